@@ -1,0 +1,41 @@
+# One static library per subsystem, built from every source file under its folder.
+#   orv_subsystem(NAME core DIR core DEPS ... [LIBS ...] [NORECURSE])
+# Test executables mirror the subsystem:
+#   orv_tests(NAME core DIR core LIBS orv_core)
+# A test suite's name chooses its CTest label by suffix: ...Peer -> peer, ...Gl -> gl,
+# ...Slow -> slow, anything else -> unit.
+function(orv_subsystem)
+  cmake_parse_arguments(S "NORECURSE" "NAME;DIR" "DEPS;LIBS" ${ARGN})
+  if(S_NORECURSE)
+    file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${S_DIR}/*.cpp ${CMAKE_SOURCE_DIR}/src/${S_DIR}/*.c)
+  else()
+    file(GLOB_RECURSE _src CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${S_DIR}/*.cpp ${CMAKE_SOURCE_DIR}/src/${S_DIR}/*.c)
+  endif()
+  if(NOT _src)
+    set(_src ${CMAKE_SOURCE_DIR}/src/app/empty.cpp)
+  endif()
+  add_library(orv_${S_NAME} STATIC ${_src})
+  target_include_directories(orv_${S_NAME} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(orv_${S_NAME} PUBLIC ${S_DEPS} ${S_LIBS} Threads::Threads)
+endfunction()
+
+function(orv_tests)
+  cmake_parse_arguments(T "" "NAME;DIR" "LIBS" ${ARGN})
+  file(GLOB_RECURSE _src CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${T_DIR}/*.cpp)
+  if(NOT _src)
+    return()
+  endif()
+  add_executable(${T_NAME}_tests ${_src})
+  target_include_directories(${T_NAME}_tests PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(${T_NAME}_tests PRIVATE ${T_LIBS} orv_testsupport GTest::gtest GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${T_NAME}_tests PRIVATE
+    ORV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ORV_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  gtest_discover_tests(${T_NAME}_tests TEST_FILTER "-*Peer.*:*Gl.*:*Slow.*"
+    TEST_PREFIX "${T_NAME}." PROPERTIES LABELS unit ENVIRONMENT ORVANETZ_LOOPBACK_ONLY=1 TIMEOUT 120 DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(${T_NAME}_tests TEST_FILTER "*Peer.*"
+    TEST_PREFIX "${T_NAME}." PROPERTIES LABELS peer ENVIRONMENT ORVANETZ_LOOPBACK_ONLY=1 TIMEOUT 300 DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(${T_NAME}_tests TEST_FILTER "*Gl.*"
+    TEST_PREFIX "${T_NAME}." PROPERTIES LABELS gl ENVIRONMENT ORVANETZ_LOOPBACK_ONLY=1 TIMEOUT 300 DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(${T_NAME}_tests TEST_FILTER "*Slow.*"
+    TEST_PREFIX "${T_NAME}." PROPERTIES LABELS slow ENVIRONMENT ORVANETZ_LOOPBACK_ONLY=1 TIMEOUT 600 DISCOVERY_TIMEOUT 60)
+endfunction()

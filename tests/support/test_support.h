@@ -1,0 +1,40 @@
+// Helpers shared by the test suites.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace orvtest {
+
+// A fresh folder under the system temporary folder, removed with everything in it when the
+// object goes away.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::string str() const { return path_.string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+std::string ReadFile(const std::filesystem::path& p);
+void WriteFile(const std::filesystem::path& p, const std::string& contents);
+
+// Runs a program with the given arguments (no shell), waits at most `timeoutSeconds`,
+// and returns its exit code (-1 on time-out, after killing it). Standard output and error
+// are collected into `output` when it is given.
+int RunProgram(const std::vector<std::string>& argv, double timeoutSeconds, std::string* output = nullptr);
+
+// The build folder and the source folder of this build.
+std::filesystem::path BinaryDir();
+std::filesystem::path SourceDir();
+
+// True when a program of this name is on the PATH.
+bool HaveProgram(const std::string& name);
+
+}  // namespace orvtest
