@@ -1,0 +1,119 @@
+#include "platform/threads/threads.h"
+
+#include <sched.h>
+#include <time.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace orv::platform {
+
+namespace {
+
+void DefaultSink(const char* line) { std::fprintf(stderr, "%s\n", line); }
+
+std::atomic<ThreadsReportSink> gSink{&DefaultSink};
+std::atomic<int> gRefusals{0};
+
+}  // namespace
+
+MonoNanos MonotonicClock::Now() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<MonoNanos>(ts.tv_sec) * kNanosPerSecond + ts.tv_nsec;
+}
+
+bool MonotonicClock::SleepUntil(MonoNanos deadline) {
+    timespec ts{};
+    ts.tv_sec = static_cast<time_t>(deadline / kNanosPerSecond);
+    ts.tv_nsec = static_cast<long>(deadline % kNanosPerSecond);
+    // A signal may interrupt the sleep; the deadline is absolute, so simply sleep again.
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+    }
+    return true;
+}
+
+TickClock& SystemMonotonicClock() {
+    static MonotonicClock clock;
+    return clock;
+}
+
+MonoNanos ManualClock::Now() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return now_;
+}
+
+bool ManualClock::SleepUntil(MonoNanos deadline) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    sleeping_ = true;
+    sleeperDeadline_ = deadline;
+    cv_.notify_all();
+    cv_.wait(lock, [&] { return now_ >= deadline || woken_; });
+    sleeping_ = false;
+    cv_.notify_all();
+    return now_ >= deadline && !woken_;
+}
+
+void ManualClock::Wake() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    woken_ = true;
+    cv_.notify_all();
+}
+
+void ManualClock::Rearm() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    woken_ = false;
+}
+
+void ManualClock::Advance(MonoNanos by) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    now_ += by;
+    cv_.notify_all();
+}
+
+bool ManualClock::WaitForSleeper(std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return cv_.wait_for(lock, timeout, [&] { return sleeping_ && sleeperDeadline_ > now_; });
+}
+
+void SetThreadsReportSink(ThreadsReportSink sink) { gSink.store(sink ? sink : &DefaultSink); }
+
+int RequestFifoPriority(pthread_t thread, int priority) {
+    const int lo = sched_get_priority_min(SCHED_FIFO);
+    const int hi = sched_get_priority_max(SCHED_FIFO);
+    sched_param param{};
+    param.sched_priority = priority < lo ? lo : (priority > hi ? hi : priority);
+    const int rc = pthread_setschedparam(thread, SCHED_FIFO, &param);
+    if (rc != 0) {
+        int expected = 0;
+        if (gRefusals.compare_exchange_strong(expected, 1)) {
+            char line[200];
+            std::snprintf(line, sizeof line,
+                          "Real-time thread priority refused (%s); running at normal priority",
+                          std::strerror(rc));
+            gSink.load()(line);
+        }
+    }
+    return rc;
+}
+
+int RequestNormalPriority(pthread_t thread) {
+    sched_param param{};
+    param.sched_priority = 0;
+    return pthread_setschedparam(thread, SCHED_OTHER, &param);
+}
+
+bool GetThreadSchedule(pthread_t thread, int* policy, int* priority) {
+    sched_param param{};
+    int pol = 0;
+    if (pthread_getschedparam(thread, &pol, &param) != 0) return false;
+    if (policy) *policy = pol;
+    if (priority) *priority = param.sched_priority;
+    return true;
+}
+
+int RealTimeRefusalsReported() { return gRefusals.load(); }
+
+}  // namespace orv::platform
