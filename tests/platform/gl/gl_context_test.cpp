@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "platform/gl/gl.h"
+
+namespace {
+
+using orv::platform::GlBackend;
+using orv::platform::GlContext;
+using orv::platform::GlDrawableSpec;
+using orv::platform::GlFence;
+
+GlDrawableSpec Spec(int w, int h) {
+    GlDrawableSpec s;
+    s.width = w;
+    s.height = h;
+    return s;
+}
+
+// Draws the bound 2D texture over the whole viewport.
+void DrawTexturedQuad() {
+    glEnable(GL_TEXTURE_2D);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0); glVertex2f(-1, -1);
+    glTexCoord2f(1, 0); glVertex2f(1, -1);
+    glTexCoord2f(1, 1); glVertex2f(1, 1);
+    glTexCoord2f(0, 1); glVertex2f(-1, 1);
+    glEnd();
+    glDisable(GL_TEXTURE_2D);
+}
+
+TEST(HeadlessContextsGl, TextureUploadedOnOneContextIsDrawnByAnotherAfterAFence) {
+    orv::platform::SetGlBackend(GlBackend::Headless);
+    std::string err;
+    auto upload = GlContext::Create(nullptr, Spec(1, 1), &err);
+    ASSERT_TRUE(upload) << err;
+    auto output = GlContext::Create(upload.get(), Spec(4, 4), &err);
+    ASSERT_TRUE(output) << err;
+
+    // A 4x4 texture, every texel different, uploaded by its own thread on the upload context.
+    std::vector<uint8_t> texels(4 * 4 * 4);
+    for (size_t i = 0; i < texels.size(); ++i) texels[i] = static_cast<uint8_t>(i * 7 + 3);
+    GLuint tex = 0;
+    GlFence fence;
+    std::thread uploader([&] {
+        ASSERT_TRUE(upload->MakeCurrent());
+        glGenTextures(1, &tex);
+        glBindTexture(GL_TEXTURE_2D, tex);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+        fence.Insert();
+        GlContext::ReleaseCurrent();
+    });
+    uploader.join();
+
+    std::vector<uint8_t> pixels;
+    std::thread drawer([&] {
+        ASSERT_TRUE(output->MakeCurrent());
+        fence.ServerWait();
+        glViewport(0, 0, 4, 4);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glBindTexture(GL_TEXTURE_2D, tex);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+        DrawTexturedQuad();
+        pixels = output->ReadPixels(0, 0, 4, 4);
+        glDeleteTextures(1, &tex);
+        GlContext::ReleaseCurrent();
+    });
+    drawer.join();
+    EXPECT_EQ(pixels, texels);
+}
+
+TEST(HeadlessContextsGl, ClearColourReadsBackAndResizeKeepsWorking) {
+    orv::platform::SetGlBackend(GlBackend::Headless);
+    std::string err;
+    auto ctx = GlContext::Create(nullptr, Spec(8, 6), &err);
+    ASSERT_TRUE(ctx) << err;
+    ASSERT_TRUE(ctx->MakeCurrent());
+    EXPECT_FALSE(ctx->rendererName().empty());
+    glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    auto px = ctx->ReadPixels(7, 5, 1, 1);
+    EXPECT_EQ(px, (std::vector<uint8_t>{255, 0, 0, 255}));
+    ctx->Resize(3, 2);
+    ASSERT_TRUE(ctx->MakeCurrent());
+    glViewport(0, 0, 3, 2);
+    glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    EXPECT_EQ(ctx->ReadPixels(2, 1, 1, 1), (std::vector<uint8_t>{0, 0, 255, 255}));
+    GlContext::ReleaseCurrent();
+}
+
+TEST(SyntheticDisplayLink, TicksByHandAndOnItsThread) {
+    std::atomic<int> count{0};
+    orv::platform::SyntheticDisplayLink link(500.0, [&] { count.fetch_add(1); });
+    EXPECT_DOUBLE_EQ(link.refreshPeriodSeconds(), 1.0 / 500.0);
+    link.Tick();
+    link.Tick();
+    EXPECT_EQ(count.load(), 2);
+    ASSERT_TRUE(link.Start());
+    while (count.load() < 6) std::this_thread::yield();
+    link.Stop();
+    int stopped = count.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(count.load(), stopped);
+}
+
+}  // namespace
