@@ -1,0 +1,198 @@
+#include "platform/net/sockets.h"
+
+#include "platform/net/netpolicy.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace orv::platform::net {
+
+namespace {
+
+sockaddr_in MakeAddress(uint32_t address, uint16_t port) {
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(port);
+    sa.sin_addr.s_addr = htonl(address);
+    return sa;
+}
+
+void SetReuse(int fd) {
+    int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &one, sizeof one);
+}
+
+void SetErr(int* err, int v) {
+    if (err) *err = v;
+}
+
+}  // namespace
+
+void Socket::Close() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+bool SetNonBlocking(int fd, bool on) {
+    int flags = ::fcntl(fd, F_GETFL, 0);
+    if (flags < 0) return false;
+    flags = on ? (flags | O_NONBLOCK) : (flags & ~O_NONBLOCK);
+    return ::fcntl(fd, F_SETFL, flags) == 0;
+}
+
+Socket ConnectTcp(uint32_t address, uint16_t port, int timeoutMs, int* err) {
+    SetErr(err, 0);
+    Socket s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!s) {
+        SetErr(err, errno);
+        return {};
+    }
+    SetReuse(s.fd());
+    int one = 1;
+    ::setsockopt(s.fd(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    if (LoopbackOnly()) {
+        sockaddr_in local = MakeAddress(ApplyNetworkPolicy(kAnyAddress, AddressUse::Bind), 0);
+        ::bind(s.fd(), reinterpret_cast<sockaddr*>(&local), sizeof local);
+    }
+    sockaddr_in sa = MakeAddress(ApplyNetworkPolicy(address, AddressUse::Destination), port);
+    if (::connect(s.fd(), reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0) return s;
+    if (errno != EINPROGRESS) {
+        SetErr(err, errno);
+        return {};
+    }
+    pollfd p{s.fd(), POLLOUT, 0};
+    int r;
+    do {
+        r = ::poll(&p, 1, timeoutMs);
+    } while (r < 0 && errno == EINTR);
+    if (r == 0) {
+        SetErr(err, ETIMEDOUT);
+        return {};
+    }
+    if (r < 0) {
+        SetErr(err, errno);
+        return {};
+    }
+    int pending = 0;
+    socklen_t len = sizeof pending;
+    if (::getsockopt(s.fd(), SOL_SOCKET, SO_ERROR, &pending, &len) != 0) {
+        SetErr(err, errno);
+        return {};
+    }
+    if (pending != 0) {
+        SetErr(err, pending);
+        return {};
+    }
+    return s;
+}
+
+Socket ListenTcp(uint32_t bindAddress, uint16_t port, int backlog, int* err) {
+    SetErr(err, 0);
+    Socket s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!s) {
+        SetErr(err, errno);
+        return {};
+    }
+    SetReuse(s.fd());
+    sockaddr_in sa = MakeAddress(ApplyNetworkPolicy(bindAddress, AddressUse::Bind), port);
+    if (::bind(s.fd(), reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(s.fd(), backlog) != 0) {
+        SetErr(err, errno);
+        return {};
+    }
+    return s;
+}
+
+Socket AcceptTcp(const Socket& listener, uint32_t* peer, int* err) {
+    SetErr(err, 0);
+    sockaddr_in sa{};
+    socklen_t len = sizeof sa;
+    int fd = ::accept4(listener.fd(), reinterpret_cast<sockaddr*>(&sa), &len, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0) {
+        SetErr(err, errno);
+        return {};
+    }
+    int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    if (peer) *peer = ntohl(sa.sin_addr.s_addr);
+    return Socket(fd);
+}
+
+Socket OpenUdp(uint32_t bindAddress, uint16_t port, int* err) {
+    SetErr(err, 0);
+    Socket s(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!s) {
+        SetErr(err, errno);
+        return {};
+    }
+    SetReuse(s.fd());
+    int one = 1;
+    ::setsockopt(s.fd(), SOL_SOCKET, SO_BROADCAST, &one, sizeof one);
+    uint32_t bindTo = ApplyNetworkPolicy(bindAddress, AddressUse::Bind);
+    if (port != 0 || bindTo != kAnyAddress) {
+        sockaddr_in sa = MakeAddress(bindTo, port);
+        if (::bind(s.fd(), reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+            SetErr(err, errno);
+            return {};
+        }
+    }
+    return s;
+}
+
+ssize_t SendTo(const Socket& s, uint32_t address, uint16_t port, const void* bytes, size_t length) {
+    sockaddr_in sa = MakeAddress(ApplyNetworkPolicy(address, AddressUse::Destination), port);
+    return ::sendto(s.fd(), bytes, length, MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+}
+
+ssize_t ReceiveFrom(const Socket& s, void* buffer, size_t size, uint32_t* from, uint16_t* fromPort) {
+    sockaddr_in sa{};
+    socklen_t len = sizeof sa;
+    ssize_t n = ::recvfrom(s.fd(), buffer, size, 0, reinterpret_cast<sockaddr*>(&sa), &len);
+    if (n >= 0) {
+        if (from) *from = ntohl(sa.sin_addr.s_addr);
+        if (fromPort) *fromPort = ntohs(sa.sin_port);
+    }
+    return n;
+}
+
+uint16_t LocalPort(const Socket& s) {
+    sockaddr_in sa{};
+    socklen_t len = sizeof sa;
+    if (::getsockname(s.fd(), reinterpret_cast<sockaddr*>(&sa), &len) != 0) return 0;
+    return ntohs(sa.sin_port);
+}
+
+WakeEvent::WakeEvent() : fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+void WakeEvent::Signal() {
+    uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = ::write(fd_.fd(), &one, sizeof one);
+}
+
+void WakeEvent::Drain() {
+    uint64_t v;
+    [[maybe_unused]] ssize_t n = ::read(fd_.fd(), &v, sizeof v);
+}
+
+int WaitReadable(int fd, int timeoutMs, const WakeEvent* wake) {
+    pollfd p[2] = {{fd, POLLIN, 0}, {wake ? wake->fd() : -1, POLLIN, 0}};
+    int r;
+    do {
+        r = ::poll(p, wake ? 2 : 1, timeoutMs);
+    } while (r < 0 && errno == EINTR);
+    if (r < 0) return -1;
+    if (r == 0) return 0;
+    if (p[0].revents & (POLLIN | POLLHUP | POLLERR)) return 1;
+    return 0;
+}
+
+}  // namespace orv::platform::net
