@@ -1,0 +1,237 @@
+// The RtMidi backend (ALSA sequencer or JACK MIDI) and the choice of backend.
+#include "platform/midi/midi.h"
+
+#include <jack/jack.h>
+#include <rtmidi/RtMidi.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace orv::platform::midi {
+
+std::unique_ptr<MidiClient> MakeLoopbackClient(MidiReadProc read, MidiNotifyProc notify, void* context);
+
+namespace {
+
+// A stable id from the endpoint's name and direction (FNV-1a), never 0 or negative.
+int32_t StableId(const std::string& text) {
+    uint32_t h = 2166136261u;
+    for (unsigned char c : text) {
+        h ^= c;
+        h *= 16777619u;
+    }
+    h &= 0x7FFFFFFFu;
+    return static_cast<int32_t>(h ? h : 1);
+}
+
+void QuietJack(const char*) {}
+
+bool JackServerRuns() {
+    // Without a server the probe's failure is expected; keep libjack's own complaints quiet.
+    jack_set_error_function(QuietJack);
+    jack_set_info_function(QuietJack);
+    jack_status_t status{};
+    jack_client_t* c = jack_client_open("orvanetz-probe", JackNoStartServer, &status);
+    if (!c) return false;
+    jack_client_close(c);
+    return true;
+}
+
+bool ChooseApi(RtMidi::Api* api, std::string* systemOrWhy) {
+    if (::access("/dev/snd/seq", R_OK | W_OK) == 0) {
+        *api = RtMidi::LINUX_ALSA;
+        if (systemOrWhy) *systemOrWhy = "ALSA";
+        return true;
+    }
+    if (JackServerRuns()) {
+        *api = RtMidi::UNIX_JACK;
+        if (systemOrWhy) *systemOrWhy = "JACK";
+        return true;
+    }
+    if (systemOrWhy) *systemOrWhy = "no ALSA sequencer and no JACK server";
+    return false;
+}
+
+class RtMidiClient;
+
+struct InputBinding {
+    RtMidiClient* client;
+    int32_t sourceId;
+};
+
+class RtMidiClient final : public MidiClient {
+public:
+    RtMidiClient(RtMidi::Api api, std::string name, MidiReadProc read, void* context)
+        : api_(api), name_(std::move(name)), read_(read), context_(context) {
+        listIn_ = std::make_unique<RtMidiIn>(api_, name_ + " list");
+        listOut_ = std::make_unique<RtMidiOut>(api_, name_ + " list");
+    }
+    ~RtMidiClient() override {
+        std::lock_guard lock(m_);
+        inputs_.clear();  // closes the ports, so no callback runs after this
+        outputs_.clear();
+    }
+
+    MidiBackendKind kind() const override { return MidiBackendKind::RtMidi; }
+
+    std::vector<MidiDeviceInfo> Devices() override {
+        std::lock_guard lock(m_);
+        std::map<std::string, MidiDeviceInfo> byName;
+        sourcePorts_.clear();
+        destinationPorts_.clear();
+        try {
+            for (unsigned i = 0, n = listOut_->getPortCount(); i < n; ++i) {
+                std::string p = listOut_->getPortName(i);
+                if (Own(p)) continue;
+                MidiDeviceInfo& d = Entry(byName, p);
+                int32_t id = StableId("d:" + p);
+                d.entities[0].destinations.push_back({id, p, false});
+                destinationPorts_[id] = p;
+            }
+            for (unsigned i = 0, n = listIn_->getPortCount(); i < n; ++i) {
+                std::string p = listIn_->getPortName(i);
+                if (Own(p)) continue;
+                MidiDeviceInfo& d = Entry(byName, p);
+                int32_t id = StableId("s:" + p);
+                d.entities[0].sources.push_back({id, p, false});
+                sourcePorts_[id] = p;
+            }
+        } catch (const RtMidiError&) {
+            // A port that vanished while it was listed: list what was read.
+        }
+        std::vector<MidiDeviceInfo> out;
+        for (auto& [k, d] : byName) out.push_back(std::move(d));
+        return out;
+    }
+
+    bool ConnectSource(int32_t id) override {
+        std::lock_guard lock(m_);
+        auto it = sourcePorts_.find(id);
+        if (it == sourcePorts_.end()) return false;
+        if (inputs_.count(id)) return true;
+        try {
+            auto in = std::make_unique<RtMidiIn>(api_, name_);
+            int index = FindPort(*in, it->second);
+            if (index < 0) return false;
+            auto binding = std::make_unique<InputBinding>(InputBinding{this, id});
+            in->setCallback(&RtMidiClient::OnInput, binding.get());
+            in->ignoreTypes(false, false, false);
+            in->openPort(static_cast<unsigned>(index), "Input port");
+            bindings_[id] = std::move(binding);
+            inputs_[id] = std::move(in);
+            return true;
+        } catch (const RtMidiError&) {
+            return false;
+        }
+    }
+
+    bool IsDestination(int32_t id) override {
+        std::lock_guard lock(m_);
+        return destinationPorts_.count(id) != 0;
+    }
+
+    bool Send(int32_t id, const uint8_t* bytes, size_t length) override {
+        std::lock_guard lock(m_);
+        auto it = destinationPorts_.find(id);
+        if (it == destinationPorts_.end()) return false;
+        try {
+            auto& out = outputs_[id];
+            if (!out) {
+                out = std::make_unique<RtMidiOut>(api_, name_);
+                int index = FindPort(*out, it->second);
+                if (index < 0) {
+                    outputs_.erase(id);
+                    return false;
+                }
+                out->openPort(static_cast<unsigned>(index), "Output port");
+            }
+            out->sendMessage(bytes, length);
+            return true;
+        } catch (const RtMidiError&) {
+            outputs_.erase(id);
+            return false;
+        }
+    }
+
+private:
+    static void OnInput(double, std::vector<unsigned char>* message, void* user) {
+        auto* b = static_cast<InputBinding*>(user);
+        if (message && !message->empty() && b->client->read_) {
+            b->client->read_(b->client->context_, b->sourceId, message->data(), message->size());
+        }
+    }
+
+    bool Own(const std::string& port) const { return port.rfind(name_, 0) == 0; }
+
+    static MidiDeviceInfo& Entry(std::map<std::string, MidiDeviceInfo>& m, const std::string& port) {
+        MidiDeviceInfo& d = m[port];
+        if (d.entities.empty()) {
+            d.uniqueId = StableId("dev:" + port);
+            d.name = port;
+            d.entities.resize(1);
+        }
+        return d;
+    }
+
+    template <typename Port>
+    static int FindPort(Port& p, const std::string& name) {
+        for (unsigned i = 0, n = p.getPortCount(); i < n; ++i) {
+            if (p.getPortName(i) == name) return static_cast<int>(i);
+        }
+        return -1;
+    }
+
+    RtMidi::Api api_;
+    std::string name_;
+    MidiReadProc read_;
+    void* context_;
+    std::mutex m_;
+    std::unique_ptr<RtMidiIn> listIn_;
+    std::unique_ptr<RtMidiOut> listOut_;
+    std::map<int32_t, std::string> sourcePorts_;
+    std::map<int32_t, std::string> destinationPorts_;
+    std::map<int32_t, std::unique_ptr<InputBinding>> bindings_;
+    std::map<int32_t, std::unique_ptr<RtMidiIn>> inputs_;
+    std::map<int32_t, std::unique_ptr<RtMidiOut>> outputs_;
+};
+
+}  // namespace
+
+bool RtMidiUsable(std::string* systemOrWhy) {
+    RtMidi::Api api;
+    return ChooseApi(&api, systemOrWhy);
+}
+
+bool ParseMidiBackendName(const std::string& text, MidiBackendKind* kind) {
+    if (strcasecmp(text.c_str(), "loopback") == 0) {
+        *kind = MidiBackendKind::Loopback;
+        return true;
+    }
+    if (strcasecmp(text.c_str(), "rtmidi") == 0) {
+        *kind = MidiBackendKind::RtMidi;
+        return true;
+    }
+    return false;
+}
+
+std::unique_ptr<MidiClient> CreateMidiClient(MidiBackendKind kind, const std::string& clientName, MidiReadProc read,
+                                             MidiNotifyProc notify, void* context, std::string* why) {
+    if (kind == MidiBackendKind::Loopback) return MakeLoopbackClient(read, notify, context);
+    RtMidi::Api api;
+    std::string reason;
+    if (!ChooseApi(&api, &reason)) {
+        if (why) *why = reason;
+        return nullptr;
+    }
+    try {
+        return std::make_unique<RtMidiClient>(api, clientName, read, context);
+    } catch (const RtMidiError& e) {
+        if (why) *why = e.getMessage();
+        return nullptr;
+    }
+}
+
+}  // namespace orv::platform::midi

@@ -1,0 +1,195 @@
+#include "platform/midi/midi.h"
+
+#include "support/test_support.h"
+
+#include <fcntl.h>
+#include <rtmidi/RtMidi.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <signal.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace orv::platform::midi;
+
+namespace {
+
+struct Received {
+    std::mutex m;
+    std::vector<std::pair<int32_t, std::vector<uint8_t>>> blocks;
+    std::atomic<int> notifications{0};
+};
+
+void OnRead(void* ctx, int32_t source, const uint8_t* bytes, size_t n) {
+    auto* r = static_cast<Received*>(ctx);
+    std::lock_guard lock(r->m);
+    r->blocks.emplace_back(source, std::vector<uint8_t>(bytes, bytes + n));
+}
+
+void OnNotify(void* ctx, int id) {
+    if (id == 1) ++static_cast<Received*>(ctx)->notifications;
+}
+
+class LoopbackMidi : public ::testing::Test {
+protected:
+    void SetUp() override { loopback::Reset(); }
+    void TearDown() override { loopback::Reset(); }
+};
+
+}  // namespace
+
+TEST_F(LoopbackMidi, BuiltInBusEchoesWhatIsSent) {
+    Received r;
+    std::string why;
+    auto client = CreateMidiClient(MidiBackendKind::Loopback, "test", OnRead, OnNotify, &r, &why);
+    ASSERT_TRUE(client);
+    auto devices = client->Devices();
+    ASSERT_EQ(devices.size(), 1u);
+    ASSERT_TRUE(client->ConnectSource(loopback::BuiltInSource()));
+    EXPECT_TRUE(client->IsDestination(loopback::BuiltInDestination()));
+    EXPECT_FALSE(client->IsDestination(loopback::BuiltInSource()));
+    const uint8_t note[] = {0x90, 60, 100};
+    ASSERT_TRUE(client->Send(loopback::BuiltInDestination(), note, 3));
+    ASSERT_EQ(r.blocks.size(), 1u);
+    EXPECT_EQ(r.blocks[0].first, loopback::BuiltInSource());
+    EXPECT_EQ(r.blocks[0].second, std::vector<uint8_t>(note, note + 3));
+}
+
+TEST_F(LoopbackMidi, ScriptedDevicesKeepTheirIdsAndNotifyClients) {
+    Received r;
+    auto client = CreateMidiClient(MidiBackendKind::Loopback, "test", OnRead, OnNotify, &r, nullptr);
+    MidiDeviceInfo d;
+    d.name = "Uno";
+    d.manufacturer = "Maker";
+    d.model = "M1";
+    d.entities.resize(1);
+    d.entities[0].destinations = {{0, "Port 1", false}, {0, "Port 2", false}};
+    d.entities[0].sources = {{0, "Port 1", false}};
+    MidiDeviceInfo added = loopback::AddDevice(d);
+    EXPECT_EQ(r.notifications.load(), 1);
+    int32_t dest2 = added.entities[0].destinations[1].uniqueId;
+    int32_t src = added.entities[0].sources[0].uniqueId;
+    EXPECT_NE(dest2, 0);
+    // A rescan lists the same ids.
+    auto again = client->Devices();
+    ASSERT_EQ(again.size(), 2u);
+    EXPECT_EQ(again[1].entities[0].destinations[1].uniqueId, dest2);
+
+    const uint8_t cc[] = {0xB0, 7, 127};
+    ASSERT_TRUE(client->Send(dest2, cc, 3));
+    EXPECT_EQ(loopback::TakeSent(dest2), std::vector<uint8_t>(cc, cc + 3));
+    EXPECT_TRUE(loopback::TakeSent(dest2).empty());
+
+    // Bytes from a source reach only clients connected to it.
+    const uint8_t clock[] = {0xF8};
+    EXPECT_TRUE(loopback::Inject(src, clock, 1));
+    EXPECT_TRUE(r.blocks.empty());
+    ASSERT_TRUE(client->ConnectSource(src));
+    std::thread t([&] { loopback::Inject(src, clock, 1); });
+    t.join();
+    ASSERT_EQ(r.blocks.size(), 1u);
+
+    loopback::RemoveDevice(added.uniqueId);
+    EXPECT_EQ(r.notifications.load(), 2);
+    EXPECT_FALSE(client->Send(dest2, cc, 3));
+    EXPECT_FALSE(client->ConnectSource(src));
+    EXPECT_FALSE(loopback::Inject(src, clock, 1));
+}
+
+TEST(MidiBackends, NamesAndUnavailableSystemIsReported) {
+    MidiBackendKind k;
+    EXPECT_TRUE(ParseMidiBackendName("LoopBack", &k));
+    EXPECT_EQ(k, MidiBackendKind::Loopback);
+    EXPECT_TRUE(ParseMidiBackendName("rtmidi", &k));
+    EXPECT_EQ(k, MidiBackendKind::RtMidi);
+    EXPECT_FALSE(ParseMidiBackendName("coremidi", &k));
+    std::string why;
+    if (!RtMidiUsable(&why)) {
+        // Never crashes without a MIDI system: the client is simply not made.
+        auto c = CreateMidiClient(MidiBackendKind::RtMidi, "test", OnRead, nullptr, nullptr, &why);
+        EXPECT_FALSE(c);
+        EXPECT_FALSE(why.empty());
+    }
+}
+
+// Real virtual ports on a JACK server with the dummy driver, started by the test.
+TEST(RtMidiPeer, JackVirtualPortsSendAndReceive) {
+    if (!orvtest::HaveProgram("jackd")) GTEST_SKIP() << "jackd not installed";
+    std::string why;
+    if (::access("/dev/snd/seq", F_OK) == 0) GTEST_SKIP() << "ALSA sequencer present; this test covers JACK";
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
+        int devnull = ::open("/dev/null", O_RDWR);
+        ::dup2(devnull, 1);
+        ::dup2(devnull, 2);
+        ::execlp("jackd", "jackd", "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    bool up = false;
+    for (int i = 0; i < 100 && !up; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        up = RtMidiUsable(&why);
+    }
+    if (!up) {
+        ::kill(pid, SIGTERM);
+        ::waitpid(pid, nullptr, 0);
+        GTEST_SKIP() << "JACK server did not start: " << why;
+    }
+    {
+        // A second program's virtual ports stand for a device.
+        RtMidiOut deviceOut(RtMidi::UNIX_JACK, "device");
+        deviceOut.openVirtualPort("out");
+        RtMidiIn deviceIn(RtMidi::UNIX_JACK, "device");
+        deviceIn.openVirtualPort("in");
+        Received r;
+        auto client = CreateMidiClient(MidiBackendKind::RtMidi, "orvtest", OnRead, nullptr, &r, &why);
+        ASSERT_TRUE(client) << why;
+        int32_t src = 0, dst = 0;
+        for (const auto& d : client->Devices()) {
+            for (const auto& e : d.entities) {
+                for (const auto& x : e.sources) {
+                    if (x.name.find("device") != std::string::npos && x.name.find("out") != std::string::npos) src = x.uniqueId;
+                }
+                for (const auto& x : e.destinations) {
+                    if (x.name.find("device") != std::string::npos && x.name.find("in") != std::string::npos) dst = x.uniqueId;
+                }
+            }
+        }
+        ASSERT_NE(src, 0);
+        ASSERT_NE(dst, 0);
+        // Ids survive a rescan.
+        int32_t srcAgain = 0;
+        for (const auto& d : client->Devices()) {
+            for (const auto& e : d.entities) {
+                for (const auto& x : e.sources) {
+                    if (x.uniqueId == src) srcAgain = src;
+                }
+            }
+        }
+        EXPECT_EQ(srcAgain, src);
+        ASSERT_TRUE(client->ConnectSource(src));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const unsigned char note[] = {0x90, 64, 90};
+        deviceOut.sendMessage(note, 3);
+        ASSERT_TRUE(client->Send(dst, note, 3));
+        std::vector<unsigned char> got;
+        for (int i = 0; i < 100; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (got.empty()) deviceIn.getMessage(&got);
+            std::lock_guard lock(r.m);
+            if (!r.blocks.empty() && !got.empty()) break;
+        }
+        EXPECT_EQ(got, std::vector<unsigned char>(note, note + 3));
+        std::lock_guard lock(r.m);
+        ASSERT_FALSE(r.blocks.empty());
+        EXPECT_EQ(r.blocks[0].first, src);
+    }
+    ::kill(pid, SIGTERM);
+    ::waitpid(pid, nullptr, 0);
+}
