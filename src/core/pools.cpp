@@ -3,14 +3,14 @@
 #include <cstring>
 #include <new>
 
+#include "core/util.h"
+
 namespace orv {
 
 namespace {
 
 // Installed when an owner gives no compare function: every new element goes to the end.
 int16_t DefaultSCompare(const void*, const void*) { return -1; }
-
-void NoteAllocationFailure();
 
 SLISTNODE* NodeAt(unsigned char* storage, std::size_t stride, int i) {
     return reinterpret_cast<SLISTNODE*>(storage + stride * static_cast<std::size_t>(i));
@@ -58,7 +58,7 @@ void CreateSLinkedList(SLINKEDLIST* list) {
         list->pool.reset(new (std::nothrow) unsigned char[bytes]);
         storage = list->pool.get();
         if (storage == nullptr) {
-            NoteAllocationFailure();
+            SetOutOfMemoryWarning();
             list->freeList = nullptr;
             return;
         }
@@ -160,7 +160,7 @@ CIRCULAR_QUEUE* InitQueue(CIRCULAR_QUEUE* queue) {
     const std::size_t bytes = static_cast<std::size_t>(queue->capacity) * static_cast<std::size_t>(queue->recordSize);
     queue->buffer.reset(new (std::nothrow) unsigned char[bytes]);
     if (!queue->buffer) {
-        NoteAllocationFailure();
+        SetOutOfMemoryWarning();
         return nullptr;
     }
     queue->readPos = 0;
@@ -244,11 +244,5 @@ uint32_t GetQueueCount(CIRCULAR_QUEUE* queue) {
     std::lock_guard<std::mutex> guard(queue->lock);
     return queue->count;
 }
-
-namespace {
-void NoteAllocationFailure() {
-    // The process-wide out-of-memory warning lives with the string and number helpers.
-}
-}  // namespace
 
 }  // namespace orv
