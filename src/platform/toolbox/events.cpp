@@ -1,0 +1,720 @@
+// The event queue, clocks, timers, the application and modal loops, drags, menus and cursors,
+// the offscreen backend with its scripted input, and starting and stopping the toolbox.
+#include <algorithm>
+#include <cairo.h>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/toolbox/internal.h"
+
+namespace orv::platform {
+
+namespace detail {
+
+ToolboxState& State() {
+    static ToolboxState s;
+    return s;
+}
+Resources& Res() {
+    static Resources r;
+    return r;
+}
+
+}  // namespace detail
+
+using detail::State;
+
+constexpr double kTickMs = 1000.0 / 60.0;
+
+void SetToolboxLogSink(std::function<void(const std::string&)> sink) { State().logSink = std::move(sink); }
+
+void ToolboxLog(const std::string& line) {
+    if (State().logSink) State().logSink(line);
+    else std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Offscreen backend: a scripted timeline of input replayed on a scripted clock, or nothing but
+// the real clock for headless runs.
+
+namespace {
+
+class OffscreenBackend : public detail::Backend {
+public:
+    explicit OffscreenBackend(const ToolboxSettings& s) : settings_(s), start_(std::chrono::steady_clock::now()) {}
+    const char* Name() const override { return "offscreen"; }
+    double NowMs() override {
+        if (settings_.scriptedClock) return clock_;
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_).count();
+    }
+    void Wait(double deadline) override {
+        if (!settings_.scriptedClock) {
+            double now = NowMs();
+            if (deadline > now) std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(std::min(deadline - now, 50.0)));
+            return;
+        }
+        if (!steps_.empty() && steps_.front().atMs <= deadline) {
+            clock_ = std::max(clock_, steps_.front().atMs);
+            DeliverDue();
+        } else {
+            // With nothing left to replay, time still moves on, at most a second per wait.
+            clock_ = std::max(clock_, steps_.empty() ? std::min(deadline, clock_ + 1000.0) : deadline);
+        }
+    }
+    void Poll() override {
+        if (!settings_.scriptedClock) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            return;
+        }
+        clock_ += kTickMs;
+        DeliverDue();
+        // A script that ends with the button held lets go, so tracking loops always end.
+        if (steps_.empty() && State().button) {
+            ScriptStep up;
+            up.kind = ScriptStep::kUp;
+            up.atMs = clock_;
+            up.where = State().mouse;
+            detail::DeliverInput(up);
+        }
+    }
+    std::vector<ScreenInfo> GetScreens() override {
+        return {ScreenInfo{MakeRect(0, 0, settings_.screenWidth, settings_.screenHeight), true}};
+    }
+    void Add(const ScriptStep& s) {
+        auto it = std::upper_bound(steps_.begin(), steps_.end(), s.atMs,
+                                   [](double t, const ScriptStep& x) { return t < x.atMs; });
+        steps_.insert(it, s);
+    }
+    bool Done() const { return steps_.empty(); }
+    void Advance(double ms) {
+        clock_ += ms;
+        DeliverDue();
+    }
+
+private:
+    void DeliverDue() {
+        while (!steps_.empty() && steps_.front().atMs <= clock_) {
+            ScriptStep s = steps_.front();
+            steps_.pop_front();
+            detail::DeliverInput(s);
+        }
+    }
+    ToolboxSettings settings_;
+    std::chrono::steady_clock::time_point start_;
+    double clock_ = 0;
+    std::deque<ScriptStep> steps_;
+};
+
+OffscreenBackend* Offscreen() { return dynamic_cast<OffscreenBackend*>(State().backend.get()); }
+
+double Now() { return State().backend ? State().backend->NowMs() : 0.0; }
+
+void PushEvent(TbEvent e) {
+    auto& q = State().queue;
+    // Consecutive mouse moves are merged into the latest one.
+    if (e.what == kEvMouseMoved && !q.empty() && q.back().what == kEvMouseMoved) {
+        q.back() = e;
+        return;
+    }
+    if (q.size() > 4096) q.pop_front();  // a stuck queue drops its oldest input
+    q.push_back(e);
+}
+
+TbEvent MakeEvent(short what, std::uintptr_t message) {
+    TbEvent e;
+    e.what = what;
+    e.message = message;
+    e.when = Ticks();
+    e.where = State().mouse;
+    e.modifiers = static_cast<uint16_t>(State().modifiers | (State().button ? 0 : kModButtonUp));
+    return e;
+}
+
+}  // namespace
+
+std::unique_ptr<detail::Backend> detail::MakeOffscreenBackend(const ToolboxSettings& s) {
+    return std::make_unique<OffscreenBackend>(s);
+}
+
+void detail::DeliverInput(const ScriptStep& s) {
+    auto& st = State();
+    switch (s.kind) {
+        case ScriptStep::kMove:
+            st.mouse = s.where;
+            st.modifiers = s.modifiers;
+            PushEvent(MakeEvent(kEvMouseMoved, 0));
+            break;
+        case ScriptStep::kDown:
+            st.mouse = s.where;
+            st.modifiers = s.modifiers;
+            st.button = true;
+            PushEvent(MakeEvent(kEvMouseDown, 0));
+            break;
+        case ScriptStep::kUp:
+            st.mouse = s.where;
+            st.button = false;
+            PushEvent(MakeEvent(kEvMouseUp, 0));
+            break;
+        case ScriptStep::kKeyDown:
+            st.modifiers = s.modifiers;
+            PushEvent(MakeEvent(kEvKeyDown, s.ch | (static_cast<std::uintptr_t>(s.keyCode) << 8)));
+            st.keyHeld = true;
+            st.heldCh = s.ch;
+            st.heldCode = s.keyCode;
+            st.heldMods = s.modifiers;
+            st.repeatAtMs = Now() + 500.0;
+            break;
+        case ScriptStep::kKeyUp:
+            st.modifiers = s.modifiers;
+            PushEvent(MakeEvent(kEvKeyUp, s.ch | (static_cast<std::uintptr_t>(s.keyCode) << 8)));
+            if (st.keyHeld && st.heldCh == s.ch) st.keyHeld = false;
+            break;
+        case ScriptStep::kTick: break;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start and stop.
+
+ToolboxSettings ToolboxSettingsFromEnvironment(const std::string& defaultBackend) {
+    ToolboxSettings s;
+    s.backend = defaultBackend;
+    if (const char* e = std::getenv("ORVANETZ_TOOLBOX"); e && *e) s.backend = e;
+    s.scriptedClock = false;
+    return s;
+}
+
+bool InitToolbox(const ToolboxSettings& s) {
+    ShutdownToolbox();
+    auto& st = State();
+    st.settings = s;
+    if (s.backend == "sdl") {
+        st.backend = detail::MakeSdlBackend(s);
+        if (!st.backend) ToolboxLog("TOOLBOX - no display for real windows; running offscreen");
+    } else if (s.backend != "offscreen") {
+        ToolboxLog("TOOLBOX - unknown backend '" + s.backend + "'; running offscreen");
+    }
+    if (!st.backend) st.backend = detail::MakeOffscreenBackend(s);
+    st.scratch = std::make_unique<Port>(1, 1);
+    st.current = st.scratch.get();
+    st.menuBarPort = std::make_unique<Port>(MainScreenBounds().Width(), MenuBarHeight());
+    st.started = true;
+    if (!s.resourcesFolder.empty()) LoadUiResources(s.resourcesFolder);
+    return true;
+}
+
+void ShutdownToolbox() {
+    auto& st = State();
+    while (!st.windows.empty()) DisposeToolboxWindow(st.windows.front().get());
+    st.backend.reset();
+    st.queue.clear();
+    st.timers.clear();
+    st.loopQuit.clear();
+    st.quitAll = false;
+    st.button = false;
+    st.keyHeld = false;
+    st.modifiers = 0;
+    st.mouse = {};
+    st.cursor = 1;
+    st.menuBar.clear();
+    st.menuBarPort.reset();
+    st.drag = {};
+    st.dragInstalled = false;
+    st.current = nullptr;
+    st.scratch.reset();
+    st.started = false;
+}
+
+bool ToolboxStarted() { return State().started; }
+std::string ToolboxBackendName() { return State().backend ? State().backend->Name() : "none"; }
+
+void SetCurrentPort(Port* p) { State().current = p ? p : State().scratch.get(); }
+Port* CurrentPort() { return State().current; }
+
+// ---------------------------------------------------------------------------------------------
+// Time and events.
+
+uint32_t Ticks() { return static_cast<uint32_t>(Now() / kTickMs); }
+double NowSeconds() { return Now() / 1000.0; }
+
+namespace {
+
+void FireTimers() {
+    auto& st = State();
+    if (st.inTimer) return;
+    double now = Now();
+    for (std::size_t i = 0; i < st.timers.size(); ++i) {
+        if (st.timers[i].nextMs > now) continue;
+        int id = st.timers[i].id;
+        st.timers[i].nextMs += st.timers[i].intervalMs;
+        if (st.timers[i].nextMs <= now) st.timers[i].nextMs = now + st.timers[i].intervalMs;  // no catch-up bursts
+        auto fn = st.timers[i].fn;
+        st.inTimer = true;
+        fn();
+        st.inTimer = false;
+        // The callback may have removed timers; find our place again.
+        auto it = std::find_if(st.timers.begin(), st.timers.end(), [id](const detail::Timer& t) { return t.id == id; });
+        i = it == st.timers.end() ? i : static_cast<std::size_t>(it - st.timers.begin());
+    }
+}
+
+double NextTimerDue() {
+    double due = 1e300;
+    if (State().inTimer) return due;
+    for (const auto& t : State().timers) due = std::min(due, t.nextMs);
+    return due;
+}
+
+void PresentChanged() {
+    for (const auto& w : State().windows) {
+        if (w->Visible() && w->presentedDraws != w->GetPort().DrawCount()) {
+            w->presentedDraws = w->GetPort().DrawCount();
+            w->Present();
+        }
+    }
+}
+
+bool MakeUpdateEvent(TbEvent& e) {
+    for (const auto& w : State().windows) {
+        if (w->Visible() && w->updatePending && !w->UpdateRegion().Empty()) {
+            w->updatePending = false;
+            e = MakeEvent(kEvUpdate, WindowMessage(w.get()));
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool NextEvent(TbEvent& e, uint32_t sleepTicks) {
+    auto& st = State();
+    if (!st.backend) { e = TbEvent{}; return false; }
+    double deadline = Now() + std::min<double>(sleepTicks, 1e9) * kTickMs;
+    PresentChanged();
+    for (;;) {
+        FireTimers();
+        if (st.keyHeld && Now() >= st.repeatAtMs) {
+            TbEvent r = MakeEvent(kEvAutoKey, st.heldCh | (static_cast<std::uintptr_t>(st.heldCode) << 8));
+            r.modifiers = static_cast<uint16_t>(st.heldMods | (st.button ? 0 : kModButtonUp));
+            PushEvent(r);
+            st.repeatAtMs += 100.0;
+        }
+        if (!st.queue.empty()) {
+            e = st.queue.front();
+            st.queue.pop_front();
+            return true;
+        }
+        if (MakeUpdateEvent(e)) return true;
+        double now = Now();
+        if (now >= deadline || st.quitAll) break;
+        double until = std::min(deadline, NextTimerDue());
+        if (st.keyHeld) until = std::min(until, st.repeatAtMs);
+        st.backend->Wait(std::max(until, now));
+        PresentChanged();
+    }
+    e = MakeEvent(kEvNull, 0);
+    return false;
+}
+
+bool TakePendingEvent(uint32_t mask, TbEvent& e) {
+    auto& q = State().queue;
+    for (auto it = q.begin(); it != q.end(); ++it) {
+        if (mask & (1u << it->what)) {
+            e = *it;
+            q.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+void PostToolboxEvent(const TbEvent& e) { PushEvent(e); }
+
+void FlushEvents(uint32_t mask) {
+    auto& q = State().queue;
+    q.erase(std::remove_if(q.begin(), q.end(), [mask](const TbEvent& e) { return (mask & (1u << e.what)) != 0; }), q.end());
+}
+
+bool MouseButtonIsDown() {
+    if (State().backend) State().backend->Poll();
+    return State().button;
+}
+TbPoint MouseGlobal() { return State().mouse; }
+uint16_t KeyModifiers() { return static_cast<uint16_t>(State().modifiers | (State().button ? 0 : kModButtonUp)); }
+void WarpMouse(TbPoint g) {
+    State().mouse = g;
+    if (State().backend) State().backend->Warp(g);
+}
+
+TbPoint WaitButtonRelease() {
+    while (MouseButtonIsDown()) {
+    }
+    FlushEvents(1u << kEvMouseUp);
+    return State().mouse;
+}
+
+int AddTimer(double first, double interval, std::function<void()> fn) {
+    auto& st = State();
+    int id = st.nextTimerId++;
+    st.timers.push_back(detail::Timer{id, Now() + first * 1000.0, std::max(1.0, interval * 1000.0), std::move(fn)});
+    return id;
+}
+
+void RemoveTimer(int id) {
+    auto& t = State().timers;
+    t.erase(std::remove_if(t.begin(), t.end(), [id](const detail::Timer& x) { return x.id == id; }), t.end());
+}
+
+void RunEventLoop(const std::function<void(const TbEvent&)>& handler, double runFor) {
+    auto& st = State();
+    std::size_t level = st.loopQuit.size();
+    st.loopQuit.push_back(false);
+    if (level == 0) st.quitAll = false;
+    double deadline = runFor > 0 ? Now() + runFor * 1000.0 : 1e300;
+    while (!st.loopQuit[level] && !st.quitAll) {
+        double left = deadline - Now();
+        if (left <= 0) break;
+        TbEvent e;
+        uint32_t sleep = static_cast<uint32_t>(std::min(left / kTickMs + 1, 6.0));
+        if (NextEvent(e, sleep) && handler) handler(e);
+    }
+    st.loopQuit.pop_back();
+    if (level == 0) st.quitAll = false;
+}
+
+void QuitEventLoop() {
+    auto& st = State();
+    if (st.loopQuit.empty()) return;
+    st.loopQuit.back() = true;
+    if (st.loopQuit.size() == 1) st.quitAll = true;
+}
+
+bool QuitRequested() { return State().quitAll; }
+
+// ---------------------------------------------------------------------------------------------
+// Modal dialogs.
+
+short RunModalDialog(Window* dialog, const ModalFilter& filter) {
+    for (;;) {
+        if (!WindowAlive(dialog)) return 0;
+        if (State().quitAll) return dialog->cancelItem;
+        TbEvent e;
+        NextEvent(e, 1);
+        short item = 0;
+        if (filter && filter(dialog, e, &item)) return item;
+        if (!WindowAlive(dialog)) return 0;
+        uint8_t ch = static_cast<uint8_t>(e.message & 0xFF);
+        if (!filter && e.what == kEvKeyDown) {
+            if (ch == kChReturn || ch == kChEnter) return dialog->defaultItem;
+            if ((ch == kChEscape || ((e.modifiers & kModCommand) && ch == '.')) && dialog->cancelItem)
+                return dialog->cancelItem;
+        }
+        switch (e.what) {
+            case kEvUpdate: {
+                Window* w = EventWindow(e);
+                if (w == dialog) {
+                    Region area = w->UpdateRegion();
+                    w->GetPort().SetClip(area);
+                    w->GetPort().EraseRect(area.Bounds());
+                    DrawDialogItems(w, &area);
+                    w->ValidateAll();
+                }
+                break;
+            }
+            case kEvMouseDown: {
+                Window* w = nullptr;
+                short part = WindowPartAt(e.where, &w);
+                if (w != dialog || part != kPartContent) break;  // the rest of the program is blocked
+                TbPoint local = dialog->ToLocal(e.where);
+                short n = dialog->ItemAt(local);
+                DialogItem* it = dialog->Item(n);
+                if (!it) break;
+                if (it->kind == ItemKind::kEditText) {
+                    if (dialog->focusItem != n) SelectEditItem(dialog, n);
+                    if (it->enabled) return n;
+                    break;
+                }
+                if (!it->enabled) break;
+                if (it->control) {
+                    if (TrackControlPart(it->control, local, nullptr)) {
+                        if (it->control->kind == ControlKind::kCheckBox) SetControlValue32(it->control, !it->control->value);
+                        return n;
+                    }
+                    break;
+                }
+                return n;
+            }
+            case kEvKeyDown:
+            case kEvAutoKey:
+                if (dialog->focusItem && !(e.modifiers & kModCommand) && EditItemKey(dialog, e)) {
+                    if (dialog->Item(dialog->focusItem)->enabled) return dialog->focusItem;
+                }
+                break;
+            default: break;
+        }
+    }
+}
+
+short RunAlert(short id, const std::array<std::string, 4>& params, const ModalFilter& filter) {
+    Window* w = NewDialogFromTemplate(id, true);
+    if (!w) return -1;
+    for (auto& it : w->Items()) {
+        for (int k = 0; k < 4; ++k) {
+            std::string key = "^" + std::to_string(k);
+            for (std::size_t p = it.text.find(key); p != std::string::npos; p = it.text.find(key, p + params[k].size()))
+                it.text.replace(p, key.size(), params[k]);
+        }
+    }
+    w->Show();
+    w->Select();
+    short item = RunModalDialog(w, filter);
+    DisposeToolboxWindow(w);
+    return item;
+}
+
+// ---------------------------------------------------------------------------------------------
+// In-application drag.
+
+void SetDragHandlers(const DragHandlers& h) {
+    State().drag = h;
+    State().dragInstalled = true;
+}
+bool DragHandlersInstalled() { return State().dragInstalled; }
+TbPoint DragMouse() { return State().dragMouse; }
+
+short RunAppDrag(const TbRect&) {
+    auto& st = State();
+    Window* last = nullptr;
+    TbPoint lastPos{-32000, -32000};
+    auto track = [&](short msg, Window* w, TbPoint p) {
+        if (st.drag.tracking && WindowAlive(w)) st.drag.tracking(msg, w, p);
+    };
+    bool down = true;
+    while (down) {
+        TbPoint p = MouseGlobal();
+        st.dragMouse = p;
+        Window* w = nullptr;
+        WindowPartAt(p, &w);
+        if (w != last) {
+            if (last) track(kDragLeaveWindow, last, p);
+            if (w) track(kDragEnterWindow, w, p);
+            last = w;
+        }
+        if (w && (p.h != lastPos.h || p.v != lastPos.v)) track(kDragInWindow, w, p);
+        lastPos = p;
+        down = MouseButtonIsDown();
+    }
+    FlushEvents(1u << kEvMouseUp);
+    TbPoint p = MouseGlobal();
+    st.dragMouse = p;
+    Window* w = nullptr;
+    WindowPartAt(p, &w);
+    short result = -128;
+    if (w && w != last) {
+        if (last) track(kDragLeaveWindow, last, p);
+        track(kDragEnterWindow, w, p);
+        track(kDragInWindow, w, p);
+    }
+    if (w && st.drag.receive) {
+        st.drag.receive(w, p);
+        result = 0;
+    }
+    if (w) track(kDragLeaveWindow, w, p);
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cursor.
+
+void SetCursorShape(short id) {
+    auto& st = State();
+    std::string shape = "arrow";
+    if (id != 1) {
+        const CursorResource* c = FindCursor(id);
+        if (!c) return;  // an unknown cursor leaves the current one
+        shape = c->shape;
+    }
+    st.cursor = id;
+    if (st.backend) st.backend->SetCursor(shape);
+}
+short CurrentCursorShape() { return State().cursor; }
+
+// ---------------------------------------------------------------------------------------------
+// Menus.
+
+namespace {
+constexpr int kMenuItemHeight = 18;
+
+struct MenuGeom {
+    std::vector<TbRect> titles;
+};
+
+MenuGeom MenuBarGeometry() {
+    MenuGeom g;
+    int x = 10;
+    for (const auto& m : State().menuBar) {
+        int w = static_cast<int>(MeasureText(0, 13, 0, m.title)) + 20;
+        g.titles.push_back(MakeRect(x, 0, x + w, MenuBarHeight()));
+        x += w;
+    }
+    return g;
+}
+
+TbRect PullDownRect(const Menu& m, TbPoint topLeft) {
+    int w = 60;
+    for (const auto& it : m.items) w = std::max(w, static_cast<int>(MeasureText(0, 12, 0, it.text)) + 50);
+    return MakeRect(topLeft.h, topLeft.v, topLeft.h + w, topLeft.v + kMenuItemHeight * static_cast<int>(m.items.size()));
+}
+
+short ItemUnder(const Menu& m, const TbRect& r, TbPoint p) {
+    if (!r.Contains(p)) return 0;
+    short item = static_cast<short>((p.v - r.top) / kMenuItemHeight + 1);
+    if (item < 1 || item > static_cast<short>(m.items.size())) return 0;
+    if (!m.enabled || !m.items[item - 1].enabled || m.items[item - 1].text == "-") return 0;
+    return item;
+}
+
+}  // namespace
+
+void ClearMenuBar() { State().menuBar.clear(); }
+void InsertMenuIntoBar(const Menu& m) {
+    for (auto& x : State().menuBar)
+        if (x.id == m.id) { x = m; return; }
+    State().menuBar.push_back(m);
+}
+Menu* MenuInBar(short id) {
+    for (auto& x : State().menuBar)
+        if (x.id == id) return &x;
+    return nullptr;
+}
+std::vector<Menu>& MenuBarMenus() { return State().menuBar; }
+Port* MenuBarPort() { return State().menuBarPort.get(); }
+
+void DrawTheMenuBar() {
+    Port* p = MenuBarPort();
+    if (!p) return;
+    p->FillRect(p->Bounds(), 0xF0F0F0);
+    p->Line(0, p->Height() - 1, p->Width() - 1, p->Height() - 1, 0x808080);
+    auto g = MenuBarGeometry();
+    cairo_t* cr = p->BeginVector();
+    for (std::size_t i = 0; i < g.titles.size(); ++i) {
+        const auto& m = State().menuBar[i];
+        if (m.enabled) cairo_set_source_rgb(cr, 0, 0, 0);
+        else cairo_set_source_rgb(cr, 0.6, 0.6, 0.6);
+        DrawTextAt(cr, "DejaVu Sans", 13, 0, g.titles[i].left + 10, 16, m.title);
+    }
+    p->EndVector();
+}
+
+long TrackMenuBar(TbPoint g) {
+    auto geom = MenuBarGeometry();
+    TbPoint p = g;
+    short menuIndex = -1, item = 0;
+    auto locate = [&](TbPoint q) {
+        for (std::size_t i = 0; i < geom.titles.size(); ++i)
+            if (q.v < MenuBarHeight() && q.h >= geom.titles[i].left && q.h < geom.titles[i].right) menuIndex = static_cast<short>(i);
+        item = 0;
+        if (menuIndex >= 0) {
+            const Menu& m = State().menuBar[menuIndex];
+            item = ItemUnder(m, PullDownRect(m, TbPoint{MenuBarHeight(), geom.titles[menuIndex].left}), q);
+        }
+    };
+    locate(p);
+    while (MouseButtonIsDown()) {
+        p = MouseGlobal();
+        locate(p);
+    }
+    FlushEvents(1u << kEvMouseUp);
+    locate(MouseGlobal());
+    if (menuIndex < 0 || item == 0) return 0;
+    return static_cast<long>(State().menuBar[menuIndex].id) * 65536 + item;
+}
+
+long TrackPopUpMenu(const Menu& m, TbPoint topLeft, short) {
+    TbRect r = PullDownRect(m, topLeft);
+    while (MouseButtonIsDown()) {
+    }
+    FlushEvents(1u << kEvMouseUp);
+    short item = ItemUnder(m, r, MouseGlobal());
+    return item ? static_cast<long>(m.id) * 65536 + item : 0;
+}
+
+long MenuKeyCommand(char key) {
+    char k = static_cast<char>(std::toupper(static_cast<unsigned char>(key)));
+    for (const auto& m : State().menuBar) {
+        if (!m.enabled) continue;
+        for (std::size_t i = 0; i < m.items.size(); ++i)
+            if (m.items[i].enabled && std::toupper(static_cast<unsigned char>(m.items[i].key)) == k && k)
+                return static_cast<long>(m.id) * 65536 + static_cast<long>(i + 1);
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scripted input.
+
+void ScriptInput(const ScriptStep& s) {
+    if (auto* o = Offscreen()) o->Add(s);
+}
+
+void ScriptClick(double at, TbPoint g, uint16_t mods) {
+    ScriptStep s;
+    s.kind = ScriptStep::kMove;
+    s.atMs = at;
+    s.where = g;
+    s.modifiers = mods;
+    ScriptInput(s);
+    s.kind = ScriptStep::kDown;
+    ScriptInput(s);
+    s.kind = ScriptStep::kUp;
+    s.atMs = at + 30;
+    ScriptInput(s);
+}
+
+void ScriptKey(double at, uint8_t ch, uint16_t mods, double hold) {
+    ScriptStep s;
+    s.kind = ScriptStep::kKeyDown;
+    s.atMs = at;
+    s.ch = ch;
+    s.modifiers = mods;
+    s.where = State().mouse;
+    ScriptInput(s);
+    s.kind = ScriptStep::kKeyUp;
+    s.atMs = at + hold;
+    ScriptInput(s);
+}
+
+void ScriptDrag(double at, const std::vector<TbPoint>& path, double step) {
+    if (path.empty()) return;
+    ScriptStep s;
+    s.kind = ScriptStep::kMove;
+    s.atMs = at;
+    s.where = path.front();
+    ScriptInput(s);
+    s.kind = ScriptStep::kDown;
+    ScriptInput(s);
+    for (std::size_t i = 1; i < path.size(); ++i) {
+        s.kind = ScriptStep::kMove;
+        s.atMs = at + step * static_cast<double>(i);
+        s.where = path[i];
+        ScriptInput(s);
+    }
+    s.kind = ScriptStep::kUp;
+    s.atMs = at + step * static_cast<double>(path.size());
+    ScriptInput(s);
+}
+
+double ScriptNowMs() { return Now(); }
+bool ScriptDone() {
+    auto* o = Offscreen();
+    return !o || o->Done();
+}
+void AdvanceScriptClock(double ms) {
+    if (auto* o = Offscreen()) o->Advance(ms);
+}
+
+}  // namespace orv::platform

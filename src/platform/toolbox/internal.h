@@ -1,0 +1,91 @@
+// State shared by the parts of the toolbox (not part of its interface).
+#pragma once
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/toolbox/toolbox.h"
+
+namespace orv::platform::detail {
+
+// What a backend does for the toolbox. Input arrives through DeliverInput.
+class Backend {
+public:
+    virtual ~Backend() = default;
+    virtual const char* Name() const = 0;
+    virtual double NowMs() = 0;
+    // Waits for input until the clock reaches deadlineMs (or input came).
+    virtual void Wait(double deadlineMs) = 0;
+    // One poll of a tracking loop: lets about one tick pass and takes the input of that time.
+    virtual void Poll() = 0;
+    virtual void WindowChanged(Window&) {}
+    virtual void WindowGone(Window&) {}
+    virtual void Present(Window&) {}
+    virtual void SetCursor(const std::string&) {}
+    virtual void Warp(TbPoint) {}
+    virtual std::vector<ScreenInfo> GetScreens() = 0;
+};
+
+std::unique_ptr<Backend> MakeOffscreenBackend(const ToolboxSettings& s);
+std::unique_ptr<Backend> MakeSdlBackend(const ToolboxSettings& s);  // null when no display
+
+// Raw input from a backend: updates the polled state and queues the event.
+void DeliverInput(const ScriptStep& s);
+
+struct Timer {
+    int id;
+    double nextMs;
+    double intervalMs;
+    std::function<void()> fn;
+};
+
+struct Resources {
+    std::map<short, DialogTemplate> dialogs;
+    std::map<short, PictureResource> pictures;
+    std::map<short, PictureResource> icons;
+    std::map<short, CursorResource> cursors;
+    std::map<short, Menu> menus;
+};
+
+struct ToolboxState {
+    bool started = false;
+    ToolboxSettings settings;
+    std::unique_ptr<Backend> backend;
+    std::unique_ptr<Port> scratch;
+    Port* current = nullptr;
+    std::vector<std::unique_ptr<Window>> windows;  // front to back
+    int nextWindowId = 1;
+    std::deque<TbEvent> queue;
+    TbPoint mouse;
+    bool button = false;
+    uint16_t modifiers = 0;
+    // Auto-repeat of a held key.
+    bool keyHeld = false;
+    uint8_t heldCh = 0, heldCode = 0;
+    uint16_t heldMods = 0;
+    double repeatAtMs = 0;
+    std::vector<Timer> timers;
+    int nextTimerId = 1;
+    bool inTimer = false;
+    std::vector<bool> loopQuit;  // one per nested RunEventLoop
+    bool quitAll = false;
+    short cursor = 1;
+    std::vector<Menu> menuBar;
+    std::unique_ptr<Port> menuBarPort;
+    DragHandlers drag;
+    bool dragInstalled = false;
+    TbPoint dragMouse;
+    std::function<void(const std::string&)> logSink;
+};
+
+ToolboxState& State();
+Resources& Res();
+// Draws a picture resource's commands scaled into dst on a Cairo context.
+void RenderPicture(cairo_t* cr, const PictureResource& p, const TbRect& dst);
+void MarkUpdatePending(Window* w);
+bool TakeUpdatePending(Window* w);
+
+}  // namespace orv::platform::detail

@@ -1,0 +1,214 @@
+// The SDL2 backend: each visible window's surface is shown in a real window on the display and
+// input is read from SDL. Global coordinates are the display's (X11 or XWayland).
+#include <SDL.h>
+#include <chrono>
+#include <map>
+
+#include "platform/toolbox/internal.h"
+
+namespace orv::platform {
+namespace {
+
+class SdlBackend : public detail::Backend {
+public:
+    SdlBackend() : start_(std::chrono::steady_clock::now()) {}
+    ~SdlBackend() override {
+        for (auto& [w, sw] : windows_) SDL_DestroyWindow(sw);
+        for (auto& [n, c] : cursors_) SDL_FreeCursor(c);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    bool Start() {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            ToolboxLog(std::string("TOOLBOX - SDL video: ") + SDL_GetError());
+            return false;
+        }
+        return true;
+    }
+    const char* Name() const override { return "sdl"; }
+    double NowMs() override {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_).count();
+    }
+    void Wait(double deadline) override {
+        double now = NowMs();
+        int ms = deadline > now ? static_cast<int>(std::min(deadline - now, 50.0)) : 0;
+        SDL_Event ev;
+        if (SDL_WaitEventTimeout(&ev, ms)) {
+            Handle(ev);
+            while (SDL_PollEvent(&ev)) Handle(ev);
+        }
+    }
+    void Poll() override {
+        SDL_Event ev;
+        if (SDL_WaitEventTimeout(&ev, 10)) {
+            Handle(ev);
+            while (SDL_PollEvent(&ev)) Handle(ev);
+        }
+    }
+    void WindowChanged(Window& w) override {
+        SDL_Window* sw = Find(&w);
+        if (!w.Visible()) {
+            if (sw) SDL_HideWindow(sw);
+            return;
+        }
+        TbRect g = w.GlobalBounds();
+        if (!sw) {
+            sw = SDL_CreateWindow(w.Title().c_str(), g.left, g.top, g.Width(), g.Height(), SDL_WINDOW_SHOWN);
+            if (!sw) {
+                ToolboxLog(std::string("TOOLBOX - cannot open a window: ") + SDL_GetError());
+                return;
+            }
+            windows_[&w] = sw;
+        } else {
+            SDL_ShowWindow(sw);
+            int x, y, ww, hh;
+            SDL_GetWindowPosition(sw, &x, &y);
+            SDL_GetWindowSize(sw, &ww, &hh);
+            if (x != g.left || y != g.top) SDL_SetWindowPosition(sw, g.left, g.top);
+            if (ww != g.Width() || hh != g.Height()) SDL_SetWindowSize(sw, g.Width(), g.Height());
+            if (w.Title() != SDL_GetWindowTitle(sw)) SDL_SetWindowTitle(sw, w.Title().c_str());
+        }
+        w.presentedDraws = ~0ull;
+    }
+    void WindowGone(Window& w) override {
+        if (SDL_Window* sw = Find(&w)) {
+            SDL_DestroyWindow(sw);
+            windows_.erase(&w);
+        }
+    }
+    void Present(Window& w) override {
+        SDL_Window* sw = Find(&w);
+        if (!sw) return;
+        SDL_Surface* s = SDL_GetWindowSurface(sw);
+        if (!s) return;
+        const Port& p = w.GetPort();
+        int width = std::min(s->w, p.Width()), height = std::min(s->h, p.Height());
+        SDL_LockSurface(s);
+        SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_RGB888, p.Data(), p.Stride(), s->format->format, s->pixels,
+                          s->pitch);
+        SDL_UnlockSurface(s);
+        SDL_UpdateWindowSurface(sw);
+    }
+    void SetCursor(const std::string& shape) override {
+        static const std::map<std::string, SDL_SystemCursor> kShapes = {
+            {"arrow", SDL_SYSTEM_CURSOR_ARROW},     {"ibeam", SDL_SYSTEM_CURSOR_IBEAM},
+            {"crosshair", SDL_SYSTEM_CURSOR_CROSSHAIR}, {"hand", SDL_SYSTEM_CURSOR_HAND},
+            {"sizens", SDL_SYSTEM_CURSOR_SIZENS},   {"sizewe", SDL_SYSTEM_CURSOR_SIZEWE},
+            {"sizeall", SDL_SYSTEM_CURSOR_SIZEALL}, {"wait", SDL_SYSTEM_CURSOR_WAIT},
+            {"no", SDL_SYSTEM_CURSOR_NO}};
+        auto it = kShapes.find(shape);
+        SDL_SystemCursor id = it == kShapes.end() ? SDL_SYSTEM_CURSOR_ARROW : it->second;
+        SDL_Cursor*& c = cursors_[id];
+        if (!c) c = SDL_CreateSystemCursor(id);
+        if (c) SDL_SetCursor(c);
+    }
+    void Warp(TbPoint g) override { SDL_WarpMouseGlobal(g.h, g.v); }
+    std::vector<ScreenInfo> GetScreens() override {
+        std::vector<ScreenInfo> out;
+        int n = SDL_GetNumVideoDisplays();
+        for (int i = 0; i < n; ++i) {
+            SDL_Rect r;
+            if (SDL_GetDisplayBounds(i, &r) == 0) out.push_back(ScreenInfo{MakeRect(r.x, r.y, r.x + r.w, r.y + r.h), i == 0});
+        }
+        if (out.empty()) out.push_back(ScreenInfo{MakeRect(0, 0, 1024, 768), true});
+        return out;
+    }
+
+private:
+    SDL_Window* Find(Window* w) {
+        auto it = windows_.find(w);
+        return it == windows_.end() ? nullptr : it->second;
+    }
+    Window* Owner(uint32_t windowId) {
+        SDL_Window* sw = SDL_GetWindowFromID(windowId);
+        for (auto& [w, s] : windows_)
+            if (s == sw) return w;
+        return nullptr;
+    }
+    static uint16_t Mods(uint16_t m) {
+        uint16_t out = 0;
+        if (m & (KMOD_CTRL | KMOD_GUI)) out |= kModCommand;
+        if (m & KMOD_SHIFT) out |= kModShift;
+        if (m & KMOD_ALT) out |= kModOption;
+        if (m & KMOD_CAPS) out |= kModCapsLock;
+        return out;
+    }
+    static uint8_t KeyChar(const SDL_Keysym& k) {
+        switch (k.sym) {
+            case SDLK_RETURN: return kChReturn;
+            case SDLK_KP_ENTER: return kChEnter;
+            case SDLK_ESCAPE: return kChEscape;
+            case SDLK_BACKSPACE: return kChBackspace;
+            case SDLK_TAB: return kChTab;
+            case SDLK_LEFT: return kChLeft;
+            case SDLK_RIGHT: return kChRight;
+            case SDLK_UP: return kChUp;
+            case SDLK_DOWN: return kChDown;
+            case SDLK_DELETE: return kChDelete;
+            default: break;
+        }
+        if (k.sym >= 32 && k.sym < 127) {
+            char c = static_cast<char>(k.sym);
+            if ((k.mod & KMOD_SHIFT) && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+            return static_cast<uint8_t>(c);
+        }
+        return 0;
+    }
+    void Handle(const SDL_Event& ev) {
+        ScriptStep s;
+        s.modifiers = Mods(SDL_GetModState());
+        switch (ev.type) {
+            case SDL_QUIT: {
+                TbEvent q;
+                q.what = kEvQuit;
+                PostToolboxEvent(q);
+                return;
+            }
+            case SDL_MOUSEMOTION:
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP: {
+                int gx = 0, gy = 0;
+                SDL_GetGlobalMouseState(&gx, &gy);
+                s.where = TbPoint{static_cast<short>(gy), static_cast<short>(gx)};
+                s.kind = ev.type == SDL_MOUSEMOTION ? ScriptStep::kMove
+                       : ev.type == SDL_MOUSEBUTTONDOWN ? ScriptStep::kDown : ScriptStep::kUp;
+                detail::DeliverInput(s);
+                return;
+            }
+            case SDL_KEYDOWN:
+            case SDL_KEYUP: {
+                if (ev.key.repeat) return;  // the toolbox makes its own repeats
+                s.ch = KeyChar(ev.key.keysym);
+                if (!s.ch) return;
+                s.keyCode = static_cast<uint8_t>(ev.key.keysym.scancode);
+                s.kind = ev.type == SDL_KEYDOWN ? ScriptStep::kKeyDown : ScriptStep::kKeyUp;
+                detail::DeliverInput(s);
+                return;
+            }
+            case SDL_WINDOWEVENT: {
+                Window* w = Owner(ev.window.windowID);
+                if (!w) return;
+                if (ev.window.event == SDL_WINDOWEVENT_EXPOSED) w->Invalidate(w->LocalBounds());
+                if (ev.window.event == SDL_WINDOWEVENT_CLOSE) {
+                    // The window manager's close button is a click in our close box.
+                    TbRect tb = w->TitleBarGlobal();
+                    (void)tb;
+                }
+                return;
+            }
+            default: return;
+        }
+    }
+    std::chrono::steady_clock::time_point start_;
+    std::map<Window*, SDL_Window*> windows_;
+    std::map<SDL_SystemCursor, SDL_Cursor*> cursors_;
+};
+
+}  // namespace
+
+std::unique_ptr<detail::Backend> detail::MakeSdlBackend(const ToolboxSettings&) {
+    auto b = std::make_unique<SdlBackend>();
+    if (!b->Start()) return nullptr;
+    return b;
+}
+
+}  // namespace orv::platform

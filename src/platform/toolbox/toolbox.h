@@ -1,0 +1,668 @@
+// The window toolbox: windows placed in global screen coordinates with an update region, dialog
+// templates with numbered items, a drawing port drawn with Cairo, text through Pango/fontconfig,
+// an input event queue with polled mouse state for tracking loops, timers, cursors, a menu model
+// with a drawn menu bar and pop-up menus, scroll bars, a one-line edit field, nested modal loops
+// and in-application drags.
+//
+// Two backends sit behind this one interface, chosen by a setting at start:
+//  - offscreen: every window is a Cairo image surface; input comes from a scripted timeline of
+//    positions, buttons, keys and ticks that is replayed deterministically (tests, headless runs);
+//  - sdl: the same surfaces shown in real windows on an X11 display, input read from SDL.
+//
+// Everything here runs on the main thread only.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
+typedef struct _cairo_region cairo_region_t;
+
+namespace orv::platform {
+
+// ---------------------------------------------------------------------------------------------
+// Geometry: points are (vertical, horizontal); rectangles top, left, bottom, right, y downward.
+
+struct TbPoint {
+    short v = 0;
+    short h = 0;
+};
+
+struct TbRect {
+    short top = 0;
+    short left = 0;
+    short bottom = 0;
+    short right = 0;
+    int Width() const { return right - left; }
+    int Height() const { return bottom - top; }
+    bool Empty() const { return right <= left || bottom <= top; }
+    bool Contains(TbPoint p) const { return p.h >= left && p.h < right && p.v >= top && p.v < bottom; }
+    void Offset(int dh, int dv) {
+        left = static_cast<short>(left + dh);
+        right = static_cast<short>(right + dh);
+        top = static_cast<short>(top + dv);
+        bottom = static_cast<short>(bottom + dv);
+    }
+    void Inset(int dh, int dv) {
+        left = static_cast<short>(left + dh);
+        right = static_cast<short>(right - dh);
+        top = static_cast<short>(top + dv);
+        bottom = static_cast<short>(bottom - dv);
+    }
+    bool operator==(const TbRect&) const = default;
+};
+
+TbRect MakeRect(int left, int top, int right, int bottom);
+TbRect SectRects(const TbRect& a, const TbRect& b);  // empty (all zero) when they do not meet
+TbRect UnionRects(const TbRect& a, const TbRect& b);
+
+// A set of pixels made of rectangles (update regions, clip regions).
+class Region {
+public:
+    Region();
+    explicit Region(const TbRect& r);
+    Region(const Region& other);
+    Region& operator=(const Region& other);
+    ~Region();
+    void Clear();
+    void SetRect(const TbRect& r);
+    void Add(const TbRect& r);
+    void Add(const Region& r);
+    void Subtract(const TbRect& r);
+    void Intersect(const TbRect& r);
+    void Intersect(const Region& r);
+    void Offset(int dh, int dv);
+    bool Empty() const;
+    bool Contains(TbPoint p) const;
+    TbRect Bounds() const;
+    std::vector<TbRect> Rects() const;
+    cairo_region_t* raw() const { return region_; }
+
+private:
+    cairo_region_t* region_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Events.
+
+enum TbEventKind : short {
+    kEvNull = 0,
+    kEvMouseDown = 1,
+    kEvMouseUp = 2,
+    kEvKeyDown = 3,
+    kEvKeyUp = 4,
+    kEvAutoKey = 5,
+    kEvUpdate = 6,
+    kEvActivate = 8,
+    kEvMouseMoved = 15,
+    kEvQuit = 20  // the application was asked to quit (window manager, signal, time limit)
+};
+
+// Modifier bits of an event and of the polled keyboard state.
+enum : uint16_t {
+    kModButtonUp = 0x80,  // set while the mouse button is up
+    kModCommand = 0x100,
+    kModShift = 0x200,
+    kModCapsLock = 0x400,
+    kModOption = 0x800,
+    kModControl = 0x1000
+};
+
+// Character codes of the special keys in key events (low byte of the message).
+enum : uint8_t {
+    kChEnter = 3,
+    kChBackspace = 8,
+    kChTab = 9,
+    kChReturn = 13,
+    kChEscape = 27,
+    kChLeft = 28,
+    kChRight = 29,
+    kChUp = 30,
+    kChDown = 31,
+    kChDelete = 127
+};
+
+class Window;
+
+struct TbEvent {
+    short what = kEvNull;
+    std::uintptr_t message = 0;  // keys: character in the low byte, key code in the next; update
+                                 // and activate: the window (see EventWindow)
+    uint32_t when = 0;           // ticks (1/60 s)
+    TbPoint where;               // global coordinates
+    uint16_t modifiers = 0;
+};
+
+Window* EventWindow(const TbEvent& e);
+std::uintptr_t WindowMessage(Window* w);
+
+// ---------------------------------------------------------------------------------------------
+// Drawing port: a Cairo image surface with QuickDraw-like pen, colours, clip and text state.
+// All coordinates are local to the port; pixels are exact (no anti-aliasing) except for the
+// vector context and text.
+
+enum class PenPattern : uint8_t { kBlack, kGray, kLightGray, kDarkGray, kWhite };
+
+enum TextMode : short { kTextOr = 1, kTextCopy = 0, kTextXor = 2, kTextBic = 3 };
+
+// Text style bits.
+enum : short { kStyleBold = 1, kStyleItalic = 2, kStyleUnderline = 4, kStyleCondensed = 32, kStyleExtended = 64 };
+
+class Port {
+public:
+    Port(int width, int height);
+    ~Port();
+    Port(const Port&) = delete;
+    Port& operator=(const Port&) = delete;
+
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    TbRect Bounds() const { return MakeRect(0, 0, width_, height_); }
+    void Resize(int width, int height);  // keeps the pixels that still fit; new area is white
+
+    // Colours are 0xRRGGBB.
+    void SetForeColour(uint32_t rgb) { fore_ = rgb & 0xFFFFFF; }
+    void SetBackColour(uint32_t rgb) { back_ = rgb & 0xFFFFFF; }
+    uint32_t ForeColour() const { return fore_; }
+    uint32_t BackColour() const { return back_; }
+    void SetHiliteColour(uint32_t rgb) { hilite_ = rgb & 0xFFFFFF; }
+    uint32_t HiliteColour() const { return hilite_; }
+    void SetPenPattern(PenPattern p) { pattern_ = p; }
+    PenPattern GetPenPattern() const { return pattern_; }
+    void SetPenSize(int w, int h) { penW_ = w; penH_ = h; }
+    void MoveTo(int h, int v) { pen_ = {static_cast<short>(v), static_cast<short>(h)}; }
+    TbPoint Pen() const { return pen_; }
+    void LineTo(int h, int v);   // in the fore colour with the pen pattern; both end points drawn
+    void Line(int h1, int v1, int h2, int v2, uint32_t rgb);
+
+    void FillRect(const TbRect& r, uint32_t rgb);    // exact pixels, through the clip
+    void PaintRect(const TbRect& r);                 // fore colour, pen pattern
+    void EraseRect(const TbRect& r);                 // back colour
+    void FrameRect(const TbRect& r);                 // 1-pixel (pen size) frame inside r
+    void FrameRectColour(const TbRect& r, uint32_t rgb);
+    void InvertRect(const TbRect& r);                // every pixel's colour inverted
+    void HiliteRect(const TbRect& r);                // swaps back colour and hilite colour
+    void FrameRoundRect(const TbRect& r, int radius);
+    void PaintRoundRect(const TbRect& r, int radius);
+
+    // Clip: the drawing is clipped to this region intersected with the port bounds.
+    void SetClipRect(const TbRect& r);
+    void SetClip(const Region& r);
+    const Region& Clip() const { return clip_; }
+    void ResetClip() { SetClipRect(MakeRect(-32000, -32000, 32000, 32000)); }
+
+    // Text state.
+    void SetTextFamily(short family) { family_ = family; }
+    void SetTextSize(short size) { size_ = size; }
+    void SetTextStyle(short style) { style_ = style; }
+    void SetTextMode(short mode) { mode_ = mode; }
+    short TextFamily() const { return family_; }
+    short TextSize() const { return size_; }
+    short TextStyle() const { return style_; }
+    short TextModeValue() const { return mode_; }
+    // Draws UTF-8 text with its baseline starting at the pen and advances the pen.
+    void DrawString(const std::string& text);
+    int StringWidth(const std::string& text) const;
+
+    // Resources drawn into a rectangle (scaled to it). False when the resource does not exist.
+    bool DrawPicture(short id, const TbRect& dst);
+    bool DrawIcon(short id, const TbRect& dst);
+    void CopyFrom(const Port& src, const TbRect& srcRect, const TbRect& dstRect);
+
+    // A vector drawing context with the port's clip applied; anti-aliased. End it with
+    // EndVector. Coordinates are those of the port unless the caller transforms them.
+    cairo_t* BeginVector();
+    void EndVector();
+
+    // Reading pixels back (tests, screenshots) and writing them out.
+    uint32_t PixelAt(int h, int v) const;  // 0xRRGGBB; 0 outside
+    bool SavePng(const std::string& path) const;
+    cairo_surface_t* Surface() const { return surface_; }
+    const unsigned char* Data() const;
+    int Stride() const;
+
+    // The owning window, if any.
+    Window* Owner() const { return owner_; }
+    void SetOwner(Window* w) { owner_ = w; }
+
+    // Number of drawing calls made into this port (tests use it to see that something drew).
+    uint64_t DrawCount() const { return draws_; }
+
+private:
+    void ApplyClip(cairo_t* cr) const;
+    void SetSourcePattern(cairo_t* cr, uint32_t rgb) const;
+    int width_, height_;
+    cairo_surface_t* surface_ = nullptr;
+    cairo_t* cr_ = nullptr;
+    cairo_t* vector_ = nullptr;
+    uint32_t fore_ = 0x000000, back_ = 0xFFFFFF, hilite_ = 0x99CCFF;
+    PenPattern pattern_ = PenPattern::kBlack;
+    int penW_ = 1, penH_ = 1;
+    TbPoint pen_;
+    Region clip_;
+    short family_ = 0, size_ = 12, style_ = 0, mode_ = kTextOr;
+    Window* owner_ = nullptr;
+    uint64_t draws_ = 0;
+};
+
+// The current port of all drawing calls; never null after InitToolbox (a 1x1 scratch port).
+void SetCurrentPort(Port* p);
+Port* CurrentPort();
+// Keeps and restores the current port around a block.
+class PortSaver {
+public:
+    PortSaver() : saved_(CurrentPort()) {}
+    ~PortSaver() { SetCurrentPort(saved_); }
+    PortSaver(const PortSaver&) = delete;
+    PortSaver& operator=(const PortSaver&) = delete;
+
+private:
+    Port* saved_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Fonts: the classic family names of the interface ("helvetica", "geneva", "monaco", ...) map to
+// installed faces through fontconfig. Family ids are ours, from 1; 0 is "not found".
+
+short FindFontFamily(const std::string& name);          // 0 when no installed face serves it
+std::string FontFamilyFace(short family);               // the fontconfig family used to draw it
+// True when fontconfig has a face of exactly this family or PostScript name installed.
+bool IsFontInstalled(const std::string& name);
+// Width in pixels of UTF-8 text in a family, size and style.
+double MeasureText(short family, short size, short style, const std::string& text);
+// Advance widths (rounded pixels) of single characters, fast enough for whole tables.
+void MeasureCharWidths(short family, short size, short style, const char32_t* chars, std::size_t count, int16_t* out);
+// Draws UTF-8 text at a baseline point in a Cairo context (vector text of the interface).
+void DrawTextAt(cairo_t* cr, const std::string& face, double size, short style, double x, double y,
+                const std::string& text);
+
+// ---------------------------------------------------------------------------------------------
+// Controls: scroll bars and push buttons / check boxes of dialogs.
+
+enum class ControlKind : uint8_t { kScrollBar, kPushButton, kCheckBox, kRadio };
+
+// Part codes of a control hit.
+enum : short {
+    kPartButton = 10,
+    kPartCheckBox = 11,
+    kPartUpArrow = 20,
+    kPartDownArrow = 21,
+    kPartPageUp = 22,
+    kPartPageDown = 23,
+    kPartThumb = 129
+};
+
+struct Control {
+    ControlKind kind = ControlKind::kScrollBar;
+    Window* owner = nullptr;
+    TbRect bounds;
+    std::string title;
+    int32_t value = 0, minimum = 0, maximum = 0, viewSize = 0;
+    std::uintptr_t reference = 0;
+    bool visible = true;
+    short hilite = 0;  // part shown pressed; 255 inactive
+    // Counts of writes to the range, for callers that must not flicker.
+    uint32_t rangeWrites = 0;
+};
+
+using ControlAction = std::function<void(Control*, short part)>;
+
+// Controls are owned by their window.
+Control* NewControl(Window* w, ControlKind kind, const TbRect& bounds, const std::string& title, int32_t value,
+                    int32_t minimum, int32_t maximum, std::uintptr_t reference);
+void DisposeControl(Control* c);
+void SetControlRange(Control* c, int32_t value, int32_t minimum, int32_t maximum);
+void SetControlValue32(Control* c, int32_t value);
+void MoveSizeControl(Control* c, const TbRect& r);
+void DrawControlNow(Control* c);
+// Part of the control under a local point, 0 when none.
+short ControlPartAt(const Control* c, TbPoint local);
+// The visible control and its part under a local point of the window.
+short FindControlUnder(Window* w, TbPoint local, Control** found);
+// Tracks the mouse while the button is held: the action (when given) runs repeatedly while the
+// pointer stays in the pressed part; the thumb follows the pointer. Answers the part under the
+// pointer at release (0 when released outside).
+short TrackControlPart(Control* c, TbPoint startLocal, const ControlAction& action);
+
+// ---------------------------------------------------------------------------------------------
+// Windows and dialogs.
+
+enum class ItemKind : short {
+    kUser = 0,
+    kButton = 4,
+    kCheckBox = 5,
+    kRadio = 6,
+    kControl = 7,  // a scroll bar
+    kStaticText = 8,
+    kEditText = 16,
+    kIcon = 32,
+    kPicture = 64
+};
+
+struct DialogItem {
+    ItemKind kind = ItemKind::kUser;
+    TbRect rect;
+    std::string text;
+    short resourceId = 0;
+    bool enabled = true;
+    Control* control = nullptr;  // buttons, check boxes, scroll bars
+    // One-line edit field state.
+    std::size_t caret = 0;
+    std::size_t selStart = 0, selEnd = 0;
+};
+
+enum class WindowStyle : uint8_t { kDocument, kDialog, kAlert, kPlain };
+
+// Window parts answered by WindowPartAt.
+enum : short {
+    kPartDesktop = 0,
+    kPartMenuBar = 1,
+    kPartSystem = 2,
+    kPartContent = 3,
+    kPartDrag = 4,
+    kPartGrow = 5,
+    kPartClose = 6,
+    kPartZoomIn = 7,
+    kPartZoomOut = 8
+};
+
+class Window {
+public:
+    Window(int id, const TbRect& globalContent, const std::string& title, WindowStyle style);
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    int Id() const { return id_; }
+    Port& GetPort() { return *port_; }
+    const Port& GetPort() const { return *port_; }
+    TbRect GlobalBounds() const { return global_; }  // the content in global coordinates
+    TbRect LocalBounds() const { return MakeRect(0, 0, global_.Width(), global_.Height()); }
+    TbRect TitleBarGlobal() const;                   // empty for plain windows
+    WindowStyle Style() const { return style_; }
+
+    void Show();
+    void Hide();
+    bool Visible() const { return visible_; }
+    void Select();  // brings to the front and activates
+    void MoveTo(int globalH, int globalV);
+    void Resize(int width, int height);  // invalidates the new area
+    void SetTitle(const std::string& t);
+    const std::string& Title() const { return title_; }
+    void SetReference(std::uintptr_t r) { reference_ = r; }
+    std::uintptr_t Reference() const { return reference_; }
+    void SetKind(short k) { kind_ = k; }
+    short Kind() const { return kind_; }
+    bool HasCloseBox() const { return style_ == WindowStyle::kDocument; }
+    bool HasZoomBox() const { return style_ == WindowStyle::kDocument; }
+    bool Zoomed() const { return zoomed_; }
+    void SetZoomed(bool z) { zoomed_ = z; }
+    TbRect UnzoomedBounds() const { return unzoomed_; }
+    void SetUnzoomedBounds(const TbRect& r) { unzoomed_ = r; }
+
+    // Local <-> global.
+    TbPoint ToLocal(TbPoint global) const;
+    TbPoint ToGlobal(TbPoint local) const;
+
+    // Update region (local coordinates).
+    void Invalidate(const TbRect& r);
+    void Invalidate(const Region& r);
+    void Validate(const TbRect& r);
+    void ValidateAll() { update_.Clear(); }
+    const Region& UpdateRegion() const { return update_; }
+    // Shows the surface on screen (sdl backend); the offscreen backend does nothing.
+    void Present();
+
+    // Dialog items, numbered from 1.
+    std::vector<DialogItem>& Items() { return items_; }
+    DialogItem* Item(short n);
+    short ItemCount() const { return static_cast<short>(items_.size()); }
+    short ItemAt(TbPoint local) const;  // the last item (highest number) containing the point, 0 none
+    short defaultItem = 1;
+    short cancelItem = 0;
+    short focusItem = 0;                 // the edit item with the keyboard focus, 0 none
+    std::vector<std::unique_ptr<Control>>& Controls() { return controls_; }
+    bool isDialog = false;               // built from a dialog template
+    short templateId = 0;
+    bool appModal = false;
+    bool updatePending = false;  // an update event is due for the update region
+    uint64_t presentedDraws = ~0ull;
+
+private:
+    int id_;
+    TbRect global_;
+    std::string title_;
+    WindowStyle style_;
+    bool visible_ = false;
+    bool zoomed_ = false;
+    TbRect unzoomed_;
+    std::uintptr_t reference_ = 0;
+    short kind_ = 0;
+    std::unique_ptr<Port> port_;
+    Region update_;
+    std::vector<DialogItem> items_;
+    std::vector<std::unique_ptr<Control>> controls_;
+};
+
+// A window with no template.
+Window* NewToolboxWindow(const TbRect& globalContent, const std::string& title, WindowStyle style, bool inFront);
+// A dialog built from template `id` of the UI resources; null when no such template (then
+// *error, when given, is -192, the resource-not-found code). The dialog starts hidden unless the
+// template says visible.
+Window* NewDialogFromTemplate(short id, bool inFront, short* error = nullptr);
+void DisposeToolboxWindow(Window* w);
+bool WindowAlive(const Window* w);  // false once disposed (events for closed windows are dropped)
+Window* FrontToolboxWindow();       // the front visible window
+std::vector<Window*> WindowsFrontToBack();
+// The part of the screen under a global point and the window there.
+short WindowPartAt(TbPoint global, Window** which);
+// Draws the dialog's own items (static texts, edit fields, icons, pictures, controls).
+void DrawDialogItems(Window* w, const Region* area = nullptr);
+void DrawAllControls(Window* w);
+void DrawGrowBox(Window* w);
+// Activates the window's keyboard focus on an edit item (selecting its text).
+void SelectEditItem(Window* w, short item);
+void SetItemText(Window* w, short item, const std::string& text);
+std::string GetItemText(Window* w, short item);
+// Applies one typed key to the focused edit item: printable characters replace the selection,
+// backspace and delete remove, left and right move the caret. True when the key was used.
+bool EditItemKey(Window* w, const TbEvent& e);
+
+// ---------------------------------------------------------------------------------------------
+// Screens.
+
+struct ScreenInfo {
+    TbRect bounds;
+    bool main = false;
+};
+std::vector<ScreenInfo> Screens();
+TbRect MainScreenBounds();
+short MenuBarHeight();  // 22 on every backend
+
+// ---------------------------------------------------------------------------------------------
+// Resources: dialog templates, menus, pictures, icons and cursors from the text files of a folder
+// (every *.txt file under it). Loading again replaces what is known.
+
+struct PictureCommand {
+    enum Op : uint8_t { kFill, kFrame, kLine, kText, kOval } op = kFill;
+    uint32_t rgb = 0;
+    TbRect r;  // for lines: (top, left) start, (bottom, right) end
+    short size = 9;
+    std::string text;
+};
+
+struct PictureResource {
+    short id = 0;
+    short width = 0, height = 0;
+    std::vector<PictureCommand> commands;
+};
+
+struct DialogTemplate {
+    short id = 0;
+    std::string title;
+    TbRect bounds;  // global
+    WindowStyle style = WindowStyle::kDialog;
+    bool visible = false;
+    short defaultItem = 1, cancelItem = 0;
+    std::vector<DialogItem> items;
+};
+
+struct MenuItemDef {
+    std::string text;
+    char key = 0;
+    bool enabled = true;
+    char mark = 0;
+};
+
+struct Menu {
+    short id = 0;
+    std::string title;
+    bool enabled = true;
+    std::vector<MenuItemDef> items;
+};
+
+struct CursorResource {
+    short id = 0;
+    std::string shape;  // arrow, ibeam, crosshair, hand, sizens, sizewe, sizeall, wait, no
+};
+
+// Loads the resource files; answers how many resources were read. Errors go to the log sink.
+int LoadUiResources(const std::string& folder);
+// Parses one resource text (tests); `origin` names it in error lines.
+int LoadUiResourceText(const std::string& text, const std::string& origin);
+const DialogTemplate* FindDialogTemplate(short id);
+const PictureResource* FindPicture(short id);
+const PictureResource* FindIcon(short id);
+const CursorResource* FindCursor(short id);
+const Menu* FindMenuResource(short id);
+
+// ---------------------------------------------------------------------------------------------
+// Menus: the menu bar drawn across the top of the main screen, and pop-up menus.
+
+void ClearMenuBar();
+void InsertMenuIntoBar(const Menu& m);
+Menu* MenuInBar(short id);
+std::vector<Menu>& MenuBarMenus();
+void DrawTheMenuBar();
+Port* MenuBarPort();  // the drawn menu bar (tests read its pixels)
+// Tracks the mouse through the menu bar from a click; answers menu id * 65536 + item (0 none).
+long TrackMenuBar(TbPoint global);
+// Pops up a menu with its top-left at a global point; answers menu id * 65536 + item (0 none).
+long TrackPopUpMenu(const Menu& m, TbPoint globalTopLeft, short currentItem);
+// The menu-bar command for a Command-key equivalent; 0 none.
+long MenuKeyCommand(char key);
+
+// ---------------------------------------------------------------------------------------------
+// Cursor.
+
+void SetCursorShape(short id);  // 1 = the arrow; other ids name cursor resources
+short CurrentCursorShape();
+
+// ---------------------------------------------------------------------------------------------
+// Time, input and the event queue.
+
+uint32_t Ticks();       // 1/60 s since the toolbox started (scripted clock on the offscreen backend)
+double NowSeconds();
+// Waits up to `sleepTicks` for the next event; fires due timers meanwhile. Answers false with a
+// null event when none came. Update events are made for visible windows with a non-empty update
+// region when no input is pending.
+bool NextEvent(TbEvent& e, uint32_t sleepTicks);
+// Takes the next pending event of the given kinds without waiting (no timers, no updates).
+bool TakePendingEvent(uint32_t kindMask, TbEvent& e);
+void PostToolboxEvent(const TbEvent& e);
+void FlushEvents(uint32_t kindMask);
+// Polled state for tracking loops. On the offscreen backend each poll lets the scripted clock
+// run one tick, so scripted drags and releases happen during tracking.
+bool MouseButtonIsDown();
+TbPoint MouseGlobal();
+uint16_t KeyModifiers();
+void WarpMouse(TbPoint global);
+// Waits until the button is up (removing the mouse-up event); answers the release point.
+TbPoint WaitButtonRelease();
+
+// Timers on the main thread, fired between events.
+int AddTimer(double firstSeconds, double intervalSeconds, std::function<void()> fn);
+void RemoveTimer(int id);
+
+// The application loop: runs `handler` for every event until QuitEventLoop or the time limit
+// (seconds from now; <= 0 none). Nested calls quit innermost first.
+void RunEventLoop(const std::function<void(const TbEvent&)>& handler, double runForSeconds);
+void QuitEventLoop();
+bool QuitRequested();  // true once the outermost loop was asked to quit (modal loops end too)
+
+// ---------------------------------------------------------------------------------------------
+// Modal dialogs.
+
+// Filter: (dialog, event, item) -> handled; when true the modal call returns with *item.
+using ModalFilter = std::function<bool(Window*, TbEvent&, short*)>;
+// Runs one modal wait: answers the item hit. With no filter, Return and Enter press the default
+// item and Escape and Command-period the cancel item (when set). Returns the cancel item (or 0)
+// when the application is quitting.
+short RunModalDialog(Window* dialog, const ModalFilter& filter);
+// Shows alert template `id` with ^0..^3 replaced by the texts, runs it modally and answers the
+// item pressed; -1 when the template is missing.
+short RunAlert(short id, const std::array<std::string, 4>& params, const ModalFilter& filter = nullptr);
+
+// ---------------------------------------------------------------------------------------------
+// In-application drag and drop.
+
+enum : short { kDragEnterWindow = 1, kDragInWindow = 2, kDragLeaveWindow = 3 };
+struct DragHandlers {
+    // message, window, pointer position (global)
+    std::function<short(short, Window*, TbPoint)> tracking;
+    std::function<short(Window*, TbPoint)> receive;
+};
+void SetDragHandlers(const DragHandlers& h);
+bool DragHandlersInstalled();
+// Runs a drag from the current mouse position until the button is released; answers 0 when a
+// window received it, -128 (cancelled) when it was released over no window of ours.
+short RunAppDrag(const TbRect& outlineGlobal);
+TbPoint DragMouse();  // the pointer during a drag
+
+// ---------------------------------------------------------------------------------------------
+// Start and stop; backends; scripted input.
+
+struct ToolboxSettings {
+    std::string backend = "offscreen";  // "offscreen" or "sdl"
+    bool scriptedClock = true;          // offscreen: time runs only as the script and waits say
+    int screenWidth = 1024, screenHeight = 768;
+    std::string resourcesFolder;        // empty: no resources loaded
+};
+
+// Reads ORVANETZ_TOOLBOX ("offscreen"/"sdl") over the given default; "sdl" falls back to
+// offscreen (logged) when no display can be opened.
+ToolboxSettings ToolboxSettingsFromEnvironment(const std::string& defaultBackend);
+bool InitToolbox(const ToolboxSettings& s);
+void ShutdownToolbox();
+bool ToolboxStarted();
+std::string ToolboxBackendName();
+
+// Log lines of the toolbox go through this sink (default: standard error).
+void SetToolboxLogSink(std::function<void(const std::string&)> sink);
+void ToolboxLog(const std::string& line);
+
+// Scripted input of the offscreen backend; times are absolute milliseconds of the scripted clock.
+struct ScriptStep {
+    enum Kind : uint8_t { kMove, kDown, kUp, kKeyDown, kKeyUp, kTick } kind = kTick;
+    double atMs = 0;
+    TbPoint where;  // global
+    uint8_t ch = 0;
+    uint8_t keyCode = 0;
+    uint16_t modifiers = 0;
+};
+void ScriptInput(const ScriptStep& s);
+// Convenience: a click (down then up 30 ms later), a typed key (down, up 20 ms later; held for
+// `holdMs` it auto-repeats like a real key), a drag along points.
+void ScriptClick(double atMs, TbPoint global, uint16_t modifiers = 0);
+void ScriptKey(double atMs, uint8_t ch, uint16_t modifiers = 0, double holdMs = 20);
+void ScriptDrag(double atMs, const std::vector<TbPoint>& path, double stepMs = 20);
+double ScriptNowMs();      // the scripted clock
+bool ScriptDone();         // no step left
+void AdvanceScriptClock(double ms);  // lets time pass with no input (fires nothing by itself)
+
+}  // namespace orv::platform
