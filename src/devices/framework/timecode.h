@@ -10,11 +10,12 @@
 
 namespace orv {
 
+// A plain record (it also sits in unions of MIDI messages); zero it with {}.
 struct ENCODED_SMPTE_FRAME {
-    std::int16_t hours = 0;
-    std::int16_t mins = 0;
-    std::int16_t secs = 0;
-    std::int16_t frames = 0;  // ticks of 1/120 s; frames in an MTC time
+    std::int16_t hours;
+    std::int16_t mins;
+    std::int16_t secs;
+    std::int16_t frames;  // ticks of 1/120 s; frames in an MTC time
     friend bool operator==(const ENCODED_SMPTE_FRAME&, const ENCODED_SMPTE_FRAME&) = default;
 };
 
