@@ -1,0 +1,471 @@
+// The sequence engine: chasing lists on the tick, hand steps, start/stop and the current list.
+#include "sequencer/engine.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "sequencer/framework_glue.h"
+#include "sequencer/playbar.h"
+#include "sequencer/tracklist.h"
+
+namespace orv {
+namespace {
+
+TRACK_DEF* gCurrentList = nullptr;
+TRACK_DEF* gPlayingThisCue = nullptr;
+std::atomic<int16_t> gStopAllRequest{0};
+std::atomic<int16_t> gStopAllAck{0};
+
+constexpr int16_t kInternalDevice = 0;
+constexpr int16_t kInternalWaitCommand = 1;
+constexpr int16_t kInternalPlayCommand = 16;
+
+bool Disabled(const THE_SEQ_CUE* cue) { return (cue->Flags & kCueDisabled) != 0; }
+
+bool TrackInList(TRACK_DEF* list) {
+    for (LISTNODE* n = GetFirstNode(GetTheTrackList()); n != nullptr; n = GetNextNode(n))
+        if (NodeTrack(n) == list)
+            return true;
+    return false;
+}
+
+// Sends one due cue of a list and moves past it when the device allows.
+void FireAndMaybeAdvance(TRACK_DEF* list, LISTNODE* node) {
+    THE_SEQ_CUE* cue = NodeCue(node);
+    if (ProcessSequencerOutputWithJumps(list, cue) != 0 && list->NextCue == node)
+        list->NextCue = GetNextNode(node);
+}
+
+}  // namespace
+
+std::recursive_mutex& SequencerMutex() {
+    static std::recursive_mutex mutex;
+    return mutex;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Current list
+
+TRACK_DEF* GetCurrentCueListTrack() {
+    SeqLock lock(SequencerMutex());
+    if (gCurrentList != nullptr && !TrackInList(gCurrentList))
+        gCurrentList = nullptr;  // deleted meanwhile
+    if (gCurrentList == nullptr)
+        gCurrentList = NodeTrack(GetFirstNode(GetTheTrackList()));
+    return gCurrentList;
+}
+
+void SetCurrentCueListTrack(TRACK_DEF* list, GRID_VIEW* view) {
+    SeqLock lock(SequencerMutex());
+    if (list != gCurrentList) {
+        gCurrentList = list;
+        if (list != nullptr)
+            list->CueView = view;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Firing
+
+bool IsWaitPoint(const THE_SEQ_CUE* cue) {
+    if (cue == nullptr || Disabled(cue))
+        return false;
+    return (cue->Flags & kCueWaitPoint) != 0 ||
+           (cue->DeviceType == kInternalDevice && cue->Command == kInternalWaitCommand);
+}
+
+bool IsPlayCommand(const THE_SEQ_CUE* cue) {
+    return cue != nullptr && !Disabled(cue) && cue->DeviceType == kInternalDevice &&
+           cue->Command == kInternalPlayCommand;
+}
+
+int16_t ProcessSequencerOutputWithJumps(TRACK_DEF* list, THE_SEQ_CUE* cue) {
+    if (cue == nullptr)
+        return 1;
+    SetTrackPlayingThisCue(list);
+    if (Disabled(cue) || cue->DeviceType < 0 || cue->DeviceType > 88)
+        return 1;
+    return ProcessSequencerOutput(cue);
+}
+
+void SetTrackPlayingThisCue(TRACK_DEF* list) {
+    SeqLock lock(SequencerMutex());
+    gPlayingThisCue = list;
+}
+
+TRACK_DEF* GetTrackPlayingThisCue() {
+    SeqLock lock(SequencerMutex());
+    return gPlayingThisCue;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Hand steps
+
+void SetTrackTime(TRACK_DEF* list, const ENCODED_SMPTE_FRAME* time, int16_t) {
+    if (list == nullptr || time == nullptr)
+        return;
+    SeqLock lock(SequencerMutex());
+    if (GetIsTrackRelative(list)) {
+        list->CurrentTime = ENCODED_SMPTE_FRAME{};
+        return;
+    }
+    if (GetEditableCurrentTime(list) != nullptr) {
+        const ENCODED_SMPTE_FRAME t = *time;
+        SetEditableCurrentTime(list, &t);
+        list->PreviousTime = t;
+    }
+}
+
+void SetTrackTimeToThisCue(TRACK_DEF* list, const THE_SEQ_CUE* cue) {
+    if (cue != nullptr)
+        SetTrackTime(list, &cue->CueStart, 0);
+}
+
+void StepSequence(TRACK_DEF* list, int16_t mode, LISTNODE* node) {
+    SeqLock lock(SequencerMutex());
+    if (list == nullptr)
+        list = GetCurrentCueListTrack();
+    if (list == nullptr)
+        return;
+    switch (mode) {
+        case 1: {  // go
+            LISTNODE* next = list->NextCue;
+            if (next == nullptr)
+                return;
+            SetTrackTimeToThisCue(list, NodeCue(next));
+            FireAndMaybeAdvance(list, next);
+            return;
+        }
+        case 3: {  // continue
+            LISTNODE* next = list->NextCue;
+            if (next != nullptr && !IsPlayCommand(NodeCue(next))) {
+                SetTrackTimeToThisCue(list, NodeCue(next));
+                FireAndMaybeAdvance(list, next);
+            }
+            SetTrackPlayingState(list, kTrackPlaying);
+            return;
+        }
+        case 5:  // jump
+            if (node != nullptr) {
+                list->NextCue = node;
+                SetTrackTimeToThisCue(list, NodeCue(node));
+            }
+            return;
+        case 6: {  // rewind
+            LISTNODE* first = GetFirstNode(list->Cues);
+            list->CurrentTime = first != nullptr ? NodeCue(first)->CueStart : ENCODED_SMPTE_FRAME{};
+            if (first != nullptr) {
+                list->NextCue = first;
+                SetTrackTimeToThisCue(list, NodeCue(first));
+            } else {
+                list->NextCue = nullptr;
+            }
+            return;
+        }
+        case 7:  // jump, stopping first when the target waits
+            if (node != nullptr) {
+                if (IsWaitPoint(NodeCue(node)))
+                    SetTrackPlayingState(list, kTrackStopped);
+                list->NextCue = node;
+                SetTrackTimeToThisCue(list, NodeCue(node));
+            }
+            return;
+        case 8: {  // locate to zero
+            if (!GetIsTrackRelative(list))
+                list->NextCue = GetFirstNode(list->Cues);
+            const ENCODED_SMPTE_FRAME zero{};
+            SetTrackTime(list, &zero, 0);
+            return;
+        }
+        case 9: {  // back
+            LISTNODE* next = list->NextCue;
+            if (next == nullptr)
+                return;
+            LISTNODE* before = GetPriorNode(next);
+            if (before == nullptr)
+                return;
+            list->NextCue = before;
+            if (ProcessSequencerOutputWithJumps(list, NodeCue(before)) != 0)
+                SetTrackTimeToThisCue(list, NodeCue(before));
+            return;
+        }
+        default:
+            return;
+    }
+}
+
+int16_t CueListFindCue(int16_t mode, TRACK_DEF* list, const ENCODED_SMPTE_FRAME* time) {
+    if (list == nullptr)
+        return 0;
+    SeqLock lock(SequencerMutex());
+    if (mode == 2)
+        return list->NextCue != nullptr ? static_cast<int16_t>(GetListNodeIndex(list->Cues, list->NextCue)) : 0;
+    if ((mode != 0 && mode != 1) || time == nullptr)
+        return 0;
+    LISTNODE* node = GetFirstNode(list->Cues);
+    while (node != nullptr && CompareFrames(&NodeCue(node)->CueStart, time) < 0)
+        node = GetNextNode(node);
+    if (node == nullptr) {
+        list->NextCue = nullptr;  // every cue is earlier: at the end
+        return 0;
+    }
+    if (mode == 1 || CompareFrames(&NodeCue(node)->CueStart, time) == 0) {
+        list->NextCue = node;
+        return 0;
+    }
+    LISTNODE* before = GetPriorNode(node);
+    list->NextCue = before != nullptr ? before : node;
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start and stop
+
+void StartSequence(TRACK_DEF* list) {
+    if (list == nullptr)
+        return;
+    SeqLock lock(SequencerMutex());
+    list->CurrentTime = ENCODED_SMPTE_FRAME{};
+    list->PreviousTime = ENCODED_SMPTE_FRAME{};
+    list->StartTime = ENCODED_SMPTE_FRAME{};
+    list->NextCue = GetFirstNode(list->Cues);
+    if (GetIsTrackRelative(list))
+        list->Flags |= kTrackRestartRelative;
+    SetTrackPlayingState(list, kTrackPlaying);
+}
+
+void StopSequence(TRACK_DEF* list) {
+    if (list == nullptr)
+        return;
+    SeqLock lock(SequencerMutex());
+    SetTrackPlayingState(list, kTrackStopped);
+}
+
+namespace {
+void StopEveryList() {
+    SeqLock lock(SequencerMutex());
+    for (LISTNODE* n = GetFirstNode(GetTheTrackList()); n != nullptr; n = GetNextNode(n)) {
+        NodeTrack(n)->PlayingState = kTrackStopped;
+        NodeTrack(n)->NextCue = nullptr;
+    }
+}
+}  // namespace
+
+void StopAllSequences() {
+    gStopAllAck.store(0);
+    gStopAllRequest.store(1);
+    // The tick answers within one play-bar tick; when it is not running, stop the lists here.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (gStopAllAck.load() == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            int16_t expected = 1;
+            if (gStopAllRequest.compare_exchange_strong(expected, 0))
+                StopEveryList();
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void CueListMessagesFromNonInterupt() {
+    if (gStopAllRequest.load() == 0)
+        return;
+    StopEveryList();
+    gStopAllAck.store(1);
+    gStopAllRequest.store(0);
+}
+
+void ExecuteAllAutoLocateCues(TRACK_DEF* list) {
+    if (list == nullptr)
+        return;
+    SeqLock lock(SequencerMutex());
+    for (LISTNODE* n = GetFirstNode(list->Cues); n != nullptr; n = GetNextNode(n))
+        ProcessSequencerOutput(NodeCue(n));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Chasing
+
+void ChaseSequenceList() {
+    SeqLock lock(SequencerMutex());
+    int16_t first = 1;
+    for (LISTNODE* n = GetFirstNode(GetTheTrackList()); n != nullptr; n = GetNextNode(n)) {
+        TRACK_DEF* list = NodeTrack(n);
+        const int16_t state = GetTrackPlayingState(list);
+        if (state == kTrackPlaying || state == kTrackRecording) {
+            AdjustInternalRealTimeClocks(first, list);
+            AdjustOtherClocks(first, list);
+            if (ChaseTheTrack(list) != 0 && (list->Flags & kTrackStopAtEnd) != 0)
+                SetTrackPlayingState(list, kTrackStopped);
+        } else {
+            AdjustOtherClocks(first, list);
+        }
+        first = 0;
+    }
+}
+
+namespace {
+
+int16_t ChaseAbsolute(TRACK_DEF* list) {
+    ENCODED_SMPTE_FRAME limit{};
+    const ENCODED_SMPTE_FRAME fiveSeconds{0, 0, 5, 0};
+    AddSmpteTime(&limit, &list->PreviousTime, &fiveSeconds);
+    const bool forward = CompareFrames(&list->CurrentTime, &limit) >= 0;
+    const bool backward = !forward && CompareFrames(&list->CurrentTime, &list->PreviousTime) < 0;
+    if (forward || backward) {
+        SeqCaptureMTCErrors(&list->PreviousTime, forward ? 7 : 8);
+        SeqCaptureMTCErrors(&list->CurrentTime, forward ? 7 : 8);
+    }
+    list->PreviousTime = list->CurrentTime;
+    if (forward || backward)
+        CueListFindCue((list->Flags & kTrackJumpToPrevious) != 0 ? 0 : 1, list, &list->CurrentTime);
+
+    const bool locating = list->Locating != 0;
+    int budget = locating ? kLocatingCuesPerTick : kAbsoluteCuesPerTick;
+    bool located = false;
+    while (list->NextCue != nullptr) {
+        LISTNODE* node = list->NextCue;
+        THE_SEQ_CUE* cue = NodeCue(node);
+        if (IsWaitPoint(cue)) {
+            list->CurrentTime = cue->CueStart;
+            SetTrackPlayingState(list, kTrackStopped);
+            located = true;
+            break;
+        }
+        if (budget <= 0)
+            break;
+        const int cmp = CompareFrames(&cue->CueStart, &list->CurrentTime);
+        if (cmp > 0) {
+            located = true;
+            break;
+        }
+        --budget;
+        if (ProcessSequencerOutputWithJumps(list, cue) == 0)
+            break;  // the cue repositioned its own list
+        if (list->NextCue == node)
+            list->NextCue = GetNextNode(node);
+        if (locating && cmp == 0) {
+            located = true;
+            break;
+        }
+    }
+    if (locating && (located || list->NextCue == nullptr)) {
+        DeviceAutoLocate(1);
+        list->Locating = 0;
+    }
+    return list->NextCue == nullptr ? 1 : 0;
+}
+
+int16_t ChaseRelative(TRACK_DEF* list) {
+    list->PreviousTime = list->CurrentTime;
+    int fired = 0;
+    while (list->NextCue != nullptr && fired < kRelativeCuesPerTick) {
+        LISTNODE* node = list->NextCue;
+        THE_SEQ_CUE* cue = NodeCue(node);
+        if (Disabled(cue)) {
+            list->NextCue = GetNextNode(node);
+            continue;
+        }
+        if ((list->Flags & kTrackRestartRelative) != 0) {
+            list->CurrentTime = ENCODED_SMPTE_FRAME{};
+            list->Flags &= static_cast<uint16_t>(~kTrackRestartRelative);
+        }
+        if (IsWaitPoint(cue)) {
+            list->CurrentTime = ENCODED_SMPTE_FRAME{};
+            SetTrackPlayingState(list, kTrackStopped);
+            list->Flags |= kTrackRestartRelative;
+            break;
+        }
+        if (CompareFrames(&cue->CueStart, &list->CurrentTime) > 0)
+            break;
+        ++fired;
+        if (ProcessSequencerOutputWithJumps(list, cue) != 0) {
+            if (list->NextCue == node)
+                list->NextCue = GetNextNode(node);
+            list->CurrentTime = ENCODED_SMPTE_FRAME{};
+        }
+    }
+    return list->NextCue == nullptr ? 1 : 0;
+}
+
+}  // namespace
+
+int16_t ChaseTheTrack(TRACK_DEF* list) {
+    if (list == nullptr)
+        return 1;
+    SeqLock lock(SequencerMutex());
+    return GetIsTrackRelative(list) ? ChaseRelative(list) : ChaseAbsolute(list);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Show cues by label
+
+int16_t FindLXCue(int16_t mode, const char* label, const char* listNumber) {
+    if (label == nullptr || listNumber == nullptr)
+        return 0;
+    SeqLock lock(SequencerMutex());
+    TRACK_DEF* list = FindSequence(0, listNumber, nullptr);
+    if (list == nullptr)
+        return 0;
+    for (LISTNODE* n = GetFirstNode(list->Cues); n != nullptr; n = GetNextNode(n)) {
+        const THE_SEQ_CUE* cue = NodeCue(n);
+        if (cue->CueNumber == nullptr || std::strcmp(cue->CueNumber, label) != 0)
+            continue;
+        if (mode == 1 || mode == 50) {
+            list->NextCue = n;
+            SetTrackTimeToThisCue(list, cue);
+            SetCurrentCueListTrack(list, list->CueView);
+            SetTrackPlayingState(list, kTrackPlaying);
+        }
+        return 1;
+    }
+    return 0;
+}
+
+namespace {
+char SearchAll(int16_t mode, const char* label) {
+    if (label == nullptr)
+        return 0;
+    SeqLock lock(SequencerMutex());
+    for (LISTNODE* n = GetFirstNode(GetTheTrackList()); n != nullptr; n = GetNextNode(n)) {
+        // Each list is looked up by its number, so of two lists with one number the first
+        // in list order is the one searched (as everywhere lists are found by number).
+        TRACK_DEF* list = NodeTrack(n);
+        if (list->Number == nullptr || FindSequence(0, list->Number, nullptr) != list)
+            continue;
+        if (FindLXCue(mode, label, list->Number) != 0)
+            return 1;
+    }
+    return 0;
+}
+}  // namespace
+
+char SearchAllTracksForShowCueAndPlay(const char* label) { return SearchAll(1, label); }
+char OrvanePresetSearchAllTracksForShowCueAndPlay(const char* label) { return SearchAll(50, label); }
+
+// ---------------------------------------------------------------------------------------------
+// Relative mode
+
+bool GetIsTrackRelative(const TRACK_DEF* list) {
+    return list != nullptr && (list->Flags & kTrackRelative) != 0;
+}
+
+void SetTrackRelativeMode(TRACK_DEF* list, bool relative) {
+    if (list == nullptr)
+        return;
+    SeqLock lock(SequencerMutex());
+    if (relative) {
+        list->Flags |= kTrackRelative;
+        list->ClockSource = kClockInternal;
+        if (list->Cues != nullptr)
+            list->Cues->flags |= kListUnsorted;
+    } else {
+        list->Flags &= static_cast<uint16_t>(~kTrackRelative);
+        if (list->Cues != nullptr)
+            list->Cues->flags &= static_cast<int16_t>(~kListUnsorted);
+    }
+}
+
+}  // namespace orv

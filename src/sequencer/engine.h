@@ -1,0 +1,69 @@
+// The sequence engine: plays cue lists against their clocks on the play-bar tick, moves them
+// by hand (go, continue, jump, rewind, locate, back), starts and stops them, and keeps the
+// current cue list.
+//
+// Threads: the tick chases the lists while the main thread, the web server or a device edits
+// or steps them. Every access to the track list and its cue lists is made under
+// SequencerMutex(); it is recursive because a cue fired by the engine may step its own list
+// (the internal device's go-to-cue).
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+
+#include "sequencer/track.h"
+
+namespace orv {
+
+std::recursive_mutex& SequencerMutex();
+using SeqLock = std::lock_guard<std::recursive_mutex>;
+
+constexpr int kAbsoluteCuesPerTick = 10;
+constexpr int kLocatingCuesPerTick = 2;
+constexpr int kRelativeCuesPerTick = 30;
+
+// Current list
+TRACK_DEF* GetCurrentCueListTrack();
+void SetCurrentCueListTrack(TRACK_DEF* list, GRID_VIEW* view);
+
+// Firing
+int16_t ProcessSequencerOutputWithJumps(TRACK_DEF* list, THE_SEQ_CUE* cue);
+void SetTrackPlayingThisCue(TRACK_DEF* list);
+TRACK_DEF* GetTrackPlayingThisCue();
+
+// Wait points and play commands of the internal device
+bool IsWaitPoint(const THE_SEQ_CUE* cue);
+bool IsPlayCommand(const THE_SEQ_CUE* cue);
+
+// Moving a list by hand: modes 1 go, 3 continue, 5 jump, 6 rewind, 7 jump and stop at a
+// wait point, 8 locate to zero, 9 back.
+void StepSequence(TRACK_DEF* list, int16_t mode, LISTNODE* node);
+void SetTrackTime(TRACK_DEF* list, const ENCODED_SMPTE_FRAME* time, int16_t unused);
+void SetTrackTimeToThisCue(TRACK_DEF* list, const THE_SEQ_CUE* cue);
+int16_t CueListFindCue(int16_t mode, TRACK_DEF* list, const ENCODED_SMPTE_FRAME* time);
+
+// Start and stop
+void StartSequence(TRACK_DEF* list);
+void StopSequence(TRACK_DEF* list);
+// Stops every list through the tick; when the tick does not answer within a second (it is
+// not running), the lists are stopped here.
+void StopAllSequences();
+void CueListMessagesFromNonInterupt();
+void ExecuteAllAutoLocateCues(TRACK_DEF* list);
+
+// Chasing (tick)
+void ChaseSequenceList();
+int16_t ChaseTheTrack(TRACK_DEF* list);
+
+// Show cues by label
+char SearchAllTracksForShowCueAndPlay(const char* label);
+char OrvanePresetSearchAllTracksForShowCueAndPlay(const char* label);
+// Finds the cue labelled `label` in the list numbered `listNumber`: mode 1 and 50 make it the
+// next cue of its list, make the list current and play it. 1 when found.
+int16_t FindLXCue(int16_t mode, const char* label, const char* listNumber);
+
+// Relative mode of a list (cue times are delays; the cue list is unsorted).
+void SetTrackRelativeMode(TRACK_DEF* list, bool relative);
+bool GetIsTrackRelative(const TRACK_DEF* list);
+
+}  // namespace orv

@@ -1,0 +1,231 @@
+#include "sequencer/fileref.h"
+
+#include <sys/stat.h>
+
+#include <array>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+
+#include "core/folders.h"
+#include "core/util.h"
+#include "sequencer/show.h"
+
+namespace orv {
+namespace fs = std::filesystem;
+namespace {
+
+// Longest file name kept in a reference (the system's own limit).
+constexpr std::size_t kMaxFileName = 255;
+constexpr std::size_t kMaxFolder = 4000;
+
+bool IsPlainName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos && name.size() <= kMaxFileName;
+}
+
+bool IsRegularFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+long FolderId(const std::string& folder) {
+    struct stat st {};
+    return ::stat(folder.c_str(), &st) == 0 ? static_cast<long>(st.st_ino & 0x7fffffff) : 0;
+}
+
+}  // namespace
+
+FILE_SPEC FileSpecFromPath(const std::string& path) {
+    FILE_SPEC spec;
+    std::error_code ec;
+    fs::path p = fs::absolute(fs::path(path), ec);
+    if (ec)
+        p = fs::path(path);
+    spec.folder = p.parent_path().string();
+    spec.name = p.filename().string();
+    spec.dirID = FolderId(spec.folder);
+    return spec;
+}
+
+std::string FSSpecToString(const FILE_SPEC& spec) {
+    return "[" + spec.folder + ":$" + std::to_string(spec.dirID) + "$" + spec.name + "]";
+}
+
+int FSSpecToString(char* out, std::size_t size, const FILE_SPEC* spec) {
+    if (out == nullptr || size == 0 || spec == nullptr)
+        return 0;
+    std::snprintf(out, size, "%s", FSSpecToString(*spec).c_str());
+    return 0;
+}
+
+bool checkForMediaLibraryFile(FILE_SPEC* spec) {
+    if (spec == nullptr || !IsPlainName(spec->name))
+        return false;
+    FILE_SPEC show;
+    if (GetQuorlaShowFileFSSpec(&show)) {
+        const std::string folder = show.folder + "/Show Media Library";
+        if (IsRegularFile(folder + "/" + spec->name)) {
+            spec->folder = folder;
+            spec->dirID = FolderId(folder);
+            return true;
+        }
+    }
+    const std::string library = ApplicationFolder() + "/Quorla Media Library";
+    if (!ApplicationFolder().empty() && IsRegularFile(library + "/" + spec->name)) {
+        spec->folder = library;
+        spec->dirID = FolderId(library);
+        return true;
+    }
+    return false;
+}
+
+int StringToFSSpec(const char* text, FILE_SPEC* out) {
+    if (out == nullptr)
+        return -1;
+    *out = FILE_SPEC{};
+    if (text == nullptr)
+        return -1;
+    std::string copy(text);
+    if (!copy.empty() && copy.back() == ']')
+        copy.pop_back();
+    const std::size_t first = copy.find('$');
+    const std::size_t last = copy.rfind('$');
+    if (first == std::string::npos || last == first)
+        return -1;
+    // The volume part runs from after the "[" to the first "$" and carries the ":" of the
+    // format; the file name follows the last "$".
+    std::string folder = copy.substr(copy.empty() || copy[0] != '[' ? 0 : 1, first - (copy[0] == '[' ? 1 : 0));
+    if (!folder.empty() && folder.back() == ':')
+        folder.pop_back();
+    FILE_SPEC spec;
+    spec.folder = folder.substr(0, kMaxFolder);
+    spec.dirID = std::strtol(copy.c_str() + first + 1, nullptr, 10);
+    spec.name = copy.substr(last + 1);
+    if (folder.empty() || !IsPlainName(spec.name))
+        return -1;
+    if (checkForMediaLibraryFile(&spec)) {
+        *out = spec;
+        return 0;
+    }
+    if (IsRegularFile(spec.path())) {
+        *out = spec;
+        return 0;
+    }
+    return -1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cues that carry a file
+
+namespace {
+std::unique_ptr<char[]> gSpecText;  // the shared 500-byte text buffer
+std::mutex gSpecTextLock;
+}  // namespace
+
+void* FileNameToSpecialCueData(int16_t message, THE_SEQ_CUE* cue, char* text) {
+    if (cue == nullptr)
+        return nullptr;
+    auto* spec = static_cast<FILE_SPEC*>(cue->SpecialCueData);
+    switch (message) {
+        case 1:
+            if (spec == nullptr)
+                return nullptr;
+            if (auto copy = std::unique_ptr<FILE_SPEC>(new (std::nothrow) FILE_SPEC(*spec)))
+                return copy.release();
+            SetOutOfMemoryWarning();
+            return nullptr;
+        case 2:
+            std::unique_ptr<FILE_SPEC>(spec).reset();
+            cue->SpecialCueData = nullptr;
+            return nullptr;
+        case 3: {
+            FILE_SPEC parsed;
+            if (StringToFSSpec(text, &parsed) != 0)
+                return nullptr;
+            if (spec == nullptr) {
+                auto block = std::make_unique<FILE_SPEC>(parsed);
+                cue->SpecialCueData = block.release();  // the cue owns its block from here on
+            } else {
+                *spec = parsed;
+            }
+            return cue->SpecialCueData;
+        }
+        case 4: {
+            std::lock_guard<std::mutex> guard(gSpecTextLock);
+            if (spec != nullptr) {
+                if (!gSpecText)
+                    gSpecText = std::make_unique<char[]>(500);
+                FSSpecToString(gSpecText.get(), 500, spec);
+            }
+            return gSpecText.get();
+        }
+        default:
+            return nullptr;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Letter-hex
+
+void BlockToString(char* out, const unsigned char* first, const unsigned char* end) {
+    if (out == nullptr)
+        return;
+    char* o = out;
+    for (const unsigned char* p = first; p != nullptr && p < end; ++p) {
+        *o++ = static_cast<char>('A' + (*p >> 4));
+        *o++ = static_cast<char>('A' + (*p & 0x0F));
+    }
+    *o = '\0';
+}
+
+void StructToString(char* out, const void* data, long len) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    BlockToString(out, p, p + (len > 0 ? len : 0));
+}
+
+void StringToBlock(const char* text, unsigned char* first, unsigned char* end) {
+    if (text == nullptr)
+        return;
+    const char* t = text;
+    for (unsigned char* p = first; p != nullptr && p < end; ++p) {
+        *p = 0;
+        if (*t < 'A' || *t > 'P')
+            return;
+        *p = static_cast<unsigned char>((*t++ - 'A') << 4);
+        if (*t < 'A' || *t > 'P')
+            return;
+        *p = static_cast<unsigned char>(*p | (*t++ - 'A'));
+    }
+}
+
+void StringToStruct(const char* text, void* data, long len) {
+    auto* p = static_cast<unsigned char*>(data);
+    StringToBlock(text, p, p + (len > 0 ? len : 0));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lines
+
+bool LineReader::Next(std::string* line) {
+    if (pos_ >= data_.size())
+        return false;
+    const std::size_t end = data_.find_first_of("\r\n", pos_);
+    if (end == std::string_view::npos) {
+        unterminated = true;
+        pos_ = data_.size();
+        return false;
+    }
+    std::size_t length = end - pos_;
+    if (max_ > 2 && length > max_ - 2) {
+        length = max_ - 2;
+        ++cut;
+    }
+    line->assign(data_.substr(pos_, length));
+    line->push_back('\n');
+    pos_ = end + 1;
+    return true;
+}
+
+}  // namespace orv

@@ -1,0 +1,316 @@
+// The input queues of the sequencer and the insertion of cues into cue lists.
+#include "sequencer/queues.h"
+
+#include <atomic>
+#include <mutex>
+
+#include "core/pools.h"
+#include "sequencer/framework_glue.h"
+#include "sequencer/cueline.h"
+#include "sequencer/engine.h"
+#include "sequencer/playbar.h"
+#include "sequencer/tracklist.h"
+
+namespace orv {
+namespace {
+
+// A ring of cues with a bound on waiting cues. The ring itself copies records under its own
+// lock; the bound check and the write are made one step here so that producers on several
+// threads cannot together overrun the ring (which would lose every waiting cue).
+struct CueRing {
+    CIRCULAR_QUEUE ring{kCueQueueCapacity, static_cast<int32_t>(sizeof(THE_SEQ_CUE))};
+    std::mutex producers;
+};
+
+CueRing ControlPanelOutputBuffer;
+CueRing BrixRemoteOutputBuffer;
+CueRing ProcessedCueBuffer;
+CueRing KeyboardKeysOutputBuffer;
+
+std::atomic<uint64_t> gRefusals{0};
+int16_t TrackInsertMode = 0;
+bool gShowTimePending = false;
+FirstSelectedCueProc gFirstSelected = nullptr;
+
+int Put(CueRing& q, const THE_SEQ_CUE* cue) {
+    if (cue == nullptr)
+        return 0;
+    std::lock_guard<std::mutex> guard(q.producers);
+    InitQueue(&q.ring);
+    // The ring reads as empty once it is a whole ring ahead, so at most capacity - 1 cues wait.
+    if (GetQueueCount(&q.ring) >= static_cast<uint32_t>(kCueQueueCapacity - 1)) {
+        gRefusals.fetch_add(1);
+        return 0;
+    }
+    Queue(&q.ring, cue);
+    return 1;
+}
+
+bool Take(CueRing& q, THE_SEQ_CUE* out) { return DeQueue(&q.ring, out) != 0; }
+
+LISTNODE* FirstSelectedCue(TRACK_DEF* list) {
+    if (gFirstSelected != nullptr)
+        return gFirstSelected(list);
+    for (LISTNODE* n = GetFirstNode(list->Cues); n != nullptr; n = GetNextNode(n))
+        if ((NodeCue(n)->Flags & kCueSelected) != 0)
+            return n;
+    return nullptr;
+}
+
+// Adds a deep copy of `cue` after `after` (at the head when null). True when added.
+bool AddCueAfter(TRACK_DEF* list, THE_SEQ_CUE* cue, LISTNODE* after) {
+    return AddNode(2, 1, list->Cues, cue, after) != 0;
+}
+
+}  // namespace
+
+void InitProcessedCueBuffer() {
+    for (CueRing* q : {&ControlPanelOutputBuffer, &BrixRemoteOutputBuffer, &ProcessedCueBuffer,
+                       &KeyboardKeysOutputBuffer}) {
+        std::lock_guard<std::mutex> guard(q->producers);
+        InitQueue(&q->ring);
+    }
+}
+
+int PutCueInControlPanelOutputBuffer(const THE_SEQ_CUE* cue) { return Put(ControlPanelOutputBuffer, cue); }
+int PutCueInBrixRemoteOutputBuffer(const THE_SEQ_CUE* cue) { return Put(BrixRemoteOutputBuffer, cue); }
+int PutCueInProcessedCueBuffer(const THE_SEQ_CUE* cue) { return Put(ProcessedCueBuffer, cue); }
+
+int PutKeyInKeyboardInputBuffer(THE_SEQ_CUE* cue) {
+    if (cue == nullptr)
+        return 0;
+    GetRealRecordTime(&cue->CueStart);
+    const int queued = Put(ControlPanelOutputBuffer, cue);
+    Put(KeyboardKeysOutputBuffer, cue);
+    return queued;
+}
+
+void ControlPanelButtonPress(THE_SEQ_CUE* cue) {
+    if (cue == nullptr)
+        return;
+    PutCueInControlPanelOutputBuffer(cue);
+    CueInputToCurrentCueList(kSourcePanel, cue);
+}
+
+void ControlPanelButtonPressAlwaysEcho(THE_SEQ_CUE* cue) { ControlPanelButtonPress(cue); }
+
+void ControlPanelButtonPressSeqCue(int16_t device, int16_t unit, int16_t command, int16_t data1, int16_t data2) {
+    THE_SEQ_CUE cue{};
+    cue.DeviceType = device;
+    cue.DeviceID = unit;
+    cue.Command = command;
+    cue.Data1 = data1;
+    cue.Data2 = data2;
+    ControlPanelButtonPress(&cue);
+}
+
+uint64_t CueQueueRefusals() { return gRefusals.load(); }
+
+void ClearCueQueuesForTests() {
+    for (CueRing* q : {&ControlPanelOutputBuffer, &BrixRemoteOutputBuffer, &ProcessedCueBuffer,
+                       &KeyboardKeysOutputBuffer}) {
+        std::lock_guard<std::mutex> guard(q->producers);
+        InitQueue(&q->ring);
+        ClearQueue(&q->ring);
+    }
+    gRefusals.store(0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drains
+
+void ReadMidiInputConvertToCues() {
+    MIDICOMMAND message{};
+    while (ReadMidiInBuffer(&message) != 0) {
+        THE_SEQ_CUE cue{};
+        if (SeqNewMidiInputProcess(&message, &cue) != 0)
+            PutCueInProcessedCueBuffer(&cue);
+    }
+    ReadSerialInputToCues();
+    THE_SEQ_CUE cue{};
+    while (Take(ControlPanelOutputBuffer, &cue))
+        ProcessSequencerOutputWithJumps(nullptr, &cue);
+    while (Take(BrixRemoteOutputBuffer, &cue))
+        ProcessSequencerOutputWithJumps(nullptr, &cue);
+}
+
+int DoMidiInputProcessing() {
+    THE_SEQ_CUE cue{};
+    while (Take(ProcessedCueBuffer, &cue)) {
+        if ((cue.Flags & kCueFromInput) != 0) {
+            cue.Flags &= static_cast<uint16_t>(~kCueFromInput);
+            GetEditType(4, &cue, nullptr);
+        }
+        CueInputToCurrentCueList(kSourceInput, &cue);
+        SeqCaptureDecodedCue(&cue);
+    }
+    while (Take(KeyboardKeysOutputBuffer, &cue)) {
+        CueInputToCurrentCueList(kSourceKeyPatch, &cue);
+        SeqCaptureDecodedCue(&cue);
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Recording and insertion
+
+void CueInputToCurrentCueList(int16_t source, THE_SEQ_CUE* cue) {
+    if (cue == nullptr)
+        return;
+    SeqLock lock(SequencerMutex());
+    TRACK_DEF* list = GetCurrentCueListTrack();
+    if (list == nullptr)
+        return;
+    int16_t mode = list->PlayingState == kTrackRecording ? 100 : 0;
+    if (GetEditType(6, cue, nullptr) != 0)
+        mode = 0;
+    InsertCueIntoCueList(mode, source, list, cue);
+}
+
+void InsertCueIntoCueList(int16_t mode, int16_t source, TRACK_DEF* list, THE_SEQ_CUE* cue) {
+    if (list == nullptr || cue == nullptr)
+        return;
+    SeqLock lock(SequencerMutex());
+    if (list->Cues == nullptr)
+        return;
+    const bool relative = GetIsTrackRelative(list);
+    const ENCODED_SMPTE_FRAME zero{};
+    // The copy that goes into the list; the caller's cue is left as it was.
+    THE_SEQ_CUE incoming = *cue;
+    bool added = false;
+    switch (mode) {
+        case 1:
+        case 2: {
+            LISTNODE* selected = FirstSelectedCue(list);
+            if (selected != nullptr) {
+                incoming.CueStart = relative ? zero : NodeCue(selected)->CueStart;
+                LISTNODE* after = mode == 1 ? selected : GetPriorNode(selected);
+                added = AddCueAfter(list, &incoming, after);
+            } else if (GetLinkedListElementCount(list->Cues) == 0) {
+                added = AddCueAfter(list, &incoming, nullptr);
+            } else if (source == kSourceDrop) {
+                LISTNODE* last = GetLastNode(list->Cues);
+                incoming.CueStart = relative ? zero : NodeCue(last)->CueStart;
+                added = AddCueAfter(list, &incoming, last);
+            }
+            break;
+        }
+        case 3: {
+            LISTNODE* last = GetLastNode(list->Cues);
+            if (last != nullptr)
+                incoming.CueStart = relative ? zero : NodeCue(last)->CueStart;
+            else if (relative)
+                incoming.CueStart = zero;
+            added = AddCueAfter(list, &incoming, last);
+            break;
+        }
+        case 4:
+        case 100: {
+            if (source == kSourcePanel)
+                incoming.CueStart = list->CurrentTime;
+            if (!relative) {
+                added = AddNode(0, 1, list->Cues, &incoming) != 0;
+            } else if (list->NextCue != nullptr) {
+                incoming.CueStart = list->CurrentTime;
+                list->CurrentTime = zero;
+                added = AddCueAfter(list, &incoming, GetPriorNode(list->NextCue));
+            } else if (GetLinkedListElementCount(list->Cues) > 0) {
+                incoming.CueStart = list->CurrentTime;
+                list->CurrentTime = zero;
+                added = AddCueAfter(list, &incoming, GetLastNode(list->Cues));
+            } else {
+                list->CurrentTime = zero;
+                incoming.CueStart = zero;
+                added = AddCueAfter(list, &incoming, nullptr);
+            }
+            break;
+        }
+        default:
+            return;
+    }
+    if (added)
+        ShowTime(1);
+}
+
+int CueInputAfterDrag(THE_SEQ_CUE* cue, int16_t mode) {
+    if (cue == nullptr)
+        return 0;
+    cue->Flags |= kCueSelected;
+    if (mode == 0)
+        mode = TrackInsertMode;
+    InsertCueIntoCueList(mode, kSourceDrop, GetCurrentCueListTrack(), cue);
+    return 0;
+}
+
+int16_t SetTrackInsertMode(int16_t item) {
+    SeqLock lock(SequencerMutex());
+    const auto mode = static_cast<int16_t>(item - 1);
+    if (mode != TrackInsertMode) {
+        TrackInsertMode = mode;
+        return mode;
+    }
+    return 0;
+}
+
+int16_t GetTrackInsertMode() {
+    SeqLock lock(SequencerMutex());
+    return TrackInsertMode;
+}
+
+void SetFirstSelectedCueProc(FirstSelectedCueProc proc) { gFirstSelected = proc; }
+
+// ---------------------------------------------------------------------------------------------
+// Display requests and undo
+
+void ShowTime(int16_t op) {
+    SeqLock lock(SequencerMutex());
+    TRACK_DEF* list = GetCurrentCueListTrack();
+    if (list == nullptr)
+        return;
+    switch (op) {
+        case 1:
+            gShowTimePending = true;
+            break;
+        case 2:
+            if (gShowTimePending)
+                gShowTimePending = false;  // the cue-list window redraws on its next pass
+            break;
+        case 3:
+            CueListFindCue(0, list, &list->CurrentTime);
+            break;
+        default:
+            break;
+    }
+}
+
+void MainCueListUndo(long flags) {
+    SeqLock lock(SequencerMutex());
+    TRACK_DEF* list = GetCurrentCueListTrack();
+    if (list == nullptr)
+        return;
+    for (LISTNODE* n = GetFirstNode(list->Cues); n != nullptr; n = GetNextNode(n)) {
+        THE_SEQ_CUE* cue = NodeCue(n);
+        if ((flags & 8) != 0 && cue->UndoMark == 1) {
+            const ENCODED_SMPTE_FRAME t = cue->CueStart;
+            cue->CueStart = cue->UndoTime;
+            cue->UndoTime = t;
+        }
+        if ((flags & 1) != 0)
+            cue->UndoMark = 0;
+        if ((flags & 2) != 0 && (cue->Flags & kCueSelected) != 0) {
+            cue->UndoTime = cue->CueStart;
+            cue->UndoMark = 1;
+        }
+    }
+    if ((flags & 4) != 0)
+        ShowTime(3);
+}
+
+void SortCurrentTrack() {
+    SeqLock lock(SequencerMutex());
+    TRACK_DEF* list = GetCurrentCueListTrack();
+    if (list != nullptr && !GetIsTrackRelative(list))
+        ResortLinkedList(list->Cues);
+}
+
+}  // namespace orv

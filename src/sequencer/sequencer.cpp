@@ -1,0 +1,41 @@
+#include "sequencer/sequencer.h"
+
+#include "devices/framework/services.h"
+#include "shell/startup.h"
+#include "sequencer/engine.h"
+#include "sequencer/noteoff.h"
+#include "sequencer/playbar.h"
+#include "sequencer/show.h"
+#include "sequencer/showfile.h"
+#include "sequencer/tracklist.h"
+
+namespace orv {
+namespace {
+
+void TSMenuCreateForStartup() { TSMenuCreate(); }
+void LoadShowForStartup() { LoadShowAtStartup(); }
+short ShutDownForQuit(unsigned long saving) { return static_cast<short>(ShutDownTheShow(static_cast<uint32_t>(saving))); }
+void MakeCueListsWindowForStartup() { MakeStatusWindow(); }
+short RegisterList(LINKEDLIST* list) { return RegisterLoadSaveDataList(list); }
+
+}  // namespace
+
+void RegisterSequencer() {
+    SequencerServices services{};
+    services.PlayBarTick = PlayBarTick;
+    services.GetRealRecordTime = GetRealRecordTime;
+    services.GetAbsoluteTime = GetAbsoluteTime;
+    services.RegisterLoadSaveDataList = RegisterList;
+    services.TSMenuCreate = TSMenuCreateForStartup;
+    gSequencerServices.Install(services);
+
+    SequencerStartupServices startup{};
+    startup.CreateCueManagementBuffers = CreateCueManagementBuffers;
+    startup.MakeCueListsWindow = MakeCueListsWindowForStartup;
+    startup.TSMenuCreate = TSMenuCreateForStartup;
+    startup.LoadShowAtStartup = LoadShowForStartup;
+    startup.ShutDownTheShow = ShutDownForQuit;
+    gSequencerStartupServices.Install(startup);
+}
+
+}  // namespace orv

@@ -1,0 +1,318 @@
+#include "sequencer/show.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "core/folders.h"
+#include "core/prefs.h"
+#include "core/util.h"
+#include "sequencer/engine.h"
+#include "sequencer/seams.h"
+#include "sequencer/seq_log.h"
+#include "sequencer/showfile.h"
+
+namespace orv {
+namespace {
+
+FILE_SPEC theShowFile;
+bool FilesLoadedFromAppleEvent = false;
+int32_t keypatchOveride = kKeyPatchOveride_OverwriteWithOrvane;
+std::size_t gSavedHash = std::hash<std::string>{}(std::string());
+
+void StopAlert(const char* format, long error) {
+    char text[512];
+    std::snprintf(text, sizeof text, format, error);
+    DialogSeam().StopAlert(text);
+}
+
+// Writes `text` to `path` through a temporary file in the same folder and a rename, so the old
+// file stays whole until the new one is complete. 0 or the error number.
+int WriteFileAtomically(const std::string& path, const std::string& text) {
+    const std::string folder = path.substr(0, path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/'));
+    std::string pattern = (folder.empty() ? std::string(".") : folder) + "/.show-save-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0)
+        return errno;
+    int error = 0;
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            error = errno;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    struct stat old {};
+    const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
+    if (error == 0 && ::fchmod(fd, mode) != 0)
+        error = errno;
+    if (error == 0 && ::fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && ::rename(name.data(), path.c_str()) != 0)
+        error = errno;
+    if (error != 0)
+        ::unlink(name.data());
+    return error;
+}
+
+int ReadWholeFile(const std::string& path, std::string* out) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return EISDIR;
+    }
+    out->clear();
+    char chunk[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            const int error = errno;
+            ::close(fd);
+            return error;
+        }
+        if (n == 0)
+            break;
+        out->append(chunk, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return 0;
+}
+
+std::size_t HashOfShow() { return std::hash<std::string>{}(ShowText()); }
+
+// File names may not hold the characters of file-reference texts.
+void CleanFileName(std::string* path) {
+    const std::size_t slash = path->find_last_of('/');
+    const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+    for (std::size_t i = start; i < path->size(); ++i)
+        if (std::strchr("[]$:,", (*path)[i]) != nullptr)
+            (*path)[i] = '#';
+}
+
+bool GetFSFileName(FILE_SPEC* spec) {
+    std::string path = theShowFile.empty() ? std::string() : theShowFile.path();
+    if (!DialogSeam().ChooseSaveFile(&path) || path.empty())
+        return false;
+    CleanFileName(&path);
+    *spec = FileSpecFromPath(path);
+    return !spec->empty();
+}
+
+}  // namespace
+
+bool GetQuorlaShowFileFSSpec(FILE_SPEC* out) {
+    if (out != nullptr)
+        *out = theShowFile;
+    return !theShowFile.empty();
+}
+void SetQuorlaShowFile(const FILE_SPEC& spec) { theShowFile = spec; }
+void ClearQuorlaShowFile() { theShowFile = FILE_SPEC{}; }
+std::string GetCurrentpShowFileName() { return theShowFile.name; }
+
+void UpdateShowFileSettings() {
+    SaveCStringPreferences(kPrefsSettings, "Show/Name", theShowFile.empty() ? "" : FSSpecToString(theShowFile).c_str());
+}
+
+bool ShowHasUnsavedChanges() { return HashOfShow() != gSavedHash; }
+void MarkShowSaved() { gSavedHash = HashOfShow(); }
+
+// ---------------------------------------------------------------------------------------------
+// Saving
+
+bool SaveShowFSSpec(const FILE_SPEC* spec) {
+    if (spec == nullptr || spec->empty())
+        return false;
+    const std::string text = ShowText();
+    const int error = WriteFileAtomically(spec->path(), text);
+    if (error != 0) {
+        StopAlert("File could not be saved Error:%ld.\r\rVolume might be write protected,\r"
+                  "Or file might be open in another application.\r",
+                  error);
+        return false;
+    }
+    theShowFile = FileSpecFromPath(spec->path());
+    gSavedHash = std::hash<std::string>{}(text);
+    UpdateShowFileSettings();
+    return true;
+}
+
+int VectorSaveShow() {
+    FILE_SPEC spec;
+    if (!GetFSFileName(&spec))
+        return 0;
+    return SaveShowFSSpec(&spec) ? 1 : 0;
+}
+
+int VectorSaveShowNow() {
+    struct stat st {};
+    if (!theShowFile.empty() && ::stat(theShowFile.path().c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        const FILE_SPEC spec = theShowFile;
+        return SaveShowFSSpec(&spec) ? 1 : 0;
+    }
+    return VectorSaveShow();
+}
+
+int SaveShow() { return VectorSaveShow(); }
+int SaveShowNow() { return VectorSaveShowNow(); }
+
+// ---------------------------------------------------------------------------------------------
+// Loading
+
+bool DoLoadFileFSSpec(int16_t mode, const FILE_SPEC* spec, int16_t count, LINKEDLIST** lists) {
+    if (spec == nullptr || spec->empty())
+        return false;
+    std::string text;
+    const int error = ReadWholeFile(spec->path(), &text);
+    if (error != 0) {
+        StopAlert("File could not be loaded Error:%ld.\r\rFile might be open in another application.\r", error);
+        return false;
+    }
+    auto buffer = std::make_unique<char[]>(kListLineBufferSize);
+    // The show is current while it loads, so its file references find its own media folder.
+    const FILE_SPEC previous = theShowFile;
+    theShowFile = FileSpecFromPath(spec->path());
+    const bool loaded = DataFSFileLoadParse(mode, text, buffer.get(), count, lists);
+    if (!loaded) {
+        theShowFile = previous;
+        SeqLog("show load: nothing was loaded from %s", spec->path().c_str());
+    } else {
+        gSavedHash = HashOfShow();
+    }
+    UpdateShowFileSettings();
+    return loaded;
+}
+
+bool LoadFSLinkedList(int16_t mode, LINKEDLIST* list, const FILE_SPEC* spec) {
+    LINKEDLIST* lists[1] = {list};
+    return DoLoadFileFSSpec(mode, spec, 1, lists);
+}
+
+int LoadShow() {
+    std::string path;
+    if (!DialogSeam().ChooseOpenFile(&path) || path.empty())
+        return 0;
+    const FILE_SPEC spec = FileSpecFromPath(path);
+    LINKEDLIST* registry[1] = {nullptr};
+    DoLoadFileFSSpec(0, &spec, 1, registry);
+    WrangleOrvaneKeypatchOveride();
+    return 0;
+}
+
+void DeleteAllLists() {
+    if (!DialogSeam().ConfirmNewShow())
+        return;
+    SeqLock lock(SequencerMutex());
+    for (LINKEDLIST* list : GetRegisteredLoadSaveLists()) {
+        SendListMessage(list, kListMsgLoadBegins, nullptr, list);
+        SendListMessage(list, kListMsgLoadEnded, reinterpret_cast<char*>(list), nullptr);
+    }
+    ClearQuorlaShowFile();
+}
+
+int LoadEmbeddedShowFile() {
+    int32_t embedded = 0;
+    if (!GetIntegerPreferences(kPrefsBundleSettings, "embeddedsettings", &embedded) || embedded == 0)
+        return 0;
+    const FILE_SPEC spec = FileSpecFromPath(ResourcesFolder() + "/Embedded Show Files/embedded.show");
+    LINKEDLIST* registry[1] = {nullptr};
+    return DoLoadFileFSSpec(0, &spec, 1, registry) ? 1 : 0;
+}
+
+int LoadShowAtStartup() {
+    if (!FilesLoadedFromAppleEvent) {
+        char text[1025] = {};
+        if (GetCStringPreferences(kPrefsSettings, "Show/Name", text, sizeof text - 1) && text[0] != '\0') {
+            FILE_SPEC spec;
+            if (StringToFSSpec(text, &spec) == 0) {
+                LINKEDLIST* registry[1] = {nullptr};
+                DoLoadFileFSSpec(0, &spec, 1, registry);
+            } else {
+                SeqLog("start-up show %s not found", text);
+            }
+        }
+    }
+    LoadEmbeddedShowFile();
+    WrangleOrvaneKeypatchOveride();
+    gSavedHash = HashOfShow();
+    return 0;
+}
+
+bool LoadFromAppleEvent(const FILE_SPEC* spec, bool first) {
+    LINKEDLIST* registry[1] = {nullptr};
+    const bool loaded = DoLoadFileFSSpec(first ? 0 : 1, spec, 1, registry);
+    if (loaded)
+        FilesLoadedFromAppleEvent = true;
+    return loaded;
+}
+
+int ShutDownTheShow(uint32_t saving) {
+    int answer = 0;
+    switch (saving) {
+        case kShutDownAsk:
+            if (!ShowHasUnsavedChanges()) {
+                answer = 1;
+                break;
+            }
+            switch (DialogSeam().ShutDownDialogue("Save This Show")) {
+                case 1: answer = VectorSaveShow(); break;  // a failed or cancelled save keeps running
+                case 2: answer = 1; break;
+                default: answer = 0; break;
+            }
+            break;
+        case kShutDownYes:
+            answer = VectorSaveShow();
+            break;
+        case kShutDownNo:
+            answer = 1;
+            break;
+        default:
+            answer = 0;
+            break;
+    }
+    UpdateShowFileSettings();
+    return answer;
+}
+
+long KeyboardOverrideMode(long op, long value) {
+    switch (op) {
+        case 1: return keypatchOveride;
+        case 2: keypatchOveride = static_cast<int32_t>(value); return 0;
+        case 5: return 1;
+        default: return 0;
+    }
+}
+
+void WrangleOrvaneKeypatchOveride() {
+    if (keypatchOveride == kKeyPatchOveride_UseKeypatchInShow)
+        return;
+    DataRsrcLoad(keypatchOveride == kKeyPatchOveride_Merge ? 1 : 0, 131);
+}
+
+void ResetShowStateForTests() {
+    theShowFile = FILE_SPEC{};
+    FilesLoadedFromAppleEvent = false;
+    keypatchOveride = kKeyPatchOveride_OverwriteWithOrvane;
+    gSavedHash = std::hash<std::string>{}(std::string());
+}
+
+}  // namespace orv

@@ -1,0 +1,246 @@
+#include "sequencer/showfile.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "core/folders.h"
+#include "core/textcodec.h"
+#include "sequencer/engine.h"
+#include "sequencer/fileref.h"
+#include "sequencer/seq_log.h"
+
+namespace orv {
+namespace {
+
+std::vector<LINKEDLIST*> LoadSaveList;  // registration order
+std::vector<std::string> gReport;
+int gLine = 0;
+
+std::string SectionName(LINKEDLIST* list) {
+    char name[kListSectionNameSize];
+    name[0] = '\0';
+    SendListMessage(list, kListMsgSectionName, name, nullptr);
+    name[kListSectionNameSize - 1] = '\0';
+    return name;
+}
+
+}  // namespace
+
+int16_t RegisterLoadSaveDataList(LINKEDLIST* list) {
+    if (list != nullptr)
+        LoadSaveList.push_back(list);
+    return 0;
+}
+
+void ClearLoadSaveListForTests() { LoadSaveList.clear(); }
+std::vector<LINKEDLIST*> GetRegisteredLoadSaveLists() { return LoadSaveList; }
+
+// ---------------------------------------------------------------------------------------------
+// Writing
+
+int WriteFSFileHeader(std::string*) { return 0; }
+
+int WriteOneListToFSFile(std::string* out, LINKEDLIST* list, char* buffer) {
+    if (out == nullptr || list == nullptr || buffer == nullptr)
+        return 0;
+    const std::string name = SectionName(list);
+    if (name.empty())
+        return 0;
+    SeqLock lock(SequencerMutex());
+    *out += "=" + name + "\r";
+    auto line = [&](char marker) {
+        buffer[kListLineBufferSize - 1] = '\0';
+        *out += marker;
+        out->append(buffer, strnlen(buffer, kListLineBufferSize - 1));
+        *out += '\r';
+    };
+    for (LISTNODE* node = GetFirstNode(list); node != nullptr; node = GetNextNode(node)) {
+        void* element = node->element();
+        buffer[0] = '\0';
+        const int16_t keep = SendListMessage(list, kListMsgElementText, buffer, element);
+        if ((list->flags & kListOwnerDecides) != 0 && keep == 0)
+            continue;
+        line('[');
+        if ((list->flags & kListSubLists) != 0) {
+            SendListMessage(list, kListMsgSelectElement, static_cast<char*>(element), nullptr);
+            LINKEDLIST* sub = nullptr;
+            SendListMessage(list, kListMsgNextSubElement, reinterpret_cast<char*>(&sub), nullptr);
+            for (LISTNODE* s = GetFirstNode(sub); s != nullptr; s = GetNextNode(s)) {
+                buffer[0] = '\0';
+                SendListMessage(list, kListMsgSubElementText, buffer, s->element());
+                line('@');
+            }
+        } else if ((list->flags & kListOwnerSubElements) != 0) {
+            SendListMessage(list, kListMsgSelectElement, nullptr, nullptr);
+            while (SendListMessage(list, kListMsgNextSubElement, nullptr, nullptr) != 0) {
+                buffer[0] = '\0';
+                SendListMessage(list, kListMsgSubElementText, buffer, nullptr);
+                line('@');
+            }
+        }
+        if ((list->flags & kListExtraRecords) != 0) {
+            SendListMessage(list, kListMsgSelectElement, static_cast<char*>(element), nullptr);
+            SendListMessage(list, kListMsgRewindExtras, nullptr, nullptr);
+            while (SendListMessage(list, kListMsgMoreExtras, nullptr, nullptr) != 0) {
+                buffer[0] = '\0';
+                SendListMessage(list, kListMsgExtraText, buffer, nullptr);
+                line('?');
+            }
+        }
+        *out += "]\r\r";
+    }
+    return 0;
+}
+
+int WriteAllListsToFSFile(std::string* out, char* buffer) {
+    for (LINKEDLIST* list : LoadSaveList)
+        WriteOneListToFSFile(out, list, buffer);
+    return 0;
+}
+
+std::string ShowText() {
+    auto buffer = std::make_unique<char[]>(kListLineBufferSize);
+    std::string text;
+    WriteFSFileHeader(&text);
+    WriteAllListsToFSFile(&text, buffer.get());
+    return text;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading
+
+LINKEDLIST* FindListType(const char* name, int16_t count, LINKEDLIST** lists) {
+    if (count <= 0 || name == nullptr || lists == nullptr)
+        return nullptr;
+    if (lists[0] != nullptr) {
+        LINKEDLIST* match = nullptr;
+        for (int i = 0; i < count; ++i)
+            if (lists[i] != nullptr && SectionName(lists[i]) + "\n" == name)
+                match = lists[i];
+        return match;
+    }
+    for (LINKEDLIST* list : LoadSaveList)
+        if (SectionName(list) + "\n" == name)
+            return list;
+    return nullptr;
+}
+
+void ParseString(LOADPARSE* parse) {
+    char* line = parse->buffer;
+    char* rest = line + 1;
+    switch (line[0]) {
+        case '=': {
+            if (parse->current != nullptr)
+                SendListMessage(parse->current, kListMsgLoadEnded, reinterpret_cast<char*>(parse->current), nullptr);
+            parse->current = FindListType(rest, parse->listCount, parse->lists);
+            if (parse->current == nullptr) {
+                std::string name(rest);
+                if (!name.empty() && name.back() == '\n')
+                    name.pop_back();
+                ShowLoadWarning("section \"%s\" is not known here: its lines are skipped", name.c_str());
+                return;
+            }
+            SendListMessage(parse->current, kListMsgLoadBegins,
+                            reinterpret_cast<char*>(static_cast<intptr_t>(parse->mode)), parse->current);
+            if ((parse->current->flags & (kListSubLists | kListOwnerSubElements)) != 0)
+                SendListMessage(parse->current, kListMsgSelectElement, nullptr, nullptr);
+            return;
+        }
+        case '[':
+            if (parse->current != nullptr) {
+                parse->elementSeen = 1;
+                SendListMessage(parse->current, kListMsgParseElement, rest, parse->current);
+            }
+            return;
+        case '@':
+            if (parse->current != nullptr && (parse->current->flags & (kListSubLists | kListOwnerSubElements)) != 0)
+                SendListMessage(parse->current, kListMsgParseSubElement, rest, parse->current);
+            return;
+        case '?':
+            if (parse->current != nullptr && (parse->current->flags & kListExtraRecords) != 0)
+                SendListMessage(parse->current, kListMsgParseExtra, rest, parse->current);
+            return;
+        case ']':
+            if (parse->current != nullptr)
+                SendListMessage(parse->current, kListMsgElementEnd, nullptr, nullptr);
+            return;
+        default:
+            return;
+    }
+}
+
+bool DataFSFileLoadParse(int16_t mode, std::string_view raw, char* buffer, int16_t count, LINKEDLIST** lists) {
+    if (buffer == nullptr)
+        return false;
+    gReport.clear();
+    gLine = 0;
+    // Shows of older releases are Mac OS Roman; ours are UTF-8.
+    const std::string text = TextToUtf8(raw);
+    LOADPARSE parse;
+    parse.buffer = buffer;
+    parse.listCount = count;
+    parse.lists = lists;
+    parse.mode = mode;
+    LineReader reader(text, kListLineBufferSize);
+    std::string line;
+    int cutBefore = 0;
+    while (reader.Next(&line)) {
+        ++gLine;
+        if (reader.cut != cutBefore) {
+            cutBefore = reader.cut;
+            ShowLoadWarning("line longer than %zu bytes: cut", kListLineBufferSize - 2);
+        }
+        std::memcpy(buffer, line.c_str(), line.size() + 1);
+        SeqLock lock(SequencerMutex());  // taken per line, so the tick runs between lines
+        ParseString(&parse);
+    }
+    if (reader.unterminated) {
+        ++gLine;
+        ShowLoadWarning("last line has no line end (the file may be cut short): skipped");
+    }
+    if (parse.current != nullptr) {
+        SeqLock lock(SequencerMutex());
+        SendListMessage(parse.current, kListMsgLoadEnded, reinterpret_cast<char*>(parse.current), nullptr);
+    }
+    constexpr std::size_t kLoggedLines = 50;
+    for (std::size_t i = 0; i < gReport.size() && i < kLoggedLines; ++i)
+        SeqLog("show load: %s", gReport[i].c_str());
+    if (gReport.size() > kLoggedLines)
+        SeqLog("show load: ... and %zu more", gReport.size() - kLoggedLines);
+    return parse.elementSeen != 0;
+}
+
+bool DataRsrcLoad(int16_t mode, int16_t id) {
+    const std::string path = ResourcesFolder() + "/TEXT/" + std::to_string(id) + ".txt";
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::stringstream data;
+    data << in.rdbuf();
+    std::string text = data.str();
+    // A resource's last line is read even without a line end.
+    if (!text.empty() && text.back() != '\r' && text.back() != '\n')
+        text += '\r';
+    auto buffer = std::make_unique<char[]>(kListLineBufferSize);
+    LINKEDLIST* registry[1] = {nullptr};
+    return DataFSFileLoadParse(mode, text, buffer.get(), 1, registry);
+}
+
+void ShowLoadWarning(const char* format, ...) {
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    if (gReport.size() < 10000)
+        gReport.push_back("line " + std::to_string(gLine) + ": " + text);
+}
+
+std::vector<std::string> LastShowLoadReport() { return gReport; }
+int CurrentShowLoadLine() { return gLine; }
+
+}  // namespace orv
