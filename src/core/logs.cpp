@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <system_error>
 
 #include "core/folders.h"
 
@@ -303,6 +305,8 @@ void writeLogToFile(unsigned long id) {
 
 void WriteLogFileForPDFProfile() {
     const std::string folder = ApplicationFolder() + "/Documents";
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);  // a fresh application folder has none yet
     const std::string path = folder + "/logs.txt";
     std::FILE* f = std::fopen(path.c_str(), "w");
     if (f == nullptr)

@@ -68,8 +68,9 @@ TEST(AttributeKeyTest, KeyTextToRowIsExactAndCaseSensitive) {
         SCOPED_TRACE(c.text);
         const PREFS_ATTRIBUTE_KEY_VALUE* row = GetAtributeKeyFromKeyString(b, count, c.text);
         EXPECT_EQ(row, c.row < 0 ? nullptr : &b[c.row]);
-        if (row)
+        if (row) {
             EXPECT_EQ(row->value, c.row % 2);
+        }
     }
     EXPECT_EQ(b[0].flags, static_cast<uint32_t>(kAttrKeyDefault));
     EXPECT_EQ(GetAtributeKeyFromKeyString(b, count, nullptr), nullptr);

@@ -214,8 +214,10 @@ TEST(LogFileTest, NamedFileBesideTheApplicationAndProfileFile) {
     EXPECT_TRUE(std::regex_match(names[0], std::regex(R"(log_smpte \d{4}_\d{2}_\d{2} \d{4}\.txt)"))) << names[0];
     EXPECT_EQ(orvtest::ReadFile(dir.path() / names[0]), "\n\nsmpte\n tc L valid 1 : 2 : 3 : 4 \n");
 
-    // The profile file starts empty and holds all nine logs in table order.
-    fs::create_directories(dir.path() / "Documents");
+    // The profile file starts empty and holds all nine logs in table order; the Documents
+    // folder is made when missing.
+    WriteLogFileForPDFProfile();
+    ASSERT_TRUE(fs::exists(dir.path() / "Documents" / "logs.txt"));
     orvtest::WriteFile(dir.path() / "Documents" / "logs.txt", "old contents");
     WriteLogFileForPDFProfile();
     const std::string profile = orvtest::ReadFile(dir.path() / "Documents" / "logs.txt");
