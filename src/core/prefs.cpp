@@ -19,6 +19,7 @@
 #include "core/prefs_hooks.h"
 #include "core/prefs_internal.h"
 #include "core/textcodec.h"
+#include "core/util.h"
 
 namespace orv {
 
@@ -167,6 +168,19 @@ int CommitTemp(int fd, const std::string& tempPath, const std::string& path) {
     return 0;
 }
 
+void RemoveStaleTemps(const std::string& path) {
+    if (path.empty()) return;
+    std::filesystem::path p(path);
+    const std::string prefix = "." + p.filename().string() + ".tmp";
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(p.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0) {
+            std::filesystem::remove(it->path(), ec);
+        }
+    }
+}
+
 int WriteFileAtomically(const std::string& path, const std::string& contents) {
     if (path.empty()) return ENOENT;
     std::string temp;
@@ -224,6 +238,9 @@ void LoadPreferencesFile(APP_PREFS_INDEX id) {
     std::lock_guard<std::recursive_mutex> l(row->lock);
     std::optional<plist::Value> parsed;
     if (!row->url.empty()) {
+        // A save that was cut short (a crash, a kill) leaves its temporary file: the real file
+        // is intact, the leftover goes.
+        RemoveStaleTemps(row->url);
         std::string bytes, error;
         int err = 0;
         if (!ReadWholeFile(row->url, bytes, &err)) {
@@ -265,7 +282,7 @@ int32_t SavePreferencesFile(APP_PREFS_INDEX id, bool showProgress) {
             if (row->url.empty()) {
                 result = ENOENT;
             } else {
-                std::string text = plist::Write(plist::Value::MakeDict(*row->dictionary));
+                std::string text = plist::WriteDict(*row->dictionary);
                 result = WriteFileAtomically(row->url, text);
             }
             if (result != 0) {
@@ -314,12 +331,7 @@ bool TestPermissionsOnAppFolder() {
         PrefsStandardErrorAlert(text);
         return false;
     }
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    char stamp[64];
-    std::strftime(stamp, sizeof stamp, "%d%m%Y %Hh%M:%S ", &tm);
-    std::fprintf(f, "\n\r//---------%s %s \n", "OrvaneTZ", stamp);
+    std::fprintf(f, "\n\r//---------%s %s \n", "OrvaneTZ", GetDateTimeStringNow(3));
     std::fclose(f);
     std::remove(path.c_str());
     return true;

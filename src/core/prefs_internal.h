@@ -14,6 +14,8 @@ int OpenTempBeside(const std::string& path, std::string& tempPath);
 // Syncs and closes fd and renames tempPath over path. 0 or an errno value; the temporary file
 // is removed on failure.
 int CommitTemp(int fd, const std::string& tempPath, const std::string& path);
+// Removes temporary files of `path` left by saves that never finished.
+void RemoveStaleTemps(const std::string& path);
 // Writes `contents` to a temporary file and renames it over `path`. 0 or an errno value.
 int WriteFileAtomically(const std::string& path, const std::string& contents);
 

@@ -459,6 +459,8 @@ std::string FormatDate(std::int64_t seconds) {
     return buf;
 }
 
+void WriteDictBody(std::string& out, const Dict& d, int indent);
+
 void WriteNode(std::string& out, const Value& v, int indent) {
     auto pad = [&](int n) { out.append(std::size_t(n), '\t'); };
     pad(indent);
@@ -494,23 +496,26 @@ void WriteNode(std::string& out, const Value& v, int indent) {
         pad(indent);
         out += "</array>\n";
         break;
-    case Kind::Dict:
-        if (v.dict().empty()) {
-            out += "<dict/>\n";
-            break;
-        }
-        out += "<dict>\n";
-        for (const auto& [k, c] : v.dict()) {
-            pad(indent + 1);
-            out += "<key>";
-            AppendEscaped(out, k);
-            out += "</key>\n";
-            WriteNode(out, c, indent + 1);
-        }
-        pad(indent);
-        out += "</dict>\n";
-        break;
+    case Kind::Dict: WriteDictBody(out, v.dict(), indent); break;
     }
+}
+
+// Writes "<dict>...</dict>"; the caller has written the indentation of the opening line.
+void WriteDictBody(std::string& out, const Dict& d, int indent) {
+    if (d.empty()) {
+        out += "<dict/>\n";
+        return;
+    }
+    out += "<dict>\n";
+    for (const auto& [k, c] : d) {
+        out.append(std::size_t(indent + 1), '\t');
+        out += "<key>";
+        AppendEscaped(out, k);
+        out += "</key>\n";
+        WriteNode(out, c, indent + 1);
+    }
+    out.append(std::size_t(indent), '\t');
+    out += "</dict>\n";
 }
 
 }  // namespace
@@ -518,6 +523,13 @@ void WriteNode(std::string& out, const Value& v, int indent) {
 std::string Write(const Value& root) {
     std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n";
     WriteNode(out, root, 0);
+    out += "</plist>\n";
+    return out;
+}
+
+std::string WriteDict(const Dict& root) {
+    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n";
+    WriteDictBody(out, root, 0);
     out += "</plist>\n";
     return out;
 }

@@ -74,6 +74,8 @@ bool Parse(std::string_view xml, Value& out, std::string& error);
 // line end). Texts that are not valid UTF-8 and characters XML 1.0 cannot carry are written as
 // U+FFFD so that the file always parses again.
 std::string Write(const Value& root);
+// The same for a dictionary at the top, without copying it into a Value first.
+std::string WriteDict(const Dict& root);
 
 // Base64 of the property-list data elements, exposed for tests and other codecs.
 std::string EncodeBase64(const std::vector<std::uint8_t>& bytes);
