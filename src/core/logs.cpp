@@ -183,14 +183,27 @@ void vprintToLog(unsigned long flags, unsigned long id, unsigned long a, unsigne
             std::snprintf(part, sizeof part, " %s", DateTimeStamp().c_str());
             line += part;
         }
-        // The counter is the one value that needs the lock; it is filled in below.
+        // Most lines fit a small buffer; longer ones are formatted again at their size, up to
+        // the 16383-byte limit.
+        char small[1024];
         std::string message;
-        message.resize(kMessageMax);
         va_list copy;
         va_copy(copy, arguments);
-        const int n = std::vsnprintf(message.data(), kMessageMax, format, copy);
+        const int n = std::vsnprintf(small, sizeof small, format, copy);
         va_end(copy);
-        message.resize(n < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(n), kMessageMax - 1));
+        if (n < 0) {
+            message.clear();
+        } else if (static_cast<std::size_t>(n) < sizeof small) {
+            message.assign(small, static_cast<std::size_t>(n));
+        } else {
+            const std::size_t keep = std::min<std::size_t>(static_cast<std::size_t>(n), kMessageMax - 1);
+            message.resize(keep + 1);
+            va_copy(copy, arguments);
+            std::vsnprintf(message.data(), keep + 1, format, copy);
+            va_end(copy);
+            message.resize(keep);
+        }
+        // The counter is the one stamp that needs the lock.
         std::lock_guard<std::mutex> guard(log->lock);
         if (flags & kLogClearFirst)
             ClearLocked(*log);

@@ -165,6 +165,21 @@ TEST(LogCapacityTest, ListLogsStopWhenFull) {
         ::testing::ExitedWithCode(0), "");
 }
 
+TEST(LogCapacityTest, ListEntriesKeepLongLinesUpToTheMessageLimit) {
+    EXPECT_EXIT(
+        {
+            const std::string medium(2000, 'm');
+            const std::string huge(20000, 'h');
+            printToLog(kLogWrite, kLogVideoInput, 0, 0, "%s", medium.c_str());
+            printToLog(kLogWrite, kLogVideoInput, 0, 0, "%s", huge.c_str());
+            const auto lines = Lines(kLogVideoInput);
+            const bool ok = lines.size() >= 2 && lines[lines.size() - 2] == " " + medium &&
+                            lines.back() == " " + huge.substr(0, 16383);
+            std::exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST(LogCapacityTest, RingLogsKeepTheNewestLines) {
     clearLog(kLogOrvws);
     for (int i = 1; i <= 1005; ++i)
