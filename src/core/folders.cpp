@@ -1,31 +1,47 @@
 #include "core/folders.h"
 
+#include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <vector>
+
+#include "core/logs.h"
+#include "platform/clipboard/clipboard.h"
+#include "platform/files/files.h"
 
 namespace orv {
+namespace fs = std::filesystem;
+
 namespace {
+
+constexpr short kFolderNotFound = -43;
 
 std::mutex gFoldersMutex;
 std::string gAppFolder;
 std::string gResourcesFolder;
 
-std::string ProgramFolder() {
-    std::error_code ec;
-    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return {};
-    return exe.parent_path().string();
-}
+// Paths asked for often, kept from their first successful lookup until the folders are set
+// again at start-up.
+struct FolderCaches {
+    std::string webFilesInResources;
+    std::string documents;
+    std::string temporary;
+    std::string library;
+};
+FolderCaches gCaches;
 
 std::string FindResourcesFolder() {
-    namespace fs = std::filesystem;
     std::error_code ec;
     if (const char* env = std::getenv("ORVANETZ_RESOURCES"); env && *env) return env;
-    std::string prog = ProgramFolder();
+    const std::string prog = platform::files::ProgramFolder();
     for (const char* rel : {"resources", "../resources", "../../resources", "../share/orvanetz/resources"}) {
         if (prog.empty()) break;
         fs::path p = fs::path(prog) / rel;
@@ -40,16 +56,58 @@ bool CopyOut(const std::string& s, char* buffer, std::size_t size) {
     return true;
 }
 
+std::string Beside(const char* name) {
+    const std::string app = ApplicationFolder();
+    return app.empty() ? app : app + "/" + name;
+}
+
+// A folder of the application folder that stands in for a per-user or system folder: made
+// when missing, cached after the first success. Answers the error on failure.
+bool UserFolder(std::string FolderCaches::*slot, const char* name, std::string* path, int* error) {
+    {
+        std::lock_guard<std::mutex> lock(gFoldersMutex);
+        if (!(gCaches.*slot).empty()) {
+            *path = gCaches.*slot;
+            return true;
+        }
+    }
+    const std::string folder = Beside(name);
+    if (folder.empty()) {
+        *error = kFolderNotFound;
+        return false;
+    }
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (!fs::is_directory(folder, ec)) {
+        *error = ec ? ec.value() : kFolderNotFound;
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(gFoldersMutex);
+    if ((gCaches.*slot).empty()) gCaches.*slot = folder;
+    *path = gCaches.*slot;
+    return true;
+}
+
+bool ExistingFolder(const std::string& folder, std::string* path) {
+    std::error_code ec;
+    if (folder.empty() || !fs::is_directory(folder, ec)) return false;
+    if (path) *path = folder;
+    return true;
+}
+
 }  // namespace
 
 void SetApplicationFolders(const std::string& appFolder, const std::string& resourcesFolder) {
-    std::lock_guard<std::mutex> lock(gFoldersMutex);
     std::error_code ec;
-    std::filesystem::path app = appFolder.empty() ? std::filesystem::current_path(ec) : std::filesystem::path(appFolder);
-    gAppFolder = std::filesystem::absolute(app, ec).lexically_normal().string();
-    while (gAppFolder.size() > 1 && gAppFolder.back() == '/') gAppFolder.pop_back();
-    gResourcesFolder = resourcesFolder.empty() ? FindResourcesFolder() : resourcesFolder;
-    while (gResourcesFolder.size() > 1 && gResourcesFolder.back() == '/') gResourcesFolder.pop_back();
+    fs::path app = appFolder.empty() ? fs::current_path(ec) : fs::path(appFolder);
+    std::string appPath = fs::absolute(app, ec).lexically_normal().string();
+    while (appPath.size() > 1 && appPath.back() == '/') appPath.pop_back();
+    std::string resPath = resourcesFolder.empty() ? FindResourcesFolder() : resourcesFolder;
+    while (resPath.size() > 1 && resPath.back() == '/') resPath.pop_back();
+    std::lock_guard<std::mutex> lock(gFoldersMutex);
+    gAppFolder = appPath;
+    gResourcesFolder = resPath;
+    gCaches = FolderCaches{};
 }
 
 std::string ApplicationFolder() {
@@ -65,7 +123,195 @@ std::string ResourcesFolder() {
 bool GetApplicationFolderPath(char* buffer, std::size_t size) { return CopyOut(ApplicationFolder(), buffer, size); }
 
 short GetApplicationResourcePathFromBundle(char* buffer, std::size_t size) {
-    return CopyOut(ResourcesFolder(), buffer, size) ? 0 : -43;
+    return CopyOut(ResourcesFolder(), buffer, size) ? 0 : kFolderNotFound;
+}
+
+bool FindOrvWSResourceFolderPath(char* buffer, std::size_t size) {
+    std::string path;
+    {
+        std::lock_guard<std::mutex> lock(gFoldersMutex);
+        if (gCaches.webFilesInResources.empty() && !gResourcesFolder.empty())
+            gCaches.webFilesInResources = gResourcesFolder + "/" + kWebFilesInResourcesFolderName;
+        path = gCaches.webFilesInResources;
+    }
+    return CopyOut(path, buffer, size);
+}
+
+bool GetExternalOrvwsFolderPath(char* buffer, std::size_t size) { return CopyOut(Beside(kWebFilesFolderName), buffer, size); }
+
+bool GetUserHomeDirectoryDocumentsPath(char* buffer, std::size_t size) {
+    std::string path;
+    int error = 0;
+    if (!UserFolder(&FolderCaches::documents, kDocumentsFolderName, &path, &error)) {
+        std::printf("Cant get documents folder path :%d\n", error);
+        return false;
+    }
+    return CopyOut(path, buffer, size);
+}
+
+bool GetUserTempDirectoryDocumentsPath(char* buffer, std::size_t size) {
+    std::string path;
+    int error = 0;
+    if (!UserFolder(&FolderCaches::temporary, kTemporaryFolderName, &path, &error)) {
+        std::printf("Cant get temp folder path :%d\n", error);
+        return false;
+    }
+    return CopyOut(path, buffer, size);
+}
+
+bool GetUserLogDirectoryPath(char* buffer, std::size_t size) {
+    std::string path;
+    int error = 0;
+    if (!UserFolder(&FolderCaches::library, kLibraryFolderName, &path, &error)) return false;
+    return CopyOut(path, buffer, size);
+}
+
+bool GetFilePathFromLocation(long, short location, const char* name, char* out, std::size_t outSize) {
+    if (!name || !out) return false;
+    std::string base;
+    switch (location) {
+        case 1: {
+            char web[2048];
+            if (!FindOrvWSResourceFolderPath(web, sizeof web)) return false;
+            base = std::string(web) + "/Scripts";
+            break;
+        }
+        case 2: base = ApplicationFolder(); break;
+        case 3: base = ResourcesFolder(); break;
+        default: return false;
+    }
+    if (base.empty()) return false;
+    // The name comes from outside (web requests): it must stay inside its folder.
+    std::string path;
+    if (!platform::files::ResolveInsideFolder(base, name, &path)) return false;
+    return CopyOut(path, out, outSize);
+}
+
+short GetApplicationPackageFSSpecFromBundle(std::string* path) {
+    const std::string exe = platform::files::ProgramPath();
+    if (exe.empty()) return kFolderNotFound;
+    if (path) *path = exe;
+    return 0;
+}
+
+short GetOrvIIIApplicationPackageFSSpecFromBundle(std::string* path) { return GetApplicationPackageFSSpecFromBundle(path); }
+
+short GetApplicationResourceFSSpecFromBundle(std::string* path) {
+    const std::string res = ResourcesFolder();
+    std::error_code ec;
+    if (res.empty() || !fs::is_directory(res, ec)) return kFolderNotFound;
+    if (path) *path = res;
+    return 0;
+}
+
+bool FindQuorlaMediaDirectory(std::string* path) { return ExistingFolder(Beside(kMakerMediaLibraryFolderName), path); }
+
+bool FindExternalApplicationPathMediaDirectory(std::string* path) {
+    return ExistingFolder(Beside(kMediaLibraryFolderName), path);
+}
+
+bool FindExternalModelFolderDirectory(std::string* path) { return ExistingFolder(Beside(kModelsFolderName), path); }
+
+bool GetExecutableApplicationFSRef(std::string* path) {
+    const std::string exe = platform::files::ProgramPath();
+    std::error_code ec;
+    if (exe.empty() || !fs::is_regular_file(exe, ec)) return false;
+    if (path) *path = exe;
+    return true;
+}
+
+short AmIBundled() { return 1; }
+
+short MakeDirectoryInApplicationFolderPath(const char* name, long) {
+    if (!name) return -1;
+    const std::string app = ApplicationFolder();
+    if (app.empty()) return -1;
+    const std::string path = app + "/" + name;
+    if (::mkdir(path.c_str(), 0777) == 0) {
+        InitPrintfDEBUG_INIT("DIR Created directory %s\n", path.c_str());
+        return 0;
+    }
+    const int error = errno;
+    InitPrintfDEBUG_INIT("DIR Error creating directory %s\n", path.c_str());
+    return static_cast<short>(error);
+}
+
+// ---- Plug-ins ------------------------------------------------------------------------------
+
+PluginBundle::PluginBundle(std::string path, void* handle) : path_(std::move(path)), handle_(handle) {}
+
+PluginBundle::~PluginBundle() { Unload(); }
+
+PluginBundle::PluginBundle(PluginBundle&& other) noexcept : path_(std::move(other.path_)), handle_(other.handle_) {
+    other.handle_ = nullptr;
+}
+
+PluginBundle& PluginBundle::operator=(PluginBundle&& other) noexcept {
+    if (this != &other) {
+        Unload();
+        path_ = std::move(other.path_);
+        handle_ = other.handle_;
+        other.handle_ = nullptr;
+    }
+    return *this;
+}
+
+std::string PluginBundle::name() const { return fs::path(path_).stem().string(); }
+
+void* PluginBundle::Symbol(const char* symbolName) const {
+    return handle_ && symbolName ? ::dlsym(handle_, symbolName) : nullptr;
+}
+
+void PluginBundle::Unload() {
+    if (handle_) ::dlclose(handle_);
+    handle_ = nullptr;
+}
+
+void* PluginBundle::Release() {
+    void* h = handle_;
+    handle_ = nullptr;
+    return h;
+}
+
+int FindAllPlugins(const std::function<bool(PluginBundle& bundle)>& accept) {
+    std::vector<std::string> folders;
+    if (const std::string res = ResourcesFolder(); !res.empty()) folders.push_back(res + "/" + kPluginsInResourcesFolderName);
+    if (const std::string app = ApplicationFolder(); !app.empty()) folders.push_back(app + "/" + kPluginsFolderName);
+
+    int accepted = 0;
+    for (const std::string& folder : folders) {
+        std::error_code ec;
+        if (!fs::is_directory(folder, ec)) continue;  // a missing folder is not an error
+        std::vector<std::string> files;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            const fs::path& p = it->path();
+            if (p.extension() == kPluginFileExtension && it->is_regular_file(ec)) files.push_back(p.string());
+        }
+        std::sort(files.begin(), files.end());
+        for (const std::string& file : files) {
+            void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+            if (!handle) {
+                const char* why = ::dlerror();
+                InitPrintfDEBUG_INIT("PLUGIN cannot load %s: %s\n", file.c_str(), why ? why : "unknown error");
+                continue;
+            }
+            PluginBundle bundle(file, handle);
+            if (accept && accept(bundle)) {
+                ++accepted;
+                bundle.Release();  // kept loaded; the accept function took what it needs
+            } else {
+                bundle.Unload();  // before the next plug-in is loaded
+            }
+        }
+    }
+    return accepted;
+}
+
+// ---- Clipboard -----------------------------------------------------------------------------
+
+int pasteTextToClipboard(const char* text) {
+    platform::clipboard::SetText(text ? text : "");
+    return 0;
 }
 
 }  // namespace orv
