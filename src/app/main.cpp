@@ -1,13 +1,27 @@
 // orvanetz: the media server and show controller.
-#include <chrono>
+#include <csignal>
 #include <cstdio>
-#include <thread>
+#include <filesystem>
+#include <string>
 
 #include "app/command_line.h"
+#include "core/folders.h"
+#include "devices/framework/framework_startup.h"
+#include "shell/startup.h"
 
 #ifndef ORV_VERSION
 #define ORV_VERSION "0.0.0"
 #endif
+
+namespace {
+
+// A termination request ends the event loop so that the normal shut-down saves everything.
+void OnTerminate(int) { orv::RequestApplicationQuit(); }
+
+// Every subsystem that is built fills in the seams through which the lower ones reach it.
+void RegisterSubsystems() { orv::RegisterDeviceFrameworkWithShell(); }
+
+}  // namespace
 
 int main(int argc, char** argv) {
     orv::CommandLine cl;
@@ -26,8 +40,22 @@ int main(int argc, char** argv) {
     }
     if (cl.appDir.empty()) cl.appDir = orv::DefaultAppFolder();
     std::printf("OrvaneTZ %s starting in %s\n", ORV_VERSION, cl.appDir.c_str());
-    if (cl.runForSeconds >= 0) {
-        std::this_thread::sleep_for(std::chrono::duration<double>(cl.runForSeconds));
-    }
-    return 0;
+    std::error_code ec;
+    std::filesystem::create_directories(cl.appDir, ec);
+    orv::SetApplicationFolders(cl.appDir);
+
+    struct sigaction sa {};
+    sa.sa_handler = &OnTerminate;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+
+    RegisterSubsystems();
+
+    orv::STARTUP_OPTIONS options;
+    options.appName = "OrvaneTZ";
+    options.runForSeconds = cl.runForSeconds;
+    options.argc = argc;
+    options.argv = argv;
+    return orv::RunOrvane(options);
 }

@@ -30,6 +30,8 @@ public:
     // Ends a sleep at once where the clock can (the manual clock); the real clock lets the
     // sleeper run to its deadline, which is at most one period away.
     virtual void Wake() = 0;
+    // Makes the clock ready to be slept on again after a Wake().
+    virtual void Rearm() {}
 };
 
 // The real clock: clock_nanosleep with TIMER_ABSTIME on CLOCK_MONOTONIC.
@@ -56,7 +58,7 @@ public:
     // until the sleeper has done everything that was due. False after `timeout`.
     bool WaitForSleeper(std::chrono::milliseconds timeout = std::chrono::seconds(10));
     // Clears a Wake() so that the clock can be slept on again.
-    void Rearm();
+    void Rearm() override;
 
 private:
     std::mutex mutex_;

@@ -1,0 +1,381 @@
+#include "devices/framework/ports.h"
+
+#include <atomic>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/prefs.h"
+#include "core/util.h"
+#include "devices/framework/services.h"
+
+namespace orv {
+
+namespace {
+
+// Light hold count, calibrated once per run to about a third of a second.
+std::atomic<short> SerialMonoTime{3};
+std::atomic<const SERIALDEVICE*> gFirstLit{nullptr};
+std::atomic<double> gFirstLitTime{0};
+std::atomic<bool> gCalibrated{false};
+std::atomic<short> gUserReply{0};
+std::atomic<short> gSerialOptions{0};
+std::atomic<short> gForceTCPIP{0};
+
+double TicksNow() { return getFloatTimeSecsNow() * 60.0; }
+
+bool StartsWithNoCase(const char* text, const char* prefix) {
+    for (; *prefix; ++text, ++prefix)
+        if (std::tolower(static_cast<unsigned char>(*text)) != std::tolower(static_cast<unsigned char>(*prefix)))
+            return false;
+    return true;
+}
+
+const PortTransportServices& Ports() { return gPortTransportServices.get(); }
+
+}  // namespace
+
+short SaveSerialPortToXML(long code, short unit, const SERIALDEVICE* p) {
+    if (p == nullptr) return 0;
+    const int32_t c = static_cast<int32_t>(code);
+    SaveIntegerWith2DKeyIndexPreferences(20, "SerialPort/DeviceType", c, unit, p->DeviceType);
+    SaveIntegerWith2DKeyIndexPreferences(20, "SerialPort/InputOutputType", c, unit, p->InputOutputType);
+    SaveIntegerWith2DKeyIndexPreferences(20, "SerialPort/DeviceRegisterID", c, unit, p->DeviceRegisterID);
+    SaveIntegerWith2DKeyIndexPreferences(20, "SerialPort/UseSerialPort", c, unit, p->UseSerialPort);
+    SaveIntegerWith2DKeyIndexPreferences(20, "SerialPort/MidiChannel", c, unit, p->MidiChannel);
+    SaveIntegerWith2DKeyIndexPreferences(20, "SerialPort/uniqueID", c, unit, p->uniqueID);
+    SaveCStringWith2DKeyIndexPreferences(20, "SerialPort/theSerialPortName", c, unit, p->theSerialPortName);
+    return 0;
+}
+
+bool GetSerialPortFromXML(long code, short unit, SERIALDEVICE* p) {
+    if (p == nullptr) return false;
+    const int32_t c = static_cast<int32_t>(code);
+    const bool found =
+        GetIntegerWith2DKeyIndexPreferences(20, "SerialPort/DeviceType", c, unit, sizeof(int16_t), &p->DeviceType);
+    GetIntegerWith2DKeyIndexPreferences(20, "SerialPort/InputOutputType", c, unit, sizeof(int16_t), &p->InputOutputType);
+    GetIntegerWith2DKeyIndexPreferences(20, "SerialPort/DeviceRegisterID", c, unit, sizeof(int16_t), &p->DeviceRegisterID);
+    GetIntegerWith2DKeyIndexPreferences(20, "SerialPort/UseSerialPort", c, unit, sizeof(int16_t), &p->UseSerialPort);
+    GetIntegerWith2DKeyIndexPreferences(20, "SerialPort/MidiChannel", c, unit, sizeof(int16_t), &p->MidiChannel);
+    GetIntegerWith2DKeyIndexPreferences(20, "SerialPort/uniqueID", c, unit, sizeof(int32_t), &p->uniqueID);
+    GetCStringWith2DKeyIndexPreferences(20, "SerialPort/theSerialPortName", c, unit, p->theSerialPortName,
+                                        sizeof p->theSerialPortName);
+    return found;
+}
+
+char* GetXMLNameFromSerialPort(char* text, const SERIALDEVICE* p) {
+    if (text == nullptr) return text;
+    std::snprintf(text, 256, "OFF");
+    if (p == nullptr) return text;
+    switch (p->InputOutputType) {
+    case kPortIP:
+        std::snprintf(text, 256, "tcpip/%d", p->UseSerialPort + 1);
+        break;
+    case kPortMidi: {
+        char name[200] = {};
+        if (Ports().GetMidiEndpointName(p->uniqueID, name, sizeof name))
+            std::snprintf(text, 256, "midi/%d/%s", p->MidiChannel, name);
+        break;
+    }
+    case kPortSerial:
+        std::snprintf(text, 256, "serial/%.248s", p->theSerialPortName);
+        break;
+    default:
+        break;
+    }
+    return text;
+}
+
+short GetSerialPortFromXMLName(SERIALDEVICE* p, const char* text) {
+    if (p == nullptr) return 0;
+    if (text != nullptr && StartsWithNoCase(text, "midi/")) {
+        p->UseSerialPort = 0;
+        const char* rest = text + 5;
+        char* end = nullptr;
+        const long channel = std::strtol(rest, &end, 10);
+        if (end == rest || *end != '/' || end[1] == 0) return 0;
+        const long id = Ports().FindMidiPortIDFromPartialName(end + 1);
+        if (id == 0) return 0;
+        p->uniqueID = static_cast<int32_t>(id);
+        p->MidiChannel = static_cast<int16_t>(channel < 0 ? 0 : (channel > 16 ? 16 : channel));
+        p->InputOutputType = kPortMidi;
+        return kPortMidi;
+    }
+    if (text != nullptr && StartsWithNoCase(text, "serial/")) {
+        p->InputOutputType = kPortSerial;
+        p->UseSerialPort = 0;
+        return kPortSerial;
+    }
+    if (text != nullptr && StartsWithNoCase(text, "tcpip/")) {
+        char* end = nullptr;
+        const long n = std::strtol(text + 6, &end, 10);
+        if (end != text + 6 && n > 0 && n <= Ports().getTCPIPSerialPortCount()) {
+            p->UseSerialPort = static_cast<int16_t>(n - 1);
+            p->InputOutputType = kPortIP;
+            return kPortIP;
+        }
+        return 0;
+    }
+    p->InputOutputType = kPortOff;
+    p->UseSerialPort = 0;
+    return 0;
+}
+
+void CheckForCTBDeviceName(SERIALDEVICE* p, SERIALDEVICE* paired) {
+    if (p == nullptr) return;
+    short index = -1;
+    if (p->InputOutputType == kPortMidi) {
+        index = Ports().CheckForOSXMidiUniqueOutputID(p->uniqueID);
+    } else if (p->InputOutputType == kPortSerial) {
+        index = Ports().CheckForOSXSerialPortName(p->theSerialPortName);
+    } else {
+        return;
+    }
+    if (index >= 0) {
+        p->UseSerialPort = index;
+    } else {
+        p->InputOutputType = kPortOff;
+        p->UseSerialPort = 0;
+    }
+    if (paired != nullptr) {
+        paired->InputOutputType = p->InputOutputType;
+        paired->UseSerialPort = p->UseSerialPort;
+    }
+}
+
+void SetMidiChannelTo1IfOff(SERIALDEVICE* input, SERIALDEVICE* output) {
+    if (input == nullptr || input->MidiChannel != 0) return;
+    input->MidiChannel = 1;
+    if (output) output->MidiChannel = 1;
+}
+
+void GetSerialDeviceText(const SERIALDEVICE* p, char* text) {
+    if (text == nullptr) return;
+    text[0] = 0;
+    if (p == nullptr) return;
+    switch (p->InputOutputType) {
+    case kPortIP: Ports().getSocketsTCPIPPortName(p->UseSerialPort, text); return;
+    case kPortMidi: Ports().getOSXMidiDevicesIndexed(p->UseSerialPort, text); return;
+    case kPortSerial: Ports().getOSXSerialPortParameters(p->UseSerialPort, text); return;
+    default: break;
+    }
+    const char* none = "No Output";
+    if (p->DeviceType == 1 || p->DeviceType == 3) none = "No Input";
+    else if ((p->DeviceType == 2 || p->DeviceType == 4) && (p->flags & kBindingIsInput)) none = "No Input";
+    std::snprintf(text, 256, "%s", none);
+}
+
+void GeneralSerialDataOut(const void* bytes, short length, SERIALDEVICE* port) {
+    if (bytes == nullptr || length <= 0) return;
+    const auto* b = static_cast<const uint8_t*>(bytes);
+    DATAPACKET packet{};
+    for (int done = 0; done < length;) {
+        const int n = (length - done) > kMaxPacketData ? kMaxPacketData : (length - done);
+        packet.word = 0;
+        packet.length = static_cast<uint8_t>(n);
+        std::memcpy(packet.data, b + done, static_cast<size_t>(n));
+        AppWritepDevice(&packet, port);
+        done += n;
+    }
+}
+
+void MidiDataOutpDevice(const void* bytes, unsigned char* status, short length, SERIALDEVICE* port) {
+    if (bytes == nullptr || port == nullptr || length <= 0) return;
+    if (length > 255) length = 255;
+    if (status != nullptr) {
+        if (port->MidiChannel < 1 || port->MidiChannel > 16) return;  // channel off: nothing is sent
+        *status = static_cast<unsigned char>((*status & 0xF0) | (port->MidiChannel - 1));
+    }
+    DATAPACKET packet{};
+    packet.length = static_cast<uint8_t>(length);
+    std::memcpy(packet.data, bytes, static_cast<size_t>(length));
+    AppWritepDevice(&packet, port);
+}
+
+short AppWritepDevice(DATAPACKET* packet, SERIALDEVICE* port) {
+    if (writepDevice(packet, port)) {
+        gAVDeviceServices->BrixRepeaterOutputEcho(packet, port);
+        SetpDeviceActive(port);
+        gCaptureServices->CaptureOutputPacket(packet, port);
+    }
+    return 0;
+}
+
+short writepDevice(DATAPACKET* packet, SERIALDEVICE* port) {
+    if (packet == nullptr || port == nullptr) return 0;
+    switch (port->InputOutputType) {
+    case kPortNone2:
+    case kPortNone:
+        return 1;
+    case kPortIP:
+        return tcpIPWrite(port->UseSerialPort, packet);
+    case kPortMidi:
+        if (port->UseSerialPort < 0) return 0;
+        return Ports().WriteOSXMidi(port->UseSerialPort, packet) ? 1 : 0;
+    case kPortSerial:
+        if (port->UseSerialPort < 0) return 0;
+        return Ports().SerialPortOSXWrite(port->UseSerialPort, packet) ? 1 : 0;
+    default:
+        return 0;
+    }
+}
+
+bool BrixRepeaterIsOutput(DATAPACKET* packet, SERIALDEVICE* written, SERIALDEVICE* in, SERIALDEVICE* out) {
+    if (packet == nullptr || written == nullptr || in == nullptr || out == nullptr) return false;
+    const int16_t kind = in->InputOutputType;
+    if (kind != kPortIP && kind != kPortMidi && kind != kPortSerial) return false;
+    if (in->UseSerialPort != written->UseSerialPort) return false;
+    SetpDeviceActive(in);
+    if (writepDevice(packet, out)) SetpDeviceActive(out);
+    return true;
+}
+
+void SetpDeviceActive(SERIALDEVICE* port) {
+    if (port == nullptr) return;
+    const SERIALDEVICE* expected = nullptr;
+    if (gFirstLit.compare_exchange_strong(expected, port)) gFirstLitTime.store(TicksNow());
+    port->activity = SerialMonoTime.load();
+}
+
+short IspDeviceActive(const SERIALDEVICE* port) { return port ? port->activity : 0; }
+
+bool IspDeviceMonoChanged(SERIALDEVICE* port) {
+    if (port == nullptr) return false;
+    if (port->activity > 0) {
+        port->activity--;
+        if (port->activity == 0 && gFirstLit.load() == port && !gCalibrated.exchange(true)) {
+            double elapsed = TicksNow() - gFirstLitTime.load();
+            if (elapsed <= 0) elapsed = 3;
+            if (elapsed < 30) {
+                int hold = static_cast<int>(60 / elapsed);
+                if (hold > 127) hold = 120;
+                if (hold < 1) hold = 1;
+                SerialMonoTime.store(static_cast<short>(hold));
+            }
+        }
+    }
+    const short lit = port->activity > 0 ? 1 : 0;
+    if (lit != port->lit) {
+        port->lit = lit;
+        return true;
+    }
+    return false;
+}
+
+bool isMonoChanged(short* counter, short* lit) {
+    if (counter == nullptr || lit == nullptr) return false;
+    if (*counter > 0) (*counter)--;
+    const short now = *counter > 0 ? 1 : 0;
+    if (now != *lit) {
+        *lit = now;
+        return true;
+    }
+    return false;
+}
+
+void SetMonoTime(short* counter) {
+    if (counter) *counter = SerialMonoTime.load();
+}
+
+short GetSerialMonoTime() { return SerialMonoTime.load(); }
+
+void ResetPortLights() {
+    SerialMonoTime = 3;
+    gFirstLit = nullptr;
+    gCalibrated = false;
+}
+
+bool haveTCPIP() { return true; }
+
+short tcpIPWrite(short index, DATAPACKET* packet) {
+    if (index < 0 || index >= Ports().getTCPIPSerialPortCount()) return 0;
+    switch (Ports().getTCPIPSerialPortType(index)) {
+    case 0:
+    case 2:
+    case 3:
+        return Ports().tcpSocketsIPWrite(index, packet) == 0 ? 1 : 0;
+    case 1:
+        // A UDP port lights its own counter; the binding is neither lit, echoed nor captured.
+        Ports().tcpSocketsIPWrite(index, packet);
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+void StartupTCPIP() { Ports().InitialiseSocketsIPPorts(); }
+void LoadTCPIPPrefs() { Ports().LoadSocketTCPIPPrefs(); }
+short CheckForTCPIPNullProcess() { return 0; }
+
+char* GetTCPIPErrorCode(long code, char* text) {
+    static const char* const kXti[] = {nullptr,       "TBADADDR",  "TBADOPT",   "TACCES",     "TBADF",
+                                       "TNOADDR",     "TOUTSTATE", "TBADSEQ",   "TSYSERR",    "TLOOK",
+                                       "TBADDATA",    "TBUFOVFLW", "TFLOW",     "TNODATA",    "TNODIS",
+                                       "TNOUDERR",    "TBADFLAG",  "TNOREL",    "TNOTSUPPORT", "TSTATECHNG",
+                                       "TNOSTRUCTYPE", "TBADNAME", "TBADQLEN",  "TADDRBUSY",  "TINDOUT",
+                                       "TPROVMISMATCH", "TRESQLEN", "TRESADDR", "TQFULL",     "TPROTO",
+                                       "TBADSYNC",    "TCANCELED"};
+    struct Errno {
+        int number;
+        const char* name;
+    };
+    static const Errno kErrno[] = {
+        {1, "EPERM"},         {2, "ENOENT"},        {3, "ENORSRC"},      {4, "EINTR"},
+        {5, "EIO"},           {6, "ENXIO"},         {9, "EBADF"},        {11, "EAGAIN"},
+        {12, "ENOMEM"},       {13, "EACCES"},       {14, "EFAULT"},      {16, "EBUSY"},
+        {17, "EEXIST"},       {19, "ENODEV"},       {22, "EINVAL"},      {25, "ENOTTY"},
+        {32, "EPIPE"},        {34, "ERANGE"},       {35, "EWOULDBLOCK"}, {37, "EALREADY"},
+        {38, "ENOTSOCK"},     {39, "EDESTADDRREQ"}, {40, "EMSGSIZE"},    {41, "EPROTOTYPE"},
+        {42, "ENOPROTOOPT"},  {43, "EPROTONOSUPPORT"}, {44, "ESOCKTNOSUPPORT"}, {45, "EOPNOTSUPP"},
+        {48, "EADDRINUSE"},   {49, "EADDRNOTAVAIL"}, {50, "ENETDOWN"},   {51, "ENETUNREACH"},
+        {52, "ENETRESET"},    {53, "ECONNABORTED"}, {54, "ECONNRESET"},  {55, "ENOBUFS"},
+        {56, "EISCONN"},      {57, "ENOTCONN"},     {58, "ESHUTDOWN"},   {59, "ETOOMANYREFS"},
+        {60, "ETIMEDOUT"},    {61, "ECONNREFUSED"}, {64, "EHOSTDOWN"},   {65, "EHOSTUNREACH"},
+        {70, "EPROTO"}};
+    if (text == nullptr) return text;
+    if (code <= -3150 && code >= -3180) {
+        const long i = -code - 3149;
+        std::snprintf(text, 32, "%s", kXti[i]);
+        return text;
+    }
+    if (code <= -3200 && code >= -3290) {
+        const long i = -code - 3199;
+        for (const auto& e : kErrno)
+            if (e.number == i) {
+                std::snprintf(text, 32, "%s", e.name);
+                return text;
+            }
+        std::snprintf(text, 32, "%ld", i);
+        return text;
+    }
+    std::snprintf(text, 32, "%ld", code);
+    return text;
+}
+
+void SetUserReply(short mode) { gUserReply = mode; }
+
+short UseOMS(short operation, short value) {
+    if (operation == 1 || operation == 4) return static_cast<short>((gSerialOptions.load() & 8) ? 1 : 0);
+    if (operation == 2 || operation == 3) {
+        short v = gSerialOptions.load();
+        gSerialOptions = static_cast<short>(value ? (v | 8) : (v & ~8));
+    }
+    return 0;
+}
+
+short forceTCPIP(short operation, short value) {
+    if (operation == 1 || operation == 4) return gForceTCPIP.load();
+    if (operation == 2 || operation == 3) gForceTCPIP = static_cast<short>(value ? 1 : 0);
+    return 0;
+}
+
+void StartupSerialPorts() {
+    Ports().SetupOSXSerialPorts();
+    Ports().InitOSXCoreMidi();
+}
+
+void ShutDownSerialPorts() { Ports().ShutDownOSXSerialPorts(); }
+
+}  // namespace orv
