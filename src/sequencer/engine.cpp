@@ -2,11 +2,10 @@
 #include "sequencer/engine.h"
 
 #include <atomic>
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "sequencer/framework_glue.h"
+#include "sequencer/noteoff.h"
 #include "sequencer/playbar.h"
 #include "sequencer/tracklist.h"
 
@@ -253,26 +252,23 @@ void StopEveryList() {
 }
 }  // namespace
 
+// Every list access is made under SequencerMutex, so stopping every list here is as safe as
+// asking the tick to do it, and it cannot wait on a tick that is not running (or that is
+// itself waiting for the caller's lock). Notes still sounding are released at once.
 void StopAllSequences() {
     gStopAllAck.store(0);
-    gStopAllRequest.store(1);
-    // The tick answers within one play-bar tick; when it is not running, stop the lists here.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    while (gStopAllAck.load() == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            int16_t expected = 1;
-            if (gStopAllRequest.compare_exchange_strong(expected, 0))
-                StopEveryList();
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    StopEveryList();
+    ReleaseAllPendingNoteOffs();
+    gStopAllAck.store(1);
 }
 
+// A stop-all asked of the tick by raising the request flag (kept for callers that only set
+// the flag) is served here, first in each play-bar tick after input.
 void CueListMessagesFromNonInterupt() {
     if (gStopAllRequest.load() == 0)
         return;
     StopEveryList();
+    ReleaseAllPendingNoteOffs();
     gStopAllAck.store(1);
     gStopAllRequest.store(0);
 }
@@ -329,7 +325,11 @@ int16_t ChaseAbsolute(TRACK_DEF* list) {
         LISTNODE* node = list->NextCue;
         THE_SEQ_CUE* cue = NodeCue(node);
         if (IsWaitPoint(cue)) {
+            // The list now shows the wait point's time. The clock moved there by itself, not by
+            // a jump, so PreviousTime follows: otherwise the next play would see a jump and
+            // reposition past the wait point.
             list->CurrentTime = cue->CueStart;
+            list->PreviousTime = cue->CueStart;
             SetTrackPlayingState(list, kTrackStopped);
             located = true;
             break;

@@ -45,8 +45,7 @@ int16_t CueListFindCue(int16_t mode, TRACK_DEF* list, const ENCODED_SMPTE_FRAME*
 // Start and stop
 void StartSequence(TRACK_DEF* list);
 void StopSequence(TRACK_DEF* list);
-// Stops every list through the tick; when the tick does not answer within a second (it is
-// not running), the lists are stopped here.
+// Stops every list (no next cue) and releases every pending note-off.
 void StopAllSequences();
 void CueListMessagesFromNonInterupt();
 void ExecuteAllAutoLocateCues(TRACK_DEF* list);

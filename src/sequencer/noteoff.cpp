@@ -97,6 +97,12 @@ void CheckNoteOffList(const ENCODED_SMPTE_FRAME* now) {
     }
 }
 
+void ReleaseAllPendingNoteOffs() {
+    NOTEOFFBUFFER entry;
+    while (TakeFirstActiveSNode(&NoteOffBuffer, &entry))
+        SendOffNote(&entry);
+}
+
 MIDICOMMAND* AddToNoteOnList(const MIDICOMMAND* message) {
     if (message == nullptr)
         return nullptr;

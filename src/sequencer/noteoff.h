@@ -39,6 +39,8 @@ void PutInpNoteOffBuffer(int16_t note, int16_t channel, int16_t velocity, int16_
                          const ENCODED_SMPTE_FRAME* offTime);
 void SendOffNote(const NOTEOFFBUFFER* entry);
 void CheckNoteOffList(const ENCODED_SMPTE_FRAME* now);
+// Sends every pending note-off now (stop-all: no note is left sounding).
+void ReleaseAllPendingNoteOffs();
 void CheckCommandOffList(const ENCODED_SMPTE_FRAME* now);
 // Schedules a copy of `cue` to be queued for firing once the absolute clock has passed
 // `offTime`. 1 when scheduled, 0 when 30 entries already wait.

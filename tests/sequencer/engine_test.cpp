@@ -1,0 +1,312 @@
+// The sequence engine on the play-bar tick: cues fire once, in order, at their time; jumps,
+// wait points, hand steps and stop behave as the operator expects.
+#include "seq_fixture.h"
+
+namespace seqtest {
+namespace {
+
+// An external clock the tests move by hand: MIDI time code reader 1 (source 250).
+ENCODED_SMPTE_FRAME gExternal{};
+int gExternalAsked = 0;
+void ExternalTime(int16_t, ENCODED_SMPTE_FRAME* out) {
+    ++gExternalAsked;
+    *out = gExternal;
+}
+
+class EngineTest : public SequencerTest {
+protected:
+    void SetUp() override {
+        SequencerTest::SetUp();
+        gExternal = {};
+        gExternalAsked = 0;
+        SequencerClockSeam seam{};
+        seam.GetMTCTime = ExternalTime;
+        seam.GetThisMovieTime = ExternalTime;
+        SetSequencerClockSeam(seam);
+    }
+    // A playing list on the hand-moved clock.
+    TRACK_DEF* ExternalList(uint16_t flags = 0) {
+        TRACK_DEF* list = NewList("External");
+        list->ClockSource = kClockMTC;
+        list->Flags = flags;
+        StartSequence(list);
+        return list;
+    }
+};
+
+TEST_F(EngineTest, CuesFireOnceInOrderOnTheTickThatReachesTheirTime) {
+    TRACK_DEF* list = NewList();
+    AddCue(list, MakeCue(3 * 120, 3));
+    AddCue(list, MakeCue(1 * 120, 1));
+    AddCue(list, MakeCue(2 * 120, 2));
+    StartSequence(list);
+    Tick(200);  // 5 s
+    const std::vector<Fired> fired = TheRecorder().Take();
+    ASSERT_EQ(fired.size(), 3u);
+    // 3 ticks of 1/120 s per play-bar tick: 1 s is reached on play-bar tick 40.
+    EXPECT_EQ(fired[0].data1, 1);
+    EXPECT_EQ(fired[0].playBarTick, 40);
+    EXPECT_EQ(fired[1].data1, 2);
+    EXPECT_EQ(fired[1].playBarTick, 80);
+    EXPECT_EQ(fired[2].data1, 3);
+    EXPECT_EQ(fired[2].playBarTick, 120);
+    EXPECT_EQ(list->NextCue, nullptr);
+}
+
+TEST_F(EngineTest, CuesDueTogetherKeepListOrderAndTheBudgetCarriesThemOver) {
+    TRACK_DEF* list = NewList();
+    for (short i = 0; i < 12; ++i)
+        AddCue(list, MakeCue(3, i));  // all due on the first tick, inserted in order
+    StartSequence(list);
+    Tick();
+    EXPECT_EQ(TheRecorder().Take().size(), 10u);
+    Tick();
+    EXPECT_EQ(TheRecorder().Data1(), (std::vector<short>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+    EXPECT_EQ(TheRecorder().Take().back().playBarTick, 2);
+}
+
+TEST_F(EngineTest, ClockJumpsRepositionWithoutFiringTheSkippedCues) {
+    struct Case {
+        const char* what;
+        uint16_t flags;
+        std::vector<short> expected;
+    };
+    const Case cases[] = {
+        {"forward: first cue at or after the new time", 0, {10}},
+        {"forward with jump-to-previous: the last cue before fires", kTrackJumpToPrevious, {10, 35}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearTrackListForTests();
+        TheRecorder().Clear();
+        TRACK_DEF* list = ExternalList(c.flags);
+        for (short s : {10, 20, 35, 45, 50})
+            AddCue(list, MakeCue(s * 120L, s));
+        list->NextCue = GetFirstNode(list->Cues);
+        gExternal = Secs(10);
+        list->PreviousTime = Secs(10);
+        Tick();
+        gExternal = Secs(40);
+        Tick();
+        EXPECT_EQ(TheRecorder().Data1(), c.expected);
+    }
+}
+
+TEST_F(EngineTest, ClockGoingBackRefiresCuesAsItPassesThemAgain) {
+    TRACK_DEF* list = ExternalList();
+    for (short s : {5, 20, 30})
+        AddCue(list, MakeCue(s * 120L, s));
+    list->NextCue = GetFirstNode(list->Cues);
+    for (int s = 0; s <= 40; s += 4) {  // under the 5-second jump limit
+        gExternal = Secs(s);
+        Tick();
+    }
+    EXPECT_EQ(TheRecorder().Data1(), (std::vector<short>{5, 20, 30}));
+    gExternal = Secs(10);  // backwards: a jump
+    Tick();
+    EXPECT_EQ(TheRecorder().Data1().size(), 3u) << "nothing fires at the jump itself";
+    for (int s = 14; s <= 34; s += 4) {
+        gExternal = Secs(s);
+        Tick();
+    }
+    EXPECT_EQ(TheRecorder().Data1(), (std::vector<short>{5, 20, 30, 20, 30}));
+}
+
+TEST_F(EngineTest, AMoveJustUnderFiveSecondsIsNoJump) {
+    TRACK_DEF* list = ExternalList();
+    for (short i = 0; i < 15; ++i)
+        AddCue(list, MakeCue(120 + i * 30, i));
+    list->NextCue = GetFirstNode(list->Cues);
+    gExternal = Secs(0);
+    Tick();
+    gExternal = Secs(4, 119);
+    Tick();
+    EXPECT_EQ(TheRecorder().Take().size(), 10u);
+    Tick();
+    EXPECT_EQ(TheRecorder().Take().size(), 15u);
+}
+
+TEST_F(EngineTest, WaitPointStopsTheListAndOnlyAHandStepPassesIt) {
+    TRACK_DEF* list = NewList();
+    AddCue(list, MakeCue(10 * 120, 1));
+    THE_SEQ_CUE wait = MakeCue(60 * 120, 2);
+    wait.Flags = kCueWaitPoint;
+    AddCue(list, wait);
+    AddCue(list, MakeCue(61 * 120, 3));
+    StartSequence(list);
+    Tick(400);  // 10 s
+    EXPECT_EQ(TheRecorder().Data1(), (std::vector<short>{1}));
+    EXPECT_EQ(list->PlayingState, kTrackStopped);
+    EXPECT_EQ(CompareFrames(&list->CurrentTime, &wait.CueStart), 0) << "shown at the wait point's time";
+
+    PlayBarButtonPress(3);  // play: still waits
+    SetCurrentCueListTrack(list, nullptr);
+    Tick(2);
+    EXPECT_EQ(TheRecorder().Data1(), (std::vector<short>{1}));
+    EXPECT_EQ(list->PlayingState, kTrackStopped);
+
+    StepSequence(list, 1, nullptr);  // go: fires the wait point, stays stopped
+    EXPECT_EQ(TheRecorder().Data1(), (std::vector<short>{1, 2}));
+    EXPECT_EQ(list->PlayingState, kTrackStopped);
+    EXPECT_EQ(NodeCue(list->NextCue)->Data1, 3);
+
+    StepSequence(list, 9, nullptr);  // back onto the wait point
+    StepSequence(list, 3, nullptr);  // continue: fires it and plays on from 60 s
+    EXPECT_EQ(list->PlayingState, kTrackPlaying);
+    Tick(40);
+    EXPECT_EQ(TheRecorder().Data1(), (std::vector<short>{1, 2, 2, 2, 3}));
+}
+
+TEST_F(EngineTest, RelativeListFiresEachCueItsDelayAfterThePrevious) {
+    TRACK_DEF* list = NewList();
+    SetTrackRelativeMode(list, true);
+    AddCue(list, MakeCue(0, 1));
+    AddCue(list, MakeCue(2 * 120, 2));
+    AddCue(list, MakeCue(30, 3));
+    StartSequence(list);
+    Tick(200);
+    const std::vector<Fired> fired = TheRecorder().Take();
+    ASSERT_EQ(fired.size(), 3u);
+    EXPECT_EQ(fired[0].playBarTick, 1);
+    EXPECT_EQ(fired[1].playBarTick, 81);  // 2 s (80 ticks) after the first
+    EXPECT_EQ(fired[2].playBarTick, 91);  // 30/120 s (10 ticks) later
+}
+
+TEST_F(EngineTest, HandStepsMoveAndFireAsAsked) {
+    TRACK_DEF* list = NewList();
+    for (short i = 1; i <= 4; ++i)
+        AddCue(list, MakeCue(i * 120L, i));
+    StartSequence(list);
+    StopSequence(list);
+
+    StepSequence(list, 9, nullptr);  // back on the first cue: nothing
+    EXPECT_TRUE(TheRecorder().Take().empty());
+    StepSequence(list, 1, nullptr);  // go
+    StepSequence(list, 1, nullptr);
+    EXPECT_EQ(TheRecorder().Data1(), (std::vector<short>{1, 2}));
+    EXPECT_EQ(CompareFrames(&list->CurrentTime, &NodeCue(GetPriorNode(list->NextCue))->CueStart), 0);
+    StepSequence(list, 9, nullptr);  // back: fires the second and stays on it
+    EXPECT_EQ(TheRecorder().Data1(), (std::vector<short>{1, 2, 2}));
+    EXPECT_EQ(NodeCue(list->NextCue)->Data1, 2);
+
+    LISTNODE* fourth = GetNextNode(GetNextNode(list->NextCue));
+    StepSequence(list, 5, fourth);  // jump
+    EXPECT_EQ(list->NextCue, fourth);
+    EXPECT_EQ(CompareFrames(&list->CurrentTime, &NodeCue(fourth)->CueStart), 0);
+    StepSequence(list, 1, nullptr);
+    StepSequence(list, 9, nullptr);  // at the end: nothing
+    EXPECT_EQ(TheRecorder().Data1(), (std::vector<short>{1, 2, 2, 4}));
+
+    StepSequence(list, 6, nullptr);  // rewind
+    EXPECT_EQ(NodeCue(list->NextCue)->Data1, 1);
+    StepSequence(list, 8, nullptr);  // locate to zero
+    const ENCODED_SMPTE_FRAME zero{};
+    EXPECT_EQ(CompareFrames(&list->CurrentTime, &zero), 0);
+    StepSequence(list, 2, nullptr);  // not a step mode
+    EXPECT_EQ(TheRecorder().Take().size(), 4u);
+}
+
+TEST_F(EngineTest, StopAtEndStopsOnTheTickTheLastCueFires) {
+    TRACK_DEF* list = NewList();
+    list->Flags |= kTrackStopAtEnd;
+    AddCue(list, MakeCue(6, 1));
+    StartSequence(list);
+    Tick();
+    EXPECT_EQ(list->PlayingState, kTrackPlaying);
+    Tick();
+    EXPECT_EQ(TheRecorder().Data1(), (std::vector<short>{1}));
+    EXPECT_EQ(list->PlayingState, kTrackStopped);
+}
+
+TEST_F(EngineTest, StopAllLeavesNoListPlayingAndStartRewinds) {
+    TRACK_DEF* a = NewList("A");
+    TRACK_DEF* b = NewList("B");
+    AddCue(a, MakeCue(3, 1));
+    AddCue(b, MakeCue(120, 2));
+    StartSequence(a);
+    StartSequence(b);
+    Tick();
+    StopAllSequences();
+    for (TRACK_DEF* list : {a, b}) {
+        EXPECT_EQ(list->PlayingState, kTrackStopped);
+        EXPECT_EQ(list->NextCue, nullptr);
+    }
+    Tick(50);
+    EXPECT_EQ(TheRecorder().Data1(), (std::vector<short>{1}));
+    StartSequence(a);
+    Tick();
+    EXPECT_EQ(TheRecorder().Data1(), (std::vector<short>{1, 1}));
+}
+
+TEST_F(EngineTest, DisabledAndUnknownDeviceCuesAreNeverSent) {
+    TRACK_DEF* list = NewList();
+    THE_SEQ_CUE disabled = MakeCue(3, 1);
+    disabled.Flags = kCueDisabled | kCueWaitPoint;  // a disabled wait point does not wait either
+    AddCue(list, disabled);
+    AddCue(list, MakeCue(3, 2, 90));
+    AddCue(list, MakeCue(3, 3, -1));
+    AddCue(list, MakeCue(3, 4));
+    StartSequence(list);
+    Tick();
+    EXPECT_EQ(TheRecorder().Data1(), (std::vector<short>{4}));
+    EXPECT_EQ(list->NextCue, nullptr);
+}
+
+TEST_F(EngineTest, ACueThatRepositionsItsListEndsTheChaseForThatTick) {
+    TRACK_DEF* list = NewList();
+    AddCue(list, MakeCue(3, 1, kRepositioner));
+    AddCue(list, MakeCue(3, 2));
+    StartSequence(list);
+    Tick();
+    EXPECT_EQ(TheRecorder().Data1(), (std::vector<short>{1}));
+    EXPECT_EQ(NodeCue(list->NextCue)->Data1, 1) << "the engine does not move past it itself";
+}
+
+TEST_F(EngineTest, ShowCueSearchPlaysOnlyInTheFirstListThatHoldsTheLabel) {
+    TRACK_DEF* first = NewList("First");
+    TRACK_DEF* second = NewList("Second");
+    for (TRACK_DEF* list : {first, second}) {
+        THE_SEQ_CUE cue = MakeCue(600, list == first ? 1 : 2);
+        cue.CueNumber = const_cast<char*>("12.5");
+        AddCue(list, cue);
+    }
+    EXPECT_EQ(SearchAllTracksForShowCueAndPlay("12.5"), 1);
+    EXPECT_EQ(first->PlayingState, kTrackPlaying);
+    EXPECT_EQ(second->PlayingState, kTrackStopped);
+    EXPECT_EQ(GetCurrentCueListTrack(), first);
+    EXPECT_EQ(SearchAllTracksForShowCueAndPlay("99"), 0);
+    Tick();
+    EXPECT_EQ(TheRecorder().Data1(), (std::vector<short>{1}));
+}
+
+TEST_F(EngineTest, CueListFindCuePositionsByMode) {
+    TRACK_DEF* list = NewList();
+    for (short s : {10, 20, 30})
+        AddCue(list, MakeCue(s * 120L, s));
+    struct Case {
+        int16_t mode;
+        int at;
+        int expectedNext;  // Data1 of the next cue, 0 for none
+    };
+    const Case cases[] = {{1, 15, 20}, {0, 15, 10}, {0, 20, 20}, {0, 5, 10}, {1, 35, 0}, {0, 35, 0}};
+    for (const Case& c : cases) {
+        const ENCODED_SMPTE_FRAME t = Secs(c.at);
+        CueListFindCue(c.mode, list, &t);
+        EXPECT_EQ(list->NextCue != nullptr ? NodeCue(list->NextCue)->Data1 : 0, c.expectedNext)
+            << "mode " << c.mode << " at " << c.at;
+    }
+}
+
+TEST_F(EngineTest, ExternalClockIsAskedOncePerTickForListsThatShareIt) {
+    TRACK_DEF* a = NewList("A");
+    TRACK_DEF* b = NewList("B");
+    a->ClockSource = b->ClockSource = kClockMovie;
+    gExternal = Secs(12, 7);
+    Tick();
+    EXPECT_EQ(gExternalAsked, 1);
+    EXPECT_EQ(CompareFrames(&a->CurrentTime, &gExternal), 0) << "a stopped list still follows its clock";
+    EXPECT_EQ(CompareFrames(&b->CurrentTime, &gExternal), 0);
+}
+
+}  // namespace
+}  // namespace seqtest
