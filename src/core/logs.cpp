@@ -114,21 +114,30 @@ void StoreEntry(ONE_LOG& log, uint32_t a, uint32_t b, const char* text, std::siz
     }
 }
 
-// The lines of a log in file and display order; the caller holds the log's lock.
-std::vector<std::string> LinesLocked(const ONE_LOG& log) {
+std::size_t LineCountLocked(const ONE_LOG& log) {
+    if (log.storageKind == kLogKindList)
+        return std::min<std::size_t>(log.entryCount, log.entries.size());
+    return GetQueueCount(&const_cast<CIRCULAR_QUEUE&>(log.ring));
+}
+
+// Lines [first, first + maxCount) of a log in file and display order (list: first to last;
+// ring: newest first); the caller holds the log's lock.
+std::vector<std::string> LinesLocked(const ONE_LOG& log, std::size_t first = 0,
+                                     std::size_t maxCount = static_cast<std::size_t>(-1)) {
     std::vector<std::string> lines;
+    const std::size_t total = LineCountLocked(log);
+    if (first >= total)
+        return lines;
+    const std::size_t n = std::min(total - first, maxCount);
+    lines.reserve(n);
     if (log.storageKind == kLogKindList) {
-        const uint32_t n = std::min<std::size_t>(log.entryCount, log.entries.size());
-        lines.reserve(n);
-        for (uint32_t i = 0; i < n; ++i)
+        for (std::size_t i = first; i < first + n; ++i)
             lines.push_back(log.entries[i] ? log.entries[i]->text : std::string());
     } else {
         auto& ring = const_cast<CIRCULAR_QUEUE&>(log.ring);
-        const uint32_t n = GetQueueCount(&ring);
-        lines.reserve(n);
         LOG_RING_RECORD record;
-        for (uint32_t i = 0; i < n; ++i) {
-            if (!CopyNewestQueueRecord(&ring, i, &record))
+        for (std::size_t i = first; i < first + n; ++i) {
+            if (!CopyNewestQueueRecord(&ring, static_cast<uint32_t>(i), &record))
                 break;
             record.text[sizeof record.text - 1] = '\0';
             lines.emplace_back(record.text);
@@ -334,6 +343,20 @@ std::vector<std::string> CopyLogLines(const ONE_LOG* log) {
         return {};
     std::lock_guard<std::mutex> guard(log->lock);
     return LinesLocked(*log);
+}
+
+std::vector<std::string> CopyLogLines(const ONE_LOG* log, std::size_t first, std::size_t maxCount) {
+    if (log == nullptr)
+        return {};
+    std::lock_guard<std::mutex> guard(log->lock);
+    return LinesLocked(*log, first, maxCount);
+}
+
+std::size_t GetLogLineCount(const ONE_LOG* log) {
+    if (log == nullptr)
+        return 0;
+    std::lock_guard<std::mutex> guard(log->lock);
+    return LineCountLocked(*log);
 }
 
 void SetLogOff(unsigned long id, bool off) {

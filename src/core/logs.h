@@ -135,6 +135,10 @@ void WriteLogFileForPDFProfile();
 
 // For display: a copy of the log's lines (list: first to last; ring: newest first).
 std::vector<std::string> CopyLogLines(const ONE_LOG* log);
+// The same for a scrolled view: at most maxCount lines from position `first` in that order.
+std::vector<std::string> CopyLogLines(const ONE_LOG* log, std::size_t first, std::size_t maxCount);
+// Lines the log holds now.
+std::size_t GetLogLineCount(const ONE_LOG* log);
 // Switches a log off (lines dropped) or on again.
 void SetLogOff(unsigned long id, bool off);
 bool IsLogOff(unsigned long id);

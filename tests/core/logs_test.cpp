@@ -155,6 +155,8 @@ TEST(LogCapacityTest, ListLogsStopWhenFull) {
             const auto lines = CopyLogLines(log);
             bool ok = log->entryCount == 3000 && lines.size() == 3000 &&
                       lines.back().find(" line " + std::to_string(3000 - had)) != std::string::npos;
+            const auto tail = CopyLogLines(log, 2999, 5);
+            ok = ok && tail.size() == 1 && tail[0] == lines.back() && GetLogLineCount(log) == 3000;
             const int hadVideo = static_cast<int>(Lines(kLogVideoInput).size());
             for (int i = 1; i <= 205; ++i)
                 printToLog(kLogWrite, kLogVideoInput, 0, 0, "frame %d", i);
@@ -188,6 +190,12 @@ TEST(LogCapacityTest, RingLogsKeepTheNewestLines) {
     ASSERT_EQ(lines.size(), 1000u);
     EXPECT_NE(lines.front().find(" req 1005"), std::string::npos);
     EXPECT_NE(lines.back().find(" req 6"), std::string::npos);
+    EXPECT_EQ(GetLogLineCount(findLog(kLogOrvws)), 1000u);
+    // A scrolled view: a window of the same lines.
+    const auto window = CopyLogLines(findLog(kLogOrvws), 10, 3);
+    EXPECT_EQ(window, (std::vector<std::string>{lines[10], lines[11], lines[12]}));
+    EXPECT_EQ(CopyLogLines(findLog(kLogOrvws), 998, 50).size(), 2u);
+    EXPECT_TRUE(CopyLogLines(findLog(kLogOrvws), 1000, 5).empty());
 
     // A ring log that may not be cleared still keeps only its capacity.
     for (int i = 1; i <= 230; ++i)
