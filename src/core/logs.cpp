@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
-#include <system_error>
 
 #include "core/folders.h"
 
@@ -326,10 +324,10 @@ void writeLogToFile(unsigned long id) {
 }
 
 void WriteLogFileForPDFProfile() {
-    const std::string folder = ApplicationFolder() + "/Documents";
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);  // a fresh application folder has none yet
-    const std::string path = folder + "/logs.txt";
+    char folder[2048];
+    if (!GetUserHomeDirectoryDocumentsPath(folder, sizeof folder))
+        return;
+    const std::string path = std::string(folder) + "/logs.txt";
     std::FILE* f = std::fopen(path.c_str(), "w");
     if (f == nullptr)
         return;
