@@ -1,0 +1,301 @@
+#include "engine/media_server_device.h"
+
+#include <array>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+
+#include "core/logs.h"
+#include "core/prefs.h"
+#include "devices/framework/cue.h"
+#include "devices/framework/device_table.h"
+#include "engine/layer.h"
+#include "engine/parameters.h"
+#include "engine/render.h"
+
+namespace orv {
+namespace {
+
+std::array<ORV_LAYER_PANEL, kMaxLayers> TheOrv;
+std::array<std::array<std::atomic<uint8_t>, kMaxLayers>, 32> gEnableMatrix{};
+std::array<std::array<std::atomic<uint8_t>, kMaxLayers>, 32> gDmxControlled{};
+std::array<std::atomic<uint32_t>, 32> gOldSubMixMasks{};
+std::atomic<int16_t> soloChannel{0};
+std::atomic<int32_t> gCurrentLayerCount{32};
+std::atomic<int32_t> gCurrentMixCount{32};
+std::atomic<int32_t> gDMXInputCount{0};
+int16_t numOrv = 0;
+int16_t numMixes = 32;
+std::atomic<int16_t> currentEdit{0};
+
+bool RowLayerOk(int16_t row, int16_t layer) { return row >= 0 && row < 32 && layer >= 0 && layer < kMaxLayers; }
+
+}  // namespace
+
+ORV_LAYER_PANEL* GetOrvLayerPanel(int32_t layer) {
+    if (layer < 0 || layer >= kMaxLayers) return nullptr;
+    return &TheOrv[static_cast<size_t>(layer)];
+}
+
+bool GetOrvIIILayerOutputEnableFromGUI(int16_t row, int16_t layer) {
+    if (!RowLayerOk(row, layer)) return false;
+    return gEnableMatrix[static_cast<size_t>(row)][static_cast<size_t>(layer)].load() != 0;
+}
+
+int32_t SetOrvIIILayerOutputEnable(int16_t row, int16_t layer, uint32_t op) {
+    if (!RowLayerOk(row, layer)) return 0;
+    auto& cell = gEnableMatrix[static_cast<size_t>(row)][static_cast<size_t>(layer)];
+    switch (op) {
+        case 0: cell.store(0); return 0;
+        case 1: cell.store(1); return 1;
+        case 2: return cell.fetch_xor(1) ^ 1;
+        default: return 0;
+    }
+}
+
+void SetOrvIIILayerOutputEnableFromGUI(int16_t row, int16_t layer, uint32_t op) {
+    if (!RowLayerOk(row, layer)) return;
+    gDmxControlled[static_cast<size_t>(row)][static_cast<size_t>(layer)].store(0);
+    SetOrvIIILayerOutputEnable(row, layer, op);
+}
+
+void SetOrvIIILayerOutputEnableFromRemote(int16_t row, int16_t layer, uint32_t op) {
+    if (row < 0 || row >= 32 || layer < 0 || layer >= GetNumOrv3Layers()) return;
+    SetOrvIIILayerOutputEnableFromGUI(row, layer, op);
+}
+
+void SetOrvIIILayerOutputEnableFromDMX(int16_t row, int16_t layer, int16_t value) {
+    if (!RowLayerOk(row, layer)) return;
+    auto& flag = gDmxControlled[static_cast<size_t>(row)][static_cast<size_t>(layer)];
+    switch (value) {
+        case 1: flag.store(0); break;
+        case 2: flag.store(1); SetOrvIIILayerOutputEnable(row, layer, 0); break;
+        case 3: flag.store(1); SetOrvIIILayerOutputEnable(row, layer, 1); break;
+        default: break;
+    }
+}
+
+bool GetOrvIIILayerOutputSourceIsInternal(int16_t row, int16_t layer) {
+    if (!RowLayerOk(row, layer)) return true;
+    return gDmxControlled[static_cast<size_t>(row)][static_cast<size_t>(layer)].load() == 0;
+}
+
+bool GetLayerVisibilityFromGUI(int16_t row, int16_t layer) {
+    const int16_t solo = soloChannel.load();
+    if (solo > 0) return layer == solo - 1;
+    return GetOrvIIILayerOutputEnableFromGUI(row, layer);
+}
+
+int16_t SetLayerVisibilityFromGUI(int16_t, int16_t layer, uint32_t op) {
+    ORV_LAYER_PANEL* p = GetOrvLayerPanel(layer);
+    if (!p) return 0;
+    switch (op) {
+        case 0: p->layerOn = 0; break;
+        case 1: p->layerOn = 1; break;
+        case 2: p->layerOn = p->layerOn ? 0 : 1; break;
+        default: break;
+    }
+    return p->layerOn;
+}
+
+void SetSoloChannel(int16_t layerPlusOne) { soloChannel.store(layerPlusOne < 0 || layerPlusOne > 32 ? 0 : layerPlusOne); }
+int16_t GetSoloChannel() { return soloChannel.load(); }
+
+void SetOrvIIIOldSchoolLayerOutputEnableFromPrefs(uint32_t kind, int16_t subMix, int16_t layer, uint32_t value) {
+    switch (kind) {
+        case 0:
+            if (ORV_LAYER_PANEL* p = GetOrvLayerPanel(layer)) p->oldOutput1Select = static_cast<int32_t>(value);
+            break;
+        case 1:
+            if (ORV_LAYER_PANEL* p = GetOrvLayerPanel(layer)) p->oldOutput2Select = static_cast<int32_t>(value);
+            break;
+        case 2:
+            if (subMix >= 0 && subMix < 32) gOldSubMixMasks[static_cast<size_t>(subMix)].store(value);
+            break;
+        default: break;
+    }
+}
+
+uint32_t GetOrvIIIOldSchoolSubMixMask(int16_t subMix) {
+    return (subMix >= 0 && subMix < 32) ? gOldSubMixMasks[static_cast<size_t>(subMix)].load() : 0;
+}
+
+void LoadOldLayerSelectPrefsIntoNewOnes() {
+    for (int16_t k = 0; k < kMaxLayers; ++k) {
+        SetOrvIIILayerOutputEnable(0, k, TheOrv[static_cast<size_t>(k)].oldOutput1Select != 0 ? 1 : 0);
+        SetOrvIIILayerOutputEnable(1, k, TheOrv[static_cast<size_t>(k)].oldOutput2Select != 0 ? 1 : 0);
+    }
+    for (int16_t r = 0; r < 32; ++r) {
+        const uint32_t mask = gOldSubMixMasks[static_cast<size_t>(r)].load();
+        for (int16_t k = 0; k < kMaxLayers; ++k)
+            if (mask & (1u << k)) SetOrvIIILayerOutputEnable(static_cast<int16_t>(r + 2), k, 1);
+    }
+}
+
+void SaveOldLayerSelectPrefsFromNewOnes() {
+    for (int16_t k = 0; k < kMaxLayers; ++k) {
+        TheOrv[static_cast<size_t>(k)].oldOutput1Select = GetOrvIIILayerOutputEnableFromGUI(0, k) ? 1 : 0;
+        TheOrv[static_cast<size_t>(k)].oldOutput2Select = GetOrvIIILayerOutputEnableFromGUI(1, k) ? 1 : 0;
+    }
+    for (int16_t r = 0; r < 32; ++r) {
+        uint32_t mask = 0;
+        for (int16_t k = 0; k < kMaxLayers; ++k)
+            if (GetOrvIIILayerOutputEnableFromGUI(static_cast<int16_t>(r + 2), k)) mask |= 1u << k;
+        gOldSubMixMasks[static_cast<size_t>(r)].store(mask);
+    }
+}
+
+int16_t GetNumOrv3Layers() { return SetMaxOrvLayers(1, 0); }
+
+int16_t SetMaxOrvLayers(uint32_t op, int32_t value) {
+    switch (op) {
+        case 1: {
+            const int32_t n = gCurrentLayerCount.load();
+            return static_cast<int16_t>(n < 0 ? 0 : n > kMaxLayers ? kMaxLayers : n);
+        }
+        case 2:
+        case 3: gCurrentLayerCount.store(value); return static_cast<int16_t>(value);
+        case 4: return static_cast<int16_t>(gCurrentLayerCount.load());
+        case 5: return 1;
+        case 7:
+        case 8: return kMaxLayers;
+        default: return 0;
+    }
+}
+
+int16_t SetMaxOrvMixes(uint32_t op, int32_t value) {
+    switch (op) {
+        case 1: {
+            const int32_t n = gCurrentMixCount.load();
+            return static_cast<int16_t>(n < 0 ? 0 : n > kMaxMixes ? kMaxMixes : n);
+        }
+        case 2:
+        case 3: gCurrentMixCount.store(value); return static_cast<int16_t>(value);
+        case 4: return static_cast<int16_t>(gCurrentMixCount.load());
+        case 5: return 1;
+        case 7:
+        case 8: return kMaxMixes;
+        default: return 0;
+    }
+}
+
+int16_t SetMaxDMXInputs(uint32_t op, int32_t value) {
+    switch (op) {
+        case 1: return static_cast<int16_t>(gDMXInputCount.load());
+        case 4: gDMXInputCount.store(value); return 1;
+        case 5: return 1;
+        case 8: return 32;
+        case 2:
+        case 3: return static_cast<int16_t>(value);
+        default: return 0;
+    }
+}
+
+int16_t* GetpOrv3Layers() { return &numOrv; }
+int16_t* GetpNumMixes() { return &numMixes; }
+int16_t GetNumOrvInstances() { return numOrv; }
+void SetNumOrvInstances(int16_t count) { numOrv = count < 0 ? 0 : count > kMaxLayers ? kMaxLayers : count; }
+
+void ResetCurrentOrvaneControlPanelDisplayedFiles() {
+    for (auto& p : TheOrv) p.displayedFile = p.displayedLibrary = -1;
+}
+
+int16_t SetCurrentEdit(int16_t op, int16_t value) {
+    switch (op) {
+        case 1:
+        case 4: return currentEdit.load();
+        case 2:
+        case 3: currentEdit.store(value); return 0;
+        default: return 0;
+    }
+}
+
+short OrvMessages(short message, const DEVICE_MESSAGE_ARGS*) {
+    switch (message) {
+        case 1: {
+            for (int16_t i = 0; i < numOrv; ++i) {
+                ORV_LAYER_PANEL& p = TheOrv[static_cast<size_t>(i)];
+                GetIntegerWithKeyIndexPreferences(kPrefsSettings, "Orv3Layer/layerIsOn", i, 2, &p.layerOn);
+                GetIntegerWithKeyIndexPreferences(kPrefsSettings, "Orv3Layer/currentDisplayMode", i, 2, &p.currentDisplayMode);
+                GetIntegerWithKeyIndexPreferences(kPrefsSettings, "Orv3Layer/layerSyncID", i, 4, &p.syncID);
+                GetCStringWithKeyIndexPreferences(kPrefsSettings, "Orv3Layer/displayedName_s", i, p.displayedName,
+                                                  sizeof p.displayedName);
+                SetOrvIIIParamFromController(i, 39, p.syncID);
+            }
+            for (int16_t i = 0; i < numOrv; ++i) {
+                int32_t v1 = 0, v2 = 0;
+                GetIntegerWithKeyIndexPreferences(kPrefsSettings, "Orv3Layer/layerOutputEnable1", i, 4, &v1);
+                GetIntegerWithKeyIndexPreferences(kPrefsSettings, "Orv3Layer/layerOutputEnable2", i, 4, &v2);
+                SetOrvIIIOldSchoolLayerOutputEnableFromPrefs(0, 0, i, static_cast<uint32_t>(v1));
+                SetOrvIIIOldSchoolLayerOutputEnableFromPrefs(1, 0, i, static_cast<uint32_t>(v2));
+            }
+            for (int16_t r = 0; r < 32; ++r) {
+                int32_t mask = 0;
+                GetIntegerWithKeyIndexPreferences(kPrefsSettings, "Orv3Mix/subMixOutputEnable", r, 4, &mask);
+                SetOrvIIIOldSchoolLayerOutputEnableFromPrefs(2, r, 0, static_cast<uint32_t>(mask));
+            }
+            LoadOldLayerSelectPrefsIntoNewOnes();
+            return 0;
+        }
+        case 2:
+            OrvaneIIIShutDown();
+            [[fallthrough]];
+        case 5: {
+            for (int16_t i = 0; i < numOrv; ++i) {
+                ORV_LAYER_PANEL& p = TheOrv[static_cast<size_t>(i)];
+                int32_t id = p.syncID;
+                if (GetOrvIIIParamForController(i, 39, &id, nullptr)) p.syncID = id;
+                SaveIntegerWithKeyIndexPreferences(kPrefsSettings, "Orv3Layer/layerIsOn", i, p.layerOn);
+                SaveIntegerWithKeyIndexPreferences(kPrefsSettings, "Orv3Layer/currentDisplayMode", i, p.currentDisplayMode);
+                SaveIntegerWithKeyIndexPreferences(kPrefsSettings, "Orv3Layer/layerSyncID", i, p.syncID);
+                SaveCStringWithKeyIndexPreferences(kPrefsSettings, "Orv3Layer/displayedName_s", i, p.displayedName);
+            }
+            SaveOldLayerSelectPrefsFromNewOnes();
+            for (int16_t i = 0; i < numOrv; ++i) {
+                SaveIntegerWithKeyIndexPreferences(kPrefsSettings, "Orv3Layer/layerOutputEnable1", i,
+                                                   TheOrv[static_cast<size_t>(i)].oldOutput1Select);
+                SaveIntegerWithKeyIndexPreferences(kPrefsSettings, "Orv3Layer/layerOutputEnable2", i,
+                                                   TheOrv[static_cast<size_t>(i)].oldOutput2Select);
+            }
+            for (int16_t r = 0; r < 32; ++r)
+                SaveIntegerWithKeyIndexPreferences(kPrefsSettings, "Orv3Mix/subMixOutputEnable", r,
+                                                   static_cast<int32_t>(GetOrvIIIOldSchoolSubMixMask(r)));
+            return 0;
+        }
+        default:
+            return 0;
+    }
+}
+
+char* OrvDeviceString(THE_SEQ_CUE* cue, char* text) {
+    if (!text) return text;
+    std::snprintf(text, 64, "Orvane Layers %d", cue ? cue->DeviceID + 1 : 1);
+    return text;
+}
+
+short OrvaneVInputNullProcess() { return 0; }
+
+bool InitOrvDevice() {
+    if (numOrv <= 0) return false;
+    CONTROL_DEVICE record{};
+    record.DeviceString = OrvDeviceString;
+    record.NullProcess = OrvaneVInputNullProcess;
+    record.DeviceMessages = OrvMessages;
+    record.commandCount = 2;
+    record.deviceNumber = kMediaServerDevice;
+    record.unit = 0;
+    for (int16_t i = 0; i < numOrv; ++i) {
+        TheOrv[static_cast<size_t>(i)].currentDisplayMode = 1;
+        TheOrv[static_cast<size_t>(i)].requestedDisplayMode = 1;
+    }
+    printToLog(kLogWrite, kLogStartup, 0, 0, "Orvane Main Start");
+    if (!OrvaneIIIMain()) {
+        printToLog(kLogWrite, kLogStartup, 0, 0, "Orvane Main End - render engine not started");
+        return false;
+    }
+    printToLog(kLogWrite, kLogStartup, 0, 0, "Orvane Main End");
+    RegisterDevice(kMediaServerDevice, &record, 0);
+    return true;
+}
+
+}  // namespace orv

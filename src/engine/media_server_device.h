@@ -1,0 +1,73 @@
+// The media server as device 60 of the device table: its per-layer panel records and settings,
+// the layer-output enable matrix (which layers are drawn into which mix, and whether DMX has
+// taken a switch over), the solo layer and the capacity preferences (layer and mix counts).
+//
+// Threads: the matrix, the DMX-controlled flags, the solo layer and the layer count are atomics:
+// the main thread, the web server and DMX input write them while the render task reads them.
+#pragma once
+
+#include <cstdint>
+
+namespace orv {
+
+struct DEVICE_MESSAGE_ARGS;
+struct THE_SEQ_CUE;
+
+constexpr int16_t kMediaServerDevice = 60;
+constexpr int16_t kMediaServerPanelKind = 5120;
+
+struct ORV_LAYER_PANEL {
+    int16_t currentDisplayMode = 1;
+    int16_t requestedDisplayMode = 1;
+    int16_t layerOn = 0;
+    int32_t oldOutput1Select = 0;
+    int32_t oldOutput2Select = 0;
+    int32_t dmxControlled[32] = {};
+    int32_t displayedFile = -1, displayedLibrary = -1;
+    int32_t syncID = 0;
+    char displayedName[256] = {};
+};
+
+// The panel record of a layer (0..31), or null.
+ORV_LAYER_PANEL* GetOrvLayerPanel(int32_t layer);
+
+// Layer-output enable matrix; rows outside 0..31 read as off and take no writes.
+bool GetOrvIIILayerOutputEnableFromGUI(int16_t row, int16_t layer);
+int32_t SetOrvIIILayerOutputEnable(int16_t row, int16_t layer, uint32_t op);
+void SetOrvIIILayerOutputEnableFromGUI(int16_t row, int16_t layer, uint32_t op);
+void SetOrvIIILayerOutputEnableFromRemote(int16_t row, int16_t layer, uint32_t op);
+void SetOrvIIILayerOutputEnableFromDMX(int16_t row, int16_t layer, int16_t value);
+bool GetOrvIIILayerOutputSourceIsInternal(int16_t row, int16_t layer);
+bool GetLayerVisibilityFromGUI(int16_t row, int16_t layer);
+int16_t SetLayerVisibilityFromGUI(int16_t ignored, int16_t layer, uint32_t op);
+void SetSoloChannel(int16_t layerPlusOne);
+int16_t GetSoloChannel();
+
+// The older stored form: two per-layer output selects and 32 sub-mix layer masks.
+void SetOrvIIIOldSchoolLayerOutputEnableFromPrefs(uint32_t kind, int16_t subMix, int16_t layer, uint32_t value);
+uint32_t GetOrvIIIOldSchoolSubMixMask(int16_t subMix);
+void LoadOldLayerSelectPrefsIntoNewOnes();
+void SaveOldLayerSelectPrefsFromNewOnes();
+
+// Capacities.
+int16_t GetNumOrv3Layers();
+int16_t SetMaxOrvLayers(uint32_t op, int32_t value);
+int16_t SetMaxOrvMixes(uint32_t op, int32_t value);
+int16_t SetMaxDMXInputs(uint32_t op, int32_t value);
+int16_t* GetpOrv3Layers();
+int16_t* GetpNumMixes();
+int16_t GetNumOrvInstances();
+void SetNumOrvInstances(int16_t count);
+
+void ResetCurrentOrvaneControlPanelDisplayedFiles();
+int16_t SetCurrentEdit(int16_t op, int16_t value);
+
+// Device 60.
+short OrvMessages(short message, const DEVICE_MESSAGE_ARGS* args);
+char* OrvDeviceString(THE_SEQ_CUE* cue, char* text);
+short OrvaneVInputNullProcess();
+// Starts the media server: registers device 60 and starts the render engine. Returns false
+// (device not registered) when no instance is enabled or the engine cannot start.
+bool InitOrvDevice();
+
+}  // namespace orv

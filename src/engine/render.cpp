@@ -1,0 +1,527 @@
+#include "engine/render.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <thread>
+
+#include "core/logs.h"
+#include "core/util.h"
+#include "engine/autofade.h"
+#include "engine/controllers.h"
+#include "engine/media_server_device.h"
+#include "engine/parameters.h"
+#include "engine/play_modes.h"
+#include "engine/seams.h"
+#include "platform/threads/threads.h"
+
+namespace orv {
+namespace {
+
+std::array<ONEGLOUTPUT, kMaxOutputs> theGLOutputs;
+std::unique_ptr<platform::GlContext> textureUploadContext;
+
+std::atomic<bool> glMPLoopRunning{false};
+std::atomic<bool> glRunDrawLoop{true};
+std::atomic<bool> runningGL{false};
+std::binary_semaphore drawLoopSemaphore{0};
+std::atomic<bool> gSemaphoreExists{false};
+std::atomic<double> applicationStartTime{0.0};
+std::atomic<int32_t> timecodeDisplayFPS{30};
+std::atomic<int32_t> gMultiThreadedGL{0};
+std::atomic<int32_t> gBeamTimingFudge{0};
+std::thread gRenderThread;
+std::atomic<bool> gThreadEnabled{true};
+std::string gStartupError;
+std::mutex gStartupLock;
+
+std::atomic<int32_t> gUpdateSpeedCode{kDefaultUpdateSpeedCode};
+std::atomic<int32_t> gTextureWaitMode{0};
+std::atomic<int32_t> gTextureWaitDelay{0};
+std::atomic<int32_t> gSwapPoint{0};
+std::atomic<int32_t> gMoviesTaskType{0};
+
+std::atomic<platform::TickClock*> gClock{nullptr};
+platform::TickClock& Clock() {
+    platform::TickClock* c = gClock.load();
+    return c ? *c : platform::SystemMonotonicClock();
+}
+
+// Render-task timing state.
+int64_t gFrameStart = 0;
+int64_t gLastFrameStart = -1;
+int64_t gLastFrameLength = 0;
+std::atomic<int64_t> gDeadline{0};
+
+struct LockedCode {
+    int32_t code, screen, divider;
+};
+constexpr LockedCode kLockedCodes[] = {{31, 1, 1}, {28, 1, 2}, {27, 1, 3}, {32, 2, 1}, {30, 2, 2}, {29, 2, 3},
+                                       {46, 3, 1}, {45, 3, 2}, {44, 3, 3}, {49, 4, 1}, {48, 4, 2}, {47, 4, 3}};
+
+struct SpeedRow {
+    int32_t code;
+    float fps;
+};
+constexpr std::array<SpeedRow, 38> updateTimeLoopkup = {{
+    {1, 1.0f},     {2, 10.0f},    {3, 15.0f},    {4, 20.0f},    {43, 23.976f}, {40, 23.98f},  {5, 24.0f},
+    {22, 24.95f},  {36, 24.96f},  {37, 24.97f},  {24, 24.98f},  {38, 24.99f},  {39, 25.0f},   {25, 25.01f},
+    {33, 25.02f},  {34, 25.03f},  {35, 25.04f},  {23, 25.05f},  {41, 25.06f},  {42, 25.07f},  {56, 25.5f},
+    {6, 26.0f},    {7, 27.0f},    {8, 28.0f},    {9, 29.0f},    {17, 29.75f},  {18, 29.85f},  {19, 29.87f},
+    {15, 29.95f},  {16, 29.97f},  {10, 30.0f},   {20, 30.02f},  {21, 30.05f},  {11, 35.0f},   {26, 50.0f},
+    {12, 60.0f},   {13, 75.0f},   {14, 100.0f},
+}};
+
+void GLTIMING_LOG_Frame(float P, float adjust, float last, float err, float lastErr, uint32_t demand, uint32_t actual) {
+    printToLog(kLogWrite, kLogGLTiming, 0, 0, "   %.1f - next loop %ld - last  %.1f -  err %.2f -- last err %.3f ",
+               static_cast<double>(P), static_cast<long>(-(P - adjust)), static_cast<double>(last),
+               static_cast<double>(err), static_cast<double>(lastErr));
+    printToLog(kLogWrite, kLogGLTiming, 0, 0, "  -demand %ld - actual %ld ", static_cast<long>(demand),
+               static_cast<long>(actual));
+    const uint32_t p = static_cast<uint32_t>(P) ? static_cast<uint32_t>(P) : 1;
+    printToLog(kLogWrite, kLogGLTiming, 0, 0, "  -moddemand %ld - modactual %ld ", static_cast<long>(demand % p),
+               static_cast<long>(actual % p));
+}
+
+void BufferRectFromBounds(ONEGLOUTPUT* o) {
+    o->bufferRect = {o->bounds.left, o->bounds.top, o->bounds.right - o->bounds.left, o->bounds.bottom - o->bounds.top};
+    o->viewport = {static_cast<float>(o->bufferRect.x), static_cast<float>(o->bufferRect.y),
+                   static_cast<float>(o->bufferRect.width), static_cast<float>(o->bufferRect.height)};
+}
+
+void ClearOutput() {
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClearDepth(1.0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void SwapAll(int32_t point) {
+    if (point != getLoopSwapBufferPoint() || (point != 1 && point != 2)) return;
+    for (auto& o : theGLOutputs) {
+        if (!o.context) continue;
+        o.context->MakeCurrent();
+        o.context->Swap();
+    }
+}
+
+void Fail(const std::string& text) {
+    {
+        std::lock_guard<std::mutex> lock(gStartupLock);
+        gStartupError = text;
+    }
+    printToLog(kLogWrite, kLogStartup, 0, 0, "%s", text.c_str());
+    std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+void RenderTaskBody() {
+    MarkCurrentThreadAsRenderTask(true);
+    // The time-constraint policy: a refusal is reported once by the threads layer and the task runs on.
+    if (platform::RequestFifoPriority(pthread_self(), 40) == 0)
+        InitPrintfDEBUG_INIT("GL - using high res timer\n");
+    else
+        InitPrintfDEBUG_INIT("GL - unable to set high res timer\n");
+    while (glMPLoopRunning.load(std::memory_order_acquire)) {
+        if (!glRunDrawLoop.load()) {
+            // Drawing is switched off: keep taking parameter set-ups, but sleep rather than spin.
+            DrainParameterSetups();
+            Clock().SleepUntil(Clock().Now() + 10 * platform::kNanosPerMilli);
+            continue;
+        }
+        RenderOneFrame();
+        RenderFrameWait();
+    }
+    for (auto& o : theGLOutputs)
+        if (o.context) platform::GlContext::ReleaseCurrent();
+    MarkCurrentThreadAsRenderTask(false);
+}
+
+void DrawOutput(ONEGLOUTPUT* o) {
+    const EngineOutputsSeam& outputs = EngineOutputs();
+    const EngineHudSeam& hud = EngineHud();
+    o->context->MakeCurrent();
+    o->isShowing.store(outputs.GetIsOrvaneIIIFullScreen(static_cast<int16_t>(o->outputIndex)));
+    outputs.drawingLayersEnables(o);
+    CheckForChangeInGLContext(o);
+    glViewport(0, 0, o->context->width(), o->context->height());
+    const bool showing = o->isShowing.load() != 0;
+    if (!showing) {
+        ClearOutput();
+    } else {
+        switch (o->drawMode.load()) {
+            case 0: ClearOutput(); break;
+            case 1: hud.glContextDrawColourFXPreview(o); break;
+            case 2: hud.glContextDrawGeometryFXPreview(o); break;
+            case 4:
+                ClearOutput();
+                hud.glContextDrawNLayerPreview(o, o->previewFlag.load() ? 30 : 31, 0, o->previewFlag.load());
+                break;
+            case 5:
+            case 6:
+            case 7:
+                ClearOutput();
+                hud.glContextDrawCompositedLayers(100, o);
+                break;
+            case 256: hud.glContextDotmuraDrawCompositedLayers(o); break;
+            default: break;
+        }
+    }
+    if (showing) hud.OrvaneIIIHUD(o);
+    outputs.OrvaneVCheckUndrawnMixes(o);
+    if (o->outputIndex == 0 && showing) EngineControl().DoDarerIzuza();
+    const int32_t point = getLoopSwapBufferPoint();
+    if (point == 0) o->context->Swap();
+    else if (point == 1) glFinish();
+}
+
+}  // namespace
+
+// ---- Settings ----------------------------------------------------------------------------------
+int32_t getLoadTextureWaitMode() { return gTextureWaitMode.load(); }
+int32_t getLoadTextureWaitLoopDelay() { return gTextureWaitDelay.load(); }
+int32_t getLoopSwapBufferPoint() { return gSwapPoint.load(); }
+int32_t getMoviesTaskType() { return gMoviesTaskType.load(); }
+int32_t getGLUpdateSpeedCode() { return gUpdateSpeedCode.load(); }
+void SetGLUpdateSpeedCode(int32_t code) { gUpdateSpeedCode.store(code); }
+void SetLoadTextureWaitMode(int32_t mode) { gTextureWaitMode.store(mode < 0 ? 0 : mode > 4 ? 4 : mode); }
+void SetLoadTextureWaitLoopDelay(int32_t delay) { gTextureWaitDelay.store(delay); }
+void SetLoopSwapBufferPoint(int32_t point) { gSwapPoint.store(point); }
+void SetMoviesTaskType(int32_t type) { gMoviesTaskType.store(type); }
+
+bool UsingWhichDisplayLinkSemaphore(int32_t* screen, int32_t* divider) {
+    const int32_t code = gUpdateSpeedCode.load();
+    for (const auto& row : kLockedCodes) {
+        if (row.code != code) continue;
+        if (screen) *screen = row.screen - 1;
+        if (divider) *divider = row.divider - 1;
+        return true;
+    }
+    return false;
+}
+
+bool UsingDisplayLinkSemaphore() { return UsingWhichDisplayLinkSemaphore(nullptr, nullptr); }
+
+float getGLUpdateFramesPerSecond() {
+    int32_t screen = 0, divider = 0;
+    if (UsingWhichDisplayLinkSemaphore(&screen, &divider)) {
+        const float rate = EngineOutputs().GetDisplayLinkRefreshRate(static_cast<int16_t>(screen), divider);
+        return (rate > 0.0f && std::isfinite(rate)) ? rate : 25.0f;
+    }
+    const int32_t code = gUpdateSpeedCode.load();
+    for (const auto& row : updateTimeLoopkup)
+        if (row.code == code) return row.fps;
+    return 25.0f;
+}
+
+float getGLUpdateSpeed() { return 1000000.0f / getGLUpdateFramesPerSecond(); }
+
+// ---- Outputs -----------------------------------------------------------------------------------
+ONEGLOUTPUT* GetGLOutput(int32_t output) {
+    if (output < 0 || output >= kMaxOutputs) return nullptr;
+    return &theGLOutputs[static_cast<size_t>(output)];
+}
+
+platform::GlContext* GetTextureUploadContext() { return textureUploadContext.get(); }
+uint32_t GetOrvaneOutputFrameCount() { return theGLOutputs[0].frameCounter.load(); }
+
+void SetOrvIIICurrentVisiblePort(int32_t output, const ORV_PORT& port, const ORV_RECT16*) {
+    ONEGLOUTPUT* o = GetGLOutput(output);
+    if (!o || !o->context) return;
+    std::lock_guard<std::mutex> lock(o->portLock);
+    o->requestedPort = port;
+    o->newBounds = port.bounds;
+    o->boundsChanged.store(1);
+    o->portRequested.store(1);
+}
+
+void SetOutputOptions(int32_t output, int32_t stageOption, int32_t antiAliasOption) {
+    ONEGLOUTPUT* o = GetGLOutput(output);
+    if (!o) return;
+    o->stageOption.store(stageOption);
+    o->antiAliasOption.store(antiAliasOption);
+    o->clearRequest.store(1);
+}
+
+void SetGLLoopRunning(bool run) { glRunDrawLoop.store(run); }
+bool GetGLLoopRunning() { return glRunDrawLoop.load(); }
+
+int32_t MultiProcessingOpenGLMode(int32_t operation, int32_t value) {
+    switch (operation) {
+        case 1: return gMultiThreadedGL.load();
+        case 2: gMultiThreadedGL.store(value); return value;
+        case 5: return 1;
+        default: return 0;
+    }
+}
+
+int32_t SetTimecodeDisplayFPS(int32_t operation, int32_t value) {
+    switch (operation) {
+        case 1: return timecodeDisplayFPS.load();
+        case 2: timecodeDisplayFPS.store(value); return value;
+        case 5: return 1;
+        default: return 0;
+    }
+}
+
+int32_t GetTimecodeDisplayFPS() { return timecodeDisplayFPS.load(); }
+double GetApplicationStartTime() { return applicationStartTime.load(); }
+
+void SetDrawLoopSemaphore() {
+    if (gSemaphoreExists.load()) drawLoopSemaphore.release();
+}
+
+void ResetDropFrameCounter() {
+    theGLOutputs[0].totalPlayedFrames.store(0);
+    theGLOutputs[0].totalWaitedFrames.store(0);
+}
+
+int32_t GetBeamTimingFudge() { return gBeamTimingFudge.load(); }
+void SetBeamTimingFudge(int32_t value) { gBeamTimingFudge.store(value); }
+bool IsRunningGL() { return runningGL.load(); }
+
+std::string GetRenderEngineStartupError() {
+    std::lock_guard<std::mutex> lock(gStartupLock);
+    return gStartupError;
+}
+
+void SetRenderClock(platform::TickClock* clock) { gClock.store(clock); }
+void SetRenderTaskThreadEnabled(bool enabled) { gThreadEnabled.store(enabled); }
+int64_t GetLastRenderDeadline() { return gDeadline.load(); }
+
+// ---- Start-up and shut-down --------------------------------------------------------------------
+bool SetupGLContexts() {
+    std::string err;
+    platform::GlDrawableSpec hidden;
+    hidden.width = 1;
+    hidden.height = 1;
+    hidden.screen = -1;
+    hidden.title = "upload";
+    textureUploadContext = platform::GlContext::Create(nullptr, hidden, &err);
+    if (!textureUploadContext) {
+        Fail("GL - no OpenGL context could be made: " + err);
+        return false;
+    }
+    int made = 0;
+    for (auto& o : theGLOutputs) {
+        BufferRectFromBounds(&o);
+        platform::GlDrawableSpec spec;
+        spec.width = o.bufferRect.width > 0 ? o.bufferRect.width : 1;
+        spec.height = o.bufferRect.height > 0 ? o.bufferRect.height : 1;
+        spec.screen = o.port.screen;
+        spec.x = o.bounds.left;
+        spec.y = o.bounds.top;
+        spec.fullScreen = o.port.fullScreen;
+        spec.title = o.port.title ? o.port.title : "";
+        o.context = platform::GlContext::Create(textureUploadContext.get(), spec, &err);
+        if (!o.context) {
+            printToLog(kLogWrite, kLogStartup, 0, 0, "GL - output %d has no context: %s", o.outputIndex + 1, err.c_str());
+            continue;
+        }
+        ++made;
+        o.context->MakeCurrent();
+        o.context->SetSwapInterval(1);
+        ClearOutput();
+        platform::GlContext::ReleaseCurrent();
+    }
+    if (made == 0) {
+        Fail("GL - no output context could be made: " + err);
+        return false;
+    }
+    textureUploadContext->MakeCurrent();
+    EngineOutputs().SetupPBufferTest();
+    return true;
+}
+
+void CheckForChangeInGLContext(ONEGLOUTPUT* o) {
+    if (!o || !o->context) return;
+    if (o->boundsChanged.load() || o->portRequested.load()) {
+        {
+            std::lock_guard<std::mutex> lock(o->portLock);
+            if (o->boundsChanged.exchange(0)) o->bounds = o->newBounds;
+            if (o->portRequested.exchange(0)) o->port = o->requestedPort;
+        }
+        BufferRectFromBounds(o);
+        o->context->Resize(o->bufferRect.width, o->bufferRect.height);
+        o->context->MakeCurrent();
+        o->context->SetSwapInterval(1);
+        o->clearRequest.store(1);
+    }
+    if (o->clearRequest.exchange(0)) {
+        glViewport(0, 0, o->context->width(), o->context->height());
+        ClearOutput();
+    }
+}
+
+int32_t OrvaneIIIMain() {
+    if (glMPLoopRunning.load()) return 1;
+    {
+        std::lock_guard<std::mutex> lock(gStartupLock);
+        gStartupError.clear();
+    }
+    applicationStartTime.store(getFloatTimeSecsNow());
+    EngineControl().OrvaneIIIFindLibraryFiles();
+    SetUpParameterToControllerLookup();
+    const int32_t layers = GetNumOrv3Layers();
+    for (int32_t i = 0; i < layers; ++i) {
+        ONEGLMOVIE* m = GetGLMovieStorage(i);
+        m->layerIndex = static_cast<int16_t>(i);
+        ResetLayerParameters(0, i);
+        m->loadedMovieKey.store(-1);
+    }
+    for (int32_t i = 0; i < kMaxOutputs; ++i) {
+        ONEGLOUTPUT& o = theGLOutputs[static_cast<size_t>(i)];
+        o.outputIndex = i;
+        o.port = EngineOutputs().GetOrvaneIIIPreviewWindowPtrForStage
+                     ? EngineOutputs().GetOrvaneIIIPreviewWindowPtrForStage(static_cast<int16_t>(i))
+                     : ORV_PORT{};
+        o.requestedPort = o.port;
+        o.bounds = o.port.bounds;
+        o.isShowing.store(1);
+        o.clearRequest.store(1);
+    }
+    if (!SetupGLContexts()) {
+        ShutDownGLContextsForFailedStart();
+        return 0;
+    }
+    EngineOutputs().DumpOpenGLInfo();
+    platform::GlContext::ReleaseCurrent();
+    glRunDrawLoop.store(true);
+    glMPLoopRunning.store(true);
+    gSemaphoreExists.store(true);
+    gLastFrameStart = -1;
+    if (gThreadEnabled.load()) {
+        SetRenderTaskOwnsParameters(true);
+        gRenderThread = std::thread(RenderTaskBody);
+    }
+    runningGL.store(true);
+    return 1;
+}
+
+void ShutDownGLContextsForFailedStart() {
+    for (auto& o : theGLOutputs) o.context.reset();
+    textureUploadContext.reset();
+    platform::GlContext::ReleaseCurrent();
+}
+
+int32_t OrvaneIIIShutDown() {
+    glMPLoopRunning.store(false, std::memory_order_release);
+    SetDrawLoopSemaphore();
+    Clock().Wake();
+    if (gRenderThread.joinable()) gRenderThread.join();
+    SetRenderTaskOwnsParameters(false);
+    DrainParameterSetups();
+    runningGL.store(false);
+    gSemaphoreExists.store(false);
+    while (drawLoopSemaphore.try_acquire()) {
+    }
+    // Every context goes after the task that drew with it has ended.
+    for (auto& o : theGLOutputs) o.context.reset();
+    textureUploadContext.reset();
+    platform::GlContext::ReleaseCurrent();
+    return 0;
+}
+
+// ---- The frame ---------------------------------------------------------------------------------
+void CalculateFrameRates(ONEGLOUTPUT* output0) {
+    const int32_t rate = static_cast<int32_t>(getGLUpdateFramesPerSecond());
+    if (rate <= 0 || output0->frameCounter.load() % static_cast<uint32_t>(rate) != 0) return;
+    output0->playedFramesLastSecond.store(0);
+    output0->waitedFramesLastSecond.store(0);
+    const int32_t layers = GetNumOrv3Layers();
+    for (int32_t i = 0; i < layers; ++i) {
+        ONEGLMOVIE* m = GetGLMovie(i);
+        const int32_t played = m->playedFrames.load(), waited = m->waitedFrames.load();
+        const int32_t d = played - m->playedFramesAtSample;
+        m->parameters[41].value.store(static_cast<float>(d));
+        m->playedFramesPerSecond = static_cast<int16_t>(d);
+        m->waitedFramesPerSecond = static_cast<int16_t>(waited - m->waitedFramesAtSample);
+        m->playedFramesAtSample = played;
+        m->waitedFramesAtSample = waited;
+        output0->playedFramesLastSecond.fetch_add(m->playedFramesPerSecond);
+        output0->totalPlayedFrames.fetch_add(m->playedFramesPerSecond);
+        output0->waitedFramesLastSecond.fetch_add(m->waitedFramesPerSecond);
+        output0->totalWaitedFrames.fetch_add(m->waitedFramesPerSecond);
+    }
+}
+
+void RenderOneFrame() {
+    platform::TickClock& clock = Clock();
+    ONEGLOUTPUT* o0 = &theGLOutputs[0];
+    // 1. Frame start; the whole-frame timer measures from one start to the next.
+    gFrameStart = clock.Now();
+    if (gLastFrameStart >= 0) gLastFrameLength = gFrameStart - gLastFrameStart;
+    gLastFrameStart = gFrameStart;
+    SwapAll(1);
+    // 2. Clock sources and the frame count.
+    SampleClockSources();
+    o0->frameCounter.fetch_add(1);
+    // 3. Bounded wait for textures still loading.
+    const int32_t waits = getLoadTextureWaitMode();
+    int64_t waited = 0;
+    for (int32_t i = 0; i < waits; ++i) {
+        if (!EngineTextures().AnyTextureStillLoading()) continue;
+        waited += 3000 * 1000;  // 3 ms
+        clock.SleepUntil(gFrameStart + waited);
+    }
+    if (waited && getLoadTextureWaitLoopDelay() != 0) gFrameStart = clock.Now();
+    // 4. Rates once a second; texture rotation.
+    CalculateFrameRates(o0);
+    EngineTextures().RotateLayerTextures();
+    // 5. Inputs.
+    const EngineControlSeam& control = EngineControl();
+    control.CheckForPresetCommandsMP();
+    DrainParameterSetups();
+    GetDMXOrRemoteParameterInput();
+    control.DoLayerAutoFadeFX();
+    control.ArtNetPollDevices();
+    EngineOutputs().UpdateOrvVMixFades();
+    control.ControllerModifiers();
+    // 6. Layers: fades, change counters, next movie frame.
+    const int32_t layers = GetNumOrv3Layers();
+    for (int32_t i = 0; i < layers; ++i) {
+        ONEGLMOVIE* m = GetGLMovie(i);
+        m->layerFrameCounter.fetch_add(1);
+        for (auto& slot : m->parameters) {
+            UpdateOrvaneIIIAutoFades(&slot);
+            const float v = slot.value.load();
+            if (v != slot.previousValue) {
+                slot.previousValue = v;
+                slot.changeCounter.store(5);
+            } else if (slot.changeCounter.load() > 0) {
+                slot.changeCounter.fetch_sub(1);
+            }
+        }
+        CalculateCurrentNextMovieFrame_4_06(i);
+    }
+    // 7. Sync ids, broadcast, the main thread's movie control.
+    ReCalculateCurrentNextMovieFrameIfAnySyncLayersOnThisComputer_4_06();
+    control.OrvVDoOutputRemoteBroadcast();
+    EngineTextures().FireUserLoopNow();
+    // 8. Outputs.
+    for (auto& o : theGLOutputs)
+        if (o.context) DrawOutput(&o);
+    // 9. Pacing.
+    const float P = getGLUpdateSpeed();
+    o0->framePeriod = P;
+    const float t = static_cast<float>(gLastFrameLength) / 1000.0f;  // microseconds
+    float err = P - t;
+    if (std::fabs(err) > 5000.0f) err = 0.0f;
+    const double late = std::fmod(static_cast<double>(t) - P, static_cast<double>(P));
+    o0->actualTime += static_cast<uint32_t>(static_cast<int64_t>(late));
+    o0->demandTime += static_cast<uint32_t>(static_cast<int64_t>(P));
+    const uint32_t whole = static_cast<uint32_t>(P) ? static_cast<uint32_t>(P) : 1;
+    const uint32_t r = o0->actualTime % whole;
+    const float adjust = static_cast<float>(static_cast<int32_t>(0.2 * r));
+    gDeadline.store(gFrameStart + static_cast<int64_t>((P - adjust) * 1000.0f));
+    GLTIMING_LOG_Frame(P, adjust, t, err, o0->lastError, o0->demandTime, o0->actualTime);
+    SwapAll(2);
+}
+
+void RenderFrameWait() {
+    if (UsingDisplayLinkSemaphore()) {
+        (void)drawLoopSemaphore.try_acquire_for(std::chrono::milliseconds(100));
+        return;
+    }
+    Clock().SleepUntil(gDeadline.load());
+}
+
+}  // namespace orv

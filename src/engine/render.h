@@ -1,0 +1,129 @@
+// The render engine: the four output records with their GL contexts, the hidden texture-upload
+// context, start-up and shut-down, and the render task that does all per-frame work and paces
+// itself to the update speed (a deadline) or to a display's refresh (a semaphore).
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <semaphore>
+#include <string>
+
+#include "engine/layer.h"
+#include "platform/gl/gl.h"
+
+namespace orv {
+
+namespace platform {
+class TickClock;
+}
+
+// Where an output draws: a window on a display (screen 0..), or an offscreen buffer (screen -1).
+struct ORV_PORT {
+    int32_t screen = -1;
+    ORV_RECT16 bounds{0, 0, 360, 640};
+    bool fullScreen = false;
+    const char* title = "";
+};
+
+struct ORV_BUFFER_RECT {
+    int32_t x = 0, y = 0, width = 0, height = 0;
+};
+struct ORV_VIEWPORT {
+    float x = 0, y = 0, width = 0, height = 0;
+};
+
+struct ONEGLOUTPUT {
+    int32_t outputIndex = 0;
+    std::atomic<uint8_t> isShowing{0};
+    std::atomic<int32_t> stageOption{0};
+    ORV_PORT port;            // render task (after start-up)
+    ORV_RECT16 bounds;        // render task (after start-up)
+    ORV_RECT16 newBounds;     // under portLock
+    std::atomic<uint8_t> boundsChanged{0};
+    ORV_BUFFER_RECT bufferRect;
+    ORV_VIEWPORT viewport;
+    std::unique_ptr<platform::GlContext> context;
+    ORV_PORT requestedPort;   // under portLock
+    std::atomic<uint8_t> portRequested{0};
+    std::atomic<uint8_t> previewFlag{0};
+    std::atomic<int32_t> antiAliasOption{0};
+    std::atomic<uint8_t> clearRequest{0};
+    std::atomic<int32_t> drawMode{0};
+    std::atomic<uint32_t> frameCounter{0};
+    std::atomic<int32_t> totalPlayedFrames{0}, totalWaitedFrames{0};
+    std::atomic<int32_t> playedFramesLastSecond{0}, waitedFramesLastSecond{0};
+    // Timing state (output 0 only).
+    float framePeriod = 0;
+    uint32_t demandTime = 0, actualTime = 0;
+    float lastError = 0;
+    std::mutex portLock;
+};
+
+// Update speed codes locked to a display refresh, and the rest of the table.
+constexpr int32_t kDefaultUpdateSpeedCode = 39;  // 25 frames per second
+
+// ---- Settings the render loop reads every frame ------------------------------------------------
+int32_t getLoadTextureWaitMode();
+int32_t getLoadTextureWaitLoopDelay();
+int32_t getLoopSwapBufferPoint();
+int32_t getMoviesTaskType();
+int32_t getGLUpdateSpeedCode();
+float getGLUpdateFramesPerSecond();
+float getGLUpdateSpeed();  // microseconds per frame
+bool UsingWhichDisplayLinkSemaphore(int32_t* screen, int32_t* divider);
+bool UsingDisplayLinkSemaphore();
+// Written by the machine settings (codes as stored there).
+void SetGLUpdateSpeedCode(int32_t code);
+void SetLoadTextureWaitMode(int32_t mode);
+void SetLoadTextureWaitLoopDelay(int32_t delay);
+void SetLoopSwapBufferPoint(int32_t point);
+void SetMoviesTaskType(int32_t type);
+
+// ---- Outputs and contexts ----------------------------------------------------------------------
+ONEGLOUTPUT* GetGLOutput(int32_t output);
+platform::GlContext* GetTextureUploadContext();
+uint32_t GetOrvaneOutputFrameCount();
+void SetOrvIIICurrentVisiblePort(int32_t output, const ORV_PORT& port, const ORV_RECT16* ignored);
+void SetOutputOptions(int32_t output, int32_t stageOption, int32_t antiAliasOption);
+void SetGLLoopRunning(bool run);
+bool GetGLLoopRunning();
+int32_t MultiProcessingOpenGLMode(int32_t operation, int32_t value);
+int32_t SetTimecodeDisplayFPS(int32_t operation, int32_t value);
+int32_t GetTimecodeDisplayFPS();
+double GetApplicationStartTime();
+void SetDrawLoopSemaphore();
+void ResetDropFrameCounter();
+int32_t GetBeamTimingFudge();
+void SetBeamTimingFudge(int32_t value);
+bool IsRunningGL();
+
+// Start-up: returns 1 when the engine runs; 0 (with the reason in the start-up log and on
+// standard error) when no GL context could be made, in which case no render task runs.
+int32_t OrvaneIIIMain();
+// Stops and joins the render task, then destroys every context. Safe to call more than once.
+int32_t OrvaneIIIShutDown();
+// The last start-up failure text, empty when start-up succeeded.
+std::string GetRenderEngineStartupError();
+
+// Context set-up and the per-frame window check (render task).
+bool SetupGLContexts();
+void ShutDownGLContextsForFailedStart();
+void CheckForChangeInGLContext(ONEGLOUTPUT* output);
+
+// ---- The render task ---------------------------------------------------------------------------
+// The clock the task paces itself with (the monotonic clock unless a test gives another).
+void SetRenderClock(platform::TickClock* clock);
+// Whether start-up launches the task's thread (tests step frames by hand when it does not).
+void SetRenderTaskThreadEnabled(bool enabled);
+// One frame's work, without the final wait; the task's loop calls it and then waits.
+void RenderOneFrame();
+// The wait at the end of a frame: the display-link semaphore (at most 100 ms) or the deadline.
+void RenderFrameWait();
+// Deadline of the last frame's pacing in clock nanoseconds (tests read it).
+int64_t GetLastRenderDeadline();
+void CalculateFrameRates(ONEGLOUTPUT* output0);
+
+}  // namespace orv

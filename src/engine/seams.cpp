@@ -1,0 +1,166 @@
+#include "engine/seams.h"
+
+#include <atomic>
+
+#include "core/logs.h"
+#include "engine/render.h"
+
+namespace orv {
+namespace {
+
+// One start-up log line per missing entry, the first time it is called.
+#define ORV_SEAM_SAY_ONCE(NAME)                                                                       \
+    do {                                                                                              \
+        static std::atomic<bool> said{false};                                                         \
+        if (!said.exchange(true))                                                                     \
+            printToLog(kLogWrite, kLogStartup, 0, 0, "engine: %s is not available (nothing registered)", \
+                       NAME);                                                                         \
+    } while (0)
+
+EngineOutputsSeam DefaultOutputs() {
+    EngineOutputsSeam s{};
+    s.GetIsOrvaneIIIFullScreen = [](int16_t) -> uint8_t { return 0; };
+    s.GetOrvaneIIIPreviewWindowPtrForStage = [](int16_t) -> ORV_PORT { return ORV_PORT{}; };
+    s.drawingLayersEnables = [](ONEGLOUTPUT*) { ORV_SEAM_SAY_ONCE("drawingLayersEnables"); };
+    s.GetDisplayLinkRefreshRate = [](int16_t, int32_t) -> float { return 0.0f; };
+    s.DumpOpenGLInfo = [] { ORV_SEAM_SAY_ONCE("DumpOpenGLInfo"); };
+    s.SetupPBufferTest = [] { ORV_SEAM_SAY_ONCE("SetupPBufferTest"); };
+    s.OrvaneVCheckUndrawnMixes = [](ONEGLOUTPUT*) { ORV_SEAM_SAY_ONCE("OrvaneVCheckUndrawnMixes"); };
+    s.UpdateOrvVMixFades = [] { ORV_SEAM_SAY_ONCE("UpdateOrvVMixFades"); };
+    s.SetOrvIIIMixParameterValues = [](int32_t, int32_t, float) { ORV_SEAM_SAY_ONCE("SetOrvIIIMixParameterValues"); };
+    s.SetOrvIIIMixParameterValuesFromCue = [](int32_t, int32_t, float, const ONEORVANEIIICUEPARAMETER*) {
+        ORV_SEAM_SAY_ONCE("SetOrvIIIMixParameterValuesFromCue");
+    };
+    s.GetMixParametersForCueEdit = [](int32_t, int32_t, float*) -> bool {
+        ORV_SEAM_SAY_ONCE("GetMixParametersForCueEdit");
+        return false;
+    };
+    return s;
+}
+
+EngineHudSeam DefaultHud() {
+    EngineHudSeam s{};
+    s.OrvaneIIIHUD = [](ONEGLOUTPUT*) { ORV_SEAM_SAY_ONCE("OrvaneIIIHUD"); };
+    s.glContextDrawColourFXPreview = [](ONEGLOUTPUT*) { ORV_SEAM_SAY_ONCE("glContextDrawColourFXPreview"); };
+    s.glContextDrawGeometryFXPreview = [](ONEGLOUTPUT*) { ORV_SEAM_SAY_ONCE("glContextDrawGeometryFXPreview"); };
+    s.glContextDrawNLayerPreview = [](ONEGLOUTPUT*, int32_t, int32_t, int32_t) {
+        ORV_SEAM_SAY_ONCE("glContextDrawNLayerPreview");
+    };
+    s.glContextDrawCompositedLayers = [](int32_t, ONEGLOUTPUT*) { ORV_SEAM_SAY_ONCE("glContextDrawCompositedLayers"); };
+    s.glContextDotmuraDrawCompositedLayers = [](ONEGLOUTPUT*) {
+        ORV_SEAM_SAY_ONCE("glContextDotmuraDrawCompositedLayers");
+    };
+    return s;
+}
+
+EngineControlSeam DefaultControl() {
+    EngineControlSeam s{};
+    s.CheckForPresetCommandsMP = [] { ORV_SEAM_SAY_ONCE("CheckForPresetCommandsMP"); };
+    s.ReadDMXInputAtInteruptTime = [] { ORV_SEAM_SAY_ONCE("ReadDMXInputAtInteruptTime"); };
+    s.DoLayerAutoFadeFX = [] { ORV_SEAM_SAY_ONCE("DoLayerAutoFadeFX"); };
+    s.ArtNetPollDevices = [] { ORV_SEAM_SAY_ONCE("ArtNetPollDevices"); };
+    s.ControllerModifiers = [] { ORV_SEAM_SAY_ONCE("controller modifiers"); };
+    s.DoDarerIzuza = [] { ORV_SEAM_SAY_ONCE("DoDarerIzuza"); };
+    s.getIsRemoteMimicing = [](int32_t*) -> bool { return false; };
+    s.OrvIIIGetRemoteGLParameter = [](int32_t, int32_t, int32_t, float*) -> bool { return false; };
+    s.OrvVDoOutputRemoteBroadcast = [] { ORV_SEAM_SAY_ONCE("OrvVDoOutputRemoteBroadcast"); };
+    s.DoFindSyncIDInputFrame = [](int32_t, int32_t* frame) -> bool {
+        if (frame) *frame = 0;
+        return false;
+    };
+    s.SetOrvVLibraryFolderParameterValues = [](int32_t, int32_t, float) {
+        ORV_SEAM_SAY_ONCE("SetOrvVLibraryFolderParameterValues");
+    };
+    s.SetExactMapControllerFXFromParameter = [](int32_t, int32_t, float) {
+        ORV_SEAM_SAY_ONCE("SetExactMapControllerFXFromParameter");
+    };
+    s.OrvaneIIIFindLibraryFiles = [] { ORV_SEAM_SAY_ONCE("OrvaneIIIFindLibraryFiles"); };
+    return s;
+}
+
+EngineLayerOptionsSeam DefaultLayerOptions() {
+    EngineLayerOptionsSeam s{};
+    s.GetLayerIntensitySmoothness = [](int32_t) -> float { return 0.0f; };
+    s.GetLayerMovementSmoothnessEnables = [](int32_t) -> int32_t { return 0; };
+    s.GetLayerMovementOverideSmoothness = [](int32_t) -> float { return 0.0f; };
+    s.GetLayerPlaySpeedOveride = [](int32_t) -> int32_t { return 0; };
+    s.GetColourFXParameterLabel = [](int32_t, int32_t, char* text, size_t size) {
+        if (text && size) text[0] = 0;
+    };
+    s.GetGeometryFXParameterLabel = [](int32_t, int32_t, int32_t, int32_t, char* text, size_t size) {
+        if (text && size) text[0] = 0;
+    };
+    return s;
+}
+
+EngineClockSeam DefaultClocks() {
+    EngineClockSeam s{};
+    s.SampleSonyTimesNOW = [] {};
+    s.SampleCurrentMTCTimesNOW = [] {};
+    s.GetMTCSampledTimeNoConvert = [](ORV_CLOCK_TIME*, int32_t, int32_t*) -> bool { return false; };
+    s.GetMTCLockFlags = [](int32_t) -> int32_t { return 0; };
+    s.GetIsMTCValid = [](int32_t) -> bool { return false; };
+    s.GetSMPTEAudioTimeExactFrames = [](int32_t, int32_t*, ORV_CLOCK_TIME*) -> bool { return false; };
+    s.GetSMPTELockFlags = [](int32_t) -> int32_t { return 0; };
+    s.GetSMPTEPlaySlopTime = [](int32_t) -> int32_t { return 0; };
+    s.GetSMPTEPlaySpeedAdjust = [](int32_t) -> double { return 0.0; };
+    s.GetSMPTEGlobalFrameOffset = [](int32_t) -> int32_t { return 0; };
+    s.GetSampledSonyTimeWithFrameRate = [](int32_t, ORV_CLOCK_TIME*, int32_t*) -> bool { return false; };
+    s.GetIsSonyPlaying = [](int32_t) -> bool { return false; };
+    s.GetCATime = [](int32_t, ORV_CLOCK_TIME*) -> bool { return false; };
+    return s;
+}
+
+EngineTextureSeam DefaultTextures() {
+    EngineTextureSeam s{};
+    s.AnyTextureStillLoading = []() -> bool { return false; };
+    s.RotateLayerTextures = [] {};
+    s.FireUserLoopNow = [] {};
+    return s;
+}
+
+EngineOutputsSeam gOutputs = DefaultOutputs();
+EngineHudSeam gHud = DefaultHud();
+EngineControlSeam gControl = DefaultControl();
+EngineLayerOptionsSeam gLayerOptions = DefaultLayerOptions();
+EngineClockSeam gClocks = DefaultClocks();
+EngineTextureSeam gTextures = DefaultTextures();
+
+// Copies the set entries of `from` over `to`; both are structs of function pointers only.
+template <typename Seam>
+void Merge(Seam& to, const Seam& from) {
+    constexpr size_t n = sizeof(Seam) / sizeof(void (*)());
+    static_assert(sizeof(Seam) % sizeof(void (*)()) == 0, "seams hold function pointers only");
+    using Fn = void (*)();
+    auto* dst = reinterpret_cast<Fn*>(&to);
+    const auto* src = reinterpret_cast<const Fn*>(&from);
+    for (size_t i = 0; i < n; ++i)
+        if (src[i]) dst[i] = src[i];
+}
+
+}  // namespace
+
+void RegisterEngineOutputs(const EngineOutputsSeam& seam) { Merge(gOutputs, seam); }
+void RegisterEngineHud(const EngineHudSeam& seam) { Merge(gHud, seam); }
+void RegisterEngineControl(const EngineControlSeam& seam) { Merge(gControl, seam); }
+void RegisterEngineLayerOptions(const EngineLayerOptionsSeam& seam) { Merge(gLayerOptions, seam); }
+void RegisterEngineClocks(const EngineClockSeam& seam) { Merge(gClocks, seam); }
+void RegisterEngineTextures(const EngineTextureSeam& seam) { Merge(gTextures, seam); }
+
+const EngineOutputsSeam& EngineOutputs() { return gOutputs; }
+const EngineHudSeam& EngineHud() { return gHud; }
+const EngineControlSeam& EngineControl() { return gControl; }
+const EngineLayerOptionsSeam& EngineLayerOptions() { return gLayerOptions; }
+const EngineClockSeam& EngineClocks() { return gClocks; }
+const EngineTextureSeam& EngineTextures() { return gTextures; }
+
+void ResetEngineSeams() {
+    gOutputs = DefaultOutputs();
+    gHud = DefaultHud();
+    gControl = DefaultControl();
+    gLayerOptions = DefaultLayerOptions();
+    gClocks = DefaultClocks();
+    gTextures = DefaultTextures();
+}
+
+}  // namespace orv

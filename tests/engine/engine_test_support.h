@@ -1,0 +1,43 @@
+// Shared set-up of the engine tests: 32 live layers with default parameters, default seams,
+// 25 frames per second.
+#pragma once
+
+#include "engine/engine.h"
+
+namespace orvtest {
+
+inline void ResetEngineState() {
+    orv::ResetEngineSeams();
+    orv::SetMaxOrvLayers(2, 32);
+    orv::SetGLUpdateSpeedCode(orv::kDefaultUpdateSpeedCode);
+    orv::SetSoloChannel(0);
+    for (int layer = 0; layer < 32; ++layer) {
+        orv::ONEGLMOVIE* m = orv::GetGLMovie(layer);
+        m->frameCount = 0;
+        m->previousPlayMode = 0;
+        m->frameAccumulator = 0;
+        m->sinePhase = 0;
+        m->bounceBackwards = 0;
+        m->previousIntensity = 0;
+        m->loopStart = 0;
+        m->loopEnd = 0;
+        m->nextFrame = 0;
+        m->previousFrame = 0;
+        for (auto& slot : m->parameters) {
+            slot.value = 0.0f;
+            orv::SetUpAutoFadingMove(&slot, nullptr, 0.0f);
+            slot.changeCounter = 0;
+            slot.previousValue = 0;
+        }
+        orv::ResetLayerParameters(0, layer);
+        for (short row = 0; row < 32; ++row) orv::SetOrvIIILayerOutputEnableFromGUI(row, static_cast<short>(layer), 0);
+    }
+}
+
+// One render-task parameter step of one layer, as the render task does it.
+inline void StepLayer(int layer) {
+    orv::ONEGLMOVIE* m = orv::GetGLMovie(layer);
+    for (auto& slot : m->parameters) orv::UpdateOrvaneIIIAutoFades(&slot);
+}
+
+}  // namespace orvtest
