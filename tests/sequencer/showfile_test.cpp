@@ -1,0 +1,398 @@
+// The show file: save and load round trips, the hand-written fixture, bad files, safe saving,
+// the quit question and media that moves with its show.
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <filesystem>
+
+#include "seq_fixture.h"
+#include "sequencer/fileref.h"
+#include "support/test_support.h"
+
+namespace seqtest {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A device whose cues carry a file (as the movie and audio players do).
+constexpr short kFileDevice = 42;
+short FileOut(THE_SEQ_CUE*) { return 1; }
+void* FileData(short message, THE_SEQ_CUE* cue, char* text) {
+    if (message == 4) {
+        const char* shared = static_cast<const char*>(FileNameToSpecialCueData(4, cue, text));
+        return shared != nullptr ? mystrdup(shared) : nullptr;  // the caller frees it
+    }
+    return FileNameToSpecialCueData(message, cue, text);
+}
+
+// A second registered list with one text per element, to show sections side by side.
+LINKEDLIST gNotes{0, 16, nullptr, nullptr, nullptr};
+int16_t NotesMessages(int16_t message, char* text, void* element) {
+    switch (message) {
+        case 1:
+            std::snprintf(text, kListLineBufferSize, "%s", static_cast<char*>(element));
+            return 1;
+        case 3: {
+            char note[16] = {};
+            std::snprintf(note, sizeof note, "%s", text);
+            note[std::strcspn(note, "\n")] = '\0';
+            AddNode(1, 0, &gNotes, note);
+            return 0;
+        }
+        case 4:
+            std::strcpy(text, "Show_Notes");
+            return 0;
+        case 14:
+            if (reinterpret_cast<intptr_t>(text) != 1)
+                DeleteAllListElements(&gNotes);
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+std::string gChosenFile;
+int gQuitAnswer = 3;
+int gQuitAsked = 0;
+bool ChooseFile(std::string* path) {
+    if (gChosenFile.empty())
+        return false;
+    *path = gChosenFile;
+    return true;
+}
+int QuitQuestion(const char*) {
+    ++gQuitAsked;
+    return gQuitAnswer;
+}
+std::vector<std::string> gAlerts;
+void Alert(const char* text) { gAlerts.emplace_back(text); }
+
+class ShowFileTest : public SequencerTest {
+protected:
+    void SetUp() override {
+        SequencerTest::SetUp();
+        CONTROL_DEVICE files{};
+        files.ControlOut = FileOut;
+        files.SpecialData = FileData;
+        files.commandCount = 2;
+        RegisterDevice(kFileDevice, &files, 0);
+        gNotes.messages = NotesMessages;
+        DeleteAllListElements(&gNotes);
+        RegisterLoadSaveDataList(GetTheTrackList());
+        RegisterLoadSaveDataList(&gNotes);
+        gChosenFile.clear();
+        gQuitAnswer = 3;
+        gQuitAsked = 0;
+        gAlerts.clear();
+        SequencerDialogSeam dialogs{};
+        dialogs.ChooseSaveFile = ChooseFile;
+        dialogs.ChooseOpenFile = ChooseFile;
+        dialogs.ShutDownDialogue = QuitQuestion;
+        dialogs.StopAlert = Alert;
+        SetSequencerDialogSeam(dialogs);
+    }
+    void TearDown() override {
+        DeleteAllListElements(&gNotes);
+        ClearDevices(kFileDevice);
+        SequencerTest::TearDown();
+    }
+    static bool Load(const std::string& path, int16_t mode = 0) {
+        const FILE_SPEC spec = FileSpecFromPath(path);
+        LINKEDLIST* registry[1] = {nullptr};
+        return DoLoadFileFSSpec(mode, &spec, 1, registry);
+    }
+    static bool Save(const std::string& path) {
+        const FILE_SPEC spec = FileSpecFromPath(path);
+        return SaveShowFSSpec(&spec);
+    }
+    static std::vector<std::string> ListNames() {
+        std::vector<std::string> names;
+        for (LISTNODE* n = GetFirstNode(GetTheTrackList()); n != nullptr; n = GetNextNode(n))
+            names.push_back(NodeTrack(n)->Name != nullptr ? NodeTrack(n)->Name : "(none)");
+        return names;
+    }
+    static int CueCount() {
+        int count = 0;
+        for (LISTNODE* n = GetFirstNode(GetTheTrackList()); n != nullptr; n = GetNextNode(n))
+            count += GetLinkedListElementCount(NodeTrack(n)->Cues);
+        return count;
+    }
+    // Builds a show of two lists with texts that need care.
+    void BuildShow() {
+        TRACK_DEF* act = CreateTrack(0, "Act 1, Scene \"A\"");
+        TRACK_DEF* loops = CreateTrack(0, "Schleifen über Nacht");
+        act->Flags |= kTrackStopAtEnd;
+        act->NextCueShow = 0x13;
+        act->TimelineTimes[1] = Secs(90);
+        SetTrackRelativeMode(loops, true);
+        THE_SEQ_CUE cue = MakeCue(120, 1);
+        cue.Comment = const_cast<char*>("Lights, camera; \"action\" — 100%");
+        cue.Macro_s = const_cast<char*>("Grüße, Ünïcødé");
+        cue.CueNumber = const_cast<char*>("1.5");
+        AddCue(act, cue);
+        THE_SEQ_CUE internal = MakeCue(240, 2, 0);
+        internal.Command = 16;
+        internal.Macro_s = const_cast<char*>("2");
+        AddCue(act, internal);
+        AddCue(act, MakeCue(25L * 3600 * 120, 3, 88));  // past a day
+        AddCue(loops, MakeCue(0, 4));
+        AddCue(loops, MakeCue(60, 5));
+        {
+            SeqLock lock(SequencerMutex());
+            loops->EnvelopeCount = 61;
+            loops->Envelope = static_cast<uint8_t*>(std::calloc(62, 2));
+            for (int i = 0; i < 122; ++i)
+                loops->Envelope[i] = static_cast<uint8_t>(i * 7);
+        }
+        char note[16] = "remember";
+        AddNode(1, 0, &gNotes, note);
+    }
+};
+
+TEST_F(ShowFileTest, AShowSavesAndLoadsBackEqual) {
+    orvtest::TempDir dir;
+    BuildShow();
+    const std::string path = dir.str() + "/Round trip.show";
+    ASSERT_TRUE(Save(path));
+    const std::string saved = orvtest::ReadFile(path);
+    EXPECT_EQ(saved.find('\n'), std::string::npos) << "CR line ends only";
+    EXPECT_EQ(saved.rfind("=Track_List\r[", 0), 0u) << "the first registered section comes first";
+    EXPECT_NE(saved.find("]\r\r=Show_Notes\r[remember\r]\r\r"), std::string::npos);
+    EXPECT_NE(saved.find("@0,40,1,1,0,0:0:1:0,0:0:0:0,"), std::string::npos);
+
+    ClearTrackListForTests();
+    DeleteAllListElements(&gNotes);
+    ASSERT_TRUE(Load(path));
+    EXPECT_EQ(ShowText(), saved) << "the loaded show writes the same file";
+    EXPECT_EQ(ListNames(), (std::vector<std::string>{"Act 1, Scene \"A\"", "Schleifen über Nacht"}));
+    const TRACK_DEF* act = NodeTrack(GetFirstNode(GetTheTrackList()));
+    const THE_SEQ_CUE* first = NodeCue(GetFirstNode(act->Cues));
+    EXPECT_STREQ(first->Comment, "Lights, camera; \"action\" — 100%");
+    EXPECT_STREQ(first->Macro_s, "Grüße, Ünïcødé");
+    const TRACK_DEF* loops = NodeTrack(GetNextNode(GetFirstNode(GetTheTrackList())));
+    EXPECT_TRUE(GetIsTrackRelative(loops));
+    ASSERT_EQ(loops->EnvelopeCount, 61);
+    EXPECT_EQ(loops->Envelope[121], static_cast<uint8_t>(121 * 7));
+    EXPECT_FALSE(ShowHasUnsavedChanges());
+    EXPECT_EQ(GetCurrentpShowFileName(), "Round trip.show");
+}
+
+TEST_F(ShowFileTest, TheHandWrittenFixtureLoads) {
+    orvtest::TempDir dir;
+    const fs::path fixture = orvtest::SourceDir() / "tests/fixtures/shows/show-v1.show";
+    const std::string copy = dir.str() + "/show-v1.show";
+    fs::copy_file(fixture, copy);
+    ASSERT_TRUE(Load(copy));
+    EXPECT_EQ(ListNames(), (std::vector<std::string>{"Act One", "Loops"}));
+    const TRACK_DEF* act = NodeTrack(GetFirstNode(GetTheTrackList()));
+    ASSERT_EQ(GetLinkedListElementCount(act->Cues), 4);
+    EXPECT_EQ(act->PlayingState, kTrackStopped) << "the playing state of the file is not kept";
+    EXPECT_EQ(act->Flags, kTrackStopAtEnd);
+    const THE_SEQ_CUE* wait = NodeCue(GetNextNode(GetFirstNode(act->Cues)));
+    EXPECT_TRUE(IsWaitPoint(wait));
+    EXPECT_STREQ(NodeCue(GetLastNode(act->Cues))->Comment, "Café scene");
+    const TRACK_DEF* loops = NodeTrack(GetLastNode(GetTheTrackList()));
+    EXPECT_TRUE(GetIsTrackRelative(loops));
+    ASSERT_EQ(loops->EnvelopeCount, 3);
+    EXPECT_EQ(std::vector<uint8_t>(loops->Envelope, loops->Envelope + 7), (std::vector<uint8_t>{0, 1, 2, 3, 4, 5, 6}));
+    // The key-patch section has no list here: skipped and reported.
+    bool reported = false;
+    for (const std::string& line : LastShowLoadReport())
+        reported = reported || line.find("Key_Patches") != std::string::npos;
+    EXPECT_TRUE(reported);
+    // The first list is current and plays from its first cue.
+    EXPECT_EQ(GetCurrentCueListTrack(), act);
+    StartSequence(const_cast<TRACK_DEF*>(act));
+    Tick(40);
+    EXPECT_EQ(TheRecorder().Data1(), (std::vector<short>{1}));
+}
+
+TEST_F(ShowFileTest, BadFilesLoadWhatTheyCanReportWhatTheySkipAndStayUnchanged) {
+    const std::string cue = "@0,40,1,7,0,0:0:1:0,0:0:0:0,*,*,0,*,*,0,*,*,0,0,0,0,0,0,0,0,0,0,0,0,0,0";
+    struct Case {
+        const char* what;
+        std::string text;
+        bool loaded;
+        std::vector<std::string> lists;  // names after loading
+        int cues;
+        const char* reported;  // a text the report must hold, with "line N"
+    };
+    const std::vector<Case> cases = {
+        {"empty", "", false, {"Kept"}, 0, nullptr},
+        {"cut short inside a cue line", "=Track_List\r[1,A,ABS\r" + cue + "\r@0,40,1,", true, {"A"}, 1,
+         "line 4: last line has no line end"},
+        {"CR LF line ends", "=Track_List\r\n[1,A,ABS\r\n" + cue + "\r\n]\r\n", true, {"A"}, 1, nullptr},
+        {"LF line ends", "=Track_List\n[1,A,ABS\n" + cue + "\n]\n", true, {"A"}, 1, nullptr},
+        {"unknown section", "=Lighting_Desk\r[x\r=Track_List\r[1,A,ABS\r]\r", true, {"A"}, 0,
+         "line 1: section \"Lighting_Desk\""},
+        {"list line with missing fields", "=Track_List\r[3\r" + cue + "\r]\r", true, {"(none)"}, 1, nullptr},
+        {"cue line without numbers", "=Track_List\r[1,A,ABS\r@hello\r]\r", true, {"A"}, 1,
+         "line 3: cue line does not begin"},
+        {"device out of range", "=Track_List\r[1,A,ABS\r@0,900,1,7,0,0:0:1:0,0:0:0:0\r]\r", true, {"A"}, 1,
+         "line 3: cue for device 900"},
+        {"time past 24 hours", "=Track_List\r[1,A,ABS\r@0,40,1,7,0,30:0:0:0,0:0:0:0\r]\r", true, {"A"}, 1, nullptr},
+        {"huge envelope count", "=Track_List\r[1,A,ABS,0,0,0,0,0,0:0:0:0,0:0:0:0,0:0:0:0,2000000000\r?AAAA\r]\r",
+         true, {"A"}, 0, "line 2: envelope of 2000000000 values skipped"},
+        {"not UTF-8: read as Mac OS Roman", "=Track_List\r[1,Caf\x8E,ABS\r]\r", true, {"Café"}, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearTrackListForTests();
+        CreateTrack(0, "Kept");
+        orvtest::TempDir dir;
+        const std::string path = dir.str() + "/bad.show";
+        orvtest::WriteFile(path, c.text);
+        const auto before = fs::last_write_time(path);
+        EXPECT_EQ(Load(path), c.loaded);
+        EXPECT_EQ(ListNames(), c.lists);
+        EXPECT_EQ(CueCount(), c.cues);
+        if (c.reported != nullptr) {
+            bool found = false;
+            for (const std::string& line : LastShowLoadReport())
+                found = found || line.find(c.reported) != std::string::npos;
+            EXPECT_TRUE(found) << c.reported;
+        }
+        EXPECT_EQ(orvtest::ReadFile(path), c.text) << "the file on disk is never changed";
+        EXPECT_EQ(fs::last_write_time(path), before);
+    }
+}
+
+TEST_F(ShowFileTest, ManyCuesLoadUpToWhatAListCanHold) {
+    orvtest::TempDir dir;
+    std::string text = "=Track_List\r";
+    for (int list = 0; list < 4; ++list) {
+        text += "[" + std::to_string(list + 1) + ",Part,ABS\r";
+        for (int i = 0; i < 25000; ++i)
+            text += "@0,40,1," + std::to_string(i % 1000) + ",0,0:" + std::to_string(i / 7200) + ":" +
+                    std::to_string(i / 120 % 60) + ":" + std::to_string(i % 120) + ",0:0:0:0\r";
+        text += "]\r\r";
+    }
+    text += "[9,Too long,ABS\r";
+    for (int i = 0; i < 40000; ++i)
+        text += "@0,40,1,1,0,0:0:0:0,0:0:0:0\r";
+    text += "]\r\r";
+    const std::string path = dir.str() + "/many.show";
+    orvtest::WriteFile(path, text);
+    ASSERT_TRUE(Load(path));
+    EXPECT_EQ(CueCount(), 100000 + kMaxListElements);
+    const std::vector<std::string> report = LastShowLoadReport();
+    ASSERT_EQ(report.size(), static_cast<size_t>(40000 - kMaxListElements));
+    EXPECT_EQ(report.front().rfind("line " + std::to_string(100000 + 4 * 3 + 2 + kMaxListElements + 1) + ":", 0), 0u)
+        << report.front();
+}
+
+TEST_F(ShowFileTest, AFailedSaveReportsFailureAndKeepsTheOldFile) {
+    orvtest::TempDir dir;
+    const std::string path = dir.str() + "/kept.show";
+    CreateTrack(0, "Old");
+    ASSERT_TRUE(Save(path));
+    const std::string old = orvtest::ReadFile(path);
+    BuildShow();
+    for (int i = 0; i < 200; ++i)
+        AddCue(NodeTrack(GetFirstNode(GetTheTrackList())), MakeCue(i, 1));
+    // Let the system refuse to write more than the old file holds.
+    struct rlimit saved {};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    auto previousHandler = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = saved;
+    limit.rlim_cur = old.size() + 10;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const bool written = Save(path);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, previousHandler);
+    EXPECT_FALSE(written);
+    ASSERT_EQ(gAlerts.size(), 1u);
+    EXPECT_EQ(gAlerts[0].rfind("File could not be saved Error:", 0), 0u);
+    EXPECT_EQ(orvtest::ReadFile(path), old);
+    size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+        (void)entry;
+        ++files;
+    }
+    EXPECT_EQ(files, 1u) << "no temporary file is left behind";
+    EXPECT_TRUE(ShowHasUnsavedChanges());
+}
+
+TEST_F(ShowFileTest, QuittingWithUnsavedChangesAsksAndCancelCancels) {
+    orvtest::TempDir dir;
+    MarkShowSaved();
+    EXPECT_EQ(ShutDownTheShow(kShutDownAsk), 1);
+    EXPECT_EQ(gQuitAsked, 0) << "nothing changed: no question";
+
+    CreateTrack(0, "Changed");
+    struct Case {
+        int answer;        // 1 save, 2 don't save, 3 cancel
+        const char* file;  // what the save dialog chooses ("" cancels it)
+        int quit;
+        bool saved;
+    };
+    const Case cases[] = {{3, "", 0, false}, {1, "", 0, false}, {2, "", 1, false}, {1, "/q.show", 1, true}};
+    for (const Case& c : cases) {
+        gQuitAnswer = c.answer;
+        gChosenFile = c.file[0] != '\0' ? dir.str() + c.file : "";
+        const int before = gQuitAsked;
+        EXPECT_EQ(ShutDownTheShow(kShutDownAsk), c.quit) << "answer " << c.answer;
+        EXPECT_EQ(gQuitAsked, before + 1);
+        EXPECT_EQ(fs::exists(dir.str() + "/q.show"), c.saved);
+    }
+    EXPECT_FALSE(ShowHasUnsavedChanges());
+    EXPECT_EQ(ShutDownTheShow(kShutDownNo), 1);
+    EXPECT_EQ(ShutDownTheShow(0), 0);
+}
+
+TEST_F(ShowFileTest, SaveNowAsksForANameWhenTheShowFileIsGone) {
+    orvtest::TempDir dir;
+    gChosenFile = dir.str() + "/first.show";
+    EXPECT_EQ(VectorSaveShowNow(), 1);
+    EXPECT_TRUE(fs::exists(gChosenFile));
+    fs::remove(gChosenFile);
+    gChosenFile = dir.str() + "/a:b[c].show";
+    EXPECT_EQ(VectorSaveShowNow(), 1);
+    EXPECT_TRUE(fs::exists(dir.str() + "/a#b#c#.show")) << "reference characters become #";
+}
+
+TEST_F(ShowFileTest, MediaMovesWithItsShow) {
+    orvtest::TempDir dir;
+    const std::string before = dir.str() + "/tour-a";
+    fs::create_directories(before + "/Show Media Library");
+    orvtest::WriteFile(before + "/Show Media Library/clip.mov", "movie");
+    THE_SEQ_CUE cue = MakeCue(120, 1, kFileDevice);
+    std::string reference = FSSpecToString(FileSpecFromPath(before + "/Show Media Library/clip.mov"));
+    ASSERT_NE(FileNameToSpecialCueData(3, &cue, reference.data()), nullptr);
+    TRACK_DEF* list = CreateTrack(0, "Media");
+    AddCue(list, cue);
+    FileNameToSpecialCueData(2, &cue, nullptr);
+    ASSERT_TRUE(Save(before + "/tour.show"));
+
+    const std::string after = dir.str() + "/moved/tour-b";
+    fs::create_directories(dir.str() + "/moved");
+    fs::rename(before, after);
+    ClearTrackListForTests();
+    ResetShowStateForTests();
+    ASSERT_TRUE(Load(after + "/tour.show"));
+    const THE_SEQ_CUE* loaded = NodeCue(GetFirstNode(NodeTrack(GetFirstNode(GetTheTrackList()))->Cues));
+    ASSERT_NE(loaded->SpecialCueData, nullptr);
+    EXPECT_EQ(static_cast<const FILE_SPEC*>(loaded->SpecialCueData)->path(), after + "/Show Media Library/clip.mov");
+}
+
+TEST_F(ShowFileTest, ReplaceAndMergeAndShowsWithoutSomeSections) {
+    orvtest::TempDir dir;
+    const std::string path = dir.str() + "/tracks-only.show";
+    orvtest::WriteFile(path, "=Track_List\r[5,Five,ABS\r]\r\r");
+    char note[16] = "kept";
+    AddNode(1, 0, &gNotes, note);
+    CreateTrack(0, "Old");
+    ASSERT_TRUE(Load(path, 1));  // merge
+    EXPECT_EQ(ListNames(), (std::vector<std::string>{"Old", "Five"}));
+    ASSERT_TRUE(Load(path, 0));  // replace
+    EXPECT_EQ(ListNames(), (std::vector<std::string>{"Five"}));
+    EXPECT_EQ(GetLinkedListElementCount(&gNotes), 1) << "a list without a section keeps its elements";
+
+    orvtest::WriteFile(path, "=Track_List\r\r");
+    ASSERT_FALSE(Load(path, 0));
+    EXPECT_EQ(ListNames(), (std::vector<std::string>{"The First CueList"}));
+    EXPECT_EQ(GetCurrentCueListTrack(), NodeTrack(GetFirstNode(GetTheTrackList())));
+}
+
+}  // namespace
+}  // namespace seqtest
