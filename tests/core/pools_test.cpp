@@ -252,9 +252,16 @@ TEST(HandOffStressTest, RingSeveralWritersOneReader) {
     for (auto& t : writers)
         t.join();
     EXPECT_TRUE(clean) << "no record is torn";
-    EXPECT_GT(received, 0);
+    // How many arrive depends on how far the writers got ahead (a reader a whole ring behind
+    // loses what it had not read), so only the bounds are fixed.
     EXPECT_LE(received, kWriters * kPerWriter) << "never more records out than went in";
     EXPECT_LE(GetQueueCount(&q), 400u);
+    // The ring is still sound afterwards: one more record goes through on its own.
+    Record marker{7, 7, 0};
+    Queue(&q, &marker);
+    ASSERT_EQ(DeQueue(&q, &r), 1);
+    EXPECT_EQ(r.writer, 7);
+    EXPECT_EQ(DeQueue(&q, &r), 0);
 }
 
 }  // namespace
