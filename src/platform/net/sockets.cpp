@@ -50,7 +50,7 @@ bool SetNonBlocking(int fd, bool on) {
     return ::fcntl(fd, F_SETFL, flags) == 0;
 }
 
-Socket ConnectTcp(uint32_t address, uint16_t port, int timeoutMs, int* err) {
+Socket ConnectTcp(uint32_t address, uint16_t port, int timeoutMs, int* err, const WakeEvent* wake) {
     SetErr(err, 0);
     Socket s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!s) {
@@ -70,13 +70,17 @@ Socket ConnectTcp(uint32_t address, uint16_t port, int timeoutMs, int* err) {
         SetErr(err, errno);
         return {};
     }
-    pollfd p{s.fd(), POLLOUT, 0};
+    pollfd p[2] = {{s.fd(), POLLOUT, 0}, {wake ? wake->fd() : -1, POLLIN, 0}};
     int r;
     do {
-        r = ::poll(&p, 1, timeoutMs);
+        r = ::poll(p, wake ? 2 : 1, timeoutMs);
     } while (r < 0 && errno == EINTR);
     if (r == 0) {
         SetErr(err, ETIMEDOUT);
+        return {};
+    }
+    if (r > 0 && !(p[0].revents & (POLLOUT | POLLERR | POLLHUP))) {
+        SetErr(err, ECANCELED);
         return {};
     }
     if (r < 0) {

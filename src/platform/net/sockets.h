@@ -42,9 +42,12 @@ private:
 
 bool SetNonBlocking(int fd, bool on);
 
-// TCP stream to address:port, connect bounded by timeoutMs. The returned socket is
-// non-blocking. On failure an invalid socket and *err (errno value, ETIMEDOUT on time-out).
-Socket ConnectTcp(uint32_t address, uint16_t port, int timeoutMs, int* err);
+class WakeEvent;
+
+// TCP stream to address:port, connect bounded by timeoutMs (and cut short when `wake` is
+// signalled, with ECANCELED). The returned socket is non-blocking. On failure an invalid
+// socket and *err (errno value, ETIMEDOUT on time-out).
+Socket ConnectTcp(uint32_t address, uint16_t port, int timeoutMs, int* err, const WakeEvent* wake = nullptr);
 
 // Listening TCP socket (address and port reuse), non-blocking.
 Socket ListenTcp(uint32_t bindAddress, uint16_t port, int backlog, int* err);

@@ -1,0 +1,364 @@
+#include "devices/framework/net/ipports.h"
+
+#include "core/folders.h"
+#include "core/prefs.h"
+#include "devices/framework/ports.h"
+#include "devices/framework/services.h"
+#include "devices/framework/net/tiny_http_server.h"
+#include "platform/net/netpolicy.h"
+#include "platform/net/sockets.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <sys/socket.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+using namespace orv;
+namespace net = orv::platform::net;
+
+namespace {
+
+// Every byte offered to the input distribution, as the capture monitor sees it.
+struct Seen {
+    std::mutex m;
+    std::string bytes;
+    int wrongSource = 0;
+    int16_t port = -1;
+};
+Seen* gSeen = nullptr;
+
+void CaptureIn(PARSEMIDIIN* r) {
+    if (!gSeen) return;
+    std::lock_guard lock(gSeen->m);
+    if (r->sourceKind != 1) ++gSeen->wrongSource;
+    gSeen->port = r->portIndex;
+    gSeen->bytes.push_back(static_cast<char>(r->byte));
+}
+
+bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return done();
+}
+
+DATAPACKET Packet(const std::string& s) {
+    DATAPACKET p{};
+    p.length = static_cast<uint8_t>(s.size());
+    std::memcpy(p.data, s.data(), s.size());
+    return p;
+}
+
+std::string ReadSome(int fd, size_t want, int ms = 3000) {
+    std::string got;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (got.size() < want && std::chrono::steady_clock::now() < deadline) {
+        if (net::WaitReadable(fd, 50) != 1) continue;
+        char buf[4096];
+        ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+        if (n <= 0) break;
+        got.append(buf, static_cast<size_t>(n));
+    }
+    return got;
+}
+
+class IPPorts : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetTCPIPPortsForTest();
+        SetTCPIPTimingForTest(50, 50, 150);
+        gSeen = &seen;
+        CaptureServices c{};
+        c.CaptureSerialBytesIn = CaptureIn;
+        gCaptureServices.Install(c);
+    }
+    void TearDown() override {
+        ResetTCPIPPortsForTest();
+        SetTCPIPTimingForTest(5000, 2000, 300);
+        gCaptureServices.Reset();
+        gSeen = nullptr;
+    }
+    std::string Seen() {
+        std::lock_guard lock(seen.m);
+        return seen.bytes;
+    }
+    // Configures port `index` and makes it live.
+    ONETCPIPPORT* Port(short index, int16_t type, const char* address, uint16_t tcpPort, const char* name = "") {
+        setSocketsTCPIPPortParameter(index, address, name, tcpPort, 1, type);
+        SetTCPIPPortCountForTest(static_cast<short>(index + 1));
+        return GetTCPIPSocketPortForStatus(index);
+    }
+    struct Seen seen;
+};
+
+}  // namespace
+
+TEST_F(IPPorts, DisplayTexts) {
+    struct Row {
+        const char* address;
+        const char* name;
+        const char* text;
+    } rows[] = {
+        {"10.0.0.5", "Projector", "TCP 4 - Projector 10.0.0.5 4352"},
+        {"", "Projector", "TCP 4 - no IP Address"},
+        {"10.0.0.5", "", "TCP 4 -  10.0.0.5 4352"},
+    };
+    for (const Row& r : rows) {
+        setSocketsTCPIPPortParameter(3, r.address, r.name, 4352, 1, kTCPClientPort);
+        char text[256] = "x";
+        getSocketsTCPIPPortName(text, 3);
+        EXPECT_STREQ(text, r.text);
+    }
+    char text[256] = "unchanged";
+    getSocketsTCPIPPortName(text, 80);
+    getSocketsTCPIPPortName(text, -1);
+    EXPECT_STREQ(text, "unchanged");
+}
+
+TEST_F(IPPorts, TcpClientDeliversInputAndReconnectsAfterThePeerCloses) {
+    int err = 0;
+    net::Socket listener = net::ListenTcp(net::kLoopbackAddress, 0, 4, &err);
+    ASSERT_TRUE(listener);
+    ONETCPIPPORT* p = Port(5, kTCPClientPort, "127.0.0.1", net::LocalPort(listener));
+    ASSERT_EQ(InitialiseSocketsIPPorts(), 6);
+    ASSERT_EQ(net::WaitReadable(listener.fd(), 5000), 1);
+    net::Socket peer = net::AcceptTcp(listener, nullptr, &err);
+    ASSERT_TRUE(peer);
+    ASSERT_TRUE(WaitFor([&] { return p->connected.load() == 1; }));
+
+    ASSERT_EQ(::send(peer.fd(), "PWR?\r", 5, 0), 5);
+    ASSERT_TRUE(WaitFor([&] { return Seen().size() == 5; }));
+    EXPECT_EQ(Seen(), "PWR?\r");
+    EXPECT_EQ(seen.port, 5);
+    EXPECT_EQ(seen.wrongSource, 0);
+    EXPECT_EQ(p->rxTotal.load(), 5u);
+
+    DATAPACKET out = Packet("POWR1\r");
+    EXPECT_EQ(tcpSocketsIPWrite(5, &out), 0);
+    EXPECT_EQ(ReadSome(peer.fd(), 6), "POWR1\r");
+    EXPECT_TRUE(WaitFor([&] { return p->txTotal.load() == 6u; }));
+
+    // The peer goes away; the port notices and connects again.
+    peer.Close();
+    ASSERT_EQ(net::WaitReadable(listener.fd(), 5000), 1);
+    net::Socket again = net::AcceptTcp(listener, nullptr, &err);
+    ASSERT_TRUE(again);
+    ASSERT_TRUE(WaitFor([&] { return p->connected.load() == 1; }));
+    DATAPACKET hi = Packet("HI");
+    EXPECT_TRUE(WaitFor([&] { return tcpSocketsIPWrite(5, &hi) == 0; }));
+    EXPECT_EQ(ReadSome(again.fd(), 2), "HI");
+}
+
+TEST_F(IPPorts, WritesToAPortThatIsNotConnectedFail) {
+    ONETCPIPPORT* p = Port(0, kTCPClientPort, "127.0.0.1", 9);  // nothing listens on the discard port
+    InitialiseSocketsIPPorts();
+    DATAPACKET out = Packet("X");
+    EXPECT_EQ(tcpSocketsIPWrite(0, &out), -1);
+    EXPECT_EQ(p->connected.load(), 0);
+    EXPECT_EQ(tcpSocketsIPWrite(1, &out), 0);   // beyond the live count
+    EXPECT_EQ(tcpSocketsIPWrite(-1, &out), 0);
+    // Through the port layer the failed write is not counted as written.
+    EXPECT_EQ(tcpIPWrite(0, &out), 0);
+}
+
+TEST_F(IPPorts, TcpServerServesOneClientAtATime) {
+    int err = 0;
+    net::Socket probe = net::ListenTcp(net::kLoopbackAddress, 0, 1, &err);
+    uint16_t port = net::LocalPort(probe);
+    probe.Close();
+    ONETCPIPPORT* p = Port(2, kTCPServerPort, "127.0.0.1", port);
+    InitialiseSocketsIPPorts();
+    ASSERT_TRUE(WaitFor([&] { return p->listenSocket.load() != 0; }));
+    // Bound as the network policy says: loopback when only loopback is allowed.
+    if (net::LoopbackOnly()) {
+        sockaddr_in sa{};
+        socklen_t len = sizeof sa;
+        ASSERT_EQ(::getsockname(p->listenSocket.load(), reinterpret_cast<sockaddr*>(&sa), &len), 0);
+        EXPECT_EQ(ntohl(sa.sin_addr.s_addr), net::kLoopbackAddress);
+    }
+    net::Socket client = net::ConnectTcp(net::kLoopbackAddress, port, 2000, &err);
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(WaitFor([&] { return p->connected.load() == 1; }));
+    net::Socket second = net::ConnectTcp(net::kLoopbackAddress, port, 2000, &err);
+    EXPECT_FALSE(second);
+
+    ASSERT_EQ(::send(client.fd(), "abc", 3, 0), 3);
+    ASSERT_TRUE(WaitFor([&] { return Seen() == "abc"; }));
+    EXPECT_EQ(seen.port, 2);
+    DATAPACKET out = Packet("reply");
+    EXPECT_EQ(tcpSocketsIPWrite(2, &out), 0);
+    EXPECT_EQ(ReadSome(client.fd(), 5), "reply");
+
+    client.Close();
+    ASSERT_TRUE(WaitFor([&] { return p->connected.load() == 0 && p->listenSocket.load() != 0; }));
+    net::Socket third = net::ConnectTcp(net::kLoopbackAddress, port, 2000, &err);
+    EXPECT_TRUE(third);
+}
+
+TEST_F(IPPorts, UdpSendsAndReceivesWithTheSendersAddress) {
+    int err = 0;
+    net::Socket probe = net::OpenUdp(net::kLoopbackAddress, 0, &err);
+    uint16_t port = net::LocalPort(probe);
+    probe.Close();
+    // A UDP port sends to address:tcpPort, which here is its own receive port.
+    ONETCPIPPORT* p = Port(1, kUDPPort, "127.0.0.1", port);
+    InitialiseSocketsIPPorts();
+    ASSERT_TRUE(WaitFor([&] { return p->udpReceiveSocket.load() != 0; }));
+    EXPECT_EQ(p->inUse.load(), 1u);
+
+    net::Socket sender = net::OpenUdp(net::kLoopbackAddress, 0, &err);
+    ASSERT_EQ(net::SendTo(sender, net::kLoopbackAddress, port, "ping", 4), 4);
+    ASSERT_TRUE(WaitFor([&] { return Seen() == "ping"; }));
+    EXPECT_EQ(p->lastSender.load(), net::kLoopbackAddress);
+    EXPECT_EQ(seen.port, 1);
+
+    DATAPACKET out = Packet("loop");
+    EXPECT_EQ(tcpSocketsIPWrite(1, &out), 0);
+    ASSERT_TRUE(WaitFor([&] { return Seen() == "pingloop"; }));
+    EXPECT_EQ(p->txTotal.load(), 4u);
+    // A UDP write is not counted as written by the port layer (the port has its own light).
+    EXPECT_EQ(tcpIPWrite(1, &out), 0);
+
+    // A host name is no address for a UDP port.
+    setSocketsTCPIPPortParameter(1, "projector.local", "", port, 1, kUDPPort);
+    EXPECT_EQ(tcpSocketsIPWrite(1, &out), -999);
+
+    // Restart: the port comes back with cleared totals.
+    setSocketsTCPIPPortParameter(1, "127.0.0.1", "", port, 1, kUDPPort);
+    RestartTCPIP();
+    EXPECT_EQ(p->txTotal.load(), 0u);
+    ASSERT_TRUE(WaitFor([&] { return p->udpReceiveSocket.load() != 0; }));
+    EXPECT_EQ(tcpSocketsIPWrite(1, &out), 0);
+    ASSERT_TRUE(WaitFor([&] { return Seen() == "pingloooploop" || Seen() == "pingloop" "loop"; }));
+}
+
+TEST_F(IPPorts, HttpClientPortQueuesRequestsAndReadsTimelyReplies) {
+    orvtest::TinyHttpServer server;
+    ONETCPIPPORT* p = Port(0, kHTTPClientPort, "127.0.0.1", server.port());
+    InitialiseSocketsIPPorts();
+    const std::string slow = "GET /slow HTTP/1.0\r\n\r\n";
+    const std::string ok = "GET /ok HTTP/1.0\r\n\r\n";
+    EXPECT_EQ(SendSocketTCPMessage(p, static_cast<long>(ok.size()), ok.data()), 0);
+    EXPECT_EQ(SendSocketTCPMessage(p, static_cast<long>(slow.size()), slow.data()), 0);
+    ASSERT_TRUE(WaitFor([&] { return Seen().find("hello") != std::string::npos; }));
+    EXPECT_EQ(Seen().rfind("HTTP/1.0 200 OK", 0), 0u);
+    // The slow reply comes after the port's wait: it is not read, and the request is done.
+    ASSERT_TRUE(WaitFor([&] {
+        std::lock_guard lock(p->outLock);
+        return server.requests().size() == 2 && p->httpCommandQueue.empty();
+    }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    EXPECT_EQ(Seen().find("late"), std::string::npos);
+    auto reqs = server.requests();
+    ASSERT_EQ(reqs.size(), 2u);
+    EXPECT_EQ(reqs[0].path, "/ok");
+    EXPECT_EQ(reqs[1].path, "/slow");
+    EXPECT_TRUE(WaitFor([&] { return p->connected.load() == 0; }));
+}
+
+TEST_F(IPPorts, HttpQueueHoldsAHundredRequests) {
+    ONETCPIPPORT* p = Port(0, kHTTPClientPort, "127.0.0.1", 9);
+    // Not started: the queue is made at start, and writes before that are refused.
+    EXPECT_FALSE(TCPQueueUpOutputWebCommand(p, "x", 1));
+    {
+        std::lock_guard lock(p->outLock);
+        p->httpQueueCreated = true;
+    }
+    int queued = 0;
+    for (int i = 0; i < kHTTPQueueSize + 3; ++i) queued += TCPQueueUpOutputWebCommand(p, "GET / HTTP/1.0\r\n\r\n", 18) ? 1 : 0;
+    EXPECT_EQ(queued, kHTTPQueueSize);
+    EXPECT_GT(p->txOverflow.load(), 0u);
+    EXPECT_FALSE(TCPQueueUpOutputWebCommand(p, "x", 0));
+}
+
+TEST_F(IPPorts, APeerThatStopsReadingFillsABoundedQueue) {
+    int err = 0;
+    net::Socket listener = net::ListenTcp(net::kLoopbackAddress, 0, 4, &err);
+    ONETCPIPPORT* p = Port(0, kTCPClientPort, "127.0.0.1", net::LocalPort(listener));
+    SetTCPIPOutputLimitForTest(0, 16 * 1024);
+    InitialiseSocketsIPPorts();
+    ASSERT_EQ(net::WaitReadable(listener.fd(), 5000), 1);
+    net::Socket peer = net::AcceptTcp(listener, nullptr, &err);  // never reads
+    ASSERT_TRUE(WaitFor([&] { return p->connected.load() == 1; }));
+    std::string block(249, 'Z');
+    DATAPACKET out = Packet(block);
+    int refused = 0;
+    // Far more than the socket buffers and the queue hold; every call returns at once.
+    for (int i = 0; i < 60000; ++i) refused += tcpSocketsIPWrite(0, &out) != 0 ? 1 : 0;
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(p->txOverflow.load(), 0u);
+    {
+        std::lock_guard lock(p->outLock);
+        EXPECT_LE(p->outQueue.size(), 16u * 1024u);
+    }
+    // Once the peer reads again the queue drains and writes are taken again.
+    std::thread reader([&] { ReadSome(peer.fd(), 1u << 30, 1500); });
+    EXPECT_TRUE(WaitFor([&] { return tcpSocketsIPWrite(0, &out) == 0; }));
+    reader.join();
+}
+
+TEST_F(IPPorts, AMegabyteOfGarbageIsTakenInAndNothingBreaks) {
+    int err = 0;
+    net::Socket probe = net::ListenTcp(net::kLoopbackAddress, 0, 1, &err);
+    uint16_t port = net::LocalPort(probe);
+    probe.Close();
+    static std::atomic<long> received{0};
+    received = 0;
+    ONETCPIPPORT* p = Port(0, kTCPServerPort, "127.0.0.1", port);
+    p->receiveCallback = [](ONETCPIPPORT*, const uint8_t*, int32_t n) -> int32_t {
+        received += n;
+        return 0;
+    };
+    InitialiseSocketsIPPorts();
+    ASSERT_TRUE(WaitFor([&] { return p->listenSocket.load() != 0; }));
+    net::Socket client = net::ConnectTcp(net::kLoopbackAddress, port, 2000, &err);
+    ASSERT_TRUE(client);
+    net::SetNonBlocking(client.fd(), false);
+    std::string junk(1 << 20, '\0');
+    for (size_t i = 0; i < junk.size(); ++i) junk[i] = static_cast<char>((i * 7919) & 0xFF);
+    ASSERT_EQ(::send(client.fd(), junk.data(), junk.size(), 0), static_cast<ssize_t>(junk.size()));
+    EXPECT_TRUE(WaitFor([&] { return received.load() == (1 << 20); }));
+    EXPECT_EQ(p->rxTotal.load(), 1u << 20);
+}
+
+TEST_F(IPPorts, StoredSettingsAndOutOfRangeCount) {
+    orvtest::TempDir dir;
+    std::filesystem::create_directories(dir.path() / "app");
+    ResetPreferencesStore();
+    SetApplicationFolders((dir.path() / "app").string());
+    LoadPreferencesFile(kPrefsSettings);
+    for (int stored : {200, -4, 3}) {
+        SaveIntegerPreferences(kPrefsSettings, "tcpip_ot/portCount", stored);
+        SaveIntegerWithKeyIndexPreferences(kPrefsSettings, "tcpip_ot/port/portType", 2, kTCPServerPort);
+        SaveIntegerWithKeyIndexPreferences(kPrefsSettings, "tcpip_ot/port/tcpPort", 2, 4352);
+        SaveCStringWithKeyIndexPreferences(kPrefsSettings, "tcpip_ot/port/address", 2, "10.0.0.5");
+        SaveCStringWithKeyIndexPreferences(kPrefsSettings, "tcpip_ot/port/thePortName", 2, "Projector");
+        LoadSocketTCPIPPrefs();
+        EXPECT_EQ(getTCPIPSerialPortCount(), stored < 0 ? 0 : stored > 80 ? 80 : stored);
+        char address[256], name[256];
+        uint16_t port = 0;
+        int16_t on = 0, type = 0;
+        getSocketsTCPIPPortParameters(2, address, name, &port, &on, &type);
+        EXPECT_STREQ(address, "10.0.0.5");
+        EXPECT_STREQ(name, "Projector");
+        EXPECT_EQ(port, 4352);
+        EXPECT_EQ(type, kTCPServerPort);
+    }
+    // Save writes the count to be saved, not the live one.
+    SetSaveSocketTCPIPPortCount(7);
+    SaveSocketTCPIPPrefs();
+    int32_t count = 0;
+    ASSERT_TRUE(GetIntegerPreferences(kPrefsSettings, "tcpip_ot/portCount", &count));
+    EXPECT_EQ(count, 7);
+    ResetPreferencesStore();
+}
