@@ -73,7 +73,9 @@ TEST_F(MidiParser, ByteStreamsGiveTheExpectedMessages) {
             EXPECT_EQ(got[i].kind, c.expected[i].kind) << c.what << " #" << i;
             EXPECT_EQ(got[i].data1, c.expected[i].data1) << c.what << " #" << i;
             EXPECT_EQ(got[i].data2, c.expected[i].data2) << c.what << " #" << i;
-            if (c.expected[i].noteStatus) EXPECT_EQ(got[i].noteStatus, c.expected[i].noteStatus) << c.what;
+            if (c.expected[i].noteStatus) {
+                EXPECT_EQ(got[i].noteStatus, c.expected[i].noteStatus) << c.what;
+            }
             EXPECT_EQ(got[i].channel, c.expected[i].channel) << c.what << " #" << i;
             EXPECT_EQ(got[i].device, 16) << c.what;
             EXPECT_EQ(got[i].unit, 1) << c.what;

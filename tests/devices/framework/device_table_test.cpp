@@ -1,0 +1,154 @@
+#include "devices/framework/device_table.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "framework_fixture.h"
+
+using namespace orv;
+
+namespace {
+
+std::vector<std::pair<short, short>> gMessages;  // (device marker, message)
+int gOutputs = 0;
+int gIdle = 0;
+
+short Out(THE_SEQ_CUE*) { return ++gOutputs, 0; }
+char* Name12(THE_SEQ_CUE*, char*) { return const_cast<char*>("Twelve"); }
+char* Name13(THE_SEQ_CUE*, char*) { return const_cast<char*>("Thirteen"); }
+short Idle() { return ++gIdle, 0; }
+short Messages12(short m, const DEVICE_MESSAGE_ARGS*) { return gMessages.push_back({12, m}), 0; }
+short Messages13(short m, const DEVICE_MESSAGE_ARGS*) { return gMessages.push_back({13, m}), 0; }
+
+class DeviceTable : public orvtest::FrameworkTest {
+protected:
+    void SetUp() override {
+        FrameworkTest::SetUp();
+        gMessages.clear();
+        gOutputs = gIdle = 0;
+        InitDeviceList();
+    }
+};
+
+TEST_F(DeviceTable, EmptySlotsAnswerThroughTheDefaults) {
+    struct Case {
+        short device;
+        const char* name;
+    };
+    const Case cases[] = {{1, "Artisan unavailable"}, {2, "MSC unavailable"},   {3, "Intellebeam unavailable"},
+                          {5, "Celco Unavailable"},   {6, "ARRI Unavailable"}, {4, "Device Unavailable"},
+                          {88, "Device Unavailable"}, {89, "Not Known"},        {-1, "Not Known"}};
+    for (const auto& c : cases) {
+        THE_SEQ_CUE cue{};
+        cue.DeviceType = c.device;
+        char buffer[64] = "unchanged";
+        EXPECT_STREQ(GetDeviceString(&cue, buffer), c.name) << c.device;
+        const bool known = c.device >= 0 && c.device <= 88;
+        EXPECT_STREQ(GetCommandString(&cue, buffer), known ? "Device not present" : "Not Known");
+        EXPECT_STREQ(GetSubTypeString(&cue, buffer), known ? "unchanged" : "Not Known");
+        EXPECT_EQ(GetEditType(1, &cue, nullptr), 0);
+        EXPECT_EQ(CueDataSpecialMessages(1, &cue, nullptr), nullptr);
+        EXPECT_EQ(ProcessSequencerOutput(&cue), 1);
+        EXPECT_EQ(IsDeviceRegistered(c.device), 0);
+    }
+}
+
+TEST_F(DeviceTable, RegistrationKeepsEarlierOperationsAndDispatchSkipsAndCountsRefusedCues) {
+    CONTROL_DEVICE first{};
+    first.ControlOut = &Out;
+    first.DeviceString = &Name12;
+    first.commandCount = 3;
+    RegisterDevice(12, &first, 1);
+    EXPECT_EQ(IsDeviceRegistered(12), 1);
+    DeviceNullProcess();
+    EXPECT_EQ(gIdle, 0);
+
+    CONTROL_DEVICE second{};
+    second.NullProcess = &Idle;  // adds idle work; ControlOut and the name stay
+    RegisterDevice(12, &second, 0);
+    DeviceNullProcess();
+    EXPECT_EQ(gIdle, 1);
+    EXPECT_EQ(GetDeviceSlot(12)->commandCount, 0);  // attributes come from the latest record
+    EXPECT_EQ(GetDeviceSlot(12)->deviceNumber, 12);
+
+    ResetDispatchCounts();
+    THE_SEQ_CUE cue{};
+    cue.DeviceType = 12;
+    EXPECT_EQ(ProcessSequencerOutput(&cue), 0);  // the device's own answer
+    cue.Flags = kCueDisabled;
+    EXPECT_EQ(ProcessSequencerOutput(&cue), 1);
+    cue.Flags = 0;
+    cue.DeviceType = 89;
+    EXPECT_EQ(ProcessSequencerOutput(&cue), 1);
+    cue.DeviceType = -1;
+    EXPECT_EQ(ProcessSequencerOutput(&cue), 1);
+    cue.DeviceType = 88;  // the last slot is dispatched (through its default)
+    EXPECT_EQ(ProcessSequencerOutput(&cue), 1);
+    EXPECT_EQ(gOutputs, 1);
+    const auto counts = GetDispatchCounts();
+    EXPECT_EQ(counts.disabled, 1u);
+    EXPECT_EQ(counts.outOfRange, 2u);
+    EXPECT_EQ(counts.dispatched, 2u);
+
+    // Out-of-range registrations change nothing.
+    RegisterDevice(89, &first, 0);
+    RegisterDevice(-1, &first, 0);
+    EXPECT_EQ(GetDeviceSlot(89), nullptr);
+}
+
+TEST_F(DeviceTable, MessagesReachRegisteredDevicesAndShutDownResetsTheSlots) {
+    CONTROL_DEVICE a{};
+    a.DeviceString = &Name12;
+    a.DeviceMessages = &Messages12;
+    a.ControlOut = &Out;
+    RegisterDevice(12, &a, 0);
+    CONTROL_DEVICE b{};
+    b.DeviceString = &Name13;
+    b.DeviceMessages = &Messages13;
+    RegisterDevice(13, &b, 0);
+
+    GetDevicesPreferences();
+    EXPECT_EQ(gMessages, (std::vector<std::pair<short, short>>{{12, 1}, {13, 1}}));
+
+    // Save all: message 5 to every device, the settings file is left to the caller.
+    gMessages.clear();
+    LoadPreferencesFile(20);
+    SaveIntegerPreferences(20, "test/key", 1);
+    const auto file20 = dir_.path() / "RerIzizi__Settings.xml";
+    SaveDevicePreferencesNow(kAllDevices);
+    EXPECT_EQ(gMessages, (std::vector<std::pair<short, short>>{{12, 5}, {13, 5}}));
+    EXPECT_FALSE(std::filesystem::exists(file20));
+    gMessages.clear();
+    SaveDevicePreferencesNow(13);
+    EXPECT_EQ(gMessages, (std::vector<std::pair<short, short>>{{13, 5}}));
+    EXPECT_TRUE(std::filesystem::exists(file20));
+
+    gMessages.clear();
+    ShutDownDevices();
+    EXPECT_EQ(gMessages, (std::vector<std::pair<short, short>>{{12, 2}, {13, 2}}));
+    for (short d = 0; d <= 88; ++d) EXPECT_EQ(IsDeviceRegistered(d), 0);
+    THE_SEQ_CUE cue{};
+    cue.DeviceType = 12;
+    char buffer[32];
+    EXPECT_EQ(ProcessSequencerOutput(&cue), 1);
+    EXPECT_STREQ(GetDeviceString(&cue, buffer), "Device Unavailable");
+    EXPECT_EQ(gOutputs, 0);
+}
+
+TEST_F(DeviceTable, WithoutATableNothingIsCalled) {
+    ResetDeviceListForTests();
+    CONTROL_DEVICE a{};
+    a.ControlOut = &Out;
+    RegisterDevice(12, &a, 0);
+    AddDeviceControlPanel(12, 0);
+    THE_SEQ_CUE cue{};
+    cue.DeviceType = 12;
+    EXPECT_EQ(ProcessSequencerOutput(&cue), 1);
+    EXPECT_EQ(DeviceNullProcess(), 0);
+    EXPECT_EQ(gOutputs, 0);
+}
+
+}  // namespace
