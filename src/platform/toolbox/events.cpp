@@ -89,6 +89,7 @@ public:
         steps_.insert(it, s);
     }
     bool Done() const { return steps_.empty(); }
+    bool Exhausted() override { return settings_.scriptedClock && steps_.empty(); }
     void Advance(double ms) {
         clock_ += ms;
         DeliverDue();
@@ -214,6 +215,7 @@ void ShutdownToolbox() {
     st.timers.clear();
     st.loopQuit.clear();
     st.quitAll = false;
+    st.loopDeadlineMs = 1e300;
     st.button = false;
     st.keyHeld = false;
     st.modifiers = 0;
@@ -294,8 +296,12 @@ bool NextEvent(TbEvent& e, uint32_t sleepTicks) {
     auto& st = State();
     if (!st.backend) { e = TbEvent{}; return false; }
     double deadline = Now() + std::min<double>(sleepTicks, 1e9) * kTickMs;
+    // A script that has run out answers long waits after one scripted second.
+    if (st.backend->Exhausted()) deadline = std::min(deadline, Now() + 1000.0);
     PresentChanged();
     for (;;) {
+        // The application's time limit also ends modal waits nested in it.
+        if (!st.loopQuit.empty() && Now() >= st.loopDeadlineMs) st.quitAll = true;
         FireTimers();
         if (st.keyHeld && Now() >= st.repeatAtMs) {
             TbEvent r = MakeEvent(kEvAutoKey, st.heldCh | (static_cast<std::uintptr_t>(st.heldCode) << 8));
@@ -375,6 +381,7 @@ void RunEventLoop(const std::function<void(const TbEvent&)>& handler, double run
     st.loopQuit.push_back(false);
     if (level == 0) st.quitAll = false;
     double deadline = runFor > 0 ? Now() + runFor * 1000.0 : 1e300;
+    if (level == 0) st.loopDeadlineMs = deadline;
     while (!st.loopQuit[level] && !st.quitAll) {
         double left = deadline - Now();
         if (left <= 0) break;
@@ -383,7 +390,10 @@ void RunEventLoop(const std::function<void(const TbEvent&)>& handler, double run
         if (NextEvent(e, sleep) && handler) handler(e);
     }
     st.loopQuit.pop_back();
-    if (level == 0) st.quitAll = false;
+    if (level == 0) {
+        st.quitAll = false;
+        st.loopDeadlineMs = 1e300;
+    }
 }
 
 void QuitEventLoop() {
@@ -397,6 +407,61 @@ bool QuitRequested() { return State().quitAll; }
 
 // ---------------------------------------------------------------------------------------------
 // Modal dialogs.
+
+bool HandleDialogEvent(Window* dialog, TbEvent& e, short* itemOut) {
+    short dummy = 0;
+    short& item = itemOut ? *itemOut : dummy;
+    if (!WindowAlive(dialog)) return false;
+    switch (e.what) {
+        case kEvUpdate: {
+            Window* w = EventWindow(e);
+            if (w == dialog) {
+                Region area = w->UpdateRegion();
+                w->GetPort().SetClip(area);
+                w->GetPort().EraseRect(area.Bounds());
+                DrawDialogItems(w, &area);
+                w->ValidateAll();
+            }
+            return false;
+        }
+        case kEvMouseDown: {
+            Window* w = nullptr;
+            short part = WindowPartAt(e.where, &w);
+            if (w != dialog || part != kPartContent) return false;
+            TbPoint local = dialog->ToLocal(e.where);
+            short n = dialog->ItemAt(local);
+            DialogItem* it = dialog->Item(n);
+            if (!it) return false;
+            if (it->kind == ItemKind::kEditText) {
+                if (dialog->focusItem != n) SelectEditItem(dialog, n);
+                if (!it->enabled) return false;
+                item = n;
+                return true;
+            }
+            if (!it->enabled) return false;
+            if (it->control) {
+                if (TrackControlPart(it->control, local, nullptr)) {
+                    if (it->control->kind == ControlKind::kCheckBox) SetControlValue32(it->control, !it->control->value);
+                    item = n;
+                    return true;
+                }
+                return false;
+            }
+            item = n;
+            return true;
+        }
+        case kEvKeyDown:
+        case kEvAutoKey:
+            if (dialog->focusItem && !(e.modifiers & kModCommand) && EditItemKey(dialog, e)) {
+                if (dialog->Item(dialog->focusItem)->enabled) {
+                    item = dialog->focusItem;
+                    return true;
+                }
+            }
+            return false;
+        default: return false;
+    }
+}
 
 short RunModalDialog(Window* dialog, const ModalFilter& filter) {
     for (;;) {
@@ -413,49 +478,7 @@ short RunModalDialog(Window* dialog, const ModalFilter& filter) {
             if ((ch == kChEscape || ((e.modifiers & kModCommand) && ch == '.')) && dialog->cancelItem)
                 return dialog->cancelItem;
         }
-        switch (e.what) {
-            case kEvUpdate: {
-                Window* w = EventWindow(e);
-                if (w == dialog) {
-                    Region area = w->UpdateRegion();
-                    w->GetPort().SetClip(area);
-                    w->GetPort().EraseRect(area.Bounds());
-                    DrawDialogItems(w, &area);
-                    w->ValidateAll();
-                }
-                break;
-            }
-            case kEvMouseDown: {
-                Window* w = nullptr;
-                short part = WindowPartAt(e.where, &w);
-                if (w != dialog || part != kPartContent) break;  // the rest of the program is blocked
-                TbPoint local = dialog->ToLocal(e.where);
-                short n = dialog->ItemAt(local);
-                DialogItem* it = dialog->Item(n);
-                if (!it) break;
-                if (it->kind == ItemKind::kEditText) {
-                    if (dialog->focusItem != n) SelectEditItem(dialog, n);
-                    if (it->enabled) return n;
-                    break;
-                }
-                if (!it->enabled) break;
-                if (it->control) {
-                    if (TrackControlPart(it->control, local, nullptr)) {
-                        if (it->control->kind == ControlKind::kCheckBox) SetControlValue32(it->control, !it->control->value);
-                        return n;
-                    }
-                    break;
-                }
-                return n;
-            }
-            case kEvKeyDown:
-            case kEvAutoKey:
-                if (dialog->focusItem && !(e.modifiers & kModCommand) && EditItemKey(dialog, e)) {
-                    if (dialog->Item(dialog->focusItem)->enabled) return dialog->focusItem;
-                }
-                break;
-            default: break;
-        }
+        if (HandleDialogEvent(dialog, e, &item)) return item;
     }
 }
 

@@ -27,6 +27,8 @@ public:
     virtual void SetCursor(const std::string&) {}
     virtual void Warp(TbPoint) {}
     virtual std::vector<ScreenInfo> GetScreens() = 0;
+    // True when no input can ever come again (a scripted timeline that has run out).
+    virtual bool Exhausted() { return false; }
 };
 
 std::unique_ptr<Backend> MakeOffscreenBackend(const ToolboxSettings& s);
@@ -72,6 +74,7 @@ struct ToolboxState {
     bool inTimer = false;
     std::vector<bool> loopQuit;  // one per nested RunEventLoop
     bool quitAll = false;
+    double loopDeadlineMs = 1e300;
     short cursor = 1;
     std::vector<Menu> menuBar;
     std::unique_ptr<Port> menuBarPort;

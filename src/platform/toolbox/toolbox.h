@@ -461,6 +461,18 @@ Window* FrontToolboxWindow();       // the front visible window
 std::vector<Window*> WindowsFrontToBack();
 // The part of the screen under a global point and the window there.
 short WindowPartAt(TbPoint global, Window** which);
+// Tracking of the window frame: dragging by the title bar (kept inside `limit`), pressing the
+// close or zoom box (true when released inside it), and dragging the size (answers the new
+// height << 16 | width, 0 when unchanged; limits: top/left minimum height/width, bottom/right
+// maximum).
+void TrackWindowDrag(Window* w, TbPoint startGlobal, const TbRect& limit);
+bool TrackWindowBox(Window* w, TbPoint startGlobal, short part);
+long TrackWindowGrow(Window* w, TbPoint startGlobal, const TbRect& sizeLimits);
+// Zooms to the main screen below the menu bar (zoom out) or back to the remembered bounds.
+void ZoomWindowTo(Window* w, bool zoomOut);
+// The dialog's own handling of one event (what a modal wait does with it): draws on update,
+// tracks buttons and check boxes, types into edit fields. True with *item when an item was hit.
+bool HandleDialogEvent(Window* dialog, TbEvent& e, short* item);
 // Draws the dialog's own items (static texts, edit fields, icons, pictures, controls).
 void DrawDialogItems(Window* w, const Region* area = nullptr);
 void DrawAllControls(Window* w);

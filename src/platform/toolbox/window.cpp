@@ -140,6 +140,7 @@ Window* NewDialogFromTemplate(short id, bool inFront, short* error) {
     if (error) *error = 0;
     Window* w = NewToolboxWindow(t->bounds, t->title, t->style, inFront);
     w->isDialog = true;
+    w->SetKind(2);  // the dialog kind until its owner says otherwise
     w->templateId = id;
     w->defaultItem = t->defaultItem;
     w->cancelItem = t->cancelItem;
@@ -648,6 +649,63 @@ bool EditItemKey(Window* w, const TbEvent& e) {
     }
     w->Invalidate(MakeRect(it->rect.left - 3, it->rect.top - 3, it->rect.right + 3, it->rect.bottom + 3));
     return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Window frame tracking.
+
+void TrackWindowDrag(Window* w, TbPoint start, const TbRect& limit) {
+    if (!WindowAlive(w)) return;
+    TbRect g0 = w->GlobalBounds();
+    while (MouseButtonIsDown()) {
+        if (!WindowAlive(w)) return;
+        TbPoint p = MouseGlobal();
+        if (!limit.Empty()) {
+            p.h = static_cast<short>(std::clamp<int>(p.h, limit.left, limit.right - 1));
+            p.v = static_cast<short>(std::clamp<int>(p.v, limit.top, limit.bottom - 1));
+        }
+        w->MoveTo(g0.left + (p.h - start.h), g0.top + (p.v - start.v));
+    }
+    FlushEvents(1u << kEvMouseUp);
+}
+
+bool TrackWindowBox(Window* w, TbPoint, short part) {
+    while (MouseButtonIsDown()) {
+    }
+    FlushEvents(1u << kEvMouseUp);
+    if (!WindowAlive(w)) return false;
+    Window* under = nullptr;
+    return WindowPartAt(MouseGlobal(), &under) == part && under == w;
+}
+
+long TrackWindowGrow(Window* w, TbPoint start, const TbRect& lim) {
+    if (!WindowAlive(w)) return 0;
+    TbRect g = w->GlobalBounds();
+    while (MouseButtonIsDown()) {
+    }
+    FlushEvents(1u << kEvMouseUp);
+    TbPoint p = MouseGlobal();
+    int width = std::clamp<int>(g.Width() + (p.h - start.h), lim.left, std::max<int>(lim.left, lim.right));
+    int height = std::clamp<int>(g.Height() + (p.v - start.v), lim.top, std::max<int>(lim.top, lim.bottom));
+    if (width == g.Width() && height == g.Height()) return 0;
+    return (static_cast<long>(height) << 16) | (width & 0xFFFF);
+}
+
+void ZoomWindowTo(Window* w, bool zoomOut) {
+    if (!WindowAlive(w)) return;
+    if (zoomOut) {
+        w->SetUnzoomedBounds(w->GlobalBounds());
+        TbRect s = MainScreenBounds();
+        TbRect to = MakeRect(s.left + 4, s.top + MenuBarHeight() + 22, s.right - 4, s.bottom - 4);
+        w->MoveTo(to.left, to.top);
+        w->Resize(to.Width(), to.Height());
+        w->SetZoomed(true);
+    } else {
+        TbRect to = w->UnzoomedBounds();
+        w->MoveTo(to.left, to.top);
+        w->Resize(to.Width(), to.Height());
+        w->SetZoomed(false);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

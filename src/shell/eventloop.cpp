@@ -1,0 +1,312 @@
+// The application event loop, its handlers and the interface timer.
+#include "shell/eventloop.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "core/colour.h"
+#include "core/fonts.h"
+#include "core/logs.h"
+#include "shell/keyboard.h"
+#include "shell/startup.h"
+#include "shell/window/DialogFilters.h"
+#include "shell/window/SmallPanes.h"
+#include "shell/window/WindowContents.h"
+
+namespace orv {
+
+short inBackground = 0;
+int running = 0;
+short TheMouse = 1;
+MenuHandleProc mainApplicationMenuHandleCallback = nullptr;
+MenuUpdateProc mainApplicationMenuUpdateCallback = nullptr;
+
+namespace {
+
+void NoWriteOutTicks() {}
+void NoCueWindowThread(short) {}
+void NoUpdateAnyMovies() {}
+uint8_t NoQuickTimeEvent(EventRecord*) { return 0; }
+short QuitWithoutSaving(const char*) { return 1; }
+
+int theTimer = 0;
+std::vector<IdlePassHook> gIdleHooks;
+uint64_t gIdlePasses = 0;
+int gNextHandler = 1;
+
+bool IsToolkitWindow(platform::Window* w) { return WDGetWindowDef(w) != nullptr; }
+
+}  // namespace
+
+ServiceSeam<EventLoopServices> gEventLoopServices(
+    "event loop", EventLoopServices{NoWriteOutTicks, NoCueWindowThread, NoUpdateAnyMovies, NoQuickTimeEvent,
+                                    QuitWithoutSaving});
+
+short InstallMainApplicationMenuHandleCallback(MenuHandleProc fn) {
+    mainApplicationMenuHandleCallback = fn;
+    return 1;
+}
+short InstallMainApplicationAdjustMenuCallback(MenuUpdateProc fn) {
+    mainApplicationMenuUpdateCallback = fn;
+    return 1;
+}
+
+int InstallCarbonEventWindowHandler(WindowPtr window, long) { return window ? gNextHandler++ : 0; }
+
+void AddIdlePassHook(IdlePassHook hook) {
+    if (hook && std::find(gIdleHooks.begin(), gIdleHooks.end(), hook) == gIdleHooks.end()) gIdleHooks.push_back(hook);
+}
+void RemoveIdlePassHook(IdlePassHook hook) {
+    gIdleHooks.erase(std::remove(gIdleHooks.begin(), gIdleHooks.end(), hook), gIdleHooks.end());
+}
+uint64_t IdlePassCount() { return gIdlePasses; }
+
+void ApplUpdate(short flags) {
+    platform::PortSaver keep;
+    ++gIdlePasses;
+    if (flags & 1) {
+        gEventLoopServices->WriteOutTicks();
+        gEventLoopServices->CueWindowThread(0);
+    }
+    gEventLoopServices->UpdateAnyMovies();
+    auto hooks = gIdleHooks;
+    for (auto h : hooks) h(flags);
+}
+
+void DoSystemTask() {}
+void DoOSXMouseMoved() {}
+
+void GetEvent(EventRecord* e) {
+    if (!e) return;
+    platform::NextEvent(*e, inBackground ? 10u : 0x7FFFFFFFu);
+}
+
+short GetIsForeGroudApp() { return inBackground == 0 ? 1 : 0; }
+void DoResume() { inBackground = 0; }
+void DoSuspend() { inBackground = 1; }
+void CarbonEventTellAppToQuit() { platform::QuitEventLoop(); }
+void IsRunning(int state) { running = state; }
+void SetRunning(int state) { running = state; }
+
+void DoUpdate(EventRecord* e) {
+    platform::Window* w = e ? platform::EventWindow(*e) : nullptr;
+    if (!w) return;  // the window was closed meanwhile
+    platform::PortSaver keep;
+    platform::Port& port = w->GetPort();
+    platform::SetCurrentPort(&port);
+    // The window manager paints an invalidated area in the window's background first.
+    platform::Region area = w->UpdateRegion();
+    port.SetClip(area);
+    port.FillRect(area.Bounds(), 0xFFFFFF);
+    port.SetClipRect(port.Bounds());
+    if (IsToolkitWindow(w)) {
+        WDDrawContents(w);
+    } else {
+        platform::DrawDialogItems(w);
+    }
+    if (platform::WindowAlive(w)) {
+        w->ValidateAll();
+        w->Present();
+    }
+}
+
+void DoMouseMoved(EventRecord* e) {
+    if (!e) return;
+    platform::Window* w = nullptr;
+    short part = platform::WindowPartAt(e->where, &w);
+    bool fore = inBackground == 0;
+    if (fore) WDTrackButtonHilite(w, e);
+    short id = 1;
+    if (fore && w && part == platform::kPartContent) {
+        id = WDMouseMoved(w, e);
+        if (id == 0) id = 1;
+    }
+    if (id != TheMouse) {
+        TheMouse = id;
+        ChangeCursor(id);
+    }
+}
+
+void GrowTheWindow(WindowPtr window, Point where) {
+    if (!platform::WindowAlive(window)) return;
+    short mm[4];
+    WDGetWindowMinMaxSize(window, mm);
+    long r = platform::TrackWindowGrow(window, where, Rect{mm[0], mm[1], mm[2], mm[3]});
+    short width = static_cast<short>(r & 0xFFFF), height = static_cast<short>((r >> 16) & 0xFFFF);
+    if (width > 0 && height > 0) WDSizeWindowPtr(window, width, height);
+}
+
+void ZoomTheWindow(WindowPtr window, Point where, short part) {
+    if (!platform::WindowAlive(window)) return;
+    if (!platform::TrackWindowBox(window, where, part)) return;
+    platform::PortSaver keep;
+    Rect old = window->LocalBounds();
+    platform::ZoomWindowTo(window, part == platform::kPartZoomOut);
+    platform::Port& port = window->GetPort();
+    platform::SetCurrentPort(&port);
+    Rect now = window->LocalBounds();
+    port.SetClipRect(now);
+    window->Invalidate(now);
+    short dh = 0, dv = 0;
+    SizeDiffRect(old, now, &dh, &dv);
+    WDGrowContents(window, dh, dv);
+    port.SetClipRect(port.Bounds());
+}
+
+short DoMouseDown(EventRecord* e, WindowPtr window, short part) {
+    if (!e) return 0;
+    switch (part) {
+        case platform::kPartMenuBar: {
+            if (mainApplicationMenuUpdateCallback) mainApplicationMenuUpdateCallback(nullptr);
+            long choice = platform::TrackMenuBar(e->where);
+            if (choice && mainApplicationMenuHandleCallback) mainApplicationMenuHandleCallback(choice);
+            return 0;
+        }
+        case platform::kPartContent:
+            if (!platform::WindowAlive(window)) return 0;
+            window->Select();
+            WDMouseClick(window, e);
+            return 1;
+        case platform::kPartDrag:
+            if (!platform::WindowAlive(window)) return 0;
+            platform::TrackWindowDrag(window, e->where, platform::MainScreenBounds());
+            WDAlignWindow(window);
+            return 0;
+        case platform::kPartGrow: GrowTheWindow(window, e->where); return 0;
+        case platform::kPartClose:
+            if (platform::WindowAlive(window) && platform::TrackWindowBox(window, e->where, part)) WDCloseWindow(window);
+            return 0;
+        case platform::kPartZoomIn:
+        case platform::kPartZoomOut:
+            if (!platform::WindowAlive(window)) return 0;
+            window->Select();
+            ZoomTheWindow(window, e->where, part);
+            WDAlignWindow(window);
+            return 0;
+        default: return 0;
+    }
+}
+
+bool DispatchApplicationEvent(EventRecord* e) {
+    if (!e) return false;
+    switch (e->what) {
+        case platform::kEvQuit:
+            if (gEventLoopServices->ShutDownApplication("no  ")) CarbonEventTellAppToQuit();
+            return true;
+        case keyDown:
+        case keyUp:
+        case autoKey:
+            if (e->what == keyDown && (e->modifiers & cmdKey)) {
+                long cmd = platform::MenuKeyCommand(static_cast<char>(e->message & 0xFF));
+                if (cmd && mainApplicationMenuHandleCallback) return mainApplicationMenuHandleCallback(cmd) != 0;
+            }
+            if (KeyChecking(2)) DoKeyPress(e);
+            return false;
+        case updateEvt: DoUpdate(e); return true;
+        case mouseDown: {
+            platform::Window* w = nullptr;
+            short part = platform::WindowPartAt(e->where, &w);
+            if (inBackground) {
+                BringThisApplicationToTheFront();
+                DoResume();
+            }
+            if (gEventLoopServices->IsQuickTimeEvent(e)) return true;
+            return DoMouseDown(e, w, part) != 0;
+        }
+        case platform::kEvMouseMoved: DoMouseMoved(e); return true;
+        default: return false;
+    }
+}
+
+void EventLoop(double runForSeconds) {
+    inBackground = 0;
+    SetRunning(1);
+    if (theTimer) platform::RemoveTimer(theTimer);
+    theTimer = platform::AddTimer(0.06, 0.08, [] {
+        ApplUpdate(3);
+        DoOSXMouseMoved();
+    });
+    platform::RunEventLoop([](const platform::TbEvent& ev) {
+        EventRecord e = ev;
+        DispatchApplicationEvent(&e);
+    }, runForSeconds);
+    platform::RemoveTimer(theTimer);
+    theTimer = 0;
+}
+
+void RunApplicationEventLoop(double runForSeconds) { EventLoop(runForSeconds); }
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+RGBColor ToRGB(uint32_t rgb) {
+    return RGBColor{static_cast<uint16_t>(((rgb >> 16) & 0xFF) * 257), static_cast<uint16_t>(((rgb >> 8) & 0xFF) * 257),
+                    static_cast<uint16_t>((rgb & 0xFF) * 257)};
+}
+uint32_t FromRGB(const RGBColor* c) {
+    return (static_cast<uint32_t>(c->red >> 8) << 16) | (static_cast<uint32_t>(c->green >> 8) << 8) | (c->blue >> 8);
+}
+void GetFore(RGBColor* c) {
+    if (c && platform::CurrentPort()) *c = ToRGB(platform::CurrentPort()->ForeColour());
+}
+void SetFore(const RGBColor* c) {
+    if (c && platform::CurrentPort()) platform::CurrentPort()->SetForeColour(FromRGB(c));
+}
+void GetBack(RGBColor* c) {
+    if (c && platform::CurrentPort()) *c = ToRGB(platform::CurrentPort()->BackColour());
+}
+void SetBack(const RGBColor* c) {
+    if (c && platform::CurrentPort()) platform::CurrentPort()->SetBackColour(FromRGB(c));
+}
+void SetPattern(short index) {
+    platform::Port* p = platform::CurrentPort();
+    if (!p) return;
+    switch (index) {
+        case 2: p->SetPenPattern(platform::PenPattern::kDarkGray); break;
+        case 3: p->SetPenPattern(platform::PenPattern::kGray); break;
+        case 4: p->SetPenPattern(platform::PenPattern::kLightGray); break;
+        case 5: p->SetPenPattern(platform::PenPattern::kWhite); break;
+        default: p->SetPenPattern(platform::PenPattern::kBlack); break;
+    }
+}
+
+}  // namespace
+
+bool InitWindowToolkit(const std::string& backend, const std::string& resourcesFolder) {
+    platform::ToolboxSettings s = platform::ToolboxSettingsFromEnvironment(backend);
+    platform::SetToolboxLogSink([](const std::string& line) {
+        printToLog(kLogWrite, kLogStartup, 0, 0, "%s", line.c_str());
+    });
+    if (!platform::InitToolbox(s)) return false;
+    if (!resourcesFolder.empty()) {
+        int n = platform::LoadUiResources(resourcesFolder + "/ui");
+        printToLog(kLogWrite, kLogStartup, 0, 0, "TOOLKIT - %s windows, %d interface resources",
+                   platform::ToolboxBackendName().c_str(), n);
+    }
+    RegisterDrawingPortColours(DRAWING_PORT_COLOURS{GetFore, SetFore, GetBack, SetBack, SetPattern});
+    CreatePaneMethods();
+    SetUpModalDialogUPP();
+    SetUpScrollUPPS();
+    return true;
+}
+
+void ShutdownWindowToolkit() {
+    WDForgetAllWindows();
+    platform::ShutdownToolbox();
+}
+
+void InstallShellToolkitServices() {
+    ShellToolkitServices s{};
+    s.ChangeCursor = [](short id) { ChangeCursor(id); };
+    s.SetUpModalDialogUPP = [] { SetUpModalDialogUPP(); };
+    s.SetUpScrollUPPS = [] { SetUpScrollUPPS(); };
+    s.BringThisApplicationToTheFront = [] { BringThisApplicationToTheFront(); };
+    s.CreatePaneMethods = [] { CreatePaneMethods(); };
+    s.WDSendShutDownMessages = [] { WDSendShutDownMessages(); };
+    s.EventLoop = [](double seconds) { EventLoop(seconds); };
+    s.QuitEventLoop = [] { CarbonEventTellAppToQuit(); };
+    gShellToolkitServices.Install(s);
+}
+
+}  // namespace orv

@@ -1,0 +1,73 @@
+// The application event loop: handlers that turn toolbox events into the program's calls (menu
+// commands, keys, window clicks, drags, updates, resizes) and the 12.5 Hz interface timer that
+// drives all idle work of the user interface. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "shell/seam.h"
+#include "shell/window/WindowTypes.h"
+
+namespace orv {
+
+extern short inBackground;
+extern int running;
+extern short TheMouse;
+
+using MenuHandleProc = uint8_t (*)(long menuAndItem);
+using MenuUpdateProc = uint8_t (*)(const platform::Menu* menu);
+extern MenuHandleProc mainApplicationMenuHandleCallback;
+extern MenuUpdateProc mainApplicationMenuUpdateCallback;
+
+// Runs the loop until it is quit; with runForSeconds > 0 it also ends after that time.
+void EventLoop(double runForSeconds = 0);
+void RunApplicationEventLoop(double runForSeconds);
+short InstallMainApplicationMenuHandleCallback(MenuHandleProc fn);
+short InstallMainApplicationAdjustMenuCallback(MenuUpdateProc fn);
+int InstallCarbonEventWindowHandler(WindowPtr window, long ignored);
+void ApplUpdate(short flags);
+void GetEvent(EventRecord* e);
+void DoUpdate(EventRecord* e);
+void DoMouseMoved(EventRecord* e);
+short DoMouseDown(EventRecord* e, WindowPtr window, short part);
+void GrowTheWindow(WindowPtr window, Point where);
+void ZoomTheWindow(WindowPtr window, Point where, short part);
+short GetIsForeGroudApp();
+void DoResume();
+void DoSuspend();
+void CarbonEventTellAppToQuit();
+void IsRunning(int state);
+void SetRunning(int state);
+void DoSystemTask();
+void DoOSXMouseMoved();
+// Dispatches one toolbox event as the application and window handlers do; true when handled.
+bool DispatchApplicationEvent(EventRecord* e);
+
+// Extra work of the idle pass that other parts of the shell add (the framework's start-up code
+// adds its own); run after the higher subsystems' idle work.
+using IdlePassHook = void (*)(short flags);
+void AddIdlePassHook(IdlePassHook hook);
+void RemoveIdlePassHook(IdlePassHook hook);
+uint64_t IdlePassCount();
+
+// What the idle pass and the event handlers call in higher subsystems (the cue lists, movies and
+// shut-down). Each higher subsystem fills in its part at start-up.
+struct EventLoopServices {
+    void (*WriteOutTicks)();               // device idle work, timeline idle, play bar
+    void (*CueWindowThread)(short);        // the cue window's periodic work
+    void (*UpdateAnyMovies)();             // movie servicing
+    uint8_t (*IsQuickTimeEvent)(EventRecord*);  // a click the movie controllers consume
+    short (*ShutDownApplication)(const char* saveOption);  // non-zero: quit the loop
+};
+extern ServiceSeam<EventLoopServices> gEventLoopServices;
+
+// Starts the window toolkit: toolbox (backend from the setting, resources from the resources
+// folder), pane tables, filters, scroll actions and drawing colours. Answers false when the
+// toolbox could not start.
+bool InitWindowToolkit(const std::string& backend, const std::string& resourcesFolder);
+void ShutdownWindowToolkit();
+// Fills in the start-up seam of the shell with the toolkit's functions.
+void InstallShellToolkitServices();
+
+}  // namespace orv

@@ -1,0 +1,448 @@
+// Generic drawing operations on the current port.
+#include "shell/window/GenDrawing.h"
+
+#include <array>
+#include <cairo.h>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <set>
+#include <string>
+
+#include "core/colour.h"
+#include "core/fonts.h"
+#include "core/logs.h"
+
+namespace orv {
+
+namespace {
+
+void NoVectorButton(cairo_t*, long, uint32_t, double, double) {}
+
+platform::Port* P() { return platform::CurrentPort(); }
+
+void SetRGB(cairo_t* cr, uint32_t rgb, double alpha = 1.0) {
+    cairo_set_source_rgba(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0, alpha);
+}
+
+// Missing resources are logged once per id.
+void LogMissing(const char* what, short id) {
+    static std::set<std::pair<std::string, short>> seen;
+    if (seen.insert({what, id}).second)
+        printToLog(kLogWrite, kLogStartup, 0, 0, "DRAWING - missing %s %d", what, id);
+}
+
+// A PostScript name of the font table as a face and style for Pango.
+void FaceFromPostscript(const std::string& ps, std::string* face, short* style) {
+    *style = 0;
+    std::string f = ps;
+    auto dash = f.find('-');
+    std::string suffix;
+    if (dash != std::string::npos) {
+        suffix = f.substr(dash + 1);
+        f = f.substr(0, dash);
+    }
+    if (suffix.find("Bold") != std::string::npos) *style |= platform::kStyleBold;
+    if (suffix.find("Oblique") != std::string::npos || suffix.find("Italic") != std::string::npos)
+        *style |= platform::kStyleItalic;
+    if (suffix.find("Condensed") != std::string::npos) *style |= platform::kStyleCondensed;
+    short fam = platform::FindFontFamily(f);
+    *face = fam ? platform::FontFamilyFace(fam) : std::string("DejaVu Sans");
+}
+
+void RoundedBox(cairo_t* cr, double x, double y, double w, double h, double radius) {
+    // Works for negative heights too (boxes given upward).
+    double x0 = std::min(x, x + w), y0 = std::min(y, y + h);
+    double aw = std::fabs(w), ah = std::fabs(h);
+    if (radius <= 0) {
+        cairo_rectangle(cr, x0, y0, aw, ah);
+        return;
+    }
+    double r = std::min(radius, std::min(aw, ah) / 2);
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x0 + aw - r, y0 + r, r, -M_PI / 2, 0);
+    cairo_arc(cr, x0 + aw - r, y0 + ah - r, r, 0, M_PI / 2);
+    cairo_arc(cr, x0 + r, y0 + ah - r, r, M_PI / 2, M_PI);
+    cairo_arc(cr, x0 + r, y0 + r, r, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
+}
+
+std::array<const platform::PictureResource*, 200> LoadedIcons{};
+std::array<bool, 200> IconLooked{};
+
+}  // namespace
+
+ServiceSeam<InterfaceKitButtonServices> gInterfaceKitButtons("interface kit buttons",
+                                                             InterfaceKitButtonServices{NoVectorButton});
+
+uint32_t ColourCodeToRGB(uint32_t code) {
+    RGBColor c;
+    FHColourToRGB(code, &c);
+    return (static_cast<uint32_t>(c.red >> 8) << 16) | (static_cast<uint32_t>(c.green >> 8) << 8) | (c.blue >> 8);
+}
+
+void SetQuickRect(Rect* r, short left, short top, short right, short bottom) {
+    if (r) *r = Rect{top, left, bottom, right};
+}
+void SetQuickRectSized(Rect* r, short left, short top, short width, short height) {
+    if (r) *r = Rect{top, left, static_cast<short>(top + height), static_cast<short>(left + width)};
+}
+
+void EraseCRect(Rect* r, long, uint32_t colour) {
+    if (r && P()) P()->FillRect(*r, ColourCodeToRGB(colour));
+}
+
+void FrameColourRect(Rect* r, long useColour, uint32_t colour) {
+    if (!r || !P()) return;
+    P()->FrameRectColour(*r, useColour ? ColourCodeToRGB(colour) : P()->ForeColour());
+}
+
+void InvertCRect(Rect* r, long useColour, uint32_t highlight, uint32_t background) {
+    platform::Port* p = P();
+    if (!r || !p) return;
+    if (!useColour) {
+        p->InvertRect(*r);
+        return;
+    }
+    uint32_t back = p->BackColour(), hil = p->HiliteColour();
+    p->SetBackColour(ColourCodeToRGB(background));
+    p->SetHiliteColour(ColourCodeToRGB(highlight));
+    p->HiliteRect(*r);
+    p->SetBackColour(back);
+    p->SetHiliteColour(hil);
+}
+
+void RealFrameRect(Rect* r) {
+    if (!r || !P()) return;
+    Rect x = *r;
+    x.right = static_cast<short>(x.right + 1);
+    x.bottom = static_cast<short>(x.bottom + 1);
+    P()->FrameRect(x);
+}
+
+void DrawStraightLine(short h, short v, short dh, short dv, uint32_t colour) {
+    if (P()) P()->Line(h, v, h + dh, v + dv, ColourCodeToRGB(colour));
+}
+
+void DrawStraightLine2(short fromH, short fromV, short toH, short toV, uint32_t colour) {
+    if (P()) P()->Line(fromH, fromV, toH, toV, ColourCodeToRGB(colour));
+}
+
+short GenDrawPicture(short id, uint32_t mode, Rect* r, Rect* clip) {
+    const platform::PictureResource* pic = platform::FindPicture(id);
+    platform::Port* p = P();
+    if (!pic) {
+        LogMissing("picture", id);
+        return 0;
+    }
+    if (!p) return pic->width;
+    Rect at = r ? *r : Rect{};
+    short left = 0, top = 0;
+    switch (mode & 0xFFFF) {
+        case 1:
+            left = static_cast<short>(at.right - pic->width - 2);
+            top = static_cast<short>(at.bottom - pic->height - 2);
+            break;
+        case 2:
+            left = at.left;
+            top = at.top;
+            break;
+        case 3:
+            left = static_cast<short>(at.left - at.right);
+            top = static_cast<short>(at.top - at.bottom);
+            break;
+        default: break;
+    }
+    platform::Region saved = p->Clip();
+    if ((mode & 0x10000) && clip) {
+        platform::Region c = saved;
+        c.Intersect(*clip);
+        p->SetClip(c);
+    }
+    p->DrawPicture(id, platform::MakeRect(left, top, left + pic->width, top + pic->height));
+    p->SetClip(saved);
+    return pic->width;
+}
+
+void DrawCharUsingPicture(short id, short h, short v, short cellWidth, signed char index) {
+    if (index < 0 || !P()) return;
+    const platform::PictureResource* pic = platform::FindPicture(id);
+    if (!pic) {
+        LogMissing("picture", id);
+        return;
+    }
+    platform::Port* p = P();
+    platform::Region saved = p->Clip();
+    platform::Region c = saved;
+    c.Intersect(platform::MakeRect(h, v, h + cellWidth, v + 20));
+    p->SetClip(c);
+    int left = h - index * cellWidth;
+    p->DrawPicture(id, platform::MakeRect(left, v, left + pic->width, v + pic->height));
+    p->SetClip(saved);
+}
+
+void DrawTextUsingPicture(short id, short h, short v, short cellWidth, const char* text) {
+    if (!text) return;
+    for (int i = 0; text[i]; ++i) {
+        char c = text[i];
+        signed char cell = (c >= '0' && c <= '9') ? static_cast<signed char>(c - '0') : (c == ':' ? 11 : 10);
+        DrawCharUsingPicture(id, static_cast<short>(h + i * cellWidth), v, cellWidth, cell);
+    }
+}
+
+void GEN_DRAWING_DEBUG(uint32_t flags, const char* format, ...) {
+    if (!(flags & 0x1000)) return;
+    va_list ap;
+    va_start(ap, format);
+    std::vprintf(format, ap);
+    va_end(ap);
+}
+
+double TextBoxFillOpacity(uint32_t flags) {
+    switch (flags & (0x8 | 0x100 | 0x200 | 0x400)) {
+        case 0x8: return 0.5;
+        case 0x100: return 0.75;
+        case 0x200: return 0.25;
+        case 0x400: return 0.9;
+        default: return 1.0;
+    }
+}
+
+void DrawGenText(uint32_t flags, const char* text, Rect* r, uint32_t colour, uint32_t selectedColour, uint32_t,
+                 uint32_t) {
+    platform::Port* p = P();
+    if (!p || !r || !text || !*text) return;
+    std::string name;
+    float size = 12;
+    GetLastDFontPostscriptFontNameSize(&name, &size);
+    std::string face;
+    short style;
+    FaceFromPostscript(name, &face, &style);
+    cairo_t* cr = p->BeginVector();
+    cairo_reset_clip(cr);
+    Rect cb = p->Clip().Bounds();
+    cairo_rectangle(cr, cb.left, cb.top, cb.Width(), cb.Height());
+    cairo_clip(cr);
+    SetRGB(cr, ColourCodeToRGB((flags & 0x4) ? selectedColour : colour));
+    platform::DrawTextAt(cr, face, size, style, r->left, r->top, text);
+    p->EndVector();
+}
+
+void DrawGenCGText(uint32_t flags, const char* text, Rect* r, uint32_t colour, uint32_t selectedColour, uint32_t a,
+                   uint32_t b) {
+    DrawGenText(flags, text, r, colour, selectedColour, a, b);
+}
+
+void DrawGenCGTextBox(uint32_t flags, const char* text, short font, Rect* r, uint32_t textColour,
+                      uint32_t fillColour, uint32_t lineColour) {
+    platform::Port* p = P();
+    if (!p || !r) return;
+    cairo_t* cr = p->BeginVector();
+    cairo_save(cr);
+    double x = 0, y = 0, w = 0, h = 0;
+    if (!(flags & 0x80)) {
+        x = r->left;
+        y = r->top;
+        w = r->Width();
+        h = r->Height();
+        GEN_DRAWING_DEBUG(flags, "shifting CTM x %f y %f \n", 0.0, static_cast<double>(p->Height()));
+    }
+    cairo_reset_clip(cr);
+    if ((flags & 0x40) && (flags & 0x800)) {
+        GEN_DRAWING_DEBUG(flags, "cg clip rect %f %f %f %f\n", x, y, w, h);
+        cairo_rectangle(cr, x, y, w, h);
+        cairo_clip(cr);
+    } else if (flags & 0x40) {
+        GEN_DRAWING_DEBUG(flags, "no clip\n");
+    } else {
+        Rect cb = p->Clip().Bounds();
+        GEN_DRAWING_DEBUG(flags, "intersect clip bounds rect %f %f %f %f\n", double(cb.left), double(cb.top),
+                          double(cb.Width()), double(cb.Height()));
+        cairo_rectangle(cr, cb.left, cb.top, cb.Width(), cb.Height());
+        cairo_clip(cr);
+    }
+    double radius = (flags & 0x4) ? 3 : 0;
+    if (flags & 0x1) {
+        GEN_DRAWING_DEBUG(flags, "fill %f %f %f %f\n", x, y, w, h);
+        SetRGB(cr, ColourCodeToRGB(fillColour), TextBoxFillOpacity(flags));
+        RoundedBox(cr, x, y, w, h, radius);
+        cairo_fill(cr);
+    }
+    cairo_set_line_width(cr, 1);
+    if (flags & 0x2) {
+        GEN_DRAWING_DEBUG(flags, "stroke %f %f %f %f\n", x, y, w, h);
+        SetRGB(cr, ColourCodeToRGB(lineColour));
+        RoundedBox(cr, x + 0.5, y + 0.5, w - 1, h - 1, radius);
+        cairo_stroke(cr);
+    }
+    if (flags & 0x10) {
+        GEN_DRAWING_DEBUG(flags, "hilite top %f %f %f %f\n", x, y, w, h);
+        SetRGB(cr, ColourCodeToRGB(lineColour));
+        cairo_move_to(cr, x + 0.5, y + h);
+        cairo_line_to(cr, x + 0.5, y + 0.5);
+        cairo_line_to(cr, x + w, y + 0.5);
+        cairo_stroke(cr);
+    }
+    if (flags & 0x20) {
+        GEN_DRAWING_DEBUG(flags, "hilite bottom %f %f %f %f\n", x, y, w, h);
+        SetRGB(cr, ColourCodeToRGB(textColour));
+        cairo_move_to(cr, x, y + h - 0.5);
+        cairo_line_to(cr, x + w - 0.5, y + h - 0.5);
+        cairo_line_to(cr, x + w - 0.5, y);
+        cairo_stroke(cr);
+    }
+    if (text && *text) {
+        std::string name;
+        float size = 12;
+        GetFontDPostscriptFontNameSize(font, &name, &size);
+        std::string face;
+        short style;
+        FaceFromPostscript(name, &face, &style);
+        double tx = r->left + 3, ty = r->bottom + 1 - size / 2;
+        GEN_DRAWING_DEBUG(flags, "text %f %f\n", tx, ty);
+        SetRGB(cr, ColourCodeToRGB(textColour));
+        platform::DrawTextAt(cr, face, size, style, tx, ty, text);
+    }
+    cairo_restore(cr);
+    p->EndVector();
+}
+
+void DrawRealGenCGTextBox(uint32_t flags, const char* text, short font, CGRect* box, uint32_t textColour,
+                          uint32_t fillColour, uint32_t lineColour) {
+    platform::Port* p = P();
+    if (!p || !box) return;
+    cairo_t* cr = p->BeginVector();
+    cairo_reset_clip(cr);
+    // The box is in a y-up space whose origin is the port's top-left (unless 0x80: the port's
+    // bottom-left, as the caller set it up).
+    double oy = (flags & 0x80) ? p->Height() : 0;
+    double x = box->x, y = oy - box->y, w = box->width, h = -box->height;
+    if (flags & 0x1) {
+        SetRGB(cr, ColourCodeToRGB(fillColour), (flags & 0x8) ? 0.5 : 1.0);
+        cairo_rectangle(cr, x, std::min(y, y + h), w, std::fabs(h));
+        cairo_fill(cr);
+    }
+    cairo_set_line_width(cr, 1);
+    if (flags & 0x2) {
+        SetRGB(cr, ColourCodeToRGB(lineColour));
+        cairo_rectangle(cr, x + 0.5, std::min(y, y + h) + 0.5, w - 1, std::fabs(h) - 1);
+        cairo_stroke(cr);
+    }
+    if (text && *text) {
+        std::string name;
+        float size = 12;
+        GetFontDPostscriptFontNameSize(font, &name, &size);
+        std::string face;
+        short style;
+        FaceFromPostscript(name, &face, &style);
+        SetRGB(cr, ColourCodeToRGB(textColour));
+        platform::DrawTextAt(cr, face, size, style, x, y, text);
+    }
+    p->EndVector();
+}
+
+void DrawRealGenCGLine(void*, CGRect* box, uint32_t colour) {
+    platform::Port* p = P();
+    if (!p || !box) return;
+    cairo_t* cr = p->BeginVector();
+    double h = p->Height();
+    SetRGB(cr, ColourCodeToRGB(colour));
+    cairo_set_line_width(cr, 0.3);
+    cairo_move_to(cr, box->x, h - box->y);
+    cairo_line_to(cr, box->x + box->width, h - (box->y + box->height));
+    cairo_stroke(cr);
+    p->EndVector();
+}
+
+void DrawGenHiliteBox(short mode, short boxFlags, uint32_t fillColour, uint32_t frameColour, short tl,
+                      uint32_t tlColour, short br, uint32_t brColour, Rect* rp) {
+    platform::Port* p = P();
+    if (!p || !rp) return;
+    Rect r = *rp;
+    uint32_t fore = p->ForeColour(), back = p->BackColour();
+    if (mode == 0) {
+        if (boxFlags & 0x10) p->EraseRect(r);
+        if (boxFlags & 0x8) p->FrameRect(r);
+        if (boxFlags & 0x4) p->FillRect(platform::MakeRect(r.left, r.bottom - 2, r.right, r.bottom), fore);
+        return;
+    }
+    if (boxFlags & 0x20) p->FrameRectColour(r, ColourCodeToRGB(frameColour));
+    if (boxFlags & 0x2) {
+        Rect in = r;
+        in.Inset(1, 1);
+        p->FillRect(in, ColourCodeToRGB(fillColour));
+    }
+    if (boxFlags & 0x1) p->FillRect(r, ColourCodeToRGB(fillColour));
+    uint32_t c = ColourCodeToRGB(tlColour);
+    if (tl & 0x1) p->Line(r.left, r.top, r.right - 1, r.top, c);
+    if (tl & 0x2) p->Line(r.left, r.top, r.left, r.bottom - 1, c);
+    if (tl & 0x8) p->Line(r.left, r.bottom - 1, r.right - 1, r.bottom - 1, c);
+    if (tl & 0x4) p->Line(r.right - 1, r.top, r.right - 1, r.bottom - 1, c);
+    c = ColourCodeToRGB(brColour);
+    if (br & 0x1) p->Line(r.left, r.top, r.right - 2, r.top, c);
+    if (br & 0x2) p->Line(r.left, r.top, r.left, r.bottom - 2, c);
+    if (br & 0x8) p->Line(r.left + 1, r.bottom - 1, r.right - 1, r.bottom - 1, c);
+    if (br & 0x4) p->Line(r.right - 1, r.top + 1, r.right - 1, r.bottom - 1, c);
+    p->SetForeColour(fore);
+    p->SetBackColour(back);
+}
+
+void DrawOpacityAppTestButton(uint32_t flags, long id, uint32_t, short, Rect* r, uint32_t, uint32_t, uint32_t) {
+    platform::Port* p = P();
+    if (!p || !r) return;
+    cairo_t* cr = p->BeginVector();
+    cairo_translate(cr, r->left, r->top);
+    gInterfaceKitButtons->DrawVectorButton(cr, id, flags, r->Width(), r->Height());
+    p->EndVector();
+}
+
+const platform::PictureResource* GetColourIcon(short id) {
+    if (id < 128 || id > 327) return nullptr;
+    std::size_t k = static_cast<std::size_t>(id - 128);
+    if (!IconLooked[k]) {
+        IconLooked[k] = true;
+        LoadedIcons[k] = platform::FindIcon(id);
+        if (!LoadedIcons[k]) LogMissing("icon", id);
+    }
+    return LoadedIcons[k];
+}
+
+short DrawColourIcon(short id, Rect* r, short flags) {
+    if (!r) return 0;
+    Rect anchor = *r;
+    if (flags & 0x4) {
+        anchor.left = static_cast<short>(r->right - 7);
+        anchor.top = static_cast<short>(r->bottom - 6);
+    }
+    if (id >= 5000) {
+        Rect at{anchor.top, anchor.left, 0, 0};
+        return GenDrawPicture(id, 3, &at, nullptr);
+    }
+    const platform::PictureResource* icon = GetColourIcon(id);
+    if (!icon || !P()) return 0;
+    Rect dst{anchor.top, anchor.left, r->bottom, r->right};
+    if (flags & 0x1) {
+        dst.right = static_cast<short>(anchor.left + icon->width);
+        dst.bottom = static_cast<short>(anchor.top + icon->height);
+        *r = dst;
+    }
+    P()->DrawIcon(id, dst);
+    return (flags & 0x1) ? icon->width : 0;
+}
+
+short CustomViewIcon(short op, const CUSTOM_VIEW_ICON_ARGS& a) {
+    if (op == 0) {
+        if (!a.r) return 0;
+        Rect r = *a.r;
+        DrawColourIcon((a.flags & a.mask) ? a.iconWhenSet : a.iconWhenClear, &r, 0x1);
+        return 0;
+    }
+    if (op == 1) {
+        platform::WaitButtonRelease();
+        if (a.flagsPtr) *a.flagsPtr = static_cast<short>(*a.flagsPtr ^ a.mask);
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace orv

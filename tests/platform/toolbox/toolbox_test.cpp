@@ -1,0 +1,271 @@
+// The toolbox layer on its offscreen backend: exact drawing, resources, scripted input and the
+// scripted clock, timers, controls, modal waits, menus and drags.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/toolbox/toolbox.h"
+#include "support/test_support.h"
+
+using namespace orv::platform;
+
+namespace {
+
+class ToolboxTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ToolboxSettings s;
+        s.scriptedClock = true;
+        ASSERT_TRUE(InitToolbox(s));
+        SetToolboxLogSink([this](const std::string& l) { log.push_back(l); });
+        LoadUiResources((orvtest::SourceDir() / "resources" / "ui").string());
+        LoadUiResourceText(R"(
+dialog 2000 "Two buttons" 100 100 300 200 default=1 cancel=2
+    button "OK" 110 60 190 84
+    button "Cancel" 10 60 90 84
+    edit "abc" 10 10 190 26
+end
+)", "test");
+    }
+    void TearDown() override { ShutdownToolbox(); }
+    static TbPoint P(int h, int v) { return TbPoint{static_cast<short>(v), static_cast<short>(h)}; }
+    std::vector<std::string> log;
+};
+
+TEST_F(ToolboxTest, PortDrawsExactPixels) {
+    Port p(40, 30);
+    p.FillRect(MakeRect(2, 2, 10, 10), 0xFF0000);
+    p.SetForeColour(0x0000FF);
+    p.FrameRect(MakeRect(20, 2, 30, 12));
+    p.Line(0, 20, 9, 20, 0x00FF00);
+    p.SetClipRect(MakeRect(0, 25, 5, 30));
+    p.FillRect(MakeRect(0, 25, 40, 30), 0x123456);
+    p.ResetClip();
+    p.InvertRect(MakeRect(2, 2, 4, 4));
+    struct Probe {
+        int h, v;
+        uint32_t rgb;
+    } probes[] = {
+        {2, 2, 0x00FFFF},  {5, 5, 0xFF0000},  {9, 9, 0xFF0000},  {10, 10, 0xFFFFFF},  // fill, right/bottom open
+        {20, 2, 0x0000FF}, {29, 11, 0x0000FF}, {25, 6, 0xFFFFFF},                     // frame inside the rect
+        {0, 20, 0x00FF00}, {9, 20, 0x00FF00}, {10, 20, 0xFFFFFF},                     // both end points drawn
+        {4, 27, 0x123456}, {5, 27, 0xFFFFFF},                                         // clipped
+    };
+    for (const auto& pr : probes) EXPECT_EQ(p.PixelAt(pr.h, pr.v), pr.rgb) << pr.h << "," << pr.v;
+}
+
+TEST_F(ToolboxTest, HiliteSwapsBackgroundAndHiliteOnly) {
+    Port p(10, 10);
+    p.FillRect(MakeRect(0, 0, 5, 10), 0x112233);
+    p.SetBackColour(0xFFFFFF);
+    p.SetHiliteColour(0x99CCFF);
+    p.HiliteRect(MakeRect(0, 0, 10, 10));
+    EXPECT_EQ(p.PixelAt(1, 1), 0x112233u);
+    EXPECT_EQ(p.PixelAt(7, 1), 0x99CCFFu);
+    p.HiliteRect(MakeRect(0, 0, 10, 10));
+    EXPECT_EQ(p.PixelAt(7, 1), 0xFFFFFFu);
+}
+
+TEST_F(ToolboxTest, BadResourceLinesAreLoggedAndSkipped) {
+    log.clear();
+    int n = LoadUiResourceText(R"(
+dialog 2100 "ok" 0 0 100 100
+    button "A" 1 2 3
+    wobble 1 2 3 4
+    static "fine" 0 0 50 20
+end
+picture 2101 0 0
+end
+gadget 5
+dialog 2102 "unclosed" 0 0 10 10
+)", "bad");
+    EXPECT_EQ(n, 1);
+    const DialogTemplate* t = FindDialogTemplate(2100);
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->items.size(), 1u);
+    EXPECT_EQ(t->items[0].text, "fine");
+    EXPECT_EQ(FindPicture(2101), nullptr);
+    EXPECT_GE(log.size(), 5u);
+    for (const auto& l : log) EXPECT_NE(l.find("bad:"), std::string::npos) << l;
+}
+
+TEST_F(ToolboxTest, ScriptedClickArrivesWithGlobalPositionAndTicks) {
+    Window* w = NewToolboxWindow(MakeRect(100, 100, 300, 200), "w", WindowStyle::kDocument, true);
+    w->Show();
+    ScriptClick(100, P(150, 130));
+    TbEvent e;
+    std::vector<short> kinds;
+    while (!ScriptDone() || NextEvent(e, 0)) {
+        if (NextEvent(e, 1) && e.what != kEvUpdate) {
+            kinds.push_back(e.what);
+            if (e.what == kEvMouseDown) {
+                EXPECT_EQ(e.where.h, 150);
+                EXPECT_EQ(e.where.v, 130);
+                EXPECT_EQ(e.when, 6u);  // 100 ms
+                Window* hit = nullptr;
+                EXPECT_EQ(WindowPartAt(e.where, &hit), kPartContent);
+                EXPECT_EQ(hit, w);
+                EXPECT_EQ(w->ToLocal(e.where).h, 50);
+            }
+        }
+    }
+    EXPECT_EQ(kinds, (std::vector<short>{kEvMouseMoved, kEvMouseDown, kEvMouseUp}));
+}
+
+TEST_F(ToolboxTest, HeldKeyRepeatsAfterDelay) {
+    ScriptKey(0, 'a', 0, 800);  // held 0.8 s: repeats at 0.5, 0.6, 0.7 s
+    TbEvent e;
+    int downs = 0, repeats = 0, ups = 0;
+    for (int i = 0; i < 200; ++i) {
+        if (!NextEvent(e, 1)) continue;
+        downs += e.what == kEvKeyDown;
+        repeats += e.what == kEvAutoKey;
+        ups += e.what == kEvKeyUp;
+    }
+    EXPECT_EQ(downs, 1);
+    EXPECT_EQ(repeats, 3);
+    EXPECT_EQ(ups, 1);
+}
+
+TEST_F(ToolboxTest, TimerRunsOnTheScriptedClock) {
+    int fired = 0;
+    AddTimer(0.06, 0.08, [&] { ++fired; });
+    RunEventLoop(nullptr, 2.0);
+    // 0.06, 0.14, ... 1.98: 25 firings in two seconds.
+    EXPECT_EQ(fired, 25);
+}
+
+TEST_F(ToolboxTest, ScrollBarTracking) {
+    Window* w = NewToolboxWindow(MakeRect(0, 50, 200, 250), "w", WindowStyle::kDocument, true);
+    w->Show();
+    Control* c = NewControl(w, ControlKind::kScrollBar, MakeRect(180, 0, 196, 200), "", 0, 0, 100, 0);
+    // Arrow held for about a quarter second: the action runs repeatedly, only while inside.
+    ScriptDrag(0, {w->ToGlobal(P(188, 195)), w->ToGlobal(P(188, 195))}, 250);
+    TbEvent e;
+    while (NextEvent(e, 1) && e.what != kEvMouseDown) {
+    }
+    ASSERT_EQ(e.what, kEvMouseDown);
+    int calls = 0;
+    short part = TrackControlPart(c, w->ToLocal(e.where), [&](Control*, short p) {
+        EXPECT_EQ(p, kPartDownArrow);
+        ++calls;
+    });
+    EXPECT_EQ(part, kPartDownArrow);
+    EXPECT_GE(calls, 10);
+    // The thumb follows the pointer and reports its part once released.
+    SetControlRange(c, 0, 0, 100);
+    ScriptDrag(ScriptNowMs() + 10, {w->ToGlobal(P(188, 20)), w->ToGlobal(P(188, 100)), w->ToGlobal(P(188, 400))}, 40);
+    while (NextEvent(e, 1) && e.what != kEvMouseDown) {
+    }
+    ASSERT_EQ(e.what, kEvMouseDown);
+    EXPECT_EQ(TrackControlPart(c, w->ToLocal(e.where), nullptr), kPartThumb);
+    EXPECT_EQ(c->value, 100);
+}
+
+TEST_F(ToolboxTest, ModalDialogKeysClicksAndTyping) {
+    struct Case {
+        const char* name;
+        std::function<void(Window*)> script;
+        short expect;
+    } cases[] = {
+        {"return", [](Window*) { ScriptKey(50, kChReturn); }, 1},
+        {"enter", [](Window*) { ScriptKey(50, kChEnter); }, 1},
+        {"escape", [](Window*) { ScriptKey(50, kChEscape); }, 2},
+        {"command-period", [](Window*) { ScriptKey(50, '.', kModCommand); }, 2},
+        {"click cancel", [](Window* d) { ScriptClick(50, d->ToGlobal(P(50, 70))); }, 2},
+        {"click outside", [](Window* d) {
+             ScriptClick(50, P(5, 700));
+             ScriptClick(200, d->ToGlobal(P(150, 70)));
+         }, 1},
+    };
+    for (const auto& c : cases) {
+        Window* d = NewDialogFromTemplate(2000, true);
+        ASSERT_NE(d, nullptr);
+        d->Show();
+        c.script(d);
+        EXPECT_EQ(RunModalDialog(d, nullptr), c.expect) << c.name;
+        DisposeToolboxWindow(d);
+        while (!ScriptDone()) AdvanceScriptClock(50);
+    }
+    // Typing replaces the selected text of the edit field; the item is reported per key.
+    Window* d = NewDialogFromTemplate(2000, true);
+    d->Show();
+    ScriptKey(10, 'x');
+    ScriptKey(40, 'y');
+    ScriptKey(70, kChBackspace);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(RunModalDialog(d, nullptr), 3);
+    EXPECT_EQ(GetItemText(d, 3), "x");
+}
+
+TEST_F(ToolboxTest, MenuBarAndPopUpTracking) {
+    Menu file{128, "File", true, {{"Open", 'O'}, {"-"}, {"Quit", 'Q'}}};
+    Menu edit{129, "Edit", true, {{"Undo", 'Z'}, {"Cut", 'X', false}}};
+    InsertMenuIntoBar(file);
+    InsertMenuIntoBar(edit);
+    DrawTheMenuBar();
+    EXPECT_EQ(MenuBarPort()->PixelAt(2, 2), 0xF0F0F0u);
+    // Press on "File", drag to its third item, release.
+    ScriptDrag(0, {P(20, 5), P(20, 30), P(30, 22 + 18 * 2 + 5)}, 30);
+    TbEvent e;
+    while (NextEvent(e, 1) && e.what != kEvMouseDown) {
+    }
+    EXPECT_EQ(TrackMenuBar(e.where), 128L * 65536 + 3);
+    EXPECT_EQ(MenuKeyCommand('q'), 128L * 65536 + 3);
+    EXPECT_EQ(MenuKeyCommand('x'), 0);  // disabled item
+    // A pop-up released on a separator chooses nothing.
+    ScriptDrag(ScriptNowMs() + 10, {P(300, 300), P(310, 318 + 5)}, 30);
+    while (NextEvent(e, 1) && e.what != kEvMouseDown) {
+    }
+    EXPECT_EQ(TrackPopUpMenu(file, P(300, 300), 1), 0);
+}
+
+TEST_F(ToolboxTest, DragVisitsWindowsInOrder) {
+    Window* a = NewToolboxWindow(MakeRect(0, 50, 100, 150), "a", WindowStyle::kPlain, true);
+    Window* b = NewToolboxWindow(MakeRect(200, 50, 300, 150), "b", WindowStyle::kPlain, true);
+    a->Show();
+    b->Show();
+    std::vector<std::string> seen;
+    SetDragHandlers(DragHandlers{
+        [&](short m, Window* w, TbPoint) {
+            seen.push_back(std::string(w == a ? "a" : "b") + std::to_string(m));
+            return short(0);
+        },
+        [&](Window* w, TbPoint) {
+            seen.push_back(std::string(w == a ? "a" : "b") + "drop");
+            return short(0);
+        }});
+    ScriptDrag(0, {P(50, 100), P(60, 100), P(250, 100)}, 40);
+    TbEvent e;
+    while (NextEvent(e, 1) && e.what != kEvMouseDown) {
+    }
+    EXPECT_EQ(RunAppDrag(MakeRect(0, 0, 10, 10)), 0);
+    EXPECT_EQ(seen, (std::vector<std::string>{"a1", "a2", "a2", "a3", "b1", "b2", "bdrop", "b3"}));
+}
+
+TEST_F(ToolboxTest, ClosedWindowsLoseTheirPendingEvents) {
+    Window* w = NewToolboxWindow(MakeRect(0, 50, 0, 50), "zero", WindowStyle::kDocument, true);
+    EXPECT_EQ(w->GlobalBounds().Width(), 1);  // a zero-size window is made 1 by 1, and said so
+    EXPECT_FALSE(log.empty());
+    w->Show();
+    TbEvent upd;
+    upd.what = kEvUpdate;
+    upd.message = WindowMessage(w);
+    PostToolboxEvent(upd);
+    DisposeToolboxWindow(w);
+    EXPECT_FALSE(WindowAlive(w));
+    TbEvent e;
+    while (NextEvent(e, 0)) EXPECT_NE(e.what, kEvUpdate);
+    EXPECT_EQ(EventWindow(upd), nullptr);
+}
+
+TEST_F(ToolboxTest, MissingTemplateAndAlertParameters) {
+    short err = 0;
+    EXPECT_EQ(NewDialogFromTemplate(31999, true, &err), nullptr);
+    EXPECT_EQ(err, -192);
+    EXPECT_EQ(RunAlert(31999, {"", "", "", ""}), -1);
+    ScriptKey(30, kChReturn);
+    EXPECT_EQ(RunAlert(3020, {"Disk full", "", "", ""}), 1);
+}
+
+}  // namespace
