@@ -450,6 +450,8 @@ TEST_F(PrefsTest, EmbeddedSwitchChoosesTheCopyInsideTheResources) {
 TEST_F(PrefsTest, SaveAllShowsProgressAndReportsAFailedWrite) {
     LoadPreferencesFile(kPrefsSettings);
     LoadPreferencesFile(kPrefsMediaFilesInfo);
+    LoadPreferencesFile(kPrefsBundleSettings);  // no display name: shows nothing while loading
+    EXPECT_EQ(gMessages, (std::vector<std::string>{"3 Loading :Settings", "6", "3 Loading :MediaFileInfo", "6", "6"}));
     SaveIntegerPreferences(20, "k", 1);
     gMessages.clear();
     SaveAllAppXMLPreferences();
@@ -475,12 +477,12 @@ TEST_F(PrefsTest, SaveAllShowsProgressAndReportsAFailedWrite) {
 TEST_F(PrefsTest, PermissionTestLeavesNothingBehind) {
     EXPECT_TRUE(TestPermissionsOnAppFolder());
     EXPECT_FALSE(fs::exists(app / "PermissionsTest.txt"));
-    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
-    fs::permissions(app, fs::perms::owner_read | fs::perms::owner_exec);
+    // A folder nobody can write into, root included: a path through a plain file.
+    orvtest::WriteFile(dir.path() / "plain", "x");
+    SetApplicationFolders((dir.path() / "plain" / "app").string(), res.string());
     testing::internal::CaptureStdout();
     EXPECT_FALSE(TestPermissionsOnAppFolder());
     std::string out = testing::internal::GetCapturedStdout();
-    fs::permissions(app, fs::perms::owner_all);
     EXPECT_NE(out.find("PERM: Cant write Permissions file :"), std::string::npos);
     ASSERT_EQ(gAlerts.size(), 1u);
     EXPECT_EQ(gAlerts[0].rfind("Check Application folder permissions\n", 0), 0u);
