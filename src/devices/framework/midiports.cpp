@@ -1,0 +1,282 @@
+#include "devices/framework/midiports.h"
+
+#include "core/logs.h"
+#include "core/prefs.h"
+#include "devices/framework/input.h"
+#include "devices/framework/ports.h"
+
+#include <strings.h>
+
+#include <array>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace orv {
+
+namespace midi = platform::midi;
+
+namespace {
+
+// The table is rewritten by a rescan on the main thread while the MIDI system's thread reads
+// it for every received packet: both sides hold tableMutex. No call into the device parsers
+// is made while it is held.
+std::mutex tableMutex;
+std::array<ONE_OSX_MIDIPORT, kMaxMidiPorts> OSXMidiPorts;
+std::atomic<int16_t> numMidiDevices{0};
+std::atomic<bool> haveOSXCodeMidi{false};
+midi::MidiBackendKind gKind = midi::MidiBackendKind::Loopback;
+
+// The client stands for the input and output ports: it exists while the MIDI system runs.
+// Callers take a reference under clientMutex and call it without the lock, so a device
+// parser running in the read procedure may write MIDI again.
+std::mutex clientMutex;
+std::shared_ptr<midi::MidiClient> gClient;
+std::mutex scanMutex;  // one rescan at a time
+
+std::shared_ptr<midi::MidiClient> Client() {
+    std::lock_guard lock(clientMutex);
+    return gClient;
+}
+
+void MyReadProc(void*, int32_t source, const uint8_t* bytes, size_t length);
+void myNotifyProc(void*, int messageId);
+
+bool ContainsNoCase(const char* hay, const char* needle) {
+    size_t n = std::strlen(needle);
+    for (const char* p = hay; *p; ++p) {
+        if (strncasecmp(p, needle, n) == 0) return true;
+    }
+    return n == 0;
+}
+
+midi::MidiBackendKind ChosenBackend() {
+    midi::MidiBackendKind k;
+    if (const char* env = std::getenv("ORVANETZ_MIDI_BACKEND"); env && midi::ParseMidiBackendName(env, &k)) return k;
+    char text[32] = {};
+    if (GetCStringPreferences(kPrefsSettings, "midi/backend", text, sizeof text) && midi::ParseMidiBackendName(text, &k)) {
+        return k;
+    }
+    return midi::RtMidiUsable(nullptr) ? midi::MidiBackendKind::RtMidi : midi::MidiBackendKind::Loopback;
+}
+
+void MyReadProc(void*, int32_t source, const uint8_t* bytes, size_t length) {
+    int index = -1;
+    PARSEMIDIIN record{};
+    {
+        std::lock_guard lock(tableMutex);
+        for (int i = 0; i < numMidiDevices.load(); ++i) {
+            if (source != 0 && OSXMidiPorts[static_cast<size_t>(i)].sourceID == source) {
+                index = i;
+                record = OSXMidiPorts[static_cast<size_t>(i)].parser;
+                break;
+            }
+        }
+    }
+    if (index < 0) return;
+    ONE_OSX_MIDIPORT& e = OSXMidiPorts[static_cast<size_t>(index)];
+    for (size_t k = 0; k < length; ++k) {
+        record.byte = bytes[k];
+        record.sourceKind = 4;
+        record.portIndex = static_cast<int16_t>(index);
+        e.bytesReceived.fetch_add(1);
+        NewParseSerialIn(&record);
+        e.activity.store(1);
+    }
+}
+
+void myNotifyProc(void*, int messageId) {
+    if (messageId == 1) ScanForAllInputsAndOutputsByDevicesEntity();
+}
+
+}  // namespace
+
+short InitOSXCoreMidiWith(midi::MidiBackendKind kind) {
+    ShutDownOSXCoreMidi();
+    std::string why;
+    auto client = midi::CreateMidiClient(kind, "Quorlav5", MyReadProc, myNotifyProc, nullptr, &why);
+    if (!client) {
+        InitPrintfDEBUG_INIT("CM -- MIDI not available: %s\n", why.c_str());
+        return 0;
+    }
+    {
+        std::lock_guard lock(clientMutex);
+        gClient = std::shared_ptr<midi::MidiClient>(std::move(client));
+        gKind = kind;
+    }
+    haveOSXCodeMidi.store(true);
+    ScanForAllInputsAndOutputsByDevicesEntity();
+    return 0;
+}
+
+short InitOSXCoreMidi() { return InitOSXCoreMidiWith(ChosenBackend()); }
+
+void ShutDownOSXCoreMidi() {
+    std::shared_ptr<midi::MidiClient> old;
+    {
+        std::lock_guard lock(clientMutex);
+        old = std::move(gClient);
+    }
+    haveOSXCodeMidi.store(false);
+    old.reset();  // no read procedure runs after this
+    std::lock_guard lock(tableMutex);
+    numMidiDevices.store(0);
+}
+
+short ScanForAllInputsAndOutputsByDevicesEntity() {
+    std::lock_guard scanLock(scanMutex);
+    std::shared_ptr<midi::MidiClient> client = Client();
+    if (!client) return 1;
+    std::vector<midi::MidiDeviceInfo> devices = client->Devices();
+    std::vector<int32_t> toConnect;
+    {
+        std::lock_guard lock(tableMutex);
+        int count = 0;
+        auto add = [&](const std::string& deviceText, const midi::MidiEndpointInfo* dest,
+                       const midi::MidiEndpointInfo* src) {
+            if (count >= kMaxMidiPorts) return;
+            ONE_OSX_MIDIPORT& e = OSXMidiPorts[static_cast<size_t>(count)];
+            const midi::MidiEndpointInfo* named = dest ? dest : src;
+            std::snprintf(e.name, sizeof e.name, "%.127s %.127s", deviceText.c_str(), named->name.c_str());
+            e.destinationID = dest ? dest->uniqueId : 0;
+            e.offline = dest && dest->offline ? 1 : 0;
+            e.sourceID = src ? src->uniqueId : 0;
+            e.bytesSent.store(0);
+            e.bytesReceived.store(0);
+            e.activity.store(0);
+            e.parser = PARSEMIDIIN{};
+            e.parser.sourceKind = 4;
+            e.parser.portIndex = static_cast<int16_t>(count);
+            if (src) toConnect.push_back(src->uniqueId);
+            ++count;
+        };
+        long deviceIndex = 0;
+        for (const auto& d : devices) {
+            printToLog(kLogWrite, kLogStartup, 0, 0, "CM -- Device %ld %s, %s, %s, unique id %ld\n", deviceIndex,
+                       d.manufacturer.c_str(), d.name.c_str(), d.model.c_str(), static_cast<long>(d.uniqueId));
+            std::string deviceText = d.manufacturer + " " + d.name + " " + d.model;
+            printToLog(kLogWrite, kLogStartup, 0, 0, "CM -- Entity count %ld \n", static_cast<long>(d.entities.size()));
+            long entityIndex = 0;
+            for (const auto& en : d.entities) {
+                printToLog(kLogWrite, kLogStartup, 0, 0, "CM ---- Entity %ld - ( %d dest ) ( %d source ) \n", entityIndex,
+                           static_cast<int>(en.destinations.size()), static_cast<int>(en.sources.size()));
+                size_t rows = std::max(en.destinations.size(), en.sources.size());
+                for (size_t l = 0; l < rows; ++l) {
+                    const midi::MidiEndpointInfo* dest = l < en.destinations.size() ? &en.destinations[l] : nullptr;
+                    const midi::MidiEndpointInfo* src = l < en.sources.size() ? &en.sources[l] : nullptr;
+                    if (dest) {
+                        printToLog(kLogWrite, kLogStartup, 0, 0, "CM ------ dest %d %s %ld %s\n", static_cast<int>(l),
+                                   dest->name.c_str(), static_cast<long>(dest->uniqueId),
+                                   dest->offline ? "Offline" : "Online");
+                    }
+                    if (src) {
+                        printToLog(kLogWrite, kLogStartup, 0, 0, "CM ------ source %d %s %ld\n", static_cast<int>(l),
+                                   src->name.c_str(), static_cast<long>(src->uniqueId));
+                    }
+                    // Sources beyond the destinations (input-only devices) get entries of
+                    // their own, so that their input reaches the devices.
+                    add(deviceText, dest, src);
+                }
+                ++entityIndex;
+            }
+            ++deviceIndex;
+        }
+        numMidiDevices.store(static_cast<int16_t>(count));
+    }
+    for (int32_t id : toConnect) client->ConnectSource(id);
+    return 1;
+}
+
+short WriteOSXMidi(short index, DATAPACKET* packet) {
+    if (!haveOSXCodeMidi.load() || !packet || index < 0 || index >= numMidiDevices.load()) return 0;
+    int32_t dest;
+    {
+        std::lock_guard lock(tableMutex);
+        dest = OSXMidiPorts[static_cast<size_t>(index)].destinationID;
+    }
+    std::shared_ptr<midi::MidiClient> client = Client();
+    if (!client || dest == 0 || !client->IsDestination(dest)) return 0;
+    if (!client->Send(dest, packet->data, packet->length)) return 0;
+    ONE_OSX_MIDIPORT& e = OSXMidiPorts[static_cast<size_t>(index)];
+    e.bytesSent.fetch_add(packet->length);
+    e.activity.store(1);
+    return 1;
+}
+
+bool haveCoreMidi() { return haveOSXCodeMidi.load(); }
+short getNumOSXMidiDevices() { return numMidiDevices.load(); }
+
+long GetOSXMidiPortUniqueID(short index) {
+    std::lock_guard lock(tableMutex);
+    if (index < 0 || index >= kMaxMidiPorts) return 0;
+    return OSXMidiPorts[static_cast<size_t>(index)].destinationID;
+}
+
+void GetPortNameForOSXMidiUniqueID(long id, char* text) {
+    if (!text) return;
+    std::lock_guard lock(tableMutex);
+    for (int i = 0; i < numMidiDevices.load(); ++i) {
+        if (id != 0 && OSXMidiPorts[static_cast<size_t>(i)].destinationID == id) {
+            std::snprintf(text, 256, "%s", OSXMidiPorts[static_cast<size_t>(i)].name);
+            return;
+        }
+    }
+    std::snprintf(text, 256, "OFF");
+}
+
+long FindMidiPortIDFromPartialName(const char* text) {
+    if (!text || !*text) return 0;
+    std::lock_guard lock(tableMutex);
+    for (int i = 0; i < numMidiDevices.load(); ++i) {
+        const ONE_OSX_MIDIPORT& e = OSXMidiPorts[static_cast<size_t>(i)];
+        if (ContainsNoCase(e.name, text)) return e.destinationID;
+    }
+    return 0;
+}
+
+short CheckForOSXMidiUniqueOutputID(long id) {
+    std::lock_guard lock(tableMutex);
+    for (short i = 0; i < numMidiDevices.load(); ++i) {
+        if (id != 0 && OSXMidiPorts[static_cast<size_t>(i)].destinationID == id) return i;
+    }
+    return -1;
+}
+
+void getOSXMidiDevicesIndexed(short index, char* text) {
+    if (!text) return;
+    std::lock_guard lock(tableMutex);
+    if (index < 0 || index >= numMidiDevices.load()) {
+        text[0] = 0;
+        return;
+    }
+    const ONE_OSX_MIDIPORT& e = OSXMidiPorts[static_cast<size_t>(index)];
+    std::snprintf(text, 256, "%.50s %s", e.name, e.offline == 1 ? " --- Offline" : "");
+}
+
+uint8_t GetOSXMidiPortChangedStatus(short index) {
+    if (index < 0 || index >= kMaxMidiPorts) return 0;
+    return OSXMidiPorts[static_cast<size_t>(index)].activity.exchange(0);
+}
+
+bool GetOSXMidiPortInfo(short index, int32_t* sourceID, int32_t* destinationID, int32_t* bytesSent,
+                        int32_t* bytesReceived) {
+    std::lock_guard lock(tableMutex);
+    if (index < 0 || index >= numMidiDevices.load()) return false;
+    const ONE_OSX_MIDIPORT& e = OSXMidiPorts[static_cast<size_t>(index)];
+    if (sourceID) *sourceID = e.sourceID;
+    if (destinationID) *destinationID = e.destinationID;
+    if (bytesSent) *bytesSent = e.bytesSent.load();
+    if (bytesReceived) *bytesReceived = e.bytesReceived.load();
+    return true;
+}
+
+midi::MidiBackendKind GetMidiBackendKind() {
+    std::lock_guard lock(clientMutex);
+    return gKind;
+}
+
+}  // namespace orv

@@ -1,0 +1,193 @@
+#include "devices/framework/midiports.h"
+
+#include "devices/framework/net/transports.h"
+#include "devices/framework/ports.h"
+#include "devices/framework/services.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace orv;
+namespace midi = orv::platform::midi;
+
+namespace {
+
+struct Byte {
+    int16_t kind, port, value;
+};
+std::mutex gMutex;
+std::vector<Byte> gBytes;
+
+void CaptureIn(PARSEMIDIIN* r) {
+    std::lock_guard lock(gMutex);
+    gBytes.push_back({r->sourceKind, r->portIndex, r->byte});
+}
+
+std::vector<Byte> Taken() {
+    std::lock_guard lock(gMutex);
+    std::vector<Byte> out;
+    out.swap(gBytes);
+    return out;
+}
+
+midi::MidiDeviceInfo Device(const char* name, std::vector<const char*> dests, std::vector<const char*> sources) {
+    midi::MidiDeviceInfo d;
+    d.name = name;
+    d.manufacturer = "Maker";
+    d.model = "M1";
+    d.entities.resize(1);
+    for (const char* n : dests) d.entities[0].destinations.push_back({0, n, false});
+    for (const char* n : sources) d.entities[0].sources.push_back({0, n, false});
+    return d;
+}
+
+class MidiPorts : public ::testing::Test {
+protected:
+    void SetUp() override {
+        midi::loopback::Reset();
+        CaptureServices c{};
+        c.CaptureSerialBytesIn = CaptureIn;
+        gCaptureServices.Install(c);
+        Taken();
+        InitOSXCoreMidiWith(midi::MidiBackendKind::Loopback);
+        ASSERT_TRUE(haveCoreMidi());
+    }
+    void TearDown() override {
+        ShutDownOSXCoreMidi();
+        midi::loopback::Reset();
+        gCaptureServices.Reset();
+        gPortTransportServices.Reset();
+    }
+};
+
+DATAPACKET Packet(std::initializer_list<uint8_t> bytes) {
+    DATAPACKET p{};
+    for (uint8_t b : bytes) p.data[p.length++] = b;
+    return p;
+}
+
+}  // namespace
+
+TEST_F(MidiPorts, EntitiesBecomeEntriesAndInputOnlyEndpointsAreOpened) {
+    ASSERT_EQ(getNumOSXMidiDevices(), 1);  // the built-in bus
+    midi::MidiDeviceInfo two = midi::loopback::AddDevice(Device("Uno", {"Port 1", "Port 2"}, {"Port 1"}));
+    midi::MidiDeviceInfo keys = midi::loopback::AddDevice(Device("Keys", {}, {"Out"}));
+    // The notification rescans: bus, Uno 1, Uno 2 (no source), Keys (input only).
+    ASSERT_EQ(getNumOSXMidiDevices(), 4);
+    int32_t src = 0, dst = 0, sent = 0, recv = 0;
+    ASSERT_TRUE(GetOSXMidiPortInfo(2, &src, &dst, &sent, &recv));
+    EXPECT_EQ(src, 0);
+    EXPECT_EQ(dst, two.entities[0].destinations[1].uniqueId);
+    ASSERT_TRUE(GetOSXMidiPortInfo(3, &src, &dst, nullptr, nullptr));
+    EXPECT_EQ(dst, 0);
+    EXPECT_EQ(src, keys.entities[0].sources[0].uniqueId);
+
+    char text[256];
+    getOSXMidiDevicesIndexed(1, text);
+    EXPECT_STREQ(text, "Maker Uno M1 Port 1 ");
+
+    // Three bytes from a source: three offers as MIDI input of that entry.
+    const uint8_t note[] = {0x90, 60, 100};
+    ASSERT_TRUE(midi::loopback::Inject(two.entities[0].sources[0].uniqueId, note, 3));
+    ASSERT_TRUE(midi::loopback::Inject(keys.entities[0].sources[0].uniqueId, note, 1));
+    auto got = Taken();
+    ASSERT_EQ(got.size(), 4u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(got[static_cast<size_t>(i)].kind, 4);
+        EXPECT_EQ(got[static_cast<size_t>(i)].port, 1);
+        EXPECT_EQ(got[static_cast<size_t>(i)].value, note[i]);
+    }
+    EXPECT_EQ(got[3].port, 3);
+    ASSERT_TRUE(GetOSXMidiPortInfo(1, nullptr, nullptr, nullptr, &recv));
+    EXPECT_EQ(recv, 3);
+    EXPECT_EQ(GetOSXMidiPortChangedStatus(1), 1);
+    EXPECT_EQ(GetOSXMidiPortChangedStatus(1), 0);
+
+    // Writes: to a destination; not to an input-only entry or past the table.
+    DATAPACKET cc = Packet({0xB0, 7, 127});
+    EXPECT_EQ(WriteOSXMidi(2, &cc), 1);
+    EXPECT_EQ(midi::loopback::TakeSent(dst = two.entities[0].destinations[1].uniqueId),
+              std::vector<uint8_t>({0xB0, 7, 127}));
+    EXPECT_EQ(WriteOSXMidi(3, &cc), 0);
+    EXPECT_EQ(WriteOSXMidi(4, &cc), 0);
+    EXPECT_EQ(WriteOSXMidi(-1, &cc), 0);
+}
+
+TEST_F(MidiPorts, BindingsFollowTheUniqueIdAcrossARescan) {
+    midi::MidiDeviceInfo a = midi::loopback::AddDevice(Device("Alpha", {"A"}, {"A"}));
+    midi::MidiDeviceInfo b = midi::loopback::AddDevice(Device("Beta", {"B"}, {"B"}));
+    int32_t alpha = a.entities[0].destinations[0].uniqueId;
+    EXPECT_EQ(CheckForOSXMidiUniqueOutputID(alpha), 1);
+    // Alpha goes away and comes back with the same ids: now listed after Beta.
+    midi::loopback::RemoveDevice(a.uniqueId);
+    EXPECT_EQ(CheckForOSXMidiUniqueOutputID(alpha), -1);
+    midi::loopback::AddDevice(a);
+    EXPECT_EQ(CheckForOSXMidiUniqueOutputID(alpha), 2);
+    EXPECT_EQ(GetOSXMidiPortUniqueID(2), alpha);
+
+    EXPECT_EQ(FindMidiPortIDFromPartialName("alpha m1"), alpha);
+    EXPECT_EQ(FindMidiPortIDFromPartialName("BETA"), b.entities[0].destinations[0].uniqueId);
+    EXPECT_EQ(FindMidiPortIDFromPartialName(""), 0);
+    EXPECT_EQ(FindMidiPortIDFromPartialName(nullptr), 0);
+    EXPECT_EQ(FindMidiPortIDFromPartialName("gamma"), 0);
+    char name[256];
+    GetPortNameForOSXMidiUniqueID(alpha, name);
+    EXPECT_STREQ(name, "Maker Alpha M1 A");
+    GetPortNameForOSXMidiUniqueID(12345, name);
+    EXPECT_STREQ(name, "OFF");
+
+    midi::loopback::SetOffline(alpha, true);
+    ScanForAllInputsAndOutputsByDevicesEntity();
+    getOSXMidiDevicesIndexed(2, name);
+    EXPECT_STREQ(name, "Maker Alpha M1 A  --- Offline");
+}
+
+TEST_F(MidiPorts, AtMostFiftyEntries) {
+    std::vector<const char*> many(60, "P");
+    midi::loopback::AddDevice(Device("Big", many, {}));
+    EXPECT_EQ(getNumOSXMidiDevices(), kMaxMidiPorts);
+}
+
+// The whole road: a binding of kind 7 by unique id, the port layer's MIDI send, the built-in
+// bus back into the input distribution.
+TEST_F(MidiPorts, SendAndReceiveThroughThePortLayer) {
+    InstallPortTransports();
+    SERIALDEVICE out{};
+    out.InputOutputType = kPortMidi;
+    out.uniqueID = midi::loopback::BuiltInDestination();
+    out.MidiChannel = 10;
+    CheckForCTBDeviceName(&out, nullptr);
+    ASSERT_EQ(out.InputOutputType, kPortMidi);
+    ASSERT_EQ(out.UseSerialPort, 0);
+    uint8_t msg[] = {0x90, 64, 90};
+    MidiDataOutpDevice(msg, msg, 3, &out);
+    auto got = Taken();
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].value, 0x99);
+    EXPECT_EQ(got[0].kind, 4);
+    EXPECT_EQ(got[0].port, 0);
+
+    // A binding to an endpoint that is gone is switched off.
+    SERIALDEVICE gone{};
+    gone.InputOutputType = kPortMidi;
+    gone.uniqueID = 424242;
+    CheckForCTBDeviceName(&gone, nullptr);
+    EXPECT_EQ(gone.InputOutputType, kPortOff);
+}
+
+TEST(MidiPortsOff, WithoutAClientNothingIsListedOrWritten) {
+    ShutDownOSXCoreMidi();
+    EXPECT_FALSE(haveCoreMidi());
+    EXPECT_EQ(getNumOSXMidiDevices(), 0);
+    DATAPACKET p{};
+    p.length = 1;
+    EXPECT_EQ(WriteOSXMidi(0, &p), 0);
+    char text[256] = "x";
+    getOSXMidiDevicesIndexed(0, text);
+    EXPECT_STREQ(text, "");
+}
