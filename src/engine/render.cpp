@@ -26,6 +26,7 @@ std::atomic<bool> glRunDrawLoop{true};
 std::atomic<bool> runningGL{false};
 std::binary_semaphore drawLoopSemaphore{0};
 std::atomic<bool> gSemaphoreExists{false};
+std::atomic<bool> gSemaphorePending{false};
 std::atomic<double> applicationStartTime{0.0};
 std::atomic<int32_t> timecodeDisplayFPS{30};
 std::atomic<int32_t> gMultiThreadedGL{0};
@@ -265,8 +266,22 @@ int32_t SetTimecodeDisplayFPS(int32_t operation, int32_t value) {
 int32_t GetTimecodeDisplayFPS() { return timecodeDisplayFPS.load(); }
 double GetApplicationStartTime() { return applicationStartTime.load(); }
 
+std::atomic<uint64_t> gSignalCount{0};
+
 void SetDrawLoopSemaphore() {
-    if (gSemaphoreExists.load()) drawLoopSemaphore.release();
+    gSignalCount.fetch_add(1);
+    // A binary semaphore: a signal while one is already pending is absorbed, as the display
+    // link only ever needs to release one frame.
+    if (gSemaphoreExists.load() && !gSemaphorePending.exchange(true)) drawLoopSemaphore.release();
+}
+
+uint64_t GetDrawLoopSignalCount() { return gSignalCount.load(); }
+
+void ResetRenderTaskTiming() {
+    gLastFrameStart = -1;
+    gLastFrameLength = 0;
+    theGLOutputs[0].actualTime = 0;
+    theGLOutputs[0].demandTime = 0;
 }
 
 void ResetDropFrameCounter() {
@@ -387,7 +402,7 @@ int32_t OrvaneIIIMain() {
     glRunDrawLoop.store(true);
     glMPLoopRunning.store(true);
     gSemaphoreExists.store(true);
-    gLastFrameStart = -1;
+    ResetRenderTaskTiming();
     if (gThreadEnabled.load()) {
         SetRenderTaskOwnsParameters(true);
         gRenderThread = std::thread(RenderTaskBody);
@@ -413,6 +428,7 @@ int32_t OrvaneIIIShutDown() {
     gSemaphoreExists.store(false);
     while (drawLoopSemaphore.try_acquire()) {
     }
+    gSemaphorePending.store(false);
     // Every context goes after the task that drew with it has ended.
     for (auto& o : theGLOutputs) o.context.reset();
     textureUploadContext.reset();
@@ -518,7 +534,7 @@ void RenderOneFrame() {
 
 void RenderFrameWait() {
     if (UsingDisplayLinkSemaphore()) {
-        (void)drawLoopSemaphore.try_acquire_for(std::chrono::milliseconds(100));
+        if (drawLoopSemaphore.try_acquire_for(std::chrono::milliseconds(100))) gSemaphorePending.store(false);
         return;
     }
     Clock().SleepUntil(gDeadline.load());

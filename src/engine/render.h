@@ -125,5 +125,9 @@ void RenderFrameWait();
 // Deadline of the last frame's pacing in clock nanoseconds (tests read it).
 int64_t GetLastRenderDeadline();
 void CalculateFrameRates(ONEGLOUTPUT* output0);
+// Forgets the measured frame lengths and the accumulated lateness (tests, and a restart).
+void ResetRenderTaskTiming();
+// How many times the display-link semaphore was signalled since start (statistics, tests).
+uint64_t GetDrawLoopSignalCount();
 
 }  // namespace orv

@@ -11,6 +11,7 @@ inline void ResetEngineState() {
     orv::SetMaxOrvLayers(2, 32);
     orv::SetGLUpdateSpeedCode(orv::kDefaultUpdateSpeedCode);
     orv::SetSoloChannel(0);
+    for (int o = 0; o < 4; ++o) orv::SetOutputOptions(o, 0, 0);
     for (int layer = 0; layer < 32; ++layer) {
         orv::ONEGLMOVIE* m = orv::GetGLMovie(layer);
         m->frameCount = 0;

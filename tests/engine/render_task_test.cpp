@@ -1,0 +1,318 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include "engine_test_support.h"
+#include "platform/threads/threads.h"
+
+namespace {
+
+using namespace orv;
+
+float gLinkRate = 0.0f;  // refresh rate of every display link, Hz
+
+void RegisterFakeLinks() {
+    EngineOutputsSeam s{};
+    s.GetDisplayLinkRefreshRate = [](int16_t, int32_t divider) -> float {
+        return gLinkRate > 0 ? gLinkRate / static_cast<float>(divider + 1) : 0.0f;
+    };
+    RegisterEngineOutputs(s);
+}
+
+class RenderTask : public ::testing::Test {
+protected:
+    void SetUp() override {
+        orvtest::ResetEngineState();
+        ResetRenderTaskTiming();
+        gLinkRate = 0.0f;
+    }
+    void TearDown() override {
+        SetRenderClock(nullptr);
+        SetGLUpdateSpeedCode(kDefaultUpdateSpeedCode);
+    }
+};
+
+TEST_F(RenderTask, UpdateSpeedCodesGiveRatesPeriodsAndPacing) {
+    RegisterFakeLinks();
+    struct Case {
+        int code;
+        float linkHz, fps;
+        bool linked;
+        int screen, divider;
+    };
+    const Case cases[] = {
+        {39, 0, 25.0f, false, 0, 0},   {99, 0, 25.0f, false, 0, 0},   {43, 0, 23.976f, false, 0, 0},
+        {14, 0, 100.0f, false, 0, 0},  {1, 0, 1.0f, false, 0, 0},     {16, 0, 29.97f, false, 0, 0},
+        {28, 60, 30.0f, true, 0, 1},   {46, 50, 50.0f, true, 2, 0},   {47, 75, 25.0f, true, 3, 2},
+        {31, 0, 25.0f, true, 0, 0},  // a locked code without a known refresh falls back to 25
+    };
+    for (const Case& c : cases) {
+        SetGLUpdateSpeedCode(c.code);
+        gLinkRate = c.linkHz;
+        EXPECT_FLOAT_EQ(getGLUpdateFramesPerSecond(), c.fps) << c.code;
+        EXPECT_FLOAT_EQ(getGLUpdateSpeed(), 1000000.0f / c.fps) << c.code;
+        int32_t screen = -1, divider = -1;
+        EXPECT_EQ(UsingWhichDisplayLinkSemaphore(&screen, &divider), c.linked) << c.code;
+        if (c.linked) {
+            EXPECT_EQ(screen, c.screen) << c.code;
+            EXPECT_EQ(divider, c.divider) << c.code;
+        }
+    }
+}
+
+TEST_F(RenderTask, DeadlinesKeepThePeriodAndTakeAFifthOfTheLateness) {
+    platform::ManualClock clock(1'000'000'000);
+    SetRenderClock(&clock);
+    for (int code : {39, 12, 43}) {
+        SetGLUpdateSpeedCode(code);
+        ResetRenderTaskTiming();
+        const int64_t period = static_cast<int64_t>(getGLUpdateSpeed() * 1000.0f);
+        for (int frame = 0; frame < 6; ++frame) {
+            const int64_t start = clock.Now();
+            RenderOneFrame();
+            EXPECT_EQ(GetLastRenderDeadline() - start, period) << code << " frame " << frame;
+            clock.Advance(GetLastRenderDeadline() - clock.Now());
+        }
+    }
+    // One frame 5 ms late: the next deadline comes 1 ms (a fifth) early.
+    SetGLUpdateSpeedCode(39);
+    ResetRenderTaskTiming();
+    RenderOneFrame();
+    clock.Advance(45'000'000);
+    const int64_t start = clock.Now();
+    RenderOneFrame();
+    EXPECT_EQ(GetLastRenderDeadline() - start, 39'000'000);
+}
+
+TEST_F(RenderTask, ChangeCountersCountDownFrameByFrame) {
+    platform::ManualClock clock;
+    SetRenderClock(&clock);
+    RenderOneFrame();  // settle every slot
+    SetOrvIIIParamFromController(2, 5, 300);
+    std::vector<int> seen;
+    for (int frame = 0; frame < 7; ++frame) {
+        RenderOneFrame();
+        seen.push_back(GetGLMovie(2)->parameters[5].changeCounter.load());
+        EXPECT_EQ(OrvIIIGetGLParameterHasChanged(2, 5), seen.back() != 0);
+    }
+    EXPECT_EQ(seen, (std::vector<int>{5, 4, 3, 2, 1, 0, 0}));
+    const uint32_t before = GetOrvaneOutputFrameCount();
+    RenderOneFrame();
+    EXPECT_EQ(GetOrvaneOutputFrameCount(), before + 1);
+}
+
+TEST_F(RenderTask, FramesPlayedPerSecondAreSampledOncePerSecond) {
+    platform::ManualClock clock;
+    SetRenderClock(&clock);
+    GetGLOutput(0)->frameCounter = 0;
+    ONEGLMOVIE* m = GetGLMovie(1);
+    m->playedFrames = 0;
+    m->playedFramesAtSample = 0;
+    for (int frame = 1; frame <= 25; ++frame) {
+        m->playedFrames.fetch_add(1);
+        RenderOneFrame();  // frame counter 25 is a multiple of the rate: the sample is taken
+    }
+    EXPECT_FLOAT_EQ(m->parameters[41].value.load(), 25.0f);
+    EXPECT_EQ(m->playedFramesPerSecond, 25);
+}
+
+TEST_F(RenderTask, OutputRecordsAndOptions) {
+    EXPECT_EQ(GetGLOutput(4), nullptr);
+    EXPECT_EQ(GetGLOutput(-1), nullptr);
+    SetOutputOptions(4, 101, 0);  // changes nothing, no crash
+    SetOutputOptions(1, 101, 2);
+    EXPECT_EQ(GetGLOutput(1)->stageOption.load(), 101);
+    EXPECT_EQ(GetGLOutput(1)->clearRequest.load(), 1);
+    EXPECT_EQ(SetTimecodeDisplayFPS(1, 0), 30);
+    EXPECT_EQ(SetTimecodeDisplayFPS(2, 25), 25);
+    EXPECT_EQ(GetTimecodeDisplayFPS(), 25);
+    EXPECT_EQ(SetTimecodeDisplayFPS(5, 0), 1);
+    EXPECT_EQ(SetTimecodeDisplayFPS(9, 0), 0);
+    SetTimecodeDisplayFPS(2, 30);
+}
+
+// ---- On real contexts ---------------------------------------------------------------------------
+
+int gDrawnLayers = 0;
+GLuint gTexture = 0;
+
+void RegisterDrawingSeams() {
+    EngineOutputsSeam outputs{};
+    outputs.GetIsOrvaneIIIFullScreen = [](int16_t) -> uint8_t { return 1; };
+    outputs.GetOrvaneIIIPreviewWindowPtrForStage = [](int16_t) {
+        ORV_PORT p;
+        p.bounds = {0, 0, 8, 8};
+        return p;
+    };
+    outputs.drawingLayersEnables = [](ONEGLOUTPUT* o) { o->drawMode = o->stageOption.load() == 0 ? 0 : 5; };
+    RegisterEngineOutputs(outputs);
+    EngineHudSeam hud{};
+    hud.glContextDrawCompositedLayers = [](int32_t, ONEGLOUTPUT*) {
+        ++gDrawnLayers;
+        glBindTexture(GL_TEXTURE_2D, gTexture);
+        glEnable(GL_TEXTURE_2D);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+        glBegin(GL_QUADS);
+        glTexCoord2f(0, 0); glVertex2f(-1, -1);
+        glTexCoord2f(1, 0); glVertex2f(1, -1);
+        glTexCoord2f(1, 1); glVertex2f(1, 1);
+        glTexCoord2f(0, 1); glVertex2f(-1, 1);
+        glEnd();
+        glDisable(GL_TEXTURE_2D);
+    };
+    hud.OrvaneIIIHUD = [](ONEGLOUTPUT*) {};
+    RegisterEngineHud(hud);
+}
+
+class RenderEngineGl : public RenderTask {
+protected:
+    void SetUp() override {
+        RenderTask::SetUp();
+        platform::SetGlBackend(platform::GlBackend::Headless);
+        RegisterDrawingSeams();
+        gDrawnLayers = 0;
+    }
+    void TearDown() override {
+        OrvaneIIIShutDown();
+        SetRenderTaskThreadEnabled(true);
+        RenderTask::TearDown();
+    }
+    platform::ManualClock clock;  // outlives the engine's shut-down
+};
+
+TEST_F(RenderEngineGl, StartUpMakesSharedContextsAndOutputsDrawAnUploadedTexture) {
+    SetRenderTaskThreadEnabled(false);
+    SetRenderClock(&clock);
+    ASSERT_EQ(OrvaneIIIMain(), 1) << GetRenderEngineStartupError();
+    ASSERT_NE(GetTextureUploadContext(), nullptr);
+    for (int o = 0; o < 4; ++o) ASSERT_NE(GetGLOutput(o)->context, nullptr) << o;
+    EXPECT_EQ(GetGLMovie(5)->layerIndex, 5);
+    EXPECT_FLOAT_EQ(GetGLMovie(5)->parameters[7].value.load(), 1.0f);
+
+    // Upload on another thread in the upload context, fenced.
+    std::vector<uint8_t> texels(8 * 8 * 4);
+    for (size_t i = 0; i < texels.size(); ++i) texels[i] = static_cast<uint8_t>((i * 37) & 0xFF);
+    platform::GlFence fence;
+    std::thread([&] {
+        GetTextureUploadContext()->MakeCurrent();
+        glGenTextures(1, &gTexture);
+        glBindTexture(GL_TEXTURE_2D, gTexture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 8, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+        fence.Insert();
+        platform::GlContext::ReleaseCurrent();
+    }).join();
+
+    SetOutputOptions(2, 101, 0);
+    // The render task's frames run on their own thread (the contexts' owner from now on).
+    std::vector<uint8_t> pixels, cleared;
+    std::thread([&] {
+        GetGLOutput(2)->context->MakeCurrent();
+        fence.ServerWait();
+        RenderOneFrame();
+        GetGLOutput(2)->context->MakeCurrent();
+        pixels = GetGLOutput(2)->context->ReadPixels(0, 0, 8, 8);
+        GetGLOutput(1)->context->MakeCurrent();
+        cleared = GetGLOutput(1)->context->ReadPixels(0, 0, 1, 1);
+        GetGLOutput(2)->context->MakeCurrent();
+        glDeleteTextures(1, &gTexture);
+        platform::GlContext::ReleaseCurrent();
+    }).join();
+    EXPECT_EQ(pixels, texels);
+    EXPECT_EQ(cleared, (std::vector<uint8_t>{0, 0, 0, 255}));  // "No output": cleared to black
+    EXPECT_EQ(gDrawnLayers, 1);
+}
+
+TEST_F(RenderEngineGl, MovingAnOutputToAnotherPortResizesAndClearsOnce) {
+    SetRenderTaskThreadEnabled(false);
+    SetRenderClock(&clock);
+    ASSERT_EQ(OrvaneIIIMain(), 1) << GetRenderEngineStartupError();
+    ORV_PORT port;
+    port.bounds = {0, 0, 4, 6};
+    SetOrvIIICurrentVisiblePort(0, port, nullptr);
+    EXPECT_EQ(GetGLOutput(0)->context->width(), 8);  // not before the next frame
+    std::thread([&] {
+        RenderOneFrame();
+        EXPECT_EQ(GetGLOutput(0)->context->width(), 6);
+        EXPECT_EQ(GetGLOutput(0)->context->height(), 4);
+        EXPECT_EQ(GetGLOutput(0)->clearRequest.load(), 0);
+        EXPECT_EQ(GetGLOutput(0)->bufferRect.width, 6);
+        platform::GlContext::ReleaseCurrent();
+    }).join();
+}
+
+TEST_F(RenderEngineGl, TheTaskRunsSleepsWhenPausedTakesSetUpsAndJoinsBeforeContextsGo) {
+    SetGLUpdateSpeedCode(14);  // 100 frames per second
+    ASSERT_EQ(OrvaneIIIMain(), 1) << GetRenderEngineStartupError();
+    const auto waitFor = [](auto predicate) {
+        for (int i = 0; i < 2000 && !predicate(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return predicate();
+    };
+    const uint32_t first = GetOrvaneOutputFrameCount();
+    EXPECT_TRUE(waitFor([&] { return GetOrvaneOutputFrameCount() > first + 3; }));
+    // Set-ups from this thread go through the queue while the task runs: many writers, one owner.
+    std::vector<std::thread> writers;
+    for (int w = 0; w < 4; ++w) {
+        writers.emplace_back([w] {
+            for (int i = 0; i < 500; ++i) {
+                SetOrvIIIParamFromController(w, 5, i);
+                ONEORVANEIIICUEPARAMETER e;
+                e.parameterNumber = 7;
+                e.fadeType = kFadeTo;
+                e.value = 0.5f;
+                e.seconds = 0.05f;
+                SetOrvIIIParamFromCue(w, &e);
+                int32_t v = 0;
+                GetOrvIIIParamForController(w, 5, &v, nullptr);
+                ONEORVANEIIICUEPARAMETER copy;
+                GetOrvIIICurrentFadeParametersForCueEdit(w, 7, &copy);
+            }
+            SetOrvIIIParamFromController(w, 5, 1000 + w);
+        });
+    }
+    for (auto& t : writers) t.join();
+    for (int w = 0; w < 4; ++w) {
+        EXPECT_TRUE(waitFor([w] { return RescaleOrvIIIParamInCueInternalToController(5, GetGLMovie(w)->parameters[5].value.load()) == 1000 + w; })) << w;
+        EXPECT_TRUE(waitFor([w] { return GetGLMovie(w)->parameters[7].value.load() == 0.5f; })) << w;
+    }
+    // Paused: no frames, but set-ups still land.
+    SetGLLoopRunning(false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const uint32_t paused = GetOrvaneOutputFrameCount();
+    SetOrvIIIParamFromController(9, 7, 0);
+    EXPECT_TRUE(waitFor([] { return GetGLMovie(9)->parameters[7].value.load() == 0.0f; }));
+    EXPECT_EQ(GetOrvaneOutputFrameCount(), paused);
+    SetGLLoopRunning(true);
+    EXPECT_TRUE(waitFor([&] { return GetOrvaneOutputFrameCount() > paused; }));
+    EXPECT_EQ(OrvaneIIIShutDown(), 0);
+    EXPECT_EQ(GetGLOutput(0)->context, nullptr);
+    EXPECT_EQ(GetTextureUploadContext(), nullptr);
+    EXPECT_FALSE(IsRunningGL());
+    // After shut-down a setter applies directly again.
+    SetOrvIIIParamFromController(9, 7, 255);
+    EXPECT_FLOAT_EQ(GetGLMovie(9)->parameters[7].value.load(), 1.0f);
+}
+
+TEST_F(RenderEngineGl, StartUpWithoutAnyContextFailsLoudly) {
+    // A window backend with no X server to talk to: no context can be made.
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    setenv("DISPLAY", ":97", 1);
+    platform::SetGlBackend(platform::GlBackend::Window);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(OrvaneIIIMain(), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("GL - no OpenGL context could be made"), std::string::npos) << err;
+    EXPECT_NE(GetRenderEngineStartupError().find("no OpenGL context"), std::string::npos);
+    EXPECT_FALSE(IsRunningGL());
+    EXPECT_EQ(GetTextureUploadContext(), nullptr);
+    platform::SetGlBackend(platform::GlBackend::Headless);
+    unsetenv("DISPLAY");
+}
+
+}  // namespace
