@@ -11,7 +11,7 @@ namespace {
 
 std::string Program() { return (orvtest::BinaryDir() / "src" / "orvanetz").string(); }
 
-int Run(const fs::path& appDir, std::string* out) {
+int RunOrvanetz(const fs::path& appDir, std::string* out) {
     return orvtest::RunProgram({Program(), "--app-dir", appDir.string(), "--run-for", "2"}, 60, out);
 }
 
@@ -19,7 +19,7 @@ TEST(PrefsApp, FirstRunCreatesThePreferenceFilesAndASecondRunKeepsThem) {
     orvtest::TempDir dir;
     fs::path app = dir.path() / "show machine";
     std::string out;
-    ASSERT_EQ(Run(app, &out), 0) << out;
+    ASSERT_EQ(RunOrvanetz(app, &out), 0) << out;
     fs::path settings = app / "RerIzizi__Settings.xml";
     ASSERT_TRUE(fs::exists(settings)) << out;
     EXPECT_TRUE(fs::exists(app / "MediaFilesInfo.xml"));
@@ -33,7 +33,8 @@ TEST(PrefsApp, FirstRunCreatesThePreferenceFilesAndASecondRunKeepsThem) {
     edited.replace(edited.find("<dict>") + 6, 0,
                    "\n\t<key>Show/Name</key>\n\t<string>Op\xC3\xA9ra &amp; Ballet</string>");
     orvtest::WriteFile(settings, edited);
-    ASSERT_EQ(Run(app, &out), 0) << out;
+    out.clear();
+    ASSERT_EQ(RunOrvanetz(app, &out), 0) << out;
     std::string second = orvtest::ReadFile(settings);
     EXPECT_NE(second.find("<string>Op\xC3\xA9ra &amp; Ballet</string>"), std::string::npos) << second;
     EXPECT_NE(second.find("<key>lssIRFBD00128</key>"), std::string::npos);
@@ -45,7 +46,7 @@ TEST(PrefsApp, CorruptSettingsFileIsReportedAndTheProgramStillRuns) {
     fs::create_directories(dir.path());
     orvtest::WriteFile(dir.path() / "RerIzizi__Settings.xml", "<plist><dict><key>half");
     std::string out;
-    ASSERT_EQ(Run(dir.path(), &out), 0) << out;
+    ASSERT_EQ(RunOrvanetz(dir.path(), &out), 0) << out;
     EXPECT_NE(out.find("XML : Error in ../RerIzizi__Settings.xml"), std::string::npos) << out;
     // Quitting wrote a fresh, readable file in its place.
     EXPECT_NE(orvtest::ReadFile(dir.path() / "RerIzizi__Settings.xml").find("</plist>"), std::string::npos);
@@ -55,7 +56,7 @@ TEST(PrefsAppPeer, WrittenSettingsAreAPropertyList) {
     if (!orvtest::HaveProgram("plistutil")) GTEST_SKIP() << "plistutil not installed";
     orvtest::TempDir dir;
     std::string out;
-    ASSERT_EQ(Run(dir.path(), &out), 0) << out;
+    ASSERT_EQ(RunOrvanetz(dir.path(), &out), 0) << out;
     EXPECT_EQ(orvtest::RunProgram({"plistutil", "-i", (dir.path() / "RerIzizi__Settings.xml").string(), "-o",
                                    (dir.path() / "check.bin").string(), "-f", "bin"},
                                   30, &out),
