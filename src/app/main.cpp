@@ -7,6 +7,7 @@
 #include "app/command_line.h"
 #include "core/folders.h"
 #include "devices/framework/framework_startup.h"
+#include "sequencer/sequencer.h"
 #include "shell/startup.h"
 
 #ifndef ORV_VERSION
@@ -19,7 +20,10 @@ namespace {
 void OnTerminate(int) { orv::RequestApplicationQuit(); }
 
 // Every subsystem that is built fills in the seams through which the lower ones reach it.
-void RegisterSubsystems() { orv::RegisterDeviceFrameworkWithShell(); }
+void RegisterSubsystems() {
+    orv::RegisterDeviceFrameworkWithShell();
+    orv::RegisterSequencer();
+}
 
 }  // namespace
 

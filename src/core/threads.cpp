@@ -21,7 +21,7 @@ std::string gInterfaceName = "en0";
 // Mach-style base level of a time-sharing thread; fixed levels are measured against it.
 constexpr unsigned long kTimeshareBase = 31;
 
-void LogThreadReport(const char* line) { printToLog(kLogWrite, kLogStartup, 0, 0, "%s", line); }
+void LogThreadReport(const char* line) { InitPrintfDEBUG_INIT("%s\n", line); }
 
 }  // namespace
 

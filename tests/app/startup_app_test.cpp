@@ -1,0 +1,91 @@
+// The program as a whole: starts, runs, quits through the normal shut-down, and keeps its files.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "support/test_support.h"
+
+namespace {
+
+std::string Program() { return (orvtest::BinaryDir() / "src" / "orvanetz").string(); }
+
+size_t Count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+TEST(ProgramStartup, RunsForItsTimeWritesItsFilesAndReadsThemAgain) {
+    orvtest::TempDir dir;
+    const auto app = dir.path() / "app";
+    std::string out;
+    ASSERT_EQ(orvtest::RunProgram({Program(), "--app-dir", app.string(), "--run-for", "1"}, 60, &out), 0) << out;
+    EXPECT_NE(out.find(std::string(105, '*')), std::string::npos) << out;
+    EXPECT_NE(out.find("DR - Open Devices -"), std::string::npos) << out;
+    EXPECT_NE(out.find("DR - Finished Open Devices -"), std::string::npos) << out;
+    const auto settings = app / "RerIzizi__Settings.xml";
+    ASSERT_TRUE(std::filesystem::exists(settings)) << out;
+    const std::string first = orvtest::ReadFile(settings);
+    EXPECT_NE(first.find("lssIclst04999"), std::string::npos);
+
+    // A stored enable count survives the next run (read, clamped, written back).
+    ASSERT_EQ(orvtest::RunProgram({Program(), "--app-dir", app.string(), "--run-for", "0.5"}, 60, &out), 0) << out;
+    EXPECT_TRUE(std::filesystem::exists(settings));
+}
+
+TEST(ProgramStartup, TerminationSignalQuitsThroughTheNormalShutDown) {
+    orvtest::TempDir dir;
+    const auto app = dir.path() / "app";
+    const std::string program = Program(), appDir = app.string();
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const int devnull = open("/dev/null", O_WRONLY);
+        if (devnull >= 0) {
+            dup2(devnull, 1);
+            dup2(devnull, 2);
+        }
+        execl(program.c_str(), program.c_str(), "--app-dir", appDir.c_str(), "--run-for", "60",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // Wait until it has started (its settings file appears at the first save, so poll the log
+    // folder's creation instead: the app folder exists once start-up began).
+    for (int i = 0; i < 200 && !std::filesystem::exists(app); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    kill(pid, SIGTERM);
+    int status = 0;
+    for (int i = 0; i < 500; ++i) {
+        if (waitpid(pid, &status, WNOHANG) == pid) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (i == 499) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            FAIL() << "the program did not quit on SIGTERM";
+        }
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(std::filesystem::exists(app / "RerIzizi__Settings.xml"));
+}
+
+TEST(ProgramStartup, RefusedRealTimePriorityIsLoggedOnceAndTheProgramRunsOn) {
+    if (!orvtest::HaveProgram("setpriv")) GTEST_SKIP() << "setpriv not installed";
+    orvtest::TempDir dir;
+    std::string out;
+    // Without CAP_SYS_NICE (and with no real-time budget) the system refuses the tick's request.
+    const int rc = orvtest::RunProgram({"setpriv", "--inh-caps=-sys_nice", "--bounding-set=-sys_nice", Program(),
+                                        "--app-dir", (dir.path() / "app").string(), "--run-for", "0.5"},
+                                       60, &out);
+    ASSERT_EQ(rc, 0) << out;
+    EXPECT_EQ(Count(out, "Real-time thread priority refused"), 1u) << out;
+}
+
+}  // namespace

@@ -1,0 +1,127 @@
+#include "shell/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "core/folders.h"
+#include "core/logs.h"
+#include "core/prefs.h"
+#include "support/test_support.h"
+
+using namespace orv;
+
+namespace {
+
+std::vector<std::string> gSteps;
+std::vector<std::string> gRelaunchArgs;
+std::vector<std::string> gWaits;
+int gDelayPolls = 0;
+
+class Startup : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gSteps.clear();
+        gRelaunchArgs.clear();
+        gWaits.clear();
+        gDelayPolls = 0;
+        ResetPreferencesStore();
+        SetApplicationFolders(dir_.str());
+        ResetStartupStateForTests();
+        SetStartupStepObserver([](const char* s) { gSteps.emplace_back(s); });
+        SetRelaunchProc([](int argc, char** argv) {
+            gSteps.emplace_back("relaunch");
+            for (int i = 0; i < argc; ++i) gRelaunchArgs.emplace_back(argv[i]);
+        });
+    }
+    void TearDown() override {
+        SetStartupStepObserver(nullptr);
+        SetRelaunchProc(nullptr);
+        gShellToolkitServices.Reset();
+        gAVDeviceStartupServices.Reset();
+        ResetStartupStateForTests();
+        ResetPreferencesStore();
+    }
+    orvtest::TempDir dir_;
+};
+
+TEST_F(Startup, ShutDownRunsOnceAndARestartRelaunchesAfterTheFilesAreWritten) {
+    std::string quitScript;
+    static std::string* script = &quitScript;
+    AVDeviceStartupServices av{};
+    av.RunScriptFromText = [](const char* text) { *script = text; };
+    gAVDeviceStartupServices.Install(av);
+
+    char arg0[] = "orvanetz", arg1[] = "--app-dir", arg2[] = "/tmp/x";
+    char* argv[] = {arg0, arg1, arg2, nullptr};
+    STARTUP_OPTIONS options;
+    options.argc = 3;
+    options.argv = argv;
+    options.registerAtExit = false;
+    options.runForSeconds = 30;  // the restart request ends the loop long before
+    ShellToolkitServices tk = gShellToolkitServices.get();
+    tk.EventLoop = [](double) { SetRestartApplicationFlag(0); };
+    gShellToolkitServices.Install(tk);
+
+    EXPECT_EQ(RunOrvane(options), 0);
+    EXPECT_EQ(quitScript, "quit");
+    EXPECT_TRUE(ApplicationQuitRequested());
+    ASSERT_GE(gSteps.size(), 3u);
+    EXPECT_EQ(gSteps[gSteps.size() - 3], "SaveAllAppXMLPreferences");
+    EXPECT_EQ(gSteps.back(), "relaunch");
+    EXPECT_EQ(gRelaunchArgs, (std::vector<std::string>{"orvanetz", "--app-dir", "/tmp/x"}));
+
+    const size_t steps = gSteps.size();
+    ShutDownAlways();
+    EXPECT_EQ(gSteps.size(), steps);  // no second save, no second relaunch
+}
+
+TEST_F(Startup, WithoutARestartRequestThereIsNoRelaunch) {
+    ShutDownAlways();
+    EXPECT_TRUE(ShutDownHasRun());
+    EXPECT_EQ(gSteps.front(), "StopRealTimeProcess");
+    EXPECT_EQ(gSteps.back(), "SaveAllAppXMLPreferences");
+}
+
+TEST_F(Startup, StartupDelayEndsEarlyOnAnEventAndOffMeansNoWait) {
+    ShellToolkitServices tk = gShellToolkitServices.get();
+    tk.WaitMessage = [](short code, const char* text) { gWaits.push_back(std::to_string(code) + (text ? text : "")); };
+    tk.SetStartupDelay = [](short op, short) -> short { return op == 1 ? 10 : 0; };
+    tk.TakeStartupDelayEvent = [] { return ++gDelayPolls >= 3; };
+    gShellToolkitServices.Install(tk);
+    DoStartupDelay();
+    EXPECT_EQ(gDelayPolls, 3);
+
+    tk.SetStartupDelay = [](short, short) -> short { return 0; };
+    gShellToolkitServices.Install(tk);
+    gDelayPolls = 0;
+    gWaits.clear();
+    DoStartupDelay();
+    EXPECT_EQ(gDelayPolls, 0);
+    EXPECT_TRUE(gWaits.empty());
+}
+
+TEST_F(Startup, LogBannerLines) {
+    WriteLogBanner("OrvaneTZ");
+    const auto lines = CopyLogLines(findLog(kLogStartup));
+    ASSERT_GE(lines.size(), 4u);
+    const auto n = lines.size();
+    // Each stored line carries the log's time stamp in front.
+    EXPECT_TRUE(std::regex_search(lines[n - 4], std::regex("(^| )\\*{105}$"))) << lines[n - 4];
+    EXPECT_TRUE(std::regex_search(lines[n - 3], std::regex("(^| )-{105}$"))) << lines[n - 3];
+    EXPECT_TRUE(std::regex_search(lines[n - 2], std::regex("(^| )---------------OrvaneTZ  Build  Dec 18 2017    Free:[0-9]+$")))
+        << lines[n - 2];
+    EXPECT_TRUE(std::regex_search(lines[n - 1], std::regex("(^| )---\\*\\*\\*---  [0-9]{8}_[0-9]{4}$"))) << lines[n - 1];
+}
+
+TEST_F(Startup, SeamsAtTheirDefaultsDoNothing) {
+    // Nothing filled in: the quit question lets the quit proceed, and the plain event loop ends on time.
+    EXPECT_EQ(ShutDownApplication((unsigned long)('a' << 24 | 's' << 16 | 'k' << 8 | ' ')), 1);
+    gShellToolkitServices->EventLoop(0);
+    EXPECT_EQ(CanUseNavigation(), 0);
+    EXPECT_EQ(NavServicesAvailable(), 1);
+}
+
+}  // namespace
