@@ -47,11 +47,13 @@ protected:
         orv::CreatePaneMethods();
         orv::SetUpModalDialogUPP();
         orv::SetUpScrollUPPS();
-        orv::SetApplicationFolders(dir.str());
+        orv::SetApplicationFolders(dir.str(), (SourceDir() / "resources").string());
         orv::ResetPreferencesStore();
+        orv::LoadPreferencesFile(20);
         orv::inBackground = 0;
     }
     void TearDown() override {
+        orv::ResetPreferencesStore();
         orv::WDForgetAllWindows();
         orv::platform::ShutdownToolbox();
     }

@@ -1,0 +1,252 @@
+// Windows built from static definitions: opening, saved positions, messages, closing, drawing.
+#include <map>
+
+#include "shell/window/GenDrawing.h"
+#include "shell/window/SmallPanes.h"
+#include "toolkit_fixture.h"
+
+using namespace orv;
+
+namespace {
+
+std::vector<short> gMessages;
+short gAnswerClose = 1;
+short Record(short m, WINDOWDEF*, const WDMessageArg&) {
+    gMessages.push_back(m);
+    return m == 2 ? gAnswerClose : 0;
+}
+
+// Custom panes that fill their rectangle in a colour code.
+uint32_t gColours[5] = {11, 0xFF20C040, 0xFE000000 | (0x55u << 16) | (0xFFu << 8) | 0xFF, 3, 0};
+void FillPane(WDLISTITEM* p, DialogPtr d) {
+    Rect r = WDPaneRect(d, p);
+    EraseCRect(&r, 1, gColours[p->item - 1]);
+}
+USERCUSTOM_DEF gFill{FillPane, nullptr, nullptr, nullptr};
+
+class WindowTest : public orvtest::ToolkitTest {
+protected:
+    void SetUp() override {
+        ToolkitTest::SetUp();
+        gMessages.clear();
+        gAnswerClose = 1;
+    }
+    WINDOWDEF Def(uint32_t flags, short id = 0) {
+        WINDOWDEF wd;
+        wd.dialogID = 1000;
+        wd.flags = flags;
+        wd.paneCount = 3;
+        wd.panes = panes;
+        wd.messages = Record;
+        wd.windowID = id;
+        return wd;
+    }
+    static void SavePosition(short id, uint32_t flags, short top, short left, short bottom, short right) {
+        SaveIntegerWithKeyIndexPreferences(20, "AppWindows/WDFlags", id, static_cast<int32_t>(flags));
+        SaveIntegerWithKeyIndexPreferences(20, "AppWindows/top", id, top);
+        SaveIntegerWithKeyIndexPreferences(20, "AppWindows/bottom", id, bottom);
+        SaveIntegerWithKeyIndexPreferences(20, "AppWindows/left", id, left);
+        SaveIntegerWithKeyIndexPreferences(20, "AppWindows/right", id, right);
+    }
+    WDLISTITEM panes[3] = {{1, 15, 0, &gFill}, {2, 15, 0, &gFill}, {3, 15, 0, &gFill}};
+};
+
+TEST_F(WindowTest, OpensAtSavedPositionAndDrawsItsPanes) {
+    SavePosition(7, kWDOpen, 5, 40, 405, 440);  // the top is under the menu bar
+    WINDOWDEF wd = Def(kWDFromTemplate | kWDPaneWindow | kWDGrowIcon, 7);
+    ASSERT_EQ(WDOpenWindow(&wd), 1);
+    ASSERT_NE(wd.dialog, nullptr);
+    EXPECT_EQ(gMessages, (std::vector<short>{5, 1}));
+    Rect g = wd.dialog->GlobalBounds();
+    EXPECT_EQ(g.top, 22);
+    EXPECT_EQ(g.left, 40);
+    EXPECT_EQ(g.Height(), 383);
+    EXPECT_EQ(g.Width(), 400);
+    EXPECT_TRUE(wd.dialog->Visible());  // saved as open and shown
+    Pump();
+    EXPECT_EQ(gMessages.back(), 10);
+    const platform::Port& port = wd.dialog->GetPort();
+    for (int i = 0; i < 3; ++i) {
+        Rect r = WDPaneRect(wd.dialog, &panes[i]);
+        EXPECT_EQ(port.PixelAt(r.left + 3, r.top + 3), ColourCodeToRGB(gColours[i])) << "pane " << i + 1;
+    }
+    EXPECT_EQ(ColourCodeToRGB(gColours[1]), 0x20C040u);
+    EXPECT_EQ(port.PixelAt(300, 5), 0xFFFFFFu);  // between panes: the background
+    WDCloseWDWindow(&wd);
+}
+
+TEST_F(WindowTest, OpenCloseAndReshowMessages) {
+    struct Case {
+        const char* name;
+        uint32_t flags;
+        bool second;  // open again after the first open
+        std::vector<short> messages;
+        bool open, visible;
+    } cases[] = {
+        {"close after open", kWDFromTemplate | kWDCloseAfterOpen | kWDVisibleByDefault, false, {5, 1, 2}, false, false},
+        {"built hidden", kWDFromTemplate, false, {5, 1}, true, false},
+        {"shown by default", kWDFromTemplate | kWDVisibleByDefault, false, {5, 1}, true, true},
+        {"re-show", kWDFromTemplate, true, {5, 1, 7}, true, true},
+        {"never re-show", kWDFromTemplate | kWDNeverReshow, true, {5, 1}, true, false},
+        {"not buildable", 0, false, {}, false, false},
+    };
+    for (const auto& c : cases) {
+        gMessages.clear();
+        WINDOWDEF wd = Def(c.flags);
+        WDOpenWindow(&wd);
+        if (c.second) {
+            EXPECT_EQ(WDOpenWindow(&wd), 0) << c.name;
+        }
+        EXPECT_EQ(gMessages, c.messages) << c.name;
+        EXPECT_EQ((wd.flags & kWDOpen) != 0, c.open) << c.name;
+        EXPECT_EQ(wd.dialog != nullptr && WDIsWindowVisible(wd.dialog) == 1, c.visible) << c.name;
+        WDDisposeWindow(&wd);
+    }
+}
+
+TEST_F(WindowTest, SavedFlagsAndSizes) {
+    struct Case {
+        const char* name;
+        uint32_t savedFlags;
+        uint32_t flags;
+        short minH, minW;
+        bool visible;
+        int width, height;
+    } cases[] = {
+        {"open and hidden", kWDOpen | kWDHidden, kWDFromTemplate | kWDVisibleByDefault, 0, 0, false, 300, 200},
+        {"open and shown", kWDOpen, kWDFromTemplate, 0, 0, true, 300, 200},
+        {"position only", kWDOpen, kWDFromTemplate | kWDPositionOnly, 0, 0, true, 300, 200},
+        {"raised to minimum", kWDOpen, kWDFromTemplate | kWDMinMaxValid, 250, 350, true, 350, 250},
+    };
+    for (const auto& c : cases) {
+        SavePosition(9, c.savedFlags, 100, 100, 300, 400);
+        WINDOWDEF wd = Def(c.flags, 9);
+        wd.minSize[0] = c.minH;
+        wd.minSize[1] = c.minW;
+        wd.maxSize[0] = 120;  // the maximum is not applied at open
+        wd.maxSize[1] = 120;
+        ASSERT_EQ(WDOpenWindow(&wd), 1) << c.name;
+        EXPECT_EQ(wd.dialog->Visible(), c.visible) << c.name;
+        EXPECT_EQ(wd.dialog->GlobalBounds().Width(), c.width) << c.name;
+        EXPECT_EQ(wd.dialog->GlobalBounds().Height(), c.height) << c.name;
+        EXPECT_EQ(wd.dialog->GlobalBounds().top, 100) << c.name;
+        WDDisposeWindow(&wd);
+    }
+}
+
+TEST_F(WindowTest, ClosingRulesAndPositionSaves) {
+    // A window that refuses to close stays; one without a callback always closes.
+    WINDOWDEF wd = Def(kWDFromTemplate | kWDVisibleByDefault, 11);
+    WDOpenWindow(&wd);
+    gAnswerClose = 0;
+    WDCloseWindow(wd.dialog);
+    EXPECT_TRUE(wd.flags & kWDOpen);
+    wd.messages = nullptr;
+    WDCloseWindow(wd.dialog);
+    EXPECT_FALSE(wd.flags & kWDOpen);
+    int32_t saved = 0;
+    EXPECT_FALSE(GetIntegerWithKeyIndexPreferences(20, "AppWindows/WDFlags", 11, 4, &saved));
+
+    // A plain dialog saves its position when it closes.
+    gAnswerClose = 1;
+    WINDOWDEF plain = Def(kWDPlainDialog | kWDVisibleByDefault, 12);
+    WDOpenWindow(&plain);
+    plain.dialog->MoveTo(210, 220);
+    WDCloseWDWindow(&plain);
+    int16_t top = 0, left = 0;
+    EXPECT_TRUE(GetIntegerWithKeyIndexPreferences(20, "AppWindows/top", 12, 2, &top));
+    GetIntegerWithKeyIndexPreferences(20, "AppWindows/left", 12, 2, &left);
+    EXPECT_EQ(top, 220);
+    EXPECT_EQ(left, 210);
+
+    // Hide-only windows keep their dialog.
+    WINDOWDEF hide = Def(kWDFromTemplate | kWDHideOnClose | kWDVisibleByDefault);
+    WDOpenWindow(&hide);
+    DialogPtr d = hide.dialog;
+    gMessages.clear();
+    WDCloseWDWindow(&hide);
+    EXPECT_EQ(gMessages, (std::vector<short>{6}));
+    EXPECT_TRUE(platform::WindowAlive(d));
+    EXPECT_EQ(WDIsWindowVisible(d), 0);
+    WDDisposeWindow(&hide);
+}
+
+short gClosed = 0;
+short CountClose(WDLISTITEM*) { return ++gClosed; }
+
+TEST_F(WindowTest, ShutDownSavesListedWindowsAndClosesPanesOfPaneWindows) {
+    MPANE_METHODS saved = PaneMethods[7];
+    PaneMethods[7].Close = CountClose;
+    WDLISTITEM p7[1] = {{1, 7, 0, nullptr}};
+    WINDOWDEF pane = Def(kWDFromTemplate | kWDPaneWindow | kWDVisibleByDefault, 21);
+    pane.panes = p7;
+    pane.paneCount = 1;
+    WINDOWDEF plainWin = Def(kWDFromTemplate | kWDVisibleByDefault, 22);
+    plainWin.panes = p7;
+    plainWin.paneCount = 1;
+    WINDOWDEF unlisted = Def(kWDFromTemplate | kWDNoWindowMenu | kWDVisibleByDefault, 23);
+    WDOpenWindow(&pane);
+    WDOpenWindow(&plainWin);
+    WDOpenWindow(&unlisted);
+    gMessages.clear();
+    gClosed = 0;
+    WDSendShutDownMessages();
+    EXPECT_EQ(gMessages, (std::vector<short>{3, 3}));
+    EXPECT_EQ(gClosed, 1);
+    int32_t f = 0;
+    EXPECT_TRUE(GetIntegerWithKeyIndexPreferences(20, "AppWindows/WDFlags", 21, 4, &f));
+    EXPECT_FALSE(GetIntegerWithKeyIndexPreferences(20, "AppWindows/WDFlags", 23, 4, &f));
+    PaneMethods[7] = saved;
+    for (WINDOWDEF* w : {&pane, &plainWin, &unlisted}) WDDisposeWindow(w);
+}
+
+TEST_F(WindowTest, DialogItemQueriesPreferOwnRectangles) {
+    WDLISTITEM own[2] = {{1, 0, 0, nullptr, 5, 6, 30, 40}, {2, 0, 0, nullptr}};
+    WINDOWDEF wd = Def(kWDFromTemplate);
+    wd.panes = own;
+    wd.paneCount = 2;
+    WDOpenWindow(&wd);
+    short kind = 99;
+    void* h = &kind;
+    Rect r;
+    WDGetDialogItem(wd.dialog, 1, &kind, &h, &r);
+    EXPECT_EQ(r, platform::MakeRect(5, 6, 35, 46));
+    EXPECT_EQ(kind, 0);
+    EXPECT_EQ(h, nullptr);
+    WDGetDialogItem(wd.dialog, 4, &kind, &h, &r);
+    EXPECT_EQ(kind, static_cast<short>(platform::ItemKind::kControl));
+    EXPECT_NE(h, nullptr);
+    WDGetDialogItemRect(wd.dialog, 1, &r);
+    EXPECT_EQ(r, platform::MakeRect(10, 10, 110, 60));
+    short mm[4];
+    WDGetWindowMinMaxSize(wd.dialog, mm);
+    EXPECT_EQ((std::vector<short>{mm[0], mm[1], mm[2], mm[3]}), (std::vector<short>{64, 64, 1000, 1000}));
+    WDDisposeWindow(&wd);
+}
+
+TEST_F(WindowTest, BadDefinitionsAreHarmless) {
+    // Panes off the window, overlapping, with unknown types or without data; a missing template.
+    WDLISTITEM odd[4] = {{1, 15, 0, nullptr, 900, 900, 50, 50}, {1, 11, 0, nullptr}, {2, 40, 0, nullptr}, {99, 8, 0, nullptr}};
+    WINDOWDEF wd = Def(kWDFromTemplate | kWDPaneWindow | kWDVisibleByDefault);
+    wd.panes = odd;
+    wd.paneCount = 4;
+    EXPECT_EQ(WDOpenWindow(&wd), 1);
+    Pump();
+    EventRecord e;
+    e.where = G(wd.dialog, 20, 20);
+    WDMouseClick(wd.dialog, &e);
+    WDSizeWindow(&wd, 10, 10);
+    WDDisposeWindow(&wd);
+
+    WINDOWDEF missing = Def(kWDFromTemplate);
+    missing.dialogID = 30123;
+    orv::platform::ScriptKey(orv::platform::ScriptNowMs() + 50, platform::kChReturn);  // closes the stop alert
+    EXPECT_EQ(WDOpenWindow(&missing), 0);
+    EXPECT_FALSE(missing.flags & kWDOpen);
+    EXPECT_EQ(WDIsWindowVisible(nullptr), 0);
+    WDCloseWDWindow(&missing);
+    WDCloseWDWindow(nullptr);
+    EXPECT_EQ(WDOpenWindow(nullptr), 0);
+}
+
+}  // namespace
