@@ -345,7 +345,10 @@ int CompareCueNumbers(const char* a, const char* b) {
     for (std::size_t i = 0;; ++i) {
         if (!a[i]) return b[i] ? -1 : 0;
         if (!b[i]) return 1;
-        if (a[i] == '.') pastDot = true;
+        // A "." at this place in either text counts: with only a's checked, texts that hold
+        // characters sorting below "." compared differently one way round than the other,
+        // and a sort given such an order can run out of its range.
+        if (a[i] == '.' || b[i] == '.') pastDot = true;
         if (a[i] == b[i]) continue;
         const int diff = static_cast<unsigned char>(a[i]) - static_cast<unsigned char>(b[i]);
         if (!pastDot) {

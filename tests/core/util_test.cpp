@@ -227,6 +227,11 @@ TEST(UtilOther, CueNumbersSortAsNumbers) {
     EXPECT_EQ(CompareCueNumbers("", ""), 0);
     EXPECT_EQ(CompareCueNumbers("", "1"), -1);
     EXPECT_EQ(CompareCueNumbers("2:5", "12:1"), -1);
+
+    // Any two texts compare the same both ways round, also with characters below ".".
+    const std::vector<const char*> odd = {",1", ".5", "-3", "1.-", "1. ", "1:", "1:2", "A", "", "1..2", " 7"};
+    for (const char* x : odd)
+        for (const char* y : odd) EXPECT_EQ(CompareCueNumbers(x, y), -CompareCueNumbers(y, x)) << x << " vs " << y;
 }
 
 TEST(UtilOther, RandomSequence) {
