@@ -1,0 +1,238 @@
+// The event loop: the interface timer, event handlers, keyboard dispatch and undo.
+#include "shell/keyboard.h"
+#include "shell/window/Alerts.h"
+#include "toolkit_fixture.h"
+
+using namespace orv;
+using platform::ScriptClick;
+using platform::ScriptKey;
+using platform::ScriptNowMs;
+
+namespace {
+
+int gTicks = 0, gCueWindow = 0;
+void CountTicks() { ++gTicks; }
+void CountCueWindow(short) { ++gCueWindow; }
+
+class EventLoopTest : public orvtest::ToolkitTest {
+protected:
+    void SetUp() override {
+        ToolkitTest::SetUp();
+        gTicks = gCueWindow = 0;
+        EventLoopServices s{};
+        s.WriteOutTicks = CountTicks;
+        s.CueWindowThread = CountCueWindow;
+        gEventLoopServices.Install(s);
+    }
+    void TearDown() override {
+        gEventLoopServices.Reset();
+        InstallQuorlaPresetWantsKeyPress(nullptr);
+        InstallDotmuraWantsKeyPress(nullptr);
+        KeyChecking(1);
+        ClearUndo();
+        ToolkitTest::TearDown();
+    }
+};
+
+TEST_F(EventLoopTest, InterfaceTimerRunsTheIdlePassAt12Point5Hz) {
+    uint64_t before = IdlePassCount();
+    EventLoop(2.0);
+    EXPECT_EQ(IdlePassCount() - before, 25u);
+    EXPECT_EQ(gTicks, 25);
+    EXPECT_EQ(gCueWindow, 25);
+    EXPECT_EQ(running, 1);
+}
+
+// A key opens an information alert (no filter of the program's); the timer keeps running.
+uint8_t OpenAlert(EventRecord* e) {
+    if ((e->message & 0xFF) == 'a') VaAlert(0, "busy");
+    return 0;
+}
+
+int gPassesUnderAlert = 0;
+void CountUnderAlert(short) {
+    platform::Window* front = platform::FrontToolboxWindow();
+    if (front && front->templateId == 140) ++gPassesUnderAlert;
+}
+
+TEST_F(EventLoopTest, TimerKeepsRunningWhileAModalDialogIsOpen) {
+    WINDOWDEF wd;
+    wd.dialogID = 1000;
+    wd.flags = kWDFromTemplate | kWDVisibleByDefault;
+    WDOpenWindow(&wd);
+    InstallQuorlaPresetWantsKeyPress(OpenAlert);
+    ScriptKey(100, 'a');
+    ScriptKey(2100, 13);  // the alert is up from 0.1 s to 2.1 s
+    gPassesUnderAlert = 0;
+    AddIdlePassHook(CountUnderAlert);
+    EventLoop(2.3);
+    RemoveIdlePassHook(CountUnderAlert);
+    EXPECT_GE(gPassesUnderAlert, 24);
+    EXPECT_LE(gPassesUnderAlert, 26);
+    EXPECT_GE(gTicks, 28);
+    EXPECT_LE(gTicks, 29);
+    WDDisposeWindow(&wd);
+}
+
+std::vector<std::string> gKeyCalls;
+uint8_t PixelHook(EventRecord* e) {
+    gKeyCalls.push_back("pixel");
+    return (e->message & 0xFF) == 'p';
+}
+uint8_t PresetHook(EventRecord*) {
+    gKeyCalls.push_back("preset");
+    return 1;
+}
+short FocusKey(short m, WDLISTITEM*, const FocusArgs& a) {
+    if (m == 5)
+        gKeyCalls.push_back(std::string("pane:") + char(a.event->message & 0xFF) +
+                            (a.event->what == autoKey ? "+" : (a.event->what == keyUp ? "^" : "")));
+    return 0;
+}
+
+TEST_F(EventLoopTest, KeysReachHooksAndTheFocusedPane) {
+    MPANE_METHODS saved = PaneMethods[7];
+    PaneMethods[7].EventFocus = FocusKey;
+    WDLISTITEM panes[1] = {{1, 7, 0, nullptr}};
+    WINDOWDEF wd;
+    wd.dialogID = 1000;
+    wd.flags = kWDFromTemplate | kWDPaneWindow | kWDVisibleByDefault;
+    wd.panes = panes;
+    wd.paneCount = 1;
+    WDOpenWindow(&wd);
+    EventFocus(1, FocusArgs{wd.dialog, &panes[0]});
+    InstallDotmuraWantsKeyPress(PixelHook);
+    InstallQuorlaPresetWantsKeyPress(PresetHook);
+    struct Case {
+        const char* name;
+        std::function<void()> setup;
+        std::vector<std::string> calls;
+    } cases[] = {
+        // Key-up events are dispatched as well.
+        {"both hooks", [] { ScriptKey(ScriptNowMs() + 10, 'k'); },
+         {"pixel", "preset", "pane:k", "pixel", "preset", "pane:k^"}},
+        {"pixel hook takes it", [] { ScriptKey(ScriptNowMs() + 10, 'p'); }, {"pixel", "pane:p", "pixel", "pane:p^"}},
+        {"repeats skip the hooks", [] { ScriptKey(ScriptNowMs() + 10, 'r', 0, 560); },
+         {"pixel", "preset", "pane:r", "pane:r+", "pixel", "preset", "pane:r^"}},
+        {"key handling off", [] {
+             KeyChecking(0);
+             ScriptKey(ScriptNowMs() + 10, 'k');
+         }, {}},
+    };
+    for (const auto& c : cases) {
+        KeyChecking(1);
+        gKeyCalls.clear();
+        c.setup();
+        Pump();
+        EXPECT_EQ(gKeyCalls, c.calls) << c.name;
+    }
+    KeyChecking(1);
+    // A plain dialog in front keeps keys away from this dispatch.
+    platform::Window* plain = platform::NewDialogFromTemplate(1001, true);
+    plain->Show();
+    EXPECT_EQ(KeyChecking(2), 0);
+    gKeyCalls.clear();
+    ScriptKey(ScriptNowMs() + 10, 'k');
+    Pump();
+    EXPECT_TRUE(gKeyCalls.empty());
+    platform::DisposeToolboxWindow(plain);
+    PaneMethods[7] = saved;
+    WDDisposeWindow(&wd);
+}
+
+TEST_F(EventLoopTest, CheckAbortTakesOnlyKeys) {
+    EXPECT_EQ(CheckAbort(0), 0);
+    EventRecord click;
+    click.what = mouseDown;
+    platform::PostToolboxEvent(click);
+    EventRecord esc;
+    esc.what = keyDown;
+    esc.message = 27;
+    platform::PostToolboxEvent(esc);
+    EXPECT_EQ(CheckAbort(0), 1);
+    EventRecord cmdDot = esc;
+    cmdDot.message = '.';
+    cmdDot.modifiers = cmdKey;
+    platform::PostToolboxEvent(cmdDot);
+    EXPECT_EQ(CheckAbort(0), 1);
+    EventRecord left;
+    EXPECT_TRUE(platform::TakePendingEvent(1u << mouseDown, left));  // the click is still there
+}
+
+int gUndone = 0;
+void UndoIt() {
+    gUndone += IsUndo();
+}
+
+TEST_F(EventLoopTest, OneUndoIsKept) {
+    UNDO u{"Move Cue"};
+    EXPECT_EQ(UndoAvailable(), nullptr);
+    SetUndo(&u, UndoIt);
+    EXPECT_STREQ(UndoAvailable(), "Move Cue");
+    Undo();
+    Undo();
+    EXPECT_EQ(gUndone, 2);  // the undo stays current; IsUndo was 1 while it ran
+    EXPECT_EQ(IsUndo(), 0);
+    UNDO other{"Delete"};
+    SetUndo(&other, UndoIt);
+    EXPECT_STREQ(UndoAvailable(), "Delete");
+    ClearUndo();
+    EXPECT_EQ(UndoAvailable(), nullptr);
+    Undo();
+    EXPECT_EQ(gUndone, 2);
+}
+
+std::vector<short> gMsgs;
+short Msgs(short m, WINDOWDEF*, const WDMessageArg&) {
+    gMsgs.push_back(m);
+    return m == 2;
+}
+
+TEST_F(EventLoopTest, WindowFrameClicks) {
+    WINDOWDEF wd;
+    wd.dialogID = 1000;
+    wd.flags = kWDFromTemplate | kWDVisibleByDefault;
+    wd.messages = Msgs;
+    WDOpenWindow(&wd);
+    Pump();
+    gMsgs.clear();
+    // A click in a background application first brings it to the front.
+    inBackground = 1;
+    ScriptClick(ScriptNowMs() + 10, G(wd.dialog, 5, 65));
+    Pump();
+    EXPECT_EQ(inBackground, 0);
+    EXPECT_EQ(gMsgs, (std::vector<short>{9, 9}));
+    // Dragging the title bar moves the window and tells it.
+    gMsgs.clear();
+    Point start = G(wd.dialog, 50, -10);
+    platform::ScriptDrag(ScriptNowMs() + 10, {start, Point{static_cast<short>(start.v + 40), static_cast<short>(start.h + 30)}}, 40);
+    Pump();
+    EXPECT_EQ(wd.dialog->GlobalBounds().left, 130);
+    EXPECT_EQ(wd.dialog->GlobalBounds().top, 140);
+    EXPECT_EQ(gMsgs, (std::vector<short>{8}));
+    // A zoom released outside the box changes nothing.
+    Rect before = wd.dialog->GlobalBounds();
+    Point zoom = G(wd.dialog, 290, -10);
+    platform::ScriptDrag(ScriptNowMs() + 10, {zoom, Point{400, 700}}, 40);
+    Pump();
+    EXPECT_EQ(wd.dialog->GlobalBounds(), before);
+    // A grow that ends where it started leaves the panes alone; a real one resizes.
+    Point grow = G(wd.dialog, 295, 195);
+    gMsgs.clear();
+    platform::ScriptDrag(ScriptNowMs() + 10, {grow, grow}, 40);
+    Pump();
+    EXPECT_TRUE(gMsgs.empty());
+    platform::ScriptDrag(ScriptNowMs() + 10, {grow, Point{static_cast<short>(grow.v + 50), static_cast<short>(grow.h + 20)}}, 40);
+    Pump();
+    EXPECT_EQ(wd.dialog->GlobalBounds().Width(), 320);
+    EXPECT_EQ(wd.dialog->GlobalBounds().Height(), 250);
+    EXPECT_EQ(gMsgs, (std::vector<short>{11, 10}));  // resized, then drawn
+    // The close box closes it.
+    gMsgs.clear();
+    ScriptClick(ScriptNowMs() + 10, G(wd.dialog, 8, -10));
+    Pump();
+    EXPECT_EQ(gMsgs, (std::vector<short>{2}));
+    EXPECT_FALSE(wd.flags & kWDOpen);
+}
+
+}  // namespace
