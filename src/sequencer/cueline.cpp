@@ -382,8 +382,9 @@ bool GetSequenceCueFromXML(int i, int j, THE_SEQ_CUE* cue) {
     integer16("SeqCue/CueEnd.frames", &cue->CueEnd.frames);
     auto string = [&](const char* key, char** field, std::size_t max) {
         std::optional<std::string> value;
-        if (GetCStringWith2DKeyIndexPreferencesStrdup(kPrefsSettings, key, 0, i, j, &value, max) && value)
-            *field = mystrdupNONULL(value->c_str());
+        // A stored empty text comes back empty, not absent.
+        if (GetCStringWith2DKeyIndexPreferencesStrdup(kPrefsSettings, key, 0, i, j, &value, max))
+            *field = mystrdupNONULL(value ? value->c_str() : "");
     };
     string("SeqCue/Comment", &cue->Comment, 512);
     string("SeqCue/CueNumber", &cue->CueNumber, 512);

@@ -1,6 +1,10 @@
 #include "sequencer/fileref.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
 
 #include <array>
 #include <cstring>
@@ -203,6 +207,116 @@ void StringToBlock(const char* text, unsigned char* first, unsigned char* end) {
 void StringToStruct(const char* text, void* data, long len) {
     auto* p = static_cast<unsigned char*>(data);
     StringToBlock(text, p, p + (len > 0 ? len : 0));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Text files
+
+int FSReadLine(int file, long max, char* buf) {
+    if (buf == nullptr || max < 3)
+        return -1;
+    long used = 0;  // room is kept for the LF and the NUL
+    while (used < max - 2) {
+        char c = 0;
+        const ssize_t n = ::read(file, &c, 1);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (n == 0)
+            return kEndOfFile;
+        if (c == '\r' || c == '\n')
+            break;
+        buf[used++] = c;
+    }
+    // A line longer than the buffer is cut here; the rest follows as the next line.
+    buf[used] = '\n';
+    buf[used + 1] = '\0';
+    return 0;
+}
+
+int WriteFSString(int file, const char* text) {
+    if (text == nullptr)
+        return -1;
+    std::size_t done = 0;
+    const std::size_t size = std::strlen(text);
+    while (done < size) {
+        const ssize_t n = ::write(file, text + done, size - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+int WriteFSChar(int file, int16_t ch) {
+    const char c = static_cast<char>(ch);
+    return ::write(file, &c, 1) == 1 ? 0 : errno;
+}
+
+int PrintFSString(int file, const char* format, ...) {
+    if (format == nullptr)
+        return -1;
+    char text[8192];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    if (text[0] == '\0')
+        return -1;
+    return WriteFSString(file, text);
+}
+
+int FSReadBlock(int file, long offset, long count, void* buf) {
+    if (buf == nullptr || count < 0 || offset < 0)
+        return -1;
+    long done = 0;
+    while (done < count) {
+        const ssize_t n = ::pread(file, static_cast<char*>(buf) + done, static_cast<std::size_t>(count - done),
+                                  offset + done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (n == 0)
+            return kEndOfFile;
+        done += n;
+    }
+    return 0;
+}
+
+int getcFromHandle(TEXTFROMHANDLE* src) {
+    if (src == nullptr || src->position >= static_cast<long>(src->data.size())) {
+        if (src != nullptr)
+            src->endOfData = 1;
+        return -1;
+    }
+    return static_cast<unsigned char>(src->data[static_cast<std::size_t>(src->position++)]);
+}
+
+char* fgetsFromHandle(char* buf, int max, TEXTFROMHANDLE* src) {
+    if (buf == nullptr || max < 2 || src == nullptr)
+        return nullptr;
+    int used = 0;
+    while (used < max - 1) {
+        const int c = getcFromHandle(src);
+        if (c < 0)
+            break;
+        if (c == '\r' || c == '\n') {
+            buf[used++] = '\n';
+            break;
+        }
+        buf[used++] = static_cast<char>(c);
+    }
+    if (used == 0)
+        return nullptr;
+    buf[used] = '\0';
+    return buf;
 }
 
 // ---------------------------------------------------------------------------------------------

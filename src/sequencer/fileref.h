@@ -44,6 +44,29 @@ void BlockToString(char* out, const unsigned char* first, const unsigned char* e
 void StringToStruct(const char* text, void* data, long len);
 void StringToBlock(const char* text, unsigned char* first, unsigned char* end);
 
+// Text and block I/O on open files (POSIX descriptors). Results are 0 or an error number;
+// kEndOfFile when a read found no more bytes.
+constexpr int kEndOfFile = -39;
+// One line: bytes up to a CR or LF (consumed), stored with one LF and a NUL; at most `max`
+// bytes are read (a longer line is cut there and the rest comes as the next line).
+// kEndOfFile when no line end came: the bytes since the last line end are not returned.
+int FSReadLine(int file, long max, char* buf);
+int WriteFSString(int file, const char* text);  // -1 for a null text
+int WriteFSChar(int file, int16_t ch);
+// -1 when the format is null or the text it makes is empty (nothing is written then).
+[[gnu::format(printf, 2, 3)]] int PrintFSString(int file, const char* format, ...);
+int FSReadBlock(int file, long offset, long count, void* buf);
+
+// Text held in memory (a resource), read line by line: a CR becomes LF and ends the line; a
+// last line without a line end is still returned.
+struct TEXTFROMHANDLE {
+    std::string_view data;
+    long position = 0;
+    int16_t endOfData = 0;
+};
+char* fgetsFromHandle(char* buf, int max, TEXTFROMHANDLE* src);
+int getcFromHandle(TEXTFROMHANDLE* src);
+
 // Splits file bytes into lines as the show reader sees them: a CR or LF ends a line, each
 // line is handed on with one LF; a CR LF pair gives the line and then an empty line; a last
 // line without a line end is not a line (it is reported through `unterminated`). Lines longer

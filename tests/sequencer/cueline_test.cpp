@@ -1,5 +1,8 @@
 // The cue line: exact form, round trips, texts that need escaping, short and broken lines;
 // file-reference texts and letter-hex.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "seq_fixture.h"
 #include "sequencer/fileref.h"
 #include "sequencer/textfield.h"
@@ -220,6 +223,46 @@ TEST_F(FileRefTest, FileCuesShareOneTextBuffer) {
     FileNameToSpecialCueData(2, &a, nullptr);
     FileNameToSpecialCueData(2, &b, nullptr);
     EXPECT_EQ(a.SpecialCueData, nullptr);
+}
+
+}  // namespace
+}  // namespace seqtest
+
+namespace seqtest {
+namespace {
+
+TEST(TextFiles, ReadLinesWriteTextsAndReadBlocks) {
+    orvtest::TempDir dir;
+    const std::string path = dir.str() + "/t.txt";
+    orvtest::WriteFile(path, "abc\r\ndef\r");
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    char buf[16];
+    std::vector<std::string> lines;
+    int result = 0;
+    while ((result = FSReadLine(fd, sizeof buf, buf)) == 0)
+        lines.emplace_back(buf);
+    EXPECT_EQ(lines, (std::vector<std::string>{"abc\n", "\n", "def\n"}));
+    EXPECT_EQ(result, kEndOfFile);
+    char block[3] = {};
+    EXPECT_EQ(FSReadBlock(fd, 4, 3, block), 0);
+    EXPECT_EQ(std::string(block, 3), "\nde");  // bytes 4..6
+    EXPECT_EQ(FSReadBlock(fd, 8, 4, block), kEndOfFile);
+    ::close(fd);
+
+    const int out = ::open(path.c_str(), O_WRONLY | O_TRUNC);
+    EXPECT_EQ(PrintFSString(out, "%s", ""), -1);
+    EXPECT_EQ(PrintFSString(out, "%d-%s", 7, "x"), 0);
+    EXPECT_EQ(WriteFSChar(out, '!'), 0);
+    EXPECT_EQ(WriteFSString(out, nullptr), -1);
+    ::close(out);
+    EXPECT_EQ(orvtest::ReadFile(path), "7-x!");
+
+    TEXTFROMHANDLE text{"one\rtwo", 0, 0};
+    EXPECT_STREQ(fgetsFromHandle(buf, sizeof buf, &text), "one\n");
+    EXPECT_STREQ(fgetsFromHandle(buf, sizeof buf, &text), "two") << "a resource's last line is read";
+    EXPECT_EQ(fgetsFromHandle(buf, sizeof buf, &text), nullptr);
+    EXPECT_EQ(text.endOfData, 1);
 }
 
 }  // namespace

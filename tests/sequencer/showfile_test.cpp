@@ -6,6 +6,8 @@
 #include <filesystem>
 
 #include "seq_fixture.h"
+#include "core/folders.h"
+#include "core/prefs.h"
 #include "sequencer/fileref.h"
 #include "support/test_support.h"
 
@@ -392,6 +394,70 @@ TEST_F(ShowFileTest, ReplaceAndMergeAndShowsWithoutSomeSections) {
     ASSERT_FALSE(Load(path, 0));
     EXPECT_EQ(ListNames(), (std::vector<std::string>{"The First CueList"}));
     EXPECT_EQ(GetCurrentCueListTrack(), NodeTrack(GetFirstNode(GetTheTrackList())));
+}
+
+}  // namespace
+}  // namespace seqtest
+
+namespace seqtest {
+namespace {
+
+// The preference store lives in a folder of its own for these tests.
+class ShowPrefsTest : public ShowFileTest {
+protected:
+    void SetUp() override {
+        ShowFileTest::SetUp();
+        SetApplicationFolders(appDir.str());
+        ResetPreferencesStore();
+        LoadPreferencesFile(kPrefsSettings);
+    }
+    void TearDown() override {
+        ResetPreferencesStore();
+        ShowFileTest::TearDown();
+    }
+    orvtest::TempDir appDir;
+};
+
+TEST_F(ShowPrefsTest, TheStartUpShowIsTheOneNamedInThePreferences) {
+    orvtest::TempDir dir;
+    const std::string path = dir.str() + "/startup.show";
+    orvtest::WriteFile(path, "=Track_List\r[1,Opening,ABS\r]\r\r");
+    SaveCStringPreferences(kPrefsSettings, "Show/Name", FSSpecToString(FileSpecFromPath(path)).c_str());
+    LoadShowAtStartup();
+    EXPECT_EQ(ListNames(), (std::vector<std::string>{"Opening"}));
+    EXPECT_EQ(GetCurrentpShowFileName(), "startup.show");
+    EXPECT_FALSE(ShowHasUnsavedChanges());
+
+    // A stored name whose file is gone loads nothing and keeps what is there.
+    fs::remove(path);
+    LoadShowAtStartup();
+    EXPECT_EQ(ListNames(), (std::vector<std::string>{"Opening"}));
+    SaveCStringPreferences(kPrefsSettings, "Show/Name", "");
+}
+
+TEST_F(ShowPrefsTest, ACueKeepsItsFieldsThroughThePreferenceKeys) {
+    THE_SEQ_CUE cue = MakeCue(1234, 5);
+    cue.Flags = kCueSelected;
+    cue.lData8 = -99;
+    cue.CueEnd = Secs(2, 3);
+    cue.Comment = const_cast<char*>("trigger, comma");
+    SaveSequenceCueToXML(3, 4, &cue);
+    THE_SEQ_CUE back{};
+    back.Macro_s = mystrdup("freed first");
+    ASSERT_TRUE(GetSequenceCueFromXML(3, 4, &back));
+    EXPECT_EQ(back.Flags, kCueSelected) << "the preference keys keep the selection mark";
+    EXPECT_EQ(back.DeviceType, kRecorder);
+    EXPECT_EQ(back.lData8, -99);
+    EXPECT_EQ(TimeToTicks(back.CueStart), 1234);
+    EXPECT_EQ(CompareFrames(&back.CueEnd, &cue.CueEnd), 0);
+    EXPECT_STREQ(back.Comment, "trigger, comma");
+    ASSERT_NE(back.Macro_s, nullptr);
+    EXPECT_STREQ(back.Macro_s, "") << "a null text comes back empty";
+    DeleteTheSeqCue(&back);
+    THE_SEQ_CUE never{};
+    never.Data1 = 77;
+    EXPECT_FALSE(GetSequenceCueFromXML(98, 99, &never));
+    EXPECT_EQ(never.Data1, 77);
 }
 
 }  // namespace
