@@ -60,10 +60,17 @@ bool Pause(ONETCPIPPORT* p, int ms) {
     return p->running.load();
 }
 
-void ClearOutput(ONETCPIPPORT* p) {
-    std::lock_guard lock(p->outLock);
-    p->outQueue.clear();
-    p->overflowLogged = false;
+// Writers may send on a connected socket directly (under outLock): the task takes the socket
+// away from them under the same lock before it closes it, so no writer ever uses a closed or
+// reused descriptor.
+void DetachSocket(ONETCPIPPORT* p, std::atomic<int>& field, net::Socket& s) {
+    {
+        std::lock_guard lock(p->outLock);
+        field.store(0);
+        p->outQueue.clear();
+        p->overflowLogged = false;
+    }
+    s.Close();
 }
 
 // Sends what the socket takes now from the output queue. False on a send error.
@@ -123,12 +130,11 @@ void openSocketsConnectThread(ONETCPIPPORT* p) {
             p->connected.store(1);
             p->statusChanged.store(1);
             ServeStream(p, s);
-            s.Close();
+            p->connected.store(0);
+            DetachSocket(p, p->clientSocket, s);
         }
         p->connected.store(0);
-        p->clientSocket.store(0);
         p->statusChanged.store(1);
-        ClearOutput(p);
         if (!Pause(p, gReconnectMs.load())) break;
     }
 }
@@ -162,11 +168,9 @@ void openSocketsListenerThread(ONETCPIPPORT* p) {
         p->connected.store(1);
         p->statusChanged.store(1);
         ServeStream(p, client);
-        client.Close();
-        p->acceptedSocket.store(0);
         p->connected.store(0);
+        DetachSocket(p, p->acceptedSocket, client);
         p->statusChanged.store(1);
-        ClearOutput(p);
     }
 }
 
@@ -536,6 +540,7 @@ short SendSocketTCPMessage(ONETCPIPPORT* p, long length, const void* bytes) {
     if (!p->connected.load()) return -1;
     bool dropped = false;
     bool logNow = false;
+    bool wakeTask = false;
     size_t queued;
     {
         std::lock_guard lock(p->outLock);
@@ -549,7 +554,19 @@ short SendSocketTCPMessage(ONETCPIPPORT* p, long length, const void* bytes) {
             p->overflowLogged = true;
         } else {
             const auto* b = static_cast<const uint8_t*>(bytes);
-            p->outQueue.insert(p->outQueue.end(), b, b + length);
+            long done = 0;
+            // Nothing waiting: hand the bytes to the socket at once (never blocking), and
+            // queue only what it does not take now.
+            int fd = type == kTCPClientPort ? p->clientSocket.load() : p->acceptedSocket.load();
+            if (queued == 0 && fd > 0) {
+                ssize_t n = ::send(fd, b, static_cast<size_t>(length), MSG_NOSIGNAL | MSG_DONTWAIT);
+                if (n > 0) {
+                    done = n;
+                    p->txTotal.fetch_add(static_cast<uint32_t>(n));
+                }
+            }
+            p->outQueue.insert(p->outQueue.end(), b + done, b + length);
+            wakeTask = !p->outQueue.empty();
         }
     }
     if (dropped) {
@@ -561,7 +578,7 @@ short SendSocketTCPMessage(ONETCPIPPORT* p, long length, const void* bytes) {
         return -1;
     }
     SetActivity(p->txActivity);
-    p->wake.Signal();
+    if (wakeTask) p->wake.Signal();
     return 0;
 }
 
