@@ -1,0 +1,347 @@
+#include "control/artnet.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "control/control_seams.h"
+#include "core/logs.h"
+#include "core/prefs.h"
+#include "devices/framework/identity.h"
+#include "engine/render.h"
+#include "platform/net/netpolicy.h"
+#include "platform/net/sockets.h"
+
+namespace orv {
+
+namespace net = platform::net;
+
+namespace {
+
+std::atomic<uint16_t> gPort{kArtNetPort};
+std::atomic<uint8_t> enableArtNet{0};
+std::atomic<uint8_t> artnetUseBroadcastArtnet{1};
+
+class SystemClock final : public ArtNetClock {
+public:
+    uint32_t Ticks() override {
+        using namespace std::chrono;
+        auto ms = duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+        return static_cast<uint32_t>(ms * 60 / 1000);
+    }
+    uint32_t Frames() override { return GetOrvaneOutputFrameCount(); }
+};
+
+// The node's one socket: bound to the node's port, used to receive and to send (so that every
+// packet leaves from port 6454, as nodes expect).
+class UdpTransport final : public ArtNetTransport {
+public:
+    net::Socket socket;
+    int Send(uint32_t address, const uint8_t* bytes, size_t length) override {
+        if (!socket) return -1;
+        ssize_t n = net::SendTo(socket, address, gPort.load(), bytes, length);
+        return n == static_cast<ssize_t>(length) ? 0 : -1;
+    }
+};
+
+// The port record of the node: the engine, its socket and its receive task.
+struct ArtNetRemote {
+    SystemClock clock;
+    UdpTransport transport;
+    ArtNetNode node{transport, clock};
+    net::WakeEvent wake;
+    std::thread task;
+    std::atomic<bool> running{false};
+};
+
+std::mutex gLock;  // creation and shut-down of TheArtNetRemote
+std::unique_ptr<ArtNetRemote> TheArtNetRemote;
+std::atomic<ArtNetNode*> gNode{nullptr};
+
+uint32_t AddressSetting(const char* key, uint32_t fallback) {
+    char text[64] = {};
+    uint32_t a = 0;
+    if (GetCStringPreferences(kPrefsSettings, key, text, sizeof text) && net::ParseDottedIPv4(text, &a)) return a;
+    return fallback;
+}
+
+// Receive task: every datagram on the port goes to the engine. The socket is non-blocking and
+// the task waits on it (or on the wake event that stops it); a flood is bounded by the socket's
+// receive buffer, and the engine's work per datagram is a check and one copy.
+void ReceiveARTNETTask(ArtNetRemote* r) {
+    std::vector<uint8_t> buffer(65536);
+    while (r->running.load()) {
+        int w = net::WaitReadable(r->transport.socket.fd(), 500, &r->wake);
+        if (w < 0) break;
+        if (w == 0) {
+            r->wake.Drain();
+            continue;
+        }
+        for (int i = 0; i < 256 && r->running.load(); ++i) {
+            uint32_t from = 0;
+            uint16_t fromPort = 0;
+            ssize_t n = net::ReceiveFrom(r->transport.socket, buffer.data(), buffer.size(), &from, &fromPort);
+            if (n < 0) break;
+            InetAddress sender;
+            sender.type = 2;
+            sender.port = fromPort;
+            sender.host = from;
+            ArtNetVerdict v = r->node.HandleDatagram(buffer.data(), static_cast<size_t>(n), sender);
+            if (v == ArtNetVerdict::DmxStored) {
+                uint8_t uni = buffer[14];
+                ControlStats().LogAndTimeArtnetInput(uni);
+                if (from != r->node.Config().localAddress) {
+                    ControlStats().glPerformance(1, 133);
+                    ControlStats().glPerformance(0, 133);
+                }
+            }
+        }
+    }
+}
+
+ArtNetNode* Node() { return gNode.load(std::memory_order_acquire); }
+
+ArtNetRemote* EnsureRemote() {
+    std::lock_guard lock(gLock);
+    if (!TheArtNetRemote) {
+        TheArtNetRemote = std::make_unique<ArtNetRemote>();
+        gNode.store(&TheArtNetRemote->node, std::memory_order_release);
+    }
+    return TheArtNetRemote.get();
+}
+
+}  // namespace
+
+// ---- Start-up ----------------------------------------------------------------------------------
+
+int32_t InitialiseArtNet() {
+    enableArtNet.store(1);
+    return 0;
+}
+
+bool GetArtNetEnabled() { return enableArtNet.load() != 0; }
+
+int32_t ArtNetStartupRemotePorts(unsigned char) {
+    ArtNetRemote* r = EnsureRemote();
+    r->node.MakeOutputPortMappings();
+    if (!enableArtNet.load() || r->node.IsOpen()) return 0;
+
+    ArtNetNodeConfig c = r->node.Config();
+    uint32_t bind = AddressSetting("Artnet/bindAddress", net::kAnyAddress);
+    c.broadcastAddress = AddressSetting("Artnet/broadcastAddress", kArtNetLimitedBroadcast);
+    c.pollAddress = AddressSetting("Artnet/pollAddress", c.broadcastAddress);
+    uint32_t node = AddressSetting("Artnet/nodeAddress", 0);
+    if (!node) node = ControlPixelMap().GetMachineArtnetTCPIPfAddress();
+    if (!node) node = net::ApplyNetworkPolicy(bind, net::AddressUse::Bind);
+    if (!node) {
+        unsigned long info[2] = {0, 0};
+        MyGetOTInetGetInterfaceInfo(info);
+        node = net::ApplyNetworkPolicy(static_cast<uint32_t>(info[0]), net::AddressUse::Bind);
+    }
+    c.localAddress = node;
+    r->node.SetConfig(c);
+
+    int err = 0;
+    r->transport.socket = net::OpenUdp(bind, gPort.load(), &err);
+    if (!r->transport.socket) {
+        printToLog(kLogWrite, kLogStartup, 0, 0, "Art-Net: cannot open UDP port %u (error %d)", gPort.load(), err);
+        return 0;
+    }
+    r->node.Open();
+    r->running.store(true);
+    r->task = std::thread(ReceiveARTNETTask, r);
+    std::string local = net::DottedIPv4(c.localAddress);
+    InitPrintfDEBUG_INIT("Art-Net node on UDP port %u, node address %s\n", net::LocalPort(r->transport.socket),
+                         local.c_str());
+    return 0;
+}
+
+void ShutdownArtNet() {
+    std::lock_guard lock(gLock);
+    if (!TheArtNetRemote) return;
+    ArtNetRemote* r = TheArtNetRemote.get();
+    r->running.store(false);
+    r->wake.Signal();
+    if (r->task.joinable()) r->task.join();
+    r->node.Close();
+    r->transport.socket.Close();
+}
+
+void ResetArtNetForTest() {
+    ShutdownArtNet();
+    std::lock_guard lock(gLock);
+    gNode.store(nullptr);
+    TheArtNetRemote.reset();
+    enableArtNet.store(0);
+    artnetUseBroadcastArtnet.store(1);
+    gPort.store(kArtNetPort);
+}
+
+ArtNetNode* GetArtNetNode() { return Node(); }
+void SetArtNetPortForTest(uint16_t port) { gPort.store(port); }
+uint16_t GetArtNetLocalPort() {
+    std::lock_guard lock(gLock);
+    return TheArtNetRemote ? net::LocalPort(TheArtNetRemote->transport.socket) : 0;
+}
+
+// ---- Configuration -----------------------------------------------------------------------------
+
+namespace {
+const PREFS_ATTRIBUTE_KEY_VALUE theTZDMXOutputMode[] = {
+    {"kTZDMXOUTPUT_DontSendNoChange_15TickSpace", "No Change every 7 seconds", 0, kAttrKeyDefault},
+    {"kTZDMXOUTPUT_DontSendNoChange_1Second", "No Change every 1 second", 1, 0},
+    {"kTZDMXOUTPUT_DontSendNoChange_5Hz", "No Change 5Hz", 2, 0},
+    {"kTZDMXOUTPUT_SendContinuously", "Continuous Artnet", 10, 0},
+};
+std::atomic<int32_t> dmxOutputMode{0};
+}  // namespace
+
+const PREFS_ATTRIBUTE_KEY_VALUE* GetTZDMXOutputModeKeysAutoInit(unsigned long, unsigned long* count) {
+    if (count) *count = std::size(theTZDMXOutputMode);
+    return theTZDMXOutputMode;
+}
+
+int32_t SetTZOutputMode(long operation, long value) {
+    switch (operation) {
+    case 1:
+        return dmxOutputMode.load();
+    case 2:
+        dmxOutputMode.store(static_cast<int32_t>(value));
+        if (ArtNetNode* n = Node()) n->SetOutputMode(static_cast<int32_t>(value));
+        return 0;
+    case 5:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+uint8_t ToggleUsingBroadcastArtnet() {
+    uint8_t v = artnetUseBroadcastArtnet.load() ? 0 : 1;
+    artnetUseBroadcastArtnet.store(v);
+    return v;
+}
+uint8_t GetUsingBroadcastArtnet() { return artnetUseBroadcastArtnet.load(); }
+void SetUsingBroadcastArtnet(uint8_t on) { artnetUseBroadcastArtnet.store(on); }
+
+// ---- Polling -----------------------------------------------------------------------------------
+
+bool ArtNetPollDevices() {
+    ArtNetNode* n = Node();
+    if (!n) return false;
+    if (!n->PollDevices()) return false;
+    ControlPixelMap().SetArtnetSendError(n->LastSendResult());
+    return true;
+}
+
+void SetArtNetPollNow() {
+    if (ArtNetNode* n = Node()) n->SetPollNow();
+}
+
+int16_t ArtNetSendPoll(int16_t) {
+    ArtNetNode* n = Node();
+    return n ? n->SendPoll() : -1;
+}
+
+int16_t ArtNetSendPollReply(int16_t unicast, const InetAddress& sender) {
+    ArtNetNode* n = Node();
+    return n ? n->SendPollReply(unicast != 0, sender) : -1;
+}
+
+ARTNET_POLL_RESULTS GetCurrentPollReplyResults() {
+    ArtNetNode* n = Node();
+    return n ? n->LastPollResults() : ARTNET_POLL_RESULTS{};
+}
+
+bool isThisMacArtnet(const uint8_t* address) {
+    ArtNetNode* n = Node();
+    return n && n->IsThisMachine(address);
+}
+
+// ---- Input -------------------------------------------------------------------------------------
+
+void LatchArtNetInput() {
+    if (ArtNetNode* n = Node()) n->LatchInputUniverses();
+}
+bool GetArtNetUniverseInputData(int16_t u, uint8_t** data) {
+    ArtNetNode* n = Node();
+    return n && n->GetUniverseInputData(u, data);
+}
+bool GetArtNetUniverseInfo(int16_t u, int32_t* packets, InetAddress* sender, int16_t* physical) {
+    ArtNetNode* n = Node();
+    return n && n->GetUniverseInfo(u, packets, sender, physical);
+}
+bool GetHaveArtNetInputUniverse(int16_t u) {
+    ArtNetNode* n = Node();
+    return n && n->GetHaveInputUniverse(u);
+}
+bool GetArtNetUniverseData(int16_t u, uint8_t** data) {
+    ArtNetNode* n = Node();
+    return n && n->GetUniverseData(u, data);
+}
+bool GetHasArtNetDMXChannelChanged(int16_t u, int16_t channel) {
+    ArtNetNode* n = Node();
+    return n && n->GetHasChannelChanged(u, channel);
+}
+uint32_t GetGlobalArtnetActivity() {
+    ArtNetNode* n = Node();
+    return n ? n->GetGlobalActivity() : 0;
+}
+
+// ---- Output ------------------------------------------------------------------------------------
+
+int16_t ArtNetSendOneUniverse(uint32_t destination, int16_t universe, const uint8_t* data, unsigned long length) {
+    ArtNetNode* n = Node();
+    if (!n) {
+        ControlPixelMap().SetArtnetSendError(-1);
+        return -1;
+    }
+    bool open = n->IsOpen();
+    bool attempted = false;
+    int16_t r = n->SendOneUniverse(destination, universe, data, length, &attempted);
+    if (!open || attempted) ControlPixelMap().SetArtnetSendError(open ? r : -1);
+    if (r == 0) {
+        ControlStats().glPerformance(1, 134);
+        ControlStats().glPerformance(0, 134);
+    }
+    return r;
+}
+
+int32_t SendOneRoutedOutputUniverse(int16_t logical, const uint8_t* data, long length) {
+    ArtNetNode* n = Node();
+    if (!n || length < 0) return 0;
+    int32_t on = 1, type = 1, universe = logical;
+    uint32_t address = kArtNetLimitedBroadcast;
+    if (logical < 0 || logical >= kArtNetOutputUniverses) return 0;
+    if (const ONE_ARTNET_PORT_MAPPING* m = n->OutputPortMappings()) {
+        on = m[logical].onOff;
+        type = m[logical].type;
+        universe = m[logical].universe;
+        address = m[logical].directAddress;
+    }
+    if (on && type == 1) ArtNetSendOneUniverse(address, static_cast<int16_t>(universe), data, static_cast<unsigned long>(length));
+    return 0;
+}
+
+ONE_ARTNET_PORT_MAPPING* GetOutputPortMappings() {
+    ArtNetNode* n = Node();
+    return n ? n->OutputPortMappings() : nullptr;
+}
+bool GetHaveArtNetOutputUniverse(int16_t u) {
+    ArtNetNode* n = Node();
+    return n && n->GetHaveOutputUniverse(u);
+}
+int16_t GetHaveArtNetOutputError(int16_t u) {
+    ArtNetNode* n = Node();
+    return n ? n->GetHaveOutputError(u) : 0;
+}
+uint32_t GetHaveArtNetOutputCount(int16_t u) {
+    ArtNetNode* n = Node();
+    return n ? n->GetHaveOutputCount(u) : 0;
+}
+
+}  // namespace orv
