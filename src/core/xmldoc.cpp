@@ -186,15 +186,18 @@ void LoadXMLPrefs(long, long options, APP_PREFS_INDEX id, XmlOwnerMessages owner
             std::swap(row->xmlTree, tree);
         }
     }
-    if (options & 2)
+    if (options & 2) {
         row->xmlTree = std::move(tree);
-    else
+    } else {
         row->xmlTree.reset();
+        ClearWalkState(row->walkState);  // it pointed into the tree just released
+    }
 }
 
 bool SaveXMLPrefs(long, long, APP_PREFS_INDEX id, XmlOwnerMessages ownerMessages) {
     APP_PREFS_FILES* row = GetPreferencesFile(id);
-    if (!row) return false;
+    if (!row || !ownerMessages) return false;  // nobody to write: keep the file as it is
+    if (row->flags & kPrefsFlagReadOnly) return false;  // shipped files are never written
     std::lock_guard<std::recursive_mutex> l(row->lock);
     if (row->url.empty() || row->url.size() > 2047) return false;
     // The document goes to a temporary file that replaces the old one only when complete.
@@ -212,7 +215,7 @@ bool SaveXMLPrefs(long, long, APP_PREFS_INDEX id, XmlOwnerMessages ownerMessages
     row->writeTempPath = temp;
     row->escapeMode = 0;
     row->documentHeader = 1;
-    if (ownerMessages) ownerMessages(kXmlOwnerWrite, row);
+    ownerMessages(kXmlOwnerWrite, row);
     row->writeStream = nullptr;
     row->writeTempPath.clear();
     int err = 0;

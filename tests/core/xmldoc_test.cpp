@@ -360,6 +360,15 @@ TEST_F(XmlDocTest, OwnersReadAndWriteTheirDocuments) {
     EXPECT_FALSE(SaveXMLPrefs(0, 0, 25, WritingOwner));
     EXPECT_EQ(gOwnerCalls, 0);
 
+    // No owner, or a shipped read-only document: nothing is written.
+    orvtest::WriteFile(file, "<prefs/>");
+    EXPECT_FALSE(SaveXMLPrefs(0, 0, kPrefsTestSaveXML, nullptr));
+    EXPECT_EQ(orvtest::ReadFile(file), "<prefs/>");
+    orvtest::WriteFile(dir.path() / "FixtureTypes.xml", "<Fixtures/>");
+    EXPECT_FALSE(SaveXMLPrefs(0, 0, kPrefsFixtureTypesExternal, WritingOwner));
+    EXPECT_EQ(orvtest::ReadFile(dir.path() / "FixtureTypes.xml"), "<Fixtures/>");
+    EXPECT_EQ(gOwnerCalls, 0);
+
     // A folder that cannot be written: false, and the owner is not asked.
     SetApplicationFolders((dir.path() / "gone").string(), (dir.path() / "res").string());
     EXPECT_FALSE(SaveXMLPrefs(0, 0, kPrefsTestSaveXML, WritingOwner));
