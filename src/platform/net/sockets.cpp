@@ -142,6 +142,14 @@ Socket OpenUdp(uint32_t bindAddress, uint16_t port, int* err) {
     int one = 1;
     ::setsockopt(s.fd(), SOL_SOCKET, SO_BROADCAST, &one, sizeof one);
     uint32_t bindTo = ApplyNetworkPolicy(bindAddress, AddressUse::Bind);
+    if (LoopbackOnly() && bindAddress == kAnyAddress && port != 0) {
+        // A receiving socket held to the loopback interface: it still hears loopback
+        // broadcasts (127.255.255.255), which a socket bound to 127.0.0.1 does not.
+        static const char kLoopbackDevice[] = "lo";
+        if (::setsockopt(s.fd(), SOL_SOCKET, SO_BINDTODEVICE, kLoopbackDevice, sizeof kLoopbackDevice) == 0) {
+            bindTo = kAnyAddress;
+        }
+    }
     if (port != 0 || bindTo != kAnyAddress) {
         sockaddr_in sa = MakeAddress(bindTo, port);
         if (::bind(s.fd(), reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {

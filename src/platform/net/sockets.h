@@ -56,7 +56,9 @@ Socket ListenTcp(uint32_t bindAddress, uint16_t port, int backlog, int* err);
 Socket AcceptTcp(const Socket& listener, uint32_t* peer, int* err);
 
 // UDP socket with address and port reuse and broadcast allowed, bound to bindAddress:port
-// (port 0: an ephemeral port). Non-blocking.
+// (port 0: an ephemeral port). Non-blocking. When only loopback may be used, a receiving
+// socket asked to bind all interfaces is held to the loopback interface instead of bound to
+// 127.0.0.1 where the system allows it, so that loopback broadcasts reach it.
 Socket OpenUdp(uint32_t bindAddress, uint16_t port, int* err);
 
 // One datagram to address:port (policy applied). Result as sendto.

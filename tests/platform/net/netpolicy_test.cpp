@@ -150,6 +150,25 @@ TEST(Sockets, TcpConnectListenAndUdpOnLoopback) {
     EXPECT_EQ(fromPort, LocalPort(u1));
 }
 
+// With loopback only, a broadcast is sent to 127.255.255.255 and a receiver bound to "all
+// interfaces" hears it (held to the loopback interface, not bound to 127.0.0.1).
+TEST(Sockets, LoopbackBroadcastReachesAReceiverOfAllInterfaces) {
+    PolicyEnv env("1");
+    int err = 0;
+    Socket probe = OpenUdp(kLoopbackAddress, 0, &err);
+    uint16_t port = LocalPort(probe);
+    probe.Close();
+    Socket receiver = OpenUdp(kAnyAddress, port, &err);
+    ASSERT_TRUE(receiver) << err;
+    Socket sender = OpenUdp(kAnyAddress, 0, &err);
+    ASSERT_EQ(SendTo(sender, 0xFFFFFFFFu, port, "b", 1), 1);
+    ASSERT_EQ(WaitReadable(receiver.fd(), 2000), 1);
+    char c = 0;
+    uint32_t from = 0;
+    EXPECT_EQ(ReceiveFrom(receiver, &c, 1, &from, nullptr), 1);
+    EXPECT_TRUE(IsLoopback(from));
+}
+
 TEST(Sockets, ConnectToClosedPortFailsWithError) {
     PolicyEnv env("1");
     int err = 0;
