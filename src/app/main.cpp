@@ -7,6 +7,7 @@
 #include "app/command_line.h"
 #include "core/folders.h"
 #include "devices/framework/framework_startup.h"
+#include "devices/framework/net/transports.h"
 #include "sequencer/sequencer.h"
 #include "shell/startup.h"
 
@@ -22,6 +23,7 @@ void OnTerminate(int) { orv::RequestApplicationQuit(); }
 // Every subsystem that is built fills in the seams through which the lower ones reach it.
 void RegisterSubsystems() {
     orv::RegisterDeviceFrameworkWithShell();
+    orv::InstallPortTransports();
     orv::RegisterSequencer();
 }
 
