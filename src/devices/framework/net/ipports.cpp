@@ -153,9 +153,12 @@ void openSocketsListenerThread(ONETCPIPPORT* p) {
         }
         p->listenSocket.store(listener.fd());
         net::Socket client;
-        while (p->running.load() && !client) {
+        bool acceptFailed = false;
+        while (p->running.load() && !client && !acceptFailed) {
             if (net::WaitReadable(listener.fd(), 1000, &p->wake) == 1) {
                 client = net::AcceptTcp(listener, nullptr, &err);
+                // A client that gave up before it was taken is no failure; anything else is.
+                acceptFailed = !client && err != EAGAIN && err != EWOULDBLOCK && err != ECONNABORTED && err != EINTR;
             } else {
                 p->wake.Drain();
             }
@@ -163,6 +166,13 @@ void openSocketsListenerThread(ONETCPIPPORT* p) {
         // One client at a time: the listening socket is made anew for the next one.
         listener.Close();
         p->listenSocket.store(0);
+        if (acceptFailed) {
+            p->connected.store(0);
+            p->initError.store(ErrnoCode(err));
+            p->statusChanged.store(1);
+            if (!Pause(p, gRelistenMs.load())) break;
+            continue;
+        }
         if (!client) break;
         p->acceptedSocket.store(client.fd());
         p->connected.store(1);
