@@ -100,6 +100,22 @@ uint64_t Fnv64(const std::string& s) {
     return h;
 }
 
+// The primary interface as set at start-up; when that name does not exist here, the
+// interface of the default route, else the first non-loopback interface with an IPv4 address.
+bool ReadPrimaryInterface(MY_DEFAULT_NETWORK_INTERFACE* result) {
+    if (myGetIfAddrfs(result)) return true;
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0) return false;
+    bool ok = false;
+    std::string route = DefaultRouteInterface();
+    if (!route.empty()) ok = myGetIfAddrfsFromList(list, route.c_str(), result);
+    for (ifaddrs* a = list; a && !ok; a = a->ifa_next) {
+        if (a->ifa_name && !(a->ifa_flags & IFF_LOOPBACK)) ok = myGetIfAddrfsFromList(list, a->ifa_name, result);
+    }
+    ::freeifaddrs(list);
+    return ok;
+}
+
 }  // namespace
 
 bool myGetPrimaryMacAddress(ETHERNET_ADDRESS* address) {
@@ -181,7 +197,7 @@ int MyGetOTInetGetInterfaceInfo(unsigned long address[2]) {
     if (last < 0 || now - last > 10000) {
         gLastRefreshMs.store(now);
         MY_DEFAULT_NETWORK_INTERFACE i;
-        if (myGetIfAddrfs(&i) && i.valid) {
+        if (ReadPrimaryInterface(&i) && i.valid) {
             gAddress.store(i.address);
             gNetmask.store(i.netmask);
         }
