@@ -7,11 +7,13 @@
 
 #include "core/logs.h"
 #include "core/prefs.h"
+#include "devices/framework/control_panels.h"
 #include "devices/framework/cue.h"
 #include "devices/framework/device_table.h"
 #include "engine/layer.h"
 #include "engine/parameters.h"
 #include "engine/render.h"
+#include "engine/seams.h"
 
 namespace orv {
 namespace {
@@ -275,7 +277,16 @@ char* OrvDeviceString(THE_SEQ_CUE* cue, char* text) {
 
 short OrvaneVInputNullProcess() { return 0; }
 
-bool InitOrvDevice() {
+void MakeOrvControlWindow() {
+    RegisterControlPanel(kMediaServerPanelKind, kMaxLayers, "Video Processing#Quicktime#Video#Orvane", InitOrvDevice);
+    EngineControl().RegisterOrvaneIIIDMXInput();
+    EngineControl().RegisterOrvaneIIIPresetTriggerDMXInput();
+}
+
+void InitOrvDevice() { StartOrvDevice(); }
+
+bool StartOrvDevice() {
+    SetNumOrvInstances(GetNumberControlPanelDevices(kMediaServerPanelKind));
     if (numOrv <= 0) return false;
     CONTROL_DEVICE record{};
     record.DeviceString = OrvDeviceString;

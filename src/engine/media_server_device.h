@@ -66,8 +66,13 @@ int16_t SetCurrentEdit(int16_t op, int16_t value);
 short OrvMessages(short message, const DEVICE_MESSAGE_ARGS* args);
 char* OrvDeviceString(THE_SEQ_CUE* cue, char* text);
 short OrvaneVInputNullProcess();
-// Starts the media server: registers device 60 and starts the render engine. Returns false
-// (device not registered) when no instance is enabled or the engine cannot start.
-bool InitOrvDevice();
+// Declares the media server's panel kind (5120, up to 32 layer panels) with the control-panel
+// registry, and its DMX input personalities.
+void MakeOrvControlWindow();
+// The panel kind's start function: starts the media server when at least one instance is enabled.
+void InitOrvDevice();
+// The same with its outcome: false (device 60 not registered) when no instance is enabled or the
+// render engine cannot start.
+bool StartOrvDevice();
 
 }  // namespace orv

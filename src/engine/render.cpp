@@ -143,6 +143,7 @@ void DrawOutput(ONEGLOUTPUT* o) {
     o->isShowing.store(outputs.GetIsOrvaneIIIFullScreen(static_cast<int16_t>(o->outputIndex)));
     outputs.drawingLayersEnables(o);
     CheckForChangeInGLContext(o);
+    EngineDrawing().RunColourShaderOnce(o);
     glViewport(0, 0, o->context->width(), o->context->height());
     const bool showing = o->isShowing.load() != 0;
     if (!showing) {
@@ -489,8 +490,10 @@ void RenderOneFrame() {
     GetDMXOrRemoteParameterInput();
     control.DoLayerAutoFadeFX();
     control.ArtNetPollDevices();
+    EngineDrawing().RefreshEdgeBlendGammaTextures();
     EngineOutputs().UpdateOrvVMixFades();
     control.ControllerModifiers();
+    control.RealTimeScriptStep();
     // 6. Layers: fades, change counters, next movie frame.
     const int32_t layers = GetNumOrv3Layers();
     for (int32_t i = 0; i < layers; ++i) {
@@ -506,6 +509,9 @@ void RenderOneFrame() {
                 slot.changeCounter.fetch_sub(1);
             }
         }
+        EngineDrawing().UpdateLayerStrobe(m);
+        EngineDrawing().UpdateRotations(m);
+        EngineDrawing().UpdateVideoInputMPFlag(m);
         CalculateCurrentNextMovieFrame_4_06(i);
     }
     // 7. Sync ids, broadcast, the main thread's movie control.

@@ -75,6 +75,9 @@ EngineControlSeam DefaultControl() {
         ORV_SEAM_SAY_ONCE("SetExactMapControllerFXFromParameter");
     };
     s.OrvaneIIIFindLibraryFiles = [] { ORV_SEAM_SAY_ONCE("OrvaneIIIFindLibraryFiles"); };
+    s.RealTimeScriptStep = [] {};
+    s.RegisterOrvaneIIIDMXInput = [] { ORV_SEAM_SAY_ONCE("RegisterOrvaneIIIDMXInput"); };
+    s.RegisterOrvaneIIIPresetTriggerDMXInput = [] { ORV_SEAM_SAY_ONCE("RegisterOrvaneIIIPresetTriggerDMXInput"); };
     return s;
 }
 
@@ -119,7 +122,18 @@ EngineTextureSeam DefaultTextures() {
     return s;
 }
 
+EngineDrawingSeam DefaultDrawing() {
+    EngineDrawingSeam s{};
+    s.UpdateLayerStrobe = [](ONEGLMOVIE*) { ORV_SEAM_SAY_ONCE("UpdateLayerStrobe"); };
+    s.UpdateRotations = [](ONEGLMOVIE*) { ORV_SEAM_SAY_ONCE("UpdateRotations"); };
+    s.UpdateVideoInputMPFlag = [](ONEGLMOVIE*) {};
+    s.RefreshEdgeBlendGammaTextures = [] {};
+    s.RunColourShaderOnce = [](ONEGLOUTPUT*) {};
+    return s;
+}
+
 EngineOutputsSeam gOutputs = DefaultOutputs();
+EngineDrawingSeam gDrawing = DefaultDrawing();
 EngineHudSeam gHud = DefaultHud();
 EngineControlSeam gControl = DefaultControl();
 EngineLayerOptionsSeam gLayerOptions = DefaultLayerOptions();
@@ -146,6 +160,7 @@ void RegisterEngineControl(const EngineControlSeam& seam) { Merge(gControl, seam
 void RegisterEngineLayerOptions(const EngineLayerOptionsSeam& seam) { Merge(gLayerOptions, seam); }
 void RegisterEngineClocks(const EngineClockSeam& seam) { Merge(gClocks, seam); }
 void RegisterEngineTextures(const EngineTextureSeam& seam) { Merge(gTextures, seam); }
+void RegisterEngineDrawing(const EngineDrawingSeam& seam) { Merge(gDrawing, seam); }
 
 const EngineOutputsSeam& EngineOutputs() { return gOutputs; }
 const EngineHudSeam& EngineHud() { return gHud; }
@@ -153,6 +168,7 @@ const EngineControlSeam& EngineControl() { return gControl; }
 const EngineLayerOptionsSeam& EngineLayerOptions() { return gLayerOptions; }
 const EngineClockSeam& EngineClocks() { return gClocks; }
 const EngineTextureSeam& EngineTextures() { return gTextures; }
+const EngineDrawingSeam& EngineDrawing() { return gDrawing; }
 
 void ResetEngineSeams() {
     gOutputs = DefaultOutputs();
@@ -161,6 +177,7 @@ void ResetEngineSeams() {
     gLayerOptions = DefaultLayerOptions();
     gClocks = DefaultClocks();
     gTextures = DefaultTextures();
+    gDrawing = DefaultDrawing();
 }
 
 }  // namespace orv

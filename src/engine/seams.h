@@ -64,6 +64,18 @@ struct EngineControlSeam {
     void (*SetOrvVLibraryFolderParameterValues)(int32_t folder, int32_t parameter, float value);
     void (*SetExactMapControllerFXFromParameter)(int32_t element, int32_t parameter, float value);
     void (*OrvaneIIIFindLibraryFiles)();
+    void (*RealTimeScriptStep)();              // the remote scripts' per-frame step
+    void (*RegisterOrvaneIIIDMXInput)();       // the layer and mix DMX input personalities
+    void (*RegisterOrvaneIIIPresetTriggerDMXInput)();
+};
+
+// Per-frame layer updates and colour FX work of the drawing subsystems.
+struct EngineDrawingSeam {
+    void (*UpdateLayerStrobe)(ONEGLMOVIE* layer);
+    void (*UpdateRotations)(ONEGLMOVIE* layer);
+    void (*UpdateVideoInputMPFlag)(ONEGLMOVIE* layer);
+    void (*RefreshEdgeBlendGammaTextures)();
+    void (*RunColourShaderOnce)(ONEGLOUTPUT* output);
 };
 
 // Per-layer options kept by the colour FX layer options.
@@ -110,6 +122,7 @@ void RegisterEngineControl(const EngineControlSeam& seam);
 void RegisterEngineLayerOptions(const EngineLayerOptionsSeam& seam);
 void RegisterEngineClocks(const EngineClockSeam& seam);
 void RegisterEngineTextures(const EngineTextureSeam& seam);
+void RegisterEngineDrawing(const EngineDrawingSeam& seam);
 
 const EngineOutputsSeam& EngineOutputs();
 const EngineHudSeam& EngineHud();
@@ -117,6 +130,7 @@ const EngineControlSeam& EngineControl();
 const EngineLayerOptionsSeam& EngineLayerOptions();
 const EngineClockSeam& EngineClocks();
 const EngineTextureSeam& EngineTextures();
+const EngineDrawingSeam& EngineDrawing();
 
 // Puts every seam back to its defaults (tests).
 void ResetEngineSeams();
