@@ -3,6 +3,7 @@
 #include "core/folders.h"
 #include "core/prefs.h"
 #include "devices/framework/ports.h"
+#include "devices/framework/realtime.h"
 #include "devices/framework/services.h"
 #include "devices/framework/net/tiny_http_server.h"
 #include "platform/net/netpolicy.h"
@@ -305,6 +306,39 @@ TEST_F(IPPorts, APeerThatStopsReadingFillsABoundedQueue) {
     std::thread reader([&] { ReadSome(peer.fd(), 1u << 30, 1500); });
     EXPECT_TRUE(WaitFor([&] { return tcpSocketsIPWrite(0, &out) == 0; }));
     reader.join();
+}
+
+// Cues sent from the real-time tick to a peer that has stopped reading: the writes fill the
+// port's queue and are then dropped and counted; the tick itself runs on.
+TEST_F(IPPorts, TheTickRunsOnWhileAPeerStopsReading) {
+    int err = 0;
+    net::Socket listener = net::ListenTcp(net::kLoopbackAddress, 0, 4, &err);
+    int small = 4096;
+    ::setsockopt(listener.fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    ONETCPIPPORT* p = Port(0, kTCPClientPort, "127.0.0.1", net::LocalPort(listener));
+    SetTCPIPOutputLimitForTest(0, 16 * 1024);
+    InitialiseSocketsIPPorts();
+    ASSERT_EQ(net::WaitReadable(listener.fd(), 5000), 1);
+    net::Socket peer = net::AcceptTcp(listener, nullptr, &err);  // never reads
+    ASSERT_TRUE(WaitFor([&] { return p->connected.load() == 1; }));
+
+    SequencerServices seq = gSequencerServices.get();
+    seq.PlayBarTick = [] {
+        DATAPACKET out{};
+        out.length = 249;
+        std::memset(out.data, 'T', 249);
+        for (int i = 0; i < 200; ++i) tcpSocketsIPWrite(0, &out);
+    };
+    gSequencerServices.Install(seq);
+    ResetRealTimeForTests();
+    InitRealTimeProcess();
+    bool ran = WaitFor([] { return GetRealTimeCounts().playBarTicks >= 100; }, 30000);
+    StopRealTimeProcess();
+    gSequencerServices.Reset();
+    EXPECT_TRUE(ran);
+    EXPECT_GT(p->txOverflow.load(), 0u);
+    std::lock_guard lock(p->outLock);
+    EXPECT_LE(p->outQueue.size(), 16u * 1024u);
 }
 
 TEST_F(IPPorts, AMegabyteOfGarbageIsTakenInAndNothingBreaks) {
