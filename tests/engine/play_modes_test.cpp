@@ -256,3 +256,65 @@ TEST_F(PlayModes, SmpteAutoloadSubtractsTheMovieStartTimecode) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PlayModes, AutoFadeRampsIntensityAtTheEndsOfThePlayRange) {
+    // "Auto Fade" on the intensity: in over 0.2 s (5 frames) after the start, out over 0.2 s before the end.
+    ONEORVANEIIICUEPARAMETER e;
+    e.parameterNumber = 7;
+    e.fadeType = kFadeAuto;
+    e.seconds = 0.2f;
+    e.option = 0.2f;
+    SetOrvIIIParamFromCue(0, &e);
+    GetGLMovie(0)->frameCount = 21;
+    SetP(16, 4);  // once forward over 0..21: frames 0..20
+    SetP(37, 0);
+    std::vector<float> ramp;
+    for (int i = 0; i < 21; ++i) {
+        CalculateCurrentNextMovieFrame_4_06(0);
+        ramp.push_back(GetP(7));
+    }
+    const std::vector<float> expected = {0.2f, 0.4f, 0.6f, 0.8f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f,
+                                         1.0f, 1.0f, 1.0f, 1.0f, 0.8f, 0.6f, 0.4f, 0.2f, 0.0f, 0.0f};
+    ASSERT_EQ(ramp.size(), expected.size());
+    for (size_t i = 0; i < ramp.size(); ++i) EXPECT_NEAR(ramp[i], expected[i], 1e-6) << "frame " << i + 1;
+}
+
+TEST_F(PlayModes, SyncIdLayersFollowALocalLayerWithThatId) {
+    ONEGLMOVIE* leader = GetGLMovie(3);
+    ONEGLMOVIE* follower = GetGLMovie(5);
+    leader->frameCount = 100;
+    follower->frameCount = 30;
+    SetOrvIIIParamFromController(3, 39, 7);
+    leader->nextFrame = 95;
+    follower->parameters[16].value = 86;  // "SyncToID 7"
+    follower->parameters[31].value = 2;   // out point as a movie offset
+    ReCalculateCurrentNextMovieFrameIfAnySyncLayersOnThisComputer_4_06();
+    EXPECT_EQ(follower->nextFrame.load(), (95 + 2) % 30);
+    follower->previousFrame = 0;
+    EXPECT_TRUE(DoInOutPointPlayModeStuff_4_06(5));
+    EXPECT_EQ(static_cast<int>(follower->parameters[37].value.load()), 7);
+    // Without a layer that carries the id, the frame sampled from other machines (none: 0) is used.
+    SetOrvIIIParamFromController(3, 39, 0);
+    SampleClockSources();
+    int32_t sampled = -1;
+    EXPECT_TRUE(DoGetSampledSyncIDInputFrame(5, &sampled));
+    EXPECT_EQ(sampled, 0);
+    SetMaxOrvLayers(2, 32);
+    follower->parameters[37].value = 10;
+    CalculateCurrentNextMovieFrame_4_06(5);
+    EXPECT_EQ(static_cast<int>(follower->parameters[37].value.load()), 2);  // frame 0 shows movie frame out - in
+}
+
+TEST_F(PlayModes, LayerTimeForTheCueListClocks) {
+    SetP(37, 3 * 25 * 60 + 25 * 7 + 12);  // 3 min 7 s and 12 frames at 25 frames per second
+    ORV_CLOCK_TIME t;
+    GetOrvaneLayerTime(0, &t);
+    EXPECT_EQ(t.hours, 0);
+    EXPECT_EQ(t.minutes, 3);
+    EXPECT_EQ(t.seconds, 7);
+    EXPECT_EQ(t.frames, 57);  // 12/25 s in ticks of 1/120 s
+}
+
+}  // namespace
