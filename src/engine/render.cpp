@@ -356,7 +356,14 @@ void CheckForChangeInGLContext(ONEGLOUTPUT* o) {
             if (o->portRequested.exchange(0)) o->port = o->requestedPort;
         }
         BufferRectFromBounds(o);
-        o->context->Resize(o->bufferRect.width, o->bufferRect.height);
+        platform::GlDrawableSpec spec;
+        spec.width = o->bufferRect.width;
+        spec.height = o->bufferRect.height;
+        spec.screen = o->port.screen;
+        spec.x = o->bounds.left;
+        spec.y = o->bounds.top;
+        spec.fullScreen = o->port.fullScreen;
+        o->context->MoveTo(spec);
         o->context->MakeCurrent();
         o->context->SetSwapInterval(1);
         o->clearRequest.store(1);

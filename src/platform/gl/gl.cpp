@@ -316,6 +316,31 @@ void GlContext::Resize(int width, int height) {
         SDL_SetWindowSize(static_cast<SDL_Window*>(sdlWindow_), width_, height_);
 }
 
+void GlContext::MoveTo(const GlDrawableSpec& spec) {
+    if (backend_ == GlBackend::Headless || !sdlWindow_) {
+        Resize(spec.width, spec.height);
+        return;
+    }
+    SDL_Window* w = static_cast<SDL_Window*>(sdlWindow_);
+    if (spec.screen < 0) {
+        SDL_HideWindow(w);
+        Resize(spec.width, spec.height);
+        return;
+    }
+    SDL_Rect r{};
+    if (SDL_GetDisplayBounds(spec.screen, &r) != 0) return;  // no such display: stay where it is
+    if (spec.fullScreen) {
+        SDL_SetWindowBordered(w, SDL_FALSE);
+        SDL_SetWindowPosition(w, r.x, r.y);
+        Resize(r.w, r.h);
+    } else {
+        SDL_SetWindowBordered(w, SDL_TRUE);
+        SDL_SetWindowPosition(w, r.x + spec.x, r.y + spec.y);
+        Resize(spec.width, spec.height);
+    }
+    SDL_ShowWindow(w);
+}
+
 std::vector<uint8_t> GlContext::ReadPixels(int x, int y, int w, int h) const {
     std::vector<uint8_t> out(static_cast<size_t>(w > 0 ? w : 0) * static_cast<size_t>(h > 0 ? h : 0) * 4);
     if (out.empty()) return out;

@@ -77,6 +77,9 @@ public:
     void SetSwapInterval(int interval);
     // Changes the drawable size (headless: re-creates the buffers at the next MakeCurrent).
     void Resize(int width, int height);
+    // Puts the drawable where the spec says: a window moves to its screen (borderless over the
+    // whole display when full screen, hidden for screen -1); headless it takes the new size.
+    void MoveTo(const GlDrawableSpec& spec);
     int width() const { return width_; }
     int height() const { return height_; }
     // The framebuffer to bind for drawing on this context's drawable (0 for a window).
