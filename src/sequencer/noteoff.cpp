@@ -17,6 +17,8 @@ void PortWriter(const unsigned char* bytes, int16_t count, void* port) {
     SeqMidiDataOut(bytes, count, port);
 }
 std::atomic<MidiOffWriter> gWriter{PortWriter};
+std::atomic<uint64_t> gNoteOffOverflows{0};
+std::atomic<uint64_t> gCommandOffRefusals{0};
 
 }  // namespace
 
@@ -61,8 +63,10 @@ void PutInpNoteOffBuffer(int16_t note, int16_t channel, int16_t velocity, int16_
     if (offTime != nullptr)
         entry.offTime = *offTime;
     // A full pool sends the note-off at once rather than leave the note hanging.
-    if (MakeFreeNodeActive(&NoteOffBuffer, &entry) == nullptr)
+    if (MakeFreeNodeActive(&NoteOffBuffer, &entry) == nullptr) {
+        gNoteOffOverflows.fetch_add(1);
         SendOffNote(&entry);
+    }
 }
 
 int PutCueInCommandOffBuffer(const THE_SEQ_CUE* cue, const ENCODED_SMPTE_FRAME* offTime) {
@@ -71,7 +75,10 @@ int PutCueInCommandOffBuffer(const THE_SEQ_CUE* cue, const ENCODED_SMPTE_FRAME* 
     COMMANDOFF_ENTRY entry;
     entry.cue = *cue;
     entry.offTime = *offTime;
-    return MakeFreeNodeActive(&CommandOffBuffer, &entry) != nullptr ? 1 : 0;
+    if (MakeFreeNodeActive(&CommandOffBuffer, &entry) != nullptr)
+        return 1;
+    gCommandOffRefusals.fetch_add(1);
+    return 0;
 }
 
 void CheckCommandOffList(const ENCODED_SMPTE_FRAME* now) {
@@ -96,6 +103,9 @@ void CheckNoteOffList(const ENCODED_SMPTE_FRAME* now) {
         SendOffNote(&entry);
     }
 }
+
+uint64_t NoteOffPoolOverflows() { return gNoteOffOverflows.load(); }
+uint64_t CommandOffRefusals() { return gCommandOffRefusals.load(); }
 
 void ReleaseAllPendingNoteOffs() {
     NOTEOFFBUFFER entry;

@@ -54,6 +54,11 @@ int16_t CompareTimes(const void* a, const void* b);
 int16_t CompareOffTimes(const void* a, const void* b);
 int16_t NoNoteSort(const void* a, const void* b);
 
+// Note-offs sent early because all 127 were pending, and command-offs refused because 30
+// waited, since start-up.
+uint64_t NoteOffPoolOverflows();
+uint64_t CommandOffRefusals();
+
 // Where note-offs go: the port layer's MIDI writer by default; tests record them.
 using MidiOffWriter = void (*)(const unsigned char* bytes, int16_t count, void* port);
 void SetMidiOffWriter(MidiOffWriter writer);

@@ -1,5 +1,8 @@
 // Clocks of the play bar and of the lists, the clock-source menu and the play-bar buttons.
+#include "devices/framework/services.h"
 #include "seq_fixture.h"
+#include "sequencer/sequencer.h"
+#include "shell/startup.h"
 
 namespace seqtest {
 namespace {
@@ -184,6 +187,20 @@ TEST_F(PlayBarTest, AListOnTheSharedClockNeverPlaysAndRecordTimeIsTheCurrentList
     ENCODED_SMPTE_FRAME t = Secs(99);
     GetRealRecordTime(&t);
     EXPECT_EQ(TimeToTicks(t), 15);
+}
+
+TEST_F(PlayBarTest, RegistrationHandsThePlayBarTickToTheRealTimeTick) {
+    RegisterSequencer();
+    TRACK_DEF* list = NewList();
+    AddCue(list, MakeCue(3, 1));
+    StartSequence(list);
+    gSequencerServices->PlayBarTick();
+    EXPECT_EQ(TheRecorder().Data1(), (std::vector<short>{1}));
+    ENCODED_SMPTE_FRAME t{};
+    gSequencerServices->GetAbsoluteTime(&t);
+    EXPECT_EQ(TimeToTicks(t), 3);
+    gSequencerServices.Reset();
+    gSequencerStartupServices.Reset();
 }
 
 }  // namespace

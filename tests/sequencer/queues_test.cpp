@@ -232,8 +232,10 @@ TEST_F(NoteOffTest, AFullPoolSendsTheNoteOffAtOnceAndStopAllReleasesEveryNote) {
     for (int i = 0; i < kNoteOffCapacity; ++i)
         PutInpNoteOffBuffer(static_cast<int16_t>(i % 128), 0, 0, 1, nullptr, &later);
     EXPECT_TRUE(gNotes.empty());
+    const uint64_t overflows = NoteOffPoolOverflows();
     PutInpNoteOffBuffer(100, 0, 0, 1, nullptr, &later);
     EXPECT_EQ(Notes(), (std::vector<int>{100}));
+    EXPECT_EQ(NoteOffPoolOverflows(), overflows + 1);
     StopAllSequences();
     EXPECT_EQ(gNotes.size(), static_cast<size_t>(kNoteOffCapacity + 1));
 }
@@ -269,6 +271,12 @@ TEST_F(NoteOffTest, CommandOffsAreQueuedOnceTheirTimeHasPassed) {
     THE_SEQ_CUE cue = MakeCue(0, 5);
     const ENCODED_SMPTE_FRAME t = TicksToTime(6);
     ASSERT_EQ(PutCueInCommandOffBuffer(&cue, &t), 1);
+    const ENCODED_SMPTE_FRAME later = Secs(60);
+    for (int i = 1; i < kCommandOffCapacity; ++i)
+        ASSERT_EQ(PutCueInCommandOffBuffer(&cue, &later), 1);
+    const uint64_t refused = CommandOffRefusals();
+    EXPECT_EQ(PutCueInCommandOffBuffer(&cue, &later), 0) << "30 entries wait";
+    EXPECT_EQ(CommandOffRefusals(), refused + 1);
     Tick(3);  // passed at tick 3 (clock 9): queued, fired on tick 4
     EXPECT_TRUE(TheRecorder().Take().empty());
     Tick();
