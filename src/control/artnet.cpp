@@ -22,7 +22,8 @@ namespace net = platform::net;
 
 namespace {
 
-std::atomic<uint16_t> gPort{kArtNetPort};
+std::atomic<uint16_t> gPort{kArtNetPort};      // bound
+std::atomic<uint16_t> gDestPort{kArtNetPort};  // sent to
 std::atomic<uint8_t> enableArtNet{0};
 std::atomic<uint8_t> artnetUseBroadcastArtnet{1};
 
@@ -43,7 +44,7 @@ public:
     net::Socket socket;
     int Send(uint32_t address, const uint8_t* bytes, size_t length) override {
         if (!socket) return -1;
-        ssize_t n = net::SendTo(socket, address, gPort.load(), bytes, length);
+        ssize_t n = net::SendTo(socket, address, gDestPort.load(), bytes, length);
         return n == static_cast<ssize_t>(length) ? 0 : -1;
     }
 };
@@ -179,10 +180,14 @@ void ResetArtNetForTest() {
     enableArtNet.store(0);
     artnetUseBroadcastArtnet.store(1);
     gPort.store(kArtNetPort);
+    gDestPort.store(kArtNetPort);
 }
 
 ArtNetNode* GetArtNetNode() { return Node(); }
-void SetArtNetPortForTest(uint16_t port) { gPort.store(port); }
+void SetArtNetPortForTest(uint16_t port, uint16_t destinationPort) {
+    gPort.store(port);
+    gDestPort.store(destinationPort);
+}
 uint16_t GetArtNetLocalPort() {
     std::lock_guard lock(gLock);
     return TheArtNetRemote ? net::LocalPort(TheArtNetRemote->transport.socket) : 0;

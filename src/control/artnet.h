@@ -76,8 +76,9 @@ extern const char* const NodeTypeStyle_s[6];
 
 // The engine behind the module (null before ArtNetStartupRemotePorts), for counters and tests.
 ArtNetNode* GetArtNetNode();
-// The port the node binds (6454; tests may choose another before start-up).
-void SetArtNetPortForTest(uint16_t port);
+// The port the node binds and the port it sends to (both 6454; tests choose others before start-up,
+// 0 binds an ephemeral port).
+void SetArtNetPortForTest(uint16_t port, uint16_t destinationPort);
 uint16_t GetArtNetLocalPort();
 // Forgets the node entirely (tests).
 void ResetArtNetForTest();
