@@ -1,5 +1,6 @@
 // orvanetz: the media server and show controller.
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -8,7 +9,9 @@
 #include "core/folders.h"
 #include "devices/framework/framework_startup.h"
 #include "devices/framework/net/transports.h"
+#include "platform/toolbox/toolbox.h"
 #include "sequencer/sequencer.h"
+#include "shell/eventloop.h"
 #include "shell/startup.h"
 
 #ifndef ORV_VERSION
@@ -21,7 +24,23 @@ namespace {
 void OnTerminate(int) { orv::RequestApplicationQuit(); }
 
 // Every subsystem that is built fills in the seams through which the lower ones reach it.
+// Real windows when there is a display, offscreen windows otherwise (ORVANETZ_TOOLBOX chooses).
+bool gToolkitStarted = false;
+
+void StartWindowToolkit() {
+    const char* display = std::getenv("DISPLAY");
+    const std::string backend = (display && *display) ? "sdl" : "offscreen";
+    if (!orv::InitWindowToolkit(backend, orv::ResourcesFolder())) return;
+    gToolkitStarted = true;
+    orv::InstallShellToolkitServices();
+    // A termination signal only sets a flag; the loop notices it on the main thread.
+    orv::platform::AddTimer(0.1, 0.1, [] {
+        if (orv::ApplicationQuitRequested()) orv::CarbonEventTellAppToQuit();
+    });
+}
+
 void RegisterSubsystems() {
+    StartWindowToolkit();
     orv::RegisterDeviceFrameworkWithShell();
     orv::InstallPortTransports();
     orv::RegisterSequencer();
@@ -60,8 +79,11 @@ int main(int argc, char** argv) {
 
     orv::STARTUP_OPTIONS options;
     options.appName = "OrvaneTZ";
-    options.runForSeconds = cl.runForSeconds;
+    // The event loop takes 0 as "until quit": a run time of 0 still ends at once.
+    options.runForSeconds = cl.runForSeconds == 0 ? 0.001 : cl.runForSeconds;
     options.argc = argc;
     options.argv = argv;
-    return orv::RunOrvane(options);
+    const int rc = orv::RunOrvane(options);
+    if (gToolkitStarted) orv::ShutdownWindowToolkit();
+    return rc;
 }
