@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/engine.h"
 #include "outputs/stages.h"
 #include "platform/gl/gl.h"
 #include "support/test_support.h"
@@ -132,6 +133,41 @@ TEST(OutputWindowGl, AnOutputOpensAWindowOnItsScreenAndClearsToItsColour) {
     output.reset();
     upload.reset();
     OrvaneIIILeaveFullScreen(0);
+
+    // The same through the render engine: output 0 mixes all layers (here a plain colour that
+    // stands in for them) and goes full screen on its display while the engine runs.
+    RegisterOutputsWithEngine();
+    EngineHudSeam hud{};
+    hud.glContextDrawCompositedLayers = [](int32_t, ONEGLOUTPUT*) {
+        glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    };
+    hud.OrvaneIIIHUD = [](ONEGLOUTPUT*) {};
+    RegisterEngineHud(hud);
+    SetStageOutputType(0, 101);
+    SetRenderTaskThreadEnabled(false);
+    ASSERT_EQ(OrvaneIIIMain(), 1) << GetRenderEngineStartupError();
+    OrvaneIIIEnterFullScreen(0);
+    matched = false;
+    for (int attempt = 0; attempt < 50 && !matched; ++attempt) {
+        std::thread([] {
+            MarkCurrentThreadAsRenderTask(true);
+            RenderOneFrame();
+            platform::GlContext::ReleaseCurrent();
+            MarkCurrentThreadAsRenderTask(false);
+        }).join();
+        ASSERT_EQ(orvtest::RunProgram({"xwd", "-root", "-silent", "-display", x.name(), "-out", shot}, 20), 0);
+        ASSERT_TRUE(XwdPixel(orvtest::ReadFile(shot), 10, 230, rgb));
+        matched = rgb[0] == 0 && rgb[1] == 0 && rgb[2] == 255;
+        if (!matched) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(matched) << int(rgb[0]) << "," << int(rgb[1]) << "," << int(rgb[2]);
+    EXPECT_EQ(GetGLOutput(0)->context->width(), 320);
+    OrvaneIIIShutDown();
+    SetRenderTaskThreadEnabled(true);
+    OrvaneIIILeaveFullScreen(0);
+    SetStageOutputType(0, 0);
+    ResetEngineSeams();
     platform::SetGlBackend(platform::GlBackend::Headless);
     unsetenv("DISPLAY");
 }

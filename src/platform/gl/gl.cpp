@@ -333,6 +333,9 @@ void GlContext::MoveTo(const GlDrawableSpec& spec) {
         SDL_SetWindowBordered(w, SDL_FALSE);
         SDL_SetWindowPosition(w, r.x, r.y);
         Resize(r.w, r.h);
+        SDL_ShowWindow(w);
+        SDL_RaiseWindow(w);  // a full-screen output covers every other window on its display
+        return;
     } else {
         SDL_SetWindowBordered(w, SDL_TRUE);
         SDL_SetWindowPosition(w, r.x + spec.x, r.y + spec.y);
