@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "sequencer/seq_log.h"
+#include "shell/seam.h"
 
 namespace orv {
 namespace {
@@ -72,53 +73,48 @@ constexpr SequencerSystemClock kDefaultSystemClock{SystemGetTime, SystemTickCoun
 constexpr SequencerDialogSeam kDefaultDialogSeam{NoShutDownDialogue, NoStopAlert, NoConfirm,
                                                  NoConfirmNewShow,   NoChooseFile, NoChooseFile};
 
-// Seams are filled in at start-up before the tick runs, and by tests between runs.
-SequencerClockSeam gClock = kDefaultClockSeam;
-SequencerSystemClock gSystemClock = kDefaultSystemClock;
-SequencerDialogSeam gDialogs = kDefaultDialogSeam;
-SequencerInputSeam gInput = kDefaultInputSeam;
+}  // namespace
 
+ServiceSeam<SequencerClockSeam> gSequencerClockSeam("sequencer clock sources", kDefaultClockSeam);
+ServiceSeam<SequencerSystemClock> gSequencerSystemClock("sequencer wall clock", kDefaultSystemClock);
+ServiceSeam<SequencerDialogSeam> gSequencerDialogSeam("sequencer dialogs", kDefaultDialogSeam);
+ServiceSeam<SequencerInputSeam> gSequencerInputSeam("sequencer serial input", kDefaultInputSeam);
+
+namespace {
+
+// Several subsystems fill one seam (the MIDI devices the time code clocks, the media devices
+// the movie and audio clocks): an install keeps what others installed before and replaces
+// only the entries it gives.
 template <typename T>
-void FillMissing(T& seam, const T& defaults) {
-    // Every member is a function pointer: a null one keeps its default.
+void Merge(ServiceSeam<T>& seam, const T& table) {
     using Fn = void (*)();
-    static_assert(sizeof(T) % sizeof(Fn) == 0);
-    auto* s = reinterpret_cast<Fn*>(&seam);
-    const auto* d = reinterpret_cast<const Fn*>(&defaults);
+    static_assert(sizeof(T) % sizeof(Fn) == 0, "a seam holds function pointers only");
+    T merged = seam.get();
+    auto* dst = reinterpret_cast<Fn*>(&merged);
+    const auto* src = reinterpret_cast<const Fn*>(&table);
     for (std::size_t i = 0; i < sizeof(T) / sizeof(Fn); ++i)
-        if (s[i] == nullptr)
-            s[i] = d[i];
+        if (src[i] != nullptr)
+            dst[i] = src[i];
+    seam.Install(merged);
 }
 
 }  // namespace
 
-void SetSequencerClockSeam(const SequencerClockSeam& seam) {
-    gClock = seam;
-    FillMissing(gClock, kDefaultClockSeam);
-}
-void SetSequencerSystemClock(const SequencerSystemClock& clock) {
-    gSystemClock = clock;
-    FillMissing(gSystemClock, kDefaultSystemClock);
-}
-void SetSequencerDialogSeam(const SequencerDialogSeam& seam) {
-    gDialogs = seam;
-    FillMissing(gDialogs, kDefaultDialogSeam);
-}
-void SetSequencerInputSeam(const SequencerInputSeam& seam) {
-    gInput = seam;
-    FillMissing(gInput, kDefaultInputSeam);
-}
-const SequencerInputSeam& InputSeam() { return gInput; }
+void SetSequencerClockSeam(const SequencerClockSeam& seam) { Merge(gSequencerClockSeam, seam); }
+void SetSequencerSystemClock(const SequencerSystemClock& clock) { Merge(gSequencerSystemClock, clock); }
+void SetSequencerDialogSeam(const SequencerDialogSeam& seam) { Merge(gSequencerDialogSeam, seam); }
+void SetSequencerInputSeam(const SequencerInputSeam& seam) { Merge(gSequencerInputSeam, seam); }
 
 void ResetSequencerSeams() {
-    gInput = kDefaultInputSeam;
-    gClock = kDefaultClockSeam;
-    gSystemClock = kDefaultSystemClock;
-    gDialogs = kDefaultDialogSeam;
+    gSequencerClockSeam.Reset();
+    gSequencerSystemClock.Reset();
+    gSequencerDialogSeam.Reset();
+    gSequencerInputSeam.Reset();
 }
 
-const SequencerClockSeam& ClockSeam() { return gClock; }
-const SequencerSystemClock& SystemClock() { return gSystemClock; }
-const SequencerDialogSeam& DialogSeam() { return gDialogs; }
+const SequencerClockSeam& ClockSeam() { return gSequencerClockSeam.get(); }
+const SequencerSystemClock& SystemClock() { return gSequencerSystemClock.get(); }
+const SequencerDialogSeam& DialogSeam() { return gSequencerDialogSeam.get(); }
+const SequencerInputSeam& InputSeam() { return gSequencerInputSeam.get(); }
 
 }  // namespace orv

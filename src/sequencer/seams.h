@@ -1,7 +1,8 @@
 // Seams through which the sequencer reaches subsystems above it (timecode readers, media
 // players, render layers, the window toolkit's dialogs) and the clocks it reads. Each seam is a
 // struct of function pointers; the defaults do nothing, and the first call of a default says so
-// once in the start-up log. The owning subsystem fills its seam in when it registers.
+// once in the start-up log. The owning subsystem fills its seam in when it registers; an install
+// replaces only the entries it gives, so several subsystems can share one seam.
 #pragma once
 
 #include <cstdint>
@@ -72,9 +73,9 @@ struct SequencerInputSeam {
     int16_t (*NextSerialInputCue)(THE_SEQ_CUE* cue, int16_t* made);
 };
 
-void SetSequencerInputSeam(const SequencerInputSeam& seam);
 const SequencerInputSeam& InputSeam();
 void SetSequencerClockSeam(const SequencerClockSeam& seam);
+void SetSequencerInputSeam(const SequencerInputSeam& seam);
 void SetSequencerSystemClock(const SequencerSystemClock& clock);
 void SetSequencerDialogSeam(const SequencerDialogSeam& seam);
 // Back to the defaults (tests).

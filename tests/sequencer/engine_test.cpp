@@ -19,10 +19,14 @@ protected:
         SequencerTest::SetUp();
         gExternal = {};
         gExternalAsked = 0;
-        SequencerClockSeam seam{};
-        seam.GetMTCTime = ExternalTime;
-        seam.GetThisMovieTime = ExternalTime;
-        SetSequencerClockSeam(seam);
+        // Two providers fill their own entries of the one clock seam, as the MIDI devices and
+        // the media devices do; the second install keeps the first one's entry.
+        SequencerClockSeam timecode{};
+        timecode.GetMTCTime = ExternalTime;
+        SetSequencerClockSeam(timecode);
+        SequencerClockSeam movies{};
+        movies.GetThisMovieTime = ExternalTime;
+        SetSequencerClockSeam(movies);
     }
     // A playing list on the hand-moved clock.
     TRACK_DEF* ExternalList(uint16_t flags = 0) {
