@@ -275,6 +275,45 @@ short SetEditableControlPanelCount(short code, short count) {
     return count;
 }
 
+short ControlPanelOnOffIcon(const CONTROL_PANEL_NODE* node) { return node && node->count > 0 ? 151 : 145; }
+
+std::string ControlPanelCellText(const CONTROL_PANEL_NODE* node, short columnId) {
+    if (node == nullptr) return {};
+    char text[320] = {};
+    switch (columnId) {
+    case 1:
+        if (node->maximum >= 2 && node->count >= 1) {
+            if (node->unitNoun != nullptr)
+                std::snprintf(text, sizeof text, "%d %s%s", node->count, node->unitNoun, node->count == 1 ? "" : "s");
+            else
+                std::snprintf(text, sizeof text, "%d Device%s", node->count, node->count == 1 ? "" : "s");
+        }
+        return text;
+    case 3: return node->title ? node->title : "";
+    case 4: return node->interface ? node->interface : "";
+    case 5: return node->help ? node->help : "";
+    default: return {};
+    }
+}
+
+std::vector<std::string> ControlPanelCountMenu(const CONTROL_PANEL_NODE* node) {
+    std::vector<std::string> items{"Off"};
+    if (node == nullptr) return items;
+    char text[320];
+    for (int n = 1; n <= node->maximum; ++n) {
+        if (node->unitNoun != nullptr && n == 1)
+            std::snprintf(text, sizeof text, "1 %s", node->unitNoun);
+        else if (node->unitNoun != nullptr)
+            std::snprintf(text, sizeof text, "%d %ss", n, node->unitNoun);
+        else if (n == 1)
+            std::snprintf(text, sizeof text, "1 device");
+        else
+            std::snprintf(text, sizeof text, "%d devices", n);
+        items.emplace_back(text);
+    }
+    return items;
+}
+
 void ResetControlPanelRegistry() {
     DeleteAllListElements(&TheControlPanelsWindowsLinkedList);
     DeleteAllListElements(&EditableCountControlPanelsWindowsLinkedList);

@@ -7,6 +7,8 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "core/lists.h"
 
@@ -60,6 +62,13 @@ LINKEDLIST* GetEditableControlPanelsList();  // the kinds the dialog shows
 // The dialog's model: a click in the On/Off cell of one-instance kinds toggles 0 and 1;
 // kinds with more units take the chosen count (0..maximum). Answers the new count.
 short SetEditableControlPanelCount(short code, short count);
+
+// The control-panels dialog's cells: column 1 the On/Off icon (151 on, 145 off) and, for kinds
+// with more than one unit, the count text; column 3 the title, 4 the interface, 5 the help text.
+short ControlPanelOnOffIcon(const CONTROL_PANEL_NODE* node);
+std::string ControlPanelCellText(const CONTROL_PANEL_NODE* node, short columnId);
+// The counts offered for a kind with more than one unit: "Off", then 1 .. maximum.
+std::vector<std::string> ControlPanelCountMenu(const CONTROL_PANEL_NODE* node);
 
 // The 'clst' 4999 record image of the whole table: 71 entries of 28 bytes, little-endian.
 void PutControlPanelTableRecord(uint8_t* out);  // kControlPanelRows * 28 bytes

@@ -120,4 +120,36 @@ TEST_F(ControlPanels, DialogCountsAreSavedAndReadBackAndTheTableRecordIsWritten)
     EXPECT_EQ(GetNumberControlPanelDevices(1025), 10);
 }
 
+TEST_F(ControlPanels, DialogCellTextsAndCountMenus) {
+    RegisterControlPanel(269, 3, "Sony 9 pin#Sony#RS422-Video#For decks# #player", nullptr);
+    RegisterControlPanel(1028, 2, "Midi Time Code Reader", nullptr);
+    RegisterControlPanel(1042, 1, "Applescript#Apple#Script#Runs scripts", nullptr);
+    SetNumberControlPanelDevices(269, 0);
+    LoadControlPanelEnablePrefs();
+    auto node = [](short code) -> CONTROL_PANEL_NODE* {
+        for (LISTNODE* n = GetFirstNode(GetEditableControlPanelsList()); n; n = GetNextNode(n))
+            if (static_cast<CONTROL_PANEL_NODE*>(n->element())->code == code) return static_cast<CONTROL_PANEL_NODE*>(n->element());
+        return nullptr;
+    };
+    struct Case {
+        short code, count;
+        const char* column1;
+        short icon;
+    };
+    const Case cases[] = {{269, 1, "1 player", 151}, {269, 3, "3 players", 151}, {269, 0, "", 145},
+                          {1028, 2, "2 Devices", 151}, {1028, 1, "1 Device", 151}, {1042, 1, "", 151}};
+    for (const auto& c : cases) {
+        CONTROL_PANEL_NODE* n = node(c.code);
+        ASSERT_NE(n, nullptr);
+        n->count = c.count;
+        EXPECT_EQ(ControlPanelCellText(n, 1), c.column1) << c.code << "/" << c.count;
+        EXPECT_EQ(ControlPanelOnOffIcon(n), c.icon);
+    }
+    EXPECT_EQ(ControlPanelCellText(node(269), 3), "Sony 9 pin");
+    EXPECT_EQ(ControlPanelCellText(node(269), 4), "RS422-Video");
+    EXPECT_EQ(ControlPanelCellText(node(1028), 5), "");
+    EXPECT_EQ(ControlPanelCountMenu(node(269)), (std::vector<std::string>{"Off", "1 player", "2 players", "3 players"}));
+    EXPECT_EQ(ControlPanelCountMenu(node(1028)), (std::vector<std::string>{"Off", "1 device", "2 devices"}));
+}
+
 }  // namespace
