@@ -1,6 +1,7 @@
 // Clocks of the play bar and of the lists, the clock-source menu and the play-bar buttons.
 #include "devices/framework/services.h"
 #include "seq_fixture.h"
+#include "sequencer/cuetext.h"
 #include "sequencer/sequencer.h"
 #include "shell/startup.h"
 
@@ -201,6 +202,29 @@ TEST_F(PlayBarTest, RegistrationHandsThePlayBarTickToTheRealTimeTick) {
     EXPECT_EQ(TimeToTicks(t), 3);
     gSequencerServices.Reset();
     gSequencerStartupServices.Reset();
+}
+
+}  // namespace
+}  // namespace seqtest
+
+namespace seqtest {
+namespace {
+
+TEST_F(PlayBarTest, CueRowTextsFollowTheListsClock) {
+    THE_SEQ_CUE cue = MakeCue(0, 1);
+    cue.CueStart = ENCODED_SMPTE_FRAME{49, 10, 0, 0};
+    const CUE_CELL day = CueCellText(&cue, kCueColumnStart, 1, kClockDayOfWeek);
+    EXPECT_EQ(day.dayGlyph, 2);
+    EXPECT_EQ(day.text.find("49"), std::string::npos);
+    EXPECT_NE(day.text.find(" 1:10:"), std::string::npos) << day.text;
+    EXPECT_EQ(CueCellText(&cue, kCueColumnStart, 1, kClockInternal).dayGlyph, -1);
+    cue.Flags = kCueWaitPoint;
+    EXPECT_TRUE(CueCellText(&cue, kCueColumnStart, 1, kClockRelative).text.empty()) << "a waiting relative cue shows its icon";
+    EXPECT_EQ(CueCellText(&cue, kCueColumnRow, 7, kClockInternal).text, "7");
+    EXPECT_EQ(CueCellText(&cue, kCueColumnDevice, 1, kClockInternal).text, "Recorder");
+    cue.DeviceType = 90;
+    for (int16_t column : {kCueColumnDevice, kCueColumnCommand, kCueColumnSubCommand})
+        EXPECT_EQ(CueCellText(&cue, column, 1, kClockInternal).text, "Not Known");
 }
 
 }  // namespace
