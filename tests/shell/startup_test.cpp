@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <regex>
 #include <string>
 #include <vector>
@@ -122,6 +125,40 @@ TEST_F(Startup, SeamsAtTheirDefaultsDoNothing) {
     gShellToolkitServices->EventLoop(0);
     EXPECT_EQ(CanUseNavigation(), 0);
     EXPECT_EQ(NavServicesAvailable(), 1);
+}
+
+TEST_F(Startup, RelaunchRunsThisProgramAgainWithItsArguments) {
+    SetRelaunchProc(nullptr);  // the real one: this test program is started again
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        dup2(out[1], 1);
+        close(out[0]);
+        char a0[] = "startup-relaunch", a1[] = "--gtest_list_tests", a2[] = "--gtest_filter=Startup.Relaunch*";
+        char* argv[] = {a0, a1, a2, nullptr};
+        STARTUP_OPTIONS o;
+        o.argc = 3;
+        o.argv = argv;
+        o.registerAtExit = false;
+        ShellToolkitServices tk = gShellToolkitServices.get();
+        tk.EventLoop = [](double) { SetRestartApplicationFlag(0); };
+        gShellToolkitServices.Install(tk);
+        RunOrvane(o);
+        _exit(3);  // only reached when the relaunch failed
+    }
+    close(out[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << text;
+    // The new instance listed this test: it ran with the arguments the old one was given.
+    EXPECT_NE(text.find("RelaunchRunsThisProgramAgainWithItsArguments"), std::string::npos) << text;
 }
 
 }  // namespace
