@@ -237,7 +237,7 @@ void UpdateOrvaneIIIAutoFades(ONE_PARAMETER* slot) {
                 --slot->stepsLeft;
                 const float t = slot->fadePhase;
                 const float from = slot->fadeFrom, to = slot->fadeTarget;
-                switch (static_cast<int32_t>(slot->fadeShape)) {
+                switch (TruncToInt32(slot->fadeShape)) {
                     case 0: slot->fadeValue = fRescale(t, 0.0f, 1.0f, from, to); break;
                     case 1: slot->fadeValue = slot->fadeTo * cosineLookup(3.1415926535f * t) + (slot->fadeFrom - slot->fadeTo); break;
                     case 2: slot->fadeValue = fRescale(sigmoid(fRescale(t, 0.0f, 1.0f, -6.0f, 6.0f)), 0.0f, 1.0f, from, to); break;

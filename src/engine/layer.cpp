@@ -58,8 +58,8 @@ ORV_IMAGE_BUFFER* GetOrvaneIIIMovieGWorld(int32_t layer, int32_t* width, int32_t
 int32_t GetOrvIIIMovieLoopPoints(int32_t layer, int32_t* in, int32_t* out) {
     ONEGLMOVIE* m = GetGLMovie(layer);
     if (!m) return 0;
-    if (in) *in = static_cast<int32_t>(m->loopStart.load());
-    if (out) *out = static_cast<int32_t>(m->loopEnd.load());
+    if (in) *in = TruncToInt32(m->loopStart.load());
+    if (out) *out = TruncToInt32(m->loopEnd.load());
     return m->frameCount.load();
 }
 

@@ -137,6 +137,21 @@ struct ONEGLMOVIE {
     uint8_t bounceBackwards = 0;
 };
 
+// The integer part of a value (toward zero), held to the 32-bit range; 0 for NaN. Slot values
+// can hold anything a float can, so every conversion to an integer goes through here.
+inline int32_t TruncToInt32(double v) {
+    if (!(v == v)) return 0;
+    if (v >= 2147483647.0) return 2147483647;
+    if (v <= -2147483648.0) return -2147483647 - 1;
+    return static_cast<int32_t>(v);
+}
+// The same into 0..0xFFFFFFFF (bit sets kept in a float).
+inline uint32_t TruncToUInt32(double v) {
+    if (!(v > 0.0)) return 0;
+    if (v >= 4294967295.0) return 0xFFFFFFFFu;
+    return static_cast<uint32_t>(v);
+}
+
 // The layer record, or null when the index is negative or not below the current layer count.
 ONEGLMOVIE* GetGLMovie(int32_t layer);
 // The record whatever the layer count (0..31), for start-up and tests; null outside.

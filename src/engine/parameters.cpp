@@ -166,7 +166,7 @@ void ApplyDMX(ONEGLMOVIE* m, int32_t layer, const ONE_CONTROLLER_DEF* row, bool 
         case 30:
         case 31: {
             const float upper = m->parameters[parameter == 30 ? 80 : 81].value.load();
-            v = static_cast<float>(raw) + 65536.0f * static_cast<float>(static_cast<int32_t>(upper));
+            v = static_cast<float>(raw) + 65536.0f * static_cast<float>(TruncToInt32(upper));
             slot.value.store(v);
             break;
         }
@@ -326,8 +326,8 @@ void SetOrvIIIParamFromCue(int32_t layer, const ONEORVANEIIICUEPARAMETER* entry)
         return;
     }
     if (parameter == 18) {
-        const uint32_t bits = static_cast<uint32_t>(static_cast<int64_t>(entry->value));
-        const uint32_t mask = static_cast<uint32_t>(static_cast<int64_t>(m->parameters[17].value.load()));
+        const uint32_t bits = TruncToUInt32(entry->value);
+        const uint32_t mask = TruncToUInt32(m->parameters[17].value.load());
         for (int mix = 0; mix < 32; ++mix) {
             if (mask & (1u << mix))
                 SetOrvIIILayerOutputEnableFromGUI(static_cast<int16_t>(mix), static_cast<int16_t>(layer),
@@ -391,7 +391,7 @@ void GetDMXOrRemoteParameterInput() {
             float v = 0.0f;
             if (p == 37) {
                 float mode = 0.0f;
-                if (!control.OrvIIIGetRemoteGLParameter(machine, layer, 16, &mode) || static_cast<int32_t>(mode) < 2)
+                if (!control.OrvIIIGetRemoteGLParameter(machine, layer, 16, &mode) || TruncToInt32(mode) < 2)
                     continue;
             }
             if (control.OrvIIIGetRemoteGLParameter(machine, layer, p, &v)) SetOrvIIParamFromRemoteInput(layer, p, v);
@@ -452,9 +452,9 @@ bool GetOrvIIIParamForCueEdit(int32_t layer, int32_t parameter, float* value, st
         } else if ((parameter == 35 || parameter == 36) && m) {
             char text[256] = {};
             if (options.GetGeometryFXParameterLabel) {
-                options.GetGeometryFXParameterLabel(static_cast<int32_t>(m->parameters[13].value.load()),
-                                                    parameter == 35 ? 5 : 6, static_cast<int32_t>(m->parameters[35].value.load()),
-                                                    static_cast<int32_t>(m->parameters[36].value.load()), text, sizeof text);
+                options.GetGeometryFXParameterLabel(TruncToInt32(m->parameters[13].value.load()),
+                                                    parameter == 35 ? 5 : 6, TruncToInt32(m->parameters[35].value.load()),
+                                                    TruncToInt32(m->parameters[36].value.load()), text, sizeof text);
             }
             *label = text[0] ? text : (parameter == 35 ? "fx 1" : "fx 2");
         } else if (parameter != 79) {

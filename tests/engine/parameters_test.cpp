@@ -175,3 +175,40 @@ TEST_F(ParameterSetters, ResetRestoresDefaultsLeavesSyncIdAndCancelsFades) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ParameterSetters, ExtremeFiniteValuesAreCarriedWithoutOverflow) {
+    const float huge = 3e38f;
+    for (int p : {1, 16, 17, 18, 30, 31, 37, 80}) SetOrvIIIParamFromControllerFloat(0, p, p == 18 ? 1.0f : huge);
+    ONEORVANEIIICUEPARAMETER e;
+    e.parameterNumber = 18;
+    e.value = -huge;
+    SetOrvIIIParamFromCue(0, &e);  // no mix bits from a negative set
+    e.parameterNumber = 5;
+    e.fadeType = kFadeSineFade;
+    e.value = 0;
+    e.value2 = 1;
+    e.seconds = 1e30f;
+    e.option = huge;
+    SetOrvIIIParamFromCue(0, &e);
+    e.fadeType = kFadeRepeat;
+    SetOrvIIIParamFromCue(1, &e);
+    SetOrvIIIParamFromDMXInput(0, 30, true, 5);
+    GetGLMovie(0)->frameCount = 50;
+    for (int i = 0; i < 3; ++i) {
+        orvtest::StepLayer(0);
+        orvtest::StepLayer(1);
+        CalculateCurrentNextMovieFrame_4_06(0);
+    }
+    int32_t in = 0, out = 0;
+    GetOrvIIIMovieLoopPoints(0, &in, &out);
+    EXPECT_EQ(in, 2147483647);
+    float v = 0;
+    EXPECT_TRUE(GetOrvIIIParamForCueEdit(0, 16, &v, nullptr));
+    int32_t c = 0;
+    EXPECT_TRUE(GetOrvIIIParamForController(0, 37, &c, nullptr));
+    EXPECT_GE(c, 0);  // brought back into the play range
+}
+
+}  // namespace
