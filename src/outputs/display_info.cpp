@@ -101,6 +101,50 @@ void DumpOpenGLInfo() {
     }
 }
 
+int32_t ShowScreenInformation() {
+    const auto displays = platform::ListGlDisplays();
+    if (!displays.empty()) {
+        const auto& m = displays.front();
+        InitPrintfDEBUG_INIT("CG --- Main display bounds %.1f %.1f %.1f %.1f\n", static_cast<double>(m.x),
+                             static_cast<double>(m.y), static_cast<double>(m.width), static_cast<double>(m.height));
+        InitPrintfDEBUG_INIT("CG --- Main display size %ld %ld\n", static_cast<long>(m.width), static_cast<long>(m.height));
+    }
+    for (size_t i = 0; i < displays.size() && i < 10; ++i) {
+        const auto& d = displays[i];
+        const int n = static_cast<int>(i);
+        InitPrintfDEBUG_INIT("CG --- Display %d bounds %.1f %.1f %.1f %.1f refresh %ldHz\n", n, static_cast<double>(d.x),
+                             static_cast<double>(d.y), static_cast<double>(d.width), static_cast<double>(d.height),
+                             static_cast<long>(d.refreshHz));
+        InitPrintfDEBUG_INIT("CG --- Display %d bounds size %ld %ld %ld bitsPerPixel\n", n, static_cast<long>(d.width),
+                             static_cast<long>(d.height), static_cast<long>(d.bitsPerPixel));
+        InitPrintfDEBUG_INIT("CG --- Display %d display mask %lx\n", n, 1UL << i);
+        InitPrintfDEBUG_INIT("CGDisplay  --- Display Index %d  size %ld %ld %ldHz %ldBit\n", 0, static_cast<long>(d.width),
+                             static_cast<long>(d.height), static_cast<long>(d.refreshHz), static_cast<long>(d.bitsPerPixel));
+    }
+    return FindTextureSize();
+}
+
+int32_t FindTextureSize() {
+    const auto displays = platform::ListGlDisplays();
+    InitPrintfDEBUG_INIT("AGL -- version %d.%ld\n", 1, 0L);
+    InitPrintfDEBUG_INIT("AGL -- %d graphics devices found\n", static_cast<int>(displays.size()));
+    // Video memory is not reported by the renderers here; the survey names each display's
+    // renderer kind and counts no memory.
+    int renderers = 0;
+    for (size_t i = 0; i < displays.size(); ++i) {
+        const auto& d = displays[i];
+        InitPrintfDEBUG_INIT("AGL -- graphics device %d ( %d %d %d %d ) \n", static_cast<int>(i), d.y, d.x, d.y + d.height,
+                             d.x + d.width);
+        InitPrintfDEBUG_INIT("AGL -- %s  %ld %ldMB textureMemory %ldMB videoMemory MPsafe %s\n",
+                             d.accelerated ? "Accelerated Context" : "Software Render", 0L, 0L, 0L, "Yes");
+        ++renderers;
+    }
+    InitPrintfDEBUG_INIT("AGL -- %d renderers found\n", renderers);
+    totalVideoMemoryMB.store(0);
+    InitPrintfDEBUG_INIT("AGL -- total video memory %ldMB\n", 0L);
+    return 0;
+}
+
 // ---- EDID ----------------------------------------------------------------------------------------
 int parse_edid(const uint8_t* e, std::vector<std::string>* lines) {
     std::vector<std::string> scratch;

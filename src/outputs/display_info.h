@@ -31,6 +31,10 @@ void DumpOpenGLInfo();
 // The renderer-string rule on its own (last matching card name wins).
 int32_t AccelerateDefaultForRenderer(const char* renderer, int32_t current);
 int32_t GetAccelerateOnByDefault();
+// Logs every display and its mode, then the renderer survey. Returns what FindTextureSize returns.
+int32_t ShowScreenInformation();
+// Renderer survey: logs the renderer of each display; sets the total video memory. Returns 0.
+int32_t FindTextureSize();
 int32_t GetTotalGraphicsMemoryMB();
 
 // Decodes a 128-byte EDID base block into the monitor-section lines (each ends with a line

@@ -177,3 +177,24 @@ TEST(RendererDefaults, LastMatchingCardNameWins) {
 }
 
 }  // namespace
+
+#include "core/logs.h"
+
+namespace {
+
+TEST_F(OutputStages, ScreenInformationLogsEveryDisplay) {
+    platform::SetSyntheticDisplays({{0, 0, 0, 1920, 1080, 60, 32, true, "a"}, {1, 1920, 0, 1280, 720, 50, 32, true, "b"}});
+    EXPECT_EQ(ShowScreenInformation(), 0);
+    std::vector<std::string> expected = {"CG --- Main display bounds 0.0 0.0 1920.0 1080.0",
+                                         "CG --- Display 1 bounds 1920.0 0.0 1280.0 720.0 refresh 50Hz",
+                                         "CG --- Display 1 bounds size 1280 720 32 bitsPerPixel",
+                                         "AGL -- 2 graphics devices found", "AGL -- 2 renderers found"};
+    const auto lines = CopyLogLines(findLog(kLogStartup));
+    for (const auto& want : expected) {
+        bool found = false;
+        for (const auto& l : lines) found |= l.find(want) != std::string::npos;
+        EXPECT_TRUE(found) << want;
+    }
+}
+
+}  // namespace
