@@ -316,3 +316,47 @@ TEST_F(RenderEngineGl, StartUpWithoutAnyContextFailsLoudly) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> gOrder;
+
+TEST_F(RenderTask, OneFrameRunsItsStepsInOrder) {
+    platform::ManualClock clock;
+    SetRenderClock(&clock);
+    EngineControlSeam control{};
+    control.CheckForPresetCommandsMP = [] { gOrder.push_back("presets"); };
+    control.ReadDMXInputAtInteruptTime = [] { gOrder.push_back("dmx"); };
+    control.DoLayerAutoFadeFX = [] { gOrder.push_back("crossfade"); };
+    control.ArtNetPollDevices = [] { gOrder.push_back("artnet"); };
+    control.ControllerModifiers = [] { gOrder.push_back("modifiers"); };
+    control.RealTimeScriptStep = [] { gOrder.push_back("script"); };
+    control.OrvVDoOutputRemoteBroadcast = [] { gOrder.push_back("broadcast"); };
+    RegisterEngineControl(control);
+    EngineOutputsSeam outputs{};
+    outputs.UpdateOrvVMixFades = [] { gOrder.push_back("mix fades"); };
+    RegisterEngineOutputs(outputs);
+    EngineDrawingSeam drawing{};
+    drawing.RefreshEdgeBlendGammaTextures = [] { gOrder.push_back("edge blend"); };
+    drawing.UpdateLayerStrobe = [](ONEGLMOVIE* m) {
+        if (m->layerIndex == 0) gOrder.push_back("layer 0 strobe");
+    };
+    RegisterEngineDrawing(drawing);
+    EngineTextureSeam textures{};
+    textures.RotateLayerTextures = [] { gOrder.push_back("textures"); };
+    textures.FireUserLoopNow = [] { gOrder.push_back("movie timer"); };
+    RegisterEngineTextures(textures);
+    EngineClockSeam clocks{};
+    clocks.SampleSonyTimesNOW = [] { gOrder.push_back("sony"); };
+    clocks.SampleCurrentMTCTimesNOW = [] { gOrder.push_back("mtc"); };
+    RegisterEngineClocks(clocks);
+    gOrder.clear();
+    RenderOneFrame();
+    const std::vector<std::string> expected = {"sony", "mtc", "textures", "presets", "dmx", "crossfade", "artnet",
+                                               "edge blend", "mix fades", "modifiers", "script", "layer 0 strobe",
+                                               "broadcast", "movie timer"};
+    EXPECT_EQ(gOrder, expected);
+    ResetEngineSeams();
+}
+
+}  // namespace
