@@ -285,3 +285,54 @@ TEST_F(NoteOffTest, CommandOffsAreQueuedOnceTheirTimeHasPassed) {
 
 }  // namespace
 }  // namespace seqtest
+
+namespace seqtest {
+namespace {
+
+// The tick chases lists while the main thread edits, steps, loads and deletes them and other
+// threads press panel buttons: nothing is lost or raced (run under ThreadSanitizer in CI).
+TEST_F(QueuesTest, TheTickAndTheMainThreadShareTheListsSafely) {
+    RegisterLoadSaveDataList(GetTheTrackList());
+    TRACK_DEF* list = NewList("Busy");
+    for (short i = 0; i < 50; ++i)
+        AddCue(list, MakeCue(i * 3L, i));
+    StartSequence(list);
+    std::atomic<bool> running{true};
+    std::thread tick([&] {
+        while (running.load())
+            PlayBarTick();
+    });
+    std::thread panel([&] {
+        THE_SEQ_CUE cue = MakeCue(0, 999);
+        for (int i = 0; i < 500; ++i)
+            ControlPanelButtonPress(&cue);
+    });
+    const std::string show = "=Track_List\r[1,Loaded,ABS\r@0,40,1,5,0,0:0:0:3,0:0:0:0\r]\r\r";
+    std::vector<char> buffer(kListLineBufferSize);
+    LINKEDLIST* registry[1] = {nullptr};
+    for (int round = 0; round < 50; ++round) {
+        TRACK_DEF* made = CreateTrack(0, "Made");
+        THE_SEQ_CUE cue = MakeCue(round, 1);
+        InsertCueIntoCueList(3, kSourcePanel, made, &cue);
+        StartSequence(made);
+        StepSequence(made, 1, nullptr);
+        PlayBarButtonPress(3);
+        if (round % 10 == 0) {
+            DataFSFileLoadParse(1, show, buffer.data(), 1, registry);
+            StopAllSequences();
+        }
+        made->Flags |= kTrackSelected;
+        DeleteSequence(0);
+    }
+    panel.join();
+    running.store(false);
+    tick.join();
+    ReadMidiInputConvertToCues();
+    size_t panelCues = 0;
+    for (const Fired& f : TheRecorder().Take())
+        panelCues += f.data1 == 999 ? 1 : 0;
+    EXPECT_EQ(panelCues + CueQueueRefusals(), 500u);
+}
+
+}  // namespace
+}  // namespace seqtest
