@@ -9,6 +9,13 @@
 
 #include "platform/toolbox/internal.h"
 
+// Fontconfig, Pango, GLib and Cairo keep caches for the life of the process that leak checkers
+// report at exit; the SDL video layer does the same with D-Bus. Only these libraries are named.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\nleak:libpango\nleak:libglib-2.0.so\nleak:libgobject-2.0.so\n"
+           "leak:libcairo.so\nleak:libharfbuzz.so\nleak:libdbus-1.so\nleak:libX11.so\nleak:libSDL2\n";
+}
+
 namespace orv::platform {
 
 TbRect MakeRect(int left, int top, int right, int bottom) {
@@ -169,7 +176,24 @@ std::string SafeUtf8(const std::string& s) {
 
 }  // namespace
 
+namespace {
+// Pango starts fontconfig on a thread of its own; wait for it once before any font work so that
+// nothing else touches fontconfig while it loads.
+void EnsureFontsReady() {
+    static bool ready = false;
+    if (ready) return;
+    ready = true;
+    // Laying out one character makes Pango wait until its fontconfig thread has finished.
+    PangoLayout* l = pango_cairo_create_layout(MeasureContext());
+    pango_layout_set_text(l, "x", 1);
+    PangoRectangle r;
+    pango_layout_get_extents(l, nullptr, &r);
+    g_object_unref(l);
+}
+}  // namespace
+
 bool IsFontInstalled(const std::string& name) {
+    EnsureFontsReady();
     static std::map<std::string, bool> cache;
     auto key = Lower(name);
     auto it = cache.find(key);
@@ -218,6 +242,7 @@ std::string FontFamilyFace(short family) {
 
 double MeasureText(short family, short size, short style, const std::string& text) {
     if (text.empty()) return 0;
+    EnsureFontsReady();
     PangoLayout* l = LayoutFor(MeasureContext(), FontFamilyFace(family), size, style, SafeUtf8(text));
     PangoRectangle logical;
     pango_layout_get_extents(l, nullptr, &logical);
@@ -226,6 +251,7 @@ double MeasureText(short family, short size, short style, const std::string& tex
 }
 
 void MeasureCharWidths(short family, short size, short style, const char32_t* chars, std::size_t count, int16_t* out) {
+    EnsureFontsReady();
     PangoFontMap* map = pango_cairo_font_map_get_default();
     PangoContext* ctx = pango_font_map_create_context(map);
     PangoFontDescription* d = Describe(FontFamilyFace(family), size, style);
@@ -249,6 +275,7 @@ void MeasureCharWidths(short family, short size, short style, const char32_t* ch
 void DrawTextAt(cairo_t* cr, const std::string& face, double size, short style, double x, double y,
                 const std::string& text) {
     if (text.empty()) return;
+    EnsureFontsReady();
     PangoLayout* l = LayoutFor(cr, face, size, style, SafeUtf8(text));
     double baseline = static_cast<double>(pango_layout_get_baseline(l)) / PANGO_SCALE;
     cairo_move_to(cr, x, y - baseline);
