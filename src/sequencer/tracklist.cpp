@@ -496,3 +496,72 @@ void ClearTrackListForTests() {
 }
 
 }  // namespace orv
+
+namespace orv {
+namespace {
+int16_t gPendingActivity = 0;
+uint32_t gLastActivityRefresh = 0;
+bool gActivityEverRefreshed = false;
+}  // namespace
+
+int16_t UpdateDisplayedCue(TRACK_DEF* list) {
+    if (list == nullptr)
+        return 0;
+    SeqLock lock(SequencerMutex());
+    int16_t activity = 0;
+    const int16_t count = GetLinkedListElementCount(list->Cues);
+    if (count != list->ShownCueCount) {
+        list->ShownCueCount = count;
+        activity |= kActivityCount;
+    }
+    const int16_t state = GetTrackPlayingState(list);
+    if (state != list->ShownPlayingState || list->Locating != list->ShownLocating ||
+        list->ClockSource != list->ShownClockSource) {
+        list->ShownPlayingState = state;
+        list->ShownLocating = list->Locating;
+        list->ShownClockSource = list->ClockSource;
+        activity |= kActivityStatus;
+    }
+    const ENCODED_SMPTE_FRAME& now = list->CurrentTime;
+    ENCODED_SMPTE_FRAME& shown = list->ShownTime;
+    const bool playing = state != kTrackStopped;
+    if (now.hours != shown.hours || now.mins != shown.mins || now.secs != shown.secs ||
+        (!playing && now.frames != shown.frames)) {
+        shown = now;
+        if (playing)
+            shown.frames = 0;  // a playing list's time is redrawn once a second
+        activity |= kActivityTime;
+    }
+    if (list->NextCueShow != 0 && list->ShownNextCue != list->NextCue) {
+        list->ShownNextCue = list->NextCue;
+        activity |= kActivityNextCue;
+    }
+    return activity;
+}
+
+void FlagUpdateTrackInfo() {
+    SeqLock lock(SequencerMutex());
+    for (LISTNODE* n = GetFirstNode(&TheTrackList); n != nullptr; n = GetNextNode(n))
+        gPendingActivity = static_cast<int16_t>(gPendingActivity | UpdateDisplayedCue(NodeTrack(n)));
+}
+
+int16_t ShowTrackActivity(int16_t message) {
+    SeqLock lock(SequencerMutex());
+    if (message == 2 || message == 4 || message == 8 || message == 16) {
+        gPendingActivity = static_cast<int16_t>(gPendingActivity | message);
+        return 0;
+    }
+    if (message != 1)
+        return 0;
+    const uint32_t now = SystemClock().TickCount();
+    if (gActivityEverRefreshed && now - gLastActivityRefresh < 30)
+        return 0;
+    gActivityEverRefreshed = true;
+    gLastActivityRefresh = now;
+    FlagUpdateTrackInfo();
+    const int16_t pending = gPendingActivity;
+    gPendingActivity = 0;
+    return pending;
+}
+
+}  // namespace orv

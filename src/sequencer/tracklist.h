@@ -39,3 +39,26 @@ bool ConvertCueListToAbsoluteTimes(TRACK_DEF* list);
 void ClearTrackListForTests();
 
 }  // namespace orv
+
+namespace orv {
+
+// The sequence list window's view of the lists, kept without drawing: each list's shown
+// fields follow its live fields, and the columns that need a redraw collect as activity bits
+// (2 "#", 4 "Status", 8 "Current Time", 0x10 "Next Cue").
+enum : int16_t {
+    kActivityCount = 2,
+    kActivityStatus = 4,
+    kActivityTime = 8,
+    kActivityNextCue = 0x10,
+};
+// Copies what changed into the list's shown fields; answers the activity it raises. A playing
+// list's time counts as changed once a second (its shown ticks stay 0).
+int16_t UpdateDisplayedCue(TRACK_DEF* list);
+// Runs UpdateDisplayedCue on every list.
+void FlagUpdateTrackInfo();
+// 2, 4, 8 and 16 add that bit to the pending activity. 1 (the idle work): at most every 30
+// system ticks, refreshes the rows and answers the pending bits, clearing them (the window
+// redraws those columns); 0 otherwise.
+int16_t ShowTrackActivity(int16_t message);
+
+}  // namespace orv

@@ -229,3 +229,35 @@ TEST_F(PlayBarTest, CueRowTextsFollowTheListsClock) {
 
 }  // namespace
 }  // namespace seqtest
+
+namespace seqtest {
+namespace {
+
+TEST_F(PlayBarTest, TheSequenceListShowsAPlayingListsTimeOnceASecond) {
+    TRACK_DEF* list = NewList();
+    list->NextCueShow = 1;
+    AddCue(list, MakeCue(600, 1));
+    StartSequence(list);
+    EXPECT_EQ(UpdateDisplayedCue(list), kActivityCount | kActivityStatus | kActivityNextCue);
+    int redraws = 0;
+    for (int i = 0; i < 80; ++i) {  // 2 s
+        Tick();
+        redraws += (UpdateDisplayedCue(list) & kActivityTime) != 0 ? 1 : 0;
+    }
+    EXPECT_EQ(redraws, 2);
+    StopSequence(list);
+    EXPECT_EQ(UpdateDisplayedCue(list), kActivityStatus);
+    list->CurrentTime.frames = 5;  // a stopped list shows every tick change
+    EXPECT_EQ(UpdateDisplayedCue(list), kActivityTime);
+
+    gSystemTicks += 100;
+    ShowTrackActivity(8);
+    EXPECT_EQ(ShowTrackActivity(1), kActivityTime);
+    ShowTrackActivity(2);
+    EXPECT_EQ(ShowTrackActivity(1), 0) << "at most every 30 system ticks";
+    gSystemTicks += 30;
+    EXPECT_EQ(ShowTrackActivity(1), kActivityCount);
+}
+
+}  // namespace
+}  // namespace seqtest
