@@ -1,0 +1,329 @@
+// The library scan and the index accessors.
+#include "library/media_library.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <vector>
+
+#include "core/folders.h"
+#include "engine/layer.h"
+#include "engine/media_server_device.h"
+#include "library/library_seams.h"
+
+namespace orv {
+namespace fs = std::filesystem;
+namespace {
+
+struct LibraryIndex {
+    std::array<std::unique_ptr<INDEXED_FILES_CATALOG>, kLibraryCount * kLibraryFiles> theIndexedFiles;
+    std::array<std::unique_ptr<LIBRARY_FILE_SPEC>, kLibraryCount> theIndexedDirectories;
+    int32_t totalFiles = 0;
+};
+
+// The published index and the one before it (kept so that records handed out just before a
+// scan stay valid while their reader finishes).
+std::mutex gIndexLock;
+std::shared_ptr<LibraryIndex> gIndex = std::make_shared<LibraryIndex>();
+std::shared_ptr<LibraryIndex> gPreviousIndex;
+
+std::atomic<bool> fileScanningNow{false};
+std::atomic<int32_t> gTotalFileCount{0};
+
+// Scan context: set and cleared only by folders, kept between sources and scans.
+int16_t currentDirIndex = 0;
+bool useCurrentDirIndex = false;
+int16_t scanningCurrentLibrary = 0;
+int32_t iterateDirectoryFileCount = 0;
+
+std::mutex gSourcesLock;
+bool gHaveSources = false;
+LIBRARY_SCAN_SOURCES gSources;
+
+std::shared_ptr<LibraryIndex> Current() {
+    std::lock_guard<std::mutex> g(gIndexLock);
+    return gIndex;
+}
+
+INDEXED_FILES_CATALOG* Slot(const std::shared_ptr<LibraryIndex>& index, int16_t library, int16_t file) {
+    if (library < 0 || library >= kLibraryCount || file < 0 || file >= kLibraryFiles) return nullptr;
+    return index->theIndexedFiles[static_cast<size_t>(library * kLibraryFiles + file)].get();
+}
+
+std::string ShortName(const std::string& name) { return name.size() > 63 ? name.substr(0, 63) : name; }
+
+// The filter applied to every item of the traversal.
+void thisFileFilter(LibraryIndex& index, const fs::directory_entry& item, bool isFolder) {
+    const std::string name = item.path().filename().string();
+    int32_t number = 0;
+    const bool indexed = hasOrvaneIIIFileNameAnIndex(name, &number);
+    if (isFolder) {
+        if (indexed) {
+            currentDirIndex = static_cast<int16_t>(number);
+            useCurrentDirIndex = true;
+            auto& folder = index.theIndexedDirectories[static_cast<size_t>(number)];
+            if (!folder) folder = std::make_unique<LIBRARY_FILE_SPEC>(LIBRARY_FILE_SPEC{item.path().string(), ShortName(name)});
+        } else {
+            currentDirIndex = 0;
+            useCurrentDirIndex = false;
+        }
+        return;
+    }
+    if (!indexed || !useCurrentDirIndex) return;
+    auto& slot = index.theIndexedFiles[static_cast<size_t>(currentDirIndex * kLibraryFiles + number)];
+    if (slot) return;  // the first file found for a slot wins
+    auto record = std::make_unique<INDEXED_FILES_CATALOG>();
+    record->fileSpec = std::make_unique<LIBRARY_FILE_SPEC>(LIBRARY_FILE_SPEC{item.path().string(), ShortName(name)});
+    record->longName = name.size() > 255 ? name.substr(0, 255) : name;
+    record->hasLongName = true;
+    record->sourceFolderIndex = scanningCurrentLibrary;
+    slot = std::move(record);
+    ++iterateDirectoryFileCount;
+}
+
+// The items of one folder in name order; hidden items (a leading dot) are not part of a library.
+std::vector<fs::directory_entry> Items(const fs::path& folder) {
+    std::vector<fs::directory_entry> items;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.empty() || name[0] == '.') continue;
+        items.push_back(*it);
+    }
+    std::sort(items.begin(), items.end(),
+              [](const fs::directory_entry& a, const fs::directory_entry& b) { return a.path().filename() < b.path().filename(); });
+    return items;
+}
+
+bool IsFolder(const fs::directory_entry& e) {
+    std::error_code ec;
+    return e.is_directory(ec);
+}
+
+// Two levels: the source's items, and the items of its direct subfolders (whose own subfolders
+// are offered to the filter but not entered).
+void Traverse(LibraryIndex& index, const std::string& source) {
+    if (source.empty()) return;
+    std::error_code ec;
+    if (!fs::is_directory(source, ec)) return;
+    for (const auto& item : Items(source)) {
+        const bool folder = IsFolder(item);
+        thisFileFilter(index, item, folder);
+        if (!folder) continue;
+        for (const auto& inner : Items(item.path())) thisFileFilter(index, inner, IsFolder(inner));
+    }
+}
+
+LIBRARY_SCAN_SOURCES ApplicationSources() {
+    LIBRARY_SCAN_SOURCES s;
+    const std::string resources = ResourcesFolder();
+    if (!resources.empty()) {
+        s.highPriority = resources + "/Library Files Hipriority";
+        s.lowPriority = fs::path(resources).parent_path().string() + "/Library Files LowPriority";
+    }
+    std::string main;
+    if (FindExternalApplicationPathMediaDirectory(&main)) s.mainLibrary = main;
+    return s;
+}
+
+}  // namespace
+
+void SetLibraryScanSources(const LIBRARY_SCAN_SOURCES* sources) {
+    std::lock_guard<std::mutex> g(gSourcesLock);
+    gHaveSources = sources != nullptr;
+    if (sources) gSources = *sources;
+}
+
+bool hasOrvaneIIIFileNameAnIndex(const std::string& name, int32_t* number) {
+    if (name.size() < 4) return false;
+    for (int i = 0; i < 3; ++i)
+        if (name[static_cast<size_t>(i)] < '0' || name[static_cast<size_t>(i)] > '9') return false;
+    const int32_t n = (name[0] - '0') * 100 + (name[1] - '0') * 10 + (name[2] - '0');
+    if (n >= kLibraryCount) return false;
+    if (number) *number = n;
+    return true;
+}
+
+void OrvaneIIIFindLibraryFiles(int16_t mode, uint8_t showDialog) {
+    (void)mode;
+    (void)showDialog;
+    fileScanningNow.store(true);
+    LIBRARY_SCAN_SOURCES sources;
+    {
+        std::lock_guard<std::mutex> g(gSourcesLock);
+        sources = gHaveSources ? gSources : ApplicationSources();
+    }
+    auto index = std::make_shared<LibraryIndex>();
+    Traverse(*index, sources.highPriority);
+    for (int16_t i = 0; i < 50; ++i) {
+        iterateDirectoryFileCount = 0;
+        if (!sources.extraFolders[static_cast<size_t>(i)].empty()) {
+            scanningCurrentLibrary = i;
+            Traverse(*index, sources.extraFolders[static_cast<size_t>(i)]);
+        }
+    }
+    Traverse(*index, sources.lowPriority);
+    Traverse(*index, sources.mainLibrary);
+    int32_t total = 0;
+    for (const auto& slot : index->theIndexedFiles)
+        if (slot) ++total;
+    index->totalFiles = total;
+    {
+        std::lock_guard<std::mutex> g(gIndexLock);
+        gPreviousIndex = std::move(gIndex);
+        gIndex = std::move(index);
+    }
+    gTotalFileCount.store(total);
+    gLibraryRemoteServices->LoadAllAEKeysFiles();
+    ResetAllCurrentlyLoadedMovies();
+    gLibraryHudServices->ForceFileTextureUpdateNow();
+    fileScanningNow.store(false);
+}
+
+int16_t RemoteCommandScanFiles(int16_t kind, uint8_t showDialog) {
+    if (kind == 0) OrvaneIIIFindLibraryFiles(1, showDialog);
+    else if (kind == 1) OrvaneIIIFindLibraryFiles(0, showDialog);
+    return 0;
+}
+
+bool orvaneIIIFolderGetLibraryName(std::string* name, int16_t library) {
+    if (library < 0 || library >= kLibraryCount) return false;
+    auto index = Current();
+    const auto& folder = index->theIndexedDirectories[static_cast<size_t>(library)];
+    if (!folder) return false;
+    if (name) *name = folder->name;
+    return true;
+}
+
+bool orvaneIIIFolderGetFileName(std::string* name, int16_t library, int16_t file) {
+    auto index = Current();
+    const INDEXED_FILES_CATALOG* r = Slot(index, library, file);
+    if (!r) return false;
+    if (name) *name = r->hasLongName ? r->longName : r->fileSpec->name;
+    return true;
+}
+
+bool OrvIIIFindFileInOrvaneFolderIndexed(std::string* name, int16_t library, int16_t file) {
+    char text[64];
+    if (library == kLibraryLayersAndMixes) {
+        if (file >= 60 && file <= 91) std::snprintf(text, sizeof text, "Use Mix %d", file - 59);
+        else std::snprintf(text, sizeof text, "Use Layer %d", file + 1);
+        if (name) *name = text;
+        return false;
+    }
+    if (library == kLibraryVideoInputs) {
+        std::snprintf(text, sizeof text, "Video Input %d", file + 1);
+        if (name) *name = text;
+        return false;
+    }
+    return orvaneIIIFolderGetFileName(name, library, file);
+}
+
+bool OrvaneIIIfindFileInOrvaneFolderIndexing(LIBRARY_FILE_SPEC* spec, int16_t library, int16_t file) {
+    auto index = Current();
+    const INDEXED_FILES_CATALOG* r = Slot(index, library, file);
+    if (!r) return false;
+    if (spec) *spec = *r->fileSpec;
+    return true;
+}
+
+bool orvaneIIIDoesFileExist(int16_t library, int16_t file) { return Slot(Current(), library, file) != nullptr; }
+
+int32_t CountLibraryFilesInThisFolder(int16_t library) {
+    if (library < 0 || library >= kLibraryCount) return 0;
+    auto index = Current();
+    int32_t n = 0;
+    for (int16_t f = 0; f < kLibraryFiles; ++f)
+        if (Slot(index, library, f)) ++n;
+    return n;
+}
+
+bool orvaneIIIFileGetWhichLibrary(int16_t* folder, int16_t library, int16_t file) {
+    if (library == kLibraryLayersAndMixes || library == kLibraryVideoInputs) return false;
+    const INDEXED_FILES_CATALOG* r = Slot(Current(), library, file);
+    if (!r) return false;
+    if (folder) *folder = r->sourceFolderIndex;
+    return true;
+}
+
+const char* orvaneIIIFolderGetInfo1String(int16_t library, int16_t file) {
+    const INDEXED_FILES_CATALOG* r = Slot(Current(), library, file);
+    return r && r->hasInfo1 ? r->info1Text.c_str() : nullptr;
+}
+const char* orvaneIIIFolderGetInfo2String(int16_t library, int16_t file) {
+    const INDEXED_FILES_CATALOG* r = Slot(Current(), library, file);
+    return r && r->hasInfo2 ? r->info2Text.c_str() : nullptr;
+}
+const char* orvaneIIIFolderTimecodeString(int16_t library, int16_t file) {
+    const INDEXED_FILES_CATALOG* r = Slot(Current(), library, file);
+    return r && r->hasTimecodeText ? r->timecodeText.c_str() : nullptr;
+}
+
+INDEXED_FILES_CATALOG* GetLibraryMovieCatalogueInfoForFile(int16_t library, int16_t file) {
+    return Slot(Current(), library, file);
+}
+
+LIBRARY_THUMBNAIL* GetLibraryMovieThumbnailFromFile(int16_t library, int16_t file) {
+    INDEXED_FILES_CATALOG* r = Slot(Current(), library, file);
+    return r ? &r->thumbnailImage : nullptr;
+}
+
+bool GetLibraryFileMovieInfoString(std::string* text, int16_t library, int16_t file) {
+    char line[160];
+    if (library == kLibraryLayersAndMixes) {
+        line[0] = 0;
+        if (file >= 0 && file <= 31 && file < GetNumOrv3Layers()) std::snprintf(line, sizeof line, "Use Layer %d", file + 1);
+        else if (file >= 60 && file <= 91) std::snprintf(line, sizeof line, "Use Mix %d", file - 59);
+        if (text && line[0]) *text = line;
+        return true;
+    }
+    if (library == kLibraryVideoInputs) {
+        if (file >= 0 && file < gLibraryHudServices->GetNumSGInput()) {
+            std::snprintf(line, sizeof line, "Video Input %d", file + 1);
+            if (text) *text = line;
+        }
+        return true;
+    }
+    const INDEXED_FILES_CATALOG* r = Slot(Current(), library, file);
+    if (!r || !r->imageDescription) return false;
+    std::snprintf(line, sizeof line, "%.1fMb %.4s-%ld%% %dx%d %dbit,  %luk/fr %ldf (%ld)", r->dataSizeKB / 1024.0,
+                  r->codecType, static_cast<long>((r->spatialQuality * 100) >> 10), r->width, r->height, r->depth,
+                  static_cast<unsigned long>(r->frameCount ? r->dataSizeKB / r->frameCount : 0),
+                  static_cast<long>(r->frameCount), static_cast<long>(r->movieTimeScale));
+    if (text) *text = line;
+    return true;
+}
+
+void SetFileChangedByExport(int16_t library, int16_t file, uint8_t value) {
+    if (INDEXED_FILES_CATALOG* r = Slot(Current(), library, file)) r->changedByExport = value;
+}
+
+uint8_t GetFileChangedByExport(int16_t library, int16_t file) {
+    const INDEXED_FILES_CATALOG* r = Slot(Current(), library, file);
+    return r ? r->changedByExport : 0;
+}
+
+int32_t GetTotalLibraryFileCount() { return gTotalFileCount.load(); }
+bool GetScanningFilesNow() { return fileScanningNow.load(); }
+
+std::string GetLibraryFilePath(int16_t library, int16_t file) {
+    const INDEXED_FILES_CATALOG* r = Slot(Current(), library, file);
+    return r ? r->fileSpec->path : std::string();
+}
+
+void ResetMediaLibrary() {
+    {
+        std::lock_guard<std::mutex> g(gIndexLock);
+        gPreviousIndex.reset();
+        gIndex = std::make_shared<LibraryIndex>();
+    }
+    gTotalFileCount.store(0);
+    currentDirIndex = 0;
+    useCurrentDirIndex = false;
+    scanningCurrentLibrary = 0;
+    SetLibraryScanSources(nullptr);
+}
+
+}  // namespace orv

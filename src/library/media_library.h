@@ -1,0 +1,96 @@
+// The media library index: 256 libraries by 256 files, built by scanning numbered folders.
+// Layers name their source by library and file number; this index turns the pair into a file.
+//
+// Naming rule: a folder or file name carries an index when it is at least four characters long
+// and starts with three decimal digits whose value is below 256 ("000 Intro", "255x").
+//
+// Threads: the scan runs on the main thread. Readers on other threads (the web server) get a
+// consistent index: a scan builds a new index and publishes it whole. Records obtained from the
+// accessors stay valid until the second scan after the one that made them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace orv {
+
+constexpr int kLibraryCount = 256;
+constexpr int kLibraryFiles = 256;
+constexpr int16_t kLibraryLayersAndMixes = 254;
+constexpr int16_t kLibraryVideoInputs = 255;
+
+// A file or folder location: the path and the short (at most 63 byte) name.
+struct LIBRARY_FILE_SPEC {
+    std::string path;
+    std::string name;
+};
+
+// The loaded thumbnail: 32-bit ARGB pixels (premultiplied, alpha first).
+struct LIBRARY_THUMBNAIL {
+    const uint8_t* pixels = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+// One indexed file.
+struct INDEXED_FILES_CATALOG {
+    std::unique_ptr<LIBRARY_FILE_SPEC> fileSpec;
+    std::string longName;  // full name (UTF-8); empty when it could not be read
+    bool hasLongName = false;
+    std::unique_ptr<std::array<uint8_t, 86>> imageDescription;  // null until analysed
+    std::string info1Text, info2Text, timecodeText;
+    bool hasInfo1 = false, hasInfo2 = false, hasTimecodeText = false;
+    int16_t sourceFolderIndex = 0;
+    int32_t frameCount = 0;
+    int32_t dataSizeKB = 0;
+    uint8_t changedByExport = 0;
+    int32_t movieTimeScale = 0;
+    LIBRARY_THUMBNAIL thumbnailImage;
+    uint32_t warningFlags = 0;
+    uint8_t hasTimecode = 0;
+    // Fields of the video track's description used by the one-line movie information.
+    char codecType[4] = {0, 0, 0, 0};
+    int32_t spatialQuality = 0;
+    int16_t width = 0, height = 0, depth = 0;
+};
+
+// Where the scan looks. Unset entries use the application's folders; tests give their own.
+struct LIBRARY_SCAN_SOURCES {
+    std::string highPriority;                   // "Library Files Hipriority" in the resources folder
+    std::array<std::string, 50> extraFolders;   // enabled extra library folders, empty when off
+    std::string lowPriority;                    // "Library Files LowPriority" in the contents folder
+    std::string mainLibrary;                    // "Media Library" beside the application
+};
+void SetLibraryScanSources(const LIBRARY_SCAN_SOURCES* sources);  // null: the application's own
+
+// mode 1 full scan, 0 quick scan.
+void OrvaneIIIFindLibraryFiles(int16_t mode, uint8_t showDialog);
+int16_t RemoteCommandScanFiles(int16_t kind, uint8_t showDialog);
+
+bool hasOrvaneIIIFileNameAnIndex(const std::string& name, int32_t* number);
+bool orvaneIIIFolderGetLibraryName(std::string* name, int16_t library);
+bool orvaneIIIFolderGetFileName(std::string* name, int16_t library, int16_t file);
+bool OrvIIIFindFileInOrvaneFolderIndexed(std::string* name, int16_t library, int16_t file);
+bool OrvaneIIIfindFileInOrvaneFolderIndexing(LIBRARY_FILE_SPEC* spec, int16_t library, int16_t file);
+bool orvaneIIIDoesFileExist(int16_t library, int16_t file);
+int32_t CountLibraryFilesInThisFolder(int16_t library);
+bool orvaneIIIFileGetWhichLibrary(int16_t* folder, int16_t library, int16_t file);
+const char* orvaneIIIFolderGetInfo1String(int16_t library, int16_t file);
+const char* orvaneIIIFolderGetInfo2String(int16_t library, int16_t file);
+const char* orvaneIIIFolderTimecodeString(int16_t library, int16_t file);
+INDEXED_FILES_CATALOG* GetLibraryMovieCatalogueInfoForFile(int16_t library, int16_t file);
+LIBRARY_THUMBNAIL* GetLibraryMovieThumbnailFromFile(int16_t library, int16_t file);
+bool GetLibraryFileMovieInfoString(std::string* text, int16_t library, int16_t file);
+void SetFileChangedByExport(int16_t library, int16_t file, uint8_t value);
+uint8_t GetFileChangedByExport(int16_t library, int16_t file);
+int32_t GetTotalLibraryFileCount();
+bool GetScanningFilesNow();
+// Full path of an indexed file (empty for an empty slot): what a layer opens.
+std::string GetLibraryFilePath(int16_t library, int16_t file);
+
+// Empty index, cleared scan context (tests).
+void ResetMediaLibrary();
+
+}  // namespace orv

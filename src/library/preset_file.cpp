@@ -1,0 +1,266 @@
+// The preset file: all 800 presets as flat keys of one XML property list (preference file 10).
+//
+// Key forms (preset, layer and mix numbers 0-based):
+//   "%03dN"                      the preset's name
+//   "%05d/%03d/<path>" + suffix  layer parameters stored by path name (FX parameters)
+//   "%03d%c%c" + suffix          other stored layer parameters ('A' + layer, 'A' + parameter)
+//   "%05d/%03d/<path>/" + suffix mix parameters
+// Suffixes: f fade type (integer; marks the entry as stored), i o t T W w the six values (reals,
+// absent when 0.0).
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/folders.h"
+#include "core/prefs.h"
+#include "engine/controllers.h"
+#include "engine/media_server_device.h"
+#include "library/presets.h"
+
+namespace orv {
+namespace {
+
+constexpr char kValueSuffixes[] = "iotTWw";
+
+std::atomic<int32_t> presetSaveMode{1};
+
+bool Stored(const ONE_CONTROLLER_DEF* row) { return row && (row->flags & kControllerFlagPresetListed); }
+bool ByPath(const ONE_CONTROLLER_DEF* row) { return row && (row->flags & kControllerFlagExtended); }
+
+float* ValueField(ONEORVANEIIICUEPARAMETER& e, int which) {
+    switch (which) {
+    case 0: return &e.value;
+    case 1: return &e.value2;
+    case 2: return &e.seconds;
+    case 3: return &e.option;
+    case 4: return &e.extra[0];
+    default: return &e.extra[1];
+    }
+}
+
+// The prefix of one entry, or false for a parameter the file does not store.
+bool EntryPrefix(char* out, size_t size, int preset, int block, int parameter, bool mix) {
+    const ONE_CONTROLLER_DEF* row = GetControllerFromParameter(static_cast<uint32_t>(parameter));
+    if (!Stored(row)) return false;
+    if (mix) {
+        if (row->kind != kControllerKindMix) return false;
+        std::snprintf(out, size, "%05d/%03d/%s/", preset, block, row->pathName);
+    } else {
+        if (row->kind != kControllerKindLayer) return false;
+        if (ByPath(row)) std::snprintf(out, size, "%05d/%03d/%s", preset, block, row->pathName);
+        else std::snprintf(out, size, "%03d%c%c", preset, 'A' + block, 'A' + parameter);
+    }
+    return true;
+}
+
+// One decoded entry key.
+struct DecodedKey {
+    int preset = -1;
+    bool mix = false;
+    int block = 0;
+    int parameter = 0;
+    char suffix = 0;
+};
+
+bool AllDigits(const std::string& s, size_t from, size_t count) {
+    if (s.size() < from + count) return false;
+    for (size_t i = from; i < from + count; ++i)
+        if (s[i] < '0' || s[i] > '9') return false;
+    return true;
+}
+
+// Path name of every stored row, for decoding path keys.
+const std::unordered_map<std::string, const ONE_CONTROLLER_DEF*>& PathRows() {
+    static const std::unordered_map<std::string, const ONE_CONTROLLER_DEF*> rows = [] {
+        std::unordered_map<std::string, const ONE_CONTROLLER_DEF*> m;
+        for (const ONE_CONTROLLER_DEF& row : GetControllerTable())
+            if (Stored(&row) && row.pathName && row.pathName[0]) m.emplace(row.pathName, &row);
+        return m;
+    }();
+    return rows;
+}
+
+bool DecodeKey(const std::string& key, DecodedKey& d) {
+    if (key.size() < 2) return false;
+    d.suffix = key.back();
+    if (key.size() == 6 && AllDigits(key, 0, 3) && key[3] >= 'A' && key[4] >= 'A') {
+        d.preset = std::atoi(key.substr(0, 3).c_str());
+        d.block = key[3] - 'A';
+        d.parameter = key[4] - 'A';
+        const ONE_CONTROLLER_DEF* row = GetControllerFromParameter(static_cast<uint32_t>(d.parameter));
+        if (!Stored(row) || ByPath(row) || row->kind != kControllerKindLayer) return false;
+        d.mix = false;
+        return d.block < kPresetBlocks;
+    }
+    if (key.size() > 11 && AllDigits(key, 0, 5) && key[5] == '/' && AllDigits(key, 6, 3) && key[9] == '/') {
+        d.preset = std::atoi(key.substr(0, 5).c_str());
+        d.block = std::atoi(key.substr(6, 3).c_str());
+        std::string path = key.substr(10, key.size() - 11);
+        d.mix = !path.empty() && path.back() == '/';
+        if (d.mix) path.pop_back();
+        auto it = PathRows().find(path);
+        if (it == PathRows().end()) return false;
+        const ONE_CONTROLLER_DEF* row = it->second;
+        if (d.mix != (row->kind == kControllerKindMix)) return false;
+        if (!d.mix && (row->kind != kControllerKindLayer || !ByPath(row))) return false;
+        d.parameter = row->parameterNumber;
+        return d.block < kPresetBlocks;
+    }
+    return false;
+}
+
+double NumberOf(const platform::plist::Value& v) {
+    if (v.is(platform::plist::Kind::Real)) return v.real();
+    if (v.is(platform::plist::Kind::Integer) || v.is(platform::plist::Kind::Boolean)) return static_cast<double>(v.integer());
+    if (v.is(platform::plist::Kind::String)) return std::atof(v.text().c_str());
+    return 0.0;
+}
+
+}  // namespace
+
+int16_t LoadCueParameterFromXML(int32_t file, ONEORVANEIIICUEPARAMETER* entry, const char* prefix, int16_t parameter) {
+    if (entry == nullptr || prefix == nullptr) return 0;
+    std::string key = std::string(prefix) + "f";
+    int32_t fade = 0;
+    if (!GetIntegerPreferences(file, key.c_str(), &fade)) return 0;
+    entry->parameterNumber = parameter;
+    entry->fadeType = fade;
+    for (int i = 0; i < 6; ++i) {
+        key = std::string(prefix) + kValueSuffixes[i];
+        float v = 0.0f;
+        if (!GetFloatPreferences(file, key.c_str(), &v)) v = 0.0f;
+        *ValueField(*entry, i) = v;
+    }
+    return static_cast<int16_t>((fade != 0 ? 1 : 0) | 2);
+}
+
+void SaveCueParameterToXML(int32_t file, const ONEORVANEIIICUEPARAMETER* entry, const char* prefix, int16_t parameter) {
+    if (entry == nullptr || prefix == nullptr || parameter == 0 || entry->fadeType == 0) return;
+    std::string key = std::string(prefix) + "f";
+    SaveIntegerPreferences(file, key.c_str(), entry->fadeType);
+    ONEORVANEIIICUEPARAMETER copy = *entry;
+    for (int i = 0; i < 6; ++i) {
+        key = std::string(prefix) + kValueSuffixes[i];
+        const float v = *ValueField(copy, i);
+        if (v != 0.0f) SaveFloatPreferences(file, key.c_str(), v);
+        else RemoveSavePreferences(file, key.c_str());
+    }
+}
+
+void GetPreferencesFromXML(int32_t file) {
+    APP_PREFS_FILES* row = FindPrefsFilesFromID(file);
+    if (row == nullptr) return;
+    // Entries found per block, ordered by parameter number; loading packs them that way.
+    using Found = std::map<int, ONEORVANEIIICUEPARAMETER>;
+    std::vector<std::pair<int, std::string>> names;
+    std::map<int, Found> layerEntries, mixEntries;  // key: preset * 32 + block
+    {
+        std::lock_guard<std::recursive_mutex> lock(row->lock);
+        if (!row->dictionary) return;
+        for (const auto& [key, value] : *row->dictionary) {
+            if (key.size() == 4 && AllDigits(key, 0, 3) && key[3] == 'N') {
+                if (value.is(platform::plist::Kind::String)) names.emplace_back(std::atoi(key.c_str()), value.text());
+                continue;
+            }
+            DecodedKey d;
+            if (!DecodeKey(key, d) || d.preset < 0 || d.preset >= kNumPresets) continue;
+            Found& found = (d.mix ? mixEntries : layerEntries)[d.preset * kPresetBlocks + d.block];
+            if (d.suffix == 'f') {
+                ONEORVANEIIICUEPARAMETER& e = found[d.parameter];
+                e.parameterNumber = d.parameter;
+                e.fadeType = static_cast<int32_t>(NumberOf(value));
+                continue;
+            }
+            const char* s = std::strchr(kValueSuffixes, d.suffix);
+            if (s == nullptr || d.suffix == 0) continue;
+            // A value key only counts together with its entry's fade type key (checked below).
+            ONEORVANEIIICUEPARAMETER& e = found[d.parameter];
+            *ValueField(e, static_cast<int>(s - kValueSuffixes)) = static_cast<float>(NumberOf(value));
+        }
+    }
+    for (auto& [preset, name] : names) {
+        if (preset < 0 || preset >= kNumPresets) continue;
+        if (name.size() > 255) name.resize(255);
+        SetOrvaneIIIPresetName(static_cast<int16_t>(preset), name.c_str());
+    }
+    auto fill = [](std::map<int, Found>& all, bool mix) {
+        for (auto& [slot, found] : all) {
+            ONEORVANE_PRESET* p = GetOrvanePreset(static_cast<unsigned long>(slot / kPresetBlocks));
+            ONE_CUE_PARAMETER_BLOCK& block = mix ? p->mixes[static_cast<size_t>(slot % kPresetBlocks)]
+                                                 : p->layers[static_cast<size_t>(slot % kPresetBlocks)];
+            size_t next = 0;
+            for (auto& [parameter, e] : found) {
+                if (e.parameterNumber == 0) continue;  // value keys without their fade type key
+                if (next >= block.entries.size()) break;
+                block.entries[next++] = e;
+                if (e.fadeType != 0) block.flags |= kBlockHasData;
+            }
+        }
+    };
+    fill(layerEntries, false);
+    fill(mixEntries, true);
+}
+
+void SavePreferencesToXML(int32_t file) {
+    ClearPreferencesFile(file);
+    char key[64];
+    char prefix[128];
+    for (int preset = 0; preset < kNumPresets; ++preset) {
+        const ONEORVANE_PRESET* p = GetOrvanePreset(static_cast<unsigned long>(preset));
+        std::snprintf(key, sizeof key, "%03dN", preset);
+        SaveCStringPreferences(file, key, (p->hasName && !p->name.empty()) ? p->name.c_str() : "no name");
+        for (int mix = 0; mix < 2; ++mix) {
+            for (int b = 0; b < kPresetBlocks; ++b) {
+                const ONE_CUE_PARAMETER_BLOCK& block = mix ? p->mixes[static_cast<size_t>(b)] : p->layers[static_cast<size_t>(b)];
+                for (const ONEORVANEIIICUEPARAMETER& e : block.entries) {
+                    const int16_t parameter = CueEntryParameter(e);
+                    if (parameter == 0 || e.fadeType == 0) continue;
+                    if (!EntryPrefix(prefix, sizeof prefix, preset, b, parameter, mix != 0)) continue;
+                    SaveCueParameterToXML(file, &e, prefix, parameter);
+                }
+            }
+        }
+    }
+}
+
+void SaveAllPresets() {
+    SavePreferencesToXML(kPrefsPresets);
+    if (presetSaveMode.load() != 0) SavePreferencesFile(kPrefsPresets, true);
+}
+
+int32_t SavePresetMode(int16_t operation, long value) {
+    if (operation == 1) return presetSaveMode.load();
+    if (operation == 2) {
+        presetSaveMode.store(static_cast<int32_t>(value));
+        return static_cast<int32_t>(value);
+    }
+    return 0;
+}
+
+// Numbered preset sets have no row of their own in the store's file table, so set 1 is the
+// main preset file: "load file 1" reloads it and "save file 1" writes it.
+void LoadPresetFile(long set) {
+    if (set != 1) return;
+    LoadPreferencesFile(kPrefsPresets);
+    GetPreferencesFromXML(kPrefsPresets);
+}
+
+int32_t SavePresetFile(long set) {
+    MakeDirectoryInApplicationFolderPath("presets", 0);
+    if (set != 1) return -1;
+    SavePreferencesToXML(kPrefsPresets);
+    return SavePreferencesFile(kPrefsPresets, true);
+}
+
+void DoPresetFileMenu(long choice) {
+    if (choice == 10) LoadPresetFile(1);
+    else if (choice == 50) SavePresetFile(1);
+}
+
+}  // namespace orv

@@ -1,0 +1,382 @@
+// The preset table, the request queue and running, snapshotting and clearing presets.
+#include "library/presets.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <mutex>
+
+#include "core/logs.h"
+#include "core/prefs.h"
+#include "engine/controllers.h"
+#include "engine/media_server_device.h"
+#include "engine/parameters.h"
+#include "engine/render.h"
+#include "library/library_seams.h"
+
+namespace orv {
+namespace {
+
+// The table lives for the whole run; allocated once because it is about 25 MB.
+std::unique_ptr<std::array<ONEORVANE_PRESET, kNumPresets>> gPresetTable;
+std::once_flag gPresetTableOnce;
+ONEORVANE_PRESET gEditPreset;
+
+std::array<ONEORVANE_PRESET, kNumPresets>& Table() {
+    std::call_once(gPresetTableOnce, [] { gPresetTable = std::make_unique<std::array<ONEORVANE_PRESET, kNumPresets>>(); });
+    return *gPresetTable;
+}
+
+// Every request goes to the tail: first in, first out.
+int16_t ComparePresets(const void*, const void*) { return -1; }
+
+SLINKEDLIST SOrvaneIIIPresetCommandBuffer{sizeof(PRESET_REQUEST), kPresetQueueCapacity, ComparePresets};
+// Several producers may send the first request at once: creation happens exactly once.
+std::once_flag gQueueOnce;
+
+void CreateQueue() {
+    std::call_once(gQueueOnce, [] { CreateSLinkedList(&SOrvaneIIIPresetCommandBuffer); });
+}
+
+// Last-run state: written by the render task, read anywhere.
+std::atomic<uint32_t> gLastPresetActivated{0};  // preset in the low half, source in the high half
+std::atomic<bool> haveActivatedOnePreset{false};
+std::mutex gTimeStringLock;
+char lastPresetTimeString[256] = {};
+std::atomic<bool> startupPresetDone{false};
+std::atomic<uint32_t> gLastPresetRunFrame{0};
+std::atomic<bool> gPresetsLoaded{false};
+
+constexpr std::array<const char*, 9> kSourceNames = {"Midi Show Control", "Keyboard", "Mouse",
+                                                     "Web",               "DMX Single Channel",
+                                                     "Midi",              "Apple Event",
+                                                     "Cue List",          "Remote IP"};
+
+void RecomputeBlock(ONE_CUE_PARAMETER_BLOCK& block) {
+    bool any = false;
+    for (const auto& e : block.entries)
+        if (e.fadeType != 0) {
+            any = true;
+            break;
+        }
+    if (any) block.flags |= kBlockHasData;
+    else block.flags &= ~kBlockHasData;
+}
+
+int32_t LayersInUse() {
+    const int32_t n = GetNumOrv3Layers();
+    return n < 0 ? 0 : (n > kPresetBlocks ? kPresetBlocks : n);
+}
+
+void TimeStringNow(char* out, size_t size) {
+    const std::time_t now = std::time(nullptr);
+    std::tm t{};
+    localtime_r(&now, &t);
+    std::snprintf(out, size, "%d/%d/%4d %dh%.2d:%.2d ", t.tm_mday, t.tm_mon + 1, t.tm_year + 1900, t.tm_hour, t.tm_min,
+                  t.tm_sec);
+}
+
+void RunPreset(int16_t preset, const ONEORVANE_PRESET& p) {
+    if (preset < 0 || preset >= kNumPresets) return;
+    const int32_t layers = LayersInUse();
+    for (int16_t layer = 0; layer < layers; ++layer) RecallCueToOrvaneIII(layer, &p.layers[static_cast<size_t>(layer)]);
+    for (int16_t mix = 0; mix < kPresetBlocks; ++mix) RecallCueToOrvaneIII(mix, &p.mixes[static_cast<size_t>(mix)]);
+    char text[64];
+    std::snprintf(text, sizeof text, "PresetToCuelist=%d", preset + 1);
+    gLibrarySequencerServices->OrvanePresetSearchAllTracksForShowCueAndPlay(text);
+}
+
+}  // namespace
+
+int32_t GetNumPresets() { return kNumPresets; }
+
+ONEORVANE_PRESET* GetOrvanePreset(unsigned long preset) {
+    if (preset >= static_cast<unsigned long>(kNumPresets)) return nullptr;
+    return &Table()[preset];
+}
+
+ONEORVANE_PRESET* GetEditPreset() { return &gEditPreset; }
+
+bool GetOrvaneIIIPresetName(int16_t preset, char* dst) {
+    if (preset < 0 || preset >= kNumPresets || dst == nullptr) return false;
+    const ONEORVANE_PRESET& p = Table()[static_cast<size_t>(preset)];
+    if (!p.hasName) {
+        dst[0] = 0;
+        return false;
+    }
+    std::snprintf(dst, 256, "%s", p.name.c_str());
+    return true;
+}
+
+void SetOrvaneIIIPresetName(int16_t preset, const char* name) {
+    if (preset < 0 || preset >= kNumPresets) return;
+    ONEORVANE_PRESET& p = Table()[static_cast<size_t>(preset)];
+    p.hasName = name != nullptr;
+    p.name = name ? name : "";
+}
+
+bool hasThisPresetGotAnyData(int16_t preset) {
+    if (preset < 0 || preset >= kNumPresets) return false;
+    ONEORVANE_PRESET& p = Table()[static_cast<size_t>(preset)];
+    const int32_t layers = LayersInUse();
+    bool any = false;
+    for (int32_t i = 0; i < kPresetBlocks; ++i) {
+        if (i < layers) RecomputeBlock(p.layers[static_cast<size_t>(i)]);
+        if (p.layers[static_cast<size_t>(i)].flags & kBlockHasData) any = true;
+    }
+    for (auto& b : p.mixes) {
+        RecomputeBlock(b);
+        if (b.flags & kBlockHasData) any = true;
+    }
+    return any;
+}
+
+bool hasPresetLayerGotData(unsigned long preset, unsigned long layer) {
+    if (preset >= static_cast<unsigned long>(kNumPresets) || layer >= static_cast<unsigned long>(LayersInUse())) return false;
+    return (Table()[preset].layers[layer].flags & kBlockHasData) != 0;
+}
+
+bool havePresetLayersAnyData(int16_t preset) {
+    if (preset < 0 || preset >= kNumPresets) return false;
+    for (int32_t i = 0; i < LayersInUse(); ++i)
+        if (Table()[static_cast<size_t>(preset)].layers[static_cast<size_t>(i)].flags & kBlockHasData) return true;
+    return false;
+}
+
+bool hasPresetMixGotData(unsigned long preset, unsigned long mix) {
+    if (preset >= static_cast<unsigned long>(kNumPresets) || mix >= static_cast<unsigned long>(kPresetBlocks)) return false;
+    return (Table()[preset].mixes[mix].flags & kBlockHasData) != 0;
+}
+
+bool havePresetMixesAnyData(int16_t preset) {
+    if (preset < 0 || preset >= kNumPresets) return false;
+    for (const auto& b : Table()[static_cast<size_t>(preset)].mixes)
+        if (b.flags & kBlockHasData) return true;
+    return false;
+}
+
+const char* GetPresetSourceString(int16_t source) {
+    if (source < 0 || source >= static_cast<int16_t>(kSourceNames.size())) return "Not known";
+    return kSourceNames[static_cast<size_t>(source)];
+}
+
+bool GetLastActivatedPreset(int16_t* preset, int16_t* source) {
+    if (!haveActivatedOnePreset.load()) return false;
+    const uint32_t v = gLastPresetActivated.load();
+    if (preset) *preset = static_cast<int16_t>(v & 0xFFFF);
+    if (source) *source = static_cast<int16_t>(v >> 16);
+    return true;
+}
+
+std::string GetLastPresetTimeString() {
+    std::lock_guard<std::mutex> g(gTimeStringLock);
+    return lastPresetTimeString;
+}
+
+bool PutPresetInCommandBuffer(int16_t source, int16_t preset) {
+    if (source != kPresetSourceRemoteIP && gLibraryRemoteServices->isRemotePresetSendEnabled())
+        gLibraryRemoteServices->OrvaneMachineQueueUpPresetCommand(preset, 0, 0);
+    if (preset < 0 || preset >= kNumPresets) return false;
+    CreateQueue();
+    const PRESET_REQUEST request{preset, source};
+    if (MakeFreeNodeActive(&SOrvaneIIIPresetCommandBuffer, &request) == nullptr) {
+        // A refused request must not vanish without a trace.
+        ORV_COMMAND_LOG("Preset %d (%d) refused: request queue full", preset + 1, source);
+        return false;
+    }
+    return true;
+}
+
+int32_t RunPresetFromHTTP(int16_t preset) {
+    if (preset >= 0 && preset < kNumPresets) PutPresetInCommandBuffer(kPresetSourceWeb, preset);
+    return 0;
+}
+
+void PutPresetInCommandBufferFromIPRemote(long preset, long, long, bool) {
+    if (!gLibraryRemoteServices->isRemotePresetAcceptEnabled()) return;
+    if (preset < -32768 || preset > 32767) return;
+    PutPresetInCommandBuffer(kPresetSourceRemoteIP, static_cast<int16_t>(preset));
+}
+
+bool RunPresetFromMSCCue(const char* cueName) {
+    if (cueName == nullptr || cueName[0] == 0) return false;
+    char pattern[256];
+    std::snprintf(pattern, sizeof pattern, "[%s]", cueName);
+    bool any = false;
+    for (int16_t i = 0; i < kNumPresets; ++i) {
+        const ONEORVANE_PRESET& p = Table()[static_cast<size_t>(i)];
+        if (p.hasName && p.name.find(pattern) != std::string::npos) {
+            PutPresetInCommandBuffer(kPresetSourceMSC, i);
+            any = true;
+        }
+    }
+    return any;
+}
+
+void DoStartupPreset() {
+    if (startupPresetDone.exchange(true)) return;
+    int32_t value = 0;
+    if (GetIntegerPreferences(kPrefsFixedSettings, "startup_preset", &value) && value > 0 && value <= kNumPresets)
+        PutPresetInCommandBuffer(kPresetSourceCueList, static_cast<int16_t>(value - 1));
+}
+
+void CheckForPresetCommandsMP() {
+    if (!IsSLinkedListInitialised(&SOrvaneIIIPresetCommandBuffer)) return;
+    PRESET_REQUEST request;
+    while (TakeFirstActiveSNode(&SOrvaneIIIPresetCommandBuffer, &request)) {
+        gLastPresetActivated.store(static_cast<uint16_t>(request.preset) |
+                                   (static_cast<uint32_t>(static_cast<uint16_t>(request.source)) << 16));
+        haveActivatedOnePreset.store(true);
+        ORV_COMMAND_LOG("Preset %d (%d)", request.preset + 1, request.source);
+        gLibraryHudServices->HUDPresetSetCurrentActivePreset(request.preset);
+        RunOrvanePresetCommand(kPresetCmdRun, request.preset, 0, nullptr);
+        char text[256];
+        TimeStringNow(text, sizeof text);
+        {
+            std::lock_guard<std::mutex> g(gTimeStringLock);
+            std::memcpy(lastPresetTimeString, text, sizeof text);
+        }
+        gLastPresetRunFrame.store(GetOrvaneOutputFrameCount());
+    }
+}
+
+int GetPresetQueueCount() {
+    if (!IsSLinkedListInitialised(&SOrvaneIIIPresetCommandBuffer)) return 0;
+    return GetActiveSNodeCount(&SOrvaneIIIPresetCommandBuffer);
+}
+
+uint32_t GetLastPresetRunFrame() { return gLastPresetRunFrame.load(); }
+
+int16_t RecallCueToOrvaneIII(int16_t target, const ONE_CUE_PARAMETER_BLOCK* block) {
+    if (block == nullptr) return 0;
+    for (const auto& e : block->entries)
+        if (e.fadeType != 0) SetOrvIIIParamFromCue(target, &e);
+    return 0;
+}
+
+int16_t GetSnapshotCurrentOrvaneIIIValuesToCue(int16_t mode, int16_t kind, unsigned long groups, int16_t index,
+                                               ONEORVANE_PRESET* record) {
+    if (record == nullptr || index < 0 || index >= kPresetBlocks) return 0;
+    ONE_CUE_PARAMETER_BLOCK& block =
+        kind == 0 ? record->layers[static_cast<size_t>(index)] : record->mixes[static_cast<size_t>(index)];
+    block.entries.fill(ONEORVANEIIICUEPARAMETER{});
+    // Layer rows have no snapshot groups: any filter other than "everything" takes none of them.
+    if (kind == 0 && groups > 1) return 0;
+    const int32_t wantKind = kind == 0 ? kControllerKindLayer : kControllerKindMix;
+    size_t next = 0;
+    for (const ONE_CONTROLLER_DEF& row : GetControllerTable()) {
+        if (next >= block.entries.size()) break;
+        if (row.kind != wantKind || !(row.flags & kControllerFlagPresetListed)) continue;
+        if (kind == 1 && groups > 1) {
+            // Mix snapshot groups: 2 the keystone corners, 4 the curve points.
+            const bool corner = std::strstr(row.pathName, "Screen") != nullptr || std::strstr(row.pathName, "Keystone") != nullptr;
+            const bool curve = std::strstr(row.pathName, "Curve") != nullptr;
+            if (!((groups & 2) && corner) && !((groups & 4) && curve)) continue;
+        }
+        float value = 0.0f;
+        std::string label;
+        if (!GetOrvIIIParamForCueEdit(index, row.parameterNumber, &value, &label)) break;
+        ONEORVANEIIICUEPARAMETER& e = block.entries[next];
+        e = ONEORVANEIIICUEPARAMETER{};
+        e.parameterNumber = row.parameterNumber;
+        if (label.empty()) continue;  // a parameter the current effect does not use: reuse the entry
+        switch (mode) {
+        case 0:
+            e.fadeType = 1;
+            e.value = value;
+            break;
+        case 1: {
+            ONEORVANEIIICUEPARAMETER running{};
+            GetOrvIIICurrentFadeParametersForCueEdit(index, row.parameterNumber, &running);
+            if (running.fadeType != 0) {
+                e = running;
+                e.parameterNumber = row.parameterNumber;
+            }
+            break;
+        }
+        default:
+            break;  // clear: listed, not applied
+        }
+        ++next;
+    }
+    if (next < block.entries.size()) block.entries[next] = ONEORVANEIIICUEPARAMETER{};
+    return 0;
+}
+
+void RunOrvanePresetCommand(int16_t command, int16_t preset, int16_t index, ONEORVANE_PRESET* record) {
+    // Commands on a table entry need a valid number; a bad one does nothing rather than touch
+    // memory outside the table.
+    const bool given = command == kPresetCmdRunGiven || command == kPresetCmdSnapshotAllGiven ||
+                       command == kPresetCmdSnapshotLayerGiven || command == kPresetCmdActiveSnapshotAllGiven ||
+                       command == kPresetCmdActiveSnapshotLayerGiven || command == kPresetCmdClearAllGiven ||
+                       command == kPresetCmdSnapshotMixGiven;
+    ONEORVANE_PRESET* p = given ? record : GetOrvanePreset(static_cast<unsigned long>(static_cast<uint16_t>(preset)));
+    if (preset < 0) p = given ? record : nullptr;
+    if (p == nullptr) return;
+    const int32_t layers = LayersInUse();
+    switch (command) {
+    case kPresetCmdRun:
+    case kPresetCmdRunGiven:
+        RunPreset(preset, *p);
+        break;
+    case kPresetCmdRunLayer:
+        if (index >= 0 && index < kPresetBlocks) RecallCueToOrvaneIII(index, &p->layers[static_cast<size_t>(index)]);
+        break;
+    case kPresetCmdSnapshotAll:
+    case kPresetCmdSnapshotAllGiven:
+        for (int16_t l = 0; l < layers; ++l) GetSnapshotCurrentOrvaneIIIValuesToCue(0, 0, 0, l, p);
+        break;
+    case kPresetCmdSnapshotLayer:
+    case kPresetCmdSnapshotLayerGiven:
+        GetSnapshotCurrentOrvaneIIIValuesToCue(0, 0, 0, index, p);
+        break;
+    case kPresetCmdActiveSnapshotAll:
+    case kPresetCmdActiveSnapshotAllGiven:
+        for (int16_t l = 0; l < layers; ++l) GetSnapshotCurrentOrvaneIIIValuesToCue(1, 0, 0, l, p);
+        break;
+    case kPresetCmdActiveSnapshotLayer:
+    case kPresetCmdActiveSnapshotLayerGiven:
+        GetSnapshotCurrentOrvaneIIIValuesToCue(1, 0, 0, index, p);
+        break;
+    case kPresetCmdClearAll:
+    case kPresetCmdClearAllGiven:
+        for (int16_t l = 0; l < layers; ++l) GetSnapshotCurrentOrvaneIIIValuesToCue(2, 0, 0, l, p);
+        break;
+    case kPresetCmdClearLayer:
+        GetSnapshotCurrentOrvaneIIIValuesToCue(2, 0, 0, index, p);
+        break;
+    case kPresetCmdSnapshotMix:
+    case kPresetCmdSnapshotMixGiven:
+        GetSnapshotCurrentOrvaneIIIValuesToCue(0, 1, 0, index, p);
+        break;
+    case kPresetCmdSnapshotAllMixes:
+        for (int16_t m = 0; m < kPresetBlocks; ++m) GetSnapshotCurrentOrvaneIIIValuesToCue(0, 1, 0, m, p);
+        break;
+    default:
+        break;  // 3 (edit) belongs to the cue editor
+    }
+}
+
+void ResetPresetStore() {
+    for (auto& p : Table()) p = ONEORVANE_PRESET{};
+    gEditPreset = ONEORVANE_PRESET{};
+    if (IsSLinkedListInitialised(&SOrvaneIIIPresetCommandBuffer))
+        while (TakeFirstActiveSNode(&SOrvaneIIIPresetCommandBuffer, nullptr)) {
+        }
+    haveActivatedOnePreset.store(false);
+    gLastPresetActivated.store(0);
+    startupPresetDone.store(false);
+    gPresetsLoaded.store(false);
+    std::lock_guard<std::mutex> g(gTimeStringLock);
+    lastPresetTimeString[0] = 0;
+}
+
+void LoadPresetsOnce() {
+    if (gPresetsLoaded.exchange(true)) return;
+    LoadPreferencesFile(kPrefsPresets);
+    GetPreferencesFromXML(kPrefsPresets);
+}
+
+}  // namespace orv

@@ -1,0 +1,32 @@
+// The command set: "/commands/<text>" runs the command whose alias starts the text, and
+// "/runPreset/<n>" recalls preset n (1-based).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+namespace orv {
+
+struct HTTP_INPUT_COMMANDS;
+using HttpCommandHandler = int32_t (*)(const char* text, std::FILE* stream, const HTTP_INPUT_COMMANDS* row);
+
+struct HTTP_INPUT_COMMANDS {
+    const char* alias;
+    HttpCommandHandler handler;
+    int32_t code;
+    int32_t listed;
+    const char* exampleValue;
+};
+
+void runCommands(const char* text, std::FILE* stream);
+void runPreset(int32_t preset, std::FILE* stream);
+int32_t ProcessRemoteOutputWindowCommands(const char* text, std::FILE* stream, const HTTP_INPUT_COMMANDS* row);
+
+// The command table in its fixed order.
+const HTTP_INPUT_COMMANDS* GetHTTPAliasCommandsTable(int* count);
+// The row a command text matches, or null.
+const HTTP_INPUT_COMMANDS* FindHTTPAliasCommand(const char* text);
+// Whether the web's layers page shows all row groups (toggled by "?LayerDisplay=").
+int16_t GetWebLayerDisplayMode();
+
+}  // namespace orv

@@ -1,0 +1,474 @@
+// The HTTP server task, the request head, dispatch, reply forms and URL coding.
+#include "remote/http_server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdarg>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "core/logs.h"
+#include "core/prefs.h"
+#include "core/util.h"
+#include "platform/net/netpolicy.h"
+#include "platform/net/sockets.h"
+#include "remote/commands.h"
+#include "remote/params_web.h"
+#include "remote/web_remote.h"
+
+namespace orv {
+namespace net = platform::net;
+namespace {
+
+std::mutex gSettingsLock;
+WEB_SERVER_SETTINGS gSettings;
+
+std::mutex gTaskLock;  // start and stop
+std::thread gServerThread;
+std::atomic<bool> gServerStarted{false};
+std::atomic<bool> gRunFlag{false};
+std::unique_ptr<net::WakeEvent> gWake;
+std::atomic<int32_t> gPort{0};
+std::atomic<uint64_t> gConnections{0};
+
+std::mutex gUrlLock;
+std::string currentWebPageSourceURL;
+
+std::atomic<int32_t> gDebugHtml{-1};
+std::atomic<uint32_t> gDebugLineCount{0};
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    return true;
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return 0;  // not a digit: counts as 0, the escape still takes its two characters
+}
+
+// Listening socket on the first free port; -1 when none.
+int startListening(int16_t instance, const WEB_SERVER_SETTINGS& s, int* boundPort) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        ORVWS_LOG("could not make a socket.  error: %d / %s\n", errno, std::strerror(errno));
+        return -1;
+    }
+    int one = 1;
+    if (::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0) {
+        ORVWS_LOG("unable to setsockopt to reuseaddr. %d / %s\n", errno, std::strerror(errno));
+        ::close(fd);
+        return -1;
+    }
+    const uint32_t address = net::ApplyNetworkPolicy(s.bindAddress, net::AddressUse::Bind);
+    for (int i = 0; i < s.portCount; ++i) {
+        const int port = s.firstPort + i;
+        if (port > 65535) break;
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_port = htons(static_cast<uint16_t>(port));
+        sa.sin_addr.s_addr = htonl(address);
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+            ORVWS_LOG("could not bind socket.  error: %d / %s\n", errno, std::strerror(errno));
+            continue;
+        }
+        if (::listen(fd, 32) != 0) {
+            ORVWS_LOG("listen failed.  error: %d /  %s\n", errno, std::strerror(errno));
+            // A socket that is bound cannot be bound again: start the next port on a fresh one.
+            ::close(fd);
+            fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (fd < 0) return -1;
+            ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+            continue;
+        }
+        ORVWS_LOG("[ORVWS] open on port: %d\n", port);
+        InitPrintfDEBUG_INIT("[ORVWS] open on port: %d\n", port);
+        *boundPort = port;
+        WebServerPortOpen(instance, port);
+        return fd;
+    }
+    ::close(fd);
+    return -1;
+}
+
+// Reads lines from a connection with the head's limits.
+class LineReader {
+public:
+    LineReader(int fd, const WEB_SERVER_SETTINGS& s)
+        : fd_(fd), settings_(s), deadline_(std::chrono::steady_clock::now() + std::chrono::milliseconds(s.headTimeoutMs)) {}
+    // 1 a line, 0 end of input (or a limit), -1 error.
+    int ReadLine(std::string& line) {
+        line.clear();
+        while (true) {
+            while (pos_ < len_) {
+                const char c = buffer_[pos_++];
+                line.push_back(c);
+                if (c == '\n' || line.size() >= 4095) return Count(line);
+            }
+            if (total_ >= settings_.maxHeadBytes) return 0;
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= deadline_) return 0;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - now).count();
+            const int wait = static_cast<int>(std::min<long long>(left, settings_.idleTimeoutMs));
+            pollfd p{fd_, POLLIN, 0};
+            const int r = ::poll(&p, 1, wait);
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) return line.empty() ? 0 : Count(line);  // silent client: give up
+            const ssize_t n = ::recv(fd_, buffer_, sizeof buffer_, 0);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return line.empty() ? (n < 0 ? -1 : 0) : Count(line);
+            len_ = static_cast<size_t>(n);
+            pos_ = 0;
+            total_ += static_cast<int32_t>(n);
+        }
+    }
+
+private:
+    int Count(const std::string&) { return 1; }
+    int fd_;
+    WEB_SERVER_SETTINGS settings_;
+    std::chrono::steady_clock::time_point deadline_;
+    char buffer_[4096];
+    size_t pos_ = 0, len_ = 0;
+    int32_t total_ = 0;
+};
+
+void SendAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+}
+
+void dispatchRequest(int fd, uint32_t peer, const WEB_SERVER_SETTINGS& s) {
+    char* replyData = nullptr;
+    size_t replySize = 0;
+    std::FILE* stream = open_memstream(&replyData, &replySize);
+    if (stream == nullptr) {
+        ORVWS_LOG("could not open commChannel.  Error is %d/%s\n", errno, std::strerror(errno));
+        return;
+    }
+    HTTP_REQUEST_HEAD head;
+    LineReader reader(fd, s);
+    std::string line;
+    bool served = false;
+    for (int lines = 0; lines < s.maxHeadLines; ++lines) {
+        ORVWS_LOG("reading input\n");
+        if (reader.ReadLine(line) != 1) break;
+        ORVWS_LOG("got input %d\n", head.lineCount);
+        if (AddRequestHeadLine(head, line)) break;
+    }
+    if (head.complete && head.lineCount > 0) {
+        FinishRequestHead(head);
+        served = ServeRequestHead(head, peer, stream);
+    }
+    if (!served) ORVWS_LOG("read an empty request.  exiting\n");
+    std::fclose(stream);
+    if (replyData) {
+        SendAll(fd, replyData, replySize);
+        std::free(replyData);  // open_memstream's buffer belongs to the C library
+    }
+    ::shutdown(fd, SHUT_WR);
+}
+
+void openHTTPThread(int16_t instance, WEB_SERVER_SETTINGS s) {
+    int boundPort = 0;
+    const int listener = startListening(instance, s, &boundPort);
+    if (listener < 0) return;
+    gPort.store(boundPort);
+    while (gRunFlag.load()) {
+        ORVWS_LOG("into accept\n");
+        pollfd p[2] = {{listener, POLLIN, 0}, {gWake->fd(), POLLIN, 0}};
+        const int r = ::poll(p, 2, -1);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            ORVWS_LOG("accept failed.  error: %d/%s\n", errno, std::strerror(errno));
+            continue;
+        }
+        if (p[1].revents) break;
+        sockaddr_in peer{};
+        socklen_t peerSize = sizeof peer;
+        const int fd = ::accept4(listener, reinterpret_cast<sockaddr*>(&peer), &peerSize, SOCK_CLOEXEC);
+        ORVWS_LOG("out of accept\n");
+        if (fd < 0) {
+            if (errno != EINTR && errno != EAGAIN) ORVWS_LOG("accept failed.  error: %d/%s\n", errno, std::strerror(errno));
+            continue;
+        }
+        ORVWS_LOG_CLEAR("into dispatch\n");
+        gConnections.fetch_add(1);
+        dispatchRequest(fd, ntohl(peer.sin_addr.s_addr), s);
+        ::close(fd);
+        ORVWS_LOG("out of dispatch\n");
+    }
+    ::close(listener);
+    gPort.store(0);
+}
+
+}  // namespace
+
+void SetWebServerSettings(const WEB_SERVER_SETTINGS& settings) {
+    std::lock_guard<std::mutex> g(gSettingsLock);
+    gSettings = settings;
+}
+
+WEB_SERVER_SETTINGS GetWebServerSettings() {
+    std::lock_guard<std::mutex> g(gSettingsLock);
+    return gSettings;
+}
+
+void SetupWebServer2(int16_t instance) {
+    std::lock_guard<std::mutex> g(gTaskLock);
+    if (gServerStarted.exchange(true)) return;
+    gWake = std::make_unique<net::WakeEvent>();
+    gRunFlag.store(true);
+    gServerThread = std::thread(openHTTPThread, instance, GetWebServerSettings());
+}
+
+void StopWebServer() {
+    std::lock_guard<std::mutex> g(gTaskLock);
+    if (!gServerStarted.load()) return;
+    gRunFlag.store(false);
+    if (gWake) gWake->Signal();
+    if (gServerThread.joinable()) gServerThread.join();
+    gWake.reset();
+    gPort.store(0);
+    gServerStarted.store(false);
+}
+
+int32_t GetWebServerPort() { return gPort.load(); }
+uint64_t GetWebServerConnectionCount() { return gConnections.load(); }
+
+std::string GetCurrentWebPageURL() {
+    std::lock_guard<std::mutex> g(gUrlLock);
+    return currentWebPageSourceURL;
+}
+
+// ---- the request head ----
+
+bool AddRequestHeadLine(HTTP_REQUEST_HEAD& head, std::string_view line) {
+    if (line == "\r\n") {
+        head.complete = true;
+        return true;
+    }
+    ORVWS_LOG("HTTP:: %.*s", static_cast<int>(std::min<size_t>(line.size(), 4095)), line.data());
+    const int slot = head.lineCount;
+    head.lines[slot].assign(line.substr(0, HTTP_REQUEST_HEAD::kLineSize - 1));
+    if (slot == 0 && line.size() >= 4095) head.lineOverflow = true;
+    if (head.lineCount < HTTP_REQUEST_HEAD::kLines - 1) ++head.lineCount;
+    return false;
+}
+
+void FinishRequestHead(HTTP_REQUEST_HEAD& head) {
+    head.contentLength = 0;
+    for (int i = 0; i < head.lineCount; ++i) {
+        const std::string& l = head.lines[i];
+        if (l.size() < 15 || !EqualsNoCase(std::string_view(l).substr(0, 15), "Content-Length:")) continue;
+        size_t p = 15;
+        while (p < l.size() && (l[p] == ' ' || l[p] == '\t')) ++p;
+        // Bounded: a huge or negative length reads as 0 (no body is ever trusted beyond it).
+        long long v = 0;
+        bool digits = false;
+        while (p < l.size() && l[p] >= '0' && l[p] <= '9' && v < (1LL << 31)) {
+            v = v * 10 + (l[p++] - '0');
+            digits = true;
+        }
+        head.contentLength = (digits && v < (1LL << 31)) ? static_cast<int32_t>(v) : 0;
+    }
+}
+
+int SplitRequestLine(const std::string& line, std::string words[20]) {
+    int count = 0;
+    size_t start = 0;
+    while (count < 20 && start <= line.size()) {
+        const size_t blank = line.find(' ', start);
+        if (blank == std::string::npos) {
+            if (start < line.size()) words[count++] = line.substr(start);
+            break;
+        }
+        words[count++] = line.substr(start, blank - start);
+        start = blank + 1;
+    }
+    return count;
+}
+
+bool ServeRequestHead(HTTP_REQUEST_HEAD& head, uint32_t peer, std::FILE* stream) {
+    std::string words[20];
+    const int count = SplitRequestLine(head.lines[0], words);
+    for (int i = 0; i < 3; ++i) ORVWS_LOG("Get -%d { %s }", i, i < count ? words[i].c_str() : "NULL");
+    if (count < 2) {
+        ORVWS_LOG("Get::error whichRequest count %d", count);
+        const char* first = count > 0 ? words[0].c_str() : "";
+        if (head.lineOverflow) {
+            ORVWS_LOG("Get::GET POST too long %.64s", first);
+            returnBuffer(500, "GET POST too long", 17, stream);
+        } else {
+            ORVWS_LOG("Get::malformed GET POST request %.64s", first);
+            returnBuffer(500, "malformed GET POST request", 26, stream);
+        }
+        return true;
+    }
+    LogRemoteConnection("GET", peer);
+    ORVWS_LOG("Get:: %d.%d.%d.%d { %.200s } { %.200s } { %.200s }", (peer >> 24) & 255, (peer >> 16) & 255, (peer >> 8) & 255,
+              peer & 255, words[0].c_str(), words[1].c_str(), count > 2 ? words[2].c_str() : "NULL");
+    handleRequest(words[0].c_str(), words[1].c_str(), head.contentLength, stream);
+    return true;
+}
+
+// ---- dispatch ----
+
+void handleRequest(const char* method, const char* url, int32_t contentLength, std::FILE* stream) {
+    (void)contentLength;
+    debugWebPageLoading("HandleRequest: %.200s - %.200s\n", method, url);
+    if (!EqualsNoCase(method, "GET") && !EqualsNoCase(method, "POST")) {
+        returnBuffer(500, "only GET/POSTs are supported", 28, stream);
+        return;
+    }
+    const std::string decoded = URLUtils_DecodeString(url);
+    {
+        std::lock_guard<std::mutex> g(gUrlLock);
+        currentWebPageSourceURL = decoded;
+    }
+    const size_t firstSlash = decoded.find('/');
+    if (firstSlash == std::string::npos) {
+        returnRedirect("orvws/control.html", stream);
+        return;
+    }
+    const size_t segStart = firstSlash + 1;
+    const size_t segEnd = decoded.find('/', segStart);
+    const std::string segment = decoded.substr(segStart, segEnd == std::string::npos ? std::string::npos : segEnd - segStart);
+    const std::string rest = segEnd == std::string::npos ? std::string() : decoded.substr(segEnd + 1);
+    auto nextPiece = [&]() { return rest.substr(0, rest.find('/')); };
+    // Trailing line ends of a two-word request line are not part of the segment.
+    std::string seg = segment;
+    while (!seg.empty() && (seg.back() == '\r' || seg.back() == '\n')) seg.pop_back();
+
+    if (seg.empty()) {
+        returnRedirect("orvws/control.html", stream);
+    } else if (EqualsNoCase(seg, "runPreset")) {
+        runPreset(std::atoi(nextPiece().c_str()), stream);
+    } else if (EqualsNoCase(seg, "commands")) {
+        runCommands(nextPiece().c_str(), stream);
+    } else if (EqualsNoCase(seg, "getparam")) {
+        getSetParametersMultiParam(rest.c_str(), stream, 2);
+    } else if (EqualsNoCase(seg, "setparam")) {
+        getSetParametersMultiParam(rest.c_str(), stream, 1);
+    } else if (EqualsNoCase(seg, "getparamstring")) {
+        getSetParametersMultiParam(rest.c_str(), stream, 3);
+    } else {
+        // Pages of the web folder and form posts are served by their own handlers once built.
+        const char* body = "could not handle request.\n";
+        returnBuffer(404, body, std::strlen(body), stream);
+    }
+}
+
+void returnBuffer(int status, const char* data, size_t length, std::FILE* stream) {
+    std::fprintf(stream, "HTTP/1.0 %d OK\nContent-Type: text/html\nContent-Length: %d\n\n", status, static_cast<int>(length));
+    if (length) std::fwrite(data, 1, length, stream);
+}
+
+void returnRedirect(const char* location, std::FILE* stream) {
+    std::fprintf(stream, "HTTP/1.0 301 OK\nLocation: %s\n\n", location);
+}
+
+void WriteNoContentHead(std::FILE* stream) { std::fprintf(stream, "HTTP/1.0 %d blah\nContent-Type: text/html\n\n", 204); }
+
+void WriteSuccessHead(std::FILE* stream, bool xml) {
+    std::fprintf(stream, "HTTP/1.0 %d OK\nContent-Type: %s\n\n", 200, xml ? "text/xml" : "text/html");
+}
+
+// ---- URL coding ----
+
+bool URLUtils_IsDelimiterChar(unsigned char c) { return c == '#' || c == '<' || c == '>'; }
+bool URLUtils_IsUnsafeChar(unsigned char c) { return std::strchr("%[\\]^`{|}~", c) != nullptr && c != 0; }
+bool URLUtils_IsEncodableChar(unsigned char c) {
+    return c < 33 || c > 126 || URLUtils_IsDelimiterChar(c) || URLUtils_IsUnsafeChar(c);
+}
+
+std::string URLUtils_EncodeString(std::string_view text) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        if (URLUtils_IsEncodableChar(c)) {
+            out.push_back('%');
+            out.push_back(hex[c >> 4]);
+            out.push_back(hex[c & 15]);
+        } else {
+            out.push_back(static_cast<char>(c));
+        }
+    }
+    return out;
+}
+
+std::string URLUtils_DecodeString(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '%') {
+            // A cut-short escape at the very end yields nothing more.
+            if (i + 2 >= text.size()) break;
+            const int v = HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]);
+            i += 2;
+            if (v == 0) break;  // an escaped NUL ends the text
+            out.push_back(static_cast<char>(v));
+        } else if (c == '+') {
+            out.push_back(' ');
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+std::string HTMLEscape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        default: out.push_back(c);
+        }
+    }
+    return out;
+}
+
+// ---- logs ----
+
+void debugWebPageLoading(const char* format, ...) {
+    char text[2048];
+    va_list ap;
+    va_start(ap, format);
+    std::vsnprintf(text, sizeof text, format, ap);
+    va_end(ap);
+    LogRemoteMessage(text);
+    int32_t debug = gDebugHtml.load();
+    if (debug < 0) {
+        uint8_t flag = 0;
+        GetBooleanPreferences(kPrefsFixedSettings, "debug_html", &flag);
+        debug = flag ? 1 : 0;
+        gDebugHtml.store(debug);
+    }
+    if (debug) std::printf("%s %08u %s", GetDateTimeStringNow(3), gDebugLineCount.fetch_add(1), text);
+}
+
+}  // namespace orv

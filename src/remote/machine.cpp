@@ -1,0 +1,381 @@
+// The machine control device: settings, registration, the cue hand-off and the do-commands.
+#include "remote/machine.h"
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "core/logs.h"
+#include "core/pools.h"
+#include "core/prefs.h"
+#include "devices/framework/control_panels.h"
+#include "engine/play_modes.h"
+#include "engine/render.h"
+#include "library/media_library.h"
+#include "library/presets.h"
+#include "outputs/display_info.h"
+#include "remote/remote_seams.h"
+#include "sequencer/queues.h"
+#include "shell/startup.h"
+
+namespace orv {
+
+ORVANE_OIB TheOIB;
+
+namespace {
+
+std::mutex gNameLock;
+std::atomic<int16_t> numOrvOIB{0};
+
+int16_t CompareCues(const void*, const void*) { return -1; }
+SLINKEDLIST SOrvaneMachineBuffer{sizeof(THE_SEQ_CUE), kMachineCommandPool, CompareCues};
+std::once_flag gPoolOnce;
+
+void CreatePool() {
+    std::call_once(gPoolOnce, [] { CreateSLinkedList(&SOrvaneMachineBuffer); });
+}
+
+const char* BroadcastKey(int16_t mode) {
+    switch (mode) {
+    case 0: return "off";
+    case 1: return "layerinfo";
+    case 2: return "synconly";
+    default: return "N/A";
+    }
+}
+
+const char* TextureModeName(int16_t mode) {
+    switch (mode) {
+    case 0: return "Private";
+    case 1: return "Cached";
+    case 2: return "Shared";
+    default: return "Cached";
+    }
+}
+
+void ApplyStartValues() {
+    TheOIB.textureMode.store(1);
+    TheOIB.tripleBuffer.store(1);
+    TheOIB.yuvMovies.store(1);
+}
+
+template <typename T>
+void Load(const char* key, int16_t unit, int size, std::atomic<T>& field) {
+    T value = field.load();
+    if (GetIntegerWithKeyIndexPreferences(kPrefsSettings, key, unit, size, &value)) field.store(value);
+}
+
+template <typename T>
+void Save(const char* key, int16_t unit, const std::atomic<T>& field) {
+    SaveIntegerWithKeyIndexPreferences(kPrefsSettings, key, unit, static_cast<int32_t>(field.load()));
+}
+
+void LoadUnit(int16_t unit) {
+    Load("Control/AcceptPresets", unit, 1, TheOIB.acceptPresets);
+    Load("Control/SendPresets", unit, 1, TheOIB.sendPresets);
+    Load("OIB/flags", unit, 2, TheOIB.flags);
+    Load("OIB/RemotePreviewBroadcast", unit, 2, TheOIB.remotePreviewBroadcastMode);
+    int16_t yuv = 0;
+    // Without a stored choice the graphics card's default holds: accelerated YUV is on here.
+    if (GetIntegerWithKeyIndexPreferences(kPrefsSettings, "OIB/enableYUVMovies", unit, 2, &yuv)) TheOIB.yuvMovies.store(yuv);
+    else TheOIB.yuvMovies.store(1);
+    Load("OIB/doNotAcceptRemoteDoCommands", unit, 2, TheOIB.doNotAcceptRemoteDoCommands);
+    Load("OIB/lowerResolutionMode", unit, 2, TheOIB.lowerResolutionMode);
+    Load("OIB/glMPUpdateSpeed", unit, 2, TheOIB.updateSpeedCode);
+    char name[30];
+    if (GetCStringWithKeyIndexPreferences(kPrefsSettings, "OIB/orvaneName", unit, name, sizeof name)) SetOrvaneName(name);
+    Load("OIB/glTextureMode", unit, 2, TheOIB.textureMode);
+    Load("OIB/glTripleBuffer", unit, 2, TheOIB.tripleBuffer);
+    Load("OIB/moviesTaskType", unit, 2, TheOIB.moviesTaskType);
+    Load("OIB/glLoopSwapTimePoint", unit, 2, TheOIB.swapPoint);
+    Load("OIB/UseBroadcastAddress", unit, 2, TheOIB.broadcastSubnetCode);
+    Load("OIB/atiBUG2012", unit, 4, TheOIB.driverWorkAround);
+    // The render loop reads these through its own settings.
+    SetGLUpdateSpeedCode(TheOIB.updateSpeedCode.load());
+    SetLoopSwapBufferPoint(TheOIB.swapPoint.load());
+    SetMoviesTaskType(TheOIB.moviesTaskType.load());
+
+    const int16_t code = TheOIB.updateSpeedCode.load();
+    if (!UsingDisplayLinkSemaphore())
+        std::printf("PREFS Control/%d/glMPUpdateSpeed %d - %.3f - Not using display link\n", unit, code,
+                    static_cast<double>(getGLUpdateFramesPerSecond()));
+    else
+        std::printf("PREFS Control/%d/glMPUpdateSpeed %.3f - using display link\n", unit,
+                    static_cast<double>(getGLUpdateFramesPerSecond()));
+    std::printf("PREFS Control/%d/Broadcast remote preview=%s\n", unit, BroadcastKey(TheOIB.remotePreviewBroadcastMode.load()));
+    std::printf("PREFS Control/%d/doNotAcceptRemoteDoCommands=%s\n", unit, TheOIB.doNotAcceptRemoteDoCommands.load() ? "YES" : "NO");
+    std::printf("PREFS Control/%d/flags=0x%lx\n", unit, static_cast<unsigned long>(static_cast<uint16_t>(TheOIB.flags.load())));
+    std::printf("PREFS Control/%d/Accept Remote Preset Commands=%s\n", unit, TheOIB.acceptPresets.load() ? "YES" : "NO");
+    std::printf("PREFS Control/%d/Send Remote Preset Commands=%s\n", unit, TheOIB.sendPresets.load() ? "YES" : "NO");
+    std::printf("PREFS Control/%d/Texture Mode=%s\n", unit, TextureModeName(TheOIB.textureMode.load()));
+}
+
+void SaveUnit(int16_t unit) {
+    Save("Control/AcceptPresets", unit, TheOIB.acceptPresets);
+    Save("Control/SendPresets", unit, TheOIB.sendPresets);
+    SaveFloatWithKeyIndexPreferences(kPrefsSettings, "Control/test", unit, 0.001f);
+    Save("OIB/flags", unit, TheOIB.flags);
+    Save("OIB/RemotePreviewBroadcast", unit, TheOIB.remotePreviewBroadcastMode);
+    Save("OIB/enableYUVMovies", unit, TheOIB.yuvMovies);
+    Save("OIB/doNotAcceptRemoteDoCommands", unit, TheOIB.doNotAcceptRemoteDoCommands);
+    Save("OIB/lowerResolutionMode", unit, TheOIB.lowerResolutionMode);
+    Save("OIB/glMPUpdateSpeed", unit, TheOIB.updateSpeedCode);
+    SaveCStringWithKeyIndexPreferences(kPrefsSettings, "OIB/orvaneName", unit, GetOrvaneName().c_str());
+    Save("OIB/glTextureMode", unit, TheOIB.textureMode);
+    Save("OIB/glTripleBuffer", unit, TheOIB.tripleBuffer);
+    Save("OIB/moviesTaskType", unit, TheOIB.moviesTaskType);
+    Save("OIB/glLoopSwapTimePoint", unit, TheOIB.swapPoint);
+    Save("OIB/UseBroadcastAddress", unit, TheOIB.broadcastSubnetCode);
+    Save("OIB/atiBUG2012", unit, TheOIB.driverWorkAround);
+}
+
+void FireOutputCue(int16_t unit, int16_t command) {
+    THE_SEQ_CUE cue{};
+    cue.DeviceType = kOutputDevice;
+    cue.DeviceID = unit;
+    cue.Command = command;
+    ControlPanelButtonPress(&cue);
+}
+
+// The power commands have no way to run on this system.
+void PowerCommandNotAvailable(const char* what) {
+    ORV_COMMAND_LOG("%s: not available on this system", what);
+    printToLog(kLogWrite, kLogStartup, 0, 0, "%s: not available on this system", what);
+}
+
+}  // namespace
+
+short MakeOrvaneControlWindow() {
+    return RegisterControlPanel(kMachineControlPanel, 1, "Orvane Control#DMX Interface#dmx#Read dmx from usb interface",
+                                InitOrvaneOIBDevice);
+}
+
+void InitOrvaneOIBDevice() {
+    short n = GetNumberControlPanelDevices(kMachineControlPanel);
+    if (n > 1) n = 1;
+    numOrvOIB.store(n);
+    if (n <= 0) return;
+    CreatePool();
+    CONTROL_DEVICE record{};
+    record.ControlOut = OrvaneMachineRealTimeControlOut;
+    record.CommandString = OrvaneMachineCommandString;
+    record.DeviceString = OrvaneOIBDeviceString;
+    record.EditType = OrvaneMachineEditType;
+    record.NullProcess = OrvaneMachineNullProcess;
+    record.DeviceMessages = OIBDeviceMessages;
+    record.commandCount = 1001;
+    record.deviceNumber = kMachineControlDevice;
+    RegisterDevice(kMachineControlDevice, &record, 0);
+    for (short unit = 0; unit < n; ++unit) AddDeviceControlPanel(kMachineControlDevice, unit);
+    ApplyStartValues();
+}
+
+int16_t GetNumOrvOIB() { return numOrvOIB.load(); }
+
+short OrvaneMachineRealTimeControlOut(THE_SEQ_CUE* cue) {
+    if (cue && cue->DeviceID >= 0 && cue->DeviceID < numOrvOIB.load()) {
+        CreatePool();
+        THE_SEQ_CUE copy = *cue;
+        // Only the numbers travel: the texts stay with the cue that owns them.
+        copy.CueNumber = nullptr;
+        copy.Comment = nullptr;
+        if (MakeFreeNodeActive(&SOrvaneMachineBuffer, &copy) == nullptr)
+            ORV_COMMAND_LOG("Command do %d dropped: machine command pool full", cue->Command);
+    }
+    return 1;
+}
+
+short OrvaneMachineNullProcess() {
+    if (!IsSLinkedListInitialised(&SOrvaneMachineBuffer)) return 0;
+    THE_SEQ_CUE cue{};
+    while (TakeFirstActiveSNode(&SOrvaneMachineBuffer, &cue)) OrvaneMachineControlUserThread(&cue);
+    return 0;
+}
+
+char* OrvaneOIBDeviceString(THE_SEQ_CUE*, char* buffer) {
+    if (buffer) std::strcpy(buffer, "  Orvane OIB");
+    return buffer;
+}
+
+short OrvaneMachineEditType(short, THE_SEQ_CUE*, void*) { return 0; }
+
+short OIBDeviceMessages(short message, const DEVICE_MESSAGE_ARGS* args) {
+    (void)args;
+    const int16_t n = numOrvOIB.load();
+    switch (message) {
+    case kDeviceMsgLoadSettings:
+        for (int16_t unit = 0; unit < n; ++unit) LoadUnit(unit);
+        DoStartupPreset();
+        return 0;
+    case kDeviceMsgShutDown:
+        gMachineCommandServices->CloseDMXPepperoniInterface();
+        for (int16_t unit = 0; unit < n; ++unit) SaveUnit(unit);
+        return 0;
+    case kDeviceMsgSaveSettings:
+        for (int16_t unit = 0; unit < n; ++unit) SaveUnit(unit);
+        return 0;
+    case kDeviceMsgWebPanel:
+        if (args && args->stream)
+            std::fprintf(args->stream, "<div class=\"panel\"><p>Machine control</p></div>\n");
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+std::string GetOrvaneName() {
+    std::lock_guard<std::mutex> g(gNameLock);
+    return TheOIB.machineName;
+}
+
+void SetOrvaneName(const char* name) {
+    std::lock_guard<std::mutex> g(gNameLock);
+    std::snprintf(TheOIB.machineName, sizeof TheOIB.machineName, "%s", name ? name : "");
+}
+
+int16_t GetRemoteBroadcastMode() {
+    int16_t mode = TheOIB.remotePreviewBroadcastMode.load();
+    if (mode < 0 || mode > 2) {
+        TheOIB.remotePreviewBroadcastMode.store(0);
+        mode = 0;
+    }
+    return mode;
+}
+
+int16_t GetGLUpdateSpeedType() { return TheOIB.updateSpeedCode.load(); }
+bool isRemotePresetSendEnabled() { return TheOIB.sendPresets.load() != 0; }
+bool isRemotePresetAcceptEnabled() { return TheOIB.acceptPresets.load() != 0; }
+int16_t GetATI2012BugFixOnOff() { return static_cast<int16_t>(TheOIB.driverWorkAround.load() & 0xFFFF); }
+bool AreYUVMoviesEnabled() { return TheOIB.yuvMovies.load() != 0; }
+bool AreTripleMoviesEnabled() { return (TheOIB.tripleBuffer.load() & 0xFF) != 0; }
+bool AreWeDroppingFrames() { return (TheOIB.frameDropping.load() & 0xFF) != 0; }
+int16_t GetRemoteBroadcastAddressSubnet() { return TheOIB.broadcastSubnetCode.load(); }
+
+void SaveAllOrvanePreferences() {
+    SaveDevicePreferencesNow(kAllDevices);
+    SaveAllAppXMLPreferences();
+}
+
+int16_t OrvaneMachineReceivedRemoteDoCommand(int16_t command, uint8_t value) {
+    ORV_COMMAND_LOG("Command do %d", command);
+    if (command >= 50 && command <= 57) {
+        gMachineCommandServices->DotmuraRemoteCommand(static_cast<int16_t>(command - 50), value);
+        return 0;
+    }
+    if (command == 300) {
+        ResetDisplayLinkOutputCountTiming();
+        return 0;
+    }
+    if (command == 301) {
+        ResetPlaybackSMPTEFramesForMultiMachineSync();
+        return 0;
+    }
+    if (command == 302) return 0;
+    if ((command == 5 || command == 6 || command == 400 || command == 401) && GetScanningFilesNow()) return 0;
+    THE_SEQ_CUE cue{};
+    cue.DeviceType = kMachineControlDevice;
+    cue.DeviceID = 0;
+    cue.Command = command;
+    cue.Data2 = value;
+    ControlPanelButtonPress(&cue);
+    return 1;
+}
+
+int16_t OrvaneRemoteCommandFromWeb(int16_t command) {
+    OrvaneMachineReceivedRemoteDoCommand(command, 1);
+    return 1;
+}
+
+int16_t OrvaneMachineControlUserThread(const THE_SEQ_CUE* cue) {
+    if (cue == nullptr) return 1;
+    const int16_t command = cue->Command;
+    const bool acceptPower = TheOIB.doNotAcceptRemoteDoCommands.load() == 0;
+    int16_t outputCommand = 0, outputUnit = 0;
+    switch (command) {
+    case 1: if (acceptPower) PowerCommandNotAvailable("Shut down"); break;
+    case 3: if (acceptPower) PowerCommandNotAvailable("Sleep"); break;
+    case 4: if (acceptPower) PowerCommandNotAvailable("Restart computer"); break;
+    case 2: for (int16_t u = 0; u < 4; ++u) FireOutputCue(u, 1); break;
+    case 7: for (int16_t u = 0; u < 4; ++u) FireOutputCue(u, 2); break;
+    case 5: RemoteCommandScanFiles(1, 1); break;
+    case 6: RemoteCommandScanFiles(0, 1); break;
+    case 400: RemoteCommandScanFiles(1, 0); break;
+    case 401: RemoteCommandScanFiles(0, 0); break;
+    case 8: outputCommand = 14; break;
+    case 9: outputCommand = 13; break;
+    case 10: outputCommand = 16; break;
+    case 11: outputCommand = 15; break;
+    case 12: outputCommand = 6; break;
+    case 13: outputCommand = 5; break;
+    case 14: outputCommand = 6; outputUnit = 1; break;
+    case 15: outputCommand = 5; outputUnit = 1; break;
+    case 40: outputCommand = 6; outputUnit = 2; break;
+    case 41: outputCommand = 5; outputUnit = 2; break;
+    case 42: outputCommand = 6; outputUnit = 3; break;
+    case 43: outputCommand = 5; outputUnit = 3; break;
+    case 16: case 17: case 18: case 19:
+        gMachineCommandServices->KelmarScreenCommands(1, 17, static_cast<int16_t>(command - 16));
+        break;
+    case 20: case 21: case 22: case 23:
+        gMachineCommandServices->KelmarScreenCommands(1, 18, static_cast<int16_t>(command - 20));
+        break;
+    case 24: TheOIB.acceptPresets.store(1); break;
+    case 25: TheOIB.acceptPresets.store(0); break;
+    case 26: TheOIB.sendPresets.store(1); break;
+    case 27: TheOIB.sendPresets.store(0); break;
+    case 60: SaveAllOrvanePreferences(); break;
+    case 70: TheOIB.remotePreviewBroadcastMode.store(1); break;
+    case 71: TheOIB.remotePreviewBroadcastMode.store(2); break;
+    case 72: TheOIB.remotePreviewBroadcastMode.store(0); break;
+    case 100: outputCommand = 1; break;
+    case 101: outputCommand = 1; outputUnit = 1; break;
+    case 120: outputCommand = 2; break;
+    case 121: outputCommand = 2; outputUnit = 1; break;
+    case 125: SetRestartApplicationFlag(1); break;
+    case 126:
+        gAVDeviceStartupServices->RunScriptFromText("quit");
+        RequestApplicationQuit();
+        break;
+    case 127: gAVDeviceStartupServices->RunScriptFromText("activate"); break;
+    case 128: gAVDeviceStartupServices->RunScriptFromText("hide"); break;
+    case 200: gMachineCommandServices->RemoteVideoInputOnOff(200, 0); break;
+    case 201: gMachineCommandServices->RemoteVideoInputOnOff(201, 0); break;
+    case 500:
+        TheOIB.updateSpeedCode.store(cue->Data1);
+        SetGLUpdateSpeedCode(cue->Data1);
+        TheOIB.speedChanged.store(1);
+        break;
+    case 1000: gMachineCommandServices->ReloadExactMapPrefs(); break;
+    default: break;
+    }
+    if (outputCommand != 0) FireOutputCue(outputUnit, outputCommand);
+    return 1;
+}
+
+char* OrvaneMachineCommandString(THE_SEQ_CUE* cue, char* buffer) {
+    if (cue && buffer && cue->Command == 1) std::strcpy(buffer, "Shut down");
+    return buffer;
+}
+
+void ResetMachineForTests() {
+    TheOIB.flags.store(0);
+    TheOIB.remotePreviewBroadcastMode.store(0);
+    TheOIB.doNotAcceptRemoteDoCommands.store(0);
+    TheOIB.updateSpeedCode.store(0);
+    TheOIB.lowerResolutionMode.store(0);
+    TheOIB.moviesTaskType.store(0);
+    TheOIB.swapPoint.store(0);
+    TheOIB.broadcastSubnetCode.store(0);
+    TheOIB.driverWorkAround.store(0);
+    TheOIB.acceptPresets.store(0);
+    TheOIB.sendPresets.store(0);
+    TheOIB.speedChanged.store(0);
+    SetOrvaneName("");
+    ApplyStartValues();
+    numOrvOIB.store(0);
+    if (IsSLinkedListInitialised(&SOrvaneMachineBuffer))
+        while (TakeFirstActiveSNode(&SOrvaneMachineBuffer, nullptr)) {
+        }
+}
+
+}  // namespace orv

@@ -1,0 +1,30 @@
+// Reading and setting layer, mix, folder and exact-map parameters over HTTP by path name:
+// "/setparam/?Layer/Int/1=0.5", "/getparam/?Layer/Int/1&Layer/Int/2", "/getparamstring/...".
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace orv {
+
+struct FIND_ORVANE_WEB_PARAM {
+    int32_t parameterNumber = 0;
+    const char* pathName = nullptr;
+    const char* longName = nullptr;
+    char itemText[65] = {};
+    int32_t scanCount = 0;
+    int32_t firstIndex = 0;
+    int32_t secondIndex = 0;
+    float value = 0.0f;
+    uint8_t error = 0;
+};
+
+constexpr int kMaxWebParams = 400;
+
+// mode 1 set, 2 get, 3 get as text.
+void getSetParametersMultiParam(const char* text, std::FILE* stream, int16_t mode);
+int32_t ParseInputOrvaneParameters(const char* text, FIND_ORVANE_WEB_PARAM* records, int32_t maximum, int32_t* errors);
+void ProcessWebControllerCommandsList(const char* text, std::FILE* stream);
+
+}  // namespace orv

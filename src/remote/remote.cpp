@@ -1,0 +1,45 @@
+#include "remote/remote.h"
+
+#include "library/library_seams.h"
+#include "remote/machine.h"
+#include "remote/remote_seams.h"
+#include "remote/web_remote.h"
+#include "shell/startup.h"
+
+namespace orv {
+namespace {
+
+void NoRelayCommand(int16_t) {}
+void NoRelayPreset(int32_t, int32_t, int32_t) {}
+void NoPixelMap(int16_t, uint8_t) {}
+void NoEdgeBlend(int16_t, int16_t, int16_t) {}
+void NoVideoInput(int16_t, int16_t) {}
+void NoAction() {}
+
+void MakeMachinePanel() { MakeOrvaneControlWindow(); }
+void MakeWebPanel() { MakeWebRemote2ControlWindow(); }
+void QueuePresetForOthers(int32_t preset, int32_t v2, int32_t v3) {
+    gRemoteRelayServices->OrvaneMachineQueueUpPresetCommand(preset, v2, v3);
+}
+
+}  // namespace
+
+ServiceSeam<RemoteRelayServices> gRemoteRelayServices("IP remote relay", RemoteRelayServices{NoRelayCommand, NoRelayPreset});
+ServiceSeam<MachineCommandServices> gMachineCommandServices(
+    "machine commands: pixel mapping, edge blends, video inputs",
+    MachineCommandServices{NoPixelMap, NoEdgeBlend, NoVideoInput, NoAction, NoAction});
+
+void RegisterRemote() {
+    RemoteStartupServices startup{};
+    startup.MakeOrvaneControlWindow = MakeMachinePanel;
+    startup.MakeWebRemote2ControlWindow = MakeWebPanel;
+    gRemoteStartupServices.Install(startup);
+
+    LibraryRemoteServices settings{};
+    settings.isRemotePresetSendEnabled = isRemotePresetSendEnabled;
+    settings.isRemotePresetAcceptEnabled = isRemotePresetAcceptEnabled;
+    settings.OrvaneMachineQueueUpPresetCommand = QueuePresetForOthers;
+    gLibraryRemoteServices.Install(settings);
+}
+
+}  // namespace orv

@@ -1,0 +1,340 @@
+// The HTTP server against a real client (curl) and raw sockets on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <thread>
+
+#include "core/logs.h"
+#include "devices/framework/control_panels.h"
+#include "devices/framework/device_table.h"
+#include "remote/commands.h"
+#include "remote/machine.h"
+#include "remote/remote.h"
+#include "remote/web_remote.h"
+#include "remote_fixture.h"
+
+namespace {
+
+using namespace orv;
+using orvtest::Body;
+using orvtest::HaveProgram;
+using orvtest::Curl;
+using orvtest::RawRequest;
+
+std::string FirstLine(const std::string& reply) {
+    const size_t p = reply.find_first_of("\r\n");
+    return p == std::string::npos ? reply : reply.substr(0, p);
+}
+
+// Do-command numbers logged by the machine entry since `before` was taken (lines carry a
+// counter, so every line is distinct; the log lists the newest first).
+std::vector<int> LoggedDoCommands(const std::vector<std::string>& before) {
+    std::set<std::string> old(before.begin(), before.end());
+    std::vector<int> out;
+    for (const std::string& line : CopyLogLines(findLog(kLogCommands))) {
+        if (old.count(line)) continue;
+        const size_t p = line.find("Command do ");
+        if (p != std::string::npos) out.insert(out.begin(), std::atoi(line.c_str() + p + 11));
+    }
+    return out;
+}
+
+class HttpServerPeer : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        InitProcessedCueBuffer();
+        RegisterRemote();
+        orvtest::InstallRelayRecorder();
+        port = orvtest::StartLoopbackServer();
+    }
+    static void TearDownTestSuite() { StopWebServer(); }
+    void SetUp() override {
+        if (!HaveProgram("curl")) GTEST_SKIP() << "curl is not installed";
+        ASSERT_GT(port, 0);
+        orvtest::ResetLayers();
+        RegisterLibraryAndPresets();
+        ResetPresetStore();
+        SetRenderTaskOwnsParameters(true);
+        MarkCurrentThreadAsRenderTask(true);
+        std::lock_guard<std::mutex> g(orvtest::Relayed().lock);
+        orvtest::Relayed().commands.clear();
+        orvtest::Relayed().presets.clear();
+    }
+    void TearDown() override {
+        SetRenderTaskOwnsParameters(false);
+        MarkCurrentThreadAsRenderTask(false);
+    }
+    static std::string Get(const std::string& path) { return Body(Curl(port, path)); }
+    static int port;
+};
+int HttpServerPeer::port = 0;
+
+TEST_F(HttpServerPeer, RunPresetRecallsThroughTheRenderTaskWithItsFades) {
+    ONEORVANE_PRESET* p = GetOrvanePreset(49);
+    p->layers[0].entries[0] = ONEORVANEIIICUEPARAMETER{7, 2, 0.25f, 0.0f, 1.0f, 0.0f, {0, 0}};  // Fade To over 1 s
+    p->layers[1].entries[0] = ONEORVANEIIICUEPARAMETER{7, 1, 0.5f, 0.0f, 0.0f, 0.0f, {0, 0}};   // Snap
+    hasThisPresetGotAnyData(49);
+    RenderOneFrame();
+    EXPECT_EQ(Get("/getparam/?Layer/Int/1&Layer/Int/2"), "1.000000\n1.000000\n");
+
+    const std::string reply = Curl(port, "/commands/?RunPreset=50");
+    EXPECT_EQ(FirstLine(reply), "HTTP/1.0 204 blah");
+    EXPECT_EQ(Body(reply), "");
+    EXPECT_EQ(GetPresetQueueCount(), 1);
+
+    RenderOneFrame();
+    int16_t preset = -1, source = -1;
+    ASSERT_TRUE(GetLastActivatedPreset(&preset, &source));
+    EXPECT_EQ(preset, 49);
+    EXPECT_EQ(source, kPresetSourceWeb);
+    const std::string mid = Get("/getparam/?Layer/Int/1&Layer/Int/2");
+    const float first = std::stof(mid);
+    EXPECT_LT(first, 1.0f);  // moving...
+    EXPECT_GT(first, 0.25f);  // ...but not there yet
+    EXPECT_NE(mid.find("\n0.500000\n"), std::string::npos) << mid;  // the snap is immediate
+    for (int frame = 0; frame < 80; ++frame) RenderOneFrame();
+    EXPECT_EQ(Get("/getparam/?Layer/Int/1&Layer/Int/2"), "0.250000\n0.500000\n");
+}
+
+TEST_F(HttpServerPeer, PresetNumbersAtTheEdgesAndOutsideTheRange) {
+    struct Case {
+        const char* path;
+        int queued;  // preset index, or -1 when nothing may be queued
+    };
+    const Case cases[] = {
+        {"/commands/?RunPreset=1", 0},     {"/commands/?RunPreset=800", 799}, {"/runPreset/1", 0},
+        {"/runPreset/800", 799},           {"/commands/?RunPreset=801", -1},  {"/commands/?RunPreset=0", -1},
+        {"/commands/?runpreset=0", -1},    {"/commands/?RunPreset=-1", -1},   {"/commands/?RunPreset=abc", -1},
+        {"/commands/?RunPreset=12x", -1},  {"/runPreset/0", -1},              {"/runPreset/801", -1},
+    };
+    for (const Case& c : cases) {
+        ResetPresetStore();
+        const std::string reply = Curl(port, c.path);
+        EXPECT_EQ(FirstLine(reply), "HTTP/1.0 204 blah") << c.path;
+        EXPECT_EQ(Body(reply), "") << c.path;
+        EXPECT_EQ(GetPresetQueueCount(), c.queued < 0 ? 0 : 1) << c.path;
+        RenderOneFrame();
+        int16_t preset = -1;
+        EXPECT_EQ(GetLastActivatedPreset(&preset, nullptr), c.queued >= 0) << c.path;
+        if (c.queued >= 0) EXPECT_EQ(preset, c.queued) << c.path;
+    }
+}
+
+TEST_F(HttpServerPeer, SetAndGetParametersByPathName) {
+    std::string reply = Curl(port, "/setparam/?Layer/Int/2=0.5");
+    EXPECT_EQ(FirstLine(reply), "HTTP/1.0 204 blah");
+    EXPECT_EQ(Body(reply), "");
+    RenderOneFrame();
+    EXPECT_EQ(Get("/getparam/?Layer/Int/2"), "0.500000\n");
+    EXPECT_EQ(Get("/getparam/?layer/INT/2"), "0.500000\n");  // names ignore case
+
+    reply = Curl(port, "/setparam/?Layer/Int/3=0.4&reply=1");
+    EXPECT_EQ(FirstLine(reply), "HTTP/1.0 200 blah");
+    EXPECT_EQ(Body(reply),
+              "<p>SET ( 1-'Layer/Int/3=0.4' ) parameter Layer/Int/3 = 0.400000 ( Intensity ) OK</p>"
+              "<p>set parameter 2 - Error in 'reply=1' </p>");
+
+    // Unknown names: an error page that quotes the request, escaped.
+    reply = Curl(port, "/setparam/?Bogus%3Cscript%3Ealert(1)%3C/script%3E=1");
+    EXPECT_EQ(FirstLine(reply), "HTTP/1.0 200 blah");
+    EXPECT_NE(Body(reply).find("Error in '"), std::string::npos) << reply;
+    EXPECT_EQ(Body(reply).find("<script>"), std::string::npos) << reply;
+    EXPECT_NE(Body(reply).find("&lt;script&gt;"), std::string::npos) << reply;
+
+    reply = Curl(port, "/getparam/?Layer/Int/1&Nothing/1");
+    EXPECT_EQ(FirstLine(reply), "HTTP/1.0 200 OK");
+    EXPECT_EQ(Body(reply), "1.000000\nget parameter 2 - Error in 'Nothing/1' \nerror\n");
+
+    EXPECT_NE(Get("/getparam/help").find("Web Controller Commands List"), std::string::npos);
+    EXPECT_NE(Get("/getparam/HELP").find("Web Controller Commands List"), std::string::npos);
+    EXPECT_EQ(Get("/getparam/?help").find("Web Controller Commands List"), std::string::npos);
+}
+
+TEST_F(HttpServerPeer, EveryCommandAliasReachesItsHandler) {
+    struct Case {
+        const char* path;
+        std::vector<int> runHere;  // do-commands run on this machine
+        std::vector<int> relayed;  // do-commands queued for the other machines
+    };
+    const Case cases[] = {
+        {"/commands/?gotofullscreen1=1&machines=all", {100}, {100}},
+        {"/commands/?gotofullscreen2=1", {101}, {}},
+        {"/commands/?exitfullscreen1=1", {120}, {}},
+        {"/commands/?exitfullscreen2=1&MACHINES=ALL", {121}, {121}},
+        {"/commands/?HUDOn1=1", {12}, {}},
+        {"/COMMANDS/?HUDOff1=1", {13}, {}},
+        {"/commands/?HUDOn2=1", {14}, {}},
+        {"/commands/?HUDOff2=1", {15}, {}},
+        {"/commands/?FullScanFiles=1", {6}, {}},
+        {"/commands/?FullScanFiles=1&dialog=OFF&machines=all", {401}, {401}},
+        {"/commands/?QuickScanFiles=1&dialog=off", {400}, {}},
+        {"/commands/?shutdowncomputer=1&machines=all", {}, {1}},
+        {"/commands/?shutdowncomputer=1", {1}, {}},
+        {"/commands/?restartcomputer=1", {4}, {}},
+        {"/commands/?sleepcomputer=1&machines=all", {}, {3}},
+        {"/commands/?saveallprefs=1&machines=all", {}, {60}},
+        {"/commands/?quitapp=1", {126}, {}},
+        {"/commands/?restartapp=1", {125}, {}},
+        {"/commands/?hideapp=1", {128}, {}},
+        {"/commands/?activateapp=1", {127}, {}},
+        {"/commands/?videoinputon=1&machines=all", {200}, {}},
+        {"/commands/?videoinputoff=1", {201}, {}},
+        {"/commands/?SyncNowA=1", {300}, {}},
+        {"/commands/?SyncNowB=1", {301}, {}},
+        {"/commands/?SyncNowC=1&machines=all", {302}, {302}},
+        {"/commands/?dotmuraOn=1&machines=all", {52}, {}},
+        {"/commands/?dotmuraOff=1", {53}, {}},
+        {"/commands/?dotmuraDMXOn=1", {54}, {}},
+        {"/commands/?dotmuraDMXOff=1", {55}, {}},
+        {"/commands/?dotmuraBlackoutOn=1", {56}, {}},
+        {"/commands/?dotmuraBlackoutOff=1", {57}, {}},
+        {"/commands/?NoSuchCommand=1", {}, {}},
+        {"/commands/PING", {}, {}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string> before = CopyLogLines(findLog(kLogCommands));
+        {
+            std::lock_guard<std::mutex> g(orvtest::Relayed().lock);
+            orvtest::Relayed().commands.clear();
+        }
+        const std::string reply = Curl(port, c.path);
+        EXPECT_EQ(FirstLine(reply), "HTTP/1.0 204 blah") << c.path;
+        EXPECT_EQ(LoggedDoCommands(before), c.runHere) << c.path;
+        std::lock_guard<std::mutex> g(orvtest::Relayed().lock);
+        EXPECT_EQ(orvtest::Relayed().commands, c.relayed) << c.path;
+    }
+    // The status replies.
+    EXPECT_EQ(FirstLine(Curl(port, "/commands/?GetCurrentLayer=0")), "HTTP/1.0 204 blah");
+    EXPECT_EQ(FirstLine(Curl(port, "/commands/?GetCurrentLayer=33")), "HTTP/1.0 204 blah");
+    EXPECT_EQ(FirstLine(Curl(port, "/commands/?GetCurrentLayer=1")), "HTTP/1.0 200 OK");
+    const int16_t mode = GetWebLayerDisplayMode();
+    Curl(port, "/commands/?LayerDisplay=1");
+    EXPECT_NE(GetWebLayerDisplayMode(), mode);
+    Curl(port, "/commands/?LayerDisplay=1");
+    EXPECT_EQ(GetWebLayerDisplayMode(), mode);
+}
+
+TEST_F(HttpServerPeer, PresetSendingRelaysRecallsToTheOtherMachines) {
+    TheOIB.sendPresets.store(1);
+    Curl(port, "/commands/?RunPreset=3");
+    TheOIB.sendPresets.store(0);
+    Curl(port, "/commands/?RunPreset=4");
+    Curl(port, "/commands/?RunPreset=900");  // out of range: refused here and not sent
+    std::lock_guard<std::mutex> g(orvtest::Relayed().lock);
+    EXPECT_EQ(orvtest::Relayed().presets, std::vector<int>{2});
+    EXPECT_EQ(GetPresetQueueCount(), 2);
+}
+
+TEST_F(HttpServerPeer, BadRequestsGetTheirReplyOrACleanClose) {
+    struct Case {
+        std::string bytes;
+        std::string firstLine;  // empty: no reply at all
+        std::string body;       // checked when not "*"
+    };
+    const std::string longWord(5000, 'A');
+    std::string manyHeaders = "GET /commands/?HUDOn1=1 HTTP/1.0\r\n";
+    for (int i = 0; i < 30; ++i) manyHeaders += "X-Filler-" + std::to_string(i) + ": yes\r\n";
+    manyHeaders += "\r\n";
+    const Case cases[] = {
+        {"PUT / HTTP/1.0\r\n\r\n", "HTTP/1.0 500 OK", "only GET/POSTs are supported"},
+        {"DELETE /commands/ping HTTP/1.0\r\n\r\n", "HTTP/1.0 500 OK", "only GET/POSTs are supported"},
+        {"GET\r\n\r\n", "HTTP/1.0 500 OK", "malformed GET POST request"},
+        {longWord + "\r\n\r\n", "HTTP/1.0 500 OK", "GET POST too long"},
+        {"GET /" + longWord + " HTTP/1.0\r\n\r\n", "HTTP/1.0 404 OK", "could not handle request.\n"},
+        {manyHeaders, "HTTP/1.0 204 blah", ""},
+        {"POST /commands/ping HTTP/1.0\r\nContent-Length: -5\r\n\r\n", "HTTP/1.0 204 blah", ""},
+        {"POST /commands/ping HTTP/1.0\r\ncontent-length: 99999999999999999999\r\n\r\n", "HTTP/1.0 204 blah", ""},
+        {"POST /commands/ping HTTP/1.0\r\n\r\n", "HTTP/1.0 204 blah", ""},
+        {"GET /commands/?RunPreset=%4 HTTP/1.0\r\n\r\n", "HTTP/1.0 204 blah", ""},
+        {"GET /commands/?RunPreset=5%00 HTTP/1.0\r\n\r\n", "HTTP/1.0 204 blah", ""},
+        {"GET /getparam/?Layer/Int/1%00&Layer/Int/2 HTTP/1.0\r\n\r\n", "HTTP/1.0 200 OK", "1.000000\n"},
+        {"GET /nothing/here HTTP/1.0\r\n\r\n", "HTTP/1.0 404 OK", "could not handle request.\n"},
+        {"GET / HTTP/1.0\r\n\r\n", "HTTP/1.0 301 OK", ""},
+        {"GET //x HTTP/1.0\r\n\r\n", "HTTP/1.0 301 OK", ""},
+        {"GET nothing HTTP/1.0\r\n\r\n", "HTTP/1.0 301 OK", ""},
+        {"\r\n", "", ""},
+        {"GET /commands/ping HTTP/1.0\r\n", "", ""},  // the head never ends: closed without a reply
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        const std::string reply = RawRequest(port, c.bytes);
+        EXPECT_EQ(FirstLine(reply), c.firstLine) << c.bytes.substr(0, 80);
+        if (!c.firstLine.empty()) EXPECT_EQ(Body(reply), c.body) << c.bytes.substr(0, 80);
+    }
+    EXPECT_EQ(GetPresetQueueCount(), 1);  // "=5%00" is preset 5; the cut-short escape queued nothing
+    EXPECT_NE(RawRequest(port, "GET / HTTP/1.0\r\n\r\n").find("Location: orvws/control.html\n"), std::string::npos);
+    EXPECT_EQ(FirstLine(Curl(port, "/commands/ping")), "HTTP/1.0 204 blah");
+}
+
+TEST_F(HttpServerPeer, SilentAndVanishingClientsDoNotHoldTheServer) {
+    // A client that connects and says nothing is dropped, so the next one is served.
+    int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(static_cast<uint16_t>(port));
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(silent, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+    int rc = -1;
+    const std::string reply = Curl(port, "/commands/ping", &rc);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(FirstLine(reply), "HTTP/1.0 204 blah");
+    ::close(silent);
+
+    // A thousand connections opened and dropped at once, some with half a request.
+    for (int i = 0; i < 1000; ++i) {
+        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0 && i % 3 == 0)
+            ::send(fd, "GET /comm", 9, MSG_NOSIGNAL);
+        ::close(fd);
+    }
+    EXPECT_EQ(FirstLine(Curl(port, "/commands/ping", &rc)), "HTTP/1.0 204 blah");
+    EXPECT_EQ(rc, 0);
+}
+
+TEST(WebRemoteDevicePeer, EnabledPanelStartsTheServerAndATakenPortMovesItOn) {
+    StopWebServer();
+    // Hold the first port with a plain listener.
+    int holder = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+    ASSERT_EQ(::listen(holder, 4), 0);
+    socklen_t n = sizeof sa;
+    ::getsockname(holder, reinterpret_cast<sockaddr*>(&sa), &n);
+    const int taken = ntohs(sa.sin_port);
+    ASSERT_LT(taken, 65000);
+
+    WEB_SERVER_SETTINGS s;
+    s.bindAddress = 0x7F000001u;
+    s.firstPort = static_cast<uint16_t>(taken);
+    SetWebServerSettings(s);
+    ResetWebRemoteForTests();
+    MakeWebRemote2ControlWindow();
+    SetNumberControlPanelDevices(kWebRemotePanel, 0);
+    InitWebRemote2Device();
+    EXPECT_EQ(GetWebServerPort(), 0);  // disabled panel: no server
+    EXPECT_EQ(GetNumWebRemotes(), 0);
+
+    SetNumberControlPanelDevices(kWebRemotePanel, 1);
+    InitWebRemote2Device();
+    for (int i = 0; i < 400 && GetWebServerPort() == 0; ++i) usleep(5000);
+    const int port = GetWebServerPort();
+    EXPECT_GT(port, taken);
+    EXPECT_LE(port, taken + 9);
+    EXPECT_EQ(GetWebRemoteRecord(0).port, port);
+    if (HaveProgram("curl")) {
+        const int before = GetWebRemoteRecord(0).connectionCount;
+        EXPECT_EQ(FirstLine(Curl(port, "/commands/ping")), "HTTP/1.0 204 blah");
+        const ONE_WEB_REMOTE r = GetWebRemoteRecord(0);
+        EXPECT_EQ(r.connectionCount, before + 1);
+        EXPECT_STREQ(r.request, "GET");
+        EXPECT_EQ(r.peer, 0x7F000001u);
+    }
+    StopWebServer();
+    ::close(holder);
+    ResetWebRemoteForTests();
+}
+
+}  // namespace

@@ -1,0 +1,131 @@
+// Shared set-up of the web server tests: 32 layers with default parameters, the preset store and
+// the server on a free loopback port; this thread plays the render task.
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "library/library_seams.h"
+#include "library/presets.h"
+#include "remote/http_server.h"
+#include "remote/remote_seams.h"
+#include "sequencer/queues.h"
+#include "support/test_support.h"
+
+namespace orvtest {
+
+// A port that was free a moment ago on 127.0.0.1.
+inline int FreeLoopbackPort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+    socklen_t n = sizeof sa;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &n);
+    ::close(fd);
+    return ntohs(sa.sin_port);
+}
+
+// Commands and presets queued for the other machines.
+struct RelayRecord {
+    std::mutex lock;
+    std::vector<int> commands;
+    std::vector<int> presets;
+};
+inline RelayRecord& Relayed() {
+    static RelayRecord r;
+    return r;
+}
+
+inline void InstallRelayRecorder() {
+    orv::RemoteRelayServices s{};
+    s.OrvaneMachineQueueUpOutputCommand = [](int16_t c) {
+        std::lock_guard<std::mutex> g(Relayed().lock);
+        Relayed().commands.push_back(c);
+    };
+    s.OrvaneMachineQueueUpPresetCommand = [](int32_t p, int32_t, int32_t) {
+        std::lock_guard<std::mutex> g(Relayed().lock);
+        Relayed().presets.push_back(p);
+    };
+    orv::gRemoteRelayServices.Install(s);
+}
+
+inline void ResetLayers() {
+    orv::ResetEngineSeams();
+    orv::SetMaxOrvLayers(2, 32);
+    for (int layer = 0; layer < 32; ++layer) {
+        orv::ONEGLMOVIE* m = orv::GetGLMovie(layer);
+        for (auto& slot : m->parameters) orv::SetUpAutoFadingMove(&slot, nullptr, 0.0f);
+        orv::ResetLayerParameters(0, layer);
+    }
+}
+
+// Starts the server on 127.0.0.1 at a free port; answers the port it opened.
+inline int StartLoopbackServer(int firstPort = 0) {
+    orv::WEB_SERVER_SETTINGS s;
+    s.bindAddress = 0x7F000001u;
+    s.firstPort = static_cast<uint16_t>(firstPort ? firstPort : FreeLoopbackPort());
+    s.idleTimeoutMs = 1000;
+    s.headTimeoutMs = 2000;
+    orv::SetWebServerSettings(s);
+    orv::SetupWebServer2(0);
+    for (int i = 0; i < 400 && orv::GetWebServerPort() == 0; ++i) usleep(5000);
+    return orv::GetWebServerPort();
+}
+
+// Whole reply of curl -i (status line, headers, body).
+inline std::string Curl(int port, const std::string& path, int* rc = nullptr) {
+    std::string out;
+    const int r = RunProgram({"curl", "-s", "-i", "--max-time", "5", "http://127.0.0.1:" + std::to_string(port) + path},
+                             10.0, &out);
+    if (rc) *rc = r;
+    return out;
+}
+
+// Raw bytes to the server and everything it answers.
+inline std::string RawRequest(int port, const std::string& bytes, bool closeWrite = true) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(static_cast<uint16_t>(port));
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+        ::close(fd);
+        return "<no connection>";
+    }
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) break;
+        sent += static_cast<size_t>(n);
+    }
+    if (closeWrite) ::shutdown(fd, SHUT_WR);
+    std::string reply;
+    char buffer[4096];
+    timeval tv{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    while (true) {
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        reply.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return reply;
+}
+
+inline std::string Body(const std::string& reply) {
+    size_t p = reply.find("\r\n\r\n");
+    if (p != std::string::npos) return reply.substr(p + 4);
+    p = reply.find("\n\n");
+    return p == std::string::npos ? std::string() : reply.substr(p + 2);
+}
+
+}  // namespace orvtest
