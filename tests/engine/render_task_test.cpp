@@ -360,3 +360,34 @@ TEST_F(RenderTask, OneFrameRunsItsStepsInOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RenderTask, LateTexturesAreWaitedForInThreeMillisecondSteps) {
+    EngineTextureSeam textures{};
+    textures.AnyTextureStillLoading = [] { return true; };
+    RegisterEngineTextures(textures);
+    SetLoadTextureWaitMode(4);
+    for (int delay : {0, 1}) {
+        platform::ManualClock clock(5'000'000'000);
+        SetRenderClock(&clock);
+        SetLoadTextureWaitLoopDelay(delay);
+        ResetRenderTaskTiming();
+        const int64_t start = clock.Now();
+        std::thread frame([] { RenderOneFrame(); });
+        for (int wait = 0; wait < 4; ++wait) {
+            ASSERT_TRUE(clock.WaitForSleeper()) << "wait " << wait;
+            clock.Advance(3'000'000);  // each wait ends 3 ms after the previous one
+        }
+        frame.join();  // no fifth wait: the frame goes on
+        EXPECT_EQ(clock.Now() - start, 12'000'000) << delay;
+        // With a delay setting the frame's time restarts after the waits.
+        EXPECT_EQ(GetLastRenderDeadline() - start, 40'000'000 + (delay ? 12'000'000 : 0)) << delay;
+        SetRenderClock(nullptr);
+    }
+    SetLoadTextureWaitMode(0);
+    SetLoadTextureWaitLoopDelay(0);
+    ResetEngineSeams();
+}
+
+}  // namespace
