@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "core/folders.h"
 #include "core/prefs.h"
 #include "core/util.h"
+#include "devices/framework/settings.h"
 #include "sequencer/engine.h"
 #include "sequencer/seams.h"
 #include "sequencer/seq_log.h"
@@ -241,7 +243,15 @@ int LoadEmbeddedShowFile() {
 int LoadShowAtStartup() {
     if (!FilesLoadedFromAppleEvent) {
         char text[1025] = {};
-        if (GetCStringPreferences(kPrefsSettings, "Show/Name", text, sizeof text - 1) && text[0] != '\0') {
+        if (!GetCStringPreferences(kPrefsSettings, "Show/Name", text, sizeof text - 1)) {
+            // Never saved: the settings record 'show' 130 names the show, when there is one.
+            if (SettingsBlock block = LoadSettingsResource(0x73686F77, 130)) {
+                const std::size_t n = std::min(block->size(), sizeof text - 1);
+                std::memcpy(text, block->data(), n);
+                text[n] = '\0';
+            }
+        }
+        if (text[0] != '\0') {
             FILE_SPEC spec;
             if (StringToFSSpec(text, &spec) == 0) {
                 LINKEDLIST* registry[1] = {nullptr};

@@ -8,6 +8,7 @@
 #include "seq_fixture.h"
 #include "core/folders.h"
 #include "core/prefs.h"
+#include "devices/framework/settings.h"
 #include "sequencer/fileref.h"
 #include "support/test_support.h"
 
@@ -433,6 +434,16 @@ TEST_F(ShowPrefsTest, TheStartUpShowIsTheOneNamedInThePreferences) {
     LoadShowAtStartup();
     EXPECT_EQ(ListNames(), (std::vector<std::string>{"Opening"}));
     SaveCStringPreferences(kPrefsSettings, "Show/Name", "");
+}
+
+TEST_F(ShowPrefsTest, WithoutAStoredNameTheShowSettingsRecordNamesTheStartUpShow) {
+    orvtest::TempDir dir;
+    const std::string path = dir.str() + "/fallback.show";
+    orvtest::WriteFile(path, "=Track_List\r[1,Fallback,ABS\r]\r\r");
+    const std::string reference = FSSpecToString(FileSpecFromPath(path));
+    UpdateSettingsResource(std::make_unique<std::vector<uint8_t>>(reference.begin(), reference.end()), 0x73686F77, 130);
+    LoadShowAtStartup();
+    EXPECT_EQ(ListNames(), (std::vector<std::string>{"Fallback"}));
 }
 
 TEST_F(ShowPrefsTest, ACueKeepsItsFieldsThroughThePreferenceKeys) {
