@@ -1,5 +1,10 @@
 #include "devices/framework/serialports.h"
 
+#include "devices/framework/device_lists.h"
+#include "devices/framework/device_table.h"
+#include "devices/framework/framework_fixture.h"
+#include "devices/framework/input.h"
+
 #include "core/folders.h"
 #include "core/prefs.h"
 #include "devices/framework/net/transports.h"
@@ -58,6 +63,7 @@ protected:
     }
     void TearDown() override {
         ShutDownOSXSerialPorts();
+        orvtest::ResetFramework();
         SetExtraSerialPortPaths({});
         gCaptureServices.Reset();
         gPortTransportServices.Reset();
@@ -224,4 +230,52 @@ TEST_F(SerialPortsPeer, DeviceOutputReachesTheFarEnd) {
     CheckForCTBDeviceName(&gone, nullptr);
     EXPECT_EQ(gone.InputOutputType, kPortOff);
     ::close(far);
+}
+
+namespace {
+
+SERIALDEVICE gDeckIn;
+std::vector<std::pair<short, short>> gDeckBytes;  // (unit, byte)
+
+short DeckParse(PARSEMIDIIN* r) {
+    if (!ParseInputIsForThisDevice(r, &gDeckIn)) return 0;
+    gDeckBytes.push_back({r->unit, r->byte});
+    return 0;
+}
+
+char* DeckName(THE_SEQ_CUE*, char*) { return const_cast<char*>("Deck"); }
+
+}  // namespace
+
+// Bytes from the far end reach the unit whose input binding names the port, and no other.
+TEST_F(SerialPortsPeer, InputReachesTheBoundUnit) {
+    SetExtraSerialPortPaths({Path("ttyA"), Path("ttyB")});
+    SetupOSXSerialPorts();
+    orvtest::ResetFramework();
+    InstallPortTransports();
+    gDeckIn = SERIALDEVICE{};
+    gDeckIn.InputOutputType = kPortSerial;
+    std::snprintf(gDeckIn.theSerialPortName, sizeof gDeckIn.theSerialPortName, "ttyB");
+    CheckForCTBDeviceName(&gDeckIn, nullptr);
+    ASSERT_EQ(gDeckIn.UseSerialPort, CheckForOSXSerialPortName("ttyB"));
+    gDeckBytes.clear();
+    InitDeviceList();
+    CONTROL_DEVICE deck{};
+    deck.DeviceString = &DeckName;
+    deck.NewInputParse = &DeckParse;
+    RegisterDevice(19, &deck, 1);
+
+    int farA = orvtest::SocatPair::OpenFarEnd(Path("farA"));
+    int farB = orvtest::SocatPair::OpenFarEnd(Path("farB"));
+    ASSERT_EQ(::write(farA, "no", 2), 2);
+    ASSERT_EQ(::write(farB, "PLAY", 4), 4);
+    for (int i = 0; i < 200 && gDeckBytes.size() < 4; ++i) {
+        ::usleep(5000);
+        CheckOSXSerialPortInputs();
+    }
+    ASSERT_EQ(gDeckBytes.size(), 4u);
+    EXPECT_EQ(gDeckBytes[0], std::make_pair(short{0}, short{'P'}));
+    EXPECT_EQ(gDeckBytes[3].second, 'Y');
+    ::close(farA);
+    ::close(farB);
 }
