@@ -196,7 +196,17 @@ void openLibCURLServerThread() {
             debugCURLLoading("%lu bytes retrieved\n", static_cast<unsigned long>(job->ref.responseLength));
             lock.lock();
             --s.inFlight;
-            if (job->ref.callback) s.finished.push_back(std::move(job));
+            if (job->ref.callback) {
+                // Results wait for the main thread's idle pass; when it does not come, the
+                // oldest are let go rather than piling up.
+                if (static_cast<int>(s.finished.size()) >= kLibCURLQueueSize) {
+                    printToLog(kLogWrite, kLogOrvws, 0, 0,
+                               "CURL result of request %d dropped: %d results not yet collected",
+                               s.finished.front()->ref.commandId, kLibCURLQueueSize);
+                    s.finished.pop_front();
+                }
+                s.finished.push_back(std::move(job));
+            }
         }
         if (s.stop) break;
         s.wake.wait_for(lock, std::chrono::milliseconds(5000));
