@@ -136,10 +136,7 @@ void* FileNameToSpecialCueData(int16_t message, THE_SEQ_CUE* cue, char* text) {
         case 1:
             if (spec == nullptr)
                 return nullptr;
-            if (auto copy = std::unique_ptr<FILE_SPEC>(new (std::nothrow) FILE_SPEC(*spec)))
-                return copy.release();
-            SetOutOfMemoryWarning();
-            return nullptr;
+            return std::make_unique<FILE_SPEC>(*spec).release();  // the copy's cue owns it
         case 2:
             std::unique_ptr<FILE_SPEC>(spec).reset();
             cue->SpecialCueData = nullptr;

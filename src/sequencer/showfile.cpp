@@ -179,7 +179,11 @@ bool DataFSFileLoadParse(int16_t mode, std::string_view raw, char* buffer, int16
     gReport.clear();
     gLine = 0;
     // Shows of older releases are Mac OS Roman; ours are UTF-8.
-    const std::string text = TextToUtf8(raw);
+    std::string text = TextToUtf8(raw);
+    // A show saved by a text editor may begin with a byte-order mark: it is not part of the
+    // first section's header.
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0)
+        text.erase(0, 3);
     LOADPARSE parse;
     parse.buffer = buffer;
     parse.listCount = count;

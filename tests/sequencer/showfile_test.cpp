@@ -236,6 +236,7 @@ TEST_F(ShowFileTest, BadFilesLoadWhatTheyCanReportWhatTheySkipAndStayUnchanged) 
         {"time past 24 hours", "=Track_List\r[1,A,ABS\r@0,40,1,7,0,30:0:0:0,0:0:0:0\r]\r", true, {"A"}, 1, nullptr},
         {"huge envelope count", "=Track_List\r[1,A,ABS,0,0,0,0,0,0:0:0:0,0:0:0:0,0:0:0:0,2000000000\r?AAAA\r]\r",
          true, {"A"}, 0, "line 2: envelope of 2000000000 values skipped"},
+        {"byte-order mark", "\xEF\xBB\xBF=Track_List\r[1,A,ABS\r]\r", true, {"A"}, 0, nullptr},
         {"not UTF-8: read as Mac OS Roman", "=Track_List\r[1,Caf\x8E,ABS\r]\r", true, {"Café"}, 0, nullptr},
     };
     for (const Case& c : cases) {
