@@ -214,6 +214,10 @@ bool DispatchApplicationEvent(EventRecord* e) {
             return DoMouseDown(e, w, part) != 0;
         }
         case platform::kEvMouseMoved: DoMouseMoved(e); return true;
+        case platform::kEvCloseRequest:
+            // The window manager's close button closes the window as its close box does.
+            if (platform::Window* w = platform::EventWindow(*e)) WDCloseWindow(w);
+            return true;
         default: return false;
     }
 }

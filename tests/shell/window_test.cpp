@@ -134,6 +134,38 @@ TEST_F(WindowTest, SavedFlagsAndSizes) {
     }
 }
 
+// Positions kept by older releases as a 12-byte 'wind' settings record.
+uint8_t gWind[12];
+long gWindSize = 12;
+long LoadWind(long type, short id, uint8_t* out, long cap) {
+    if (type != (('w' << 24) | ('i' << 16) | ('n' << 8) | 'd') || id != 31) return -1;
+    std::copy_n(gWind, std::min<long>(cap, std::min<long>(gWindSize, 12)), out);
+    return gWindSize;
+}
+short NoUpdate(const uint8_t*, long, long, short) { return 0; }
+
+TEST_F(WindowTest, OlderWindowRecordsGiveThePosition) {
+    gWindowSettingsRecords.Install(WindowSettingsRecordServices{LoadWind, NoUpdate});
+    // flags 0x40, top 120, left 130, bottom 320, right 480 (little-endian)
+    const uint8_t rec[12] = {0x40, 0, 0, 0, 120, 0, 130, 0, 0x40, 0x01, 0xE0, 0x01};
+    std::copy_n(rec, 12, gWind);
+    for (long size : {12L, 10L}) {
+        gWindSize = size;
+        WINDOWDEF wd = Def(kWDFromTemplate, 31);
+        WDOpenWindow(&wd);
+        Rect g = wd.dialog->GlobalBounds();
+        if (size == 12) {
+            EXPECT_EQ(g, platform::MakeRect(130, 120, 480, 320));
+            EXPECT_TRUE(wd.dialog->Visible());
+        } else {
+            EXPECT_EQ(g, platform::MakeRect(100, 100, 400, 300));  // any other size: not found
+            EXPECT_FALSE(wd.dialog->Visible());
+        }
+        WDDisposeWindow(&wd);
+    }
+    gWindowSettingsRecords.Reset();
+}
+
 TEST_F(WindowTest, ClosingRulesAndPositionSaves) {
     // A window that refuses to close stays; one without a callback always closes.
     WINDOWDEF wd = Def(kWDFromTemplate | kWDVisibleByDefault, 11);

@@ -189,9 +189,10 @@ private:
                 if (!w) return;
                 if (ev.window.event == SDL_WINDOWEVENT_EXPOSED) w->Invalidate(w->LocalBounds());
                 if (ev.window.event == SDL_WINDOWEVENT_CLOSE) {
-                    // The window manager's close button is a click in our close box.
-                    TbRect tb = w->TitleBarGlobal();
-                    (void)tb;
+                    TbEvent c;
+                    c.what = kEvCloseRequest;
+                    c.message = WindowMessage(w);
+                    PostToolboxEvent(c);
                 }
                 return;
             }

@@ -100,7 +100,8 @@ enum TbEventKind : short {
     kEvUpdate = 6,
     kEvActivate = 8,
     kEvMouseMoved = 15,
-    kEvQuit = 20  // the application was asked to quit (window manager, signal, time limit)
+    kEvQuit = 20,        // the application was asked to quit (window manager, signal, time limit)
+    kEvCloseRequest = 21  // the window manager's close button of a window (message: the window)
 };
 
 // Modifier bits of an event and of the polled keyboard state.

@@ -177,7 +177,8 @@ void DisposeToolboxWindow(Window* w) {
     auto& q = State().queue;
     q.erase(std::remove_if(q.begin(), q.end(),
                            [w](const TbEvent& e) {
-                               return (e.what == kEvUpdate || e.what == kEvActivate) && e.message == WindowMessage(w);
+                               return (e.what == kEvUpdate || e.what == kEvActivate || e.what == kEvCloseRequest) &&
+                                      e.message == WindowMessage(w);
                            }),
             q.end());
     ws.erase(it);
