@@ -31,6 +31,9 @@ void NoName(char* text, int size) {
 LINKEDLIST TheCurrentOrvaneList{0, static_cast<int16_t>(sizeof(ONE_BONJOUR_DEVICE)), CompareBonjourDevice,
                                 DeleteBonjourDevice, nullptr};
 std::list<std::unique_ptr<BONJOUR_SERVICE>> gServices;
+// Registrations withdrawn from inside their own callback: released after the poll that
+// delivered the callback has returned.
+std::vector<std::unique_ptr<discovery::ServiceRegistration>> gWithdrawn;
 uint16_t localWebServerPortNumber = 0;
 bool gUnavailableLogged = false;
 
@@ -132,7 +135,7 @@ void AdvertisingCallback(BONJOUR_SERVICE* service, int error) {
         BONJOUR_LOG("Bonjour : error has occurred\n");
     }
     // Withdrawn now; the record stays until its owner lets it go.
-    service->registration.reset();
+    if (service->registration) gWithdrawn.push_back(std::move(service->registration));
     service->withdrawn = true;
 }
 
@@ -277,11 +280,15 @@ const PREFS_ATTRIBUTE_KEY_VALUE* GetOrvaneBonjourServerKeysAutoInit(unsigned lon
 
 uint16_t GetLocalServicePort() { return localWebServerPortNumber; }
 
-void BonjourIdle() { discovery::PollDiscovery(0); }
+void BonjourIdle() {
+    discovery::PollDiscovery(0);
+    gWithdrawn.clear();
+}
 
 void ResetBonjourForTest() {
     DeleteAllListElements(&TheCurrentOrvaneList);
     gServices.clear();
+    gWithdrawn.clear();
     localWebServerPortNumber = 0;
     gUnavailableLogged = false;
 }

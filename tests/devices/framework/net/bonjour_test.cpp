@@ -147,3 +147,17 @@ TEST_F(Bonjour, NothingIsAnnouncedWhenOnlyLoopbackMayBeUsed) {
     BonjourIdle();
     platform::discovery::SetDiscoveryEnabled(false);
 }
+
+TEST_F(Bonjour, AdvertisingErrorsWithdrawTheServiceAndSaySo) {
+    BONJOUR_SERVICE s;
+    int collisions = LogLinesContaining("Collision has occurred");
+    int errors = LogLinesContaining("Bonjour : error has occurred");
+    AdvertisingCallback(&s, platform::discovery::kDiscoveryNameCollision);
+    EXPECT_TRUE(s.withdrawn);
+    EXPECT_EQ(LogLinesContaining("Collision has occurred"), collisions + 1);
+    AdvertisingCallback(&s, platform::discovery::kDiscoveryError);
+    EXPECT_EQ(LogLinesContaining("Bonjour : error has occurred"), errors + 1);
+    BonjourIdle();
+    BonjourOutOff(&s);  // not one of the module's records: nothing happens
+    AdvertisingCallback(nullptr, 0);
+}
