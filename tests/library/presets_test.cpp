@@ -1,0 +1,267 @@
+// The preset request queue, running presets, and the preset file.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+#include "core/folders.h"
+#include "core/logs.h"
+#include "core/prefs.h"
+#include "engine/engine.h"
+#include "library/library_seams.h"
+#include "library/presets.h"
+#include "support/test_support.h"
+
+namespace {
+
+using namespace orv;
+
+void ResetLayers() {
+    ResetEngineSeams();
+    SetMaxOrvLayers(2, 32);
+    for (int layer = 0; layer < 32; ++layer) {
+        ONEGLMOVIE* m = GetGLMovie(layer);
+        for (auto& slot : m->parameters) SetUpAutoFadingMove(&slot, nullptr, 0.0f);
+        ResetLayerParameters(0, layer);
+    }
+}
+
+float LayerValue(int layer, int parameter) { return GetGLMovie(layer)->parameters[static_cast<size_t>(parameter)].value.load(); }
+
+class Presets : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetLayers();
+        RegisterLibraryAndPresets();
+        ResetPresetStore();
+        gLibraryRemoteServices.Reset();
+    }
+    void TearDown() override { gLibraryRemoteServices.Reset(); }
+};
+
+TEST_F(Presets, QueueRunsRequestsInOrderAndRefusesWhenFull) {
+    // Preset i sets layer 0's X position to i: the last one run shows the order.
+    for (int16_t i = 0; i < 251; ++i) {
+        GetOrvanePreset(static_cast<unsigned long>(i))->layers[0].entries[0] =
+            ONEORVANEIIICUEPARAMETER{14, 1, static_cast<float>(i), 0, 0, 0, {0, 0}};
+    }
+    int accepted = 0;
+    for (int16_t i = 0; i < 251; ++i) accepted += PutPresetInCommandBuffer(kPresetSourceKeyboard, i) ? 1 : 0;
+    EXPECT_EQ(accepted, 250);
+    EXPECT_EQ(GetPresetQueueCount(), 250);
+    // The refusal is written down, not silent.
+    bool logged = false;
+    for (const std::string& line : CopyLogLines(findLog(kLogCommands)))
+        if (line.find("Preset 251 (1) refused: request queue full") != std::string::npos) logged = true;
+    EXPECT_TRUE(logged);
+
+    CheckForPresetCommandsMP();
+    EXPECT_EQ(GetPresetQueueCount(), 0);
+    int16_t preset = -1, source = -1;
+    ASSERT_TRUE(GetLastActivatedPreset(&preset, &source));
+    EXPECT_EQ(preset, 249);
+    EXPECT_EQ(source, kPresetSourceKeyboard);
+    EXPECT_FLOAT_EQ(LayerValue(0, 14), 249.0f);
+    EXPECT_FALSE(GetLastPresetTimeString().empty());
+}
+
+TEST_F(Presets, OutOfRangeNumbersAndSourcesAndRemoteRules) {
+    EXPECT_FALSE(PutPresetInCommandBuffer(kPresetSourceWeb, 800));
+    EXPECT_FALSE(PutPresetInCommandBuffer(kPresetSourceWeb, -1));
+    EXPECT_EQ(RunPresetFromHTTP(800), 0);
+    EXPECT_EQ(GetPresetQueueCount(), 0);
+    EXPECT_FALSE(GetLastActivatedPreset(nullptr, nullptr));
+
+    EXPECT_STREQ(GetPresetSourceString(3), "Web");
+    EXPECT_STREQ(GetPresetSourceString(8), "Remote IP");
+    EXPECT_STREQ(GetPresetSourceString(9), "Not known");
+    EXPECT_STREQ(GetPresetSourceString(-1), "Not known");
+
+    // Broadcast when sending is on: before the range test, never for requests from other machines.
+    static std::vector<int> sent;
+    static bool accept = false;
+    sent.clear();
+    LibraryRemoteServices s{};
+    s.isRemotePresetSendEnabled = [] { return true; };
+    s.isRemotePresetAcceptEnabled = [] { return accept; };
+    s.OrvaneMachineQueueUpPresetCommand = [](int32_t p, int32_t, int32_t) { sent.push_back(p); };
+    gLibraryRemoteServices.Install(s);
+    PutPresetInCommandBuffer(kPresetSourceWeb, 5);
+    PutPresetInCommandBuffer(kPresetSourceWeb, 900);
+    PutPresetInCommandBufferFromIPRemote(7, 0, 0, false);  // not accepted: nothing
+    accept = true;
+    PutPresetInCommandBufferFromIPRemote(8, 0, 0, false);
+    EXPECT_EQ(sent, (std::vector<int>{5, 900}));
+    EXPECT_EQ(GetPresetQueueCount(), 2);
+}
+
+std::vector<int16_t> gRunPresets;  // written by the draining thread only
+
+TEST_F(Presets, SeveralProducersLoseNothing) {
+    // Web, DMX and cue-list threads queue while this thread drains, as the render task does.
+    // Producer k asks for presets k*200 .. k*200+199 in turn, so each one's order can be checked.
+    constexpr int kPerThread = 3000;
+    gRunPresets.clear();
+    LibraryHudServices hud{};
+    hud.HUDPresetSetCurrentActivePreset = [](int16_t preset) { gRunPresets.push_back(preset); };
+    gLibraryHudServices.Install(hud);
+    std::atomic<int> finished{0};
+    std::vector<std::thread> producers;
+    const int16_t sources[] = {kPresetSourceWeb, kPresetSourceDMX, kPresetSourceCueList};
+    for (int k = 0; k < 3; ++k) {
+        producers.emplace_back([k, &sources, &finished] {
+            for (int i = 0; i < kPerThread; ++i) {
+                const auto preset = static_cast<int16_t>(k * 200 + i % 200);
+                while (!PutPresetInCommandBuffer(sources[k], preset)) std::this_thread::yield();  // full: retry
+            }
+            finished.fetch_add(1);
+        });
+    }
+    while (finished.load() < 3 || GetPresetQueueCount() > 0) CheckForPresetCommandsMP();
+    for (auto& t : producers) t.join();
+    gLibraryHudServices.Reset();
+
+    ASSERT_EQ(gRunPresets.size(), static_cast<size_t>(3 * kPerThread));
+    int next[3] = {0, 0, 0};
+    for (int16_t preset : gRunPresets) {
+        const int k = preset / 200;
+        ASSERT_EQ(preset % 200, next[k] % 200) << "producer " << k << " out of order";
+        ++next[k];
+    }
+    EXPECT_EQ(next[0], kPerThread);
+    EXPECT_EQ(next[1], kPerThread);
+    EXPECT_EQ(next[2], kPerThread);
+}
+
+TEST_F(Presets, RunningAppliesEveryLayerBlockWithFadesAndSkipsOffEntries) {
+    ONEORVANE_PRESET* p = GetOrvanePreset(3);
+    p->layers[0].entries[0] = ONEORVANEIIICUEPARAMETER{7, 2, 0.0f, 0, 2.0f, 0, {0, 0}};  // fade intensity down
+    p->layers[0].entries[1] = ONEORVANEIIICUEPARAMETER{14, 0, 55.0f, 0, 0, 0, {0, 0}};   // "Off": listed only
+    p->layers[5].entries[0] = ONEORVANEIIICUEPARAMETER{14, 1, 12.0f, 0, 0, 0, {0, 0}};
+    EXPECT_TRUE(hasThisPresetGotAnyData(3));
+    EXPECT_TRUE(hasPresetLayerGotData(3, 5));
+    EXPECT_FALSE(hasPresetLayerGotData(3, 6));
+    EXPECT_FALSE(havePresetMixesAnyData(3));
+    const float start = LayerValue(0, 7);
+    PutPresetInCommandBuffer(kPresetSourceMouse, 3);
+    CheckForPresetCommandsMP();
+    EXPECT_FLOAT_EQ(LayerValue(5, 14), 12.0f);
+    EXPECT_FLOAT_EQ(LayerValue(0, 14), 0.0f);
+    for (int i = 0; i < 10; ++i) UpdateOrvaneIIIAutoFades(&GetGLMovie(0)->parameters[7]);
+    EXPECT_LT(LayerValue(0, 7), start);
+    EXPECT_GT(LayerValue(0, 7), 0.0f);
+
+    // Clearing a layer keeps its parameters listed as "Off" and the run leaves it alone.
+    RunOrvanePresetCommand(kPresetCmdSnapshotLayer, 4, 2, nullptr);
+    EXPECT_TRUE(hasThisPresetGotAnyData(4));
+    RunOrvanePresetCommand(kPresetCmdClearLayer, 4, 2, nullptr);
+    EXPECT_FALSE(hasThisPresetGotAnyData(4));
+    EXPECT_NE(GetOrvanePreset(4)->layers[2].entries[0].parameterNumber, 0);
+}
+
+TEST_F(Presets, NamesAndTheStartupPreset) {
+    char name[256] = "untouched";
+    EXPECT_FALSE(GetOrvaneIIIPresetName(1, name));
+    EXPECT_STREQ(name, "");
+    SetOrvaneIIIPresetName(1, "");
+    EXPECT_TRUE(GetOrvaneIIIPresetName(1, name));
+    EXPECT_STREQ(name, "");
+    std::strcpy(name, "untouched");
+    EXPECT_FALSE(GetOrvaneIIIPresetName(800, name));
+    EXPECT_STREQ(name, "untouched");
+
+    SetOrvaneIIIPresetName(4, "Opening [5]");
+    SetOrvaneIIIPresetName(9, "[15] later");
+    SetOrvaneIIIPresetName(12, "[5] end");
+    EXPECT_TRUE(RunPresetFromMSCCue("5"));
+    EXPECT_EQ(GetPresetQueueCount(), 2);
+    EXPECT_FALSE(RunPresetFromMSCCue(""));
+}
+
+class PresetFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetLayers();
+        ResetPresetStore();
+        ResetPreferencesStore();
+        SetApplicationFolders((dir.path() / "app").string());
+        std::filesystem::create_directories(dir.path() / "app");
+    }
+    void TearDown() override { ResetPreferencesStore(); }
+    orvtest::TempDir dir;
+};
+
+TEST_F(PresetFile, SurvivesARestartWithItsKeyForms) {
+    ONEORVANE_PRESET* p = GetOrvanePreset(12);
+    SetOrvaneIIIPresetName(12, "Blue wash & <more>");
+    auto& layer = p->layers[3].entries;
+    layer[0] = ONEORVANEIIICUEPARAMETER{18, 1, 3.0f, 0, 0, 0, {0, 0}};
+    layer[1] = ONEORVANEIIICUEPARAMETER{7, 2, 0.5f, 0, 1.5f, 0, {0.25f, 0}};
+    layer[2] = ONEORVANEIIICUEPARAMETER{17, 1, 1.0f, 0, 0, 0, {0, 0}};
+    layer[3] = ONEORVANEIIICUEPARAMETER{62, 30, 0.1f, 0.9f, 4.0f, 2.0f, {0, 0}};  // colour FX parameter 4
+    layer[4] = ONEORVANEIIICUEPARAMETER{14, 0, 9.0f, 0, 0, 0, {0, 0}};           // "Off": not saved
+    layer[5] = ONEORVANEIIICUEPARAMETER{8, 1, 0.0f, 0, 0, 0, {0, 0}};            // all values 0.0
+    p->mixes[0].entries[0] = ONEORVANEIIICUEPARAMETER{100, 1, 0.75f, 0, 0, 0, {0, 0}};
+    LoadPresetsOnce();
+    SaveAllPresets();
+
+    // The file is a property list an outside reader understands.
+    const auto file = dir.path() / "app" / "OrvanePresets.txt";
+    ASSERT_TRUE(std::filesystem::exists(file)) << file;
+    if (orvtest::HaveProgram("python3")) {
+        std::string out;
+        ASSERT_EQ(orvtest::RunProgram({"python3", "-c",
+                                       "import plistlib,sys; d=plistlib.load(open(sys.argv[1],'rb')); "
+                                       "print(d['012N'], d['000N'], d['012DHf'], d['012DHi'], d['012DHt'], "
+                                       "d['00012/003/Layer/ColFXparam/4f'], d['00012/000/Mix/Screen1Top/f'], "
+                                       "'012DOf' in d, '012DIf' in d, '012DIi' in d)",
+                                       file.string()},
+                                      20.0, &out),
+                  0);
+        EXPECT_EQ(out, "Blue wash & <more> no name 2 0.5 1.5 30 1 False True False\n");
+    }
+
+    // A restart: nothing in memory, everything from the file.
+    ResetPresetStore();
+    ResetPreferencesStore();
+    SetApplicationFolders((dir.path() / "app").string());
+    LoadPresetsOnce();
+    char name[256];
+    EXPECT_TRUE(GetOrvaneIIIPresetName(12, name));
+    EXPECT_STREQ(name, "Blue wash & <more>");
+    EXPECT_TRUE(GetOrvaneIIIPresetName(0, name));
+    EXPECT_STREQ(name, "no name");
+    const auto& back = GetOrvanePreset(12)->layers[3].entries;
+    // Packed by ascending parameter number whatever the saved order.
+    EXPECT_EQ(back[0].parameterNumber, 7);
+    EXPECT_EQ(back[0].fadeType, 2);
+    EXPECT_FLOAT_EQ(back[0].value, 0.5f);
+    EXPECT_FLOAT_EQ(back[0].seconds, 1.5f);
+    EXPECT_FLOAT_EQ(back[0].extra[0], 0.25f);
+    EXPECT_EQ(back[1].parameterNumber, 8);
+    EXPECT_FLOAT_EQ(back[1].value, 0.0f);
+    EXPECT_EQ(back[2].parameterNumber, 17);
+    EXPECT_EQ(back[3].parameterNumber, 18);
+    EXPECT_FLOAT_EQ(back[3].value, 3.0f);
+    EXPECT_EQ(back[4].parameterNumber, 62);
+    EXPECT_EQ(back[4].fadeType, 30);
+    EXPECT_FLOAT_EQ(back[4].option, 2.0f);
+    EXPECT_EQ(back[5].parameterNumber, 0);  // the "Off" entry was not saved
+    EXPECT_TRUE(hasPresetLayerGotData(12, 3));
+    EXPECT_EQ(GetOrvanePreset(12)->mixes[0].entries[0].parameterNumber, 100);
+    EXPECT_FLOAT_EQ(GetOrvanePreset(12)->mixes[0].entries[0].value, 0.75f);
+}
+
+TEST_F(PresetFile, MissingOrDamagedFileLeavesPresetsEmpty) {
+    orvtest::WriteFile(dir.path() / "app" / "OrvanePresets.txt", "<plist><dict><key>000N</key>");
+    LoadPresetsOnce();
+    char name[256];
+    EXPECT_FALSE(GetOrvaneIIIPresetName(0, name));
+    EXPECT_FALSE(hasThisPresetGotAnyData(0));
+}
+
+}  // namespace
