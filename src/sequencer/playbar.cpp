@@ -418,6 +418,53 @@ int ChangeTrackClockSourceFromMenu(TRACK_DEF* list, int16_t item) {
     return 0;
 }
 
+namespace {
+int16_t gCheckedItem = 0;
+}
+
+void EnableSequenceMenus() {
+    SetupClockSourceMenu();
+    SeqLock lock(SequencerMutex());
+    TRACK_DEF* list = GetCurrentCueListTrack();
+    gCheckedItem = list != nullptr ? GetMenuItemFromClockSource(list->ClockSource) : 0;
+}
+
+int16_t GetCheckedClockMenuItem() {
+    SeqLock lock(SequencerMutex());
+    return gCheckedItem;
+}
+
+int16_t SetClockMode(int16_t message, int16_t value, char* text, std::size_t size) {
+    switch (message) {
+        case 1:
+            ChangeTrackClockSourceFromMenu(GetCurrentCueListTrack(), value);
+            return 0;
+        case 3:
+            return GetMenuItemFromTrackClockMode(GetCurrentCueListTrack());
+        case 4:
+            EnableSequenceMenus();
+            return 0;
+        case 5: {
+            if (text == nullptr || size == 0)
+                return 0;
+            std::snprintf(text, size, "Not loaded");
+            const int16_t source = GetRealClockSourceCurrentTrack();
+            SeqLock lock(SequencerMutex());
+            for (const auto& e : ClockLookup) {
+                if (e.source == kClockEnd)
+                    break;
+                if (e.source == source) {
+                    std::snprintf(text, size, "%s", e.name.c_str());
+                    break;
+                }
+            }
+            return 0;
+        }
+        default:
+            return 0;
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Play bar
 

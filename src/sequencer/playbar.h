@@ -104,6 +104,15 @@ int16_t GetRealClockSourceCurrentTrack();
 int16_t GetMenuItemFromTrackClockMode(const TRACK_DEF* list);
 int ChangeTrackClockSourceFromMenu(TRACK_DEF* list, int16_t item);
 
+// The clock-source pop-up of the cue-list window: 1 choose a menu item for the current list;
+// 3 answers the current list's item; 4 rebuilds the menu and marks the current list's source;
+// 5 writes the current list's source name into `text` ("Not loaded" when unknown).
+int16_t SetClockMode(int16_t message, int16_t value, char* text, std::size_t size);
+// Rebuilds the menu and marks the item of the current list's clock source.
+void EnableSequenceMenus();
+// The menu item marked by the last EnableSequenceMenus (0 none).
+int16_t GetCheckedClockMenuItem();
+
 // Play bar
 int PlayBarButtonPress(int16_t code);
 

@@ -313,4 +313,24 @@ void SortCurrentTrack() {
         ResortLinkedList(list->Cues);
 }
 
+int16_t SortCurrentTrackSelectedCues() {
+    SeqLock lock(SequencerMutex());
+    TRACK_DEF* list = GetCurrentCueListTrack();
+    if (list == nullptr || GetIsTrackRelative(list))
+        return 0;
+    int selected = 0;
+    LISTNODE* only = nullptr;
+    for (LISTNODE* n = GetFirstNode(list->Cues); n != nullptr; n = GetNextNode(n))
+        if ((NodeCue(n)->Flags & kCueSelected) != 0) {
+            ++selected;
+            only = n;
+        }
+    if (selected == 0)
+        return 0;
+    if (selected == 1)
+        return ResortListNode(list->Cues, only) ? 1 : 4;
+    ResortLinkedList(list->Cues);
+    return 1;
+}
+
 }  // namespace orv

@@ -49,6 +49,9 @@ int16_t GetTrackInsertMode();
 void ShowTime(int16_t op);
 void MainCueListUndo(long flags);
 void SortCurrentTrack();
+// Re-sorts after a time edit of the selected cues: none selected 0; one: moved to its place,
+// 1 when it moved, 4 when it stayed; more: the whole list, 1. A relative list answers 0.
+int16_t SortCurrentTrackSelectedCues();
 
 // Where the selection of a cue list's view stands: the window toolkit answers it when the
 // cue-list window exists; until then the cues' own selection marks are the selection.

@@ -565,3 +565,43 @@ int16_t ShowTrackActivity(int16_t message) {
 }
 
 }  // namespace orv
+
+namespace orv {
+
+void TrackStatusMenuChoice(TRACK_DEF* list, int16_t item) {
+    if (list == nullptr)
+        return;
+    SeqLock lock(SequencerMutex());
+    switch (item) {
+        case 1: SetTrackPlayingState(list, kTrackPlaying); break;
+        case 2: SetTrackPlayingState(list, kTrackStopped); break;
+        case 3:
+            SetTrackPlayingState(list, kTrackStopped);
+            StepSequence(list, 6, nullptr);
+            SetTrackPlayingState(list, kTrackPlaying);
+            break;
+        case 4:
+            SetTrackPlayingState(list, kTrackStopped);
+            StepSequence(list, 8, nullptr);
+            SetTrackPlayingState(list, kTrackPlaying);
+            break;
+        case 5: StopSequence(list); break;
+        case 6: StepSequence(list, 6, nullptr); break;
+        case 7: StepSequence(list, 3, nullptr); break;
+        case 8:
+        case 9: StepSequence(list, 1, nullptr); break;
+        case 11: list->TimelineOption = 1; break;
+        case 12: list->TimelineOption = 0; break;
+        default: break;
+    }
+}
+
+void TrackDisplayMenuChoice(TRACK_DEF* list, int16_t item) {
+    static constexpr int16_t kBits[7] = {1, 2, 0x40, 0x20, 4, 8, 0x10};
+    if (list == nullptr || item < 1 || item > 7)
+        return;
+    SeqLock lock(SequencerMutex());
+    list->NextCueShow = static_cast<int16_t>(list->NextCueShow ^ kBits[item - 1]);
+}
+
+}  // namespace orv

@@ -62,3 +62,14 @@ void FlagUpdateTrackInfo();
 int16_t ShowTrackActivity(int16_t message);
 
 }  // namespace orv
+
+namespace orv {
+
+// The status menu of a row of the sequence list: 1 play, 2 stop, 3 stop, rewind and start,
+// 4 stop, locate to zero and start, 5 stop, 6 rewind, 7 continue, 8 and 9 go, 11 and 12 set
+// TimelineOption to 1 and 0; others nothing.
+void TrackStatusMenuChoice(TRACK_DEF* list, int16_t item);
+// The next-cue display menu: items 1 to 7 toggle NextCueShow bits 1, 2, 0x40, 0x20, 4, 8, 0x10.
+void TrackDisplayMenuChoice(TRACK_DEF* list, int16_t item);
+
+}  // namespace orv

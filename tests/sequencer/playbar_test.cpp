@@ -261,3 +261,66 @@ TEST_F(PlayBarTest, TheSequenceListShowsAPlayingListsTimeOnceASecond) {
 
 }  // namespace
 }  // namespace seqtest
+
+namespace seqtest {
+namespace {
+
+TEST_F(PlayBarTest, ClockPopUpAndListMenusActOnTheirList) {
+    TRACK_DEF* list = NewList();
+    SetCurrentCueListTrack(list, nullptr);
+    char text[64];
+    SetClockMode(4, 0, nullptr, 0);
+    list->ClockSource = 9;  // no such source
+    SetClockMode(5, 0, text, sizeof text);
+    EXPECT_STREQ(text, "Not loaded");
+    list->ClockSource = kClockInternal;
+    SetClockMode(4, 0, nullptr, 0);
+    EXPECT_EQ(GetCheckedClockMenuItem(), 1);
+    SetClockMode(1, 3, nullptr, 0);  // "Time of Day"
+    EXPECT_EQ(list->ClockSource, kClockTimeOfDay);
+    EXPECT_EQ(SetClockMode(3, 0, nullptr, 0), 3);
+    SetClockMode(5, 0, text, sizeof text);
+    EXPECT_STREQ(text, "Time of Day");
+    list->ClockSource = kClockInternal;
+
+    for (short i = 1; i <= 3; ++i)
+        AddCue(list, MakeCue(i * 120L, i));
+    struct Step {
+        int16_t item;
+        int16_t state;
+        int next;  // Data1 of the next cue
+    };
+    list->NextCue = GetLastNode(list->Cues);
+    const Step steps[] = {{1, kTrackPlaying, 3}, {3, kTrackPlaying, 1}, {8, kTrackPlaying, 2}, {5, kTrackStopped, 2},
+                          {4, kTrackPlaying, 1}, {2, kTrackStopped, 1}, {7, kTrackPlaying, 2}};
+    for (const Step& s : steps) {
+        TrackStatusMenuChoice(list, s.item);
+        EXPECT_EQ(list->PlayingState, s.state) << "item " << s.item;
+        EXPECT_EQ(NodeCue(list->NextCue)->Data1, s.next) << "item " << s.item;
+    }
+    TrackStatusMenuChoice(list, 11);
+    EXPECT_EQ(list->TimelineOption, 1);
+    list->NextCueShow = 0;
+    TrackDisplayMenuChoice(list, 3);
+    TrackDisplayMenuChoice(list, 7);
+    EXPECT_EQ(list->NextCueShow, 0x50);
+    TrackDisplayMenuChoice(list, 3);
+    EXPECT_EQ(list->NextCueShow, 0x10);
+}
+
+TEST_F(PlayBarTest, SortingAfterATimeEditOfTheSelectedCues) {
+    TRACK_DEF* list = NewList();
+    SetCurrentCueListTrack(list, nullptr);
+    for (short i = 1; i <= 3; ++i)
+        AddCue(list, MakeCue(i * 120L, i));
+    EXPECT_EQ(SortCurrentTrackSelectedCues(), 0);
+    THE_SEQ_CUE* first = NodeCue(GetFirstNode(list->Cues));
+    first->Flags |= kCueSelected;
+    EXPECT_EQ(SortCurrentTrackSelectedCues(), 4) << "in its place already";
+    first->CueStart = Secs(10);
+    EXPECT_EQ(SortCurrentTrackSelectedCues(), 1);
+    EXPECT_EQ(NodeCue(GetLastNode(list->Cues))->Data1, 1);
+}
+
+}  // namespace
+}  // namespace seqtest
