@@ -1,0 +1,129 @@
+// The library scan over a small folder tree made by the test.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/engine.h"
+#include "library/media_library.h"
+#include "support/test_support.h"
+
+namespace {
+
+using namespace orv;
+namespace fs = std::filesystem;
+
+void Touch(const fs::path& p) {
+    fs::create_directories(p.parent_path());
+    orvtest::WriteFile(p, "x");
+}
+
+class MediaLibrary : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetEngineSeams();
+        SetMaxOrvLayers(2, 32);
+        ResetMediaLibrary();
+        main = dir.path() / "Media Library";
+        extra = dir.path() / "Extra";
+        fs::create_directories(main);
+        LIBRARY_SCAN_SOURCES s;
+        s.mainLibrary = main.string();
+        s.extraFolders[0] = extra.string();
+        SetLibraryScanSources(&s);
+    }
+    void TearDown() override { ResetMediaLibrary(); }
+    std::string Name(int16_t library, int16_t file) {
+        std::string n;
+        return OrvIIIFindFileInOrvaneFolderIndexed(&n, library, file) ? n : "<none>";
+    }
+    orvtest::TempDir dir;
+    fs::path main, extra;
+};
+
+TEST_F(MediaLibrary, NamingRuleTable) {
+    struct Case {
+        const char* name;
+        int number;  // -1: no index
+    };
+    const Case cases[] = {{"000 Intro", 0}, {"255x", 255}, {"0001 x.mov", 0}, {"256 clip.mov", -1},
+                          {"07 clip.mov", -1}, {"12a clip", -1}, {"123", -1}, {"", -1}, {"999 big", -1}};
+    for (const Case& c : cases) {
+        int32_t n = 77;
+        EXPECT_EQ(hasOrvaneIIIFileNameAnIndex(c.name, &n), c.number >= 0) << c.name;
+        EXPECT_EQ(n, c.number >= 0 ? c.number : 77) << c.name;
+    }
+}
+
+TEST_F(MediaLibrary, ScanBuildsTheIndexByTheNamingRules) {
+    Touch(main / "001 Clips" / "000 a.mov");
+    Touch(main / "001 Clips" / "000 b.mov");  // same slot: the first in name order wins
+    Touch(main / "001 Clips" / "005 c.mov");
+    Touch(main / "001 Clips" / ".007 hidden.mov");
+    Touch(main / "001 Clips" / "notes.txt");
+    Touch(main / "003 New" / "001 new.mov");
+    Touch(main / "003 Old" / "001 old.mov");
+    Touch(main / "003 Old" / "002 old.mov");  // fills the slot "003 New" left empty
+    Touch(main / "002 Stills" / "000 still.png");
+    Touch(main / "004 x.mov");  // lies after "003 Old": joins library 3 as file 4
+    Touch(main / "256 Extra" / "000 lost.mov");
+    Touch(main / "Misc" / "009 lost.mov");
+    Touch(main / "254 Spare" / "000 spare.mov");
+    Touch(extra / "003 Mine" / "001 mine.mov");  // an extra folder beats the main library
+    OrvaneIIIFindLibraryFiles(0, 0);
+
+    EXPECT_EQ(Name(1, 0), "000 a.mov");
+    EXPECT_EQ(Name(1, 5), "005 c.mov");
+    EXPECT_FALSE(orvaneIIIDoesFileExist(1, 7));
+    EXPECT_EQ(CountLibraryFilesInThisFolder(1), 2);
+    EXPECT_EQ(Name(3, 1), "001 mine.mov");
+    EXPECT_EQ(Name(3, 2), "002 old.mov");
+    EXPECT_EQ(Name(3, 4), "004 x.mov");
+    std::string folder;
+    EXPECT_TRUE(orvaneIIIFolderGetLibraryName(&folder, 3));
+    EXPECT_EQ(folder, "003 Mine");
+    EXPECT_EQ(Name(2, 0), "000 still.png");
+    EXPECT_FALSE(orvaneIIIFolderGetLibraryName(&folder, 9));
+    // Folders that do not count, and the files behind them.
+    EXPECT_EQ(Name(0, 0), "<none>");
+    EXPECT_EQ(CountLibraryFilesInThisFolder(0), 0);
+    // Library 254 is scanned, yet its accessors answer for layers and mixes.
+    EXPECT_TRUE(orvaneIIIDoesFileExist(254, 0));
+    EXPECT_EQ(Name(254, 0), "<none>");
+    std::string text;
+    OrvIIIFindFileInOrvaneFolderIndexed(&text, 254, 60);
+    EXPECT_EQ(text, "Use Mix 1");
+    OrvIIIFindFileInOrvaneFolderIndexed(&text, 254, 31);
+    EXPECT_EQ(text, "Use Layer 32");
+    OrvIIIFindFileInOrvaneFolderIndexed(&text, 255, 0);
+    EXPECT_EQ(text, "Video Input 1");
+    text = "unchanged";
+    EXPECT_TRUE(GetLibraryFileMovieInfoString(&text, 254, 45));
+    EXPECT_EQ(text, "unchanged");
+    EXPECT_TRUE(GetLibraryFileMovieInfoString(&text, 254, 60));
+    EXPECT_EQ(text, "Use Mix 1");
+    EXPECT_FALSE(GetLibraryFileMovieInfoString(&text, 1, 0));  // not analysed yet
+
+    int16_t source = -1;
+    EXPECT_TRUE(orvaneIIIFileGetWhichLibrary(&source, 3, 1));
+    EXPECT_FALSE(orvaneIIIFileGetWhichLibrary(&source, 254, 0));
+    EXPECT_EQ(GetLibraryFilePath(1, 5), (main / "001 Clips" / "005 c.mov").string());
+    EXPECT_EQ(GetTotalLibraryFileCount(), 7);
+    EXPECT_FALSE(GetScanningFilesNow());
+}
+
+TEST_F(MediaLibrary, RescanPicksUpChangesAndAnEmptyTreeIsEmpty) {
+    OrvaneIIIFindLibraryFiles(0, 0);
+    EXPECT_EQ(GetTotalLibraryFileCount(), 0);
+    EXPECT_FALSE(orvaneIIIDoesFileExist(5, 5));
+
+    Touch(main / "005 Loops" / "005 loop.mov");
+    OrvaneIIIFindLibraryFiles(1, 0);
+    EXPECT_EQ(Name(5, 5), "005 loop.mov");
+    fs::rename(main / "005 Loops" / "005 loop.mov", main / "005 Loops" / "006 loop.mov");
+    EXPECT_EQ(RemoteCommandScanFiles(1, 0), 0);
+    EXPECT_FALSE(orvaneIIIDoesFileExist(5, 5));
+    EXPECT_EQ(Name(5, 6), "006 loop.mov");
+    EXPECT_EQ(GetTotalLibraryFileCount(), 1);
+}
+
+}  // namespace
