@@ -158,7 +158,13 @@ short ScanForAllInputsAndOutputsByDevicesEntity() {
         for (const auto& d : devices) {
             printToLog(kLogWrite, kLogStartup, 0, 0, "CM -- Device %ld %s, %s, %s, unique id %ld\n", deviceIndex,
                        d.manufacturer.c_str(), d.name.c_str(), d.model.c_str(), static_cast<long>(d.uniqueId));
-            std::string deviceText = d.manufacturer + " " + d.name + " " + d.model;
+            // Manufacturer, name and model, leaving out the parts a MIDI system does not give.
+            std::string deviceText;
+            for (const std::string* part : {&d.manufacturer, &d.name, &d.model}) {
+                if (part->empty()) continue;
+                if (!deviceText.empty()) deviceText += ' ';
+                deviceText += *part;
+            }
             printToLog(kLogWrite, kLogStartup, 0, 0, "CM -- Entity count %ld \n", static_cast<long>(d.entities.size()));
             long entityIndex = 0;
             for (const auto& en : d.entities) {

@@ -88,7 +88,7 @@ public:
                 if (Own(p)) continue;
                 MidiDeviceInfo& d = Entry(byName, p);
                 int32_t id = StableId("d:" + p);
-                d.entities[0].destinations.push_back({id, p, false});
+                d.entities[0].destinations.push_back({id, PortPart(p), false});
                 destinationPorts_[id] = p;
             }
             for (unsigned i = 0, n = listIn_->getPortCount(); i < n; ++i) {
@@ -96,7 +96,7 @@ public:
                 if (Own(p)) continue;
                 MidiDeviceInfo& d = Entry(byName, p);
                 int32_t id = StableId("s:" + p);
-                d.entities[0].sources.push_back({id, p, false});
+                d.entities[0].sources.push_back({id, PortPart(p), false});
                 sourcePorts_[id] = p;
             }
         } catch (const RtMidiError&) {
@@ -166,11 +166,22 @@ private:
 
     bool Own(const std::string& port) const { return port.rfind(name_, 0) == 0; }
 
+    // Port names read "client:port ..." on both systems: one device per client, its ports the
+    // endpoints of one entity (a device's input and output port pair up as one entry).
+    static std::string ClientPart(const std::string& port) {
+        size_t c = port.find(':');
+        return c == std::string::npos ? port : port.substr(0, c);
+    }
+    static std::string PortPart(const std::string& port) {
+        size_t c = port.find(':');
+        return c == std::string::npos ? port : port.substr(c + 1);
+    }
     static MidiDeviceInfo& Entry(std::map<std::string, MidiDeviceInfo>& m, const std::string& port) {
-        MidiDeviceInfo& d = m[port];
+        std::string client = ClientPart(port);
+        MidiDeviceInfo& d = m[client];
         if (d.entities.empty()) {
-            d.uniqueId = StableId("dev:" + port);
-            d.name = port;
+            d.uniqueId = StableId("dev:" + client);
+            d.name = client;
             d.entities.resize(1);
         }
         return d;

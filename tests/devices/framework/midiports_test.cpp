@@ -4,7 +4,17 @@
 #include "devices/framework/ports.h"
 #include "devices/framework/services.h"
 
+#include "support/test_support.h"
+
 #include <gtest/gtest.h>
+#include <rtmidi/RtMidi.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 
 #include <cstring>
 #include <mutex>
@@ -190,4 +200,85 @@ TEST(MidiPortsOff, WithoutAClientNothingIsListedOrWritten) {
     char text[256] = "x";
     getOSXMidiDevicesIndexed(0, text);
     EXPECT_STREQ(text, "");
+}
+
+// The same road over a real MIDI system: a JACK server with the dummy driver, started here,
+// and a second client's virtual ports standing for a device.
+TEST(MidiPortsPeer, RtMidiEndpointsSendAndReceive) {
+    if (::access("/dev/snd/seq", F_OK) == 0) GTEST_SKIP() << "ALSA sequencer present; this test covers JACK";
+    if (!orvtest::HaveProgram("jackd")) GTEST_SKIP() << "jackd not installed";
+    pid_t jack = ::fork();
+    if (jack == 0) {
+        int devnull = ::open("/dev/null", O_RDWR);
+        ::dup2(devnull, 1);
+        ::dup2(devnull, 2);
+        ::execlp("jackd", "jackd", "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    bool up = false;
+    for (int i = 0; i < 100 && !up; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        up = midi::RtMidiUsable(nullptr);
+    }
+    if (!up) {
+        ::kill(jack, SIGTERM);
+        ::waitpid(jack, nullptr, 0);
+        GTEST_SKIP() << "JACK server did not start";
+    }
+    {
+        CaptureServices c{};
+        c.CaptureSerialBytesIn = CaptureIn;
+        gCaptureServices.Install(c);
+        InstallPortTransports();
+        Taken();
+        RtMidiOut deviceOut(RtMidi::UNIX_JACK, "devout");
+        deviceOut.openVirtualPort("out");
+        RtMidiIn deviceIn(RtMidi::UNIX_JACK, "devin");
+        deviceIn.openVirtualPort("in");
+        InitOSXCoreMidiWith(midi::MidiBackendKind::RtMidi);
+        ASSERT_TRUE(haveCoreMidi());
+        EXPECT_EQ(GetMidiBackendKind(), midi::MidiBackendKind::RtMidi);
+        long inId = FindMidiPortIDFromPartialName("devin in");
+        ASSERT_NE(inId, 0);
+        short outIndex = -1;
+        for (short i = 0; i < getNumOSXMidiDevices(); ++i) {
+            char text[256];
+            getOSXMidiDevicesIndexed(i, text);
+            if (std::string(text).find("devout out") != std::string::npos) outIndex = i;
+        }
+        ASSERT_GE(outIndex, 0);
+
+        SERIALDEVICE out{};
+        out.InputOutputType = kPortMidi;
+        out.uniqueID = static_cast<int32_t>(inId);
+        out.MidiChannel = 2;
+        CheckForCTBDeviceName(&out, nullptr);
+        ASSERT_EQ(out.InputOutputType, kPortMidi);
+        uint8_t msg[] = {0xB0, 7, 100};
+        MidiDataOutpDevice(msg, msg, 3, &out);
+        std::vector<unsigned char> got;
+        for (int i = 0; i < 100 && got.empty(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            deviceIn.getMessage(&got);
+        }
+        EXPECT_EQ(got, std::vector<unsigned char>({0xB1, 7, 100}));
+
+        const unsigned char note[] = {0x90, 60, 1};
+        deviceOut.sendMessage(note, 3);
+        std::vector<Byte> in;
+        for (int i = 0; i < 100 && in.size() < 3; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            auto more = Taken();
+            in.insert(in.end(), more.begin(), more.end());
+        }
+        ASSERT_EQ(in.size(), 3u);
+        EXPECT_EQ(in[0].kind, 4);
+        EXPECT_EQ(in[0].port, outIndex);
+        EXPECT_EQ(in[0].value, 0x90);
+        ShutDownOSXCoreMidi();
+        gCaptureServices.Reset();
+        gPortTransportServices.Reset();
+    }
+    ::kill(jack, SIGTERM);
+    ::waitpid(jack, nullptr, 0);
 }

@@ -143,9 +143,9 @@ TEST(RtMidiPeer, JackVirtualPortsSendAndReceive) {
     }
     {
         // A second program's virtual ports stand for a device.
-        RtMidiOut deviceOut(RtMidi::UNIX_JACK, "device");
+        RtMidiOut deviceOut(RtMidi::UNIX_JACK, "devout");
         deviceOut.openVirtualPort("out");
-        RtMidiIn deviceIn(RtMidi::UNIX_JACK, "device");
+        RtMidiIn deviceIn(RtMidi::UNIX_JACK, "devin");
         deviceIn.openVirtualPort("in");
         Received r;
         auto client = CreateMidiClient(MidiBackendKind::RtMidi, "orvtest", OnRead, nullptr, &r, &why);
@@ -154,10 +154,10 @@ TEST(RtMidiPeer, JackVirtualPortsSendAndReceive) {
         for (const auto& d : client->Devices()) {
             for (const auto& e : d.entities) {
                 for (const auto& x : e.sources) {
-                    if (x.name.find("device") != std::string::npos && x.name.find("out") != std::string::npos) src = x.uniqueId;
+                    if (d.name == "devout" && x.name == "out") src = x.uniqueId;
                 }
                 for (const auto& x : e.destinations) {
-                    if (x.name.find("device") != std::string::npos && x.name.find("in") != std::string::npos) dst = x.uniqueId;
+                    if (d.name == "devin" && x.name == "in") dst = x.uniqueId;
                 }
             }
         }
