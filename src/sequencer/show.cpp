@@ -20,6 +20,7 @@
 #include "sequencer/seams.h"
 #include "sequencer/seq_log.h"
 #include "sequencer/showfile.h"
+#include "sequencer/tracklist.h"
 
 namespace orv {
 namespace {
@@ -100,7 +101,12 @@ int ReadWholeFile(const std::string& path, std::string* out) {
     return 0;
 }
 
-std::size_t HashOfShow() { return std::hash<std::string>{}(ShowText()); }
+std::size_t HashOfShow() {
+    SetTrackLinesForComparison(true);
+    const std::size_t hash = std::hash<std::string>{}(ShowText());
+    SetTrackLinesForComparison(false);
+    return hash;
+}
 
 // File names may not hold the characters of file-reference texts.
 void CleanFileName(std::string* path) {
@@ -153,7 +159,7 @@ bool SaveShowFSSpec(const FILE_SPEC* spec) {
         return false;
     }
     theShowFile = FileSpecFromPath(spec->path());
-    gSavedHash = std::hash<std::string>{}(text);
+    gSavedHash = HashOfShow();
     UpdateShowFileSettings();
     return true;
 }

@@ -47,13 +47,18 @@ void WriteTime(std::string& out, const ENCODED_SMPTE_FRAME& t) {
     out += text;
 }
 
+// While set, list lines carry playing state 0: the state is not part of the show (it is not
+// read back), so playing a list does not count as a change to save.
+thread_local bool tComparing = false;
+
 void ElementLine(const TRACK_DEF* list, char* text) {
     std::string line = EncodeTextField(list->Number, 200);
     line += ',';
     line += EncodeTextField(list->Name, 200);
     char numbers[128];
     std::snprintf(numbers, sizeof numbers, ",%s,%d,%d,%d,%d,%d,", GetIsTrackRelative(list) ? "REL" : "ABS",
-                  list->Flags, list->ClockSource, list->PlayingState, list->TimelineOption, list->NextCueShow);
+                  list->Flags, list->ClockSource, tComparing ? 0 : list->PlayingState, list->TimelineOption,
+                  list->NextCueShow);
     line += numbers;
     for (int i = 0; i < 3; ++i) {
         WriteTime(line, list->TimelineTimes[i]);
@@ -187,6 +192,8 @@ void EndOfLoading() {
 }  // namespace
 
 LINKEDLIST* GetTheTrackList() { return &TheTrackList; }
+
+void SetTrackLinesForComparison(bool comparing) { tComparing = comparing; }
 
 int16_t CompareTrackNumbers(const void* a, const void* b) {
     return static_cast<int16_t>(

@@ -9,6 +9,9 @@
 namespace orv {
 
 LINKEDLIST* GetTheTrackList();
+// While on (this thread only), list lines are written as for comparing two shows: without the
+// playing state, which is not part of a saved show.
+void SetTrackLinesForComparison(bool comparing);
 
 int16_t TrackLinkedListMessages(int16_t message, char* text, void* element);
 void DeleteTheTrack(void* element);

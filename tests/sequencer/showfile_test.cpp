@@ -323,6 +323,15 @@ TEST_F(ShowFileTest, QuittingWithUnsavedChangesAsksAndCancelCancels) {
     EXPECT_EQ(ShutDownTheShow(kShutDownAsk), 1);
     EXPECT_EQ(gQuitAsked, 0) << "nothing changed: no question";
 
+    TRACK_DEF* playing = NodeTrack(GetFirstNode(GetTheTrackList()));
+    if (playing == nullptr)
+        playing = CreateTrack(0, "Playing");
+    MarkShowSaved();
+    StartSequence(playing);
+    Tick(3);
+    EXPECT_EQ(ShutDownTheShow(kShutDownAsk), 1);
+    EXPECT_EQ(gQuitAsked, 0) << "playing a list is no change to the show";
+
     CreateTrack(0, "Changed");
     struct Case {
         int answer;        // 1 save, 2 don't save, 3 cancel
