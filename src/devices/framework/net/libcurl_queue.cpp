@@ -40,6 +40,17 @@ struct Server {
     std::atomic<bool> haveEasyCurlInit{false};
     bool stop = false;
     int inFlight = 0;
+
+    // A worker still running when the process ends is stopped and joined (the request in
+    // progress finishes within its time-out).
+    ~Server() {
+        {
+            std::lock_guard lock(m);
+            stop = true;
+        }
+        wake.notify_all();
+        if (worker.joinable()) worker.join();
+    }
 };
 
 Server& S() {
