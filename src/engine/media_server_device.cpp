@@ -10,6 +10,7 @@
 #include "devices/framework/control_panels.h"
 #include "devices/framework/cue.h"
 #include "devices/framework/device_table.h"
+#include "engine/cue_parameter.h"
 #include "engine/layer.h"
 #include "engine/parameters.h"
 #include "engine/render.h"
@@ -25,7 +26,6 @@ std::array<std::atomic<uint32_t>, 32> gOldSubMixMasks{};
 std::atomic<int16_t> soloChannel{0};
 std::atomic<int32_t> gCurrentLayerCount{32};
 std::atomic<int32_t> gCurrentMixCount{32};
-std::atomic<int32_t> gDMXInputCount{0};
 int16_t numOrv = 0;
 int16_t numMixes = 32;
 std::atomic<int16_t> currentEdit{0};
@@ -182,11 +182,12 @@ int16_t SetMaxOrvMixes(uint32_t op, int32_t value) {
 }
 
 int16_t SetMaxDMXInputs(uint32_t op, int32_t value) {
+    constexpr int16_t kDMXInputPanelKind = 1049;
     switch (op) {
-        case 1: return static_cast<int16_t>(gDMXInputCount.load());
-        case 4: gDMXInputCount.store(value); return 1;
+        case 1: return GetNumberControlPanelDevices(kDMXInputPanelKind);
+        case 4: return SetNumberControlPanelDevices(kDMXInputPanelKind, static_cast<int16_t>(value)) ? 1 : 0;
         case 5: return 1;
-        case 8: return 32;
+        case 8: return GetMaxControlPanelDevices(kDMXInputPanelKind);
         case 2:
         case 3: return static_cast<int16_t>(value);
         default: return 0;
@@ -209,6 +210,22 @@ int16_t SetCurrentEdit(int16_t op, int16_t value) {
         case 2:
         case 3: currentEdit.store(value); return 0;
         default: return 0;
+    }
+}
+
+void RunDummyCueToFlipFileAtStartupForGL_10_8_glitch() {
+    // Layer 0 opens a movie and changes it while the settings load: four snaps of library 0 with
+    // files 1, 0, 1 and 0.
+    for (int32_t file : {1, 0, 1, 0}) {
+        ONEORVANEIIICUEPARAMETER library, clip;
+        library.parameterNumber = 28;
+        library.fadeType = 1;
+        library.value = 0.0f;
+        clip.parameterNumber = 29;
+        clip.fadeType = 1;
+        clip.value = static_cast<float>(file);
+        SetOrvIIIParamFromCue(0, &library);
+        SetOrvIIIParamFromCue(0, &clip);
     }
 }
 
@@ -237,6 +254,7 @@ short OrvMessages(short message, const DEVICE_MESSAGE_ARGS*) {
                 SetOrvIIIOldSchoolLayerOutputEnableFromPrefs(2, r, 0, static_cast<uint32_t>(mask));
             }
             LoadOldLayerSelectPrefsIntoNewOnes();
+            RunDummyCueToFlipFileAtStartupForGL_10_8_glitch();
             return 0;
         }
         case 2:

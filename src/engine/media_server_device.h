@@ -62,6 +62,9 @@ void SetNumOrvInstances(int16_t count);
 void ResetCurrentOrvaneControlPanelDisplayedFiles();
 int16_t SetCurrentEdit(int16_t op, int16_t value);
 
+// Start-up file flip of layer 0 while the settings load.
+void RunDummyCueToFlipFileAtStartupForGL_10_8_glitch();
+
 // Device 60.
 short OrvMessages(short message, const DEVICE_MESSAGE_ARGS* args);
 char* OrvDeviceString(THE_SEQ_CUE* cue, char* text);

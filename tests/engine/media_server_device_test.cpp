@@ -59,6 +59,7 @@ TEST_F(MediaServerDevice, LayerSettingsAndTheEnableMatrixSurviveASaveAndALoad) {
     Restart();
     *p = ORV_LAYER_PANEL{};
     for (short r = 0; r < 32; ++r) SetOrvIIILayerOutputEnableFromGUI(r, 1, 0);
+    SetOrvIIIParamFromController(0, 29, 7);
     EXPECT_EQ(OrvMessages(1, nullptr), 0);
     EXPECT_EQ(p->layerOn, 1);
     EXPECT_EQ(p->currentDisplayMode, 4);
@@ -71,6 +72,8 @@ TEST_F(MediaServerDevice, LayerSettingsAndTheEnableMatrixSurviveASaveAndALoad) {
     EXPECT_TRUE(GetOrvIIILayerOutputEnableFromGUI(2, 2));
     EXPECT_FALSE(GetOrvIIILayerOutputEnableFromGUI(2, 1));
     EXPECT_TRUE(GetOrvIIILayerOutputEnableFromGUI(31, 31));
+    EXPECT_FLOAT_EQ(GetGLMovie(0)->parameters[29].value.load(), 0.0f);  // the start-up file flip ends on file 0
+    EXPECT_FLOAT_EQ(GetGLMovie(0)->parameters[28].value.load(), 0.0f);
     int32_t mask = 0;
     EXPECT_TRUE(GetIntegerWithKeyIndexPreferences(kPrefsSettings, "Orv3Mix/subMixOutputEnable", 0, 4, &mask));
     EXPECT_EQ(mask, 5);
