@@ -96,6 +96,8 @@ end
     wd.panes = panes;
     wd.paneCount = 1;
     ASSERT_EQ(WDOpenWindow(&wd), 1);
+    platform::InsertMenuIntoBar(platform::Menu{128, "File", true, {{"Quit", 'Q'}}});
+    platform::DrawTheMenuBar();
     EventLoop(1.0);  // updates draw the pane and show it
     Rect g = wd.dialog->GlobalBounds();
     std::string shot = (orvtest::BinaryDir() / ("peer_shot_" + std::to_string(display) + ".xwd")).string();
@@ -106,6 +108,7 @@ end
     ASSERT_GT(f.size(), 100u);
     EXPECT_EQ(XwdPixel(f, g.left + 60, g.top + 50), 0x10C0E0u);
     EXPECT_EQ(XwdPixel(f, g.left + 200, g.top + 150), 0xFFFFFFu);
+    EXPECT_EQ(XwdPixel(f, 3, 3), 0xF0F0F0u);  // the menu bar across the top of the screen
     WDDisposeWindow(&wd);
 }
 

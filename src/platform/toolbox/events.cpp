@@ -620,6 +620,11 @@ Port* MenuBarPort() { return State().menuBarPort.get(); }
 void DrawTheMenuBar() {
     Port* p = MenuBarPort();
     if (!p) return;
+    struct Shown {
+        ~Shown() {
+            if (State().backend && State().menuBarPort) State().backend->ShowMenuBar(*State().menuBarPort);
+        }
+    } shown;
     p->FillRect(p->Bounds(), 0xF0F0F0);
     p->Line(0, p->Height() - 1, p->Width() - 1, p->Height() - 1, 0x808080);
     auto g = MenuBarGeometry();
@@ -633,36 +638,114 @@ void DrawTheMenuBar() {
     p->EndVector();
 }
 
+namespace {
+
+// The open menu, drawn into its own surface and shown above every window while it is tracked.
+void DrawPullDown(Port& p, const Menu& m, short hilited) {
+    p.FillRect(p.Bounds(), 0xFAFAFA);
+    p.FrameRectColour(p.Bounds(), 0x808080);
+    cairo_t* cr = p.BeginVector();
+    for (std::size_t i = 0; i < m.items.size(); ++i) {
+        const MenuItemDef& it = m.items[i];
+        int top = static_cast<int>(i) * kMenuItemHeight;
+        if (it.text == "-") {
+            cairo_set_source_rgb(cr, 0.75, 0.75, 0.75);
+            cairo_rectangle(cr, 4, top + kMenuItemHeight / 2, p.Width() - 8, 1);
+            cairo_fill(cr);
+            continue;
+        }
+        bool on = hilited == static_cast<short>(i + 1);
+        if (on) {
+            cairo_set_source_rgb(cr, 0.25, 0.45, 0.85);
+            cairo_rectangle(cr, 1, top, p.Width() - 2, kMenuItemHeight);
+            cairo_fill(cr);
+        }
+        bool enabled = m.enabled && it.enabled;
+        double shade = on ? 1.0 : (enabled ? 0.0 : 0.6);
+        cairo_set_source_rgb(cr, shade, shade, shade);
+        if (it.mark) DrawTextAt(cr, "DejaVu Sans", 12, 0, 5, top + 13, std::string(1, it.mark));
+        DrawTextAt(cr, "DejaVu Sans", 12, 0, 18, top + 13, it.text);
+        if (it.key) DrawTextAt(cr, "DejaVu Sans", 11, 0, p.Width() - 30, top + 13, std::string("^") + it.key);
+    }
+    p.EndVector();
+}
+
+// Tracks the pointer over a menu while the button is held; `locate` finds the menu and item.
+struct OpenMenu {
+    const Menu* menu = nullptr;
+    TbRect rect;
+    short item = 0;
+};
+
+void ShowMenu(std::unique_ptr<Port>& port, const OpenMenu& open) {
+    auto& st = State();
+    if (!open.menu || open.rect.Empty()) {
+        if (port && st.backend) st.backend->HideOverlay();
+        port.reset();
+        return;
+    }
+    if (!port || port->Width() != open.rect.Width() || port->Height() != open.rect.Height())
+        port = std::make_unique<Port>(open.rect.Width(), open.rect.Height());
+    DrawPullDown(*port, *open.menu, open.item);
+    st.menuOverlay = port.get();
+    st.menuOverlayRect = open.rect;
+    if (st.backend) st.backend->ShowOverlay(*port, open.rect);
+}
+
+}  // namespace
+
+Port* MenuOverlayPort() { return State().menuOverlay; }
+
 long TrackMenuBar(TbPoint g) {
     auto geom = MenuBarGeometry();
-    TbPoint p = g;
-    short menuIndex = -1, item = 0;
+    short menuIndex = -1;
+    OpenMenu open;
+    std::unique_ptr<Port> overlay;
     auto locate = [&](TbPoint q) {
         for (std::size_t i = 0; i < geom.titles.size(); ++i)
             if (q.v < MenuBarHeight() && q.h >= geom.titles[i].left && q.h < geom.titles[i].right) menuIndex = static_cast<short>(i);
-        item = 0;
+        open = OpenMenu{};
         if (menuIndex >= 0) {
             const Menu& m = State().menuBar[menuIndex];
-            item = ItemUnder(m, PullDownRect(m, TbPoint{MenuBarHeight(), geom.titles[menuIndex].left}), q);
+            open.menu = &m;
+            open.rect = PullDownRect(m, TbPoint{MenuBarHeight(), geom.titles[menuIndex].left});
+            open.item = ItemUnder(m, open.rect, q);
         }
     };
-    locate(p);
+    locate(g);
+    ShowMenu(overlay, open);
+    short shown = open.item;
     while (MouseButtonIsDown()) {
-        p = MouseGlobal();
-        locate(p);
+        locate(MouseGlobal());
+        if (open.item != shown || !overlay) {
+            ShowMenu(overlay, open);
+            shown = open.item;
+        }
     }
     FlushEvents(1u << kEvMouseUp);
     locate(MouseGlobal());
-    if (menuIndex < 0 || item == 0) return 0;
-    return static_cast<long>(State().menuBar[menuIndex].id) * 65536 + item;
+    State().menuOverlay = nullptr;
+    ShowMenu(overlay, OpenMenu{});
+    if (menuIndex < 0 || open.item == 0) return 0;
+    return static_cast<long>(State().menuBar[menuIndex].id) * 65536 + open.item;
 }
 
-long TrackPopUpMenu(const Menu& m, TbPoint topLeft, short) {
-    TbRect r = PullDownRect(m, topLeft);
+long TrackPopUpMenu(const Menu& m, TbPoint topLeft, short current) {
+    OpenMenu open{&m, PullDownRect(m, topLeft), current};
+    std::unique_ptr<Port> overlay;
+    ShowMenu(overlay, open);
+    short shown = open.item;
     while (MouseButtonIsDown()) {
+        open.item = ItemUnder(m, open.rect, MouseGlobal());
+        if (open.item != shown) {
+            ShowMenu(overlay, open);
+            shown = open.item;
+        }
     }
     FlushEvents(1u << kEvMouseUp);
-    short item = ItemUnder(m, r, MouseGlobal());
+    State().menuOverlay = nullptr;
+    ShowMenu(overlay, OpenMenu{});
+    short item = ItemUnder(m, open.rect, MouseGlobal());
     return item ? static_cast<long>(m.id) * 65536 + item : 0;
 }
 

@@ -26,6 +26,10 @@ public:
     virtual void Present(Window&) {}
     virtual void SetCursor(const std::string&) {}
     virtual void Warp(TbPoint) {}
+    // The menu bar across the top of the main screen, and an open menu above every window.
+    virtual void ShowMenuBar(const Port&) {}
+    virtual void ShowOverlay(const Port&, const TbRect&) {}
+    virtual void HideOverlay() {}
     virtual std::vector<ScreenInfo> GetScreens() = 0;
     // True when no input can ever come again (a scripted timeline that has run out).
     virtual bool Exhausted() { return false; }
@@ -78,6 +82,8 @@ struct ToolboxState {
     short cursor = 1;
     std::vector<Menu> menuBar;
     std::unique_ptr<Port> menuBarPort;
+    Port* menuOverlay = nullptr;  // the open menu while one is tracked
+    TbRect menuOverlayRect;
     DragHandlers drag;
     bool dragInstalled = false;
     TbPoint dragMouse;

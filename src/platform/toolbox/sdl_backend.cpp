@@ -14,6 +14,8 @@ public:
     SdlBackend() : start_(std::chrono::steady_clock::now()) {}
     ~SdlBackend() override {
         for (auto& [w, sw] : windows_) SDL_DestroyWindow(sw);
+        if (bar_) SDL_DestroyWindow(bar_);
+        if (overlay_) SDL_DestroyWindow(overlay_);
         for (auto& [n, c] : cursors_) SDL_FreeCursor(c);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
@@ -102,6 +104,14 @@ public:
         if (c) SDL_SetCursor(c);
     }
     void Warp(TbPoint g) override { SDL_WarpMouseGlobal(g.h, g.v); }
+    void ShowMenuBar(const Port& p) override {
+        TbRect main = GetScreens().front().bounds;
+        ShowStrip(&bar_, p, MakeRect(main.left, main.top, main.left + p.Width(), main.top + p.Height()));
+    }
+    void ShowOverlay(const Port& p, const TbRect& g) override { ShowStrip(&overlay_, p, g); }
+    void HideOverlay() override {
+        if (overlay_) SDL_HideWindow(overlay_);
+    }
     std::vector<ScreenInfo> GetScreens() override {
         std::vector<ScreenInfo> out;
         int n = SDL_GetNumVideoDisplays();
@@ -114,6 +124,27 @@ public:
     }
 
 private:
+    // A borderless window that shows a port at a global rectangle (the menu bar, an open menu).
+    void ShowStrip(SDL_Window** sw, const Port& p, const TbRect& g) {
+        uint32_t flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR;
+        if (!*sw) {
+            *sw = SDL_CreateWindow("", g.left, g.top, g.Width(), g.Height(), flags | SDL_WINDOW_SHOWN);
+            if (!*sw) return;
+        } else {
+            SDL_SetWindowPosition(*sw, g.left, g.top);
+            SDL_SetWindowSize(*sw, g.Width(), g.Height());
+            SDL_ShowWindow(*sw);
+        }
+        SDL_Surface* s = SDL_GetWindowSurface(*sw);
+        if (!s) return;
+        SDL_LockSurface(s);
+        SDL_ConvertPixels(std::min(s->w, p.Width()), std::min(s->h, p.Height()), SDL_PIXELFORMAT_RGB888, p.Data(),
+                          p.Stride(), s->format->format, s->pixels, s->pitch);
+        SDL_UnlockSurface(s);
+        SDL_UpdateWindowSurface(*sw);
+    }
+    SDL_Window* bar_ = nullptr;
+    SDL_Window* overlay_ = nullptr;
     SDL_Window* Find(Window* w) {
         auto it = windows_.find(w);
         return it == windows_.end() ? nullptr : it->second;

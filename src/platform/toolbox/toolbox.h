@@ -563,6 +563,7 @@ Menu* MenuInBar(short id);
 std::vector<Menu>& MenuBarMenus();
 void DrawTheMenuBar();
 Port* MenuBarPort();  // the drawn menu bar (tests read its pixels)
+Port* MenuOverlayPort();  // the open menu while a menu is tracked, else null
 // Tracks the mouse through the menu bar from a click; answers menu id * 65536 + item (0 none).
 long TrackMenuBar(TbPoint global);
 // Pops up a menu with its top-left at a global point; answers menu id * 65536 + item (0 none).
