@@ -97,6 +97,38 @@ const char* GetFullScreenOutputTypeText(int16_t output) {
     return "N/A";
 }
 
+int16_t CountOrvaneIIIGDevices() { return static_cast<int16_t>(platform::ListGlDisplays().size()); }
+
+const platform::GlDisplayInfo* GetNthOrvaneIIIGDevice(int16_t n) {
+    static thread_local std::vector<platform::GlDisplayInfo> list;
+    list = platform::ListGlDisplays();
+    if (n < 0 || static_cast<size_t>(n) >= list.size()) return nullptr;
+    return &list[static_cast<size_t>(n)];
+}
+
+int16_t GetOrvaneIIIGDeviceIndexFromCGDisplayID(uint32_t displayID) {
+    const auto list = platform::ListGlDisplays();
+    const platform::GlDisplayInfo* display = nullptr;
+    for (const auto& d : list)
+        if (static_cast<uint32_t>(d.index + 1) == displayID) display = &d;
+    if (!display) return 0;
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].x == display->x && list[i].y == display->y) return static_cast<int16_t>(i);
+    return 0;
+}
+
+bool OrvaneDeviceWindowVisible(const ORV_RECT16& w) {
+    for (int16_t o = 0; o < numPreview; ++o) {
+        const ONEORV3STAGE& s = TheStages[static_cast<size_t>(o)];
+        if (!s.hasDisplay || !s.fullScreen.load()) continue;
+        const float left = s.displayBounds[0], top = s.displayBounds[1];
+        const float right = left + s.displayBounds[2], bottom = top + s.displayBounds[3];
+        // The union of the two equals the full-screen rectangle: the window lies inside it.
+        if (w.left >= left && w.top >= top && w.right <= right && w.bottom <= bottom) return false;
+    }
+    return true;
+}
+
 void SetStagesToFirstTwoScreens() {
     displayCount = 0;
     openGLScreenCount = 0;

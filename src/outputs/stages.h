@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "engine/render.h"
+#include "platform/gl/gl.h"
 
 namespace orv {
 
@@ -57,6 +58,15 @@ uint8_t GetStageScreenParameters(int16_t output, int32_t* width, int32_t* height
 uint32_t GetDisplayIDForStage(int16_t output);
 ORV_PORT GetOrvaneIIIPreviewWindowPtrForStage(int16_t output);
 const char* GetFullScreenOutputTypeText(int16_t output);
+
+// Display lookups over the current display list.
+int16_t CountOrvaneIIIGDevices();
+// The n-th display (0-based), or null.
+const platform::GlDisplayInfo* GetNthOrvaneIIIGDevice(int16_t n);
+// Index of the first display whose top-left corner is that of the display with this id; 0 when none.
+int16_t GetOrvaneIIIGDeviceIndexFromCGDisplayID(uint32_t displayID);
+// False when a window with these global bounds lies wholly inside a full-screen output.
+bool OrvaneDeviceWindowVisible(const ORV_RECT16& globalBounds);
 
 // Binds the outputs to the accelerated displays in order (see the display list of the GL layer).
 void SetStagesToFirstTwoScreens();

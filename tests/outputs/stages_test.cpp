@@ -198,3 +198,27 @@ TEST_F(OutputStages, ScreenInformationLogsEveryDisplay) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OutputStages, DisplayLookupsAndWindowsCoveredByAFullScreenOutput) {
+    platform::SetSyntheticDisplays({{0, 0, 0, 1920, 1080, 60, 32, true, "a"}, {1, 1920, 0, 1280, 720, 50, 32, true, "b"}});
+    SetStagesToFirstTwoScreens();
+    EXPECT_EQ(CountOrvaneIIIGDevices(), 2);
+    ASSERT_NE(GetNthOrvaneIIIGDevice(1), nullptr);
+    EXPECT_EQ(GetNthOrvaneIIIGDevice(1)->width, 1280);
+    EXPECT_EQ(GetNthOrvaneIIIGDevice(2), nullptr);
+    EXPECT_EQ(GetNthOrvaneIIIGDevice(-1), nullptr);
+    EXPECT_EQ(GetOrvaneIIIGDeviceIndexFromCGDisplayID(2), 1);
+    EXPECT_EQ(GetOrvaneIIIGDeviceIndexFromCGDisplayID(77), 0);
+    const ORV_RECT16 onSecond{100, 2000, 300, 2400};  // top, left, bottom, right
+    const ORV_RECT16 across{100, 1800, 300, 2400};
+    EXPECT_TRUE(OrvaneDeviceWindowVisible(onSecond));
+    OrvaneIIIEnterFullScreen(1);
+    EXPECT_FALSE(OrvaneDeviceWindowVisible(onSecond));
+    EXPECT_TRUE(OrvaneDeviceWindowVisible(across));
+    OrvaneIIILeaveFullScreen(1);
+    EXPECT_TRUE(OrvaneDeviceWindowVisible(onSecond));
+}
+
+}  // namespace
