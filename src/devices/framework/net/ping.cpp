@@ -42,6 +42,23 @@ void BuildEchoRequest(uint8_t* packet, uint16_t identifier, uint16_t sequence, u
     std::memcpy(packet + 2, &sum, 2);
 }
 
+bool ParseEchoReply(const uint8_t* datagram, size_t length, uint16_t identifier, ECHO_REPLY* reply) {
+    if (!datagram || length < 20) return false;
+    size_t hl = static_cast<size_t>(datagram[0] & 0x0F) * 4u;
+    if (hl < 20 || length < hl + kEchoRequestSize) return false;
+    const uint8_t* icmp = datagram + hl;
+    uint16_t id;
+    std::memcpy(&id, icmp + 4, 2);
+    if (icmp[0] != 0 || id != identifier) return false;
+    if (reply) {
+        std::memcpy(&reply->sequence, icmp + 6, 2);
+        reply->ttl = datagram[8];
+        std::memcpy(&reply->sentSeconds, icmp + 28, 4);
+        std::memcpy(&reply->sentMicros, icmp + 32, 4);
+    }
+    return true;
+}
+
 int CreateSocketForCommunicationWithHost(uint32_t, net::IcmpSocket* socket) {
     if (!socket) return 22;
     if (!::getprotobyname("icmp")) {
@@ -82,30 +99,20 @@ int WaitAndPrintICMPs(net::IcmpSocket* socket, int timeoutSeconds, const uint8_t
             started = true;
             if (::gettimeofday(&start, nullptr) != 0) return errno;
         }
-        if (n > 0) {
-            size_t hl = static_cast<size_t>(buf[0] & 0x0F) * 4u;
-            uint16_t id = 0, seq = 0;
-            if (hl >= 20 && static_cast<size_t>(n) >= hl + kEchoRequestSize) {
-                const uint8_t* icmp = buf + hl;
-                std::memcpy(&id, icmp + 4, 2);
-                std::memcpy(&seq, icmp + 6, 2);
-                if (icmp[0] == 0 && id == socket->Identifier()) {
-                    *received = 1;
-                    uint32_t sentSec, sentUsec;
-                    std::memcpy(&sentSec, icmp + 28, 4);
-                    std::memcpy(&sentUsec, icmp + 32, 4);
-                    ::gettimeofday(&now, nullptr);
-                    long sec = static_cast<long>(static_cast<uint32_t>(now.tv_sec) - sentSec);
-                    long usec = static_cast<long>(now.tv_usec) - static_cast<long>(sentUsec);
-                    if (usec < 0) {
-                        --sec;
-                        usec += 1000000;
-                    }
-                    std::printf("Response from %s: icmp_seq=%u ttl=%d time=%.3f ms\n", net::DottedIPv4(from).c_str(),
-                                static_cast<unsigned>(seq), buf[8], static_cast<double>(sec) * 1000.0 + usec / 1000.0);
-                    std::fflush(stdout);
-                }
+        ECHO_REPLY reply{};
+        if (n > 0 && ParseEchoReply(buf, static_cast<size_t>(n), socket->Identifier(), &reply)) {
+            *received = 1;
+            ::gettimeofday(&now, nullptr);
+            long sec = static_cast<long>(static_cast<uint32_t>(now.tv_sec) - reply.sentSeconds);
+            long usec = static_cast<long>(now.tv_usec) - static_cast<long>(reply.sentMicros);
+            if (usec < 0) {
+                --sec;
+                usec += 1000000;
             }
+            std::printf("Response from %s: icmp_seq=%u ttl=%d time=%.3f ms\n", net::DottedIPv4(from).c_str(),
+                        static_cast<unsigned>(reply.sequence), reply.ttl,
+                        static_cast<double>(sec) * 1000.0 + usec / 1000.0);
+            std::fflush(stdout);
         }
         if (error == 0) {
             if (::gettimeofday(&now, nullptr) != 0) return errno;

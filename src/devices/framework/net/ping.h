@@ -31,6 +31,16 @@ int WaitAndPrintICMPs(platform::net::IcmpSocket* socket, int timeoutSeconds, con
 // as a number, carries folded twice, complemented).
 uint16_t in_cksum(const void* words, size_t length);
 
+// An echo reply read from a received IPv4 datagram (IP header, then the ICMP message).
+struct ECHO_REPLY {
+    uint16_t sequence;
+    uint8_t ttl;
+    uint32_t sentSeconds;
+    uint32_t sentMicros;
+};
+// True when the datagram holds a whole echo reply (type 0) with the given identifier.
+bool ParseEchoReply(const uint8_t* datagram, size_t length, uint16_t identifier, ECHO_REPLY* reply);
+
 // Fills a 36-byte echo request: type 8, code 0, identifier, sequence, send time at 28 and 32,
 // checksum at 2.
 void BuildEchoRequest(uint8_t* packet, uint16_t identifier, uint16_t sequence, uint32_t seconds, uint32_t micros);

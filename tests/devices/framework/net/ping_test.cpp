@@ -45,6 +45,27 @@ TEST(Ping, EchoRequestLayout) {
     EXPECT_EQ(in_cksum(p, sizeof p), 0);  // a filled checksum verifies to zero
 }
 
+TEST(Ping, EchoRepliesAreCheckedBeforeTheyAreRead) {
+    uint8_t d[60] = {};
+    d[0] = 0x45;  // IPv4, 20-byte header
+    d[8] = 63;    // time to live
+    BuildEchoRequest(d + 20, 0x4242, 3, 10, 20);
+    d[20] = 0;  // echo reply
+    ECHO_REPLY r{};
+    ASSERT_TRUE(ParseEchoReply(d, 56, 0x4242, &r));
+    EXPECT_EQ(r.sequence, 3);
+    EXPECT_EQ(r.ttl, 63);
+    EXPECT_EQ(r.sentSeconds, 10u);
+    EXPECT_EQ(r.sentMicros, 20u);
+    EXPECT_FALSE(ParseEchoReply(d, 56, 0x4243, &r));  // another process's reply
+    EXPECT_FALSE(ParseEchoReply(d, 55, 0x4242, &r));  // cut short
+    d[0] = 0x4F;                                       // header longer than the datagram
+    EXPECT_FALSE(ParseEchoReply(d, 56, 0x4242, &r));
+    d[0] = 0x45;
+    d[20] = 8;  // a request, not a reply
+    EXPECT_FALSE(ParseEchoReply(d, 56, 0x4242, &r));
+}
+
 TEST(Ping, BadArgumentsAndUnresolvableHosts) {
     EXPECT_EQ(SimplePing(nullptr, 1, 1, nullptr), 22);
     EXPECT_EQ(SimplePing("127.0.0.1", 0, 1, nullptr), 22);
