@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "engine_test_support.h"
@@ -209,6 +210,105 @@ TEST_F(ParameterSetters, ExtremeFiniteValuesAreCarriedWithoutOverflow) {
     int32_t c = 0;
     EXPECT_TRUE(GetOrvIIIParamForController(0, 37, &c, nullptr));
     EXPECT_GE(c, 0);  // brought back into the play range
+}
+
+}  // namespace
+
+namespace {
+
+struct Options {
+    float intensitySmooth = 0, overrideSmooth = 0;
+    int32_t enables = 0;
+};
+Options gOptions;
+
+void RegisterOptions() {
+    EngineLayerOptionsSeam s{};
+    s.GetLayerIntensitySmoothness = [](int32_t) { return gOptions.intensitySmooth; };
+    s.GetLayerMovementOverideSmoothness = [](int32_t) { return gOptions.overrideSmooth; };
+    s.GetLayerMovementSmoothnessEnables = [](int32_t) { return gOptions.enables; };
+    s.GetColourFXParameterLabel = [](int32_t fx, int32_t which, char* text, size_t size) {
+        std::snprintf(text, size, "fx%d p%d", fx, which + 1);
+    };
+    s.GetGeometryFXParameterLabel = [](int32_t fx, int32_t selector, int32_t, int32_t, char* text, size_t size) {
+        if (fx == 7) std::snprintf(text, size, "geo sel %d", selector);
+        else if (size) text[0] = 0;
+    };
+    RegisterEngineLayerOptions(s);
+}
+
+TEST_F(ParameterSetters, DmxSmoothingFollowsTheLayerOptions) {
+    RegisterOptions();
+    struct Case {
+        const char* name;
+        int param;
+        Options options;
+        float smoothParam;  // parameter 33
+        bool fades;
+    };
+    const Case cases[] = {
+        {"intensity without smoothness snaps", 7, {}, 25, false},
+        {"intensity with smoothness fades", 7, {1.0f, 0, 0}, 0, true},
+        {"size takes the smooth parameter", 5, {}, 25, true},
+        {"size with smooth 0 snaps", 5, {}, 0, false},
+        {"size takes the override first", 5, {0, 1.0f, 0}, 0, true},
+        {"corner without its enable snaps", 19, {0, 1.0f, 2}, 25, false},
+        {"corner with its enable fades", 19, {0, 1.0f, 1}, 0, true},
+        {"aspect with its enable fades", 32, {0, 0, 2}, 25, true},
+        {"aspect without its enable snaps", 32, {0, 0, 1}, 25, false},
+        {"colour parameter never fades", 8, {1.0f, 1.0f, 3}, 25, false},
+    };
+    for (const Case& c : cases) {
+        orvtest::ResetEngineState();
+        RegisterOptions();
+        gOptions = c.options;
+        SetOrvIIIParamFromControllerFloat(0, 33, c.smoothParam);
+        SetOrvIIIParamFromDMXInput(0, c.param, false, 0);
+        orvtest::StepLayer(0);
+        for (int i = 0; i < 60; ++i) orvtest::StepLayer(0);
+        const float low = V(0, c.param);
+        SetOrvIIIParamFromDMXInput(0, c.param, false, 255);
+        orvtest::StepLayer(0);
+        const float afterOne = V(0, c.param);
+        for (int i = 0; i < 60; ++i) orvtest::StepLayer(0);
+        const float settled = V(0, c.param);
+        EXPECT_EQ(afterOne != settled, c.fades) << c.name << " " << low << " " << afterOne << " " << settled;
+        if (c.fades) {
+            EXPECT_EQ(GetGLMovie(0)->parameters[static_cast<size_t>(c.param)].fadeType.load(), kFadeTo) << c.name;
+        }
+    }
+    gOptions = Options{};
+    ResetEngineSeams();
+}
+
+TEST_F(ParameterSetters, CueEditorLabelsAndValues) {
+    RegisterOptions();
+    SetOrvIIIParamFromController(0, 11, 42);
+    SetOrvIIIParamFromController(0, 13, 7);
+    std::string label;
+    float v = -1;
+    EXPECT_TRUE(GetOrvIIIParamForCueEdit(0, 9, &v, &label));
+    EXPECT_EQ(label, "fx42 p2");
+    EXPECT_TRUE(GetOrvIIIParamForCueEdit(0, 36, nullptr, &label));
+    EXPECT_EQ(label, "geo sel 6");
+    SetOrvIIIParamFromController(0, 13, 8);
+    EXPECT_TRUE(GetOrvIIIParamForCueEdit(0, 35, nullptr, &label));
+    EXPECT_EQ(label, "fx 1");
+    EXPECT_TRUE(GetOrvIIIParamForCueEdit(0, 5, nullptr, &label));
+    EXPECT_EQ(label, "Layer Size");
+    label = "kept";
+    GetGLMovie(0)->frameCount = 250;
+    EXPECT_TRUE(GetOrvIIIParamForCueEdit(0, 79, &v, &label));
+    EXPECT_EQ(label, "kept");
+    EXPECT_FLOAT_EQ(v, 250.0f);
+    SetOrvIIIParamFromController(0, 16, 9);
+    EXPECT_TRUE(GetOrvIIIParamForCueEdit(0, 16, &v, nullptr));
+    EXPECT_FLOAT_EQ(v, 9.0f);
+    EXPECT_FALSE(GetOrvIIIParamForCueEdit(0, 12, &v, &label));
+    int32_t c = 0;
+    EXPECT_FALSE(GetOrvIIIParamForController(0, 300, &c, nullptr));  // video input rows are not layer values
+    GetGLMovie(0)->frameCount = 0;
+    ResetEngineSeams();
 }
 
 }  // namespace
