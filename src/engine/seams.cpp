@@ -1,6 +1,8 @@
 #include "engine/seams.h"
 
 #include <atomic>
+#include <cstring>
+#include <type_traits>
 
 #include "core/logs.h"
 #include "engine/render.h"
@@ -140,16 +142,18 @@ EngineLayerOptionsSeam gLayerOptions = DefaultLayerOptions();
 EngineClockSeam gClocks = DefaultClocks();
 EngineTextureSeam gTextures = DefaultTextures();
 
-// Copies the set entries of `from` over `to`; both are structs of function pointers only.
+// Copies the set entries of `from` over `to`; both are structs of function pointers only, so
+// the struct is walked slot by slot (bytes copied, never read through another pointer type).
 template <typename Seam>
 void Merge(Seam& to, const Seam& from) {
-    constexpr size_t n = sizeof(Seam) / sizeof(void (*)());
-    static_assert(sizeof(Seam) % sizeof(void (*)()) == 0, "seams hold function pointers only");
-    using Fn = void (*)();
-    auto* dst = reinterpret_cast<Fn*>(&to);
-    const auto* src = reinterpret_cast<const Fn*>(&from);
-    for (size_t i = 0; i < n; ++i)
-        if (src[i]) dst[i] = src[i];
+    using Slot = void (*)();
+    static_assert(std::is_trivially_copyable_v<Seam>, "seams are plain structs");
+    static_assert(sizeof(Seam) % sizeof(Slot) == 0, "seams hold function pointers only");
+    unsigned char* dst = reinterpret_cast<unsigned char*>(&to);
+    const unsigned char* src = reinterpret_cast<const unsigned char*>(&from);
+    static const unsigned char kNull[sizeof(Slot)] = {};
+    for (size_t at = 0; at < sizeof(Seam); at += sizeof(Slot))
+        if (std::memcmp(src + at, kNull, sizeof(Slot)) != 0) std::memcpy(dst + at, src + at, sizeof(Slot));
 }
 
 }  // namespace
