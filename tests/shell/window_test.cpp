@@ -1,6 +1,8 @@
 // Windows built from static definitions: opening, saved positions, messages, closing, drawing.
 #include <map>
 
+#include "core/logs.h"
+
 #include "shell/window/GenDrawing.h"
 #include "shell/window/SmallPanes.h"
 #include "toolkit_fixture.h"
@@ -262,7 +264,13 @@ TEST_F(WindowTest, BadDefinitionsAreHarmless) {
     WINDOWDEF wd = Def(kWDFromTemplate | kWDPaneWindow | kWDVisibleByDefault);
     wd.panes = odd;
     wd.paneCount = 4;
+    clearLog(kLogStartup);
     EXPECT_EQ(WDOpenWindow(&wd), 1);
+    std::string lines;
+    for (const auto& l : CopyLogLines(findLog(kLogStartup))) lines += l + "\n";
+    EXPECT_NE(lines.find("pane 1 lies outside the window"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("pane 3: unknown pane type 40"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("pane 4: no dialog item 99"), std::string::npos) << lines;
     Pump();
     EventRecord e;
     e.where = G(wd.dialog, 20, 20);

@@ -273,6 +273,36 @@ bool RestoreSavedPosition(WINDOWDEF* wd) {
     return true;
 }
 
+// A definition whose panes name no pane type, no dialog item or lie outside the window still
+// opens; each such pane is named in the log (it draws nothing or is never reached).
+void CheckPanes(WINDOWDEF* wd, DialogPtr d) {
+    if (wd->paneCount > 0 && !wd->panes) {
+        printToLog(kLogWrite, kLogStartup, 0, 0, "WINDOW - window %d names %d panes but has none", wd->dialogID,
+                   wd->paneCount);
+        wd->paneCount = 0;
+        return;
+    }
+    Rect bounds = d->LocalBounds();
+    for (short i = 0; i < wd->paneCount; ++i) {
+        const WDLISTITEM& p = wd->panes[i];
+        if (p.type < 0 || p.type >= kPaneTypeCount) {
+            printToLog(kLogWrite, kLogStartup, 0, 0, "WINDOW - window %d pane %d: unknown pane type %d", wd->dialogID,
+                       i + 1, p.type);
+            continue;
+        }
+        bool own = p.width != 0 && p.height != 0;
+        if (!own && !d->Item(p.item)) {
+            printToLog(kLogWrite, kLogStartup, 0, 0, "WINDOW - window %d pane %d: no dialog item %d", wd->dialogID,
+                       i + 1, p.item);
+            continue;
+        }
+        Rect r = WDPaneRect(d, &p);
+        if (platform::SectRects(r, bounds).Empty() && r.top > -1000)
+            printToLog(kLogWrite, kLogStartup, 0, 0, "WINDOW - window %d pane %d lies outside the window", wd->dialogID,
+                       i + 1);
+    }
+}
+
 }  // namespace
 
 short WDSaveWindowPosition(WINDOWDEF* wd, short) {
@@ -321,6 +351,7 @@ short WDOpenWindow(WINDOWDEF* wd) {
     if (wd->title) d->SetTitle(wd->title);
     d->SetReference(reinterpret_cast<std::uintptr_t>(wd));
     if (!(wd->flags & (kWDPlainDialog | kWDNoWindowMenu))) WindowMenuItem(1, wd);
+    CheckPanes(wd, d);
     for (short i = 0; i < wd->paneCount; ++i) Methods(&wd->panes[i]).Open(&wd->panes[i], d);
     bool saved = RestoreSavedPosition(wd);
     if (!saved && (wd->flags & kWDVisibleByDefault)) wd->flags |= kWDShowAtEnd;

@@ -55,6 +55,32 @@ TEST_F(ToolboxTest, PortDrawsExactPixels) {
     for (const auto& pr : probes) EXPECT_EQ(p.PixelAt(pr.h, pr.v), pr.rgb) << pr.h << "," << pr.v;
 }
 
+TEST_F(ToolboxTest, TextModes) {
+    Port p(120, 60);
+    p.FillRect(p.Bounds(), 0x00FF00);
+    p.SetTextFamily(FindFontFamily("helvetica"));
+    p.SetTextSize(14);
+    p.SetBackColour(0x0000FF);
+    p.SetTextMode(kTextCopy);  // the text's box is painted in the background colour first
+    p.MoveTo(5, 20);
+    p.DrawString("iii");
+    int blue = 0;
+    for (int v = 8; v < 20; ++v)
+        for (int h = 5; h < p.Pen().h; ++h) blue += p.PixelAt(h, v) == 0x0000FFu;
+    EXPECT_GT(blue, 20);
+    EXPECT_EQ(p.PixelAt(p.Pen().h + 2, 15), 0x00FF00u);
+    // Xor over a green field: ink becomes the inverse (magenta where fully covered).
+    p.FillRect(p.Bounds(), 0x00FF00);
+    p.SetTextMode(kTextXor);
+    p.SetTextSize(40);
+    p.MoveTo(5, 50);
+    p.DrawString("\u2588");  // a full block
+    bool magenta = false;
+    for (int v = 15; v < 50; ++v)
+        for (int h = 5; h < 40; ++h) magenta |= p.PixelAt(h, v) == 0xFF00FFu;
+    EXPECT_TRUE(magenta);
+}
+
 TEST_F(ToolboxTest, HiliteSwapsBackgroundAndHiliteOnly) {
     Port p(10, 10);
     p.FillRect(MakeRect(0, 0, 5, 10), 0x112233);
