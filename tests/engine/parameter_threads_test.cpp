@@ -122,3 +122,15 @@ TEST(MediaServerStartGl, StartsOnlyWithAnEnabledPanelAndRegistersDevice60) {
 }
 
 }  // namespace
+
+#include "engine/register.h"
+#include "shell/startup.h"
+
+namespace {
+
+TEST(RenderEngineRegistration, TheShellDeclaresTheMediaServerPanelKindThroughIt) {
+    RegisterRenderEngine();
+    EXPECT_EQ(gRenderEngineStartupServices->MakeOrvControlWindow, &MakeOrvControlWindow);
+}
+
+}  // namespace
