@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -48,6 +49,18 @@ bool HasDeviceBehind(const std::string& ttyName) {
     return driver.filename() != "serial8250" || fs::exists(dev / "resources", ec);
 }
 
+// Terminals the kernel writes its console to: never listed, so that opening the ports at
+// start-up does not change the console's line settings.
+std::vector<std::string> ConsoleTerminals() {
+    std::vector<std::string> out;
+    FILE* f = std::fopen("/sys/class/tty/console/active", "r");
+    if (!f) return out;
+    char word[64];
+    while (std::fscanf(f, "%63s", word) == 1) out.emplace_back(word);
+    std::fclose(f);
+    return out;
+}
+
 std::string Canonical(const std::string& p) {
     std::error_code ec;
     fs::path c = fs::canonical(p, ec);
@@ -73,8 +86,10 @@ std::vector<SerialPortInfo> ListSerialPorts(const std::vector<std::string>& extr
     for (const auto& p : byId) add(p.filename().string(), p.string());
 
     std::vector<std::string> ttys;
+    const std::vector<std::string> consoles = ConsoleTerminals();
     for (const auto& e : fs::directory_iterator("/dev", ec)) {
         std::string n = e.path().filename().string();
+        if (std::find(consoles.begin(), consoles.end(), n) != consoles.end()) continue;
         auto starts = [&](const char* pre) { return n.rfind(pre, 0) == 0 && n.size() > std::char_traits<char>::length(pre); };
         if (starts("ttyUSB") || starts("ttyACM") || starts("ttyAMA") || (starts("ttyS") && HasDeviceBehind(n))) {
             ttys.push_back(n);

@@ -21,7 +21,8 @@ struct SerialPortInfo {
 // The serial ports of this machine: the links of /dev/serial/by-id, then /dev/ttyUSB*,
 // /dev/ttyACM*, /dev/ttyAMA* and the /dev/ttyS* that have a device behind them, then each of
 // `extraPaths` (named after the last part of its path). A device reached through a by-id link
-// is listed once. At most `maxCount` entries.
+// is listed once; a terminal that carries the kernel console is not listed. At most
+// `maxCount` entries.
 std::vector<SerialPortInfo> ListSerialPorts(const std::vector<std::string>& extraPaths, size_t maxCount);
 
 enum class Parity { None, Even, Odd };
