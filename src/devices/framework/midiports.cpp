@@ -109,6 +109,11 @@ short InitOSXCoreMidiWith(midi::MidiBackendKind kind) {
         gKind = kind;
     }
     haveOSXCodeMidi.store(true);
+    std::string system = "the in-process loopback";
+    if (kind == midi::MidiBackendKind::RtMidi) {
+        midi::RtMidiUsable(&system);
+    }
+    InitPrintfDEBUG_INIT("CM -- MIDI through %s\n", system.c_str());
     ScanForAllInputsAndOutputsByDevicesEntity();
     return 0;
 }
