@@ -139,10 +139,10 @@ int main() {
     platform::GlContext::ReleaseCurrent();
 
     std::string err;
-    platform::GlDrawableSpec spec;
-    spec.width = kWidth;
-    spec.height = kHeight;
-    auto plain = platform::GlContext::Create(GetTextureUploadContext(), spec, &err);
+    platform::GlDrawableDesc desc;
+    desc.width = kWidth;
+    desc.height = kHeight;
+    auto plain = platform::GlContext::Create(GetTextureUploadContext(), desc, &err);
     if (!plain) {
         std::fprintf(stderr, "no context for the plain loop: %s\n", err.c_str());
         return 1;

@@ -306,7 +306,7 @@ int64_t GetLastRenderDeadline() { return gDeadline.load(); }
 // ---- Start-up and shut-down --------------------------------------------------------------------
 bool SetupGLContexts() {
     std::string err;
-    platform::GlDrawableSpec hidden;
+    platform::GlDrawableDesc hidden;
     hidden.width = 1;
     hidden.height = 1;
     hidden.screen = -1;
@@ -319,15 +319,15 @@ bool SetupGLContexts() {
     int made = 0;
     for (auto& o : theGLOutputs) {
         BufferRectFromBounds(&o);
-        platform::GlDrawableSpec spec;
-        spec.width = o.bufferRect.width > 0 ? o.bufferRect.width : 1;
-        spec.height = o.bufferRect.height > 0 ? o.bufferRect.height : 1;
-        spec.screen = o.port.screen;
-        spec.x = o.bounds.left;
-        spec.y = o.bounds.top;
-        spec.fullScreen = o.port.fullScreen;
-        spec.title = o.port.title ? o.port.title : "";
-        o.context = platform::GlContext::Create(textureUploadContext.get(), spec, &err);
+        platform::GlDrawableDesc desc;
+        desc.width = o.bufferRect.width > 0 ? o.bufferRect.width : 1;
+        desc.height = o.bufferRect.height > 0 ? o.bufferRect.height : 1;
+        desc.screen = o.port.screen;
+        desc.x = o.bounds.left;
+        desc.y = o.bounds.top;
+        desc.fullScreen = o.port.fullScreen;
+        desc.title = o.port.title ? o.port.title : "";
+        o.context = platform::GlContext::Create(textureUploadContext.get(), desc, &err);
         if (!o.context) {
             printToLog(kLogWrite, kLogStartup, 0, 0, "GL - output %d has no context: %s", o.outputIndex + 1, err.c_str());
             continue;
@@ -356,14 +356,14 @@ void CheckForChangeInGLContext(ONEGLOUTPUT* o) {
             if (o->portRequested.exchange(0)) o->port = o->requestedPort;
         }
         BufferRectFromBounds(o);
-        platform::GlDrawableSpec spec;
-        spec.width = o->bufferRect.width;
-        spec.height = o->bufferRect.height;
-        spec.screen = o->port.screen;
-        spec.x = o->bounds.left;
-        spec.y = o->bounds.top;
-        spec.fullScreen = o->port.fullScreen;
-        o->context->MoveTo(spec);
+        platform::GlDrawableDesc desc;
+        desc.width = o->bufferRect.width;
+        desc.height = o->bufferRect.height;
+        desc.screen = o->port.screen;
+        desc.x = o->bounds.left;
+        desc.y = o->bounds.top;
+        desc.fullScreen = o->port.fullScreen;
+        o->context->MoveTo(desc);
         o->context->MakeCurrent();
         o->context->SetSwapInterval(1);
         o->clearRequest.store(1);

@@ -94,20 +94,20 @@ TEST(OutputWindowGl, AnOutputOpensAWindowOnItsScreenAndClearsToItsColour) {
     EXPECT_EQ(port.screen, 0);
     EXPECT_EQ(port.bounds.right, 320);
     EXPECT_EQ(port.bounds.bottom, 240);
-    platform::GlDrawableSpec spec;
-    spec.screen = port.screen;
-    spec.width = port.bounds.right - port.bounds.left;
-    spec.height = port.bounds.bottom - port.bounds.top;
-    spec.fullScreen = port.fullScreen;
-    spec.title = port.title;
+    platform::GlDrawableDesc desc;
+    desc.screen = port.screen;
+    desc.width = port.bounds.right - port.bounds.left;
+    desc.height = port.bounds.bottom - port.bounds.top;
+    desc.fullScreen = port.fullScreen;
+    desc.title = port.title;
     std::string err;
     auto upload = platform::GlContext::Create(nullptr, [] {
-        platform::GlDrawableSpec hidden;
+        platform::GlDrawableDesc hidden;
         hidden.width = hidden.height = 1;
         return hidden;
     }(), &err);
     ASSERT_TRUE(upload) << err;
-    auto output = platform::GlContext::Create(upload.get(), spec, &err);
+    auto output = platform::GlContext::Create(upload.get(), desc, &err);
     ASSERT_TRUE(output) << err;
     EXPECT_EQ(output->width(), 320);
 

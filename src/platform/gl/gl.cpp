@@ -156,12 +156,12 @@ std::vector<GlDisplayInfo> ListGlDisplays() {
     return out;
 }
 
-std::unique_ptr<GlContext> GlContext::Create(const GlContext* share, const GlDrawableSpec& spec,
+std::unique_ptr<GlContext> GlContext::Create(const GlContext* share, const GlDrawableDesc& desc,
                                              std::string* error) {
     std::unique_ptr<GlContext> ctx(new GlContext());
     ctx->backend_ = share ? share->backend_ : CurrentGlBackend();
-    ctx->width_ = spec.width > 0 ? spec.width : 1;
-    ctx->height_ = spec.height > 0 ? spec.height : 1;
+    ctx->width_ = desc.width > 0 ? desc.width : 1;
+    ctx->height_ = desc.height > 0 ? desc.height : 1;
     if (ctx->backend_ == GlBackend::Headless) {
         EglState& egl = Egl();
         if (egl.display == EGL_NO_DISPLAY) {
@@ -182,26 +182,26 @@ std::unique_ptr<GlContext> GlContext::Create(const GlContext* share, const GlDra
         std::lock_guard<std::mutex> lock(gSdlCreateLock);
         Uint32 flags = SDL_WINDOW_OPENGL;
         int x = 0, y = 0;
-        if (spec.screen < 0) {
+        if (desc.screen < 0) {
             flags |= SDL_WINDOW_HIDDEN;
         } else {
             flags |= SDL_WINDOW_SHOWN;
-            if (spec.fullScreen) flags |= SDL_WINDOW_BORDERLESS;
+            if (desc.fullScreen) flags |= SDL_WINDOW_BORDERLESS;
             SDL_Rect r{};
-            if (SDL_GetDisplayBounds(spec.screen, &r) != 0) {
-                if (error) *error = "no display " + std::to_string(spec.screen + 1);
+            if (SDL_GetDisplayBounds(desc.screen, &r) != 0) {
+                if (error) *error = "no display " + std::to_string(desc.screen + 1);
                 return nullptr;
             }
-            x = r.x + spec.x;
-            y = r.y + spec.y;
-            if (spec.fullScreen) {
+            x = r.x + desc.x;
+            y = r.y + desc.y;
+            if (desc.fullScreen) {
                 x = r.x;
                 y = r.y;
                 ctx->width_ = r.w;
                 ctx->height_ = r.h;
             }
         }
-        SDL_Window* w = SDL_CreateWindow(spec.title.c_str(), x, y, ctx->width_, ctx->height_, flags);
+        SDL_Window* w = SDL_CreateWindow(desc.title.c_str(), x, y, ctx->width_, ctx->height_, flags);
         if (!w) {
             if (error) *error = std::string("SDL window: ") + SDL_GetError();
             return nullptr;
@@ -316,20 +316,20 @@ void GlContext::Resize(int width, int height) {
         SDL_SetWindowSize(static_cast<SDL_Window*>(sdlWindow_), width_, height_);
 }
 
-void GlContext::MoveTo(const GlDrawableSpec& spec) {
+void GlContext::MoveTo(const GlDrawableDesc& desc) {
     if (backend_ == GlBackend::Headless || !sdlWindow_) {
-        Resize(spec.width, spec.height);
+        Resize(desc.width, desc.height);
         return;
     }
     SDL_Window* w = static_cast<SDL_Window*>(sdlWindow_);
-    if (spec.screen < 0) {
+    if (desc.screen < 0) {
         SDL_HideWindow(w);
-        Resize(spec.width, spec.height);
+        Resize(desc.width, desc.height);
         return;
     }
     SDL_Rect r{};
-    if (SDL_GetDisplayBounds(spec.screen, &r) != 0) return;  // no such display: stay where it is
-    if (spec.fullScreen) {
+    if (SDL_GetDisplayBounds(desc.screen, &r) != 0) return;  // no such display: stay where it is
+    if (desc.fullScreen) {
         SDL_SetWindowBordered(w, SDL_FALSE);
         SDL_SetWindowPosition(w, r.x, r.y);
         Resize(r.w, r.h);
@@ -338,8 +338,8 @@ void GlContext::MoveTo(const GlDrawableSpec& spec) {
         return;
     } else {
         SDL_SetWindowBordered(w, SDL_TRUE);
-        SDL_SetWindowPosition(w, r.x + spec.x, r.y + spec.y);
-        Resize(spec.width, spec.height);
+        SDL_SetWindowPosition(w, r.x + desc.x, r.y + desc.y);
+        Resize(desc.width, desc.height);
     }
     SDL_ShowWindow(w);
 }

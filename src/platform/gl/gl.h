@@ -48,7 +48,7 @@ std::vector<GlDisplayInfo> ListGlDisplays();
 void SetSyntheticDisplays(std::vector<GlDisplayInfo> displays);
 
 // Where a context draws.
-struct GlDrawableSpec {
+struct GlDrawableDesc {
     int width = 64, height = 64;   // size of the offscreen buffer or the window
     int screen = -1;               // window backend: display index to open on; -1 = hidden window
     int x = 0, y = 0;              // window backend: position relative to that display
@@ -60,7 +60,7 @@ class GlContext {
 public:
     // Makes a context sharing objects with `share` (may be null). Returns null and writes a reason
     // into `error` when no context can be made.
-    static std::unique_ptr<GlContext> Create(const GlContext* share, const GlDrawableSpec& spec,
+    static std::unique_ptr<GlContext> Create(const GlContext* share, const GlDrawableDesc& desc,
                                              std::string* error);
     ~GlContext();
     GlContext(const GlContext&) = delete;
@@ -77,9 +77,9 @@ public:
     void SetSwapInterval(int interval);
     // Changes the drawable size (headless: re-creates the buffers at the next MakeCurrent).
     void Resize(int width, int height);
-    // Puts the drawable where the spec says: a window moves to its screen (borderless over the
+    // Puts the drawable where the description says: a window moves to its screen (borderless over the
     // whole display when full screen, hidden for screen -1); headless it takes the new size.
-    void MoveTo(const GlDrawableSpec& spec);
+    void MoveTo(const GlDrawableDesc& desc);
     int width() const { return width_; }
     int height() const { return height_; }
     // The framebuffer to bind for drawing on this context's drawable (0 for a window).

@@ -9,11 +9,11 @@ namespace {
 
 using orv::platform::GlBackend;
 using orv::platform::GlContext;
-using orv::platform::GlDrawableSpec;
+using orv::platform::GlDrawableDesc;
 using orv::platform::GlFence;
 
-GlDrawableSpec Spec(int w, int h) {
-    GlDrawableSpec s;
+GlDrawableDesc Desc(int w, int h) {
+    GlDrawableDesc s;
     s.width = w;
     s.height = h;
     return s;
@@ -34,9 +34,9 @@ void DrawTexturedQuad() {
 TEST(HeadlessContextsGl, TextureUploadedOnOneContextIsDrawnByAnotherAfterAFence) {
     orv::platform::SetGlBackend(GlBackend::Headless);
     std::string err;
-    auto upload = GlContext::Create(nullptr, Spec(1, 1), &err);
+    auto upload = GlContext::Create(nullptr, Desc(1, 1), &err);
     ASSERT_TRUE(upload) << err;
-    auto output = GlContext::Create(upload.get(), Spec(4, 4), &err);
+    auto output = GlContext::Create(upload.get(), Desc(4, 4), &err);
     ASSERT_TRUE(output) << err;
 
     // A 4x4 texture, every texel different, uploaded by its own thread on the upload context.
@@ -78,7 +78,7 @@ TEST(HeadlessContextsGl, TextureUploadedOnOneContextIsDrawnByAnotherAfterAFence)
 TEST(HeadlessContextsGl, ClearColourReadsBackAndResizeKeepsWorking) {
     orv::platform::SetGlBackend(GlBackend::Headless);
     std::string err;
-    auto ctx = GlContext::Create(nullptr, Spec(8, 6), &err);
+    auto ctx = GlContext::Create(nullptr, Desc(8, 6), &err);
     ASSERT_TRUE(ctx) << err;
     ASSERT_TRUE(ctx->MakeCurrent());
     EXPECT_FALSE(ctx->rendererName().empty());
