@@ -9,7 +9,10 @@
 #include "core/folders.h"
 #include "devices/framework/framework_startup.h"
 #include "devices/framework/net/transports.h"
+#include "library/library_seams.h"
 #include "platform/toolbox/toolbox.h"
+#include "remote/remote.h"
+#include "sequencer/seams.h"
 #include "sequencer/sequencer.h"
 #include "shell/eventloop.h"
 #include "shell/startup.h"
@@ -44,6 +47,8 @@ void RegisterSubsystems() {
     orv::RegisterDeviceFrameworkWithShell();
     orv::InstallPortTransports();
     orv::RegisterSequencer();
+    orv::RegisterLibraryAndPresets();
+    orv::RegisterRemote();
 }
 
 }  // namespace

@@ -15,6 +15,9 @@
 #include "core/prefs.h"
 #include "core/threads.h"
 #include "core/util.h"
+#include "platform/toolbox/toolbox.h"
+#include "shell/window/Alerts.h"
+#include "shell/window/DialogFilters.h"
 
 namespace orv {
 
@@ -384,6 +387,42 @@ void SetRestartApplicationFlag(unsigned char /*ignored*/) {
     // No script engine delivers the quit here: ask the event loop to end directly.
     Toolkit().QuitEventLoop();
     RequestApplicationQuit();
+}
+
+int ShutDownDialogueItem(const char* what) {
+    platform::PortSaver keep;
+    DialogPtr d = LOADDIALOG(144, nullptr, -1);
+    if (!d) return 3;
+    platform::SetCurrentPort(&d->GetPort());
+    d->appModal = true;
+    d->defaultItem = 1;
+    // Escape leaves the show open (item 3) rather than closing it unsaved.
+    d->cancelItem = 3;
+    char text[256];
+    std::snprintf(text, sizeof text, "%s before Closing", what ? what : "");
+    platform::SetItemText(d, 4, text);
+    d->Show();
+    d->Select();
+    int item = 3;
+    for (;;) {
+        const short hit = RunDialogModal(d, nullptr);
+        if (hit >= 1 && hit <= 3) {
+            item = hit;
+            break;
+        }
+        if (platform::QuitRequested() || !platform::WindowAlive(d)) break;
+    }
+    if (platform::WindowAlive(d)) platform::DisposeToolboxWindow(d);
+    return item;
+}
+
+short ShutDownDialogue(const char* what, short (*save)()) {
+    if (platform::FindDialogTemplate(144) == nullptr) return 0;
+    switch (ShutDownDialogueItem(what)) {
+    case 1: return save ? save() : 1;
+    case 2: return 1;
+    default: return 0;
+    }
 }
 
 short ShutDownApplication(unsigned long saveOption) { return gSequencerStartupServices->ShutDownTheShow(saveOption); }

@@ -188,6 +188,13 @@ void DoStartupDelay();
 void ShutDownAlways();
 void SetRestartApplicationFlag(unsigned char ignored);
 short ShutDownApplication(unsigned long saveOption);
+// The question whether to save before closing: "%s before Closing" with `what` (dialog 144).
+// Save (item 1) calls save() and answers its result; Don't Save (item 2) answers 1; Cancel
+// (item 3, also Escape) answers 0. 0 when the dialog cannot be loaded.
+short ShutDownDialogue(const char* what, short (*save)());
+// The same question answering the item chosen (1 save, 2 close without saving, 3 cancel; 3 when
+// the dialog cannot be shown, so nothing is closed unasked).
+int ShutDownDialogueItem(const char* what);
 int CanUseNavigation();
 int NavServicesAvailable();
 

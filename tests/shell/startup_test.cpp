@@ -13,6 +13,7 @@
 #include "core/logs.h"
 #include "core/prefs.h"
 #include "support/test_support.h"
+#include "toolkit_fixture.h"
 
 using namespace orv;
 
@@ -159,6 +160,41 @@ TEST_F(Startup, RelaunchRunsThisProgramAgainWithItsArguments) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << text;
     // The new instance listed this test: it ran with the arguments the old one was given.
     EXPECT_NE(text.find("RelaunchRunsThisProgramAgainWithItsArguments"), std::string::npos) << text;
+}
+
+class StartupDialog : public orvtest::ToolkitTest {
+protected:
+    static Point ItemPoint(short item) {
+        const platform::DialogTemplate* t = platform::FindDialogTemplate(144);
+        Rect r = t->items[item - 1].rect;
+        return Point{static_cast<short>(t->bounds.top + r.top + 5), static_cast<short>(t->bounds.left + r.left + 5)};
+    }
+};
+
+int gSaves = 0;
+short Save() { return ++gSaves, 7; }
+
+TEST_F(StartupDialog, SaveBeforeClosingQuestion) {
+    ASSERT_NE(platform::FindDialogTemplate(144), nullptr);
+    struct Case {
+        const char* name;
+        void (*script)();
+        short result;
+        int saves;
+    };
+    const Case cases[] = {
+        {"save", [] { platform::ScriptClick(platform::ScriptNowMs() + 50, ItemPoint(1)); }, 7, 1},
+        {"return saves", [] { platform::ScriptKey(platform::ScriptNowMs() + 50, 13); }, 7, 1},
+        {"don't save", [] { platform::ScriptClick(platform::ScriptNowMs() + 50, ItemPoint(2)); }, 1, 0},
+        {"cancel", [] { platform::ScriptClick(platform::ScriptNowMs() + 50, ItemPoint(3)); }, 0, 0},
+        {"escape keeps the show open", [] { platform::ScriptKey(platform::ScriptNowMs() + 50, 27); }, 0, 0},
+    };
+    for (const auto& c : cases) {
+        gSaves = 0;
+        c.script();
+        EXPECT_EQ(ShutDownDialogue("Save This Show", &Save), c.result) << c.name;
+        EXPECT_EQ(gSaves, c.saves) << c.name;
+    }
 }
 
 }  // namespace
