@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/folders.h"
+#include "core/logs.h"
 #include "core/prefs.h"
 #include "engine/controllers.h"
 #include "engine/media_server_device.h"
@@ -230,6 +231,11 @@ void SavePreferencesToXML(int32_t file) {
 }
 
 void SaveAllPresets() {
+    // Presets never read from the file must not replace it with an empty table.
+    if (!PresetsLoadedFromFile()) {
+        printToLog(kLogWrite, kLogStartup, 0, 0, "Presets not saved: the preset file was never loaded");
+        return;
+    }
     SavePreferencesToXML(kPrefsPresets);
     if (presetSaveMode.load() != 0) SavePreferencesFile(kPrefsPresets, true);
 }

@@ -373,6 +373,8 @@ void ResetPresetStore() {
     lastPresetTimeString[0] = 0;
 }
 
+bool PresetsLoadedFromFile() { return gPresetsLoaded.load(); }
+
 void LoadPresetsOnce() {
     if (gPresetsLoaded.exchange(true)) return;
     LoadPreferencesFile(kPrefsPresets);

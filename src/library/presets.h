@@ -132,5 +132,6 @@ int32_t SavePresetFile(long set);
 void DoPresetFileMenu(long choice);
 // Loads file 10 into the table once (the first fill of the preset list); later calls do nothing.
 void LoadPresetsOnce();
+bool PresetsLoadedFromFile();
 
 }  // namespace orv

@@ -205,14 +205,18 @@ short OIBDeviceMessages(short message, const DEVICE_MESSAGE_ARGS* args) {
     switch (message) {
     case kDeviceMsgLoadSettings:
         for (int16_t unit = 0; unit < n; ++unit) LoadUnit(unit);
+        // The start-up preset needs the presets: read the preset file first.
+        LoadPresetsOnce();
         DoStartupPreset();
         return 0;
     case kDeviceMsgShutDown:
         gMachineCommandServices->CloseDMXPepperoniInterface();
-        for (int16_t unit = 0; unit < n; ++unit) SaveUnit(unit);
-        return 0;
+        [[fallthrough]];
     case kDeviceMsgSaveSettings:
         for (int16_t unit = 0; unit < n; ++unit) SaveUnit(unit);
+        // The presets are saved with the machine's settings (the layer device sits below the
+        // preset store and cannot reach it).
+        SaveAllPresets();
         return 0;
     case kDeviceMsgWebPanel:
         if (args && args->stream)

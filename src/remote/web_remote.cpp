@@ -6,9 +6,11 @@
 #include <cstring>
 #include <mutex>
 
+#include "core/logs.h"
 #include "core/prefs.h"
 #include "core/util.h"
 #include "devices/framework/control_panels.h"
+#include "platform/net/netpolicy.h"
 #include "remote/http_server.h"
 
 namespace orv {
@@ -33,6 +35,19 @@ void InitWebRemote2Device() {
         numRemote = n;
     }
     if (n <= 0) return;
+    // Where the server listens is a setting: all interfaces unless the settings name one
+    // address (the demo folder uses 127.0.0.1). The network policy may narrow it further.
+    char address[64] = {};
+    if (GetCStringPreferences(kPrefsSettings, "wwwremote2/bindAddress", address, sizeof address) && address[0]) {
+        uint32_t bind = 0;
+        WEB_SERVER_SETTINGS s = GetWebServerSettings();
+        if (platform::net::ParseDottedIPv4(address, &bind)) {
+            s.bindAddress = bind;
+            SetWebServerSettings(s);
+        } else {
+            printToLog(kLogWrite, kLogStartup, 0, 0, "wwwremote2/bindAddress \"%.40s\" is not an IPv4 address: ignored", address);
+        }
+    }
     CONTROL_DEVICE record{};
     record.DeviceString = Remote2DeviceString;
     record.DeviceMessages = Remote2DeviceMessages;
