@@ -4,6 +4,7 @@
 #include "devices/framework/ports.h"
 #include "devices/framework/services.h"
 
+#include "platform/midi/jack_server.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -207,25 +208,17 @@ TEST(MidiPortsOff, WithoutAClientNothingIsListedOrWritten) {
 TEST(MidiPortsPeer, RtMidiEndpointsSendAndReceive) {
     if (::access("/dev/snd/seq", F_OK) == 0) GTEST_SKIP() << "ALSA sequencer present; this test covers JACK";
     if (!orvtest::HaveProgram("jackd")) GTEST_SKIP() << "jackd not installed";
-    pid_t jack = ::fork();
-    if (jack == 0) {
-        int devnull = ::open("/dev/null", O_RDWR);
-        ::dup2(devnull, 1);
-        ::dup2(devnull, 2);
-        ::execlp("jackd", "jackd", "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    bool up = false;
-    for (int i = 0; i < 100 && !up; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        up = midi::RtMidiUsable(nullptr);
-    }
-    if (!up) {
-        ::kill(jack, SIGTERM);
-        ::waitpid(jack, nullptr, 0);
-        GTEST_SKIP() << "JACK server did not start";
-    }
+    orvtest::JackServer jack;
+    if (!jack.up()) GTEST_SKIP() << "JACK server did not start";
     {
+        // Whatever happens below, MIDI and the tables are put back before the server stops.
+        struct Restore {
+            ~Restore() {
+                ShutDownOSXCoreMidi();
+                gCaptureServices.Reset();
+                gPortTransportServices.Reset();
+            }
+        } restore;
         CaptureServices c{};
         c.CaptureSerialBytesIn = CaptureIn;
         gCaptureServices.Install(c);
@@ -275,10 +268,5 @@ TEST(MidiPortsPeer, RtMidiEndpointsSendAndReceive) {
         EXPECT_EQ(in[0].kind, 4);
         EXPECT_EQ(in[0].port, outIndex);
         EXPECT_EQ(in[0].value, 0x90);
-        ShutDownOSXCoreMidi();
-        gCaptureServices.Reset();
-        gPortTransportServices.Reset();
     }
-    ::kill(jack, SIGTERM);
-    ::waitpid(jack, nullptr, 0);
 }

@@ -43,8 +43,19 @@ pid_t Start(const std::vector<std::string>& argv, const std::string& log) {
 void Stop(pid_t pid) {
     if (pid <= 0) return;
     ::kill(pid, SIGTERM);
+    for (int i = 0; i < 100; ++i) {
+        if (::waitpid(pid, nullptr, WNOHANG) == pid) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
 }
+
+// Stops a daemon the test started when the test ends, however it ends.
+struct Daemon {
+    pid_t pid;
+    ~Daemon() { Stop(pid); }
+};
 
 bool LoopbackUpWithMulticast() {
     int s = ::socket(AF_INET, SOCK_DGRAM, 0);
@@ -82,13 +93,13 @@ TEST(DiscoveryInsideNamespacePeer, RegisterBrowseResolve) {
     orvtest::WriteFile(dir.path() / "avahi.conf",
                        "[server]\nuse-ipv4=yes\nuse-ipv6=no\nallow-interfaces=lo\nenable-dbus=yes\n"
                        "[wide-area]\nenable-wide-area=no\n[publish]\npublish-hinfo=no\npublish-workstation=no\n");
-    pid_t dbus = Start({"dbus-daemon", "--nofork", "--config-file=" + (dir.path() / "dbus.conf").string()},
-                       (dir.path() / "dbus.log").string());
+    Daemon dbus{Start({"dbus-daemon", "--nofork", "--config-file=" + (dir.path() / "dbus.conf").string()},
+                       (dir.path() / "dbus.log").string())};
     for (int i = 0; i < 100 && !std::filesystem::exists(bus); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ::setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + bus).c_str(), 1);
-    pid_t avahi = Start({"avahi-daemon", "--no-drop-root", "--no-chroot", "--no-rlimits", "-f",
+    Daemon avahi{Start({"avahi-daemon", "--no-drop-root", "--no-chroot", "--no-rlimits", "-f",
                          (dir.path() / "avahi.conf").string()},
-                        (dir.path() / "avahi.log").string());
+                        (dir.path() / "avahi.log").string())};
     SetDiscoveryEnabled(true);
     ASSERT_TRUE(DiscoveryAllowed());
     DiscoveryStatus st = DiscoveryStatus::NotAvailable;
@@ -119,8 +130,6 @@ TEST(DiscoveryInsideNamespacePeer, RegisterBrowseResolve) {
     EXPECT_EQ(port, 8080);
     browser.reset();
     reg.reset();
-    Stop(avahi);
-    Stop(dbus);
 }
 
 // Makes the namespace (loopback only: nothing leaves the machine) and runs the test above in

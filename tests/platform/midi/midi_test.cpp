@@ -1,5 +1,6 @@
 #include "platform/midi/midi.h"
 
+#include "platform/midi/jack_server.h"
 #include "support/test_support.h"
 
 #include <fcntl.h>
@@ -122,25 +123,8 @@ TEST(RtMidiPeer, JackVirtualPortsSendAndReceive) {
     if (!orvtest::HaveProgram("jackd")) GTEST_SKIP() << "jackd not installed";
     std::string why;
     if (::access("/dev/snd/seq", F_OK) == 0) GTEST_SKIP() << "ALSA sequencer present; this test covers JACK";
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
-        int devnull = ::open("/dev/null", O_RDWR);
-        ::dup2(devnull, 1);
-        ::dup2(devnull, 2);
-        ::execlp("jackd", "jackd", "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    bool up = false;
-    for (int i = 0; i < 100 && !up; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        up = RtMidiUsable(&why);
-    }
-    if (!up) {
-        ::kill(pid, SIGTERM);
-        ::waitpid(pid, nullptr, 0);
-        GTEST_SKIP() << "JACK server did not start: " << why;
-    }
+    orvtest::JackServer jack;
+    if (!jack.up()) GTEST_SKIP() << "JACK server did not start";
     {
         // A second program's virtual ports stand for a device.
         RtMidiOut deviceOut(RtMidi::UNIX_JACK, "devout");
@@ -190,6 +174,4 @@ TEST(RtMidiPeer, JackVirtualPortsSendAndReceive) {
         ASSERT_FALSE(r.blocks.empty());
         EXPECT_EQ(r.blocks[0].first, src);
     }
-    ::kill(pid, SIGTERM);
-    ::waitpid(pid, nullptr, 0);
 }
