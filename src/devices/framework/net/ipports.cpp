@@ -425,7 +425,7 @@ short InitialiseSocketsIPPorts() {
     for (short i = 0; i < count; ++i) {
         ONETCPIPPORT& p = tcpipSocketPorts[static_cast<size_t>(i)];
         p.inUse.store(0);
-        p.index = i;
+        if (p.index != i) p.index = i;  // a running task reads it: written only before its first start
         bool configured;
         {
             std::lock_guard lock(p.settingsLock);
