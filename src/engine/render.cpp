@@ -41,6 +41,7 @@ std::atomic<int32_t> gTextureWaitMode{0};
 std::atomic<int32_t> gTextureWaitDelay{0};
 std::atomic<int32_t> gSwapPoint{0};
 std::atomic<int32_t> gMoviesTaskType{0};
+std::atomic<int32_t> gDirectFrameLoading{0};
 
 std::atomic<platform::TickClock*> gClock{nullptr};
 platform::TickClock& Clock() {
@@ -188,6 +189,13 @@ void SetLoadTextureWaitMode(int32_t mode) { gTextureWaitMode.store(mode < 0 ? 0 
 void SetLoadTextureWaitLoopDelay(int32_t delay) { gTextureWaitDelay.store(delay); }
 void SetLoopSwapBufferPoint(int32_t point) { gSwapPoint.store(point); }
 void SetMoviesTaskType(int32_t type) { gMoviesTaskType.store(type); }
+void SetDirectFrameLoading(int32_t setting) { gDirectFrameLoading.store(setting); }
+
+bool GetDirectFrameLoading(int32_t* mode) {
+    const int32_t setting = gDirectFrameLoading.load();
+    if (mode && setting != 0) *mode = setting;
+    return (setting & 0xFF) != 0;
+}
 
 bool UsingWhichDisplayLinkSemaphore(int32_t* screen, int32_t* divider) {
     const int32_t code = gUpdateSpeedCode.load();
@@ -293,6 +301,8 @@ void ResetDropFrameCounter() {
 int32_t GetBeamTimingFudge() { return gBeamTimingFudge.load(); }
 void SetBeamTimingFudge(int32_t value) { gBeamTimingFudge.store(value); }
 bool IsRunningGL() { return runningGL.load(); }
+ONEGLOUTPUT* SetAntiAliasingForOutput(ONEGLOUTPUT* output) { return output; }
+ONEGLOUTPUT* Initialise_glDrawProcessForEachThread(ONEGLOUTPUT* output) { return output; }
 
 std::string GetRenderEngineStartupError() {
     std::lock_guard<std::mutex> lock(gStartupLock);

@@ -81,6 +81,10 @@ void SetLoadTextureWaitMode(int32_t mode);
 void SetLoadTextureWaitLoopDelay(int32_t delay);
 void SetLoopSwapBufferPoint(int32_t point);
 void SetMoviesTaskType(int32_t type);
+// Whether movie frames are read straight from the files (low byte of the setting); the whole
+// setting word as the mode when it is not 0.
+bool GetDirectFrameLoading(int32_t* mode);
+void SetDirectFrameLoading(int32_t setting);
 
 // ---- Outputs and contexts ----------------------------------------------------------------------
 ONEGLOUTPUT* GetGLOutput(int32_t output);
@@ -99,6 +103,9 @@ void ResetDropFrameCounter();
 int32_t GetBeamTimingFudge();
 void SetBeamTimingFudge(int32_t value);
 bool IsRunningGL();
+// The per-output anti-alias step and per-thread set-up: nothing to do, they hand the output back.
+ONEGLOUTPUT* SetAntiAliasingForOutput(ONEGLOUTPUT* output);
+ONEGLOUTPUT* Initialise_glDrawProcessForEachThread(ONEGLOUTPUT* output);
 
 // Start-up: returns 1 when the engine runs; 0 (with the reason in the start-up log and on
 // standard error) when no GL context could be made, in which case no render task runs.
