@@ -250,10 +250,13 @@ long FindMidiPortIDFromPartialName(const char* text) {
 }
 
 short CheckForOSXMidiUniqueOutputID(long id) {
-    std::lock_guard lock(tableMutex);
-    for (short i = 0; i < numMidiDevices.load(); ++i) {
-        if (id != 0 && OSXMidiPorts[static_cast<size_t>(i)].destinationID == id) return i;
+    {
+        std::lock_guard lock(tableMutex);
+        for (short i = 0; i < numMidiDevices.load(); ++i) {
+            if (id != 0 && OSXMidiPorts[static_cast<size_t>(i)].destinationID == id) return i;
+        }
     }
+    if (id != 0) printToLog(kLogWrite, kLogStartup, 0, 0, "CM -- MIDI endpoint with unique id %ld is not present\n", id);
     return -1;
 }
 

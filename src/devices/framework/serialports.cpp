@@ -285,6 +285,7 @@ short CheckForOSXSerialPortName(const char* name) {
     for (short i = 0; i < osxSerialPortCount.load(); ++i) {
         if (std::strcmp(OSXSerialPorts[static_cast<size_t>(i)].name, name) == 0) return i;
     }
+    if (name[0]) printToLog(kLogWrite, kLogStartup, 0, 0, "Serial port \"%.100s\" is not present\n", name);
     return -1;
 }
 
