@@ -420,6 +420,7 @@ bool HandleDialogEvent(Window* dialog, TbEvent& e, short* itemOut) {
                 w->GetPort().SetClip(area);
                 w->GetPort().EraseRect(area.Bounds());
                 DrawDialogItems(w, &area);
+                w->GetPort().SetClipRect(w->GetPort().Bounds());
                 w->ValidateAll();
             }
             return false;
