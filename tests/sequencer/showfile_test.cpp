@@ -483,3 +483,46 @@ TEST_F(ShowPrefsTest, ACueKeepsItsFieldsThroughThePreferenceKeys) {
 
 }  // namespace
 }  // namespace seqtest
+
+namespace seqtest {
+namespace {
+
+// Damaged shows: pieces of real lines cut and mixed with random bytes. Loading never crashes
+// or reads outside its buffers (the sanitizer builds check the latter).
+TEST_F(ShowFileTest, DamagedShowsNeverCrashTheLoader) {
+    const std::vector<std::string> pieces = {
+        "=Track_List\r", "[1,A,REL,4,0,0,0,1,0:0:0:0,0:0:0:0,0:0:0:0,5\r", "[2,B,ABS\r", "]\r", "?AAPPBB\r",
+        "@0,40,1,7,0,0:0:1:0,0:0:0:0,x,*,0,1.5,*,0,*,*,0,0,0,0,0,0,0,0,0,0,0,0,0,0\r",
+        "@0,42,1,7,0,0:0:1:0,0:0:0:0,x,*,0,1.5,[/nowhere:$1$clip.mov],0\r", "@-1,-1,-1\r", "@,,,,,,,\r",
+        "=Show_Notes\r", "[note\r", "\r\n", "@\\~\\\r", "[\r", "@0,40,1,1,0,99999:99999:99999:99999\r",
+    };
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    orvtest::TempDir dir;
+    const std::string path = dir.str() + "/damaged.show";
+    CreateTrack(0, "Start");
+    for (int round = 0; round < 200; ++round) {
+        std::string text;
+        const int parts = static_cast<int>(next() % 30);
+        for (int i = 0; i < parts; ++i) {
+            std::string piece = pieces[next() % pieces.size()];
+            if (next() % 4 == 0)
+                piece = piece.substr(0, next() % (piece.size() + 1));
+            if (next() % 5 == 0)
+                for (int b = 0; b < 8; ++b)
+                    piece += static_cast<char>(next() & 0xFF);
+            text += piece;
+        }
+        orvtest::WriteFile(path, text);
+        Load(path, static_cast<int16_t>(next() % 2));
+        EXPECT_EQ(orvtest::ReadFile(path), text);
+        ASSERT_GE(GetLinkedListElementCount(GetTheTrackList()), 1) << "there is always a cue list; round " << round;
+        ShowText();  // whatever loaded can be written again
+    }
+}
+
+}  // namespace
+}  // namespace seqtest
