@@ -49,6 +49,10 @@ void RegisterSubsystems() {
     orv::RegisterSequencer();
     orv::RegisterLibraryAndPresets();
     orv::RegisterRemote();
+    // The save-before-closing question for the show.
+    orv::SequencerDialogSeam dialogs{};
+    dialogs.ShutDownDialogue = &orv::ShutDownDialogueItem;
+    orv::SetSequencerDialogSeam(dialogs);
 }
 
 }  // namespace
