@@ -5,7 +5,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cctype>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "platform/toolbox/internal.h"
@@ -52,8 +55,12 @@ public:
     }
     void Wait(double deadline) override {
         if (!settings_.scriptedClock) {
+            // Headless runs replay a loaded timeline on the real clock.
             double now = NowMs();
-            if (deadline > now) std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(std::min(deadline - now, 50.0)));
+            double until = steps_.empty() ? deadline : std::min(deadline, steps_.front().atMs);
+            if (until > now) std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(std::min(until - now, 50.0)));
+            clock_ = NowMs();
+            DeliverDue();
             return;
         }
         if (!steps_.empty() && steps_.front().atMs <= deadline) {
@@ -67,6 +74,8 @@ public:
     void Poll() override {
         if (!settings_.scriptedClock) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            clock_ = NowMs();
+            DeliverDue();
             return;
         }
         clock_ += kTickMs;
@@ -204,6 +213,15 @@ bool InitToolbox(const ToolboxSettings& s) {
     st.menuBarPort = std::make_unique<Port>(MainScreenBounds().Width(), MenuBarHeight());
     st.started = true;
     if (!s.resourcesFolder.empty()) LoadUiResources(s.resourcesFolder);
+    if (const char* path = std::getenv("ORVANETZ_INPUT_SCRIPT"); path && *path && Offscreen()) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string error;
+        int n = in ? LoadInputScript(text.str(), &error) : -1;
+        if (n < 0) ToolboxLog(std::string("TOOLBOX - input script ") + path + ": " + (in ? error : "cannot be read"));
+        else ToolboxLog(std::string("TOOLBOX - input script ") + path + ": " + std::to_string(n) + " steps");
+    }
     return true;
 }
 
@@ -813,6 +831,96 @@ void ScriptDrag(double at, const std::vector<TbPoint>& path, double step) {
     s.kind = ScriptStep::kUp;
     s.atMs = at + step * static_cast<double>(path.size());
     ScriptInput(s);
+}
+
+int LoadInputScript(const std::string& text, std::string* error) {
+    std::vector<ScriptStep> steps;
+    std::size_t start = 0;
+    int lineNo = 0;
+    auto fail = [&](const std::string& why) {
+        if (error) *error = "line " + std::to_string(lineNo) + ": " + why;
+        return -1;
+    };
+    while (start <= text.size()) {
+        std::size_t end = text.find('\n', start);
+        std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        start = end == std::string::npos ? text.size() + 1 : end + 1;
+        ++lineNo;
+        if (auto hash = line.find('#'); hash != std::string::npos) line.resize(hash);
+        std::vector<std::string> t;
+        for (std::size_t i = 0; i < line.size();) {
+            while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+            std::size_t j = i;
+            while (j < line.size() && !std::isspace(static_cast<unsigned char>(line[j]))) ++j;
+            if (j > i) t.push_back(line.substr(i, j - i));
+            i = j;
+        }
+        if (t.empty()) continue;
+        char* endp = nullptr;
+        double at = std::strtod(t[0].c_str(), &endp);
+        if (*endp || at < 0 || t.size() < 2) return fail("expected 'MS step ...'");
+        const std::string& k = t[1];
+        auto point = [&](TbPoint* p) {
+            if (t.size() < 4) return false;
+            char* e1 = nullptr;
+            char* e2 = nullptr;
+            long h = std::strtol(t[2].c_str(), &e1, 10), v = std::strtol(t[3].c_str(), &e2, 10);
+            if (*e1 || *e2) return false;
+            *p = TbPoint{static_cast<short>(v), static_cast<short>(h)};
+            return true;
+        };
+        ScriptStep st;
+        st.atMs = at;
+        if (k == "move" || k == "down" || k == "up" || k == "click") {
+            if (!point(&st.where)) return fail("'" + k + "' needs H V");
+            if (k == "click") {
+                st.kind = ScriptStep::kMove;
+                steps.push_back(st);
+                st.kind = ScriptStep::kDown;
+                steps.push_back(st);
+                st.kind = ScriptStep::kUp;
+                st.atMs = at + 30;
+            } else {
+                st.kind = k == "move" ? ScriptStep::kMove : k == "down" ? ScriptStep::kDown : ScriptStep::kUp;
+            }
+            steps.push_back(st);
+        } else if (k == "key") {
+            if (t.size() < 3) return fail("'key' needs a character");
+            static const std::pair<const char*, uint8_t> kNames[] = {
+                {"return", kChReturn}, {"enter", kChEnter}, {"escape", kChEscape}, {"tab", kChTab},
+                {"backspace", kChBackspace}, {"delete", kChDelete}, {"left", kChLeft}, {"right", kChRight},
+                {"up", kChUp}, {"down", kChDown}, {"space", ' '}};
+            uint8_t ch = 0;
+            if (t[2].size() == 1) ch = static_cast<uint8_t>(t[2][0]);
+            for (const auto& n : kNames)
+                if (t[2] == n.first) ch = n.second;
+            if (!ch) return fail("unknown key '" + t[2] + "'");
+            double hold = 20;
+            uint16_t mods = 0;
+            for (std::size_t i = 3; i < t.size(); ++i) {
+                if (t[i] == "cmd") mods |= kModCommand;
+                else if (t[i] == "shift") mods |= kModShift;
+                else if (t[i] == "option") mods |= kModOption;
+                else if (t[i] == "control") mods |= kModControl;
+                else if (t[i].rfind("hold=", 0) == 0) hold = std::strtod(t[i].c_str() + 5, nullptr);
+                else return fail("unknown key option '" + t[i] + "'");
+            }
+            st.kind = ScriptStep::kKeyDown;
+            st.ch = ch;
+            st.modifiers = mods;
+            steps.push_back(st);
+            st.kind = ScriptStep::kKeyUp;
+            st.atMs = at + std::max(1.0, hold);
+            steps.push_back(st);
+        } else if (k == "tick") {
+            st.kind = ScriptStep::kTick;
+            steps.push_back(st);
+        } else {
+            return fail("unknown step '" + k + "'");
+        }
+    }
+    for (const auto& st : steps) ScriptInput(st);
+    return static_cast<int>(steps.size());
 }
 
 double ScriptNowMs() { return Now(); }

@@ -675,6 +675,12 @@ void ScriptInput(const ScriptStep& s);
 void ScriptClick(double atMs, TbPoint global, uint16_t modifiers = 0);
 void ScriptKey(double atMs, uint8_t ch, uint16_t modifiers = 0, double holdMs = 20);
 void ScriptDrag(double atMs, const std::vector<TbPoint>& path, double stepMs = 20);
+// The same timeline as text, one step a line: "MS move H V", "MS down H V", "MS up H V",
+// "MS click H V", "MS key C [cmd] [shift] [option] [control] [hold=MS]" (C one character or
+// return, enter, escape, tab, backspace, delete, left, right, up, down) and "MS tick"; '#'
+// starts a comment. Answers the number of steps read, or -1 with *error naming the bad line.
+// A headless run reads the file named by ORVANETZ_INPUT_SCRIPT and replays it on the real clock.
+int LoadInputScript(const std::string& text, std::string* error = nullptr);
 double ScriptNowMs();      // the scripted clock
 bool ScriptDone();         // no step left
 void AdvanceScriptClock(double ms);  // lets time pass with no input (fires nothing by itself)

@@ -154,6 +154,27 @@ TEST_F(ToolboxTest, HeldKeyRepeatsAfterDelay) {
     EXPECT_EQ(ups, 1);
 }
 
+TEST_F(ToolboxTest, InputScriptText) {
+    std::string error;
+    EXPECT_EQ(LoadInputScript("10 move 5 6\n20 wobble\n", &error), -1);
+    EXPECT_EQ(error, "line 2: unknown step 'wobble'");
+    EXPECT_EQ(LoadInputScript("10 key nothing", &error), -1);
+    EXPECT_TRUE(ScriptDone());  // a bad script adds nothing
+    ASSERT_EQ(LoadInputScript("# a comment\n100 click 40 50\n200 key . cmd\n300 key return hold=700\n", &error), 7);
+    std::vector<std::string> seen;
+    TbEvent e;
+    while (ScriptNowMs() < 1200) {
+        if (!NextEvent(e, 1)) continue;
+        std::string s = std::to_string(e.what) + "@" + std::to_string(static_cast<int>(ScriptNowMs()));
+        if (e.what == kEvMouseDown) s += ":" + std::to_string(e.where.h) + "," + std::to_string(e.where.v);
+        if (e.what == kEvKeyDown || e.what == kEvAutoKey) s += ":" + std::to_string(e.message & 0xFF);
+        if (e.modifiers & kModCommand) s += "+cmd";
+        seen.push_back(s);
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"15@100", "1@100:40,50", "2@130", "3@200:46+cmd", "4@220+cmd",
+                                              "3@300:13", "5@800:13", "5@900:13", "4@1000"}));
+}
+
 TEST_F(ToolboxTest, TimerRunsOnTheScriptedClock) {
     int fired = 0;
     AddTimer(0.06, 0.08, [&] { ++fired; });
