@@ -84,10 +84,25 @@ void PlayBarTick() {
     SeqPollSerialPorts();
 }
 
+namespace {
+// Adds ticks with carries into seconds, minutes and hours, hours not capped: the absolute
+// clock is the time base of pending note-offs, and a clock that stopped after 300 hours of
+// running would leave every later note sounding.
+void AdvanceUncapped(ENCODED_SMPTE_FRAME* t, int ticks) {
+    int64_t total = TimeToTicks(*t) + ticks;
+    constexpr int64_t kMaxTicks = (int64_t{32767} * 3600 + 59 * 60 + 59) * 120 + 119;
+    if (total > kMaxTicks)
+        total = kMaxTicks;
+    *t = TicksToTime(total);
+}
+}  // namespace
+
 void UpdateAbsoluteClock() {
     SeqLock lock(SequencerMutex());
     AdjustMTC(&ThisPlayBar.timeOfDay, 120, 3);
-    AdjustMTC(&ThisPlayBar.absolute, 120, 3);
+    // The time of day never reads 24 hours, whichever list follows it.
+    ThisPlayBar.timeOfDay.hours = static_cast<int16_t>(ThisPlayBar.timeOfDay.hours % 24);
+    AdvanceUncapped(&ThisPlayBar.absolute, 3);
 }
 
 void WriteOutTicks() {
@@ -288,6 +303,11 @@ void GetAbsoluteTime(ENCODED_SMPTE_FRAME* out) {
 PLAYBAR_CLOCKS GetPlayBarClocks() {
     SeqLock lock(SequencerMutex());
     return ThisPlayBar;
+}
+
+void SetPlayBarClocksForTests(const PLAYBAR_CLOCKS& clocks) {
+    SeqLock lock(SequencerMutex());
+    ThisPlayBar = clocks;
 }
 
 void ResetPlayBarForTests() {

@@ -118,7 +118,8 @@ int PlayBarButtonPress(int16_t code);
 
 // The whole shared record, for tests and the status pages (a copy taken under the lock).
 PLAYBAR_CLOCKS GetPlayBarClocks();
-// Tests: zero the shared clocks.
+// Tests: zero the shared clocks, or set them.
 void ResetPlayBarForTests();
+void SetPlayBarClocksForTests(const PLAYBAR_CLOCKS& clocks);
 
 }  // namespace orv

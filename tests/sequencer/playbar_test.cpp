@@ -324,3 +324,27 @@ TEST_F(PlayBarTest, SortingAfterATimeEditOfTheSelectedCues) {
 
 }  // namespace
 }  // namespace seqtest
+
+namespace seqtest {
+namespace {
+
+TEST_F(PlayBarTest, TheAbsoluteClockRunsPastThreeHundredHours) {
+    PLAYBAR_CLOCKS clocks{};
+    clocks.absolute = T(299, 59, 59, 119);
+    clocks.timeOfDay = T(23, 59, 59, 119);
+    SetPlayBarClocksForTests(clocks);
+    // A note-off due after the 300th hour still goes out.
+    const ENCODED_SMPTE_FRAME due = T(300, 0, 0, 3);
+    PutInpNoteOffBuffer(60, 0, 0, 0, nullptr, &due);  // flag clear: nothing is written
+    Tick(3);
+    ENCODED_SMPTE_FRAME t{};
+    GetAbsoluteTime(&t);
+    EXPECT_EQ(TimeToTicks(t), TimeToTicks(T(300, 0, 0, 8)));
+    EXPECT_FALSE(PeekFirstActiveSNode(&NoteOffBuffer, nullptr)) << "the note-off left the list";
+    ENCODED_SMPTE_FRAME tod{};
+    GetTimeOfDay(&tod);
+    EXPECT_LT(tod.hours, 24);
+}
+
+}  // namespace
+}  // namespace seqtest
