@@ -215,6 +215,27 @@ TEST_F(PaneEventsTest, AnInApplicationDragMovesARecordBetweenPanes) {
     EXPECT_EQ(gListB, (std::vector<int>{41}));
 }
 
+TEST_F(PaneEventsTest, PanesDrawnInsideAnotherWindowsRows) {
+    // Another panel's panes, searched in the host's dialog, positions already local; no focus moves.
+    WINDOWDEF inner;
+    inner.dialog = wd.dialog;
+    inner.panes = panes;
+    inner.paneCount = 3;
+    EventRecord e;
+    e.where = Point{20, 20};
+    EXPECT_EQ(WDMaxListEditClick(wd.dialog, &inner, &e), 0);
+    DRAGRECORD d;
+    d.stage = kDragEntered;
+    WDMaxListDrag(wd.dialog, &inner, &e, &d);
+    e.where = Point{20, 150};
+    d.stage = kDragOver;
+    WDMaxListDrag(wd.dialog, &inner, &e, &d);
+    e.where = Point{65, 5};  // between items: the last pane hears that the drag left
+    WDMaxListDrag(wd.dialog, &inner, &e, &d);
+    EXPECT_EQ(gCalls, (std::vector<std::string>{"p1.click@20,20", "p1.drag2", "p1.drag3", "p2.drag2", "p2.drag3"}));
+    EXPECT_EQ(TheFocusItem, nullptr);
+}
+
 TEST_F(PaneEventsTest, EventsForClosedWindowsAreDropped) {
     DialogPtr d = wd.dialog;
     EventRecord upd;

@@ -258,6 +258,45 @@ TEST_F(WindowTest, DialogItemQueriesPreferOwnRectangles) {
     WDDisposeWindow(&wd);
 }
 
+int gDraws[4] = {0, 0, 0, 0};
+void CountDraw(WDLISTITEM* p, DialogPtr) { ++gDraws[p->item]; }
+
+TEST_F(WindowTest, RedrawOperations) {
+    MPANE_METHODS saved = PaneMethods[7];
+    PaneMethods[7].Draw = CountDraw;
+    WDLISTITEM list[3] = {{1, 7, 0, nullptr}, {2, 7, kPaneRedrawWithTitles, nullptr}, {3, 7, kPaneNotDrawn, nullptr}};
+    WINDOWDEF wd = Def(kWDFromTemplate | kWDPaneWindow | kWDVisibleByDefault, 41);
+    wd.panes = list;
+    WDOpenWindow(&wd);
+    Pump();
+    std::fill(std::begin(gDraws), std::end(gDraws), 0);
+    WDRedrawWindowItem(&wd, 1, 1);                  // draw now
+    WDRedrawWindowItemList(&wd, 1, {0, 2, -1, 3});  // 0 skipped, the list ends at -1
+    EXPECT_EQ((std::vector<int>{gDraws[1], gDraws[2], gDraws[3]}), (std::vector<int>{1, 1, 0}));
+    EXPECT_TRUE(wd.dialog->UpdateRegion().Empty());
+    WDRedrawWindowItem(&wd, 3, 2);  // invalidate only
+    EXPECT_EQ(wd.dialog->UpdateRegion().Bounds(), platform::MakeRect(10, 70, 290, 190));
+    EXPECT_EQ(gDraws[3], 0);
+    Pump();
+    std::fill(std::begin(gDraws), std::end(gDraws), 0);
+    WDRedrawListButtons(wd.dialog);
+    EXPECT_EQ((std::vector<int>{gDraws[1], gDraws[2], gDraws[3]}), (std::vector<int>{0, 1, 0}));
+    // A full redraw paints the window white and draws every pane but the undrawn one again.
+    wd.dialog->GetPort().FillRect(wd.dialog->GetPort().Bounds(), 0x123456);
+    WDRedrawWindow(41);
+    EXPECT_EQ(wd.dialog->GetPort().PixelAt(150, 100), 0xFFFFFFu);
+    std::fill(std::begin(gDraws), std::end(gDraws), 0);
+    Pump();
+    EXPECT_EQ((std::vector<int>{gDraws[1], gDraws[2], gDraws[3]}), (std::vector<int>{1, 1, 0}));
+    // Hidden windows are not drawn.
+    wd.dialog->Hide();
+    wd.flags |= kWDHidden;
+    WDRedrawWindowItem(&wd, 1, 1);
+    EXPECT_EQ(gDraws[1], 1);
+    PaneMethods[7] = saved;
+    WDDisposeWindow(&wd);
+}
+
 TEST_F(WindowTest, BadDefinitionsAreHarmless) {
     // Panes off the window, overlapping, with unknown types or without data; a missing template.
     WDLISTITEM odd[4] = {{1, 15, 0, nullptr, 900, 900, 50, 50}, {1, 11, 0, nullptr}, {2, 40, 0, nullptr}, {99, 8, 0, nullptr}};
