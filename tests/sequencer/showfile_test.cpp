@@ -526,3 +526,44 @@ TEST_F(ShowFileTest, DamagedShowsNeverCrashTheLoader) {
 
 }  // namespace
 }  // namespace seqtest
+
+namespace seqtest {
+namespace {
+
+bool gNewShowConfirmed = false;
+bool ConfirmNewShow() { return gNewShowConfirmed; }
+
+TEST_F(ShowPrefsTest, DocumentsFromAnotherApplicationReplaceThenMergeAndSkipTheStartUpShow) {
+    orvtest::TempDir dir;
+    const std::string a = dir.str() + "/a.show", b = dir.str() + "/b.show", c = dir.str() + "/c.show";
+    orvtest::WriteFile(a, "=Track_List\r[1,A,ABS\r]\r\r");
+    orvtest::WriteFile(b, "=Track_List\r[2,B,ABS\r]\r\r");
+    orvtest::WriteFile(c, "=Track_List\r[3,C,ABS\r]\r\r");
+    CreateTrack(0, "Before");
+    SaveCStringPreferences(kPrefsSettings, "Show/Name", FSSpecToString(FileSpecFromPath(c)).c_str());
+    const FILE_SPEC specA = FileSpecFromPath(a), specB = FileSpecFromPath(b);
+    EXPECT_TRUE(LoadFromAppleEvent(&specA, true));
+    EXPECT_TRUE(LoadFromAppleEvent(&specB, false));
+    EXPECT_EQ(ListNames(), (std::vector<std::string>{"A", "B"}));
+    LoadShowAtStartup();
+    EXPECT_EQ(ListNames(), (std::vector<std::string>{"A", "B"})) << "the start-up show is skipped";
+}
+
+TEST_F(ShowFileTest, TheNewShowCommandEmptiesEveryListAfterConfirmation) {
+    BuildShow();
+    SetQuorlaShowFile(FileSpecFromPath("/tmp/old.show"));
+    SequencerDialogSeam dialogs{};
+    dialogs.ConfirmNewShow = ConfirmNewShow;
+    SetSequencerDialogSeam(dialogs);
+    gNewShowConfirmed = false;
+    DeleteAllLists();
+    EXPECT_EQ(ListNames().size(), 2u);
+    gNewShowConfirmed = true;
+    DeleteAllLists();
+    EXPECT_EQ(ListNames(), (std::vector<std::string>{"The First CueList"}));
+    EXPECT_EQ(GetLinkedListElementCount(&gNotes), 0);
+    EXPECT_EQ(GetCurrentpShowFileName(), "");
+}
+
+}  // namespace
+}  // namespace seqtest
