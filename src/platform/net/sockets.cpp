@@ -138,7 +138,9 @@ Socket OpenUdp(uint32_t bindAddress, uint16_t port, int* err) {
         SetErr(err, errno);
         return {};
     }
-    SetReuse(s.fd());
+    // Sharing is for a known port several receivers listen on; an ephemeral port asked with
+    // port reuse could be handed out shared with another program's socket.
+    if (port != 0) SetReuse(s.fd());
     int one = 1;
     ::setsockopt(s.fd(), SOL_SOCKET, SO_BROADCAST, &one, sizeof one);
     uint32_t bindTo = ApplyNetworkPolicy(bindAddress, AddressUse::Bind);

@@ -55,8 +55,8 @@ Socket ListenTcp(uint32_t bindAddress, uint16_t port, int backlog, int* err);
 // Accepts one waiting connection (non-blocking); peer address into *peer when given.
 Socket AcceptTcp(const Socket& listener, uint32_t* peer, int* err);
 
-// UDP socket with address and port reuse and broadcast allowed, bound to bindAddress:port
-// (port 0: an ephemeral port). Non-blocking. When only loopback may be used, a receiving
+// UDP socket with broadcast allowed, bound to bindAddress:port with address and port reuse
+// (port 0: an ephemeral port of its own, not shared). Non-blocking. When only loopback may be used, a receiving
 // socket asked to bind all interfaces is held to the loopback interface instead of bound to
 // 127.0.0.1 where the system allows it, so that loopback broadcasts reach it.
 Socket OpenUdp(uint32_t bindAddress, uint16_t port, int* err);

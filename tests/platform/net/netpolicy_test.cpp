@@ -1,3 +1,4 @@
+#include "platform/net/free_port.h"
 #include "platform/net/icmp.h"
 #include "platform/net/netpolicy.h"
 #include "platform/net/sockets.h"
@@ -155,9 +156,7 @@ TEST(Sockets, TcpConnectListenAndUdpOnLoopback) {
 TEST(Sockets, LoopbackBroadcastReachesAReceiverOfAllInterfaces) {
     PolicyEnv env("1");
     int err = 0;
-    Socket probe = OpenUdp(kLoopbackAddress, 0, &err);
-    uint16_t port = LocalPort(probe);
-    probe.Close();
+    uint16_t port = orvtest::FreeLoopbackPort(SOCK_DGRAM);
     Socket receiver = OpenUdp(kAnyAddress, port, &err);
     ASSERT_TRUE(receiver) << err;
     Socket sender = OpenUdp(kAnyAddress, 0, &err);
@@ -172,9 +171,7 @@ TEST(Sockets, LoopbackBroadcastReachesAReceiverOfAllInterfaces) {
 TEST(Sockets, ConnectToClosedPortFailsWithError) {
     PolicyEnv env("1");
     int err = 0;
-    Socket l = ListenTcp(kAnyAddress, 0, 1, &err);
-    uint16_t port = LocalPort(l);
-    l.Close();
+    uint16_t port = orvtest::FreeLoopbackPort(SOCK_STREAM);
     Socket c = ConnectTcp(kLoopbackAddress, port, 2000, &err);
     EXPECT_FALSE(c);
     EXPECT_EQ(err, ECONNREFUSED);

@@ -6,6 +6,7 @@
 #include "devices/framework/realtime.h"
 #include "devices/framework/services.h"
 #include "devices/framework/net/tiny_http_server.h"
+#include "platform/net/free_port.h"
 #include "platform/net/netpolicy.h"
 #include "platform/net/sockets.h"
 #include "support/test_support.h"
@@ -140,8 +141,11 @@ TEST_F(IPPorts, TcpClientDeliversInputAndReconnectsAfterThePeerCloses) {
     ASSERT_EQ(::send(peer.fd(), "PWR?\r", 5, 0), 5);
     ASSERT_TRUE(WaitFor([&] { return Seen().size() == 5; }));
     EXPECT_EQ(Seen(), "PWR?\r");
-    EXPECT_EQ(seen.port, 5);
-    EXPECT_EQ(seen.wrongSource, 0);
+    {
+        std::lock_guard lock(seen.m);
+        EXPECT_EQ(seen.port, 5);
+        EXPECT_EQ(seen.wrongSource, 0);
+    }
     EXPECT_EQ(p->rxTotal.load(), 5u);
 
     DATAPACKET out = Packet("POWR1\r");
@@ -174,9 +178,7 @@ TEST_F(IPPorts, WritesToAPortThatIsNotConnectedFail) {
 
 TEST_F(IPPorts, TcpServerServesOneClientAtATime) {
     int err = 0;
-    net::Socket probe = net::ListenTcp(net::kLoopbackAddress, 0, 1, &err);
-    uint16_t port = net::LocalPort(probe);
-    probe.Close();
+    uint16_t port = orvtest::FreeLoopbackPort(SOCK_STREAM);
     ONETCPIPPORT* p = Port(2, kTCPServerPort, "127.0.0.1", port);
     InitialiseSocketsIPPorts();
     ASSERT_TRUE(WaitFor([&] { return p->listenSocket.load() != 0; }));
@@ -195,7 +197,10 @@ TEST_F(IPPorts, TcpServerServesOneClientAtATime) {
 
     ASSERT_EQ(::send(client.fd(), "abc", 3, 0), 3);
     ASSERT_TRUE(WaitFor([&] { return Seen() == "abc"; }));
-    EXPECT_EQ(seen.port, 2);
+    {
+        std::lock_guard lock(seen.m);
+        EXPECT_EQ(seen.port, 2);
+    }
     DATAPACKET out = Packet("reply");
     EXPECT_EQ(tcpSocketsIPWrite(2, &out), 0);
     EXPECT_EQ(ReadSome(client.fd(), 5), "reply");
@@ -208,9 +213,7 @@ TEST_F(IPPorts, TcpServerServesOneClientAtATime) {
 
 TEST_F(IPPorts, UdpSendsAndReceivesWithTheSendersAddress) {
     int err = 0;
-    net::Socket probe = net::OpenUdp(net::kLoopbackAddress, 0, &err);
-    uint16_t port = net::LocalPort(probe);
-    probe.Close();
+    uint16_t port = orvtest::FreeLoopbackPort(SOCK_DGRAM);
     // A UDP port sends to address:tcpPort, which here is its own receive port.
     ONETCPIPPORT* p = Port(1, kUDPPort, "127.0.0.1", port);
     InitialiseSocketsIPPorts();
@@ -221,7 +224,10 @@ TEST_F(IPPorts, UdpSendsAndReceivesWithTheSendersAddress) {
     ASSERT_EQ(net::SendTo(sender, net::kLoopbackAddress, port, "ping", 4), 4);
     ASSERT_TRUE(WaitFor([&] { return Seen() == "ping"; }));
     EXPECT_EQ(p->lastSender.load(), net::kLoopbackAddress);
-    EXPECT_EQ(seen.port, 1);
+    {
+        std::lock_guard lock(seen.m);
+        EXPECT_EQ(seen.port, 1);
+    }
 
     DATAPACKET out = Packet("loop");
     EXPECT_EQ(tcpSocketsIPWrite(1, &out), 0);
@@ -240,7 +246,7 @@ TEST_F(IPPorts, UdpSendsAndReceivesWithTheSendersAddress) {
     EXPECT_EQ(p->txTotal.load(), 0u);
     ASSERT_TRUE(WaitFor([&] { return p->udpReceiveSocket.load() != 0; }));
     EXPECT_EQ(tcpSocketsIPWrite(1, &out), 0);
-    ASSERT_TRUE(WaitFor([&] { return Seen() == "pingloooploop" || Seen() == "pingloop" "loop"; }));
+    ASSERT_TRUE(WaitFor([&] { return Seen() == "pinglooploop"; })) << Seen();
 }
 
 TEST_F(IPPorts, HttpClientPortQueuesRequestsAndReadsTimelyReplies) {
@@ -343,9 +349,7 @@ TEST_F(IPPorts, TheTickRunsOnWhileAPeerStopsReading) {
 
 TEST_F(IPPorts, AMegabyteOfGarbageIsTakenInAndNothingBreaks) {
     int err = 0;
-    net::Socket probe = net::ListenTcp(net::kLoopbackAddress, 0, 1, &err);
-    uint16_t port = net::LocalPort(probe);
-    probe.Close();
+    uint16_t port = orvtest::FreeLoopbackPort(SOCK_STREAM);
     static std::atomic<long> received{0};
     received = 0;
     ONETCPIPPORT* p = Port(0, kTCPServerPort, "127.0.0.1", port);
