@@ -266,18 +266,19 @@ void FireTimers() {
     auto& st = State();
     if (st.inTimer) return;
     double now = Now();
-    for (std::size_t i = 0; i < st.timers.size(); ++i) {
-        if (st.timers[i].nextMs > now) continue;
-        int id = st.timers[i].id;
-        st.timers[i].nextMs += st.timers[i].intervalMs;
-        if (st.timers[i].nextMs <= now) st.timers[i].nextMs = now + st.timers[i].intervalMs;  // no catch-up bursts
-        auto fn = st.timers[i].fn;
+    std::vector<int> due;
+    for (const auto& t : st.timers)
+        if (t.nextMs <= now) due.push_back(t.id);
+    // A callback may add or remove timers: each due timer is looked up again before it runs.
+    for (int id : due) {
+        auto it = std::find_if(st.timers.begin(), st.timers.end(), [id](const detail::Timer& t) { return t.id == id; });
+        if (it == st.timers.end()) continue;
+        it->nextMs += it->intervalMs;
+        if (it->nextMs <= now) it->nextMs = now + it->intervalMs;  // no catch-up bursts
+        auto fn = it->fn;
         st.inTimer = true;
         fn();
         st.inTimer = false;
-        // The callback may have removed timers; find our place again.
-        auto it = std::find_if(st.timers.begin(), st.timers.end(), [id](const detail::Timer& t) { return t.id == id; });
-        i = it == st.timers.end() ? i : static_cast<std::size_t>(it - st.timers.begin());
     }
 }
 

@@ -354,11 +354,10 @@ short TrackControlPart(Control* c, TbPoint start, const ControlAction& action) {
     if (!part) return 0;
     TbPoint p = start;
     TbRect thumb0 = ThumbRect(c);
-    int32_t value0 = c->value;
     c->hilite = part;
     DrawControlNow(c);
-    bool first = true;
-    while (first || MouseButtonIsDown()) {
+    bool down = true;
+    while (down) {
         if (!WindowAlive(w)) return 0;
         p = w->ToLocal(MouseGlobal());
         if (part == kPartThumb) {
@@ -370,15 +369,13 @@ short TrackControlPart(Control* c, TbPoint start, const ControlAction& action) {
             int pos0 = vert ? thumb0.top - c->bounds.top - kScrollArrow : thumb0.left - c->bounds.left - kScrollArrow;
             long v = c->minimum + static_cast<long>(std::clamp(pos0 + moved, 0, span)) * (c->maximum - c->minimum) / span;
             if (c->maximum > c->minimum) SetControlValue32(c, static_cast<int32_t>(v));
-            (void)value0;
         } else if (action && ControlPartAt(c, p) == part) {
             action(c, part);
         }
-        first = false;
         if (!WindowAlive(w)) return 0;
         DrawControlNow(c);
         w->Present();
-        if (!MouseButtonIsDown()) break;
+        down = MouseButtonIsDown();
     }
     // The release ends the tracking; its mouse-up event is consumed here.
     FlushEvents(1u << kEvMouseUp);
