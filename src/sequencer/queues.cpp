@@ -30,7 +30,7 @@ CueRing KeyboardKeysOutputBuffer;
 std::atomic<uint64_t> gRefusals{0};
 int16_t TrackInsertMode = 0;
 bool gShowTimePending = false;
-FirstSelectedCueProc gFirstSelected = nullptr;
+std::atomic<FirstSelectedCueProc> gFirstSelected{nullptr};
 
 int Put(CueRing& q, const THE_SEQ_CUE* cue) {
     if (cue == nullptr)
@@ -49,8 +49,8 @@ int Put(CueRing& q, const THE_SEQ_CUE* cue) {
 bool Take(CueRing& q, THE_SEQ_CUE* out) { return DeQueue(&q.ring, out) != 0; }
 
 LISTNODE* FirstSelectedCue(TRACK_DEF* list) {
-    if (gFirstSelected != nullptr)
-        return gFirstSelected(list);
+    if (FirstSelectedCueProc proc = gFirstSelected.load())
+        return proc(list);
     for (LISTNODE* n = GetFirstNode(list->Cues); n != nullptr; n = GetNextNode(n))
         if ((NodeCue(n)->Flags & kCueSelected) != 0)
             return n;
@@ -257,7 +257,7 @@ int16_t GetTrackInsertMode() {
     return TrackInsertMode;
 }
 
-void SetFirstSelectedCueProc(FirstSelectedCueProc proc) { gFirstSelected = proc; }
+void SetFirstSelectedCueProc(FirstSelectedCueProc proc) { gFirstSelected.store(proc); }
 
 // ---------------------------------------------------------------------------------------------
 // Display requests and undo
