@@ -70,8 +70,15 @@ public:
         listOut_ = std::make_unique<RtMidiOut>(api_, name_ + " list");
     }
     ~RtMidiClient() override {
+        // Input ports are closed without the lock held: closing waits for a callback in
+        // progress, and that callback may be sending (which takes the lock).
+        std::map<int32_t, std::unique_ptr<RtMidiIn>> inputs;
+        {
+            std::lock_guard lock(m_);
+            inputs.swap(inputs_);
+        }
+        inputs.clear();  // no callback runs after this
         std::lock_guard lock(m_);
-        inputs_.clear();  // closes the ports, so no callback runs after this
         outputs_.clear();
     }
 
