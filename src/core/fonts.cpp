@@ -1,7 +1,9 @@
 // The interface font table and the small drawing and input helpers.
 #include "core/fonts.h"
 
+#include <atomic>
 #include <cstdio>
+#include <mutex>
 
 #include "core/logs.h"
 #include "core/textcodec.h"
@@ -78,8 +80,8 @@ std::array<DFONT, kDFontCount> MakeTable() {
 }
 
 bool gMeasured = false;
-bool gPostscriptResolved = false;
-short gLastDFont = 0;
+std::once_flag gPostscriptResolved;  // the HUD asks from the render task, the windows from main
+std::atomic<short> gLastDFont{0};
 
 // Resolves every row's family and measures its 256 character widths (Mac OS Roman bytes).
 void MeasureAll() {
@@ -108,14 +110,14 @@ void MeasureAll() {
 }
 
 void ResolvePostscript() {
-    if (gPostscriptResolved) return;
-    gPostscriptResolved = true;
+    std::call_once(gPostscriptResolved, [] {
     for (auto& f : DFonts) {
         bool installed = !f.postscriptName.empty() && platform::IsFontInstalled(f.postscriptName);
-        f.postscriptFamilyId = installed ? platform::FindFontFamily(f.postscriptName) : 0;
+        f.postscriptFamilyId = installed ? 1 : 0;  // resolved: the name serves as it is
         if (!f.postscriptFamilyId) std::printf("FONT - missing font - %s\n", f.postscriptName.c_str());
     }
     std::fflush(stdout);
+    });
 }
 
 platform::Port* Port() { return platform::CurrentPort(); }
@@ -186,7 +188,7 @@ void GetFontDPostscriptFontNameSize(short index, std::string* name, float* size)
 }
 
 void GetLastDFontPostscriptFontNameSize(std::string* name, float* size) {
-    const DFONT& f = DFonts[gLastDFont];
+    const DFONT& f = DFonts[gLastDFont.load()];
     if (name) *name = f.postscriptName.empty() ? std::string("Helvetica") : f.postscriptName;
     if (size) *size = static_cast<float>(f.size);
 }

@@ -1,6 +1,8 @@
 // The interface font table and the small drawing and input helpers.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "core/fonts.h"
 #include "platform/toolbox/toolbox.h"
 
@@ -91,6 +93,18 @@ TEST_F(FontsTest, MissingPostScriptFontsFallBackToHelvetica) {
     GetLastDFontPostscriptFontNameSize(&name, &size);
     EXPECT_EQ(name, "Futura-CondensedExtraBold");  // the last font keeps its own name
     EXPECT_EQ(size, 9.0f);
+}
+
+TEST(FontNamesAcrossThreads, RenderTaskAndMainThreadAskTogether) {
+    // The HUD asks for PostScript names on the render task while windows select fonts.
+    std::string a, b;
+    float sa = 0, sb = 0;
+    std::thread render([&] { GetFontDPostscriptFontNameSize(101, &a, &sa); });
+    GetFontDPostscriptFontNameSize(101, &b, &sb);
+    render.join();
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(sa, 9.0f);
+    EXPECT_EQ(sb, 9.0f);
 }
 
 TEST_F(FontsTest, ThemeStyles) {

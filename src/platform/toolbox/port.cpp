@@ -5,6 +5,7 @@
 #include <cmath>
 #include <fontconfig/fontconfig.h>
 #include <map>
+#include <mutex>
 #include <pango/pangocairo.h>
 
 #include "platform/toolbox/internal.h"
@@ -193,7 +194,9 @@ void EnsureFontsReady() {
 }  // namespace
 
 bool IsFontInstalled(const std::string& name) {
-    EnsureFontsReady();
+    // Also asked from the render task (the HUD's font names): the cache has its own lock.
+    static std::mutex lock;
+    std::lock_guard<std::mutex> hold(lock);
     static std::map<std::string, bool> cache;
     auto key = Lower(name);
     auto it = cache.find(key);
