@@ -1,0 +1,429 @@
+#include "platform/media/media.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/log.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <cstring>
+
+namespace orv::platform {
+namespace {
+
+struct FrameDeleter {
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+struct PacketDeleter {
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+struct CodecDeleter {
+    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct FormatDeleter {
+    void operator()(AVFormatContext* f) const { avformat_close_input(&f); }
+};
+using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
+using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
+using CodecPtr = std::unique_ptr<AVCodecContext, CodecDeleter>;
+using FormatPtr = std::unique_ptr<AVFormatContext, FormatDeleter>;
+
+std::string AvError(int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+// FFmpeg prints its own complaints about damaged input to standard error; the callers report
+// failures through their own logs, so only fatal library messages are let through.
+void QuietLibraryLogs() {
+    static const bool once = [] {
+        av_log_set_level(AV_LOG_FATAL);
+        return true;
+    }();
+    (void)once;
+}
+
+// Sample description codes are big-endian four-character codes; FFmpeg's tag tables hold them in
+// memory order.
+uint32_t ToAvTag(uint32_t code) {
+    return ((code >> 24) & 0xFF) | (((code >> 16) & 0xFF) << 8) | (((code >> 8) & 0xFF) << 16) | ((code & 0xFF) << 24);
+}
+
+AVCodecID CodecIdForTag(uint32_t code) {
+    const AVCodecTag* tables[] = {avformat_get_mov_video_tags(), avformat_get_riff_video_tags(), nullptr};
+    return av_codec_get_id(tables, ToAvTag(code));
+}
+
+CodecPtr OpenDecoder(const AVCodecParameters* par, int threads, std::string* error) {
+    const AVCodec* codec = avcodec_find_decoder(par->codec_id);
+    if (!codec) {
+        if (error) *error = "no decoder for this codec";
+        return nullptr;
+    }
+    CodecPtr ctx(avcodec_alloc_context3(codec));
+    if (!ctx) {
+        if (error) *error = "out of memory";
+        return nullptr;
+    }
+    if (avcodec_parameters_to_context(ctx.get(), par) < 0) {
+        if (error) *error = "bad codec parameters";
+        return nullptr;
+    }
+    ctx->thread_count = threads;
+    ctx->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    const int rc = avcodec_open2(ctx.get(), codec, nullptr);
+    if (rc < 0) {
+        if (error) *error = "cannot open decoder: " + AvError(rc);
+        return nullptr;
+    }
+    return ctx;
+}
+
+// Back to the track's first sample. (A seek to the smallest time the type can hold confuses the
+// movie demuxer; the first index entry's time is exact.)
+bool Rewind(AVFormatContext* f, int track) {
+    AVStream* st = f->streams[track];
+    int64_t ts = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
+    if (const AVIndexEntry* e = avformat_index_get_entry(st, 0)) ts = std::min(ts, e->timestamp);
+    return av_seek_frame(f, track, ts, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY) >= 0 ||
+           av_seek_frame(f, track, ts, AVSEEK_FLAG_BACKWARD) >= 0;
+}
+
+// Pictures larger than this are refused before any conversion (16384 is the largest texture a
+// context is asked to hold; anything wider is damaged or not meant for playback).
+constexpr int kMaxPictureSide = 16384;
+
+}  // namespace
+
+std::string FourCCText(uint32_t code) {
+    std::string s(4, ' ');
+    for (int i = 0; i < 4; ++i) {
+        const char c = static_cast<char>((code >> (24 - 8 * i)) & 0xFF);
+        s[static_cast<size_t>(i)] = (c >= 32 && c < 127) ? c : '?';
+    }
+    return s;
+}
+
+// ---- Decoded pictures --------------------------------------------------------------------------
+struct DecodedPicture::Impl {
+    FramePtr frame;
+    // The conversion context is kept between conversions of the same shape.
+    mutable SwsContext* sws = nullptr;
+    ~Impl() { sws_freeContext(sws); }
+};
+
+DecodedPicture::DecodedPicture() : impl(std::make_unique<Impl>()) {}
+DecodedPicture::~DecodedPicture() = default;
+DecodedPicture::DecodedPicture(DecodedPicture&&) noexcept = default;
+DecodedPicture& DecodedPicture::operator=(DecodedPicture&&) noexcept = default;
+bool DecodedPicture::valid() const { return impl && impl->frame && impl->frame->width > 0; }
+int DecodedPicture::width() const { return valid() ? impl->frame->width : 0; }
+int DecodedPicture::height() const { return valid() ? impl->frame->height : 0; }
+int64_t DecodedPicture::pts() const {
+    if (!valid()) return 0;
+    return impl->frame->best_effort_timestamp != AV_NOPTS_VALUE ? impl->frame->best_effort_timestamp : impl->frame->pts;
+}
+
+bool DecodedPicture::ConvertTo(PixelLayout layout, uint8_t* dest, int rowBytes, int width, int height) const {
+    if (!valid() || !dest || width <= 0 || height <= 0 || width > kMaxPictureSide || height > kMaxPictureSide) return false;
+    if (rowBytes < RowBytesFor(layout, width)) return false;
+    const AVFrame* f = impl->frame.get();
+    const AVPixelFormat out = layout == PixelLayout::UYVY422 ? AV_PIX_FMT_UYVY422 : AV_PIX_FMT_BGRA;
+    AVPixelFormat in = static_cast<AVPixelFormat>(f->format);
+    // The full-range JPEG formats are deprecated in swscale; name them by their layout and say
+    // the range instead.
+    bool fullRange = f->color_range == AVCOL_RANGE_JPEG;
+    switch (in) {
+        case AV_PIX_FMT_YUVJ420P: in = AV_PIX_FMT_YUV420P; fullRange = true; break;
+        case AV_PIX_FMT_YUVJ422P: in = AV_PIX_FMT_YUV422P; fullRange = true; break;
+        case AV_PIX_FMT_YUVJ444P: in = AV_PIX_FMT_YUV444P; fullRange = true; break;
+        default: break;
+    }
+    impl->sws = sws_getCachedContext(impl->sws, f->width, f->height, in, width, height, out, SWS_BILINEAR, nullptr,
+                                     nullptr, nullptr);
+    if (!impl->sws) return false;
+    const int* coeffs = sws_getCoefficients(f->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_ITU601);
+    // YUV to YUV keeps the video range; YUV to RGB expands it.
+    sws_setColorspaceDetails(impl->sws, coeffs, fullRange ? 1 : 0, coeffs, layout == PixelLayout::UYVY422 ? 0 : 1, 0,
+                             1 << 16, 1 << 16);
+    uint8_t* planes[4] = {dest, nullptr, nullptr, nullptr};
+    int strides[4] = {rowBytes, 0, 0, 0};
+    return sws_scale(impl->sws, f->data, f->linesize, 0, f->height, planes, strides) == height;
+}
+
+// ---- Decoder of caller-read samples ------------------------------------------------------------
+struct VideoDecoder::Impl {
+    CodecPtr ctx;
+    PacketPtr packet{av_packet_alloc()};
+};
+
+VideoDecoder::VideoDecoder() : impl_(std::make_unique<Impl>()) {}
+VideoDecoder::~VideoDecoder() = default;
+
+std::unique_ptr<VideoDecoder> VideoDecoder::Create(uint32_t codecTag, const std::vector<uint8_t>& setup, int width,
+                                                   int height, int threads, std::string* error) {
+    QuietLibraryLogs();
+    const AVCodecID id = CodecIdForTag(codecTag);
+    if (id == AV_CODEC_ID_NONE) {
+        if (error) *error = "unknown codec '" + FourCCText(codecTag) + "'";
+        return nullptr;
+    }
+    if (width <= 0 || height <= 0 || width > kMaxPictureSide || height > kMaxPictureSide) {
+        if (error) *error = "unsupported frame size " + std::to_string(width) + "x" + std::to_string(height);
+        return nullptr;
+    }
+    AVCodecParameters* par = avcodec_parameters_alloc();
+    if (!par) return nullptr;
+    par->codec_type = AVMEDIA_TYPE_VIDEO;
+    par->codec_id = id;
+    par->codec_tag = ToAvTag(codecTag);
+    par->width = width;
+    par->height = height;
+    if (!setup.empty()) {
+        par->extradata = static_cast<uint8_t*>(av_mallocz(setup.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+        if (par->extradata) {
+            std::memcpy(par->extradata, setup.data(), setup.size());
+            par->extradata_size = static_cast<int>(setup.size());
+        }
+    }
+    std::unique_ptr<VideoDecoder> d(new VideoDecoder());
+    d->impl_->ctx = OpenDecoder(par, threads, error);
+    avcodec_parameters_free(&par);
+    if (!d->impl_->ctx || !d->impl_->packet) return nullptr;
+    return d;
+}
+
+bool VideoDecoder::Send(const uint8_t* data, size_t size, int64_t pts) {
+    if (!data || size == 0 || size > 0x7FFFFFFF) return false;
+    AVPacket* p = impl_->packet.get();
+    if (av_new_packet(p, static_cast<int>(size)) < 0) return false;
+    std::memcpy(p->data, data, size);
+    p->pts = pts;
+    p->dts = AV_NOPTS_VALUE;
+    p->flags = 0;
+    int rc = avcodec_send_packet(impl_->ctx.get(), p);
+    av_packet_unref(p);
+    return rc >= 0 || rc == AVERROR(EAGAIN);
+}
+
+bool VideoDecoder::SendEnd() { return avcodec_send_packet(impl_->ctx.get(), nullptr) >= 0; }
+
+bool VideoDecoder::Receive(DecodedPicture* picture) {
+    FramePtr f(av_frame_alloc());
+    if (!f) return false;
+    if (avcodec_receive_frame(impl_->ctx.get(), f.get()) < 0) return false;
+    if (f->width > kMaxPictureSide || f->height > kMaxPictureSide) return false;
+    if (picture) picture->impl->frame = std::move(f);
+    return true;
+}
+
+void VideoDecoder::Flush() { avcodec_flush_buffers(impl_->ctx.get()); }
+
+// ---- Movie files -------------------------------------------------------------------------------
+struct MediaFile::Impl {
+    std::string path;
+    FormatPtr fmt;
+    std::vector<MediaTrackInfo> tracks;
+    // Decoding state of one video track.
+    int decodeTrack = -1;
+    int decodeThreads = -1;
+    CodecPtr ctx;
+    FramePtr held;         // last picture received and not yet given out
+    int64_t lastPts = AV_NOPTS_VALUE;  // presentation time of the last picture given out
+    bool atEnd = false;
+};
+
+MediaFile::MediaFile() : impl_(std::make_unique<Impl>()) {}
+MediaFile::~MediaFile() = default;
+const std::vector<MediaTrackInfo>& MediaFile::tracks() const { return impl_->tracks; }
+const std::string& MediaFile::path() const { return impl_->path; }
+
+std::unique_ptr<MediaFile> MediaFile::Open(const std::string& path, std::string* error) {
+    QuietLibraryLogs();
+    AVFormatContext* raw = nullptr;
+    // Only local files: no protocol prefix may turn a library name into a network address.
+    const std::string url = "file:" + path;
+    AVDictionary* opts = nullptr;
+    av_dict_set(&opts, "protocol_whitelist", "file", 0);
+    const int rc = avformat_open_input(&raw, url.c_str(), nullptr, &opts);
+    av_dict_free(&opts);
+    if (rc < 0) {
+        if (error) *error = "cannot open movie: " + AvError(rc);
+        return nullptr;
+    }
+    std::unique_ptr<MediaFile> m(new MediaFile());
+    m->impl_->fmt.reset(raw);
+    m->impl_->path = path;
+    if (avformat_find_stream_info(raw, nullptr) < 0) {
+        if (error) *error = "cannot read the movie's tracks";
+        return nullptr;
+    }
+    for (unsigned i = 0; i < raw->nb_streams; ++i) {
+        const AVStream* st = raw->streams[i];
+        const AVCodecParameters* par = st->codecpar;
+        MediaTrackInfo t;
+        t.index = static_cast<int>(i);
+        t.codecTag = ToAvTag(par->codec_tag);  // the same swap turns it back into a big-endian code
+        t.timeBaseNum = st->time_base.num;
+        t.timeBaseDen = st->time_base.den;
+        t.duration = st->duration != AV_NOPTS_VALUE ? st->duration : 0;
+        t.sampleCount = st->nb_frames;
+        const AVDictionaryEntry* tc = av_dict_get(st->metadata, "timecode", nullptr, 0);
+        switch (par->codec_type) {
+            case AVMEDIA_TYPE_VIDEO:
+                t.kind = MediaTrackKind::Video;
+                t.width = par->width;
+                t.height = par->height;
+                if (const AVCodec* c = avcodec_find_decoder(par->codec_id)) {
+                    t.codecName = c->name;
+                    t.canDecode = true;
+                }
+                break;
+            case AVMEDIA_TYPE_AUDIO: t.kind = MediaTrackKind::Audio; break;
+            case AVMEDIA_TYPE_DATA:
+                t.kind = par->codec_tag == ToAvTag(FourCC("tmcd")) || tc ? MediaTrackKind::Timecode : MediaTrackKind::Data;
+                break;
+            default: t.kind = MediaTrackKind::Other; break;
+        }
+        if (tc && tc->value) t.timecode = tc->value;
+        m->impl_->tracks.push_back(t);
+    }
+    return m;
+}
+
+bool MediaFile::ScanPresentationTimes(int track, size_t max, std::vector<int64_t>* times) {
+    if (!times || track < 0 || track >= static_cast<int>(impl_->tracks.size())) return false;
+    times->clear();
+    AVFormatContext* f = impl_->fmt.get();
+    Rewind(f, track);
+    PacketPtr p(av_packet_alloc());
+    if (!p) return false;
+    // Reordered codecs store samples in decode order; reading a little past `max` and sorting
+    // keeps the first `max` presentation times right.
+    const size_t limit = max > SIZE_MAX - 64 ? max : max + 64;
+    while (times->size() < limit && av_read_frame(f, p.get()) >= 0) {
+        if (p->stream_index == track) {
+            const int64_t t = p->pts != AV_NOPTS_VALUE ? p->pts : p->dts;
+            if (t != AV_NOPTS_VALUE) times->push_back(t);
+        }
+        av_packet_unref(p.get());
+    }
+    std::sort(times->begin(), times->end());
+    if (times->size() > max) times->resize(max);
+    impl_->decodeTrack = -1;  // the read position moved: the next decode seeks
+    return true;
+}
+
+bool MediaFile::FirstSample(int track, int64_t* pts, int64_t* duration) {
+    if (track < 0 || track >= static_cast<int>(impl_->tracks.size())) return false;
+    AVFormatContext* f = impl_->fmt.get();
+    Rewind(f, track);
+    PacketPtr p(av_packet_alloc());
+    if (!p) return false;
+    // The earliest presentation time among the first few samples (reordered codecs store a later
+    // frame first); its duration is the sample's own.
+    bool found = false;
+    int64_t best = 0, bestDuration = 0;
+    int seen = 0;
+    while (seen < 16 && av_read_frame(f, p.get()) >= 0) {
+        if (p->stream_index == track) {
+            const int64_t t = p->pts != AV_NOPTS_VALUE ? p->pts : p->dts;
+            if (t != AV_NOPTS_VALUE && (!found || t < best)) {
+                best = t;
+                bestDuration = p->duration;
+                found = true;
+            }
+            ++seen;
+        }
+        av_packet_unref(p.get());
+    }
+    impl_->decodeTrack = -1;
+    if (!found) return false;
+    if (pts) *pts = best;
+    if (duration) *duration = bestDuration;
+    return true;
+}
+
+bool MediaFile::DecodeFrameAt(int track, int64_t pts, DecodedPicture* picture, int threads) {
+    Impl& s = *impl_;
+    if (!picture || track < 0 || track >= static_cast<int>(s.tracks.size())) return false;
+    if (s.tracks[static_cast<size_t>(track)].kind != MediaTrackKind::Video) return false;
+    AVFormatContext* f = s.fmt.get();
+    AVStream* st = f->streams[track];
+    if (st->codecpar->width > kMaxPictureSide || st->codecpar->height > kMaxPictureSide) return false;
+    if (s.decodeTrack != track || s.decodeThreads != threads || !s.ctx) {
+        s.ctx = OpenDecoder(st->codecpar, threads, nullptr);
+        if (!s.ctx) return false;
+        s.decodeThreads = threads;
+        s.decodeTrack = -1;
+    }
+    // Reading on is enough when the wanted frame lies ahead of the last one given out and not
+    // too far; otherwise seek to the sync sample at or before it.
+    const bool readOn = s.decodeTrack == track && s.lastPts != AV_NOPTS_VALUE && pts > s.lastPts && !s.atEnd;
+    if (!readOn) {
+        if (av_seek_frame(f, track, pts, AVSEEK_FLAG_BACKWARD) < 0 && !Rewind(f, track)) return false;
+        avcodec_flush_buffers(s.ctx.get());
+        s.held.reset();
+        s.atEnd = false;
+        s.decodeTrack = track;
+    }
+    s.lastPts = AV_NOPTS_VALUE;
+    PacketPtr p(av_packet_alloc());
+    FramePtr best;  // the latest picture at or before the wanted time
+    bool sentEnd = false;
+    auto take = [&](FramePtr fr) -> bool {  // true when the search is over
+        const int64_t t = fr->best_effort_timestamp != AV_NOPTS_VALUE ? fr->best_effort_timestamp : fr->pts;
+        if (t <= pts || !best) {
+            // A first picture after the wanted time still stands in when nothing came before it.
+            const bool after = t > pts;
+            best = std::move(fr);
+            return t == pts || after;
+        }
+        s.held = std::move(fr);  // belongs to a later request
+        return true;
+    };
+    if (s.held) {
+        if (take(std::move(s.held))) goto done;
+    }
+    for (;;) {
+        FramePtr fr(av_frame_alloc());
+        if (!fr) return false;
+        const int rc = avcodec_receive_frame(s.ctx.get(), fr.get());
+        if (rc >= 0) {
+            if (take(std::move(fr))) break;
+            continue;
+        }
+        if (rc == AVERROR_EOF) {
+            s.atEnd = true;
+            break;
+        }
+        if (sentEnd) break;
+        // The decoder wants more input.
+        bool sent = false;
+        while (!sent) {
+            const int r = av_read_frame(f, p.get());
+            if (r < 0) {
+                avcodec_send_packet(s.ctx.get(), nullptr);
+                sentEnd = true;
+                sent = true;
+                break;
+            }
+            if (p->stream_index == track) {
+                avcodec_send_packet(s.ctx.get(), p.get());  // a damaged sample only loses that frame
+                sent = true;
+            }
+            av_packet_unref(p.get());
+        }
+    }
+done:
+    if (!best) return false;
+    s.lastPts = best->best_effort_timestamp != AV_NOPTS_VALUE ? best->best_effort_timestamp : best->pts;
+    picture->impl->frame = std::move(best);
+    return true;
+}
+
+}  // namespace orv::platform
