@@ -55,6 +55,31 @@ TEST_F(ToolboxTest, PortDrawsExactPixels) {
     for (const auto& pr : probes) EXPECT_EQ(p.PixelAt(pr.h, pr.v), pr.rgb) << pr.h << "," << pr.v;
 }
 
+TEST_F(ToolboxTest, PatternsAndOffscreenCopies) {
+    Port p(20, 20);
+    p.SetForeColour(0x000000);
+    p.SetBackColour(0xFFFFFF);
+    p.SetPenPattern(PenPattern::kGray);
+    p.PaintRect(MakeRect(0, 0, 4, 4));
+    EXPECT_EQ(p.PixelAt(0, 0), 0x000000u);  // a checkerboard
+    EXPECT_EQ(p.PixelAt(1, 0), 0xFFFFFFu);
+    EXPECT_EQ(p.PixelAt(1, 1), 0x000000u);
+    p.SetPenPattern(PenPattern::kBlack);
+    // An offscreen surface copied into a port, scaled to twice its size.
+    Port off(4, 4);
+    off.FillRect(MakeRect(0, 0, 2, 4), 0xFF0000);
+    off.FillRect(MakeRect(2, 0, 4, 4), 0x0000FF);
+    p.CopyFrom(off, off.Bounds(), MakeRect(10, 10, 18, 18));
+    EXPECT_EQ(p.PixelAt(10, 10), 0xFF0000u);
+    EXPECT_EQ(p.PixelAt(13, 17), 0xFF0000u);
+    EXPECT_EQ(p.PixelAt(14, 10), 0x0000FFu);
+    EXPECT_EQ(p.PixelAt(18, 18), 0xFFFFFFu);
+    // Growing keeps the pixels; the new area is white.
+    p.Resize(30, 30);
+    EXPECT_EQ(p.PixelAt(14, 10), 0x0000FFu);
+    EXPECT_EQ(p.PixelAt(25, 25), 0xFFFFFFu);
+}
+
 TEST_F(ToolboxTest, TextModes) {
     Port p(120, 60);
     p.FillRect(p.Bounds(), 0x00FF00);
