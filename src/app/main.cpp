@@ -8,6 +8,7 @@
 #include "app/command_line.h"
 #include "core/folders.h"
 #include "devices/framework/framework_startup.h"
+#include "control/dmx_input_device.h"
 #include "devices/framework/net/transports.h"
 #include "library/library_seams.h"
 #include "platform/toolbox/toolbox.h"
@@ -49,6 +50,7 @@ void RegisterSubsystems() {
     orv::RegisterSequencer();
     orv::RegisterLibraryAndPresets();
     orv::RegisterRemote();
+    orv::RegisterControlInputs();
     // The save-before-closing question for the show.
     orv::SequencerDialogSeam dialogs{};
     dialogs.ShutDownDialogue = &orv::ShutDownDialogueItem;

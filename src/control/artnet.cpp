@@ -56,6 +56,7 @@ struct ArtNetRemote {
     ArtNetNode node{transport, clock};
     net::WakeEvent wake;
     std::thread task;
+    bool boundToOneAddress = false;  // hears no broadcasts, not even its own polls
     std::atomic<bool> running{false};
 };
 
@@ -153,6 +154,9 @@ int32_t ArtNetStartupRemotePorts(unsigned char) {
         return 0;
     }
     r->node.Open();
+    r->boundToOneAddress = net::ApplyNetworkPolicy(bind, net::AddressUse::Bind) != net::kAnyAddress;
+    // A node announces itself once when it comes up, so controllers list it before their next poll.
+    if (r->boundToOneAddress) r->node.AnswerOwnPoll();
     r->running.store(true);
     r->task = std::thread(ReceiveARTNETTask, r);
     std::string local = net::DottedIPv4(c.localAddress);
@@ -240,6 +244,14 @@ bool ArtNetPollDevices() {
     if (!n) return false;
     if (!n->PollDevices()) return false;
     ControlPixelMap().SetArtnetSendError(n->LastSendResult());
+    // Bound to one address, the node does not hear its own broadcast poll: answer it here, as
+    // it would be answered on a socket bound to all interfaces.
+    bool own = false;
+    {
+        std::lock_guard lock(gLock);
+        own = TheArtNetRemote && TheArtNetRemote->boundToOneAddress;
+    }
+    if (own) n->AnswerOwnPoll();
     return true;
 }
 

@@ -303,6 +303,20 @@ int16_t ArtNetNode::SendPollReply(bool unicast, const InetAddress& sender) {
     return static_cast<int16_t>(SendPacket(unicast ? sender.host : c.broadcastAddress, packet, sizeof packet));
 }
 
+int16_t ArtNetNode::AnswerOwnPoll() {
+    ArtNetNodeConfig c = Config();
+    if (!IsOpen() || c.localAddress == 0) return -1;
+    uint8_t packet[kArtPollReplySize];
+    BuildArtPollReply(packet, c.localAddress, c.oem, c.shortName.c_str(), c.longName.c_str());
+    int16_t result = static_cast<int16_t>(SendPacket(c.broadcastAddress, packet, sizeof packet));
+    InetAddress self;
+    self.type = 2;
+    self.port = kArtNetPort;
+    self.host = c.localAddress;
+    HandleDatagram(packet, sizeof packet, self);
+    return result;
+}
+
 ARTNET_POLL_RESULTS ArtNetNode::LastPollResults() const {
     std::lock_guard lock(lock_);
     return *lastPoll_;

@@ -176,6 +176,9 @@ public:
     void SetPollNow();
     int16_t SendPoll();
     int16_t SendPollReply(bool unicast, const InetAddress& sender);
+    // Broadcasts this node's reply and lists it as if it had come back: what hearing our own
+    // broadcast poll does, for a socket bound to one address (which hears no broadcasts).
+    int16_t AnswerOwnPoll();
     ARTNET_POLL_RESULTS LastPollResults() const;
     bool IsThisMachine(const uint8_t* address) const;
 

@@ -134,6 +134,7 @@ std::vector<uint8_t> Reply(uint32_t ip, uint16_t oem, uint8_t style, std::array<
 
 TEST_F(ArtNetModuleTest, PolledNodesAreDescribed) {
     StartNode();
+    ArtNetSendPoll();  // a fresh poll: the node's own start-up announcement leaves the list
     ArtNetNode* node = GetArtNetNode();
     InetAddress from;
     auto feed = [&](const std::vector<uint8_t>& r) { node->HandleDatagram(r.data(), r.size(), from); };
