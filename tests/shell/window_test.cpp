@@ -77,6 +77,29 @@ TEST_F(WindowTest, OpensAtSavedPositionAndDrawsItsPanes) {
     WDCloseWDWindow(&wd);
 }
 
+TEST_F(WindowTest, PositionSavedAtShutDownIsRestoredNextTime) {
+    WINDOWDEF wd = Def(kWDFromTemplate | kWDVisibleByDefault | kWDMinMaxValid, 8);
+    wd.minSize[0] = 100;
+    wd.minSize[1] = 100;
+    wd.maxSize[0] = 900;
+    wd.maxSize[1] = 900;
+    WDOpenWindow(&wd);
+    WDMoveWindow(&wd, 333, 244);
+    WDSizeWindow(&wd, 420, 310);
+    WDSendShutDownMessages();
+    WDDisposeWindow(&wd);
+    SavePreferencesFile(20, false);
+    ResetPreferencesStore();  // as a restart would
+    LoadPreferencesFile(20);
+    WINDOWDEF again = Def(kWDFromTemplate | kWDMinMaxValid, 8);
+    again.minSize[0] = 100;
+    again.minSize[1] = 100;
+    WDOpenWindow(&again);
+    EXPECT_EQ(again.dialog->GlobalBounds(), platform::MakeRect(333, 244, 753, 554));
+    EXPECT_TRUE(again.dialog->Visible());  // it was open and shown
+    WDDisposeWindow(&again);
+}
+
 TEST_F(WindowTest, OpenCloseAndReshowMessages) {
     struct Case {
         const char* name;
