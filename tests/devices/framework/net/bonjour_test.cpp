@@ -2,9 +2,11 @@
 
 #include "core/logs.h"
 #include "devices/framework/identity.h"
+#include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -160,4 +162,28 @@ TEST_F(Bonjour, AdvertisingErrorsWithdrawTheServiceAndSaySo) {
     BonjourIdle();
     BonjourOutOff(&s);  // not one of the module's records: nothing happens
     AdvertisingCallback(nullptr, 0);
+}
+
+// With discovery allowed but no daemon to reach (the message bus address points nowhere, so
+// nothing can be announced anywhere), announcing and browsing fail and say so once.
+TEST_F(Bonjour, WithoutADaemonDiscoveryIsNotAvailableAndSaysSoOnce) {
+    orvtest::TempDir dir;
+    const char* oldBus = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
+    std::string saved = oldBus ? oldBus : "";
+    ::setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + (dir.path() / "no-bus").string()).c_str(), 1);
+    ::setenv("ORVANETZ_MDNS_IN_NAMESPACE", "1", 1);
+    platform::discovery::SetDiscoveryEnabled(true);
+    int before = LogLinesContaining("not available");
+    EXPECT_EQ(BonjourOutOnPort("_http._tcp.", 8080), nullptr);
+    EXPECT_EQ(BonjourOutOnPort("_rfb._tcp.", 55900), nullptr);
+    BONJOUR_BROWSER b;
+    EXPECT_FALSE(BonjourServiceBrowserOpen(&b, "_http._tcp.", ""));
+    EXPECT_EQ(LogLinesContaining("not available"), before + 1);
+    platform::discovery::SetDiscoveryEnabled(false);
+    ::unsetenv("ORVANETZ_MDNS_IN_NAMESPACE");
+    if (oldBus) {
+        ::setenv("DBUS_SYSTEM_BUS_ADDRESS", saved.c_str(), 1);
+    } else {
+        ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+    }
 }
