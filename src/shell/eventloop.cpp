@@ -197,8 +197,14 @@ bool DispatchApplicationEvent(EventRecord* e) {
         case keyUp:
         case autoKey:
             if (e->what == keyDown && (e->modifiers & cmdKey)) {
-                long cmd = platform::MenuKeyCommand(static_cast<char>(e->message & 0xFF));
+                char key = static_cast<char>(e->message & 0xFF);
+                long cmd = platform::MenuKeyCommand(key);
                 if (cmd && mainApplicationMenuHandleCallback) return mainApplicationMenuHandleCallback(cmd) != 0;
+                // Command-Q of the application menu, when no menu of the program claims the key.
+                if (!cmd && (key == 'q' || key == 'Q')) {
+                    if (gEventLoopServices->ShutDownApplication("no  ")) CarbonEventTellAppToQuit();
+                    return true;
+                }
             }
             if (KeyChecking(2)) DoKeyPress(e);
             return false;

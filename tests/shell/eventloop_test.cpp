@@ -140,6 +140,26 @@ TEST_F(EventLoopTest, KeysReachHooksAndTheFocusedPane) {
     WDDisposeWindow(&wd);
 }
 
+uint8_t gMenuCommand = 0;
+long gLastCommand = 0;
+uint8_t HandleMenu(long cmd) {
+    gLastCommand = cmd;
+    return gMenuCommand;
+}
+
+TEST_F(EventLoopTest, CommandKeysGoToMenusAndCommandQQuits) {
+    platform::InsertMenuIntoBar(platform::Menu{129, "Edit", true, {{"Undo", 'Z'}, {"Copy", 'C'}}});
+    InstallMainApplicationMenuHandleCallback(HandleMenu);
+    ScriptKey(100, 'c', cmdKey);
+    ScriptKey(200, 'q', cmdKey);
+    double start = ScriptNowMs();
+    EventLoop(5.0);
+    EXPECT_EQ(gLastCommand, 129L * 65536 + 2);
+    EXPECT_LT(ScriptNowMs() - start, 1000);  // the loop ended at Command-Q
+    InstallMainApplicationMenuHandleCallback(nullptr);
+    platform::ClearMenuBar();
+}
+
 TEST_F(EventLoopTest, CheckAbortTakesOnlyKeys) {
     EXPECT_EQ(CheckAbort(0), 0);
     EventRecord click;
