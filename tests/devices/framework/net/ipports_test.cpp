@@ -236,6 +236,19 @@ TEST_F(IPPorts, UdpSendsAndReceivesWithTheSendersAddress) {
     // A UDP write is not counted as written by the port layer (the port has its own light).
     EXPECT_EQ(tcpIPWrite(1, &out), 0);
 
+    // A broadcast port: with loopback only it reaches the loopback broadcast address, which
+    // the port's own receiver hears (never sent anywhere else).
+    if (net::LoopbackOnly()) {
+        setSocketsTCPIPPortParameter(1, "255.255.255.255", "", port, 1, kUDPPort);
+        DATAPACKET b = Packet("bc");
+        EXPECT_EQ(tcpSocketsIPWrite(1, &b), 0);
+        ASSERT_TRUE(WaitFor([&] { return Seen() == "pingloopbc"; })) << Seen();
+        {
+            std::lock_guard lock(seen.m);
+            seen.bytes = "pingloop";
+        }
+    }
+
     // A host name is no address for a UDP port.
     setSocketsTCPIPPortParameter(1, "projector.local", "", port, 1, kUDPPort);
     EXPECT_EQ(tcpSocketsIPWrite(1, &out), -999);
