@@ -91,6 +91,9 @@ struct ToolboxState {
 };
 
 ToolboxState& State();
+// Key events carry Mac OS Roman bytes: the character of a byte, and the byte of a character (0 none).
+char32_t MacRomanHigh(uint8_t byte);
+uint8_t UnicodeToMacRomanByte(char32_t cp);
 Resources& Res();
 // Draws a picture resource's commands scaled into dst on a Cairo context.
 void RenderPicture(cairo_t* cr, const PictureResource& p, const TbRect& dst);

@@ -215,6 +215,21 @@ private:
                 detail::DeliverInput(s);
                 return;
             }
+            case SDL_TEXTINPUT: {
+                // Characters beyond ASCII arrive as text; ASCII keys came as key events already.
+                const auto* t = reinterpret_cast<const unsigned char*>(ev.text.text);
+                char32_t cp = 0;
+                if ((t[0] & 0xE0) == 0xC0 && t[1]) cp = ((t[0] & 0x1Fu) << 6) | (t[1] & 0x3Fu);
+                else if ((t[0] & 0xF0) == 0xE0 && t[1] && t[2]) cp = ((t[0] & 0x0Fu) << 12) | ((t[1] & 0x3Fu) << 6) | (t[2] & 0x3Fu);
+                uint8_t b = cp ? detail::UnicodeToMacRomanByte(cp) : 0;
+                if (b < 128) return;
+                s.ch = b;
+                s.kind = ScriptStep::kKeyDown;
+                detail::DeliverInput(s);
+                s.kind = ScriptStep::kKeyUp;
+                detail::DeliverInput(s);
+                return;
+            }
             case SDL_WINDOWEVENT: {
                 Window* w = Owner(ev.window.windowID);
                 if (!w) return;

@@ -266,8 +266,9 @@ TEST_F(ToolboxTest, ModalDialogKeysClicksAndTyping) {
     ScriptKey(10, 'x');
     ScriptKey(40, 'y');
     ScriptKey(70, kChBackspace);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(RunModalDialog(d, nullptr), 3);
-    EXPECT_EQ(GetItemText(d, 3), "x");
+    ScriptKey(100, 0x8E);  // Mac OS Roman e-acute, stored as UTF-8
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(RunModalDialog(d, nullptr), 3);
+    EXPECT_EQ(GetItemText(d, 3), "x\xC3\xA9");
 }
 
 TEST_F(ToolboxTest, MenuBarAndPopUpTracking) {
