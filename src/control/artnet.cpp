@@ -76,7 +76,14 @@ uint32_t AddressSetting(const char* key, uint32_t fallback) {
 // receive buffer, and the engine's work per datagram is a check and one copy.
 void ReceiveARTNETTask(ArtNetRemote* r) {
     std::vector<uint8_t> buffer(65536);
+    uint32_t lastAnnounce = r->clock.Ticks();
     while (r->running.load()) {
+        // Bound to one address, the node hears neither its own polls nor anyone else's: it
+        // announces itself at the poll interval instead, so controllers keep it on their lists.
+        if (r->boundToOneAddress && r->clock.Ticks() - lastAnnounce > kPollIntervalTicks) {
+            lastAnnounce = r->clock.Ticks();
+            r->node.AnswerOwnPoll();
+        }
         int w = net::WaitReadable(r->transport.socket.fd(), 500, &r->wake);
         if (w < 0) break;
         if (w == 0) {
@@ -154,7 +161,7 @@ int32_t ArtNetStartupRemotePorts(unsigned char) {
         return 0;
     }
     r->node.Open();
-    r->boundToOneAddress = net::ApplyNetworkPolicy(bind, net::AddressUse::Bind) != net::kAnyAddress;
+    r->boundToOneAddress = net::ApplyNetworkPolicy(bind, net::AddressUse::Bind) != net::kAnyAddress;  // before the task
     // A node announces itself once when it comes up, so controllers list it before their next poll.
     if (r->boundToOneAddress) r->node.AnswerOwnPoll();
     r->running.store(true);
@@ -244,14 +251,6 @@ bool ArtNetPollDevices() {
     if (!n) return false;
     if (!n->PollDevices()) return false;
     ControlPixelMap().SetArtnetSendError(n->LastSendResult());
-    // Bound to one address, the node does not hear its own broadcast poll: answer it here, as
-    // it would be answered on a socket bound to all interfaces.
-    bool own = false;
-    {
-        std::lock_guard lock(gLock);
-        own = TheArtNetRemote && TheArtNetRemote->boundToOneAddress;
-    }
-    if (own) n->AnswerOwnPoll();
     return true;
 }
 

@@ -324,6 +324,9 @@ short DMXMessages(short message, const DEVICE_MESSAGE_ARGS* args) {
         if (GetArtNetEnabled()) ArtNetStartupRemotePorts();
         return 0;
     case 2:
+        SaveDMXInputSettings();
+        ShutdownArtNet();  // the receive task ends with the device that started the node
+        return 0;
     case 5:
         SaveDMXInputSettings();
         return 0;
