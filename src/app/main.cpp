@@ -10,6 +10,8 @@
 #include "devices/framework/framework_startup.h"
 #include "control/dmx_input_device.h"
 #include "devices/framework/net/transports.h"
+#include "engine/register.h"
+#include "outputs/stages.h"
 #include "library/library_seams.h"
 #include "platform/toolbox/toolbox.h"
 #include "remote/remote.h"
@@ -47,6 +49,8 @@ void RegisterSubsystems() {
     StartWindowToolkit();
     orv::RegisterDeviceFrameworkWithShell();
     orv::InstallPortTransports();
+    orv::RegisterRenderEngine();
+    orv::RegisterOutputsWithEngine();
     orv::RegisterSequencer();
     orv::RegisterLibraryAndPresets();
     orv::RegisterRemote();
