@@ -30,6 +30,7 @@ std::string TypeText(uint32_t t) {
 // frames per second has 5.2 million samples: 21 MB of sizes), and a damaged size field must not
 // make us allocate gigabytes.
 constexpr uint64_t kMaxTableAtom = 64ull * 1024 * 1024;
+constexpr uint32_t kMaxMovieSamples = 24u * 3600u * 120u;
 
 // A child atom of `parent` by type (the first, or with `last` the last one).
 bool FindChild(const MOVIE_FILE_SOURCE& f, const MOVIE_ATOM& parent, uint32_t type, MOVIE_ATOM* out, std::string* why,
@@ -415,6 +416,12 @@ bool LoadMovieSampleTables(const MOVIE_FILE_SOURCE& f, MOVIE_SAMPLE_TABLES* t, s
         for (size_t i = 0; i < n; ++i) t->syncSamples[i] = GetBE32(&d[h + 8 + 4 * i]);
     }
     why->clear();
+    // A common sample size lets a few bytes claim billions of samples; no movie we play has more
+    // than a day of frames at 120 per second.
+    if (t->sampleCount > kMaxMovieSamples) {
+        *why = "too many samples";
+        return false;
+    }
     if (t->sampleToChunk.empty() || t->chunkOffsets.empty() || t->sampleCount == 0) {
         *why = t->sampleCount == 0 ? "the video track has no samples" : "missing sample-to-chunk or chunk offset table";
         return false;
@@ -453,7 +460,9 @@ bool GetMovieSampleOffset(const MOVIE_SAMPLE_TABLES& t, uint32_t sample, uint64_
                 const uint64_t chunk = e.firstChunk - 1 + q;
                 if (chunk >= chunks) return false;
                 result = t.chunkOffsets[static_cast<size_t>(chunk)];
-                for (uint64_t k = sample - r; k < sample; ++k) result += GetMovieSampleSize(t, static_cast<uint32_t>(k));
+                if (t.commonSampleSize) result += r * t.commonSampleSize;
+                else
+                    for (uint64_t k = sample - r; k < sample; ++k) result += GetMovieSampleSize(t, static_cast<uint32_t>(k));
                 found = true;
             }
             first += span;

@@ -1,0 +1,380 @@
+#include "engine/movie_open.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+#include "core/logs.h"
+#include "engine/movie_direct_reader.h"
+#include "engine/parameters.h"
+
+namespace orv {
+namespace {
+
+using platform::FourCC;
+using platform::MediaTrackKind;
+
+std::array<IMAGE_BUFFER, kMaxLayers> theImageBuffers;
+// Frame-time tables of the layers, made on the first scan of a layer and kept.
+std::array<std::unique_ptr<int64_t[]>, kMaxLayers> theFrameTimes;
+std::array<std::unique_ptr<ORV_MOVIE>, kMaxLayers> theMovies;
+
+bool NoFile(int16_t, int16_t, std::string*, std::string*) { return false; }
+bool NoOverride(ONEGLMOVIE*, int16_t, int16_t) { return false; }
+int32_t NoYUV() { return 0; }
+int32_t NoDirect() { return 0; }
+
+EngineMovieSourceSeam DefaultSource() { return {NoFile, NoOverride, NoYUV, NoDirect}; }
+EngineMovieSourceSeam gSource = DefaultSource();
+bool gSourceReported = false;
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+void MovieLog(const std::string& text, const std::string& detail) {
+    printToLog(kLogWrite, kLogStartup, 0, 0, "%s%s", text.c_str(), detail.c_str());
+}
+
+}  // namespace
+
+// ---- Seam --------------------------------------------------------------------------------------
+void RegisterEngineMovieSource(const EngineMovieSourceSeam& seam) {
+    const EngineMovieSourceSeam d = DefaultSource();
+    gSource.FindLibraryFile = seam.FindLibraryFile ? seam.FindLibraryFile : d.FindLibraryFile;
+    gSource.CheckForOverrideTimecode = seam.CheckForOverrideTimecode ? seam.CheckForOverrideTimecode : d.CheckForOverrideTimecode;
+    gSource.YUVMovieSetting = seam.YUVMovieSetting ? seam.YUVMovieSetting : d.YUVMovieSetting;
+    gSource.DirectFrameLoading = seam.DirectFrameLoading ? seam.DirectFrameLoading : d.DirectFrameLoading;
+}
+const EngineMovieSourceSeam& EngineMovieSource() {
+    if (gSource.FindLibraryFile == NoFile && !gSourceReported) {
+        gSourceReported = true;
+        MovieLog("Movies: no media library registered; layers find no movie files", "");
+    }
+    return gSource;
+}
+void ResetEngineMovieSource() { gSource = DefaultSource(); }
+
+// ---- Image buffers -----------------------------------------------------------------------------
+bool CreateImageBuffer(IMAGE_BUFFER* b, uint32_t flags, uint32_t pixelFormat, int16_t width, int16_t height) {
+    if (!b) return false;
+    int32_t rowBytes = 0;
+    if (pixelFormat == kPixelFormat2vuy || pixelFormat == kPixelFormatYuvs) {
+        rowBytes = width * 2;
+    } else {
+        rowBytes = width * 4;
+        pixelFormat = kPixelFormatARGB32;
+    }
+    if (rowBytes <= 0 || height <= 0) return false;
+    if (!b->baseMemory) {
+        uint64_t bytes = 0;
+        if (flags & kImageBufferMovieMaximum) bytes = uint64_t{kMaxMovieWidth} * kMaxMovieHeight * 4 + 32;
+        else if (flags & kImageBufferHD) bytes = 1920ull * 1080 * 4 + 32;
+        else bytes = static_cast<uint64_t>(rowBytes) * static_cast<uint64_t>(height) + 32;
+        b->baseMemory.reset(new (std::nothrow) uint8_t[bytes]);
+        if (!b->baseMemory) return false;
+        b->byteSize = static_cast<uint32_t>(bytes);
+        b->width = width;
+        b->height = height;
+        b->pixels = b->baseMemory.get();
+    }
+    b->offscreenImage.reset();
+    b->bounds = ORV_RECT16{0, 0, height, width};
+    // The image must fit the memory made for the first request: a larger one gets no image
+    // rather than writing past the allocation.
+    if (static_cast<uint64_t>(rowBytes) * static_cast<uint64_t>(height) > b->byteSize) return false;
+    auto img = std::make_unique<ORV_IMAGE_BUFFER>();
+    img->pixels = b->pixels;
+    img->width = width;
+    img->height = height;
+    img->rowBytes = rowBytes;
+    img->pixelFormat = pixelFormat;
+    b->offscreenImage = std::move(img);
+    return true;
+}
+
+int32_t DisposeImageBuffer(IMAGE_BUFFER* b) {
+    if (!b) return 0;
+    b->offscreenImage.reset();
+    b->baseMemory.reset();
+    b->pixels = nullptr;
+    b->byteSize = 0;
+    b->width = b->height = 0;
+    return 0;
+}
+
+IMAGE_BUFFER* GetLayerImageBuffer(int32_t layer) {
+    if (layer < 0 || layer >= kMaxLayers) return nullptr;
+    return &theImageBuffers[static_cast<size_t>(layer)];
+}
+
+// ---- Tags and rules ----------------------------------------------------------------------------
+bool ReadMovieSizeTag(const std::string& name, int32_t* width, int32_t* height) {
+    const std::string low = Lower(name);
+    const size_t at = low.find("[size");
+    if (at == std::string::npos) return false;
+    int w = 640, h = 480;
+    char sep = 0;
+    const int n = std::sscanf(name.c_str() + at + 5, "%d%c%d", &w, &sep, &h);
+    if (n != 3) return false;
+    if (w < 10 || w > 2048 || h < 10 || h > 2048) return false;
+    if (width) *width = w;
+    if (height) *height = h;
+    return true;
+}
+
+bool ReadMovieAspectTag(const std::string& name, float* aspect) {
+    const std::string low = Lower(name);
+    const size_t at = low.find("[asp=");
+    if (at == std::string::npos) return false;
+    float a = 1.0f;
+    if (std::sscanf(name.c_str() + at + 5, "%f", &a) != 1) return false;
+    if (aspect) *aspect = a;
+    return true;
+}
+
+bool IsMovieSizeAccepted(int32_t width, int32_t height) {
+    if (width <= 0 || height <= 0) return false;
+    if (width <= kMaxMovieWidth && height <= kMaxMovieHeight) return true;
+    return int64_t{width} * height < int64_t{kMaxMovieWidth} * kMaxMovieHeight;
+}
+
+uint32_t PixelFormatForCodec(uint32_t codec) {
+    static constexpr std::array<uint32_t, 40> kYuv = {
+        FourCC("2vuy"), FourCC("IV41"), FourCC("SVQ3"), FourCC("apch"), FourCC("apcn"), FourCC("apco"), FourCC("apcs"),
+        FourCC("avc1"), FourCC("avr "), FourCC("dv1n"), FourCC("dv1p"), FourCC("dv5n"), FourCC("dv5p"), FourCC("dvc "),
+        FourCC("dvcp"), FourCC("dvh2"), FourCC("dvh5"), FourCC("dvh6"), FourCC("dvhp"), FourCC("dvhq"), FourCC("dvpp"),
+        FourCC("h263"), FourCC("icod"), FourCC("jpeg"), FourCC("mjp2"), FourCC("mjpa"), FourCC("mjpb"), FourCC("myuv"),
+        FourCC("r408"), FourCC("rpza"), FourCC("syv9"), FourCC("v210"), FourCC("v216"), FourCC("v308"), FourCC("v408"),
+        FourCC("v410"), FourCC("y420"), FourCC("yuv2"), FourCC("yuvs"), FourCC("yuvu")};
+    return std::find(kYuv.begin(), kYuv.end(), codec) != kYuv.end() ? kPixelFormat2vuy : kPixelFormatARGB32;
+}
+
+// ---- Opening -----------------------------------------------------------------------------------
+void DisposeLayerMovie(ONEGLMOVIE* layer) {
+    if (!layer || layer->layerIndex < 0 || layer->layerIndex >= kMaxLayers) return;
+    theMovies[static_cast<size_t>(layer->layerIndex)].reset();
+    layer->movie = nullptr;
+    layer->videoTrack = layer->videoMedia = nullptr;
+    layer->movieDuration = 0;
+    layer->frameDuration = 0;
+    layer->frameCount.store(0);
+}
+
+int32_t CountOrvIIIMovieFrames(ONEGLMOVIE* layer) {
+    layer->videoTrack = nullptr;
+    layer->videoMedia = nullptr;
+    layer->frameCount.store(0);
+    layer->mediaType = 0;
+    layer->hasTimecode = 0;
+    layer->soundTrackCount = 0;
+    ORV_MOVIE* mv = layer->movie;
+    if (!mv || !mv->file) return 0;
+    mv->videoTrack = -1;
+    for (const auto& t : mv->file->tracks()) {
+        layer->needsMoviesTask = 0;
+        switch (t.kind) {
+            case MediaTrackKind::Video:
+                // A later video track replaces an earlier one: the last one wins.
+                mv->videoTrack = t.index;
+                mv->videoInfo = t;
+                layer->videoTrack = layer->videoMedia = &mv->videoInfo;
+                layer->mediaType = FourCC("vide");
+                layer->frameCount.store(static_cast<int32_t>(std::min<int64_t>(t.sampleCount, 0x7FFFFFFF)));
+                break;
+            case MediaTrackKind::Audio: ++layer->soundTrackCount; break;
+            case MediaTrackKind::Timecode: {
+                layer->hasTimecode = 1;
+                // The start timecode "hh:mm:ss:ff" (or ';' before the frames when drop-frame) as
+                // the four bytes of the timecode record.
+                int hh = 0, mm = 0, ss = 0, ff = 0;
+                char sep = ':';
+                if (std::sscanf(t.timecode.c_str(), "%d:%d:%d%c%d", &hh, &mm, &ss, &sep, &ff) == 5) {
+                    layer->startTimecode[0] = static_cast<uint8_t>(hh);
+                    layer->startTimecode[1] = static_cast<uint8_t>(mm);
+                    layer->startTimecode[2] = static_cast<uint8_t>(ss);
+                    layer->startTimecode[3] = static_cast<uint8_t>(ff);
+                }
+                std::memset(layer->timecodeDef, 0, sizeof layer->timecodeDef);
+                if (sep == ';') layer->timecodeDef[3] = 1;  // drop-frame flag
+                break;
+            }
+            default: break;
+        }
+    }
+    return layer->frameCount.load();
+}
+
+int32_t MovieScanFrameTimes(ONEGLMOVIE* layer) {
+    ORV_MOVIE* mv = layer->movie;
+    if (!mv || !mv->file || mv->videoTrack < 0) return 0;
+    const size_t li = static_cast<size_t>(layer->layerIndex);
+    layer->frameDuration = 20;
+    int64_t first = 0, duration = 0;
+    const int32_t counted = layer->frameCount.load();
+    if (!mv->file->FirstSample(mv->videoTrack, &first, &duration)) {
+        layer->frameCount.store(0);
+        return 0;
+    }
+    layer->frameDuration = static_cast<int32_t>(duration);
+    // Constant rate: the duration is the first sample's duration times the sample count; the
+    // times are computed, nothing more is read.
+    const bool constant = duration > 0 && counted > 0 && int64_t{layer->movieDuration} == duration * counted;
+    if (!theFrameTimes[li]) theFrameTimes[li].reset(new (std::nothrow) int64_t[kMaxMovieFrames]);
+    int64_t* table = theFrameTimes[li].get();
+    layer->frameTimes = table;
+    if (constant) {
+        const int32_t n = std::min(counted, kMaxMovieFrames);
+        layer->frameCount.store(n);
+        if (table)
+            for (int32_t k = 0; k < n; ++k) table[k] = first + int64_t{k} * duration;
+        return 0;
+    }
+    std::vector<int64_t> times;
+    mv->file->ScanPresentationTimes(mv->videoTrack, kMaxMovieFrames, &times);
+    const int32_t n = static_cast<int32_t>(std::min<size_t>(times.size(), kMaxMovieFrames));
+    layer->frameCount.store(n);
+    if (table) std::copy(times.begin(), times.begin() + n, table);
+    return 0;
+}
+
+uint32_t CanWeUseYUVOnThisMovie(ONEGLMOVIE* layer) {
+    if (!layer->videoMedia || !layer->movie) return kPixelFormatARGB32;
+    const platform::MediaTrackInfo& t = layer->movie->videoInfo;
+    layer->codecType = t.codecTag;
+    // The first 86 bytes of an image description: size, format, then the fields we know.
+    std::memset(layer->imageDescription, 0, sizeof layer->imageDescription);
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) layer->imageDescription[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (24 - 8 * i));
+    };
+    put32(0, 86);
+    put32(4, t.codecTag);
+    layer->imageDescription[32] = static_cast<uint8_t>(t.width >> 8);
+    layer->imageDescription[33] = static_cast<uint8_t>(t.width);
+    layer->imageDescription[34] = static_cast<uint8_t>(t.height >> 8);
+    layer->imageDescription[35] = static_cast<uint8_t>(t.height);
+    layer->imageDescription[83] = 24;
+    return PixelFormatForCodec(t.codecTag);
+}
+
+bool GetMovieOrvIII(ONEGLMOVIE* layer, int16_t library, int16_t file, int32_t layerIndex) {
+    if (!layer || layerIndex < 0 || layerIndex >= kMaxLayers) return false;
+    layer->layerIndex = static_cast<int16_t>(layerIndex);
+    DisposeLayerMovie(layer);
+    layer->directFrameLoading = 0;
+    std::string path, name;
+    layer->imageBuffer = nullptr;
+    const EngineMovieSourceSeam& src = EngineMovieSource();
+    if (!src.FindLibraryFile(library, file, &path, &name)) return false;
+    std::string error;
+    auto mv = std::make_unique<ORV_MOVIE>();
+    mv->file = platform::MediaFile::Open(path, &error);
+    if (!mv->file) {
+        MovieLog("Movie not opened: ", name + ": " + error);
+        return false;
+    }
+    src.CheckForOverrideTimecode(layer, library, file);
+    // The chosen video track gives the natural size.
+    const platform::MediaTrackInfo* video = nullptr;
+    for (const auto& t : mv->file->tracks())
+        if (t.kind == MediaTrackKind::Video) video = &t;
+    if (!video) {
+        MovieLog("Movie not opened (no video track): ", name);
+        return false;
+    }
+    if (!video->canDecode) {
+        MovieLog("Movie not opened (unknown codec '" + platform::FourCCText(video->codecTag) + "'): ", name);
+        return false;
+    }
+    int32_t width = video->width, height = video->height;
+    int32_t tw = 0, th = 0;
+    if (ReadMovieSizeTag(name, &tw, &th)) {
+        width = tw;
+        height = th;
+    }
+    // "[ASP=a]" changes how the movie maps onto its box; the drawn image keeps the layer's size,
+    // so there is nothing to store here beyond the check that the tag reads.
+    float aspect = 1.0f;
+    (void)ReadMovieAspectTag(name, &aspect);
+    if (!IsMovieSizeAccepted(width, height) || width > 32767 || height > 32767) {
+        MovieLog("Movie not opened (frame too large " + std::to_string(width) + "x" + std::to_string(height) + "): ", name);
+        return false;
+    }
+    layer->movieBox = ORV_RECT16{0, 0, static_cast<int16_t>(height), static_cast<int16_t>(width)};
+    layer->movieWidth = static_cast<int16_t>(width);
+    layer->movieHeight = static_cast<int16_t>(height);
+
+    ORV_MOVIE* raw = mv.get();
+    theMovies[static_cast<size_t>(layerIndex)] = std::move(mv);
+    layer->movie = raw;
+    layer->movieTime = ORV_MOVIE_TIME{};
+    layer->movieTime.scale = video->timeBaseNum == 1 ? video->timeBaseDen : video->timeBaseDen / std::max(1, video->timeBaseNum);
+    layer->movieTime.base = raw;
+    layer->movieDuration = static_cast<int32_t>(std::min<int64_t>(video->duration, 0x7FFFFFFF));
+    CountOrvIIIMovieFrames(layer);
+    const uint32_t suggested = CanWeUseYUVOnThisMovie(layer);
+    const int32_t yuv = src.YUVMovieSetting();
+    uint32_t format = (yuv != 0 && layer->frameCount.load() > 1) ? suggested : kPixelFormatARGB32;
+    if (yuv == 2) format = kPixelFormat2vuy;
+    layer->pixelFormat = static_cast<int32_t>(format);
+    IMAGE_BUFFER* buffer = &theImageBuffers[static_cast<size_t>(layerIndex)];
+    if (CreateImageBuffer(buffer, kImageBufferMovieMaximum, format, static_cast<int16_t>(width), static_cast<int16_t>(height)))
+        layer->imageBuffer = buffer->offscreenImage.get();
+    // "[LTR]" (exact case): load the whole movie into memory.
+    if (name.find("[LTR]") != std::string::npos) {
+        std::ifstream in(path, std::ios::binary);
+        raw->memoryCopy.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        raw->holdInMemory = true;
+    }
+    MovieScanFrameTimes(layer);
+    if (layer->frameCount.load() <= 0) {
+        // A movie without frames shows nothing; keep no half-open movie behind.
+        MovieLog("Movie not opened (no frames): ", name);
+        DisposeLayerMovie(layer);
+        layer->imageBuffer = nullptr;
+        return false;
+    }
+    // The direct movie-file reader serves the layer when it is switched on and accepts the file.
+    if (src.DirectFrameLoading() > 0 && examineMovie(static_cast<uint32_t>(layerIndex), path))
+        layer->directFrameLoading = 1;
+    return true;
+}
+
+// ---- Drawing frames ----------------------------------------------------------------------------
+int32_t myOrvIIIMovieDrawingComplete(ORV_MOVIE*, int32_t refCon) {
+    SetUpdateTexture(refCon);
+    return 0;
+}
+
+bool DrawMovieFrameNow(int32_t layerIndex, int32_t frame) {
+    ONEGLMOVIE* layer = GetGLMovieStorage(layerIndex);
+    if (!layer || !layer->movie || !layer->frameTimes) return false;
+    const int32_t count = layer->frameCount.load();
+    if (count <= 0) return false;
+    frame %= count;
+    if (frame < 0) frame += count;
+    layer->movie->requestedTime = layer->frameTimes[frame];
+    layer->movie->drawPending = true;
+    return OrvMovieTaskForLayer(layerIndex);
+}
+
+bool OrvMovieTaskForLayer(int32_t layerIndex) {
+    ONEGLMOVIE* layer = GetGLMovieStorage(layerIndex);
+    if (!layer || !layer->movie || !layer->movie->drawPending) return false;
+    ORV_MOVIE* mv = layer->movie;
+    mv->drawPending = false;
+    platform::DecodedPicture picture;
+    if (!mv->file->DecodeFrameAt(mv->videoTrack, mv->requestedTime, &picture, mv->decodeThreads)) return false;
+    ORV_IMAGE_BUFFER* img = layer->imageBuffer;
+    if (!img) return false;
+    const auto layout = img->pixelFormat == kPixelFormat2vuy ? platform::PixelLayout::UYVY422 : platform::PixelLayout::BGRA32;
+    if (!picture.ConvertTo(layout, img->pixels, img->rowBytes, img->width, img->height)) return false;
+    myOrvIIIMovieDrawingComplete(mv, layerIndex);
+    return true;
+}
+
+}  // namespace orv

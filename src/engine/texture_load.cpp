@@ -1,0 +1,459 @@
+#include "engine/texture_load.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "core/logs.h"
+#include "engine/media_server_device.h"
+#include "engine/movie_direct_reader.h"
+#include "engine/movie_open.h"
+#include "engine/play_modes.h"
+#include "engine/render.h"
+#include "engine/seams.h"
+
+#ifndef GL_YCBCR_MESA
+#define GL_YCBCR_MESA 0x8757
+#endif
+#ifndef GL_UNSIGNED_SHORT_8_8_MESA
+#define GL_UNSIGNED_SHORT_8_8_MESA 0x85BA
+#endif
+
+namespace orv {
+
+const std::array<const char*, 18> loadState_s = {
+    "NewMovie", "black",  "A_LOAD", "A_LOADING", "A_LOCKEDUPLOAD", "A_LOADED", "B_LOAD", "B_LOADING", "B_LOCKEDUPLOAD",
+    "B_LOADED", "C_LOAD", "C_LOADING", "C_LOCKEDUPLOAD", "C_LOADED", "D_LOAD", "D_LOADING", "D_LOCKEDUPLOAD", "D_LOADED"};
+
+namespace {
+
+constexpr int kLayerLibrary = 28, kLayerFile = 29, kLayerInt = 7, kLayerPlaymode = 16, kLayerCurrentFrame = 37;
+
+std::atomic<uint32_t> gTinyBlack{0}, gTinyWhite{0};
+std::atomic<int> gHaveYCbCr{-1};
+std::atomic<bool> gInstalled{false};
+
+// The movie thread (optional) and the firing hand-off.
+std::mutex gTimerLock;
+std::condition_variable gTimerWake;
+std::atomic<bool> gTimerDue{false};
+std::atomic<bool> gTimerThreadRun{false};
+std::thread gTimerThread;
+
+// Scratch for the BGRA fallback of YUV images (movie thread only).
+std::vector<uint8_t> gConvertScratch;
+
+uint32_t MakeTinyTexture(uint8_t value) {
+    GLuint t = 0;
+    glGenTextures(1, &t);
+    glBindTexture(GL_TEXTURE_RECTANGLE_ARB, t);
+    const uint8_t px[4] = {value, value, value, 255};
+    glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    glBindTexture(GL_TEXTURE_RECTANGLE_ARB, 0);
+    return t;
+}
+
+void FireUserLoopNow() {
+    gTimerDue.store(true, std::memory_order_release);
+    if (gTimerThreadRun.load()) {
+        std::lock_guard<std::mutex> lock(gTimerLock);
+        gTimerWake.notify_one();
+    }
+}
+bool AnyLoading() { return TextureDoubleBufferFlags(3); }
+void Rotate() { TextureDoubleBufferFlags(1); }
+
+bool SeekMovie(int32_t layer, int32_t, int64_t time) {
+    ONEGLMOVIE* m = GetGLMovieStorage(layer);
+    if (!m || !m->movie) return false;
+    m->movie->requestedTime = time;
+    m->movie->drawPending = true;
+    return true;
+}
+
+void TimerThreadBody() {
+    platform::GlContext* upload = GetTextureUploadContext();
+    if (upload) upload->MakeCurrent();
+    while (gTimerThreadRun.load()) {
+        {
+            std::unique_lock<std::mutex> lock(gTimerLock);
+            gTimerWake.wait_for(lock, std::chrono::milliseconds(50),
+                                [] { return gTimerDue.load() || !gTimerThreadRun.load(); });
+        }
+        if (!gTimerThreadRun.load()) break;
+        ServiceMovieTimer();
+    }
+    platform::GlContext::ReleaseCurrent();
+}
+
+}  // namespace
+
+// ---- Load states -------------------------------------------------------------------------------
+void NewTextureLoadState(ONEGLMOVIE* layer, uint32_t state) {
+    if (!layer || state >= loadState_s.size()) return;
+    layer->textureLoadState.store(static_cast<int32_t>(state));
+}
+
+bool TextureDoubleBufferFlags(int16_t mode) {
+    const int32_t layers = GetNumOrv3Layers();
+    if (mode == 3) {
+        for (int32_t i = 0; i < layers; ++i) {
+            const int32_t s = GetGLMovie(i)->textureLoadState.load();
+            if (s == kA_LOADING || s == kB_LOADING || s == kC_LOADING) return true;
+        }
+        return false;
+    }
+    if (mode != 1) return false;
+    for (int32_t i = 0; i < layers; ++i) {
+        ONEGLMOVIE* m = GetGLMovie(i);
+        const int32_t s = m->textureLoadState.load();
+        switch (s) {
+            case kNewMovie:
+            case kBlack: m->currentTexture = GetTinyBlackTextureForMovieLayerID(); break;
+            case kA_LOADING: m->currentTexture = m->textureC; m->waitedFrames.fetch_add(1); break;
+            case kA_LOADED: m->currentTexture = m->textureA; m->textureLoadState.store(kB_LOAD); break;
+            case kB_LOADING: m->currentTexture = m->textureA; m->waitedFrames.fetch_add(1); break;
+            case kB_LOADED: m->currentTexture = m->textureB; m->textureLoadState.store(kC_LOAD); break;
+            case kC_LOADING: m->currentTexture = m->textureB; m->waitedFrames.fetch_add(1); break;
+            case kC_LOADED: m->currentTexture = m->textureC; m->textureLoadState.store(kA_LOAD); break;
+            default: break;
+        }
+    }
+    return false;
+}
+
+uint32_t GetLastLoadedMovieTexture(ONEGLMOVIE* layer) {
+    if (!layer) return GetTinyBlackTextureForMovieLayerID();
+    const uint32_t c = layer->currentTexture;
+    if (c != 0) {
+        if (c == layer->textureA) return layer->textureC;
+        if (c == layer->textureB) return layer->textureA;
+        if (c == layer->textureC) return layer->textureB;
+    }
+    return GetTinyBlackTextureForMovieLayerID();
+}
+
+bool UpdateBuffersWhenPlayingAudio(ONEGLMOVIE* layer) {
+    if (!layer->playingWithAudio) return false;
+    int32_t s = layer->textureLoadState.load();
+    if (s == kA_LOAD || s == kB_LOAD || s == kC_LOAD) layer->textureLoadState.compare_exchange_strong(s, s + 1);
+    return true;
+}
+
+// ---- Texture formats and set-up ----------------------------------------------------------------
+bool HaveYCbCrTextures() {
+    int v = gHaveYCbCr.load();
+    if (v < 0) {
+        v = platform::GlExtensionString().find("GL_MESA_ycbcr_texture") != std::string::npos ? 1 : 0;
+        gHaveYCbCr.store(v);
+    }
+    return v == 1;
+}
+
+bool GetGLMovieTextureAttributes(uint32_t code, GLint* internalFormat, GLenum* format, GLenum* type) {
+    GLint i = 0;
+    GLenum f = 0, t = 0;
+    if (code == kPixelFormatARGB32) {
+        // 32-bit images are BGRA bytes in memory.
+        i = GL_RGBA8;
+        f = GL_BGRA;
+        t = GL_UNSIGNED_BYTE;
+    } else if (code == 40) {
+        i = GL_LUMINANCE;
+        f = GL_LUMINANCE;
+        t = GL_UNSIGNED_BYTE;
+    } else if (code == kPixelFormat2vuy) {
+        // Bytes U Y V Y: on a little-endian machine each 16-bit unit holds luma in its high byte.
+        i = GL_YCBCR_MESA;
+        f = GL_YCBCR_MESA;
+        t = GL_UNSIGNED_SHORT_8_8_MESA;
+    } else {
+        return false;
+    }
+    if (internalFormat) *internalFormat = i;
+    if (format) *format = f;
+    if (type) *type = t;
+    return true;
+}
+
+uint32_t GetTinyBlackTextureForMovieLayerID() {
+    uint32_t t = gTinyBlack.load();
+    if (!t) {
+        uint32_t made = MakeTinyTexture(0), expected = 0;
+        if (!gTinyBlack.compare_exchange_strong(expected, made)) glDeleteTextures(1, &made);
+        t = gTinyBlack.load();
+    }
+    return t;
+}
+uint32_t GetTinyWhiteTextureForMovieLayerID() {
+    uint32_t t = gTinyWhite.load();
+    if (!t) {
+        uint32_t made = MakeTinyTexture(255), expected = 0;
+        if (!gTinyWhite.compare_exchange_strong(expected, made)) glDeleteTextures(1, &made);
+        t = gTinyWhite.load();
+    }
+    return t;
+}
+
+// The pixel format the texture is defined with: YUV images go up as YUV where the driver takes
+// it, else as BGRA converted here.
+static uint32_t UploadFormatFor(const ONEGLMOVIE* layer) {
+    if (static_cast<uint32_t>(layer->pixelFormat) == kPixelFormat2vuy && !HaveYCbCrTextures()) return kPixelFormatARGB32;
+    return static_cast<uint32_t>(layer->pixelFormat);
+}
+
+static const uint8_t* UploadPixels(const ONEGLMOVIE* layer, const ORV_IMAGE_BUFFER* img) {
+    if (static_cast<uint32_t>(img->pixelFormat) == UploadFormatFor(layer)) return img->pixels;
+    // UYVY to BGRA, video range, BT.601.
+    const int w = img->width, h = img->height;
+    gConvertScratch.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* s = img->pixels + static_cast<size_t>(y) * static_cast<size_t>(img->rowBytes);
+        uint8_t* d = gConvertScratch.data() + static_cast<size_t>(y) * static_cast<size_t>(w) * 4;
+        for (int x = 0; x < w; ++x) {
+            const int pair = x & ~1;
+            const int u = s[pair * 2] - 128, v = s[pair * 2 + 2] - 128;
+            const int yy = (s[x * 2 + 1] - 16) * 298;
+            auto clamp = [](int c) { return static_cast<uint8_t>(c < 0 ? 0 : c > 255 ? 255 : c); };
+            d[x * 4 + 2] = clamp((yy + 409 * v + 128) >> 8);
+            d[x * 4 + 1] = clamp((yy - 100 * u - 208 * v + 128) >> 8);
+            d[x * 4 + 0] = clamp((yy + 516 * u + 128) >> 8);
+            d[x * 4 + 3] = 255;
+        }
+    }
+    return gConvertScratch.data();
+}
+
+void SetUpMovieTexture(ONEGLMOVIE* layer) {
+    if (!layer || !layer->imageBuffer) return;
+    const ORV_IMAGE_BUFFER* img = layer->imageBuffer;
+    GLint internal = GL_RGBA8;
+    GLenum format = GL_BGRA, type = GL_UNSIGNED_BYTE;
+    const uint32_t code = UploadFormatFor(layer);
+    GetGLMovieTextureAttributes(code, &internal, &format, &type);
+    const int w = layer->movieBox.right, h = layer->movieBox.bottom;
+    if (w <= 0 || h <= 0) return;
+    const uint8_t* px = UploadPixels(layer, img);
+    const int rowPixels = code == static_cast<uint32_t>(img->pixelFormat) ? img->rowBytes / (code == kPixelFormat2vuy ? 2 : 4) : w;
+    const int32_t frames = layer->frameCount.load();
+    uint32_t* names[3] = {&layer->textureA, &layer->textureB, &layer->textureC};
+    for (int i = 0; i < 3; ++i) {
+        if (*names[i] == 0) glGenTextures(1, names[i]);
+        glBindTexture(GL_TEXTURE_RECTANGLE_ARB, *names[i]);
+        glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, rowPixels);
+        // A still needs only texture A at full size; a two-frame movie only A and B.
+        const bool full = i == 0 || frames > i;
+        glTexImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, internal, full ? w : 1, full ? h : 1, 0, format, type, px);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    }
+    glBindTexture(GL_TEXTURE_RECTANGLE_ARB, 0);
+    glFlush();
+    layer->uploadPending.store(0);
+    layer->textureLoadState.store(kA_LOADED);
+}
+
+void SetUpDummyTinyMovieTexture(ONEGLMOVIE* layer) {
+    if (!layer) return;
+    layer->pixelFormat = static_cast<int32_t>(kPixelFormatARGB32);
+    layer->movieBox.right = layer->movieBox.bottom = 1;
+    layer->movieWidth = layer->movieHeight = 1;
+    // The render task shows the tiny black texture for this state (it alone writes currentTexture).
+    GetTinyBlackTextureForMovieLayerID();
+    layer->needsTextureSetUp = 0;
+    layer->frameCount.store(1);
+    layer->textureLoadState.store(kBlack);
+}
+
+void SetUpdateTexture(int32_t layerIndex) {
+    ONEGLMOVIE* m = GetGLMovieStorage(layerIndex);
+    if (!m) return;
+    m->uploadedFrame = m->requestedFrame;
+    m->newFrame.store(1);
+    if (m->needsTextureSetUp) {
+        SetUpMovieTexture(m);
+        m->needsTextureSetUp = 0;
+    } else {
+        UpdateTexture(layerIndex);
+    }
+}
+
+uint32_t GetTextureIDAndTextureSizeForLayerMovie(ONEGLMOVIE* layer, int32_t layerIndex, int32_t* width, int32_t* height) {
+    if (!layer) layer = GetGLMovie(layerIndex);
+    if (!layer) return 0;
+    const int16_t L = static_cast<int16_t>(TruncToInt32(layer->parameters[kLayerLibrary].value.load()));
+    const int16_t F = static_cast<int16_t>(TruncToInt32(layer->parameters[kLayerFile].value.load()));
+    if (L == 254 && F >= 0 && F < GetNumOrv3Layers()) {
+        const ONEGLMOVIE* other = GetGLMovie(F);
+        layer->movieBox.right = other->movieBox.right;
+        layer->movieBox.bottom = other->movieBox.bottom;
+        layer->currentTexture = other->currentTexture;
+    }
+    if (width) *width = layer->movieBox.right;
+    if (height) *height = layer->movieBox.bottom;
+    return layer->currentTexture;
+}
+
+// ---- Upload ------------------------------------------------------------------------------------
+void UpdateTexture(int32_t layerIndex) {
+    platform::GlContext* upload = GetTextureUploadContext();
+    if (!upload) return;
+    ONEGLMOVIE* m = GetGLMovieStorage(layerIndex);
+    if (!m || !m->imageBuffer) return;
+    UpdateBuffersWhenPlayingAudio(m);
+    int32_t s = m->textureLoadState.load();
+    uint32_t target = m->textureA;
+    if (s == kA_LOADING || s == kB_LOADING || s == kC_LOADING) {
+        target = s == kA_LOADING ? m->textureA : s == kB_LOADING ? m->textureB : m->textureC;
+        m->textureLoadState.store(s + 1);
+        s = s + 1;
+    }
+    if (target == 0) return;
+    const ORV_IMAGE_BUFFER* img = m->imageBuffer;
+    GLint internal = 0;
+    GLenum format = GL_BGRA, type = GL_UNSIGNED_BYTE;
+    const uint32_t code = UploadFormatFor(m);
+    if (!GetGLMovieTextureAttributes(code, &internal, &format, &type)) return;
+    const uint8_t* px = UploadPixels(m, img);
+    const int rowPixels = code == static_cast<uint32_t>(img->pixelFormat) ? img->rowBytes / (code == kPixelFormat2vuy ? 2 : 4)
+                                                                          : img->width;
+    glBindTexture(GL_TEXTURE_RECTANGLE_ARB, target);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, rowPixels);
+    glTexSubImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, 0, 0, m->movieBox.right, m->movieBox.bottom, format, type, px);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glBindTexture(GL_TEXTURE_RECTANGLE_ARB, 0);
+    glFlush();
+    if (s == kA_LOCKEDUPLOAD || s == kB_LOCKEDUPLOAD || s == kC_LOCKEDUPLOAD) m->textureLoadState.store(s + 1);
+}
+
+void UpdateTheCurrentFrame(ONEGLMOVIE* layer) {
+    if (layer->frameCount.load() <= 1) return;
+    const int32_t s = layer->textureLoadState.load();
+    if (s == kA_LOAD || s == kB_LOAD || s == kC_LOAD) {
+        // The play modes say whether the layer moved; the setter itself does nothing for the
+        // frame already asked for, so a layer that stands still asks for nothing.
+        DoInOutPointPlayModeStuff_4_06(layer->layerIndex);
+        const int32_t frame = TruncToInt32(layer->parameters[kLayerCurrentFrame].value.load());
+        if (SetOrvIIIMovieTimeFromFrame(layer->layerIndex, frame)) layer->textureLoadState.store(s + 1);
+    } else if (s == kA_LOADING || s == kB_LOADING || s == kC_LOADING) {
+        ++layer->stillLoadingCount;
+    }
+}
+
+// ---- Timers ------------------------------------------------------------------------------------
+void orvaneIIITimerAction() {
+    platform::GlContext* upload = GetTextureUploadContext();
+    if (!upload) return;
+    upload->MakeCurrent();
+    const int32_t layers = GetNumOrv3Layers();
+    for (int32_t i = 0; i < layers; ++i) {
+        ONEGLMOVIE* m = GetGLMovie(i);
+        m->layerIndex = static_cast<int16_t>(i);
+        const int32_t library = TruncToInt32(m->parameters[kLayerLibrary].value.load());
+        const int32_t file = TruncToInt32(m->parameters[kLayerFile].value.load());
+        const int32_t key = (library << 16) | (file & 0xFFFF);
+        if (library == 255) {
+            if (!(m->isVideoInput && m->loadedMovieKey.load() == key)) {
+                SetUpDummyTinyMovieTexture(m);
+                m->loadedMovieKey.store(key);
+                m->appliedRate = -1;
+                m->frameCount.store(2);
+                m->needsTextureSetUp = 0;
+            }
+            continue;
+        }
+        if (m->isVideoInput) continue;
+        if (m->loadedMovieKey.load() != key) {
+            NewTextureLoadState(m, kNewMovie);
+            SetUpDummyTinyMovieTexture(m);
+            m->needsTextureSetUp = 1;
+            GetMovieOrvIII(m, static_cast<int16_t>(library), static_cast<int16_t>(file), i);
+            m->requestedFrame = -1;
+            m->loadedMovieKey.store(key);
+            SetCurrentFrameForMovie(i, 0, "Movie Loaded");
+            m->appliedRate = 0;
+            m->playingWithAudio = 0;
+            if (!m->movie) {
+                SetUpDummyTinyMovieTexture(m);
+                m->needsTextureSetUp = 0;
+                NewTextureLoadState(m, kBlack);
+            } else {
+                // The first frame makes the three textures and leaves the state at A_LOADED.
+                if (m->directFrameLoading) {
+                    GetDirectMovie(i)->lastShownFrame = -1;
+                    DoDodgyDecompress(i, 0);
+                } else {
+                    DrawMovieFrameNow(i, 0);
+                }
+                m->requestedFrame = -1;
+            }
+        }
+        if (!m->movie) continue;
+        const int32_t mode = TruncToInt32(m->parameters[kLayerPlaymode].value.load());
+        if (mode < 70 || mode > 75) {
+            if (m->playingWithAudio) {
+                m->loadedMovieKey.store(-1);
+                m->playingWithAudio = 0;
+                NewTextureLoadState(m, kA_LOAD);
+                SetCurrentInOutPoints(i);
+                m->parameters[kLayerCurrentFrame].value.store(0.0f);
+            }
+            if (!m->directFrameLoading) UpdateTheCurrentFrame(m);
+        }
+        // Movies with sound are played frame by frame here as well: the sound modes have no
+        // audio output on this platform, so they step like the looping forward mode.
+        (void)kLayerInt;
+    }
+    orvaneIIITimerMoviesTask();
+}
+
+void orvaneIIITimerMoviesTask() {
+    DodgyMoviesTask();
+    const int32_t layers = GetNumOrv3Layers();
+    const int32_t type = getMoviesTaskType();
+    if (type == 2) {
+        for (int32_t i = layers - 1; i >= 0; --i)
+            if (!GetGLMovie(i)->directFrameLoading) OrvMovieTaskForLayer(i);
+    } else {
+        for (int32_t i = 0; i < layers; ++i)
+            if (!GetGLMovie(i)->directFrameLoading) OrvMovieTaskForLayer(i);
+    }
+}
+
+bool ServiceMovieTimer() {
+    if (!gTimerDue.exchange(false, std::memory_order_acq_rel)) return false;
+    orvaneIIITimerAction();
+    return true;
+}
+
+bool InstallTaskNeededSoonerCallback(bool ownThread) {
+    if (!gInstalled.exchange(true)) {
+        EngineTextureSeam seam{};
+        seam.AnyTextureStillLoading = AnyLoading;
+        seam.RotateLayerTextures = Rotate;
+        seam.FireUserLoopNow = FireUserLoopNow;
+        RegisterEngineTextures(seam);
+        RegisterMovieSeek(SeekMovie);
+    }
+    if (ownThread && !gTimerThreadRun.exchange(true)) gTimerThread = std::thread(TimerThreadBody);
+    return true;
+}
+
+void StopMovieTimerThread() {
+    if (!gTimerThreadRun.exchange(false)) return;
+    {
+        std::lock_guard<std::mutex> lock(gTimerLock);
+        gTimerWake.notify_all();
+    }
+    if (gTimerThread.joinable()) gTimerThread.join();
+    gInstalled.store(false);
+}
+
+}  // namespace orv

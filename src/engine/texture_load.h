@@ -1,0 +1,63 @@
+// Layer textures: the three movie textures of a layer (A, B, C) in rotation, their load states,
+// the upload of a drawn frame, the texture a layer shows, and the movie timer that asks each
+// layer's movie for its next frame.
+//
+// Threads. The render task only rotates (TextureDoubleBufferFlags(1)) and asks whether uploads
+// are pending (mode 3); it is also the only writer of `currentTexture`. Everything else runs on
+// the movie thread (the thread that fires the movie timer, with the texture-upload context
+// current). The hand-off is the layer's atomic `textureLoadState`; each transition has one
+// writer: the movie thread moves X_LOAD -> X_LOADING -> X_LOCKEDUPLOAD -> X_LOADED and makes the
+// load-time states, the render task moves X_LOADED -> next X_LOAD.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "engine/layer.h"
+#include "platform/gl/gl.h"
+
+namespace orv {
+
+enum TextureLoadStates : int32_t {
+    kNewMovie = 0,
+    kBlack = 1,
+    kA_LOAD = 2, kA_LOADING = 3, kA_LOCKEDUPLOAD = 4, kA_LOADED = 5,
+    kB_LOAD = 6, kB_LOADING = 7, kB_LOCKEDUPLOAD = 8, kB_LOADED = 9,
+    kC_LOAD = 10, kC_LOADING = 11, kC_LOCKEDUPLOAD = 12, kC_LOADED = 13,
+    kD_LOAD = 14, kD_LOADING = 15, kD_LOCKEDUPLOAD = 16, kD_LOADED = 17,
+};
+extern const std::array<const char*, 18> loadState_s;
+
+void NewTextureLoadState(ONEGLMOVIE* layer, uint32_t state);
+bool TextureDoubleBufferFlags(int16_t mode);
+uint32_t GetLastLoadedMovieTexture(ONEGLMOVIE* layer);
+bool UpdateBuffersWhenPlayingAudio(ONEGLMOVIE* layer);
+void UpdateTexture(int32_t layerIndex);
+void UpdateTheCurrentFrame(ONEGLMOVIE* layer);
+
+// Texture formats of a pixel format code; false (nothing written) for an unknown code.
+bool GetGLMovieTextureAttributes(uint32_t code, GLint* internalFormat, GLenum* format, GLenum* type);
+void SetUpMovieTexture(ONEGLMOVIE* layer);
+void SetUpDummyTinyMovieTexture(ONEGLMOVIE* layer);
+uint32_t GetTextureIDAndTextureSizeForLayerMovie(ONEGLMOVIE* layer, int32_t layerIndex, int32_t* width, int32_t* height);
+// The shared 1 x 1 black and white rectangle textures of movie layers (made on first use in the
+// upload context).
+uint32_t GetTinyBlackTextureForMovieLayerID();
+uint32_t GetTinyWhiteTextureForMovieLayerID();
+
+// The movie timer (fired once per render frame) and the movies-task timer.
+void orvaneIIITimerAction();
+void orvaneIIITimerMoviesTask();
+// Registers the texture hand-off with the render task, the movie seek with the play modes and,
+// when `ownThread` is set, starts the movie thread that runs the movie timer whenever the render
+// task fires it. Without it the program (or a test) calls ServiceMovieTimer on its own thread.
+bool InstallTaskNeededSoonerCallback(bool ownThread = false);
+void StopMovieTimerThread();
+// Runs the movie timer when the render task fired it since the last call; true when it ran.
+bool ServiceMovieTimer();
+
+// Whether the YUV upload path is available (GL_MESA_ycbcr_texture); '2vuy' images are uploaded
+// as BGRA converted on the movie thread when it is not.
+bool HaveYCbCrTextures();
+
+}  // namespace orv
