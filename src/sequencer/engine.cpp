@@ -2,6 +2,9 @@
 #include "sequencer/engine.h"
 
 #include <atomic>
+#include <strings.h>
+
+#include <cstdio>
 #include <cstring>
 
 #include "sequencer/framework_glue.h"
@@ -402,26 +405,95 @@ int16_t ChaseTheTrack(TRACK_DEF* list) {
 // ---------------------------------------------------------------------------------------------
 // Show cues by label
 
-int16_t FindLXCue(int16_t mode, const char* label, const char* listNumber) {
-    if (label == nullptr || listNumber == nullptr)
-        return 0;
+int16_t FindLXCue(int16_t mode, TRACK_DEF* list, const char* cueNumber, const char* listNumber) {
     SeqLock lock(SequencerMutex());
-    TRACK_DEF* list = FindSequence(0, listNumber, nullptr);
+    if (listNumber != nullptr)
+        list = FindSequence(5, listNumber, nullptr);
+    else if (list == nullptr)
+        list = GetCurrentCueListTrack();
     if (list == nullptr)
         return 0;
-    for (LISTNODE* n = GetFirstNode(list->Cues); n != nullptr; n = GetNextNode(n)) {
+    auto matches = [&](LISTNODE* n) {
         const THE_SEQ_CUE* cue = NodeCue(n);
-        if (cue->CueNumber == nullptr || std::strcmp(cue->CueNumber, label) != 0)
-            continue;
-        if (mode == 1 || mode == 50) {
-            list->NextCue = n;
-            SetTrackTimeToThisCue(list, cue);
-            SetCurrentCueListTrack(list, list->CueView);
-            SetTrackPlayingState(list, kTrackPlaying);
+        return cue->CueNumber != nullptr && cueNumber != nullptr && strcasecmp(cue->CueNumber, cueNumber) == 0;
+    };
+    auto goStep = [&] { StepSequence(list, 3, nullptr); };
+    switch (mode) {
+        case 0:
+        case 1: {
+            LISTNODE* found = nullptr;
+            if (list->NextCue != nullptr && matches(list->NextCue))
+                found = list->NextCue;
+            for (LISTNODE* n = GetFirstNode(list->Cues); found == nullptr && n != nullptr; n = GetNextNode(n))
+                if (matches(n))
+                    found = n;
+            if (found == nullptr)
+                return 0;
+            const THE_SEQ_CUE* cue = NodeCue(found);
+            // A jump cue that names itself would jump to itself for ever: leave it.
+            if (cue->Macro2_s != nullptr && strcasecmp(cue->Macro2_s, cueNumber) == 0)
+                return 1;
+            StepSequence(list, 5, found);
+            if (mode == 1)
+                goStep();
+            return 1;
         }
-        return 1;
+        case 2: {
+            LISTNODE* node = list->NextCue;
+            if (node == nullptr)
+                return 0;
+            int count = IsWaitPoint(NodeCue(node)) ? 0 : 1;
+            for (LISTNODE* n = node; n != nullptr; n = GetPriorNode(n)) {
+                if (IsWaitPoint(NodeCue(n)) && ++count == 3) {
+                    StepSequence(list, 5, n);
+                    goStep();
+                    return 0;
+                }
+                if (GetPriorNode(n) == nullptr) {
+                    StepSequence(list, 5, n);
+                    if (!IsWaitPoint(NodeCue(n)))
+                        goStep();
+                    return 0;
+                }
+            }
+            return 0;
+        }
+        case 3:
+            goStep();
+            return 0;
+        case 4: {
+            float target = 0;
+            if (cueNumber == nullptr || std::sscanf(cueNumber, "%5f", &target) != 1)
+                return 0;
+            for (LISTNODE* n = GetFirstNode(list->Cues); n != nullptr; n = GetNextNode(n)) {
+                float value = 0;
+                const char* number = NodeCue(n)->CueNumber;
+                if (number == nullptr || std::sscanf(number, "%f", &value) != 1)
+                    continue;
+                if (value == target) {
+                    StepSequence(list, 5, n);
+                    goStep();
+                    return 1;
+                }
+                if (value > target && GetPriorNode(n) != nullptr) {
+                    StepSequence(list, 5, GetPriorNode(n));
+                    goStep();
+                    return 1;
+                }
+            }
+            return 0;
+        }
+        case 50:
+            for (LISTNODE* n = GetFirstNode(list->Cues); n != nullptr; n = GetNextNode(n))
+                if (matches(n)) {
+                    StepSequence(list, 5, n);
+                    goStep();
+                    return 1;
+                }
+            return 0;
+        default:
+            return 0;
     }
-    return 0;
 }
 
 namespace {
@@ -435,8 +507,10 @@ char SearchAll(int16_t mode, const char* label) {
         TRACK_DEF* list = NodeTrack(n);
         if (list->Number == nullptr || FindSequence(0, list->Number, nullptr) != list)
             continue;
-        if (FindLXCue(mode, label, list->Number) != 0)
+        if (FindLXCue(mode, nullptr, label, list->Number) != 0) {
+            SetCurrentCueListTrack(list, list->CueView);
             return 1;
+        }
     }
     return 0;
 }

@@ -57,9 +57,12 @@ int16_t ChaseTheTrack(TRACK_DEF* list);
 // Show cues by label
 char SearchAllTracksForShowCueAndPlay(const char* label);
 char OrvanePresetSearchAllTracksForShowCueAndPlay(const char* label);
-// Finds the cue labelled `label` in the list numbered `listNumber`: mode 1 and 50 make it the
-// next cue of its list, make the list current and play it. 1 when found.
-int16_t FindLXCue(int16_t mode, const char* label, const char* listNumber);
+// Finds a cue by its label in the list numbered `listNumber` (else `list`, else the current
+// list), matching labels without regard to case: 0 makes it the next cue; 1 also fires it and
+// plays on; 2 goes back one wait section and plays; 3 only the go step; 4 by numeric label (the
+// cue at the number, else the one before the first greater one); 50 the first exact label
+// from the top, then the go step. 1 when found (modes 0, 1, 4, 50).
+int16_t FindLXCue(int16_t mode, TRACK_DEF* list, const char* cueNumber, const char* listNumber);
 
 // Relative mode of a list (cue times are delays; the cue list is unsorted).
 void SetTrackRelativeMode(TRACK_DEF* list, bool relative);

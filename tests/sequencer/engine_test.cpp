@@ -274,13 +274,39 @@ TEST_F(EngineTest, ShowCueSearchPlaysOnlyInTheFirstListThatHoldsTheLabel) {
         cue.CueNumber = const_cast<char*>("12.5");
         AddCue(list, cue);
     }
+    TRACK_DEF* other = NewList("Other");
+    SetCurrentCueListTrack(other, nullptr);
     EXPECT_EQ(SearchAllTracksForShowCueAndPlay("12.5"), 1);
+    EXPECT_EQ(TheRecorder().Data1(), (std::vector<short>{1})) << "fired at once, on the calling thread";
     EXPECT_EQ(first->PlayingState, kTrackPlaying);
     EXPECT_EQ(second->PlayingState, kTrackStopped);
     EXPECT_EQ(GetCurrentCueListTrack(), first);
     EXPECT_EQ(SearchAllTracksForShowCueAndPlay("99"), 0);
-    Tick();
-    EXPECT_EQ(TheRecorder().Data1(), (std::vector<short>{1}));
+    EXPECT_EQ(TheRecorder().Data1().size(), 1u);
+}
+
+TEST_F(EngineTest, FindingCuesByLabel) {
+    TRACK_DEF* list = NewList();
+    const char* labels[] = {"5", "6", "8", "5A"};
+    for (short i = 0; i < 4; ++i) {
+        THE_SEQ_CUE cue = MakeCue((i + 1) * 120L, static_cast<short>(i + 1));
+        cue.CueNumber = const_cast<char*>(labels[i]);
+        if (i == 3)
+            cue.Macro2_s = const_cast<char*>("5a");  // a jump cue naming itself
+        AddCue(list, cue);
+    }
+    SetCurrentCueListTrack(list, nullptr);
+    EXPECT_EQ(FindLXCue(0, nullptr, "6", nullptr), 1);
+    EXPECT_EQ(NodeCue(list->NextCue)->Data1, 2);
+    EXPECT_EQ(FindLXCue(0, nullptr, "5a", nullptr), 1) << "labels match without regard to case";
+    EXPECT_EQ(NodeCue(list->NextCue)->Data1, 2) << "a cue naming itself does not jump";
+    EXPECT_EQ(FindLXCue(4, list, "7.5", nullptr), 1);
+    EXPECT_EQ(TheRecorder().Data1(), (std::vector<short>{2})) << "cue 6 fired";
+    EXPECT_EQ(list->PlayingState, kTrackPlaying);
+    EXPECT_EQ(FindLXCue(50, list, "8", nullptr), 1);
+    EXPECT_EQ(TheRecorder().Data1(), (std::vector<short>{2, 3}));
+    EXPECT_EQ(FindLXCue(1, list, "none", nullptr), 0);
+    EXPECT_EQ(FindLXCue(1, nullptr, "5", "no such list"), 0);
 }
 
 TEST_F(EngineTest, CueListFindCuePositionsByMode) {
