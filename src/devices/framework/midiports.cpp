@@ -138,6 +138,7 @@ short ScanForAllInputsAndOutputsByDevicesEntity() {
     if (!client) return 1;
     std::vector<midi::MidiDeviceInfo> devices = client->Devices();
     std::vector<int32_t> toConnect;
+    std::vector<int32_t> toPrepare;
     {
         std::lock_guard lock(tableMutex);
         int count = 0;
@@ -157,6 +158,7 @@ short ScanForAllInputsAndOutputsByDevicesEntity() {
             e.parser.sourceKind = 4;
             e.parser.portIndex = static_cast<int16_t>(count);
             if (src) toConnect.push_back(src->uniqueId);
+            if (dest) toPrepare.push_back(dest->uniqueId);
             ++count;
         };
         long deviceIndex = 0;
@@ -199,6 +201,7 @@ short ScanForAllInputsAndOutputsByDevicesEntity() {
         numMidiDevices.store(static_cast<int16_t>(count));
     }
     for (int32_t id : toConnect) client->ConnectSource(id);
+    for (int32_t id : toPrepare) client->PrepareDestination(id);
     return 1;
 }
 

@@ -55,6 +55,9 @@ public:
     virtual bool ConnectSource(int32_t sourceUniqueId) = 0;
     virtual bool IsDestination(int32_t uniqueId) = 0;
     virtual bool Send(int32_t destinationUniqueId, const uint8_t* bytes, size_t length) = 0;
+    // Makes the connection to a destination ahead of the first send (some systems connect only
+    // at their next cycle, and a message sent before that is lost).
+    virtual bool PrepareDestination(int32_t destinationUniqueId) { return IsDestination(destinationUniqueId); }
 };
 
 // Makes a client of the given backend; null (and *why) when that backend cannot run here.

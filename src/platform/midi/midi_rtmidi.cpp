@@ -142,19 +142,9 @@ public:
 
     bool Send(int32_t id, const uint8_t* bytes, size_t length) override {
         std::lock_guard lock(m_);
-        auto it = destinationPorts_.find(id);
-        if (it == destinationPorts_.end()) return false;
+        RtMidiOut* out = OutputLocked(id);
+        if (!out) return false;
         try {
-            auto& out = outputs_[id];
-            if (!out) {
-                out = std::make_unique<RtMidiOut>(api_, name_);
-                int index = FindPort(*out, it->second);
-                if (index < 0) {
-                    outputs_.erase(id);
-                    return false;
-                }
-                out->openPort(static_cast<unsigned>(index), "Output port");
-            }
             out->sendMessage(bytes, length);
             return true;
         } catch (const RtMidiError&) {
@@ -163,11 +153,37 @@ public:
         }
     }
 
+    bool PrepareDestination(int32_t id) override {
+        std::lock_guard lock(m_);
+        return OutputLocked(id) != nullptr;
+    }
+
 private:
     static void OnInput(double, std::vector<unsigned char>* message, void* user) {
         auto* b = static_cast<InputBinding*>(user);
         if (message && !message->empty() && b->client->read_) {
             b->client->read_(b->client->context_, b->sourceId, message->data(), message->size());
+        }
+    }
+
+    // The open output for a destination, opened on first use; null when it cannot be.
+    RtMidiOut* OutputLocked(int32_t id) {
+        auto it = destinationPorts_.find(id);
+        if (it == destinationPorts_.end()) return nullptr;
+        auto& out = outputs_[id];
+        if (out) return out.get();
+        try {
+            out = std::make_unique<RtMidiOut>(api_, name_);
+            int index = FindPort(*out, it->second);
+            if (index < 0) {
+                outputs_.erase(id);
+                return nullptr;
+            }
+            out->openPort(static_cast<unsigned>(index), "Output port");
+            return out.get();
+        } catch (const RtMidiError&) {
+            outputs_.erase(id);
+            return nullptr;
         }
     }
 

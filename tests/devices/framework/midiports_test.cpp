@@ -230,6 +230,8 @@ TEST(MidiPortsPeer, RtMidiEndpointsSendAndReceive) {
         deviceIn.openVirtualPort("in");
         InitOSXCoreMidiWith(midi::MidiBackendKind::RtMidi);
         ASSERT_TRUE(haveCoreMidi());
+        // The server makes the new connections within its next cycles.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
         EXPECT_EQ(GetMidiBackendKind(), midi::MidiBackendKind::RtMidi);
         long inId = FindMidiPortIDFromPartialName("devin in");
         ASSERT_NE(inId, 0);

@@ -7,6 +7,7 @@
 #include "devices/framework/net/stream_client.h"
 #include "devices/framework/serialports.h"
 #include "devices/framework/services.h"
+#include "shell/eventloop.h"
 
 #include <cstdio>
 
@@ -33,6 +34,7 @@ void ShutDownSerial() {
     ShutDownOSXCoreMidi();
 }
 void StartIPPorts() { InitialiseSocketsIPPorts(); }
+void IdlePass(short) { PortTransportsIdle(); }
 
 }  // namespace
 
@@ -58,6 +60,9 @@ void InstallPortTransports() {
     t.InitialiseSocketsIPPorts = StartIPPorts;
     t.ShutdownSocketsTCPIP = ShutdownSocketsTCPIP;
     gPortTransportServices.Install(t);
+    // The interface timer's idle pass delivers HTTP results, stream events and discovery
+    // results on the main thread (added once, whatever the number of calls).
+    AddIdlePassHook(&IdlePass);
 }
 
 void PortTransportsIdle() {

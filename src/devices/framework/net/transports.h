@@ -4,7 +4,8 @@
 
 namespace orv {
 
-// Fills the port layer's transport table; called once at start-up before the ports start.
+// Fills the port layer's transport table and adds PortTransportsIdle to the interface timer's
+// idle pass; called once at start-up before the ports start.
 void InstallPortTransports();
 
 // Main-thread idle pass (the interface timer): finished HTTP requests call back, stream
