@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+
+#include "core/logs.h"
+#include "engine/engine.h"
+#include "engine/engine_test_support.h"
+#include "engine/movie_direct_reader.h"
+#include "engine/movie_open.h"
+#include "platform/media/test_movies.h"
+
+namespace {
+
+using namespace orv;
+
+// The media library as these tests see it: (library, file) -> path and name.
+std::map<std::pair<int, int>, std::pair<std::string, std::string>> gFiles;
+int32_t gYuv = 0;
+
+bool FindFile(int16_t library, int16_t file, std::string* path, std::string* name) {
+    auto it = gFiles.find({library, file});
+    if (it == gFiles.end()) return false;
+    *path = it->second.first;
+    *name = it->second.second;
+    return true;
+}
+int32_t Yuv() { return gYuv; }
+
+bool LogHas(const std::string& text) {
+    for (const auto& line : CopyLogLines(findLog(kLogStartup)))
+        if (line.find(text) != std::string::npos) return true;
+    return false;
+}
+
+class MovieOpenTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        orvtest::ResetEngineState();
+        gFiles.clear();
+        gYuv = 0;
+        RegisterEngineMovieSource({FindFile, nullptr, Yuv, nullptr});
+    }
+    void TearDown() override {
+        for (int i = 0; i < 4; ++i) DisposeLayerMovie(GetGLMovie(i));
+        ResetEngineMovieSource();
+    }
+    // Makes a movie, files it as library 1, file `file` under `name`.
+    void Make(int file, const orvtest::MovieSpec& spec, const std::string& name) {
+        const auto path = dir.path() / (std::to_string(file) + ".mov");
+        std::string log;
+        ASSERT_TRUE(orvtest::MakeTestMovie(path, spec, &log)) << log;
+        gFiles[{1, file}] = {path.string(), name};
+    }
+    // Decodes frame k of layer 0 into its image and gives the centre colour's nearest frame.
+    int DrawAndName(int k, int frames = 40) {
+        EXPECT_TRUE(DrawMovieFrameNow(0, k));
+        const ORV_IMAGE_BUFFER* img = GetGLMovie(0)->imageBuffer;
+        const uint8_t* p = img->pixels + (img->height / 2) * img->rowBytes + (img->width / 2) * 4;
+        int d = 0;
+        const int f = orvtest::NearestFrame(p[2], p[1], p[0], frames, &d);
+        EXPECT_LE(d, 12);
+        return f;
+    }
+    orvtest::TempDir dir;
+};
+
+TEST(MovieNameTags, SizeAndAspectTags) {
+    struct Case {
+        const char* name;
+        bool read;
+        int w, h;
+    };
+    for (const Case& c : {Case{"001 Clip [SIZE 1024x768].mov", true, 1024, 768}, Case{"clip [size640x480]", true, 640, 480},
+                          Case{"clip [SIZE5x5]", false, 0, 0}, Case{"clip [SIZE3000x480]", false, 0, 0},
+                          Case{"clip [SIZE10x2048]", true, 10, 2048}, Case{"clip [SIZE 800]", false, 0, 0},
+                          Case{"clip", false, 0, 0}}) {
+        int w = 0, h = 0;
+        EXPECT_EQ(ReadMovieSizeTag(c.name, &w, &h), c.read) << c.name;
+        if (c.read) {
+            EXPECT_EQ(w, c.w) << c.name;
+            EXPECT_EQ(h, c.h) << c.name;
+        }
+    }
+    float a = 0;
+    EXPECT_TRUE(ReadMovieAspectTag("x [asp=1.5]", &a));
+    EXPECT_FLOAT_EQ(a, 1.5f);
+    EXPECT_FALSE(ReadMovieAspectTag("x [ASP=]", &a));
+}
+
+TEST(MovieNameTags, SizeAcceptRule) {
+    struct Case {
+        int w, h;
+        bool ok;
+    };
+    for (const Case& c : {Case{4096, 2160, true}, Case{4480, 2600, true}, Case{5000, 2400, false}, Case{6000, 1000, true},
+                          Case{16384, 720, false}, Case{16384, 16, true}, Case{0, 10, false}})
+        EXPECT_EQ(IsMovieSizeAccepted(c.w, c.h), c.ok) << c.w << "x" << c.h;
+}
+
+TEST(MovieNameTags, PixelFormatByCodec) {
+    auto code = [](const char* t) {
+        return static_cast<uint32_t>(static_cast<uint8_t>(t[0])) << 24 | static_cast<uint32_t>(static_cast<uint8_t>(t[1])) << 16 |
+               static_cast<uint32_t>(static_cast<uint8_t>(t[2])) << 8 | static_cast<uint32_t>(static_cast<uint8_t>(t[3]));
+    };
+    for (const char* yuv : {"avc1", "jpeg", "apcn", "dvc ", "2vuy", "yuvs"})
+        EXPECT_EQ(PixelFormatForCodec(code(yuv)), kPixelFormat2vuy) << yuv;
+    EXPECT_EQ(PixelFormatForCodec(platform::FourCC("png ")), kPixelFormatARGB32);
+    EXPECT_EQ(PixelFormatForCodec(platform::FourCC("ap4h")), kPixelFormatARGB32);
+}
+
+// Constant and variable frame rates give the time of every frame; the table is 64-bit.
+TEST_F(MovieOpenTest, FrameTimeTables) {
+    orvtest::MovieSpec cfr;
+    Make(1, cfr, "cfr");
+    orvtest::MovieSpec vfr;
+    vfr.variableRate = true;
+    Make(2, vfr, "vfr");
+    ONEGLMOVIE* m = GetGLMovie(0);
+    ASSERT_TRUE(GetMovieOrvIII(m, 1, 1, 0));
+    EXPECT_EQ(m->frameCount.load(), 30);
+    EXPECT_EQ(m->frameDuration, 1);
+    EXPECT_EQ(m->movieTime.scale, 30);
+    for (int k = 0; k < 30; ++k) EXPECT_EQ(m->frameTimes[k], k);
+    EXPECT_EQ(DrawAndName(17), 17);
+    ASSERT_TRUE(GetMovieOrvIII(m, 1, 2, 0));
+    EXPECT_EQ(m->frameCount.load(), 30);
+    for (int k = 0; k < 30; ++k) EXPECT_EQ(m->frameTimes[k], k < 10 ? 2 * k : k + 10) << k;
+    static_assert(sizeof(*m->frameTimes) == 8);
+    EXPECT_EQ(DrawAndName(9), 9);
+    EXPECT_EQ(DrawAndName(10), 10);
+    EXPECT_EQ(DrawAndName(29), 29);
+}
+
+TEST_F(MovieOpenTest, TracksTimecodeAndTwoVideoStreams) {
+    orvtest::MovieSpec tc;
+    tc.timecode = true;
+    tc.audio = true;
+    Make(1, tc, "tc");
+    orvtest::MovieSpec two;
+    two.secondVideo = true;
+    Make(2, two, "two");
+    ONEGLMOVIE* m = GetGLMovie(0);
+    ASSERT_TRUE(GetMovieOrvIII(m, 1, 1, 0));
+    EXPECT_EQ(m->hasTimecode, 1);
+    EXPECT_EQ(m->startTimecode[0], 1);
+    EXPECT_EQ(m->startTimecode[1], 0);
+    EXPECT_EQ(m->soundTrackCount, 1);
+    EXPECT_EQ(m->mediaType, platform::FourCC("vide"));
+    // The last video track is the one played: its frame k has colour k + 7.
+    ASSERT_TRUE(GetMovieOrvIII(m, 1, 2, 0));
+    EXPECT_EQ(m->hasTimecode, 0);
+    EXPECT_EQ(m->movie->videoTrack, 1);
+    EXPECT_EQ(DrawAndName(0), 7);
+    EXPECT_EQ(DrawAndName(5), 12);
+}
+
+TEST_F(MovieOpenTest, PixelFormatFollowsTheYuvSettingAndFrameCount) {
+    orvtest::MovieSpec mj;
+    Make(1, mj, "mjpeg");
+    orvtest::MovieSpec png;
+    png.codec = "png";
+    png.frames = 3;
+    Make(2, png, "png");
+    orvtest::MovieSpec still;
+    still.frames = 1;
+    Make(3, still, "still");
+    struct Case {
+        int yuv, file;
+        uint32_t format;
+    };
+    for (const Case& c : {Case{0, 1, kPixelFormatARGB32}, Case{1, 1, kPixelFormat2vuy}, Case{1, 2, kPixelFormatARGB32},
+                          Case{1, 3, kPixelFormatARGB32}, Case{2, 2, kPixelFormat2vuy}, Case{2, 3, kPixelFormat2vuy}}) {
+        gYuv = c.yuv;
+        ONEGLMOVIE* m = GetGLMovie(0);
+        ASSERT_TRUE(GetMovieOrvIII(m, 1, static_cast<int16_t>(c.file), 0));
+        EXPECT_EQ(static_cast<uint32_t>(m->pixelFormat), c.format) << "setting " << c.yuv << " file " << c.file;
+        EXPECT_EQ(m->imageBuffer->pixelFormat, c.format);
+        EXPECT_EQ(m->imageBuffer->rowBytes, c.format == kPixelFormat2vuy ? 128 : 256);
+    }
+}
+
+TEST_F(MovieOpenTest, SizeTagResamples) {
+    orvtest::MovieSpec s;
+    s.frames = 3;
+    Make(1, s, "clip [size 32x20].mov");
+    Make(2, s, "clip [SIZE5x5].mov");
+    ONEGLMOVIE* m = GetGLMovie(0);
+    ASSERT_TRUE(GetMovieOrvIII(m, 1, 1, 0));
+    EXPECT_EQ(m->movieWidth, 32);
+    EXPECT_EQ(m->movieHeight, 20);
+    EXPECT_EQ(m->movieBox.right, 32);
+    EXPECT_EQ(m->imageBuffer->width, 32);
+    EXPECT_EQ(DrawAndName(2), 2);
+    ASSERT_TRUE(GetMovieOrvIII(m, 1, 2, 0));
+    EXPECT_EQ(m->movieWidth, 64);
+}
+
+TEST_F(MovieOpenTest, BadMoviesAreRefusedAndTheLayerKeepsNoMovie) {
+    orvtest::MovieSpec good;
+    Make(1, good, "good");
+    const std::string bytes = orvtest::ReadFile(gFiles[{1, 1}].first);
+    // Truncated.
+    orvtest::WriteFile(dir.path() / "t.mov", bytes.substr(0, bytes.size() / 2));
+    gFiles[{1, 2}] = {(dir.path() / "t.mov").string(), "truncated"};
+    // Unknown codec: the sample description names a codec nobody decodes.
+    std::string unknown = bytes;
+    const size_t at = unknown.find("jpeg");
+    ASSERT_NE(at, std::string::npos);
+    std::memcpy(&unknown[at], "zzzz", 4);
+    orvtest::WriteFile(dir.path() / "u.mov", unknown);
+    gFiles[{1, 3}] = {(dir.path() / "u.mov").string(), "unknown"};
+    // Sound only.
+    std::string out;
+    ASSERT_EQ(orvtest::RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "anullsrc=r=8000",
+                                   "-t", "0.5", "-c:a", "pcm_s16le", (dir.path() / "a.mov").string()},
+                                  60, &out),
+              0)
+        << out;
+    gFiles[{1, 4}] = {(dir.path() / "a.mov").string(), "sound only"};
+    // A frame 16k wide.
+    orvtest::MovieSpec wide;
+    wide.frames = 1;
+    wide.width = 16384;
+    wide.height = 720;
+    Make(5, wide, "wide");
+    // Not a movie, and a library entry without a file.
+    orvtest::WriteFile(dir.path() / "x.mov", "not a movie");
+    gFiles[{1, 6}] = {(dir.path() / "x.mov").string(), "text"};
+    struct Case {
+        int file;
+        const char* log;
+    };
+    for (const Case& c : {Case{2, "truncated"}, Case{3, "unknown codec 'zzzz'"}, Case{4, "no video track"},
+                          Case{5, "frame too large 16384x720"}, Case{6, "text"}, Case{7, ""}}) {
+        SCOPED_TRACE(c.file);
+        ONEGLMOVIE* m = GetGLMovie(0);
+        ASSERT_TRUE(GetMovieOrvIII(m, 1, 1, 0));
+        EXPECT_FALSE(GetMovieOrvIII(m, 1, static_cast<int16_t>(c.file), 0));
+        EXPECT_EQ(m->movie, nullptr);
+        EXPECT_EQ(m->frameCount.load(), 0);
+        if (*c.log) EXPECT_TRUE(LogHas(c.log)) << c.log;
+    }
+}
+
+TEST_F(MovieOpenTest, DirectReadingServesTheLayerWhenSwitchedOn) {
+    orvtest::MovieSpec s;
+    Make(1, s, "m");
+    RegisterEngineMovieSource({FindFile, nullptr, Yuv, [] { return 4; }});
+    SetDirectFrameLoadingFrames(4);
+    ONEGLMOVIE* m = GetGLMovie(0);
+    ASSERT_TRUE(GetMovieOrvIII(m, 1, 1, 0));
+    EXPECT_EQ(m->directFrameLoading, 1);
+    m->parameters[37].value = 21.0f;
+    DodgyMoviesTask();
+    const uint8_t* p = m->imageBuffer->pixels + 24 * m->imageBuffer->rowBytes + 32 * 4;
+    EXPECT_EQ(orvtest::NearestFrame(p[2], p[1], p[0], 30), 21);
+    SetDirectFrameLoadingFrames(0);
+    ResetDirectMovies();
+}
+
+}  // namespace

@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include "engine/engine.h"
+#include "engine/engine_test_support.h"
+#include "engine/movie_open.h"
+#include "engine/texture_load.h"
+
+namespace {
+
+using namespace orv;
+
+class TextureLoadStates : public ::testing::Test {
+protected:
+    void SetUp() override {
+        orvtest::ResetEngineState();
+        SetMaxOrvLayers(2, 1);
+        m = GetGLMovie(0);
+        m->textureA = 11;
+        m->textureB = 12;
+        m->textureC = 13;
+        m->currentTexture = 0;
+        m->waitedFrames = 0;
+        m->stillLoadingCount = 0;
+        m->playingWithAudio = 0;
+    }
+    void TearDown() override { SetMaxOrvLayers(2, 32); }
+    ONEGLMOVIE* m = nullptr;
+};
+
+// The rotation at the start of each render frame, row by row. A frame still loading keeps the
+// previous texture on screen and counts a waited frame.
+TEST_F(TextureLoadStates, RotationTable) {
+    struct Row {
+        int32_t state;
+        uint32_t shown;
+        int32_t next;
+        int32_t waited;
+    };
+    for (const Row& r : {Row{kA_LOADING, 13, kA_LOADING, 1}, Row{kA_LOADED, 11, kB_LOAD, 0}, Row{kB_LOADING, 11, kB_LOADING, 1},
+                         Row{kB_LOADED, 12, kC_LOAD, 0}, Row{kC_LOADING, 12, kC_LOADING, 1}, Row{kC_LOADED, 13, kA_LOAD, 0},
+                         Row{kA_LOAD, 99, kA_LOAD, 0}, Row{kB_LOCKEDUPLOAD, 99, kB_LOCKEDUPLOAD, 0},
+                         Row{kD_LOADED, 99, kD_LOADED, 0}}) {
+        SCOPED_TRACE(loadState_s[static_cast<size_t>(r.state)]);
+        m->currentTexture = 99;
+        m->waitedFrames = 0;
+        m->textureLoadState = r.state;
+        EXPECT_FALSE(TextureDoubleBufferFlags(1));
+        EXPECT_EQ(m->currentTexture, r.shown);
+        EXPECT_EQ(m->textureLoadState.load(), r.next);
+        EXPECT_EQ(m->waitedFrames.load(), r.waited);
+    }
+}
+
+TEST_F(TextureLoadStates, PendingUploadsAndThePreviousTexture) {
+    for (int32_t s = 0; s < 18; ++s) {
+        m->textureLoadState = s;
+        EXPECT_EQ(TextureDoubleBufferFlags(3), s == kA_LOADING || s == kB_LOADING || s == kC_LOADING) << loadState_s[static_cast<size_t>(s)];
+        EXPECT_FALSE(TextureDoubleBufferFlags(2));
+    }
+    m->currentTexture = 12;
+    EXPECT_EQ(GetLastLoadedMovieTexture(m), 11u);
+    m->currentTexture = 11;
+    EXPECT_EQ(GetLastLoadedMovieTexture(m), 13u);
+    m->currentTexture = 13;
+    EXPECT_EQ(GetLastLoadedMovieTexture(m), 12u);
+}
+
+// A late frame: requested into B, not drawn before the next two rotations. A stays on screen and
+// both frames are counted; once the upload lands, B is shown at the next rotation.
+TEST_F(TextureLoadStates, LateDecodeKeepsThePreviousTexture) {
+    m->textureLoadState = kA_LOADED;
+    TextureDoubleBufferFlags(1);
+    EXPECT_EQ(m->currentTexture, 11u);
+    EXPECT_EQ(m->textureLoadState.load(), kB_LOAD);
+    m->textureLoadState = kB_LOADING;  // the movie thread asked for the next frame
+    TextureDoubleBufferFlags(1);
+    TextureDoubleBufferFlags(1);
+    EXPECT_EQ(m->currentTexture, 11u);
+    EXPECT_EQ(m->waitedFrames.load(), 2);
+    m->textureLoadState = kB_LOADED;  // the upload finished
+    TextureDoubleBufferFlags(1);
+    EXPECT_EQ(m->currentTexture, 12u);
+    EXPECT_EQ(m->textureLoadState.load(), kC_LOAD);
+}
+
+TEST_F(TextureLoadStates, FrameRequestsAndSoundModes) {
+    // A one-frame movie never asks for frames.
+    m->frameCount = 1;
+    m->textureLoadState = kA_LOAD;
+    UpdateTheCurrentFrame(m);
+    EXPECT_EQ(m->textureLoadState.load(), kA_LOAD);
+    // A frame not yet drawn is counted at every tick.
+    m->frameCount = 30;
+    m->textureLoadState = kC_LOADING;
+    UpdateTheCurrentFrame(m);
+    UpdateTheCurrentFrame(m);
+    EXPECT_EQ(m->stillLoadingCount, 2);
+    // With sound the frames come unasked: a LOAD state becomes LOADING before the upload.
+    m->textureLoadState = kB_LOAD;
+    EXPECT_FALSE(UpdateBuffersWhenPlayingAudio(m));
+    EXPECT_EQ(m->textureLoadState.load(), kB_LOAD);
+    m->playingWithAudio = 1;
+    EXPECT_TRUE(UpdateBuffersWhenPlayingAudio(m));
+    EXPECT_EQ(m->textureLoadState.load(), kB_LOADING);
+}
+
+TEST(TextureFormats, PixelFormatCodes) {
+    GLint internal = 0;
+    GLenum format = 0, type = 0;
+    EXPECT_TRUE(GetGLMovieTextureAttributes(32, &internal, &format, &type));
+    EXPECT_EQ(format, static_cast<GLenum>(GL_BGRA));
+    EXPECT_TRUE(GetGLMovieTextureAttributes(40, &internal, &format, &type));
+    EXPECT_EQ(format, static_cast<GLenum>(GL_LUMINANCE));
+    EXPECT_TRUE(GetGLMovieTextureAttributes(platform::FourCC("2vuy"), &internal, &format, &type));
+    internal = 7;
+    EXPECT_FALSE(GetGLMovieTextureAttributes(platform::FourCC("zzzz"), &internal, &format, &type));
+    EXPECT_EQ(internal, 7);
+}
+
+}  // namespace
