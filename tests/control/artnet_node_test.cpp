@@ -265,6 +265,17 @@ TEST_F(ArtNetNodeTest, PollIsAnsweredToThePollerOrBroadcast) {
     EXPECT_EQ(transport.sent.size(), 2u);
 }
 
+TEST_F(ArtNetNodeTest, ANodeThatHearsNoBroadcastsAnswersItsOwnPoll) {
+    EXPECT_EQ(node.AnswerOwnPoll(), 0);
+    ASSERT_EQ(transport.sent.size(), 1u);
+    EXPECT_EQ(transport.sent[0].address, kBroadcast);
+    EXPECT_EQ(transport.sent[0].bytes.size(), 240u);
+    node.SendPoll();
+    ARTNET_POLL_RESULTS r = node.LastPollResults();
+    ASSERT_EQ(r.count, 1);
+    EXPECT_TRUE(node.IsThisMachine(r.replies[0] + 10));
+}
+
 TEST_F(ArtNetNodeTest, AFloodOfPollsIsAnsweredWithinTheReplyBudget) {
     for (int i = 0; i < 1000; ++i) Feed(kArtPollGolden);
     EXPECT_EQ(transport.sent.size(), 20u);

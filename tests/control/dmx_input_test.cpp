@@ -18,6 +18,7 @@
 #include "core/prefs.h"
 #include "core/xmldoc.h"
 #include "devices/framework/device_table.h"
+#include "devices/framework/settings.h"
 #include "engine/controllers.h"
 #include "engine/engine_test_support.h"
 #include "engine/seams.h"
@@ -457,6 +458,82 @@ TEST_F(DMXInputTest, WebPanelOffersChannelPersonalityAndSourceMenus) {
     DMXMessages(6, &args);
     EXPECT_NE(gWeb.find("button Off 2=0 lit"), std::string::npos);
     EXPECT_EQ(gWeb.find("menu"), std::string::npos) << "an off slot shows only its switch";
+}
+
+}  // namespace
+}  // namespace orv
+
+namespace orv {
+namespace {
+
+TEST_F(DMXInputTest, ChoosingAnotherLayerResetsTheOneLeftBehind) {
+    uint32_t key = 50;
+    int16_t type = 60;
+    uint16_t unit = 2;
+    std::vector<DMXInputMenuItem> menu;
+    MakeDMXInputMenu(0, &menu, nullptr, key, type, unit);
+    const DMXInputMenuItem* same = nullptr;
+    const DMXInputMenuItem* other = nullptr;
+    for (const auto& i : menu) {
+        if (i.refCon == 0 && i.commandId == 2) same = &i;
+        if (i.refCon == 1 && i.commandId == 5) other = &i;  // volume personality, layer 6
+    }
+    ASSERT_TRUE(same && other);
+    EXPECT_TRUE(same->checked);
+    SetOrvIIIParamFromController(2, 7, 100);
+    Frames(2, 1);
+    ASSERT_TRUE(ChooseDMXInputMenuItem(*same, &key, &type, &unit));
+    EXPECT_LT(Param(2, 7), 0.5f) << "the same layer again: not reset";
+    ASSERT_TRUE(ChooseDMXInputMenuItem(*other, &key, &type, &unit));
+    EXPECT_EQ(key, 55u);
+    EXPECT_EQ(unit, 5);
+    Frames(2, 1);
+    EXPECT_FLOAT_EQ(Param(2, 7), 1.0f) << "layer 3 left behind is back at its defaults";
+    EXPECT_FALSE(ChooseDMXInputMenuItem(menu[32], &key, &type, &unit)) << "a separator names no entry";
+}
+
+TEST_F(DMXInputTest, SourceMenuNamesUniversesThatAPolledNodeOutputs) {
+    SetPrefsForLoopbackNode();
+    InitialiseArtNet();
+    ArtNetStartupRemotePorts();
+    ArtNetSendPoll();
+    uint8_t reply[kArtPollReplySize];
+    BuildArtPollReply(reply, 0x0A000009, 0x0010, "x", "y");  // DownLynx
+    reply[176] = reply[177] = 0;  // only its first two ports carry DMX
+    InetAddress from;
+    GetArtNetNode()->HandleDatagram(reply, sizeof reply, from);
+    ArtNetSendPoll();
+    std::vector<DMXSourceMenuItem> menu;
+    MakeDMXDeviceMenu(0, &menu, nullptr, kDMXSourceArtNet + 1);
+    ASSERT_EQ(menu.size(), 4u + 256);
+    EXPECT_EQ(menu[0].text, "OIB - No OIB Found");
+    EXPECT_TRUE(menu[1].separator);
+    EXPECT_EQ(menu[2].value, kDMXSourcePeperoni);
+    EXPECT_EQ(menu[4].text, "ArtNet 0--DownLynx - 10.0.0.9 - Port 1");
+    EXPECT_EQ(menu[5].text, "ArtNet 1--DownLynx - 10.0.0.9 - Port 2");
+    EXPECT_TRUE(menu[5].checked);
+    EXPECT_EQ(menu[6].text, "ArtNet 2");
+    EXPECT_EQ(menu.back().value, kDMXSourceArtNet + 255);
+}
+
+TEST_F(DMXInputTest, OlderSettingsRecordsAreReadWhenNoKeysExist) {
+    auto record = [](std::vector<uint8_t> bytes, short id) {
+        auto block = std::make_unique<std::vector<uint8_t>>(std::move(bytes));
+        UpdateSettingsResourceEndian(std::move(block), ('D' << 24) | ('m' << 16) | ('X' << 8) | 'i', id, 0);
+    };
+    // flags, on, reserved, source 12 (Art-Net 2), start 7, reserved, key 50, type 60, unit 4
+    record({0, 0, 0, 1, 1, 0, 0, 12, 0, 7, 0, 0, 0, 0, 0, 50, 0, 60, 0, 4}, 2000);
+    record({0, 0, 0, 1, 1, 0, 0, 12, 0, 7, 0, 0, 0, 0, 0, 50, 0, 60, 0}, 2001);  // 19 bytes: ignored
+    testing::internal::CaptureStdout();
+    DMXMessages(1, nullptr);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(TheDMXInputs[0].on.load());
+    EXPECT_EQ(TheDMXInputs[0].source.load(), 12);
+    EXPECT_EQ(TheDMXInputs[0].startChannel.load(), 7);
+    EXPECT_EQ(TheDMXInputs[0].unit.load(), 4);
+    EXPECT_EQ(TheDMXInputs[0].flags.load(), 1u);
+    EXPECT_FALSE(TheDMXInputs[1].on.load());
+    EXPECT_EQ(TheDMXInputs[1].source.load(), 0);
 }
 
 }  // namespace
