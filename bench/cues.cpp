@@ -6,7 +6,7 @@
 // stamp minus the moment the cue was due (start + cue time). Cue times lie on play-bar ticks
 // (multiples of 25 ms) and at most 9 fall on one tick, so the figure is the engine's own
 // latency, not the 25 ms granularity of the play bar or its per-tick budget. The schedule is
-// anchored at the first play-bar tick (the list's clock reads 25 ms there). Run alone, then
+// anchored at the earliest dispatch (no cue can leave before its deadline). Run alone, then
 // with every core kept busy. Then a show of 100,000 cues is saved and loaded.
 #include <algorithm>
 #include <atomic>
@@ -86,9 +86,12 @@ Figures PlayOnce() {
     while (gFired.load() < kCues)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     StopRealTimeProcess();
-    // The list's clock reads 25 ms on its first play-bar tick: that tick anchors the schedule
-    // (the tick thread's own start-up is not the engine's latency).
-    const int64_t start = gFirstPlayBarTick.load() - 25'000'000;
+    // The tick wakes at absolute deadlines 25 ms apart, so no cue can go out before its
+    // deadline: the earliest dispatch relative to its cue time anchors the schedule (the tick
+    // thread's own start-up is not the engine's latency).
+    int64_t start = gFirstPlayBarTick.load() - 25'000'000;
+    for (int i = 0; i < kCues; ++i)
+        start = std::min(start, gStamps[static_cast<size_t>(i)] - dueTicks[static_cast<size_t>(i)] * 1'000'000'000 / 120);
     std::vector<double> delays;
     delays.reserve(kCues);
     for (int i = 0; i < kCues; ++i) {
