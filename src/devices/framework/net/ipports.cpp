@@ -43,8 +43,30 @@ Target CurrentTarget(ONETCPIPPORT* p) {
     return {p->address, p->tcpPort.load()};
 }
 
-// The status code of a system error, in the range the status texts name ("ECONNRESET"...).
-int32_t ErrnoCode(int e) { return (e > 0 && e <= 91) ? -(3199 + e) : -1; }
+// The status code of a system error, in the range the status texts name ("ECONNRESET"...):
+// those texts number the errors as BSD systems do, so this system's numbers are translated.
+int32_t ErrnoCode(int e) {
+    struct Row {
+        int local, bsd;
+    };
+    static constexpr Row kRows[] = {
+        {EPERM, 1},         {ENOENT, 2},           {EINTR, 4},          {EIO, 5},
+        {ENXIO, 6},         {EBADF, 9},            {ENOMEM, 12},        {EACCES, 13},
+        {EFAULT, 14},       {EBUSY, 16},           {EEXIST, 17},        {ENODEV, 19},
+        {EINVAL, 22},       {ENOTTY, 25},          {EPIPE, 32},         {ERANGE, 34},
+        {EAGAIN, 35},       {EALREADY, 37},        {ENOTSOCK, 38},      {EDESTADDRREQ, 39},
+        {EMSGSIZE, 40},     {EPROTOTYPE, 41},      {ENOPROTOOPT, 42},   {EPROTONOSUPPORT, 43},
+        {ESOCKTNOSUPPORT, 44}, {EOPNOTSUPP, 45},   {EADDRINUSE, 48},    {EADDRNOTAVAIL, 49},
+        {ENETDOWN, 50},     {ENETUNREACH, 51},     {ENETRESET, 52},     {ECONNABORTED, 53},
+        {ECONNRESET, 54},   {ENOBUFS, 55},         {EISCONN, 56},       {ENOTCONN, 57},
+        {ESHUTDOWN, 58},    {ETOOMANYREFS, 59},    {ETIMEDOUT, 60},     {ECONNREFUSED, 61},
+        {EHOSTDOWN, 64},    {EHOSTUNREACH, 65},    {EPROTO, 70},
+    };
+    for (const Row& r : kRows) {
+        if (r.local == e) return -(3199 + r.bsd);
+    }
+    return -1;
+}
 
 void SetActivity(std::atomic<int16_t>& counter) { counter.store(GetSerialMonoTime()); }
 
@@ -559,6 +581,7 @@ short SendSocketTCPMessage(ONETCPIPPORT* p, long length, const void* bytes) {
             // The peer is not taking what was sent: drop this write whole (a cut command would
             // be worse than a missing one) and count it.
             p->txOverflow.fetch_add(static_cast<uint64_t>(length));
+            p->countError.store(ErrnoCode(ENOBUFS));  // shown on the port's status line
             dropped = true;
             logNow = !p->overflowLogged;
             p->overflowLogged = true;
@@ -599,6 +622,7 @@ bool TCPQueueUpOutputWebCommand(ONETCPIPPORT* p, const void* bytes, long length)
         if (!p->httpQueueCreated) return false;
         if (p->httpCommandQueue.size() >= static_cast<size_t>(kHTTPQueueSize)) {
             p->txOverflow.fetch_add(static_cast<uint64_t>(length));
+            p->countError.store(ErrnoCode(ENOBUFS));
             if (!p->overflowLogged) {
                 p->overflowLogged = true;
                 printToLog(kLogWrite, kLogCommands, 0, 0, "TCPIP %d: %d HTTP requests waiting; request dropped",

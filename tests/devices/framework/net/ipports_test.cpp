@@ -164,6 +164,25 @@ TEST_F(IPPorts, TcpClientDeliversInputAndReconnectsAfterThePeerCloses) {
     EXPECT_EQ(ReadSome(again.fd(), 2), "HI");
 }
 
+// A server port whose port is taken by a program that shares nothing reports it.
+TEST_F(IPPorts, AServerPortThatCannotListenSaysWhy) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+    ASSERT_EQ(::listen(fd, 1), 0);
+    socklen_t len = sizeof sa;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
+    ONETCPIPPORT* p = Port(0, kTCPServerPort, "127.0.0.1", ntohs(sa.sin_port));
+    InitialiseSocketsIPPorts();
+    ASSERT_TRUE(WaitFor([&] { return p->initError.load() != 0; }));
+    char status[32];
+    EXPECT_STREQ(GetTCPIPErrorCode(p->initError.load(), status), "EADDRINUSE");
+    EXPECT_EQ(p->connected.load(), 0);
+    ::close(fd);
+}
+
 TEST_F(IPPorts, WritesToAPortThatIsNotConnectedFail) {
     ONETCPIPPORT* p = Port(0, kTCPClientPort, "127.0.0.1", 9);  // nothing listens on the discard port
     InitialiseSocketsIPPorts();
@@ -317,6 +336,8 @@ TEST_F(IPPorts, APeerThatStopsReadingFillsABoundedQueue) {
     for (int i = 0; i < 60000; ++i) refused += tcpSocketsIPWrite(0, &out) != 0 ? 1 : 0;
     EXPECT_GT(refused, 0);
     EXPECT_GT(p->txOverflow.load(), 0u);
+    char status[32];
+    EXPECT_STREQ(GetTCPIPErrorCode(p->countError.load(), status), "ENOBUFS");  // the status line shows it
     {
         std::lock_guard lock(p->outLock);
         EXPECT_LE(p->outQueue.size(), 16u * 1024u);
