@@ -327,6 +327,35 @@ TEST_F(EngineTest, CueListFindCuePositionsByMode) {
     }
 }
 
+int gMovieLocates = 0;
+ENCODED_SMPTE_FRAME gMovieLocatedTo{};
+void MovieLocate(int16_t, const ENCODED_SMPTE_FRAME* t) {
+    ++gMovieLocates;
+    gMovieLocatedTo = *t;
+}
+
+TEST_F(EngineTest, LocatesReachClockDevicesWhoseTimeCanBeSetAndNoOthers) {
+    gMovieLocates = 0;
+    SequencerClockSeam seam{};
+    seam.SetMovieCurrentTime = MovieLocate;
+    SetSequencerClockSeam(seam);
+    TRACK_DEF* movie = NewList("Movie");
+    movie->ClockSource = kClockMovie;
+    AddCue(movie, MakeCue(600, 1));
+    AddCue(movie, MakeCue(1200, 2));
+    StepSequence(movie, 5, GetLastNode(movie->Cues));  // jump: the movie is told to go there
+    EXPECT_EQ(gMovieLocates, 1);
+    EXPECT_EQ(TimeToTicks(gMovieLocatedTo), 1200);
+    EXPECT_EQ(TimeToTicks(movie->PreviousTime), 1200) << "the next tick sees no jump";
+
+    TRACK_DEF* timecode = ExternalList();
+    gExternal = Secs(30);
+    Tick();
+    StepSequence(timecode, 8, nullptr);  // locate to zero on a clock that cannot be set
+    EXPECT_EQ(TimeToTicks(timecode->CurrentTime), 30 * 120);
+    EXPECT_EQ(gMovieLocates, 1);
+}
+
 TEST_F(EngineTest, ExternalClockIsAskedOncePerTickForListsThatShareIt) {
     TRACK_DEF* a = NewList("A");
     TRACK_DEF* b = NewList("B");
