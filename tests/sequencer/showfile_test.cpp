@@ -210,6 +210,23 @@ TEST_F(ShowFileTest, TheHandWrittenFixtureLoads) {
     EXPECT_EQ(TheRecorder().Data1(), (std::vector<short>{1}));
 }
 
+TEST_F(ShowFileTest, TheHandWrittenFixtureWithEscapedTextsLoads) {
+    orvtest::TempDir dir;
+    const std::string copy = dir.str() + "/show-v2-escaped.show";
+    fs::copy_file(orvtest::SourceDir() / "tests/fixtures/shows/show-v2-escaped.show", copy);
+    ASSERT_TRUE(Load(copy));
+    const TRACK_DEF* list = NodeTrack(GetFirstNode(GetTheTrackList()));
+    EXPECT_STREQ(list->Number, "10,1");
+    EXPECT_STREQ(list->Name, "Act, \"One\", Überblick");
+    const THE_SEQ_CUE* cue = NodeCue(GetFirstNode(list->Cues));
+    EXPECT_STREQ(cue->Comment, "Fade, then cut");
+    EXPECT_STREQ(cue->Macro_s, "*starred");
+    EXPECT_STREQ(cue->CueNumber, "1,5");
+    EXPECT_STREQ(cue->Macro2_s, "back\\slash\nnext line");
+    EXPECT_STREQ(cue->Macro3_s, "plain");
+    EXPECT_EQ(ShowText().rfind(orvtest::ReadFile(copy), 0), 0u) << "its section is written back byte for byte";
+}
+
 TEST_F(ShowFileTest, BadFilesLoadWhatTheyCanReportWhatTheySkipAndStayUnchanged) {
     const std::string cue = "@0,40,1,7,0,0:0:1:0,0:0:0:0,*,*,0,*,*,0,*,*,0,0,0,0,0,0,0,0,0,0,0,0,0,0";
     struct Case {
