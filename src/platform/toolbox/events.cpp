@@ -529,8 +529,27 @@ void SetDragHandlers(const DragHandlers& h) {
 bool DragHandlersInstalled() { return State().dragInstalled; }
 TbPoint DragMouse() { return State().dragMouse; }
 
-short RunAppDrag(const TbRect&) {
+short RunAppDrag(const TbRect& outline) {
     auto& st = State();
+    // The outline follows the pointer: a frame of the outline's size, kept at its offset from the
+    // pointer when the outline holds the starting point, else hanging from the pointer.
+    std::unique_ptr<Port> frame;
+    TbPoint start = MouseGlobal();
+    int offH = 0, offV = 0;
+    if (!outline.Empty() && outline.Width() < 2000 && outline.Height() < 2000) {
+        frame = std::make_unique<Port>(outline.Width(), outline.Height());
+        frame->FillRect(frame->Bounds(), 0xE8E8E8);
+        frame->FrameRectColour(frame->Bounds(), 0x404040);
+        if (outline.Contains(start)) {
+            offH = outline.left - start.h;
+            offV = outline.top - start.v;
+        }
+    }
+    auto showFrame = [&](TbPoint p) {
+        if (!frame || !st.backend) return;
+        int left = p.h + offH, top = p.v + offV;
+        st.backend->ShowOverlay(*frame, MakeRect(left, top, left + frame->Width(), top + frame->Height()));
+    };
     Window* last = nullptr;
     TbPoint lastPos{-32000, -32000};
     auto track = [&](short msg, Window* w, TbPoint p) {
@@ -548,10 +567,12 @@ short RunAppDrag(const TbRect&) {
             last = w;
         }
         if (w && (p.h != lastPos.h || p.v != lastPos.v)) track(kDragInWindow, w, p);
+        if (p.h != lastPos.h || p.v != lastPos.v) showFrame(p);
         lastPos = p;
         down = MouseButtonIsDown();
     }
     FlushEvents(1u << kEvMouseUp);
+    if (frame && st.backend) st.backend->HideOverlay();
     TbPoint p = MouseGlobal();
     st.dragMouse = p;
     Window* w = nullptr;

@@ -1,6 +1,8 @@
 // Alerts and message dialogs, and the one loader through which every dialog resource opens.
 #pragma once
 
+#include <cstddef>
+
 #include "shell/window/WindowTypes.h"
 
 namespace orv {
