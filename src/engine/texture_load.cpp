@@ -352,6 +352,10 @@ void orvaneIIITimerAction() {
     platform::GlContext* upload = GetTextureUploadContext();
     if (!upload) return;
     upload->MakeCurrent();
+    // The placeholders exist before any layer needs them (the render task may have no context
+    // current when it first rotates).
+    GetTinyBlackTextureForMovieLayerID();
+    GetTinyWhiteTextureForMovieLayerID();
     const int32_t layers = GetNumOrv3Layers();
     for (int32_t i = 0; i < layers; ++i) {
         ONEGLMOVIE* m = GetGLMovie(i);
@@ -360,7 +364,7 @@ void orvaneIIITimerAction() {
         const int32_t file = TruncToInt32(m->parameters[kLayerFile].value.load());
         const int32_t key = (library << 16) | (file & 0xFFFF);
         if (library == 255) {
-            if (!(m->isVideoInput && m->loadedMovieKey.load() == key)) {
+            if (!(std::atomic_ref<uint8_t>(m->isVideoInput).load() && m->loadedMovieKey.load() == key)) {
                 SetUpDummyTinyMovieTexture(m);
                 m->loadedMovieKey.store(key);
                 m->appliedRate = -1;
@@ -369,7 +373,8 @@ void orvaneIIITimerAction() {
             }
             continue;
         }
-        if (m->isVideoInput) continue;
+        // The render task has not yet seen the library change.
+        if (std::atomic_ref<uint8_t>(m->isVideoInput).load()) continue;
         if (m->loadedMovieKey.load() != key) {
             NewTextureLoadState(m, kNewMovie);
             SetUpDummyTinyMovieTexture(m);
@@ -434,7 +439,19 @@ bool ServiceMovieTimer() {
 }
 
 bool InstallTaskNeededSoonerCallback(bool ownThread) {
-    if (!gInstalled.exchange(true)) {
+    gInstalled.store(true);
+    // A new start of the engine has new contexts: texture names of an earlier start mean nothing.
+    gTinyBlack.store(0);
+    gTinyWhite.store(0);
+    gHaveYCbCr.store(-1);
+    for (int32_t i = 0; i < kMaxLayers; ++i) {
+        ONEGLMOVIE* m = GetGLMovieStorage(i);
+        m->textureA = m->textureB = m->textureC = 0;
+        m->currentTexture = 0;
+        m->needsTextureSetUp = 1;
+        m->textureLoadState.store(kBlack);
+    }
+    {
         EngineTextureSeam seam{};
         seam.AnyTextureStillLoading = AnyLoading;
         seam.RotateLayerTextures = Rotate;

@@ -1,0 +1,208 @@
+#include "layers/planes.h"
+
+#include <GL/glu.h>
+
+#include <atomic>
+
+#include "engine/texture_load.h"
+#include "platform/gl/gl.h"
+
+namespace orv {
+namespace {
+
+std::atomic<bool> gBlur{false};
+std::atomic<uint32_t> gFragmentTarget{0};
+std::atomic<void (*)(ONEGLMOVIE*)> gBlurDraw{nullptr};
+std::atomic<uint32_t> teapotGeometryList{0}, sphereGeometryList{0}, discGeometryList{0};
+
+void Enable(uint32_t target, bool on) {
+    if (!target) return;
+    if (on) glEnable(target);
+    else glDisable(target);
+}
+
+void CubeOfLayers(ONEGLMOVIE* layer);
+
+}  // namespace
+
+void SetGlFragmentTextureMode(uint32_t target) { gFragmentTarget.store(target); }
+uint32_t GetglFragmentTextureMode() { return gFragmentTarget.load(); }
+void RegisterBlurDraw(void (*draw)(ONEGLMOVIE*)) { gBlurDraw.store(draw); }
+
+void DrawPlaneQuad(const ONEGLMOVIE* m) {
+    const float s = m->drawSize, T = m->drawTextureAspect;
+    const float w = m->drawTextureWidth, h = m->drawTextureHeight;
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0); glVertex3f(-s * T, s, 0);
+    glTexCoord2f(0, h); glVertex3f(-s * T, -s, 0);
+    glTexCoord2f(w, h); glVertex3f(s * T, -s, 0);
+    glTexCoord2f(w, 0); glVertex3f(s * T, s, 0);
+    glEnd();
+}
+
+void DrawBasicOrthogonalPlane(ONEGLMOVIE* m) {
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glScalef(m->drawAbsSize * m->drawAspectX, m->drawSize * m->drawAspectY, 1.0f);
+    DrawPlaneQuad(m);
+}
+
+void DrawBasicOrthogonalPlanePixelZoom(ONEGLMOVIE* m) {
+    glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    DrawBasicOrthogonalPlane(m);
+    glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+}
+
+void DrawPerspectivePlane(ONEGLMOVIE* m) {
+    const float fx1 = m->parameters[35].value.load(), fx2 = m->parameters[36].value.load();
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(fx1 + 16.0, 1.0, 0.5, 1000.0);
+    gluLookAt(0, 0, fx2 / 50.0 + 1.0, 0, 0, 0, 0, 1, 0);
+    glMatrixMode(GL_MODELVIEW);
+    DrawBasicOrthogonalPlane(m);
+}
+
+namespace {
+// Layers 0 to 3 on the four sides of a cube, each with its own texture and texel scale.
+void CubeOfLayers(ONEGLMOVIE* m) {
+    glEnable(GL_CULL_FACE);
+    glMatrixMode(GL_MODELVIEW);
+    glScalef(m->drawAbsSize * m->drawAspectX, m->drawSize * m->drawAspectY, m->drawSize);
+    static constexpr float kFaces[4][4][3] = {
+        {{-1, 1, 1}, {-1, -1, 1}, {1, -1, 1}, {1, 1, 1}},      // front
+        {{1, 1, 1}, {1, -1, 1}, {1, -1, -1}, {1, 1, -1}},      // right
+        {{1, 1, -1}, {1, -1, -1}, {-1, -1, -1}, {-1, 1, -1}},  // back
+        {{-1, 1, -1}, {-1, -1, -1}, {-1, -1, 1}, {-1, 1, 1}},  // left
+    };
+    static constexpr float kTex[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+    for (int face = 0; face < 4; ++face) {
+        int32_t w = 1, h = 1;
+        const uint32_t tex = GetTextureIDAndTextureSizeForLayerMovie(nullptr, face, &w, &h);
+        glBindTexture(GL_TEXTURE_RECTANGLE_ARB, tex);
+        glMatrixMode(GL_TEXTURE);
+        glLoadIdentity();
+        glScalef(static_cast<float>(w), static_cast<float>(h), 1.0f);
+        glMatrixMode(GL_MODELVIEW);
+        glBegin(GL_QUADS);
+        for (int c = 0; c < 4; ++c) {
+            glTexCoord2f(kTex[c][0], kTex[c][1]);
+            glVertex3f(kFaces[face][c][0], kFaces[face][c][1], kFaces[face][c][2]);
+        }
+        glEnd();
+    }
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+}  // namespace
+
+void DrawBasicOrthogonalPlaneDoubleSided(ONEGLMOVIE* m) { CubeOfLayers(m); }
+
+void DrawTestForBlurEnable(ONEGLMOVIE* m) {
+    void (*blur)(ONEGLMOVIE*) = gBlurDraw.load();
+    if (gBlur.load() && blur) blur(m);
+    else DrawBasicOrthogonalPlane(m);
+}
+
+void DisableTextureUnitsAfterDraw(int16_t count) {
+    const uint32_t fp = GetglFragmentTextureMode();
+    for (int16_t u = 1; u <= count; ++u) {
+        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u));
+        glDisable(GL_TEXTURE_1D);
+        glDisable(GL_TEXTURE_2D);
+        glDisable(GL_TEXTURE_RECTANGLE_ARB);
+        Enable(fp, false);
+    }
+    glActiveTexture(GL_TEXTURE0);
+}
+
+void EraseScreenUsingGeometry(bool tinted, float amount) {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glBlendEquation(GL_FUNC_ADD);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    DisableTextureUnitsAfterDraw(3);
+    const uint32_t fp = GetglFragmentTextureMode();
+    glBindTexture(GL_TEXTURE_RECTANGLE_ARB, GetTinyWhiteTextureForMovieLayerID());
+    glEnable(GL_TEXTURE_RECTANGLE_ARB);
+    Enable(fp, false);
+    float alpha = amount * amount;
+    if (amount < 2.0f / 255.0f) alpha = 2.0f / 255.0f;
+    glColor4f(0, 0, tinted ? 0.2f : 0.0f, alpha);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0); glVertex2f(-50, 50);
+    glTexCoord2f(0, 1); glVertex2f(-50, -50);
+    glTexCoord2f(1, 1); glVertex2f(50, -50);
+    glTexCoord2f(1, 0); glVertex2f(50, 50);
+    glEnd();
+    glEnable(GL_TEXTURE_RECTANGLE_ARB);
+    Enable(fp, true);
+}
+
+void EraseScreenUsingGeometryClearsShitOn10_3_5() {
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    DisableTextureUnitsAfterDraw(3);
+    const uint32_t fp = GetglFragmentTextureMode();
+    glBindTexture(GL_TEXTURE_RECTANGLE_ARB, GetTinyWhiteTextureForMovieLayerID());
+    glEnable(GL_TEXTURE_RECTANGLE_ARB);
+    Enable(fp, false);
+    glColor4f(0, 0, 0, 0);
+    glBegin(GL_QUADS);
+    glVertex2f(-200, -201);
+    glVertex2f(-200, -200);
+    glVertex2f(-201, -201);
+    glVertex2f(-201, -200);
+    glEnd();
+    glEnable(GL_TEXTURE_RECTANGLE_ARB);
+    Enable(fp, true);
+}
+
+void GenerateGeometryLists() {
+    if (sphereGeometryList.load() == 0) {
+        const GLuint list = glGenLists(1);
+        if (GLUquadric* q = gluNewQuadric()) {
+            gluQuadricNormals(q, GLU_SMOOTH);
+            gluQuadricTexture(q, GL_TRUE);
+            glNewList(list, GL_COMPILE);
+            gluSphere(q, 1.0, 60, 60);
+            glEndList();
+            gluDeleteQuadric(q);
+        }
+        sphereGeometryList.store(list);
+    }
+    if (discGeometryList.load() == 0) {
+        const GLuint list = glGenLists(1);
+        if (GLUquadric* q = gluNewQuadric()) {
+            gluQuadricNormals(q, GLU_SMOOTH);
+            gluQuadricTexture(q, GL_TRUE);
+            glNewList(list, GL_COMPILE);
+            gluDisk(q, 0.0, 1.0, 60, 60);
+            glEndList();
+            gluDeleteQuadric(q);
+        }
+        discGeometryList.store(list);
+    }
+    // The teapot's shape data belongs to the 3D effects, which compile their own list.
+    (void)teapotGeometryList;
+}
+
+uint32_t GetSphereGeometryList() { return sphereGeometryList.load(); }
+uint32_t GetDiscGeometryList() { return discGeometryList.load(); }
+
+int32_t BlurMode(int32_t operation, int32_t value) {
+    switch (operation) {
+        case 1: return gBlur.load() ? 1 : 0;
+        case 2: gBlur.store(value != 0); return value;
+        case 5: return 1;
+        default: return 0;
+    }
+}
+
+}  // namespace orv

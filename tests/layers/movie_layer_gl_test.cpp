@@ -1,0 +1,186 @@
+// A movie of the media library played in layer 0 and drawn onto an offscreen output: the whole
+// road from the file through decoding, the texture rotation and the layer drawing, read back as
+// pixels. The outputs subsystem is stood in for by a composite function that draws layer 0 over
+// the whole output the way output compositing sets a layer up.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "engine/engine.h"
+#include "engine/engine_test_support.h"
+#include "engine/movie_open.h"
+#include "engine/texture_load.h"
+#include "layers/draw_contents.h"
+#include "layers/geometry_fx.h"
+#include "layers/layer_updates.h"
+#include "platform/media/test_movies.h"
+
+namespace {
+
+using namespace orv;
+
+std::map<std::pair<int, int>, std::string> gFiles;
+int32_t gYuvSetting = 0;
+
+bool FindFile(int16_t library, int16_t file, std::string* path, std::string* name) {
+    auto it = gFiles.find({library, file});
+    if (it == gFiles.end()) return false;
+    *path = it->second;
+    *name = "clip";
+    return true;
+}
+
+void DrawLayerZero(int32_t, ONEGLOUTPUT* o) {
+    const int w = o->context->width(), h = o->context->height();
+    glViewport(0, 0, w, h);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    const double r = static_cast<double>(h) / w;
+    glOrtho(-1, 1, -r, r, 5, -5);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    ONEGLMOVIE* m = GetGLMovie(0);
+    m->fragmentTarget = 0;  // no colour FX
+    DrawContents(m, 0, true);
+}
+
+class MovieLayerGl : public ::testing::Test {
+protected:
+    void SetUp() override {
+        orvtest::ResetEngineState();
+        SetMaxOrvLayers(2, 1);
+        gFiles.clear();
+        RegisterEngineMovieSource({FindFile, nullptr, [] { return gYuvSetting; }, nullptr});
+        EngineOutputsSeam outputs{};
+        outputs.GetIsOrvaneIIIFullScreen = [](int16_t) -> uint8_t { return 1; };
+        RegisterEngineOutputs(outputs);
+        EngineHudSeam hud{};
+        hud.glContextDrawCompositedLayers = DrawLayerZero;
+        RegisterEngineHud(hud);
+        platform::SetGlBackend(platform::GlBackend::Headless);
+        SetRenderTaskThreadEnabled(false);
+        ORV_PORT port;
+        port.bounds = ORV_RECT16{0, 0, 48, 64};
+        SetOrvIIICurrentVisiblePort(0, port, nullptr);
+        ASSERT_EQ(OrvaneIIIMain(), 1) << GetRenderEngineStartupError();
+        GetGLOutput(0)->drawMode = 5;
+        InstallTaskNeededSoonerCallback(false);
+        ResetGeometryTable();
+        RegisterLayerDrawing();
+    }
+    void TearDown() override {
+        OrvaneIIIShutDown();
+        ResetEngineMovieSource();
+        ResetEngineSeams();
+        SetMaxOrvLayers(2, 32);
+        gYuvSetting = 0;
+    }
+    void Param(int p, float v) { GetGLMovie(0)->parameters[static_cast<size_t>(p)].value = v; }
+    // One render frame, then the movie timer's work on this thread.
+    void Frame() {
+        RenderOneFrame();
+        ServiceMovieTimer();
+    }
+    std::vector<uint8_t> Read(int x, int y, int w = 1, int h = 1) {
+        ONEGLOUTPUT* o = GetGLOutput(0);
+        o->context->MakeCurrent();
+        return o->context->ReadPixels(x, y, w, h);
+    }
+    int CentreFrame(int* distance) {
+        ONEGLOUTPUT* o = GetGLOutput(0);
+        auto px = Read(o->context->width() / 2, o->context->height() / 2);
+        return orvtest::NearestFrame(px[0], px[1], px[2], 30, distance);
+    }
+    void LoadMovie(const orvtest::MovieSpec& spec) {
+        const auto path = dir.path() / "movie.mov";
+        std::string log;
+        ASSERT_TRUE(orvtest::MakeTestMovie(path, spec, &log)) << log;
+        gFiles[{1, 1}] = path.string();
+        Param(28, 1);
+        Param(29, 1);
+        Param(7, 1.0f);
+        Param(5, 1.0f);
+    }
+    orvtest::TempDir dir;
+};
+
+// Looping forward: each render frame shows the next frame's colour; frame 29 wraps to 0.
+TEST_F(MovieLayerGl, LoopingForwardShowsFrameAfterFrame) {
+    for (const char* codec : {"mjpeg", "h264"}) {
+        SCOPED_TRACE(codec);
+        orvtest::MovieSpec spec;
+        spec.codec = codec;
+        LoadMovie(spec);
+        Param(16, 2);  // "PLLoopFW"
+        GetGLMovie(0)->loadedMovieKey = -1;
+        std::vector<int> shown;
+        for (int i = 0; i < 36; ++i) {
+            Frame();
+            int d = 0;
+            shown.push_back(CentreFrame(&d));
+            if (i >= 2) EXPECT_LE(d, 14) << "render frame " << i;  // the first frames come before the load
+        }
+        ASSERT_EQ(GetGLMovie(0)->frameCount.load(), 30);
+        int steps = 0;
+        for (size_t i = 4; i < shown.size(); ++i) {
+            EXPECT_EQ(shown[i], (shown[i - 1] + 1) % 30) << "render frame " << i;
+            if (shown[i] == 0 && shown[i - 1] == 29) ++steps;
+        }
+        EXPECT_EQ(steps, 1) << "frame 29 wraps to 0 once in 36 frames";
+    }
+}
+
+TEST_F(MovieLayerGl, InPointModeShowsItsInPoint) {
+    orvtest::MovieSpec spec;
+    LoadMovie(spec);
+    Param(16, 0);  // "InFrame"
+    Param(30, 12);
+    for (int i = 0; i < 6; ++i) Frame();
+    int d = 0;
+    EXPECT_EQ(CentreFrame(&d), 12);
+    EXPECT_LE(d, 12);
+}
+
+// The same frames uploaded as 4:2:2 YUV and as BGRA show the same colours.
+TEST_F(MovieLayerGl, YuvAndBgraUploadsShowTheSameColours) {
+    orvtest::MovieSpec spec;
+    LoadMovie(spec);
+    Param(16, 0);
+    std::map<int, std::vector<uint8_t>> seen[2];
+    for (int yuv : {0, 2}) {
+        gYuvSetting = yuv;
+        GetGLMovie(0)->loadedMovieKey = -1;
+        for (int inPoint : {3, 20}) {
+            Param(30, static_cast<float>(inPoint));
+            for (int i = 0; i < 5; ++i) Frame();
+            EXPECT_EQ(static_cast<uint32_t>(GetGLMovie(0)->pixelFormat), yuv ? kPixelFormat2vuy : kPixelFormatARGB32);
+            seen[yuv ? 1 : 0][inPoint] = Read(32, 24);
+        }
+    }
+    for (int inPoint : {3, 20}) {
+        const auto& a = seen[0][inPoint];
+        const auto& b = seen[1][inPoint];
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(a[static_cast<size_t>(c)], b[static_cast<size_t>(c)], 8) << inPoint;
+        int d = 0;
+        EXPECT_EQ(orvtest::NearestFrame(b[0], b[1], b[2], 30, &d), inPoint);
+    }
+}
+
+// Bad files leave the layer black and the render frames keep coming.
+TEST_F(MovieLayerGl, RefusedMovieShowsBlack) {
+    orvtest::WriteFile(dir.path() / "bad.mov", "not a movie");
+    gFiles[{1, 2}] = (dir.path() / "bad.mov").string();
+    Param(28, 1);
+    Param(29, 2);
+    Param(7, 1.0f);
+    Param(5, 1.0f);
+    for (int i = 0; i < 4; ++i) Frame();
+    EXPECT_EQ(GetGLMovie(0)->movie, nullptr);
+    EXPECT_EQ(GetGLMovie(0)->textureLoadState.load(), kBlack);
+    auto px = Read(32, 24);
+    EXPECT_LE(px[0] + px[1] + px[2], 3);
+}
+
+}  // namespace
