@@ -1,5 +1,8 @@
 // orvanetz: the media server and show controller.
+#include <algorithm>
 #include <csignal>
+#include <memory>
+#include <vector>
 #include <cstdlib>
 #include <cstdio>
 #include <filesystem>
@@ -7,6 +10,10 @@
 
 #include "app/command_line.h"
 #include "core/folders.h"
+#include "core/prefs_hooks.h"
+#include "devices/framework/settings.h"
+#include "shell/window/Alerts.h"
+#include "shell/window/WindowContents.h"
 #include "devices/framework/framework_startup.h"
 #include "control/dmx_input_device.h"
 #include "devices/framework/net/transports.h"
@@ -39,6 +46,28 @@ void StartWindowToolkit() {
     if (!orv::InitWindowToolkit(backend, orv::ResourcesFolder())) return;
     gToolkitStarted = true;
     orv::InstallShellToolkitServices();
+    // Window positions and split offsets live in the settings records of the main settings file.
+    orv::WindowSettingsRecordServices records{};
+    records.Load = [](long type, short id, uint8_t* out, long capacity) -> long {
+        orv::SettingsBlock block = orv::LoadSettingsResource(type, id);
+        if (!block) return -1;
+        long size = static_cast<long>(block->size());
+        if (out && capacity > 0) std::copy_n(block->begin(), std::min(size, capacity), out);
+        return size;
+    };
+    records.Update = [](const uint8_t* bytes, long size, long type, short id) -> short {
+        if (!bytes || size < 0) return -1;
+        return orv::UpdateSettingsResource(std::make_unique<std::vector<uint8_t>>(bytes, bytes + size), type, id);
+    };
+    orv::gWindowSettingsRecords.Install(records);
+    // Preference-store failures become alerts only where somebody can answer them: headless
+    // runs keep them in the log and on standard output.
+    if (backend == "sdl") {
+        orv::PrefsShellHooks hooks{};
+        hooks.standardErrorAlert = [](const char* text) { orv::VaAlert(0, "%s", text); };
+        hooks.alert = [](const char* text) { orv::VaAlert(0, "%s", text); };
+        orv::SetPrefsShellHooks(hooks);
+    }
     // A termination signal only sets a flag; the loop notices it on the main thread.
     orv::platform::AddTimer(0.1, 0.1, [] {
         if (orv::ApplicationQuitRequested()) orv::CarbonEventTellAppToQuit();
