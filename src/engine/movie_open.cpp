@@ -163,6 +163,7 @@ void DisposeLayerMovie(ONEGLMOVIE* layer) {
     layer->movieDuration = 0;
     layer->frameDuration = 0;
     layer->frameCount.store(0);
+    layer->directFrameLoading = 0;
 }
 
 int32_t CountOrvIIIMovieFrames(ONEGLMOVIE* layer) {

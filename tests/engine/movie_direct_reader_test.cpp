@@ -176,6 +176,9 @@ protected:
     void TearDown() override {
         ResetDirectMovies();
         SetDirectFrameLoadingFrames(0);
+        GetGLMovie(0)->directFrameLoading = 0;
+        GetGLMovie(0)->imageBuffer = nullptr;
+        GetGLMovie(0)->frameCount = 0;
     }
     // Prepares layer 0 as a movie of `frames` frames with a 64x48 BGRA image.
     void PrepareLayer(int32_t frames) {
