@@ -50,7 +50,9 @@ int WriteOneListToFSFile(std::string* out, LINKEDLIST* list, char* buffer) {
     const std::string name = SectionName(list);
     if (name.empty())
         return 0;
-    SeqLock lock(SequencerMutex());
+    // The sequencer lock is taken for one line at a time, so the tick keeps its 25 ms even
+    // while a large show is saved. Lists are only ever shortened on the main thread, which is
+    // the thread that saves, so the node in hand stays valid between lines.
     *out += "=" + name + "\r";
     auto line = [&](char marker) {
         buffer[kListLineBufferSize - 1] = '\0';
@@ -58,23 +60,41 @@ int WriteOneListToFSFile(std::string* out, LINKEDLIST* list, char* buffer) {
         out->append(buffer, strnlen(buffer, kListLineBufferSize - 1));
         *out += '\r';
     };
-    for (LISTNODE* node = GetFirstNode(list); node != nullptr; node = GetNextNode(node)) {
+    LISTNODE* node = nullptr;
+    {
+        SeqLock lock(SequencerMutex());
+        node = GetFirstNode(list);
+    }
+    while (node != nullptr) {
         void* element = node->element();
-        buffer[0] = '\0';
-        const int16_t keep = SendListMessage(list, kListMsgElementText, buffer, element);
-        if ((list->flags & kListOwnerDecides) != 0 && keep == 0)
-            continue;
-        line('[');
+        {
+            SeqLock lock(SequencerMutex());
+            buffer[0] = '\0';
+            const int16_t keep = SendListMessage(list, kListMsgElementText, buffer, element);
+            if ((list->flags & kListOwnerDecides) != 0 && keep == 0) {
+                node = GetNextNode(node);
+                continue;
+            }
+            line('[');
+        }
         if ((list->flags & kListSubLists) != 0) {
-            SendListMessage(list, kListMsgSelectElement, static_cast<char*>(element), nullptr);
+            LISTNODE* s = nullptr;
             LINKEDLIST* sub = nullptr;
-            SendListMessage(list, kListMsgNextSubElement, reinterpret_cast<char*>(&sub), nullptr);
-            for (LISTNODE* s = GetFirstNode(sub); s != nullptr; s = GetNextNode(s)) {
+            {
+                SeqLock lock(SequencerMutex());
+                SendListMessage(list, kListMsgSelectElement, static_cast<char*>(element), nullptr);
+                SendListMessage(list, kListMsgNextSubElement, reinterpret_cast<char*>(&sub), nullptr);
+                s = GetFirstNode(sub);
+            }
+            while (s != nullptr) {
+                SeqLock lock(SequencerMutex());
                 buffer[0] = '\0';
                 SendListMessage(list, kListMsgSubElementText, buffer, s->element());
                 line('@');
+                s = GetNextNode(s);
             }
         } else if ((list->flags & kListOwnerSubElements) != 0) {
+            SeqLock lock(SequencerMutex());
             SendListMessage(list, kListMsgSelectElement, nullptr, nullptr);
             while (SendListMessage(list, kListMsgNextSubElement, nullptr, nullptr) != 0) {
                 buffer[0] = '\0';
@@ -82,6 +102,7 @@ int WriteOneListToFSFile(std::string* out, LINKEDLIST* list, char* buffer) {
                 line('@');
             }
         }
+        SeqLock lock(SequencerMutex());
         if ((list->flags & kListExtraRecords) != 0) {
             SendListMessage(list, kListMsgSelectElement, static_cast<char*>(element), nullptr);
             SendListMessage(list, kListMsgRewindExtras, nullptr, nullptr);
@@ -92,6 +113,7 @@ int WriteOneListToFSFile(std::string* out, LINKEDLIST* list, char* buffer) {
             }
         }
         *out += "]\r\r";
+        node = GetNextNode(node);
     }
     return 0;
 }
