@@ -321,7 +321,10 @@ TEST_F(QueuesTest, TheTickAndTheMainThreadShareTheListsSafely) {
             DataFSFileLoadParse(1, show, buffer.data(), 1, registry);
             StopAllSequences();
         }
-        made->Flags |= kTrackSelected;
+        {
+            SeqLock lock(SequencerMutex());  // the tick reads Flags too
+            made->Flags |= kTrackSelected;
+        }
         DeleteSequence(0);
     }
     panel.join();
