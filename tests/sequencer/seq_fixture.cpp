@@ -28,6 +28,7 @@ Recorder& TheRecorder() {
 }
 
 void InstallTestDevices() {
+    ResetDeviceListForTests();  // no device of an earlier test stays registered
     InitDeviceList();
     CONTROL_DEVICE record{};
     record.ControlOut = RecordOut;
