@@ -118,16 +118,20 @@ public:
                 if (c == '\n' || line.size() >= 4095) return Count(line);
             }
             if (total_ >= settings_.maxHeadBytes) return 0;
-            const auto now = std::chrono::steady_clock::now();
-            if (now >= deadline_) return 0;
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - now).count();
-            const int wait = static_cast<int>(std::min<long long>(left, settings_.idleTimeoutMs));
-            pollfd p{fd_, POLLIN, 0};
-            const int r = ::poll(&p, 1, wait);
-            if (r < 0 && errno == EINTR) continue;
-            if (r <= 0) return line.empty() ? 0 : Count(line);  // silent client: give up
-            const ssize_t n = ::recv(fd_, buffer_, sizeof buffer_, 0);
+            // Most requests are already waiting: read first, wait only when nothing is there.
+            ssize_t n = ::recv(fd_, buffer_, sizeof buffer_, MSG_DONTWAIT);
             if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                const auto now = std::chrono::steady_clock::now();
+                if (now >= deadline_) return line.empty() ? 0 : Count(line);
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - now).count();
+                const int wait = static_cast<int>(std::min<long long>(left, settings_.idleTimeoutMs));
+                pollfd p{fd_, POLLIN, 0};
+                const int r = ::poll(&p, 1, wait);
+                if (r < 0 && errno == EINTR) continue;
+                if (r <= 0) return line.empty() ? 0 : Count(line);  // silent client: give up
+                continue;
+            }
             if (n <= 0) return line.empty() ? (n < 0 ? -1 : 0) : Count(line);
             len_ = static_cast<size_t>(n);
             pos_ = 0;
@@ -191,24 +195,24 @@ void openHTTPThread(int16_t instance, WEB_SERVER_SETTINGS s) {
     const int listener = startListening(instance, s, &boundPort);
     if (listener < 0) return;
     gPort.store(boundPort);
+    // The listener does not block: a waiting connection is taken at once, and the loop sleeps in
+    // poll (which the stop request can end) only when none is waiting.
+    net::SetNonBlocking(listener, true);
     while (gRunFlag.load()) {
         ORVWS_LOG("into accept\n");
-        pollfd p[2] = {{listener, POLLIN, 0}, {gWake->fd(), POLLIN, 0}};
-        const int r = ::poll(p, 2, -1);
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            ORVWS_LOG("accept failed.  error: %d/%s\n", errno, std::strerror(errno));
-            continue;
-        }
-        if (p[1].revents) break;
         sockaddr_in peer{};
         socklen_t peerSize = sizeof peer;
         const int fd = ::accept4(listener, reinterpret_cast<sockaddr*>(&peer), &peerSize, SOCK_CLOEXEC);
-        ORVWS_LOG("out of accept\n");
         if (fd < 0) {
-            if (errno != EINTR && errno != EAGAIN) ORVWS_LOG("accept failed.  error: %d/%s\n", errno, std::strerror(errno));
+            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
+                pollfd p[2] = {{listener, POLLIN, 0}, {gWake->fd(), POLLIN, 0}};
+                if (::poll(p, 2, -1) > 0 && p[1].revents) break;
+            } else {
+                ORVWS_LOG("accept failed.  error: %d/%s\n", errno, std::strerror(errno));
+            }
             continue;
         }
+        ORVWS_LOG("out of accept\n");
         ORVWS_LOG_CLEAR("into dispatch\n");
         gConnections.fetch_add(1);
         dispatchRequest(fd, ntohl(peer.sin_addr.s_addr), s);

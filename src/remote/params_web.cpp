@@ -1,6 +1,7 @@
 // Parameter get and set by path name.
 #include "remote/params_web.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -86,17 +87,10 @@ int32_t ParseInputOrvaneParameters(const char* text, FIND_ORVANE_WEB_PARAM* reco
         FIND_ORVANE_WEB_PARAM& r = records[count];
         r = FIND_ORVANE_WEB_PARAM{};
         std::snprintf(r.itemText, sizeof r.itemText, "%.64s", item.c_str());
-        const ONE_CONTROLLER_DEF* match = nullptr;
-        for (int32_t row = 0; row < kNumControllers && !match; ++row) {
-            const ONE_CONTROLLER_DEF* c = GetOrvaneControllerFromIndex(row);
-            if (!c || !c->pathName || !c->pathName[0]) continue;
-            const size_t n = std::strlen(c->pathName);
-            if (item.size() >= n && strncasecmp(item.c_str(), c->pathName, n) == 0) {
-                // A longer path name that also matches wins ("…/FXparam/10" over "…/FXparam/1").
-                const ONE_CONTROLLER_DEF* longest = GetControllerFromXMLName(item.c_str());
-                match = longest ? longest : c;
-            }
-        }
+        // The row whose path name starts the item, ignoring case; of several, the longest
+        // ("…/FXparam/10" is never taken for "…/FXparam/1").
+        const ONE_CONTROLLER_DEF* match = item.empty() ? nullptr : GetControllerFromXMLName(item.c_str());
+        if (match && (!match->pathName || !match->pathName[0])) match = nullptr;
         if (match) {
             r.parameterNumber = match->parameterNumber;
             r.pathName = match->pathName;
@@ -131,9 +125,11 @@ void getSetParametersMultiParam(const char* text, std::FILE* stream, int16_t mod
         ProcessWebControllerCommandsList(received.c_str(), stream);
         return;
     }
-    std::vector<FIND_ORVANE_WEB_PARAM> records(kMaxWebParams);
+    // One record per item (at most 400), made for the items the request really holds.
+    const size_t items = std::min<size_t>(static_cast<size_t>(std::count(copy.begin(), copy.end(), '&')) + 1, kMaxWebParams);
+    std::vector<FIND_ORVANE_WEB_PARAM> records(items);
     int32_t errors = 0;
-    const int32_t count = ParseInputOrvaneParameters(copy.c_str(), records.data(), kMaxWebParams, &errors);
+    const int32_t count = ParseInputOrvaneParameters(copy.c_str(), records.data(), static_cast<int32_t>(items), &errors);
     if (mode == 1) {
         std::fprintf(stream, "HTTP/1.0 %d blah\nContent-Type: text/html\n\n", errors ? 200 : 204);
         if (reply || errors) {

@@ -117,7 +117,9 @@ TEST_F(HttpServerPeer, PresetNumbersAtTheEdgesAndOutsideTheRange) {
         RenderOneFrame();
         int16_t preset = -1;
         EXPECT_EQ(GetLastActivatedPreset(&preset, nullptr), c.queued >= 0) << c.path;
-        if (c.queued >= 0) EXPECT_EQ(preset, c.queued) << c.path;
+        if (c.queued >= 0) {
+            EXPECT_EQ(preset, c.queued) << c.path;
+        }
     }
 }
 
@@ -260,7 +262,9 @@ TEST_F(HttpServerPeer, BadRequestsGetTheirReplyOrACleanClose) {
     for (const Case& c : cases) {
         const std::string reply = RawRequest(port, c.bytes);
         EXPECT_EQ(FirstLine(reply), c.firstLine) << c.bytes.substr(0, 80);
-        if (!c.firstLine.empty()) EXPECT_EQ(Body(reply), c.body) << c.bytes.substr(0, 80);
+        if (!c.firstLine.empty()) {
+            EXPECT_EQ(Body(reply), c.body) << c.bytes.substr(0, 80);
+        }
     }
     EXPECT_EQ(GetPresetQueueCount(), 1);  // "=5%00" is preset 5; the cut-short escape queued nothing
     EXPECT_NE(RawRequest(port, "GET / HTTP/1.0\r\n\r\n").find("Location: orvws/control.html\n"), std::string::npos);
