@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "engine/visualfx_host.h"
 #include "layers/planes.h"
 
 namespace orv {
@@ -191,8 +192,40 @@ void ResetGeometryTable() {
     geometryLookupTable.fill(nullptr);
 }
 
+int16_t AddExternalGeometryPluginToList(int16_t j) {
+    for (int i = 0; i < GetNumExternalPlugins(); ++i) {
+        const ONE_EXTERNAL_PLUGIN* p = GetExternalPlugin(i);
+        for (const VISUALFX_PLUGIN_DEF* d = p->definitions; d && d->magic == VISUALFX_DEF_MAGIC && j < kGeometryRows; ++d) {
+            ONE_ORVANE_GENPLUGIN& r = theGeometryPlugins[static_cast<size_t>(j)];
+            r = ONE_ORVANE_GENPLUGIN{};
+            r.magic = d->magic;
+            r.flags = d->flags;
+            r.fxId = r.fxIdCopy = d->fxId;
+            r.pluginCode = d->pluginCode;
+            r.name = d->name;
+            r.label1 = d->label1;
+            r.label2 = d->label2;
+            r.dateText = d->dateText;
+            r.makerText = d->makerText;
+            r.noticeText = d->noticeText;
+            r.plugin = p;
+            r.drawFunction = [](ONEGLMOVIE* layer) { (void)RunRealPlugin(layer); };
+            r.optionsDialogFunction = [](const ONE_ORVANE_GENPLUGIN* row, uint32_t code, int16_t output) {
+                return OpenVisualFXPluginUserInfo(row->plugin, code, output);
+            };
+            ++j;
+        }
+    }
+    return j;
+}
+
 void SetUpGeometryLookup() {
     (void)gFilled;
+    FindAllOrvaneGeometryPlugin();
+    RegisterPluginParameterInfo(GetVisualFXPluginParameterInfo);
+    CountRows();
+    CountRows();
+    if (theGeometryPluginsCount == kBuiltInGeometryRows) AddExternalGeometryPluginToList(theGeometryPluginsCount);
     // Drawers that other parts registered fill the built-in rows that lack their own.
     for (int i = 0; i < kBuiltInGeometryRows; ++i) {
         ONE_ORVANE_GENPLUGIN& r = theGeometryPlugins[static_cast<size_t>(i)];

@@ -60,6 +60,9 @@ void RegisterGeometryDrawFunction(int32_t fxId, void (*draw)(ONEGLMOVIE*),
 // Appends one plug-in row (the visual-FX plug-in host fills `row`); false when the table is full.
 bool AddGeometryPluginRow(const ONE_ORVANE_GENPLUGIN& row);
 
+// Appends one row per definition entry of every loaded plug-in from row `rowIndex` on; answers
+// the index after the last row written.
+int16_t AddExternalGeometryPluginToList(int16_t rowIndex);
 void SetUpGeometryLookup();
 // Back to the built-in content and an empty lookup (tests).
 void ResetGeometryTable();

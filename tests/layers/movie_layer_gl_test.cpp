@@ -120,7 +120,9 @@ TEST_F(MovieLayerGl, LoopingForwardShowsFrameAfterFrame) {
             Frame();
             int d = 0;
             shown.push_back(CentreFrame(&d));
-            if (i >= 2) EXPECT_LE(d, 14) << "render frame " << i;  // the first frames come before the load
+            if (i >= 2) {  // the first frames come before the load
+                EXPECT_LE(d, 14) << "render frame " << i;
+            }
         }
         ASSERT_EQ(GetGLMovie(0)->frameCount.load(), 30);
         int steps = 0;
