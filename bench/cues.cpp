@@ -7,7 +7,8 @@
 // (multiples of 25 ms) and at most 9 fall on one tick, so the figure is the engine's own
 // latency, not the 25 ms granularity of the play bar or its per-tick budget. The schedule is
 // anchored at the earliest dispatch (no cue can leave before its deadline). Run alone, then
-// with every core kept busy. Then a show of 100,000 cues is saved and loaded.
+// with every core kept busy, and while another thread writes a 100,000-cue show over and over.
+// Then a show of 100,000 cues is saved and loaded.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -61,8 +62,27 @@ struct Figures {
     double median, p99, max;
 };
 
-Figures PlayOnce() {
+// Four stopped lists of 25,000 cues each: the show that is saved.
+void AddBigLists() {
+    for (int l = 0; l < 4; ++l) {
+        TRACK_DEF* list = CreateTrack(0, "Part");
+        for (int i = 0; i < 25000; ++i) {
+            THE_SEQ_CUE cue{};
+            cue.DeviceType = kDevice;
+            cue.Command = 1;
+            cue.Data1 = static_cast<int16_t>(i);
+            cue.CueStart = TicksToTime(i * 3);
+            cue.Comment = const_cast<char*>("Cue comment, with a comma");
+            SeqLock lock(SequencerMutex());
+            AddNode(2, 1, list->Cues, &cue, list->Cues->lastAdded);
+        }
+    }
+}
+
+Figures PlayOnce(bool savingMeanwhile = false) {
     ClearTrackListForTests();
+    if (savingMeanwhile)
+        AddBigLists();
     TRACK_DEF* list = CreateTrack(0, "Bench");
     std::vector<int64_t> dueTicks(kCues);
     for (int i = 0; i < kCues; ++i) {
@@ -83,9 +103,24 @@ Figures PlayOnce() {
     ResetRealTimeForTests();  // the first tick is a play-bar tick
     gFirstPlayBarTick = 0;
     InitRealTimeProcess();
+    std::atomic<bool> playing{true};
+    int saves = 0;
+    std::thread saver;
+    if (savingMeanwhile)
+        saver = std::thread([&playing, &saves] {
+            while (playing.load()) {
+                const std::string text = ShowText();
+                saves += text.empty() ? 0 : 1;
+            }
+        });
     while (gFired.load() < kCues)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    playing = false;
+    if (saver.joinable())
+        saver.join();
     StopRealTimeProcess();
+    if (savingMeanwhile)
+        std::printf("  (%d whole-show writes of 100,000 cues ran meanwhile)\n", saves);
     // The tick wakes at absolute deadlines 25 ms apart, so no cue can go out before its
     // deadline: the earliest dispatch relative to its cue time anchors the schedule (the tick
     // thread's own start-up is not the engine's latency).
@@ -124,6 +159,8 @@ int main() {
     std::printf("cue dispatch delay, %d cues over %d play-bar ticks (%.0f s) on the real clock\n", kCues,
                 kPlayBarTicks, kPlayBarTicks * 0.025);
     Print("idle", PlayOnce(), 2.0);
+    RegisterLoadSaveDataList(GetTheTrackList());
+    Print("while the show is saved", PlayOnce(true), 25.0);
 
     std::atomic<bool> busy{true};
     std::vector<std::thread> load;
@@ -143,20 +180,7 @@ int main() {
 
     // Show of 100,000 cues: 4 lists of 25,000.
     ClearTrackListForTests();
-    RegisterLoadSaveDataList(GetTheTrackList());
-    for (int l = 0; l < 4; ++l) {
-        TRACK_DEF* list = CreateTrack(0, "Part");
-        for (int i = 0; i < 25000; ++i) {
-            THE_SEQ_CUE cue{};
-            cue.DeviceType = kDevice;
-            cue.Command = 1;
-            cue.Data1 = static_cast<int16_t>(i);
-            cue.CueStart = TicksToTime(i * 3);
-            cue.Comment = const_cast<char*>("Cue comment, with a comma");
-            SeqLock lock(SequencerMutex());
-            AddNode(2, 1, list->Cues, &cue, list->Cues->lastAdded);
-        }
-    }
+    AddBigLists();
     const std::string folder = std::filesystem::temp_directory_path() / "orv-bench-cues";
     std::filesystem::create_directories(folder);
     const FILE_SPEC spec = FileSpecFromPath(folder + "/bench.show");
