@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <strings.h>
 
@@ -13,12 +14,16 @@
 #include "remote/http_server.h"
 #include "remote/machine.h"
 #include "remote/remote_seams.h"
+#include "sequencer/engine.h"
 #include "sequencer/queues.h"
+#include "sequencer/tracklist.h"
 
 namespace orv {
 namespace {
 
 std::atomic<int16_t> layerDisplayMode{1};
+std::mutex gWebTrackLock;
+std::string theCurrentDisplayedWebTrack;
 
 constexpr std::array<HTTP_INPUT_COMMANDS, 57> kCommands = {{
     {"ping", nullptr, 37, 0, nullptr},
@@ -157,6 +162,11 @@ const HTTP_INPUT_COMMANDS* FindHTTPAliasCommand(const char* text) {
 
 int16_t GetWebLayerDisplayMode() { return layerDisplayMode.load(); }
 
+std::string GetWebDisplayedCueList() {
+    std::lock_guard<std::mutex> g(gWebTrackLock);
+    return theCurrentDisplayedWebTrack;
+}
+
 int32_t ProcessRemoteOutputWindowCommands(const char* text, std::FILE* stream, const HTTP_INPUT_COMMANDS* row) {
     (void)stream;
     if (row == nullptr || text == nullptr) return 0;
@@ -193,6 +203,25 @@ int32_t ProcessRemoteOutputWindowCommands(const char* text, std::FILE* stream, c
         if (ReadNumber(AfterEquals(text), &n) && n > 0 && n <= kNumPresets) RunPresetFromHTTP(static_cast<int16_t>(n - 1));
         break;
     }
+    case 15:
+        if (const char* number = AfterEquals(text)) SearchAllTracksForShowCueAndPlay(number);
+        break;
+    case 16:
+        StopAllSequences();
+        break;
+    case 17:
+    case 18:
+        if (const char* number = AfterEquals(text)) FindSequence(static_cast<int16_t>(code == 17 ? 2 : 3), number, nullptr);
+        break;
+    case 20:
+        if (const char* rest = AfterEquals(text)) {
+            const std::string number(rest, std::strcspn(rest, "&"));
+            if (FindSequence(5, number.c_str(), nullptr) != nullptr) {
+                std::lock_guard<std::mutex> g(gWebTrackLock);
+                theCurrentDisplayedWebTrack = number.substr(0, 255);
+            }
+        }
+        break;
     case 19: {
         THE_SEQ_CUE cue{};
         cue.DeviceType = 0;
@@ -222,6 +251,18 @@ void runCommands(const char* text, std::FILE* stream) {
         }
         break;
     }
+    case 21: {
+        TRACK_DEF* list = GetCurrentCueListTrack();
+        WriteSuccessHead(stream);
+        std::fprintf(stream, "%d\n", list ? CueListFindCue(2, list, nullptr) : 0);
+        break;
+    }
+    case 22:
+    case 27:
+    case 200:
+        // The machine status pages fill these bodies; the head is the command set's.
+        WriteSuccessHead(stream);
+        break;
     case 28:
         layerDisplayMode.store(layerDisplayMode.load() ? 0 : 1);
         WriteNoContentHead(stream);

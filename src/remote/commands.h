@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 namespace orv {
 
@@ -28,5 +29,7 @@ const HTTP_INPUT_COMMANDS* GetHTTPAliasCommandsTable(int* count);
 const HTTP_INPUT_COMMANDS* FindHTTPAliasCommand(const char* text);
 // Whether the web's layers page shows all row groups (toggled by "?LayerDisplay=").
 int16_t GetWebLayerDisplayMode();
+// The cue list chosen with "?OpenCueList=" for the web cue-list page (empty until chosen).
+std::string GetWebDisplayedCueList();
 
 }  // namespace orv

@@ -4,6 +4,7 @@
 #include "remote/machine.h"
 #include "remote/remote_seams.h"
 #include "remote/web_remote.h"
+#include "sequencer/engine.h"
 #include "shell/startup.h"
 
 namespace orv {
@@ -21,6 +22,8 @@ void MakeWebPanel() { MakeWebRemote2ControlWindow(); }
 void QueuePresetForOthers(int32_t preset, int32_t v2, int32_t v3) {
     gRemoteRelayServices->OrvaneMachineQueueUpPresetCommand(preset, v2, v3);
 }
+
+bool PresetShowCue(const char* text) { return OrvanePresetSearchAllTracksForShowCueAndPlay(text) != 0; }
 
 }  // namespace
 
@@ -40,6 +43,10 @@ void RegisterRemote() {
     settings.isRemotePresetAcceptEnabled = isRemotePresetAcceptEnabled;
     settings.OrvaneMachineQueueUpPresetCommand = QueuePresetForOthers;
     gLibraryRemoteServices.Install(settings);
+
+    LibrarySequencerServices cues{};
+    cues.OrvanePresetSearchAllTracksForShowCueAndPlay = PresetShowCue;
+    gLibrarySequencerServices.Install(cues);
 }
 
 }  // namespace orv

@@ -206,6 +206,12 @@ TEST_F(HttpServerPeer, EveryCommandAliasReachesItsHandler) {
         std::lock_guard<std::mutex> g(orvtest::Relayed().lock);
         EXPECT_EQ(orvtest::Relayed().commands, c.relayed) << c.path;
     }
+    // Cue-list commands with no cue lists: answered, nothing chosen, nothing waits.
+    EXPECT_EQ(FirstLine(Curl(port, "/commands/?StopAllCuelists=1")), "HTTP/1.0 204 blah");
+    EXPECT_EQ(FirstLine(Curl(port, "/commands/?StartPlayCueListNumber=0.1&machines=all")), "HTTP/1.0 204 blah");
+    EXPECT_EQ(FirstLine(Curl(port, "/commands/?OpenCueList=0.1&x=1")), "HTTP/1.0 204 blah");
+    EXPECT_EQ(GetWebDisplayedCueList(), "");
+    EXPECT_EQ(Curl(port, "/commands/?GetCurrentCueNumber"), "HTTP/1.0 200 OK\nContent-Type: text/html\n\n0\n");
     // The status replies.
     EXPECT_EQ(FirstLine(Curl(port, "/commands/?GetCurrentLayer=0")), "HTTP/1.0 204 blah");
     EXPECT_EQ(FirstLine(Curl(port, "/commands/?GetCurrentLayer=33")), "HTTP/1.0 204 blah");
