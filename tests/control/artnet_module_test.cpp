@@ -247,3 +247,53 @@ TEST_F(ArtNetModuleTest, AnsweredPollsGoToThePollerAndBadDatagramsAreBounded) {
 
 }  // namespace
 }  // namespace orv
+
+namespace orv {
+namespace {
+
+// A flood of polls and bad datagrams as fast as one socket can send them, while the render
+// task's per-frame reads go on: what the node sends back stays within its reply budget.
+class ArtNetFloodSlow : public ArtNetModuleTest {};
+
+TEST_F(ArtNetFloodSlow, PollsAndGarbageStayBounded) {
+    StartNode();
+    uint16_t port = GetArtNetLocalPort();
+    std::atomic<bool> stop{false};
+    std::atomic<long> flooded{0};
+    std::thread flood([&] {
+        int err = 0;
+        net::Socket s = net::OpenUdp(kHost, 0, &err);
+        uint8_t poll[kArtPollSize];
+        BuildArtPoll(poll);
+        std::vector<uint8_t> junk(529, 0xAB);
+        for (long i = 0; !stop.load(); ++i) {
+            if (i & 1) net::SendTo(s, kHost, port, poll, sizeof poll);
+            else net::SendTo(s, kHost, port, junk.data(), junk.size());
+            ++flooded;
+        }
+    });
+    const uint32_t t0 = static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::seconds>(
+                                                  std::chrono::steady_clock::now().time_since_epoch()).count());
+    for (int frame = 0; frame < 88; ++frame) {  // two seconds of frames at 44 Hz
+        LatchArtNetInput();
+        uint8_t* data = nullptr;
+        GetArtNetUniverseInputData(0, &data);
+        std::this_thread::sleep_for(std::chrono::milliseconds(23));
+    }
+    stop = true;
+    flood.join();
+    const uint32_t t1 = static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::seconds>(
+                                                  std::chrono::steady_clock::now().time_since_epoch()).count());
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    size_t replies = 0;
+    for (const auto& p : Drain()) replies += p.size() == kArtPollReplySize;
+    ArtNetNode* node = GetArtNetNode();
+    EXPECT_GT(flooded.load(), 1000);
+    EXPECT_GT(node->VerdictCount(ArtNetVerdict::PollThrottled), 0u);
+    EXPECT_GT(node->VerdictCount(ArtNetVerdict::NotArtNet), 0u);
+    // 20 replies per started second of flooding, and an announcement every 5 s at most.
+    EXPECT_LE(replies, 20u * (t1 - t0 + 2) + 2);
+}
+
+}  // namespace
+}  // namespace orv
