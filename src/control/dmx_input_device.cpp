@@ -540,11 +540,10 @@ int32_t ProcessDMXDocsCommand(const char* tag, std::FILE* file) {
 // ---- Registration ------------------------------------------------------------------------------
 
 namespace {
-std::atomic<bool> gLayerPersonalitiesRegistered{false};
 void MakeDMXInputPanelKind() {
     // The layer personalities must be in the registry before the slots load and validate their
     // settings; the layer panel registers them when it is built, and this makes sure of it.
-    if (!gLayerPersonalitiesRegistered.exchange(true)) RegisterOrvaneIIIDMXInput();
+    RegisterOrvaneIIIDMXInput();
     MakeDMXInputControlWindow();
 }
 }  // namespace

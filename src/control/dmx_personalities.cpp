@@ -203,6 +203,9 @@ int32_t ProcessDMXInputMetaCommand(const char*, std::FILE* file) {
 }
 
 void RegisterOrvaneIIIDMXInput() {
+    // Once per run, whichever start-up path (the layer panel or the DMX input panel) asks first.
+    for (const auto& e : GetDMXInputRegistry())
+        if (e.key == 50 && e.callback == OrvaneIIIDMXInputCommand) return;
     const int16_t* layers = GetpOrv3Layers();
     RegisterDMXInput(50, 60, layers, OrvaneIIIDMXInputCommand, &kLayerPersonality, 1, 0);
     RegisterDMXInput(55, 60, layers, OrvaneIIIDMXInputCommand, &kVolumePersonality, 1, 0);

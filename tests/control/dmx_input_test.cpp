@@ -227,6 +227,12 @@ TEST_F(DMXInputTest, LookupsUseTheFirstEntryAndGuardTheirInput) {
     EXPECT_EQ(menu.size(), 6u * 32 + 12 + 9);
 }
 
+TEST_F(DMXInputTest, LayerPersonalitiesRegisterOnceWhoeverAsks) {
+    size_t before = GetDMXInputRegistry().size();
+    RegisterOrvaneIIIDMXInput();
+    EXPECT_EQ(GetDMXInputRegistry().size(), before);
+}
+
 TEST_F(DMXInputTest, KeyTableRowsNameEveryUnitOfPersonalitiesWithAPath) {
     SetNumOrvInstances(2);
     unsigned long count = 0;
