@@ -51,6 +51,9 @@ void InitDMXInputDevice();
 short DMXInputControl(THE_SEQ_CUE* cue);
 char* DMXDeviceString(THE_SEQ_CUE* cue, char* buffer);
 char* DMXMasterDeviceString(THE_SEQ_CUE* cue, char* buffer);
+// Messages: 1 load, 2 shut down (saves and stops the Art-Net node), 5 save, 4 panel height
+// (args->unit), 6 web panel (args->unit, args->stream), 7 read and 8 write the XML configuration
+// (args->context is the preference file's APP_PREFS_FILES record).
 short DMXMessages(short message, const DEVICE_MESSAGE_ARGS* args);
 short DMXMasterDeviceMessages(short message, const DEVICE_MESSAGE_ARGS* args);
 // The XML owner function of the slots' configuration (messages 7 read and 8 write).
