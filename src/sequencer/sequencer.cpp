@@ -1,6 +1,7 @@
 #include "sequencer/sequencer.h"
 
 #include "devices/framework/services.h"
+#include "shell/eventloop.h"
 #include "shell/startup.h"
 #include "sequencer/engine.h"
 #include "sequencer/noteoff.h"
@@ -36,6 +37,12 @@ void RegisterSequencer() {
     startup.LoadShowAtStartup = LoadShowForStartup;
     startup.ShutDownTheShow = ShutDownForQuit;
     gSequencerStartupServices.Install(startup);
+
+    // The interface timer's work; other entries of the event loop's seam stay as installed.
+    EventLoopServices loop = gEventLoopServices.get();
+    loop.WriteOutTicks = WriteOutTicks;
+    loop.CueWindowThread = CueWindowThread;
+    gEventLoopServices.Install(loop);
 }
 
 }  // namespace orv

@@ -13,6 +13,7 @@
 #include "sequencer/fileref.h"
 #include "sequencer/framework_glue.h"
 #include "sequencer/playbar.h"
+#include "sequencer/queues.h"
 #include "sequencer/seams.h"
 #include "sequencer/show.h"
 #include "sequencer/showfile.h"
@@ -394,7 +395,7 @@ int16_t DeleteSequence(int16_t mode) {
     return deleted ? 1 : 0;
 }
 
-TRACK_DEF* FindSequence(int16_t mode, const char* number, THE_SEQ_CUE*) {
+TRACK_DEF* FindSequence(int16_t mode, const char* number, THE_SEQ_CUE* cue) {
     if (number == nullptr)
         return nullptr;
     SeqLock lock(SequencerMutex());
@@ -403,7 +404,7 @@ TRACK_DEF* FindSequence(int16_t mode, const char* number, THE_SEQ_CUE*) {
         if (list->Number == nullptr || std::strcmp(list->Number, number) != 0)
             continue;
         switch (mode) {
-            case 1: SetCurrentCueListTrack(list, list->CueView); break;
+            case 1: InteruptSwitchTrack(list, cue); break;
             case 2: StartSequence(list); break;
             case 3: StopSequence(list); break;
             case 4: ExecuteAllAutoLocateCues(list); break;
@@ -609,6 +610,68 @@ void TrackDisplayMenuChoice(TRACK_DEF* list, int16_t item) {
         return;
     SeqLock lock(SequencerMutex());
     list->NextCueShow = static_cast<int16_t>(list->NextCueShow ^ kBits[item - 1]);
+}
+
+}  // namespace orv
+
+namespace orv {
+namespace {
+TRACK_DEF* gPendingSwitch = nullptr;
+THE_SEQ_CUE gSwitchCue{};
+bool gSwitchHasCue = false;
+constexpr int16_t kSwitchToListCommand = 11;
+}  // namespace
+
+void InteruptSwitchTrack(TRACK_DEF* list, const THE_SEQ_CUE* cue) {
+    SeqLock lock(SequencerMutex());
+    gPendingSwitch = list;
+    gSwitchHasCue = cue != nullptr;
+    if (cue != nullptr) {
+        gSwitchCue = *cue;
+        // Only the numbers are kept: the asking cue's texts belong to its list.
+        gSwitchCue.CueNumber = gSwitchCue.Comment = gSwitchCue.Macro_s = gSwitchCue.Macro2_s = gSwitchCue.Macro3_s = nullptr;
+        gSwitchCue.SpecialCueData = nullptr;
+    }
+}
+
+bool CheckIfTrackSwitched() {
+    SeqLock lock(SequencerMutex());
+    TRACK_DEF* list = gPendingSwitch;
+    gPendingSwitch = nullptr;
+    if (list == nullptr)
+        return false;
+    bool known = false;
+    for (LISTNODE* n = GetFirstNode(&TheTrackList); n != nullptr; n = GetNextNode(n))
+        known = known || NodeTrack(n) == list;
+    if (!known || list == GetCurrentCueListTrack())
+        return false;
+    const bool switchCue = gSwitchHasCue && gSwitchCue.DeviceType == 0 && gSwitchCue.Command == kSwitchToListCommand;
+    if (switchCue)
+        PlayBarButtonPress(20);
+    SetCurrentCueListTrack(list, list->CueView);
+    if (switchCue) {
+        switch (gSwitchCue.Data1 & 0xFF) {
+            case 1: StepSequence(list, 6, nullptr); break;
+            case 2:
+                list->CurrentTime = ENCODED_SMPTE_FRAME{};
+                PlayBarButtonPress(13);
+                break;
+            default: break;
+        }
+        switch ((gSwitchCue.Data2 >> 8) & 0xFF) {
+            case 0: PlayBarButtonPress(20); break;
+            case 1: PlayBarButtonPress(18); break;
+            default: break;
+        }
+    }
+    return true;
+}
+
+void CueWindowThread(int16_t) {
+    DoMidiInputProcessing();
+    ShowTime(2);
+    CheckIfTrackSwitched();
+    ShowTrackActivity(1);
 }
 
 }  // namespace orv

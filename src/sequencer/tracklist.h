@@ -76,3 +76,18 @@ void TrackStatusMenuChoice(TRACK_DEF* list, int16_t item);
 void TrackDisplayMenuChoice(TRACK_DEF* list, int16_t item);
 
 }  // namespace orv
+
+namespace orv {
+
+// A switch of the current cue list asked for on the tick (the internal device's cue-list
+// commands, FindSequence mode 1): recorded here, carried out by the main thread's periodic work.
+void InteruptSwitchTrack(TRACK_DEF* list, const THE_SEQ_CUE* cue);
+// Carries out a pending switch: for a switch-to-list cue (internal command 11) the current list
+// stops first, and the new list is then rewound or located to zero (low byte of Data1: 1, 2)
+// and stopped or continued (high byte of Data2: 0, 1). True when the current list changed.
+bool CheckIfTrackSwitched();
+// The main thread's periodic work for the cue lists (12.5 Hz): records input cues into the
+// current list, carries out a pending switch and refreshes the sequence list's view model.
+void CueWindowThread(int16_t);
+
+}  // namespace orv

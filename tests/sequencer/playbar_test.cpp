@@ -3,6 +3,7 @@
 #include "seq_fixture.h"
 #include "sequencer/cuetext.h"
 #include "sequencer/sequencer.h"
+#include "shell/eventloop.h"
 #include "shell/startup.h"
 
 namespace seqtest {
@@ -200,8 +201,10 @@ TEST_F(PlayBarTest, RegistrationHandsThePlayBarTickToTheRealTimeTick) {
     ENCODED_SMPTE_FRAME t{};
     gSequencerServices->GetAbsoluteTime(&t);
     EXPECT_EQ(TimeToTicks(t), 3);
+    EXPECT_EQ(gEventLoopServices->CueWindowThread, &CueWindowThread);
     gSequencerServices.Reset();
     gSequencerStartupServices.Reset();
+    gEventLoopServices.Reset();
 }
 
 }  // namespace

@@ -125,3 +125,32 @@ TEST_F(TrackListTest, LoadedListsStartStoppedUnlessTheyPlayOnLoad) {
 
 }  // namespace
 }  // namespace seqtest
+
+namespace seqtest {
+namespace {
+
+TEST_F(TrackListTest, ASwitchAskedOnTheTickIsCarriedOutByTheMainThread) {
+    TRACK_DEF* a = CreateTrack(0, "a");
+    TRACK_DEF* b = CreateTrack(0, "b");
+    AddCue(b, MakeCue(600, 1));
+    AddCue(b, MakeCue(1200, 2));
+    SetCurrentCueListTrack(a, nullptr);
+    StartSequence(a);
+    THE_SEQ_CUE switchCue{};
+    switchCue.DeviceType = 0;
+    switchCue.Command = 11;
+    switchCue.Data1 = 1;         // rewind the new list
+    switchCue.Data2 = 1 << 8;    // and continue it
+    b->NextCue = GetLastNode(b->Cues);
+    EXPECT_EQ(FindSequence(1, "0.1", &switchCue), b);
+    EXPECT_EQ(GetCurrentCueListTrack(), a) << "only recorded";
+    CueWindowThread(0);
+    EXPECT_EQ(GetCurrentCueListTrack(), b);
+    EXPECT_EQ(a->PlayingState, kTrackStopped) << "the list that asked stops first";
+    EXPECT_EQ(b->PlayingState, kTrackPlaying);
+    EXPECT_EQ(TheRecorder().Data1(), (std::vector<short>{1})) << "rewound, then continued: its first cue fired";
+    EXPECT_FALSE(CheckIfTrackSwitched()) << "nothing pending any more";
+}
+
+}  // namespace
+}  // namespace seqtest
