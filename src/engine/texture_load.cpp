@@ -29,7 +29,7 @@ const std::array<const char*, 18> loadState_s = {
 
 namespace {
 
-constexpr int kLayerLibrary = 28, kLayerFile = 29, kLayerInt = 7, kLayerPlaymode = 16, kLayerCurrentFrame = 37;
+constexpr int kLayerLibrary = 28, kLayerFile = 29, kLayerCurrentFrame = 37;
 
 std::atomic<uint32_t> gTinyBlack{0}, gTinyWhite{0};
 std::atomic<int> gHaveYCbCr{-1};
@@ -401,20 +401,16 @@ void orvaneIIITimerAction() {
             }
         }
         if (!m->movie) continue;
-        const int32_t mode = TruncToInt32(m->parameters[kLayerPlaymode].value.load());
-        if (mode < 70 || mode > 75) {
-            if (m->playingWithAudio) {
-                m->loadedMovieKey.store(-1);
-                m->playingWithAudio = 0;
-                NewTextureLoadState(m, kA_LOAD);
-                SetCurrentInOutPoints(i);
-                m->parameters[kLayerCurrentFrame].value.store(0.0f);
-            }
-            if (!m->directFrameLoading) UpdateTheCurrentFrame(m);
+        // Movies with sound are stepped frame by frame too: this platform has no movie sound
+        // output, so the sound play modes show their pictures the way the frame modes do.
+        if (m->playingWithAudio) {
+            m->loadedMovieKey.store(-1);
+            m->playingWithAudio = 0;
+            NewTextureLoadState(m, kA_LOAD);
+            SetCurrentInOutPoints(i);
+            m->parameters[kLayerCurrentFrame].value.store(0.0f);
         }
-        // Movies with sound are played frame by frame here as well: the sound modes have no
-        // audio output on this platform, so they step like the looping forward mode.
-        (void)kLayerInt;
+        if (!m->directFrameLoading) UpdateTheCurrentFrame(m);
     }
     orvaneIIITimerMoviesTask();
 }

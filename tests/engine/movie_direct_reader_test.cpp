@@ -359,7 +359,9 @@ TEST_F(DirectReaderTest, InterleavedAndReorderedFilesGiveTheRightFrames) {
         PrepareLayer(30);
         ASSERT_TRUE(examineMovie(0, path.string()));
         // With sound between them the writer puts several pictures of this codec in a chunk.
-        if (c.audio && std::string(c.codec) == "h264") EXPECT_LT(GetDirectMovie(0)->chunkCount, GetDirectMovie(0)->sampleCount);
+        if (c.audio && std::string(c.codec) == "h264") {
+            EXPECT_LT(GetDirectMovie(0)->chunkCount, GetDirectMovie(0)->sampleCount);
+        }
         ExpectFrames({0, 1, 2, 3, 11, 12, 29, 5, 4, 20, 21, 22, 9}, 30);
     }
 }

@@ -239,7 +239,9 @@ TEST_F(MovieOpenTest, BadMoviesAreRefusedAndTheLayerKeepsNoMovie) {
         EXPECT_FALSE(GetMovieOrvIII(m, 1, static_cast<int16_t>(c.file), 0));
         EXPECT_EQ(m->movie, nullptr);
         EXPECT_EQ(m->frameCount.load(), 0);
-        if (*c.log) EXPECT_TRUE(LogHas(c.log)) << c.log;
+        if (*c.log) {
+            EXPECT_TRUE(LogHas(c.log)) << c.log;
+        }
     }
 }
 
