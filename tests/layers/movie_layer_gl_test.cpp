@@ -170,6 +170,38 @@ TEST_F(MovieLayerGl, YuvAndBgraUploadsShowTheSameColours) {
     }
 }
 
+// Changing the file reopens the movie; writing the same library and file again does not; a live
+// input (library 255) shows the placeholder, and coming back reopens the movie.
+TEST_F(MovieLayerGl, FileChangesAndLiveInput) {
+    orvtest::MovieSpec spec;
+    LoadMovie(spec);
+    spec.colourOffset = 7;
+    const auto second = dir.path() / "second.mov";
+    ASSERT_TRUE(orvtest::MakeTestMovie(second, spec));
+    gFiles[{1, 2}] = second.string();
+    Param(16, 0);
+    Param(30, 0);
+    for (int i = 0; i < 4; ++i) Frame();
+    const ORV_MOVIE* first = GetGLMovie(0)->movie;
+    ASSERT_NE(first, nullptr);
+    Param(29, 1);  // the same again
+    Frame();
+    EXPECT_EQ(GetGLMovie(0)->movie, first);
+    Param(29, 2);
+    for (int i = 0; i < 4; ++i) Frame();
+    int d = 0;
+    EXPECT_EQ(CentreFrame(&d), 7);  // frame 0 of the second movie
+    EXPECT_EQ(GetGLMovie(0)->loadedMovieKey.load(), (1 << 16) | 2);
+    Param(28, 255);
+    for (int i = 0; i < 3; ++i) Frame();
+    EXPECT_EQ(GetGLMovie(0)->textureLoadState.load(), kBlack);
+    auto px = Read(32, 24);
+    EXPECT_LE(px[0] + px[1] + px[2], 3);
+    Param(28, 1);
+    for (int i = 0; i < 5; ++i) Frame();
+    EXPECT_EQ(CentreFrame(&d), 7);
+}
+
 // Bad files leave the layer black and the render frames keep coming.
 TEST_F(MovieLayerGl, RefusedMovieShowsBlack) {
     orvtest::WriteFile(dir.path() / "bad.mov", "not a movie");
