@@ -97,6 +97,14 @@ void SetTrackPlayingThisCue(TRACK_DEF* list) {
     gPlayingThisCue = list;
 }
 
+void ForgetTrack(const TRACK_DEF* list) {
+    SeqLock lock(SequencerMutex());
+    if (gCurrentList == list)
+        gCurrentList = nullptr;
+    if (gPlayingThisCue == list)
+        gPlayingThisCue = nullptr;
+}
+
 TRACK_DEF* GetTrackPlayingThisCue() {
     SeqLock lock(SequencerMutex());
     return gPlayingThisCue;

@@ -31,6 +31,10 @@ int16_t ProcessSequencerOutputWithJumps(TRACK_DEF* list, THE_SEQ_CUE* cue);
 void SetTrackPlayingThisCue(TRACK_DEF* list);
 TRACK_DEF* GetTrackPlayingThisCue();
 
+// A list is being deleted: the engine forgets it as current list and as the list playing
+// this cue.
+void ForgetTrack(const TRACK_DEF* list);
+
 // Wait points and play commands of the internal device
 bool IsWaitPoint(const THE_SEQ_CUE* cue);
 bool IsPlayCommand(const THE_SEQ_CUE* cue);

@@ -25,6 +25,9 @@ namespace {
 LINKEDLIST TheTrackList{kListSubLists | kListExtraRecords, static_cast<int16_t>(sizeof(TRACK_DEF)),
                         CompareTrackNumbers, DeleteTheTrack, TrackLinkedListMessages};
 
+// A switch of the current list asked for on the tick, carried out on the main thread.
+TRACK_DEF* gPendingSwitch = nullptr;
+
 // The load cursor: the list that the following "@" and "?" lines belong to, and the position
 // in its envelope (in values).
 TRACK_DEF* gCursor = nullptr;
@@ -205,6 +208,9 @@ void DeleteTheTrack(void* element) {
     auto* list = static_cast<TRACK_DEF*>(element);
     if (list == nullptr)
         return;
+    ForgetTrack(list);
+    if (gPendingSwitch == list)
+        gPendingSwitch = nullptr;
     freeNULLCheck(&list->Number);
     freeNULLCheck(&list->Name);
     if (list->Cues != nullptr) {
@@ -616,7 +622,6 @@ void TrackDisplayMenuChoice(TRACK_DEF* list, int16_t item) {
 
 namespace orv {
 namespace {
-TRACK_DEF* gPendingSwitch = nullptr;
 THE_SEQ_CUE gSwitchCue{};
 bool gSwitchHasCue = false;
 constexpr int16_t kSwitchToListCommand = 11;
