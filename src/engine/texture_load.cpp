@@ -351,7 +351,13 @@ void UpdateTheCurrentFrame(ONEGLMOVIE* layer) {
 void orvaneIIITimerAction() {
     platform::GlContext* upload = GetTextureUploadContext();
     if (!upload) return;
-    upload->MakeCurrent();
+    if (!upload->MakeCurrent()) {
+        // The upload context is current on another thread: uploads cannot happen here.
+        static std::atomic<bool> said{false};
+        if (!said.exchange(true))
+            printToLog(kLogWrite, kLogStartup, 0, 0, "Movies: the texture-upload context cannot be made current on the movie thread");
+        return;
+    }
     // The placeholders exist before any layer needs them (the render task may have no context
     // current when it first rotates).
     GetTinyBlackTextureForMovieLayerID();
