@@ -11,10 +11,12 @@
 #include "devices/framework/cue.h"
 #include "devices/framework/device_table.h"
 #include "engine/cue_parameter.h"
+#include "engine/event_timers.h"
 #include "engine/layer.h"
 #include "engine/parameters.h"
 #include "engine/render.h"
 #include "engine/seams.h"
+#include "platform/toolbox/toolbox.h"
 
 namespace orv {
 namespace {
@@ -29,6 +31,11 @@ std::atomic<int32_t> gCurrentMixCount{32};
 int16_t numOrv = 0;
 int16_t numMixes = 32;
 std::atomic<int16_t> currentEdit{0};
+
+// The layer panel's background picture gives the panel its height; without the picture the panel
+// keeps the height of its four display-mode buttons and the preview.
+constexpr short kOrvPanelPicture = 775;
+constexpr short kOrvPanelDefaultHeight = 120;
 
 bool RowLayerOk(int16_t row, int16_t layer) { return row >= 0 && row < 32 && layer >= 0 && layer < kMaxLayers; }
 
@@ -282,9 +289,16 @@ short OrvMessages(short message, const DEVICE_MESSAGE_ARGS*) {
                                                    static_cast<int32_t>(GetOrvIIIOldSchoolSubMixMask(r)));
             return 0;
         }
+        case 4:
+            return GetOrvPanelHeight();
         default:
             return 0;
     }
+}
+
+short GetOrvPanelHeight() {
+    const platform::PictureResource* picture = platform::FindPicture(kOrvPanelPicture);
+    return picture && picture->height > 0 ? picture->height : kOrvPanelDefaultHeight;
 }
 
 char* OrvDeviceString(THE_SEQ_CUE* cue, char* text) {
@@ -317,13 +331,19 @@ bool StartOrvDevice() {
         TheOrv[static_cast<size_t>(i)].currentDisplayMode = 1;
         TheOrv[static_cast<size_t>(i)].requestedDisplayMode = 1;
     }
-    printToLog(kLogWrite, kLogStartup, 0, 0, "Orvane Main Start");
+    OrvaneIIIStartupMessage("Open Keys");
+    OrvaneIIIStartupMessage("Enter Movies");
+    OrvaneIIIStartupMessage("Init Preview");
+    OrvaneIIIStartupMessage("Register Device");
+    OrvaneIIIStartupMessage("Orvane Main Start");
     if (!OrvaneIIIMain()) {
         printToLog(kLogWrite, kLogStartup, 0, 0, "Orvane Main End - render engine not started");
         return false;
     }
-    printToLog(kLogWrite, kLogStartup, 0, 0, "Orvane Main End");
+    OrvaneIIIStartupMessage("Orvane Main End");
     RegisterDevice(kMediaServerDevice, &record, 0);
+    // The movie timers: on the main thread's event loop, or on a thread of their own headless.
+    InstallOrvaneIIIMovieTimers();
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "core/util.h"
 #include "engine/autofade.h"
 #include "engine/controllers.h"
+#include "engine/event_timers.h"
 #include "engine/media_server_device.h"
 #include "engine/parameters.h"
 #include "engine/play_modes.h"
@@ -184,7 +185,11 @@ int32_t getLoadTextureWaitLoopDelay() { return gTextureWaitDelay.load(); }
 int32_t getLoopSwapBufferPoint() { return gSwapPoint.load(); }
 int32_t getMoviesTaskType() { return gMoviesTaskType.load(); }
 int32_t getGLUpdateSpeedCode() { return gUpdateSpeedCode.load(); }
-void SetGLUpdateSpeedCode(int32_t code) { gUpdateSpeedCode.store(code); }
+void SetGLUpdateSpeedCode(int32_t code) {
+    gUpdateSpeedCode.store(code);
+    // Locking a running loop to a screen starts that screen's link (links already running stay).
+    if (runningGL.load() && UsingDisplayLinkSemaphore()) EngineOutputs().InitDisplayLink();
+}
 void SetLoadTextureWaitMode(int32_t mode) { gTextureWaitMode.store(mode < 0 ? 0 : mode > 4 ? 4 : mode); }
 void SetLoadTextureWaitLoopDelay(int32_t delay) { gTextureWaitDelay.store(delay); }
 void SetLoopSwapBufferPoint(int32_t point) { gSwapPoint.store(point); }
@@ -391,7 +396,9 @@ int32_t OrvaneIIIMain() {
         gStartupError.clear();
     }
     applicationStartTime.store(getFloatTimeSecsNow());
+    OrvaneIIIStartupMessage("Find Library Files");
     EngineControl().OrvaneIIIFindLibraryFiles();
+    OrvaneIIIStartupMessage("Found Library Files");
     SetUpParameterToControllerLookup();
     const int32_t layers = GetNumOrv3Layers();
     for (int32_t i = 0; i < layers; ++i) {
@@ -411,16 +418,21 @@ int32_t OrvaneIIIMain() {
         o.isShowing.store(1);
         o.clearRequest.store(1);
     }
+    OrvaneIIIStartupMessage("Setting up opengl\rthis can take a long time!\ron older g5s... ...");
     if (!SetupGLContexts()) {
         ShutDownGLContextsForFailedStart();
         return 0;
     }
+    OrvaneIIIStartupMessage("printing opengl info");
     EngineOutputs().DumpOpenGLInfo();
     platform::GlContext::ReleaseCurrent();
     glRunDrawLoop.store(true);
     glMPLoopRunning.store(true);
     gSemaphoreExists.store(true);
     ResetRenderTaskTiming();
+    OrvaneIIIStartupMessage("Start Loop");
+    // A loop locked to a screen's refresh needs that screen's display link running.
+    if (UsingDisplayLinkSemaphore()) EngineOutputs().InitDisplayLink();
     if (gThreadEnabled.load()) {
         SetRenderTaskOwnsParameters(true);
         gRenderThread = std::thread(RenderTaskBody);
@@ -440,6 +452,9 @@ int32_t OrvaneIIIShutDown() {
     SetDrawLoopSemaphore();
     Clock().Wake();
     if (gRenderThread.joinable()) gRenderThread.join();
+    EngineOutputs().StopDisplayLink();
+    // The movie timers draw into the upload context: they stop before it goes.
+    StopOrvaneIIIMovieTimers();
     SetRenderTaskOwnsParameters(false);
     DrainParameterSetups();
     runningGL.store(false);
@@ -556,7 +571,11 @@ void RenderOneFrame() {
 }
 
 void RenderFrameWait() {
-    if (UsingDisplayLinkSemaphore()) {
+    int32_t screen = 0, divider = 0;
+    // A screen without a running link never signals: the loop then keeps the deadline of the
+    // rate it reports (25 frames per second) rather than waking only on the 100 ms time-out.
+    if (UsingWhichDisplayLinkSemaphore(&screen, &divider) &&
+        EngineOutputs().GetDisplayLinkRefreshRate(static_cast<int16_t>(screen), divider) > 0.0f) {
         if (drawLoopSemaphore.try_acquire_for(std::chrono::milliseconds(100))) gSemaphorePending.store(false);
         return;
     }

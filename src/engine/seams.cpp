@@ -37,6 +37,8 @@ EngineOutputsSeam DefaultOutputs() {
         ORV_SEAM_SAY_ONCE("GetMixParametersForCueEdit");
         return false;
     };
+    s.InitDisplayLink = [] { ORV_SEAM_SAY_ONCE("InitDisplayLink"); };
+    s.StopDisplayLink = [] {};
     return s;
 }
 
@@ -134,7 +136,22 @@ EngineDrawingSeam DefaultDrawing() {
     return s;
 }
 
+EngineMainThreadSeam DefaultMainThread() {
+    EngineMainThreadSeam s{};
+    s.AddTimer = [](double, double, void (*)()) -> int32_t {
+        ORV_SEAM_SAY_ONCE("main-thread timers");
+        return 0;
+    };
+    s.RemoveTimer = [](int32_t) {};
+    // Without the message window the start-up steps still reach the start-up log.
+    s.WaitMessage = [](int16_t, const char* text) {
+        if (text) printToLog(kLogWrite, kLogStartup, 0, 0, "%s", text);
+    };
+    return s;
+}
+
 EngineOutputsSeam gOutputs = DefaultOutputs();
+EngineMainThreadSeam gMainThread = DefaultMainThread();
 EngineDrawingSeam gDrawing = DefaultDrawing();
 EngineHudSeam gHud = DefaultHud();
 EngineControlSeam gControl = DefaultControl();
@@ -165,6 +182,7 @@ void RegisterEngineLayerOptions(const EngineLayerOptionsSeam& seam) { Merge(gLay
 void RegisterEngineClocks(const EngineClockSeam& seam) { Merge(gClocks, seam); }
 void RegisterEngineTextures(const EngineTextureSeam& seam) { Merge(gTextures, seam); }
 void RegisterEngineDrawing(const EngineDrawingSeam& seam) { Merge(gDrawing, seam); }
+void RegisterEngineMainThread(const EngineMainThreadSeam& seam) { Merge(gMainThread, seam); }
 
 const EngineOutputsSeam& EngineOutputs() { return gOutputs; }
 const EngineHudSeam& EngineHud() { return gHud; }
@@ -173,6 +191,7 @@ const EngineLayerOptionsSeam& EngineLayerOptions() { return gLayerOptions; }
 const EngineClockSeam& EngineClocks() { return gClocks; }
 const EngineTextureSeam& EngineTextures() { return gTextures; }
 const EngineDrawingSeam& EngineDrawing() { return gDrawing; }
+const EngineMainThreadSeam& EngineMainThread() { return gMainThread; }
 
 void ResetEngineSeams() {
     gOutputs = DefaultOutputs();
@@ -182,6 +201,7 @@ void ResetEngineSeams() {
     gClocks = DefaultClocks();
     gTextures = DefaultTextures();
     gDrawing = DefaultDrawing();
+    gMainThread = DefaultMainThread();
 }
 
 }  // namespace orv

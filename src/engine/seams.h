@@ -37,6 +37,10 @@ struct EngineOutputsSeam {
     void (*SetOrvIIIMixParameterValuesFromCue)(int32_t mix, int32_t parameter, float value,
                                                const ONEORVANEIIICUEPARAMETER* entry);
     bool (*GetMixParametersForCueEdit)(int32_t mix, int32_t parameter, float* value);
+    // The display links that release the render task when its update speed is locked to a
+    // screen's refresh: started with the task, stopped before its contexts go.
+    void (*InitDisplayLink)();
+    void (*StopDisplayLink)();
 };
 
 // HUD and preview pages.
@@ -115,6 +119,17 @@ struct EngineTextureSeam {
     void (*FireUserLoopNow)();         // hands the frame's movie control to the main thread
 };
 
+// The main thread's event loop: its timers (fired between events, on the main thread) and the
+// start-up message window. Filled in when the window toolkit runs; without it the engine has no
+// main-thread timers and gives the movie timer a thread of its own.
+struct EngineMainThreadSeam {
+    // Answers the timer's id (> 0), or 0 when no timer could be installed.
+    int32_t (*AddTimer)(double firstSeconds, double intervalSeconds, void (*action)());
+    void (*RemoveTimer)(int32_t id);
+    // A line of the start-up message window (kind 3: a step of the start-up).
+    void (*WaitMessage)(int16_t kind, const char* text);
+};
+
 // Registration (at start-up, before the render task runs). Entries left null keep their default.
 void RegisterEngineOutputs(const EngineOutputsSeam& seam);
 void RegisterEngineHud(const EngineHudSeam& seam);
@@ -123,6 +138,7 @@ void RegisterEngineLayerOptions(const EngineLayerOptionsSeam& seam);
 void RegisterEngineClocks(const EngineClockSeam& seam);
 void RegisterEngineTextures(const EngineTextureSeam& seam);
 void RegisterEngineDrawing(const EngineDrawingSeam& seam);
+void RegisterEngineMainThread(const EngineMainThreadSeam& seam);
 
 const EngineOutputsSeam& EngineOutputs();
 const EngineHudSeam& EngineHud();
@@ -131,6 +147,7 @@ const EngineLayerOptionsSeam& EngineLayerOptions();
 const EngineClockSeam& EngineClocks();
 const EngineTextureSeam& EngineTextures();
 const EngineDrawingSeam& EngineDrawing();
+const EngineMainThreadSeam& EngineMainThread();
 
 // Puts every seam back to its defaults (tests).
 void ResetEngineSeams();

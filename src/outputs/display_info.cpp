@@ -346,7 +346,14 @@ void InitDisplayLink() {
     const int16_t count = GetOrvaneIIIStageCount();
     for (int16_t o = 0; o < count; ++o) {
         ORV_DISPLAY_LINK& r = theDisplayLinks[static_cast<size_t>(o)];
-        if (r.displayLink) continue;
+        if (r.displayLink) {
+            // A link stopped at an engine shut-down runs again when the engine restarts.
+            if (!r.active && r.displayLink->Start()) {
+                r.active = 1;
+                r.refreshPeriod.store(r.displayLink->refreshPeriodSeconds());
+            }
+            continue;
+        }
         int32_t w = 0, h = 0, hz = 0, bpp = 0;
         GetStageScreenParameters(o, &w, &h, &hz, &bpp);
         ORV_DISPLAY_LINK* self = &r;
@@ -367,8 +374,11 @@ void InitDisplayLink() {
 }
 
 void StopDisplayLink() {
-    for (auto& r : theDisplayLinks)
-        if (r.displayLink) r.displayLink->Stop();
+    for (auto& r : theDisplayLinks) {
+        if (!r.displayLink) continue;
+        r.displayLink->Stop();
+        r.active = 0;
+    }
 }
 
 float GetDisplayLinkRefreshRate(int16_t output, int32_t divider) {

@@ -205,6 +205,8 @@ void RegisterOutputsWithEngine() {
     seam.drawingLayersEnables = drawingLayersEnables;
     seam.GetDisplayLinkRefreshRate = [](int16_t output, int32_t divider) { return GetDisplayLinkRefreshRate(output, divider); };
     seam.DumpOpenGLInfo = DumpOpenGLInfo;
+    seam.InitDisplayLink = InitDisplayLink;
+    seam.StopDisplayLink = StopDisplayLink;
     RegisterEngineOutputs(seam);
 }
 

@@ -1,0 +1,201 @@
+// The engine's main-thread side: the movie timers on the window toolkit's event loop, the start-up
+// steps in the message window, the media server's panels (count, height) and the pacing of a loop
+// locked to a screen that has no running display link.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/folders.h"
+#include "core/prefs.h"
+#include "devices/framework/control_panels.h"
+#include "devices/framework/device_table.h"
+#include "engine/event_timers.h"
+#include "engine/register.h"
+#include "engine/texture_load.h"
+#include "engine_test_support.h"
+#include "platform/threads/threads.h"
+#include "platform/toolbox/toolbox.h"
+#include "support/test_support.h"
+
+namespace {
+
+using namespace orv;
+
+void RunLoopFor(double seconds) {
+    platform::RunEventLoop([](const platform::TbEvent&) {}, seconds);
+}
+
+class MainThreadTimers : public ::testing::Test {
+protected:
+    void SetUp() override {
+        orvtest::ResetEngineState();
+        platform::ToolboxSettings s;
+        s.backend = "offscreen";
+        s.scriptedClock = true;
+        ASSERT_TRUE(platform::InitToolbox(s));
+    }
+    void TearDown() override {
+        RemoveOrvaneIIIEventTimers();
+        platform::ShutdownToolbox();
+        ResetEngineSeams();
+    }
+};
+
+TEST_F(MainThreadTimers, TheMovieTimerRunsOnTheEventLoopOnlyWhenTheRenderTaskFiredIt) {
+    RegisterRenderEngine();  // the toolbox runs: the engine's timers go on its event loop
+    InstallTaskNeededSoonerCallback(false);
+    ASSERT_TRUE(InstallOrvaneIIIEventTimer());
+    const int32_t movieTimer = GetOrvaneIIIMovieLoopTimer(), tasksTimer = GetOrvaneIIIMoviesTaskTimer();
+    EXPECT_NE(movieTimer, 0);
+    EXPECT_NE(tasksTimer, 0);
+    EXPECT_NE(movieTimer, tasksTimer);
+    ASSERT_TRUE(InstallOrvaneIIIEventTimer());  // installed once
+    EXPECT_EQ(GetOrvaneIIIMovieLoopTimer(), movieTimer);
+    EXPECT_EQ(GetOrvaneIIIMoviesTaskTimer(), tasksTimer);
+
+    // Fired by the render task: the loop's timer takes the firing, nothing is left over.
+    std::thread([] { EngineTextures().FireUserLoopNow(); }).join();
+    RunLoopFor(0.05);
+    EXPECT_FALSE(ServiceMovieTimer());
+    // Not fired: the timer does nothing, so nothing was consumed behind the caller's back.
+    RunLoopFor(0.05);
+    EngineTextures().FireUserLoopNow();
+    EXPECT_TRUE(ServiceMovieTimer());
+
+    // Removed: a firing stays pending for whoever services it.
+    RemoveOrvaneIIIEventTimers();
+    EXPECT_EQ(GetOrvaneIIIMovieLoopTimer(), 0);
+    EngineTextures().FireUserLoopNow();
+    RunLoopFor(0.05);
+    EXPECT_TRUE(ServiceMovieTimer());
+}
+
+TEST(MainThreadTimersHeadless, WithoutAnEventLoopNoTimerIsInstalled) {
+    ResetEngineSeams();
+    EXPECT_FALSE(InstallOrvaneIIIEventTimer());
+    EXPECT_EQ(GetOrvaneIIIMovieLoopTimer(), 0);
+    EXPECT_EQ(GetOrvaneIIIMoviesTaskTimer(), 0);
+    RemoveOrvaneIIIEventTimers();  // nothing to remove: harmless
+}
+
+// A screen-locked update speed whose screen has no running link (no refresh known) is paced by
+// the deadline of the rate the loop reports, not by waits on a signal that never comes.
+TEST(RenderTaskPacing, ALockedSpeedWithoutALinkKeepsItsDeadline) {
+    orvtest::ResetEngineState();
+    ResetRenderTaskTiming();
+    platform::ManualClock clock(1'000'000'000);
+    SetRenderClock(&clock);
+    SetGLUpdateSpeedCode(27);  // screen 1, every third refresh
+    ASSERT_TRUE(UsingDisplayLinkSemaphore());
+    RenderOneFrame();
+    EXPECT_EQ(GetLastRenderDeadline() - clock.Now(), 40'000'000);  // 25 frames per second
+    std::thread waiter([] { RenderFrameWait(); });
+    EXPECT_TRUE(clock.WaitForSleeper());
+    clock.Advance(GetLastRenderDeadline() - clock.Now());
+    waiter.join();
+    SetRenderClock(nullptr);
+    SetGLUpdateSpeedCode(kDefaultUpdateSpeedCode);
+}
+
+class MediaServerPanels : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directories(app);
+        SetApplicationFolders(app.string(), app.string());
+        ResetPreferencesStore();
+        LoadPreferencesFile(kPrefsSettings);
+        orvtest::ResetEngineState();
+        InitDeviceList();
+        ResetControlPanelRegistry();
+    }
+    void TearDown() override {
+        ResetControlPanelRegistry();
+        InitDeviceList();
+        SetNumOrvInstances(0);
+        ResetPreferencesStore();
+        SetApplicationFolders("");
+        ResetEngineSeams();
+    }
+    orvtest::TempDir dir;
+    std::filesystem::path app = dir.path() / "app";
+};
+
+// Every layer has its own panel: the registry gives the media server all 32 instances, so the
+// last layer's panel settings are saved and loaded like the first one's.
+TEST_F(MediaServerPanels, EveryLayerPanelIsEnabledAndKeepsItsSettings) {
+    MakeOrvControlWindow();
+    LoadControlPanelEnablePrefs();
+    ASSERT_EQ(GetNumberControlPanelDevices(kMediaServerPanelKind), 32);
+    SetNumOrvInstances(GetNumberControlPanelDevices(kMediaServerPanelKind));
+    ASSERT_EQ(GetNumOrvInstances(), 32);
+
+    for (int layer : {0, 17, 31}) {
+        ORV_LAYER_PANEL* p = GetOrvLayerPanel(layer);
+        p->layerOn = 1;
+        p->currentDisplayMode = 8;
+        std::snprintf(p->displayedName, sizeof p->displayedName, "Layer name %d", layer);
+        SetOrvIIILayerOutputEnableFromGUI(1, static_cast<int16_t>(layer), 1);
+    }
+    ASSERT_EQ(OrvMessages(5, nullptr), 0);
+    ASSERT_EQ(SavePreferencesFile(kPrefsSettings, false), 0);
+    ResetPreferencesStore();
+    LoadPreferencesFile(kPrefsSettings);
+    for (int layer = 0; layer < 32; ++layer) {
+        *GetOrvLayerPanel(layer) = ORV_LAYER_PANEL{};
+        SetOrvIIILayerOutputEnableFromGUI(1, static_cast<int16_t>(layer), 0);
+    }
+    ASSERT_EQ(OrvMessages(1, nullptr), 0);
+    for (int layer : {0, 17, 31}) {
+        const ORV_LAYER_PANEL* p = GetOrvLayerPanel(layer);
+        EXPECT_EQ(p->layerOn, 1) << layer;
+        EXPECT_EQ(p->currentDisplayMode, 8) << layer;
+        EXPECT_EQ(std::string(p->displayedName), "Layer name " + std::to_string(layer));
+        EXPECT_TRUE(GetOrvIIILayerOutputEnableFromGUI(1, static_cast<int16_t>(layer))) << layer;
+    }
+    EXPECT_EQ(GetOrvLayerPanel(16)->layerOn, 0);
+    EXPECT_FALSE(GetOrvIIILayerOutputEnableFromGUI(1, 16));
+}
+
+TEST_F(MediaServerPanels, PanelHeightIsThatOfThePanelPicture) {
+    platform::ToolboxSettings s;
+    ASSERT_TRUE(platform::InitToolbox(s));
+    const short without = OrvMessages(4, nullptr);
+    EXPECT_GT(without, 0);  // no picture: the panel still has a height
+    ASSERT_EQ(platform::LoadUiResourceText("picture 775 360 96\n  fill 0x202020 0 0 360 96\nend\n", "test"), 1);
+    EXPECT_EQ(OrvMessages(4, nullptr), 96);
+    EXPECT_EQ(GetOrvPanelHeight(), 96);
+    platform::ShutdownToolbox();
+}
+
+class MediaServerStartupStepsGl : public MediaServerPanels {};
+
+// Start-up shows its steps in the message window in order, and a headless start (no event loop)
+// still runs the movie timer, on its own thread, until the media server shuts down.
+TEST_F(MediaServerStartupStepsGl, StepsInOrderAndMovieTimersOfAHeadlessStart) {
+    static std::vector<std::string> steps;
+    steps.clear();
+    EngineMainThreadSeam loop{};
+    loop.WaitMessage = [](int16_t kind, const char* text) {
+        if (kind == 3) steps.emplace_back(text);
+    };
+    RegisterEngineMainThread(loop);
+    platform::SetGlBackend(platform::GlBackend::Headless);
+    MakeOrvControlWindow();
+    SetNumberControlPanelDevices(kMediaServerPanelKind, 2);
+    ASSERT_TRUE(StartOrvDevice()) << GetRenderEngineStartupError();
+    const std::vector<std::string> expected = {"Open Keys", "Enter Movies", "Init Preview", "Register Device",
+                                               "Orvane Main Start", "Find Library Files", "Found Library Files",
+                                               "Setting up opengl\rthis can take a long time!\ron older g5s... ...",
+                                               "printing opengl info", "Start Loop", "Orvane Main End"};
+    EXPECT_EQ(steps, expected);
+    EXPECT_FALSE(OrvaneIIIEventTimersInstalled());  // no event loop: the movie thread runs them
+    EXPECT_EQ(SendDeviceMessage(kMediaServerDevice, 2, nullptr), 0);
+    EXPECT_FALSE(IsRunningGL());
+}
+
+}  // namespace
