@@ -6,6 +6,7 @@
 #include "sequencer/engine.h"
 #include "sequencer/noteoff.h"
 #include "sequencer/playbar.h"
+#include "sequencer/seams.h"
 #include "sequencer/show.h"
 #include "sequencer/showfile.h"
 #include "sequencer/tracklist.h"
@@ -37,6 +38,9 @@ void RegisterSequencer() {
     startup.LoadShowAtStartup = LoadShowForStartup;
     startup.ShutDownTheShow = ShutDownForQuit;
     gSequencerStartupServices.Install(startup);
+
+    // The machine's own clock is the wall clock of the play bar (tests give their own).
+    SetSequencerSystemClock(SequencerSystemClock{});
 
     // The interface timer's work; other entries of the event loop's seam stay as installed.
     EventLoopServices loop = gEventLoopServices.get();
