@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
+#include <utility>
 #include <vector>
 
 #include "engine/controllers.h"
@@ -209,6 +210,31 @@ void ProcessWebControllerCommandsList(const char*, std::FILE* stream) {
         std::fprintf(stream, "<p>\t\t%s ( %s ) min=%.1f max=%.1f\n</p>", c->pathName ? c->pathName : "",
                      c->longName ? c->longName : "", static_cast<double>(c->internalMin), static_cast<double>(c->internalMax));
     }
+    // The query strings that set layer 1 back to its present state, one row per group.
+    static const std::pair<int32_t, const char*> groups[] = {{kControllerGroupFile, "File"},
+                                                             {kControllerGroupPosition, "Position"},
+                                                             {kControllerGroupColour, "Colour"},
+                                                             {kControllerGroupFx, "fx"},
+                                                             {kControllerGroupMix, "mix"}};
+    std::fprintf(stream, "<table border=1 cellspacing=0 cellpadding=0 >\n");
+    for (const auto& [group, title] : groups) {
+        std::fprintf(stream, "<tr><td width=\"10%%\"><p>%s</p></td>\n<td width=\"70%%\" style=\"word-break:break-all;\"<p>", title);
+        for (int32_t row = 0; row < kNumLayerParameters; ++row) {
+            const ONE_CONTROLLER_DEF* c = GetOrvaneControllerFromIndex(row);
+            if (!c || c->groupBits != group || !(c->flags & kControllerFlagPresetListed) || !c->pathName) continue;
+            if (c->flags & kControllerFlagRemoteInteger) {
+                int32_t value = 0;
+                GetOrvIIIParamForController(0, c->parameterNumber, &value, nullptr);
+                std::fprintf(stream, "&amp;%s/%d=%d", c->pathName, 1, value);
+            } else {
+                float value = 0.0f;
+                GetOrvIIIParamForCueEdit(0, c->parameterNumber, &value, nullptr);
+                std::fprintf(stream, "&amp;%s/%d=%.3f", c->pathName, 1, static_cast<double>(value));
+            }
+        }
+        std::fprintf(stream, "</p></td>\n</tr>\n");
+    }
+    std::fprintf(stream, "</table>\n");
     std::fprintf(stream, "<p>------------- \n\n</p><p>Web Controller get commands\n</p><p>------------- \n\n</p>");
     int count = 0;
     const HTTP_INPUT_COMMANDS* table = GetHTTPAliasCommandsTable(&count);

@@ -1,5 +1,8 @@
 #include "remote/remote.h"
 
+#include <cstdio>
+
+#include "devices/framework/net/bonjour.h"
 #include "library/library_seams.h"
 #include "remote/machine.h"
 #include "remote/remote_seams.h"
@@ -23,6 +26,10 @@ void QueuePresetForOthers(int32_t preset, int32_t v2, int32_t v3) {
     gRemoteRelayServices->OrvaneMachineQueueUpPresetCommand(preset, v2, v3);
 }
 
+void MachineNameForDiscovery(char* text, int size) {
+    if (text && size > 0) std::snprintf(text, static_cast<size_t>(size), "%s", GetOrvaneName().c_str());
+}
+
 bool PresetShowCue(const char* text) { return OrvanePresetSearchAllTracksForShowCueAndPlay(text) != 0; }
 
 }  // namespace
@@ -43,6 +50,10 @@ void RegisterRemote() {
     settings.isRemotePresetAcceptEnabled = isRemotePresetAcceptEnabled;
     settings.OrvaneMachineQueueUpPresetCommand = QueuePresetForOthers;
     gLibraryRemoteServices.Install(settings);
+
+    BonjourRemoteServices discovery{};
+    discovery.GetOrvaneName = MachineNameForDiscovery;
+    gBonjourRemoteServices.Install(discovery);
 
     LibrarySequencerServices cues{};
     cues.OrvanePresetSearchAllTracksForShowCueAndPlay = PresetShowCue;

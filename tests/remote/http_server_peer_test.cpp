@@ -148,7 +148,10 @@ TEST_F(HttpServerPeer, SetAndGetParametersByPathName) {
     EXPECT_EQ(FirstLine(reply), "HTTP/1.0 200 OK");
     EXPECT_EQ(Body(reply), "1.000000\nget parameter 2 - Error in 'Nothing/1' \nerror\n");
 
-    EXPECT_NE(Get("/getparam/help").find("Web Controller Commands List"), std::string::npos);
+    const std::string help = Get("/getparam/help");
+    EXPECT_NE(help.find("Web Controller Commands List"), std::string::npos);
+    EXPECT_NE(help.find("&amp;Layer/Int/1=1.000"), std::string::npos);  // layer 1's present state
+    EXPECT_NE(help.find("http://127.0.0.1:8080/commands/?RunPreset=1"), std::string::npos);
     EXPECT_NE(Get("/getparam/HELP").find("Web Controller Commands List"), std::string::npos);
     EXPECT_EQ(Get("/getparam/?help").find("Web Controller Commands List"), std::string::npos);
 }
