@@ -154,3 +154,26 @@ TEST_F(TrackListTest, ASwitchAskedOnTheTickIsCarriedOutByTheMainThread) {
 
 }  // namespace
 }  // namespace seqtest
+
+namespace seqtest {
+namespace {
+
+TEST_F(TrackListTest, NextCueTextShowsTheChosenParts) {
+    TRACK_DEF* list = CreateTrack(0, "a");
+    THE_SEQ_CUE cue = MakeCue(120, 1);
+    cue.CueNumber = const_cast<char*>("4.5");
+    cue.Comment = const_cast<char*>("Blackout");
+    AddCue(list, cue);
+    char text[600];
+    list->ShownNextCue = nullptr;
+    list->NextCueShow = 0x1F;
+    EXPECT_STREQ(GetTrackShowNext_s(list, text, sizeof text), "") << "no shown next cue";
+    list->ShownNextCue = GetFirstNode(list->Cues);
+    list->NextCueShow = 1 | 4 | 0x10;
+    EXPECT_STREQ(GetTrackShowNext_s(list, text, sizeof text), "4.5 Recorder Blackout ");
+    list->NextCueShow = 0;
+    EXPECT_STREQ(GetTrackShowNext_s(list, text, sizeof text), "");
+}
+
+}  // namespace
+}  // namespace seqtest
