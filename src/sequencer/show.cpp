@@ -21,6 +21,7 @@
 #include "sequencer/seq_log.h"
 #include "sequencer/showfile.h"
 #include "sequencer/tracklist.h"
+#include "shell/startup.h"
 
 namespace orv {
 namespace {
@@ -145,13 +146,26 @@ bool ShowHasUnsavedChanges() { return HashOfShow() != gSavedHash; }
 void MarkShowSaved() { gSavedHash = HashOfShow(); }
 
 // ---------------------------------------------------------------------------------------------
+// The progress window while a show is written or read (code 0 and 3 show a text, 6 closes it).
+
+namespace {
+void ShowFileProgress(short code, const char* verb, const FILE_SPEC& spec) {
+    std::string text = std::string(verb) + "...\r" + (code == 3 ? "  " : "") + spec.path();
+    gShellToolkitServices->WaitMessage(code, text.c_str());
+}
+void EndShowFileProgress() { gShellToolkitServices->WaitMessage(6, ""); }
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
 // Saving
 
 bool SaveShowFSSpec(const FILE_SPEC* spec) {
     if (spec == nullptr || spec->empty())
         return false;
+    ShowFileProgress(0, "Saving", *spec);
     const std::string text = ShowText();
     const int error = WriteFileAtomically(spec->path(), text);
+    EndShowFileProgress();
     if (error != 0) {
         StopAlert("File could not be saved Error:%ld.\r\rVolume might be write protected,\r"
                   "Or file might be open in another application.\r",
@@ -190,8 +204,10 @@ bool DoLoadFileFSSpec(int16_t mode, const FILE_SPEC* spec, int16_t count, LINKED
     if (spec == nullptr || spec->empty())
         return false;
     std::string text;
+    ShowFileProgress(3, "Loading", *spec);
     const int error = ReadWholeFile(spec->path(), &text);
     if (error != 0) {
+        EndShowFileProgress();
         StopAlert("File could not be loaded Error:%ld.\r\rFile might be open in another application.\r", error);
         return false;
     }
@@ -200,6 +216,7 @@ bool DoLoadFileFSSpec(int16_t mode, const FILE_SPEC* spec, int16_t count, LINKED
     const FILE_SPEC previous = theShowFile;
     theShowFile = FileSpecFromPath(spec->path());
     const bool loaded = DataFSFileLoadParse(mode, text, buffer.get(), count, lists);
+    EndShowFileProgress();
     if (!loaded) {
         theShowFile = previous;
         SeqLog("show load: nothing was loaded from %s", spec->path().c_str());

@@ -10,6 +10,7 @@
 #include "core/prefs.h"
 #include "devices/framework/settings.h"
 #include "sequencer/fileref.h"
+#include "shell/startup.h"
 #include "support/test_support.h"
 
 namespace seqtest {
@@ -580,6 +581,36 @@ TEST_F(ShowFileTest, TheNewShowCommandEmptiesEveryListAfterConfirmation) {
     EXPECT_EQ(ListNames(), (std::vector<std::string>{"The First CueList"}));
     EXPECT_EQ(GetLinkedListElementCount(&gNotes), 0);
     EXPECT_EQ(GetCurrentpShowFileName(), "");
+}
+
+}  // namespace
+}  // namespace seqtest
+
+namespace seqtest {
+namespace {
+
+std::mutex gProgressLock;
+std::vector<std::pair<short, std::string>> gProgress;
+
+void RecordProgress(short code, const char* text) {
+    std::lock_guard<std::mutex> g(gProgressLock);
+    gProgress.emplace_back(code, text ? text : "");
+}
+
+TEST_F(ShowFileTest, SavingAndLoadingShowTheProgressWindowAndCloseIt) {
+    ShellToolkitServices services{};
+    services.WaitMessage = &RecordProgress;
+    gShellToolkitServices.Install(services);
+    orvtest::TempDir dir;
+    BuildShow();
+    const std::string path = dir.str() + "/Progress.show";
+    ASSERT_TRUE(Save(path));
+    ASSERT_TRUE(Load(path));
+    gShellToolkitServices.Reset();
+    std::lock_guard<std::mutex> g(gProgressLock);
+    const std::vector<std::pair<short, std::string>> expected{
+        {0, "Saving...\r" + path}, {6, ""}, {3, "Loading...\r  " + path}, {6, ""}};
+    EXPECT_EQ(gProgress, expected);
 }
 
 }  // namespace
