@@ -176,6 +176,7 @@ int main() {
         return 1;
     }
     GetGLOutput(0)->drawMode = 5;
+    ForgetMovieTextureNames();
     InstallTaskNeededSoonerCallback(false);
     RegisterLayerDrawing();
     std::printf("movie playback, 1920x1080, %d render frames per run, decoder threads: FFmpeg's choice\n", kFrames);

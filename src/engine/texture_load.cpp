@@ -440,9 +440,22 @@ bool ServiceMovieTimer() {
     return true;
 }
 
-bool InstallTaskNeededSoonerCallback(bool ownThread) {
-    gInstalled.store(true);
-    // A new start of the engine has new contexts: texture names of an earlier start mean nothing.
+void RegisterMovieTextures() {
+    // Written only when it is not ours yet: once the render task runs, it reads these entries
+    // every frame, so registering belongs before it starts.
+    const EngineTextureSeam& now = EngineTextures();
+    if (now.FireUserLoopNow != FireUserLoopNow || now.RotateLayerTextures != Rotate ||
+        now.AnyTextureStillLoading != AnyLoading) {
+        EngineTextureSeam seam{};
+        seam.AnyTextureStillLoading = AnyLoading;
+        seam.RotateLayerTextures = Rotate;
+        seam.FireUserLoopNow = FireUserLoopNow;
+        RegisterEngineTextures(seam);
+    }
+    RegisterMovieSeek(SeekMovie);
+}
+
+void ForgetMovieTextureNames() {
     gTinyBlack.store(0);
     gTinyWhite.store(0);
     gHaveYCbCr.store(-1);
@@ -452,15 +465,13 @@ bool InstallTaskNeededSoonerCallback(bool ownThread) {
         m->currentTexture = 0;
         m->needsTextureSetUp = 1;
         m->textureLoadState.store(kBlack);
+        m->loadedMovieKey.store(-1);
     }
-    {
-        EngineTextureSeam seam{};
-        seam.AnyTextureStillLoading = AnyLoading;
-        seam.RotateLayerTextures = Rotate;
-        seam.FireUserLoopNow = FireUserLoopNow;
-        RegisterEngineTextures(seam);
-        RegisterMovieSeek(SeekMovie);
-    }
+}
+
+bool InstallTaskNeededSoonerCallback(bool ownThread) {
+    gInstalled.store(true);
+    RegisterMovieTextures();
     if (ownThread && !gTimerThreadRun.exchange(true)) gTimerThread = std::thread(TimerThreadBody);
     return true;
 }

@@ -52,6 +52,11 @@ void orvaneIIITimerMoviesTask();
 // when `ownThread` is set, starts the movie thread that runs the movie timer whenever the render
 // task fires it. Without it the program (or a test) calls ServiceMovieTimer on its own thread.
 bool InstallTaskNeededSoonerCallback(bool ownThread = false);
+// The texture hand-off and the movie seek alone (no thread). The render task reads them every
+// frame: register before it starts (start-up calls this before the engine's main start).
+void RegisterMovieTextures();
+// Forgets every GL texture name of the movie layers (after the contexts were made anew).
+void ForgetMovieTextureNames();
 void StopMovieTimerThread();
 // Runs the movie timer when the render task fired it since the last call; true when it ran.
 bool ServiceMovieTimer();

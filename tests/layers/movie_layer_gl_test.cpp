@@ -66,6 +66,7 @@ protected:
         SetOrvIIICurrentVisiblePort(0, port, nullptr);
         ASSERT_EQ(OrvaneIIIMain(), 1) << GetRenderEngineStartupError();
         GetGLOutput(0)->drawMode = 5;
+        ForgetMovieTextureNames();
         InstallTaskNeededSoonerCallback(false);
         ResetGeometryTable();
         RegisterLayerDrawing();
