@@ -38,6 +38,7 @@ bool useCurrentDirIndex = false;
 int16_t scanningCurrentLibrary = 0;
 int32_t iterateDirectoryFileCount = 0;
 
+std::mutex gScanLock;
 std::mutex gSourcesLock;
 bool gHaveSources = false;
 LIBRARY_SCAN_SOURCES gSources;
@@ -149,6 +150,8 @@ bool hasOrvaneIIIFileNameAnIndex(const std::string& name, int32_t* number) {
 void OrvaneIIIFindLibraryFiles(int16_t mode, uint8_t showDialog) {
     (void)mode;
     (void)showDialog;
+    // One scan at a time: the folder context below is shared by the whole traversal.
+    std::lock_guard<std::mutex> scanning(gScanLock);
     fileScanningNow.store(true);
     LIBRARY_SCAN_SOURCES sources;
     {
@@ -229,7 +232,10 @@ bool OrvaneIIIfindFileInOrvaneFolderIndexing(LIBRARY_FILE_SPEC* spec, int16_t li
     return true;
 }
 
-bool orvaneIIIDoesFileExist(int16_t library, int16_t file) { return Slot(Current(), library, file) != nullptr; }
+bool orvaneIIIDoesFileExist(int16_t library, int16_t file) {
+    auto index = Current();
+    return Slot(index, library, file) != nullptr;
+}
 
 int32_t CountLibraryFilesInThisFolder(int16_t library) {
     if (library < 0 || library >= kLibraryCount) return 0;
@@ -241,8 +247,9 @@ int32_t CountLibraryFilesInThisFolder(int16_t library) {
 }
 
 bool orvaneIIIFileGetWhichLibrary(int16_t* folder, int16_t library, int16_t file) {
+    auto index = Current();  // keeps the records alive while they are read
     if (library == kLibraryLayersAndMixes || library == kLibraryVideoInputs) return false;
-    const INDEXED_FILES_CATALOG* r = Slot(Current(), library, file);
+    const INDEXED_FILES_CATALOG* r = Slot(index, library, file);
     if (!r) return false;
     if (folder) *folder = r->sourceFolderIndex;
     return true;
@@ -271,6 +278,7 @@ LIBRARY_THUMBNAIL* GetLibraryMovieThumbnailFromFile(int16_t library, int16_t fil
 }
 
 bool GetLibraryFileMovieInfoString(std::string* text, int16_t library, int16_t file) {
+    auto index = Current();  // keeps the records alive while they are read
     char line[160];
     if (library == kLibraryLayersAndMixes) {
         line[0] = 0;
@@ -286,7 +294,7 @@ bool GetLibraryFileMovieInfoString(std::string* text, int16_t library, int16_t f
         }
         return true;
     }
-    const INDEXED_FILES_CATALOG* r = Slot(Current(), library, file);
+    const INDEXED_FILES_CATALOG* r = Slot(index, library, file);
     if (!r || !r->imageDescription) return false;
     std::snprintf(line, sizeof line, "%.1fMb %.4s-%ld%% %dx%d %dbit,  %luk/fr %ldf (%ld)", r->dataSizeKB / 1024.0,
                   r->codecType, static_cast<long>((r->spatialQuality * 100) >> 10), r->width, r->height, r->depth,
@@ -297,11 +305,13 @@ bool GetLibraryFileMovieInfoString(std::string* text, int16_t library, int16_t f
 }
 
 void SetFileChangedByExport(int16_t library, int16_t file, uint8_t value) {
-    if (INDEXED_FILES_CATALOG* r = Slot(Current(), library, file)) r->changedByExport = value;
+    auto index = Current();  // keeps the records alive while they are read
+    if (INDEXED_FILES_CATALOG* r = Slot(index, library, file)) r->changedByExport = value;
 }
 
 uint8_t GetFileChangedByExport(int16_t library, int16_t file) {
-    const INDEXED_FILES_CATALOG* r = Slot(Current(), library, file);
+    auto index = Current();  // keeps the records alive while they are read
+    const INDEXED_FILES_CATALOG* r = Slot(index, library, file);
     return r ? r->changedByExport : 0;
 }
 
@@ -309,7 +319,8 @@ int32_t GetTotalLibraryFileCount() { return gTotalFileCount.load(); }
 bool GetScanningFilesNow() { return fileScanningNow.load(); }
 
 std::string GetLibraryFilePath(int16_t library, int16_t file) {
-    const INDEXED_FILES_CATALOG* r = Slot(Current(), library, file);
+    auto index = Current();  // keeps the records alive while they are read
+    const INDEXED_FILES_CATALOG* r = Slot(index, library, file);
     return r ? r->fileSpec->path : std::string();
 }
 

@@ -1,7 +1,9 @@
 // The library scan over a small folder tree made by the test.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 #include "engine/engine.h"
 #include "library/media_library.h"
@@ -124,6 +126,32 @@ TEST_F(MediaLibrary, RescanPicksUpChangesAndAnEmptyTreeIsEmpty) {
     EXPECT_FALSE(orvaneIIIDoesFileExist(5, 5));
     EXPECT_EQ(Name(5, 6), "006 loop.mov");
     EXPECT_EQ(GetTotalLibraryFileCount(), 1);
+}
+
+TEST_F(MediaLibrary, ReadersOnAnotherThreadSeeWholeIndexesDuringRescans) {
+    // The web server reads the index while the main thread rescans: each answer comes from one
+    // whole index (the old or the new), never from one half freed.
+    for (int f = 0; f < 20; ++f) Touch(main / "010 Many" / (std::to_string(100 + f) + " clip.mov"));
+    OrvaneIIIFindLibraryFiles(0, 0);
+    std::atomic<bool> stop{false};
+    std::atomic<int> badCounts{0};
+    std::thread reader([&] {
+        while (!stop.load()) {
+            const int32_t n = CountLibraryFilesInThisFolder(10);
+            if (n != 20 && n != 21) badCounts.fetch_add(1);
+            std::string name;
+            orvaneIIIFolderGetFileName(&name, 10, 100);
+            (void)GetLibraryFilePath(10, 105);
+        }
+    });
+    for (int i = 0; i < 30; ++i) {
+        if (i % 2) Touch(main / "010 Many" / "130 extra.mov");
+        else fs::remove(main / "010 Many" / "130 extra.mov");
+        OrvaneIIIFindLibraryFiles(0, 0);
+    }
+    stop.store(true);
+    reader.join();
+    EXPECT_EQ(badCounts.load(), 0);
 }
 
 }  // namespace
