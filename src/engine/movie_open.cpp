@@ -5,7 +5,8 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "core/logs.h"
 #include "engine/movie_direct_reader.h"
@@ -325,10 +326,14 @@ bool GetMovieOrvIII(ONEGLMOVIE* layer, int16_t library, int16_t file, int32_t la
     IMAGE_BUFFER* buffer = &theImageBuffers[static_cast<size_t>(layerIndex)];
     if (CreateImageBuffer(buffer, kImageBufferMovieMaximum, format, static_cast<int16_t>(width), static_cast<int16_t>(height)))
         layer->imageBuffer = buffer->offscreenImage.get();
-    // "[LTR]" (exact case): load the whole movie into memory.
+    // "[LTR]" (exact case): keep the whole movie in memory. The system's file cache holds it:
+    // ask it to read the file ahead now rather than copying gigabytes into our own memory.
     if (name.find("[LTR]") != std::string::npos) {
-        std::ifstream in(path, std::ios::binary);
-        raw->memoryCopy.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_WILLNEED);
+            ::close(fd);
+        }
         raw->holdInMemory = true;
     }
     MovieScanFrameTimes(layer);

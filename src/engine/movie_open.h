@@ -31,8 +31,7 @@ struct ORV_MOVIE {
     // Decoding: the frame last asked for (its time) and whether it still has to be drawn.
     int64_t requestedTime = 0;
     bool drawPending = false;
-    bool holdInMemory = false;             // "[LTR]": the file's bytes are kept in memory
-    std::vector<uint8_t> memoryCopy;
+    bool holdInMemory = false;             // "[LTR]": the file is read ahead into the system's cache
     int32_t decodeThreads = 0;             // 0: the decoder's own choice
 };
 

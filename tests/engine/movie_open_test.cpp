@@ -224,6 +224,13 @@ TEST_F(MovieOpenTest, BadMoviesAreRefusedAndTheLayerKeepsNoMovie) {
     wide.width = 16384;
     wide.height = 720;
     Make(5, wide, "wide");
+    // A movie written with no frames at all.
+    ASSERT_EQ(orvtest::RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "color=c=red:s=64x48",
+                                   "-frames:v", "0", "-c:v", "mjpeg", (dir.path() / "z.mov").string()},
+                                  60, &out),
+              0)
+        << out;
+    gFiles[{1, 8}] = {(dir.path() / "z.mov").string(), "zero frames"};
     // Not a movie, and a library entry without a file.
     orvtest::WriteFile(dir.path() / "x.mov", "not a movie");
     gFiles[{1, 6}] = {(dir.path() / "x.mov").string(), "text"};
@@ -232,7 +239,7 @@ TEST_F(MovieOpenTest, BadMoviesAreRefusedAndTheLayerKeepsNoMovie) {
         const char* log;
     };
     for (const Case& c : {Case{2, "truncated"}, Case{3, "unknown codec 'zzzz'"}, Case{4, "no video track"},
-                          Case{5, "frame too large 16384x720"}, Case{6, "text"}, Case{7, ""}}) {
+                          Case{5, "frame too large 16384x720"}, Case{6, "text"}, Case{7, ""}, Case{8, "zero frames"}}) {
         SCOPED_TRACE(c.file);
         ONEGLMOVIE* m = GetGLMovie(0);
         ASSERT_TRUE(GetMovieOrvIII(m, 1, 1, 0));
