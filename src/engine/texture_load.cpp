@@ -42,6 +42,15 @@ std::atomic<bool> gTimerDue{false};
 std::atomic<bool> gTimerThreadRun{false};
 std::thread gTimerThread;
 
+int32_t NoWhiteMode() { return 0; }
+uint32_t NoMix(int32_t, int32_t*, int32_t*) { return 0; }
+uint32_t NoInput(int32_t, int32_t*, int32_t*) { return 0; }
+float NoAspect(int32_t) { return 1.0f; }
+std::atomic<int32_t (*)()> gWhiteMode{NoWhiteMode};
+std::atomic<uint32_t (*)(int32_t, int32_t*, int32_t*)> gMixImage{NoMix};
+std::atomic<uint32_t (*)(int32_t, int32_t*, int32_t*)> gInputImage{NoInput};
+std::atomic<float (*)(int32_t)> gInputAspect{NoAspect};
+
 // Scratch for the BGRA fallback of YUV images (movie thread only).
 std::vector<uint8_t> gConvertScratch;
 
@@ -284,16 +293,58 @@ void SetUpdateTexture(int32_t layerIndex) {
     }
 }
 
+void RegisterEngineTextureSources(const EngineTextureSourceSeam& seam) {
+    if (seam.OpenWhiteMode) gWhiteMode.store(seam.OpenWhiteMode);
+    if (seam.GetKelmarCompositeMixPBufferImage) gMixImage.store(seam.GetKelmarCompositeMixPBufferImage);
+    if (seam.GetVideoInputpBufferIDSize) gInputImage.store(seam.GetVideoInputpBufferIDSize);
+    if (seam.GetVideoInputAspectRatioCompensation) gInputAspect.store(seam.GetVideoInputAspectRatioCompensation);
+}
+void ResetEngineTextureSources() {
+    gWhiteMode.store(NoWhiteMode);
+    gMixImage.store(NoMix);
+    gInputImage.store(NoInput);
+    gInputAspect.store(NoAspect);
+}
+
 uint32_t GetTextureIDAndTextureSizeForLayerMovie(ONEGLMOVIE* layer, int32_t layerIndex, int32_t* width, int32_t* height) {
     if (!layer) layer = GetGLMovie(layerIndex);
     if (!layer) return 0;
     const int16_t L = static_cast<int16_t>(TruncToInt32(layer->parameters[kLayerLibrary].value.load()));
     const int16_t F = static_cast<int16_t>(TruncToInt32(layer->parameters[kLayerFile].value.load()));
-    if (L == 254 && F >= 0 && F < GetNumOrv3Layers()) {
-        const ONEGLMOVIE* other = GetGLMovie(F);
-        layer->movieBox.right = other->movieBox.right;
-        layer->movieBox.bottom = other->movieBox.bottom;
-        layer->currentTexture = other->currentTexture;
+    if (L == 0 && F == 0) {
+        const int32_t mode = gWhiteMode.load()();
+        if (mode == 1 || mode == 2) {
+            layer->movieBox.right = layer->movieBox.bottom = 1;
+            layer->currentTexture = mode == 1 ? GetTinyWhiteTextureForMovieLayerID() : GetTinyBlackTextureForMovieLayerID();
+        }
+    } else if (L == 254) {
+        if (F >= 0 && F < GetNumOrv3Layers()) {
+            // Another layer's picture at its size.
+            const ONEGLMOVIE* other = GetGLMovie(F);
+            layer->movieBox.right = other->movieBox.right;
+            layer->movieBox.bottom = other->movieBox.bottom;
+            layer->currentTexture = other->currentTexture;
+            const int32_t otherLibrary = TruncToInt32(other->parameters[kLayerLibrary].value.load());
+            if (otherLibrary == 255)
+                layer->drawVideoAspect =
+                    gInputAspect.load()(TruncToInt32(other->parameters[kLayerFile].value.load()));
+        } else if (F >= 60 && F <= 91) {
+            int32_t w = 0, h = 0;
+            const uint32_t t = gMixImage.load()(F - 60, &w, &h);
+            if (t) {
+                layer->currentTexture = t;
+                layer->movieBox.right = static_cast<int16_t>(w);
+                layer->movieBox.bottom = static_cast<int16_t>(h);
+            }
+        }
+    } else if (L == 255) {
+        int32_t w = 0, h = 0;
+        const uint32_t t = gInputImage.load()(F, &w, &h);
+        if (t) {
+            layer->currentTexture = t;
+            layer->movieBox.right = static_cast<int16_t>(w);
+            layer->movieBox.bottom = static_cast<int16_t>(h);
+        }
     }
     if (width) *width = layer->movieBox.right;
     if (height) *height = layer->movieBox.bottom;

@@ -45,6 +45,17 @@ uint32_t GetTextureIDAndTextureSizeForLayerMovie(ONEGLMOVIE* layer, int32_t laye
 uint32_t GetTinyBlackTextureForMovieLayerID();
 uint32_t GetTinyWhiteTextureForMovieLayerID();
 
+// Texture sources of the subsystems above the engine: the composited mixes, the live video
+// inputs and the open-white preference. Each answers "nothing there" until they register.
+struct EngineTextureSourceSeam {
+    int32_t (*OpenWhiteMode)();  // 0 off, 1 white, 2 black
+    uint32_t (*GetKelmarCompositeMixPBufferImage)(int32_t mix, int32_t* width, int32_t* height);
+    uint32_t (*GetVideoInputpBufferIDSize)(int32_t input, int32_t* width, int32_t* height);
+    float (*GetVideoInputAspectRatioCompensation)(int32_t input);
+};
+void RegisterEngineTextureSources(const EngineTextureSourceSeam& seam);
+void ResetEngineTextureSources();
+
 // The movie timer (fired once per render frame) and the movies-task timer.
 void orvaneIIITimerAction();
 void orvaneIIITimerMoviesTask();

@@ -104,6 +104,44 @@ TEST_F(TextureLoadStates, FrameRequestsAndSoundModes) {
     EXPECT_EQ(m->textureLoadState.load(), kB_LOADING);
 }
 
+// Where a layer's picture comes from: another layer, a composited mix or a live input.
+TEST_F(TextureLoadStates, TextureSources) {
+    SetMaxOrvLayers(2, 8);
+    ONEGLMOVIE* four = GetGLMovie(4);
+    four->currentTexture = 44;
+    four->movieBox = ORV_RECT16{0, 0, 480, 640};
+    auto set = [this](int p, float v) { m->parameters[static_cast<size_t>(p)].value = v; };
+    set(28, 254);
+    set(29, 4);
+    int32_t w = 0, h = 0;
+    EXPECT_EQ(GetTextureIDAndTextureSizeForLayerMovie(m, 0, &w, &h), 44u);
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 480);
+    EngineTextureSourceSeam seam{};
+    seam.GetKelmarCompositeMixPBufferImage = [](int32_t mix, int32_t* width, int32_t* height) -> uint32_t {
+        *width = 100 + mix;
+        *height = 50;
+        return 900u + static_cast<uint32_t>(mix);
+    };
+    seam.GetVideoInputpBufferIDSize = [](int32_t input, int32_t* width, int32_t* height) -> uint32_t {
+        *width = 720;
+        *height = 576;
+        return 700u + static_cast<uint32_t>(input);
+    };
+    RegisterEngineTextureSources(seam);
+    set(29, 60);  // mix 1's picture
+    EXPECT_EQ(GetTextureIDAndTextureSizeForLayerMovie(m, 0, &w, &h), 900u);
+    EXPECT_EQ(w, 100);
+    set(29, 59);  // no such source: the layer keeps what it had
+    EXPECT_EQ(GetTextureIDAndTextureSizeForLayerMovie(m, 0, &w, &h), 900u);
+    set(28, 255);
+    set(29, 3);
+    EXPECT_EQ(GetTextureIDAndTextureSizeForLayerMovie(m, 0, &w, &h), 703u);
+    EXPECT_EQ(h, 576);
+    EXPECT_EQ(GetTextureIDAndTextureSizeForLayerMovie(nullptr, 40, &w, &h), 0u);
+    ResetEngineTextureSources();
+}
+
 TEST(TextureFormats, PixelFormatCodes) {
     GLint internal = 0;
     GLenum format = 0, type = 0;
