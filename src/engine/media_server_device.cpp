@@ -335,6 +335,7 @@ bool StartOrvDevice() {
     OrvaneIIIStartupMessage("Enter Movies");
     OrvaneIIIStartupMessage("Init Preview");
     OrvaneIIIStartupMessage("Register Device");
+    PrintQuicktimeComponentsList();
     OrvaneIIIStartupMessage("Orvane Main Start");
     if (!OrvaneIIIMain()) {
         printToLog(kLogWrite, kLogStartup, 0, 0, "Orvane Main End - render engine not started");

@@ -62,6 +62,11 @@ void SetNumOrvInstances(int16_t count);
 void ResetCurrentOrvaneControlPanelDisplayedFiles();
 int16_t SetCurrentEdit(int16_t op, int16_t value);
 
+// The start-up list of playable movie codecs on standard output ("Have AIC", "Have Prores", then
+// one heading per component kind with what is installed under it).
+void PrintQuicktimeComponentsList();
+void FindQuicktimeComponent(const char* label, uint32_t type);
+
 // Start-up file flip of layer 0 while the settings load.
 void RunDummyCueToFlipFileAtStartupForGL_10_8_glitch();
 

@@ -1,6 +1,6 @@
 // The engine's main-thread side: the movie timers on the window toolkit's event loop, the start-up
 // steps in the message window, the media server's panels (count, height) and the pacing of a loop
-// locked to a screen that has no running display link.
+// locked to a screen that has no running display link, and the start-up list of playable codecs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +18,7 @@
 #include "engine/register.h"
 #include "engine/texture_load.h"
 #include "engine_test_support.h"
+#include "platform/media/media.h"
 #include "platform/threads/threads.h"
 #include "platform/toolbox/toolbox.h"
 #include "support/test_support.h"
@@ -196,6 +197,34 @@ TEST_F(MediaServerStartupStepsGl, StepsInOrderAndMovieTimersOfAHeadlessStart) {
     EXPECT_FALSE(OrvaneIIIEventTimersInstalled());  // no event loop: the movie thread runs them
     EXPECT_EQ(SendDeviceMessage(kMediaServerDevice, 2, nullptr), 0);
     EXPECT_FALSE(IsRunningGL());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MovieComponentList, SaysWhichCodecsPlayAndListsEveryKind) {
+    testing::internal::CaptureStdout();
+    PrintQuicktimeComponentsList();
+    const std::string out = testing::internal::GetCapturedStdout();
+    std::string error;
+    const bool aic = platform::VideoDecoder::Create(0x69636F64 /* icod */, {}, 16, 16, 1, &error) != nullptr;
+    const std::string head = std::string("Have AIC :") + (aic ? "YES" : "NO") + " \nHave Prores :YES \n\n";
+    EXPECT_EQ(out.substr(0, head.size()), head);
+    size_t at = head.size();
+    for (const char* kind : {"Codecs decompress", "Codecs compress", "Movie import", "Media Handler", "Sound output",
+                             "Graphics Exporter", "Graphics Importer", "Movie Controllers", "Movie Export",
+                             "Video Out", "Data Compressor", "Data decompressor", "Video digitiser",
+                             "Sequence Grabber", "Clocks", "Xml", "Tweens", "File Preview"}) {
+        const size_t found = out.find(std::string(kind) + "\n", at);
+        ASSERT_NE(found, std::string::npos) << kind;
+        at = found + 1;
+    }
+    // The decoders this machine has are listed under the first kind.
+    const size_t decoders = out.find("Codecs decompress\n"), next = out.find("Codecs compress\n");
+    const std::string listed = out.substr(decoders, next - decoders);
+    EXPECT_NE(listed.find("   'avc1'\n"), std::string::npos);
+    EXPECT_NE(listed.find("   'apcn'\n"), std::string::npos);
 }
 
 }  // namespace
