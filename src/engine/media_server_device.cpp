@@ -261,13 +261,20 @@ short OrvMessages(short message, const DEVICE_MESSAGE_ARGS*) {
                 SetOrvIIIOldSchoolLayerOutputEnableFromPrefs(2, r, 0, static_cast<uint32_t>(mask));
             }
             LoadOldLayerSelectPrefsIntoNewOnes();
+            EngineMediaServer().LoadOrvanneRemoteIPPrefs();
             RunDummyCueToFlipFileAtStartupForGL_10_8_glitch();
+            EngineMediaServer().CreditsTextMessages(1);
             return 0;
         }
         case 2:
             OrvaneIIIShutDown();
             [[fallthrough]];
         case 5: {
+            const EngineMediaServerSeam& around = EngineMediaServer();
+            around.SecondaryLibrariesMessages(5);
+            around.SaveOrvanneRemoteIPPrefs();
+            around.CreditsTextMessages(5);
+            around.SaveAllPresets();
             for (int16_t i = 0; i < numOrv; ++i) {
                 ORV_LAYER_PANEL& p = TheOrv[static_cast<size_t>(i)];
                 int32_t id = p.syncID;
@@ -307,7 +314,10 @@ char* OrvDeviceString(THE_SEQ_CUE* cue, char* text) {
     return text;
 }
 
-short OrvaneVInputNullProcess() { return 0; }
+short OrvaneVInputNullProcess() {
+    EngineMediaServer().SecondaryLibrariesCheckForRemoteEnables();
+    return 0;
+}
 
 void MakeOrvControlWindow() {
     RegisterControlPanel(kMediaServerPanelKind, kMaxLayers, "Video Processing#Quicktime#Video#Orvane", InitOrvDevice);
@@ -331,11 +341,20 @@ bool StartOrvDevice() {
         TheOrv[static_cast<size_t>(i)].currentDisplayMode = 1;
         TheOrv[static_cast<size_t>(i)].requestedDisplayMode = 1;
     }
+    const EngineMediaServerSeam& around = EngineMediaServer();
     OrvaneIIIStartupMessage("Open Keys");
     OrvaneIIIStartupMessage("Enter Movies");
+    around.DoEnterMovies();
     OrvaneIIIStartupMessage("Init Preview");
+    around.InitOrvaneIIIPreviewDevice();
+    around.SecondaryLibrariesMessages(1);
+    around.InitRenderTimers();
     OrvaneIIIStartupMessage("Register Device");
+    around.RegisterOrvIIIPresetDevice();
+    around.SetUpGeometryLookup();
     PrintQuicktimeComponentsList();
+    around.MakeOrvIIIFilelistWindow();
+    around.LoadKelmarSettings();
     OrvaneIIIStartupMessage("Orvane Main Start");
     if (!OrvaneIIIMain()) {
         printToLog(kLogWrite, kLogStartup, 0, 0, "Orvane Main End - render engine not started");

@@ -150,7 +150,32 @@ EngineMainThreadSeam DefaultMainThread() {
     return s;
 }
 
+EngineMediaServerSeam DefaultMediaServer() {
+    EngineMediaServerSeam s{};
+    s.DoEnterMovies = [] {};
+    s.InitOrvaneIIIPreviewDevice = [] { ORV_SEAM_SAY_ONCE("InitOrvaneIIIPreviewDevice"); };
+    s.SecondaryLibrariesMessages = [](int16_t) -> int16_t {
+        ORV_SEAM_SAY_ONCE("SecondaryLibrariesMessages");
+        return 0;
+    };
+    s.SecondaryLibrariesCheckForRemoteEnables = [] {};
+    s.InitRenderTimers = [] {};
+    s.RegisterOrvIIIPresetDevice = [] { ORV_SEAM_SAY_ONCE("RegisterOrvIIIPresetDevice"); };
+    s.SetUpGeometryLookup = [] { ORV_SEAM_SAY_ONCE("SetUpGeometryLookup"); };
+    s.MakeOrvIIIFilelistWindow = [] { ORV_SEAM_SAY_ONCE("MakeOrvIIIFilelistWindow"); };
+    s.LoadKelmarSettings = [] { ORV_SEAM_SAY_ONCE("LoadKelmarSettings"); };
+    s.LoadOrvanneRemoteIPPrefs = [] { ORV_SEAM_SAY_ONCE("LoadOrvanneRemoteIPPrefs"); };
+    s.SaveOrvanneRemoteIPPrefs = [] { ORV_SEAM_SAY_ONCE("SaveOrvanneRemoteIPPrefs"); };
+    s.CreditsTextMessages = [](int16_t) -> int16_t {
+        ORV_SEAM_SAY_ONCE("credits texts");
+        return 0;
+    };
+    s.SaveAllPresets = [] { ORV_SEAM_SAY_ONCE("SaveAllPresets"); };
+    return s;
+}
+
 EngineOutputsSeam gOutputs = DefaultOutputs();
+EngineMediaServerSeam gMediaServer = DefaultMediaServer();
 EngineMainThreadSeam gMainThread = DefaultMainThread();
 EngineDrawingSeam gDrawing = DefaultDrawing();
 EngineHudSeam gHud = DefaultHud();
@@ -183,6 +208,7 @@ void RegisterEngineClocks(const EngineClockSeam& seam) { Merge(gClocks, seam); }
 void RegisterEngineTextures(const EngineTextureSeam& seam) { Merge(gTextures, seam); }
 void RegisterEngineDrawing(const EngineDrawingSeam& seam) { Merge(gDrawing, seam); }
 void RegisterEngineMainThread(const EngineMainThreadSeam& seam) { Merge(gMainThread, seam); }
+void RegisterEngineMediaServer(const EngineMediaServerSeam& seam) { Merge(gMediaServer, seam); }
 
 const EngineOutputsSeam& EngineOutputs() { return gOutputs; }
 const EngineHudSeam& EngineHud() { return gHud; }
@@ -192,6 +218,7 @@ const EngineClockSeam& EngineClocks() { return gClocks; }
 const EngineTextureSeam& EngineTextures() { return gTextures; }
 const EngineDrawingSeam& EngineDrawing() { return gDrawing; }
 const EngineMainThreadSeam& EngineMainThread() { return gMainThread; }
+const EngineMediaServerSeam& EngineMediaServer() { return gMediaServer; }
 
 void ResetEngineSeams() {
     gOutputs = DefaultOutputs();
@@ -202,6 +229,7 @@ void ResetEngineSeams() {
     gTextures = DefaultTextures();
     gDrawing = DefaultDrawing();
     gMainThread = DefaultMainThread();
+    gMediaServer = DefaultMediaServer();
 }
 
 }  // namespace orv

@@ -119,6 +119,25 @@ struct EngineTextureSeam {
     void (*FireUserLoopNow)();         // hands the frame's movie control to the main thread
 };
 
+// What the media-server device calls in the subsystems around it while it starts, loads and saves
+// its settings: the movie layer, the output device, the secondary libraries, the presets, the IP
+// remote, the credits texts, the geometry FX and the mix settings.
+struct EngineMediaServerSeam {
+    void (*DoEnterMovies)();
+    void (*InitOrvaneIIIPreviewDevice)();
+    int16_t (*SecondaryLibrariesMessages)(int16_t message);  // 1 load, 5 save
+    void (*SecondaryLibrariesCheckForRemoteEnables)();
+    void (*InitRenderTimers)();
+    void (*RegisterOrvIIIPresetDevice)();
+    void (*SetUpGeometryLookup)();
+    void (*MakeOrvIIIFilelistWindow)();
+    void (*LoadKelmarSettings)();
+    void (*LoadOrvanneRemoteIPPrefs)();
+    void (*SaveOrvanneRemoteIPPrefs)();
+    int16_t (*CreditsTextMessages)(int16_t message);  // 1 load, 5 save
+    void (*SaveAllPresets)();
+};
+
 // The main thread's event loop: its timers (fired between events, on the main thread) and the
 // start-up message window. Filled in when the window toolkit runs; without it the engine has no
 // main-thread timers and gives the movie timer a thread of its own.
@@ -139,6 +158,7 @@ void RegisterEngineClocks(const EngineClockSeam& seam);
 void RegisterEngineTextures(const EngineTextureSeam& seam);
 void RegisterEngineDrawing(const EngineDrawingSeam& seam);
 void RegisterEngineMainThread(const EngineMainThreadSeam& seam);
+void RegisterEngineMediaServer(const EngineMediaServerSeam& seam);
 
 const EngineOutputsSeam& EngineOutputs();
 const EngineHudSeam& EngineHud();
@@ -148,6 +168,7 @@ const EngineClockSeam& EngineClocks();
 const EngineTextureSeam& EngineTextures();
 const EngineDrawingSeam& EngineDrawing();
 const EngineMainThreadSeam& EngineMainThread();
+const EngineMediaServerSeam& EngineMediaServer();
 
 // Puts every seam back to its defaults (tests).
 void ResetEngineSeams();

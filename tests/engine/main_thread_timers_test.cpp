@@ -173,30 +173,78 @@ TEST_F(MediaServerPanels, PanelHeightIsThatOfThePanelPicture) {
     platform::ShutdownToolbox();
 }
 
+std::vector<std::string> gCalls;
+
+// Records every call the media server makes into the subsystems around it.
+void RecordCallsAround() {
+    gCalls.clear();
+    EngineMediaServerSeam s{};
+    s.DoEnterMovies = [] { gCalls.emplace_back("DoEnterMovies"); };
+    s.InitOrvaneIIIPreviewDevice = [] { gCalls.emplace_back("InitOrvaneIIIPreviewDevice"); };
+    s.SecondaryLibrariesMessages = [](int16_t m) -> int16_t {
+        gCalls.emplace_back("SecondaryLibrariesMessages " + std::to_string(m));
+        return 0;
+    };
+    s.SecondaryLibrariesCheckForRemoteEnables = [] { gCalls.emplace_back("SecondaryLibrariesCheckForRemoteEnables"); };
+    s.InitRenderTimers = [] { gCalls.emplace_back("InitRenderTimers"); };
+    s.RegisterOrvIIIPresetDevice = [] { gCalls.emplace_back("RegisterOrvIIIPresetDevice"); };
+    s.SetUpGeometryLookup = [] { gCalls.emplace_back("SetUpGeometryLookup"); };
+    s.MakeOrvIIIFilelistWindow = [] { gCalls.emplace_back("MakeOrvIIIFilelistWindow"); };
+    s.LoadKelmarSettings = [] { gCalls.emplace_back("LoadKelmarSettings"); };
+    s.LoadOrvanneRemoteIPPrefs = [] { gCalls.emplace_back("LoadOrvanneRemoteIPPrefs"); };
+    s.SaveOrvanneRemoteIPPrefs = [] { gCalls.emplace_back("SaveOrvanneRemoteIPPrefs"); };
+    s.CreditsTextMessages = [](int16_t m) -> int16_t {
+        gCalls.emplace_back("CreditsTextMessages " + std::to_string(m));
+        return 0;
+    };
+    s.SaveAllPresets = [] { gCalls.emplace_back("SaveAllPresets"); };
+    RegisterEngineMediaServer(s);
+}
+
+TEST_F(MediaServerPanels, SettingsMessagesAndIdleWorkReachTheSubsystemsAround) {
+    RecordCallsAround();
+    SetNumOrvInstances(2);
+    EXPECT_EQ(OrvMessages(1, nullptr), 0);
+    EXPECT_EQ(gCalls, (std::vector<std::string>{"LoadOrvanneRemoteIPPrefs", "CreditsTextMessages 1"}));
+    gCalls.clear();
+    EXPECT_EQ(OrvMessages(5, nullptr), 0);
+    EXPECT_EQ(gCalls, (std::vector<std::string>{"SecondaryLibrariesMessages 5", "SaveOrvanneRemoteIPPrefs",
+                                                "CreditsTextMessages 5", "SaveAllPresets"}));
+    gCalls.clear();
+    EXPECT_EQ(OrvMessages(3, nullptr), 0);
+    EXPECT_EQ(OrvaneVInputNullProcess(), 0);
+    EXPECT_EQ(gCalls, std::vector<std::string>{"SecondaryLibrariesCheckForRemoteEnables"});
+}
+
 class MediaServerStartupStepsGl : public MediaServerPanels {};
 
 // Start-up shows its steps in the message window in order, and a headless start (no event loop)
 // still runs the movie timer, on its own thread, until the media server shuts down.
 TEST_F(MediaServerStartupStepsGl, StepsInOrderAndMovieTimersOfAHeadlessStart) {
-    static std::vector<std::string> steps;
-    steps.clear();
+    RecordCallsAround();
+    std::vector<std::string>& steps = gCalls;
     EngineMainThreadSeam loop{};
     loop.WaitMessage = [](int16_t kind, const char* text) {
-        if (kind == 3) steps.emplace_back(text);
+        if (kind == 3) gCalls.emplace_back(text);
     };
     RegisterEngineMainThread(loop);
     platform::SetGlBackend(platform::GlBackend::Headless);
     MakeOrvControlWindow();
     SetNumberControlPanelDevices(kMediaServerPanelKind, 2);
     ASSERT_TRUE(StartOrvDevice()) << GetRenderEngineStartupError();
-    const std::vector<std::string> expected = {"Open Keys", "Enter Movies", "Init Preview", "Register Device",
+    const std::vector<std::string> expected = {"Open Keys", "Enter Movies", "DoEnterMovies", "Init Preview",
+                                               "InitOrvaneIIIPreviewDevice", "SecondaryLibrariesMessages 1",
+                                               "InitRenderTimers", "Register Device", "RegisterOrvIIIPresetDevice",
+                                               "SetUpGeometryLookup", "MakeOrvIIIFilelistWindow", "LoadKelmarSettings",
                                                "Orvane Main Start", "Find Library Files", "Found Library Files",
                                                "Setting up opengl\rthis can take a long time!\ron older g5s... ...",
                                                "printing opengl info", "Start Loop", "Orvane Main End"};
     EXPECT_EQ(steps, expected);
     EXPECT_FALSE(OrvaneIIIEventTimersInstalled());  // no event loop: the movie thread runs them
-    EXPECT_EQ(SendDeviceMessage(kMediaServerDevice, 2, nullptr), 0);
+    gCalls.clear();
+    EXPECT_EQ(SendDeviceMessage(kMediaServerDevice, 2, nullptr), 0);  // shut down, then save
     EXPECT_FALSE(IsRunningGL());
+    EXPECT_EQ(gCalls.front(), "SecondaryLibrariesMessages 5");
 }
 
 }  // namespace
