@@ -151,6 +151,10 @@ ArtNetParsed ParseArtNetPacket(const uint8_t* bytes, size_t length) {
 
 ArtNetNode::ArtNetNode(ArtNetTransport& transport, ArtNetClock& clock)
     : transport_(transport), clock_(clock),
+      // The universe buffers exist for the node's whole life, so the render task may read them
+      // while the main thread opens the node; inputReady_ says whether they are in use yet.
+      input_(std::make_unique<std::array<ONE_ARTNET_INPUT_UNIVERSE, kArtNetInputUniverses>>()),
+      frame_(std::make_unique<std::array<ONE_ARTNET_INPUT_UNIVERSE, kArtNetInputUniverses>>()),
       currentPoll_(std::make_unique<ARTNET_POLL_RESULTS>()),
       lastPoll_(std::make_unique<ARTNET_POLL_RESULTS>()),
       output_(std::make_unique<OutputUniverse[]>(kArtNetOutputUniverses)) {
@@ -170,11 +174,7 @@ ArtNetNodeConfig ArtNetNode::Config() const {
 }
 
 void ArtNetNode::Open() {
-    std::lock_guard lock(lock_);
-    if (!input_) {
-        input_ = std::make_unique<std::array<ONE_ARTNET_INPUT_UNIVERSE, kArtNetInputUniverses>>();
-        frame_ = std::make_unique<std::array<ONE_ARTNET_INPUT_UNIVERSE, kArtNetInputUniverses>>();
-    }
+    inputReady_.store(true, std::memory_order_release);
     open_.store(true, std::memory_order_release);
 }
 
@@ -197,7 +197,7 @@ bool ArtNetNode::TakePollReplyBudget() {
 }
 
 ArtNetVerdict ArtNetNode::HandleDatagram(const uint8_t* bytes, size_t length, const InetAddress& sender) {
-    if (!IsOpen() || !input_) {
+    if (!IsOpen() || !InputReady()) {
         Count(ArtNetVerdict::NotOpen);
         return ArtNetVerdict::NotOpen;
     }
@@ -330,7 +330,7 @@ bool ArtNetNode::IsThisMachine(const uint8_t* address) const {
 // ---- Input -----------------------------------------------------------------------------------
 
 void ArtNetNode::LatchInputUniverses() {
-    if (!input_) return;
+    if (!InputReady()) return;
     std::lock_guard lock(lock_);
     for (int u = 0; u < kArtNetInputUniverses; ++u) {
         if (!dirty_[u]) continue;
@@ -347,14 +347,14 @@ void ArtNetNode::LatchInputUniverses() {
 }
 
 bool ArtNetNode::GetUniverseInputData(int16_t universe, uint8_t** data) {
-    if (!frame_ || universe < 0 || universe >= kArtNetInputUniverses || !data) return false;
+    if (!InputReady() || universe < 0 || universe >= kArtNetInputUniverses || !data) return false;
     *data = (*frame_)[universe].data;
     return true;
 }
 
 bool ArtNetNode::GetUniverseInfo(int16_t universe, int32_t* packets, InetAddress* sender, int16_t* physical) {
     std::lock_guard lock(lock_);
-    if (!input_ || universe < 0 || universe >= kArtNetInputUniverses) return false;
+    if (!InputReady() || universe < 0 || universe >= kArtNetInputUniverses) return false;
     const ONE_ARTNET_INPUT_UNIVERSE& u = (*input_)[universe];
     if (packets) *packets = u.packetsReceived;
     if (sender) *sender = u.sender;
@@ -364,7 +364,7 @@ bool ArtNetNode::GetUniverseInfo(int16_t universe, int32_t* packets, InetAddress
 
 bool ArtNetNode::GetHaveInputUniverse(int16_t universe) {
     std::lock_guard lock(lock_);
-    if (!input_ || universe < 0 || universe >= kArtNetInputUniverses) return false;
+    if (!InputReady() || universe < 0 || universe >= kArtNetInputUniverses) return false;
     ONE_ARTNET_INPUT_UNIVERSE& u = (*input_)[universe];
     if (u.freshCountdown <= 0) return false;
     --u.freshCountdown;
@@ -372,7 +372,7 @@ bool ArtNetNode::GetHaveInputUniverse(int16_t universe) {
 }
 
 bool ArtNetNode::GetUniverseData(int16_t universe, uint8_t** data) {
-    if (!frame_ || universe < 0 || universe >= kArtNetInputUniverses) return false;
+    if (!InputReady() || universe < 0 || universe >= kArtNetInputUniverses) return false;
     ONE_ARTNET_INPUT_UNIVERSE& u = (*frame_)[universe];
     for (int j = 0; j < u.length && j < 512; ++j) {
         if (u.data[j] != u.previous[j]) {
@@ -387,13 +387,13 @@ bool ArtNetNode::GetUniverseData(int16_t universe, uint8_t** data) {
 }
 
 bool ArtNetNode::GetHasChannelChanged(int16_t universe, int16_t channel) {
-    if (!frame_ || universe < 0 || universe >= kArtNetInputUniverses || channel < 0 || channel >= 512) return false;
+    if (!InputReady() || universe < 0 || universe >= kArtNetInputUniverses || channel < 0 || channel >= 512) return false;
     return (*frame_)[universe].changeCountdown[channel] != 0;
 }
 
 bool ArtNetNode::CopyUniverseInput(int16_t universe, uint8_t* out512, uint16_t* length) {
     std::lock_guard lock(lock_);
-    if (!input_ || universe < 0 || universe >= kArtNetInputUniverses) return false;
+    if (!InputReady() || universe < 0 || universe >= kArtNetInputUniverses) return false;
     const ONE_ARTNET_INPUT_UNIVERSE& u = (*input_)[universe];
     if (out512) std::memcpy(out512, u.data, 512);
     if (length) *length = u.length;

@@ -166,6 +166,7 @@ public:
     // Makes the 255 input universes (zeroed) and marks the node open for sending.
     void Open();
     bool IsOpen() const { return open_.load(std::memory_order_acquire); }
+    bool InputReady() const { return inputReady_.load(std::memory_order_acquire); }
     void Close();
 
     // One received datagram.
@@ -230,6 +231,7 @@ private:
     mutable std::mutex lock_;  // config_, input_, dirty_, poll lists, reply budget
     ArtNetNodeConfig config_;
     std::atomic<bool> open_{false};
+    std::atomic<bool> inputReady_{false};  // set once the node has been opened
     std::unique_ptr<std::array<ONE_ARTNET_INPUT_UNIVERSE, kArtNetInputUniverses>> input_;
     std::array<uint8_t, kArtNetInputUniverses> dirty_{};
     // The render task's copy of the input universes (data and length), refreshed per frame.

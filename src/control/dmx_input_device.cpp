@@ -486,7 +486,7 @@ const PREFS_ATTRIBUTE_KEY_VALUE* GetDMXChannelKeysAutoInit(unsigned long, unsign
             r.keyText = t.texts.back().c_str();
             r.menuText = r.keyText;
             r.value = i;
-            r.flags = i == 0 ? kAttrKeyDefault : 0;
+            r.flags = i == 0 ? static_cast<decltype(r.flags)>(kAttrKeyDefault) : 0;
             t.rows.push_back(r);
         }
         return t;
