@@ -44,6 +44,8 @@ class HttpServerPeer : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         InitProcessedCueBuffer();
+        ResetEngineSeams();
+        RegisterLibraryAndPresets();
         RegisterRemote();
         orvtest::InstallRelayRecorder();
         port = orvtest::StartLoopbackServer();
@@ -53,7 +55,6 @@ protected:
         if (!HaveProgram("curl")) GTEST_SKIP() << "curl is not installed";
         ASSERT_GT(port, 0);
         orvtest::ResetLayers();
-        RegisterLibraryAndPresets();
         ResetPresetStore();
         SetRenderTaskOwnsParameters(true);
         MarkCurrentThreadAsRenderTask(true);

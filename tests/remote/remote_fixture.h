@@ -58,8 +58,9 @@ inline void InstallRelayRecorder() {
     orv::gRemoteRelayServices.Install(s);
 }
 
+// Layers back to their defaults. The engine's seams are set once, before the server starts:
+// they are start-up state that threads read without a lock.
 inline void ResetLayers() {
-    orv::ResetEngineSeams();
     orv::SetMaxOrvLayers(2, 32);
     for (int layer = 0; layer < 32; ++layer) {
         orv::ONEGLMOVIE* m = orv::GetGLMovie(layer);
