@@ -2,7 +2,10 @@
 
 #include <atomic>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <type_traits>
+#include <vector>
 
 #include "core/logs.h"
 #include "engine/render.h"
@@ -174,16 +177,6 @@ EngineMediaServerSeam DefaultMediaServer() {
     return s;
 }
 
-EngineOutputsSeam gOutputs = DefaultOutputs();
-EngineMediaServerSeam gMediaServer = DefaultMediaServer();
-EngineMainThreadSeam gMainThread = DefaultMainThread();
-EngineDrawingSeam gDrawing = DefaultDrawing();
-EngineHudSeam gHud = DefaultHud();
-EngineControlSeam gControl = DefaultControl();
-EngineLayerOptionsSeam gLayerOptions = DefaultLayerOptions();
-EngineClockSeam gClocks = DefaultClocks();
-EngineTextureSeam gTextures = DefaultTextures();
-
 // Copies the set entries of `from` over `to`; both are structs of function pointers only, so
 // the struct is walked slot by slot (bytes copied, never read through another pointer type).
 template <typename Seam>
@@ -198,38 +191,79 @@ void Merge(Seam& to, const Seam& from) {
         if (std::memcmp(src + at, kNull, sizeof(Slot)) != 0) std::memcpy(dst + at, src + at, sizeof(Slot));
 }
 
+// One seam table as the render task sees it. Subsystems may register while the render task
+// already runs (a movie timer installed after the task started), so a registration builds a
+// new table and publishes it with one atomic store; tables handed out earlier stay valid for
+// the reader still using them.
+template <typename Seam>
+class SeamSlot {
+public:
+    explicit SeamSlot(Seam (*makeDefault)()) : makeDefault_(makeDefault) { Reset(); }
+    const Seam& Get() const { return *current_.load(std::memory_order_acquire); }
+    void Add(const Seam& from) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto table = std::make_unique<Seam>(*current_.load(std::memory_order_relaxed));
+        Merge(*table, from);
+        Publish(std::move(table));
+    }
+    void Reset() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        Publish(std::make_unique<Seam>(makeDefault_()));
+    }
+
+private:
+    void Publish(std::unique_ptr<Seam> table) {
+        current_.store(table.get(), std::memory_order_release);
+        kept_.push_back(std::move(table));
+    }
+    Seam (*makeDefault_)();
+    std::mutex mutex_;
+    std::atomic<const Seam*> current_{nullptr};
+    std::vector<std::unique_ptr<Seam>> kept_;
+};
+
+SeamSlot<EngineOutputsSeam> gOutputs(&DefaultOutputs);
+SeamSlot<EngineMediaServerSeam> gMediaServer(&DefaultMediaServer);
+SeamSlot<EngineMainThreadSeam> gMainThread(&DefaultMainThread);
+SeamSlot<EngineDrawingSeam> gDrawing(&DefaultDrawing);
+SeamSlot<EngineHudSeam> gHud(&DefaultHud);
+SeamSlot<EngineControlSeam> gControl(&DefaultControl);
+SeamSlot<EngineLayerOptionsSeam> gLayerOptions(&DefaultLayerOptions);
+SeamSlot<EngineClockSeam> gClocks(&DefaultClocks);
+SeamSlot<EngineTextureSeam> gTextures(&DefaultTextures);
+
 }  // namespace
 
-void RegisterEngineOutputs(const EngineOutputsSeam& seam) { Merge(gOutputs, seam); }
-void RegisterEngineHud(const EngineHudSeam& seam) { Merge(gHud, seam); }
-void RegisterEngineControl(const EngineControlSeam& seam) { Merge(gControl, seam); }
-void RegisterEngineLayerOptions(const EngineLayerOptionsSeam& seam) { Merge(gLayerOptions, seam); }
-void RegisterEngineClocks(const EngineClockSeam& seam) { Merge(gClocks, seam); }
-void RegisterEngineTextures(const EngineTextureSeam& seam) { Merge(gTextures, seam); }
-void RegisterEngineDrawing(const EngineDrawingSeam& seam) { Merge(gDrawing, seam); }
-void RegisterEngineMainThread(const EngineMainThreadSeam& seam) { Merge(gMainThread, seam); }
-void RegisterEngineMediaServer(const EngineMediaServerSeam& seam) { Merge(gMediaServer, seam); }
+void RegisterEngineOutputs(const EngineOutputsSeam& seam) { gOutputs.Add(seam); }
+void RegisterEngineHud(const EngineHudSeam& seam) { gHud.Add(seam); }
+void RegisterEngineControl(const EngineControlSeam& seam) { gControl.Add(seam); }
+void RegisterEngineLayerOptions(const EngineLayerOptionsSeam& seam) { gLayerOptions.Add(seam); }
+void RegisterEngineClocks(const EngineClockSeam& seam) { gClocks.Add(seam); }
+void RegisterEngineTextures(const EngineTextureSeam& seam) { gTextures.Add(seam); }
+void RegisterEngineDrawing(const EngineDrawingSeam& seam) { gDrawing.Add(seam); }
+void RegisterEngineMainThread(const EngineMainThreadSeam& seam) { gMainThread.Add(seam); }
+void RegisterEngineMediaServer(const EngineMediaServerSeam& seam) { gMediaServer.Add(seam); }
 
-const EngineOutputsSeam& EngineOutputs() { return gOutputs; }
-const EngineHudSeam& EngineHud() { return gHud; }
-const EngineControlSeam& EngineControl() { return gControl; }
-const EngineLayerOptionsSeam& EngineLayerOptions() { return gLayerOptions; }
-const EngineClockSeam& EngineClocks() { return gClocks; }
-const EngineTextureSeam& EngineTextures() { return gTextures; }
-const EngineDrawingSeam& EngineDrawing() { return gDrawing; }
-const EngineMainThreadSeam& EngineMainThread() { return gMainThread; }
-const EngineMediaServerSeam& EngineMediaServer() { return gMediaServer; }
+const EngineOutputsSeam& EngineOutputs() { return gOutputs.Get(); }
+const EngineHudSeam& EngineHud() { return gHud.Get(); }
+const EngineControlSeam& EngineControl() { return gControl.Get(); }
+const EngineLayerOptionsSeam& EngineLayerOptions() { return gLayerOptions.Get(); }
+const EngineClockSeam& EngineClocks() { return gClocks.Get(); }
+const EngineTextureSeam& EngineTextures() { return gTextures.Get(); }
+const EngineDrawingSeam& EngineDrawing() { return gDrawing.Get(); }
+const EngineMainThreadSeam& EngineMainThread() { return gMainThread.Get(); }
+const EngineMediaServerSeam& EngineMediaServer() { return gMediaServer.Get(); }
 
 void ResetEngineSeams() {
-    gOutputs = DefaultOutputs();
-    gHud = DefaultHud();
-    gControl = DefaultControl();
-    gLayerOptions = DefaultLayerOptions();
-    gClocks = DefaultClocks();
-    gTextures = DefaultTextures();
-    gDrawing = DefaultDrawing();
-    gMainThread = DefaultMainThread();
-    gMediaServer = DefaultMediaServer();
+    gOutputs.Reset();
+    gHud.Reset();
+    gControl.Reset();
+    gLayerOptions.Reset();
+    gClocks.Reset();
+    gTextures.Reset();
+    gDrawing.Reset();
+    gMainThread.Reset();
+    gMediaServer.Reset();
 }
 
 }  // namespace orv
