@@ -1,7 +1,7 @@
-#include "platform/net/free_port.h"
 #include "platform/net/icmp.h"
 #include "platform/net/netpolicy.h"
 #include "platform/net/sockets.h"
+#include "support/free_port.h"
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,9 @@
 #include "devices/framework/realtime.h"
 #include "devices/framework/services.h"
 #include "devices/framework/net/tiny_http_server.h"
-#include "platform/net/free_port.h"
 #include "platform/net/netpolicy.h"
 #include "platform/net/sockets.h"
+#include "support/free_port.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>

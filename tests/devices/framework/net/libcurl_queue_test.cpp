@@ -1,6 +1,7 @@
 #include "devices/framework/net/libcurl_queue.h"
 
 #include "devices/framework/net/tiny_http_server.h"
+#include "support/free_port.h"
 
 #include <gtest/gtest.h>
 
@@ -55,18 +56,6 @@ protected:
     orvtest::TinyHttpServer server;
 };
 
-int UnusedPort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-    socklen_t len = sizeof sa;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
-    ::close(fd);
-    return ntohs(sa.sin_port);
-}
-
 }  // namespace
 
 TEST_F(CurlQueue, OutcomesReachTheCallbackOnTheMainThread) {
@@ -79,7 +68,7 @@ TEST_F(CurlQueue, OutcomesReachTheCallbackOnTheMainThread) {
     } cases[] = {
         {server.Url("/ok"), 0, nullptr, CURLE_OK, "hello"},
         {server.Url("/missing"), 0, nullptr, CURLE_HTTP_RETURNED_ERROR, ""},
-        {"http://127.0.0.1:" + std::to_string(UnusedPort()) + "/ok", 0, nullptr, CURLE_COULDNT_CONNECT, ""},
+        {"http://127.0.0.1:" + std::to_string(orvtest::FreeLoopbackPort(SOCK_STREAM)) + "/ok", 0, nullptr, CURLE_COULDNT_CONNECT, ""},
         {server.Url("/ok"), 1, "a=1&b=2", CURLE_OK, "hello"},
         {server.Url("/ok"), 1, nullptr, CURLE_OK, "hello"},
     };

@@ -1,6 +1,7 @@
 #include "devices/framework/net/stream_client.h"
 
 #include "devices/framework/net/tiny_http_server.h"
+#include "support/free_port.h"
 
 #include <gtest/gtest.h>
 
@@ -77,17 +78,10 @@ TEST(StreamClient, ALongReplyArrivesInBlocksOnTheOpeningThread) {
 }
 
 TEST(StreamClient, ARefusedConnectionEndsBothHalves) {
-    // A port nothing listens on: take one from a closed listener.
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-    socklen_t len = sizeof sa;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
-    ::close(fd);
+    // A port nothing listens on.
+    const uint16_t port = orvtest::FreeLoopbackPort(SOCK_STREAM);
     AppCFNetworkConnection c;
-    ASSERT_EQ(OpenCFNetworkTCPIPConnection(&c, "127.0.0.1", ntohs(sa.sin_port)), 0);
+    ASSERT_EQ(OpenCFNetworkTCPIPConnection(&c, "127.0.0.1", port), 0);
     ASSERT_TRUE(RunUntil([&] { return c.readStream < 0 && c.writeStream < 0; }));
     EXPECT_EQ(c.readOpen, 0);
     EXPECT_EQ(c.writeOpen.load(), 0);
