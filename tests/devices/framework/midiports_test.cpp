@@ -1,5 +1,6 @@
 #include "devices/framework/midiports.h"
 
+#include "devices/framework/captured_bytes.h"
 #include "devices/framework/net/transports.h"
 #include "devices/framework/ports.h"
 #include "devices/framework/services.h"
@@ -18,7 +19,6 @@
 #include <chrono>
 
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,23 +28,8 @@ namespace midi = orv::platform::midi;
 
 namespace {
 
-struct Byte {
-    int16_t kind, port, value;
-};
-std::mutex gMutex;
-std::vector<Byte> gBytes;
-
-void CaptureIn(PARSEMIDIIN* r) {
-    std::lock_guard lock(gMutex);
-    gBytes.push_back({r->sourceKind, r->portIndex, r->byte});
-}
-
-std::vector<Byte> Taken() {
-    std::lock_guard lock(gMutex);
-    std::vector<Byte> out;
-    out.swap(gBytes);
-    return out;
-}
+using Byte = orvtest::CapturedByte;
+using orvtest::TakeCapturedBytes;
 
 midi::MidiDeviceInfo Device(const char* name, std::vector<const char*> dests, std::vector<const char*> sources) {
     midi::MidiDeviceInfo d;
@@ -61,10 +46,7 @@ class MidiPorts : public ::testing::Test {
 protected:
     void SetUp() override {
         midi::loopback::Reset();
-        CaptureServices c{};
-        c.CaptureSerialBytesIn = CaptureIn;
-        gCaptureServices.Install(c);
-        Taken();
+        orvtest::InstallByteCapture();
         InitOSXCoreMidiWith(midi::MidiBackendKind::Loopback);
         ASSERT_TRUE(haveCoreMidi());
     }
@@ -106,7 +88,7 @@ TEST_F(MidiPorts, EntitiesBecomeEntriesAndInputOnlyEndpointsAreOpened) {
     const uint8_t note[] = {0x90, 60, 100};
     ASSERT_TRUE(midi::loopback::Inject(two.entities[0].sources[0].uniqueId, note, 3));
     ASSERT_TRUE(midi::loopback::Inject(keys.entities[0].sources[0].uniqueId, note, 1));
-    auto got = Taken();
+    auto got = TakeCapturedBytes();
     ASSERT_EQ(got.size(), 4u);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(got[static_cast<size_t>(i)].kind, 4);
@@ -177,7 +159,7 @@ TEST_F(MidiPorts, SendAndReceiveThroughThePortLayer) {
     ASSERT_EQ(out.UseSerialPort, 0);
     uint8_t msg[] = {0x90, 64, 90};
     MidiDataOutpDevice(msg, msg, 3, &out);
-    auto got = Taken();
+    auto got = TakeCapturedBytes();
     ASSERT_EQ(got.size(), 3u);
     EXPECT_EQ(got[0].value, 0x99);
     EXPECT_EQ(got[0].kind, 4);
@@ -219,11 +201,8 @@ TEST(MidiPortsPeer, RtMidiEndpointsSendAndReceive) {
                 gPortTransportServices.Reset();
             }
         } restore;
-        CaptureServices c{};
-        c.CaptureSerialBytesIn = CaptureIn;
-        gCaptureServices.Install(c);
+        orvtest::InstallByteCapture();
         InstallPortTransports();
-        Taken();
         RtMidiOut deviceOut(RtMidi::UNIX_JACK, "devout");
         deviceOut.openVirtualPort("out");
         RtMidiIn deviceIn(RtMidi::UNIX_JACK, "devin");
@@ -263,7 +242,7 @@ TEST(MidiPortsPeer, RtMidiEndpointsSendAndReceive) {
         std::vector<Byte> in;
         for (int i = 0; i < 100 && in.size() < 3; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            auto more = Taken();
+            auto more = TakeCapturedBytes();
             in.insert(in.end(), more.begin(), more.end());
         }
         ASSERT_EQ(in.size(), 3u);

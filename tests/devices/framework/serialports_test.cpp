@@ -1,5 +1,6 @@
 #include "devices/framework/serialports.h"
 
+#include "devices/framework/captured_bytes.h"
 #include "devices/framework/device_lists.h"
 #include "devices/framework/device_table.h"
 #include "devices/framework/framework_fixture.h"
@@ -20,7 +21,6 @@
 
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -28,23 +28,8 @@ using namespace orv;
 
 namespace {
 
-struct Byte {
-    int16_t kind, port, value;
-};
-std::mutex gMutex;
-std::vector<Byte> gBytes;
-
-void CaptureIn(PARSEMIDIIN* r) {
-    std::lock_guard lock(gMutex);
-    gBytes.push_back({r->sourceKind, r->portIndex, r->byte});
-}
-
-std::vector<Byte> Taken() {
-    std::lock_guard lock(gMutex);
-    std::vector<Byte> out;
-    out.swap(gBytes);
-    return out;
-}
+using Byte = orvtest::CapturedByte;
+using orvtest::TakeCapturedBytes;
 
 // Two pseudo-terminal pairs: the program's ends ttyA and ttyB, the far ends farA and farB.
 class SerialPortsPeer : public ::testing::Test {
@@ -55,10 +40,7 @@ protected:
         ResetPreferencesStore();
         SetApplicationFolders((dir.path() / "app").string());
         LoadPreferencesFile(kPrefsSettings);
-        CaptureServices c{};
-        c.CaptureSerialBytesIn = CaptureIn;
-        gCaptureServices.Install(c);
-        Taken();
+        orvtest::InstallByteCapture();
         MakePairs();
     }
     void TearDown() override {
@@ -173,11 +155,11 @@ TEST_F(SerialPortsPeer, InputIsPolledTwoHundredBytesATick) {
     for (int i = 0; i < 200 && first.empty(); ++i) {
         ::usleep(10000);
         CheckOSXSerialPortInputs();
-        first = Taken();
+        first = TakeCapturedBytes();
     }
     ::usleep(50000);
     CheckOSXSerialPortInputs();
-    std::vector<Byte> second = Taken();
+    std::vector<Byte> second = TakeCapturedBytes();
     ASSERT_EQ(first.size() + second.size(), 250u);
     EXPECT_LE(first.size(), 200u);
     EXPECT_EQ(first[0].kind, 3);
