@@ -95,6 +95,19 @@ bool ExistingFolder(const std::string& folder, std::string* path) {
     return true;
 }
 
+// Copies a user folder's path (see UserFolder) into `buffer`; when the folder cannot be had and
+// `what` names it, says so on standard output.
+bool CopyUserFolderPath(std::string FolderCaches::*slot, const char* name, const char* what, char* buffer,
+                        std::size_t size) {
+    std::string path;
+    int error = 0;
+    if (!UserFolder(slot, name, &path, &error)) {
+        if (what) std::printf("Cant get %s folder path :%d\n", what, error);
+        return false;
+    }
+    return CopyOut(path, buffer, size);
+}
+
 }  // namespace
 
 void SetApplicationFolders(const std::string& appFolder, const std::string& resourcesFolder) {
@@ -140,30 +153,15 @@ bool FindOrvWSResourceFolderPath(char* buffer, std::size_t size) {
 bool GetExternalOrvwsFolderPath(char* buffer, std::size_t size) { return CopyOut(Beside(kWebFilesFolderName), buffer, size); }
 
 bool GetUserHomeDirectoryDocumentsPath(char* buffer, std::size_t size) {
-    std::string path;
-    int error = 0;
-    if (!UserFolder(&FolderCaches::documents, kDocumentsFolderName, &path, &error)) {
-        std::printf("Cant get documents folder path :%d\n", error);
-        return false;
-    }
-    return CopyOut(path, buffer, size);
+    return CopyUserFolderPath(&FolderCaches::documents, kDocumentsFolderName, "documents", buffer, size);
 }
 
 bool GetUserTempDirectoryDocumentsPath(char* buffer, std::size_t size) {
-    std::string path;
-    int error = 0;
-    if (!UserFolder(&FolderCaches::temporary, kTemporaryFolderName, &path, &error)) {
-        std::printf("Cant get temp folder path :%d\n", error);
-        return false;
-    }
-    return CopyOut(path, buffer, size);
+    return CopyUserFolderPath(&FolderCaches::temporary, kTemporaryFolderName, "temp", buffer, size);
 }
 
 bool GetUserLogDirectoryPath(char* buffer, std::size_t size) {
-    std::string path;
-    int error = 0;
-    if (!UserFolder(&FolderCaches::library, kLibraryFolderName, &path, &error)) return false;
-    return CopyOut(path, buffer, size);
+    return CopyUserFolderPath(&FolderCaches::library, kLibraryFolderName, nullptr, buffer, size);
 }
 
 bool GetFilePathFromLocation(long, short location, const char* name, char* out, std::size_t outSize) {

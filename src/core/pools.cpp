@@ -16,6 +16,15 @@ SLISTNODE* NodeAt(unsigned char* storage, std::size_t stride, int i) {
     return reinterpret_cast<SLISTNODE*>(storage + stride * static_cast<std::size_t>(i));
 }
 
+// The first active node with its element copied to `out` (when given), or null when the
+// list is empty; the caller holds the lock.
+SLISTNODE* CopyFirstActiveLocked(SLINKEDLIST* list, void* out) {
+    SLISTNODE* node = list->activeHead;
+    if (node != nullptr && out != nullptr)
+        std::memcpy(out, node->element(), static_cast<std::size_t>(list->elementSize));
+    return node;
+}
+
 // Links a node into the active list by the compare function; the caller holds the lock.
 void InsertActiveLocked(SLINKEDLIST* list, SLISTNODE* node) {
     node->next = nullptr;
@@ -97,14 +106,7 @@ SLISTNODE* RemoveActiveSNode(SLINKEDLIST* list, SLISTNODE* previous, SLISTNODE* 
     if (list == nullptr || node == nullptr)
         return nullptr;
     std::lock_guard<std::mutex> guard(list->lock);
-    SLISTNODE* next = node->next;
-    if (previous == nullptr)
-        list->activeHead = next;
-    else
-        previous->next = next;
-    node->next = list->freeList;
-    list->freeList = node;
-    return next;
+    return detail::UnlinkActiveSNodeLocked(list, previous, node);
 }
 
 void RemoveFirstActiveSNode(SLINKEDLIST* list) { TakeFirstActiveSNode(list, nullptr); }
@@ -113,14 +115,10 @@ bool TakeFirstActiveSNode(SLINKEDLIST* list, void* out) {
     if (list == nullptr)
         return false;
     std::lock_guard<std::mutex> guard(list->lock);
-    SLISTNODE* node = list->activeHead;
+    SLISTNODE* node = CopyFirstActiveLocked(list, out);
     if (node == nullptr)
         return false;
-    if (out != nullptr)
-        std::memcpy(out, node->element(), static_cast<std::size_t>(list->elementSize));
-    list->activeHead = node->next;
-    node->next = list->freeList;
-    list->freeList = node;
+    detail::UnlinkActiveSNodeLocked(list, nullptr, node);
     return true;
 }
 
@@ -128,12 +126,7 @@ bool PeekFirstActiveSNode(SLINKEDLIST* list, void* out) {
     if (list == nullptr)
         return false;
     std::lock_guard<std::mutex> guard(list->lock);
-    SLISTNODE* node = list->activeHead;
-    if (node == nullptr)
-        return false;
-    if (out != nullptr)
-        std::memcpy(out, node->element(), static_cast<std::size_t>(list->elementSize));
-    return true;
+    return CopyFirstActiveLocked(list, out) != nullptr;
 }
 
 int GetActiveSNodeCount(SLINKEDLIST* list) {

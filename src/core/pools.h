@@ -92,6 +92,21 @@ int GetActiveSNodeCount(SLINKEDLIST* list);
 // Walks the active list in order under the list's lock. `visit(element)` answers what to do
 // with the node: keep it, remove it (its node goes back to the pool), or stop the walk (the
 // node is kept). The visitor must not call other functions of this list.
+namespace detail {
+// Unlinks `node` (after `previous`, null for the head) and puts it on the front of the free
+// list; answers the node that followed it. The caller holds the list's lock.
+inline SLISTNODE* UnlinkActiveSNodeLocked(SLINKEDLIST* list, SLISTNODE* previous, SLISTNODE* node) {
+    SLISTNODE* next = node->next;
+    if (previous == nullptr)
+        list->activeHead = next;
+    else
+        previous->next = next;
+    node->next = list->freeList;
+    list->freeList = node;
+    return next;
+}
+}  // namespace detail
+
 enum class SWalk { keep, remove, stop, removeAndStop };
 template <typename Visit>
 void WalkActiveSNodes(SLINKEDLIST* list, Visit&& visit) {
@@ -103,16 +118,10 @@ void WalkActiveSNodes(SLINKEDLIST* list, Visit&& visit) {
     while (node != nullptr) {
         const SWalk what = visit(static_cast<void*>(node->element()));
         SLISTNODE* next = node->next;
-        if (what == SWalk::remove || what == SWalk::removeAndStop) {
-            if (previous == nullptr)
-                list->activeHead = next;
-            else
-                previous->next = next;
-            node->next = list->freeList;
-            list->freeList = node;
-        } else {
+        if (what == SWalk::remove || what == SWalk::removeAndStop)
+            detail::UnlinkActiveSNodeLocked(list, previous, node);
+        else
             previous = node;
-        }
         if (what == SWalk::stop || what == SWalk::removeAndStop)
             return;
         node = next;

@@ -17,6 +17,7 @@
 #include "engine/render.h"
 #include "engine/seams.h"
 #include "platform/toolbox/toolbox.h"
+#include "shell/window/WindowContents.h"
 
 namespace orv {
 namespace {
@@ -36,6 +37,32 @@ std::atomic<int16_t> currentEdit{0};
 // keeps the height of its four display-mode buttons and the preview.
 constexpr short kOrvPanelPicture = 775;
 constexpr short kOrvPanelDefaultHeight = 120;
+
+// The layer panel window: dialog 263 with the panel picture, the drawing-and-editing area, the
+// four page buttons, the file preview and the name, in that order of dialog items. One window
+// serves every layer; the instance being handled is the current edit.
+std::array<WDLISTITEM, 8> gOrvPanes = {{
+    {1, 8, 0, nullptr, 0, 0, 0, 0},  // panel picture
+    {2, 1, 0, nullptr, 0, 0, 0, 0},  // drawing and editing area
+    {3, 1, 0, nullptr, 0, 0, 0, 0},  // page 1: file and playback
+    {4, 1, 0, nullptr, 0, 0, 0, 0},  // page 2: position
+    {5, 1, 0, nullptr, 0, 0, 0, 0},  // page 4: colour
+    {6, 1, 0, nullptr, 0, 0, 0, 0},  // page 8: FX
+    {7, 1, 0, nullptr, 0, 0, 0, 0},  // file preview
+    {8, 1, 0, nullptr, 0, 0, 0, 0},  // layer name
+}};
+
+WINDOWDEF MakeOrvWindowDef() {
+    WINDOWDEF wd;
+    wd.dialogID = 263;
+    wd.flags = kWDFromTemplate | kWDHideOnClose;
+    wd.paneCount = static_cast<short>(gOrvPanes.size());
+    wd.panes = gOrvPanes.data();
+    wd.currentInstance = SetCurrentEdit;
+    return wd;
+}
+
+WINDOWDEF OrvWindowDef = MakeOrvWindowDef();
 
 bool RowLayerOk(int16_t row, int16_t layer) { return row >= 0 && row < 32 && layer >= 0 && layer < kMaxLayers; }
 
@@ -303,6 +330,8 @@ short OrvMessages(short message, const DEVICE_MESSAGE_ARGS*) {
     }
 }
 
+WINDOWDEF* GetOrvWindowDef() { return &OrvWindowDef; }
+
 short GetOrvPanelHeight() {
     const platform::PictureResource* picture = platform::FindPicture(kOrvPanelPicture);
     return picture && picture->height > 0 ? picture->height : kOrvPanelDefaultHeight;
@@ -337,6 +366,7 @@ bool StartOrvDevice() {
     record.commandCount = 2;
     record.deviceNumber = kMediaServerDevice;
     record.unit = 0;
+    record.window = &OrvWindowDef;
     for (int16_t i = 0; i < numOrv; ++i) {
         TheOrv[static_cast<size_t>(i)].currentDisplayMode = 1;
         TheOrv[static_cast<size_t>(i)].requestedDisplayMode = 1;
@@ -362,6 +392,11 @@ bool StartOrvDevice() {
     }
     OrvaneIIIStartupMessage("Orvane Main End");
     RegisterDevice(kMediaServerDevice, &record, 0);
+    // One panel per layer in the devices window when the fixed settings ask for layer panels.
+    uint8_t layerPanels = 0;
+    if (GetBooleanPreferences(kPrefsFixedSettings, "v3LayerControlPanel", &layerPanels) && layerPanels)
+        for (int16_t i = 0; i < numOrv; ++i) AddDeviceControlPanel(kMediaServerDevice, i);
+    if (platform::ToolboxStarted()) WDOpenWindow(&OrvWindowDef);
     // The movie timers: on the main thread's event loop, or on a thread of their own headless.
     InstallOrvaneIIIMovieTimers();
     return true;

@@ -74,6 +74,9 @@ void RunDummyCueToFlipFileAtStartupForGL_10_8_glitch();
 short OrvMessages(short message, const DEVICE_MESSAGE_ARGS* args);
 char* OrvDeviceString(THE_SEQ_CUE* cue, char* text);
 short OrvaneVInputNullProcess();
+// The layer panel window (one for every layer; the layer handled is the current edit).
+struct WINDOWDEF;
+WINDOWDEF* GetOrvWindowDef();
 // Height of a layer panel (device message 4): its background picture's height.
 short GetOrvPanelHeight();
 // Declares the media server's panel kind (5120, up to 32 layer panels) with the control-panel

@@ -4,7 +4,10 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -42,6 +45,88 @@ void MovieLog(const std::string& text, const std::string& detail) {
 }
 
 }  // namespace
+
+// ---- Decoding ahead ----------------------------------------------------------------------------
+// One thread per open movie decodes and converts the frame asked for and then, while the movie
+// thread uploads it, the frame after it; a forward-playing layer finds its next frame ready.
+struct ORV_MOVIE_DECODER {
+    ORV_MOVIE_DECODER(platform::MediaFile* file, int track, int threads, platform::PixelLayout layout, int width,
+                      int height, int rowBytes)
+        : file_(file), track_(track), threads_(threads), layout_(layout), width_(width), height_(height),
+          rowBytes_(rowBytes) {
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~ORV_MOVIE_DECODER() {
+        {
+            std::lock_guard<std::mutex> lock(lock_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+    // Frame `time` into `dest` (waiting for it when it is not decoded yet); then starts on
+    // `nextTime` (none when negative). False when the frame cannot be decoded.
+    bool Get(int64_t time, uint8_t* dest, int64_t nextTime) {
+        std::unique_lock<std::mutex> lock(lock_);
+        if (!(have_ && haveTime_ == time)) {
+            const bool coming = (busy_ && decodingTime_ == time) || (wantSet_ && want_ == time);
+            if (!coming) {
+                want_ = time;
+                wantSet_ = true;
+                wake_.notify_all();
+            }
+            wake_.wait(lock, [&] { return have_ && haveTime_ == time && !(wantSet_ && want_ == time); });
+        }
+        const bool ok = haveOk_;
+        if (ok) std::memcpy(dest, ready_.data(), ready_.size());
+        if (nextTime >= 0 && nextTime != time) {
+            want_ = nextTime;
+            wantSet_ = true;
+            wake_.notify_all();
+        }
+        return ok;
+    }
+
+private:
+    void Run() {
+        std::vector<uint8_t> work(static_cast<size_t>(rowBytes_) * static_cast<size_t>(height_));
+        std::unique_lock<std::mutex> lock(lock_);
+        for (;;) {
+            wake_.wait(lock, [&] { return stop_ || wantSet_; });
+            if (stop_) return;
+            const int64_t t = want_;
+            wantSet_ = false;
+            busy_ = true;
+            decodingTime_ = t;
+            lock.unlock();
+            platform::DecodedPicture picture;
+            const bool ok = file_->DecodeFrameAt(track_, t, &picture, threads_) &&
+                            picture.ConvertTo(layout_, work.data(), rowBytes_, width_, height_);
+            lock.lock();
+            busy_ = false;
+            have_ = true;
+            haveTime_ = t;
+            haveOk_ = ok;
+            ready_.swap(work);
+            work.resize(static_cast<size_t>(rowBytes_) * static_cast<size_t>(height_));
+            wake_.notify_all();
+        }
+    }
+
+    platform::MediaFile* file_;
+    const int track_, threads_;
+    const platform::PixelLayout layout_;
+    const int width_, height_, rowBytes_;
+    std::mutex lock_;
+    std::condition_variable wake_;
+    bool stop_ = false, wantSet_ = false, busy_ = false, have_ = false, haveOk_ = false;
+    int64_t want_ = 0, decodingTime_ = 0, haveTime_ = 0;
+    std::vector<uint8_t> ready_;
+    std::thread thread_;
+};
+
+ORV_MOVIE::ORV_MOVIE() = default;
+ORV_MOVIE::~ORV_MOVIE() = default;
 
 // ---- Seam --------------------------------------------------------------------------------------
 void RegisterEngineMovieSource(const EngineMovieSourceSeam& seam) {
@@ -364,6 +449,7 @@ bool DrawMovieFrameNow(int32_t layerIndex, int32_t frame) {
     frame %= count;
     if (frame < 0) frame += count;
     layer->movie->requestedTime = layer->frameTimes[frame];
+    layer->movie->requestedIndex = frame;
     layer->movie->drawPending = true;
     return OrvMovieTaskForLayer(layerIndex);
 }
@@ -373,12 +459,18 @@ bool OrvMovieTaskForLayer(int32_t layerIndex) {
     if (!layer || !layer->movie || !layer->movie->drawPending) return false;
     ORV_MOVIE* mv = layer->movie;
     mv->drawPending = false;
-    platform::DecodedPicture picture;
-    if (!mv->file->DecodeFrameAt(mv->videoTrack, mv->requestedTime, &picture, mv->decodeThreads)) return false;
     ORV_IMAGE_BUFFER* img = layer->imageBuffer;
     if (!img) return false;
     const auto layout = img->pixelFormat == kPixelFormat2vuy ? platform::PixelLayout::UYVY422 : platform::PixelLayout::BGRA32;
-    if (!picture.ConvertTo(layout, img->pixels, img->rowBytes, img->width, img->height)) return false;
+    if (!mv->decoder)
+        mv->decoder = std::make_unique<ORV_MOVIE_DECODER>(mv->file.get(), mv->videoTrack, mv->decodeThreads, layout,
+                                                          img->width, img->height, img->rowBytes);
+    // The frame after this one is decoded while this one is uploaded and shown.
+    int64_t next = -1;
+    const int32_t count = layer->frameCount.load();
+    if (mv->requestedIndex >= 0 && count > 1 && layer->frameTimes)
+        next = layer->frameTimes[(mv->requestedIndex + 1) % count];
+    if (!mv->decoder->Get(mv->requestedTime, img->pixels, next)) return false;
     myOrvIIIMovieDrawingComplete(mv, layerIndex);
     return true;
 }

@@ -23,16 +23,24 @@ constexpr uint32_t kPixelFormatYuvs = platform::FourCC("yuvs");
 constexpr int32_t kMaxMovieFrames = 864000;  // 8 hours at 30 frames per second
 constexpr int32_t kMaxMovieWidth = 4480, kMaxMovieHeight = 2600;
 
+struct ORV_MOVIE_DECODER;
+
 // An open movie: the media file and the track whose frames the layer shows.
 struct ORV_MOVIE {
+    ORV_MOVIE();
+    ~ORV_MOVIE();
     std::unique_ptr<platform::MediaFile> file;
     int32_t videoTrack = -1;               // index into file->tracks()
     platform::MediaTrackInfo videoInfo;
     // Decoding: the frame last asked for (its time) and whether it still has to be drawn.
     int64_t requestedTime = 0;
+    int32_t requestedIndex = -1;           // its frame number, -1 when not known
     bool drawPending = false;
     bool holdInMemory = false;             // "[LTR]": the file is read ahead into the system's cache
     int32_t decodeThreads = 0;             // 0: the decoder's own choice
+    // Decodes on a thread of its own, one frame ahead of the one asked for; the only user of
+    // `file` once made. Declared after `file`, so it ends before the file closes.
+    std::unique_ptr<ORV_MOVIE_DECODER> decoder;
 };
 
 // The offscreen image a movie draws into: pixels of the image buffer, with their layout.

@@ -237,6 +237,17 @@ ONEGLMOVIE* LayerFor(int32_t layer, int32_t parameter) {
     return m;
 }
 
+// A controller's value for a layer's slot, applied now on the owner thread or posted to it.
+void DispatchControllerValue(int32_t layer, int32_t parameter, float value) {
+    if (!LayerFor(layer, parameter)) return;
+    SlotSetup s;
+    s.op = kOpController;
+    s.layer = static_cast<int16_t>(layer);
+    s.parameter = parameter;
+    s.value = value;
+    Dispatch(s);
+}
+
 const ONE_CONTROLLER_DEF* RowFor(int32_t parameter) {
     const ONE_CONTROLLER_DEF* row = parameter >= 0 ? GetControllerFromParameter(static_cast<uint32_t>(parameter)) : nullptr;
     if (!row) ReportOnce(gSaidBadParam, "parameter without a row", -1, parameter);
@@ -260,16 +271,7 @@ void SetOrvIIIParamFromController(int32_t index, int32_t parameter, int32_t cont
     const float v = fRescale(static_cast<float>(controllerValue), static_cast<float>(row->controllerMin),
                              static_cast<float>(row->controllerMax), row->internalMin, row->internalMax);
     switch (row->kind) {
-        case kControllerKindLayer: {
-            if (!LayerFor(index, parameter)) return;
-            SlotSetup s;
-            s.op = kOpController;
-            s.layer = static_cast<int16_t>(index);
-            s.parameter = parameter;
-            s.value = v;
-            Dispatch(s);
-            return;
-        }
+        case kControllerKindLayer: DispatchControllerValue(index, parameter, v); return;
         case kControllerKindMix: EngineOutputs().SetOrvIIIMixParameterValues(index, parameter, v); return;
         case kControllerKindFolder: EngineControl().SetOrvVLibraryFolderParameterValues(index, parameter, v); return;
         default: return;
@@ -284,16 +286,7 @@ void SetOrvIIIParamFromControllerFloat(int32_t index, int32_t parameter, float i
         return;
     }
     switch (row->kind) {
-        case kControllerKindLayer: {
-            if (!LayerFor(index, parameter)) return;
-            SlotSetup s;
-            s.op = kOpController;
-            s.layer = static_cast<int16_t>(index);
-            s.parameter = parameter;
-            s.value = internalValue;
-            Dispatch(s);
-            return;
-        }
+        case kControllerKindLayer: DispatchControllerValue(index, parameter, internalValue); return;
         case kControllerKindMix: EngineOutputs().SetOrvIIIMixParameterValues(index, parameter, internalValue); return;
         case kControllerKindFolder:
             EngineControl().SetOrvVLibraryFolderParameterValues(index, parameter, internalValue);

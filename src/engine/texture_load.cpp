@@ -76,10 +76,11 @@ void FireUserLoopNow() {
 bool AnyLoading() { return TextureDoubleBufferFlags(3); }
 void Rotate() { TextureDoubleBufferFlags(1); }
 
-bool SeekMovie(int32_t layer, int32_t, int64_t time) {
+bool SeekMovie(int32_t layer, int32_t frame, int64_t time) {
     ONEGLMOVIE* m = GetGLMovieStorage(layer);
     if (!m || !m->movie) return false;
     m->movie->requestedTime = time;
+    m->movie->requestedIndex = frame;
     m->movie->drawPending = true;
     return true;
 }

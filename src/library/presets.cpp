@@ -19,7 +19,8 @@
 namespace orv {
 namespace {
 
-// The table lives for the whole run; allocated once because it is about 25 MB.
+// The table lives for the whole run; allocated once on the heap (800 presets of 64 blocks of
+// 3,852 bytes: about 197 MB).
 std::unique_ptr<std::array<ONEORVANE_PRESET, kNumPresets>> gPresetTable;
 std::once_flag gPresetTableOnce;
 ONEORVANE_PRESET gEditPreset;

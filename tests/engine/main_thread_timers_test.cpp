@@ -13,6 +13,7 @@
 #include "core/folders.h"
 #include "core/prefs.h"
 #include "devices/framework/control_panels.h"
+#include "devices/framework/device_lists.h"
 #include "devices/framework/device_table.h"
 #include "engine/event_timers.h"
 #include "engine/register.h"
@@ -21,6 +22,7 @@
 #include "platform/media/media.h"
 #include "platform/threads/threads.h"
 #include "platform/toolbox/toolbox.h"
+#include "shell/window/WindowContents.h"
 #include "support/test_support.h"
 
 namespace {
@@ -216,6 +218,19 @@ TEST_F(MediaServerPanels, SettingsMessagesAndIdleWorkReachTheSubsystemsAround) {
     EXPECT_EQ(gCalls, std::vector<std::string>{"SecondaryLibrariesCheckForRemoteEnables"});
 }
 
+TEST_F(MediaServerPanels, OneLayerPanelWindowServesEveryLayerThroughTheCurrentEdit) {
+    WINDOWDEF* wd = GetOrvWindowDef();
+    ASSERT_NE(wd, nullptr);
+    EXPECT_EQ(wd->dialogID, 263);
+    EXPECT_EQ(wd->paneCount, 8);
+    EXPECT_EQ(wd->panes[0].type, 8);  // the panel picture
+    ASSERT_NE(wd->currentInstance, nullptr);
+    EXPECT_EQ(wd->currentInstance(2, 7), 0);
+    EXPECT_EQ(SetCurrentEdit(1, 0), 7);
+    EXPECT_EQ(wd->currentInstance(4, 0), 7);
+    SetCurrentEdit(2, 0);
+}
+
 class MediaServerStartupStepsGl : public MediaServerPanels {};
 
 // Start-up shows its steps in the message window in order, and a headless start (no event loop)
@@ -229,6 +244,8 @@ TEST_F(MediaServerStartupStepsGl, StepsInOrderAndMovieTimersOfAHeadlessStart) {
     };
     RegisterEngineMainThread(loop);
     platform::SetGlBackend(platform::GlBackend::Headless);
+    LoadPreferencesFile(kPrefsFixedSettings);
+    SaveIntegerPreferences(kPrefsFixedSettings, "v3LayerControlPanel", 1);
     MakeOrvControlWindow();
     SetNumberControlPanelDevices(kMediaServerPanelKind, 2);
     ASSERT_TRUE(StartOrvDevice()) << GetRenderEngineStartupError();
@@ -241,6 +258,16 @@ TEST_F(MediaServerStartupStepsGl, StepsInOrderAndMovieTimersOfAHeadlessStart) {
                                                "printing opengl info", "Start Loop", "Orvane Main End"};
     EXPECT_EQ(steps, expected);
     EXPECT_FALSE(OrvaneIIIEventTimersInstalled());  // no event loop: the movie thread runs them
+    // Device 60 carries the layer panel window, and each layer has its panel in the devices list.
+    ASSERT_NE(GetDeviceSlot(kMediaServerDevice), nullptr);
+    EXPECT_EQ(GetDeviceSlot(kMediaServerDevice)->window, GetOrvWindowDef());
+    std::vector<int> units;
+    for (LISTNODE* n = GetFirstNode(GetpTheBrixControlPanelLinkedList()); n; n = GetNextNode(n)) {
+        const auto* d = static_cast<const BRIX_DEVICE*>(n->element());
+        if (d->deviceIndex == kMediaServerDevice) units.push_back(d->unit);
+    }
+    std::sort(units.begin(), units.end());
+    EXPECT_EQ(units, (std::vector<int>{0, 1}));
     gCalls.clear();
     EXPECT_EQ(SendDeviceMessage(kMediaServerDevice, 2, nullptr), 0);  // shut down, then save
     EXPECT_FALSE(IsRunningGL());

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine_test_support.h"
+#include "platform/gl/textured_quad.h"
 #include "platform/threads/threads.h"
 
 namespace {
@@ -153,16 +154,7 @@ void RegisterDrawingSeams() {
     EngineHudSeam hud{};
     hud.glContextDrawCompositedLayers = [](int32_t, ONEGLOUTPUT*) {
         ++gDrawnLayers;
-        glBindTexture(GL_TEXTURE_2D, gTexture);
-        glEnable(GL_TEXTURE_2D);
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-        glBegin(GL_QUADS);
-        glTexCoord2f(0, 0); glVertex2f(-1, -1);
-        glTexCoord2f(1, 0); glVertex2f(1, -1);
-        glTexCoord2f(1, 1); glVertex2f(1, 1);
-        glTexCoord2f(0, 1); glVertex2f(-1, 1);
-        glEnd();
-        glDisable(GL_TEXTURE_2D);
+        orvtest::DrawTextureOverViewport(gTexture);
     };
     hud.OrvaneIIIHUD = [](ONEGLOUTPUT*) {};
     RegisterEngineHud(hud);
@@ -199,12 +191,7 @@ TEST_F(RenderEngineGl, StartUpMakesSharedContextsAndOutputsDrawAnUploadedTexture
     platform::GlFence fence;
     std::thread([&] {
         GetTextureUploadContext()->MakeCurrent();
-        glGenTextures(1, &gTexture);
-        glBindTexture(GL_TEXTURE_2D, gTexture);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 8, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+        gTexture = orvtest::MakeNearestTexture(8, 8, texels.data());
         fence.Insert();
         platform::GlContext::ReleaseCurrent();
     }).join();

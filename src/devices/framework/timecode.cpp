@@ -40,6 +40,36 @@ void Format(char* buffer, std::size_t size, const char* format, int a, int b, in
     std::snprintf(buffer, size, format, a, b, c, d);
 }
 
+// Frames, seconds and minutes of a sum or difference, and what carries (or borrows) into the
+// hours, which each caller forms in its own way.
+struct BelowHours {
+    int frames, secs, mins, carry;
+};
+
+// Adds field by field, carrying at `frameBase` frames, 60 seconds and 60 minutes.
+BelowHours AddBelowHours(const ENCODED_SMPTE_FRAME& a, const ENCODED_SMPTE_FRAME& b, int frameBase) {
+    int frames = a.frames + b.frames, secs = a.secs + b.secs, mins = a.mins + b.mins;
+    int carry = 0;
+    if (frames >= frameBase) frames -= frameBase, carry = 1;
+    secs += carry, carry = 0;
+    if (secs >= 60) secs -= 60, carry = 1;
+    mins += carry, carry = 0;
+    if (mins >= 60) mins -= 60, carry = 1;
+    return {frames, secs, mins, carry};
+}
+
+// Subtracts field by field, borrowing `frameBase` frames, 60 seconds and 60 minutes.
+BelowHours SubtractBelowHours(const ENCODED_SMPTE_FRAME& a, const ENCODED_SMPTE_FRAME& b, int frameBase) {
+    int frames = a.frames - b.frames, secs = a.secs - b.secs, mins = a.mins - b.mins;
+    int borrow = 0;
+    if (frames < 0) frames += frameBase, borrow = 1;
+    secs -= borrow, borrow = 0;
+    if (secs < 0) secs += 60, borrow = 1;
+    mins -= borrow, borrow = 0;
+    if (mins < 0) mins += 60, borrow = 1;
+    return {frames, secs, mins, borrow};
+}
+
 }  // namespace
 
 std::int16_t LookupFrames(std::int16_t rateCode) {
@@ -170,33 +200,21 @@ void FramesToTimeString(char* buffer, std::size_t size, long frames, std::int16_
 
 void AddSmpteTime(ENCODED_SMPTE_FRAME* result, const ENCODED_SMPTE_FRAME* a, const ENCODED_SMPTE_FRAME* b) {
     if (!result || !a || !b) return;
-    int ticks = a->frames + b->frames, secs = a->secs + b->secs, mins = a->mins + b->mins;
-    int carry = 0;
-    if (ticks >= kTicksPerSecond) ticks -= kTicksPerSecond, carry = 1;
-    secs += carry, carry = 0;
-    if (secs >= 60) secs -= 60, carry = 1;
-    mins += carry, carry = 0;
-    if (mins >= 60) mins -= 60, carry = 1;
-    const int hours = a->hours + b->hours + carry;
-    *result = ENCODED_SMPTE_FRAME{S16(hours), S16(mins), S16(secs), S16(ticks)};
+    const BelowHours f = AddBelowHours(*a, *b, kTicksPerSecond);
+    const int hours = a->hours + b->hours + f.carry;
+    *result = ENCODED_SMPTE_FRAME{S16(hours), S16(f.mins), S16(f.secs), S16(f.frames)};
 }
 
 void nSubtractSmpteTime(ENCODED_SMPTE_FRAME* result, const ENCODED_SMPTE_FRAME* a, const ENCODED_SMPTE_FRAME* b,
                         std::int16_t frameBase, std::uint8_t clamp) {
     if (!result || !a || !b) return;
-    int frames = a->frames - b->frames, secs = a->secs - b->secs, mins = a->mins - b->mins;
-    int borrow = 0;
-    if (frames < 0) frames += frameBase, borrow = 1;
-    secs -= borrow, borrow = 0;
-    if (secs < 0) secs += 60, borrow = 1;
-    mins -= borrow, borrow = 0;
-    if (mins < 0) mins += 60, borrow = 1;
-    const int hours = a->hours - b->hours - borrow;
+    const BelowHours f = SubtractBelowHours(*a, *b, frameBase);
+    const int hours = a->hours - b->hours - f.carry;
     if (clamp && hours < 0) {
         *result = ENCODED_SMPTE_FRAME{};
         return;
     }
-    *result = ENCODED_SMPTE_FRAME{S16(hours), S16(mins), S16(secs), S16(frames)};
+    *result = ENCODED_SMPTE_FRAME{S16(hours), S16(f.mins), S16(f.secs), S16(f.frames)};
 }
 
 void SubtractSmpteTime(ENCODED_SMPTE_FRAME* result, const ENCODED_SMPTE_FRAME* a, const ENCODED_SMPTE_FRAME* b) {
@@ -277,29 +295,17 @@ void nAdjustMTC(ENCODED_SMPTE_FRAME* time, std::int16_t fps, std::int16_t add) {
 void AddMTCTime(ENCODED_SMPTE_FRAME* result, const ENCODED_SMPTE_FRAME* mtc, const ENCODED_SMPTE_FRAME* b) {
     if (!result || !mtc || !b) return;
     const int fps = LookupFrames(static_cast<std::int16_t>(mtc->hours >> 5));
-    int frames = mtc->frames + b->frames, secs = mtc->secs + b->secs, mins = mtc->mins + b->mins;
-    int carry = 0;
-    if (frames >= fps) frames -= fps, carry = 1;
-    secs += carry, carry = 0;
-    if (secs >= 60) secs -= 60, carry = 1;
-    mins += carry, carry = 0;
-    if (mins >= 60) mins -= 60, carry = 1;
-    const int hours = mtc->hours + b->hours + carry;
-    *result = ENCODED_SMPTE_FRAME{S16(hours), S16(mins), S16(secs), S16(frames)};
+    const BelowHours f = AddBelowHours(*mtc, *b, fps);
+    const int hours = mtc->hours + b->hours + f.carry;
+    *result = ENCODED_SMPTE_FRAME{S16(hours), S16(f.mins), S16(f.secs), S16(f.frames)};
 }
 
 void SubtractMTC(ENCODED_SMPTE_FRAME* result, const ENCODED_SMPTE_FRAME* mtc, const ENCODED_SMPTE_FRAME* b) {
     if (!result || !mtc || !b) return;
     const int fps = LookupFrames(static_cast<std::int16_t>(mtc->hours >> 5));
-    int frames = mtc->frames - b->frames, secs = mtc->secs - b->secs, mins = mtc->mins - b->mins;
-    int borrow = 0;
-    if (frames < 0) frames += fps, borrow = 1;
-    secs -= borrow, borrow = 0;
-    if (secs < 0) secs += 60, borrow = 1;
-    mins -= borrow, borrow = 0;
-    if (mins < 0) mins += 60, borrow = 1;
-    const int hours = (mtc->hours & 0x1F) - (b->hours & 0x1F) - borrow;
-    *result = ENCODED_SMPTE_FRAME{S16(hours), S16(mins), S16(secs), S16(frames)};
+    const BelowHours f = SubtractBelowHours(*mtc, *b, fps);
+    const int hours = (mtc->hours & 0x1F) - (b->hours & 0x1F) - f.carry;
+    *result = ENCODED_SMPTE_FRAME{S16(hours), S16(f.mins), S16(f.secs), S16(f.frames)};
 }
 
 }  // namespace orv

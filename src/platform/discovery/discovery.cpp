@@ -49,15 +49,23 @@ void QuietCompatWarning() {
     ::setenv("AVAHI_COMPAT_NOWARN", "1", 0);
 }
 
+// A service reference that PollDiscovery serves from the moment it is tracked until it goes.
+struct TrackedRef {
+    TrackedRef() = default;
+    TrackedRef(const TrackedRef&) = delete;
+    TrackedRef& operator=(const TrackedRef&) = delete;
+    ~TrackedRef() {
+        if (ref) {
+            Untrack(ref);
+            DNSServiceRefDeallocate(ref);
+        }
+    }
+    DNSServiceRef ref = nullptr;
+};
+
 class Registration final : public ServiceRegistration {
 public:
     Registration(RegistrationCallback cb, void* ctx) : cb_(cb), ctx_(ctx) {}
-    ~Registration() override {
-        if (ref_) {
-            Untrack(ref_);
-            DNSServiceRefDeallocate(ref_);
-        }
-    }
     static void Reply(DNSServiceRef, DNSServiceFlags, DNSServiceErrorType error, const char*, const char*, const char*,
                       void* context) {
         auto* self = static_cast<Registration*>(context);
@@ -67,7 +75,7 @@ public:
                                                            : kDiscoveryError;
         self->cb_(self->ctx_, code);
     }
-    DNSServiceRef ref_ = nullptr;
+    TrackedRef ref_;
 
 private:
     RegistrationCallback cb_;
@@ -77,12 +85,6 @@ private:
 class Browser final : public ServiceBrowser {
 public:
     Browser(BrowseCallback cb, void* ctx) : cb_(cb), ctx_(ctx) {}
-    ~Browser() override {
-        if (ref_) {
-            Untrack(ref_);
-            DNSServiceRefDeallocate(ref_);
-        }
-    }
     static void Reply(DNSServiceRef, DNSServiceFlags flags, uint32_t, DNSServiceErrorType error, const char* name,
                       const char* type, const char* domain, void* context) {
         auto* self = static_cast<Browser*>(context);
@@ -95,7 +97,7 @@ public:
         e.domain = domain ? domain : "";
         self->cb_(self->ctx_, e);
     }
-    DNSServiceRef ref_ = nullptr;
+    TrackedRef ref_;
 
 private:
     BrowseCallback cb_;
@@ -127,9 +129,13 @@ bool DiscoveryAllowed() {
     return true;
 }
 
-std::unique_ptr<ServiceRegistration> RegisterService(const std::string& type, const std::string& name, uint16_t port,
-                                                     RegistrationCallback callback, void* context,
-                                                     DiscoveryStatus* status) {
+namespace {
+
+// Starts one long-lived operation of `holder` (its reference is filled in by `begin`) and tracks
+// it for PollDiscovery; answers null, and the reason in `status`, when discovery is off or the
+// daemon refuses.
+template <typename T, typename Begin>
+std::unique_ptr<T> Start(std::unique_ptr<T> holder, DiscoveryStatus* status, Begin begin) {
     auto set = [&](DiscoveryStatus s) {
         if (status) *status = s;
     };
@@ -138,40 +144,34 @@ std::unique_ptr<ServiceRegistration> RegisterService(const std::string& type, co
         return nullptr;
     }
     QuietCompatWarning();
-    auto reg = std::make_unique<Registration>(callback, context);
-    DNSServiceErrorType e = DNSServiceRegister(&reg->ref_, 0, 0, name.c_str(), type.c_str(), "", nullptr, htons(port),
-                                               0, nullptr, &Registration::Reply, reg.get());
+    DNSServiceErrorType e = begin(holder.get());
     if (e != kDNSServiceErr_NoError) {
-        reg->ref_ = nullptr;
+        holder->ref_.ref = nullptr;
         set(StatusOf(e));
         return nullptr;
     }
-    Track(reg->ref_);
+    Track(holder->ref_.ref);
     set(DiscoveryStatus::Ok);
-    return reg;
+    return holder;
+}
+
+}  // namespace
+
+std::unique_ptr<ServiceRegistration> RegisterService(const std::string& type, const std::string& name, uint16_t port,
+                                                     RegistrationCallback callback, void* context,
+                                                     DiscoveryStatus* status) {
+    return Start(std::make_unique<Registration>(callback, context), status, [&](Registration* reg) {
+        return DNSServiceRegister(&reg->ref_.ref, 0, 0, name.c_str(), type.c_str(), "", nullptr, htons(port), 0, nullptr,
+                                  &Registration::Reply, reg);
+    });
 }
 
 std::unique_ptr<ServiceBrowser> BrowseServices(const std::string& type, const std::string& domain,
                                                BrowseCallback callback, void* context, DiscoveryStatus* status) {
-    auto set = [&](DiscoveryStatus s) {
-        if (status) *status = s;
-    };
-    if (!DiscoveryAllowed()) {
-        set(DiscoveryStatus::Off);
-        return nullptr;
-    }
-    QuietCompatWarning();
-    auto b = std::make_unique<Browser>(callback, context);
-    DNSServiceErrorType e = DNSServiceBrowse(&b->ref_, 0, 0, type.c_str(), domain.empty() ? nullptr : domain.c_str(),
-                                             &Browser::Reply, b.get());
-    if (e != kDNSServiceErr_NoError) {
-        b->ref_ = nullptr;
-        set(StatusOf(e));
-        return nullptr;
-    }
-    Track(b->ref_);
-    set(DiscoveryStatus::Ok);
-    return b;
+    return Start(std::make_unique<Browser>(callback, context), status, [&](Browser* b) {
+        return DNSServiceBrowse(&b->ref_.ref, 0, 0, type.c_str(), domain.empty() ? nullptr : domain.c_str(),
+                                &Browser::Reply, b);
+    });
 }
 
 bool ResolveService(const BrowseEvent& service, int timeoutMs, uint16_t* port, std::vector<ResolvedAddress>* addresses) {

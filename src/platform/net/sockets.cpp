@@ -34,6 +34,18 @@ void SetErr(int* err, int v) {
     if (err) *err = v;
 }
 
+// A non-blocking TCP socket whose address and port may be reused; empty, with the error in
+// `err`, when the system gives none.
+Socket NewTcpSocket(int* err) {
+    Socket s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!s) {
+        SetErr(err, errno);
+        return {};
+    }
+    SetReuse(s.fd());
+    return s;
+}
+
 }  // namespace
 
 void Socket::Close() {
@@ -52,12 +64,8 @@ bool SetNonBlocking(int fd, bool on) {
 
 Socket ConnectTcp(uint32_t address, uint16_t port, int timeoutMs, int* err, const WakeEvent* wake) {
     SetErr(err, 0);
-    Socket s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    if (!s) {
-        SetErr(err, errno);
-        return {};
-    }
-    SetReuse(s.fd());
+    Socket s = NewTcpSocket(err);
+    if (!s) return {};
     int one = 1;
     ::setsockopt(s.fd(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     if (LoopbackOnly()) {
@@ -102,12 +110,8 @@ Socket ConnectTcp(uint32_t address, uint16_t port, int timeoutMs, int* err, cons
 
 Socket ListenTcp(uint32_t bindAddress, uint16_t port, int backlog, int* err) {
     SetErr(err, 0);
-    Socket s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    if (!s) {
-        SetErr(err, errno);
-        return {};
-    }
-    SetReuse(s.fd());
+    Socket s = NewTcpSocket(err);
+    if (!s) return {};
     sockaddr_in sa = MakeAddress(ApplyNetworkPolicy(bindAddress, AddressUse::Bind), port);
     if (::bind(s.fd(), reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(s.fd(), backlog) != 0) {
         SetErr(err, errno);

@@ -333,6 +333,17 @@ static void SetRGB(cairo_t* cr, uint32_t rgb) {
     cairo_set_source_rgb(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0);
 }
 
+// A closed path round the box with corners of `radius`, at most half the shorter side.
+static void RoundRectPath(cairo_t* cr, double x, double y, double w, double h, int radius) {
+    double rad = std::min<double>(radius, std::min(w, h) / 2);
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x + w - rad, y + rad, rad, -M_PI / 2, 0);
+    cairo_arc(cr, x + w - rad, y + h - rad, rad, 0, M_PI / 2);
+    cairo_arc(cr, x + rad, y + h - rad, rad, M_PI / 2, M_PI);
+    cairo_arc(cr, x + rad, y + rad, rad, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
+}
+
 void Port::SetSourcePattern(cairo_t* cr, uint32_t rgb) const {
     if (pattern_ == PenPattern::kBlack) { SetRGB(cr, rgb); return; }
     if (pattern_ == PenPattern::kWhite) { SetRGB(cr, back_); return; }
@@ -424,14 +435,8 @@ void Port::FrameRoundRect(const TbRect& r, int radius) {
     if (r.Empty()) return;
     cairo_t* cr = BeginVector();
     SetRGB(cr, fore_);
-    double x = r.left + 0.5, y = r.top + 0.5, w = r.Width() - 1, h = r.Height() - 1;
-    double rad = std::min<double>(radius, std::min(w, h) / 2);
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, x + w - rad, y + rad, rad, -M_PI / 2, 0);
-    cairo_arc(cr, x + w - rad, y + h - rad, rad, 0, M_PI / 2);
-    cairo_arc(cr, x + rad, y + h - rad, rad, M_PI / 2, M_PI);
-    cairo_arc(cr, x + rad, y + rad, rad, M_PI, 3 * M_PI / 2);
-    cairo_close_path(cr);
+    // On pixel centres, so the one-pixel line covers whole pixels inside the rectangle.
+    RoundRectPath(cr, r.left + 0.5, r.top + 0.5, r.Width() - 1, r.Height() - 1, radius);
     cairo_set_line_width(cr, 1);
     cairo_stroke(cr);
     EndVector();
@@ -441,14 +446,7 @@ void Port::PaintRoundRect(const TbRect& r, int radius) {
     if (r.Empty()) return;
     cairo_t* cr = BeginVector();
     SetRGB(cr, fore_);
-    double x = r.left, y = r.top, w = r.Width(), h = r.Height();
-    double rad = std::min<double>(radius, std::min(w, h) / 2);
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, x + w - rad, y + rad, rad, -M_PI / 2, 0);
-    cairo_arc(cr, x + w - rad, y + h - rad, rad, 0, M_PI / 2);
-    cairo_arc(cr, x + rad, y + h - rad, rad, M_PI / 2, M_PI);
-    cairo_arc(cr, x + rad, y + rad, rad, M_PI, 3 * M_PI / 2);
-    cairo_close_path(cr);
+    RoundRectPath(cr, r.left, r.top, r.Width(), r.Height(), radius);
     cairo_fill(cr);
     EndVector();
 }

@@ -216,6 +216,13 @@ private:
     std::string origin_;
 };
 
+// The resource of this id in one of the tables, or null.
+template <typename Table>
+const typename Table::mapped_type* Find(const Table& table, short id) {
+    auto it = table.find(id);
+    return it == table.end() ? nullptr : &it->second;
+}
+
 }  // namespace
 
 int LoadUiResourceText(const std::string& text, const std::string& origin) {
@@ -247,25 +254,10 @@ int LoadUiResources(const std::string& folder) {
     return total;
 }
 
-const DialogTemplate* FindDialogTemplate(short id) {
-    auto it = Res().dialogs.find(id);
-    return it == Res().dialogs.end() ? nullptr : &it->second;
-}
-const PictureResource* FindPicture(short id) {
-    auto it = Res().pictures.find(id);
-    return it == Res().pictures.end() ? nullptr : &it->second;
-}
-const PictureResource* FindIcon(short id) {
-    auto it = Res().icons.find(id);
-    return it == Res().icons.end() ? nullptr : &it->second;
-}
-const CursorResource* FindCursor(short id) {
-    auto it = Res().cursors.find(id);
-    return it == Res().cursors.end() ? nullptr : &it->second;
-}
-const Menu* FindMenuResource(short id) {
-    auto it = Res().menus.find(id);
-    return it == Res().menus.end() ? nullptr : &it->second;
-}
+const DialogTemplate* FindDialogTemplate(short id) { return Find(Res().dialogs, id); }
+const PictureResource* FindPicture(short id) { return Find(Res().pictures, id); }
+const PictureResource* FindIcon(short id) { return Find(Res().icons, id); }
+const CursorResource* FindCursor(short id) { return Find(Res().cursors, id); }
+const Menu* FindMenuResource(short id) { return Find(Res().menus, id); }
 
 }  // namespace orv::platform

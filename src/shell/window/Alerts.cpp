@@ -50,21 +50,32 @@ DialogPtr LOADDIALOG(short id, void*, long behind) {
     return d;
 }
 
+namespace {
+// Loads message dialog `id`, puts `text` in item `textItem` and shows it app-modal, item 1 the
+// default, in the current port; the text also goes to the log. Null when the dialog is missing
+// (LOADDIALOG has said so).
+DialogPtr OpenAppModalAlert(short id, const char* kind, short textItem, const std::string& text) {
+    DialogPtr d = LOADDIALOG(id, nullptr, -1);
+    if (!d) return nullptr;
+    LogAlert(kind, text);
+    platform::SetCurrentPort(&d->GetPort());
+    d->appModal = true;
+    platform::SetItemText(d, textItem, text);
+    d->defaultItem = 1;
+    d->Show();
+    d->Select();
+    return d;
+}
+}  // namespace
+
 void VaAlert(short mode, const char* format, ...) {
     va_list ap;
     va_start(ap, format);
     std::string text = Format(1023, format, ap);
     va_end(ap);
     platform::PortSaver keep;
-    DialogPtr d = LOADDIALOG(140, nullptr, -1);
+    DialogPtr d = OpenAppModalAlert(140, "note", 2, text);
     if (!d) return;
-    LogAlert("note", text);
-    platform::SetCurrentPort(&d->GetPort());
-    d->appModal = true;
-    platform::SetItemText(d, 2, text);
-    d->defaultItem = 1;
-    d->Show();
-    d->Select();
     SetUpModalDialogUPP();
     if (mode == 1) ResetModalDialogTickCountForDispose();
     for (;;) {
@@ -106,15 +117,8 @@ short VaAlertCancelDelete(short, const char* format, ...) {
     std::string text = Format(255, format, ap);
     va_end(ap);
     platform::PortSaver keep;
-    DialogPtr d = LOADDIALOG(194, nullptr, -1);
+    DialogPtr d = OpenAppModalAlert(194, "confirm", 4, text);
     if (!d) return 0;
-    LogAlert("confirm", text);
-    platform::SetCurrentPort(&d->GetPort());
-    d->appModal = true;
-    d->defaultItem = 1;
-    platform::SetItemText(d, 4, text);
-    d->Show();
-    d->Select();
     short result = 0;
     for (;;) {
         short item = RunDialogModal(d, CancelDeleteFilter);

@@ -36,10 +36,29 @@ bool OtherUpdate(DialogPtr dialog, EventRecord* e) {
     return true;
 }
 
+// What every filter does with the events it has no special use for: keys go to the dialog's
+// key rules, other windows' updates are drawn, the rest is left to the dialog.
+bool KeysAndOtherUpdates(DialogPtr dialog, EventRecord* e, short* item) {
+    switch (e->what) {
+        case keyDown: return DoDialogKeyPress(dialog, e, item);
+        case updateEvt: return OtherUpdate(dialog, e);
+        default: return false;
+    }
+}
+
 bool ClickOutside(DialogPtr dialog, EventRecord* e) {
     platform::Window* w = nullptr;
     platform::WindowPartAt(e->where, &w);
     return w != dialog;
+}
+
+// A filter for which a click outside the dialog ends it with item `answer`.
+bool ClickOutsideAnswers(DialogPtr dialog, EventRecord* e, short* item, short answer) {
+    HasDialogEditText(dialog);
+    if (e->what != mouseDown) return KeysAndOtherUpdates(dialog, e, item);
+    if (!ClickOutside(dialog, e)) return false;
+    *item = answer;
+    return true;
 }
 }  // namespace
 
@@ -75,17 +94,13 @@ bool FilterProc(DialogPtr dialog, EventRecord* e, short* item) {
     HasDialogEditText(dialog);
     switch (e->what) {
         case nullEvent: ApplUpdate(3); return false;
-        case keyDown: return DoDialogKeyPress(dialog, e, item);
-        case updateEvt: return OtherUpdate(dialog, e);
-        default: return false;
+        default: return KeysAndOtherUpdates(dialog, e, item);
     }
 }
 
 bool FilterProcNoUpdating(DialogPtr dialog, EventRecord* e, short* item) {
     HasDialogEditText(dialog);
-    if (e->what == keyDown) return DoDialogKeyPress(dialog, e, item);
-    if (e->what == updateEvt) return OtherUpdate(dialog, e);
-    return false;
+    return KeysAndOtherUpdates(dialog, e, item);
 }
 
 bool FilterProcWith1SecondNullUpdate(DialogPtr dialog, EventRecord* e, short* item) {
@@ -101,9 +116,7 @@ bool FilterProcWith1SecondNullUpdate(DialogPtr dialog, EventRecord* e, short* it
             }
             return false;
         }
-        case keyDown: return DoDialogKeyPress(dialog, e, item);
-        case updateEvt: return OtherUpdate(dialog, e);
-        default: return false;
+        default: return KeysAndOtherUpdates(dialog, e, item);
     }
 }
 
@@ -116,9 +129,7 @@ bool FilterProcWith5SecondDispose(DialogPtr dialog, EventRecord* e, short* item)
                 return true;
             }
             return false;
-        case keyDown: return DoDialogKeyPress(dialog, e, item);
-        case updateEvt: return OtherUpdate(dialog, e);
-        default: return false;
+        default: return KeysAndOtherUpdates(dialog, e, item);
     }
 }
 
@@ -129,40 +140,16 @@ bool FilterProcWithThreadUpdating(DialogPtr dialog, EventRecord* e, short* item)
             ApplUpdate(3);
             DoMouseMoved(e);
             return false;
-        case keyDown: return DoDialogKeyPress(dialog, e, item);
-        case updateEvt: return OtherUpdate(dialog, e);
-        default: return false;
+        default: return KeysAndOtherUpdates(dialog, e, item);
     }
 }
 
 bool FilterProcWithClickReturn(DialogPtr dialog, EventRecord* e, short* item) {
-    HasDialogEditText(dialog);
-    switch (e->what) {
-        case mouseDown:
-            if (ClickOutside(dialog, e)) {
-                *item = 1;
-                return true;
-            }
-            return false;
-        case keyDown: return DoDialogKeyPress(dialog, e, item);
-        case updateEvt: return OtherUpdate(dialog, e);
-        default: return false;
-    }
+    return ClickOutsideAnswers(dialog, e, item, 1);
 }
 
 bool FilterProcGiveMeMouseClicksOutsideDialog(DialogPtr dialog, EventRecord* e, short* item) {
-    HasDialogEditText(dialog);
-    switch (e->what) {
-        case mouseDown:
-            if (ClickOutside(dialog, e)) {
-                *item = -5;
-                return true;
-            }
-            return false;
-        case keyDown: return DoDialogKeyPress(dialog, e, item);
-        case updateEvt: return OtherUpdate(dialog, e);
-        default: return false;
-    }
+    return ClickOutsideAnswers(dialog, e, item, -5);
 }
 
 bool SpecialwDefFilterProc(DialogPtr dialog, EventRecord* e, short* item) {

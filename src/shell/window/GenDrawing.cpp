@@ -50,6 +50,21 @@ void FaceFromPostscript(const std::string& ps, std::string* face, short* style) 
     *face = fam ? platform::FontFamilyFace(fam) : std::string("DejaVu Sans");
 }
 
+// A font of the font table (by number) as Pango draws it.
+struct TextFont {
+    std::string face;
+    float size = 12;
+    short style = 0;
+};
+
+TextFont FontForDrawing(short font) {
+    std::string name;
+    TextFont f;
+    GetFontDPostscriptFontNameSize(font, &name, &f.size);
+    FaceFromPostscript(name, &f.face, &f.style);
+    return f;
+}
+
 void RoundedBox(cairo_t* cr, double x, double y, double w, double h, double radius) {
     // Works for negative heights too (boxes given upward).
     double x0 = std::min(x, x + w), y0 = std::min(y, y + h);
@@ -292,16 +307,11 @@ void DrawGenCGTextBox(uint32_t flags, const char* text, short font, Rect* r, uin
         cairo_stroke(cr);
     }
     if (text && *text) {
-        std::string name;
-        float size = 12;
-        GetFontDPostscriptFontNameSize(font, &name, &size);
-        std::string face;
-        short style;
-        FaceFromPostscript(name, &face, &style);
-        double tx = r->left + 3, ty = r->bottom + 1 - size / 2;
+        const TextFont f = FontForDrawing(font);
+        double tx = r->left + 3, ty = r->bottom + 1 - f.size / 2;
         GEN_DRAWING_DEBUG(flags, "text %f %f\n", tx, ty);
         SetRGB(cr, ColourCodeToRGB(textColour));
-        platform::DrawTextAt(cr, face, size, style, tx, ty, text);
+        platform::DrawTextAt(cr, f.face, f.size, f.style, tx, ty, text);
     }
     cairo_restore(cr);
     p->EndVector();
@@ -329,14 +339,9 @@ void DrawRealGenCGTextBox(uint32_t flags, const char* text, short font, CGRect* 
         cairo_stroke(cr);
     }
     if (text && *text) {
-        std::string name;
-        float size = 12;
-        GetFontDPostscriptFontNameSize(font, &name, &size);
-        std::string face;
-        short style;
-        FaceFromPostscript(name, &face, &style);
+        const TextFont f = FontForDrawing(font);
         SetRGB(cr, ColourCodeToRGB(textColour));
-        platform::DrawTextAt(cr, face, size, style, x, y, text);
+        platform::DrawTextAt(cr, f.face, f.size, f.style, x, y, text);
     }
     p->EndVector();
 }

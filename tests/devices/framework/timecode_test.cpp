@@ -116,6 +116,28 @@ TEST_F(Timecode, InternalArithmetic) {
     EXPECT_EQ(r, (T{0, 0, 0, 0}));
 }
 
+// MIDI time code carries its rate in bits 5-6 of the hours: frames carry and borrow at that
+// rate; a sum keeps the rate bits, a difference is plain hours.
+TEST_F(Timecode, MtcArithmeticCarriesAtTheRateInTheHours) {
+    struct Case {
+        T mtc, b, sum, difference;
+    };
+    const Case cases[] = {
+        {{0 << 5, 0, 0, 23}, {0, 0, 0, 1}, {0 << 5, 0, 1, 0}, {0, 0, 0, 22}},               // 24 fps
+        {{1 << 5 | 1, 0, 59, 24}, {0, 0, 0, 1}, {1 << 5 | 1, 1, 0, 0}, {1, 0, 59, 23}},     // 25 fps
+        {{1 << 5 | 1, 0, 0, 0}, {0, 0, 0, 1}, {1 << 5 | 1, 0, 0, 1}, {0, 59, 59, 24}},      // 25 fps, borrow
+        {{2 << 5, 59, 59, 29}, {0, 0, 0, 1}, {2 << 5 | 1, 0, 0, 0}, {0, 59, 59, 28}},       // 30 fps
+        {{3 << 5 | 2, 10, 20, 5}, {1, 50, 45, 25}, {3 << 5 | 4, 1, 6, 0}, {0, 19, 34, 10}},  // 30 fps
+    };
+    for (const auto& c : cases) {
+        T r;
+        AddMTCTime(&r, &c.mtc, &c.b);
+        EXPECT_EQ(r, c.sum);
+        SubtractMTC(&r, &c.mtc, &c.b);
+        EXPECT_EQ(r, c.difference);
+    }
+}
+
 TEST_F(Timecode, FrameCounts) {
     struct Case {
         long frames;

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "platform/gl/gl.h"
+#include "platform/gl/textured_quad.h"
 
 namespace {
 
@@ -17,18 +18,6 @@ GlDrawableDesc Desc(int w, int h) {
     s.width = w;
     s.height = h;
     return s;
-}
-
-// Draws the bound 2D texture over the whole viewport.
-void DrawTexturedQuad() {
-    glEnable(GL_TEXTURE_2D);
-    glBegin(GL_QUADS);
-    glTexCoord2f(0, 0); glVertex2f(-1, -1);
-    glTexCoord2f(1, 0); glVertex2f(1, -1);
-    glTexCoord2f(1, 1); glVertex2f(1, 1);
-    glTexCoord2f(0, 1); glVertex2f(-1, 1);
-    glEnd();
-    glDisable(GL_TEXTURE_2D);
 }
 
 TEST(HeadlessContextsGl, TextureUploadedOnOneContextIsDrawnByAnotherAfterAFence) {
@@ -46,12 +35,7 @@ TEST(HeadlessContextsGl, TextureUploadedOnOneContextIsDrawnByAnotherAfterAFence)
     GlFence fence;
     std::thread uploader([&] {
         ASSERT_TRUE(upload->MakeCurrent());
-        glGenTextures(1, &tex);
-        glBindTexture(GL_TEXTURE_2D, tex);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+        tex = orvtest::MakeNearestTexture(4, 4, texels.data());
         fence.Insert();
         GlContext::ReleaseCurrent();
     });
@@ -64,9 +48,7 @@ TEST(HeadlessContextsGl, TextureUploadedOnOneContextIsDrawnByAnotherAfterAFence)
         glViewport(0, 0, 4, 4);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
-        glBindTexture(GL_TEXTURE_2D, tex);
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-        DrawTexturedQuad();
+        orvtest::DrawTextureOverViewport(tex);
         pixels = output->ReadPixels(0, 0, 4, 4);
         glDeleteTextures(1, &tex);
         GlContext::ReleaseCurrent();

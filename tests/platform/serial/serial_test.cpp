@@ -8,6 +8,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <memory>
+
 using namespace orv::platform::serial;
 
 namespace {
@@ -21,13 +23,21 @@ struct LineCase {
     bool odd;
 };
 
+// A pseudo-terminal pair: the port under test opens ttyA, the test plays the far end ttyB.
+class SerialPortPeer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!orvtest::HaveProgram("socat")) GTEST_SKIP() << "socat not installed";
+        pair = std::make_unique<orvtest::SocatPair>(dir.path(), "ttyA", "ttyB");
+        ASSERT_TRUE(pair->ok());
+    }
+    orvtest::TempDir dir;
+    std::unique_ptr<orvtest::SocatPair> pair;
+};
+
 }  // namespace
 
-TEST(SerialPortPeer, LineSettingsReachTheTerminal) {
-    if (!orvtest::HaveProgram("socat")) GTEST_SKIP() << "socat not installed";
-    orvtest::TempDir dir;
-    orvtest::SocatPair pair(dir.path(), "ttyA", "ttyB");
-    ASSERT_TRUE(pair.ok());
+TEST_F(SerialPortPeer, LineSettingsReachTheTerminal) {
     const LineCase cases[] = {
         {{9600, 8, 1, Parity::None}, B9600, CS8, false, false, false},
         {{115200, 7, 2, Parity::Even}, B115200, CS7, true, true, false},
@@ -37,7 +47,7 @@ TEST(SerialPortPeer, LineSettingsReachTheTerminal) {
     for (const LineCase& c : cases) {
         SerialPort port;
         int err = 0;
-        ASSERT_EQ(port.Open(pair.a(), c.settings, &err), OpenStage::Ok) << err;
+        ASSERT_EQ(port.Open(pair->a(), c.settings, &err), OpenStage::Ok) << err;
         termios t{};
         ASSERT_EQ(::tcgetattr(port.fd(), &t), 0);
         EXPECT_EQ(cfgetospeed(&t), c.speed);
@@ -56,15 +66,11 @@ TEST(SerialPortPeer, LineSettingsReachTheTerminal) {
     }
 }
 
-TEST(SerialPortPeer, BytesTravelBothWays) {
-    if (!orvtest::HaveProgram("socat")) GTEST_SKIP() << "socat not installed";
-    orvtest::TempDir dir;
-    orvtest::SocatPair pair(dir.path(), "ttyA", "ttyB");
-    ASSERT_TRUE(pair.ok());
+TEST_F(SerialPortPeer, BytesTravelBothWays) {
     SerialPort port;
     int err = 0;
-    ASSERT_EQ(port.Open(pair.a(), {}, &err), OpenStage::Ok);
-    int far = orvtest::SocatPair::OpenFarEnd(pair.b());
+    ASSERT_EQ(port.Open(pair->a(), {}, &err), OpenStage::Ok);
+    int far = orvtest::SocatPair::OpenFarEnd(pair->b());
     ASSERT_GE(far, 0);
 
     const uint8_t out[] = {0x02, 'P', 'L', 0x03};
@@ -84,14 +90,10 @@ TEST(SerialPortPeer, BytesTravelBothWays) {
     ::close(far);
 }
 
-TEST(SerialPortPeer, AStalledLineFillsABoundedQueue) {
-    if (!orvtest::HaveProgram("socat")) GTEST_SKIP() << "socat not installed";
-    orvtest::TempDir dir;
-    orvtest::SocatPair pair(dir.path(), "ttyA", "ttyB");
-    ASSERT_TRUE(pair.ok());
+TEST_F(SerialPortPeer, AStalledLineFillsABoundedQueue) {
     SerialPort port;
     int err = 0;
-    ASSERT_EQ(port.Open(pair.a(), {}, &err), OpenStage::Ok);
+    ASSERT_EQ(port.Open(pair->a(), {}, &err), OpenStage::Ok);
     port.SetQueueLimit(4096);
     // Nobody reads the far end: the terminal buffers fill, then the queue, then bytes are
     // counted as lost; no call blocks.
@@ -116,16 +118,12 @@ TEST(SerialPort, RefusesWhatCannotBeOpened) {
     EXPECT_FALSE(SpeedSupported(12345));
 }
 
-TEST(SerialPortPeer, UnsupportedSpeedIsRefused) {
-    if (!orvtest::HaveProgram("socat")) GTEST_SKIP() << "socat not installed";
-    orvtest::TempDir dir;
-    orvtest::SocatPair pair(dir.path(), "ttyA", "ttyB");
-    ASSERT_TRUE(pair.ok());
+TEST_F(SerialPortPeer, UnsupportedSpeedIsRefused) {
     SerialPort port;
     int err = 0;
-    EXPECT_EQ(port.Open(pair.a(), {12345, 8, 1, Parity::None}, &err), OpenStage::Attributes);
+    EXPECT_EQ(port.Open(pair->a(), {12345, 8, 1, Parity::None}, &err), OpenStage::Attributes);
     EXPECT_FALSE(port.IsOpen());
-    EXPECT_EQ(port.Open(pair.a(), {9600, 9, 1, Parity::None}, &err), OpenStage::Attributes);
+    EXPECT_EQ(port.Open(pair->a(), {9600, 9, 1, Parity::None}, &err), OpenStage::Attributes);
 }
 
 TEST(SerialPortList, ExtraPathsAreListedByNameOnce) {

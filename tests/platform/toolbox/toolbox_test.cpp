@@ -55,6 +55,25 @@ TEST_F(ToolboxTest, PortDrawsExactPixels) {
     for (const auto& pr : probes) EXPECT_EQ(p.PixelAt(pr.h, pr.v), pr.rgb) << pr.h << "," << pr.v;
 }
 
+// Rounded boxes: the filled one reaches the edges but not the corners; the framed one is a
+// one-pixel line just inside its rectangle and leaves the inside alone.
+TEST_F(ToolboxTest, RoundRectsKeepTheirCornersClear) {
+    Port p(40, 20);
+    p.SetForeColour(0x0000FF);
+    p.PaintRoundRect(MakeRect(2, 2, 18, 18), 6);
+    p.FrameRoundRect(MakeRect(22, 2, 38, 18), 6);
+    struct Probe {
+        int h, v;
+        uint32_t rgb;
+    } probes[] = {
+        {10, 10, 0x0000FF}, {10, 2, 0x0000FF}, {2, 10, 0x0000FF}, {17, 10, 0x0000FF}, {10, 17, 0x0000FF},
+        {2, 2, 0xFFFFFF},   {17, 17, 0xFFFFFF}, {18, 10, 0xFFFFFF},
+        {30, 2, 0x0000FF},  {30, 17, 0x0000FF}, {22, 10, 0x0000FF}, {37, 10, 0x0000FF},
+        {30, 10, 0xFFFFFF}, {22, 2, 0xFFFFFF},  {37, 17, 0xFFFFFF}, {38, 10, 0xFFFFFF},
+    };
+    for (const auto& pr : probes) EXPECT_EQ(p.PixelAt(pr.h, pr.v), pr.rgb) << pr.h << "," << pr.v;
+}
+
 TEST_F(ToolboxTest, PatternsAndOffscreenCopies) {
     Port p(20, 20);
     p.SetForeColour(0x000000);

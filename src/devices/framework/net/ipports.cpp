@@ -140,13 +140,19 @@ void ServeStream(ONETCPIPPORT* p, const net::Socket& s) {
     }
 }
 
+// A stream to the port's current target; empty when the name does not resolve, the peer does
+// not answer within 2 s, or the port is woken meanwhile.
+net::Socket ConnectToTarget(ONETCPIPPORT* p) {
+    Target t = CurrentTarget(p);
+    uint32_t a = 0;
+    int err = 0;
+    if (LookupHostAddress(t.address.c_str(), &a) != 0) return {};
+    return net::ConnectTcp(a, t.port, 2000, &err, &p->wake);
+}
+
 void openSocketsConnectThread(ONETCPIPPORT* p) {
     while (p->running.load()) {
-        Target t = CurrentTarget(p);
-        uint32_t a = 0;
-        net::Socket s;
-        int err = 0;
-        if (LookupHostAddress(t.address.c_str(), &a) == 0) s = net::ConnectTcp(a, t.port, 2000, &err, &p->wake);
+        net::Socket s = ConnectToTarget(p);
         if (s) {
             p->clientSocket.store(s.fd());
             p->connected.store(1);
@@ -275,11 +281,7 @@ void openSocketsHTTPConnectThread(ONETCPIPPORT* p) {
             Pause(p, 1000);  // a queued request signals the wake event
             continue;
         }
-        Target t = CurrentTarget(p);
-        uint32_t a = 0;
-        net::Socket s;
-        int err = 0;
-        if (LookupHostAddress(t.address.c_str(), &a) == 0) s = net::ConnectTcp(a, t.port, 2000, &err, &p->wake);
+        net::Socket s = ConnectToTarget(p);
         if (s) {
             p->connected.store(1);
             p->clientSocket.store(s.fd());
