@@ -112,6 +112,11 @@ void RegisterLayerDrawing() {
     seam.UpdateRotations = UpdateRotations;
     seam.UpdateVideoInputMPFlag = UpdateVideoInputMPFlag;
     RegisterEngineDrawing(seam);
+    // The media-server device builds the table (again; building is idempotent) when it starts.
+    EngineMediaServerSeam server{};
+    server.SetUpGeometryLookup = SetUpGeometryLookup;
+    RegisterEngineMediaServer(server);
+    RegisterMovieTextures();
     SetUpGeometryLookup();
 }
 
