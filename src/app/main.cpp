@@ -34,7 +34,11 @@
 namespace {
 
 // A termination request ends the event loop so that the normal shut-down saves everything.
-void OnTerminate(int) { orv::RequestApplicationQuit(); }
+void OnTerminate(int) {
+    orv::RequestApplicationQuit();
+    // Also ends a modal wait (an alert during start-up) that would otherwise hold the quit.
+    orv::platform::RequestQuitFromSignal();
+}
 
 // Every subsystem that is built fills in the seams through which the lower ones reach it.
 // Real windows when there is a display, offscreen windows otherwise (ORVANETZ_TOOLBOX chooses).
@@ -120,6 +124,9 @@ int main(int argc, char** argv) {
     sigaction(SIGTERM, &sa, nullptr);
 
     RegisterSubsystems();
+    // A timed run must end even when an alert nobody can answer comes up before the event loop
+    // runs; the grace keeps the loop's own timing for ordinary runs.
+    if (gToolkitStarted && cl.runForSeconds >= 0) orv::platform::SetApplicationTimeLimit(cl.runForSeconds + 5.0);
 
     orv::STARTUP_OPTIONS options;
     options.appName = "OrvaneTZ";

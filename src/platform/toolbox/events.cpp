@@ -1,6 +1,7 @@
 // The event queue, clocks, timers, the application and modal loops, drags, menus and cursors,
 // the offscreen backend with its scripted input, and starting and stopping the toolbox.
 #include <algorithm>
+#include <atomic>
 #include <cairo.h>
 #include <chrono>
 #include <cmath>
@@ -14,6 +15,12 @@
 #include "platform/toolbox/internal.h"
 
 namespace orv::platform {
+
+namespace {
+// Set from a signal handler: a lock-free flag is all such a handler may touch.
+std::atomic<bool> gSignalQuit{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+}  // namespace
 
 namespace detail {
 
@@ -234,6 +241,8 @@ void ShutdownToolbox() {
     st.loopQuit.clear();
     st.quitAll = false;
     st.loopDeadlineMs = 1e300;
+    st.modalDeadlineMs = 1e300;
+    gSignalQuit.store(false);
     st.button = false;
     st.keyHeld = false;
     st.modifiers = 0;
@@ -321,6 +330,7 @@ bool NextEvent(TbEvent& e, uint32_t sleepTicks) {
     for (;;) {
         // The application's time limit also ends modal waits nested in it.
         if (!st.loopQuit.empty() && Now() >= st.loopDeadlineMs) st.quitAll = true;
+        if (gSignalQuit.load(std::memory_order_relaxed)) st.quitAll = true;
         FireTimers();
         if (st.keyHeld && Now() >= st.repeatAtMs) {
             TbEvent r = MakeEvent(kEvAutoKey, st.heldCh | (static_cast<std::uintptr_t>(st.heldCode) << 8));
@@ -422,7 +432,16 @@ void QuitEventLoop() {
     if (st.loopQuit.size() == 1) st.quitAll = true;
 }
 
-bool QuitRequested() { return State().quitAll; }
+bool QuitRequested() {
+    const auto& st = State();
+    return st.quitAll || gSignalQuit.load(std::memory_order_relaxed) || Now() >= st.modalDeadlineMs;
+}
+
+void SetApplicationTimeLimit(double secondsFromNow) {
+    State().modalDeadlineMs = secondsFromNow > 0 ? Now() + secondsFromNow * 1000.0 : 1e300;
+}
+
+void RequestQuitFromSignal() { gSignalQuit.store(true, std::memory_order_relaxed); }
 
 // ---------------------------------------------------------------------------------------------
 // Modal dialogs.
@@ -486,7 +505,7 @@ bool HandleDialogEvent(Window* dialog, TbEvent& e, short* itemOut) {
 short RunModalDialog(Window* dialog, const ModalFilter& filter) {
     for (;;) {
         if (!WindowAlive(dialog)) return 0;
-        if (State().quitAll) return dialog->cancelItem;
+        if (QuitRequested()) return dialog->cancelItem;
         TbEvent e;
         NextEvent(e, 1);
         short item = 0;

@@ -79,6 +79,7 @@ struct ToolboxState {
     std::vector<bool> loopQuit;  // one per nested RunEventLoop
     bool quitAll = false;
     double loopDeadlineMs = 1e300;
+    double modalDeadlineMs = 1e300;  // the application's time limit, for waits before the loop runs
     short cursor = 1;
     std::vector<Menu> menuBar;
     std::unique_ptr<Port> menuBarPort;

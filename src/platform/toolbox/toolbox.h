@@ -607,7 +607,14 @@ void RemoveTimer(int id);
 // (seconds from now; <= 0 none). Nested calls quit innermost first.
 void RunEventLoop(const std::function<void(const TbEvent&)>& handler, double runForSeconds);
 void QuitEventLoop();
-bool QuitRequested();  // true once the outermost loop was asked to quit (modal loops end too)
+// True once the outermost loop was asked to quit, a termination signal arrived, or the
+// application's time limit passed; modal loops end with their cancel item then.
+bool QuitRequested();
+// The application's time limit, counted from now (<= 0: none). It also ends modal waits that
+// happen before the application loop runs (an alert during start-up in a headless run).
+void SetApplicationTimeLimit(double secondsFromNow);
+// Asks every loop, modal ones included, to end. Safe to call from a signal handler.
+void RequestQuitFromSignal();
 
 // ---------------------------------------------------------------------------------------------
 // Modal dialogs.

@@ -361,3 +361,39 @@ TEST_F(ToolboxTest, MissingTemplateAndAlertParameters) {
 }
 
 }  // namespace
+
+namespace {
+
+// An alert that comes up before the application loop runs (during start-up, headless, with no
+// one to answer it) must still end: at the application's time limit, or on a termination signal.
+TEST_F(ToolboxTest, ModalWaitsBeforeTheLoopEndAtTheTimeLimitOrASignal) {
+    struct Case {
+        const char* name;
+        std::function<void()> arm;
+    } cases[] = {
+        {"time limit", [] { SetApplicationTimeLimit(0.2); }},
+        {"signal", [] { RequestQuitFromSignal(); }},
+    };
+    for (const auto& c : cases) {
+        ShutdownToolbox();
+        ToolboxSettings s;
+        s.scriptedClock = true;
+        ASSERT_TRUE(InitToolbox(s));
+        LoadUiResourceText(R"(
+dialog 2001 "Alone" 100 100 300 200 default=1 cancel=2
+    button "OK" 110 60 190 84
+    button "Cancel" 10 60 90 84
+end
+)", "test");
+        EXPECT_FALSE(QuitRequested()) << c.name;
+        Window* d = NewDialogFromTemplate(2001, true);
+        ASSERT_NE(d, nullptr);
+        d->Show();
+        c.arm();
+        EXPECT_EQ(RunModalDialog(d, nullptr), 2) << c.name << ": answered with the cancel item";
+        EXPECT_TRUE(QuitRequested()) << c.name;
+        DisposeToolboxWindow(d);
+    }
+}
+
+}  // namespace
