@@ -18,6 +18,7 @@
 #include "control/dmx_input_device.h"
 #include "devices/framework/net/transports.h"
 #include "engine/register.h"
+#include "layers/draw_contents.h"
 #include "outputs/stages.h"
 #include "library/library_seams.h"
 #include "platform/toolbox/toolbox.h"
@@ -84,6 +85,7 @@ void RegisterSubsystems() {
     orv::InstallPortTransports();
     orv::RegisterRenderEngine();
     orv::RegisterOutputsWithEngine();
+    orv::RegisterLayerDrawing();
     orv::RegisterSequencer();
     orv::RegisterLibraryAndPresets();
     orv::RegisterRemote();

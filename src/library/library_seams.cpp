@@ -1,5 +1,6 @@
 #include "library/library_seams.h"
 
+#include "engine/movie_open.h"
 #include "engine/seams.h"
 #include "library/media_library.h"
 #include "library/presets.h"
@@ -17,6 +18,15 @@ int32_t NoInputs() { return 0; }
 
 void StartupScan() { OrvaneIIIFindLibraryFiles(0, 0); }
 
+// Layers find their movie and still files through the library index.
+bool FindLibraryFileForLayer(int16_t library, int16_t file, std::string* path, std::string* name) {
+    LIBRARY_FILE_SPEC spec;
+    if (!OrvaneIIIfindFileInOrvaneFolderIndexing(&spec, library, file)) return false;
+    if (path) *path = spec.path;
+    if (name) *name = spec.name;
+    return true;
+}
+
 }  // namespace
 
 ServiceSeam<LibraryRemoteServices> gLibraryRemoteServices(
@@ -31,6 +41,9 @@ void RegisterLibraryAndPresets() {
     control.CheckForPresetCommandsMP = CheckForPresetCommandsMP;
     control.OrvaneIIIFindLibraryFiles = StartupScan;
     RegisterEngineControl(control);
+    EngineMovieSourceSeam movies{};
+    movies.FindLibraryFile = FindLibraryFileForLayer;
+    RegisterEngineMovieSource(movies);
 }
 
 }  // namespace orv
