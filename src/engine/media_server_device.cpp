@@ -396,7 +396,9 @@ bool StartOrvDevice() {
     uint8_t layerPanels = 0;
     if (GetBooleanPreferences(kPrefsFixedSettings, "v3LayerControlPanel", &layerPanels) && layerPanels)
         for (int16_t i = 0; i < numOrv; ++i) AddDeviceControlPanel(kMediaServerDevice, i);
-    if (platform::ToolboxStarted()) WDOpenWindow(&OrvWindowDef);
+    // The panel window opens where its dialog exists; a missing template is not worth a modal
+    // alert in the middle of start-up (no panel shows, the layers run as before).
+    if (platform::ToolboxStarted() && platform::FindDialogTemplate(OrvWindowDef.dialogID)) WDOpenWindow(&OrvWindowDef);
     // The movie timers: on the main thread's event loop, or on a thread of their own headless.
     InstallOrvaneIIIMovieTimers();
     return true;

@@ -303,3 +303,27 @@ TEST(MovieComponentList, SaysWhichCodecsPlayAndListsEveryKind) {
 }
 
 }  // namespace
+
+namespace {
+
+// With the window toolkit running (real clock, the program's alerts loaded), a start without the
+// layer panel's dialog still completes: a modal "cannot load" alert would wait here for a user who
+// is not there. The movie timers go on the toolkit's event loop.
+TEST_F(MediaServerStartupStepsGl, StartsUnderTheWindowToolkitWithoutThePanelDialog) {
+    platform::ToolboxSettings s;
+    s.scriptedClock = false;  // as the program runs: a modal alert would wait for a user
+    s.resourcesFolder = (orvtest::SourceDir() / "resources" / "ui").string();
+    ASSERT_TRUE(platform::InitToolbox(s));
+    RegisterRenderEngine();
+    platform::SetGlBackend(platform::GlBackend::Headless);
+    MakeOrvControlWindow();
+    SetNumberControlPanelDevices(kMediaServerPanelKind, 1);
+    ASSERT_EQ(platform::FindDialogTemplate(263), nullptr);
+    ASSERT_TRUE(StartOrvDevice()) << GetRenderEngineStartupError();
+    EXPECT_TRUE(OrvaneIIIEventTimersInstalled());
+    EXPECT_EQ(SendDeviceMessage(kMediaServerDevice, 2, nullptr), 0);
+    EXPECT_FALSE(OrvaneIIIEventTimersInstalled());  // removed at shut-down
+    platform::ShutdownToolbox();
+}
+
+}  // namespace
