@@ -30,12 +30,18 @@ function(orv_tests)
   target_link_libraries(${T_NAME}_tests PRIVATE ${T_LIBS} orv_testsupport GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${T_NAME}_tests PRIVATE
     ORV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ORV_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  # Tests that run the whole program or real peers share fixed ports (Art-Net 6454, HTTP
+  # 8080-8089, OSC 8020...): they take turns instead of answering each other's packets.
+  set(_unit_lock "")
+  if(T_NAME STREQUAL "app")
+    set(_unit_lock RESOURCE_LOCK fixed_ports)
+  endif()
   gtest_discover_tests(${T_NAME}_tests TEST_FILTER "-*Peer.*:*Gl.*:*Slow.*"
-    TEST_PREFIX "${T_NAME}." PROPERTIES LABELS unit ENVIRONMENT ORVANETZ_LOOPBACK_ONLY=1 TIMEOUT 120 DISCOVERY_TIMEOUT 60)
+    TEST_PREFIX "${T_NAME}." PROPERTIES LABELS unit ENVIRONMENT ORVANETZ_LOOPBACK_ONLY=1 ${_unit_lock} TIMEOUT 120 DISCOVERY_TIMEOUT 60)
   gtest_discover_tests(${T_NAME}_tests TEST_FILTER "*Peer.*"
-    TEST_PREFIX "${T_NAME}." PROPERTIES LABELS peer ENVIRONMENT ORVANETZ_LOOPBACK_ONLY=1 TIMEOUT 300 DISCOVERY_TIMEOUT 60)
+    TEST_PREFIX "${T_NAME}." PROPERTIES LABELS peer ENVIRONMENT ORVANETZ_LOOPBACK_ONLY=1 RESOURCE_LOCK fixed_ports TIMEOUT 300 DISCOVERY_TIMEOUT 60)
   gtest_discover_tests(${T_NAME}_tests TEST_FILTER "*Gl.*"
     TEST_PREFIX "${T_NAME}." PROPERTIES LABELS gl ENVIRONMENT ORVANETZ_LOOPBACK_ONLY=1 TIMEOUT 300 DISCOVERY_TIMEOUT 60)
   gtest_discover_tests(${T_NAME}_tests TEST_FILTER "*Slow.*"
-    TEST_PREFIX "${T_NAME}." PROPERTIES LABELS slow ENVIRONMENT ORVANETZ_LOOPBACK_ONLY=1 TIMEOUT 600 DISCOVERY_TIMEOUT 60)
+    TEST_PREFIX "${T_NAME}." PROPERTIES LABELS slow ENVIRONMENT ORVANETZ_LOOPBACK_ONLY=1 RESOURCE_LOCK fixed_ports TIMEOUT 600 DISCOVERY_TIMEOUT 60)
 endfunction()
