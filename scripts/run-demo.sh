@@ -4,7 +4,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh" "$root/build" -DORV_BUILD_TESTS=OFF -DORV_BUILD_BENCH=OFF
+ORV_TARGET=orvanetz "$root/scripts/build.sh" "$root/build"
 demo="${ORVANETZ_DEMO_DIR:-$root/demo}"
 if [ ! -d "$demo" ]; then
   mkdir -p "$demo"

@@ -20,19 +20,19 @@ run_suite() {  # name build_dir ctest-args...
 }
 
 echo "=== build ==="
-"$root/scripts/build.sh" "$root/build" -DORV_BUILD_BENCH=ON || exit 1
+"$root/scripts/build.sh" "$root/build" -DORV_BUILD_TESTS=ON -DORV_BUILD_BENCH=ON || exit 1
 run_suite "all tests" "$root/build"
 
 if [ "${ORV_TEST_QUICK:-0}" != 1 ]; then
   echo "=== build (address, undefined) ==="
-  if "$root/scripts/build.sh" "$root/build-asan" -DORV_SANITIZE=address,undefined -DORV_BUILD_BENCH=OFF; then
+  if "$root/scripts/build.sh" "$root/build-asan" -DORV_SANITIZE=address,undefined -DORV_BUILD_TESTS=ON -DORV_BUILD_BENCH=OFF; then
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
       run_suite "unit tests under address,undefined" "$root/build-asan" -L unit
   else
     status=1
   fi
   echo "=== build (thread) ==="
-  if "$root/scripts/build.sh" "$root/build-tsan" -DORV_SANITIZE=thread -DORV_BUILD_BENCH=OFF; then
+  if "$root/scripts/build.sh" "$root/build-tsan" -DORV_SANITIZE=thread -DORV_BUILD_TESTS=ON -DORV_BUILD_BENCH=OFF; then
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/scripts/tsan.supp" \
       run_suite "unit tests under thread" "$root/build-tsan" -L unit
   else
