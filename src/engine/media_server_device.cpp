@@ -380,6 +380,9 @@ bool StartOrvDevice() {
     around.SecondaryLibrariesMessages(1);
     around.InitRenderTimers();
     OrvaneIIIStartupMessage("Register Device");
+    // The device is in the table before the engine starts, so its settings load and save (and
+    // cues reach it) even when no GL context can be made.
+    RegisterDevice(kMediaServerDevice, &record, 0);
     around.RegisterOrvIIIPresetDevice();
     around.SetUpGeometryLookup();
     PrintQuicktimeComponentsList();
@@ -391,7 +394,6 @@ bool StartOrvDevice() {
         return false;
     }
     OrvaneIIIStartupMessage("Orvane Main End");
-    RegisterDevice(kMediaServerDevice, &record, 0);
     // One panel per layer in the devices window when the fixed settings ask for layer panels.
     uint8_t layerPanels = 0;
     if (GetBooleanPreferences(kPrefsFixedSettings, "v3LayerControlPanel", &layerPanels) && layerPanels)

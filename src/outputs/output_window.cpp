@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "core/logs.h"
 #include "outputs/stages.h"
@@ -164,24 +165,29 @@ platform::Menu BuildOrvIIIAvailableScreenModesMenu(int16_t output, short* select
     if (selected) *selected = 0;
     ONEORV3STAGE* stage = GetOrvaneIIIStage(output);
     if (!stage || !stage->hasDisplay) return menu;
-    // The display the output is bound to: the one whose bounds the binding recorded.
+    // The display the output is bound to: the one whose bounds the binding recorded. Its modes
+    // at 32 bits per pixel are listed, the output's own mode checked.
     for (const platform::GlDisplayInfo& d : platform::ListGlDisplays()) {
         if (d.x != static_cast<int>(stage->displayBounds[0]) || d.y != static_cast<int>(stage->displayBounds[1])) continue;
-        if (d.bitsPerPixel != 32) continue;
-        char label[96];
-        std::snprintf(label, sizeof label, "Display %d %ldx%ld %ldHz\n", output + 1, static_cast<long>(d.width),
-                      static_cast<long>(d.height), static_cast<long>(d.refreshHz));
-        platform::MenuItemDef item;
-        item.text = label;
-        // The line end of the label is not part of the item's text on this toolbox.
-        while (!item.text.empty() && (item.text.back() == '\n' || item.text.back() == '\r')) item.text.pop_back();
-        const bool current = d.width == stage->modeWidth && d.height == stage->modeHeight &&
-                             d.refreshHz == stage->modeRefreshHz && d.bitsPerPixel == stage->modeBitsPerPixel;
-        if (current) {
-            item.mark = kMenuCheckMark;
-            if (selected) *selected = static_cast<short>(menu.items.size() + 1);
+        std::vector<platform::GlDisplayMode> modes = d.modes;
+        if (modes.empty()) modes.push_back({d.width, d.height, d.refreshHz, d.bitsPerPixel});
+        for (const platform::GlDisplayMode& m : modes) {
+            if (m.bitsPerPixel != 32) continue;
+            char label[96];
+            std::snprintf(label, sizeof label, "Display %d %ldx%ld %ldHz\n", output + 1, static_cast<long>(m.width),
+                          static_cast<long>(m.height), static_cast<long>(m.refreshHz));
+            platform::MenuItemDef item;
+            item.text = label;
+            // The line end of the label is not part of the item's text on this toolbox.
+            while (!item.text.empty() && (item.text.back() == '\n' || item.text.back() == '\r')) item.text.pop_back();
+            const bool current = m.width == stage->modeWidth && m.height == stage->modeHeight &&
+                                 m.refreshHz == stage->modeRefreshHz && m.bitsPerPixel == stage->modeBitsPerPixel;
+            if (current) {
+                item.mark = kMenuCheckMark;
+                if (selected) *selected = static_cast<short>(menu.items.size() + 1);
+            }
+            menu.items.push_back(item);
         }
-        menu.items.push_back(item);
     }
     return menu;
 }

@@ -167,3 +167,29 @@ TEST_F(OutputMenusOnScreen, ScreenModesListTheBoundDisplaysModeAt32Bits) {
 }
 
 }  // namespace
+
+namespace orv {
+namespace {
+
+TEST_F(OutputMenusOnScreen, ScreenModesListEveryModeTheDisplayOffersAt32Bits) {
+    platform::GlDisplayInfo display{0, 0, 0, 1920, 1080, 60, 32, true, "a"};
+    display.modes = {{1920, 1080, 60, 32}, {1280, 720, 50, 32}, {1280, 720, 60, 16}, {1024, 768, 60, 32}};
+    platform::SetSyntheticDisplays({display, {1, 1920, 0, 800, 600, 60, 32, true, "b"}});
+    SetStagesToFirstTwoScreens();
+    ONEORV3STAGE* s = GetOrvaneIIIStage(0);
+    s->modeWidth = 1280;
+    s->modeHeight = 720;
+    s->modeRefreshHz = 50;
+    s->modeBitsPerPixel = 32;
+    short selected = -1;
+    const platform::Menu menu = BuildOrvIIIAvailableScreenModesMenu(0, &selected);
+    std::vector<std::string> texts;
+    for (const auto& item : menu.items) texts.push_back(item.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"Display 1 1920x1080 60Hz", "Display 1 1280x720 50Hz",
+                                               "Display 1 1024x768 60Hz"}))
+        << "the 16-bit mode is left out";
+    EXPECT_EQ(selected, 2) << "the output's own mode is checked";
+}
+
+}  // namespace
+}  // namespace orv

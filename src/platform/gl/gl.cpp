@@ -1,6 +1,8 @@
 // Context creation for the headless (EGL) and window (SDL2 + GLX) backends.
 #include "platform/gl/gl.h"
 
+#include <algorithm>
+
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <SDL2/SDL.h>
@@ -151,6 +153,18 @@ std::vector<GlDisplayInfo> ListGlDisplays() {
         }
         const char* name = SDL_GetDisplayName(i);
         d.name = name ? name : "";
+        const int count = SDL_GetNumDisplayModes(i);
+        for (int m = 0; m < count; ++m) {
+            SDL_DisplayMode dm{};
+            if (SDL_GetDisplayMode(i, m, &dm) != 0) continue;
+            GlDisplayMode mode;
+            mode.width = dm.w;
+            mode.height = dm.h;
+            mode.refreshHz = dm.refresh_rate;
+            mode.bitsPerPixel = static_cast<int>(SDL_BITSPERPIXEL(dm.format));
+            if (mode.bitsPerPixel == 24) mode.bitsPerPixel = 32;
+            if (std::find(d.modes.begin(), d.modes.end(), mode) == d.modes.end()) d.modes.push_back(mode);
+        }
         out.push_back(d);
     }
     return out;

@@ -32,6 +32,14 @@ enum class GlBackend { Headless, Window };
 GlBackend CurrentGlBackend();
 void SetGlBackend(GlBackend backend);
 
+// One mode a display can be set to.
+struct GlDisplayMode {
+    int width = 0, height = 0;
+    int refreshHz = 0;
+    int bitsPerPixel = 32;
+    bool operator==(const GlDisplayMode&) const = default;
+};
+
 // One physical (or, headless, synthetic) display.
 struct GlDisplayInfo {
     int index = 0;
@@ -40,6 +48,9 @@ struct GlDisplayInfo {
     int bitsPerPixel = 32;
     bool accelerated = true;  // has a renderer that can hold our contexts (llvmpipe counts)
     std::string name;
+    // Every mode the display offers, largest first; empty when the system lists none (then the
+    // current mode above is the only one).
+    std::vector<GlDisplayMode> modes = {};
 };
 
 // The displays of the current backend. Headless, the synthetic list set below (one 1920x1080 60 Hz
