@@ -350,7 +350,7 @@ uint32_t CanWeUseYUVOnThisMovie(ONEGLMOVIE* layer) {
 
 bool GetMovieOrvIII(ONEGLMOVIE* layer, int16_t library, int16_t file, int32_t layerIndex) {
     if (!layer || layerIndex < 0 || layerIndex >= kMaxLayers) return false;
-    layer->layerIndex = static_cast<int16_t>(layerIndex);
+    if (layer->layerIndex != layerIndex) layer->layerIndex = static_cast<int16_t>(layerIndex);
     DisposeLayerMovie(layer);
     layer->directFrameLoading = 0;
     std::string path, name;

@@ -417,7 +417,9 @@ void orvaneIIITimerAction() {
     const int32_t layers = GetNumOrv3Layers();
     for (int32_t i = 0; i < layers; ++i) {
         ONEGLMOVIE* m = GetGLMovie(i);
-        m->layerIndex = static_cast<int16_t>(i);
+        // The index is fixed when the engine starts; it is only repaired here, never rewritten
+        // while the render task reads it.
+        if (m->layerIndex != i) m->layerIndex = static_cast<int16_t>(i);
         const int32_t library = TruncToInt32(m->parameters[kLayerLibrary].value.load());
         const int32_t file = TruncToInt32(m->parameters[kLayerFile].value.load());
         const int32_t key = (library << 16) | (file & 0xFFFF);
