@@ -6,7 +6,6 @@ set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/install-deps.sh" || exit 1
 export ORVANETZ_LOOPBACK_ONLY=1
-export CCACHE_BASEDIR="$root"
 jobs="${ORV_JOBS:-$(nproc)}"
 status=0
 
