@@ -28,8 +28,7 @@ Recorder& TheRecorder() {
 }
 
 void InstallTestDevices() {
-    ResetDeviceListForTests();  // no device of an earlier test stays registered
-    InitDeviceList();
+    InitDeviceList();  // an empty table: no device of an earlier test stays registered
     CONTROL_DEVICE record{};
     record.ControlOut = RecordOut;
     record.DeviceString = Name;

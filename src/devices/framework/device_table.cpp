@@ -75,10 +75,10 @@ short DefaultInputProcess(MIDICOMMAND*, THE_SEQ_CUE*) { return 0; }
 short DefaultInputParse(PARSEMIDIIN*) { return 0; }
 
 void InitDeviceList() {
-    if (!gPresent) {
-        std::memset(gWorking, 0, sizeof gWorking);
-        gPresent = true;
-    }
+    // Every call gives a table of empty slots, as a freshly made table would be: nothing stays
+    // registered from before (ClearDevices alone resets only the operations, never the flags).
+    std::memset(gWorking, 0, sizeof gWorking);
+    gPresent = true;
     for (short d = 0; d <= kLastDevice; ++d) ClearDevices(d);
     Publish();
 }

@@ -78,8 +78,10 @@ void* DefaultSpecialData(short, THE_SEQ_CUE*, char*);
 short DefaultInputProcess(MIDICOMMAND*, THE_SEQ_CUE*);
 short DefaultInputParse(PARSEMIDIIN*);
 
+// Makes the table (or empties it again): every slot unregistered, answering through the defaults.
 void InitDeviceList();
 bool IsDeviceListPresent();
+// Puts the defaults into one slot's thirteen operations; the flags and the other attributes stay.
 void ClearDevices(short device);
 void RegisterDevice(short device, const CONTROL_DEVICE* record, uint8_t alsoAddUnit);
 void AddDeviceControlPanel(short device, short unit);

@@ -138,6 +138,35 @@ TEST_F(DeviceTable, MessagesReachRegisteredDevicesAndShutDownResetsTheSlots) {
     EXPECT_EQ(gOutputs, 0);
 }
 
+// Making the table again empties it: a device registered before is neither registered nor
+// sent messages afterwards, and its cues answer through the defaults.
+TEST_F(DeviceTable, InitialisingTheTableAgainLeavesNoSlotRegistered) {
+    CONTROL_DEVICE a{};
+    a.ControlOut = &Out;
+    a.NullProcess = &Idle;
+    a.DeviceMessages = &Messages12;
+    RegisterDevice(12, &a, 0);
+    ASSERT_EQ(IsDeviceRegistered(12), 1);
+
+    InitDeviceList();
+    for (short d = 0; d <= 88; ++d) EXPECT_EQ(IsDeviceRegistered(d), 0) << d;
+    GetDevicesPreferences();
+    SaveDevicePreferencesNow(kAllDevices);
+    EXPECT_EQ(SendDeviceMessage(12, kDeviceMsgRowHeight, nullptr), 0);
+    EXPECT_TRUE(gMessages.empty());
+    DeviceNullProcess();
+    EXPECT_EQ(gIdle, 0);
+    THE_SEQ_CUE cue{};
+    cue.DeviceType = 12;
+    EXPECT_EQ(ProcessSequencerOutput(&cue), 1);
+    EXPECT_EQ(gOutputs, 0);
+
+    // The slot can be registered again.
+    RegisterDevice(12, &a, 0);
+    EXPECT_EQ(IsDeviceRegistered(12), 1);
+    EXPECT_EQ(ProcessSequencerOutput(&cue), 0);
+}
+
 TEST_F(DeviceTable, WithoutATableNothingIsCalled) {
     ResetDeviceListForTests();
     CONTROL_DEVICE a{};
