@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/test_support.h"
 
@@ -38,6 +39,40 @@ TEST(ProgramStartup, RunsForItsTimeWritesItsFilesAndReadsThemAgain) {
     // A stored enable count survives the next run (read, clamped, written back).
     ASSERT_EQ(orvtest::RunProgram({Program(), "--app-dir", app.string(), "--run-for", "0.5"}, 60, &out), 0) << out;
     EXPECT_TRUE(std::filesystem::exists(settings));
+}
+
+// The layer device (60) is in the device table before the render engine starts, so with no GL
+// context at all it is still sent its settings at start-up and saves them at quit.
+TEST(ProgramStartup, WithoutAGlContextTheLayerDeviceStillLoadsAndSavesItsSettings) {
+    orvtest::TempDir dir;
+    const auto app = dir.path() / "app";
+    std::string out;
+    // A window backend whose video system does not exist: no context can be made.
+    const std::vector<std::string> noGl = {"env", "-u", "DISPLAY", "ORVANETZ_GL_BACKEND=window",
+                                           "SDL_VIDEODRIVER=orvtest-none", Program(), "--app-dir", app.string(),
+                                           "--run-for", "0.5"};
+    ASSERT_EQ(orvtest::RunProgram(noGl, 60, &out), 0) << out;
+    ASSERT_NE(out.find("no OpenGL context could be made"), std::string::npos) << out;
+    EXPECT_NE(out.find("Open Prefs Orvane Layers 1- 60"), std::string::npos) << out;
+    const auto settings = app / "RerIzizi__Settings.xml";
+    const std::string first = orvtest::ReadFile(settings);
+    EXPECT_NE(first.find("<key>Orv3Layer/layerIsOn/31</key>"), std::string::npos) << first;
+    EXPECT_NE(first.find("<key>Orv3Mix/subMixOutputEnable/0</key>"), std::string::npos) << first;
+
+    // A layer name set between runs is read at start-up and written back at quit (a save without
+    // the load would write the empty name of a fresh panel over it).
+    std::string edited = first;
+    const std::string key = "<key>Orv3Layer/displayedName_s/2</key>";
+    const size_t at = edited.find(key);
+    ASSERT_NE(at, std::string::npos) << first;
+    const size_t value = edited.find("<string", at);
+    const size_t end = edited.find('\n', value);
+    edited.replace(value, end - value, "<string>Backdrop \xC3\xA9</string>");
+    orvtest::WriteFile(settings, edited);
+    out.clear();
+    ASSERT_EQ(orvtest::RunProgram(noGl, 60, &out), 0) << out;
+    EXPECT_NE(orvtest::ReadFile(settings).find(key + "\n\t<string>Backdrop \xC3\xA9</string>"), std::string::npos)
+        << orvtest::ReadFile(settings);
 }
 
 TEST(ProgramStartup, TerminationSignalQuitsThroughTheNormalShutDown) {
