@@ -14,6 +14,7 @@
 #include "core/folders.h"
 #include "core/prefs.h"
 #include "platform/net/sockets.h"
+#include "support/settings_folder.h"
 #include "support/test_support.h"
 
 namespace orv {
@@ -29,10 +30,7 @@ std::atomic<int32_t> gLastSendError{99};
 class ArtNetModuleTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        fs::create_directories(app);
-        SetApplicationFolders(app.string(), app.string());
-        ResetPreferencesStore();
-        LoadPreferencesFile(kPrefsSettings);
+        orvtest::UseFreshSettingsFolder(app, app);
         ResetArtNetForTest();
         ResetControlSeams();
         ControlPixelMapSeam p{};

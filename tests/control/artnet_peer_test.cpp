@@ -21,16 +21,14 @@
 #include <vector>
 
 #include "control/artnet.h"
-#include "control/control_seams.h"
 #include "control/dmx_input_device.h"
-#include "control/dmx_registry.h"
-#include "core/folders.h"
 #include "core/prefs.h"
-#include "devices/framework/device_table.h"
 #include "engine/controllers.h"
 #include "engine/engine_test_support.h"
 #include "platform/net/netpolicy.h"
 #include "support/test_support.h"
+
+#include "control_world.h"
 
 namespace orv {
 namespace {
@@ -99,32 +97,11 @@ protected:
                            "use_loopback = true\n");
         for (const auto& e : fs::directory_iterator(dir.path())) fs::permissions(e.path(), fs::perms::all);
 
-        fs::create_directories(app);
-        SetApplicationFolders(app.string(), app.string());
-        ResetPreferencesStore();
-        LoadPreferencesFile(kPrefsSettings);
-        orvtest::ResetEngineState();
-        ResetControlSeams();
-        ResetArtNetForTest();
-        ResetDMXInputRegistryForTest();
-        ResetDeviceListForTests();
-        InitDeviceList();
-        CONTROL_DEVICE layer{};
-        RegisterDevice(60, &layer, 0);
-        SetNumOrvInstances(32);
-        RegisterOrvaneIIIDMXInput();
-        SetNumDMXInputsForTest(1);
+        orvtest::ResetControlWorld(app, 1);
     }
 
     void TearDown() override {
-        ResetArtNetForTest();
-        SetNumDMXInputsForTest(0);
-        SetNumOrvInstances(0);
-        ResetDMXInputRegistryForTest();
-        ResetDeviceListForTests();
-        ResetControlSeams();
-        ResetPreferencesStore();
-        SetApplicationFolders("");
+        orvtest::ClearControlWorld();
         olad.reset();
         if (haveNs) RunCmd({"ip", "netns", "del", ns});
         if (policyChanged) {

@@ -14,7 +14,6 @@
 #include "control/control_seams.h"
 #include "control/dmx_input_device.h"
 #include "control/dmx_registry.h"
-#include "core/folders.h"
 #include "core/prefs.h"
 #include "core/xmldoc.h"
 #include "devices/framework/device_table.h"
@@ -24,6 +23,8 @@
 #include "engine/seams.h"
 #include "platform/net/sockets.h"
 #include "support/test_support.h"
+
+#include "control_world.h"
 
 namespace orv {
 namespace {
@@ -57,34 +58,10 @@ void RecordWebSeam() {
 class DMXInputTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        fs::create_directories(app);
-        SetApplicationFolders(app.string(), app.string());
-        ResetPreferencesStore();
-        LoadPreferencesFile(kPrefsSettings);
-        orvtest::ResetEngineState();
-        ResetControlSeams();
-        ResetArtNetForTest();
-        ResetDMXInputRegistryForTest();
-        ResetDeviceListForTests();
-        InitDeviceList();
-        CONTROL_DEVICE layer{};
-        RegisterDevice(60, &layer, 0);
-        SetNumOrvInstances(32);  // layer panels: the unit count of the layer personalities
-        RegisterOrvaneIIIDMXInput();
-        SetNumDMXInputsForTest(4);
+        orvtest::ResetControlWorld(app, 4);
         gWeb.clear();
     }
-    void TearDown() override {
-        ResetArtNetForTest();
-        SetNumDMXInputsForTest(0);
-        SetNumOrvInstances(0);
-        ResetDMXInputRegistryForTest();
-        ResetDeviceListForTests();
-        ResetControlSeams();
-        ResetEngineSeams();
-        ResetPreferencesStore();
-        SetApplicationFolders("");
-    }
+    void TearDown() override { orvtest::ClearControlWorld(); }
     // Slot i on, reading `source` from `start` with personality key/unit.
     void Patch(int i, int32_t source, uint16_t start, uint32_t key, int16_t unit) {
         DMX_INPUT_SLOT& s = TheDMXInputs[static_cast<size_t>(i)];

@@ -11,6 +11,7 @@
 #include "devices/framework/settings.h"
 #include "sequencer/fileref.h"
 #include "shell/startup.h"
+#include "support/settings_folder.h"
 #include "support/test_support.h"
 
 namespace seqtest {
@@ -436,9 +437,7 @@ class ShowPrefsTest : public ShowFileTest {
 protected:
     void SetUp() override {
         ShowFileTest::SetUp();
-        SetApplicationFolders(appDir.str());
-        ResetPreferencesStore();
-        LoadPreferencesFile(kPrefsSettings);
+        orvtest::UseFreshSettingsFolder(appDir.path());
     }
     void TearDown() override {
         ResetPreferencesStore();

@@ -13,6 +13,7 @@
 #include "shell/window/DialogFilters.h"
 #include "shell/window/SmallPanes.h"
 #include "shell/window/WindowContents.h"
+#include "support/settings_folder.h"
 #include "support/test_support.h"
 
 namespace orvtest {
@@ -47,9 +48,7 @@ protected:
         orv::CreatePaneMethods();
         orv::SetUpModalDialogUPP();
         orv::SetUpScrollUPPS();
-        orv::SetApplicationFolders(dir.str(), (SourceDir() / "resources").string());
-        orv::ResetPreferencesStore();
-        orv::LoadPreferencesFile(20);
+        UseFreshSettingsFolder(dir.path(), SourceDir() / "resources");
         orv::inBackground = 0;
     }
     void TearDown() override {

@@ -2,6 +2,7 @@
 
 #include "core/folders.h"
 #include "core/prefs.h"
+#include "support/settings_folder.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -17,10 +18,7 @@ namespace {
 class Identity : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetPreferencesStore();
-        std::filesystem::create_directories(dir.path() / "app");
-        SetApplicationFolders((dir.path() / "app").string());
-        LoadPreferencesFile(kPrefsSettings);
+        orvtest::UseFreshSettingsFolder(dir.path() / "app");
         orvtest::WriteFile(dir.path() / "serial", "C02XK1ABCDEF\n");
         orvtest::WriteFile(dir.path() / "machine-id", "0123456789abcdef0123456789abcdef\n");
         Use("serial", "machine-id");

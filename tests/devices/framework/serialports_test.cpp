@@ -12,6 +12,7 @@
 #include "devices/framework/ports.h"
 #include "devices/framework/services.h"
 #include "platform/serial/socat_pair.h"
+#include "support/settings_folder.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -36,10 +37,7 @@ class SerialPortsPeer : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!orvtest::HaveProgram("socat")) GTEST_SKIP() << "socat not installed";
-        std::filesystem::create_directories(dir.path() / "app");
-        ResetPreferencesStore();
-        SetApplicationFolders((dir.path() / "app").string());
-        LoadPreferencesFile(kPrefsSettings);
+        orvtest::UseFreshSettingsFolder(dir.path() / "app");
         orvtest::InstallByteCapture();
         MakePairs();
     }

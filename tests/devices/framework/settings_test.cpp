@@ -7,6 +7,7 @@
 #include "core/folders.h"
 #include "core/prefs_hooks.h"
 #include "devices/framework/timecode.h"
+#include "support/settings_folder.h"
 #include "support/test_support.h"
 
 using namespace orv;
@@ -19,9 +20,7 @@ void RecordSettingsAlert(const char* text) { gSettingsAlerts.emplace_back(text);
 class SettingsRecordsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetApplicationFolders(dir.str(), (dir.path() / "res").string());
-        ResetPreferencesStore();
-        LoadPreferencesFile(kPrefsSettings);
+        orvtest::UseFreshSettingsFolder(dir.path(), dir.path() / "res");
     }
     void TearDown() override { ResetPreferencesStore(); }
     // What a restart does to file 20: written at quit, read again at start.

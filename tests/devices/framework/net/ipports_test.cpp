@@ -9,6 +9,7 @@
 #include "platform/net/netpolicy.h"
 #include "platform/net/sockets.h"
 #include "support/free_port.h"
+#include "support/settings_folder.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -405,10 +406,7 @@ TEST_F(IPPorts, AMegabyteOfGarbageIsTakenInAndNothingBreaks) {
 
 TEST_F(IPPorts, StoredSettingsAndOutOfRangeCount) {
     orvtest::TempDir dir;
-    std::filesystem::create_directories(dir.path() / "app");
-    ResetPreferencesStore();
-    SetApplicationFolders((dir.path() / "app").string());
-    LoadPreferencesFile(kPrefsSettings);
+    orvtest::UseFreshSettingsFolder(dir.path() / "app");
     for (int stored : {200, -4, 3}) {
         SaveIntegerPreferences(kPrefsSettings, "tcpip_ot/portCount", stored);
         SaveIntegerWithKeyIndexPreferences(kPrefsSettings, "tcpip_ot/port/portType", 2, kTCPServerPort);

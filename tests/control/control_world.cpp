@@ -1,0 +1,41 @@
+#include "control_world.h"
+
+#include "control/artnet.h"
+#include "control/control_seams.h"
+#include "control/dmx_input_device.h"
+#include "control/dmx_registry.h"
+#include "devices/framework/device_table.h"
+#include "engine/engine_test_support.h"
+#include "engine/media_server_device.h"
+#include "engine/seams.h"
+#include "support/settings_folder.h"
+
+namespace orvtest {
+
+void ResetControlWorld(const std::filesystem::path& app, int16_t dmxInputs) {
+    UseFreshSettingsFolder(app, app);
+    ResetEngineState();
+    orv::ResetControlSeams();
+    orv::ResetArtNetForTest();
+    orv::ResetDMXInputRegistryForTest();
+    orv::InitDeviceList();
+    orv::CONTROL_DEVICE layer{};
+    orv::RegisterDevice(60, &layer, 0);
+    orv::SetNumOrvInstances(32);  // layer panels: the unit count of the layer personalities
+    orv::RegisterOrvaneIIIDMXInput();
+    orv::SetNumDMXInputsForTest(dmxInputs);
+}
+
+void ClearControlWorld() {
+    orv::ResetArtNetForTest();
+    orv::SetNumDMXInputsForTest(0);
+    orv::SetNumOrvInstances(0);
+    orv::ResetDMXInputRegistryForTest();
+    orv::ResetDeviceListForTests();
+    orv::ResetControlSeams();
+    orv::ResetEngineSeams();
+    orv::ResetPreferencesStore();
+    orv::SetApplicationFolders("");
+}
+
+}  // namespace orvtest
