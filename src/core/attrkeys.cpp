@@ -47,11 +47,8 @@ const char* GetAtrributeValueStringFromValue(const PREFS_ATTRIBUTE_KEY_VALUE* ta
 }
 
 const char* GetAutoInitAtrributeValueStringFromValue(AttributeKeysAccessor accessor, int32_t value) {
-    if (accessor == nullptr)
-        return kNotAvailable;
-    unsigned long count = 0;
-    const PREFS_ATTRIBUTE_KEY_VALUE* table = accessor(0, &count);
-    return GetAtrributeValueStringFromValue(table, count, value);
+    const PREFS_ATTRIBUTE_KEY_VALUE* row = GetAtributeKeyFromValueAutoInit(accessor, value);
+    return row != nullptr ? TextOr(row->keyText) : kNotAvailable;
 }
 
 const char* GetControllerValueStringFromValue(const PREFS_ATTRIBUTE_KEY_VALUE* table, unsigned long count, int32_t value) {

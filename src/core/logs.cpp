@@ -72,6 +72,17 @@ void ClearLocked(ONE_LOG& log) {
         ClearQueue(&log.ring);
 }
 
+// Starts a line under the log's lock: clears the log first when asked, then counts the line.
+// False when the log is switched off (nothing is stored).
+bool BeginLineLocked(ONE_LOG& log, unsigned long flags) {
+    if (flags & kLogClearFirst)
+        ClearLocked(log);
+    if (log.flags.load() & kLogFlagOff)
+        return false;
+    ++log.lineCounter;
+    return true;
+}
+
 // Stores one piece of a line; the caller holds the log's lock. Allocation failures drop it.
 void StoreEntry(ONE_LOG& log, uint32_t a, uint32_t b, const char* text, std::size_t length) {
     const uint32_t capacity = EffectiveCapacity(log);
@@ -212,11 +223,8 @@ void vprintToLog(unsigned long flags, unsigned long id, unsigned long a, unsigne
         }
         // The counter is the one stamp that needs the lock.
         std::lock_guard<std::mutex> guard(log->lock);
-        if (flags & kLogClearFirst)
-            ClearLocked(*log);
-        if (log->flags.load() & kLogFlagOff)
+        if (!BeginLineLocked(*log, flags))
             return;
-        ++log->lineCounter;
         if (log->stampOptions & kLogStampCounter) {
             std::snprintf(part, sizeof part, " %08d", static_cast<int>(log->lineCounter));
             line += part;
@@ -245,11 +253,8 @@ void vprintToLog(unsigned long flags, unsigned long id, unsigned long a, unsigne
     }
 
     std::lock_guard<std::mutex> guard(log->lock);
-    if (flags & kLogClearFirst)
-        ClearLocked(*log);
-    if (log->flags.load() & kLogFlagOff)
+    if (!BeginLineLocked(*log, flags))
         return;
-    ++log->lineCounter;
     StoreEntry(*log, static_cast<uint32_t>(a), static_cast<uint32_t>(b), "", 0);
 }
 

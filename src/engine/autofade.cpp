@@ -33,6 +33,13 @@ int32_t TruncFrames(float f) {
 
 float RandomUnit() { return static_cast<float>(Rand1(0) & 0xFFFF) * 1.5259021896696422e-05f; }
 
+// The last step of a timed fade: the slot shows its target and stops moving.
+void LandOnTarget(ONE_PARAMETER* slot) {
+    slot->fadeValue = slot->fadeTarget;
+    slot->value.store(slot->fadeValue);
+    slot->fadeStep = 0.0f;
+}
+
 }  // namespace
 
 float sigmoid(float x) { return 1.0f / (std::exp(-x) + 1.0f); }
@@ -226,9 +233,7 @@ void UpdateOrvaneIIIAutoFades(ONE_PARAMETER* slot) {
                 --slot->stepsLeft;
                 slot->value.store(slot->fadeValue);
             } else {
-                slot->fadeValue = slot->fadeTarget;
-                slot->value.store(slot->fadeValue);
-                slot->fadeStep = 0.0f;
+                LandOnTarget(slot);
             }
             return;
         case kFadeSineFade: {
@@ -247,9 +252,7 @@ void UpdateOrvaneIIIAutoFades(ONE_PARAMETER* slot) {
                 slot->fadePhase += slot->fadeStep;
                 slot->value.store(slot->fadeValue);
             } else {
-                slot->fadeValue = slot->fadeTarget;
-                slot->value.store(slot->fadeValue);
-                slot->fadeStep = 0.0f;
+                LandOnTarget(slot);
             }
             return;
         }

@@ -100,6 +100,17 @@ TEST(OutputMenus, TheOutputTypeMenuFollowsTheOutputTableAndTakesOnlyItemRows) {
     }
 }
 
+// The stages on the first two screens; the first one stores 1280x720 at 50 Hz, 32 bits, as its mode.
+ONEORV3STAGE* FirstStageStoring720p50() {
+    SetStagesToFirstTwoScreens();
+    ONEORV3STAGE* s = GetOrvaneIIIStage(0);
+    s->modeWidth = 1280;
+    s->modeHeight = 720;
+    s->modeRefreshHz = 50;
+    s->modeBitsPerPixel = 32;
+    return s;
+}
+
 class OutputMenusOnScreen : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -146,12 +157,7 @@ TEST_F(OutputMenusOnScreen, ChoosingAnOutputTypeHandsItToTheRenderEngine) {
 
 TEST_F(OutputMenusOnScreen, ScreenModesListTheBoundDisplaysModeAt32Bits) {
     platform::SetSyntheticDisplays({{0, 0, 0, 1280, 720, 50, 32, true, "a"}, {1, 1280, 0, 800, 600, 60, 16, true, "b"}});
-    SetStagesToFirstTwoScreens();
-    ONEORV3STAGE* s = GetOrvaneIIIStage(0);
-    s->modeWidth = 1280;
-    s->modeHeight = 720;
-    s->modeRefreshHz = 50;
-    s->modeBitsPerPixel = 32;
+    ONEORV3STAGE* s = FirstStageStoring720p50();
     short selected = -1;
     platform::Menu menu = BuildOrvIIIAvailableScreenModesMenu(0, &selected);
     ASSERT_EQ(menu.items.size(), 1u);
@@ -166,21 +172,11 @@ TEST_F(OutputMenusOnScreen, ScreenModesListTheBoundDisplaysModeAt32Bits) {
     EXPECT_FALSE(ChooseOrvIIIAvailableScreenModes(1, &selection, Rect{0, 0, 10, 10}));
 }
 
-}  // namespace
-
-namespace orv {
-namespace {
-
 TEST_F(OutputMenusOnScreen, ScreenModesListEveryModeTheDisplayOffersAt32Bits) {
     platform::GlDisplayInfo display{0, 0, 0, 1920, 1080, 60, 32, true, "a"};
     display.modes = {{1920, 1080, 60, 32}, {1280, 720, 50, 32}, {1280, 720, 60, 16}, {1024, 768, 60, 32}};
     platform::SetSyntheticDisplays({display, {1, 1920, 0, 800, 600, 60, 32, true, "b"}});
-    SetStagesToFirstTwoScreens();
-    ONEORV3STAGE* s = GetOrvaneIIIStage(0);
-    s->modeWidth = 1280;
-    s->modeHeight = 720;
-    s->modeRefreshHz = 50;
-    s->modeBitsPerPixel = 32;
+    FirstStageStoring720p50();
     short selected = -1;
     const platform::Menu menu = BuildOrvIIIAvailableScreenModesMenu(0, &selected);
     std::vector<std::string> texts;
@@ -192,4 +188,3 @@ TEST_F(OutputMenusOnScreen, ScreenModesListEveryModeTheDisplayOffersAt32Bits) {
 }
 
 }  // namespace
-}  // namespace orv

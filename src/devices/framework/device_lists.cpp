@@ -11,11 +11,14 @@ namespace orv {
 
 namespace {
 
-int16_t CompareBrixCommands(const void* a, const void* b) {
-    const auto* x = static_cast<const DEVICE_COMMAND*>(a);
-    const auto* y = static_cast<const DEVICE_COMMAND*>(b);
-    const int c = std::strcmp(x->name ? x->name : "", y->name ? y->name : "");
+// Byte-wise order of two names (a missing name sorts as empty): 1, 0 or -1.
+int16_t CompareNames(const char* a, const char* b) {
+    const int c = std::strcmp(a ? a : "", b ? b : "");
     return static_cast<int16_t>(c > 0 ? 1 : (c < 0 ? -1 : 0));
+}
+
+int16_t CompareBrixCommands(const void* a, const void* b) {
+    return CompareNames(static_cast<const DEVICE_COMMAND*>(a)->name, static_cast<const DEVICE_COMMAND*>(b)->name);
 }
 
 void DeleteBrixCommands(void* element) {
@@ -61,8 +64,7 @@ int16_t CompareBrixDevice(const void* existing, const void* added) {
     const auto* e = static_cast<const BRIX_DEVICE*>(existing);
     const auto* a = static_cast<const BRIX_DEVICE*>(added);
     if (e->deviceIndex == kLastDevice) return 1;
-    const int c = std::strcmp(e->name ? e->name : "", a->name ? a->name : "");
-    return static_cast<int16_t>(c > 0 ? 1 : (c < 0 ? -1 : 0));
+    return CompareNames(e->name, a->name);
 }
 
 void DeleteBrixDevice(void* element) {
