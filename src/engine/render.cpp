@@ -425,6 +425,8 @@ int32_t OrvaneIIIMain() {
     }
     OrvaneIIIStartupMessage("printing opengl info");
     EngineOutputs().DumpOpenGLInfo();
+    OrvaneIIIStartupMessage("making geometry lists");
+    if (textureUploadContext && textureUploadContext->MakeCurrent()) EngineDrawing().GenerateGeometryLists();
     platform::GlContext::ReleaseCurrent();
     glRunDrawLoop.store(true);
     glMPLoopRunning.store(true);

@@ -136,6 +136,7 @@ EngineDrawingSeam DefaultDrawing() {
     s.UpdateVideoInputMPFlag = [](ONEGLMOVIE*) {};
     s.RefreshEdgeBlendGammaTextures = [] {};
     s.RunColourShaderOnce = [](ONEGLOUTPUT*) {};
+    s.GenerateGeometryLists = [] { ORV_SEAM_SAY_ONCE("GenerateGeometryLists"); };
     return s;
 }
 

@@ -80,6 +80,9 @@ struct EngineDrawingSeam {
     void (*UpdateVideoInputMPFlag)(ONEGLMOVIE* layer);
     void (*RefreshEdgeBlendGammaTextures)();
     void (*RunColourShaderOnce)(ONEGLOUTPUT* output);
+    // Builds the display lists of the 3D shapes in the contexts just made (engine start, with
+    // the upload context current).
+    void (*GenerateGeometryLists)();
 };
 
 // Per-layer options kept by the colour FX layer options.

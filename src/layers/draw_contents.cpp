@@ -111,6 +111,11 @@ void RegisterLayerDrawing() {
     seam.UpdateLayerStrobe = UpdateLayerStrobe;
     seam.UpdateRotations = UpdateRotations;
     seam.UpdateVideoInputMPFlag = UpdateVideoInputMPFlag;
+    // The engine makes new contexts each time it starts: lists of earlier contexts are gone.
+    seam.GenerateGeometryLists = [] {
+        ForgetGeometryLists();
+        GenerateGeometryLists();
+    };
     RegisterEngineDrawing(seam);
     // The media-server device builds the table (again; building is idempotent) when it starts.
     EngineMediaServerSeam server{};

@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "engine/texture_load.h"
+#include "layers/teapot_shape.h"
 #include "platform/gl/gl.h"
 
 namespace orv {
@@ -14,6 +15,7 @@ std::atomic<bool> gBlur{false};
 std::atomic<uint32_t> gFragmentTarget{0};
 std::atomic<void (*)(ONEGLMOVIE*)> gBlurDraw{nullptr};
 std::atomic<uint32_t> teapotGeometryList{0}, sphereGeometryList{0}, discGeometryList{0};
+constexpr int kTeapotGrid = 14;
 
 void Enable(uint32_t target, bool on) {
     if (!target) return;
@@ -165,6 +167,14 @@ void EraseScreenUsingGeometryClearsShitOn10_3_5() {
 }
 
 void GenerateGeometryLists() {
+    if (teapotGeometryList.load() == 0) {
+        // The solid teapot of size 1, its patches cut into 14 x 14 quads each.
+        const GLuint list = glGenLists(1);
+        glNewList(list, GL_COMPILE);
+        DrawSolidTeapot(kTeapotGrid, 1.0f);
+        glEndList();
+        teapotGeometryList.store(list);
+    }
     if (sphereGeometryList.load() == 0) {
         const GLuint list = glGenLists(1);
         if (GLUquadric* q = gluNewQuadric()) {
@@ -189,10 +199,15 @@ void GenerateGeometryLists() {
         }
         discGeometryList.store(list);
     }
-    // The teapot's shape data belongs to the 3D effects, which compile their own list.
-    (void)teapotGeometryList;
 }
 
+void ForgetGeometryLists() {
+    teapotGeometryList.store(0);
+    sphereGeometryList.store(0);
+    discGeometryList.store(0);
+}
+
+uint32_t GetTeapotGeometryList() { return teapotGeometryList.load(); }
 uint32_t GetSphereGeometryList() { return sphereGeometryList.load(); }
 uint32_t GetDiscGeometryList() { return discGeometryList.load(); }
 

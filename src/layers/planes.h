@@ -21,7 +21,11 @@ void DrawPlaneQuad(const ONEGLMOVIE* layer);
 void EraseScreenUsingGeometry(bool tinted, float amount);
 void EraseScreenUsingGeometryClearsShitOn10_3_5();
 void DisableTextureUnitsAfterDraw(int16_t count);
+// Builds each shape list that is not built yet (teapot, sphere, disc) in the current share group.
 void GenerateGeometryLists();
+// Forgets the list names (the contexts that held them are gone); the next generation builds anew.
+void ForgetGeometryLists();
+uint32_t GetTeapotGeometryList();
 uint32_t GetSphereGeometryList();
 uint32_t GetDiscGeometryList();
 int32_t BlurMode(int32_t operation, int32_t value);
