@@ -6,6 +6,7 @@
 
 #include "core/logs.h"
 #include "engine/media_server_device.h"
+#include "shell/keyboard.h"
 
 namespace orv {
 namespace {
@@ -165,8 +166,13 @@ bool RunRealPlugin(ONEGLMOVIE* layer) {
 }
 
 bool OpenVisualFXPluginUserInfo(const ONE_EXTERNAL_PLUGIN* p, uint32_t pluginCode, int16_t) {
-    if (!p || !p->optionsDialog) return false;
-    return (p->optionsDialog(const_cast<PluginBundle*>(&p->bundle), pluginCode) & 0xFF) != 0;
+    // The plug-in's dialog takes the keyboard: the application's own key handling is off while
+    // it is up, and on again afterwards.
+    KeyChecking(0);
+    bool result = false;
+    if (p && p->optionsDialog) result = (p->optionsDialog(const_cast<PluginBundle*>(&p->bundle), pluginCode) & 0xFF) != 0;
+    KeyChecking(1);
+    return result;
 }
 
 bool GetVisualFXPluginParameterInfo(const ONE_EXTERNAL_PLUGIN* p, uint8_t* block) {

@@ -10,6 +10,7 @@
 #include "layers/draw_contents.h"
 #include "layers/geometry_fx.h"
 #include "layers/layer_updates.h"
+#include "shell/keyboard.h"
 
 namespace {
 
@@ -168,6 +169,48 @@ TEST_F(GeometryTable, PluginRowsAndTheDrawBlock) {
     EXPECT_EQ(midi[1], 0x90);
     EXPECT_EQ(midi[2], 60);
     for (int16_t kind : {3, 5, 6}) EXPECT_FALSE(SendMidiNotesToVisualFXPlugin(2, kind, 1, 1));
+}
+
+// The options dialog has the keyboard to itself: the application's key handling is off while the
+// plug-in's dialog runs and on again afterwards, also when the plug-in has no dialog. A plug-in
+// that exports only its definitions is accepted; its rows draw nothing and label with defaults.
+int gKeysDuringDialog = -1;
+TEST_F(GeometryTable, PluginOptionsDialogAndMissingEntries) {
+    ASSERT_TRUE(LoadVisualFXPluginFile(PluginPath("good")));
+    ASSERT_TRUE(LoadVisualFXPluginFile(PluginPath("definitions_only")));
+    SetUpGeometryLookup();
+    ASSERT_EQ(GetNumGeometryPlugins(), 98);
+    const ONE_EXTERNAL_PLUGIN* good = GetExternalPlugin(0);
+    reinterpret_cast<void (*)(void (*)())>(good->bundle.Symbol("TestPlugin_SetDialogProbe"))(
+        [] { gKeysDuringDialog = InteruptKeysEnabled; });
+    const int dialogsBefore = reinterpret_cast<int (*)()>(good->bundle.Symbol("TestPlugin_Dialogs"))();
+    KeyChecking(1);
+    EXPECT_TRUE(DoPluginFXUserInfoDialog(2, 221));
+    EXPECT_EQ(gKeysDuringDialog, 0);
+    EXPECT_EQ(InteruptKeysEnabled, 1);
+    EXPECT_EQ(reinterpret_cast<int (*)()>(good->bundle.Symbol("TestPlugin_Dialogs"))(), dialogsBefore + 1);
+    // The bare plug-in: a row with a dialog function that finds no dialog.
+    const ONE_EXTERNAL_PLUGIN* bare = GetExternalPlugin(1);
+    ASSERT_NE(bare, nullptr);
+    EXPECT_EQ(bare->messages, nullptr);
+    EXPECT_EQ(bare->draw, nullptr);
+    EXPECT_EQ(bare->optionsDialog, nullptr);
+    EXPECT_EQ(bare->midiInput, nullptr);
+    EXPECT_STREQ(GetGeometryPluginName(0, 230), "Bare");
+    KeyChecking(0);
+    EXPECT_FALSE(DoPluginFXUserInfoDialog(0, 230));
+    EXPECT_EQ(InteruptKeysEnabled, 1);
+    char l1[64] = "", l2[64] = "";
+    GetGeometryPluginParameterNameLabels(5, 230, 0, 0, l1, nullptr, nullptr, nullptr);
+    GetGeometryPluginParameterNameLabels(6, 230, 0, 0, nullptr, nullptr, l2, nullptr);
+    EXPECT_STREQ(l1, "fx 1");
+    EXPECT_STREQ(l2, "fx 2");
+    ONEGLMOVIE* m = GetGLMovie(0);
+    m->drawFxId = 230;
+    EXPECT_FALSE(RunRealPlugin(m));
+    // MIDI goes only to the plug-in that takes it.
+    EXPECT_TRUE(SendMidiNotesToVisualFXPlugin(1, 7, 10, 20));
+    reinterpret_cast<void (*)(void (*)())>(good->bundle.Symbol("TestPlugin_SetDialogProbe"))(nullptr);
 }
 
 TEST_F(GeometryTable, PluginsWithTheWrongInterfaceAreRefused) {

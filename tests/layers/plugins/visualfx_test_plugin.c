@@ -1,6 +1,8 @@
-/* A small visual-FX plug-in for the plug-in host tests. Built four ways: a good one, and three
- * that the host must refuse before calling anything (a wrong interface version, no definitions,
- * and the old 32-bit layout sizes). It records what the host hands it so the tests can look. */
+/* A small visual-FX plug-in for the plug-in host tests. Built five ways: a good one, a bare one
+ * that exports its definitions and nothing else (accepted; it draws nothing and has no dialog),
+ * and three that the host must refuse before calling anything (a wrong interface version, no
+ * definitions, and the old 32-bit layout sizes). It records what the host hands it so the tests
+ * can look. */
 #include <stdio.h>
 #include <string.h>
 
@@ -22,7 +24,13 @@ EXPORT const VISUALFX_PLUGIN_INTERFACE VisualFXPlugin_Interface = {
 #endif
     sizeof(VISUALFX_PARAMETER_INFO_BLOCK)};
 
-#ifndef ORV_TEST_VFX_NO_DEFINITIONS
+#if defined(ORV_TEST_VFX_DEFINITIONS_ONLY)
+EXPORT const VISUALFX_PLUGIN_DEF VisualFXPlugin_Definitions[] = {
+    {0x70673031u, VISUALFX_DEF_MAGIC, 2, 0, 0x42617265u, 230, 0, "Bare", NULL, NULL, "1.0", "2026", "Test maker",
+     "Notice"},
+    {0, 0, 0, 0, 0, 0, 0, NULL, NULL, NULL, NULL, NULL, NULL, NULL},
+};
+#elif !defined(ORV_TEST_VFX_NO_DEFINITIONS)
 EXPORT const VISUALFX_PLUGIN_DEF VisualFXPlugin_Definitions[] = {
     {0x70673031u, VISUALFX_DEF_MAGIC, 2, 1, 0x54737431u, 220, 0, "Test Bars", "Gain", NULL, "1.0", "2026", "Test maker",
      "Notice"},
@@ -37,8 +45,10 @@ EXPORT const VISUALFX_PLUGIN_DEF VisualFXPlugin_Definitions[] = {
 static const VISUALFX_HOST_FUNCTIONS* gHost;
 static VISUALFX_PLUGIN_DRAW_BLOCK gLastBlock;
 static int gDraws, gStarts, gDialogs;
+static void (*gDialogProbe)(void);
 static int16_t gMidi[4];
 
+#ifndef ORV_TEST_VFX_DEFINITIONS_ONLY
 EXPORT int32_t VisualFXPlugin_Messages(int32_t message, void* data, void* data2) {
     if (message == VISUALFX_MESSAGE_START) {
         gHost = (const VISUALFX_HOST_FUNCTIONS*)data2;
@@ -63,6 +73,7 @@ EXPORT int32_t VisualFXPlugin_Draw(VISUALFX_PLUGIN_DRAW_BLOCK* block) {
 EXPORT int32_t VisualFXPlugin_DoUserOptionsDialog(void* bundle, uint32_t code) {
     (void)bundle;
     ++gDialogs;
+    if (gDialogProbe) gDialogProbe();
     return code == 0x54737431u;
 }
 
@@ -73,6 +84,7 @@ EXPORT int32_t VisualFXPlugin_MidiInput(int16_t channel, int16_t status, int16_t
     gMidi[3] = data2;
     return 1;
 }
+#endif
 
 /* For the tests. */
 EXPORT const VISUALFX_PLUGIN_DRAW_BLOCK* TestPlugin_LastBlock(int* draws) {
@@ -85,3 +97,5 @@ EXPORT const VISUALFX_HOST_FUNCTIONS* TestPlugin_Host(int* starts) {
 }
 EXPORT const int16_t* TestPlugin_Midi(void) { return gMidi; }
 EXPORT int TestPlugin_Dialogs(void) { return gDialogs; }
+/* Called from inside the options dialog, so a test can look at the host while it is up. */
+EXPORT void TestPlugin_SetDialogProbe(void (*probe)(void)) { gDialogProbe = probe; }
