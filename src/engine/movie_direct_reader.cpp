@@ -280,7 +280,13 @@ bool DoDodgyDecompress(int32_t layer, int32_t frame) {
     ORV_IMAGE_BUFFER* img = buffer ? buffer->offscreenImage.get() : nullptr;
     if (!img) return false;
     const auto layout = img->pixelFormat == kPixelFormat2vuy ? platform::PixelLayout::UYVY422 : platform::PixelLayout::BGRA32;
-    if (!picture.ConvertTo(layout, img->pixels, img->rowBytes, img->width, img->height)) return false;
+    // The movie's own placement of its picture ("[ASP=a]") holds for frames read here too.
+    const ONEGLMOVIE* gl = GetGLMovieStorage(layer);
+    const ORV_MOVIE* mv = gl ? gl->movie : nullptr;
+    const int32_t drawW = mv ? mv->drawWidth : img->width;
+    const int32_t drawH = mv ? mv->drawHeight : img->height;
+    if (!DrawPictureIntoImage(picture, layout, img->pixels, img->rowBytes, img->width, img->height, drawW, drawH))
+        return false;
     dodgyDecompressionDone(0, 2, layer);
     return true;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <condition_variable>
 #include <cstring>
@@ -51,9 +52,9 @@ void MovieLog(const std::string& text, const std::string& detail) {
 // thread uploads it, the frame after it; a forward-playing layer finds its next frame ready.
 struct ORV_MOVIE_DECODER {
     ORV_MOVIE_DECODER(platform::MediaFile* file, int track, int threads, platform::PixelLayout layout, int width,
-                      int height, int rowBytes)
+                      int height, int rowBytes, int drawWidth, int drawHeight)
         : file_(file), track_(track), threads_(threads), layout_(layout), width_(width), height_(height),
-          rowBytes_(rowBytes) {
+          rowBytes_(rowBytes), drawWidth_(drawWidth), drawHeight_(drawHeight) {
         thread_ = std::thread([this] { Run(); });
     }
     ~ORV_MOVIE_DECODER() {
@@ -101,7 +102,8 @@ private:
             lock.unlock();
             platform::DecodedPicture picture;
             const bool ok = file_->DecodeFrameAt(track_, t, &picture, threads_) &&
-                            picture.ConvertTo(layout_, work.data(), rowBytes_, width_, height_);
+                            DrawPictureIntoImage(picture, layout_, work.data(), rowBytes_, width_, height_, drawWidth_,
+                                                 drawHeight_);
             lock.lock();
             busy_ = false;
             have_ = true;
@@ -116,7 +118,7 @@ private:
     platform::MediaFile* file_;
     const int track_, threads_;
     const platform::PixelLayout layout_;
-    const int width_, height_, rowBytes_;
+    const int width_, height_, rowBytes_, drawWidth_, drawHeight_;
     std::mutex lock_;
     std::condition_variable wake_;
     bool stop_ = false, wantSet_ = false, busy_ = false, have_ = false, haveOk_ = false;
@@ -238,6 +240,72 @@ uint32_t PixelFormatForCodec(uint32_t codec) {
         FourCC("r408"), FourCC("rpza"), FourCC("syv9"), FourCC("v210"), FourCC("v216"), FourCC("v308"), FourCC("v408"),
         FourCC("v410"), FourCC("y420"), FourCC("yuv2"), FourCC("yuvs"), FourCC("yuvu")};
     return std::find(kYuv.begin(), kYuv.end(), codec) != kYuv.end() ? kPixelFormat2vuy : kPixelFormatARGB32;
+}
+
+void MovieAspectDrawSize(float aspect, int32_t* drawWidth, int32_t* drawHeight) {
+    auto side = [aspect](double base) {
+        const double v = std::clamp(base * static_cast<double>(aspect), -1.0e6, 1.0e6);
+        return static_cast<int32_t>(v);  // truncated toward zero
+    };
+    if (drawWidth) *drawWidth = side(640.0);
+    if (drawHeight) *drawHeight = side(480.0);
+}
+
+// ---- Drawing into an image ---------------------------------------------------------------------
+namespace {
+// Black in the image's layout over the pixels [x0, x1) x [y0, y1).
+void FillBlack(platform::PixelLayout layout, uint8_t* dest, int32_t rowBytes, int32_t x0, int32_t y0, int32_t x1,
+               int32_t y1) {
+    if (x1 <= x0 || y1 <= y0) return;
+    for (int32_t y = y0; y < y1; ++y) {
+        uint8_t* row = dest + static_cast<size_t>(y) * static_cast<size_t>(rowBytes);
+        if (layout == platform::PixelLayout::UYVY422) {
+            // Pairs of pixels share their colour bytes: an odd start begins inside a pair.
+            for (int32_t x = x0; x < x1; ++x) {
+                row[x * 2] = 128;      // U or V
+                row[x * 2 + 1] = 16;   // luma, video range
+            }
+        } else {
+            for (int32_t x = x0; x < x1; ++x) {
+                uint8_t* p = row + static_cast<size_t>(x) * 4;
+                p[0] = p[1] = p[2] = 0;
+                p[3] = 255;
+            }
+        }
+    }
+}
+}  // namespace
+
+bool DrawPictureIntoImage(const platform::DecodedPicture& picture, platform::PixelLayout layout, uint8_t* dest,
+                          int32_t rowBytes, int32_t width, int32_t height, int32_t drawWidth, int32_t drawHeight) {
+    if (drawWidth == width && drawHeight == height)
+        return picture.ConvertTo(layout, dest, rowBytes, width, height);
+    if (!picture.valid() || !dest || width <= 0 || height <= 0) return false;
+    // The part of the drawn picture that falls inside the image, and the part of the decoded
+    // picture that it shows (all of it unless the picture is larger than the image).
+    const int32_t shownW = std::min(width, drawWidth), shownH = std::min(height, drawHeight);
+    if (shownW <= 0 || shownH <= 0) {
+        FillBlack(layout, dest, rowBytes, 0, 0, width, height);
+        return true;
+    }
+    auto sourceSide = [](int32_t shown, int32_t drawn, int32_t source) {
+        if (shown >= drawn) return source;
+        const double s = static_cast<double>(shown) * source / drawn;
+        return std::clamp(static_cast<int32_t>(std::lround(s)), 1, source);
+    };
+    const int32_t srcW = sourceSide(shownW, drawWidth, picture.width());
+    const int32_t srcH = sourceSide(shownH, drawHeight, picture.height());
+    bool ok = false;
+    if (srcW == picture.width() && srcH == picture.height()) {
+        ok = picture.ConvertTo(layout, dest, rowBytes, shownW, shownH);
+    } else {
+        const platform::DecodedPicture part = picture.TopLeft(srcW, srcH);
+        ok = part.ConvertTo(layout, dest, rowBytes, shownW, shownH);
+    }
+    if (!ok) return false;
+    FillBlack(layout, dest, rowBytes, shownW, 0, width, shownH);
+    FillBlack(layout, dest, rowBytes, 0, shownH, width, height);
+    return true;
 }
 
 // ---- Opening -----------------------------------------------------------------------------------
@@ -383,10 +451,14 @@ bool GetMovieOrvIII(ONEGLMOVIE* layer, int16_t library, int16_t file, int32_t la
         width = tw;
         height = th;
     }
-    // "[ASP=a]" changes how the movie maps onto its box; the drawn image keeps the layer's size,
-    // so there is nothing to store here beyond the check that the tag reads.
+    // "[ASP=a]": the picture is drawn at 640a x 480a from the image's top-left corner, while the
+    // image (and the layer's width, height and bounds) keep their size.
+    int32_t drawWidth = width, drawHeight = height;
     float aspect = 1.0f;
-    (void)ReadMovieAspectTag(name, &aspect);
+    if (ReadMovieAspectTag(name, &aspect)) {
+        if (std::isfinite(aspect)) MovieAspectDrawSize(aspect, &drawWidth, &drawHeight);
+        else MovieLog("Movie aspect tag ignored (not a number): ", name);
+    }
     if (!IsMovieSizeAccepted(width, height) || width > 32767 || height > 32767) {
         MovieLog("Movie not opened (frame too large " + std::to_string(width) + "x" + std::to_string(height) + "): ", name);
         return false;
@@ -395,6 +467,8 @@ bool GetMovieOrvIII(ONEGLMOVIE* layer, int16_t library, int16_t file, int32_t la
     layer->movieWidth = static_cast<int16_t>(width);
     layer->movieHeight = static_cast<int16_t>(height);
 
+    mv->drawWidth = drawWidth;
+    mv->drawHeight = drawHeight;
     ORV_MOVIE* raw = mv.get();
     theMovies[static_cast<size_t>(layerIndex)] = std::move(mv);
     layer->movie = raw;
@@ -464,7 +538,8 @@ bool OrvMovieTaskForLayer(int32_t layerIndex) {
     const auto layout = img->pixelFormat == kPixelFormat2vuy ? platform::PixelLayout::UYVY422 : platform::PixelLayout::BGRA32;
     if (!mv->decoder)
         mv->decoder = std::make_unique<ORV_MOVIE_DECODER>(mv->file.get(), mv->videoTrack, mv->decodeThreads, layout,
-                                                          img->width, img->height, img->rowBytes);
+                                                          img->width, img->height, img->rowBytes, mv->drawWidth,
+                                                          mv->drawHeight);
     // The frame after this one is decoded while this one is uploaded and shown.
     int64_t next = -1;
     const int32_t count = layer->frameCount.load();

@@ -37,6 +37,9 @@ struct ORV_MOVIE {
     int32_t requestedIndex = -1;           // its frame number, -1 when not known
     bool drawPending = false;
     bool holdInMemory = false;             // "[LTR]": the file is read ahead into the system's cache
+    // Where the picture lands in the layer's image: scaled to this size at its top-left corner
+    // (the image's own size unless the name carries "[ASP=a]", which makes it 640a x 480a).
+    int32_t drawWidth = 0, drawHeight = 0;
     int32_t decodeThreads = 0;             // 0: the decoder's own choice
     // Decodes on a thread of its own, one frame ahead of the one asked for; the only user of
     // `file` once made. Declared after `file`, so it ends before the file closes.
@@ -113,6 +116,14 @@ bool OrvMovieTaskForLayer(int32_t layer);
 using UpdateTextureFunction = void (*)(int32_t layer);
 void RegisterSetUpdateTexture(UpdateTextureFunction function);
 void SetUpdateTexture(int32_t layer);
+
+// Draws a decoded picture into an image of `width` x `height` pixels: scaled to `drawWidth` x
+// `drawHeight` at its top-left corner and cut at its edges; what the picture leaves uncovered is
+// black. False when the picture cannot be converted.
+bool DrawPictureIntoImage(const platform::DecodedPicture& picture, platform::PixelLayout layout, uint8_t* dest,
+                          int32_t rowBytes, int32_t width, int32_t height, int32_t drawWidth, int32_t drawHeight);
+// The picture size an "[ASP=a]" tag asks for: 640a x 480a, each truncated (within +-1,000,000).
+void MovieAspectDrawSize(float aspect, int32_t* drawWidth, int32_t* drawHeight);
 
 // Decodes frame `frame` of the open movie into the layer's offscreen image right now.
 bool DrawMovieFrameNow(int32_t layer, int32_t frame);

@@ -196,6 +196,121 @@ TEST_F(MovieOpenTest, SizeTagResamples) {
     EXPECT_EQ(m->movieWidth, 64);
 }
 
+// "[ASP=a]" draws the picture at 640a x 480a from the image's top-left corner: smaller pictures
+// leave black beside and below them, larger ones are cut; the image keeps the movie's size. The
+// fixture's frames are four coloured quarters (red, green / blue, white), so where each quarter
+// lands shows both the scale and the cut. The same holds in 4:2:2 YUV images and for frames that
+// the direct file reader decodes.
+TEST_F(MovieOpenTest, AspectTagPlacesThePictureInTheImage) {
+    const auto raw = dir.path() / "quarters.rgb";
+    {
+        std::string frame(64 * 48 * 3, '\0');
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const bool right = x >= 32, low = y >= 24;
+                const uint8_t rgb[4][3] = {{220, 40, 40}, {40, 220, 40}, {40, 40, 220}, {230, 230, 230}};
+                const uint8_t* c = rgb[(low ? 2 : 0) + (right ? 1 : 0)];
+                for (int k = 0; k < 3; ++k) frame[static_cast<size_t>((y * 64 + x) * 3 + k)] = static_cast<char>(c[k]);
+            }
+        orvtest::WriteFile(raw, frame + frame + frame);
+    }
+    const auto movie = dir.path() / "quarters.mov";
+    std::string out;
+    ASSERT_EQ(orvtest::RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "rgb24", "-s",
+                                   "64x48", "-r", "30", "-i", raw.string(), "-c:v", "mjpeg", "-q:v", "2", movie.string()},
+                                  60, &out),
+              0)
+        << out;
+    // The colour at an image pixel (row 0 at the top): r, g, b, w, k (black) or '?'.
+    auto colourAt = [](const ORV_IMAGE_BUFFER* img, int x, int y) {
+        const uint8_t* row = img->pixels + static_cast<size_t>(y) * static_cast<size_t>(img->rowBytes);
+        int r, g, b;
+        if (img->pixelFormat == kPixelFormat2vuy) {
+            const int pair = (x & ~1) * 2;
+            const int u = row[pair] - 128, v = row[pair + 2] - 128, l = (row[x * 2 + 1] - 16) * 298;
+            r = (l + 409 * v) >> 8;
+            g = (l - 100 * u - 208 * v) >> 8;
+            b = (l + 516 * u) >> 8;
+        } else {
+            b = row[x * 4];
+            g = row[x * 4 + 1];
+            r = row[x * 4 + 2];
+        }
+        const bool R = r > 128, G = g > 128, B = b > 128;
+        if (R && G && B) return 'w';
+        if (R && !G && !B) return 'r';
+        if (!R && G && !B) return 'g';
+        if (!R && !G && B) return 'b';
+        if (r < 24 && g < 24 && b < 24) return 'k';
+        return '?';
+    };
+    struct Probe {
+        int x, y;
+        char colour;
+    };
+    struct Case {
+        const char* name;
+        bool yuv, direct;
+        std::vector<Probe> probes;
+    };
+    const std::vector<Case> cases = {
+        // 32 x 24: the whole picture at half size, black around it.
+        {"clip [ASP=0.05].mov", false, false, {{8, 6, 'r'}, {24, 6, 'g'}, {8, 18, 'b'}, {24, 18, 'w'}, {48, 12, 'k'}, {16, 36, 'k'}, {60, 44, 'k'}}},
+        {"clip [ASP=0.05].mov", true, false, {{8, 6, 'r'}, {24, 6, 'g'}, {8, 18, 'b'}, {24, 18, 'w'}, {48, 12, 'k'}, {16, 36, 'k'}}},
+        {"clip [ASP=0.05].mov", false, true, {{8, 6, 'r'}, {24, 18, 'w'}, {48, 12, 'k'}, {16, 36, 'k'}}},
+        // 64 x 48: the image exactly.
+        {"clip [asp=0.1].mov", false, false, {{16, 12, 'r'}, {48, 12, 'g'}, {16, 36, 'b'}, {48, 36, 'w'}}},
+        // 128 x 96: only the red quarter falls inside the image.
+        {"clip [ASP=0.2].mov", false, false, {{4, 4, 'r'}, {60, 4, 'r'}, {4, 44, 'r'}, {60, 44, 'r'}}},
+        // 96 x 72: the image shows the top-left 43 x 32 of the picture, one and a half times as large.
+        {"clip [ASP=0.15].mov", false, false, {{20, 20, 'r'}, {58, 20, 'g'}, {20, 42, 'b'}, {58, 42, 'w'}}},
+        // No area at all: nothing of the picture.
+        {"clip [ASP=0].mov", false, false, {{32, 24, 'k'}, {2, 2, 'k'}}},
+        {"clip [ASP=-1].mov", false, false, {{32, 24, 'k'}}},
+        // Not a number: the tag is ignored (and said so).
+        {"clip [ASP=nan].mov", false, false, {{16, 12, 'r'}, {48, 36, 'w'}}},
+        // With a size tag the image is 32 x 24 and the 64 x 48 picture is cut to its red quarter.
+        {"clip [SIZE32x24] [ASP=0.1].mov", false, false, {{4, 4, 'r'}, {28, 20, 'r'}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.yuv ? " yuv" : "") + (c.direct ? " direct" : ""));
+        gFiles[{1, 1}] = {movie.string(), c.name};
+        gYuv = c.yuv ? 2 : 0;
+        if (c.direct) {
+            RegisterEngineMovieSource({FindFile, nullptr, Yuv, [] { return 2; }});
+            SetDirectFrameLoadingFrames(2);
+        }
+        ONEGLMOVIE* m = GetGLMovie(0);
+        ASSERT_TRUE(GetMovieOrvIII(m, 1, 1, 0));
+        const ORV_IMAGE_BUFFER* img = m->imageBuffer;
+        ASSERT_NE(img, nullptr);
+        std::memset(img->pixels, 0x77, static_cast<size_t>(img->rowBytes) * static_cast<size_t>(img->height));
+        if (c.direct) {
+            ASSERT_EQ(m->directFrameLoading, 1);
+            m->parameters[37].value = 1.0f;
+            DodgyMoviesTask();
+            SetDirectFrameLoadingFrames(0);
+            ResetDirectMovies();
+            RegisterEngineMovieSource({FindFile, nullptr, Yuv, nullptr});
+        } else {
+            ASSERT_TRUE(DrawMovieFrameNow(0, 1));
+        }
+        EXPECT_EQ(img->pixelFormat, c.yuv ? kPixelFormat2vuy : kPixelFormatARGB32);
+        for (const Probe& p : c.probes) EXPECT_EQ(colourAt(img, p.x, p.y), p.colour) << "at " << p.x << ", " << p.y;
+    }
+    EXPECT_TRUE(LogHas("Movie aspect tag ignored (not a number): clip [ASP=nan].mov"));
+    // The layer keeps the movie's own size whatever the tag.
+    gFiles[{1, 1}] = {movie.string(), "clip [ASP=3].mov"};
+    ONEGLMOVIE* m = GetGLMovie(0);
+    ASSERT_TRUE(GetMovieOrvIII(m, 1, 1, 0));
+    EXPECT_EQ(m->movieWidth, 64);
+    EXPECT_EQ(m->movieHeight, 48);
+    EXPECT_EQ(m->movieBox.right, 64);
+    EXPECT_EQ(m->movieBox.bottom, 48);
+    EXPECT_EQ(m->movie->drawWidth, 1920);
+    EXPECT_EQ(m->movie->drawHeight, 1440);
+}
+
 TEST_F(MovieOpenTest, BadMoviesAreRefusedAndTheLayerKeepsNoMovie) {
     orvtest::MovieSpec good;
     Make(1, good, "good");

@@ -155,6 +155,18 @@ bool DecodedPicture::ConvertTo(PixelLayout layout, uint8_t* dest, int rowBytes, 
     return sws_scale(impl->sws, f->data, f->linesize, 0, f->height, planes, strides) == height;
 }
 
+DecodedPicture DecodedPicture::TopLeft(int width, int height) const {
+    DecodedPicture part;
+    if (!valid() || width <= 0 || height <= 0) return part;
+    FramePtr f(av_frame_alloc());
+    if (!f || av_frame_ref(f.get(), impl->frame.get()) < 0) return part;
+    // The planes start at the top-left corner already: a smaller size is the whole crop.
+    f->width = std::min(width, f->width);
+    f->height = std::min(height, f->height);
+    part.impl->frame = std::move(f);
+    return part;
+}
+
 // ---- Decoder of caller-read samples ------------------------------------------------------------
 struct VideoDecoder::Impl {
     CodecPtr ctx;

@@ -52,6 +52,9 @@ public:
     int64_t pts() const;  // presentation time in the track's time units (or what the caller gave)
     // Converts (and scales) into `dest`: `width` x `height` pixels, `rowBytes` per row.
     bool ConvertTo(PixelLayout layout, uint8_t* dest, int rowBytes, int width, int height) const;
+    // The top-left `width` x `height` part of the picture (within its size), sharing its pixels;
+    // an invalid picture when there is none.
+    DecodedPicture TopLeft(int width, int height) const;
 
     struct Impl;
     std::unique_ptr<Impl> impl;
