@@ -10,13 +10,14 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     orv::MOVIE_FILE_SOURCE file;
+    std::string why;
     file.SetMemory(data, size);
     uint64_t pos = 0, atomSize = 0;
     std::vector<uint8_t> copy;
     (void)orv::QTInfo_FindAtomOfTypeInFile(file, &pos, size, orv::AtomType("moov"), &atomSize, &copy);
     (void)orv::QTInfo_CountAtomsOfTypeInFile(file, 0, size, 0);
+    (void)orv::CheckMovieFileAtoms(file, &why);
     orv::MOVIE_SAMPLE_TABLES tables;
-    std::string why;
     if (!orv::LoadMovieSampleTables(file, &tables, &why)) return 0;
     const uint32_t n = tables.sampleCount < 100000 ? tables.sampleCount : 100000;
     for (uint32_t s = 0; s < n; ++s) {

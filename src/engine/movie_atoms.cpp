@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <cstring>
 
 namespace orv {
@@ -194,6 +195,50 @@ int32_t QTInfo_CountAtomsOfTypeInFile(const MOVIE_FILE_SOURCE& file, uint64_t of
         offset = pos + size;
     }
     return count;
+}
+
+// ---- Layout check ------------------------------------------------------------------------------
+namespace {
+
+bool IsTrackContainer(uint32_t t) {
+    return t == AtomType("moov") || t == AtomType("trak") || t == AtomType("mdia") || t == AtomType("minf") ||
+           t == AtomType("stbl");
+}
+
+bool CheckAtomsIn(const MOVIE_FILE_SOURCE& f, uint64_t begin, uint64_t end, uint32_t parent, int depth, std::string* why) {
+    for (uint64_t pos = begin; end - pos >= 8;) {
+        MOVIE_ATOM a;
+        if (!ReadMovieAtomHeader(f, pos, end, &a)) {
+            uint8_t h[8] = {};
+            (void)f.ReadAt(pos, h, 8);
+            *why = "atom '" + TypeText(GetBE32(h + 4)) + "' at " + std::to_string(pos) + " runs past " +
+                   (parent ? "its container '" + TypeText(parent) + "'" : std::string("the end of the file"));
+            return false;
+        }
+        if (depth < 5 && IsTrackContainer(a.type) && !CheckAtomsIn(f, a.offset + a.header, a.offset + a.size, a.type, depth + 1, why))
+            return false;
+        pos += a.size;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool CheckMovieFileAtoms(const MOVIE_FILE_SOURCE& f, std::string* why) {
+    std::string dummy;
+    if (!why) why = &dummy;
+    if (!f.isOpen()) {
+        *why = "the file cannot be read";
+        return false;
+    }
+    uint8_t h[8] = {};
+    if (f.size() < 8 || !f.ReadAt(0, h, 8)) return true;
+    const uint32_t first = GetBE32(h + 4);
+    static constexpr uint32_t kMovieFirstAtoms[] = {AtomType("ftyp"), AtomType("moov"), AtomType("mdat"), AtomType("free"),
+                                                    AtomType("skip"), AtomType("wide"), AtomType("pnot"), AtomType("junk"),
+                                                    AtomType("uuid"), AtomType("pdin")};
+    if (std::find(std::begin(kMovieFirstAtoms), std::end(kMovieFirstAtoms), first) == std::end(kMovieFirstAtoms)) return true;
+    return CheckAtomsIn(f, 0, f.size(), 0, 0, why);
 }
 
 // ---- Sample tables -----------------------------------------------------------------------------

@@ -77,6 +77,13 @@ int32_t QTInfo_FindAtomOfTypeInFile(const MOVIE_FILE_SOURCE& file, uint64_t* off
 // How many atoms of `type` follow one another from `offset` (stopping at the first miss).
 int32_t QTInfo_CountAtomsOfTypeInFile(const MOVIE_FILE_SOURCE& file, uint64_t offset, uint64_t end, uint32_t type);
 
+// Checks the atom layout of a QuickTime-family file (one whose first atom is 'ftyp', 'moov',
+// 'mdat', 'free', 'skip', 'wide', 'pnot', 'junk', 'uuid' or 'pdin'): every top-level atom lies
+// inside the file and the atoms of the movie's tracks down to their sample tables lie inside
+// their containers. A file that is cut short or carries a size past its end fails with a
+// one-line reason. Files of other kinds pass untouched (their own readers judge them).
+bool CheckMovieFileAtoms(const MOVIE_FILE_SOURCE& file, std::string* reason);
+
 struct MOVIE_STSC_ENTRY {
     uint32_t firstChunk = 0;       // 1-based
     uint32_t samplesPerChunk = 0;

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "core/logs.h"
+#include "engine/movie_atoms.h"
 #include "engine/movie_direct_reader.h"
 #include "engine/parameters.h"
 
@@ -426,6 +427,15 @@ bool GetMovieOrvIII(ONEGLMOVIE* layer, int16_t library, int16_t file, int32_t la
     const EngineMovieSourceSeam& src = EngineMovieSource();
     if (!src.FindLibraryFile(library, file, &path, &name)) return false;
     std::string error;
+    {
+        // A movie file cut short, or one whose atoms claim more than the file holds, is refused
+        // here rather than played until its frames run out.
+        MOVIE_FILE_SOURCE check;
+        if (check.OpenFile(path) && !CheckMovieFileAtoms(check, &error)) {
+            MovieLog("Movie not opened (damaged file: " + error + "): ", name);
+            return false;
+        }
+    }
     auto mv = std::make_unique<ORV_MOVIE>();
     mv->file = platform::MediaFile::Open(path, &error);
     if (!mv->file) {

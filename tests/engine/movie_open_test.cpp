@@ -346,15 +346,41 @@ TEST_F(MovieOpenTest, BadMoviesAreRefusedAndTheLayerKeepsNoMovie) {
               0)
         << out;
     gFiles[{1, 8}] = {(dir.path() / "z.mov").string(), "zero frames"};
+    // The movie atom first, and the file cut short inside the pictures after it.
+    ASSERT_EQ(orvtest::RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", gFiles[{1, 1}].first, "-c", "copy",
+                                   "-movflags", "+faststart", (dir.path() / "f.mov").string()},
+                                  60, &out),
+              0)
+        << out;
+    const std::string fast = orvtest::ReadFile(dir.path() / "f.mov");
+    orvtest::WriteFile(dir.path() / "fc.mov", fast.substr(0, fast.size() * 3 / 5));
+    gFiles[{1, 9}] = {(dir.path() / "fc.mov").string(), "cut short"};
+    // Atom sizes past the end of the file and past their container.
+    auto setSize = [](std::string s, const char* type, uint32_t size) {
+        const size_t at = s.find(type) - 4;
+        for (int i = 0; i < 4; ++i) s[at + static_cast<size_t>(i)] = static_cast<char>(size >> (24 - 8 * i));
+        return s;
+    };
+    orvtest::WriteFile(dir.path() / "m1.mov", setSize(bytes, "moov", 0x7FFFFFF0));
+    gFiles[{1, 10}] = {(dir.path() / "m1.mov").string(), "movie atom too large"};
+    orvtest::WriteFile(dir.path() / "m2.mov", setSize(bytes, "trak", 0x7FFFFFF0));
+    gFiles[{1, 11}] = {(dir.path() / "m2.mov").string(), "track atom too large"};
+    orvtest::WriteFile(dir.path() / "m3.mov", setSize(fast, "mdat", 0x7FFFFFF0));
+    gFiles[{1, 12}] = {(dir.path() / "m3.mov").string(), "picture data too large"};
     // Not a movie, and a library entry without a file.
     orvtest::WriteFile(dir.path() / "x.mov", "not a movie");
     gFiles[{1, 6}] = {(dir.path() / "x.mov").string(), "text"};
     struct Case {
         int file;
         const char* log;
+        const char* log2 = "";
     };
     for (const Case& c : {Case{2, "truncated"}, Case{3, "unknown codec 'zzzz'"}, Case{4, "no video track"},
-                          Case{5, "frame too large 16384x720"}, Case{6, "text"}, Case{7, ""}, Case{8, "zero frames"}}) {
+                          Case{5, "frame too large 16384x720"}, Case{6, "text"}, Case{7, ""}, Case{8, "zero frames"},
+                          Case{9, "runs past the end of the file): cut short"},
+                          Case{10, "runs past the end of the file): movie atom too large", "atom 'moov' at "},
+                          Case{11, "runs past its container 'moov'): track atom too large", "atom 'trak' at "},
+                          Case{12, "runs past the end of the file): picture data too large", "atom 'mdat' at "}}) {
         SCOPED_TRACE(c.file);
         ONEGLMOVIE* m = GetGLMovie(0);
         ASSERT_TRUE(GetMovieOrvIII(m, 1, 1, 0));
@@ -363,6 +389,9 @@ TEST_F(MovieOpenTest, BadMoviesAreRefusedAndTheLayerKeepsNoMovie) {
         EXPECT_EQ(m->frameCount.load(), 0);
         if (*c.log) {
             EXPECT_TRUE(LogHas(c.log)) << c.log;
+        }
+        if (*c.log2) {
+            EXPECT_TRUE(LogHas(c.log2)) << c.log2;
         }
     }
 }
