@@ -479,6 +479,7 @@ bool GetMovieOrvIII(ONEGLMOVIE* layer, int16_t library, int16_t file, int32_t la
 
     mv->drawWidth = drawWidth;
     mv->drawHeight = drawHeight;
+    mv->name = name;
     ORV_MOVIE* raw = mv.get();
     theMovies[static_cast<size_t>(layerIndex)] = std::move(mv);
     layer->movie = raw;
@@ -555,7 +556,18 @@ bool OrvMovieTaskForLayer(int32_t layerIndex) {
     const int32_t count = layer->frameCount.load();
     if (mv->requestedIndex >= 0 && count > 1 && layer->frameTimes)
         next = layer->frameTimes[(mv->requestedIndex + 1) % count];
-    if (!mv->decoder->Get(mv->requestedTime, img->pixels, next)) return false;
+    if (!mv->decoder->Get(mv->requestedTime, img->pixels, next)) {
+        // A frame that cannot be decoded still ends its request, so the layer's textures move on
+        // (and no upload stays pending for the render task to wait on): the image keeps the
+        // picture it had, black for a movie's first frame.
+        if (!mv->reportedUndecodable) {
+            mv->reportedUndecodable = true;
+            MovieLog("Movie frame " + std::to_string(mv->requestedIndex) + " could not be decoded: ", mv->name);
+        }
+        if (layer->needsTextureSetUp) FillBlack(layout, img->pixels, img->rowBytes, 0, 0, img->width, img->height);
+        myOrvIIIMovieDrawingComplete(mv, layerIndex);
+        return false;
+    }
     myOrvIIIMovieDrawingComplete(mv, layerIndex);
     return true;
 }

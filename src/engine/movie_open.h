@@ -40,6 +40,8 @@ struct ORV_MOVIE {
     // Where the picture lands in the layer's image: scaled to this size at its top-left corner
     // (the image's own size unless the name carries "[ASP=a]", which makes it 640a x 480a).
     int32_t drawWidth = 0, drawHeight = 0;
+    std::string name;                      // the file's name in the library (for log lines)
+    bool reportedUndecodable = false;      // a frame that could not be decoded was logged
     int32_t decodeThreads = 0;             // 0: the decoder's own choice
     // Decodes on a thread of its own, one frame ahead of the one asked for; the only user of
     // `file` once made. Declared after `file`, so it ends before the file closes.

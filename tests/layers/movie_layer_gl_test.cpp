@@ -4,10 +4,13 @@
 // the whole output the way output compositing sets a layer up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
+#include "core/logs.h"
 #include "engine/engine.h"
 #include "engine/engine_test_support.h"
+#include "engine/movie_atoms.h"
 #include "engine/movie_open.h"
 #include "engine/texture_load.h"
 #include "layers/draw_contents.h"
@@ -201,6 +204,52 @@ TEST_F(MovieLayerGl, FileChangesAndLiveInput) {
     Param(28, 1);
     for (int i = 0; i < 5; ++i) Frame();
     EXPECT_EQ(CentreFrame(&d), 7);
+}
+
+// Pictures that cannot be decoded (the last five of an otherwise sound file are wiped) do not stop
+// the layer: it shows the last picture it could over them, comes round to frame 0 again, and
+// no upload is left pending for the render task to wait on.
+TEST_F(MovieLayerGl, UndecodableFramesDoNotStopTheLayer) {
+    orvtest::MovieSpec spec;
+    LoadMovie(spec);
+    {
+        const std::string path = gFiles[{1, 1}];
+        std::string bytes = orvtest::ReadFile(path);
+        MOVIE_FILE_SOURCE src;
+        src.SetMemory(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        MOVIE_SAMPLE_TABLES t;
+        ASSERT_TRUE(LoadMovieSampleTables(src, &t, nullptr));
+        std::string wiped = bytes;
+        for (uint32_t k = 25; k < 30; ++k) {
+            uint64_t offset = 0;
+            uint32_t size = 0;
+            ASSERT_TRUE(GetMovieSampleOffset(t, k, &offset, &size));
+            std::fill_n(wiped.begin() + static_cast<std::ptrdiff_t>(offset), size, '\0');
+        }
+        orvtest::WriteFile(path, wiped);
+    }
+    Param(16, 2);  // "PLLoopFW"
+    std::vector<int> shown;
+    for (int i = 0; i < 40; ++i) {
+        Frame();
+        int d = 0;
+        shown.push_back(CentreFrame(&d));
+    }
+    ASSERT_EQ(GetGLMovie(0)->frameCount.load(), 30);
+    bool reached24 = false, cameRound = false;
+    for (size_t i = 4; i < shown.size(); ++i) {
+        EXPECT_LT(shown[i], 25) << "render frame " << i;
+        if (shown[i] == 24) reached24 = true;
+        if (reached24 && shown[i] == 3 && shown[i - 1] == 2) cameRound = true;
+    }
+    EXPECT_TRUE(reached24);
+    EXPECT_TRUE(cameRound) << "the layer plays on after the damaged frames";
+    const int32_t state = GetGLMovie(0)->textureLoadState.load();
+    EXPECT_FALSE(state == kA_LOADING || state == kB_LOADING || state == kC_LOADING) << loadState_s[static_cast<size_t>(state)];
+    bool logged = false;
+    for (const auto& line : CopyLogLines(findLog(kLogStartup)))
+        if (line.find("could not be decoded: clip") != std::string::npos) logged = true;
+    EXPECT_TRUE(logged);
 }
 
 // Bad files leave the layer black and the render frames keep coming.
