@@ -352,6 +352,8 @@ uint32_t GetTextureIDAndTextureSizeForLayerMovie(ONEGLMOVIE* layer, int32_t laye
     return layer->currentTexture;
 }
 
+bool isThisLayerVisible(int16_t mix, int16_t layer) { return GetLayerVisibilityFromGUI(mix, layer); }
+
 // ---- Upload ------------------------------------------------------------------------------------
 void UpdateTexture(int32_t layerIndex) {
     platform::GlContext* upload = GetTextureUploadContext();

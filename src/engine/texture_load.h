@@ -40,6 +40,8 @@ bool GetGLMovieTextureAttributes(uint32_t code, GLint* internalFormat, GLenum* f
 void SetUpMovieTexture(ONEGLMOVIE* layer);
 void SetUpDummyTinyMovieTexture(ONEGLMOVIE* layer);
 uint32_t GetTextureIDAndTextureSizeForLayerMovie(ONEGLMOVIE* layer, int32_t layerIndex, int32_t* width, int32_t* height);
+// The layer's visibility in a mix or output as its control panel holds it (solo layer included).
+bool isThisLayerVisible(int16_t mix, int16_t layer);
 // The shared 1 x 1 black and white rectangle textures of movie layers (made on first use in the
 // upload context).
 uint32_t GetTinyBlackTextureForMovieLayerID();

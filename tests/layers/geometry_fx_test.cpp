@@ -218,7 +218,7 @@ TEST_F(GeometryTable, PluginsWithTheWrongInterfaceAreRefused) {
         const char* variant;
         const char* log;
     };
-    for (const Case& c : {Case{"wrong_version", "wrong interface version"}, Case{"no_definitions", "no VisualFXPlugin_Definitions"},
+    for (const Case& c : {Case{"no_interface", "no VisualFXPlugin_Interface"}, Case{"wrong_version", "wrong interface version"}, Case{"no_definitions", "no VisualFXPlugin_Definitions"},
                           Case{"old_layout", "structure sizes differ"}}) {
         EXPECT_FALSE(LoadVisualFXPluginFile(PluginPath(c.variant))) << c.variant;
         bool logged = false;

@@ -1,8 +1,8 @@
-/* A small visual-FX plug-in for the plug-in host tests. Built five ways: a good one, a bare one
+/* A small visual-FX plug-in for the plug-in host tests. Built six ways: a good one, a bare one
  * that exports its definitions and nothing else (accepted; it draws nothing and has no dialog),
- * and three that the host must refuse before calling anything (a wrong interface version, no
- * definitions, and the old 32-bit layout sizes). It records what the host hands it so the tests
- * can look. */
+ * and four that the host must refuse before calling anything (no interface description, a
+ * wrong interface version, no definitions, and the old 32-bit layout sizes). It records what
+ * the host hands it so the tests can look. */
 #include <stdio.h>
 #include <string.h>
 
@@ -10,6 +10,7 @@
 
 #define EXPORT __attribute__((visibility("default")))
 
+#ifndef ORV_TEST_VFX_NO_INTERFACE
 EXPORT const VISUALFX_PLUGIN_INTERFACE VisualFXPlugin_Interface = {
     VISUALFX_INTERFACE_MAGIC,
 #ifdef ORV_TEST_VFX_WRONG_VERSION
@@ -23,6 +24,7 @@ EXPORT const VISUALFX_PLUGIN_INTERFACE VisualFXPlugin_Interface = {
     sizeof(VISUALFX_PLUGIN_DEF), sizeof(VISUALFX_PLUGIN_DRAW_BLOCK), sizeof(VISUALFX_HOST_FUNCTIONS),
 #endif
     sizeof(VISUALFX_PARAMETER_INFO_BLOCK)};
+#endif
 
 #if defined(ORV_TEST_VFX_DEFINITIONS_ONLY)
 EXPORT const VISUALFX_PLUGIN_DEF VisualFXPlugin_Definitions[] = {
