@@ -255,7 +255,7 @@ TEST_F(MediaServerStartupStepsGl, StepsInOrderAndMovieTimersOfAHeadlessStart) {
                                                "SetUpGeometryLookup", "MakeOrvIIIFilelistWindow", "LoadKelmarSettings",
                                                "Orvane Main Start", "Find Library Files", "Found Library Files",
                                                "Setting up opengl\rthis can take a long time!\ron older g5s... ...",
-                                               "printing opengl info", "Start Loop", "Orvane Main End"};
+                                               "printing opengl info", "making geometry lists", "Start Loop", "Orvane Main End"};
     EXPECT_EQ(steps, expected);
     EXPECT_FALSE(OrvaneIIIEventTimersInstalled());  // no event loop: the movie thread runs them
     // Device 60 carries the layer panel window, and each layer has its panel in the devices list.
