@@ -15,6 +15,7 @@ bool NoShowCue(const char*) { return false; }
 void NoHighlight(int16_t) {}
 void NoTextures() {}
 int32_t NoInputs() { return 0; }
+bool NoKey(int16_t, int16_t*) { return false; }
 
 void StartupScan() { OrvaneIIIFindLibraryFiles(0, 0); }
 
@@ -33,6 +34,8 @@ ServiceSeam<LibraryRemoteServices> gLibraryRemoteServices(
     "presets: machine settings and broadcast", LibraryRemoteServices{NoSetting, NoSetting, NoQueuePreset, NoKeys});
 ServiceSeam<LibrarySequencerServices> gLibrarySequencerServices("presets: show cue of a preset",
                                                                 LibrarySequencerServices{NoShowCue});
+ServiceSeam<LibraryKeyPatchServices> gLibraryKeyPatchServices("presets: key-patch keys",
+                                                              LibraryKeyPatchServices{NoKey});
 ServiceSeam<LibraryHudServices> gLibraryHudServices("presets: HUD highlight",
                                                     LibraryHudServices{NoHighlight, NoTextures, NoInputs});
 
@@ -44,6 +47,12 @@ void RegisterLibraryAndPresets() {
     EngineMovieSourceSeam movies{};
     movies.FindLibraryFile = FindLibraryFileForLayer;
     RegisterEngineMovieSource(movies);
+    EngineMediaServerSeam server{};
+    // The library window itself is not made here; its lists are: the preset list reads the
+    // preset file and installs the preset keys.
+    server.MakeOrvIIIFilelistWindow = AddPresetFXToPresetFXList;
+    server.SaveAllPresets = SaveAllPresets;
+    RegisterEngineMediaServer(server);
 }
 
 }  // namespace orv

@@ -24,6 +24,14 @@ struct LibrarySequencerServices {
 };
 extern ServiceSeam<LibrarySequencerServices> gLibrarySequencerServices;
 
+// The key-patch keys of the cue lists: the preset keys (control + key N runs preset N) use the
+// same numbering of key codes.
+struct LibraryKeyPatchServices {
+    // True and the key (0-49) for a key code bound to a key; false otherwise.
+    bool (*LookupPatchNumberFromScanCode)(int16_t code, int16_t* key);
+};
+extern ServiceSeam<LibraryKeyPatchServices> gLibraryKeyPatchServices;
+
 struct LibraryHudServices {
     void (*HUDPresetSetCurrentActivePreset)(int16_t preset);
     void (*ForceFileTextureUpdateNow)();
@@ -31,7 +39,9 @@ struct LibraryHudServices {
 };
 extern ServiceSeam<LibraryHudServices> gLibraryHudServices;
 
-// Fills the render engine's seam for this subsystem: the preset drain and the library scan.
+// Fills the render engine's seams for this subsystem: the preset drain, the library scan, the
+// preset list made with the library window's lists, and the saving of all presets that the
+// media-server device asks for when it saves its settings and shuts down.
 void RegisterLibraryAndPresets();
 
 }  // namespace orv

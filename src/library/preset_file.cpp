@@ -193,11 +193,12 @@ void GetPreferencesFromXML(int32_t file) {
     auto fill = [](std::map<int, Found>& all, bool mix) {
         for (auto& [slot, found] : all) {
             ONEORVANE_PRESET* p = GetOrvanePreset(static_cast<unsigned long>(slot / kPresetBlocks));
-            ONE_CUE_PARAMETER_BLOCK& block = mix ? p->mixes[static_cast<size_t>(slot % kPresetBlocks)]
-                                                 : p->layers[static_cast<size_t>(slot % kPresetBlocks)];
+            PRESET_BLOCKS& blocks = mix ? p->mixes : p->layers;
             size_t next = 0;
             for (auto& [parameter, e] : found) {
                 if (e.parameterNumber == 0) continue;  // value keys without their fade type key
+                // The block is made only when it gets an entry.
+                ONE_CUE_PARAMETER_BLOCK& block = blocks[static_cast<size_t>(slot % kPresetBlocks)];
                 if (next >= block.entries.size()) break;
                 block.entries[next++] = e;
                 if (e.fadeType != 0) block.flags |= kBlockHasData;
@@ -218,8 +219,9 @@ void SavePreferencesToXML(int32_t file) {
         SaveCStringPreferences(file, key, (p->hasName && !p->name.empty()) ? p->name.c_str() : "no name");
         for (int mix = 0; mix < 2; ++mix) {
             for (int b = 0; b < kPresetBlocks; ++b) {
-                const ONE_CUE_PARAMETER_BLOCK& block = mix ? p->mixes[static_cast<size_t>(b)] : p->layers[static_cast<size_t>(b)];
-                for (const ONEORVANEIIICUEPARAMETER& e : block.entries) {
+                const ONE_CUE_PARAMETER_BLOCK* block = mix ? p->mixes.find(static_cast<size_t>(b)) : p->layers.find(static_cast<size_t>(b));
+                if (block == nullptr) continue;  // never written: nothing to store
+                for (const ONEORVANEIIICUEPARAMETER& e : block->entries) {
                     const int16_t parameter = CueEntryParameter(e);
                     if (parameter == 0 || e.fadeType == 0) continue;
                     if (!EntryPrefix(prefix, sizeof prefix, preset, b, parameter, mix != 0)) continue;

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "core/logs.h"
 #include "core/prefs.h"
@@ -14,21 +15,20 @@
 #include "engine/media_server_device.h"
 #include "engine/parameters.h"
 #include "engine/render.h"
+#include "library/cue_edit_table.h"
 #include "library/library_seams.h"
+#include "shell/keyboard.h"
 
 namespace orv {
 namespace {
 
-// The table lives for the whole run; allocated once on the heap (800 presets of 64 blocks of
-// 3,852 bytes: about 197 MB).
-std::unique_ptr<std::array<ONEORVANE_PRESET, kNumPresets>> gPresetTable;
-std::once_flag gPresetTableOnce;
-ONEORVANE_PRESET gEditPreset;
-
+// The table lives for the whole run. Its blocks are made as presets are filled, so an empty
+// table takes well under a megabyte (all 64 blocks of all 800 presets would be about 197 MB).
 std::array<ONEORVANE_PRESET, kNumPresets>& Table() {
-    std::call_once(gPresetTableOnce, [] { gPresetTable = std::make_unique<std::array<ONEORVANE_PRESET, kNumPresets>>(); });
-    return *gPresetTable;
+    static std::array<ONEORVANE_PRESET, kNumPresets> thePresets;
+    return thePresets;
 }
+ONEORVANE_PRESET gEditPreset;
 
 // Every request goes to the tail: first in, first out.
 int16_t ComparePresets(const void*, const void*) { return -1; }
@@ -55,7 +55,10 @@ constexpr std::array<const char*, 9> kSourceNames = {"Midi Show Control", "Keybo
                                                      "Midi",              "Apple Event",
                                                      "Cue List",          "Remote IP"};
 
-void RecomputeBlock(ONE_CUE_PARAMETER_BLOCK& block) {
+// Recomputes the has-data bit of a block that exists; a block never made has no data.
+bool RecomputeBlock(ONE_CUE_PARAMETER_BLOCK* found) {
+    if (found == nullptr) return false;
+    ONE_CUE_PARAMETER_BLOCK& block = *found;
     bool any = false;
     for (const auto& e : block.entries)
         if (e.fadeType != 0) {
@@ -64,6 +67,7 @@ void RecomputeBlock(ONE_CUE_PARAMETER_BLOCK& block) {
         }
     if (any) block.flags |= kBlockHasData;
     else block.flags &= ~kBlockHasData;
+    return any;
 }
 
 int32_t LayersInUse() {
@@ -123,38 +127,41 @@ bool hasThisPresetGotAnyData(int16_t preset) {
     ONEORVANE_PRESET& p = Table()[static_cast<size_t>(preset)];
     const int32_t layers = LayersInUse();
     bool any = false;
-    for (int32_t i = 0; i < kPresetBlocks; ++i) {
-        if (i < layers) RecomputeBlock(p.layers[static_cast<size_t>(i)]);
-        if (p.layers[static_cast<size_t>(i)].flags & kBlockHasData) any = true;
-    }
-    for (auto& b : p.mixes) {
-        RecomputeBlock(b);
-        if (b.flags & kBlockHasData) any = true;
+    for (size_t i = 0; i < kPresetBlocks; ++i) {
+        // Blocks of layers beyond those in use keep their bit.
+        if (static_cast<int32_t>(i) < layers) RecomputeBlock(p.layers.find(i));
+        const ONE_CUE_PARAMETER_BLOCK* layer = p.layers.find(i);
+        if (layer && (layer->flags & kBlockHasData)) any = true;
+        if (RecomputeBlock(p.mixes.find(i))) any = true;
     }
     return any;
 }
 
 bool hasPresetLayerGotData(unsigned long preset, unsigned long layer) {
     if (preset >= static_cast<unsigned long>(kNumPresets) || layer >= static_cast<unsigned long>(LayersInUse())) return false;
-    return (Table()[preset].layers[layer].flags & kBlockHasData) != 0;
+    const ONEORVANE_PRESET& p = Table()[preset];
+    return (p.layers[layer].flags & kBlockHasData) != 0;
 }
 
 bool havePresetLayersAnyData(int16_t preset) {
     if (preset < 0 || preset >= kNumPresets) return false;
+    const ONEORVANE_PRESET& p = Table()[static_cast<size_t>(preset)];
     for (int32_t i = 0; i < LayersInUse(); ++i)
-        if (Table()[static_cast<size_t>(preset)].layers[static_cast<size_t>(i)].flags & kBlockHasData) return true;
+        if (p.layers[static_cast<size_t>(i)].flags & kBlockHasData) return true;
     return false;
 }
 
 bool hasPresetMixGotData(unsigned long preset, unsigned long mix) {
     if (preset >= static_cast<unsigned long>(kNumPresets) || mix >= static_cast<unsigned long>(kPresetBlocks)) return false;
-    return (Table()[preset].mixes[mix].flags & kBlockHasData) != 0;
+    const ONEORVANE_PRESET& p = Table()[preset];
+    return (p.mixes[mix].flags & kBlockHasData) != 0;
 }
 
 bool havePresetMixesAnyData(int16_t preset) {
     if (preset < 0 || preset >= kNumPresets) return false;
-    for (const auto& b : Table()[static_cast<size_t>(preset)].mixes)
-        if (b.flags & kBlockHasData) return true;
+    const ONEORVANE_PRESET& p = Table()[static_cast<size_t>(preset)];
+    for (size_t i = 0; i < kPresetBlocks; ++i)
+        if (p.mixes[i].flags & kBlockHasData) return true;
     return false;
 }
 
@@ -223,6 +230,20 @@ void DoStartupPreset() {
         PutPresetInCommandBuffer(kPresetSourceCueList, static_cast<int16_t>(value - 1));
 }
 
+uint8_t OrvaneIIIPresetButtonPress(EventRecord* event) {
+    if (event == nullptr || event->what != keyDown || (event->modifiers & platform::kModControl) == 0) return 0;
+    const auto code = static_cast<int16_t>((event->message >> 8) & 0xFF);
+    int16_t key = -1;
+    if (!gLibraryKeyPatchServices->LookupPatchNumberFromScanCode(code, &key)) return 0;
+    PutPresetInCommandBuffer(kPresetSourceKeyboard, key);
+    return 1;
+}
+
+void AddPresetFXToPresetFXList() {
+    LoadPresetsOnce();
+    InstallDotmuraWantsKeyPress(OrvaneIIIPresetButtonPress);
+}
+
 void CheckForPresetCommandsMP() {
     if (!IsSLinkedListInitialised(&SOrvaneIIIPresetCommandBuffer)) return;
     PRESET_REQUEST request;
@@ -259,30 +280,24 @@ int16_t RecallCueToOrvaneIII(int16_t target, const ONE_CUE_PARAMETER_BLOCK* bloc
 
 int16_t GetSnapshotCurrentOrvaneIIIValuesToCue(int16_t mode, int16_t kind, unsigned long groups, int16_t index,
                                                ONEORVANE_PRESET* record) {
-    if (record == nullptr || index < 0 || index >= kPresetBlocks) return 0;
+    if (record == nullptr || index < 0 || index >= kPresetBlocks || (kind != kCueEditLayer && kind != kCueEditMix)) return 0;
     ONE_CUE_PARAMETER_BLOCK& block =
-        kind == 0 ? record->layers[static_cast<size_t>(index)] : record->mixes[static_cast<size_t>(index)];
+        kind == kCueEditLayer ? record->layers[static_cast<size_t>(index)] : record->mixes[static_cast<size_t>(index)];
     block.entries.fill(ONEORVANEIIICUEPARAMETER{});
-    // Layer rows have no snapshot groups: any filter other than "everything" takes none of them.
-    if (kind == 0 && groups > 1) return 0;
-    const int32_t wantKind = kind == 0 ? kControllerKindLayer : kControllerKindMix;
+    // The editor's table order is the stored order, and so the order a recall applies them in.
     size_t next = 0;
-    for (const ONE_CONTROLLER_DEF& row : GetControllerTable()) {
+    for (const ONE_CUE_EDIT_PARAMETER& row : GetCueEditParameterTable()) {
+        if (row.kind != kind) continue;
+        // 0 and 1 take every row; other filters only rows of their snapshot groups (layer rows have none).
+        if (groups > 1 && (static_cast<unsigned long>(row.snapshotGroup) & groups) == 0) continue;
         if (next >= block.entries.size()) break;
-        if (row.kind != wantKind || !(row.flags & kControllerFlagPresetListed)) continue;
-        if (kind == 1 && groups > 1) {
-            // Mix snapshot groups: 2 the keystone corners, 4 the curve points.
-            const bool corner = std::strstr(row.pathName, "Screen") != nullptr || std::strstr(row.pathName, "Keystone") != nullptr;
-            const bool curve = std::strstr(row.pathName, "Curve") != nullptr;
-            if (!((groups & 2) && corner) && !((groups & 4) && curve)) continue;
-        }
         float value = 0.0f;
         std::string label;
-        if (!GetOrvIIIParamForCueEdit(index, row.parameterNumber, &value, &label)) break;
+        if (!GetOrvIIIParamForCueEdit(index, row.parameter, &value, &label)) break;  // unknown parameter: stop here
         ONEORVANEIIICUEPARAMETER& e = block.entries[next];
         e = ONEORVANEIIICUEPARAMETER{};
-        e.parameterNumber = row.parameterNumber;
-        if (label.empty()) continue;  // a parameter the current effect does not use: reuse the entry
+        e.parameterNumber = row.parameter;
+        if (label.empty()) continue;  // a parameter the current effect does not use: the entry is reused
         switch (mode) {
         case 0:
             e.fadeType = 1;
@@ -290,10 +305,10 @@ int16_t GetSnapshotCurrentOrvaneIIIValuesToCue(int16_t mode, int16_t kind, unsig
             break;
         case 1: {
             ONEORVANEIIICUEPARAMETER running{};
-            GetOrvIIICurrentFadeParametersForCueEdit(index, row.parameterNumber, &running);
+            GetOrvIIICurrentFadeParametersForCueEdit(index, row.parameter, &running);
             if (running.fadeType != 0) {
                 e = running;
-                e.parameterNumber = row.parameterNumber;
+                e.parameterNumber = row.parameter;
             }
             break;
         }
@@ -302,6 +317,7 @@ int16_t GetSnapshotCurrentOrvaneIIIValuesToCue(int16_t mode, int16_t kind, unsig
         }
         ++next;
     }
+    // A skipped parameter at the end leaves no listed entry behind.
     if (next < block.entries.size()) block.entries[next] = ONEORVANEIIICUEPARAMETER{};
     return 0;
 }
@@ -323,7 +339,10 @@ void RunOrvanePresetCommand(int16_t command, int16_t preset, int16_t index, ONEO
         RunPreset(preset, *p);
         break;
     case kPresetCmdRunLayer:
-        if (index >= 0 && index < kPresetBlocks) RecallCueToOrvaneIII(index, &p->layers[static_cast<size_t>(index)]);
+        if (index >= 0 && index < kPresetBlocks) {
+            const ONEORVANE_PRESET& run = *p;  // reading never makes a block
+            RecallCueToOrvaneIII(index, &run.layers[static_cast<size_t>(index)]);
+        }
         break;
     case kPresetCmdSnapshotAll:
     case kPresetCmdSnapshotAllGiven:
@@ -361,8 +380,14 @@ void RunOrvanePresetCommand(int16_t command, int16_t preset, int16_t index, ONEO
 }
 
 void ResetPresetStore() {
-    for (auto& p : Table()) p = ONEORVANE_PRESET{};
-    gEditPreset = ONEORVANE_PRESET{};
+    auto empty = [](ONEORVANE_PRESET& p) {
+        p.layers.clear();
+        p.mixes.clear();
+        p.hasName = false;
+        p.name.clear();
+    };
+    for (ONEORVANE_PRESET& p : Table()) empty(p);
+    empty(gEditPreset);
     if (IsSLinkedListInitialised(&SOrvaneIIIPresetCommandBuffer))
         while (TakeFirstActiveSNode(&SOrvaneIIIPresetCommandBuffer, nullptr)) {
         }
@@ -372,6 +397,53 @@ void ResetPresetStore() {
     gPresetsLoaded.store(false);
     std::lock_guard<std::mutex> g(gTimeStringLock);
     lastPresetTimeString[0] = 0;
+}
+
+PRESET_BLOCKS::~PRESET_BLOCKS() {
+    for (auto& slot : blocks_) std::unique_ptr<ONE_CUE_PARAMETER_BLOCK> owned(slot.load(std::memory_order_acquire));
+}
+
+ONE_CUE_PARAMETER_BLOCK& PRESET_BLOCKS::operator[](size_t i) {
+    std::atomic<ONE_CUE_PARAMETER_BLOCK*>& slot = blocks_[i];
+    if (ONE_CUE_PARAMETER_BLOCK* b = slot.load(std::memory_order_acquire)) return *b;
+    // Two threads may write into the same new block (the menu and a web snapshot): one block wins.
+    auto fresh = std::make_unique<ONE_CUE_PARAMETER_BLOCK>();
+    ONE_CUE_PARAMETER_BLOCK* expected = nullptr;
+    if (slot.compare_exchange_strong(expected, fresh.get(), std::memory_order_acq_rel, std::memory_order_acquire))
+        return *fresh.release();
+    return *expected;
+}
+
+const ONE_CUE_PARAMETER_BLOCK& PRESET_BLOCKS::operator[](size_t i) const {
+    static const ONE_CUE_PARAMETER_BLOCK kEmptyBlock{};
+    const ONE_CUE_PARAMETER_BLOCK* b = blocks_[i].load(std::memory_order_acquire);
+    return b ? *b : kEmptyBlock;
+}
+
+ONE_CUE_PARAMETER_BLOCK* PRESET_BLOCKS::find(size_t i) {
+    return i < blocks_.size() ? blocks_[i].load(std::memory_order_acquire) : nullptr;
+}
+
+const ONE_CUE_PARAMETER_BLOCK* PRESET_BLOCKS::find(size_t i) const {
+    return i < blocks_.size() ? blocks_[i].load(std::memory_order_acquire) : nullptr;
+}
+
+int PRESET_BLOCKS::made() const {
+    int n = 0;
+    for (const auto& slot : blocks_)
+        if (slot.load(std::memory_order_acquire)) ++n;
+    return n;
+}
+
+void PRESET_BLOCKS::clear() {
+    for (auto& slot : blocks_) std::unique_ptr<ONE_CUE_PARAMETER_BLOCK> owned(slot.exchange(nullptr));
+}
+
+void PRESET_BLOCKS::CopyFrom(const PRESET_BLOCKS& other) {
+    for (size_t i = 0; i < blocks_.size(); ++i) {
+        if (const ONE_CUE_PARAMETER_BLOCK* from = other.find(i)) (*this)[i] = *from;
+        else if (ONE_CUE_PARAMETER_BLOCK* mine = find(i)) *mine = ONE_CUE_PARAMETER_BLOCK{};
+    }
 }
 
 bool PresetsLoadedFromFile() { return gPresetsLoaded.load(); }

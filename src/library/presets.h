@@ -8,11 +8,14 @@
 #pragma once
 
 #include <array>
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "core/pools.h"
 #include "engine/cue_parameter.h"
+#include "shell/window/WindowTypes.h"
 
 namespace orv {
 
@@ -31,9 +34,43 @@ static_assert(sizeof(ONE_CUE_PARAMETER_BLOCK) == 3852, "a cue parameter block is
 
 constexpr uint32_t kBlockHasData = 1;
 
+// The 32 layer or 32 mix blocks of one preset. Most presets of a show fill a few layers, so a
+// block takes memory only when something is written to it: the writable form of `[i]` makes an
+// empty block on first use, the read-only form and `find` never make one, and reading a block
+// that was never made sees an empty block. A block, once made, lives as long as its preset
+// (copying a preset overwrites contents, an absent source block empties the target's), so the
+// render task running a preset never meets a block freed under it by the main thread.
+class PRESET_BLOCKS {
+public:
+    PRESET_BLOCKS() = default;
+    PRESET_BLOCKS(const PRESET_BLOCKS& other) { CopyFrom(other); }
+    PRESET_BLOCKS& operator=(const PRESET_BLOCKS& other) {
+        if (this != &other) CopyFrom(other);
+        return *this;
+    }
+    ~PRESET_BLOCKS();
+
+    // Block i (0-31) to write into: made empty on first use.
+    ONE_CUE_PARAMETER_BLOCK& operator[](size_t i);
+    // Block i to read: the empty block when it was never made.
+    const ONE_CUE_PARAMETER_BLOCK& operator[](size_t i) const;
+    // Block i when it was made, else null (also for i outside 0-31): walks that must not make blocks.
+    ONE_CUE_PARAMETER_BLOCK* find(size_t i);
+    const ONE_CUE_PARAMETER_BLOCK* find(size_t i) const;
+    static constexpr size_t size() { return kPresetBlocks; }
+    // Blocks made so far (statistics, tests).
+    int made() const;
+    // Frees every block: only while no other thread can read the preset (tests).
+    void clear();
+
+private:
+    void CopyFrom(const PRESET_BLOCKS& other);
+    std::array<std::atomic<ONE_CUE_PARAMETER_BLOCK*>, kPresetBlocks> blocks_{};
+};
+
 struct ONEORVANE_PRESET {
-    std::array<ONE_CUE_PARAMETER_BLOCK, kPresetBlocks> layers{};
-    std::array<ONE_CUE_PARAMETER_BLOCK, kPresetBlocks> mixes{};
+    PRESET_BLOCKS layers;
+    PRESET_BLOCKS mixes;
     bool hasName = false;  // false: no name (distinct from an empty name)
     std::string name;
 };
@@ -104,6 +141,11 @@ int32_t RunPresetFromHTTP(int16_t preset);
 void PutPresetInCommandBufferFromIPRemote(long preset, long, long, bool);
 bool RunPresetFromMSCCue(const char* cueName);
 void DoStartupPreset();
+// The preset key hook: a key-down with the control key held whose key is a key-patch key N queues
+// preset N (source 1) and consumes the key (true); every other event is left alone (false).
+uint8_t OrvaneIIIPresetButtonPress(EventRecord* event);
+// Fills the preset list: reads the preset file (once) and installs the preset key hook.
+void AddPresetFXToPresetFXList();
 // The render task's drain, once per frame.
 void CheckForPresetCommandsMP();
 // Requests waiting (tests, statistics).

@@ -61,6 +61,7 @@ TEST_F(MediaLibrary, ScanBuildsTheIndexByTheNamingRules) {
     Touch(main / "001 Clips" / "000 b.mov");  // same slot: the first in name order wins
     Touch(main / "001 Clips" / "005 c.mov");
     Touch(main / "001 Clips" / ".007 hidden.mov");
+    Touch(main / ".006 Hidden" / "000 h.mov");  // a hidden folder is no library, and its files none
     Touch(main / "001 Clips" / "notes.txt");
     Touch(main / "003 New" / "001 new.mov");
     Touch(main / "003 Old" / "001 old.mov");
@@ -85,6 +86,8 @@ TEST_F(MediaLibrary, ScanBuildsTheIndexByTheNamingRules) {
     EXPECT_EQ(folder, "003 Mine");
     EXPECT_EQ(Name(2, 0), "000 still.png");
     EXPECT_FALSE(orvaneIIIFolderGetLibraryName(&folder, 9));
+    EXPECT_FALSE(orvaneIIIFolderGetLibraryName(&folder, 6));
+    EXPECT_EQ(CountLibraryFilesInThisFolder(6), 0);
     // Folders that do not count, and the files behind them.
     EXPECT_EQ(Name(0, 0), "<none>");
     EXPECT_EQ(CountLibraryFilesInThisFolder(0), 0);

@@ -12,8 +12,10 @@
 #include "core/logs.h"
 #include "core/prefs.h"
 #include "engine/engine.h"
+#include "engine/seams.h"
 #include "library/library_seams.h"
 #include "library/presets.h"
+#include "shell/keyboard.h"
 #include "support/test_support.h"
 
 namespace {
@@ -97,6 +99,132 @@ TEST_F(Presets, OutOfRangeNumbersAndSourcesAndRemoteRules) {
     PutPresetInCommandBufferFromIPRemote(8, 0, 0, false);
     EXPECT_EQ(sent, (std::vector<int>{5, 900}));
     EXPECT_EQ(GetPresetQueueCount(), 2);
+}
+
+TEST_F(Presets, FirstAndLastPresetsRunAndNumbersOutsideChangeNothing) {
+    struct Case {
+        int16_t preset;
+        bool runs;
+    };
+    const Case cases[] = {{0, true}, {799, true}, {800, false}, {-1, false}, {-32768, false}, {32767, false}};
+    for (const Case& c : cases) {
+        ResetLayers();
+        ResetPresetStore();
+        if (c.runs) GetOrvanePreset(static_cast<unsigned long>(c.preset))->layers[1].entries[0] =
+            ONEORVANEIIICUEPARAMETER{14, 1, 0.42f, 0, 0, 0, {0, 0}};
+        EXPECT_EQ(PutPresetInCommandBuffer(kPresetSourceWeb, c.preset), c.runs) << c.preset;
+        EXPECT_EQ(RunPresetFromHTTP(c.preset), 0);
+        CheckForPresetCommandsMP();
+        int16_t last = -2, source = -2;
+        EXPECT_EQ(GetLastActivatedPreset(&last, &source), c.runs) << c.preset;
+        if (c.runs) {
+            EXPECT_EQ(last, c.preset);
+            EXPECT_EQ(source, kPresetSourceWeb);
+            EXPECT_FLOAT_EQ(LayerValue(1, 14), 0.42f) << c.preset;
+        } else {
+            EXPECT_FLOAT_EQ(LayerValue(1, 14), 0.0f) << c.preset;
+        }
+    }
+    EXPECT_EQ(GetOrvanePreset(800), nullptr);
+}
+
+// Key codes of a few keys, as the cue lists' key patches number them.
+bool FewKeys(int16_t code, int16_t* key) {
+    switch (code) {
+        case 18: *key = 0; return true;   // "1"
+        case 12: *key = 10; return true;  // "Q"
+        case 44: *key = 39; return true;  // "/"
+        default: return false;
+    }
+}
+
+TEST_F(Presets, ControlWithAPresetKeyQueuesThatPreset) {
+    LibraryKeyPatchServices keys{};
+    keys.LookupPatchNumberFromScanCode = FewKeys;
+    gLibraryKeyPatchServices.Install(keys);
+    struct Case {
+        short what;
+        uint16_t modifiers;
+        uint8_t code;
+        bool taken;
+        int16_t preset;
+    };
+    const Case cases[] = {
+        {keyDown, platform::kModControl, 18, true, 0},
+        {keyDown, platform::kModControl | platform::kModShift, 12, true, 10},
+        {keyDown, platform::kModControl, 44, true, 39},
+        {keyDown, 0, 18, false, -1},                            // no control key: typing, not a preset
+        {keyDown, platform::kModCommand, 18, false, -1},
+        {keyUp, platform::kModControl, 18, false, -1},           // releasing the key runs nothing
+        {keyDown, platform::kModControl, 30, false, -1},         // a key no preset has
+        {keyDown, platform::kModControl, platform::kNoKeyCode, false, -1},
+    };
+    for (const Case& c : cases) {
+        ResetPresetStore();
+        EventRecord e;
+        e.what = c.what;
+        e.modifiers = c.modifiers;
+        e.message = 'x' | (static_cast<std::uintptr_t>(c.code) << 8);
+        EXPECT_EQ(OrvaneIIIPresetButtonPress(&e) != 0, c.taken) << "code " << int(c.code);
+        CheckForPresetCommandsMP();
+        int16_t preset = -1, source = -1;
+        EXPECT_EQ(GetLastActivatedPreset(&preset, &source), c.taken);
+        if (c.taken) {
+            EXPECT_EQ(preset, c.preset);
+            EXPECT_EQ(source, kPresetSourceKeyboard);
+        }
+    }
+    EXPECT_EQ(OrvaneIIIPresetButtonPress(nullptr), 0);
+    gLibraryKeyPatchServices.Reset();
+}
+
+TEST_F(Presets, FillingThePresetListInstallsTheKeyHook) {
+    orvtest::TempDir dir;
+    ResetPreferencesStore();
+    SetApplicationFolders(dir.str());
+    InstallDotmuraWantsKeyPress(nullptr);
+    // The render engine makes the library window's lists while the media-server device starts.
+    EngineMediaServer().MakeOrvIIIFilelistWindow();
+    EXPECT_EQ(dotmuraPresetButtonOverideCallback, &OrvaneIIIPresetButtonPress);
+    EXPECT_TRUE(PresetsLoadedFromFile());
+    InstallDotmuraWantsKeyPress(nullptr);
+    ResetPreferencesStore();
+}
+
+TEST_F(Presets, BlocksTakeMemoryOnlyWhenWritten) {
+    auto made = [] {
+        int n = 0;
+        for (unsigned long i = 0; i < static_cast<unsigned long>(kNumPresets); ++i)
+            n += GetOrvanePreset(i)->layers.made() + GetOrvanePreset(i)->mixes.made();
+        return n;
+    };
+    EXPECT_EQ(made(), 0);
+    // Reading, running, has-data queries and the file's save walk make nothing.
+    for (int16_t i = 0; i < kNumPresets; ++i) {
+        hasThisPresetGotAnyData(i);
+        RunOrvanePresetCommand(kPresetCmdRunLayer, i, 3, nullptr);
+    }
+    const ONEORVANE_PRESET& p7 = *GetOrvanePreset(7);
+    EXPECT_EQ(p7.mixes[9].entries[0].parameterNumber, 0);
+    EXPECT_FALSE(hasPresetMixGotData(7, 9));
+    PutPresetInCommandBuffer(kPresetSourceMouse, 7);
+    CheckForPresetCommandsMP();
+    EXPECT_EQ(made(), 0);
+
+    GetOrvanePreset(7)->mixes[9].entries[0] = ONEORVANEIIICUEPARAMETER{100, 1, 0.5f, 0, 0, 0, {0, 0}};
+    RunOrvanePresetCommand(kPresetCmdSnapshotLayer, 8, 1, nullptr);
+    EXPECT_EQ(made(), 2);
+    EXPECT_FALSE(hasPresetMixGotData(7, 9));  // the bit follows the entries once recomputed
+    EXPECT_TRUE(hasThisPresetGotAnyData(7));
+    EXPECT_TRUE(hasPresetMixGotData(7, 9));
+
+    // A copy carries the blocks over; copying an empty preset over a full one empties it.
+    ONEORVANE_PRESET copy = *GetOrvanePreset(7);
+    EXPECT_EQ(copy.mixes.made(), 1);
+    EXPECT_FLOAT_EQ(copy.mixes[9].entries[0].value, 0.5f);
+    copy = ONEORVANE_PRESET{};
+    EXPECT_EQ(copy.mixes.find(9)->entries[0].parameterNumber, 0);
+    EXPECT_EQ(copy.mixes.find(31 + 1), nullptr);
 }
 
 std::vector<int16_t> gRunPresets;  // written by the draining thread only
@@ -252,8 +380,25 @@ TEST_F(PresetFile, SurvivesARestartWithItsKeyForms) {
     EXPECT_FLOAT_EQ(back[4].option, 2.0f);
     EXPECT_EQ(back[5].parameterNumber, 0);  // the "Off" entry was not saved
     EXPECT_TRUE(hasPresetLayerGotData(12, 3));
+    // Only the two blocks that hold entries were made by the load.
+    int made = 0;
+    for (unsigned long i = 0; i < static_cast<unsigned long>(kNumPresets); ++i)
+        made += GetOrvanePreset(i)->layers.made() + GetOrvanePreset(i)->mixes.made();
+    EXPECT_EQ(made, 2);
     EXPECT_EQ(GetOrvanePreset(12)->mixes[0].entries[0].parameterNumber, 100);
     EXPECT_FLOAT_EQ(GetOrvanePreset(12)->mixes[0].entries[0].value, 0.75f);
+}
+
+TEST_F(PresetFile, TheMediaServerDeviceSavesThemWithItsSettings) {
+    RegisterLibraryAndPresets();
+    EngineMediaServer().SaveAllPresets();  // never read: the stored presets are not replaced
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "app" / "OrvanePresets.txt"));
+    EngineMediaServer().MakeOrvIIIFilelistWindow();
+    SetOrvaneIIIPresetName(5, "Saved with the layers");
+    EngineMediaServer().SaveAllPresets();
+    const std::string text = orvtest::ReadFile(dir.path() / "app" / "OrvanePresets.txt");
+    EXPECT_NE(text.find("<string>Saved with the layers</string>"), std::string::npos);
+    InstallDotmuraWantsKeyPress(nullptr);
 }
 
 TEST_F(PresetFile, MissingOrDamagedFileLeavesPresetsEmpty) {
