@@ -23,6 +23,7 @@
 #include "library/library_seams.h"
 #include "platform/toolbox/toolbox.h"
 #include "remote/remote.h"
+#include "sequencer/keypatch_keys.h"
 #include "sequencer/seams.h"
 #include "sequencer/sequencer.h"
 #include "shell/eventloop.h"
@@ -90,6 +91,10 @@ void RegisterSubsystems() {
     orv::RegisterLibraryAndPresets();
     orv::RegisterRemote();
     orv::RegisterControlInputs();
+    // The preset keys number their keys as the cue lists' key patches do.
+    orv::LibraryKeyPatchServices keys{};
+    keys.LookupPatchNumberFromScanCode = orv::LookupPatchNumberFromScanCode;
+    orv::gLibraryKeyPatchServices.Install(keys);
     // The save-before-closing question for the show.
     orv::SequencerDialogSeam dialogs{};
     dialogs.ShutDownDialogue = &orv::ShutDownDialogueItem;

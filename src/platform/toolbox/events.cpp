@@ -150,7 +150,33 @@ TbEvent MakeEvent(short what, std::uintptr_t message) {
     return e;
 }
 
+// A scripted key without a key code of its own is the US key that types its character.
+uint8_t KeyCodeOf(const ScriptStep& s) { return s.keyCode == kNoKeyCode ? KeyCodeForCharacter(s.ch) : s.keyCode; }
+
 }  // namespace
+
+uint8_t KeyCodeForCharacter(uint8_t ch) {
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<uint8_t>(ch - 'A' + 'a');
+    switch (ch) {
+        case 'a': return 0;   case 's': return 1;   case 'd': return 2;   case 'f': return 3;
+        case 'h': return 4;   case 'g': return 5;   case 'z': return 6;   case 'x': return 7;
+        case 'c': return 8;   case 'v': return 9;   case 'b': return 11;  case 'q': return 12;
+        case 'w': return 13;  case 'e': return 14;  case 'r': return 15;  case 'y': return 16;
+        case 't': return 17;  case '1': return 18;  case '2': return 19;  case '3': return 20;
+        case '4': return 21;  case '6': return 22;  case '5': return 23;  case '=': return 24;
+        case '9': return 25;  case '7': return 26;  case '-': return 27;  case '8': return 28;
+        case '0': return 29;  case ']': return 30;  case 'o': return 31;  case 'u': return 32;
+        case '[': return 33;  case 'i': return 34;  case 'p': return 35;  case kChReturn: return 36;
+        case 'l': return 37;  case 'j': return 38;  case '\'': return 39; case 'k': return 40;
+        case ';': return 41;  case '\\': return 42; case ',': return 43;  case '/': return 44;
+        case 'n': return 45;  case 'm': return 46;  case '.': return 47;  case kChTab: return 48;
+        case ' ': return 49;  case '`': return 50;  case kChBackspace: return 51;
+        case kChEscape: return 53;  case kChEnter: return 76;  case kChDelete: return 117;
+        case kChLeft: return 123;   case kChRight: return 124; case kChDown: return 125;
+        case kChUp: return 126;
+        default: return kNoKeyCode;
+    }
+}
 
 std::unique_ptr<detail::Backend> detail::MakeOffscreenBackend(const ToolboxSettings& s) {
     return std::make_unique<OffscreenBackend>(s);
@@ -177,16 +203,16 @@ void detail::DeliverInput(const ScriptStep& s) {
             break;
         case ScriptStep::kKeyDown:
             st.modifiers = s.modifiers;
-            PushEvent(MakeEvent(kEvKeyDown, s.ch | (static_cast<std::uintptr_t>(s.keyCode) << 8)));
+            PushEvent(MakeEvent(kEvKeyDown, s.ch | (static_cast<std::uintptr_t>(KeyCodeOf(s)) << 8)));
             st.keyHeld = true;
             st.heldCh = s.ch;
-            st.heldCode = s.keyCode;
+            st.heldCode = KeyCodeOf(s);
             st.heldMods = s.modifiers;
             st.repeatAtMs = Now() + 500.0;
             break;
         case ScriptStep::kKeyUp:
             st.modifiers = s.modifiers;
-            PushEvent(MakeEvent(kEvKeyUp, s.ch | (static_cast<std::uintptr_t>(s.keyCode) << 8)));
+            PushEvent(MakeEvent(kEvKeyUp, s.ch | (static_cast<std::uintptr_t>(KeyCodeOf(s)) << 8)));
             if (st.keyHeld && st.heldCh == s.ch) st.keyHeld = false;
             break;
         case ScriptStep::kTick: break;

@@ -177,12 +177,50 @@ private:
             case SDLK_DELETE: return kChDelete;
             default: break;
         }
+        // Keypad digits type their digit (the number row's keys in the key tables).
+        if (k.sym >= SDLK_KP_1 && k.sym <= SDLK_KP_9) return static_cast<uint8_t>('1' + (k.sym - SDLK_KP_1));
+        if (k.sym == SDLK_KP_0) return '0';
         if (k.sym >= 32 && k.sym < 127) {
             char c = static_cast<char>(k.sym);
             if ((k.mod & KMOD_SHIFT) && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
             return static_cast<uint8_t>(c);
         }
         return 0;
+    }
+    // The position of a physical key as the program's key tables number it (see
+    // KeyCodeForCharacter); kNoKeyCode for keys they have no number for.
+    static uint8_t KeyCodeOfScancode(SDL_Scancode code) {
+        switch (code) {
+            case SDL_SCANCODE_A: return 0;   case SDL_SCANCODE_S: return 1;   case SDL_SCANCODE_D: return 2;
+            case SDL_SCANCODE_F: return 3;   case SDL_SCANCODE_H: return 4;   case SDL_SCANCODE_G: return 5;
+            case SDL_SCANCODE_Z: return 6;   case SDL_SCANCODE_X: return 7;   case SDL_SCANCODE_C: return 8;
+            case SDL_SCANCODE_V: return 9;   case SDL_SCANCODE_B: return 11;  case SDL_SCANCODE_Q: return 12;
+            case SDL_SCANCODE_W: return 13;  case SDL_SCANCODE_E: return 14;  case SDL_SCANCODE_R: return 15;
+            case SDL_SCANCODE_Y: return 16;  case SDL_SCANCODE_T: return 17;  case SDL_SCANCODE_1: return 18;
+            case SDL_SCANCODE_2: return 19;  case SDL_SCANCODE_3: return 20;  case SDL_SCANCODE_4: return 21;
+            case SDL_SCANCODE_6: return 22;  case SDL_SCANCODE_5: return 23;  case SDL_SCANCODE_EQUALS: return 24;
+            case SDL_SCANCODE_9: return 25;  case SDL_SCANCODE_7: return 26;  case SDL_SCANCODE_MINUS: return 27;
+            case SDL_SCANCODE_8: return 28;  case SDL_SCANCODE_0: return 29;  case SDL_SCANCODE_RIGHTBRACKET: return 30;
+            case SDL_SCANCODE_O: return 31;  case SDL_SCANCODE_U: return 32;  case SDL_SCANCODE_LEFTBRACKET: return 33;
+            case SDL_SCANCODE_I: return 34;  case SDL_SCANCODE_P: return 35;  case SDL_SCANCODE_RETURN: return 36;
+            case SDL_SCANCODE_L: return 37;  case SDL_SCANCODE_J: return 38;  case SDL_SCANCODE_APOSTROPHE: return 39;
+            case SDL_SCANCODE_K: return 40;  case SDL_SCANCODE_SEMICOLON: return 41;
+            case SDL_SCANCODE_BACKSLASH: return 42;  case SDL_SCANCODE_COMMA: return 43;
+            case SDL_SCANCODE_SLASH: return 44;  case SDL_SCANCODE_N: return 45;  case SDL_SCANCODE_M: return 46;
+            case SDL_SCANCODE_PERIOD: return 47;  case SDL_SCANCODE_TAB: return 48;  case SDL_SCANCODE_SPACE: return 49;
+            case SDL_SCANCODE_GRAVE: return 50;  case SDL_SCANCODE_BACKSPACE: return 51;
+            case SDL_SCANCODE_ESCAPE: return 53;  case SDL_SCANCODE_KP_PERIOD: return 65;
+            case SDL_SCANCODE_KP_MULTIPLY: return 67;  case SDL_SCANCODE_KP_PLUS: return 69;
+            case SDL_SCANCODE_NUMLOCKCLEAR: return 71;  case SDL_SCANCODE_KP_DIVIDE: return 75;
+            case SDL_SCANCODE_KP_ENTER: return 76;  case SDL_SCANCODE_KP_MINUS: return 78;
+            case SDL_SCANCODE_KP_EQUALS: return 81;  case SDL_SCANCODE_KP_0: return 82;
+            case SDL_SCANCODE_KP_1: return 83;  case SDL_SCANCODE_KP_2: return 84;  case SDL_SCANCODE_KP_3: return 85;
+            case SDL_SCANCODE_KP_4: return 86;  case SDL_SCANCODE_KP_5: return 87;  case SDL_SCANCODE_KP_6: return 88;
+            case SDL_SCANCODE_KP_7: return 89;  case SDL_SCANCODE_KP_8: return 91;  case SDL_SCANCODE_KP_9: return 92;
+            case SDL_SCANCODE_DELETE: return 117;  case SDL_SCANCODE_LEFT: return 123;
+            case SDL_SCANCODE_RIGHT: return 124;  case SDL_SCANCODE_DOWN: return 125;  case SDL_SCANCODE_UP: return 126;
+            default: return kNoKeyCode;
+        }
     }
     void Handle(const SDL_Event& ev) {
         ScriptStep s;
@@ -210,7 +248,7 @@ private:
                 if (ev.key.repeat) return;  // the toolbox makes its own repeats
                 s.ch = KeyChar(ev.key.keysym);
                 if (!s.ch) return;
-                s.keyCode = static_cast<uint8_t>(ev.key.keysym.scancode);
+                s.keyCode = KeyCodeOfScancode(ev.key.keysym.scancode);
                 s.kind = ev.type == SDL_KEYDOWN ? ScriptStep::kKeyDown : ScriptStep::kKeyUp;
                 detail::DeliverInput(s);
                 return;

@@ -130,6 +130,13 @@ enum : uint8_t {
 
 class Window;
 
+// Key codes in key events name the key's position, whatever the keyboard layout: the numbering
+// the program's key tables use (the key-patch keys: "1" is 18, "Q" 12, "A" 0, "Z" 6; space 49,
+// Return 36, Escape 53, keypad 0 82). The code of the key that types `ch` on a US keyboard
+// (letters in either case); 0xFF when no key types it.
+uint8_t KeyCodeForCharacter(uint8_t ch);
+constexpr uint8_t kNoKeyCode = 0xFF;
+
 struct TbEvent {
     short what = kEvNull;
     std::uintptr_t message = 0;  // keys: character in the low byte, key code in the next; update
@@ -673,7 +680,7 @@ struct ScriptStep {
     double atMs = 0;
     TbPoint where;  // global
     uint8_t ch = 0;
-    uint8_t keyCode = 0;
+    uint8_t keyCode = kNoKeyCode;  // scripted keys without one take KeyCodeForCharacter(ch)
     uint16_t modifiers = 0;
 };
 void ScriptInput(const ScriptStep& s);

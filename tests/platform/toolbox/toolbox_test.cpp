@@ -183,6 +183,24 @@ TEST_F(ToolboxTest, ScriptedClickArrivesWithGlobalPositionAndTicks) {
     EXPECT_EQ(kinds, (std::vector<short>{kEvMouseMoved, kEvMouseDown, kEvMouseUp}));
 }
 
+TEST_F(ToolboxTest, KeyEventsCarryThePositionOfTheirKey) {
+    // Scripted keys are typed on a US keyboard: the key code is the key's, whatever the case or
+    // modifiers; a character no key types has no code.
+    ASSERT_EQ(LoadInputScript("0 key q control\n40 key Q shift\n80 key 1 control\n120 key escape\n"), 8);
+    ScriptKey(160, '/', kModControl);
+    ScriptKey(200, 0xE9);  // a Mac OS Roman letter: typed, but by no key of the US rows
+    std::vector<std::pair<uint8_t, uint8_t>> downs;  // character, key code
+    TbEvent e;
+    for (int i = 0; i < 400 && downs.size() < 6; ++i)
+        if (NextEvent(e, 1) && e.what == kEvKeyDown)
+            downs.emplace_back(static_cast<uint8_t>(e.message & 0xFF), static_cast<uint8_t>((e.message >> 8) & 0xFF));
+    const std::vector<std::pair<uint8_t, uint8_t>> expected = {
+        {'q', 12}, {'Q', 12}, {'1', 18}, {kChEscape, 53}, {'/', 44}, {0xE9, kNoKeyCode}};
+    EXPECT_EQ(downs, expected);
+    EXPECT_EQ(KeyCodeForCharacter('a'), 0);
+    EXPECT_EQ(KeyCodeForCharacter(' '), 49);
+}
+
 TEST_F(ToolboxTest, HeldKeyRepeatsAfterDelay) {
     ScriptKey(0, 'a', 0, 800);  // held 0.8 s: repeats at 0.5, 0.6, 0.7 s
     TbEvent e;
