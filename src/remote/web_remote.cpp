@@ -1,17 +1,28 @@
-// The web remote device: registration, start of the server, the panel's records and settings.
+// The web remote device: registration, start of the server, the panel and its records, the
+// settings, service discovery and opening the machine's own pages.
 #include "remote/web_remote.h"
 
 #include <array>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
+#include "control/control_seams.h"
+#include "core/fonts.h"
 #include "core/logs.h"
 #include "core/prefs.h"
 #include "core/util.h"
 #include "devices/framework/control_panels.h"
+#include "devices/framework/net/bonjour.h"
+#include "platform/files/files.h"
 #include "platform/net/netpolicy.h"
+#include "platform/toolbox/toolbox.h"
 #include "remote/http_server.h"
+#include "sequencer/playbar.h"
+#include "shell/eventloop.h"
+#include "shell/window/GenDrawing.h"
+#include "shell/window/SmallPanes.h"
 
 namespace orv {
 namespace {
@@ -19,6 +30,104 @@ namespace {
 std::mutex gRemoteLock;  // the server task writes, the main thread reads
 std::array<ONE_WEB_REMOTE, 1> TheRemotes{};
 int16_t numRemote = 0;
+// Browser records of the instances (main thread only).
+std::array<BONJOUR_BROWSER, 1> gBrowsers;
+short currentEdit = 0;
+bool gIdleHookAdded = false;
+
+std::mutex gOpenerLock;
+std::string gOpener = "xdg-open";
+
+// The panel keeps this height when its picture is missing.
+constexpr short kRemotePanelDefaultHeight = 90;
+constexpr uint32_t kPanelBackground = 0xFFFFFFFF;
+constexpr uint32_t kPanelText = 0xFF000000;
+constexpr uint32_t kStatusFill = 0xFFE4E4E4;
+
+void DrawPicturePane(WDLISTITEM* pane, DialogPtr dialog) {
+    Rect r = WDPaneRect(dialog, pane);
+    GenDrawPicture(kWebRemotePicture, 2, &r, nullptr);
+}
+
+void DrawConnectionPane(WDLISTITEM* pane, DialogPtr dialog) {
+    Rect r = WDPaneRect(dialog, pane);
+    Remote2Messages(4, &r);
+}
+
+void DrawStatusPane(WDLISTITEM* pane, DialogPtr dialog) {
+    Rect r = WDPaneRect(dialog, pane);
+    Remote2Status(4, &r);
+}
+
+void ClickStatusPane(WDLISTITEM* pane, DialogPtr dialog, EventRecord*) {
+    Rect r = WDPaneRect(dialog, pane);
+    Remote2Status(1, &r);
+}
+
+USERCUSTOM_DEF TheRemotePict{DrawPicturePane, nullptr, nullptr, nullptr};
+// The two text panes.
+std::array<USERCUSTOM_DEF, 2> www2Buttons = {{
+    {DrawConnectionPane, nullptr, nullptr, nullptr},
+    {DrawStatusPane, ClickStatusPane, nullptr, nullptr},
+}};
+
+std::array<WDLISTITEM, 3> gRemotePanes = {{
+    {1, 15, 0, &TheRemotePict, 0, 0, 0, 0},
+    {2, 15, 0, &www2Buttons[0], 0, 0, 0, 0},
+    {3, 15, 0, &www2Buttons[1], 0, 0, 0, 0},
+}};
+
+short SetCurrentEdit(short op, short instance) {
+    if (op == 1 && instance >= 0 && instance < numRemote) currentEdit = instance;
+    return currentEdit;
+}
+
+WINDOWDEF MakeRemoteWindowDef() {
+    WINDOWDEF wd;
+    wd.dialogID = kWebRemoteDialog;
+    wd.flags = kWDFromTemplate | kWDPaneWindow | kWDVisibleByDefault | kWDHideOnClose;
+    wd.paneCount = static_cast<short>(gRemotePanes.size());
+    wd.panes = gRemotePanes.data();
+    wd.windowID = kWebRemoteDialog;
+    wd.currentInstance = SetCurrentEdit;
+    wd.updateCallback = UpdateDisplayed;
+    return wd;
+}
+
+WINDOWDEF RemoteWindowDef = MakeRemoteWindowDef();
+
+// The interface timer's pass: the panel shows the latest connection of each instance.
+void RemotePanelIdle(short) {
+    for (short i = 0; i < numRemote; ++i) UpdateDisplayed(&RemoteWindowDef, nullptr, nullptr, i, 0);
+}
+
+// A page path of this machine's own pages: plain path characters only and no ".." step, so the
+// address handed to the browser can only name a page of this server.
+bool PagePathAcceptable(const std::string& path) {
+    if (path.size() > 200) return false;
+    for (unsigned char c : path) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
+                           c == '.' || c == '-' || c == '_' || c == '~';
+        if (!plain) return false;
+    }
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        if (path.compare(start, end - start, "..") == 0) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+// This machine's address as the status line shows it: the network address of the pixel
+// mapping's Art-Net settings, else the address the server listens on, else loopback.
+uint32_t MachineAddress() {
+    uint32_t address = ControlPixelMap().GetMachineArtnetTCPIPfAddress();
+    if (address == 0)
+        address = platform::net::ApplyNetworkPolicy(GetWebServerSettings().bindAddress, platform::net::AddressUse::Bind);
+    return address ? address : 0x7F000001u;
+}
 
 }  // namespace
 
@@ -53,10 +162,20 @@ void InitWebRemote2Device() {
     record.DeviceMessages = Remote2DeviceMessages;
     record.commandCount = 1;
     record.deviceNumber = kWebRemoteDevice;
+    record.window = &RemoteWindowDef;
     RegisterDevice(kWebRemoteDevice, &record, 0);
     for (short i = 0; i < n; ++i) {
         AddDeviceControlPanel(kWebRemoteDevice, i);
         SetupWebServer2(i);
+    }
+    // The panel opens where the window toolkit runs and its dialog exists; the server runs
+    // either way.
+    if (platform::ToolboxStarted() && platform::FindDialogTemplate(RemoteWindowDef.dialogID)) {
+        WDOpenWindow(&RemoteWindowDef);
+        if (!gIdleHookAdded) {
+            AddIdlePassHook(RemotePanelIdle);
+            gIdleHookAdded = true;
+        }
     }
 }
 
@@ -78,6 +197,21 @@ short Remote2DeviceMessages(short message, const DEVICE_MESSAGE_ARGS*) {
         }
         return 0;
     case kDeviceMsgShutDown:
+        for (int16_t i = 0; i < n; ++i) {
+            BONJOUR_SERVICE* service = nullptr;
+            {
+                std::lock_guard<std::mutex> g(gRemoteLock);
+                std::swap(service, TheRemotes[static_cast<size_t>(i)].service);
+            }
+            if (service) {
+                BonjourServiceBrowserClose(&gBrowsers[static_cast<size_t>(i)]);
+                BonjourOutOff(service);
+            }
+        }
+        if (gIdleHookAdded) {
+            RemoveIdlePassHook(RemotePanelIdle);
+            gIdleHookAdded = false;
+        }
         // The server task is joined before anything it uses goes away.
         StopWebServer();
         [[fallthrough]];
@@ -91,6 +225,8 @@ short Remote2DeviceMessages(short message, const DEVICE_MESSAGE_ARGS*) {
             SaveIntegerWithKeyIndexPreferences(kPrefsSettings, "wwwremote2/remoteFlags", i, flags);
         }
         return 0;
+    case kDeviceMsgRowHeight:
+        return GetRemotePanelHeight();
     default:
         return 0;
     }
@@ -102,12 +238,14 @@ void WebServerPortOpen(int16_t instance, int32_t port) {
 }
 
 void LogRemoteConnection(const char* request, uint32_t peer) {
+    ENCODED_SMPTE_FRAME now{};
+    GetTimeOfDay(&now);
     std::lock_guard<std::mutex> g(gRemoteLock);
     ONE_WEB_REMOTE& r = TheRemotes[0];
     std::snprintf(r.request, sizeof r.request, "%s", request ? request : "");
     r.peer = peer;
     ++r.connectionCount;
-    r.time = getFloatTimeSecsNow();
+    r.time = now;
     r.changed = 1;
 }
 
@@ -116,6 +254,128 @@ void LogRemoteMessage(const char* text) {
     ONE_WEB_REMOTE& r = TheRemotes[0];
     std::snprintf(r.message, sizeof r.message, "%s", text ? text : "");
     r.changed = 1;
+}
+
+void OpenBonjourPortOnOrvws() {
+    int32_t port = 0;
+    {
+        std::lock_guard<std::mutex> g(gRemoteLock);
+        if (numRemote <= 0 || TheRemotes[0].service != nullptr) return;
+        port = TheRemotes[0].port;
+    }
+    if (port <= 0) return;
+    BONJOUR_SERVICE* service = BonjourOutOnPort("_http._tcp.", static_cast<uint16_t>(port));
+    {
+        std::lock_guard<std::mutex> g(gRemoteLock);
+        TheRemotes[0].service = service;
+    }
+    BonjourServiceBrowserOpen(&gBrowsers[0], "_http._tcp.", "");
+}
+
+bool IsWebRemoteAdvertised() {
+    std::lock_guard<std::mutex> g(gRemoteLock);
+    return TheRemotes[0].service != nullptr;
+}
+
+void SetWebPageOpenerForTests(const std::string& program) {
+    std::lock_guard<std::mutex> g(gOpenerLock);
+    gOpener = program.empty() ? "xdg-open" : program;
+}
+
+bool OpenUpOrvws(const char* pagePath) {
+    int32_t port = 0;
+    {
+        std::lock_guard<std::mutex> g(gRemoteLock);
+        port = numRemote > 0 ? TheRemotes[0].port : 0;
+    }
+    if (port <= 0) return false;
+    std::string path = pagePath ? pagePath : "";
+    while (!path.empty() && path.front() == '/') path.erase(0, 1);
+    // The browser is handed one argument, never a shell line, and only an address of this
+    // machine's own server: a page path with anything but plain path characters is refused.
+    if (!PagePathAcceptable(path)) {
+        printToLog(kLogWrite, kLogStartup, 0, 0, "OpenUpOrvws: page path refused: \"%.60s\"", path.c_str());
+        return false;
+    }
+    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/" + path;
+    std::string opener;
+    {
+        std::lock_guard<std::mutex> g(gOpenerLock);
+        opener = gOpener;
+    }
+    if (!platform::files::OpenWithDesktop(url, opener)) {
+        printToLog(kLogWrite, kLogStartup, 0, 0, "OpenUpOrvws: could not start %s for %s", opener.c_str(), url.c_str());
+        return false;
+    }
+    return true;
+}
+
+WINDOWDEF* GetRemoteWindowDef() { return &RemoteWindowDef; }
+
+short GetRemotePanelHeight() {
+    const platform::PictureResource* picture = platform::FindPicture(kWebRemotePicture);
+    return picture && picture->height > 0 ? picture->height : kRemotePanelDefaultHeight;
+}
+
+short Remote2Messages(short message, Rect* r) {
+    if (message != 4 || r == nullptr) return 0;
+    const ONE_WEB_REMOTE remote = GetWebRemoteRecord(currentEdit);
+    Rect at = *r;
+    SetDFont(31);
+    at.left = static_cast<short>(at.left + 2);
+    at.right = static_cast<short>(at.right - 2);
+    EraseCRect(&at, 0, kPanelBackground);
+    at.top = static_cast<short>(at.top + 11);
+    char timeText[32];
+    ConvertTickCountToTimeCodeString(&remote.time, timeText);
+    char text[600];
+    std::snprintf(text, sizeof text, "Connect %d.%d.%d.%d   Time %s   # %ld", (remote.peer >> 24) & 255,
+                  (remote.peer >> 16) & 255, (remote.peer >> 8) & 255, remote.peer & 255, timeText,
+                  static_cast<long>(remote.connectionCount));
+    SetDFont(46);
+    DrawGenText(0, text, &at, kPanelText, kPanelText, 0, 0);
+    SetDFont(31);
+    at.top = static_cast<short>(at.top + 20);
+    DrawGenText(0, remote.request, &at, kPanelText, kPanelText, 0, 0);
+    at.top = static_cast<short>(at.top + 20);
+    std::snprintf(text, sizeof text, "%s", remote.message);
+    BlankNonAsciiChars(text);
+    DrawGenText(0, text, &at, kPanelText, kPanelText, 0, 0);
+    return 0;
+}
+
+short Remote2Status(short message, Rect* r) {
+    const ONE_WEB_REMOTE remote = GetWebRemoteRecord(currentEdit);
+    if (message == 1) {
+        OpenUpOrvws("");
+        return 0;
+    }
+    if (message != 4 || r == nullptr) return 0;
+    char text[160];
+    if (remote.port > 0) {
+        const uint32_t a = MachineAddress();
+        char address[32];
+        std::snprintf(address, sizeof address, "%u.%u.%u.%u", (a >> 24) & 255, (a >> 16) & 255, (a >> 8) & 255, a & 255);
+        std::snprintf(text, sizeof text, "Waiting for connections to %s Port %d (http)", address, remote.port);
+    } else {
+        std::snprintf(text, sizeof text, "network not available");
+    }
+    DrawGenCGTextBox(0x1, text, 31, r, kPanelText, kStatusFill, kPanelText);
+    return 0;
+}
+
+short UpdateDisplayed(WINDOWDEF* wd, GRID_VIEW*, GRID_ITEM*, short instance, short) {
+    if (instance < 0 || instance >= numRemote) return 0;
+    {
+        std::lock_guard<std::mutex> g(gRemoteLock);
+        if (!TheRemotes[static_cast<size_t>(instance)].changed) return 0;
+        TheRemotes[static_cast<size_t>(instance)].changed = 0;
+    }
+    const short saved = currentEdit;
+    currentEdit = instance;
+    WDRedrawWindowItem(wd ? wd : &RemoteWindowDef, 2, 1);
+    currentEdit = saved;
+    return 1;
 }
 
 ONE_WEB_REMOTE GetWebRemoteRecord(int16_t instance) {
@@ -130,9 +390,26 @@ int16_t GetNumWebRemotes() {
 }
 
 void ResetWebRemoteForTests() {
+    if (gIdleHookAdded) {
+        RemoveIdlePassHook(RemotePanelIdle);
+        gIdleHookAdded = false;
+    }
+    for (size_t i = 0; i < TheRemotes.size(); ++i) {
+        BONJOUR_SERVICE* service = nullptr;
+        {
+            std::lock_guard<std::mutex> g(gRemoteLock);
+            std::swap(service, TheRemotes[i].service);
+        }
+        if (service) BonjourOutOff(service);
+        BonjourServiceBrowserClose(&gBrowsers[i]);
+    }
+    if (RemoteWindowDef.dialog) WDDisposeWindow(&RemoteWindowDef);
+    RemoteWindowDef = MakeRemoteWindowDef();
     std::lock_guard<std::mutex> g(gRemoteLock);
     TheRemotes.fill(ONE_WEB_REMOTE{});
     numRemote = 0;
+    currentEdit = 0;
+    SetWebPageOpenerForTests("");
 }
 
 }  // namespace orv
