@@ -8,13 +8,16 @@
 #include "core/logs.h"
 #include "core/pools.h"
 #include "core/prefs.h"
+#include "core/xmldoc.h"
 #include "devices/framework/control_panels.h"
 #include "engine/play_modes.h"
 #include "engine/render.h"
 #include "library/media_library.h"
 #include "library/presets.h"
 #include "outputs/display_info.h"
+#include "platform/toolbox/toolbox.h"
 #include "remote/remote_seams.h"
+#include "remote/web_remote.h"
 #include "sequencer/queues.h"
 #include "shell/startup.h"
 
@@ -35,21 +38,71 @@ void CreatePool() {
     std::call_once(gPoolOnce, [] { CreateSLinkedList(&SOrvaneMachineBuffer); });
 }
 
+const PREFS_ATTRIBUTE_KEY_VALUE theRemotePreviewBroadcastAttributes[3] = {
+    {"off", "Off", 0, kAttrKeyDefault},
+    {"layerinfo", "Layer Info", 1, 0},
+    {"synconly", "Sync Only", 2, 0},
+};
+
+const PREFS_ATTRIBUTE_KEY_VALUE theGlTextureModeAttributes[3] = {
+    {"Private", "Private", 0, 0},
+    {"Cached", "Cached", 1, kAttrKeyDefault},
+    {"Shared", "Shared", 2, 0},
+};
+
+// OpenGL texture storage hints by texture mode.
+constexpr uint32_t textureStorageModes[3] = {0x85BD, 0x85BE, 0x85BF};  // private, cached, shared
+
+// The panel keeps this height when its picture is missing.
+constexpr short kOIBPanelDefaultHeight = 100;
+
+std::atomic<bool> gDisplayCallbackInstalled{false};
+
 const char* BroadcastKey(int16_t mode) {
-    switch (mode) {
-    case 0: return "off";
-    case 1: return "layerinfo";
-    case 2: return "synconly";
-    default: return "N/A";
-    }
+    return GetAtrributeValueStringFromValue(theRemotePreviewBroadcastAttributes, 3, mode);
 }
 
 const char* TextureModeName(int16_t mode) {
-    switch (mode) {
-    case 0: return "Private";
-    case 1: return "Cached";
-    case 2: return "Shared";
-    default: return "Cached";
+    // A stored mode outside the table counts as the table's default (cached).
+    const PREFS_ATTRIBUTE_KEY_VALUE* row = GetAtributeKeyFromValue(theGlTextureModeAttributes, 3, mode);
+    return row ? row->menuText : "Cached";
+}
+
+const char* OnOff(long value) { return value ? "ON" : "OFF"; }
+
+// Message 7: the remote element of each unit in a parsed configuration document. A value that
+// is missing leaves its setting as it was.
+void ApplyXMLConfiguration(APP_PREFS_FILES* row, int16_t units) {
+    if (row == nullptr) return;
+    for (int16_t unit = 0; unit < units; ++unit) {
+        int32_t mode = TheOIB.remotePreviewBroadcastMode.load();
+        if (FindXMLParamVA_ARG(row, {{"prefs", 0}, {"remote", unit}, {"broadcastpreview", 0}}, 7,
+                               XmlOutKeyValue(GetRemotePreviewBroadcastAttributesKeys, &mode)))
+            TheOIB.remotePreviewBroadcastMode.store(static_cast<int16_t>(mode));
+        uint32_t accept = TheOIB.acceptPresets.load();
+        if (FindXMLParamVA_ARG(row, {{"prefs", 0}, {"remote", unit}, {"acceptpreset", 0}}, 10, XmlOutBoolean(&accept)))
+            TheOIB.acceptPresets.store(accept ? 1 : 0);
+        uint32_t send = TheOIB.sendPresets.load();
+        if (FindXMLParamVA_ARG(row, {{"prefs", 0}, {"remote", unit}, {"sendpreset", 0}}, 10, XmlOutBoolean(&send)))
+            TheOIB.sendPresets.store(send ? 1 : 0);
+    }
+}
+
+// Message 8: the media and exact-map sections, then one remote element per unit.
+void WriteXMLConfiguration(APP_PREFS_FILES* row, int16_t units) {
+    if (row == nullptr) return;
+    gMachineSettingsServices->MediaPrefsXMLMessages(kDeviceMsgWriteConfig, row);
+    gMachineSettingsServices->MixExactMapMessages(kDeviceMsgWriteConfig, row);
+    std::FILE* f = row->writeStream;
+    if (f == nullptr) return;
+    for (int16_t unit = 0; unit < units; ++unit) {
+        // The name is escaped: a quote or "<" in a machine name would otherwise break the
+        // document for every reader.
+        char escaped[kXmlEscapeBufferSize];
+        std::fprintf(f, "<remote name=\"%s\" broadcastpreview=\"%s\" acceptpreset=\"%s\" sendpreset=\"%s\" />\n",
+                     EscapeXMLStringOutput(escaped, GetOrvaneName().c_str(), 0),
+                     BroadcastKey(TheOIB.remotePreviewBroadcastMode.load()), OnOff(TheOIB.acceptPresets.load()),
+                     OnOff(TheOIB.sendPresets.load()));
     }
 }
 
@@ -76,9 +129,9 @@ void LoadUnit(int16_t unit) {
     Load("OIB/flags", unit, 2, TheOIB.flags);
     Load("OIB/RemotePreviewBroadcast", unit, 2, TheOIB.remotePreviewBroadcastMode);
     int16_t yuv = 0;
-    // Without a stored choice the graphics card's default holds: accelerated YUV is on here.
+    // Without a stored choice the graphics card's default holds.
     if (GetIntegerWithKeyIndexPreferences(kPrefsSettings, "OIB/enableYUVMovies", unit, 2, &yuv)) TheOIB.yuvMovies.store(yuv);
-    else TheOIB.yuvMovies.store(1);
+    else TheOIB.yuvMovies.store(static_cast<int16_t>(GetAccelerateOnByDefault()));
     Load("OIB/doNotAcceptRemoteDoCommands", unit, 2, TheOIB.doNotAcceptRemoteDoCommands);
     Load("OIB/lowerResolutionMode", unit, 2, TheOIB.lowerResolutionMode);
     Load("OIB/glMPUpdateSpeed", unit, 2, TheOIB.updateSpeedCode);
@@ -168,6 +221,10 @@ void InitOrvaneOIBDevice() {
     RegisterDevice(kMachineControlDevice, &record, 0);
     for (short unit = 0; unit < n; ++unit) AddDeviceControlPanel(kMachineControlDevice, unit);
     ApplyStartValues();
+    SetUpDisplayCallback();
+    gMachineSettingsServices->SetupHardwareMonitoring();
+    gMachineSettingsServices->Lunden_CreateUDPSocket();
+    gMachineSettingsServices->SearchForDMXAnimateFiles();
 }
 
 int16_t GetNumOrvOIB() { return numOrvOIB.load(); }
@@ -189,6 +246,7 @@ short OrvaneMachineNullProcess() {
     if (!IsSLinkedListInitialised(&SOrvaneMachineBuffer)) return 0;
     THE_SEQ_CUE cue{};
     while (TakeFirstActiveSNode(&SOrvaneMachineBuffer, &cue)) OrvaneMachineControlUserThread(&cue);
+    gMachineSettingsServices->DoNetworkServerStateMachine();
     return 0;
 }
 
@@ -200,23 +258,37 @@ char* OrvaneOIBDeviceString(THE_SEQ_CUE*, char* buffer) {
 short OrvaneMachineEditType(short, THE_SEQ_CUE*, void*) { return 0; }
 
 short OIBDeviceMessages(short message, const DEVICE_MESSAGE_ARGS* args) {
-    (void)args;
     const int16_t n = numOrvOIB.load();
     switch (message) {
     case kDeviceMsgLoadSettings:
         for (int16_t unit = 0; unit < n; ++unit) LoadUnit(unit);
+        UpdateMonitorRefreshRates();
+        gMachineSettingsServices->LoadMoviePrefsXMLSettings();
+        OpenBonjourPortOnOrvws();
         // The start-up preset needs the presets: read the preset file first.
         LoadPresetsOnce();
         DoStartupPreset();
+        gMachineSettingsServices->LoadNetworkServerSettings();
         return 0;
     case kDeviceMsgShutDown:
         gMachineCommandServices->CloseDMXPepperoniInterface();
         [[fallthrough]];
     case kDeviceMsgSaveSettings:
+        gMachineSettingsServices->SaveMoviePrefsXMLSettings();
         for (int16_t unit = 0; unit < n; ++unit) SaveUnit(unit);
+        gMachineSettingsServices->SaveColourShaderPrefs();
+        gMachineSettingsServices->SaveNetworkServerPanelSettings();
         // The presets are saved with the machine's settings (the layer device sits below the
         // preset store and cannot reach it).
         SaveAllPresets();
+        return 0;
+    case kDeviceMsgRowHeight:
+        return GetOIBPanelHeight();
+    case kDeviceMsgApplyConfig:
+        if (args) ApplyXMLConfiguration(static_cast<APP_PREFS_FILES*>(args->context), n);
+        return 0;
+    case kDeviceMsgWriteConfig:
+        if (args) WriteXMLConfiguration(static_cast<APP_PREFS_FILES*>(args->context), n);
         return 0;
     case kDeviceMsgWebPanel:
         if (args && args->stream)
@@ -254,6 +326,44 @@ bool AreYUVMoviesEnabled() { return TheOIB.yuvMovies.load() != 0; }
 bool AreTripleMoviesEnabled() { return (TheOIB.tripleBuffer.load() & 0xFF) != 0; }
 bool AreWeDroppingFrames() { return (TheOIB.frameDropping.load() & 0xFF) != 0; }
 int16_t GetRemoteBroadcastAddressSubnet() { return TheOIB.broadcastSubnetCode.load(); }
+
+uint32_t getGLTextureMode() {
+    const int16_t mode = TheOIB.textureMode.load();
+    return textureStorageModes[mode >= 0 && mode <= 2 ? mode : 1];
+}
+
+const PREFS_ATTRIBUTE_KEY_VALUE* GetRemotePreviewBroadcastAttributesKeys(unsigned long, unsigned long* count) {
+    if (count) *count = 3;
+    return theRemotePreviewBroadcastAttributes;
+}
+
+const PREFS_ATTRIBUTE_KEY_VALUE* GetGlTextureModeAttributesKeys(unsigned long, unsigned long* count) {
+    if (count) *count = 3;
+    return theGlTextureModeAttributes;
+}
+
+short GetOIBPanelHeight() {
+    const platform::PictureResource* picture = platform::FindPicture(kOIBPanelPicture);
+    return picture && picture->height > 0 ? picture->height : kOIBPanelDefaultHeight;
+}
+
+short UpdateMonitorRefreshRates() {
+    MeasureScreenRefreshRate();
+    return 1;
+}
+
+void SetUpDisplayCallback() {
+    // This system has no display reconfiguration notice of its own yet: installing marks the
+    // callback as the one the display layer calls.
+    gDisplayCallbackInstalled.exchange(true);
+}
+
+bool IsDisplayCallbackInstalled() { return gDisplayCallbackInstalled.load(); }
+
+void MyCGDisplayReconfigurationCallBack(uint32_t display, uint32_t flags, void*) {
+    InitPrintfDEBUG_INIT("CG - Display changed - display %lx flags %lx\n", static_cast<unsigned long>(display),
+                         static_cast<unsigned long>(flags));
+}
 
 void SaveAllOrvanePreferences() {
     SaveDevicePreferencesNow(kAllDevices);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/attrkeys.h"
 #include "devices/framework/device_table.h"
 
 namespace orv {
@@ -18,6 +19,7 @@ constexpr short kMachineControlDevice = 61;
 constexpr short kMachineControlPanel = 5121;
 constexpr short kOutputDevice = 62;
 constexpr int kMachineCommandPool = 50;
+constexpr short kOIBPanelPicture = 661;  // the panel's picture: its height is the panel height
 
 struct ORVANE_OIB {
     std::atomic<int16_t> flags{0};
@@ -68,7 +70,25 @@ bool AreYUVMoviesEnabled();
 bool AreTripleMoviesEnabled();
 bool AreWeDroppingFrames();
 int16_t GetRemoteBroadcastAddressSubnet();
+// The texture storage hint of the texture mode (a stored mode outside 0..2 counts as cached).
+uint32_t getGLTextureMode();
 void SaveAllOrvanePreferences();
+
+// Key tables of the settings texts (menus, web pages, the configuration document).
+const PREFS_ATTRIBUTE_KEY_VALUE* GetRemotePreviewBroadcastAttributesKeys(unsigned long flags, unsigned long* count);
+const PREFS_ATTRIBUTE_KEY_VALUE* GetGlTextureModeAttributesKeys(unsigned long flags, unsigned long* count);
+
+// Height of the machine control panel (its picture; a fixed height without one).
+short GetOIBPanelHeight();
+
+// Measures the refresh rate of every output display again; answers 1.
+short UpdateMonitorRefreshRates();
+// Installs the display reconfiguration callback once; later calls do nothing.
+void SetUpDisplayCallback();
+bool IsDisplayCallbackInstalled();
+// What the display layer calls when a display is added, removed or changes mode: one line of
+// the start-up debug output, nothing else.
+void MyCGDisplayReconfigurationCallBack(uint32_t display, uint32_t flags, void* context);
 
 // Do-commands.
 int16_t OrvaneMachineReceivedRemoteDoCommand(int16_t command, uint8_t value);

@@ -19,6 +19,7 @@ void NoPixelMap(int16_t, uint8_t) {}
 void NoEdgeBlend(int16_t, int16_t, int16_t) {}
 void NoVideoInput(int16_t, int16_t) {}
 void NoAction() {}
+long NoXmlMessages(short, APP_PREFS_FILES*) { return 0; }
 
 void MakeMachinePanel() { MakeOrvaneControlWindow(); }
 void MakeWebPanel() { MakeWebRemote2ControlWindow(); }
@@ -38,6 +39,10 @@ ServiceSeam<RemoteRelayServices> gRemoteRelayServices("IP remote relay", RemoteR
 ServiceSeam<MachineCommandServices> gMachineCommandServices(
     "machine commands: pixel mapping, edge blends, video inputs",
     MachineCommandServices{NoPixelMap, NoEdgeBlend, NoVideoInput, NoAction, NoAction});
+ServiceSeam<MachineSettingsServices> gMachineSettingsServices(
+    "machine settings: media file settings, exact maps, shaders, network servers, hardware monitor",
+    MachineSettingsServices{NoAction, NoAction, NoXmlMessages, NoXmlMessages, NoAction, NoAction, NoAction, NoAction,
+                            NoAction, NoAction, NoAction});
 
 void RegisterRemote() {
     RemoteStartupServices startup{};

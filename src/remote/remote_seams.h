@@ -10,6 +10,8 @@
 
 namespace orv {
 
+struct APP_PREFS_FILES;
+
 struct RemoteRelayServices {
     // Queues a do-command for the other machines (sent by the render task's broadcast).
     void (*OrvaneMachineQueueUpOutputCommand)(int16_t command);
@@ -26,5 +28,24 @@ struct MachineCommandServices {
     void (*CloseDMXPepperoniInterface)();                                          // USB DMX widget
 };
 extern ServiceSeam<MachineCommandServices> gMachineCommandServices;
+
+// What the machine control device loads, saves and starts together with its own settings, in
+// parts of the system built elsewhere: the per-file media settings and the exact-map settings
+// (which also write their sections of the configuration document), the colour shader choice,
+// the network servers, hardware monitoring and two client hooks.
+struct MachineSettingsServices {
+    void (*LoadMoviePrefsXMLSettings)();
+    void (*SaveMoviePrefsXMLSettings)();
+    long (*MediaPrefsXMLMessages)(short message, APP_PREFS_FILES* row);
+    long (*MixExactMapMessages)(short message, APP_PREFS_FILES* row);
+    void (*SaveColourShaderPrefs)();
+    void (*LoadNetworkServerSettings)();
+    void (*SaveNetworkServerPanelSettings)();
+    void (*DoNetworkServerStateMachine)();
+    void (*SetupHardwareMonitoring)();
+    void (*Lunden_CreateUDPSocket)();
+    void (*SearchForDMXAnimateFiles)();
+};
+extern ServiceSeam<MachineSettingsServices> gMachineSettingsServices;
 
 }  // namespace orv

@@ -8,10 +8,14 @@
 #include "core/folders.h"
 #include "core/logs.h"
 #include "core/prefs.h"
+#include "core/xmldoc.h"
 #include "devices/framework/control_panels.h"
 #include "devices/framework/device_table.h"
 #include "engine/engine.h"
 #include "remote/machine.h"
+#include "remote/remote_seams.h"
+#include "remote/web_remote.h"
+#include "sequencer/queues.h"
 #include "shell/startup.h"
 #include "support/test_support.h"
 
@@ -48,6 +52,8 @@ protected:
         InitOrvaneOIBDevice();
     }
     void TearDown() override {
+        gMachineSettingsServices.Reset();
+        gMachineCommandServices.Reset();
         ResetMachineForTests();
         ResetStartupStateForTests();
         SetGLUpdateSpeedCode(kDefaultUpdateSpeedCode);
@@ -159,6 +165,239 @@ TEST_F(Machine, CuesReachTheMainThreadThroughAPoolOfFifty) {
     // Immediate entries act on the calling thread and make no cue.
     EXPECT_EQ(OrvaneMachineReceivedRemoteDoCommand(302, 1), 0);
     EXPECT_EQ(OrvaneMachineReceivedRemoteDoCommand(52, 1), 0);
+}
+
+
+// What the machine's settings messages reached in the parts of the system behind its seams.
+std::vector<std::string>& SeamCalls() {
+    static std::vector<std::string> calls;
+    return calls;
+}
+
+void InstallSeamRecorder() {
+    SeamCalls().clear();
+    MachineSettingsServices s{};
+    s.LoadMoviePrefsXMLSettings = [] { SeamCalls().push_back("load media"); };
+    s.SaveMoviePrefsXMLSettings = [] { SeamCalls().push_back("save media"); };
+    s.MediaPrefsXMLMessages = [](short m, APP_PREFS_FILES* row) -> long {
+        SeamCalls().push_back("media xml " + std::to_string(m));
+        if (m == 8 && row->writeStream) std::fputs("<media />\n", row->writeStream);
+        return 0;
+    };
+    s.MixExactMapMessages = [](short m, APP_PREFS_FILES* row) -> long {
+        SeamCalls().push_back("exactmap xml " + std::to_string(m));
+        if (m == 8 && row->writeStream) std::fputs("<exactmap />\n", row->writeStream);
+        return 0;
+    };
+    s.SaveColourShaderPrefs = [] { SeamCalls().push_back("save shader"); };
+    s.LoadNetworkServerSettings = [] { SeamCalls().push_back("load network"); };
+    s.SaveNetworkServerPanelSettings = [] { SeamCalls().push_back("save network"); };
+    s.DoNetworkServerStateMachine = [] { SeamCalls().push_back("network step"); };
+    s.SetupHardwareMonitoring = [] { SeamCalls().push_back("hardware monitor"); };
+    gMachineSettingsServices.Install(s);
+}
+
+// The configuration document as the configuration scripts use it: a "prefs" element around
+// what every device writes (message 8) and reads back (message 7).
+long ConfigOwner(short message, APP_PREFS_FILES* row) {
+    DEVICE_MESSAGE_ARGS args;
+    args.context = row;
+    if (message == kXmlOwnerWrite && row->writeStream) {
+        std::fputs("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<prefs>\n", row->writeStream);
+        OIBDeviceMessages(kDeviceMsgWriteConfig, &args);
+        std::fputs("</prefs>\n", row->writeStream);
+    } else if (message == kXmlOwnerRead) {
+        OIBDeviceMessages(kDeviceMsgApplyConfig, &args);
+    }
+    return 0;
+}
+
+TEST_F(Machine, ConfigurationDocumentWritesAndAppliesTheRemoteElement) {
+    InstallSeamRecorder();
+    SetOrvaneName("Rig \"A\" <left>");
+    TheOIB.acceptPresets.store(1);
+    TheOIB.sendPresets.store(0);
+    TheOIB.remotePreviewBroadcastMode.store(2);
+    ASSERT_TRUE(SaveXMLPrefs(0, 0, kPrefsTestSaveXML, ConfigOwner));
+    const APP_PREFS_FILES* row = GetPreferencesFile(kPrefsTestSaveXML);
+    ASSERT_NE(row, nullptr);
+    const std::string text = orvtest::ReadFile(row->url);
+    // The media and exact-map sections come first; the name is escaped so the document stays whole.
+    EXPECT_NE(text.find("<media />\n<exactmap />\n<remote name=\"Rig &quot;A&quot; &lt;left&gt;\" broadcastpreview=\"synconly\" "
+                        "acceptpreset=\"ON\" sendpreset=\"OFF\" />\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(SeamCalls(), (std::vector<std::string>{"media xml 8", "exactmap xml 8"}));
+
+    struct Case {
+        const char* element;
+        int16_t mode;
+        uint8_t accept, send;
+    };
+    const Case cases[] = {
+        // A missing attribute leaves its setting; the others apply.
+        {"<remote acceptpreset=\"OFF\" />", 2, 0, 1},
+        {"<remote broadcastpreview=\"layerinfo\" sendpreset=\"NO\" acceptpreset=\"yes\" />", 1, 1, 0},
+        {"<remote broadcastpreview=\"bogus\" />", 2, 1, 1},  // no such key: unchanged
+        {"<other />", 2, 1, 1},
+    };
+    for (const Case& c : cases) {
+        TheOIB.remotePreviewBroadcastMode.store(2);
+        TheOIB.acceptPresets.store(1);
+        TheOIB.sendPresets.store(1);
+        orvtest::WriteFile(row->url, std::string("<?xml version=\"1.0\"?>\n<prefs>\n") + c.element + "\n</prefs>\n");
+        LoadXMLPrefs(0, 0, kPrefsTestSaveXML, ConfigOwner);
+        EXPECT_EQ(TheOIB.remotePreviewBroadcastMode.load(), c.mode) << c.element;
+        EXPECT_EQ(TheOIB.acceptPresets.load(), c.accept) << c.element;
+        EXPECT_EQ(TheOIB.sendPresets.load(), c.send) << c.element;
+    }
+}
+
+TEST_F(Machine, LoadAndSaveMessagesReachTheirPartsInOrder) {
+    InstallSeamRecorder();
+    // The device start installed the display callback and started hardware monitoring.
+    ResetMachineForTests();
+    InitOrvaneOIBDevice();
+    EXPECT_TRUE(IsDisplayCallbackInstalled());
+    EXPECT_EQ(SeamCalls(), std::vector<std::string>{"hardware monitor"});
+
+    SeamCalls().clear();
+    SaveIntegerWithKeyIndexPreferences(kPrefsSettings, "OIB/flags", 0, 0x12);
+    SaveIntegerWithKeyIndexPreferences(kPrefsSettings, "OIB/RemotePreviewBroadcast", 0, 1);
+    SaveIntegerWithKeyIndexPreferences(kPrefsSettings, "OIB/doNotAcceptRemoteDoCommands", 0, 1);
+    SaveIntegerWithKeyIndexPreferences(kPrefsSettings, "Control/SendPresets", 0, 1);
+    SaveIntegerWithKeyIndexPreferences(kPrefsSettings, "OIB/glTextureMode", 0, 2);
+    SaveIntegerWithKeyIndexPreferences(kPrefsSettings, "OIB/enableYUVMovies", 0, 0);  // present: wins even as 0
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(OIBDeviceMessages(kDeviceMsgLoadSettings, nullptr), 0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(SeamCalls(), (std::vector<std::string>{"load media", "load network"}));
+    const size_t first = out.find("PREFS Control/0/glMPUpdateSpeed ");
+    ASSERT_NE(first, std::string::npos) << out;
+    const size_t rest = out.find('\n', first) + 1;
+    EXPECT_EQ(out.substr(rest, out.find("Texture Mode=Shared\n") + 20 - rest),
+              "PREFS Control/0/Broadcast remote preview=layerinfo\n"
+              "PREFS Control/0/doNotAcceptRemoteDoCommands=YES\n"
+              "PREFS Control/0/flags=0x12\n"
+              "PREFS Control/0/Accept Remote Preset Commands=NO\n"
+              "PREFS Control/0/Send Remote Preset Commands=YES\n"
+              "PREFS Control/0/Texture Mode=Shared\n");
+    EXPECT_FALSE(AreYUVMoviesEnabled());
+    EXPECT_EQ(getGLTextureMode(), 0x85BFu);
+    TheOIB.textureMode.store(7);  // outside the table: taken as cached
+    EXPECT_EQ(getGLTextureMode(), 0x85BEu);
+
+    SeamCalls().clear();
+    OIBDeviceMessages(kDeviceMsgSaveSettings, nullptr);
+    EXPECT_EQ(SeamCalls(), (std::vector<std::string>{"save media", "save shader", "save network"}));
+    SeamCalls().clear();
+    OrvaneMachineNullProcess();
+    EXPECT_EQ(SeamCalls(), std::vector<std::string>{"network step"});
+    EXPECT_GT(OIBDeviceMessages(kDeviceMsgRowHeight, nullptr), 0);
+    EXPECT_EQ(OIBDeviceMessages(9, nullptr), 0);
+}
+
+// Output-device cues (unit, command) and pixel-mapping commands that reach their parts.
+std::vector<std::pair<int, int>>& OutputCues() {
+    static std::vector<std::pair<int, int>> cues;
+    return cues;
+}
+std::vector<int>& PixelCommands() {
+    static std::vector<int> commands;
+    return commands;
+}
+short RecordOutputCue(THE_SEQ_CUE* cue) {
+    OutputCues().emplace_back(cue->DeviceID, cue->Command);
+    return 1;
+}
+
+// Runs what the real-time tick and the main thread would: the queued cues reach device 61,
+// its pool runs on the "main thread", and the output cues it fires reach device 62.
+void RunTickAndMainThread() {
+    ReadMidiInputConvertToCues();
+    OrvaneMachineNullProcess();
+    ReadMidiInputConvertToCues();
+}
+
+TEST_F(Machine, DoCommandsTravelFromTheEntryToTheOutputDevice) {
+    InitProcessedCueBuffer();
+    ClearCueQueuesForTests();
+    CONTROL_DEVICE output{};
+    output.ControlOut = RecordOutputCue;
+    output.commandCount = 20;
+    output.deviceNumber = kOutputDevice;
+    RegisterDevice(kOutputDevice, &output, 0);
+    MachineCommandServices pixel{};
+    pixel.DotmuraRemoteCommand = [](int16_t c, uint8_t) { PixelCommands().push_back(c); };
+    gMachineCommandServices.Install(pixel);
+
+    using Cues = std::vector<std::pair<int, int>>;
+    struct Case {
+        int16_t command;
+        int16_t refuse;
+        Cues cues;
+    };
+    const Case cases[] = {
+        {2, 0, {{0, 1}, {1, 1}, {2, 1}, {3, 1}}},
+        {7, 0, {{0, 2}, {1, 2}, {2, 2}, {3, 2}}},
+        {8, 0, {{0, 14}}},  {9, 0, {{0, 13}}},  {10, 0, {{0, 16}}}, {11, 0, {{0, 15}}},
+        {12, 0, {{0, 6}}},  {13, 0, {{0, 5}}},  {14, 0, {{1, 6}}},  {15, 0, {{1, 5}}},
+        {40, 0, {{2, 6}}},  {41, 0, {{2, 5}}},  {42, 0, {{3, 6}}},  {43, 0, {{3, 5}}},
+        {100, 0, {{0, 1}}}, {101, 0, {{1, 1}}}, {120, 0, {{0, 2}}}, {121, 0, {{1, 2}}},
+        {12, 1, {{0, 6}}},  // refusing remote commands guards only the power commands
+        {1, 1, {}},
+        {999, 0, {}},
+    };
+    for (const Case& c : cases) {
+        TheOIB.doNotAcceptRemoteDoCommands.store(c.refuse);
+        OutputCues().clear();
+        const auto before = CopyLogLines(findLog(kLogCommands));
+        EXPECT_EQ(OrvaneMachineReceivedRemoteDoCommand(c.command, 1), 1) << c.command;
+        RunTickAndMainThread();
+        EXPECT_EQ(OutputCues(), c.cues) << c.command;
+        EXPECT_TRUE(AnyContains(NewCommandLines(before), "Command do " + std::to_string(c.command))) << c.command;
+        EXPECT_FALSE(AnyContains(NewCommandLines(before), "not available")) << c.command;
+    }
+    TheOIB.doNotAcceptRemoteDoCommands.store(0);
+
+    // The update speed from the entry carries no value: code 0.
+    TheOIB.updateSpeedCode.store(31);
+    OrvaneMachineReceivedRemoteDoCommand(500, 1);
+    RunTickAndMainThread();
+    EXPECT_EQ(TheOIB.updateSpeedCode.load(), 0);
+    EXPECT_EQ(TheOIB.speedChanged.load(), 1);
+
+    // Pixel-mapping commands act at once from the entry, and do nothing as cues.
+    PixelCommands().clear();
+    EXPECT_EQ(OrvaneMachineReceivedRemoteDoCommand(52, 1), 0);
+    EXPECT_EQ(PixelCommands(), std::vector<int>{2});
+    THE_SEQ_CUE cue{};
+    cue.DeviceType = kMachineControlDevice;
+    cue.Command = 52;
+    OrvaneMachineRealTimeControlOut(&cue);
+    RunTickAndMainThread();
+    EXPECT_EQ(PixelCommands(), std::vector<int>{2});
+
+    // Without the panel the device is not in the table: a cue for it runs nothing, the name is
+    // empty, and the pixel-mapping entry still acts.
+    SetOrvaneName("Left");
+    ResetMachineForTests();
+    ResetDeviceListForTests();
+    InitDeviceList();
+    RegisterDevice(kOutputDevice, &output, 0);
+    SetNumberControlPanelDevices(kMachineControlPanel, 0);
+    InitOrvaneOIBDevice();
+    EXPECT_EQ(IsDeviceRegistered(kMachineControlDevice), 0);
+    EXPECT_EQ(GetOrvaneName(), "");
+    OutputCues().clear();
+    cue.Command = 2;
+    ProcessSequencerOutput(&cue);
+    OrvaneMachineReceivedRemoteDoCommand(12, 1);
+    RunTickAndMainThread();
+    EXPECT_TRUE(OutputCues().empty());
+    OrvaneMachineReceivedRemoteDoCommand(53, 1);
+    EXPECT_EQ(PixelCommands(), (std::vector<int>{2, 3}));
+    ClearCueQueuesForTests();
 }
 
 }  // namespace
