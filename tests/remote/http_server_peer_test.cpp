@@ -13,6 +13,8 @@
 #include "remote/remote.h"
 #include "remote/web_remote.h"
 #include "remote_fixture.h"
+#include "sequencer/engine.h"
+#include "sequencer/tracklist.h"
 
 namespace {
 
@@ -225,6 +227,31 @@ TEST_F(HttpServerPeer, EveryCommandAliasReachesItsHandler) {
     EXPECT_NE(GetWebLayerDisplayMode(), mode);
     Curl(port, "/commands/?LayerDisplay=1");
     EXPECT_EQ(GetWebLayerDisplayMode(), mode);
+}
+
+TEST_F(HttpServerPeer, CueListCommandsFindListsByTheirWholeNumber) {
+    ClearTrackListForTests();
+    CreateTrack(0, "first");                    // 0.0
+    TRACK_DEF* second = CreateTrack(0, "second");  // 0.1
+    ASSERT_NE(second, nullptr);
+    ASSERT_STREQ(second->Number, "0.1");
+    auto state = [&] {
+        SeqLock g(SequencerMutex());  // the server task starts and stops lists
+        return second->PlayingState;
+    };
+    // The number is the whole text after "=": with "&machines=all" behind it no list matches.
+    EXPECT_EQ(FirstLine(Curl(port, "/commands/?StartPlayCueListNumber=0.1&machines=all")), "HTTP/1.0 204 blah");
+    EXPECT_EQ(state(), kTrackStopped);
+    EXPECT_EQ(FirstLine(Curl(port, "/commands/?StartPlayCueListNumber=0.1")), "HTTP/1.0 204 blah");
+    EXPECT_EQ(state(), kTrackPlaying);
+    Curl(port, "/commands/?StopPlayCueListNumber=0.1");
+    EXPECT_EQ(state(), kTrackStopped);
+    // The web cue-list page takes the number up to the next "&".
+    EXPECT_EQ(FirstLine(Curl(port, "/commands/?OpenCueList=0.1&x=1")), "HTTP/1.0 204 blah");
+    EXPECT_EQ(GetWebDisplayedCueList(), "0.1");
+    Curl(port, "/commands/?OpenCueList=7.5");  // no such list: the choice stays
+    EXPECT_EQ(GetWebDisplayedCueList(), "0.1");
+    ClearTrackListForTests();
 }
 
 TEST_F(HttpServerPeer, PresetSendingRelaysRecallsToTheOtherMachines) {
