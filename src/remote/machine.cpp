@@ -278,9 +278,6 @@ short OIBDeviceMessages(short message, const DEVICE_MESSAGE_ARGS* args) {
         for (int16_t unit = 0; unit < n; ++unit) SaveUnit(unit);
         gMachineSettingsServices->SaveColourShaderPrefs();
         gMachineSettingsServices->SaveNetworkServerPanelSettings();
-        // The presets are saved with the machine's settings (the layer device sits below the
-        // preset store and cannot reach it).
-        SaveAllPresets();
         return 0;
     case kDeviceMsgRowHeight:
         return GetOIBPanelHeight();
