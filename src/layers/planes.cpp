@@ -123,10 +123,10 @@ void DisableTextureUnitsAfterDraw(int16_t count) {
     glActiveTexture(GL_TEXTURE0);
 }
 
-void EraseScreenUsingGeometry(bool tinted, float amount) {
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glBlendEquation(GL_FUNC_ADD);
+namespace {
+// Identity modelview, units 1-3 off, the opaque white texture on unit 0 with rectangle
+// texturing on and the fragment-program kind off. Returns that kind, for switching it back on.
+uint32_t PlainWhiteUnitZero() {
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     DisableTextureUnitsAfterDraw(3);
@@ -134,6 +134,15 @@ void EraseScreenUsingGeometry(bool tinted, float amount) {
     glBindTexture(GL_TEXTURE_RECTANGLE_ARB, GetTinyWhiteTextureForMovieLayerID());
     glEnable(GL_TEXTURE_RECTANGLE_ARB);
     Enable(fp, false);
+    return fp;
+}
+}  // namespace
+
+void EraseScreenUsingGeometry(bool tinted, float amount) {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glBlendEquation(GL_FUNC_ADD);
+    const uint32_t fp = PlainWhiteUnitZero();
     float alpha = amount * amount;
     if (amount < 2.0f / 255.0f) alpha = 2.0f / 255.0f;
     glColor4f(0, 0, tinted ? 0.2f : 0.0f, alpha);
@@ -148,13 +157,7 @@ void EraseScreenUsingGeometry(bool tinted, float amount) {
 }
 
 void EraseScreenUsingGeometryClearsShitOn10_3_5() {
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    DisableTextureUnitsAfterDraw(3);
-    const uint32_t fp = GetglFragmentTextureMode();
-    glBindTexture(GL_TEXTURE_RECTANGLE_ARB, GetTinyWhiteTextureForMovieLayerID());
-    glEnable(GL_TEXTURE_RECTANGLE_ARB);
-    Enable(fp, false);
+    const uint32_t fp = PlainWhiteUnitZero();
     glColor4f(0, 0, 0, 0);
     glBegin(GL_QUADS);
     glVertex2f(-200, -201);
