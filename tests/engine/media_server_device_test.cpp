@@ -7,6 +7,7 @@
 #include "core/prefs.h"
 #include "devices/framework/cue.h"
 #include "engine_test_support.h"
+#include "support/settings_folder.h"
 #include "support/test_support.h"
 
 namespace {
@@ -17,10 +18,7 @@ namespace fs = std::filesystem;
 class MediaServerDevice : public ::testing::Test {
 protected:
     void SetUp() override {
-        fs::create_directories(app);
-        SetApplicationFolders(app.string(), app.string());
-        ResetPreferencesStore();
-        LoadPreferencesFile(kPrefsSettings);
+        orvtest::UseFreshSettingsFolder(app, app);
         orvtest::ResetEngineState();
         SetNumOrvInstances(4);
         for (int r = 0; r < 32; ++r) SetOrvIIIOldSchoolLayerOutputEnableFromPrefs(2, static_cast<int16_t>(r), 0, 0);

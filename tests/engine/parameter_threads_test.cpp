@@ -105,11 +105,8 @@ TEST(MediaServerStartGl, StartsOnlyWithAnEnabledPanelAndRegistersDevice60) {
     MakeOrvControlWindow();
     SetNumberControlPanelDevices(kMediaServerPanelKind, 0);
     if (GetNumberControlPanelDevices(kMediaServerPanelKind) == 0) {
-        // A clean device list keeps the registered mark of an earlier start in this process, so
-        // the refusal is seen as "nothing changed".
-        const short registeredBefore = IsDeviceRegistered(kMediaServerDevice);
         EXPECT_FALSE(StartOrvDevice());
-        EXPECT_EQ(IsDeviceRegistered(kMediaServerDevice), registeredBefore);
+        EXPECT_FALSE(IsDeviceRegistered(kMediaServerDevice));
         EXPECT_FALSE(IsRunningGL());
     }
     SetNumberControlPanelDevices(kMediaServerPanelKind, 1);

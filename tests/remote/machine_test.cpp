@@ -17,6 +17,7 @@
 #include "remote/web_remote.h"
 #include "sequencer/queues.h"
 #include "shell/startup.h"
+#include "support/settings_folder.h"
 #include "support/test_support.h"
 
 namespace {
@@ -40,12 +41,8 @@ bool AnyContains(const std::vector<std::string>& lines, const std::string& text)
 class Machine : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetPreferencesStore();
-        std::filesystem::create_directories(dir.path() / "app");
-        SetApplicationFolders((dir.path() / "app").string());
-        LoadPreferencesFile(kPrefsSettings);
+        orvtest::UseFreshSettingsFolder(dir.path() / "app");
         ResetMachineForTests();
-        ResetDeviceListForTests();
         InitDeviceList();
         MakeOrvaneControlWindow();
         LoadControlPanelEnablePrefs();
