@@ -11,6 +11,7 @@
 #include "engine/controllers.h"
 #include "engine/event_timers.h"
 #include "engine/media_server_device.h"
+#include "engine/movie_sound.h"
 #include "engine/parameters.h"
 #include "engine/play_modes.h"
 #include "engine/seams.h"
@@ -457,6 +458,7 @@ int32_t OrvaneIIIShutDown() {
     EngineOutputs().StopDisplayLink();
     // The movie timers draw into the upload context: they stop before it goes.
     StopOrvaneIIIMovieTimers();
+    ShutDownMovieSound();
     SetRenderTaskOwnsParameters(false);
     DrainParameterSetups();
     runningGL.store(false);

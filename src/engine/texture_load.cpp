@@ -10,6 +10,7 @@
 #include "engine/media_server_device.h"
 #include "engine/movie_direct_reader.h"
 #include "engine/movie_open.h"
+#include "engine/movie_sound.h"
 #include "engine/play_modes.h"
 #include "engine/render.h"
 #include "engine/seams.h"
@@ -463,8 +464,12 @@ void orvaneIIITimerAction() {
             }
         }
         if (!m->movie) continue;
-        // Movies with sound are stepped frame by frame too: this platform has no movie sound
-        // output, so the sound play modes show their pictures the way the frame modes do.
+        // The sound play modes: the movie plays at its own rate with its sound.
+        if (IsSoundPlayMode(TruncToInt32(GetPlayModeForLayer(i)))) {
+            DoSoundPlayModeForLayer(m);
+            continue;
+        }
+        // Just left a sound mode: the movie is opened anew and stepped from frame 0.
         if (m->playingWithAudio) {
             m->loadedMovieKey.store(-1);
             m->playingWithAudio = 0;
@@ -474,6 +479,7 @@ void orvaneIIITimerAction() {
         }
         if (!m->directFrameLoading) UpdateTheCurrentFrame(m);
     }
+    StopUnusedMovieSounds();
     orvaneIIITimerMoviesTask();
 }
 

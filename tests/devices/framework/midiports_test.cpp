@@ -190,7 +190,7 @@ TEST(MidiPortsOff, WithoutAClientNothingIsListedOrWritten) {
 TEST(MidiPortsPeer, RtMidiEndpointsSendAndReceive) {
     if (::access("/dev/snd/seq", F_OK) == 0) GTEST_SKIP() << "ALSA sequencer present; this test covers JACK";
     if (!orvtest::HaveProgram("jackd")) GTEST_SKIP() << "jackd not installed";
-    orvtest::JackServer jack;
+    orvtest::MidiJackServer jack;
     if (!jack.up()) GTEST_SKIP() << "JACK server did not start";
     {
         // Whatever happens below, MIDI and the tables are put back before the server stops.

@@ -44,6 +44,10 @@ struct MovieSpec {
     bool timecode = false;         // a timecode track starting at 01:00:00:00
     bool secondVideo = false;      // a second video track whose frame k has colour k + 7
     bool audio = false;            // an interleaved silent sound track
+    int toneHz = 0;                // with audio: a sine tone of this frequency instead of silence
+    int audioRate = 48000;         // with audio: its sample rate
+    int audioChannels = 1;         // with audio: 1 or 2
+    std::string audioCodec = "pcm_s16le";
     int colourOffset = 0;          // frame k gets colour k + colourOffset
 };
 
@@ -85,7 +89,12 @@ inline bool MakeTestMovie(const std::filesystem::path& out, const MovieSpec& s, 
         a.push_back(raw2.string());
     }
     if (s.audio) {
-        for (const char* x : {"-f", "lavfi", "-i", "anullsrc=r=48000:cl=mono"}) a.push_back(x);
+        const std::string rate = std::to_string(s.audioRate);
+        std::string source = s.toneHz > 0 ? "sine=frequency=" + std::to_string(s.toneHz) + ":sample_rate=" + rate
+                                          : "anullsrc=r=" + rate + ":cl=mono";
+        if (s.audioChannels == 2) source += ",pan=stereo|c0=c0|c1=c0";  // the same in both channels
+        for (const char* x : {"-f", "lavfi", "-i"}) a.push_back(x);
+        a.push_back(source);
     }
     a.push_back("-map");
     a.push_back("0:v");
@@ -98,7 +107,7 @@ inline bool MakeTestMovie(const std::filesystem::path& out, const MovieSpec& s, 
         a.push_back(s.secondVideo ? "2:a" : "1:a");
         a.push_back("-shortest");
         a.push_back("-c:a");
-        a.push_back("pcm_s16le");
+        a.push_back(s.audioCodec);
     }
     for (auto& x : CodecArgs(s.codec)) a.push_back(x);
     if (s.variableRate) {

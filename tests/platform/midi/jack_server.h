@@ -1,67 +1,14 @@
-// A JACK server with the dummy driver for the MIDI tests, started by the test and always
-// stopped when the object goes away (also when an assertion ends the test early).
+// A JACK server with the dummy driver for the MIDI tests: up once RtMidi can reach it.
 #pragma once
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdlib>
-#include <string>
-#include <thread>
-
 #include "platform/midi/midi.h"
+#include "support/jack_server.h"
 
 namespace orvtest {
 
-class JackServer {
+class MidiJackServer : public JackServer {
 public:
-    // The server gets a name of its own (tests in parallel each run one), and this process's
-    // clients are pointed at it.
-    JackServer() : name_("orvtest" + std::to_string(::getpid())) {
-        ::setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            int devnull = ::open("/dev/null", O_RDWR);
-            ::dup2(devnull, 1);
-            ::dup2(devnull, 2);
-            ::execlp("jackd", "jackd", "-n", name_.c_str(), "--no-realtime", "-d", "dummy", "-r", "48000", "-p",
-                     "256", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        for (int i = 0; i < 100 && !up_ && pid_ > 0; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            up_ = orv::platform::midi::RtMidiUsable(nullptr);
-        }
-    }
-    ~JackServer() {
-        Stop();
-        ::unsetenv("JACK_DEFAULT_SERVER");
-    }
-    void Stop() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGTERM);
-        for (int i = 0; i < 100; ++i) {
-            if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
-                pid_ = -1;
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
-    JackServer(const JackServer&) = delete;
-    JackServer& operator=(const JackServer&) = delete;
-    bool up() const { return up_; }
-
-private:
-    std::string name_;
-    pid_t pid_ = -1;
-    bool up_ = false;
+    MidiJackServer() : JackServer([] { return orv::platform::midi::RtMidiUsable(nullptr); }) {}
 };
 
 }  // namespace orvtest

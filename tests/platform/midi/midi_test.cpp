@@ -123,7 +123,7 @@ TEST(RtMidiPeer, JackVirtualPortsSendAndReceive) {
     if (!orvtest::HaveProgram("jackd")) GTEST_SKIP() << "jackd not installed";
     std::string why;
     if (::access("/dev/snd/seq", F_OK) == 0) GTEST_SKIP() << "ALSA sequencer present; this test covers JACK";
-    orvtest::JackServer jack;
+    orvtest::MidiJackServer jack;
     if (!jack.up()) GTEST_SKIP() << "JACK server did not start";
     {
         // A second program's virtual ports stand for a device.

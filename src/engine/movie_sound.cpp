@@ -1,0 +1,611 @@
+#include "engine/movie_sound.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "core/logs.h"
+#include "core/prefs.h"
+#include "engine/movie_open.h"
+#include "engine/play_modes.h"
+#include "engine/render.h"
+#include "engine/texture_load.h"
+#include "platform/audio/audio.h"
+#include "platform/media/audio_decode.h"
+
+namespace orv {
+namespace {
+
+namespace audio = platform::audio;
+
+constexpr int kLayerIntensity = 7, kLayerPlayspeed = 1, kLayerPlaymode = 16, kLayerCurrentFrame = 37,
+              kLayerVolume = 40;
+// Below this intensity the "Int > 0" modes stop and the retrigger modes count as off.
+constexpr float kSoundIntensityThreshold = 1.0f / 300.0f;
+
+// Voices play stereo; the output maps it onto its own channels.
+constexpr int kVoiceChannels = 2;
+constexpr size_t kChunkFrames = 1024;
+constexpr uint32_t kChunks = 48;  // about a second ahead at 48 kHz
+constexpr int64_t kRingFrames = static_cast<int64_t>(kChunkFrames) * kChunks;
+constexpr int64_t kNoEnd = std::numeric_limits<int64_t>::max() / 4;
+
+void SoundLog(const std::string& line) { printToLog(kLogWrite, kLogStartup, 0, 0, "Movie sound: %s", line.c_str()); }
+
+struct SoundChunk {
+    uint32_t gen = 0, lap = 0;
+    int64_t start = 0;
+    uint32_t count = 0;
+    std::array<float, kChunkFrames * kVoiceChannels> data{};
+};
+
+// One layer's sound: the movie's position on the output's clock, and the decoded sound ahead
+// of it. The movie thread sets the position, rate, play range, looping and gain; the output
+// callback (the consumer) moves the position and mixes; the decoding thread (the producer)
+// keeps the ring filled ahead of the position. Chunks carry the seek generation and loop lap
+// they were decoded for and their place on the timeline, so nobody ever has to empty the ring
+// under another thread: whatever no longer fits the position is dropped by the consumer.
+class SoundVoice {
+public:
+    ~SoundVoice() { Detach(); }
+
+    // ---- Movie thread ----
+    void Attach(std::unique_ptr<platform::MovieSoundDecoder> decoder, int64_t start) {
+        Detach();
+        if (!chunks_) chunks_ = std::make_unique<std::array<SoundChunk, kChunks>>();
+        hasSound_ = decoder != nullptr;
+        decoder_ = std::move(decoder);
+        rate_.store(0.0);
+        in_.store(0);
+        out_.store(kNoEnd);
+        looping_.store(false);
+        SetTime(start);
+        active_.store(true, std::memory_order_release);
+        if (decoder_) {
+            run_.store(true);
+            thread_ = std::thread([this] { Produce(); });
+        }
+    }
+    void Detach() {
+        active_.store(false, std::memory_order_release);
+        if (run_.exchange(false)) {
+            {
+                std::lock_guard lock(wakeLock_);
+            }
+            wake_.notify_all();
+        }
+        if (thread_.joinable()) thread_.join();
+        decoder_.reset();
+        hasSound_ = false;
+    }
+    bool attached() const { return active_.load(); }
+    bool hasSound() const { return hasSound_; }
+
+    int64_t Time() const {
+        if (ackGen_.load(std::memory_order_acquire) != seekGen_.load(std::memory_order_acquire)) return seekPos_.load();
+        return static_cast<int64_t>(std::floor(pos_.load()));
+    }
+    void SetTime(int64_t frame) {
+        seekPos_.store(std::clamp(frame, in_.load(), std::max(in_.load(), out_.load())));
+        seekGen_.fetch_add(1, std::memory_order_acq_rel);
+        Wake();
+    }
+    double rate() const { return rate_.load(); }
+    void SetRate(double r) {
+        const double old = rate_.exchange(r);
+        // Played backwards the voice is silent and the sound ahead no longer fits: forwards
+        // again, decoding starts anew where the movie is.
+        if (old < 0 && r > 0) SetTime(Time());
+        Wake();
+    }
+    void SetSegment(int64_t in, int64_t out) {
+        if (out < in) out = in;
+        if (in == in_.load() && out == out_.load()) return;
+        in_.store(in);
+        out_.store(out);
+        const int64_t t = Time();
+        if (t < in || t > out) SetTime(t);
+        Wake();
+    }
+    int64_t inFrame() const { return in_.load(); }
+    int64_t outFrame() const { return out_.load(); }
+    void SetLooping(bool on) { looping_.store(on); }
+    bool looping() const { return looping_.load(); }
+    void SetGain(float g) { gain_.store(g); }
+    float gain() const { return gain_.load(); }
+    // At the end of the active segment in the direction of play (a stopped movie counts as
+    // playing forwards).
+    bool IsDone() const {
+        const int64_t t = Time();
+        return rate() < 0 ? t <= in_.load() : t >= out_.load();
+    }
+    // Frames of sound decoded ahead of the position (tests).
+    int64_t Buffered() const {
+        if (producedGen_.load(std::memory_order_acquire) != seekGen_.load(std::memory_order_acquire)) return 0;
+        return producedEnd_.load(std::memory_order_acquire) - Time();
+    }
+
+    // ---- Output callback ----
+    void Mix(float* stereo, size_t frames) {
+        if (!active_.load(std::memory_order_acquire)) return;
+        const uint32_t g = seekGen_.load(std::memory_order_acquire);
+        if (g != cGen_) {
+            cGen_ = g;
+            cPos_ = static_cast<double>(seekPos_.load());
+            cLap_ = 0;
+        }
+        const double r = rate_.load(std::memory_order_relaxed);
+        const int64_t in = in_.load(std::memory_order_relaxed), out = out_.load(std::memory_order_relaxed);
+        const bool loop = looping_.load(std::memory_order_relaxed) && out > in;
+        const float gain = gain_.load(std::memory_order_relaxed);
+        DropPassed(static_cast<int64_t>(std::floor(cPos_)));
+        for (size_t f = 0; f < frames && r != 0.0; ++f) {
+            if (r > 0) {
+                if (cPos_ >= static_cast<double>(out)) {
+                    if (!loop) {
+                        cPos_ = static_cast<double>(out);
+                        break;
+                    }
+                    cPos_ = static_cast<double>(in) + (cPos_ - static_cast<double>(out));
+                    if (cPos_ >= static_cast<double>(out)) cPos_ = static_cast<double>(in);
+                    ++cLap_;
+                }
+                float l = 0, rr = 0;
+                if (chunks_ && SampleAt(cPos_, &l, &rr)) {
+                    stereo[2 * f] += l * gain;
+                    stereo[2 * f + 1] += rr * gain;
+                }
+                cPos_ += r;
+            } else {
+                // Backwards the movie keeps its time but plays no sound.
+                if (cPos_ <= static_cast<double>(in)) {
+                    if (!loop) {
+                        cPos_ = static_cast<double>(in);
+                        break;
+                    }
+                    cPos_ = static_cast<double>(out) - (static_cast<double>(in) - cPos_);
+                }
+                cPos_ += r;
+            }
+        }
+        pos_.store(cPos_, std::memory_order_relaxed);
+        lap_.store(cLap_, std::memory_order_relaxed);
+        ackGen_.store(cGen_, std::memory_order_release);
+    }
+
+private:
+    void Wake() {
+        {
+            std::lock_guard lock(wakeLock_);
+        }
+        wake_.notify_all();
+    }
+
+    bool Stale(const SoundChunk& c, int64_t frame) const {
+        return c.gen != cGen_ || c.lap < cLap_ || (c.lap == cLap_ && c.start + c.count <= frame);
+    }
+    void DropPassed(int64_t frame) {
+        if (!chunks_) return;
+        uint32_t t = tail_.load(std::memory_order_relaxed);
+        const uint32_t h = head_.load(std::memory_order_acquire);
+        while (t != h && Stale((*chunks_)[t % kChunks], frame)) ++t;
+        tail_.store(t, std::memory_order_release);
+    }
+    // The frame at `frame` (whole frames) into l, r; false where the ring has no sound for it.
+    bool FrameAt(int64_t frame, float* l, float* r, bool mayDrop) {
+        uint32_t t = tail_.load(std::memory_order_relaxed);
+        const uint32_t h = head_.load(std::memory_order_acquire);
+        if (mayDrop) {
+            while (t != h && Stale((*chunks_)[t % kChunks], frame)) ++t;
+            tail_.store(t, std::memory_order_release);
+        }
+        for (uint32_t k = t; k != h && k - t < 2; ++k) {
+            const SoundChunk& c = (*chunks_)[k % kChunks];
+            if (c.gen != cGen_ || c.lap != cLap_ || frame < c.start) return false;
+            if (frame < c.start + c.count) {
+                const size_t at = static_cast<size_t>(frame - c.start) * kVoiceChannels;
+                *l = c.data[at];
+                *r = c.data[at + 1];
+                return true;
+            }
+        }
+        return false;
+    }
+    bool SampleAt(double pos, float* l, float* r) {
+        const int64_t i = static_cast<int64_t>(std::floor(pos));
+        if (!FrameAt(i, l, r, true)) return false;
+        const float frac = static_cast<float>(pos - static_cast<double>(i));
+        if (frac > 0.0f) {
+            float l1 = *l, r1 = *r;
+            if (FrameAt(i + 1, &l1, &r1, false)) {
+                *l += (l1 - *l) * frac;
+                *r += (r1 - *r) * frac;
+            }
+        }
+        return true;
+    }
+
+    // ---- Decoding thread ----
+    void WaitABit() {
+        std::unique_lock lock(wakeLock_);
+        wake_.wait_for(lock, std::chrono::milliseconds(3));
+    }
+    void Produce() {
+        uint32_t gen = seekGen_.load(std::memory_order_acquire) - 1;
+        uint32_t lap = 0;
+        bool ended = false;
+        int64_t lapFrames = 0;
+        while (run_.load()) {
+            const uint32_t g = seekGen_.load(std::memory_order_acquire);
+            if (g != gen) {
+                gen = g;
+                lap = 0;
+                lapFrames = 0;
+                ended = !decoder_->Seek(seekPos_.load());
+            }
+            const uint32_t h = head_.load(std::memory_order_relaxed);
+            if (h - tail_.load(std::memory_order_acquire) >= kChunks) {
+                WaitABit();
+                continue;
+            }
+            const int64_t in = in_.load(), out = out_.load();
+            const bool loop = looping_.load() && out > in;
+            int64_t next = decoder_->position();
+            // Where the player is: a producer that fell behind (or ran off) starts again there.
+            if (ackGen_.load(std::memory_order_acquire) == gen) {
+                const int64_t at = static_cast<int64_t>(std::floor(pos_.load()));
+                const uint32_t clap = lap_.load();
+                int64_t ahead = 0;
+                bool restart = false;
+                if (lap == clap) ahead = next - at;
+                else if (lap == clap + 1 && loop) ahead = (out - at) + (next - in);
+                else if (lap > clap + 1) {
+                    WaitABit();
+                    continue;
+                } else restart = true;
+                if (restart || ahead < -static_cast<int64_t>(kChunkFrames) || ahead > 2 * kRingFrames) {
+                    lap = clap;
+                    lapFrames = 0;
+                    ended = !decoder_->Seek(std::max<int64_t>(at, 0));
+                    next = decoder_->position();
+                }
+            }
+            if (next >= out || ended) {
+                if (loop && !(ended && lapFrames == 0)) {
+                    // Round to the start of the play range for the next lap.
+                    ended = !decoder_->Seek(in);
+                    ++lap;
+                    lapFrames = 0;
+                    continue;
+                }
+                WaitABit();
+                continue;
+            }
+            SoundChunk& c = (*chunks_)[h % kChunks];
+            const size_t want = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(kChunkFrames), out - next));
+            const size_t n = decoder_->Read(c.data.data(), want);
+            if (n == 0) {
+                ended = true;
+                continue;
+            }
+            c.gen = gen;
+            c.lap = lap;
+            c.start = next;
+            c.count = static_cast<uint32_t>(n);
+            lapFrames += static_cast<int64_t>(n);
+            head_.store(h + 1, std::memory_order_release);
+            producedEnd_.store(next + static_cast<int64_t>(n), std::memory_order_release);
+            producedGen_.store(gen, std::memory_order_release);
+        }
+    }
+
+    // Shared.
+    std::atomic<bool> active_{false};
+    std::atomic<uint32_t> seekGen_{0};
+    std::atomic<int64_t> seekPos_{0};
+    std::atomic<uint32_t> ackGen_{0};
+    std::atomic<double> pos_{0.0};
+    std::atomic<uint32_t> lap_{0};
+    std::atomic<double> rate_{0.0};
+    std::atomic<int64_t> in_{0}, out_{kNoEnd};
+    std::atomic<bool> looping_{false};
+    std::atomic<float> gain_{1.0f};
+    std::unique_ptr<std::array<SoundChunk, kChunks>> chunks_;  // made once, before the first use
+    std::atomic<uint32_t> head_{0}, tail_{0};
+    std::atomic<int64_t> producedEnd_{0};
+    std::atomic<uint32_t> producedGen_{0};
+    // Consumer only.
+    uint32_t cGen_ = 0, cLap_ = 0;
+    double cPos_ = 0.0;
+    // Producer.
+    std::atomic<bool> run_{false};
+    std::mutex wakeLock_;
+    std::condition_variable wake_;
+    std::thread thread_;
+    std::unique_ptr<platform::MovieSoundDecoder> decoder_;
+    // Movie thread only.
+    bool hasSound_ = false;
+};
+
+// The layers' voices and the one output that plays them.
+struct MovieSoundOutput {
+    ~MovieSoundOutput() { Close(); }
+
+    static void Render(void* context, float* out, size_t frames, int channels) {
+        auto* self = static_cast<MovieSoundOutput*>(context);
+        float* stereo = out;
+        if (channels != kVoiceChannels) {
+            if (self->scratch.size() < frames * kVoiceChannels) return;  // larger than the device said: skip
+            stereo = self->scratch.data();
+            std::memset(stereo, 0, frames * kVoiceChannels * sizeof(float));
+        }
+        for (SoundVoice& v : self->voices) v.Mix(stereo, frames);
+        if (channels == kVoiceChannels) return;
+        for (size_t f = 0; f < frames; ++f) {
+            if (channels == 1) {
+                out[f] = 0.5f * (stereo[2 * f] + stereo[2 * f + 1]);
+            } else {
+                out[f * static_cast<size_t>(channels)] = stereo[2 * f];
+                out[f * static_cast<size_t>(channels) + 1] = stereo[2 * f + 1];
+            }
+        }
+    }
+
+    // Opens the output on first use: the chosen backend, falling back to the stand-in.
+    bool Ensure() {
+        if (stream && stream->IsRunning()) return true;
+        if (stream) {
+            SoundLog("the output " + stream->deviceName() + " stopped; movies go on without sound");
+            const int rate = stream->sampleRate();
+            stream.reset();
+            return OpenStandIn(rate, false);
+        }
+        if (manualRate > 0) return OpenStandIn(manualRate, true);
+        char setting[32] = {};
+        GetCStringPreferences(kPrefsSettings, "audio/backend", setting, sizeof setting);
+        std::string how;
+        const audio::AudioBackendKind kind = audio::ChooseAudioBackend(setting, &how);
+        if (kind == audio::AudioBackendKind::RtAudio) {
+            std::string why;
+            audio::AudioStreamFormat f;
+            f.channels = kVoiceChannels;
+            // The scratch for a device with other than two channels is made before the stream
+            // runs (the callback never allocates); 8192 frames covers every buffer size asked.
+            scratch.assign(8192 * kVoiceChannels, 0.0f);
+            stream = audio::OpenAudioOutput(kind, f, Render, this, &why);
+            if (stream) {
+                SoundLog("playing through " + stream->deviceName() + " at " + std::to_string(stream->sampleRate()) +
+                         " Hz (" + how + ")");
+                return true;
+            }
+            SoundLog("the sound output cannot be opened (" + why + "); movies play without sound");
+            return OpenStandIn(48000, false);
+        }
+        SoundLog("no audio device (" + how + "); movies in the sound play modes keep their own rate without sound");
+        return OpenStandIn(48000, false);
+    }
+    bool OpenStandIn(int rate, bool manual) {
+        audio::AudioStreamFormat f;
+        f.sampleRate = rate;
+        f.channels = kVoiceChannels;
+        f.manualClock = manual;
+        std::string why;
+        stream = audio::OpenAudioOutput(audio::AudioBackendKind::None, f, Render, this, &why);
+        return stream != nullptr;
+    }
+    void Close() {
+        if (stream) stream->Stop();
+        stream.reset();
+        for (SoundVoice& v : voices) v.Detach();
+    }
+    int rate() const { return stream ? stream->sampleRate() : 48000; }
+
+    std::array<SoundVoice, kMaxLayers> voices;
+    std::vector<float> scratch;
+    int manualRate = 0;
+    // Declared last: the stream (and its callback) ends before the voices go.
+    std::unique_ptr<audio::AudioOutputStream> stream;
+};
+
+MovieSoundOutput& Output() {
+    static MovieSoundOutput output;
+    return output;
+}
+
+// Which layers the movie timer played with sound in the current tick (movie thread only).
+std::array<bool, kMaxLayers> gTouched{};
+
+float P(const ONEGLMOVIE* m, int p) { return m->parameters[static_cast<size_t>(p)].value.load(); }
+
+// Movie time units (the video track's time scale) and output frames.
+int64_t UnitsToFrames(const ONEGLMOVIE* m, int64_t units, int rate) {
+    const int64_t scale = m->movieTime.scale > 0 ? m->movieTime.scale : 600;
+    return static_cast<int64_t>(std::llround(static_cast<double>(units) * rate / static_cast<double>(scale)));
+}
+int64_t FramesToUnits(const ONEGLMOVIE* m, int64_t frames, int rate) {
+    const int64_t scale = m->movieTime.scale > 0 ? m->movieTime.scale : 600;
+    return static_cast<int64_t>(std::floor(static_cast<double>(frames) * static_cast<double>(scale) / rate));
+}
+
+// The frame shown at movie time `units`: the last one that starts at or before it.
+int32_t FrameAtTime(const ONEGLMOVIE* m, int64_t units) {
+    const int32_t count = m->frameCount.load();
+    if (count <= 0 || !m->frameTimes) return 0;
+    const int64_t* end = m->frameTimes + count;
+    const int64_t* it = std::upper_bound(m->frameTimes, end, units);
+    return it == m->frameTimes ? 0 : static_cast<int32_t>(it - m->frameTimes - 1);
+}
+
+std::string MovieName(const ONEGLMOVIE* m) {
+    if (!m->movie || !m->movie->file) return "the movie";
+    return std::filesystem::path(m->movie->file->path()).filename().string();
+}
+
+// Opens the layer's movie sound for its voice, starting at the movie's current time.
+void AttachLayerSound(ONEGLMOVIE* m, SoundVoice& voice, int rate) {
+    std::unique_ptr<platform::MovieSoundDecoder> decoder;
+    if (m->movie && m->movie->file) {
+        platform::MovieSoundDecoder::OpenResult result{};
+        std::string error;
+        decoder = platform::MovieSoundDecoder::Open(m->movie->file->path(), rate, kVoiceChannels, &result, &error);
+        if (!decoder) {
+            if (result == platform::MovieSoundDecoder::OpenResult::NoSoundTrack)
+                SoundLog(MovieName(m) + " has no sound track; layer " + std::to_string(m->layerIndex + 1) +
+                         " plays its pictures at the movie's own rate");
+            else
+                SoundLog(MovieName(m) + ": the sound track cannot be played (" + error + "); layer " +
+                         std::to_string(m->layerIndex + 1) + " plays its pictures at the movie's own rate");
+        }
+    }
+    voice.Attach(std::move(decoder), UnitsToFrames(m, m->movieTime.value, rate));
+}
+
+}  // namespace
+
+float MovieSoundGain(int32_t volume) {
+    if (volume <= 0) return 0.0f;
+    return static_cast<float>(std::min(volume, 256)) / 256.0f;
+}
+
+void DoSoundPlayModeForLayer(ONEGLMOVIE* m) {
+    if (!m || m->layerIndex < 0 || m->layerIndex >= kMaxLayers || !m->movie) return;
+    MovieSoundOutput& out = Output();
+    if (!out.Ensure()) return;
+    const int32_t i = m->layerIndex;
+    const int rate = out.rate();
+    SoundVoice& voice = out.voices[static_cast<size_t>(i)];
+    gTouched[static_cast<size_t>(i)] = true;
+    const int32_t mode = TruncToInt32(P(m, kLayerPlaymode));
+
+    // Entering: the frames arrive as the movie plays, the first into texture C.
+    if (!m->playingWithAudio || !voice.attached()) {
+        if (!m->playingWithAudio) NewTextureLoadState(m, kC_LOAD);
+        m->playingWithAudio = 1;
+        AttachLayerSound(m, voice, rate);
+    }
+    voice.SetGain(MovieSoundGain(TruncToInt32(P(m, kLayerVolume))));
+
+    // The movie's time, from the sound clock.
+    m->currentMovieTime = static_cast<int32_t>(std::clamp<int64_t>(FramesToUnits(m, voice.Time(), rate), INT32_MIN, INT32_MAX));
+    const int32_t count = m->frameCount.load();
+    if (m->movieDuration > 0)
+        m->parameters[kLayerCurrentFrame].value.store(static_cast<float>(count) * static_cast<float>(m->currentMovieTime) /
+                                                      static_cast<float>(m->movieDuration));
+
+    int32_t target = 0;  // 16.16
+    if (count > 1 && m->frameTimes) {
+        SetCurrentInOutPoints(i);
+        const int32_t first = std::clamp(TruncToInt32(m->loopStart.load()), 0, count - 1);
+        const int32_t last = std::clamp(TruncToInt32(m->loopEnd.load()) - 1, 0, count - 1);
+        const int64_t inFrame = UnitsToFrames(m, m->frameTimes[first], rate);
+        const int64_t outFrame = UnitsToFrames(m, m->frameTimes[last], rate);
+        voice.SetSegment(inFrame, outFrame);
+
+        const float speed = GetMoviePlayspeedTimingIncrementUserDefinable(i, TruncToInt32(P(m, kLayerPlayspeed)));
+        target = speed == 1.0f ? 65536 : TruncToInt32(65536.0 * static_cast<double>(speed));
+        float intensity = P(m, kLayerIntensity);
+        if ((mode == 72 || mode == 74) && intensity <= kSoundIntensityThreshold) target = 0;
+        if (mode == 73 || mode == 75) {
+            if (intensity < kSoundIntensityThreshold) {
+                target = 0;
+                intensity = 0.0f;
+            } else if (intensity > kSoundIntensityThreshold && !(m->previousIntensity > 0.0f)) {
+                voice.SetTime(voice.inFrame());  // retrigger from the start of the play range
+            }
+            m->previousIntensity = intensity;
+        }
+        const bool looping = mode == 71 || mode == 74 || mode == 75;
+        voice.SetLooping(looping);
+        if (looping && voice.IsDone()) {
+            // The output wraps a looping movie by itself; this catches a movie that stood at an
+            // end of its range when the loop began (or played backwards into its start).
+            voice.SetRate(0.0);
+            const int64_t t = voice.Time();
+            if (t <= voice.inFrame()) voice.SetTime(voice.outFrame());
+            else if (t >= voice.outFrame()) voice.SetTime(voice.inFrame());
+            voice.SetRate(static_cast<double>(target) / 65536.0);
+        }
+    }
+    if (count > 1 && m->appliedRate != static_cast<float>(target)) {
+        voice.SetRate(static_cast<double>(target) / 65536.0);
+        m->appliedRate = static_cast<float>(target);
+    }
+
+    // The picture that belongs to the movie's time, when a texture is free for it. Layers fed
+    // by the direct reader follow "Layer/CurrentFrame" on their own.
+    if (count > 1 && !m->directFrameLoading) {
+        const int32_t s = m->textureLoadState.load();
+        if (s == kA_LOAD || s == kB_LOAD || s == kC_LOAD)
+            SetOrvIIIMovieTimeFromFrame(i, FrameAtTime(m, FramesToUnits(m, voice.Time(), rate)));
+    }
+}
+
+void StopUnusedMovieSounds() {
+    MovieSoundOutput& out = Output();
+    for (int32_t i = 0; i < kMaxLayers; ++i) {
+        bool& touched = gTouched[static_cast<size_t>(i)];
+        if (!touched && out.voices[static_cast<size_t>(i)].attached()) out.voices[static_cast<size_t>(i)].Detach();
+        touched = false;
+    }
+}
+
+void ShutDownMovieSound() {
+    MovieSoundOutput& out = Output();
+    out.Close();
+    out.manualRate = 0;
+    gTouched.fill(false);
+}
+
+bool GetMovieSoundStatus(int32_t layer, MOVIE_SOUND_STATUS* status) {
+    if (layer < 0 || layer >= kMaxLayers || !status) return false;
+    MovieSoundOutput& out = Output();
+    const SoundVoice& v = out.voices[static_cast<size_t>(layer)];
+    *status = MOVIE_SOUND_STATUS{};
+    status->attached = v.attached();
+    if (!status->attached) return false;
+    status->hasSound = v.hasSound();
+    status->rate = v.rate();
+    status->timeFrames = v.Time();
+    status->inFrame = v.inFrame();
+    status->outFrame = v.outFrame();
+    status->looping = v.looping();
+    status->gain = v.gain();
+    status->sampleRate = out.rate();
+    return true;
+}
+
+void UseManualMovieSoundClock(int sampleRate) {
+    MovieSoundOutput& out = Output();
+    out.Close();
+    out.manualRate = sampleRate > 0 ? sampleRate : 48000;
+}
+
+bool AdvanceMovieSoundClock(size_t frames, std::vector<float>* mixed) {
+    MovieSoundOutput& out = Output();
+    if (!out.stream) return false;
+    if (mixed) mixed->assign(frames * kVoiceChannels, 0.0f);
+    return out.stream->Advance(frames, mixed ? mixed->data() : nullptr);
+}
+
+bool WaitForMovieSoundBuffered(int32_t layer, int64_t frames, int timeoutMs) {
+    if (layer < 0 || layer >= kMaxLayers) return false;
+    const SoundVoice& v = Output().voices[static_cast<size_t>(layer)];
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < until) {
+        if (v.Buffered() >= frames) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return v.Buffered() >= frames;
+}
+
+}  // namespace orv
