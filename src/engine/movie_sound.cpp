@@ -367,7 +367,9 @@ struct MovieSoundOutput {
         if (stream) {
             SoundLog("the output " + stream->deviceName() + " stopped; movies go on without sound");
             const int rate = stream->sampleRate();
-            stream.reset();
+            // A lost device may still be closing itself on a thread of its own (a JACK server
+            // that went away): the stream object is kept until shut-down.
+            lost.push_back(std::move(stream));
             return OpenStandIn(rate, false);
         }
         if (manualRate > 0) return OpenStandIn(manualRate, true);
@@ -406,6 +408,7 @@ struct MovieSoundOutput {
     void Close() {
         if (stream) stream->Stop();
         stream.reset();
+        lost.clear();
         for (SoundVoice& v : voices) v.Detach();
     }
     int rate() const { return stream ? stream->sampleRate() : 48000; }
@@ -413,7 +416,8 @@ struct MovieSoundOutput {
     std::array<SoundVoice, kMaxLayers> voices;
     std::vector<float> scratch;
     int manualRate = 0;
-    // Declared last: the stream (and its callback) ends before the voices go.
+    // Declared last: the streams (and their callbacks) end before the voices go.
+    std::vector<std::unique_ptr<audio::AudioOutputStream>> lost;
     std::unique_ptr<audio::AudioOutputStream> stream;
 };
 

@@ -4,8 +4,11 @@
 // decide rate and time.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <map>
+#include <thread>
 #include <vector>
 
 #include "core/logs.h"
@@ -14,7 +17,9 @@
 #include "engine/movie_open.h"
 #include "engine/movie_sound.h"
 #include "engine/texture_load.h"
+#include "platform/audio/audio.h"
 #include "platform/media/test_movies.h"
+#include "support/jack_server.h"
 
 namespace {
 
@@ -274,6 +279,87 @@ TEST_F(MovieSoundModes, VoicesOfLayersThatStoppedAreReleased) {
     EXPECT_TRUE(st.hasSound);
     ShutDownMovieSound();
     EXPECT_FALSE(GetMovieSoundStatus(0, &st));
+}
+
+// Plays a layer in "PLAudio" on the output the machine offers (as the program does, no clock
+// moved by hand) for a while of real time; the movie's time afterwards, in output frames, and
+// the time that passed.
+int64_t PlayOnTheRealOutput(ONEGLMOVIE* m, MOVIE_SOUND_STATUS* st, double* seconds) {
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < 30; ++i) {
+        DoSoundPlayModeForLayer(m);
+        StopUnusedMovieSounds();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(GetMovieSoundStatus(0, st));
+    *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return st->timeFrames;
+}
+
+class MovieSoundOutputChoice : public MovieSoundModes {
+protected:
+    void SetUp() override {
+        MovieSoundModes::SetUp();
+        ShutDownMovieSound();  // no manual clock: the output is chosen as the program does
+        if (const char* v = std::getenv("ORVANETZ_AUDIO_BACKEND")) saved = v;
+    }
+    void TearDown() override {
+        if (saved.empty()) ::unsetenv("ORVANETZ_AUDIO_BACKEND");
+        else ::setenv("ORVANETZ_AUDIO_BACKEND", saved.c_str(), 1);
+        MovieSoundModes::TearDown();
+    }
+    std::string saved;
+};
+
+// Without a sound card (or told so), the stand-in output runs on real time: the movie moves on
+// at its own rate, never ahead of the clock on the wall, and the log says there is no device.
+TEST_F(MovieSoundOutputChoice, WithoutADeviceTheMovieKeepsRealTime) {
+    ::setenv("ORVANETZ_AUDIO_BACKEND", "none", 1);
+    const int before = LogCount("Movie sound: no audio device");
+    Open(1);
+    Param(16, 70);
+    Param(7, 1);
+    MOVIE_SOUND_STATUS st;
+    double seconds = 0;
+    const int64_t t = PlayOnTheRealOutput(m, &st, &seconds);
+    EXPECT_TRUE(st.hasSound);
+    EXPECT_GT(t, 0);
+    EXPECT_LE(t, static_cast<int64_t>(seconds * st.sampleRate) + 256);
+    EXPECT_EQ(LogCount("Movie sound: no audio device"), before + 1);
+}
+
+class MovieSoundOutputPeer : public MovieSoundOutputChoice {};
+
+// With a JACK server running, the movie's sound goes to it through RtAudio and the movie's time
+// comes from JACK's clock.
+TEST_F(MovieSoundOutputPeer, PlaysThroughAJackServer) {
+    if (!orvtest::HaveProgram("jackd")) GTEST_SKIP() << "jackd not installed";
+    std::string system;
+    if (platform::audio::RtAudioUsable(&system) && system != "JACK") GTEST_SKIP() << "this machine plays through " << system;
+    orvtest::JackServer jack([] {
+        std::string s;
+        return platform::audio::RtAudioUsable(&s) && s == "JACK";
+    });
+    ASSERT_TRUE(jack.up()) << "JACK server did not start";
+    ::unsetenv("ORVANETZ_AUDIO_BACKEND");
+    const int before = LogCount("Movie sound: playing through JACK");
+    Open(1);
+    Param(16, 70);
+    Param(7, 1);
+    MOVIE_SOUND_STATUS st;
+    double seconds = 0;
+    const int64_t t = PlayOnTheRealOutput(m, &st, &seconds);
+    EXPECT_TRUE(st.hasSound);
+    EXPECT_EQ(st.sampleRate, 48000);
+    EXPECT_GT(t, 0) << "JACK's clock did not move the movie";
+    EXPECT_EQ(LogCount("Movie sound: playing through JACK"), before + 1);
+    // The server goes away: the movie goes on, silently, on the stand-in's clock.
+    const int stopped = LogCount("stopped; movies go on without sound");
+    jack.Stop();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const int64_t t2 = PlayOnTheRealOutput(m, &st, &seconds);
+    EXPECT_GT(t2, t);
+    EXPECT_EQ(LogCount("stopped; movies go on without sound"), stopped + 1);
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ public:
     ~RtAudioOutput() override {
         std::lock_guard lock(m_);
         try {
-            if (dac_.isStreamRunning()) dac_.stopStream();
+            if (dac_.isStreamRunning()) dac_.abortStream();
             if (dac_.isStreamOpen()) dac_.closeStream();
         } catch (const RtAudioError&) {
         }
@@ -136,10 +136,12 @@ public:
             return false;
         }
     }
+    // Aborted rather than drained: draining a JACK stream waits for callbacks that a server
+    // which went away never makes (and waits on a lock it does not hold).
     void Stop() override {
         std::lock_guard lock(m_);
         try {
-            if (dac_.isStreamRunning()) dac_.stopStream();
+            if (dac_.isStreamRunning()) dac_.abortStream();
         } catch (const RtAudioError&) {
         }
     }
