@@ -2,9 +2,15 @@
 // Movie playback: a generated 1920x1080 movie (H.264, and intra-only MJPEG) played in 1 and in 8
 // layers through the whole movie path (open, decode, convert, upload into the layer textures,
 // texture rotation, layer drawing onto a small offscreen output), in decoded-and-uploaded frames
-// per second; next to a plain libavcodec decode loop of the same file with the same thread count
-// (the physical limit). Prints both and the ratio (target >= 0.9), and the render task's worst
-// frame time while the playback runs (the render step never waits for a decode).
+// per second; next to plain libavcodec decode loops of the same file with the same thread count
+// (the physical limit): one loop for one layer, eight loops running at once for eight layers (each
+// layer has a decoder of its own). Prints both and the ratio (target >= 0.9), and the render task's
+// worst frame time while the playback runs (the render step never waits for a decode).
+//
+// Each figure is the best of kRuns runs, baseline and playback in turn (the machine may be busy with
+// other work); the worst render frame is the worst of all runs.
+//
+// Arguments pick cases: any of "h264", "mjpeg", "bgra", "yuv", "1", "8" (all cases without any).
 //
 // The render step and the movie timer run in turn on one thread here, as a program with one
 // core for both would; the render frame time is measured without the movie timer's work.
@@ -13,6 +19,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -32,7 +39,9 @@ namespace {
 using namespace orv;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kFrames = 60;
+constexpr int kFrames = 150;
+constexpr int kMovieSeconds = 6;  // 180 frames
+constexpr int kRuns = 3;
 std::string gPath;
 int32_t gYuv = 0;
 
@@ -52,15 +61,16 @@ bool RunFfmpeg(const std::vector<std::string>& args) {
 
 bool MakeMovie(const std::string& path, const char* codec) {
     std::vector<std::string> a = {"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                  "testsrc2=size=1920x1080:rate=30:duration=3"};
+                                  "testsrc2=size=1920x1080:rate=30:duration=" + std::to_string(kMovieSeconds)};
     if (std::string(codec) == "h264") a.insert(a.end(), {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", "30"});
     else a.insert(a.end(), {"-c:v", "mjpeg", "-q:v", "3"});
     a.insert(a.end(), {"-f", "mov", path});
     return RunFfmpeg(a);
 }
 
-// The physical limit: demux and decode every frame, nothing else.
-double PlainDecodeFps(const std::string& path, int threads) {
+// The physical limit: demux and decode every frame, nothing else. Counts the frames and the time
+// from `start` (the moment every loop of a run may begin) to the last frame.
+int PlainDecode(const std::string& path, int threads, Clock::time_point start, double* secs) {
     AVFormatContext* f = nullptr;
     if (avformat_open_input(&f, path.c_str(), nullptr, nullptr) < 0) return 0;
     avformat_find_stream_info(f, nullptr);
@@ -74,7 +84,7 @@ double PlainDecodeFps(const std::string& path, int threads) {
     AVPacket* p = av_packet_alloc();
     AVFrame* fr = av_frame_alloc();
     int frames = 0;
-    const auto t0 = Clock::now();
+    std::this_thread::sleep_until(start);
     while (av_read_frame(f, p) >= 0) {
         if (p->stream_index == s) {
             avcodec_send_packet(c, p);
@@ -84,12 +94,31 @@ double PlainDecodeFps(const std::string& path, int threads) {
     }
     avcodec_send_packet(c, nullptr);
     while (avcodec_receive_frame(c, fr) >= 0) ++frames;
-    const double secs = std::chrono::duration<double>(Clock::now() - t0).count();
+    *secs = std::chrono::duration<double>(Clock::now() - start).count();
     av_frame_free(&fr);
     av_packet_free(&p);
     avcodec_free_context(&c);
     avformat_close_input(&f);
-    return frames / secs;
+    return frames;
+}
+
+// `loops` plain decode loops at once, one per layer: all their frames over the time until the
+// last one ends.
+double PlainDecodeFps(const std::string& path, int threads, int loops) {
+    std::vector<int> frames(static_cast<size_t>(loops));
+    std::vector<double> secs(static_cast<size_t>(loops));
+    const auto start = Clock::now() + std::chrono::milliseconds(200);  // every decoder opened by then
+    std::vector<std::thread> run;
+    for (int i = 0; i < loops; ++i)
+        run.emplace_back([&, i] { frames[size_t(i)] = PlainDecode(path, threads, start, &secs[size_t(i)]); });
+    for (auto& t : run) t.join();
+    int total = 0;
+    double longest = 0;
+    for (int i = 0; i < loops; ++i) {
+        total += frames[size_t(i)];
+        longest = std::max(longest, secs[size_t(i)]);
+    }
+    return longest > 0 ? total / longest : 0;
 }
 
 bool FindFile(int16_t, int16_t, std::string* path, std::string* name) {
@@ -155,7 +184,17 @@ Result PlayInLayers(int layers) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    auto wanted = [&](const std::string& word, std::initializer_list<const char*> group) {
+        bool anyOfGroup = false;
+        for (int i = 1; i < argc; ++i)
+            for (const char* g : group)
+                if (std::string(argv[i]) == g) {
+                    anyOfGroup = true;
+                    if (word == g) return true;
+                }
+        return !anyOfGroup;
+    };
     setenv("ORVANETZ_LOOPBACK_ONLY", "1", 1);
     const auto dir = std::filesystem::temp_directory_path() / ("orv_bench_playback_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
@@ -179,22 +218,33 @@ int main() {
     ForgetMovieTextureNames();
     InstallTaskNeededSoonerCallback(false);
     RegisterLayerDrawing();
-    std::printf("movie playback, 1920x1080, %d render frames per run, decoder threads: FFmpeg's choice\n", kFrames);
+    std::printf("movie playback, 1920x1080, %d frames, %d render frames per run, best of %d runs, decoder threads: FFmpeg's choice\n",
+                kMovieSeconds * 30, kFrames, kRuns);
     for (const char* codec : {"h264", "mjpeg"}) {
+        if (!wanted(codec, {"h264", "mjpeg"})) continue;
         gPath = (dir / (std::string(codec) + ".mov")).string();
         if (!MakeMovie(gPath, codec)) {
             std::fprintf(stderr, "could not make the %s movie\n", codec);
             continue;
         }
-        const double plain = PlainDecodeFps(gPath, 0);
         for (int yuv : {0, 2})
             for (int layers : {1, 8}) {
+                if (!wanted(yuv ? "yuv" : "bgra", {"bgra", "yuv"}) || !wanted(std::to_string(layers), {"1", "8"})) continue;
                 gYuv = yuv;
-                const Result r = PlayInLayers(layers);
-                std::printf("%-6s %s %d layer%s: %8.1f frames/s decoded+uploaded   plain decode %8.1f frames/s   ratio %.2f   "
+                // Baseline and playback runs take turns, so that both meet the same load.
+                double plain = 0;
+                Result r;
+                for (int run = 0; run < kRuns; ++run) {
+                    plain = std::max(plain, PlainDecodeFps(gPath, 0, layers));
+                    const Result one = PlayInLayers(layers);
+                    r.fps = std::max(r.fps, one.fps);
+                    r.worstRenderMs = std::max(r.worstRenderMs, one.worstRenderMs);
+                }
+                std::printf("%-6s %s %d layer%s: %8.1f frames/s decoded+uploaded   plain decode x%d %8.1f frames/s   ratio %.2f   "
                             "worst render frame %.1f ms\n",
-                            codec, yuv ? "YUV " : "BGRA", layers, layers == 1 ? " " : "s", r.fps, plain,
+                            codec, yuv ? "YUV " : "BGRA", layers, layers == 1 ? " " : "s", r.fps, layers, plain,
                             plain > 0 ? r.fps / plain : 0.0, r.worstRenderMs);
+                std::fflush(stdout);
             }
     }
     OrvaneIIIShutDown();
