@@ -169,8 +169,10 @@ bool GetGLMovieTextureAttributes(uint32_t code, GLint* internalFormat, GLenum* f
     GLint i = 0;
     GLenum f = 0, t = 0;
     if (code == kPixelFormatARGB32) {
-        // 32-bit images are BGRA bytes in memory.
-        i = GL_RGBA8;
+        // 32-bit images are BGRA bytes in memory. The unsized internal format lets the driver
+        // keep them as they are: a sized GL_RGBA8 is stored as RGBA on Mesa and costs a swizzle of
+        // every pixel on each upload (ten times the time of the copy).
+        i = GL_RGBA;
         f = GL_BGRA;
         t = GL_UNSIGNED_BYTE;
     } else if (code == 40) {
@@ -242,7 +244,7 @@ static const uint8_t* UploadPixels(const ONEGLMOVIE* layer, const ORV_IMAGE_BUFF
 void SetUpMovieTexture(ONEGLMOVIE* layer) {
     if (!layer || !layer->imageBuffer) return;
     const ORV_IMAGE_BUFFER* img = layer->imageBuffer;
-    GLint internal = GL_RGBA8;
+    GLint internal = GL_RGBA;
     GLenum format = GL_BGRA, type = GL_UNSIGNED_BYTE;
     const uint32_t code = UploadFormatFor(layer);
     GetGLMovieTextureAttributes(code, &internal, &format, &type);
