@@ -5,6 +5,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/log.h>
+#include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
 
@@ -108,12 +109,156 @@ std::string FourCCText(uint32_t code) {
     return s;
 }
 
+// ---- Conversion --------------------------------------------------------------------------------
+namespace {
+
+// Range tables: full-range (0..255) luma and chroma into the video range (16..235, 16..240).
+struct VideoRangeTables {
+    uint8_t luma[256], chroma[256];
+    VideoRangeTables() {
+        for (int v = 0; v < 256; ++v) {
+            luma[v] = static_cast<uint8_t>(16 + (v * 219 + 127) / 255);
+            const int c = v - 128;
+            chroma[v] = static_cast<uint8_t>(128 + (c * 224 + (c < 0 ? -127 : 127)) / 255);
+        }
+    }
+};
+
+// Planar 8-bit 4:2:0 or 4:2:2 into U Y V Y at the same size. Full-range pictures are brought into
+// the video range on the way: swscale's own packer for these formats leaves the range as it is
+// (full-range movies came out too contrasty), and its general path is twenty times slower.
+bool PackUyvy(const AVFrame* f, bool halfHeightChroma, bool fullRange, uint8_t* dest, int rowBytes) {
+    static const VideoRangeTables tables;
+    const int w = f->width, h = f->height, pairs = w / 2;
+    for (int y = 0; y < h; ++y) {
+        const int cy = halfHeightChroma ? y / 2 : y;
+        const uint8_t* Y = f->data[0] + static_cast<ptrdiff_t>(y) * f->linesize[0];
+        const uint8_t* U = f->data[1] + static_cast<ptrdiff_t>(cy) * f->linesize[1];
+        const uint8_t* V = f->data[2] + static_cast<ptrdiff_t>(cy) * f->linesize[2];
+        uint8_t* d = dest + static_cast<ptrdiff_t>(y) * rowBytes;
+        if (fullRange) {
+            const uint8_t* L = tables.luma;
+            const uint8_t* C = tables.chroma;
+            for (int x = 0; x < pairs; ++x) {
+                d[4 * x] = C[U[x]];
+                d[4 * x + 1] = L[Y[2 * x]];
+                d[4 * x + 2] = C[V[x]];
+                d[4 * x + 3] = L[Y[2 * x + 1]];
+            }
+            if (w & 1) {
+                d[4 * pairs] = C[U[pairs]];
+                d[4 * pairs + 1] = L[Y[2 * pairs]];
+            }
+        } else {
+            for (int x = 0; x < pairs; ++x) {
+                d[4 * x] = U[x];
+                d[4 * x + 1] = Y[2 * x];
+                d[4 * x + 2] = V[x];
+                d[4 * x + 3] = Y[2 * x + 1];
+            }
+            if (w & 1) {
+                d[4 * pairs] = U[pairs];
+                d[4 * pairs + 1] = Y[2 * pairs];
+            }
+        }
+    }
+    return true;
+}
+
+// One conversion set-up: the shape it was made for and the scaler context.
+struct Conversion {
+    SwsContext* sws = nullptr;
+    int srcW = 0, srcH = 0, srcFormat = -1, srcSpace = -1, srcRange = -1;
+    int dstW = 0, dstH = 0;
+    PixelLayout layout = PixelLayout::BGRA32;
+    int threads = 1;
+    ~Conversion() { sws_freeContext(sws); }
+
+    bool Run(const AVFrame* f, PixelLayout out, uint8_t* dest, int rowBytes, int width, int height) {
+        if (!f || !dest || width <= 0 || height <= 0 || width > kMaxPictureSide || height > kMaxPictureSide) return false;
+        if (rowBytes < RowBytesFor(out, width)) return false;
+        AVPixelFormat in = static_cast<AVPixelFormat>(f->format);
+        // The full-range JPEG formats are deprecated in swscale; name them by their layout and say
+        // the range instead.
+        bool fullRange = f->color_range == AVCOL_RANGE_JPEG;
+        switch (in) {
+            case AV_PIX_FMT_YUVJ420P: in = AV_PIX_FMT_YUV420P; fullRange = true; break;
+            case AV_PIX_FMT_YUVJ422P: in = AV_PIX_FMT_YUV422P; fullRange = true; break;
+            case AV_PIX_FMT_YUVJ444P: in = AV_PIX_FMT_YUV444P; fullRange = true; break;
+            default: break;
+        }
+        if (out == PixelLayout::UYVY422 && width == f->width && height == f->height &&
+            (in == AV_PIX_FMT_YUV420P || in == AV_PIX_FMT_YUV422P))
+            return PackUyvy(f, in == AV_PIX_FMT_YUV420P, fullRange, dest, rowBytes);
+        const int space = f->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_ITU601;
+        if (!sws || srcW != f->width || srcH != f->height || srcFormat != in || srcSpace != space ||
+            srcRange != (fullRange ? 1 : 0) || dstW != width || dstH != height || layout != out) {
+            sws_freeContext(sws);
+            sws = MakeContext(f->width, f->height, in, width, height, out, space, fullRange);
+            if (!sws) return false;
+            srcW = f->width;
+            srcH = f->height;
+            srcFormat = in;
+            srcSpace = space;
+            srcRange = fullRange ? 1 : 0;
+            dstW = width;
+            dstH = height;
+            layout = out;
+        }
+        if (threads == 1) {
+            uint8_t* planes[4] = {dest, nullptr, nullptr, nullptr};
+            int strides[4] = {rowBytes, 0, 0, 0};
+            return sws_scale(sws, f->data, f->linesize, 0, f->height, planes, strides) == height;
+        }
+        // Banded conversion works on frames: the source as the scaler was set up for it, the
+        // destination wrapping the caller's memory.
+        FramePtr src(av_frame_alloc()), dst(av_frame_alloc());
+        if (!src || !dst || av_frame_ref(src.get(), f) < 0) return false;
+        src->format = in;
+        dst->buf[0] = av_buffer_create(dest, rowBytes * height, [](void*, uint8_t*) {}, nullptr, 0);
+        if (!dst->buf[0]) return false;
+        dst->data[0] = dest;
+        dst->linesize[0] = rowBytes;
+        dst->width = width;
+        dst->height = height;
+        dst->format = out == PixelLayout::UYVY422 ? AV_PIX_FMT_UYVY422 : AV_PIX_FMT_BGRA;
+        return sws_scale_frame(sws, dst.get(), src.get()) >= 0;
+    }
+
+    SwsContext* MakeContext(int w, int h, AVPixelFormat in, int width, int height, PixelLayout out, int space,
+                            bool fullRange) const {
+        SwsContext* c = sws_alloc_context();
+        if (!c) return nullptr;
+        const AVPixelFormat outFormat = out == PixelLayout::UYVY422 ? AV_PIX_FMT_UYVY422 : AV_PIX_FMT_BGRA;
+        av_opt_set_int(c, "srcw", w, 0);
+        av_opt_set_int(c, "srch", h, 0);
+        av_opt_set_int(c, "src_format", in, 0);
+        av_opt_set_int(c, "dstw", width, 0);
+        av_opt_set_int(c, "dsth", height, 0);
+        av_opt_set_int(c, "dst_format", outFormat, 0);
+        av_opt_set_int(c, "sws_flags", SWS_BILINEAR, 0);
+        av_opt_set_int(c, "threads", threads, 0);
+        // The ranges are known before the set-up chooses its path: set afterwards, a YUV to YUV
+        // path that cannot change the range would already be chosen.
+        av_opt_set_int(c, "src_range", fullRange ? 1 : 0, 0);
+        av_opt_set_int(c, "dst_range", out == PixelLayout::UYVY422 ? 0 : 1, 0);
+        if (sws_init_context(c, nullptr, nullptr) < 0) {
+            sws_freeContext(c);
+            return nullptr;
+        }
+        const int* coeffs = sws_getCoefficients(space);
+        // YUV to YUV keeps the video range; YUV to RGB expands it.
+        sws_setColorspaceDetails(c, coeffs, fullRange ? 1 : 0, coeffs, out == PixelLayout::UYVY422 ? 0 : 1, 0, 1 << 16,
+                                 1 << 16);
+        return c;
+    }
+};
+
+}  // namespace
+
 // ---- Decoded pictures --------------------------------------------------------------------------
 struct DecodedPicture::Impl {
     FramePtr frame;
-    // The conversion context is kept between conversions of the same shape.
-    mutable SwsContext* sws = nullptr;
-    ~Impl() { sws_freeContext(sws); }
 };
 
 DecodedPicture::DecodedPicture() : impl(std::make_unique<Impl>()) {}
@@ -129,30 +274,25 @@ int64_t DecodedPicture::pts() const {
 }
 
 bool DecodedPicture::ConvertTo(PixelLayout layout, uint8_t* dest, int rowBytes, int width, int height) const {
-    if (!valid() || !dest || width <= 0 || height <= 0 || width > kMaxPictureSide || height > kMaxPictureSide) return false;
-    if (rowBytes < RowBytesFor(layout, width)) return false;
-    const AVFrame* f = impl->frame.get();
-    const AVPixelFormat out = layout == PixelLayout::UYVY422 ? AV_PIX_FMT_UYVY422 : AV_PIX_FMT_BGRA;
-    AVPixelFormat in = static_cast<AVPixelFormat>(f->format);
-    // The full-range JPEG formats are deprecated in swscale; name them by their layout and say
-    // the range instead.
-    bool fullRange = f->color_range == AVCOL_RANGE_JPEG;
-    switch (in) {
-        case AV_PIX_FMT_YUVJ420P: in = AV_PIX_FMT_YUV420P; fullRange = true; break;
-        case AV_PIX_FMT_YUVJ422P: in = AV_PIX_FMT_YUV422P; fullRange = true; break;
-        case AV_PIX_FMT_YUVJ444P: in = AV_PIX_FMT_YUV444P; fullRange = true; break;
-        default: break;
-    }
-    impl->sws = sws_getCachedContext(impl->sws, f->width, f->height, in, width, height, out, SWS_BILINEAR, nullptr,
-                                     nullptr, nullptr);
-    if (!impl->sws) return false;
-    const int* coeffs = sws_getCoefficients(f->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_ITU601);
-    // YUV to YUV keeps the video range; YUV to RGB expands it.
-    sws_setColorspaceDetails(impl->sws, coeffs, fullRange ? 1 : 0, coeffs, layout == PixelLayout::UYVY422 ? 0 : 1, 0,
-                             1 << 16, 1 << 16);
-    uint8_t* planes[4] = {dest, nullptr, nullptr, nullptr};
-    int strides[4] = {rowBytes, 0, 0, 0};
-    return sws_scale(impl->sws, f->data, f->linesize, 0, f->height, planes, strides) == height;
+    if (!valid()) return false;
+    Conversion once;
+    return once.Run(impl->frame.get(), layout, dest, rowBytes, width, height);
+}
+
+// ---- Converter of picture after picture --------------------------------------------------------
+struct PictureConverter::Impl {
+    Conversion conversion;
+};
+
+PictureConverter::PictureConverter(int threads) : impl_(std::make_unique<Impl>()) {
+    impl_->conversion.threads = threads < 0 ? 1 : threads;
+}
+PictureConverter::~PictureConverter() = default;
+
+bool PictureConverter::Convert(const DecodedPicture& picture, PixelLayout layout, uint8_t* dest, int rowBytes, int width,
+                               int height) {
+    if (!picture.valid()) return false;
+    return impl_->conversion.Run(picture.impl->frame.get(), layout, dest, rowBytes, width, height);
 }
 
 DecodedPicture DecodedPicture::TopLeft(int width, int height) const {

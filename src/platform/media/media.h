@@ -5,7 +5,9 @@
 // decodes frames: either the frame at a presentation time of an open file (frame-exact, also for
 // codecs whose frames depend on earlier ones), or compressed samples handed in by a caller that
 // reads the file itself. Decoded pictures are converted into caller-owned memory as 32-bit BGRA
-// or 8-bit 4:2:2 YUV (byte order U Y V Y).
+// or 8-bit 4:2:2 YUV (byte order U Y V Y), once (DecodedPicture::ConvertTo) or picture after
+// picture by a converter that keeps its set-up and may cut each picture into bands converted on
+// several threads (PictureConverter).
 //
 // No FFmpeg type appears in this header. One object is used by one thread at a time.
 #pragma once
@@ -58,6 +60,22 @@ public:
 
     struct Impl;
     std::unique_ptr<Impl> impl;
+};
+
+// Converts pictures one after another, keeping the conversion set-up while the pictures' shape
+// stays the same. threads: 0 = one per processor, otherwise that many bands at once.
+class PictureConverter {
+public:
+    explicit PictureConverter(int threads = 1);
+    ~PictureConverter();
+    PictureConverter(const PictureConverter&) = delete;
+    PictureConverter& operator=(const PictureConverter&) = delete;
+    // As DecodedPicture::ConvertTo.
+    bool Convert(const DecodedPicture& picture, PixelLayout layout, uint8_t* dest, int rowBytes, int width, int height);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
 };
 
 // Decodes compressed samples of one video track. Made from the sample description's codec tag
