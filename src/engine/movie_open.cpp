@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <thread>
 #include <fcntl.h>
@@ -49,14 +50,25 @@ void MovieLog(const std::string& text, const std::string& detail) {
 }  // namespace
 
 // ---- Decoding ahead ----------------------------------------------------------------------------
-// One thread per open movie decodes and converts the frame asked for and then, while the movie
-// thread uploads it, the frame after it; a forward-playing layer finds its next frame ready.
+// Each open movie has a pipeline of two threads: one decodes the frames that follow the one last
+// asked for, in frame order and a few ahead; the other converts them into the layer's pixel
+// layout. The movie thread takes the frame it asks for from the converted ones: the layer's image
+// then shows the frame's own memory (no copy) until the next frame. A forward-playing layer (at any speed that steps less than
+// kReach frames) finds its frames ready; a request outside that reach starts the pipeline over
+// at the frame asked for.
 struct ORV_MOVIE_DECODER {
+    // Frames decoded and converted ahead of the one asked for, and how far ahead a request still
+    // waits for the pipeline instead of starting it over.
+    static constexpr size_t kDecodedAhead = 2, kReadyAhead = 2;
+    static constexpr int32_t kReach = 8;
+
     ORV_MOVIE_DECODER(platform::MediaFile* file, int track, int threads, platform::PixelLayout layout, int width,
-                      int height, int rowBytes, int drawWidth, int drawHeight)
+                      int height, int rowBytes, int drawWidth, int drawHeight, std::vector<int64_t> times)
         : file_(file), track_(track), threads_(threads), layout_(layout), width_(width), height_(height),
-          rowBytes_(rowBytes), drawWidth_(drawWidth), drawHeight_(drawHeight) {
-        thread_ = std::thread([this] { Run(); });
+          rowBytes_(rowBytes), drawWidth_(drawWidth), drawHeight_(drawHeight),
+          bytes_(static_cast<size_t>(rowBytes) * static_cast<size_t>(height)), times_(std::move(times)), converter_(1) {
+        decodeThread_ = std::thread([this] { DecodeLoop(); });
+        convertThread_ = std::thread([this] { ConvertLoop(); });
     }
     ~ORV_MOVIE_DECODER() {
         {
@@ -64,54 +76,160 @@ struct ORV_MOVIE_DECODER {
             stop_ = true;
         }
         wake_.notify_all();
-        thread_.join();
+        decodeThread_.join();
+        convertThread_.join();
     }
-    // Frame `time` into `dest` (waiting for it when it is not decoded yet); then starts on
-    // `nextTime` (none when negative). False when the frame cannot be decoded.
-    bool Get(int64_t time, uint8_t* dest, int64_t nextTime) {
+
+    // Frame `index` (time `time`; index -1 when the time is not in the frame table), waiting for it
+    // when it is not converted yet: its pixels, which stay until the next call (or the end of the
+    // pipeline), or null when the frame cannot be decoded.
+    const uint8_t* Get(int32_t index, int64_t time) {
+        if (index < 0 || index >= static_cast<int32_t>(times_.size()) || times_[static_cast<size_t>(index)] != time)
+            index = IndexOf(time);
         std::unique_lock<std::mutex> lock(lock_);
-        if (!(have_ && haveTime_ == time)) {
-            const bool coming = (busy_ && decodingTime_ == time) || (wantSet_ && want_ == time);
-            if (!coming) {
-                want_ = time;
-                wantSet_ = true;
-                wake_.notify_all();
+        if (last_.buffer && Same(last_, index, time)) return last_.ok ? last_.buffer.get() : nullptr;
+        if (!Coming(index, time)) Restart(index, time);
+        Ready got;
+        for (;;) {
+            // Frames before the one asked for are passed over; their buffers go back at once.
+            while (!ready_.empty() && !Same(ready_.front(), index, time)) {
+                if (ready_.front().buffer) free_.push_back(std::move(ready_.front().buffer));
+                ready_.pop_front();
             }
-            wake_.wait(lock, [&] { return have_ && haveTime_ == time && !(wantSet_ && want_ == time); });
-        }
-        const bool ok = haveOk_;
-        if (ok) std::memcpy(dest, ready_.data(), ready_.size());
-        if (nextTime >= 0 && nextTime != time) {
-            want_ = nextTime;
-            wantSet_ = true;
+            if (!ready_.empty()) {
+                got = std::move(ready_.front());
+                ready_.pop_front();
+                break;
+            }
+            // Decoded frames before it need no converting (those after the one in conversion stay).
+            const bool inConversion =
+                converting_ && (index >= 0 ? convertingIndex_ == index : convertingIndex_ < 0 && convertingTime_ == time);
+            if (!inConversion)
+                while (!decoded_.empty() && !Same(decoded_.front(), index, time)) decoded_.pop_front();
             wake_.notify_all();
+            wake_.wait(lock);
+            if (!Coming(index, time)) Restart(index, time);  // a decode failed and passed it
         }
-        return ok;
+        if (last_.buffer) free_.push_back(std::move(last_.buffer));
+        last_ = std::move(got);
+        wake_.notify_all();
+        return last_.ok ? last_.buffer.get() : nullptr;
     }
 
 private:
-    void Run() {
-        std::vector<uint8_t> work(static_cast<size_t>(rowBytes_) * static_cast<size_t>(height_));
+    struct Decoded {
+        int32_t index = -1;
+        int64_t time = 0;
+        bool ok = false;
+        platform::DecodedPicture picture;
+    };
+    struct Ready {
+        int32_t index = -1;
+        int64_t time = 0;
+        bool ok = false;
+        std::unique_ptr<uint8_t[]> buffer;
+    };
+
+    int32_t Count() const { return static_cast<int32_t>(times_.size()); }
+    int32_t IndexOf(int64_t time) const {
+        const auto it = std::lower_bound(times_.begin(), times_.end(), time);
+        return it != times_.end() && *it == time ? static_cast<int32_t>(it - times_.begin()) : -1;
+    }
+    template <typename T>
+    static bool Same(const T& item, int32_t index, int64_t time) {
+        return index >= 0 ? item.index == index : (item.index < 0 && item.time == time);
+    }
+    // Whether the pipeline holds the frame or reaches it soon (lock held).
+    bool Coming(int32_t index, int64_t time) const {
+        for (const auto& r : ready_)
+            if (Same(r, index, time)) return true;
+        for (const auto& d : decoded_)
+            if (Same(d, index, time)) return true;
+        if (decoding_ && (index >= 0 ? decodingIndex_ == index : decodingIndex_ < 0 && decodingTime_ == time)) return true;
+        if (converting_ && (index >= 0 ? convertingIndex_ == index : convertingIndex_ < 0 && convertingTime_ == time))
+            return true;
+        if (index < 0) return singlePending_ && singleTime_ == time;
+        if (next_ < 0) return false;
+        const int32_t ahead = ((index - next_) % Count() + Count()) % Count();
+        return ahead < kReach;
+    }
+    // Starts the pipeline over at the frame (lock held): what is queued or in work is dropped.
+    void Restart(int32_t index, int64_t time) {
+        ++generation_;
+        decoded_.clear();
+        for (auto& r : ready_)
+            if (r.buffer) free_.push_back(std::move(r.buffer));
+        ready_.clear();
+        if (index >= 0) {
+            next_ = index;
+            singlePending_ = false;
+        } else {
+            next_ = -1;
+            singlePending_ = true;
+            singleTime_ = time;
+        }
+        wake_.notify_all();
+    }
+
+    void DecodeLoop() {
         std::unique_lock<std::mutex> lock(lock_);
         for (;;) {
-            wake_.wait(lock, [&] { return stop_ || wantSet_; });
+            wake_.wait(lock, [&] {
+                return stop_ || ((next_ >= 0 || singlePending_) && decoded_.size() < kDecodedAhead &&
+                                 decoded_.size() + ready_.size() < kDecodedAhead + kReadyAhead);
+            });
             if (stop_) return;
-            const int64_t t = want_;
-            wantSet_ = false;
-            busy_ = true;
-            decodingTime_ = t;
+            const uint64_t generation = generation_;
+            const int32_t index = singlePending_ ? -1 : next_;
+            const int64_t time = index >= 0 ? times_[static_cast<size_t>(index)] : singleTime_;
+            if (index >= 0) next_ = Count() > 1 ? (index + 1) % Count() : -1;
+            singlePending_ = false;
+            decoding_ = true;
+            decodingIndex_ = index;
+            decodingTime_ = time;
             lock.unlock();
-            platform::DecodedPicture picture;
-            const bool ok = file_->DecodeFrameAt(track_, t, &picture, threads_) &&
-                            DrawPictureIntoImage(picture, layout_, work.data(), rowBytes_, width_, height_, drawWidth_,
-                                                 drawHeight_);
+            Decoded d;
+            d.index = index;
+            d.time = time;
+            d.ok = file_->DecodeFrameAt(track_, time, &d.picture, threads_);
             lock.lock();
-            busy_ = false;
-            have_ = true;
-            haveTime_ = t;
-            haveOk_ = ok;
-            ready_.swap(work);
-            work.resize(static_cast<size_t>(rowBytes_) * static_cast<size_t>(height_));
+            decoding_ = false;
+            if (generation == generation_) decoded_.push_back(std::move(d));
+            wake_.notify_all();
+        }
+    }
+
+    void ConvertLoop() {
+        std::unique_lock<std::mutex> lock(lock_);
+        for (;;) {
+            wake_.wait(lock, [&] { return stop_ || (!decoded_.empty() && ready_.size() < kReadyAhead); });
+            if (stop_) return;
+            const uint64_t generation = generation_;
+            Decoded d = std::move(decoded_.front());
+            decoded_.pop_front();
+            Ready r;
+            r.index = d.index;
+            r.time = d.time;
+            if (!free_.empty()) {
+                r.buffer = std::move(free_.back());
+                free_.pop_back();
+            }
+            converting_ = true;
+            convertingIndex_ = d.index;
+            convertingTime_ = d.time;
+            wake_.notify_all();  // the decoder may go on
+            lock.unlock();
+            if (!r.buffer) r.buffer.reset(new (std::nothrow) uint8_t[bytes_]);
+            r.ok = d.ok && r.buffer &&
+                   (drawWidth_ == width_ && drawHeight_ == height_
+                        ? converter_.Convert(d.picture, layout_, r.buffer.get(), rowBytes_, width_, height_)
+                        : DrawPictureIntoImage(d.picture, layout_, r.buffer.get(), rowBytes_, width_, height_,
+                                               drawWidth_, drawHeight_));
+            d.picture = platform::DecodedPicture();  // the decoder's frame goes back before waiting
+            lock.lock();
+            converting_ = false;
+            if (generation == generation_) ready_.push_back(std::move(r));  // without memory: a failed frame
+            else if (r.buffer) free_.push_back(std::move(r.buffer));
             wake_.notify_all();
         }
     }
@@ -120,12 +238,25 @@ private:
     const int track_, threads_;
     const platform::PixelLayout layout_;
     const int width_, height_, rowBytes_, drawWidth_, drawHeight_;
+    const size_t bytes_;
+    const std::vector<int64_t> times_;  // the layer's frame-time table when the pipeline was made
+    platform::PictureConverter converter_;  // the converting thread's alone
+
     std::mutex lock_;
     std::condition_variable wake_;
-    bool stop_ = false, wantSet_ = false, busy_ = false, have_ = false, haveOk_ = false;
-    int64_t want_ = 0, decodingTime_ = 0, haveTime_ = 0;
-    std::vector<uint8_t> ready_;
-    std::thread thread_;
+    bool stop_ = false;
+    uint64_t generation_ = 0;
+    int32_t next_ = -1;  // the next frame to decode, -1 when none
+    bool singlePending_ = false;  // a frame by its time alone (not in the frame table)
+    int64_t singleTime_ = 0;
+    bool decoding_ = false, converting_ = false;
+    int32_t decodingIndex_ = -1, convertingIndex_ = -1;
+    int64_t decodingTime_ = 0, convertingTime_ = 0;
+    std::deque<Decoded> decoded_;
+    std::deque<Ready> ready_;
+    std::vector<std::unique_ptr<uint8_t[]>> free_;
+    Ready last_;  // the frame given out last, kept for a repeated request
+    std::thread decodeThread_, convertThread_;
 };
 
 ORV_MOVIE::ORV_MOVIE() = default;
@@ -312,6 +443,9 @@ bool DrawPictureIntoImage(const platform::DecodedPicture& picture, platform::Pix
 // ---- Opening -----------------------------------------------------------------------------------
 void DisposeLayerMovie(ONEGLMOVIE* layer) {
     if (!layer || layer->layerIndex < 0 || layer->layerIndex >= kMaxLayers) return;
+    // The image may show a frame of the movie's decoder: it gets its own memory back first.
+    IMAGE_BUFFER& buffer = theImageBuffers[static_cast<size_t>(layer->layerIndex)];
+    if (buffer.offscreenImage) buffer.offscreenImage->pixels = buffer.pixels;
     theMovies[static_cast<size_t>(layer->layerIndex)].reset();
     layer->movie = nullptr;
     layer->videoTrack = layer->videoMedia = nullptr;
@@ -547,16 +681,18 @@ bool OrvMovieTaskForLayer(int32_t layerIndex) {
     ORV_IMAGE_BUFFER* img = layer->imageBuffer;
     if (!img) return false;
     const auto layout = img->pixelFormat == kPixelFormat2vuy ? platform::PixelLayout::UYVY422 : platform::PixelLayout::BGRA32;
-    if (!mv->decoder)
+    if (!mv->decoder) {
+        // The frames after the one asked for are decoded while it is uploaded and shown.
+        std::vector<int64_t> times;
+        const int32_t count = layer->frameCount.load();
+        if (layer->frameTimes && count > 0) times.assign(layer->frameTimes, layer->frameTimes + count);
         mv->decoder = std::make_unique<ORV_MOVIE_DECODER>(mv->file.get(), mv->videoTrack, mv->decodeThreads, layout,
                                                           img->width, img->height, img->rowBytes, mv->drawWidth,
-                                                          mv->drawHeight);
-    // The frame after this one is decoded while this one is uploaded and shown.
-    int64_t next = -1;
-    const int32_t count = layer->frameCount.load();
-    if (mv->requestedIndex >= 0 && count > 1 && layer->frameTimes)
-        next = layer->frameTimes[(mv->requestedIndex + 1) % count];
-    if (!mv->decoder->Get(mv->requestedTime, img->pixels, next)) {
+                                                          mv->drawHeight, std::move(times));
+    }
+    // The image shows the decoded frame where it lies (until the next frame, or the movie's end).
+    const uint8_t* pixels = mv->decoder->Get(mv->requestedIndex, mv->requestedTime);
+    if (!pixels) {
         // A frame that cannot be decoded still ends its request, so the layer's textures move on
         // (and no upload stays pending for the render task to wait on): the image keeps the
         // picture it had, black for a movie's first frame.
@@ -568,6 +704,7 @@ bool OrvMovieTaskForLayer(int32_t layerIndex) {
         myOrvIIIMovieDrawingComplete(mv, layerIndex);
         return false;
     }
+    img->pixels = const_cast<uint8_t*>(pixels);
     myOrvIIIMovieDrawingComplete(mv, layerIndex);
     return true;
 }
