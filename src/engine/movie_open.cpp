@@ -66,7 +66,7 @@ struct ORV_MOVIE_DECODER {
                       int height, int rowBytes, int drawWidth, int drawHeight, std::vector<int64_t> times)
         : file_(file), track_(track), threads_(threads), layout_(layout), width_(width), height_(height),
           rowBytes_(rowBytes), drawWidth_(drawWidth), drawHeight_(drawHeight),
-          bytes_(static_cast<size_t>(rowBytes) * static_cast<size_t>(height)), times_(std::move(times)), converter_(1) {
+          bytes_(static_cast<size_t>(rowBytes) * static_cast<size_t>(height)), times_(std::move(times)) {
         decodeThread_ = std::thread([this] { DecodeLoop(); });
         convertThread_ = std::thread([this] { ConvertLoop(); });
     }
@@ -82,12 +82,12 @@ struct ORV_MOVIE_DECODER {
 
     // Frame `index` (time `time`; index -1 when the time is not in the frame table), waiting for it
     // when it is not converted yet: its pixels, which stay until the next call (or the end of the
-    // pipeline), or null when the frame cannot be decoded.
+    // pipeline), or null when the frame cannot be decoded (the frame given out before stays).
     const uint8_t* Get(int32_t index, int64_t time) {
         if (index < 0 || index >= static_cast<int32_t>(times_.size()) || times_[static_cast<size_t>(index)] != time)
             index = IndexOf(time);
         std::unique_lock<std::mutex> lock(lock_);
-        if (last_.buffer && Same(last_, index, time)) return last_.ok ? last_.buffer.get() : nullptr;
+        if (last_.buffer && Same(last_, index, time)) return last_.buffer.get();
         if (!Coming(index, time)) Restart(index, time);
         Ready got;
         for (;;) {
@@ -110,10 +110,16 @@ struct ORV_MOVIE_DECODER {
             wake_.wait(lock);
             if (!Coming(index, time)) Restart(index, time);  // a decode failed and passed it
         }
+        if (!got.ok) {
+            // The frame given out last stays: the image keeps showing it.
+            if (got.buffer) free_.push_back(std::move(got.buffer));
+            wake_.notify_all();
+            return nullptr;
+        }
         if (last_.buffer) free_.push_back(std::move(last_.buffer));
         last_ = std::move(got);
         wake_.notify_all();
-        return last_.ok ? last_.buffer.get() : nullptr;
+        return last_.buffer.get();
     }
 
 private:
@@ -255,7 +261,7 @@ private:
     std::deque<Decoded> decoded_;
     std::deque<Ready> ready_;
     std::vector<std::unique_ptr<uint8_t[]>> free_;
-    Ready last_;  // the frame given out last, kept for a repeated request
+    Ready last_;  // the frame given out last (the layer's image shows it), kept for a repeated request
     std::thread decodeThread_, convertThread_;
 };
 

@@ -132,6 +132,48 @@ TEST_F(MovieOpenTest, FrameTimeTables) {
     EXPECT_EQ(DrawAndName(29), 29);
 }
 
+// The layer's movie decodes ahead of the frame asked for. Whatever the order of the requests
+// (forward, steps over frames, the same frame again, jumps back and far ahead, the wrap to frame
+// 0, a time that is no frame's own), each gives the frame asked for; in both pixel layouts, at a
+// variable frame rate.
+TEST_F(MovieOpenTest, FramesAheadFollowAnyOrderOfRequests) {
+    for (const char* codec : {"h264", "mjpeg"}) {
+        for (int32_t yuv : {0, 2}) {
+            SCOPED_TRACE(std::string(codec) + (yuv ? " yuv" : " bgra"));
+            gYuv = yuv;
+            orvtest::MovieSpec spec;
+            spec.codec = codec;
+            spec.frames = 40;
+            spec.variableRate = true;  // frames 0..9 last two ticks: there are times between frames
+            Make(1, spec, codec);
+            ONEGLMOVIE* m = GetGLMovie(0);
+            ASSERT_TRUE(GetMovieOrvIII(m, 1, 1, 0));
+            const ORV_IMAGE_BUFFER* img = m->imageBuffer;
+            auto centre = [&] {
+                const uint8_t* p = img->pixels + (img->height / 2) * img->rowBytes + (img->width / 2) * (yuv ? 2 : 4);
+                if (!yuv) return orvtest::NearestFrame(p[2], p[1], p[0], 40);
+                const int u = p[0] - 128, y = (p[1] - 16) * 298, v = p[2] - 128;
+                return orvtest::NearestFrame((y + 409 * v + 128) >> 8, (y - 100 * u - 208 * v + 128) >> 8,
+                                             (y + 516 * u + 128) >> 8, 40);
+            };
+            for (int k : {0, 0, 1, 2, 3, 5, 8, 8, 9, 30, 29, 39, 0, 1, 20, 13, 14, 38, 39, 0}) {
+                ASSERT_TRUE(DrawMovieFrameNow(0, k)) << "frame " << k;
+                EXPECT_EQ(centre(), k);
+            }
+            // A time between two frames' times shows the frame before it.
+            m->movie->requestedTime = m->frameTimes[6] + 1;
+            m->movie->requestedIndex = -1;
+            m->movie->drawPending = true;
+            ASSERT_GT(m->frameTimes[7], m->frameTimes[6] + 1);
+            ASSERT_TRUE(OrvMovieTaskForLayer(0));
+            EXPECT_EQ(centre(), 6);
+            // Closing the movie gives the image its own memory back.
+            DisposeLayerMovie(m);
+            EXPECT_EQ(img->pixels, GetLayerImageBuffer(0)->pixels);
+        }
+    }
+}
+
 TEST_F(MovieOpenTest, TracksTimecodeAndTwoVideoStreams) {
     orvtest::MovieSpec tc;
     tc.timecode = true;

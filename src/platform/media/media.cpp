@@ -171,7 +171,6 @@ struct Conversion {
     int srcW = 0, srcH = 0, srcFormat = -1, srcSpace = -1, srcRange = -1;
     int dstW = 0, dstH = 0;
     PixelLayout layout = PixelLayout::BGRA32;
-    int threads = 1;
     ~Conversion() { sws_freeContext(sws); }
 
     bool Run(const AVFrame* f, PixelLayout out, uint8_t* dest, int rowBytes, int width, int height) {
@@ -205,24 +204,9 @@ struct Conversion {
             dstH = height;
             layout = out;
         }
-        if (threads == 1) {
-            uint8_t* planes[4] = {dest, nullptr, nullptr, nullptr};
-            int strides[4] = {rowBytes, 0, 0, 0};
-            return sws_scale(sws, f->data, f->linesize, 0, f->height, planes, strides) == height;
-        }
-        // Banded conversion works on frames: the source as the scaler was set up for it, the
-        // destination wrapping the caller's memory.
-        FramePtr src(av_frame_alloc()), dst(av_frame_alloc());
-        if (!src || !dst || av_frame_ref(src.get(), f) < 0) return false;
-        src->format = in;
-        dst->buf[0] = av_buffer_create(dest, rowBytes * height, [](void*, uint8_t*) {}, nullptr, 0);
-        if (!dst->buf[0]) return false;
-        dst->data[0] = dest;
-        dst->linesize[0] = rowBytes;
-        dst->width = width;
-        dst->height = height;
-        dst->format = out == PixelLayout::UYVY422 ? AV_PIX_FMT_UYVY422 : AV_PIX_FMT_BGRA;
-        return sws_scale_frame(sws, dst.get(), src.get()) >= 0;
+        uint8_t* planes[4] = {dest, nullptr, nullptr, nullptr};
+        int strides[4] = {rowBytes, 0, 0, 0};
+        return sws_scale(sws, f->data, f->linesize, 0, f->height, planes, strides) == height;
     }
 
     SwsContext* MakeContext(int w, int h, AVPixelFormat in, int width, int height, PixelLayout out, int space,
@@ -237,7 +221,6 @@ struct Conversion {
         av_opt_set_int(c, "dsth", height, 0);
         av_opt_set_int(c, "dst_format", outFormat, 0);
         av_opt_set_int(c, "sws_flags", SWS_BILINEAR, 0);
-        av_opt_set_int(c, "threads", threads, 0);
         // The ranges are known before the set-up chooses its path: set afterwards, a YUV to YUV
         // path that cannot change the range would already be chosen.
         av_opt_set_int(c, "src_range", fullRange ? 1 : 0, 0);
@@ -284,9 +267,7 @@ struct PictureConverter::Impl {
     Conversion conversion;
 };
 
-PictureConverter::PictureConverter(int threads) : impl_(std::make_unique<Impl>()) {
-    impl_->conversion.threads = threads < 0 ? 1 : threads;
-}
+PictureConverter::PictureConverter() : impl_(std::make_unique<Impl>()) {}
 PictureConverter::~PictureConverter() = default;
 
 bool PictureConverter::Convert(const DecodedPicture& picture, PixelLayout layout, uint8_t* dest, int rowBytes, int width,

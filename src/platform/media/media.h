@@ -6,8 +6,7 @@
 // codecs whose frames depend on earlier ones), or compressed samples handed in by a caller that
 // reads the file itself. Decoded pictures are converted into caller-owned memory as 32-bit BGRA
 // or 8-bit 4:2:2 YUV (byte order U Y V Y), once (DecodedPicture::ConvertTo) or picture after
-// picture by a converter that keeps its set-up and may cut each picture into bands converted on
-// several threads (PictureConverter).
+// picture by a converter that keeps its set-up (PictureConverter).
 //
 // No FFmpeg type appears in this header. One object is used by one thread at a time.
 #pragma once
@@ -63,10 +62,10 @@ public:
 };
 
 // Converts pictures one after another, keeping the conversion set-up while the pictures' shape
-// stays the same. threads: 0 = one per processor, otherwise that many bands at once.
+// stays the same.
 class PictureConverter {
 public:
-    explicit PictureConverter(int threads = 1);
+    PictureConverter();
     ~PictureConverter();
     PictureConverter(const PictureConverter&) = delete;
     PictureConverter& operator=(const PictureConverter&) = delete;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <tuple>
 
 #include "platform/media/media.h"
 #include "platform/media/test_movies.h"
@@ -10,6 +11,7 @@ namespace {
 using orv::platform::DecodedPicture;
 using orv::platform::MediaFile;
 using orv::platform::MediaTrackKind;
+using orv::platform::PictureConverter;
 using orv::platform::PixelLayout;
 using orv::platform::VideoDecoder;
 
@@ -68,19 +70,26 @@ INSTANTIATE_TEST_SUITE_P(Codecs, DecodeEveryCodec,
                                            CodecCase{"h264", orv::platform::FourCC("avc1")}),
                          [](const auto& info) { return std::string(info.param.codec); });
 
+class ConvertEveryLayout : public ::testing::TestWithParam<const char*> {};
+
 // The two ways a picture reaches a texture give the same colours: BGRA, and 4:2:2 YUV turned
-// back into RGB with the video-range BT.601 formulas the upload uses.
-TEST(MediaConversion, YuvAndBgraGiveTheSameColours) {
+// back into RGB with the video-range BT.601 formulas the upload uses. Full-range sources (JPEG,
+// 4:2:0 and 4:2:2) come into the video range; a converter that keeps its set-up gives the same
+// bytes as a one-off conversion, also when the shape changes between pictures.
+TEST_P(ConvertEveryLayout, YuvAndBgraGiveTheSameColours) {
     orvtest::TempDir dir;
     orvtest::MovieSpec spec;
+    spec.codec = GetParam();
     spec.frames = 4;
     const auto path = dir.path() / "m.mov";
-    ASSERT_TRUE(orvtest::MakeTestMovie(path, spec));
+    std::string log;
+    ASSERT_TRUE(orvtest::MakeTestMovie(path, spec, &log)) << log;
     std::string err;
     auto file = MediaFile::Open(path.string(), &err);
     ASSERT_TRUE(file) << err;
     std::vector<int64_t> times;
     file->ScanPresentationTimes(0, 10, &times);
+    PictureConverter kept;
     for (int k = 0; k < 4; ++k) {
         DecodedPicture pic;
         ASSERT_TRUE(file->DecodeFrameAt(0, times[static_cast<size_t>(k)], &pic));
@@ -90,9 +99,17 @@ TEST(MediaConversion, YuvAndBgraGiveTheSameColours) {
         const size_t at = (24 * 64 + 32) * 2;
         const int u = yuv[at] - 128, y = (yuv[at + 1] - 16) * 298, v = yuv[at + 2] - 128;
         const int r = (y + 409 * v + 128) >> 8, g = (y - 100 * u - 208 * v + 128) >> 8, b = (y + 516 * u + 128) >> 8;
-        EXPECT_NEAR(r, bgra.r, 6);
-        EXPECT_NEAR(g, bgra.g, 6);
-        EXPECT_NEAR(b, bgra.b, 6);
+        EXPECT_NEAR(r, bgra.r, 6) << "frame " << k;
+        EXPECT_NEAR(g, bgra.g, 6) << "frame " << k;
+        EXPECT_NEAR(b, bgra.b, 6) << "frame " << k;
+        for (const auto& [layout, w, h] : {std::tuple{PixelLayout::UYVY422, 64, 48}, std::tuple{PixelLayout::BGRA32, 64, 48},
+                                           std::tuple{PixelLayout::BGRA32, 20, 10}}) {
+            const int row = orv::platform::RowBytesFor(layout, w);
+            std::vector<uint8_t> once(static_cast<size_t>(row * h)), kept1(once.size());
+            ASSERT_TRUE(pic.ConvertTo(layout, once.data(), row, w, h));
+            ASSERT_TRUE(kept.Convert(pic, layout, kept1.data(), row, w, h));
+            EXPECT_EQ(kept1, once) << "frame " << k << " width " << w;
+        }
     }
     // Scaling on the way (a size tag) keeps the colour.
     DecodedPicture pic;
@@ -102,7 +119,10 @@ TEST(MediaConversion, YuvAndBgraGiveTheSameColours) {
     EXPECT_NEAR(small[(5 * 20 + 10) * 4 + 2], orvtest::FrameColour(2).r, 12);
     // A row too short for the width is refused, not overrun.
     EXPECT_FALSE(pic.ConvertTo(PixelLayout::BGRA32, small.data(), 40, 20, 10));
+    EXPECT_FALSE(kept.Convert(pic, PixelLayout::UYVY422, small.data(), 20, 20, 10));
 }
+
+INSTANTIATE_TEST_SUITE_P(Sources, ConvertEveryLayout, ::testing::Values("mjpeg", "mjpeg422", "h264"));
 
 TEST(MediaBadInput, RefusedWithAReason) {
     orvtest::TempDir dir;

@@ -36,7 +36,7 @@ inline int NearestFrame(int r, int g, int b, int frames, int* distance = nullptr
 }
 
 struct MovieSpec {
-    std::string codec = "mjpeg";  // mjpeg, prores, h264, png
+    std::string codec = "mjpeg";  // mjpeg, mjpeg422 (4:2:2 chroma), prores, h264, png
     int frames = 30;
     int width = 64, height = 48;
     int fps = 30;
@@ -55,6 +55,7 @@ inline std::vector<std::string> CodecArgs(const std::string& codec) {
     if (codec == "h264") return {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", "10", "-bf", "2", "-crf", "8"};
     if (codec == "prores") return {"-c:v", "prores_ks", "-profile:v", "2"};
     if (codec == "png") return {"-c:v", "png"};
+    if (codec == "mjpeg422") return {"-c:v", "mjpeg", "-q:v", "2", "-pix_fmt", "yuvj422p"};
     return {"-c:v", "mjpeg", "-q:v", "2"};
 }
 
