@@ -53,9 +53,9 @@ void MovieLog(const std::string& text, const std::string& detail) {
 // Each open movie has a pipeline of two threads: one decodes the frames that follow the one last
 // asked for, in frame order and a few ahead; the other converts them into the layer's pixel
 // layout. The movie thread takes the frame it asks for from the converted ones: the layer's image
-// then shows the frame's own memory (no copy) until the next frame. A forward-playing layer (at any speed that steps less than
-// kReach frames) finds its frames ready; a request outside that reach starts the pipeline over
-// at the frame asked for.
+// then shows the frame's own memory (no copy) until the next frame. A forward-playing layer (at
+// any speed that steps less than kReach frames) finds its frames ready; a request outside that
+// reach starts the pipeline over at the frame asked for.
 struct ORV_MOVIE_DECODER {
     // Frames decoded and converted ahead of the one asked for, and how far ahead a request still
     // waits for the pipeline instead of starting it over.
@@ -108,7 +108,7 @@ struct ORV_MOVIE_DECODER {
                 while (!decoded_.empty() && !Same(decoded_.front(), index, time)) decoded_.pop_front();
             wake_.notify_all();
             wake_.wait(lock);
-            if (!Coming(index, time)) Restart(index, time);  // a decode failed and passed it
+            if (!Coming(index, time)) Restart(index, time);  // should the pipeline have moved past it
         }
         if (!got.ok) {
             // The frame given out last stays: the image keeps showing it.
