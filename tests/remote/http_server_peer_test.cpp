@@ -336,15 +336,9 @@ TEST_F(HttpServerPeer, SilentAndVanishingClientsDoNotHoldTheServer) {
 TEST(WebRemoteDevicePeer, EnabledPanelStartsTheServerAndATakenPortMovesItOn) {
     StopWebServer();
     // Hold the first port with a plain listener.
-    int holder = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
-    ASSERT_EQ(::listen(holder, 4), 0);
-    socklen_t n = sizeof sa;
-    ::getsockname(holder, reinterpret_cast<sockaddr*>(&sa), &n);
-    const int taken = ntohs(sa.sin_port);
+    uint16_t taken = 0;
+    const int holder = orvtest::ListenOnLoopback(4, &taken);
+    ASSERT_GE(holder, 0);
     ASSERT_LT(taken, 65000);
 
     WEB_SERVER_SETTINGS s;

@@ -17,22 +17,10 @@
 #include "remote/http_server.h"
 #include "remote/remote_seams.h"
 #include "sequencer/queues.h"
+#include "support/free_port.h"
 #include "support/test_support.h"
 
 namespace orvtest {
-
-// A port that was free a moment ago on 127.0.0.1.
-inline int FreeLoopbackPort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-    socklen_t n = sizeof sa;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &n);
-    ::close(fd);
-    return ntohs(sa.sin_port);
-}
 
 // Commands and presets queued for the other machines.
 struct RelayRecord {
@@ -73,7 +61,7 @@ inline void ResetLayers() {
 inline int StartLoopbackServer(int firstPort = 0) {
     orv::WEB_SERVER_SETTINGS s;
     s.bindAddress = 0x7F000001u;
-    s.firstPort = static_cast<uint16_t>(firstPort ? firstPort : FreeLoopbackPort());
+    s.firstPort = static_cast<uint16_t>(firstPort ? firstPort : FreeLoopbackPort(SOCK_STREAM));
     s.idleTimeoutMs = 1000;
     s.headTimeoutMs = 2000;
     orv::SetWebServerSettings(s);

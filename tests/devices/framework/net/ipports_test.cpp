@@ -167,15 +167,10 @@ TEST_F(IPPorts, TcpClientDeliversInputAndReconnectsAfterThePeerCloses) {
 
 // A server port whose port is taken by a program that shares nothing reports it.
 TEST_F(IPPorts, AServerPortThatCannotListenSaysWhy) {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
-    ASSERT_EQ(::listen(fd, 1), 0);
-    socklen_t len = sizeof sa;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
-    ONETCPIPPORT* p = Port(0, kTCPServerPort, "127.0.0.1", ntohs(sa.sin_port));
+    uint16_t taken = 0;
+    const int fd = orvtest::ListenOnLoopback(1, &taken);
+    ASSERT_GE(fd, 0);
+    ONETCPIPPORT* p = Port(0, kTCPServerPort, "127.0.0.1", taken);
     InitialiseSocketsIPPorts();
     ASSERT_TRUE(WaitFor([&] { return p->initError.load() != 0; }));
     char status[32];

@@ -21,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/free_port.h"
+
 namespace orvtest {
 
 class TinyHttpServer {
@@ -30,17 +32,7 @@ public:
     };
 
     TinyHttpServer() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        int one = 1;
-        ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-        ::listen(fd_, 64);
-        socklen_t len = sizeof sa;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&sa), &len);
-        port_ = ntohs(sa.sin_port);
+        fd_ = ListenOnLoopback(64, &port_);
         thread_ = std::thread([this] { Run(); });
     }
     ~TinyHttpServer() {
