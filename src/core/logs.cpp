@@ -4,7 +4,10 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string_view>
+#include <utility>
 
+#include "core/deferred_format.h"
 #include "core/folders.h"
 
 namespace orv {
@@ -37,23 +40,81 @@ constexpr uint32_t kDefaultCapacity = 200;
 constexpr std::size_t kStampPartMax = 512;     // each stamp part at most 511 bytes
 constexpr std::size_t kMessageMax = 16384;     // the message at most 16383 bytes
 
-// Seconds since the system started, as the log entries keep them.
+// Seconds since the system started, as the log entries keep them. The coarse clock is read
+// without a system call and is finer than the stamp's hundredths.
 float SecondsSinceSystemStart() {
     timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
     return static_cast<float>(static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9);
 }
 
-// "DDMMYYYY hh" "h" "mm:ss " (day, month, year, a blank, the time such as 14h05:09, a blank),
-// made on the caller's stack so any thread may stamp a line.
-std::string DateTimeStamp() {
-    const std::time_t now = std::time(nullptr);
-    std::tm t{};
-    localtime_r(&now, &t);
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.2d%.2d%.4d %dh%.2d:%.2d ", t.tm_mday, t.tm_mon + 1, t.tm_year + 1900, t.tm_hour,
-                  t.tm_min, t.tm_sec);
-    return buf;
+// "DDMMYYYY hh" "h" "mm:ss " (day, month, year, a blank, the time such as 14h05:09, a blank) of
+// a moment, into text (at least 32 bytes). Each thread keeps the text of the last second it
+// stamped, so a busy writer converts the time once a second.
+void DateTimeStamp(std::time_t when, char* text) {
+    thread_local std::time_t cachedSecond = -1;
+    thread_local char cached[32] = {};
+    if (when != cachedSecond) {
+        std::tm t{};
+        localtime_r(&when, &t);
+        std::snprintf(cached, sizeof cached, "%.2d%.2d%.4d %dh%.2d:%.2d ", t.tm_mday % 100, (t.tm_mon + 1) % 100,
+                      (t.tm_year + 1900) % 10000, t.tm_hour % 100, t.tm_min % 100, t.tm_sec % 100);
+        cachedSecond = when;
+    }
+    std::memcpy(text, cached, sizeof cached);
+}
+
+// The stamps that stand before the counter: seconds since start and the date and time.
+std::size_t LeadingStamps(const ONE_LOG& log, float seconds, std::time_t when, char* out, std::size_t size) {
+    std::size_t n = 0;
+    if (log.stampOptions & kLogStampSeconds) {
+        const int w = std::snprintf(out, size, "%.2f", static_cast<double>(seconds));
+        n += w > 0 ? std::min<std::size_t>(static_cast<std::size_t>(w), size - 1) : 0;
+    }
+    if (log.stampOptions & kLogStampDateTime) {
+        char date[32];
+        DateTimeStamp(when, date);
+        const int w = std::snprintf(out + n, size - n, " %s", date);
+        n += w > 0 ? std::min<std::size_t>(static_cast<std::size_t>(w), size - n - 1) : 0;
+    }
+    return n;
+}
+
+// Longest message of a deferred line of several pieces: every piece must be formatted to find
+// the last one.
+constexpr std::size_t kDeferredSplitMessageMax = 1024;
+constexpr uint32_t kDeferredPiecesMax = 16;
+
+// The text of a deferred ring record: the stamps, a blank and the message; for a line holding a
+// line feed, its piece (the non-empty text between line ends) that the record stands for. Cut to
+// 255 bytes, as a formatted record is.
+std::string DeferredLineText(const ONE_LOG& log, const LOG_RING_RECORD& record) {
+    char line[kDeferredSplitMessageMax + 128];
+    std::size_t n = LeadingStamps(log, record.time, static_cast<std::time_t>(record.wallTime), line, 64);
+    if (log.stampOptions & kLogStampCounter)
+        n += static_cast<std::size_t>(std::snprintf(line + n, 32, " %08d", static_cast<int>(record.counter)));
+    line[n++] = ' ';
+    n += FormatPackedArguments(record.format, reinterpret_cast<const unsigned char*>(record.text), record.packedSize,
+                               line + n, sizeof line - n);
+    std::string_view text(line, n);
+    if (record.splitAtLineEnds) {
+        uint32_t piece = 0;
+        std::size_t start = 0;
+        while (start <= text.size()) {
+            const std::size_t end = text.find_first_of("\n\r", start);
+            const std::size_t stop = end == std::string_view::npos ? text.size() : end;
+            if (stop > start && piece++ == record.piece) {
+                text = text.substr(start, stop - start);
+                break;
+            }
+            if (end == std::string_view::npos) {
+                text = {};
+                break;
+            }
+            start = end + 1;
+        }
+    }
+    return std::string(text.substr(0, sizeof record.text - 1));
 }
 
 uint32_t EffectiveCapacity(ONE_LOG& log) {
@@ -83,6 +144,18 @@ bool BeginLineLocked(ONE_LOG& log, unsigned long flags) {
     return true;
 }
 
+// Makes a ring log's storage at its first line; false when it cannot be had. The caller holds
+// the log's lock.
+bool RingReady(ONE_LOG& log) {
+    if (!log.ring.created) {
+        log.ring.capacity = static_cast<int32_t>(EffectiveCapacity(log));
+        log.ring.recordSize = static_cast<int32_t>(sizeof(LOG_RING_RECORD));
+        if (InitQueue(&log.ring) == nullptr)
+            return false;
+    }
+    return true;
+}
+
 // Stores one piece of a line; the caller holds the log's lock. Allocation failures drop it.
 void StoreEntry(ONE_LOG& log, uint32_t a, uint32_t b, const char* text, std::size_t length) {
     const uint32_t capacity = EffectiveCapacity(log);
@@ -106,12 +179,8 @@ void StoreEntry(ONE_LOG& log, uint32_t a, uint32_t b, const char* text, std::siz
             return;
         }
     } else {
-        if (!log.ring.created) {
-            log.ring.capacity = static_cast<int32_t>(capacity);
-            log.ring.recordSize = static_cast<int32_t>(sizeof(LOG_RING_RECORD));
-            if (InitQueue(&log.ring) == nullptr)
-                return;
-        }
+        if (!RingReady(log))
+            return;
         LOG_RING_RECORD record;
         record.a = a;
         record.b = b;
@@ -130,28 +199,40 @@ std::size_t LineCountLocked(const ONE_LOG& log) {
 }
 
 // Lines [first, first + maxCount) of a log in file and display order (list: first to last;
-// ring: newest first); the caller holds the log's lock.
-std::vector<std::string> LinesLocked(const ONE_LOG& log, std::size_t first = 0,
-                                     std::size_t maxCount = static_cast<std::size_t>(-1)) {
+// ring: newest first). The log's lock is held only while they are copied: deferred ring records
+// are made into text once it is released, so a reader never holds up the writers for long.
+std::vector<std::string> CopyLines(const ONE_LOG& log, std::size_t first = 0,
+                                   std::size_t maxCount = static_cast<std::size_t>(-1)) {
     std::vector<std::string> lines;
-    const std::size_t total = LineCountLocked(log);
-    if (first >= total)
-        return lines;
-    const std::size_t n = std::min(total - first, maxCount);
-    lines.reserve(n);
-    if (log.storageKind == kLogKindList) {
-        for (std::size_t i = first; i < first + n; ++i)
-            lines.push_back(log.entries[i] ? log.entries[i]->text : std::string());
-    } else {
-        auto& ring = const_cast<CIRCULAR_QUEUE&>(log.ring);
-        LOG_RING_RECORD record;
-        for (std::size_t i = first; i < first + n; ++i) {
-            if (!CopyNewestQueueRecord(&ring, static_cast<uint32_t>(i), &record))
-                break;
-            record.text[sizeof record.text - 1] = '\0';
-            lines.emplace_back(record.text);
+    std::vector<std::pair<std::size_t, LOG_RING_RECORD>> deferred;
+    {
+        std::lock_guard<std::mutex> guard(log.lock);
+        const std::size_t total = LineCountLocked(log);
+        if (first >= total)
+            return lines;
+        const std::size_t n = std::min(total - first, maxCount);
+        lines.reserve(n);
+        if (log.storageKind == kLogKindList) {
+            for (std::size_t i = first; i < first + n; ++i)
+                lines.push_back(log.entries[i] ? log.entries[i]->text : std::string());
+        } else {
+            auto& ring = const_cast<CIRCULAR_QUEUE&>(log.ring);
+            LOG_RING_RECORD record;
+            for (std::size_t i = first; i < first + n; ++i) {
+                if (!CopyNewestQueueRecord(&ring, static_cast<uint32_t>(i), &record))
+                    break;
+                if (record.format != nullptr) {
+                    deferred.emplace_back(lines.size(), record);
+                    lines.emplace_back();
+                    continue;
+                }
+                record.text[sizeof record.text - 1] = '\0';
+                lines.emplace_back(record.text);
+            }
         }
     }
+    for (const auto& [index, record] : deferred)
+        lines[index] = DeferredLineText(log, record);
     return lines;
 }
 
@@ -193,14 +274,8 @@ void vprintToLog(unsigned long flags, unsigned long id, unsigned long a, unsigne
     std::string line;
     if (format != nullptr) {
         char part[kStampPartMax];
-        if (log->stampOptions & kLogStampSeconds) {
-            std::snprintf(part, sizeof part, "%.2f", static_cast<double>(SecondsSinceSystemStart()));
-            line += part;
-        }
-        if (log->stampOptions & kLogStampDateTime) {
-            std::snprintf(part, sizeof part, " %s", DateTimeStamp().c_str());
-            line += part;
-        }
+        line.reserve(160);
+        line.assign(part, LeadingStamps(*log, SecondsSinceSystemStart(), std::time(nullptr), part, sizeof part));
         // Most lines fit a small buffer; longer ones are formatted again at their size, up to
         // the 16383-byte limit.
         char small[1024];
@@ -265,6 +340,54 @@ void printToLog(unsigned long flags, unsigned long id, unsigned long a, unsigned
     va_end(arguments);
 }
 
+void printToLogDeferred(unsigned long flags, unsigned long id, const char* format, ...) {
+    if ((flags & kLogWrite) == 0)
+        return;
+    ONE_LOG* log = findLog(id);
+    if (log == nullptr)
+        return;
+    va_list arguments;
+    va_start(arguments, format);
+    if (log->storageKind == kLogKindRing && format != nullptr) {
+        // Pack outside the lock; the lock only numbers and stores the record.
+        LOG_RING_RECORD record;
+        DEFERRED_FORMAT_INFO info;
+        va_list copy;
+        va_copy(copy, arguments);
+        const bool packed = PackFormatArguments(format, copy, reinterpret_cast<unsigned char*>(record.text),
+                                                sizeof record.text, sizeof record.text - 1, &info);
+        va_end(copy);
+        // A line of several pieces is kept only when every piece can be found again.
+        const bool pieces = info.pieces == 1 || (info.pieces > 1 && info.pieces <= kDeferredPiecesMax && !info.textCut &&
+                                                  info.maxLength <= kDeferredSplitMessageMax);
+        if (packed && (!info.hasLineFeed || pieces)) {
+            record.format = format;
+            record.splitAtLineEnds = info.hasLineFeed ? 1 : 0;
+            record.packedSize = static_cast<uint16_t>(info.packedSize);
+            record.time = SecondsSinceSystemStart();
+            if (log->stampOptions & kLogStampDateTime)
+                record.wallTime = static_cast<int64_t>(std::time(nullptr));
+            std::lock_guard<std::mutex> guard(log->lock);
+            if (!BeginLineLocked(*log, flags)) {
+                va_end(arguments);
+                return;
+            }
+            record.counter = log->lineCounter;
+            if (RingReady(*log)) {
+                const uint32_t count = info.hasLineFeed ? info.pieces : 1;
+                for (uint32_t i = 0; i < count; ++i) {
+                    record.piece = static_cast<uint8_t>(i);
+                    Queue(&log->ring, &record);
+                }
+            }
+            va_end(arguments);
+            return;
+        }
+    }
+    vprintToLog(flags, id, 0, 0, format, arguments);
+    va_end(arguments);
+}
+
 int InitPrintfDEBUG_INIT(const char* format, ...) {
     va_list arguments;
     va_start(arguments, format);
@@ -298,11 +421,7 @@ const PREFS_ATTRIBUTE_KEY_VALUE* GetLogTypeKeysAutoInit(unsigned long /*selector
 void writeOneLogFile(ONE_LOG* log, const char* path) {
     if (log == nullptr || path == nullptr)
         return;
-    std::vector<std::string> lines;
-    {
-        std::lock_guard<std::mutex> guard(log->lock);
-        lines = LinesLocked(*log);
-    }
+    const std::vector<std::string> lines = CopyLines(*log);
     std::FILE* f = std::fopen(path, "a");
     if (f == nullptr)
         return;
@@ -344,15 +463,13 @@ void WriteLogFileForPDFProfile() {
 std::vector<std::string> CopyLogLines(const ONE_LOG* log) {
     if (log == nullptr)
         return {};
-    std::lock_guard<std::mutex> guard(log->lock);
-    return LinesLocked(*log);
+    return CopyLines(*log);
 }
 
 std::vector<std::string> CopyLogLines(const ONE_LOG* log, std::size_t first, std::size_t maxCount) {
     if (log == nullptr)
         return {};
-    std::lock_guard<std::mutex> guard(log->lock);
-    return LinesLocked(*log, first, maxCount);
+    return CopyLines(*log, first, maxCount);
 }
 
 std::size_t GetLogLineCount(const ONE_LOG* log) {
@@ -388,11 +505,8 @@ bool IsLogOff(unsigned long id) {
         va_end(arguments);                                        \
     }
 
-ORV_LOG_WRAPPER(ORV_COMMAND_LOG, gCommandLogEnabled.load() ? kLogWrite : 0, kLogCommands, )
 ORV_LOG_WRAPPER(SMPTEINPUT_LOG, gSMPTEInputLogEnabled.load() ? kLogWrite : 0, kLogSMPTE, )
 ORV_LOG_WRAPPER(GLTIMING_LOG, gGLTimingLogEnabled.load() ? kLogWrite : 0, kLogGLTiming, )
-ORV_LOG_WRAPPER(ORVWS_LOG, gOrvwsLogEnabled.load() ? kLogWrite : 0, kLogOrvws, )
-ORV_LOG_WRAPPER(ORVWS_LOG_CLEAR, gOrvwsLogEnabled.load() ? (kLogWrite | kLogClearFirst) : 0, kLogOrvws, )
 ORV_LOG_WRAPPER(BONJOUR_LOG, kLogWrite, kLogBonjour, )
 ORV_LOG_WRAPPER(LFG_LOG, gVideoInputLogEnabled.load() ? kLogWrite : 0, kLogVideoInput,
                 {

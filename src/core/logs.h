@@ -69,12 +69,20 @@ struct LOG_ENTRY {
     std::string text;
 };
 
-// One record of a ring log: the text inline, cut to 255 bytes.
+// One record of a ring log: the text inline, cut to 255 bytes. A line written through one of the
+// deferred wrappers below keeps its format and packed arguments in `text` instead, with the
+// stamps' values, and is made into text only when someone reads the log.
 struct LOG_RING_RECORD {
     uint32_t a = 0;
     float time = 0.0f;
     uint32_t b = 0;
     char text[256] = {};
+    const char* format = nullptr;  // non-null: a deferred line (a string literal)
+    int64_t wallTime = 0;          // deferred: the time of the date stamp
+    uint32_t counter = 0;          // deferred: the line counter stamp
+    uint16_t packedSize = 0;       // deferred: bytes of `text` in use
+    uint8_t splitAtLineEnds = 0;   // deferred: the line holds a line feed, so it is split at line ends
+    uint8_t piece = 0;             // deferred and split: this record is the line's piece number `piece`
 };
 
 struct ONE_LOG {
@@ -112,6 +120,13 @@ extern std::atomic<uint32_t> theShownLogID;
 [[gnu::format(printf, 5, 0)]] void vprintToLog(unsigned long flags, unsigned long id, unsigned long a, unsigned long b,
                                                const char* format, va_list arguments);
 
+// The same for a format that is a string literal (the deferred wrappers guarantee it): a line
+// for a ring log is stored as its format and packed arguments and formatted when read, which
+// costs a writer a fraction of formatting it. A line that breaks into pieces at line ends takes
+// one record per piece, as a formatted one does. What cannot be kept that way (a list log, a
+// conversion the packer does not keep, a long line of several pieces) is formatted at once.
+[[gnu::format(printf, 3, 4)]] void printToLogDeferred(unsigned long flags, unsigned long id, const char* format, ...);
+
 // Prints the line to standard output and writes it to the "startup" log. Answers 0.
 [[gnu::format(printf, 1, 2)]] int InitPrintfDEBUG_INIT(const char* format, ...);
 
@@ -144,11 +159,8 @@ void SetLogOff(unsigned long id, bool off);
 bool IsLogOff(unsigned long id);
 
 // Area wrappers.
-[[gnu::format(printf, 1, 2)]] void ORV_COMMAND_LOG(const char* format, ...);   // "commands" (250)
 [[gnu::format(printf, 1, 2)]] void SMPTEINPUT_LOG(const char* format, ...);    // "smpte" (100)
 [[gnu::format(printf, 1, 2)]] void GLTIMING_LOG(const char* format, ...);      // log 301 (none)
-[[gnu::format(printf, 1, 2)]] void ORVWS_LOG(const char* format, ...);         // "orvws" (400)
-[[gnu::format(printf, 1, 2)]] void ORVWS_LOG_CLEAR(const char* format, ...);   // "orvws", emptied first
 [[gnu::format(printf, 1, 2)]] void BONJOUR_LOG(const char* format, ...);       // "bonjour" (11)
 [[gnu::format(printf, 1, 2)]] void LFG_LOG(const char* format, ...);           // "video input" (200) and standard output
 
@@ -161,3 +173,19 @@ extern std::atomic<bool> gOrvwsLogEnabled;
 extern std::atomic<bool> gVideoInputLogEnabled;
 
 }  // namespace orv
+
+// The wrappers of the busy logs defer their formatting. They are macros so that the format must
+// be a string literal (the "" in front does not compile otherwise): a deferred line keeps only a
+// pointer to it.
+#define ORV_DEFERRED_LOG(ENABLED, FLAGS, ID, format, ...) \
+    ::orv::printToLogDeferred((ENABLED) ? (FLAGS) : 0, (ID), "" format __VA_OPT__(, ) __VA_ARGS__)
+// "commands" (250)
+#define ORV_COMMAND_LOG(format, ...) \
+    ORV_DEFERRED_LOG(::orv::gCommandLogEnabled.load(), ::orv::kLogWrite, ::orv::kLogCommands, format __VA_OPT__(, ) __VA_ARGS__)
+// "orvws" (400)
+#define ORVWS_LOG(format, ...) \
+    ORV_DEFERRED_LOG(::orv::gOrvwsLogEnabled.load(), ::orv::kLogWrite, ::orv::kLogOrvws, format __VA_OPT__(, ) __VA_ARGS__)
+// "orvws", emptied first
+#define ORVWS_LOG_CLEAR(format, ...)                                                                         \
+    ORV_DEFERRED_LOG(::orv::gOrvwsLogEnabled.load(), ::orv::kLogWrite | ::orv::kLogClearFirst, ::orv::kLogOrvws, \
+                     format __VA_OPT__(, ) __VA_ARGS__)

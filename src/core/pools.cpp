@@ -227,7 +227,10 @@ void ClearQueue(CIRCULAR_QUEUE* queue) {
     if (queue == nullptr)
         return;
     std::lock_guard<std::mutex> guard(queue->lock);
-    queue->readPos = queue->writePos;
+    // Both positions back to the first slot: a ring emptied often (the web server's log, once
+    // per connection) then writes the same few records, which stay in the processor's cache.
+    queue->readPos = 0;
+    queue->writePos = 0;
     queue->count = 0;
 }
 

@@ -169,7 +169,8 @@ int DeQueue(CIRCULAR_QUEUE* queue, void* record);
 // not below the count. Used to show a ring newest first without taking records out.
 bool CopyNewestQueueRecord(CIRCULAR_QUEUE* queue, uint32_t n, void* record);
 
-// Ours. Empties the ring (read position = write position, count 0); the buffer is kept.
+// Ours. Empties the ring (read and write positions back to the first slot, count 0); the buffer
+// is kept.
 void ClearQueue(CIRCULAR_QUEUE* queue);
 
 // Records held (the count field), read under the lock.
