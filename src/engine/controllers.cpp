@@ -6,8 +6,8 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
-#include <strings.h>
 #include <string>
+#include <vector>
 
 namespace orv {
 namespace {
@@ -207,6 +207,53 @@ const std::array<ONE_CONTROLLER_DEF, kNumControllers>& theControllers() {
 std::array<int16_t, 1000> gLookup{};
 std::once_flag gLookupOnce;
 
+// The path names as a tree of lower-case characters, built once. Walking a text's characters
+// down from the root passes every path name the text starts with, the longest last, so the
+// lookup of a web request item reads each of its characters once instead of comparing it with
+// every row of the table.
+struct PATH_NAME_NODE {
+    char c = 0;
+    int16_t row = -1;          // the first row (in table order) whose path name ends here
+    int32_t firstChild = -1;
+    int32_t nextSibling = -1;
+};
+std::vector<PATH_NAME_NODE> gPathNames;  // node 0 is the root
+std::once_flag gPathNamesOnce;
+
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+int32_t ChildOf(int32_t node, char c) {
+    for (int32_t child = gPathNames[static_cast<size_t>(node)].firstChild; child >= 0;
+         child = gPathNames[static_cast<size_t>(child)].nextSibling)
+        if (gPathNames[static_cast<size_t>(child)].c == c) return child;
+    return -1;
+}
+
+void BuildPathNameTree() {
+    gPathNames.assign(1, PATH_NAME_NODE{});
+    const auto& table = theControllers();
+    for (int i = 0; i < kNumControllers; ++i) {
+        const char* path = table[static_cast<size_t>(i)].pathName;
+        if (!path || !*path) continue;
+        int32_t node = 0;
+        for (const char* p = path; *p; ++p) {
+            const char c = LowerAscii(*p);
+            int32_t child = ChildOf(node, c);
+            if (child < 0) {
+                child = static_cast<int32_t>(gPathNames.size());
+                PATH_NAME_NODE n;
+                n.c = c;
+                n.nextSibling = gPathNames[static_cast<size_t>(node)].firstChild;
+                gPathNames.push_back(n);
+                gPathNames[static_cast<size_t>(node)].firstChild = child;
+            }
+            node = child;
+        }
+        // Names equal but for case: the first row in table order keeps the place.
+        if (gPathNames[static_cast<size_t>(node)].row < 0) gPathNames[static_cast<size_t>(node)].row = static_cast<int16_t>(i);
+    }
+}
+
 }  // namespace
 
 const std::array<ONE_CONTROLLER_DEF, kNumControllers>& GetControllerTable() { return theControllers(); }
@@ -230,19 +277,17 @@ const ONE_CONTROLLER_DEF* GetControllerFromParameter(uint32_t number) {
 
 const ONE_CONTROLLER_DEF* GetControllerFromXMLName(const char* text) {
     SetUpParameterToControllerLookup();
+    std::call_once(gPathNamesOnce, BuildPathNameTree);
     if (!text) return nullptr;
-    const ONE_CONTROLLER_DEF* best = nullptr;
-    size_t bestLength = 0;
-    for (const auto& row : theControllers()) {
-        if (!row.pathName || !*row.pathName) continue;
-        const size_t n = std::strlen(row.pathName);
-        // Longest match wins; among equal lengths the first row in table order.
-        if (n > bestLength && strncasecmp(text, row.pathName, n) == 0) {
-            best = &row;
-            bestLength = n;
-        }
+    // Longest match wins; among names equal but for case, the first row in table order.
+    int32_t best = -1;
+    int32_t node = 0;
+    for (const char* p = text; *p; ++p) {
+        node = ChildOf(node, LowerAscii(*p));
+        if (node < 0) break;
+        if (gPathNames[static_cast<size_t>(node)].row >= 0) best = gPathNames[static_cast<size_t>(node)].row;
     }
-    return best;
+    return best >= 0 ? &theControllers()[static_cast<size_t>(best)] : nullptr;
 }
 
 const ONE_CONTROLLER_DEF* GetOrvaneControllerFromIndex(int32_t row) {
