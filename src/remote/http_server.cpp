@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -191,6 +192,7 @@ void dispatchRequest(int fd, uint32_t peer, const WEB_SERVER_SETTINGS& s) {
 }
 
 void openHTTPThread(int16_t instance, WEB_SERVER_SETTINGS s) {
+    pthread_setname_np(pthread_self(), "orv-http");  // for top, debuggers and the benchmark
     int boundPort = 0;
     const int listener = startListening(instance, s, &boundPort);
     if (listener < 0) return;

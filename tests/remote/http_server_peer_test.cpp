@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 #include <set>
 #include <thread>
 
@@ -306,6 +307,28 @@ TEST_F(HttpServerPeer, BadRequestsGetTheirReplyOrACleanClose) {
     EXPECT_EQ(GetPresetQueueCount(), 1);  // "=5%00" is preset 5; the cut-short escape queued nothing
     EXPECT_NE(RawRequest(port, "GET / HTTP/1.0\r\n\r\n").find("Location: orvws/control.html\n"), std::string::npos);
     EXPECT_EQ(FirstLine(Curl(port, "/commands/ping")), "HTTP/1.0 204 blah");
+}
+
+TEST_F(HttpServerPeer, TheWebServerLogShowsTheLatestConnectionLineByLine) {
+    RawRequest(port, "GET /commands/ping HTTP/1.0\r\n\r\n");  // an earlier connection: cleared by the next
+    ASSERT_EQ(FirstLine(RawRequest(port, "GET /commands/ping HTTP/1.0\r\nHost: x\r\n\r\n")), "HTTP/1.0 204 blah");
+    // The server writes its last line once the client has its reply.
+    auto finished = [](const std::vector<std::string>& lines) {
+        return std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.find("out of dispatch") != std::string::npos; });
+    };
+    std::vector<std::string> lines;
+    for (int i = 0; i < 400 && !finished(lines = CopyLogLines(findLog(kLogOrvws))); ++i) usleep(5000);
+    std::reverse(lines.begin(), lines.end());  // the log lists the newest first
+    const std::regex stamps(R"(^ \d{8} \d{1,2}h\d{2}:\d{2}  \d{8} )");
+    for (std::string& line : lines) line = std::regex_replace(line, stamps, "", std::regex_constants::format_first_only);
+    // The request line's last word keeps its line end, so the lines that quote it break in two.
+    const std::vector<std::string> expected = {
+        "into dispatch", "reading input", "got input 0", "HTTP:: GET /commands/ping HTTP/1.0", "reading input", "got input 1",
+        "HTTP:: Host: x", "reading input", "got input 2", "Get -0 { GET }", "Get -1 { /commands/ping }", "Get -2 { HTTP/1.0", " }",
+        "Get:: 127.0.0.1 { GET } { /commands/ping } { HTTP/1.0", " }", "out of dispatch",
+    };
+    ASSERT_GE(lines.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + static_cast<long>(expected.size())), expected);
 }
 
 TEST_F(HttpServerPeer, SilentAndVanishingClientsDoNotHoldTheServer) {
