@@ -2,11 +2,20 @@
 // The web server under load: wrk against "/commands/?RunPreset=1" and "/getparam/..." on
 // 127.0.0.1 for 10 s each, next to a minimal accept-read-reply-close loop on another port (the
 // limit of a one-connection-at-a-time server on this machine). Prints requests per second, the
-// 99th percentile latency and the ratio to the minimal loop (target >= 0.8), then the time from a
-// request to the frame of the render task that runs its preset.
-#include <arpa/inet.h>
-#include <netinet/in.h>
+// 99th percentile latency and the ratio to the minimal loop (target >= 0.8), the processor time
+// each served request costs the server's thread and the loop's, then the time from a request to
+// the frame of the render task that runs its preset.
+//
+// The loop answers each path with the very bytes the server answers it with. That matters: a
+// reply whose end is the closing of the connection (getparam's 200 without a length) costs wrk a
+// second connection, which it opens and drops at once (it counts a read error), so such a path
+// serves about half the requests of a 204 path on any server.
+//
+// The runs are cut into slices taken in turn (loop, preset, loop, getparam, loop, ...), so that
+// other work on the machine weighs on all of them alike; HTTP_BENCH_SLICES=1 runs each for 10 s in
+// one go. HTTP_BENCH_NO_LOG=1 switches the web server log off (to see what the log costs).
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -16,8 +25,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
+#include <fstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "core/logs.h"
@@ -25,26 +37,17 @@
 #include "library/library_seams.h"
 #include "library/presets.h"
 #include "remote/http_server.h"
+#include "support/free_port.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int FreePort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-    socklen_t n = sizeof sa;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &n);
-    ::close(fd);
-    return ntohs(sa.sin_port);
-}
-
-// The reference: accept, read the head, answer 204, close; one connection at a time.
+// The reference: accept, read the head, answer the canned reply, close; one connection at a time.
 std::atomic<bool> gStopMinimal{false};
+std::atomic<const std::string*> gMinimalReply{nullptr};
 void MinimalLoop(int listener) {
+    pthread_setname_np(pthread_self(), "bench-minimal");
     char buffer[4096];
     while (!gStopMinimal.load()) {
         pollfd p{listener, POLLIN, 0};
@@ -57,16 +60,37 @@ void MinimalLoop(int listener) {
             if (n <= 0) break;
             head.append(buffer, static_cast<size_t>(n));
         }
-        static const char reply[] = "HTTP/1.0 204 blah\nContent-Type: text/html\n\n";
-        ::send(fd, reply, sizeof reply - 1, MSG_NOSIGNAL);
+        const std::string* reply = gMinimalReply.load();
+        ::send(fd, reply->data(), reply->size(), MSG_NOSIGNAL);
         ::shutdown(fd, SHUT_WR);
         ::close(fd);
     }
 }
 
-struct WrkResult {
-    double rps = 0;
-    double p99ms = 0;
+// Processor time so far of this process's thread with that name, in nanoseconds (0 when none).
+uint64_t ThreadCpuNs(const char* name) {
+    DIR* dir = ::opendir("/proc/self/task");
+    if (dir == nullptr) return 0;
+    uint64_t ns = 0;
+    while (dirent* e = ::readdir(dir)) {
+        if (e->d_name[0] == '.') continue;
+        const std::string task = std::string("/proc/self/task/") + e->d_name;
+        std::string comm;
+        std::getline(std::ifstream(task + "/comm"), comm);
+        if (comm != name) continue;
+        std::ifstream(task + "/schedstat") >> ns;
+        break;
+    }
+    ::closedir(dir);
+    return ns;
+}
+
+struct Totals {
+    double seconds = 0;
+    double requests = 0;
+    double readErrors = 0;
+    std::vector<double> p99ms;  // one per slice
+    double cpuNs = 0;
 };
 
 double ToMs(const char* text) {
@@ -77,21 +101,42 @@ double ToMs(const char* text) {
     return v;
 }
 
-WrkResult RunWrk(int port, const std::string& path) {
-    const std::string command = "wrk -t2 -c8 -d10s --latency 'http://127.0.0.1:" + std::to_string(port) + path + "' 2>&1";
-    WrkResult r;
+// One wrk run of `seconds` against the path; adds its requests, p99 and the named thread's
+// processor time to the totals.
+void RunWrk(int port, const std::string& path, int seconds, const char* thread, Totals* t) {
+    const std::string command = "wrk -t2 -c8 -d" + std::to_string(seconds) + "s --latency 'http://127.0.0.1:" +
+                                std::to_string(port) + path + "' 2>&1";
+    const uint64_t cpuBefore = ThreadCpuNs(thread);
     FILE* p = popen(command.c_str(), "r");
-    if (!p) return r;
+    if (!p) return;
     char line[512];
+    double requests = 0, rps = 0, p99 = 0;
     while (std::fgets(line, sizeof line, p)) {
-        if (const char* s = std::strstr(line, "Requests/sec:")) r.rps = std::atof(s + 13);
-        if (const char* s = std::strstr(line, "99%")) r.p99ms = ToMs(s + 3 + std::strspn(s + 3, " \t"));
+        if (std::strstr(line, " requests in ")) requests = std::atof(line);
+        if (const char* s = std::strstr(line, "read ")) {
+            if (std::strstr(line, "Socket errors")) t->readErrors += std::atof(s + 5);
+        }
+        if (const char* s = std::strstr(line, "Requests/sec:")) rps = std::atof(s + 13);
+        if (const char* s = std::strstr(line, "99%")) p99 = ToMs(s + 3 + std::strspn(s + 3, " \t"));
     }
     pclose(p);
-    return r;
+    t->cpuNs += static_cast<double>(ThreadCpuNs(thread) - cpuBefore);
+    t->seconds += rps > 0 ? requests / rps : seconds;
+    t->requests += requests;
+    t->p99ms.push_back(p99);
 }
 
-void SendRequest(int port, const char* path) {
+double Rate(const Totals& t) { return t.seconds > 0 ? t.requests / t.seconds : 0.0; }
+double MedianP99(Totals t) {
+    if (t.p99ms.empty()) return 0;
+    std::sort(t.p99ms.begin(), t.p99ms.end());
+    return t.p99ms[t.p99ms.size() / 2];
+}
+double CpuUsPerRequest(const Totals& t) { return t.requests > 0 ? t.cpuNs / t.requests / 1000.0 : 0.0; }
+
+// One request; answers the whole reply.
+std::string SendRequest(int port, const char* path) {
+    std::string reply;
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
@@ -101,10 +146,11 @@ void SendRequest(int port, const char* path) {
         const std::string request = std::string("GET ") + path + " HTTP/1.0\r\n\r\n";
         ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
         char b[256];
-        while (::recv(fd, b, sizeof b, 0) > 0) {
-        }
+        ssize_t n;
+        while ((n = ::recv(fd, b, sizeof b, 0)) > 0) reply.append(b, static_cast<size_t>(n));
     }
     ::close(fd);
+    return reply;
 }
 
 }  // namespace
@@ -112,10 +158,14 @@ void SendRequest(int port, const char* path) {
 int main() {
     setenv("ORVANETZ_LOOPBACK_ONLY", "1", 1);
     if (std::getenv("HTTP_BENCH_NO_LOG")) orv::gOrvwsLogEnabled.store(false);
-    if (std::system("wrk --version >/dev/null 2>&1") != 0 && std::system("command -v wrk >/dev/null 2>&1") != 0) {
+    if (std::system("command -v wrk >/dev/null 2>&1") != 0) {
         std::printf("http: wrk is not installed (Debian package wrk); nothing measured\n");
         return 0;
     }
+    int slices = 5;
+    if (const char* s = std::getenv("HTTP_BENCH_SLICES")) slices = std::clamp(std::atoi(s), 1, 10);
+    const int sliceSeconds = 10 / slices;
+
     orv::SetMaxOrvLayers(2, 32);
     for (int layer = 0; layer < 32; ++layer) orv::ResetLayerParameters(0, layer);
     orv::RegisterLibraryAndPresets();
@@ -127,7 +177,6 @@ int main() {
     orv::SetRenderTaskOwnsParameters(true);
     std::thread render([&] {
         orv::MarkCurrentThreadAsRenderTask(true);
-        int16_t last = -1;
         uint32_t lastFrame = 0;
         while (!stop.load()) {
             orv::RenderOneFrame();
@@ -136,40 +185,58 @@ int main() {
                 lastFrame = f;
                 lastRunNs.store(Clock::now().time_since_epoch().count());
             }
-            (void)last;
             orv::RenderFrameWait();
         }
     });
 
     orv::WEB_SERVER_SETTINGS s;
     s.bindAddress = 0x7F000001u;
-    s.firstPort = static_cast<uint16_t>(FreePort());
+    s.firstPort = orvtest::FreeLoopbackPort(SOCK_STREAM);
     orv::SetWebServerSettings(s);
     orv::SetupWebServer2(0);
     for (int i = 0; i < 400 && orv::GetWebServerPort() == 0; ++i) usleep(5000);
     const int port = orv::GetWebServerPort();
 
-    int minimal = ::socket(AF_INET, SOCK_STREAM, 0);
-    int one = 1;
-    ::setsockopt(minimal, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(minimal, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-    ::listen(minimal, 32);
-    socklen_t n = sizeof sa;
-    ::getsockname(minimal, reinterpret_cast<sockaddr*>(&sa), &n);
-    const int minimalPort = ntohs(sa.sin_port);
+    const char* presetPath = "/commands/?RunPreset=1";
+    const char* getPath = "/getparam/?Layer/Int/1&Layer/Int/2";
+    const std::string presetReply = port ? SendRequest(port, presetPath) : std::string();
+    const std::string getReply = port ? SendRequest(port, getPath) : std::string();
+    uint16_t minimalPort = 0;
+    const int minimal = orvtest::ListenOnLoopback(32, &minimalPort);
+    if (port == 0 || minimal < 0 || presetReply.empty() || getReply.empty()) {
+        std::printf("http: the server or the loop did not answer on loopback; nothing measured\n");
+        orv::StopWebServer();
+        stop.store(true);
+        render.join();
+        return 1;
+    }
+    gMinimalReply.store(&presetReply);
     std::thread minimalThread(MinimalLoop, minimal);
 
-    const WrkResult base = RunWrk(minimalPort, "/commands/?RunPreset=1");
-    const WrkResult preset = RunWrk(port, "/commands/?RunPreset=1");
-    const WrkResult get = RunWrk(port, "/getparam/?Layer/Int/1&Layer/Int/2");
-    std::printf("http: baseline (accept-read-reply-close loop): %.0f requests/s, p99 %.2f ms\n", base.rps, base.p99ms);
-    std::printf("http: /commands/?RunPreset=1: %.0f requests/s, p99 %.2f ms, ratio %.2f (target >= 0.8)\n", preset.rps,
-                preset.p99ms, base.rps > 0 ? preset.rps / base.rps : 0.0);
-    std::printf("http: /getparam/?Layer/Int/1&Layer/Int/2: %.0f requests/s, p99 %.2f ms, ratio %.2f (target >= 0.8)\n",
-                get.rps, get.p99ms, base.rps > 0 ? get.rps / base.rps : 0.0);
+    Totals basePreset, preset, baseGet, get;
+    for (int i = 0; i < slices; ++i) {
+        gMinimalReply.store(&presetReply);
+        RunWrk(minimalPort, presetPath, sliceSeconds, "bench-minimal", &basePreset);
+        RunWrk(port, presetPath, sliceSeconds, "orv-http", &preset);
+        gMinimalReply.store(&getReply);
+        RunWrk(minimalPort, getPath, sliceSeconds, "bench-minimal", &baseGet);
+        RunWrk(port, getPath, sliceSeconds, "orv-http", &get);
+    }
+    std::printf("http: %d slice(s) of %d s per run, taken in turn%s\n", slices, sliceSeconds,
+                orv::gOrvwsLogEnabled.load() ? "" : "; web server log off");
+    auto print = [](const char* who, const Totals& t, const Totals* base) {
+        std::printf("http: %s: %.0f requests/s, p99 %.2f ms", who, Rate(t), MedianP99(t));
+        if (base) std::printf(", ratio %.2f (target >= 0.8)", Rate(*base) > 0 ? Rate(t) / Rate(*base) : 0.0);
+        std::printf(", %.1f us of processor per request", CpuUsPerRequest(t));
+        if (t.readErrors > 0) std::printf(", %.0f%% of replies ended by the close", 100.0 * t.readErrors / std::max(t.requests, 1.0));
+        std::printf("\n");
+    };
+    for (const auto& [path, base, run] : {std::tuple<const char*, const Totals&, const Totals&>{presetPath, basePreset, preset},
+                                          {getPath, baseGet, get}}) {
+        std::printf("http: %s\n", path);
+        print("  baseline (accept-read-reply-close loop, same reply)", base, nullptr);
+        print("  web server", run, &base);
+    }
 
     // Request to the frame that runs the preset (25 frames per second: at most about 40 ms).
     std::vector<double> delays;
@@ -177,7 +244,7 @@ int main() {
         usleep(20000 + 3000 * static_cast<useconds_t>(i % 7));
         const int64_t before = lastRunNs.load();
         const auto sent = Clock::now();
-        SendRequest(port, "/commands/?RunPreset=1");
+        SendRequest(port, presetPath);
         for (int w = 0; w < 2000 && lastRunNs.load() == before; ++w) usleep(100);
         if (lastRunNs.load() != before)
             delays.push_back(static_cast<double>(lastRunNs.load() - sent.time_since_epoch().count()) / 1e6);
