@@ -164,12 +164,10 @@ protected:
 TEST_F(WebRemotePanelPeer, PanelShowsWhereTheServerListensAndTheLatestRequest) {
     if (!orvtest::HaveProgram("curl")) GTEST_SKIP() << "curl is not installed";
     // The server's only port is taken: it never binds.
-    const int holder = HoldPort(0);  // any free port
+    uint16_t taken = 0;
+    const int holder = orvtest::ListenOnLoopback(4, &taken);  // any free port
     ASSERT_GE(holder, 0);
-    sockaddr_in sa{};
-    socklen_t n = sizeof sa;
-    ::getsockname(holder, reinterpret_cast<sockaddr*>(&sa), &n);
-    UseServerPort(ntohs(sa.sin_port), 1);
+    UseServerPort(taken, 1);
     InitWebRemote2Device();
     WINDOWDEF* wd = GetRemoteWindowDef();
     ASSERT_NE(wd->dialog, nullptr);
@@ -186,7 +184,7 @@ TEST_F(WebRemotePanelPeer, PanelShowsWhereTheServerListensAndTheLatestRequest) {
     ::close(holder);
 
     // Now it listens: the status line names the address and port, a click opens the root page.
-    UseServerPort(orvtest::FreeLoopbackPort(), 10);
+    UseServerPort(orvtest::FreeLoopbackPort(SOCK_STREAM), 10);
     SetupWebServer2(0);
     const int port = WaitForServerPort();
     ASSERT_GT(port, 0);
@@ -217,7 +215,7 @@ TEST_F(WebRemotePanelPeer, PanelShowsWhereTheServerListensAndTheLatestRequest) {
 }
 
 TEST_F(WebRemotePanelPeer, OwnPagesOpenOnlyWithPlainPagePaths) {
-    UseServerPort(orvtest::FreeLoopbackPort(), 10);
+    UseServerPort(orvtest::FreeLoopbackPort(SOCK_STREAM), 10);
     InitWebRemote2Device();
     const int port = WaitForServerPort();
     ASSERT_GT(port, 0);
@@ -249,7 +247,7 @@ TEST_F(WebRemotePanelPeer, OwnPagesOpenOnlyWithPlainPagePaths) {
 
 TEST_F(WebRemotePanelPeer, DeviceMessagesKeepTheFlagsAndShutDownWithdrawsAndStops) {
     RemoveSavePreferences(kPrefsSettings, "wwwremote2/remoteFlags/0");
-    UseServerPort(orvtest::FreeLoopbackPort(), 10);
+    UseServerPort(orvtest::FreeLoopbackPort(SOCK_STREAM), 10);
     InitWebRemote2Device();
     ASSERT_GT(WaitForServerPort(), 0);
     EXPECT_EQ(Remote2DeviceMessages(kDeviceMsgLoadSettings, nullptr), 0);
