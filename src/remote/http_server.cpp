@@ -150,9 +150,11 @@ private:
     int32_t total_ = 0;
 };
 
+// The last part of the reply waits for the shutdown that follows, so it leaves together with
+// the end of the connection: the client is woken once for both, not once for each.
 void SendAll(int fd, const char* data, size_t size) {
     while (size > 0) {
-        const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
+        const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL | MSG_MORE);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return;
         data += n;
