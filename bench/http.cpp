@@ -6,14 +6,15 @@
 // each served request costs the server's thread and the loop's, then the time from a request to
 // the frame of the render task that runs its preset.
 //
-// The loop answers each path with the very bytes the server answers it with. That matters: a
-// reply whose end is the closing of the connection (getparam's 200 without a length) costs wrk a
-// second connection, which it opens and drops at once (it counts a read error), so such a path
-// serves about half the requests of a 204 path on any server.
+// The loop answers each path with the very bytes the server answers it with, and like the server
+// answers nothing to a connection that sends nothing. That matters: a reply whose end is the
+// closing of the connection (getparam's 200 without a length) costs wrk a second connection,
+// which it opens and drops at once (it counts a read error), so such a path serves about half the
+// requests of a 204 path on any server.
 //
-// The runs are cut into slices taken in turn (loop, preset, loop, getparam, loop, ...), so that
-// other work on the machine weighs on all of them alike; HTTP_BENCH_SLICES=1 runs each for 10 s in
-// one go. HTTP_BENCH_NO_LOG=1 switches the web server log off (to see what the log costs).
+// The runs are cut into slices taken in turn (loop, preset, loop, getparam, then preset, loop,
+// getparam, loop, ...), so that other work on the machine weighs on all of them alike;
+// HTTP_BENCH_SLICES=1 runs each for 10 s in one go. HTTP_BENCH_NO_LOG=1 switches the web server log off (to see what the log costs).
 #include <poll.h>
 #include <pthread.h>
 #include <sys/socket.h>
@@ -60,8 +61,11 @@ void MinimalLoop(int listener) {
             if (n <= 0) break;
             head.append(buffer, static_cast<size_t>(n));
         }
+        // Like the server, no reply to a connection that sent nothing. (A reply there would reach
+        // a client that has already closed; its reset would free the client's closed socket at
+        // once and so spare wrk the work of finding ports among the many still waiting.)
         const std::string* reply = gMinimalReply.load();
-        ::send(fd, reply->data(), reply->size(), MSG_NOSIGNAL);
+        if (!head.empty()) ::send(fd, reply->data(), reply->size(), MSG_NOSIGNAL);
         ::shutdown(fd, SHUT_WR);
         ::close(fd);
     }
@@ -213,14 +217,27 @@ int main() {
     gMinimalReply.store(&presetReply);
     std::thread minimalThread(MinimalLoop, minimal);
 
+    // Every connection leaves a socket waiting out its close for a minute, and at these rates
+    // they hold most of the machine's ephemeral ports: a run that follows another one opens its
+    // connections among more of them. So the loop goes first in one slice and second in the next.
     Totals basePreset, preset, baseGet, get;
     for (int i = 0; i < slices; ++i) {
-        gMinimalReply.store(&presetReply);
-        RunWrk(minimalPort, presetPath, sliceSeconds, "bench-minimal", &basePreset);
-        RunWrk(port, presetPath, sliceSeconds, "orv-http", &preset);
-        gMinimalReply.store(&getReply);
-        RunWrk(minimalPort, getPath, sliceSeconds, "bench-minimal", &baseGet);
-        RunWrk(port, getPath, sliceSeconds, "orv-http", &get);
+        for (int k = 0; k < 2; ++k) {
+            if ((k == 0) == (i % 2 == 0)) {
+                gMinimalReply.store(&presetReply);
+                RunWrk(minimalPort, presetPath, sliceSeconds, "bench-minimal", &basePreset);
+            } else {
+                RunWrk(port, presetPath, sliceSeconds, "orv-http", &preset);
+            }
+        }
+        for (int k = 0; k < 2; ++k) {
+            if ((k == 0) == (i % 2 == 0)) {
+                gMinimalReply.store(&getReply);
+                RunWrk(minimalPort, getPath, sliceSeconds, "bench-minimal", &baseGet);
+            } else {
+                RunWrk(port, getPath, sliceSeconds, "orv-http", &get);
+            }
+        }
     }
     std::printf("http: %d slice(s) of %d s per run, taken in turn%s\n", slices, sliceSeconds,
                 orv::gOrvwsLogEnabled.load() ? "" : "; web server log off");
