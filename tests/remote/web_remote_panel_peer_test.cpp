@@ -26,8 +26,13 @@ using namespace orv;
 namespace fs = std::filesystem;
 
 // A listener that holds a loopback port; -1 when the port could not be taken.
+// Listens on 127.0.0.1:port. Address reuse lets it take a port whose last server has just closed
+// (connections still waiting out their close), as the web server itself does; it still refuses
+// a port that something listens on.
 int HoldPort(int port) {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
     sa.sin_port = htons(static_cast<uint16_t>(port));
