@@ -30,6 +30,7 @@ std::shared_ptr<LibraryIndex> gIndex = std::make_shared<LibraryIndex>();
 std::shared_ptr<LibraryIndex> gPreviousIndex;
 
 std::atomic<bool> fileScanningNow{false};
+std::atomic<LibraryScanHook> gScanHook{nullptr};
 std::atomic<int32_t> gTotalFileCount{0};
 
 // Scan context: set and cleared only by folders, kept between sources and scans.
@@ -153,6 +154,7 @@ void OrvaneIIIFindLibraryFiles(int16_t mode, uint8_t showDialog) {
     // One scan at a time: the folder context below is shared by the whole traversal.
     std::lock_guard<std::mutex> scanning(gScanLock);
     fileScanningNow.store(true);
+    if (LibraryScanHook hook = gScanHook.load()) hook();
     LIBRARY_SCAN_SOURCES sources;
     {
         std::lock_guard<std::mutex> g(gSourcesLock);
@@ -335,6 +337,9 @@ void ResetMediaLibrary() {
     useCurrentDirIndex = false;
     scanningCurrentLibrary = 0;
     SetLibraryScanSources(nullptr);
+    gScanHook.store(nullptr);
 }
+
+void SetLibraryScanHookForTests(LibraryScanHook hook) { gScanHook.store(hook); }
 
 }  // namespace orv

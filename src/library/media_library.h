@@ -90,7 +90,12 @@ bool GetScanningFilesNow();
 // Full path of an indexed file (empty for an empty slot): what a layer opens.
 std::string GetLibraryFilePath(int16_t library, int16_t file);
 
-// Empty index, cleared scan context (tests).
+// Empty index, cleared scan context, no scan hook (tests).
 void ResetMediaLibrary();
+
+// Tests: a function every scan calls once while it runs (already marked as running, before it
+// reads a folder), so that a test can hold a scan in progress; null for none.
+using LibraryScanHook = void (*)();
+void SetLibraryScanHookForTests(LibraryScanHook hook);
 
 }  // namespace orv

@@ -1,9 +1,13 @@
 // The machine control device: settings in the preference file and the do-commands.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <set>
+#include <thread>
 
 #include "core/folders.h"
 #include "core/logs.h"
@@ -12,6 +16,7 @@
 #include "devices/framework/control_panels.h"
 #include "devices/framework/device_table.h"
 #include "engine/engine.h"
+#include "library/media_library.h"
 #include "remote/machine.h"
 #include "remote/remote_seams.h"
 #include "remote/web_remote.h"
@@ -394,6 +399,112 @@ TEST_F(Machine, DoCommandsTravelFromTheEntryToTheOutputDevice) {
     EXPECT_TRUE(OutputCues().empty());
     OrvaneMachineReceivedRemoteDoCommand(53, 1);
     EXPECT_EQ(PixelCommands(), (std::vector<int>{2, 3}));
+    ClearCueQueuesForTests();
+}
+
+// Library scans as the test sees them: each scan counts itself, and while `holding` is set the
+// next scan waits inside (marked as running) until released.
+struct ScanGate {
+    std::mutex lock;
+    std::condition_variable changed;
+    int scans = 0;
+    bool holding = false;
+    bool held = false;
+};
+ScanGate& Gate() {
+    static ScanGate gate;
+    return gate;
+}
+
+void PassScanGate() {
+    ScanGate& g = Gate();
+    std::unique_lock<std::mutex> l(g.lock);
+    ++g.scans;
+    if (!g.holding) return;
+    g.held = true;
+    g.changed.notify_all();
+    g.changed.wait(l, [&] { return !g.holding; });
+    g.held = false;
+}
+
+int Scans() {
+    std::lock_guard<std::mutex> l(Gate().lock);
+    return Gate().scans;
+}
+
+// A quick scan without dialog (what do-command 400 runs) on a thread of its own; answers once
+// it is running and held.
+std::thread StartHeldScan() {
+    {
+        std::lock_guard<std::mutex> l(Gate().lock);
+        Gate().holding = true;
+    }
+    std::thread scan([] { RemoteCommandScanFiles(1, 0); });
+    std::unique_lock<std::mutex> l(Gate().lock);
+    Gate().changed.wait_for(l, std::chrono::seconds(10), [] { return Gate().held; });
+    return scan;
+}
+
+void ReleaseScan() {
+    std::lock_guard<std::mutex> l(Gate().lock);
+    Gate().holding = false;
+    Gate().changed.notify_all();
+}
+
+TEST_F(Machine, ScanCommandsFromTheEntryAreDroppedWhileAScanRuns) {
+    orvtest::TempDir media;
+    LIBRARY_SCAN_SOURCES sources;
+    sources.mainLibrary = media.str();
+    SetLibraryScanSources(&sources);
+    SetLibraryScanHookForTests(PassScanGate);
+    InitProcessedCueBuffer();
+    ClearCueQueuesForTests();
+    CONTROL_DEVICE output{};
+    output.ControlOut = RecordOutputCue;
+    output.commandCount = 20;
+    output.deviceNumber = kOutputDevice;
+    RegisterDevice(kOutputDevice, &output, 0);
+    OutputCues().clear();
+    const int16_t scanCommands[] = {5, 6, 400, 401};
+
+    // While a scan runs, the scan commands are logged and dropped at the entry: 0, no cue. The
+    // web's entry answers 1 all the same; other commands still travel as cues.
+    std::thread scan = StartHeldScan();
+    ASSERT_TRUE(GetScanningFilesNow());
+    const auto before = CopyLogLines(findLog(kLogCommands));
+    for (int16_t c : scanCommands) EXPECT_EQ(OrvaneMachineReceivedRemoteDoCommand(c, 1), 0) << c;
+    EXPECT_EQ(OrvaneRemoteCommandFromWeb(6), 1);
+    EXPECT_EQ(OrvaneMachineReceivedRemoteDoCommand(12, 1), 1);
+    const auto lines = NewCommandLines(before);
+    for (int16_t c : scanCommands) EXPECT_TRUE(AnyContains(lines, "Command do " + std::to_string(c))) << c;
+    ReleaseScan();
+    scan.join();
+    EXPECT_FALSE(GetScanningFilesNow());
+    RunTickAndMainThread();  // a cue of a dropped command would scan here
+    EXPECT_EQ(Scans(), 1);
+    EXPECT_EQ(OutputCues(), (std::vector<std::pair<int, int>>{{0, 6}}));
+
+    // With no scan running, each becomes a cue that scans on the main thread.
+    for (int16_t c : scanCommands) {
+        const int scans = Scans();
+        EXPECT_EQ(OrvaneMachineReceivedRemoteDoCommand(c, 1), 1) << c;
+        RunTickAndMainThread();
+        EXPECT_EQ(Scans(), scans + 1) << c;
+    }
+
+    // A cue list's scan cue reaches the device while a scan runs and scans after it.
+    const int scans = Scans();
+    scan = StartHeldScan();
+    THE_SEQ_CUE cue{};
+    cue.DeviceType = kMachineControlDevice;
+    cue.Command = 5;
+    ProcessSequencerOutput(&cue);
+    std::thread mainThread([] { OrvaneMachineNullProcess(); });
+    ReleaseScan();
+    scan.join();
+    mainThread.join();
+    EXPECT_EQ(Scans(), scans + 2);
+    ResetMediaLibrary();
     ClearCueQueuesForTests();
 }
 
