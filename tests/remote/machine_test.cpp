@@ -456,6 +456,10 @@ TEST_F(Machine, ScanCommandsFromTheEntryAreDroppedWhileAScanRuns) {
     LIBRARY_SCAN_SOURCES sources;
     sources.mainLibrary = media.str();
     SetLibraryScanSources(&sources);
+    {
+        std::lock_guard<std::mutex> l(Gate().lock);
+        Gate().scans = 0;
+    }
     SetLibraryScanHookForTests(PassScanGate);
     InitProcessedCueBuffer();
     ClearCueQueuesForTests();
