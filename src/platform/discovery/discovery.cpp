@@ -1,4 +1,5 @@
 #include "platform/discovery/discovery.h"
+#include "platform/net/netpolicy.h"
 
 #include <arpa/inet.h>
 #include <dns_sd.h>
@@ -125,7 +126,9 @@ void SetDiscoveryEnabled(bool on) { gEnabled.store(on); }
 
 bool DiscoveryAllowed() {
     if (!gEnabled.load()) return false;
-    if (EnvIsOne("ORVANETZ_LOOPBACK_ONLY") && !EnvIsOne("ORVANETZ_MDNS_IN_NAMESPACE")) return false;
+    if (EnvIsOne("ORVANETZ_LOOPBACK_ONLY") &&
+        !(EnvIsOne("ORVANETZ_MDNS_IN_NAMESPACE") && net::OnlyLoopbackInterfaces()))
+        return false;
     return true;
 }
 

@@ -1,6 +1,8 @@
 #include "platform/net/netpolicy.h"
 
 #include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -18,6 +20,7 @@ namespace {
 std::atomic<int> gLoopbackOnly{-1};  // -1 not read yet
 std::atomic<bool> gRewriteLogged{false};
 std::atomic<NetLogHook> gLogHook{nullptr};
+std::atomic<bool (*)()> gInterfaceProbe{nullptr};
 
 bool EnvIsOne(const char* name) {
     const char* v = std::getenv(name);
@@ -84,9 +87,24 @@ uint32_t ApplyNetworkPolicy(uint32_t address, AddressUse use) {
     return to;
 }
 
+bool OnlyLoopbackInterfaces() {
+    if (bool (*probe)() = gInterfaceProbe.load()) return probe();
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0) return false;
+    bool only = true;
+    for (ifaddrs* i = list; i; i = i->ifa_next)
+        if ((i->ifa_flags & IFF_UP) && !(i->ifa_flags & IFF_LOOPBACK)) only = false;
+    ::freeifaddrs(list);
+    return only;
+}
+
+void SetInterfaceProbeForTests(bool (*probe)()) { gInterfaceProbe.store(probe); }
+
 bool MulticastDnsAllowed() {
     if (!LoopbackOnly()) return true;
-    return EnvIsOne("ORVANETZ_MDNS_IN_NAMESPACE");
+    // The variable alone is not enough: a process that still sees a real interface is not inside
+    // a loopback-only namespace, and its announcements would leave the machine.
+    return EnvIsOne("ORVANETZ_MDNS_IN_NAMESPACE") && OnlyLoopbackInterfaces();
 }
 
 void SetNetLogHook(NetLogHook hook) { gLogHook.store(hook); }

@@ -32,8 +32,12 @@ uint32_t ApplyNetworkPolicy(uint32_t address, AddressUse use);
 
 // True when multicast DNS (service registration and browsing) may run. Off with loopback-only,
 // unless ORVANETZ_MDNS_IN_NAMESPACE=1 says the process runs inside a test's own network
-// namespace that holds nothing but a loopback interface.
+// namespace and no interface but loopback is up (both must hold).
 bool MulticastDnsAllowed();
+// True when every interface that is up is a loopback interface.
+bool OnlyLoopbackInterfaces();
+// Tests stand in for the interface check (null: the real one).
+void SetInterfaceProbeForTests(bool (*probe)());
 
 // Is `address` in 127.0.0.0/8?
 constexpr bool IsLoopback(uint32_t address) { return (address >> 24) == 127; }

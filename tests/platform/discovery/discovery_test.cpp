@@ -1,4 +1,5 @@
 #include "platform/discovery/discovery.h"
+#include "platform/net/netpolicy.h"
 
 #include <gtest/gtest.h>
 
@@ -24,5 +25,34 @@ TEST(Discovery, OffUnlessEnabledAndAllowed) {
         EXPECT_FALSE(ResolveService({false, false, "a", "_http._tcp.", "local."}, 10, &port, nullptr));
     }
     PollDiscovery(0);  // nothing live: returns at once
+    SetDiscoveryEnabled(false);
+}
+
+// With loopback-only, the namespace variable opens discovery only where no interface but loopback
+// is up: set in a process that still sees a real interface, it changes nothing.
+TEST(Discovery, NamespaceVariableCountsOnlyWhereNothingButLoopbackIsUp) {
+    namespace net = orv::platform::net;
+    ::setenv("ORVANETZ_LOOPBACK_ONLY", "1", 1);
+    SetDiscoveryEnabled(true);
+    struct Row {
+        bool variable;
+        bool (*probe)();
+        bool allowed;
+    };
+    const Row rows[] = {
+        {false, [] { return true; }, false},
+        {true, [] { return false; }, false},
+        {true, [] { return true; }, true},
+    };
+    for (const Row& r : rows) {
+        if (r.variable) ::setenv("ORVANETZ_MDNS_IN_NAMESPACE", "1", 1);
+        else ::unsetenv("ORVANETZ_MDNS_IN_NAMESPACE");
+        net::SetInterfaceProbeForTests(r.probe);
+        net::ReloadNetworkPolicy();
+        EXPECT_EQ(DiscoveryAllowed(), r.allowed) << r.variable;
+        EXPECT_EQ(net::MulticastDnsAllowed(), r.allowed) << r.variable;
+    }
+    net::SetInterfaceProbeForTests(nullptr);
+    ::unsetenv("ORVANETZ_MDNS_IN_NAMESPACE");
     SetDiscoveryEnabled(false);
 }

@@ -2,6 +2,7 @@
 
 #include "core/logs.h"
 #include "devices/framework/identity.h"
+#include "platform/net/netpolicy.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -172,6 +173,7 @@ TEST_F(Bonjour, WithoutADaemonDiscoveryIsNotAvailableAndSaysSoOnce) {
     std::string saved = oldBus ? oldBus : "";
     ::setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + (dir.path() / "no-bus").string()).c_str(), 1);
     ::setenv("ORVANETZ_MDNS_IN_NAMESPACE", "1", 1);
+    platform::net::SetInterfaceProbeForTests([] { return true; });
     platform::discovery::SetDiscoveryEnabled(true);
     int before = LogLinesContaining("not available");
     EXPECT_EQ(BonjourOutOnPort("_http._tcp.", 8080), nullptr);
@@ -180,6 +182,7 @@ TEST_F(Bonjour, WithoutADaemonDiscoveryIsNotAvailableAndSaysSoOnce) {
     EXPECT_FALSE(BonjourServiceBrowserOpen(&b, "_http._tcp.", ""));
     EXPECT_EQ(LogLinesContaining("not available"), before + 1);
     platform::discovery::SetDiscoveryEnabled(false);
+    platform::net::SetInterfaceProbeForTests(nullptr);
     ::unsetenv("ORVANETZ_MDNS_IN_NAMESPACE");
     if (oldBus) {
         ::setenv("DBUS_SYSTEM_BUS_ADDRESS", saved.c_str(), 1);
