@@ -11,10 +11,12 @@
 #include "platform/toolbox/internal.h"
 
 // Fontconfig, Pango, GLib and Cairo keep caches for the life of the process that leak checkers
-// report at exit; the SDL video layer does the same with D-Bus. Only these libraries are named.
+// report at exit; the SDL video layer does the same with D-Bus, and Mesa's software driver keeps
+// a block it allocates while compiling a display list. Only these libraries are named.
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libfontconfig.so\nleak:libpango\nleak:libglib-2.0.so\nleak:libgobject-2.0.so\n"
-           "leak:libcairo.so\nleak:libharfbuzz.so\nleak:libdbus-1.so\nleak:libX11.so\nleak:libSDL2\n";
+           "leak:libcairo.so\nleak:libharfbuzz.so\nleak:libdbus-1.so\nleak:libX11.so\nleak:libSDL2\n"
+           "leak:swrast_dri.so\n";
 }
 
 namespace orv::platform {
