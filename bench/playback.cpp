@@ -4,24 +4,37 @@
 // texture rotation, layer drawing onto a small offscreen output), in decoded-and-uploaded frames
 // per second; next to plain libavcodec decode loops of the same file with the same thread count
 // (the physical limit): one loop for one layer, eight loops running at once for eight layers (each
-// layer has a decoder of its own). Prints both and the ratio (target >= 0.9), and the render task's
-// worst frame time while the playback runs (the render step never waits for a decode).
+// layer has a decoder of its own). Prints both and the ratio (target >= 0.9), and the render
+// task's worst frame time while the playback runs (the render step never waits for a decode).
+//
+// The threads are the program's own: the engine starts its render task on a thread of its own
+// (real-time priority where the system grants it) and the movie timer runs on the movie thread
+// with the texture-upload context current, as start-up installs them without a window toolkit.
+// The render task is paced by a display link, as when its update speed is locked to a screen:
+// here the "screen" refreshes as soon as every layer's next frame is in its texture (at the
+// latest after 100 ms), so the figure is the fastest render rate at which every render frame
+// shows a new frame of every layer; the render task draws a frame while the movie thread uploads
+// the next one. The worst render frame is the longest time from a frame's start to the end of its
+// last output's drawing (the wait for the display is not part of it).
+//
+// With the argument "serial" the render step and the movie timer run in turn on this one thread
+// instead (as a program with one core for both would): the sum of the two per frame.
 //
 // Each figure is the best of kRuns runs, baseline and playback in turn (the machine may be busy with
 // other work); the worst render frame is the worst of all runs.
 //
 // Arguments pick cases: any of "h264", "mjpeg", "bgra", "yuv", "1", "8" (all cases without any).
-//
-// The render step and the movie timer run in turn on one thread here, as a program with one
-// core for both would; the render frame time is measured without the movie timer's work.
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 extern "C" {
@@ -30,9 +43,11 @@ extern "C" {
 }
 
 #include "engine/engine.h"
+#include "engine/event_timers.h"
 #include "engine/movie_open.h"
 #include "engine/texture_load.h"
 #include "layers/draw_contents.h"
+#include "platform/threads/threads.h"
 
 namespace {
 
@@ -40,10 +55,13 @@ using namespace orv;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kFrames = 150;
+constexpr int kWarmUpFrames = 10;
 constexpr int kMovieSeconds = 6;  // 180 frames
 constexpr int kRuns = 3;
+constexpr int32_t kScreenLockedSpeedCode = 31;  // paced by screen 1's display link
 std::string gPath;
 int32_t gYuv = 0;
+bool gSerial = false;
 
 bool RunFfmpeg(const std::vector<std::string>& args) {
     const pid_t pid = fork();
@@ -127,7 +145,30 @@ bool FindFile(int16_t, int16_t, std::string* path, std::string* name) {
     return true;
 }
 
+// ---- What the render task reports -----------------------------------------------------------
+std::atomic<int64_t> gDrawn{0};           // frames whose layers were drawn
+std::atomic<int64_t> gFrameStartNs{0};    // start of the render task's current frame
+std::atomic<int64_t> gWorstFrameNs{0};    // while measuring
+std::atomic<bool> gMeasuring{false};
+
+// The render task's clock: the monotonic clock; it reads the time once at each frame's start.
+class FrameClock final : public platform::TickClock {
+public:
+    platform::MonoNanos Now() override {
+        const platform::MonoNanos t = real_.Now();
+        gFrameStartNs.store(t);
+        return t;
+    }
+    bool SleepUntil(platform::MonoNanos deadline) override { return real_.SleepUntil(deadline); }
+    void Wake() override {}
+
+private:
+    platform::MonotonicClock real_;
+};
+FrameClock gFrameClock;
+
 void DrawLayers(int32_t, ONEGLOUTPUT* o) {
+    gDrawn.fetch_add(1);
     const int w = o->context->width(), h = o->context->height();
     glViewport(0, 0, w, h);
     glMatrixMode(GL_PROJECTION);
@@ -144,12 +185,62 @@ void DrawLayers(int32_t, ONEGLOUTPUT* o) {
     }
 }
 
+// The last output's drawing is the end of the frame's work (only the swap, a flush, follows).
+void FrameDrawn(ONEGLOUTPUT* o) {
+    if (o->outputIndex != kMaxOutputs - 1 || !gMeasuring.load()) return;
+    const int64_t took = platform::MonotonicClock().Now() - gFrameStartNs.load();
+    int64_t worst = gWorstFrameNs.load();
+    while (took > worst && !gWorstFrameNs.compare_exchange_weak(worst, took)) {
+    }
+}
+
+// ---- The display that refreshes as soon as the movies are ready -----------------------------
+bool EveryLayerLoaded() {
+    for (int i = 0; i < GetNumOrv3Layers(); ++i) {
+        const int32_t s = GetGLMovie(i)->textureLoadState.load();
+        if (s != kA_LOADED && s != kB_LOADED && s != kC_LOADED && s != kBlack) return false;
+    }
+    return true;
+}
+
+class EagerDisplay {
+public:
+    void Start() {
+        run_.store(true);
+        thread_ = std::thread([this] { Body(); });
+    }
+    void Stop() {
+        run_.store(false);
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    void Body() {
+        prctl(PR_SET_TIMERSLACK, 1000UL);  // polls of a few tens of microseconds
+        int64_t refreshedAfter = gDrawn.load() - 1;
+        while (run_.load()) {
+            // A refresh after the render task has rotated and drawn, once the next frames are in.
+            const auto since = Clock::now();
+            while (run_.load() && (gDrawn.load() <= refreshedAfter || !EveryLayerLoaded()) &&
+                   Clock::now() - since < std::chrono::milliseconds(100))
+                std::this_thread::sleep_for(std::chrono::microseconds(20));
+            refreshedAfter = gDrawn.load();
+            SetDrawLoopSemaphore();
+        }
+    }
+    std::atomic<bool> run_{false};
+    std::thread thread_;
+};
+
+float DisplayRate(int16_t, int32_t) { return 1000.0f; }
+
+// ---- Runs ------------------------------------------------------------------------------------
 struct Result {
     double fps = 0;
     double worstRenderMs = 0;
 };
 
-Result PlayInLayers(int layers) {
+void SetUpLayers(int layers) {
     SetMaxOrvLayers(2, layers);
     for (int i = 0; i < layers; ++i) {
         ONEGLMOVIE* m = GetGLMovie(i);
@@ -159,27 +250,65 @@ Result PlayInLayers(int layers) {
         m->parameters[7].value = 1;
         m->parameters[5].value = 0.5f;
         m->loadedMovieKey = -1;
-        m->playedFrames = 0;
     }
-    // Open the movies first (not part of the playback figure).
-    for (int i = 0; i < 3; ++i) {
+}
+
+int UploadedFrames(int layers) {
+    int n = 0;
+    for (int i = 0; i < layers; ++i) n += GetGLMovie(i)->playedFrames.load();
+    return n;
+}
+
+// Render task and movie thread on this thread, in turn.
+Result PlaySerial(int layers) {
+    SetUpLayers(layers);
+    for (int i = 0; i < kWarmUpFrames; ++i) {
         RenderOneFrame();
         ServiceMovieTimer();
     }
-    int uploadedBefore = 0;
-    for (int i = 0; i < layers; ++i) uploadedBefore += GetGLMovie(i)->playedFrames.load();
-    double worst = 0;
+    const int before = UploadedFrames(layers);
+    gWorstFrameNs.store(0);
+    gMeasuring.store(true);
     const auto t0 = Clock::now();
     for (int f = 0; f < kFrames; ++f) {
-        const auto r0 = Clock::now();
         RenderOneFrame();
-        worst = std::max(worst, std::chrono::duration<double, std::milli>(Clock::now() - r0).count());
         ServiceMovieTimer();
     }
     const double secs = std::chrono::duration<double>(Clock::now() - t0).count();
-    int uploaded = 0;
-    for (int i = 0; i < layers; ++i) uploaded += GetGLMovie(i)->playedFrames.load();
-    return {(uploaded - uploadedBefore) / secs, worst};
+    gMeasuring.store(false);
+    return {(UploadedFrames(layers) - before) / secs, gWorstFrameNs.load() / 1e6};
+}
+
+void WaitForFrames(int64_t frames) {
+    while (gDrawn.load() < frames) std::this_thread::sleep_for(std::chrono::microseconds(200));
+}
+
+// Render task and movie thread on their own threads; the render task is stopped between runs.
+Result PlayThreaded(int layers) {
+    SetUpLayers(layers);
+    EagerDisplay display;
+    display.Start();
+    SetGLLoopRunning(true);
+    // The movies open, then play a few frames.
+    const int opened = UploadedFrames(layers);
+    while (UploadedFrames(layers) < opened + kWarmUpFrames * layers) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const int before = UploadedFrames(layers);
+    const int64_t first = gDrawn.load();
+    gWorstFrameNs.store(0);
+    gMeasuring.store(true);
+    const auto t0 = Clock::now();
+    WaitForFrames(first + kFrames);
+    const double secs = std::chrono::duration<double>(Clock::now() - t0).count();
+    gMeasuring.store(false);
+    const int uploaded = UploadedFrames(layers) - before;
+    SetGLLoopRunning(false);
+    display.Stop();
+    // The task finishes the frame it is in (the 100 ms wait at most) and then only idles.
+    for (int64_t seen = -1; seen != gDrawn.load();) {
+        seen = gDrawn.load();
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+    return {uploaded / secs, gWorstFrameNs.load() / 1e6};
 }
 
 }  // namespace
@@ -195,31 +324,42 @@ int main(int argc, char** argv) {
                 }
         return !anyOfGroup;
     };
+    for (int i = 1; i < argc; ++i) gSerial = gSerial || std::string(argv[i]) == "serial";
     setenv("ORVANETZ_LOOPBACK_ONLY", "1", 1);
     const auto dir = std::filesystem::temp_directory_path() / ("orv_bench_playback_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     RegisterEngineMovieSource({FindFile, nullptr, [] { return gYuv; }, nullptr});
     EngineOutputsSeam outputs{};
     outputs.GetIsOrvaneIIIFullScreen = [](int16_t) -> uint8_t { return 1; };
+    outputs.OrvaneVCheckUndrawnMixes = FrameDrawn;
+    if (!gSerial) outputs.GetDisplayLinkRefreshRate = DisplayRate;
     RegisterEngineOutputs(outputs);
     EngineHudSeam hud{};
     hud.glContextDrawCompositedLayers = DrawLayers;
     RegisterEngineHud(hud);
     platform::SetGlBackend(platform::GlBackend::Headless);
-    SetRenderTaskThreadEnabled(false);
-    ORV_PORT port;
-    port.bounds = ORV_RECT16{0, 0, 180, 320};
-    SetOrvIIICurrentVisiblePort(0, port, nullptr);
+    SetRenderClock(&gFrameClock);
+    ForgetMovieTextureNames();
+    RegisterLayerDrawing();
+    if (gSerial) {
+        SetRenderTaskThreadEnabled(false);
+    } else {
+        SetGLUpdateSpeedCode(kScreenLockedSpeedCode);
+    }
     if (OrvaneIIIMain() != 1) {
         std::fprintf(stderr, "no GL: %s\n", GetRenderEngineStartupError().c_str());
         return 1;
     }
+    if (!gSerial) SetGLLoopRunning(false);  // started for each run
     GetGLOutput(0)->drawMode = 5;
-    ForgetMovieTextureNames();
-    InstallTaskNeededSoonerCallback(false);
-    RegisterLayerDrawing();
-    std::printf("movie playback, 1920x1080, %d frames, %d render frames per run, best of %d runs, decoder threads: FFmpeg's choice\n",
-                kMovieSeconds * 30, kFrames, kRuns);
+    // Without an event loop that takes timers the movie timer gets its own thread, as at start-up.
+    if (gSerial) InstallTaskNeededSoonerCallback(false);
+    else InstallOrvaneIIIMovieTimers();
+    std::printf("movie playback, 1920x1080, %d frames, %d render frames per run, best of %d runs, decoder threads: "
+                "FFmpeg's choice, %s\n",
+                kMovieSeconds * 30, kFrames, kRuns,
+                gSerial ? "render step and movie timer in turn on one thread"
+                        : "render task and movie thread on their own threads");
     for (const char* codec : {"h264", "mjpeg"}) {
         if (!wanted(codec, {"h264", "mjpeg"})) continue;
         gPath = (dir / (std::string(codec) + ".mov")).string();
@@ -236,7 +376,7 @@ int main(int argc, char** argv) {
                 Result r;
                 for (int run = 0; run < kRuns; ++run) {
                     plain = std::max(plain, PlainDecodeFps(gPath, 0, layers));
-                    const Result one = PlayInLayers(layers);
+                    const Result one = gSerial ? PlaySerial(layers) : PlayThreaded(layers);
                     r.fps = std::max(r.fps, one.fps);
                     r.worstRenderMs = std::max(r.worstRenderMs, one.worstRenderMs);
                 }
