@@ -20,6 +20,24 @@
 // With the argument "serial" the render step and the movie timer run in turn on this one thread
 // instead (as a program with one core for both would): the sum of the two per frame.
 //
+// What limits the figures on Mesa's llvmpipe (measured, loaded 8-core machine):
+// - Each upload waits for the rasterizer to finish everything drawn so far in any context:
+//   llvmpipe keeps finished scenes (up to 64 per context) with their texture references until it
+//   reuses them, so A, B and C always count as in use. Copying a 1920x1080 frame takes 0.4 ms of
+//   processor time (UYVY; 0.9 ms BGRA); into a texture never drawn the call takes about as long,
+//   into A, B or C 3-5 ms. The render task's frame (four output contexts: four scenes) takes
+//   3.5-5 ms to rasterize while the decoders keep every core busy (glFinish after each output:
+//   1.3 ms each). One layer therefore runs at 1 / (render 0.2 + rasterizing 3.5-5 + copy 0.5)
+//   ms, about 200-260 frames/s; with LP_NUM_THREADS=1 or 2 (fewer rasterizer threads to schedule
+//   among the decoders' threads) about 380. The upload waits on a fence before it copies, so the
+//   render task no longer stands still for that wait (it did: the wait held the lock of the
+//   shared textures that every draw takes).
+// - Eight layers: the movie thread copies eight frames per render frame (0.4-0.9 ms each, 1-1.2 ms
+//   of wall time among the decoders), waits once for the rasterizer and for the decoders that
+//   are behind: 13-16 ms per render frame, 450-600 frames/s. Eight plain loops decode 800-1700.
+//   With one decoding thread per movie instead of FFmpeg's choice (nine each), eight plain H.264
+//   loops reach about 1050 frames/s while the playback figure stays where it is.
+//
 // Each figure is the best of kRuns runs, baseline and playback in turn (the machine may be busy with
 // other work); the worst render frame is the worst of all runs.
 //

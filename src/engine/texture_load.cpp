@@ -52,6 +52,9 @@ std::atomic<uint32_t (*)(int32_t, int32_t*, int32_t*)> gMixImage{NoMix};
 std::atomic<uint32_t (*)(int32_t, int32_t*, int32_t*)> gInputImage{NoInput};
 std::atomic<float (*)(int32_t)> gInputAspect{NoAspect};
 
+// How long an upload waits at most for the drawing in flight (see UpdateTexture).
+constexpr uint64_t kUploadFenceTimeout = 100ull * 1000 * 1000;
+
 // Scratch for the BGRA fallback of YUV images (movie thread only).
 std::vector<uint8_t> gConvertScratch;
 
@@ -380,6 +383,17 @@ void UpdateTexture(int32_t layerIndex) {
     const uint8_t* px = UploadPixels(m, img);
     const int rowPixels = code == static_cast<uint32_t>(img->pixelFormat) ? img->rowBytes / (code == kPixelFormat2vuy ? 2 : 4)
                                                                           : img->width;
+    // A software renderer (Mesa's llvmpipe) lets a texture upload wait, inside the call, until
+    // everything drawn so far in any context is finished: it keeps listing a texture as in use by
+    // drawings long done. It waits holding the lock of the shared textures, which every draw of the
+    // render task also takes, so the render task would stand still for the whole wait. The wait
+    // happens here first, on a fence, without that lock; the upload then only copies. (A fence of
+    // this context alone is passed at once where a GPU does the drawing.)
+    {
+        platform::GlFence drawn;
+        drawn.Insert();
+        drawn.ClientWait(kUploadFenceTimeout);
+    }
     glBindTexture(GL_TEXTURE_RECTANGLE_ARB, target);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, rowPixels);
