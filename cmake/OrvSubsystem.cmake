@@ -28,8 +28,8 @@ function(orv_tests)
   add_executable(${T_NAME}_tests ${_src})
   target_include_directories(${T_NAME}_tests PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${T_NAME}_tests PRIVATE ${T_LIBS} orv_testsupport GTest::gtest GTest::gtest_main GTest::gmock)
-  target_compile_definitions(${T_NAME}_tests PRIVATE
-    ORV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ORV_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  # The folders reach the tests through orvtest::SourceDir()/BinaryDir(), not through the compile
+  # line: a path there would make every test source new to the compiler cache in each clone.
   # Tests that run the whole program or real peers share fixed ports (Art-Net 6454, HTTP
   # 8080-8089, OSC 8020...): they take turns instead of answering each other's packets.
   set(_unit_lock "")

@@ -173,7 +173,7 @@ protected:
     }
     void Place(const char* plugin, const fs::path& folder) {
         fs::create_directories(folder);
-        fs::copy_file(fs::path(ORV_TEST_PLUGIN_DIR) / (std::string("orv_test_plugin_") + plugin + ".so"),
+        fs::copy_file((orvtest::BinaryDir() / "tests") / (std::string("orv_test_plugin_") + plugin + ".so"),
                       folder / (std::string(plugin) + ".so"), fs::copy_options::overwrite_existing);
     }
     std::vector<std::string> LogLines() {

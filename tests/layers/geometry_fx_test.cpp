@@ -6,6 +6,7 @@
 #include "core/logs.h"
 #include "engine/engine.h"
 #include "engine/engine_test_support.h"
+#include "support/test_support.h"
 #include "engine/visualfx_host.h"
 #include "layers/draw_contents.h"
 #include "layers/geometry_fx.h"
@@ -17,7 +18,7 @@ namespace {
 using namespace orv;
 
 std::string PluginPath(const char* variant) {
-    return std::string(ORV_TEST_VISUALFX_DIR) + "/orv_test_visualfx_" + variant + ".so";
+    return (orvtest::BinaryDir() / "tests" / ("orv_test_visualfx_" + std::string(variant) + ".so")).string();
 }
 
 class GeometryTable : public ::testing::Test {
