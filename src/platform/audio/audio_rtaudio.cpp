@@ -1,5 +1,4 @@
 // The RtAudio output backend: JACK when a server runs, else ALSA when a playback device exists.
-#include <jack/jack.h>
 #include <rtaudio/RtAudio.h>
 #include <unistd.h>
 
@@ -10,23 +9,11 @@
 #include <mutex>
 
 #include "platform/audio/audio.h"
+#include "platform/jack/jack_probe.h"
 
 namespace orv::platform::audio {
 
 namespace {
-
-void QuietJack(const char*) {}
-
-bool JackServerRuns() {
-    // Without a server the probe's failure is expected; keep libjack's own complaints quiet.
-    jack_set_error_function(QuietJack);
-    jack_set_info_function(QuietJack);
-    jack_status_t status{};
-    jack_client_t* c = jack_client_open("orvanetz-probe", JackNoStartServer, &status);
-    if (!c) return false;
-    jack_client_close(c);
-    return true;
-}
 
 // An ALSA playback device node exists (RtAudio's ALSA probe is not asked on a machine with no
 // sound card at all).
@@ -53,7 +40,7 @@ int FirstOutputDevice(RtAudio& dac) {
 }
 
 bool ChooseApi(RtAudio::Api* api, std::string* systemOrWhy) {
-    if (JackServerRuns()) {
+    if (jack::ServerRuns()) {
         *api = RtAudio::UNIX_JACK;
         if (systemOrWhy) *systemOrWhy = "JACK";
         return true;

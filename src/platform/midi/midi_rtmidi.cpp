@@ -1,7 +1,6 @@
 // The RtMidi backend (ALSA sequencer or JACK MIDI) and the choice of backend.
 #include "platform/midi/midi.h"
 
-#include <jack/jack.h>
 #include <rtmidi/RtMidi.h>
 #include <strings.h>
 #include <unistd.h>
@@ -9,6 +8,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+
+#include "platform/jack/jack_probe.h"
 
 namespace orv::platform::midi {
 
@@ -27,26 +28,13 @@ int32_t StableId(const std::string& text) {
     return static_cast<int32_t>(h ? h : 1);
 }
 
-void QuietJack(const char*) {}
-
-bool JackServerRuns() {
-    // Without a server the probe's failure is expected; keep libjack's own complaints quiet.
-    jack_set_error_function(QuietJack);
-    jack_set_info_function(QuietJack);
-    jack_status_t status{};
-    jack_client_t* c = jack_client_open("orvanetz-probe", JackNoStartServer, &status);
-    if (!c) return false;
-    jack_client_close(c);
-    return true;
-}
-
 bool ChooseApi(RtMidi::Api* api, std::string* systemOrWhy) {
     if (::access("/dev/snd/seq", R_OK | W_OK) == 0) {
         *api = RtMidi::LINUX_ALSA;
         if (systemOrWhy) *systemOrWhy = "ALSA";
         return true;
     }
-    if (JackServerRuns()) {
+    if (jack::ServerRuns()) {
         *api = RtMidi::UNIX_JACK;
         if (systemOrWhy) *systemOrWhy = "JACK";
         return true;
