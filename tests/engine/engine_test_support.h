@@ -2,6 +2,11 @@
 // 25 frames per second.
 #pragma once
 
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+
 #include "engine/engine.h"
 
 namespace orvtest {
@@ -39,6 +44,25 @@ inline void ResetEngineState() {
 inline void StepLayer(int layer) {
     orv::ONEGLMOVIE* m = orv::GetGLMovie(layer);
     for (auto& slot : m->parameters) orv::UpdateOrvaneIIIAutoFades(&slot);
+}
+
+// The media library as the engine tests see it: (library, file) -> the file's path and the name
+// the library gives it. Fixtures fill it and clear it; FindLibraryFile is the engine's file look-up
+// over it (the movie source seam's FindLibraryFile).
+struct LibraryFile {
+    std::string path;
+    std::string name;
+};
+inline std::map<std::pair<int, int>, LibraryFile>& LibraryFiles() {
+    static std::map<std::pair<int, int>, LibraryFile> files;
+    return files;
+}
+inline bool FindLibraryFile(int16_t library, int16_t file, std::string* path, std::string* name) {
+    const auto it = LibraryFiles().find({library, file});
+    if (it == LibraryFiles().end()) return false;
+    *path = it->second.path;
+    *name = it->second.name;
+    return true;
 }
 
 }  // namespace orvtest

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <map>
 
 #include "core/logs.h"
 #include "engine/engine.h"
@@ -14,17 +13,11 @@ namespace {
 
 using namespace orv;
 
-// The media library as these tests see it: (library, file) -> path and name.
-std::map<std::pair<int, int>, std::pair<std::string, std::string>> gFiles;
+using orvtest::FindLibraryFile;
+using orvtest::LibraryFiles;
+
 int32_t gYuv = 0;
 
-bool FindFile(int16_t library, int16_t file, std::string* path, std::string* name) {
-    auto it = gFiles.find({library, file});
-    if (it == gFiles.end()) return false;
-    *path = it->second.first;
-    *name = it->second.second;
-    return true;
-}
 int32_t Yuv() { return gYuv; }
 
 bool LogHas(const std::string& text) {
@@ -37,9 +30,9 @@ class MovieOpenTest : public ::testing::Test {
 protected:
     void SetUp() override {
         orvtest::ResetEngineState();
-        gFiles.clear();
+        LibraryFiles().clear();
         gYuv = 0;
-        RegisterEngineMovieSource({FindFile, nullptr, Yuv, nullptr});
+        RegisterEngineMovieSource({FindLibraryFile, nullptr, Yuv, nullptr});
     }
     void TearDown() override {
         for (int i = 0; i < 4; ++i) DisposeLayerMovie(GetGLMovie(i));
@@ -50,7 +43,7 @@ protected:
         const auto path = dir.path() / (std::to_string(file) + ".mov");
         std::string log;
         ASSERT_TRUE(orvtest::MakeTestMovie(path, spec, &log)) << log;
-        gFiles[{1, file}] = {path.string(), name};
+        LibraryFiles()[{1, file}] = {path.string(), name};
     }
     // Decodes frame k of layer 0 into its image and gives the centre colour's nearest frame.
     int DrawAndName(int k, int frames = 40) {
@@ -316,10 +309,10 @@ TEST_F(MovieOpenTest, AspectTagPlacesThePictureInTheImage) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + (c.yuv ? " yuv" : "") + (c.direct ? " direct" : ""));
-        gFiles[{1, 1}] = {movie.string(), c.name};
+        LibraryFiles()[{1, 1}] = {movie.string(), c.name};
         gYuv = c.yuv ? 2 : 0;
         if (c.direct) {
-            RegisterEngineMovieSource({FindFile, nullptr, Yuv, [] { return 2; }});
+            RegisterEngineMovieSource({FindLibraryFile, nullptr, Yuv, [] { return 2; }});
             SetDirectFrameLoadingFrames(2);
         }
         ONEGLMOVIE* m = GetGLMovie(0);
@@ -333,7 +326,7 @@ TEST_F(MovieOpenTest, AspectTagPlacesThePictureInTheImage) {
             DodgyMoviesTask();
             SetDirectFrameLoadingFrames(0);
             ResetDirectMovies();
-            RegisterEngineMovieSource({FindFile, nullptr, Yuv, nullptr});
+            RegisterEngineMovieSource({FindLibraryFile, nullptr, Yuv, nullptr});
         } else {
             ASSERT_TRUE(DrawMovieFrameNow(0, 1));
         }
@@ -342,7 +335,7 @@ TEST_F(MovieOpenTest, AspectTagPlacesThePictureInTheImage) {
     }
     EXPECT_TRUE(LogHas("Movie aspect tag ignored (not a number): clip [ASP=nan].mov"));
     // The layer keeps the movie's own size whatever the tag.
-    gFiles[{1, 1}] = {movie.string(), "clip [ASP=3].mov"};
+    LibraryFiles()[{1, 1}] = {movie.string(), "clip [ASP=3].mov"};
     ONEGLMOVIE* m = GetGLMovie(0);
     ASSERT_TRUE(GetMovieOrvIII(m, 1, 1, 0));
     EXPECT_EQ(m->movieWidth, 64);
@@ -356,17 +349,17 @@ TEST_F(MovieOpenTest, AspectTagPlacesThePictureInTheImage) {
 TEST_F(MovieOpenTest, BadMoviesAreRefusedAndTheLayerKeepsNoMovie) {
     orvtest::MovieSpec good;
     Make(1, good, "good");
-    const std::string bytes = orvtest::ReadFile(gFiles[{1, 1}].first);
+    const std::string bytes = orvtest::ReadFile(LibraryFiles()[{1, 1}].path);
     // Truncated.
     orvtest::WriteFile(dir.path() / "t.mov", bytes.substr(0, bytes.size() / 2));
-    gFiles[{1, 2}] = {(dir.path() / "t.mov").string(), "truncated"};
+    LibraryFiles()[{1, 2}] = {(dir.path() / "t.mov").string(), "truncated"};
     // Unknown codec: the sample description names a codec nobody decodes.
     std::string unknown = bytes;
     const size_t at = unknown.find("jpeg");
     ASSERT_NE(at, std::string::npos);
     std::memcpy(&unknown[at], "zzzz", 4);
     orvtest::WriteFile(dir.path() / "u.mov", unknown);
-    gFiles[{1, 3}] = {(dir.path() / "u.mov").string(), "unknown"};
+    LibraryFiles()[{1, 3}] = {(dir.path() / "u.mov").string(), "unknown"};
     // Sound only.
     std::string out;
     ASSERT_EQ(orvtest::RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "anullsrc=r=8000",
@@ -374,7 +367,7 @@ TEST_F(MovieOpenTest, BadMoviesAreRefusedAndTheLayerKeepsNoMovie) {
                                   60, &out),
               0)
         << out;
-    gFiles[{1, 4}] = {(dir.path() / "a.mov").string(), "sound only"};
+    LibraryFiles()[{1, 4}] = {(dir.path() / "a.mov").string(), "sound only"};
     // A frame 16k wide.
     orvtest::MovieSpec wide;
     wide.frames = 1;
@@ -387,16 +380,16 @@ TEST_F(MovieOpenTest, BadMoviesAreRefusedAndTheLayerKeepsNoMovie) {
                                   60, &out),
               0)
         << out;
-    gFiles[{1, 8}] = {(dir.path() / "z.mov").string(), "zero frames"};
+    LibraryFiles()[{1, 8}] = {(dir.path() / "z.mov").string(), "zero frames"};
     // The movie atom first, and the file cut short inside the pictures after it.
-    ASSERT_EQ(orvtest::RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", gFiles[{1, 1}].first, "-c", "copy",
+    ASSERT_EQ(orvtest::RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", LibraryFiles()[{1, 1}].path, "-c", "copy",
                                    "-movflags", "+faststart", (dir.path() / "f.mov").string()},
                                   60, &out),
               0)
         << out;
     const std::string fast = orvtest::ReadFile(dir.path() / "f.mov");
     orvtest::WriteFile(dir.path() / "fc.mov", fast.substr(0, fast.size() * 3 / 5));
-    gFiles[{1, 9}] = {(dir.path() / "fc.mov").string(), "cut short"};
+    LibraryFiles()[{1, 9}] = {(dir.path() / "fc.mov").string(), "cut short"};
     // Atom sizes past the end of the file and past their container.
     auto setSize = [](std::string s, const char* type, uint32_t size) {
         const size_t at = s.find(type) - 4;
@@ -404,14 +397,14 @@ TEST_F(MovieOpenTest, BadMoviesAreRefusedAndTheLayerKeepsNoMovie) {
         return s;
     };
     orvtest::WriteFile(dir.path() / "m1.mov", setSize(bytes, "moov", 0x7FFFFFF0));
-    gFiles[{1, 10}] = {(dir.path() / "m1.mov").string(), "movie atom too large"};
+    LibraryFiles()[{1, 10}] = {(dir.path() / "m1.mov").string(), "movie atom too large"};
     orvtest::WriteFile(dir.path() / "m2.mov", setSize(bytes, "trak", 0x7FFFFFF0));
-    gFiles[{1, 11}] = {(dir.path() / "m2.mov").string(), "track atom too large"};
+    LibraryFiles()[{1, 11}] = {(dir.path() / "m2.mov").string(), "track atom too large"};
     orvtest::WriteFile(dir.path() / "m3.mov", setSize(fast, "mdat", 0x7FFFFFF0));
-    gFiles[{1, 12}] = {(dir.path() / "m3.mov").string(), "picture data too large"};
+    LibraryFiles()[{1, 12}] = {(dir.path() / "m3.mov").string(), "picture data too large"};
     // Not a movie, and a library entry without a file.
     orvtest::WriteFile(dir.path() / "x.mov", "not a movie");
-    gFiles[{1, 6}] = {(dir.path() / "x.mov").string(), "text"};
+    LibraryFiles()[{1, 6}] = {(dir.path() / "x.mov").string(), "text"};
     struct Case {
         int file;
         const char* log;
@@ -441,7 +434,7 @@ TEST_F(MovieOpenTest, BadMoviesAreRefusedAndTheLayerKeepsNoMovie) {
 TEST_F(MovieOpenTest, DirectReadingServesTheLayerWhenSwitchedOn) {
     orvtest::MovieSpec s;
     Make(1, s, "m");
-    RegisterEngineMovieSource({FindFile, nullptr, Yuv, [] { return 4; }});
+    RegisterEngineMovieSource({FindLibraryFile, nullptr, Yuv, [] { return 4; }});
     SetDirectFrameLoadingFrames(4);
     ONEGLMOVIE* m = GetGLMovie(0);
     ASSERT_TRUE(GetMovieOrvIII(m, 1, 1, 0));
