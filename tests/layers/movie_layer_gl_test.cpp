@@ -13,66 +13,20 @@
 #include "engine/movie_atoms.h"
 #include "engine/movie_open.h"
 #include "engine/texture_load.h"
-#include "layers/draw_contents.h"
-#include "layers/geometry_fx.h"
-#include "layers/layer_updates.h"
+#include "layers/layer_zero_output.h"
 #include "platform/media/test_movies.h"
 
 namespace {
 
 using namespace orv;
 
-std::map<std::pair<int, int>, std::string> gFiles;
 int32_t gYuvSetting = 0;
-
-bool FindFile(int16_t library, int16_t file, std::string* path, std::string* name) {
-    auto it = gFiles.find({library, file});
-    if (it == gFiles.end()) return false;
-    *path = it->second;
-    *name = "clip";
-    return true;
-}
-
-void DrawLayerZero(int32_t, ONEGLOUTPUT* o) {
-    const int w = o->context->width(), h = o->context->height();
-    glViewport(0, 0, w, h);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    const double r = static_cast<double>(h) / w;
-    glOrtho(-1, 1, -r, r, 5, -5);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    ONEGLMOVIE* m = GetGLMovie(0);
-    m->fragmentTarget = 0;  // no colour FX
-    DrawContents(m, 0, true);
-}
 
 class MovieLayerGl : public ::testing::Test {
 protected:
     void SetUp() override {
-        orvtest::ResetEngineState();
-        SetMaxOrvLayers(2, 1);
-        gFiles.clear();
-        RegisterEngineMovieSource({FindFile, nullptr, [] { return gYuvSetting; }, nullptr});
-        EngineOutputsSeam outputs{};
-        outputs.GetIsOrvaneIIIFullScreen = [](int16_t) -> uint8_t { return 1; };
-        RegisterEngineOutputs(outputs);
-        EngineHudSeam hud{};
-        hud.glContextDrawCompositedLayers = DrawLayerZero;
-        RegisterEngineHud(hud);
-        platform::SetGlBackend(platform::GlBackend::Headless);
-        SetRenderTaskThreadEnabled(false);
-        ORV_PORT port;
-        port.bounds = ORV_RECT16{0, 0, 48, 64};
-        SetOrvIIICurrentVisiblePort(0, port, nullptr);
-        ASSERT_EQ(OrvaneIIIMain(), 1) << GetRenderEngineStartupError();
-        GetGLOutput(0)->drawMode = 5;
-        ForgetMovieTextureNames();
-        InstallTaskNeededSoonerCallback(false);
-        ResetGeometryTable();
-        RegisterLayerDrawing();
+        const EngineMovieSourceSeam source{orvtest::FindLibraryFile, nullptr, [] { return gYuvSetting; }, nullptr};
+        ASSERT_NO_FATAL_FAILURE(orvtest::StartLayerZeroOutput(source));
     }
     void TearDown() override {
         OrvaneIIIShutDown();
@@ -98,14 +52,7 @@ protected:
         return orvtest::NearestFrame(px[0], px[1], px[2], 30, distance);
     }
     void LoadMovie(const orvtest::MovieSpec& spec) {
-        const auto path = dir.path() / "movie.mov";
-        std::string log;
-        ASSERT_TRUE(orvtest::MakeTestMovie(path, spec, &log)) << log;
-        gFiles[{1, 1}] = path.string();
-        Param(28, 1);
-        Param(29, 1);
-        Param(7, 1.0f);
-        Param(5, 1.0f);
+        ASSERT_NO_FATAL_FAILURE(orvtest::ShowMovieInLayerZero(dir.path() / "movie.mov", spec));
     }
     orvtest::TempDir dir;
 };
@@ -182,7 +129,7 @@ TEST_F(MovieLayerGl, FileChangesAndLiveInput) {
     spec.colourOffset = 7;
     const auto second = dir.path() / "second.mov";
     ASSERT_TRUE(orvtest::MakeTestMovie(second, spec));
-    gFiles[{1, 2}] = second.string();
+    orvtest::LibraryFiles()[{1, 2}] = {second.string(), "clip"};
     Param(16, 0);
     Param(30, 0);
     for (int i = 0; i < 4; ++i) Frame();
@@ -213,7 +160,7 @@ TEST_F(MovieLayerGl, UndecodableFramesDoNotStopTheLayer) {
     orvtest::MovieSpec spec;
     LoadMovie(spec);
     {
-        const std::string path = gFiles[{1, 1}];
+        const std::string path = orvtest::LibraryFiles()[{1, 1}].path;
         std::string bytes = orvtest::ReadFile(path);
         MOVIE_FILE_SOURCE src;
         src.SetMemory(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
@@ -255,7 +202,7 @@ TEST_F(MovieLayerGl, UndecodableFramesDoNotStopTheLayer) {
 // Bad files leave the layer black and the render frames keep coming.
 TEST_F(MovieLayerGl, RefusedMovieShowsBlack) {
     orvtest::WriteFile(dir.path() / "bad.mov", "not a movie");
-    gFiles[{1, 2}] = (dir.path() / "bad.mov").string();
+    orvtest::LibraryFiles()[{1, 2}] = {(dir.path() / "bad.mov").string(), "clip"};
     Param(28, 1);
     Param(29, 2);
     Param(7, 1.0f);

@@ -3,47 +3,17 @@
 // and leaving the mode reopens the movie and steps it from frame 0 again.
 #include <gtest/gtest.h>
 
-#include <map>
-
 #include "engine/engine.h"
 #include "engine/engine_test_support.h"
 #include "engine/movie_open.h"
 #include "engine/movie_sound.h"
 #include "engine/texture_load.h"
-#include "layers/draw_contents.h"
-#include "layers/geometry_fx.h"
-#include "layers/layer_updates.h"
+#include "layers/layer_zero_output.h"
 #include "platform/media/test_movies.h"
 
 namespace {
 
 using namespace orv;
-
-std::map<std::pair<int, int>, std::string> gFiles;
-
-bool FindFile(int16_t library, int16_t file, std::string* path, std::string* name) {
-    auto it = gFiles.find({library, file});
-    if (it == gFiles.end()) return false;
-    *path = it->second;
-    *name = "clip";
-    return true;
-}
-
-void DrawLayerZero(int32_t, ONEGLOUTPUT* o) {
-    const int w = o->context->width(), h = o->context->height();
-    glViewport(0, 0, w, h);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    const double r = static_cast<double>(h) / w;
-    glOrtho(-1, 1, -r, r, 5, -5);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    ONEGLMOVIE* m = GetGLMovie(0);
-    m->fragmentTarget = 0;
-    DrawContents(m, 0, true);
-}
 
 constexpr int kRate = 48000;
 constexpr int kPerFrame = kRate / 25;
@@ -51,27 +21,7 @@ constexpr int kPerFrame = kRate / 25;
 class MovieSoundGl : public ::testing::Test {
 protected:
     void SetUp() override {
-        orvtest::ResetEngineState();
-        SetMaxOrvLayers(2, 1);
-        gFiles.clear();
-        RegisterEngineMovieSource({FindFile, nullptr, nullptr, nullptr});
-        EngineOutputsSeam outputs{};
-        outputs.GetIsOrvaneIIIFullScreen = [](int16_t) -> uint8_t { return 1; };
-        RegisterEngineOutputs(outputs);
-        EngineHudSeam hud{};
-        hud.glContextDrawCompositedLayers = DrawLayerZero;
-        RegisterEngineHud(hud);
-        platform::SetGlBackend(platform::GlBackend::Headless);
-        SetRenderTaskThreadEnabled(false);
-        ORV_PORT port;
-        port.bounds = ORV_RECT16{0, 0, 48, 64};
-        SetOrvIIICurrentVisiblePort(0, port, nullptr);
-        ASSERT_EQ(OrvaneIIIMain(), 1) << GetRenderEngineStartupError();
-        GetGLOutput(0)->drawMode = 5;
-        ForgetMovieTextureNames();
-        InstallTaskNeededSoonerCallback(false);
-        ResetGeometryTable();
-        RegisterLayerDrawing();
+        ASSERT_NO_FATAL_FAILURE(orvtest::StartLayerZeroOutput({orvtest::FindLibraryFile, nullptr, nullptr, nullptr}));
         UseManualMovieSoundClock(kRate);
     }
     void TearDown() override {
@@ -99,14 +49,7 @@ protected:
         spec.fps = 25;
         spec.audio = withSound;
         spec.toneHz = 440;
-        const auto path = dir.path() / "movie.mov";
-        std::string log;
-        ASSERT_TRUE(orvtest::MakeTestMovie(path, spec, &log)) << log;
-        gFiles[{1, 1}] = path.string();
-        Param(28, 1);
-        Param(29, 1);
-        Param(7, 1.0f);
-        Param(5, 1.0f);
+        ASSERT_NO_FATAL_FAILURE(orvtest::ShowMovieInLayerZero(dir.path() / "movie.mov", spec));
         Param(40, 255);
     }
     // Frames shown after each step in which the sound clock moved `perStep` movie frames.
