@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <map>
 #include <thread>
 #include <vector>
 
@@ -24,16 +23,6 @@
 namespace {
 
 using namespace orv;
-
-std::map<std::pair<int, int>, std::string> gFiles;
-
-bool FindFile(int16_t library, int16_t file, std::string* path, std::string* name) {
-    auto it = gFiles.find({library, file});
-    if (it == gFiles.end()) return false;
-    *path = it->second;
-    *name = std::filesystem::path(it->second).filename().string();
-    return true;
-}
 
 int LogCount(const std::string& text) {
     int n = 0;
@@ -67,8 +56,9 @@ protected:
     void SetUp() override {
         orvtest::ResetEngineState();
         SetMaxOrvLayers(2, 2);
-        gFiles = {{{1, 1}, (dir->path() / "tone.mov").string()}, {{1, 2}, (dir->path() / "mute.mov").string()}};
-        RegisterEngineMovieSource({FindFile, nullptr, nullptr, nullptr});
+        orvtest::LibraryFiles() = {{{1, 1}, {(dir->path() / "tone.mov").string(), "tone.mov"}},
+                                   {{1, 2}, {(dir->path() / "mute.mov").string(), "mute.mov"}}};
+        RegisterEngineMovieSource({orvtest::FindLibraryFile, nullptr, nullptr, nullptr});
         UseManualMovieSoundClock(kRate);
         m = GetGLMovie(0);
         m->layerIndex = 0;
@@ -308,6 +298,13 @@ protected:
         else ::setenv("ORVANETZ_AUDIO_BACKEND", saved.c_str(), 1);
         MovieSoundModes::TearDown();
     }
+    // Opens the movie with the tone in "PLAudio" at full intensity and plays it on the output.
+    int64_t PlayTone(MOVIE_SOUND_STATUS* st, double* seconds) {
+        Open(1);
+        Param(16, 70);
+        Param(7, 1);
+        return PlayOnTheRealOutput(m, st, seconds);
+    }
     std::string saved;
 };
 
@@ -316,12 +313,9 @@ protected:
 TEST_F(MovieSoundOutputChoice, WithoutADeviceTheMovieKeepsRealTime) {
     ::setenv("ORVANETZ_AUDIO_BACKEND", "none", 1);
     const int before = LogCount("Movie sound: no audio device");
-    Open(1);
-    Param(16, 70);
-    Param(7, 1);
     MOVIE_SOUND_STATUS st;
     double seconds = 0;
-    const int64_t t = PlayOnTheRealOutput(m, &st, &seconds);
+    const int64_t t = PlayTone(&st, &seconds);
     EXPECT_TRUE(st.hasSound);
     EXPECT_GT(t, 0);
     EXPECT_LE(t, static_cast<int64_t>(seconds * st.sampleRate) + 256);
@@ -343,12 +337,9 @@ TEST_F(MovieSoundOutputPeer, PlaysThroughAJackServer) {
     ASSERT_TRUE(jack.up()) << "JACK server did not start";
     ::unsetenv("ORVANETZ_AUDIO_BACKEND");
     const int before = LogCount("Movie sound: playing through JACK");
-    Open(1);
-    Param(16, 70);
-    Param(7, 1);
     MOVIE_SOUND_STATUS st;
     double seconds = 0;
-    const int64_t t = PlayOnTheRealOutput(m, &st, &seconds);
+    const int64_t t = PlayTone(&st, &seconds);
     EXPECT_TRUE(st.hasSound);
     EXPECT_EQ(st.sampleRate, 48000);
     EXPECT_GT(t, 0) << "JACK's clock did not move the movie";
