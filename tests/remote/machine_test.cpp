@@ -313,6 +313,16 @@ short RecordOutputCue(THE_SEQ_CUE* cue) {
     return 1;
 }
 
+// Empties the cue queues and files `output` as device 62, which records the output cues it gets.
+void StartWithOutputDevice(CONTROL_DEVICE* output) {
+    InitProcessedCueBuffer();
+    ClearCueQueuesForTests();
+    output->ControlOut = RecordOutputCue;
+    output->commandCount = 20;
+    output->deviceNumber = kOutputDevice;
+    RegisterDevice(kOutputDevice, output, 0);
+}
+
 // Runs what the real-time tick and the main thread would: the queued cues reach device 61,
 // its pool runs on the "main thread", and the output cues it fires reach device 62.
 void RunTickAndMainThread() {
@@ -322,13 +332,8 @@ void RunTickAndMainThread() {
 }
 
 TEST_F(Machine, DoCommandsTravelFromTheEntryToTheOutputDevice) {
-    InitProcessedCueBuffer();
-    ClearCueQueuesForTests();
     CONTROL_DEVICE output{};
-    output.ControlOut = RecordOutputCue;
-    output.commandCount = 20;
-    output.deviceNumber = kOutputDevice;
-    RegisterDevice(kOutputDevice, &output, 0);
+    StartWithOutputDevice(&output);
     MachineCommandServices pixel{};
     pixel.DotmuraRemoteCommand = [](int16_t c, uint8_t) { PixelCommands().push_back(c); };
     gMachineCommandServices.Install(pixel);
@@ -461,13 +466,8 @@ TEST_F(Machine, ScanCommandsFromTheEntryAreDroppedWhileAScanRuns) {
         Gate().scans = 0;
     }
     SetLibraryScanHookForTests(PassScanGate);
-    InitProcessedCueBuffer();
-    ClearCueQueuesForTests();
     CONTROL_DEVICE output{};
-    output.ControlOut = RecordOutputCue;
-    output.commandCount = 20;
-    output.deviceNumber = kOutputDevice;
-    RegisterDevice(kOutputDevice, &output, 0);
+    StartWithOutputDevice(&output);
     OutputCues().clear();
     const int16_t scanCommands[] = {5, 6, 400, 401};
 
