@@ -3,7 +3,9 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +21,7 @@ public:
     // The server gets a name of its own (tests in parallel each run one), and this process's
     // clients are pointed at it. `up` answers whether a client can reach it.
     explicit JackServer(bool (*up)()) : name_("orvtest" + std::to_string(::getpid())) {
+        UsePrivateSharedMemory();
         ::setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
         pid_ = ::fork();
         if (pid_ == 0) {
@@ -57,6 +60,20 @@ public:
     bool up() const { return up_; }
 
 private:
+    // JACK lists its servers in a machine-wide table in /dev/shm with room for eight, and frees an
+    // entry only when a server of the same name starts again: a server that could not clean up
+    // (killed, or its test aborted) would hold its entry for good. Where this process may (it is
+    // single-threaded and privileged), it takes a /dev/shm of its own, which the server inherits
+    // and which goes with the process; elsewhere the shared one is used.
+    static void UsePrivateSharedMemory() {
+        static bool done = false;
+        if (done) return;
+        done = true;
+        if (::unshare(CLONE_NEWNS) != 0) return;
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return;
+        ::mount("tmpfs", "/dev/shm", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777");
+    }
+
     std::string name_;
     pid_t pid_ = -1;
     bool up_ = false;
