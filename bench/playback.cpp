@@ -37,6 +37,10 @@
 //   are behind: 13-16 ms per render frame, 450-600 frames/s. Eight plain loops decode 800-1700.
 //   With one decoding thread per movie instead of FFmpeg's choice (nine each), eight plain H.264
 //   loops reach about 1050 frames/s while the playback figure stays where it is.
+// - Tried and dropped (Mesa 22.3): uploads from a pixel-buffer ring (llvmpipe copies a buffer
+//   into the texture on the processor too, about 1 ms, after the same wait); a texture made anew for
+//   each frame (allocating 8 MB costs 4-15 ms under load); drawing one output instead of four (the
+//   same figures: the wait is for the rasterizer, not for the number of scenes).
 //
 // Each figure is the best of kRuns runs, baseline and playback in turn (the machine may be busy with
 // other work); the worst render frame is the worst of all runs.
