@@ -1,5 +1,7 @@
 #include "platform/media/audio_decode.h"
 
+#include "platform/media/av_common.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -16,21 +18,6 @@ extern "C" {
 namespace orv::platform {
 
 namespace {
-
-std::string AvError(int code) {
-    char buf[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, buf, sizeof buf);
-    return buf;
-}
-
-// FFmpeg's own complaints about damaged input stay quiet: failures reach the caller's logs.
-void QuietLibraryLogs() {
-    static const bool once = [] {
-        av_log_set_level(AV_LOG_FATAL);
-        return true;
-    }();
-    (void)once;
-}
 
 // A gap after a seek larger than this is taken as where the track really starts, not filled.
 constexpr int64_t kMaxFilledGapSeconds = 10;
@@ -183,16 +170,16 @@ std::unique_ptr<MovieSoundDecoder> MovieSoundDecoder::Open(const std::string& pa
         return nullptr;
     };
     if (outRate <= 0 || outChannels <= 0 || outChannels > 32) return fail(OpenResult::Failed, "bad output format");
-    QuietLibraryLogs();
+    av::QuietLibraryLogs();
     std::unique_ptr<MovieSoundDecoder> d(new MovieSoundDecoder());
     Impl& m = *d->impl_;
     m.outRate = outRate;
     m.outChannels = outChannels;
     av_channel_layout_default(&m.outLayout, outChannels);
-    int r = avformat_open_input(&m.format, path.c_str(), nullptr, nullptr);
-    if (r < 0) return fail(OpenResult::Failed, AvError(r));
+    int r = av::OpenLocalFile(path, &m.format);
+    if (r < 0) return fail(OpenResult::Failed, av::ErrorText(r));
     r = avformat_find_stream_info(m.format, nullptr);
-    if (r < 0) return fail(OpenResult::Failed, AvError(r));
+    if (r < 0) return fail(OpenResult::Failed, av::ErrorText(r));
     for (unsigned i = 0; i < m.format->nb_streams; ++i) {
         if (m.format->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
             m.stream = static_cast<int>(i);
@@ -212,7 +199,7 @@ std::unique_ptr<MovieSoundDecoder> MovieSoundDecoder::Open(const std::string& pa
         return fail(OpenResult::Failed, "cannot set up the sound decoder");
     m.codec->pkt_timebase = st->time_base;
     r = avcodec_open2(m.codec, c, nullptr);
-    if (r < 0) return fail(OpenResult::Failed, AvError(r));
+    if (r < 0) return fail(OpenResult::Failed, av::ErrorText(r));
     m.sourceRate = m.codec->sample_rate;
     m.sourceChannels = m.codec->ch_layout.nb_channels;
     if (m.sourceRate <= 0 || m.sourceChannels <= 0) return fail(OpenResult::Failed, "sound track without a format");

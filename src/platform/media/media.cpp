@@ -1,10 +1,11 @@
 #include "platform/media/media.h"
 
+#include "platform/media/av_common.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
-#include <libavutil/log.h>
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
@@ -32,21 +33,6 @@ using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
 using CodecPtr = std::unique_ptr<AVCodecContext, CodecDeleter>;
 using FormatPtr = std::unique_ptr<AVFormatContext, FormatDeleter>;
 
-std::string AvError(int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
-
-// FFmpeg prints its own complaints about damaged input to standard error; the callers report
-// failures through their own logs, so only fatal library messages are let through.
-void QuietLibraryLogs() {
-    static const bool once = [] {
-        av_log_set_level(AV_LOG_FATAL);
-        return true;
-    }();
-    (void)once;
-}
 
 // Sample description codes are big-endian four-character codes; FFmpeg's tag tables hold them in
 // memory order.
@@ -78,7 +64,7 @@ CodecPtr OpenDecoder(const AVCodecParameters* par, int threads, std::string* err
     ctx->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     const int rc = avcodec_open2(ctx.get(), codec, nullptr);
     if (rc < 0) {
-        if (error) *error = "cannot open decoder: " + AvError(rc);
+        if (error) *error = "cannot open decoder: " + av::ErrorText(rc);
         return nullptr;
     }
     return ctx;
@@ -299,7 +285,7 @@ VideoDecoder::~VideoDecoder() = default;
 
 std::unique_ptr<VideoDecoder> VideoDecoder::Create(uint32_t codecTag, const std::vector<uint8_t>& setup, int width,
                                                    int height, int threads, std::string* error) {
-    QuietLibraryLogs();
+    av::QuietLibraryLogs();
     const AVCodecID id = CodecIdForTag(codecTag);
     if (id == AV_CODEC_ID_NONE) {
         if (error) *error = "unknown codec '" + FourCCText(codecTag) + "'";
@@ -376,16 +362,11 @@ const std::vector<MediaTrackInfo>& MediaFile::tracks() const { return impl_->tra
 const std::string& MediaFile::path() const { return impl_->path; }
 
 std::unique_ptr<MediaFile> MediaFile::Open(const std::string& path, std::string* error) {
-    QuietLibraryLogs();
+    av::QuietLibraryLogs();
     AVFormatContext* raw = nullptr;
-    // Only local files: no protocol prefix may turn a library name into a network address.
-    const std::string url = "file:" + path;
-    AVDictionary* opts = nullptr;
-    av_dict_set(&opts, "protocol_whitelist", "file", 0);
-    const int rc = avformat_open_input(&raw, url.c_str(), nullptr, &opts);
-    av_dict_free(&opts);
+    const int rc = av::OpenLocalFile(path, &raw);
     if (rc < 0) {
-        if (error) *error = "cannot open movie: " + AvError(rc);
+        if (error) *error = "cannot open movie: " + av::ErrorText(rc);
         return nullptr;
     }
     std::unique_ptr<MediaFile> m(new MediaFile());

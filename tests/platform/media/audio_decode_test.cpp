@@ -137,4 +137,19 @@ TEST_F(MovieSoundDecode, MoviesWithoutPlayableSound) {
     EXPECT_EQ(result, MovieSoundDecoder::OpenResult::Failed);
 }
 
+// A name is a file of the file system: a protocol prefix in front of a real movie with sound does
+// not make FFmpeg read it (or anything else) through that protocol.
+TEST_F(MovieSoundDecode, ProtocolPrefixesAreFileNames) {
+    orvtest::MovieSpec spec;
+    spec.frames = 5;
+    spec.audio = true;
+    const std::string tone = Make(spec, "tone.mov");
+    ASSERT_TRUE(MovieSoundDecoder::Open(tone, 48000, 2, nullptr, nullptr));
+    for (const std::string& name : {"concat:" + tone, "subfile,,start,0,end,0,,:" + tone}) {
+        MovieSoundDecoder::OpenResult result{};
+        EXPECT_EQ(MovieSoundDecoder::Open(name, 48000, 2, &result, nullptr), nullptr) << name;
+        EXPECT_EQ(result, MovieSoundDecoder::OpenResult::Failed) << name;
+    }
+}
+
 }  // namespace

@@ -138,6 +138,7 @@ TEST(MediaBadInput, RefusedWithAReason) {
     EXPECT_FALSE(MediaFile::Open((dir.path() / "text.mov").string(), &err));
     // A URL-looking name is a file name, never a network address.
     EXPECT_FALSE(MediaFile::Open("http://127.0.0.1:9/x.mov", &err));
+    EXPECT_FALSE(MediaFile::Open("concat:" + good.string(), &err));
     // A truncated movie opens or not, but never decodes frames it does not hold.
     if (auto t = MediaFile::Open((dir.path() / "truncated.mov").string(), &err)) {
         DecodedPicture pic;
