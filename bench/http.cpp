@@ -33,6 +33,7 @@
 #include <tuple>
 #include <vector>
 
+#include "library/register.h"
 #include "core/logs.h"
 #include "engine/engine.h"
 #include "library/library_seams.h"
@@ -172,7 +173,7 @@ int main() {
 
     orv::SetMaxOrvLayers(2, 32);
     for (int layer = 0; layer < 32; ++layer) orv::ResetLayerParameters(0, layer);
-    orv::RegisterLibraryAndPresets();
+    orv::RegisterLibrary();
     orv::GetOrvanePreset(0)->layers[0].entries[0] = orv::ONEORVANEIIICUEPARAMETER{7, 2, 0.5f, 0, 1.0f, 0, {0, 0}};
 
     // The render task: 25 frames per second, draining the preset queue every frame.

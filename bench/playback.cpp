@@ -64,6 +64,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "layers/register.h"
 #include "engine/engine.h"
 #include "engine/event_timers.h"
 #include "engine/movie_open.h"
@@ -362,7 +363,7 @@ int main(int argc, char** argv) {
     platform::SetGlBackend(platform::GlBackend::Headless);
     SetRenderClock(&gFrameClock);
     ForgetMovieTextureNames();
-    RegisterLayerDrawing();
+    RegisterLayers();
     if (gSerial) {
         SetRenderTaskThreadEnabled(false);
     } else {

@@ -1,4 +1,5 @@
 #include "control/dmx_input_device.h"
+#include "control/register.h"
 
 #include <cstring>
 #include <deque>
@@ -548,7 +549,7 @@ void MakeDMXInputPanelKind() {
 }
 }  // namespace
 
-void RegisterControlInputs() {
+void RegisterControl() {
     EngineControlSeam engine{};
     engine.ReadDMXInputAtInteruptTime = [] { ReadDMXInputAtInteruptTime(); };
     engine.ArtNetPollDevices = [] { ArtNetPollDevices(); };

@@ -83,9 +83,5 @@ struct DMXSourceMenuItem {
 void MakeDMXDeviceMenu(int32_t selector, std::vector<DMXSourceMenuItem>* menu, std::FILE* file, int32_t currentSource);
 int32_t ProcessDMXDocsCommand(const char* tag, std::FILE* file);
 
-// The whole control-inputs subsystem: fills the engine's per-frame seam, the shell's start-up
-// seam (the DMX input panel kind, which also registers the layer personalities) and, at load,
-// starts the Art-Net node. Call once at start-up before the shell runs.
-void RegisterControlInputs();
 
 }  // namespace orv

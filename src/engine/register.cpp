@@ -19,7 +19,7 @@ void ShowStartupStep(int16_t kind, const char* text) { gShellToolkitServices->Wa
 
 }  // namespace
 
-void RegisterRenderEngine() {
+void RegisterEngine() {
     RenderEngineStartupServices startup{};
     startup.MakeOrvControlWindow = MakeOrvControlWindow;
     gRenderEngineStartupServices.Install(startup);

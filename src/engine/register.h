@@ -4,6 +4,6 @@
 
 namespace orv {
 
-void RegisterRenderEngine();
+void RegisterEngine();
 
 }  // namespace orv

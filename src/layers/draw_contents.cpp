@@ -1,4 +1,5 @@
 #include "layers/draw_contents.h"
+#include "layers/register.h"
 
 #include <atomic>
 
@@ -106,7 +107,7 @@ void DrawContents(ONEGLMOVIE* m, int16_t, bool fullDraw) {
     Enable(fp, false);
 }
 
-void RegisterLayerDrawing() {
+void RegisterLayers() {
     EngineDrawingSeam seam{};
     seam.UpdateLayerStrobe = UpdateLayerStrobe;
     seam.UpdateRotations = UpdateRotations;

@@ -20,9 +20,5 @@ void RegisterVideoInputAspect(float (*aspect)(int16_t input));
 // Built-in effects drawn without a row function (registered by the flat and 3D effects).
 void RegisterBuiltInGeometryFX(void (*draw)(ONEGLMOVIE* layer, int32_t fxValue));
 
-// Registers this subsystem's per-frame updates and the geometry FX table set-up with the render
-// engine, registers the movie texture hand-off, and builds the table. Called once at start-up
-// before the render task runs (with the other subsystem registrations of the program).
-void RegisterLayerDrawing();
 
 }  // namespace orv

@@ -1,4 +1,5 @@
 #include "library/library_seams.h"
+#include "library/register.h"
 
 #include "engine/movie_open.h"
 #include "engine/seams.h"
@@ -39,7 +40,7 @@ ServiceSeam<LibraryKeyPatchServices> gLibraryKeyPatchServices("presets: key-patc
 ServiceSeam<LibraryHudServices> gLibraryHudServices("presets: HUD highlight",
                                                     LibraryHudServices{NoHighlight, NoTextures, NoInputs});
 
-void RegisterLibraryAndPresets() {
+void RegisterLibrary() {
     EngineControlSeam control{};
     control.CheckForPresetCommandsMP = CheckForPresetCommandsMP;
     control.OrvaneIIIFindLibraryFiles = StartupScan;

@@ -39,9 +39,5 @@ struct LibraryHudServices {
 };
 extern ServiceSeam<LibraryHudServices> gLibraryHudServices;
 
-// Fills the render engine's seams for this subsystem: the preset drain, the library scan, the
-// preset list made with the library window's lists, and the saving of all presets that the
-// media-server device asks for when it saves its settings and shuts down.
-void RegisterLibraryAndPresets();
 
 }  // namespace orv

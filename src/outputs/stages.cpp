@@ -1,4 +1,5 @@
 #include "outputs/stages.h"
+#include "outputs/register.h"
 
 #include <cstdio>
 #include <string>
@@ -198,7 +199,7 @@ void SetStageOutputType(int16_t output, int16_t outputType) {
     SetOutputOptions(output, outputType, s->antiAliasLevel);
 }
 
-void RegisterOutputsWithEngine() {
+void RegisterOutputs() {
     EngineOutputsSeam seam{};
     seam.GetIsOrvaneIIIFullScreen = GetIsOrvaneIIIFullScreen;
     seam.GetOrvaneIIIPreviewWindowPtrForStage = GetOrvaneIIIPreviewWindowPtrForStage;

@@ -77,7 +77,5 @@ void OrvaneIIILeaveFullScreen(int16_t output);
 // Sets the output type and hands it to the render engine.
 void SetStageOutputType(int16_t output, int16_t outputType);
 
-// Fills the render engine's outputs seam with this subsystem's functions.
-void RegisterOutputsWithEngine();
 
 }  // namespace orv

@@ -306,17 +306,5 @@ void ShutdownWindowToolkit() {
     platform::ShutdownToolbox();
 }
 
-void InstallShellToolkitServices() {
-    ShellToolkitServices s{};
-    s.ChangeCursor = [](short id) { ChangeCursor(id); };
-    s.SetUpModalDialogUPP = [] { SetUpModalDialogUPP(); };
-    s.SetUpScrollUPPS = [] { SetUpScrollUPPS(); };
-    s.BringThisApplicationToTheFront = [] { BringThisApplicationToTheFront(); };
-    s.CreatePaneMethods = [] { CreatePaneMethods(); };
-    s.WDSendShutDownMessages = [] { WDSendShutDownMessages(); };
-    s.EventLoop = [](double seconds) { EventLoop(seconds); };
-    s.QuitEventLoop = [] { CarbonEventTellAppToQuit(); };
-    gShellToolkitServices.Install(s);
-}
 
 }  // namespace orv

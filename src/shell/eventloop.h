@@ -67,7 +67,5 @@ extern ServiceSeam<EventLoopServices> gEventLoopServices;
 // toolbox could not start.
 bool InitWindowToolkit(const std::string& backend, const std::string& resourcesFolder);
 void ShutdownWindowToolkit();
-// Fills in the start-up seam of the shell with the toolkit's functions.
-void InstallShellToolkitServices();
 
 }  // namespace orv

@@ -50,7 +50,7 @@ protected:
 };
 
 TEST_F(MainThreadTimers, TheMovieTimerRunsOnTheEventLoopOnlyWhenTheRenderTaskFiredIt) {
-    RegisterRenderEngine();  // the toolbox runs: the engine's timers go on its event loop
+    RegisterEngine();  // the toolbox runs: the engine's timers go on its event loop
     InstallTaskNeededSoonerCallback(false);
     ASSERT_TRUE(InstallOrvaneIIIEventTimer());
     const int32_t movieTimer = GetOrvaneIIIMovieLoopTimer(), tasksTimer = GetOrvaneIIIMoviesTaskTimer();
@@ -314,7 +314,7 @@ TEST_F(MediaServerStartupStepsGl, StartsUnderTheWindowToolkitWithoutThePanelDial
     s.scriptedClock = false;  // as the program runs: a modal alert would wait for a user
     s.resourcesFolder = (orvtest::SourceDir() / "resources" / "ui").string();
     ASSERT_TRUE(platform::InitToolbox(s));
-    RegisterRenderEngine();
+    RegisterEngine();
     platform::SetGlBackend(platform::GlBackend::Headless);
     MakeOrvControlWindow();
     SetNumberControlPanelDevices(kMediaServerPanelKind, 1);

@@ -130,7 +130,7 @@ TEST(MediaServerStartGl, StartsOnlyWithAnEnabledPanelAndRegistersDevice60) {
 namespace {
 
 TEST(RenderEngineRegistration, TheShellDeclaresTheMediaServerPanelKindThroughIt) {
-    RegisterRenderEngine();
+    RegisterEngine();
     EXPECT_EQ(gRenderEngineStartupServices->MakeOrvControlWindow, &MakeOrvControlWindow);
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "layers/register.h"
 #include "engine/engine.h"
 #include "engine/engine_test_support.h"
 #include "engine/movie_open.h"
@@ -60,7 +61,7 @@ inline void StartLayerZeroOutput(const orv::EngineMovieSourceSeam& source) {
     ForgetMovieTextureNames();
     InstallTaskNeededSoonerCallback(false);
     ResetGeometryTable();
-    RegisterLayerDrawing();
+    RegisterLayers();
 }
 
 // Makes the movie `spec` at `path`, files it as library 1, file 1 (named "clip") and has layer 0

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "library/register.h"
 #include "core/folders.h"
 #include "core/logs.h"
 #include "core/prefs.h"
@@ -38,7 +39,7 @@ class Presets : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetLayers();
-        RegisterLibraryAndPresets();
+        RegisterLibrary();
         ResetPresetStore();
         gLibraryRemoteServices.Reset();
     }
@@ -390,7 +391,7 @@ TEST_F(PresetFile, SurvivesARestartWithItsKeyForms) {
 }
 
 TEST_F(PresetFile, TheMediaServerDeviceSavesThemWithItsSettings) {
-    RegisterLibraryAndPresets();
+    RegisterLibrary();
     EngineMediaServer().SaveAllPresets();  // never read: the stored presets are not replaced
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "app" / "OrvanePresets.txt"));
     EngineMediaServer().MakeOrvIIIFilelistWindow();

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "outputs/register.h"
 #include "engine/engine.h"
 #include "outputs/display_info.h"
 #include "outputs/stages.h"
@@ -31,7 +32,7 @@ TEST(DisplayLinkPacingGl, ALockedLoopStartsItsLinkAndDrawsOncePerRelease) {
     platform::SetSyntheticDisplays({{0, 0, 0, 640, 480, 60, 32, true, "a"}});
     SetStagesToFirstTwoScreens();
     ResetEngineSeams();
-    RegisterOutputsWithEngine();
+    RegisterOutputs();
     SetGLUpdateSpeedCode(27);  // screen 1, every third refresh: 20 frames per second
     SetRenderTaskThreadEnabled(true);
 

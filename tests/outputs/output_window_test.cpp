@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "outputs/register.h"
 #include "engine/engine.h"
 #include "outputs/stages.h"
 #include "platform/gl/gl.h"
@@ -136,7 +137,7 @@ TEST(OutputWindowGl, AnOutputOpensAWindowOnItsScreenAndClearsToItsColour) {
 
     // The same through the render engine: output 0 mixes all layers (here a plain colour that
     // stands in for them) and goes full screen on its display while the engine runs.
-    RegisterOutputsWithEngine();
+    RegisterOutputs();
     EngineHudSeam hud{};
     hud.glContextDrawCompositedLayers = [](int32_t, ONEGLOUTPUT*) {
         glClearColor(0.0f, 0.0f, 1.0f, 1.0f);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "outputs/register.h"
 #include "engine/engine.h"
 #include "outputs/display_info.h"
 #include "outputs/draw_modes.h"
@@ -111,7 +112,7 @@ TEST_F(OutputStages, OutputTypeTexts) {
 }
 
 TEST_F(OutputStages, DisplayLinkReleasesTheRenderTaskEveryNthRefresh) {
-    RegisterOutputsWithEngine();
+    RegisterOutputs();
     platform::SetSyntheticDisplays({{0, 0, 0, 1920, 1080, 60, 32, true, "a"}});
     SetStagesToFirstTwoScreens();
     ORV_DISPLAY_LINK* link = GetDisplayLinkRecord(0);

@@ -6,6 +6,7 @@
 #include <set>
 #include <thread>
 
+#include "library/register.h"
 #include "core/logs.h"
 #include "devices/framework/control_panels.h"
 #include "devices/framework/device_table.h"
@@ -48,7 +49,7 @@ protected:
     static void SetUpTestSuite() {
         InitProcessedCueBuffer();
         ResetEngineSeams();
-        RegisterLibraryAndPresets();
+        RegisterLibrary();
         RegisterRemote();
         orvtest::InstallRelayRecorder();
         port = orvtest::StartLoopbackServer();

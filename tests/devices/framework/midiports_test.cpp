@@ -1,7 +1,7 @@
 #include "devices/framework/midiports.h"
 
 #include "devices/framework/captured_bytes.h"
-#include "devices/framework/net/transports.h"
+#include "devices/framework/register.h"
 #include "devices/framework/ports.h"
 #include "devices/framework/services.h"
 
@@ -149,7 +149,7 @@ TEST_F(MidiPorts, AtMostFiftyEntries) {
 // The whole road: a binding of kind 7 by unique id, the port layer's MIDI send, the built-in
 // bus back into the input distribution.
 TEST_F(MidiPorts, SendAndReceiveThroughThePortLayer) {
-    InstallPortTransports();
+    RegisterDeviceFramework();
     SERIALDEVICE out{};
     out.InputOutputType = kPortMidi;
     out.uniqueID = midi::loopback::BuiltInDestination();
@@ -202,7 +202,7 @@ TEST(MidiPortsPeer, RtMidiEndpointsSendAndReceive) {
             }
         } restore;
         orvtest::InstallByteCapture();
-        InstallPortTransports();
+        RegisterDeviceFramework();
         RtMidiOut deviceOut(RtMidi::UNIX_JACK, "devout");
         deviceOut.openVirtualPort("out");
         RtMidiIn deviceIn(RtMidi::UNIX_JACK, "devin");

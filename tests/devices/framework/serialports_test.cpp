@@ -8,7 +8,7 @@
 
 #include "core/folders.h"
 #include "core/prefs.h"
-#include "devices/framework/net/transports.h"
+#include "devices/framework/register.h"
 #include "devices/framework/ports.h"
 #include "devices/framework/services.h"
 #include "platform/serial/socat_pair.h"
@@ -173,7 +173,7 @@ TEST_F(SerialPortsPeer, DeviceOutputReachesTheFarEnd) {
     orvtest::WriteFile(dir.path() / "notatty", "");
     SetExtraSerialPortPaths({Path("ttyA"), Path("notatty")});
     SetupOSXSerialPorts();
-    InstallPortTransports();
+    RegisterDeviceFramework();
     int far = orvtest::SocatPair::OpenFarEnd(Path("farA"));
     ASSERT_GE(far, 0);
     // A binding saved with the port's name is re-attached to wherever the port is now.
@@ -232,7 +232,7 @@ TEST_F(SerialPortsPeer, InputReachesTheBoundUnit) {
     SetExtraSerialPortPaths({Path("ttyA"), Path("ttyB")});
     SetupOSXSerialPorts();
     orvtest::ResetFramework();
-    InstallPortTransports();
+    RegisterDeviceFramework();
     gDeckIn = SERIALDEVICE{};
     gDeckIn.InputOutputType = kPortSerial;
     std::snprintf(gDeckIn.theSerialPortName, sizeof gDeckIn.theSerialPortName, "ttyB");

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "devices/framework/framework_startup.h"
+#include "devices/framework/register.h"
 #include "framework_fixture.h"
 #include "shell/startup.h"
 
@@ -124,7 +124,7 @@ std::vector<std::string> Matching(const std::string& prefix) {
 
 TEST_F(StartupOrder, StartsAndStopsInTheFixedOrder) {
     gEvents.clear();
-    RegisterDeviceFrameworkWithShell();
+    RegisterDeviceFramework();
     InstallRecordingSubsystems();
     SetStartupStepObserver(&Observe);
     STARTUP_OPTIONS options;
