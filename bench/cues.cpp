@@ -25,7 +25,7 @@
 #include "sequencer/engine.h"
 #include "sequencer/noteoff.h"
 #include "sequencer/playbar.h"
-#include "sequencer/sequencer.h"
+#include "sequencer/register.h"
 #include "sequencer/show.h"
 #include "sequencer/showfile.h"
 #include "sequencer/tracklist.h"

@@ -1,5 +1,6 @@
-#include "sequencer/sequencer.h"
+#include "sequencer/register.h"
 
+#include "core/seam.h"
 #include "devices/framework/services.h"
 #include "shell/eventloop.h"
 #include "shell/startup.h"
@@ -20,9 +21,7 @@ short ShutDownForQuit(unsigned long saving) { return static_cast<short>(ShutDown
 void MakeCueListsWindowForStartup() { MakeStatusWindow(); }
 short RegisterList(LINKEDLIST* list) { return RegisterLoadSaveDataList(list); }
 
-}  // namespace
-
-void RegisterSequencer() {
+void FillDeviceFrameworkSeams() {
     SequencerServices services{};
     services.PlayBarTick = PlayBarTick;
     services.GetRealRecordTime = GetRealRecordTime;
@@ -30,7 +29,9 @@ void RegisterSequencer() {
     services.RegisterLoadSaveDataList = RegisterList;
     services.TSMenuCreate = TSMenuCreateForStartup;
     gSequencerServices.Install(services);
+}
 
+void FillShellSeams() {
     SequencerStartupServices startup{};
     startup.CreateCueManagementBuffers = CreateCueManagementBuffers;
     startup.MakeCueListsWindow = MakeCueListsWindowForStartup;
@@ -39,14 +40,27 @@ void RegisterSequencer() {
     startup.ShutDownTheShow = ShutDownForQuit;
     gSequencerStartupServices.Install(startup);
 
-    // The machine's own clock is the wall clock of the play bar (tests give their own).
-    SetSequencerSystemClock(SequencerSystemClock{});
-
     // The interface timer's work; other entries of the event loop's seam stay as installed.
     EventLoopServices loop = gEventLoopServices.get();
     loop.WriteOutTicks = WriteOutTicks;
     loop.CueWindowThread = CueWindowThread;
     gEventLoopServices.Install(loop);
+}
+
+// The sequencer's own dialog table: the shell below it has the save-before-closing question;
+// the other dialogs (alerts, confirmations, file choosers) have no window yet and keep their
+// defaults. The table stays a seam so that a test can answer the dialogs in a user's place.
+void FillSequencerSeams() {
+    SeamFiller fill(Subsystem::Sequencer);
+    fill(DialogSeam().ShutDownDialogue, &ShutDownDialogueItem);
+}
+
+}  // namespace
+
+void RegisterSequencer() {
+    FillDeviceFrameworkSeams();
+    FillShellSeams();
+    FillSequencerSeams();
 }
 
 }  // namespace orv
