@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "shell/seam.h"
+#include "shell/legacy_service_seam.h"
 
 namespace orv {
 

@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "sequencer/seq_log.h"
-#include "shell/seam.h"
+#include "shell/legacy_service_seam.h"
 
 namespace orv {
 namespace {

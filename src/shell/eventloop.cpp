@@ -23,11 +23,7 @@ MenuUpdateProc mainApplicationMenuUpdateCallback = nullptr;
 
 namespace {
 
-void NoWriteOutTicks() {}
-void NoCueWindowThread(short) {}
-void NoUpdateAnyMovies() {}
-uint8_t NoQuickTimeEvent(EventRecord*) { return 0; }
-short QuitWithoutSaving(const char*) { return 1; }
+EventLoopWorkSeam gEventLoopWork;
 
 int theTimer = 0;
 std::vector<IdlePassHook> gIdleHooks;
@@ -38,9 +34,8 @@ bool IsToolkitWindow(platform::Window* w) { return WDGetWindowDef(w) != nullptr;
 
 }  // namespace
 
-ServiceSeam<EventLoopServices> gEventLoopServices(
-    "event loop", EventLoopServices{NoWriteOutTicks, NoCueWindowThread, NoUpdateAnyMovies, NoQuickTimeEvent,
-                                    QuitWithoutSaving});
+EventLoopWorkSeam& EventLoopWork() { return gEventLoopWork; }
+short QuitWithoutSaving(const char*) { return 1; }
 
 short InstallMainApplicationMenuHandleCallback(MenuHandleProc fn) {
     mainApplicationMenuHandleCallback = fn;
@@ -65,10 +60,10 @@ void ApplUpdate(short flags) {
     platform::PortSaver keep;
     ++gIdlePasses;
     if (flags & 1) {
-        gEventLoopServices->WriteOutTicks();
-        gEventLoopServices->CueWindowThread(0);
+        EventLoopWork().WriteOutTicks();
+        EventLoopWork().CueWindowThread(0);
     }
-    gEventLoopServices->UpdateAnyMovies();
+    EventLoopWork().UpdateAnyMovies();
     auto hooks = gIdleHooks;
     for (auto h : hooks) h(flags);
 }
@@ -191,7 +186,7 @@ bool DispatchApplicationEvent(EventRecord* e) {
     if (!e) return false;
     switch (e->what) {
         case platform::kEvQuit:
-            if (gEventLoopServices->ShutDownApplication("no  ")) CarbonEventTellAppToQuit();
+            if (EventLoopWork().ShutDownApplication("no  ")) CarbonEventTellAppToQuit();
             return true;
         case keyDown:
         case keyUp:
@@ -202,7 +197,7 @@ bool DispatchApplicationEvent(EventRecord* e) {
                 if (cmd && mainApplicationMenuHandleCallback) return mainApplicationMenuHandleCallback(cmd) != 0;
                 // Command-Q of the application menu, when no menu of the program claims the key.
                 if (!cmd && (key == 'q' || key == 'Q')) {
-                    if (gEventLoopServices->ShutDownApplication("no  ")) CarbonEventTellAppToQuit();
+                    if (EventLoopWork().ShutDownApplication("no  ")) CarbonEventTellAppToQuit();
                     return true;
                 }
             }
@@ -216,7 +211,7 @@ bool DispatchApplicationEvent(EventRecord* e) {
                 BringThisApplicationToTheFront();
                 DoResume();
             }
-            if (gEventLoopServices->IsQuickTimeEvent(e)) return true;
+            if (EventLoopWork().IsQuickTimeEvent(e)) return true;
             return DoMouseDown(e, w, part) != 0;
         }
         case platform::kEvMouseMoved: DoMouseMoved(e); return true;

@@ -19,13 +19,14 @@ protected:
     void SetUp() override {
         ToolkitTest::SetUp();
         gTicks = gCueWindow = 0;
-        EventLoopServices s{};
-        s.WriteOutTicks = CountTicks;
-        s.CueWindowThread = CountCueWindow;
-        gEventLoopServices.Install(s);
+        // The shell's tests link nothing above the shell: counters stand in for the sequencer's
+        // timer work that the program fills in.
+        SeamFiller fill(Subsystem::Test);
+        fill(EventLoopWork().WriteOutTicks, &CountTicks);
+        fill(EventLoopWork().CueWindowThread, &CountCueWindow);
     }
     void TearDown() override {
-        gEventLoopServices.Reset();
+        EventLoopWork().Reset();
         InstallQuorlaPresetWantsKeyPress(nullptr);
         InstallDotmuraWantsKeyPress(nullptr);
         KeyChecking(1);

@@ -1,11 +1,6 @@
-// Calls from a lower subsystem into a higher one go through a seam: a struct of function
-// pointers declared by the caller, filled in by the higher subsystem when it registers at
-// start-up. Until then every entry is a default that does nothing; the start-up log names
-// every seam still at its defaults once (LogServicesNotInstalled).
-//
-// Threads: a seam is read from any thread (the real-time tick, port tasks). Installing copies
-// the table into storage that lives until exit and publishes it with one atomic store, so a
-// reader always sees one whole table.
+// TEMPORARY: the old table-of-pointers seam, kept only for the sequencer, library and remote
+// tables that move onto core/seam.h in their own change. Nothing else may include this file;
+// it goes away once those tables are converted.
 #pragma once
 
 #include <atomic>
@@ -15,17 +10,10 @@
 
 namespace orv {
 
-// Registers a seam's name and its "installed" flag for the start-up report.
-void RegisterServiceSeam(const char* name, const std::atomic<bool>* installed);
-// Writes one start-up log line for every registered seam that nobody filled in.
-void LogServicesNotInstalled();
-
 template <typename T>
 class ServiceSeam {
 public:
-    ServiceSeam(const char* name, const T& defaults) : defaults_(defaults), current_(&defaults_) {
-        RegisterServiceSeam(name, &installed_);
-    }
+    ServiceSeam(const char* /*name*/, const T& defaults) : defaults_(defaults), current_(&defaults_) {}
     ServiceSeam(const ServiceSeam&) = delete;
     ServiceSeam& operator=(const ServiceSeam&) = delete;
 
