@@ -18,12 +18,11 @@ namespace orv {
 short inBackground = 0;
 int running = 0;
 short TheMouse = 1;
-MenuHandleProc mainApplicationMenuHandleCallback = nullptr;
-MenuUpdateProc mainApplicationMenuUpdateCallback = nullptr;
 
 namespace {
 
 EventLoopWorkSeam gEventLoopWork;
+ApplicationMenusSeam gApplicationMenus;
 
 int theTimer = 0;
 std::vector<IdlePassHook> gIdleHooks;
@@ -37,14 +36,7 @@ bool IsToolkitWindow(platform::Window* w) { return WDGetWindowDef(w) != nullptr;
 EventLoopWorkSeam& EventLoopWork() { return gEventLoopWork; }
 short QuitWithoutSaving(const char*) { return 1; }
 
-short InstallMainApplicationMenuHandleCallback(MenuHandleProc fn) {
-    mainApplicationMenuHandleCallback = fn;
-    return 1;
-}
-short InstallMainApplicationAdjustMenuCallback(MenuUpdateProc fn) {
-    mainApplicationMenuUpdateCallback = fn;
-    return 1;
-}
+ApplicationMenusSeam& ApplicationMenus() { return gApplicationMenus; }
 
 int InstallCarbonEventWindowHandler(WindowPtr window, long) { return window ? gNextHandler++ : 0; }
 
@@ -152,9 +144,9 @@ short DoMouseDown(EventRecord* e, WindowPtr window, short part) {
     if (!e) return 0;
     switch (part) {
         case platform::kPartMenuBar: {
-            if (mainApplicationMenuUpdateCallback) mainApplicationMenuUpdateCallback(nullptr);
+            ApplicationMenus().mainApplicationMenuUpdate(nullptr);
             long choice = platform::TrackMenuBar(e->where);
-            if (choice && mainApplicationMenuHandleCallback) mainApplicationMenuHandleCallback(choice);
+            if (choice) ApplicationMenus().mainApplicationMenuHandle(choice);
             return 0;
         }
         case platform::kPartContent:
@@ -194,7 +186,8 @@ bool DispatchApplicationEvent(EventRecord* e) {
             if (e->what == keyDown && (e->modifiers & cmdKey)) {
                 char key = static_cast<char>(e->message & 0xFF);
                 long cmd = platform::MenuKeyCommand(key);
-                if (cmd && mainApplicationMenuHandleCallback) return mainApplicationMenuHandleCallback(cmd) != 0;
+                if (cmd && ApplicationMenus().mainApplicationMenuHandle.filled())
+                    return ApplicationMenus().mainApplicationMenuHandle(cmd) != 0;
                 // Command-Q of the application menu, when no menu of the program claims the key.
                 if (!cmd && (key == 'q' || key == 'Q')) {
                     if (EventLoopWork().ShutDownApplication("no  ")) CarbonEventTellAppToQuit();

@@ -15,16 +15,18 @@ extern short inBackground;
 extern int running;
 extern short TheMouse;
 
-using MenuHandleProc = uint8_t (*)(long menuAndItem);
-using MenuUpdateProc = uint8_t (*)(const platform::Menu* menu);
-extern MenuHandleProc mainApplicationMenuHandleCallback;
-extern MenuUpdateProc mainApplicationMenuUpdateCallback;
+// The application's menus above the shell: a chosen item (menu id and item) and the update of
+// the menus before they show. Until filled a menu choice does nothing.
+struct ApplicationMenusSeam : SeamTable {
+    ApplicationMenusSeam() : SeamTable("ApplicationMenus", Subsystem::Shell) {}
+    SeamFn<uint8_t(long menuAndItem)> mainApplicationMenuHandle{this, "mainApplicationMenuHandle"};
+    SeamFn<uint8_t(const platform::Menu* menu)> mainApplicationMenuUpdate{this, "mainApplicationMenuUpdate"};
+};
+ApplicationMenusSeam& ApplicationMenus();
 
 // Runs the loop until it is quit; with runForSeconds > 0 it also ends after that time.
 void EventLoop(double runForSeconds = 0);
 void RunApplicationEventLoop(double runForSeconds);
-short InstallMainApplicationMenuHandleCallback(MenuHandleProc fn);
-short InstallMainApplicationAdjustMenuCallback(MenuUpdateProc fn);
 int InstallCarbonEventWindowHandler(WindowPtr window, long ignored);
 void ApplUpdate(short flags);
 void GetEvent(EventRecord* e);

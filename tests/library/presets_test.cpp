@@ -179,16 +179,15 @@ TEST_F(Presets, ControlWithAPresetKeyQueuesThatPreset) {
     gLibraryKeyPatchServices.Reset();
 }
 
-TEST_F(Presets, FillingThePresetListInstallsTheKeyHook) {
+TEST_F(Presets, FillingThePresetListReadsThePresetsAndTheLibraryTakesThePresetKeys) {
     orvtest::TempDir dir;
     ResetPreferencesStore();
     SetApplicationFolders(dir.str());
-    InstallDotmuraWantsKeyPress(nullptr);
     // The render engine makes the library window's lists while the media-server device starts.
     EngineMediaServer().MakeOrvIIIFilelistWindow();
-    EXPECT_EQ(dotmuraPresetButtonOverideCallback, &OrvaneIIIPresetButtonPress);
     EXPECT_TRUE(PresetsLoadedFromFile());
-    InstallDotmuraWantsKeyPress(nullptr);
+    EXPECT_EQ(KeyHooks().dotmuraPresetButtonOveride.get(), &OrvaneIIIPresetButtonPress);
+    EXPECT_EQ(KeyHooks().dotmuraPresetButtonOveride.filledBy(), Subsystem::Library);
     ResetPreferencesStore();
 }
 
@@ -399,7 +398,6 @@ TEST_F(PresetFile, TheMediaServerDeviceSavesThemWithItsSettings) {
     EngineMediaServer().SaveAllPresets();
     const std::string text = orvtest::ReadFile(dir.path() / "app" / "OrvanePresets.txt");
     EXPECT_NE(text.find("<string>Saved with the layers</string>"), std::string::npos);
-    InstallDotmuraWantsKeyPress(nullptr);
 }
 
 TEST_F(PresetFile, MissingOrDamagedFileLeavesPresetsEmpty) {
