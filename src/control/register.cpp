@@ -23,11 +23,7 @@ void FillEngineSeams() {
     RegisterEngineControl(engine);
 }
 
-void FillShellSeams() {
-    ControlInputStartupServices startup{};
-    startup.MakeDMXInputControlWindow = &MakeDMXInputPanelKind;
-    gControlInputStartupServices.Install(startup);
-}
+void FillShellSeams() { RegisterPanelKind(kPanelDMXInput, &MakeDMXInputPanelKind, Subsystem::Control); }
 
 }  // namespace
 

@@ -239,10 +239,7 @@ uint8_t OrvaneIIIPresetButtonPress(EventRecord* event) {
     return 1;
 }
 
-void AddPresetFXToPresetFXList() {
-    LoadPresetsOnce();
-    InstallDotmuraWantsKeyPress(OrvaneIIIPresetButtonPress);
-}
+void AddPresetFXToPresetFXList() { LoadPresetsOnce(); }
 
 void CheckForPresetCommandsMP() {
     if (!IsSLinkedListInitialised(&SOrvaneIIIPresetCommandBuffer)) return;

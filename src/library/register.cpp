@@ -1,9 +1,12 @@
 #include "library/register.h"
 
+#include <string>
+
 #include "engine/movie_open.h"
 #include "engine/seams.h"
 #include "library/media_library.h"
 #include "library/presets.h"
+#include "shell/keyboard.h"
 
 namespace orv {
 namespace {
@@ -29,16 +32,23 @@ void FillEngineSeams() {
     RegisterEngineMovieSource(movies);
     EngineMediaServerSeam server{};
     // The library window itself is not made here; its lists are: the preset list reads the
-    // preset file and installs the preset keys.
+    // preset file.
     server.MakeOrvIIIFilelistWindow = AddPresetFXToPresetFXList;
     server.SaveAllPresets = SaveAllPresets;
     RegisterEngineMediaServer(server);
+}
+
+// Control with a preset key runs that preset.
+void FillShellSeams() {
+    SeamFiller fill(Subsystem::Library);
+    fill(KeyHooks().dotmuraPresetButtonOveride, &OrvaneIIIPresetButtonPress);
 }
 
 }  // namespace
 
 void RegisterLibrary() {
     FillEngineSeams();
+    FillShellSeams();
 }
 
 }  // namespace orv

@@ -444,11 +444,11 @@ int16_t OrvaneMachineControlUserThread(const THE_SEQ_CUE* cue) {
     case 121: outputCommand = 2; outputUnit = 1; break;
     case 125: SetRestartApplicationFlag(1); break;
     case 126:
-        gAVDeviceStartupServices->RunScriptFromText("quit");
+        AVDeviceStartup().RunScriptFromText("quit");
         RequestApplicationQuit();
         break;
-    case 127: gAVDeviceStartupServices->RunScriptFromText("activate"); break;
-    case 128: gAVDeviceStartupServices->RunScriptFromText("hide"); break;
+    case 127: AVDeviceStartup().RunScriptFromText("activate"); break;
+    case 128: AVDeviceStartup().RunScriptFromText("hide"); break;
     case 200: MachineCommands().RemoteVideoInputOnOff(200, 0); break;
     case 201: MachineCommands().RemoteVideoInputOnOff(201, 0); break;
     case 500:

@@ -92,16 +92,13 @@ constexpr HTTP_INPUT_COMMANDS kRemoteCommandRows[] = {
 constexpr long kCommandRowKeyStep = 10;
 
 void FillShellSeams() {
-    RemoteStartupServices startup{};
-    startup.MakeOrvaneControlWindow = MakeMachinePanel;
-    startup.MakeWebRemote2ControlWindow = MakeWebPanel;
-    gRemoteStartupServices.Install(startup);
+    RegisterPanelKind(kPanelOrvaneControl, &MakeMachinePanel, Subsystem::Remote);
+    RegisterPanelKind(kPanelWebRemote2, &MakeWebPanel, Subsystem::Remote);
 }
 
 void FillDeviceFrameworkSeams() {
-    BonjourRemoteServices discovery{};
-    discovery.GetOrvaneName = MachineNameForDiscovery;
-    gBonjourRemoteServices.Install(discovery);
+    SeamFiller fill(Subsystem::Remote);
+    fill(BonjourRemote().GetOrvaneName, &MachineNameForDiscovery);
 }
 
 void FillLibrarySeams() {

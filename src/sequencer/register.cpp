@@ -21,30 +21,28 @@ short ShutDownForQuit(unsigned long saving) { return static_cast<short>(ShutDown
 void MakeCueListsWindowForStartup() { MakeStatusWindow(); }
 short RegisterList(LINKEDLIST* list) { return RegisterLoadSaveDataList(list); }
 
-void FillDeviceFrameworkSeams() {
-    SequencerServices services{};
-    services.PlayBarTick = PlayBarTick;
-    services.GetRealRecordTime = GetRealRecordTime;
-    services.GetAbsoluteTime = GetAbsoluteTime;
-    services.RegisterLoadSaveDataList = RegisterList;
-    services.TSMenuCreate = TSMenuCreateForStartup;
-    gSequencerServices.Install(services);
+void FillShellSeams() {
+    SeamFiller fill(Subsystem::Sequencer);
+    SequencerStartupSeam& startup = SequencerStartup();
+    fill(startup.CreateCueManagementBuffers, &CreateCueManagementBuffers);
+    fill(startup.TSMenuCreate, &TSMenuCreateForStartup);
+    fill(startup.LoadShowAtStartup, &LoadShowForStartup);
+    fill(startup.ShutDownTheShow, &ShutDownForQuit);
+    RegisterPanelKind(kPanelCueLists, &MakeCueListsWindowForStartup, Subsystem::Sequencer);
+
+    // The interface timer's work.
+    fill(EventLoopWork().WriteOutTicks, &WriteOutTicks);
+    fill(EventLoopWork().CueWindowThread, &CueWindowThread);
 }
 
-void FillShellSeams() {
-    SequencerStartupServices startup{};
-    startup.CreateCueManagementBuffers = CreateCueManagementBuffers;
-    startup.MakeCueListsWindow = MakeCueListsWindowForStartup;
-    startup.TSMenuCreate = TSMenuCreateForStartup;
-    startup.LoadShowAtStartup = LoadShowForStartup;
-    startup.ShutDownTheShow = ShutDownForQuit;
-    gSequencerStartupServices.Install(startup);
-
-    // The interface timer's work; other entries of the event loop's seam stay as installed.
-    EventLoopServices loop = gEventLoopServices.get();
-    loop.WriteOutTicks = WriteOutTicks;
-    loop.CueWindowThread = CueWindowThread;
-    gEventLoopServices.Install(loop);
+void FillDeviceFrameworkSeams() {
+    SeamFiller fill(Subsystem::Sequencer);
+    SequencerServicesSeam& services = SequencerServices();
+    fill(services.PlayBarTick, &PlayBarTick);
+    fill(services.GetRealRecordTime, &GetRealRecordTime);
+    fill(services.GetAbsoluteTime, &GetAbsoluteTime);
+    fill(services.RegisterLoadSaveDataList, &RegisterList);
+    fill(services.TSMenuCreate, &TSMenuCreateForStartup);
 }
 
 // The sequencer's own dialog table: the shell below it has the save-before-closing question;

@@ -320,7 +320,6 @@ TEST_F(PresetFile, TheMediaServerDeviceSavesThemWithItsSettings) {
     EngineMediaServer().SaveAllPresets();
     const std::string text = orvtest::ReadFile(dir.path() / "app" / "OrvanePresets.txt");
     EXPECT_NE(text.find("<string>Saved with the layers</string>"), std::string::npos);
-    InstallDotmuraWantsKeyPress(nullptr);
 }
 
 TEST_F(PresetFile, MissingOrDamagedFileLeavesPresetsEmpty) {

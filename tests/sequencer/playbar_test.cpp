@@ -196,15 +196,18 @@ TEST_F(PlayBarTest, RegistrationHandsThePlayBarTickToTheRealTimeTick) {
     TRACK_DEF* list = NewList();
     AddCue(list, MakeCue(3, 1));
     StartSequence(list);
-    gSequencerServices->PlayBarTick();
+    SequencerServices().PlayBarTick();
     EXPECT_EQ(TheRecorder().Data1(), (std::vector<short>{1}));
     ENCODED_SMPTE_FRAME t{};
-    gSequencerServices->GetAbsoluteTime(&t);
+    SequencerServices().GetAbsoluteTime(&t);
     EXPECT_EQ(TimeToTicks(t), 3);
-    EXPECT_EQ(gEventLoopServices->CueWindowThread, &CueWindowThread);
-    gSequencerServices.Reset();
-    gSequencerStartupServices.Reset();
-    gEventLoopServices.Reset();
+    EXPECT_EQ(EventLoopWork().CueWindowThread.get(), &CueWindowThread);
+    EXPECT_EQ(EventLoopWork().CueWindowThread.filledBy(), Subsystem::Sequencer);
+    ASSERT_NE(PanelKinds().Find(kPanelCueLists), nullptr);
+    SequencerServices().Reset();
+    SequencerStartup().Reset();
+    EventLoopWork().Reset();
+    PanelKinds().Clear();
 }
 
 }  // namespace

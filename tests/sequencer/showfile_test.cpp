@@ -597,15 +597,14 @@ void RecordProgress(short code, const char* text) {
 }
 
 TEST_F(ShowFileTest, SavingAndLoadingShowTheProgressWindowAndCloseIt) {
-    ShellToolkitServices services{};
-    services.WaitMessage = &RecordProgress;
-    gShellToolkitServices.Install(services);
+    // The progress window belongs to the splash window, which the program does not have yet.
+    SeamFiller(Subsystem::Test)(ShellToolkit().WaitMessage, &RecordProgress);
     orvtest::TempDir dir;
     BuildShow();
     const std::string path = dir.str() + "/Progress.show";
     ASSERT_TRUE(Save(path));
     ASSERT_TRUE(Load(path));
-    gShellToolkitServices.Reset();
+    ShellToolkit().Reset();
     std::lock_guard<std::mutex> g(gProgressLock);
     const std::vector<std::pair<short, std::string>> expected{
         {0, "Saving...\r" + path}, {6, ""}, {3, "Loading...\r  " + path}, {6, ""}};

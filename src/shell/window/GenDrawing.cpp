@@ -17,8 +17,6 @@ namespace orv {
 
 namespace {
 
-void NoVectorButton(cairo_t*, long, uint32_t, double, double) {}
-
 platform::Port* P() { return platform::CurrentPort(); }
 
 void SetRGB(cairo_t* cr, uint32_t rgb, double alpha = 1.0) {
@@ -87,8 +85,11 @@ std::array<bool, 200> IconLooked{};
 
 }  // namespace
 
-ServiceSeam<InterfaceKitButtonServices> gInterfaceKitButtons("interface kit buttons",
-                                                             InterfaceKitButtonServices{NoVectorButton});
+namespace {
+InterfaceKitButtonsSeam gInterfaceKitButtons;
+}  // namespace
+
+InterfaceKitButtonsSeam& InterfaceKitButtons() { return gInterfaceKitButtons; }
 
 uint32_t ColourCodeToRGB(uint32_t code) {
     RGBColor c;
@@ -397,7 +398,7 @@ void DrawOpacityAppTestButton(uint32_t flags, long id, uint32_t, short, Rect* r,
     if (!p || !r) return;
     cairo_t* cr = p->BeginVector();
     cairo_translate(cr, r->left, r->top);
-    gInterfaceKitButtons->DrawVectorButton(cr, id, flags, r->Width(), r->Height());
+    InterfaceKitButtons().DrawVectorButton(cr, id, flags, r->Width(), r->Height());
     p->EndVector();
 }
 
