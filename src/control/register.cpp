@@ -1,0 +1,42 @@
+#include "control/register.h"
+
+#include "control/artnet.h"
+#include "control/dmx_input_device.h"
+#include "control/dmx_registry.h"
+#include "core/seam.h"
+#include "engine/render.h"
+#include "engine/seams.h"
+#include "shell/startup.h"
+
+namespace orv {
+
+namespace {
+
+void MakeDMXInputPanelKind() {
+    // The layer personalities must be in the registry before the slots load and validate their
+    // settings; the layer panel registers them when it is built, and this makes sure of it.
+    RegisterOrvaneIIIDMXInput();
+    MakeDMXInputControlWindow();
+}
+
+void ReadDMXInputEachFrame() { ReadDMXInputAtInteruptTime(); }
+void PollArtNetEachFrame() { ArtNetPollDevices(); }
+
+// The seams and frame steps of the render engine that the control inputs fill.
+void FillEngineSeams() {
+    SeamFiller fill(Subsystem::Control);
+    fill(EngineControl().RegisterOrvaneIIIDMXInput, &RegisterOrvaneIIIDMXInput);
+    AddFrameStep(FramePhase::DMXInput, &ReadDMXInputEachFrame, Subsystem::Control);
+    AddFrameStep(FramePhase::ArtNetPoll, &PollArtNetEachFrame, Subsystem::Control);
+}
+
+}  // namespace
+
+void RegisterControl() {
+    FillEngineSeams();
+    ControlInputStartupServices startup{};
+    startup.MakeDMXInputControlWindow = &MakeDMXInputPanelKind;
+    gControlInputStartupServices.Install(startup);
+}
+
+}  // namespace orv

@@ -1,0 +1,48 @@
+#include "library/register.h"
+
+#include <string>
+
+#include "core/seam.h"
+#include "engine/movie_open.h"
+#include "engine/render.h"
+#include "engine/seams.h"
+#include "library/layer_cues.h"
+#include "library/media_library.h"
+#include "library/presets.h"
+
+namespace orv {
+
+namespace {
+
+void StartupScan() { OrvaneIIIFindLibraryFiles(0, 0); }
+
+// Layers find their movie and still files through the library index.
+bool FindLibraryFileForLayer(int16_t library, int16_t file, std::string* path, std::string* name) {
+    LIBRARY_FILE_SPEC spec;
+    if (!OrvaneIIIfindFileInOrvaneFolderIndexing(&spec, library, file)) return false;
+    if (path) *path = spec.path;
+    if (name) *name = spec.name;
+    return true;
+}
+
+// The seams and frame steps of the render engine that the library fills.
+void FillEngineSeams() {
+    SeamFiller fill(Subsystem::Library);
+    AddFrameStep(FramePhase::PresetCommands, &CheckForPresetCommandsMP, Subsystem::Library);
+    fill(EngineControl().OrvaneIIIFindLibraryFiles, &StartupScan);
+    fill(EngineMovieSource().FindLibraryFile, &FindLibraryFileForLayer);
+    // The library window itself is not made here; its lists are: the preset list reads the
+    // preset file and installs the preset keys.
+    fill(EngineMediaServer().MakeOrvIIIFilelistWindow, &AddPresetFXToPresetFXList);
+    fill(EngineMediaServer().SaveAllPresets, &SaveAllPresets);
+    // Device 60's layer cues.
+    fill(EngineMediaServer().OrvaneIIICueListControlOut, &OrvaneIIICueListControlOut);
+    fill(EngineMediaServer().OrvaneIIICueListCommandString, &OrvaneIIICueListCommandString);
+    fill(EngineMediaServer().OrvaneIIICueListSpecialData, &OrvaneIIICueListSpecialData);
+}
+
+}  // namespace
+
+void RegisterLibrary() { FillEngineSeams(); }
+
+}  // namespace orv
