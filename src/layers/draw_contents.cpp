@@ -132,6 +132,9 @@ void glContextDrawCompositedLayers(int32_t selector, ONEGLOUTPUT* o) {
         EraseScreenUsingGeometryClearsShitOn10_3_5();
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        // The layer's colour FX program goes here once the colour FX load their programs; until
+        // then the layer draws with the program kind in use, none.
+        m->fragmentTarget = GetglFragmentTextureMode();
         DrawContents(m, layer, o->previewFlag.load() != 0);
     }
     if (!drawnAny) {
