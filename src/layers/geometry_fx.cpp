@@ -23,7 +23,7 @@ struct BuiltInRow {
 };
 
 // The built-in rows in table order. Rows drawn by other parts of the program get their function
-// when those parts register (RegisterGeometryDrawFunction); the plane rows are drawn here.
+// when those parts add their rows (GeometryDrawRows); the plane rows are drawn here.
 constexpr std::array<BuiltInRow, 42> kHead = {{
     {0, "Movie- Non-infinite", nullptr, nullptr, 0, 0, DrawBasicOrthogonalPlane},
     {19, "Movie- Non-infinite-double sided", "backside layer", nullptr, 0, 0, DrawBasicOrthogonalPlaneDoubleSided},

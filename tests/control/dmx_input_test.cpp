@@ -96,6 +96,7 @@ protected:
         return false;
     }
     static void LayerOptionsWithSmoothing() {
+        // The colour FX layer options are a part the program does not have yet: a stand-in.
         const SeamFiller oFill(Subsystem::Test);
         oFill(EngineLayerOptions().GetLayerIntensitySmoothness, [](int32_t) { return 0.5f; });
     }

@@ -223,6 +223,7 @@ struct Options {
 Options gOptions;
 
 void RegisterOptions() {
+    // The colour FX layer options are a part the program does not have yet: a stand-in.
     const SeamFiller sFill(Subsystem::Test);
     sFill(EngineLayerOptions().GetLayerIntensitySmoothness, [](int32_t) { return gOptions.intensitySmooth; });
     sFill(EngineLayerOptions().GetLayerMovementOverideSmoothness, [](int32_t) { return gOptions.overrideSmooth; });

@@ -121,7 +121,8 @@ TEST_F(PlayModes, PlayModeTableAndSpeeds) {
     EXPECT_FLOAT_EQ(GetMoviePlayspeedTimingIncrement(255), 2.0f);
     EXPECT_STREQ(GetPlayspeedOverideIndex(1)->name, "high speed 0 -> 500%%");
     EXPECT_EQ(GetPlayspeedOverideIndex(10), nullptr);
-    // Per-layer table codes through the layer options.
+    // Per-layer table codes through the layer options (a part the program does not have yet: a
+    // stand-in).
     const SeamFiller optionsFill(Subsystem::Test);
     static int32_t code = 0;
     optionsFill(EngineLayerOptions().GetLayerPlaySpeedOveride, [](int32_t) { return code; });
@@ -169,6 +170,7 @@ struct FakeClock {
 };
 FakeClock gClock;
 
+// The timecode, deck and audio clock devices are parts the program does not have yet: stand-ins.
 void RegisterFakeClocks() {
     const SeamFiller sFill(Subsystem::Test);
     sFill(EngineClocks().GetMTCSampledTimeNoConvert, [](ORV_CLOCK_TIME* t, int32_t, int32_t* rate) {

@@ -152,6 +152,7 @@ protected:
     }
     void TearDown() override { ResetEngineSeams(); }
     static void UseColourLabels(void (*labels)(int32_t, int32_t, char*, size_t)) {
+        // The colour FX layer options are a part the program does not have yet: a stand-in.
         const SeamFiller optionsFill(Subsystem::Test);
         optionsFill(EngineLayerOptions().GetColourFXParameterLabel, labels);
     }
