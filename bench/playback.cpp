@@ -64,8 +64,10 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include "layers/register.h"
+#include "core/seam.h"
 #include "engine/engine.h"
+#include "engine/register.h"
+#include "layers/register.h"
 #include "engine/event_timers.h"
 #include "engine/movie_open.h"
 #include "engine/texture_load.h"
@@ -190,26 +192,10 @@ private:
 };
 FrameClock gFrameClock;
 
-void DrawLayers(int32_t, ONEGLOUTPUT* o) {
-    gDrawn.fetch_add(1);
-    const int w = o->context->width(), h = o->context->height();
-    glViewport(0, 0, w, h);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(-1, 1, -static_cast<double>(h) / w, static_cast<double>(h) / w, 5, -5);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    for (int i = 0; i < GetNumOrv3Layers(); ++i) {
-        ONEGLMOVIE* m = GetGLMovie(i);
-        m->fragmentTarget = 0;
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        DrawContents(m, static_cast<int16_t>(i), true);
-    }
-}
-
 // The last output's drawing is the end of the frame's work (only the swap, a flush, follows).
+// Output 0's composite counts the frames drawn.
 void FrameDrawn(ONEGLOUTPUT* o) {
+    if (o->outputIndex == 0) gDrawn.fetch_add(1);
     if (o->outputIndex != kMaxOutputs - 1 || !gMeasuring.load()) return;
     const int64_t took = platform::MonotonicClock().Now() - gFrameStartNs.load();
     int64_t worst = gWorstFrameNs.load();
@@ -273,6 +259,7 @@ void SetUpLayers(int layers) {
         m->parameters[7].value = 1;
         m->parameters[5].value = 0.5f;
         m->loadedMovieKey = -1;
+        SetOrvIIILayerOutputEnableFromGUI(0, static_cast<int16_t>(i), 1);  // visible on output 0
     }
 }
 
@@ -351,15 +338,15 @@ int main(int argc, char** argv) {
     setenv("ORVANETZ_LOOPBACK_ONLY", "1", 1);
     const auto dir = std::filesystem::temp_directory_path() / ("orv_bench_playback_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
-    RegisterEngineMovieSource({FindFile, nullptr, [] { return gYuv; }, nullptr});
-    EngineOutputsSeam outputs{};
-    outputs.GetIsOrvaneIIIFullScreen = [](int16_t) -> uint8_t { return 1; };
-    outputs.OrvaneVCheckUndrawnMixes = FrameDrawn;
-    if (!gSerial) outputs.GetDisplayLinkRefreshRate = DisplayRate;
-    RegisterEngineOutputs(outputs);
-    EngineHudSeam hud{};
-    hud.glContextDrawCompositedLayers = DrawLayers;
-    RegisterEngineHud(hud);
+    // The media library, the outputs and the display are stood in for; the layers and their
+    // composite are the program's own.
+    RegisterEngine();
+    const SeamFiller fill(Subsystem::Test);
+    fill(EngineMovieSource().FindLibraryFile, &FindFile);
+    fill(EngineMovieSource().YUVMovieSetting, [] { return gYuv; });
+    fill(EngineOutputs().GetIsOrvaneIIIFullScreen, [](int16_t) -> uint8_t { return 1; });
+    fill(EngineOutputs().OrvaneVCheckUndrawnMixes, &FrameDrawn);
+    if (!gSerial) fill(EngineOutputs().GetDisplayLinkRefreshRate, &DisplayRate);
     platform::SetGlBackend(platform::GlBackend::Headless);
     SetRenderClock(&gFrameClock);
     ForgetMovieTextureNames();
@@ -374,7 +361,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (!gSerial) SetGLLoopRunning(false);  // started for each run
-    GetGLOutput(0)->drawMode = 5;
+    GetGLOutput(0)->drawMode = 5;  // "Mixed All Layers with FX"
+    GetGLOutput(0)->previewFlag = 1;
     // Without an event loop that takes timers the movie timer gets its own thread, as at start-up.
     if (gSerial) InstallTaskNeededSoonerCallback(false);
     else InstallOrvaneIIIMovieTimers();

@@ -1,15 +1,21 @@
-// LIBS: orv_outputs
+// LIBS: orv_layers
 // Frames per second of the render task drawing N layers (1, 8, 32) of one static 1920x1080 texture
-// into a 1920x1080 offscreen output, next to a minimal loop in the same process that draws the
-// same N textured quads with plain GL calls on the same kind of context. Prints both, and the
-// ratio (engine / plain); the engine's overhead is small when the ratio is close to 1.
+// into a 1920x1080 offscreen output through the layers' own composite (each layer shows the
+// texture as the picture of a mix), next to a minimal loop in the same process that draws N
+// textured quads of the same texture with plain GL calls on the same kind of context. Prints
+// both, and the ratio (engine / plain); the engine's overhead is small when the ratio is close
+// to 1.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
 #include <vector>
 
+#include "core/seam.h"
 #include "engine/engine.h"
+#include "engine/register.h"
+#include "engine/texture_load.h"
+#include "layers/register.h"
 #include "platform/gl/gl.h"
 
 namespace {
@@ -20,39 +26,38 @@ using Clock = std::chrono::steady_clock;
 constexpr int kWidth = 1920, kHeight = 1080;
 constexpr double kSeconds = 2.0;
 GLuint gTexture = 0;
-int gLayers = 1;
 
 GLuint MakeTexture() {
     std::vector<uint8_t> pixels(static_cast<size_t>(kWidth) * kHeight * 4);
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 31);
     GLuint t = 0;
     glGenTextures(1, &t);
-    glBindTexture(GL_TEXTURE_2D, t);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glBindTexture(GL_TEXTURE_RECTANGLE_ARB, t);
+    glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, GL_RGBA8, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     glFinish();
     return t;
 }
 
-// The same quads in both loops: each layer blended over the last at half intensity.
+// The plain loop's quads: each layer blended over the last.
 void DrawLayers(int count) {
-    glEnable(GL_TEXTURE_2D);
+    glEnable(GL_TEXTURE_RECTANGLE_ARB);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glBindTexture(GL_TEXTURE_2D, gTexture);
+    glBindTexture(GL_TEXTURE_RECTANGLE_ARB, gTexture);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     for (int i = 0; i < count; ++i) {
-        glColor4f(1, 1, 1, 0.5f);
+        glColor4f(1, 1, 1, 1);
         glBegin(GL_QUADS);
-        glTexCoord2f(0, 0); glVertex2f(-1, -1);
-        glTexCoord2f(1, 0); glVertex2f(1, -1);
-        glTexCoord2f(1, 1); glVertex2f(1, 1);
-        glTexCoord2f(0, 1); glVertex2f(-1, 1);
+        glTexCoord2f(0, kHeight); glVertex2f(-1, -1);
+        glTexCoord2f(kWidth, kHeight); glVertex2f(1, -1);
+        glTexCoord2f(kWidth, 0); glVertex2f(1, 1);
+        glTexCoord2f(0, 0); glVertex2f(-1, 1);
         glEnd();
     }
     glDisable(GL_BLEND);
-    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_TEXTURE_RECTANGLE_ARB);
 }
 
 double PlainLoop(platform::GlContext* ctx, int layers) {
@@ -77,7 +82,15 @@ double PlainLoop(platform::GlContext* ctx, int layers) {
 }
 
 double EngineLoop(int layers) {
-    gLayers = layers;
+    // The first `layers` layers are visible on output 0, each showing the texture full size.
+    for (int i = 0; i < kMaxLayers; ++i) {
+        SetOrvIIILayerOutputEnableFromGUI(0, static_cast<int16_t>(i), i < layers ? 1 : 0);
+        ONEGLMOVIE* m = GetGLMovie(i);
+        m->parameters[28].value = 254;  // another source's picture:
+        m->parameters[29].value = 60;   // mix 1
+        m->parameters[5].value = 1;
+        m->parameters[7].value = 1;
+    }
     double fps = 0;
     std::thread([&] {
         MarkCurrentThreadAsRenderTask(true);
@@ -100,34 +113,26 @@ int main() {
     setenv("ORVANETZ_LOOPBACK_ONLY", "1", 1);
     platform::SetGlBackend(platform::GlBackend::Headless);
     // Output 0 is a full-screen 1920x1080 offscreen output that composites the layers; the other
-    // three outputs exist, as they always do, and draw nothing.
-    EngineOutputsSeam outputs{};
-    outputs.GetIsOrvaneIIIFullScreen = [](int16_t o) -> uint8_t { return o == 0; };
-    outputs.GetOrvaneIIIPreviewWindowPtrForStage = [](int16_t o) {
+    // three outputs exist, as they always do, and draw nothing. The outputs and the mixes are
+    // stood in for; the layers and their composite are the program's own.
+    RegisterEngine();
+    RegisterLayers();
+    const SeamFiller fill(Subsystem::Test);
+    fill(EngineOutputs().GetIsOrvaneIIIFullScreen, [](int16_t o) -> uint8_t { return o == 0; });
+    fill(EngineOutputs().GetOrvaneIIIPreviewWindowPtrForStage, [](int16_t o) {
         ORV_PORT p;
         p.bounds = o == 0 ? ORV_RECT16{0, 0, kHeight, kWidth} : ORV_RECT16{0, 0, 1, 1};
         return p;
-    };
-    outputs.drawingLayersEnables = [](ONEGLOUTPUT* o) { o->drawMode = o->outputIndex == 0 ? 5 : 0; };
-    outputs.DumpOpenGLInfo = [] {};
-    outputs.SetupPBufferTest = [] {};
-    outputs.OrvaneVCheckUndrawnMixes = [](ONEGLOUTPUT*) {};
-    outputs.UpdateOrvVMixFades = [] {};
-    RegisterEngineOutputs(outputs);
-    EngineHudSeam hud{};
-    hud.glContextDrawCompositedLayers = [](int32_t, ONEGLOUTPUT*) { DrawLayers(gLayers); };
-    hud.OrvaneIIIHUD = [](ONEGLOUTPUT*) {};
-    RegisterEngineHud(hud);
-    EngineControlSeam control{};
-    control.CheckForPresetCommandsMP = [] {};
-    control.ReadDMXInputAtInteruptTime = [] {};
-    control.DoLayerAutoFadeFX = [] {};
-    control.ArtNetPollDevices = [] {};
-    control.ControllerModifiers = [] {};
-    control.DoDarerIzuza = [] {};
-    control.OrvVDoOutputRemoteBroadcast = [] {};
-    control.OrvaneIIIFindLibraryFiles = [] {};
-    RegisterEngineControl(control);
+    });
+    fill(EngineOutputs().drawingLayersEnables, [](ONEGLOUTPUT* o) {
+        o->drawMode = o->outputIndex == 0 ? 5 : 0;
+        o->previewFlag = 1;
+    });
+    fill(EngineTextureSources().GetKelmarCompositeMixPBufferImage, [](int32_t, int32_t* w, int32_t* h) -> uint32_t {
+        *w = kWidth;
+        *h = kHeight;
+        return gTexture;
+    });
     SetLoopSwapBufferPoint(1);  // finish each output after drawing it, like the plain loop
     SetRenderTaskThreadEnabled(false);
     if (!OrvaneIIIMain()) {

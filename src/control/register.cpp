@@ -3,10 +3,13 @@
 #include "control/artnet.h"
 #include "control/dmx_input_device.h"
 #include "control/dmx_registry.h"
+#include "core/seam.h"
+#include "engine/render.h"
 #include "engine/seams.h"
 #include "shell/startup.h"
 
 namespace orv {
+
 namespace {
 
 void MakeDMXInputPanelKind() {
@@ -16,11 +19,15 @@ void MakeDMXInputPanelKind() {
     MakeDMXInputControlWindow();
 }
 
+void ReadDMXInputEachFrame() { ReadDMXInputAtInteruptTime(); }
+void PollArtNetEachFrame() { ArtNetPollDevices(); }
+
+// The seams and frame steps of the render engine that the control inputs fill.
 void FillEngineSeams() {
-    EngineControlSeam engine{};
-    engine.ReadDMXInputAtInteruptTime = [] { ReadDMXInputAtInteruptTime(); };
-    engine.ArtNetPollDevices = [] { ArtNetPollDevices(); };
-    RegisterEngineControl(engine);
+    SeamFiller fill(Subsystem::Control);
+    fill(EngineControl().RegisterOrvaneIIIDMXInput, &RegisterOrvaneIIIDMXInput);
+    AddFrameStep(FramePhase::DMXInput, &ReadDMXInputEachFrame, Subsystem::Control);
+    AddFrameStep(FramePhase::ArtNetPoll, &PollArtNetEachFrame, Subsystem::Control);
 }
 
 void FillShellSeams() { RegisterPanelKind(kPanelDMXInput, &MakeDMXInputPanelKind, Subsystem::Control); }

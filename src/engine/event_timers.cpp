@@ -2,8 +2,10 @@
 
 #include <atomic>
 
-#include "engine/seams.h"
+#include "core/logs.h"
 #include "engine/texture_load.h"
+#include "platform/toolbox/toolbox.h"
+#include "shell/startup.h"
 
 namespace orv {
 namespace {
@@ -22,21 +24,26 @@ std::atomic<bool> gOnOwnThread{false};
 void MovieTimerAction() { ServiceMovieTimer(); }
 void MoviesTaskAction() { orvaneIIITimerMoviesTask(); }
 
+// The main thread's event loop takes timers only while the window toolkit runs; without it the
+// engine has no main-thread timers and gives the movie timer a thread of its own.
+int32_t AddLoopTimer(double first, double interval, void (*action)()) {
+    if (!platform::ToolboxStarted()) return 0;
+    return platform::AddTimer(first, interval, [action] { action(); });
+}
+
 }  // namespace
 
 bool InstallOrvaneIIIEventTimer() {
-    const EngineMainThreadSeam& loop = EngineMainThread();
-    if (theTimer.load() == 0) theTimer.store(loop.AddTimer(kMovieTimerPoll, kMovieTimerPoll, MovieTimerAction));
+    if (theTimer.load() == 0) theTimer.store(AddLoopTimer(kMovieTimerPoll, kMovieTimerPoll, MovieTimerAction));
     if (theTimer.load() == 0) return false;
     if (theMovieTaskTimer.load() == 0)
-        theMovieTaskTimer.store(loop.AddTimer(kMoviesTaskPeriod, kMoviesTaskPeriod, MoviesTaskAction));
+        theMovieTaskTimer.store(AddLoopTimer(kMoviesTaskPeriod, kMoviesTaskPeriod, MoviesTaskAction));
     return true;
 }
 
 void RemoveOrvaneIIIEventTimers() {
-    const EngineMainThreadSeam& loop = EngineMainThread();
-    if (const int32_t id = theTimer.exchange(0)) loop.RemoveTimer(id);
-    if (const int32_t id = theMovieTaskTimer.exchange(0)) loop.RemoveTimer(id);
+    if (const int32_t id = theTimer.exchange(0)) platform::RemoveTimer(id);
+    if (const int32_t id = theMovieTaskTimer.exchange(0)) platform::RemoveTimer(id);
 }
 
 bool OrvaneIIIEventTimersInstalled() { return theTimer.load() != 0; }
@@ -54,6 +61,10 @@ void StopOrvaneIIIMovieTimers() {
     if (gOnOwnThread.exchange(false)) StopMovieTimerThread();
 }
 
-void OrvaneIIIStartupMessage(const char* text) { EngineMainThread().WaitMessage(3, text); }
+// In the start-up message window while the window toolkit runs; in the start-up log without it.
+void OrvaneIIIStartupMessage(const char* text) {
+    if (platform::ToolboxStarted()) gShellToolkitServices->WaitMessage(3, text);
+    else if (text) printToLog(kLogWrite, kLogStartup, 0, 0, "%s", text);
+}
 
 }  // namespace orv

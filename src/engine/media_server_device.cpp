@@ -348,6 +348,36 @@ short OrvaneVInputNullProcess() {
     return 0;
 }
 
+namespace {
+// The layer cue: the presets give its block of parameter entries its meaning.
+short OrvLayerCueControlOut(THE_SEQ_CUE* cue) { return EngineMediaServer().OrvaneIIICueListControlOut(cue); }
+char* OrvLayerCueCommandString(THE_SEQ_CUE* cue, char* text) {
+    return EngineMediaServer().OrvaneIIICueListCommandString(cue, text);
+}
+short OrvLayerCueEditType(short kind, THE_SEQ_CUE* cue, void* cell) {
+    return EngineMediaServer().OrvaneIIICueListEditType(kind, cue, cell);
+}
+void* OrvLayerCueSpecialData(short message, THE_SEQ_CUE* cue, char* text) {
+    return EngineMediaServer().OrvaneIIICueListSpecialData(message, cue, text);
+}
+}  // namespace
+
+void RegisterOrvDevice() {
+    CONTROL_DEVICE record{};
+    record.ControlOut = OrvLayerCueControlOut;
+    record.CommandString = OrvLayerCueCommandString;
+    record.DeviceString = OrvDeviceString;
+    record.EditType = OrvLayerCueEditType;
+    record.SpecialData = OrvLayerCueSpecialData;
+    record.NullProcess = OrvaneVInputNullProcess;
+    record.DeviceMessages = OrvMessages;
+    record.commandCount = 2;
+    record.deviceNumber = kMediaServerDevice;
+    record.unit = 0;
+    record.window = &OrvWindowDef;
+    RegisterDevice(kMediaServerDevice, &record, 0);
+}
+
 void MakeOrvControlWindow() {
     RegisterControlPanel(kMediaServerPanelKind, kMaxLayers, "Video Processing#Quicktime#Video#Orvane", InitOrvDevice);
     EngineControl().RegisterOrvaneIIIDMXInput();
@@ -359,14 +389,6 @@ void InitOrvDevice() { StartOrvDevice(); }
 bool StartOrvDevice() {
     SetNumOrvInstances(GetNumberControlPanelDevices(kMediaServerPanelKind));
     if (numOrv <= 0) return false;
-    CONTROL_DEVICE record{};
-    record.DeviceString = OrvDeviceString;
-    record.NullProcess = OrvaneVInputNullProcess;
-    record.DeviceMessages = OrvMessages;
-    record.commandCount = 2;
-    record.deviceNumber = kMediaServerDevice;
-    record.unit = 0;
-    record.window = &OrvWindowDef;
     for (int16_t i = 0; i < numOrv; ++i) {
         TheOrv[static_cast<size_t>(i)].currentDisplayMode = 1;
         TheOrv[static_cast<size_t>(i)].requestedDisplayMode = 1;
@@ -382,7 +404,7 @@ bool StartOrvDevice() {
     OrvaneIIIStartupMessage("Register Device");
     // The device is in the table before the engine starts, so its settings load and save (and
     // cues reach it) even when no GL context can be made.
-    RegisterDevice(kMediaServerDevice, &record, 0);
+    RegisterOrvDevice();
     around.RegisterOrvIIIPresetDevice();
     around.SetUpGeometryLookup();
     PrintQuicktimeComponentsList();

@@ -82,6 +82,9 @@ short GetOrvPanelHeight();
 // Declares the media server's panel kind (5120, up to 32 layer panels) with the control-panel
 // registry, and its DMX input personalities.
 void MakeOrvControlWindow();
+// Registers device 60's method record with the device table (the start does it before the
+// render engine starts, so settings and cues reach the device even without a GL context).
+void RegisterOrvDevice();
 // The panel kind's start function: starts the media server when at least one instance is enabled.
 void InitOrvDevice();
 // The same with its outcome: false (device 60 not registered) when no instance is enabled or the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -29,14 +30,8 @@ std::array<IMAGE_BUFFER, kMaxLayers> theImageBuffers;
 std::array<std::unique_ptr<int64_t[]>, kMaxLayers> theFrameTimes;
 std::array<std::unique_ptr<ORV_MOVIE>, kMaxLayers> theMovies;
 
-bool NoFile(int16_t, int16_t, std::string*, std::string*) { return false; }
-bool NoOverride(ONEGLMOVIE*, int16_t, int16_t) { return false; }
-int32_t NoYUV() { return 0; }
-int32_t NoDirect() { return 0; }
-
-EngineMovieSourceSeam DefaultSource() { return {NoFile, NoOverride, NoYUV, NoDirect}; }
-EngineMovieSourceSeam gSource = DefaultSource();
-bool gSourceReported = false;
+EngineMovieSourceSeam gSource;
+std::atomic<bool> gSourceReported{false};
 
 std::string Lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -269,21 +264,11 @@ ORV_MOVIE::ORV_MOVIE() = default;
 ORV_MOVIE::~ORV_MOVIE() = default;
 
 // ---- Seam --------------------------------------------------------------------------------------
-void RegisterEngineMovieSource(const EngineMovieSourceSeam& seam) {
-    const EngineMovieSourceSeam d = DefaultSource();
-    gSource.FindLibraryFile = seam.FindLibraryFile ? seam.FindLibraryFile : d.FindLibraryFile;
-    gSource.CheckForOverrideTimecode = seam.CheckForOverrideTimecode ? seam.CheckForOverrideTimecode : d.CheckForOverrideTimecode;
-    gSource.YUVMovieSetting = seam.YUVMovieSetting ? seam.YUVMovieSetting : d.YUVMovieSetting;
-    gSource.DirectFrameLoading = seam.DirectFrameLoading ? seam.DirectFrameLoading : d.DirectFrameLoading;
+bool EngineMovieSourceSeam::NoLibraryFile(int16_t, int16_t, std::string*, std::string*) {
+    if (!gSourceReported.exchange(true)) MovieLog("Movies: no media library registered; layers find no movie files", "");
+    return false;
 }
-const EngineMovieSourceSeam& EngineMovieSource() {
-    if (gSource.FindLibraryFile == NoFile && !gSourceReported) {
-        gSourceReported = true;
-        MovieLog("Movies: no media library registered; layers find no movie files", "");
-    }
-    return gSource;
-}
-void ResetEngineMovieSource() { gSource = DefaultSource(); }
+EngineMovieSourceSeam& EngineMovieSource() { return gSource; }
 
 // ---- Image buffers -----------------------------------------------------------------------------
 bool CreateImageBuffer(IMAGE_BUFFER* b, uint32_t flags, uint32_t pixelFormat, int16_t width, int16_t height) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/seam.h"
 #include "engine/layer.h"
 #include "platform/media/media.h"
 
@@ -75,20 +76,25 @@ int32_t DisposeImageBuffer(IMAGE_BUFFER* buffer);
 IMAGE_BUFFER* GetLayerImageBuffer(int32_t layer);
 
 // What the movie code needs from the media library and the machine settings, which live above
-// the engine. The library registers its lookups at start-up; until then no file is found.
-struct EngineMovieSourceSeam {
+// the engine. The library fills its lookups at start-up; until then no file is found (and the
+// start-up log says so once).
+struct EngineMovieSourceSeam : SeamTable {
+    EngineMovieSourceSeam() : SeamTable("EngineMovieSource", Subsystem::Engine) {}
     // The file of library `library`, file `file`: its full path and display name.
-    bool (*FindLibraryFile)(int16_t library, int16_t file, std::string* path, std::string* name);
+    SeamFn<bool(int16_t library, int16_t file, std::string* path, std::string* name)> FindLibraryFile{
+        this, "FindLibraryFile", &NoLibraryFile};
     // Applies the library's stored timecode override of the file to the layer.
-    bool (*CheckForOverrideTimecode)(ONEGLMOVIE* layer, int16_t library, int16_t file);
+    SeamFn<bool(ONEGLMOVIE* layer, int16_t library, int16_t file)> CheckForOverrideTimecode{
+        this, "CheckForOverrideTimecode"};
     // The YUV movie setting: 0 off, 1 where the codec suits it, 2 always.
-    int32_t (*YUVMovieSetting)();
+    SeamFn<int32_t()> YUVMovieSetting{this, "YUVMovieSetting"};
     // Frames per read of the direct movie-file reader, 0 = off.
-    int32_t (*DirectFrameLoading)();
+    SeamFn<int32_t()> DirectFrameLoading{this, "DirectFrameLoading"};
+
+private:
+    static bool NoLibraryFile(int16_t library, int16_t file, std::string* path, std::string* name);
 };
-void RegisterEngineMovieSource(const EngineMovieSourceSeam& seam);
-const EngineMovieSourceSeam& EngineMovieSource();
-void ResetEngineMovieSource();
+EngineMovieSourceSeam& EngineMovieSource();
 
 // ---- Opening -----------------------------------------------------------------------------------
 bool GetMovieOrvIII(ONEGLMOVIE* layer, int16_t library, int16_t file, int32_t layerIndex);
@@ -114,9 +120,7 @@ int32_t myOrvIIIMovieDrawingComplete(ORV_MOVIE* movie, int32_t refCon);
 // The movie task of one layer: draws the frame last asked for into the layer's offscreen image
 // (and reports it through myOrvIIIMovieDrawingComplete). True when a frame was drawn.
 bool OrvMovieTaskForLayer(int32_t layer);
-// Where a drawn frame goes (the texture upload installs itself; tests may watch).
-using UpdateTextureFunction = void (*)(int32_t layer);
-void RegisterSetUpdateTexture(UpdateTextureFunction function);
+// Where a drawn frame goes: the layer's texture upload.
 void SetUpdateTexture(int32_t layer);
 
 // Draws a decoded picture into an image of `width` x `height` pixels: scaled to `drawWidth` x

@@ -374,7 +374,7 @@ void GetDMXOrRemoteParameterInput() {
     int32_t machine = 0;
     const EngineControlSeam& control = EngineControl();
     if (!control.getIsRemoteMimicing(&machine)) {
-        control.ReadDMXInputAtInteruptTime();
+        RunFrameSteps(FramePhase::DMXInput);
         return;
     }
     const int32_t layers = GetNumOrv3Layers();
@@ -437,18 +437,16 @@ bool GetOrvIIIParamForCueEdit(int32_t layer, int32_t parameter, float* value, st
     ONEGLMOVIE* m = GetGLMovie(layer);
     if (label) {
         const EngineLayerOptionsSeam& options = EngineLayerOptions();
-        if ((parameter == 8 || parameter == 9 || parameter == 10) && m && options.GetColourFXParameterLabel) {
+        if ((parameter == 8 || parameter == 9 || parameter == 10) && m) {
             const int32_t fx = RescaleOrvIIIParamInCueInternalToController(11, m->parameters[11].value.load());
             char text[256] = {};
             options.GetColourFXParameterLabel(fx, parameter - 8, text, sizeof text);
             *label = text;
         } else if ((parameter == 35 || parameter == 36) && m) {
             char text[256] = {};
-            if (options.GetGeometryFXParameterLabel) {
-                options.GetGeometryFXParameterLabel(TruncToInt32(m->parameters[13].value.load()),
-                                                    parameter == 35 ? 5 : 6, TruncToInt32(m->parameters[35].value.load()),
-                                                    TruncToInt32(m->parameters[36].value.load()), text, sizeof text);
-            }
+            options.GetGeometryFXParameterLabel(TruncToInt32(m->parameters[13].value.load()), parameter == 35 ? 5 : 6,
+                                                TruncToInt32(m->parameters[35].value.load()),
+                                                TruncToInt32(m->parameters[36].value.load()), text, sizeof text);
             *label = text[0] ? text : (parameter == 35 ? "fx 1" : "fx 2");
         } else if (parameter != 79) {
             *label = row->longName;

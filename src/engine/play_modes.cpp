@@ -13,6 +13,7 @@
 #include "engine/media_server_device.h"
 #include "engine/parameters.h"
 #include "engine/render.h"
+#include "engine/texture_load.h"
 
 namespace orv {
 namespace {
@@ -110,7 +111,6 @@ const std::array<ONE_PLAY_SPEED_TABLE, 10>& SpeedTables() {
 }
 
 std::array<std::atomic<int32_t>, kMaxLayers> gSampledFrameTimes{};
-std::atomic<MovieSeekFunction> gMovieSeek{nullptr};
 
 float P(ONEGLMOVIE* m, int n) { return m->parameters[static_cast<size_t>(n)].value.load(); }
 void SetP(ONEGLMOVIE* m, int n, float v) { m->parameters[static_cast<size_t>(n)].value.store(v); }
@@ -524,8 +524,6 @@ bool DoInOutPointPlayModeStuff_4_06(int32_t layer) {
     return moved;
 }
 
-void RegisterMovieSeek(MovieSeekFunction seek) { gMovieSeek.store(seek); }
-
 bool SetOrvIIIMovieTimeFromFrame(int32_t layer, int32_t frame) {
     ONEGLMOVIE* m = GetGLMovie(layer);
     if (!m) return false;
@@ -539,7 +537,7 @@ bool SetOrvIIIMovieTimeFromFrame(int32_t layer, int32_t frame) {
     if (m->directFrameLoading || !m->frameTimes) return false;
     m->playedFrames.fetch_add(1);
     m->movieTime.value = m->frameTimes[frame];
-    if (MovieSeekFunction seek = gMovieSeek.load()) seek(layer, frame, m->movieTime.value);
+    SeekLayerMovie(layer, frame, m->movieTime.value);
     return true;
 }
 
@@ -569,8 +567,8 @@ bool DoGetSampledSyncIDInputFrame(int32_t layer, int32_t* frame) {
 }
 
 void SampleClockSources() {
-    EngineClocks().SampleSonyTimesNOW();
-    EngineClocks().SampleCurrentMTCTimesNOW();
+    RunFrameSteps(FramePhase::SampleDeckClocks);
+    RunFrameSteps(FramePhase::SampleTimecodeClocks);
     SampleSyncFrameTimesNOW();
 }
 

@@ -44,10 +44,8 @@ bool SetMoviePlayLoopCurrentFrame(int32_t layer, float frame);
 bool DoInOutPointPlayModeStuff(int32_t layer);
 void CalculateCurrentNextMovieFrame_4_06(int32_t layer);
 bool DoInOutPointPlayModeStuff_4_06(int32_t layer);
-// Sets the movie to a frame through the media layer's seek (registered by movie opening).
+// Sets the movie to a frame: the layer's open movie is asked for that frame's time.
 bool SetOrvIIIMovieTimeFromFrame(int32_t layer, int32_t frame);
-using MovieSeekFunction = bool (*)(int32_t layer, int32_t frame, int64_t time);
-void RegisterMovieSeek(MovieSeekFunction seek);
 
 void SampleClockSources();
 void SampleSyncFrameTimesNOW();

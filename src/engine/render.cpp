@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "core/logs.h"
+#include "core/registry.h"
 #include "core/util.h"
 #include "engine/autofade.h"
 #include "engine/controllers.h"
@@ -15,6 +16,7 @@
 #include "engine/parameters.h"
 #include "engine/play_modes.h"
 #include "engine/seams.h"
+#include "engine/texture_load.h"
 #include "platform/threads/threads.h"
 
 namespace orv {
@@ -50,6 +52,14 @@ platform::TickClock& Clock() {
     platform::TickClock* c = gClock.load();
     return c ? *c : platform::SystemMonotonicClock();
 }
+
+// The frame steps: rows keyed by phase x kStepsPerPhase + the step's place in its phase.
+struct FrameStepRow {
+    void (*step)();
+};
+constexpr long kStepsPerPhase = 64;
+Registry<FrameStepRow> gFrameSteps("frame steps", Subsystem::Engine);
+std::mutex gFrameStepAddLock;
 
 // Render-task timing state.
 int64_t gFrameStart = 0;
@@ -172,13 +182,42 @@ void DrawOutput(ONEGLOUTPUT* o) {
     }
     if (showing) hud.OrvaneIIIHUD(o);
     outputs.OrvaneVCheckUndrawnMixes(o);
-    if (o->outputIndex == 0 && showing) EngineControl().DoDarerIzuza();
+    if (o->outputIndex == 0 && showing) RunFrameSteps(FramePhase::OutputZeroDrawn);
     const int32_t point = getLoopSwapBufferPoint();
     if (point == 0) o->context->Swap();
     else if (point == 1) glFinish();
 }
 
 }  // namespace
+
+// ---- Frame steps -------------------------------------------------------------------------------
+bool AddFrameStep(FramePhase phase, void (*step)(), Subsystem by) {
+    if (!step) return false;
+    std::lock_guard<std::mutex> lock(gFrameStepAddLock);
+    const long first = static_cast<long>(phase) * kStepsPerPhase;
+    long next = first;
+    for (const auto& e : gFrameSteps.Rows()) {
+        if (e.key < first || e.key >= first + kStepsPerPhase) continue;
+        if (e.row.step == step) return true;
+        next = e.key + 1;
+    }
+    if (next >= first + kStepsPerPhase) {
+        printToLog(kLogWrite, kLogStartup, 0, 0, "engine: frame phase %d is full; a step of %s is left out",
+                   static_cast<int>(phase), SubsystemName(by));
+        return false;
+    }
+    return gFrameSteps.Add(next, FrameStepRow{step}, by);
+}
+
+void RunFrameSteps(FramePhase phase) {
+    const long first = static_cast<long>(phase) * kStepsPerPhase;
+    for (const auto& e : gFrameSteps.Rows()) {
+        if (e.key >= first + kStepsPerPhase) break;
+        if (e.key >= first) e.row.step();
+    }
+}
+
+void ClearFrameSteps() { gFrameSteps.Clear(); }
 
 // ---- Settings ----------------------------------------------------------------------------------
 int32_t getLoadTextureWaitMode() { return gTextureWaitMode.load(); }
@@ -411,9 +450,7 @@ int32_t OrvaneIIIMain() {
     for (int32_t i = 0; i < kMaxOutputs; ++i) {
         ONEGLOUTPUT& o = theGLOutputs[static_cast<size_t>(i)];
         o.outputIndex = i;
-        o.port = EngineOutputs().GetOrvaneIIIPreviewWindowPtrForStage
-                     ? EngineOutputs().GetOrvaneIIIPreviewWindowPtrForStage(static_cast<int16_t>(i))
-                     : ORV_PORT{};
+        o.port = EngineOutputs().GetOrvaneIIIPreviewWindowPtrForStage(static_cast<int16_t>(i));
         o.requestedPort = o.port;
         o.bounds = o.port.bounds;
         o.isShowing.store(1);
@@ -504,32 +541,31 @@ void RenderOneFrame() {
     if (gLastFrameStart >= 0) gLastFrameLength = gFrameStart - gLastFrameStart;
     gLastFrameStart = gFrameStart;
     SwapAll(1);
-    // 2. Clock sources and the frame count.
+    // 2. Clock sources (the SampleDeckClocks and SampleTimecodeClocks phases) and the frame count.
     SampleClockSources();
     o0->frameCounter.fetch_add(1);
     // 3. Bounded wait for textures still loading.
     const int32_t waits = getLoadTextureWaitMode();
     int64_t waited = 0;
     for (int32_t i = 0; i < waits; ++i) {
-        if (!EngineTextures().AnyTextureStillLoading()) continue;
+        if (!TextureDoubleBufferFlags(3)) continue;
         waited += 3000 * 1000;  // 3 ms
         clock.SleepUntil(gFrameStart + waited);
     }
     if (waited && getLoadTextureWaitLoopDelay() != 0) gFrameStart = clock.Now();
     // 4. Rates once a second; texture rotation.
     CalculateFrameRates(o0);
-    EngineTextures().RotateLayerTextures();
+    TextureDoubleBufferFlags(1);
     // 5. Inputs.
-    const EngineControlSeam& control = EngineControl();
-    control.CheckForPresetCommandsMP();
+    RunFrameSteps(FramePhase::PresetCommands);
     DrainParameterSetups();
-    GetDMXOrRemoteParameterInput();
-    control.DoLayerAutoFadeFX();
-    control.ArtNetPollDevices();
-    EngineDrawing().RefreshEdgeBlendGammaTextures();
-    EngineOutputs().UpdateOrvVMixFades();
-    control.ControllerModifiers();
-    control.RealTimeScriptStep();
+    GetDMXOrRemoteParameterInput();  // the DMXInput phase unless a remote machine is mimicked
+    RunFrameSteps(FramePhase::LayerAutoFadeFX);
+    RunFrameSteps(FramePhase::ArtNetPoll);
+    RunFrameSteps(FramePhase::EdgeBlendGamma);
+    RunFrameSteps(FramePhase::MixFades);
+    RunFrameSteps(FramePhase::ControllerModifiers);
+    RunFrameSteps(FramePhase::RealTimeScript);
     // 6. Layers: fades, change counters, next movie frame.
     const int32_t layers = GetNumOrv3Layers();
     for (int32_t i = 0; i < layers; ++i) {
@@ -545,15 +581,16 @@ void RenderOneFrame() {
                 slot.changeCounter.fetch_sub(1);
             }
         }
-        EngineDrawing().UpdateLayerStrobe(m);
-        EngineDrawing().UpdateRotations(m);
-        EngineDrawing().UpdateVideoInputMPFlag(m);
+        const EngineDrawingSeam& drawing = EngineDrawing();
+        drawing.UpdateLayerStrobe(m);
+        drawing.UpdateRotations(m);
+        drawing.UpdateVideoInputMPFlag(m);
         CalculateCurrentNextMovieFrame_4_06(i);
     }
     // 7. Sync ids, broadcast, the main thread's movie control.
     ReCalculateCurrentNextMovieFrameIfAnySyncLayersOnThisComputer_4_06();
-    control.OrvVDoOutputRemoteBroadcast();
-    EngineTextures().FireUserLoopNow();
+    RunFrameSteps(FramePhase::RemoteBroadcast);
+    FireUserLoopNow();
     // 8. Outputs.
     for (auto& o : theGLOutputs)
         if (o.context) DrawOutput(&o);

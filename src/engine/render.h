@@ -11,6 +11,7 @@
 #include <semaphore>
 #include <string>
 
+#include "core/seam.h"
 #include "engine/layer.h"
 #include "platform/gl/gl.h"
 
@@ -121,6 +122,44 @@ void ShutDownGLContextsForFailedStart();
 void CheckForChangeInGLContext(ONEGLOUTPUT* output);
 
 // ---- The render task ---------------------------------------------------------------------------
+// One frame of the render task, in order. A phase is a point of the frame where the libraries
+// above the engine run work of their own that takes and answers nothing (AddFrameStep, from their
+// register.cpp); the engine's own work between the phases is named in the comments.
+enum class FramePhase : uint8_t {
+    // 1. Frame start; swap point 1.
+    // 2. Clock sources:
+    SampleDeckClocks,      // the deck positions (SampleSonyTimesNOW)
+    SampleTimecodeClocks,  // MIDI timecode (SampleCurrentMTCTimesNOW)
+    //    then the sync-id frame times and the frame count.
+    // 3. The bounded wait for textures still loading.
+    // 4. Frame rates once a second; the layer texture rotation.
+    // 5. Inputs:
+    PresetCommands,  // queued preset commands (CheckForPresetCommandsMP)
+    //    then the queued parameter set-ups, and the remote machine's parameters while mimicking one,
+    DMXInput,             // or else the DMX input (ReadDMXInputAtInteruptTime)
+    LayerAutoFadeFX,      // the layer cross-fade FX (DoLayerAutoFadeFX)
+    ArtNetPoll,           // ArtNetPollDevices
+    EdgeBlendGamma,       // RefreshEdgeBlendGammaTextures
+    MixFades,             // UpdateOrvVMixFades
+    ControllerModifiers,  // MIDI trigger, MIDI controller and general controller modifiers
+    RealTimeScript,       // the remote scripts' per-frame step (RealTimeScriptStep)
+    // 6. Layers: parameter fades, change counters, strobe, rotations, the next movie frame.
+    // 7. Layers that follow a sync id;
+    RemoteBroadcast,  // the broadcast to the remote machines (OrvVDoOutputRemoteBroadcast)
+    //    then the main thread's movie timer is fired.
+    // 8. Outputs, each drawn by its draw mode, then the HUD and the undrawn mixes;
+    OutputZeroDrawn,  // output 0 when it shows, before its swap: pixel mapping (DoDarerIzuza)
+    // 9. Pacing; swap point 2.
+};
+// Adds a step to a phase; steps of one phase run in the order they were added, each once per
+// frame (OutputZeroDrawn only in frames in which output 0 shows). Adding a step to a phase that
+// has it already changes nothing. False when the phase is full.
+bool AddFrameStep(FramePhase phase, void (*step)(), Subsystem by);
+// Runs the steps of one phase (the render task; the phases inside other engine routines).
+void RunFrameSteps(FramePhase phase);
+// Forgets every step (tests that build their world anew).
+void ClearFrameSteps();
+
 // The clock the task paces itself with (the monotonic clock unless a test gives another).
 void SetRenderClock(platform::TickClock* clock);
 // Whether start-up launches the task's thread (tests step frames by hand when it does not).

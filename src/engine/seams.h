@@ -2,21 +2,21 @@
 //
 // The engine sits below the outputs, mixes, HUD, presets, control inputs, pixel mapping, remote
 // machines and the clock-source devices, yet its render task drives them every frame. Each of
-// those subsystems fills in its struct below when it registers at start-up; until then every
-// entry is a default that does nothing (and answers "nothing there") and says so once in the
-// start-up log.
+// those subsystems fills the entries it answers from its register.cpp at start-up; an entry
+// nobody filled runs its default (nothing, "nothing there", or the default given below) and the
+// start-up seam map names it. Per-frame work that takes and answers nothing is not here: the
+// libraries add it as frame steps of the render task (AddFrameStep, engine/render.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "core/seam.h"
+#include "devices/framework/cue.h"
 #include "engine/cue_parameter.h"
+#include "engine/render.h"
 
 namespace orv {
-
-struct ONEGLOUTPUT;
-struct ORV_PORT;
-struct ONEGLMOVIE;
 
 // Four signed 16-bit time fields: hours, minutes, seconds, frames (or ticks).
 struct ORV_CLOCK_TIME {
@@ -24,156 +24,149 @@ struct ORV_CLOCK_TIME {
 };
 
 // Outputs and mixes.
-struct EngineOutputsSeam {
-    uint8_t (*GetIsOrvaneIIIFullScreen)(int16_t output);
-    ORV_PORT (*GetOrvaneIIIPreviewWindowPtrForStage)(int16_t output);
-    void (*drawingLayersEnables)(ONEGLOUTPUT* output);
-    float (*GetDisplayLinkRefreshRate)(int16_t output, int32_t divider);
-    void (*DumpOpenGLInfo)();
-    void (*SetupPBufferTest)();
-    void (*OrvaneVCheckUndrawnMixes)(ONEGLOUTPUT* output);
-    void (*UpdateOrvVMixFades)();
-    void (*SetOrvIIIMixParameterValues)(int32_t mix, int32_t parameter, float value);
-    void (*SetOrvIIIMixParameterValuesFromCue)(int32_t mix, int32_t parameter, float value,
-                                               const ONEORVANEIIICUEPARAMETER* entry);
-    bool (*GetMixParametersForCueEdit)(int32_t mix, int32_t parameter, float* value);
+struct EngineOutputsSeam : SeamTable {
+    EngineOutputsSeam() : SeamTable("EngineOutputs", Subsystem::Engine) {}
+    SeamFn<uint8_t(int16_t output)> GetIsOrvaneIIIFullScreen{this, "GetIsOrvaneIIIFullScreen"};
+    SeamFn<ORV_PORT(int16_t output)> GetOrvaneIIIPreviewWindowPtrForStage{this, "GetOrvaneIIIPreviewWindowPtrForStage"};
+    SeamFn<void(ONEGLOUTPUT* output)> drawingLayersEnables{this, "drawingLayersEnables"};
+    SeamFn<float(int16_t output, int32_t divider)> GetDisplayLinkRefreshRate{this, "GetDisplayLinkRefreshRate"};
+    SeamFn<void()> DumpOpenGLInfo{this, "DumpOpenGLInfo"};
+    SeamFn<void()> SetupPBufferTest{this, "SetupPBufferTest"};
+    SeamFn<void(ONEGLOUTPUT* output)> OrvaneVCheckUndrawnMixes{this, "OrvaneVCheckUndrawnMixes"};
+    SeamFn<void(int32_t mix, int32_t parameter, float value)> SetOrvIIIMixParameterValues{
+        this, "SetOrvIIIMixParameterValues"};
+    SeamFn<void(int32_t mix, int32_t parameter, float value, const ONEORVANEIIICUEPARAMETER* entry)>
+        SetOrvIIIMixParameterValuesFromCue{this, "SetOrvIIIMixParameterValuesFromCue"};
+    SeamFn<bool(int32_t mix, int32_t parameter, float* value)> GetMixParametersForCueEdit{
+        this, "GetMixParametersForCueEdit"};
     // The display links that release the render task when its update speed is locked to a
     // screen's refresh: started with the task, stopped before its contexts go.
-    void (*InitDisplayLink)();
-    void (*StopDisplayLink)();
+    SeamFn<void()> InitDisplayLink{this, "InitDisplayLink"};
+    SeamFn<void()> StopDisplayLink{this, "StopDisplayLink"};
 };
 
-// HUD and preview pages.
-struct EngineHudSeam {
-    void (*OrvaneIIIHUD)(ONEGLOUTPUT* output);
-    void (*glContextDrawColourFXPreview)(ONEGLOUTPUT* output);
-    void (*glContextDrawGeometryFXPreview)(ONEGLOUTPUT* output);
-    void (*glContextDrawNLayerPreview)(ONEGLOUTPUT* output, int32_t count, int32_t start, int32_t flag);
-    void (*glContextDrawCompositedLayers)(int32_t selector, ONEGLOUTPUT* output);
-    void (*glContextDotmuraDrawCompositedLayers)(ONEGLOUTPUT* output);
+// HUD and preview pages, and the composite of the layers on an output.
+struct EngineHudSeam : SeamTable {
+    EngineHudSeam() : SeamTable("EngineHud", Subsystem::Engine) {}
+    SeamFn<void(ONEGLOUTPUT* output)> OrvaneIIIHUD{this, "OrvaneIIIHUD"};
+    SeamFn<void(ONEGLOUTPUT* output)> glContextDrawColourFXPreview{this, "glContextDrawColourFXPreview"};
+    SeamFn<void(ONEGLOUTPUT* output)> glContextDrawGeometryFXPreview{this, "glContextDrawGeometryFXPreview"};
+    SeamFn<void(ONEGLOUTPUT* output, int32_t count, int32_t start, int32_t flag)> glContextDrawNLayerPreview{
+        this, "glContextDrawNLayerPreview"};
+    SeamFn<void(int32_t selector, ONEGLOUTPUT* output)> glContextDrawCompositedLayers{
+        this, "glContextDrawCompositedLayers"};
+    SeamFn<void(ONEGLOUTPUT* output)> glContextDotmuraDrawCompositedLayers{this, "glContextDotmuraDrawCompositedLayers"};
 };
 
-// Per-frame inputs and outputs of the control side.
-struct EngineControlSeam {
-    void (*CheckForPresetCommandsMP)();
-    void (*ReadDMXInputAtInteruptTime)();
-    void (*DoLayerAutoFadeFX)();
-    void (*ArtNetPollDevices)();
-    void (*ControllerModifiers)();  // MIDI trigger, MIDI controller and general controller modifiers
-    void (*DoDarerIzuza)();         // pixel mapping
-    bool (*getIsRemoteMimicing)(int32_t* machine);
-    bool (*OrvIIIGetRemoteGLParameter)(int32_t machine, int32_t layer, int32_t parameter, float* value);
-    void (*OrvVDoOutputRemoteBroadcast)();
-    bool (*DoFindSyncIDInputFrame)(int32_t syncId, int32_t* frame);
-    void (*SetOrvVLibraryFolderParameterValues)(int32_t folder, int32_t parameter, float value);
-    void (*SetExactMapControllerFXFromParameter)(int32_t element, int32_t parameter, float value);
-    void (*OrvaneIIIFindLibraryFiles)();
-    void (*RealTimeScriptStep)();              // the remote scripts' per-frame step
-    void (*RegisterOrvaneIIIDMXInput)();       // the layer and mix DMX input personalities
-    void (*RegisterOrvaneIIIPresetTriggerDMXInput)();
+// The control side's answers to the render task and the parameter setters.
+struct EngineControlSeam : SeamTable {
+    EngineControlSeam() : SeamTable("EngineControl", Subsystem::Engine) {}
+    SeamFn<bool(int32_t* machine)> getIsRemoteMimicing{this, "getIsRemoteMimicing"};
+    SeamFn<bool(int32_t machine, int32_t layer, int32_t parameter, float* value)> OrvIIIGetRemoteGLParameter{
+        this, "OrvIIIGetRemoteGLParameter"};
+    // Without a remote machine to ask, the sampled frame is 0.
+    SeamFn<bool(int32_t syncId, int32_t* frame)> DoFindSyncIDInputFrame{this, "DoFindSyncIDInputFrame",
+                                                                       [](int32_t, int32_t* frame) {
+                                                                           if (frame) *frame = 0;
+                                                                           return false;
+                                                                       }};
+    SeamFn<void(int32_t folder, int32_t parameter, float value)> SetOrvVLibraryFolderParameterValues{
+        this, "SetOrvVLibraryFolderParameterValues"};
+    SeamFn<void(int32_t element, int32_t parameter, float value)> SetExactMapControllerFXFromParameter{
+        this, "SetExactMapControllerFXFromParameter"};
+    SeamFn<void()> OrvaneIIIFindLibraryFiles{this, "OrvaneIIIFindLibraryFiles"};
+    SeamFn<void()> RegisterOrvaneIIIDMXInput{this, "RegisterOrvaneIIIDMXInput"};  // layer and mix personalities
+    SeamFn<void()> RegisterOrvaneIIIPresetTriggerDMXInput{this, "RegisterOrvaneIIIPresetTriggerDMXInput"};
 };
 
-// Per-frame layer updates and colour FX work of the drawing subsystems.
-struct EngineDrawingSeam {
-    void (*UpdateLayerStrobe)(ONEGLMOVIE* layer);
-    void (*UpdateRotations)(ONEGLMOVIE* layer);
-    void (*UpdateVideoInputMPFlag)(ONEGLMOVIE* layer);
-    void (*RefreshEdgeBlendGammaTextures)();
-    void (*RunColourShaderOnce)(ONEGLOUTPUT* output);
+// Per-layer updates and colour FX work of the drawing subsystems.
+struct EngineDrawingSeam : SeamTable {
+    EngineDrawingSeam() : SeamTable("EngineDrawing", Subsystem::Engine) {}
+    SeamFn<void(ONEGLMOVIE* layer)> UpdateLayerStrobe{this, "UpdateLayerStrobe"};
+    SeamFn<void(ONEGLMOVIE* layer)> UpdateRotations{this, "UpdateRotations"};
+    SeamFn<void(ONEGLMOVIE* layer)> UpdateVideoInputMPFlag{this, "UpdateVideoInputMPFlag"};
+    SeamFn<void(ONEGLOUTPUT* output)> RunColourShaderOnce{this, "RunColourShaderOnce"};
     // Builds the display lists of the 3D shapes in the contexts just made (engine start, with
     // the upload context current).
-    void (*GenerateGeometryLists)();
+    SeamFn<void()> GenerateGeometryLists{this, "GenerateGeometryLists"};
 };
 
 // Per-layer options kept by the colour FX layer options.
-struct EngineLayerOptionsSeam {
-    float (*GetLayerIntensitySmoothness)(int32_t layer);
-    int32_t (*GetLayerMovementSmoothnessEnables)(int32_t layer);
-    float (*GetLayerMovementOverideSmoothness)(int32_t layer);
-    int32_t (*GetLayerPlaySpeedOveride)(int32_t layer);
+struct EngineLayerOptionsSeam : SeamTable {
+    EngineLayerOptionsSeam() : SeamTable("EngineLayerOptions", Subsystem::Engine) {}
+    SeamFn<float(int32_t layer)> GetLayerIntensitySmoothness{this, "GetLayerIntensitySmoothness"};
+    SeamFn<int32_t(int32_t layer)> GetLayerMovementSmoothnessEnables{this, "GetLayerMovementSmoothnessEnables"};
+    SeamFn<float(int32_t layer)> GetLayerMovementOverideSmoothness{this, "GetLayerMovementOverideSmoothness"};
+    SeamFn<int32_t(int32_t layer)> GetLayerPlaySpeedOveride{this, "GetLayerPlaySpeedOveride"};
     // Labels of a colour FX's first three parameters (which 0..2) and of a geometry FX's FX 1 and
     // FX 2 (selector 5 or 6); empty text when the FX has none.
-    void (*GetColourFXParameterLabel)(int32_t fxId, int32_t which, char* text, size_t size);
-    void (*GetGeometryFXParameterLabel)(int32_t fxId, int32_t selector, int32_t fx1, int32_t fx2, char* text,
-                                        size_t size);
+    SeamFn<void(int32_t fxId, int32_t which, char* text, size_t size)> GetColourFXParameterLabel{
+        this, "GetColourFXParameterLabel", [](int32_t, int32_t, char* text, size_t size) {
+            if (text && size) text[0] = 0;
+        }};
+    SeamFn<void(int32_t fxId, int32_t selector, int32_t fx1, int32_t fx2, char* text, size_t size)>
+        GetGeometryFXParameterLabel{this, "GetGeometryFXParameterLabel",
+                                    [](int32_t, int32_t, int32_t, int32_t, char* text, size_t size) {
+                                        if (text && size) text[0] = 0;
+                                    }};
 };
 
 // Clock sources of the timecode, deck and audio devices.
-struct EngineClockSeam {
-    void (*SampleSonyTimesNOW)();
-    void (*SampleCurrentMTCTimesNOW)();
-    bool (*GetMTCSampledTimeNoConvert)(ORV_CLOCK_TIME* time, int32_t source, int32_t* rate);
-    int32_t (*GetMTCLockFlags)(int32_t source);
-    bool (*GetIsMTCValid)(int32_t source);
-    bool (*GetSMPTEAudioTimeExactFrames)(int32_t source, int32_t* rate, ORV_CLOCK_TIME* time);
-    int32_t (*GetSMPTELockFlags)(int32_t source);
-    int32_t (*GetSMPTEPlaySlopTime)(int32_t source);
-    double (*GetSMPTEPlaySpeedAdjust)(int32_t source);
-    int32_t (*GetSMPTEGlobalFrameOffset)(int32_t source);
-    bool (*GetSampledSonyTimeWithFrameRate)(int32_t deck, ORV_CLOCK_TIME* time, int32_t* rate);
-    bool (*GetIsSonyPlaying)(int32_t deck);
-    bool (*GetCATime)(int32_t player, ORV_CLOCK_TIME* time);
-};
-
-// Texture hand-off between the main thread's uploads and the render task.
-struct EngineTextureSeam {
-    bool (*AnyTextureStillLoading)();  // TextureDoubleBufferFlags(3)
-    void (*RotateLayerTextures)();     // TextureDoubleBufferFlags(1)
-    void (*FireUserLoopNow)();         // hands the frame's movie control to the main thread
+struct EngineClockSeam : SeamTable {
+    EngineClockSeam() : SeamTable("EngineClocks", Subsystem::Engine) {}
+    SeamFn<bool(ORV_CLOCK_TIME* time, int32_t source, int32_t* rate)> GetMTCSampledTimeNoConvert{
+        this, "GetMTCSampledTimeNoConvert"};
+    SeamFn<int32_t(int32_t source)> GetMTCLockFlags{this, "GetMTCLockFlags"};
+    SeamFn<bool(int32_t source)> GetIsMTCValid{this, "GetIsMTCValid"};
+    SeamFn<bool(int32_t source, int32_t* rate, ORV_CLOCK_TIME* time)> GetSMPTEAudioTimeExactFrames{
+        this, "GetSMPTEAudioTimeExactFrames"};
+    SeamFn<int32_t(int32_t source)> GetSMPTELockFlags{this, "GetSMPTELockFlags"};
+    SeamFn<int32_t(int32_t source)> GetSMPTEPlaySlopTime{this, "GetSMPTEPlaySlopTime"};
+    SeamFn<double(int32_t source)> GetSMPTEPlaySpeedAdjust{this, "GetSMPTEPlaySpeedAdjust"};
+    SeamFn<int32_t(int32_t source)> GetSMPTEGlobalFrameOffset{this, "GetSMPTEGlobalFrameOffset"};
+    SeamFn<bool(int32_t deck, ORV_CLOCK_TIME* time, int32_t* rate)> GetSampledSonyTimeWithFrameRate{
+        this, "GetSampledSonyTimeWithFrameRate"};
+    SeamFn<bool(int32_t deck)> GetIsSonyPlaying{this, "GetIsSonyPlaying"};
+    SeamFn<bool(int32_t player, ORV_CLOCK_TIME* time)> GetCATime{this, "GetCATime"};
 };
 
 // What the media-server device calls in the subsystems around it while it starts, loads and saves
 // its settings: the movie layer, the output device, the secondary libraries, the presets, the IP
-// remote, the credits texts, the geometry FX and the mix settings.
-struct EngineMediaServerSeam {
-    void (*DoEnterMovies)();
-    void (*InitOrvaneIIIPreviewDevice)();
-    int16_t (*SecondaryLibrariesMessages)(int16_t message);  // 1 load, 5 save
-    void (*SecondaryLibrariesCheckForRemoteEnables)();
-    void (*InitRenderTimers)();
-    void (*RegisterOrvIIIPresetDevice)();
-    void (*SetUpGeometryLookup)();
-    void (*MakeOrvIIIFilelistWindow)();
-    void (*LoadKelmarSettings)();
-    void (*LoadOrvanneRemoteIPPrefs)();
-    void (*SaveOrvanneRemoteIPPrefs)();
-    int16_t (*CreditsTextMessages)(int16_t message);  // 1 load, 5 save
-    void (*SaveAllPresets)();
+// remote, the credits texts, the geometry FX and the mix settings; and the layer cue operations
+// of its device record, which the presets' cue blocks give meaning to.
+struct EngineMediaServerSeam : SeamTable {
+    EngineMediaServerSeam() : SeamTable("EngineMediaServer", Subsystem::Engine) {}
+    SeamFn<void()> DoEnterMovies{this, "DoEnterMovies"};
+    SeamFn<void()> InitOrvaneIIIPreviewDevice{this, "InitOrvaneIIIPreviewDevice"};
+    SeamFn<int16_t(int16_t message)> SecondaryLibrariesMessages{this, "SecondaryLibrariesMessages"};  // 1 load, 5 save
+    SeamFn<void()> SecondaryLibrariesCheckForRemoteEnables{this, "SecondaryLibrariesCheckForRemoteEnables"};
+    SeamFn<void()> InitRenderTimers{this, "InitRenderTimers"};
+    SeamFn<void()> RegisterOrvIIIPresetDevice{this, "RegisterOrvIIIPresetDevice"};
+    SeamFn<void()> SetUpGeometryLookup{this, "SetUpGeometryLookup"};
+    SeamFn<void()> MakeOrvIIIFilelistWindow{this, "MakeOrvIIIFilelistWindow"};
+    SeamFn<void()> LoadKelmarSettings{this, "LoadKelmarSettings"};
+    SeamFn<void()> LoadOrvanneRemoteIPPrefs{this, "LoadOrvanneRemoteIPPrefs"};
+    SeamFn<void()> SaveOrvanneRemoteIPPrefs{this, "SaveOrvanneRemoteIPPrefs"};
+    SeamFn<int16_t(int16_t message)> CreditsTextMessages{this, "CreditsTextMessages"};  // 1 load, 5 save
+    SeamFn<void()> SaveAllPresets{this, "SaveAllPresets"};
+    // Device 60's cue operations (the layer cue: a block of parameter entries for one layer).
+    SeamFn<short(THE_SEQ_CUE* cue)> OrvaneIIICueListControlOut{this, "OrvaneIIICueListControlOut"};
+    SeamFn<char*(THE_SEQ_CUE* cue, char* text)> OrvaneIIICueListCommandString{this, "OrvaneIIICueListCommandString"};
+    SeamFn<short(short kind, THE_SEQ_CUE* cue, void* cell)> OrvaneIIICueListEditType{this, "OrvaneIIICueListEditType"};
+    SeamFn<void*(short message, THE_SEQ_CUE* cue, char* text)> OrvaneIIICueListSpecialData{
+        this, "OrvaneIIICueListSpecialData"};
 };
 
-// The main thread's event loop: its timers (fired between events, on the main thread) and the
-// start-up message window. Filled in when the window toolkit runs; without it the engine has no
-// main-thread timers and gives the movie timer a thread of its own.
-struct EngineMainThreadSeam {
-    // Answers the timer's id (> 0), or 0 when no timer could be installed.
-    int32_t (*AddTimer)(double firstSeconds, double intervalSeconds, void (*action)());
-    void (*RemoveTimer)(int32_t id);
-    // A line of the start-up message window (kind 3: a step of the start-up).
-    void (*WaitMessage)(int16_t kind, const char* text);
-};
+EngineOutputsSeam& EngineOutputs();
+EngineHudSeam& EngineHud();
+EngineControlSeam& EngineControl();
+EngineLayerOptionsSeam& EngineLayerOptions();
+EngineClockSeam& EngineClocks();
+EngineDrawingSeam& EngineDrawing();
+EngineMediaServerSeam& EngineMediaServer();
 
-// Registration (at start-up, before the render task runs). Entries left null keep their default.
-void RegisterEngineOutputs(const EngineOutputsSeam& seam);
-void RegisterEngineHud(const EngineHudSeam& seam);
-void RegisterEngineControl(const EngineControlSeam& seam);
-void RegisterEngineLayerOptions(const EngineLayerOptionsSeam& seam);
-void RegisterEngineClocks(const EngineClockSeam& seam);
-void RegisterEngineTextures(const EngineTextureSeam& seam);
-void RegisterEngineDrawing(const EngineDrawingSeam& seam);
-void RegisterEngineMainThread(const EngineMainThreadSeam& seam);
-void RegisterEngineMediaServer(const EngineMediaServerSeam& seam);
-
-const EngineOutputsSeam& EngineOutputs();
-const EngineHudSeam& EngineHud();
-const EngineControlSeam& EngineControl();
-const EngineLayerOptionsSeam& EngineLayerOptions();
-const EngineClockSeam& EngineClocks();
-const EngineTextureSeam& EngineTextures();
-const EngineDrawingSeam& EngineDrawing();
-const EngineMainThreadSeam& EngineMainThread();
-const EngineMediaServerSeam& EngineMediaServer();
-
-// Puts every seam back to its defaults (tests).
+// Puts every table the engine declares back to its defaults and forgets the frame steps (tests
+// that build their world anew).
 void ResetEngineSeams();
 
 }  // namespace orv

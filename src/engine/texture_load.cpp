@@ -43,14 +43,7 @@ std::atomic<bool> gTimerDue{false};
 std::atomic<bool> gTimerThreadRun{false};
 std::thread gTimerThread;
 
-int32_t NoWhiteMode() { return 0; }
-uint32_t NoMix(int32_t, int32_t*, int32_t*) { return 0; }
-uint32_t NoInput(int32_t, int32_t*, int32_t*) { return 0; }
-float NoAspect(int32_t) { return 1.0f; }
-std::atomic<int32_t (*)()> gWhiteMode{NoWhiteMode};
-std::atomic<uint32_t (*)(int32_t, int32_t*, int32_t*)> gMixImage{NoMix};
-std::atomic<uint32_t (*)(int32_t, int32_t*, int32_t*)> gInputImage{NoInput};
-std::atomic<float (*)(int32_t)> gInputAspect{NoAspect};
+EngineTextureSourceSeam gTextureSources;
 
 // How long an upload waits at most for the drawing in flight (see UpdateTexture).
 constexpr uint64_t kUploadFenceTimeout = 100ull * 1000 * 1000;
@@ -68,25 +61,6 @@ uint32_t MakeTinyTexture(uint8_t value) {
     glTexImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
     glBindTexture(GL_TEXTURE_RECTANGLE_ARB, 0);
     return t;
-}
-
-void FireUserLoopNow() {
-    gTimerDue.store(true, std::memory_order_release);
-    if (gTimerThreadRun.load()) {
-        std::lock_guard<std::mutex> lock(gTimerLock);
-        gTimerWake.notify_one();
-    }
-}
-bool AnyLoading() { return TextureDoubleBufferFlags(3); }
-void Rotate() { TextureDoubleBufferFlags(1); }
-
-bool SeekMovie(int32_t layer, int32_t frame, int64_t time) {
-    ONEGLMOVIE* m = GetGLMovieStorage(layer);
-    if (!m || !m->movie) return false;
-    m->movie->requestedTime = time;
-    m->movie->requestedIndex = frame;
-    m->movie->drawPending = true;
-    return true;
 }
 
 void TimerThreadBody() {
@@ -300,18 +274,7 @@ void SetUpdateTexture(int32_t layerIndex) {
     }
 }
 
-void RegisterEngineTextureSources(const EngineTextureSourceSeam& seam) {
-    if (seam.OpenWhiteMode) gWhiteMode.store(seam.OpenWhiteMode);
-    if (seam.GetKelmarCompositeMixPBufferImage) gMixImage.store(seam.GetKelmarCompositeMixPBufferImage);
-    if (seam.GetVideoInputpBufferIDSize) gInputImage.store(seam.GetVideoInputpBufferIDSize);
-    if (seam.GetVideoInputAspectRatioCompensation) gInputAspect.store(seam.GetVideoInputAspectRatioCompensation);
-}
-void ResetEngineTextureSources() {
-    gWhiteMode.store(NoWhiteMode);
-    gMixImage.store(NoMix);
-    gInputImage.store(NoInput);
-    gInputAspect.store(NoAspect);
-}
+EngineTextureSourceSeam& EngineTextureSources() { return gTextureSources; }
 
 uint32_t GetTextureIDAndTextureSizeForLayerMovie(ONEGLMOVIE* layer, int32_t layerIndex, int32_t* width, int32_t* height) {
     if (!layer) layer = GetGLMovie(layerIndex);
@@ -319,7 +282,7 @@ uint32_t GetTextureIDAndTextureSizeForLayerMovie(ONEGLMOVIE* layer, int32_t laye
     const int16_t L = static_cast<int16_t>(TruncToInt32(layer->parameters[kLayerLibrary].value.load()));
     const int16_t F = static_cast<int16_t>(TruncToInt32(layer->parameters[kLayerFile].value.load()));
     if (L == 0 && F == 0) {
-        const int32_t mode = gWhiteMode.load()();
+        const int32_t mode = gTextureSources.OpenWhiteMode();
         if (mode == 1 || mode == 2) {
             layer->movieBox.right = layer->movieBox.bottom = 1;
             layer->currentTexture = mode == 1 ? GetTinyWhiteTextureForMovieLayerID() : GetTinyBlackTextureForMovieLayerID();
@@ -334,10 +297,10 @@ uint32_t GetTextureIDAndTextureSizeForLayerMovie(ONEGLMOVIE* layer, int32_t laye
             const int32_t otherLibrary = TruncToInt32(other->parameters[kLayerLibrary].value.load());
             if (otherLibrary == 255)
                 layer->drawVideoAspect =
-                    gInputAspect.load()(TruncToInt32(other->parameters[kLayerFile].value.load()));
+                    gTextureSources.GetVideoInputAspectRatioCompensation(TruncToInt32(other->parameters[kLayerFile].value.load()));
         } else if (F >= 60 && F <= 91) {
             int32_t w = 0, h = 0;
-            const uint32_t t = gMixImage.load()(F - 60, &w, &h);
+            const uint32_t t = gTextureSources.GetKelmarCompositeMixPBufferImage(F - 60, &w, &h);
             if (t) {
                 layer->currentTexture = t;
                 layer->movieBox.right = static_cast<int16_t>(w);
@@ -346,7 +309,7 @@ uint32_t GetTextureIDAndTextureSizeForLayerMovie(ONEGLMOVIE* layer, int32_t laye
         }
     } else if (L == 255) {
         int32_t w = 0, h = 0;
-        const uint32_t t = gInputImage.load()(F, &w, &h);
+        const uint32_t t = gTextureSources.GetVideoInputpBufferIDSize(F, &w, &h);
         if (t) {
             layer->currentTexture = t;
             layer->movieBox.right = static_cast<int16_t>(w);
@@ -518,19 +481,21 @@ bool ServiceMovieTimer() {
     return true;
 }
 
-void RegisterMovieTextures() {
-    // Written only when it is not ours yet: once the render task runs, it reads these entries
-    // every frame, so registering belongs before it starts.
-    const EngineTextureSeam& now = EngineTextures();
-    if (now.FireUserLoopNow != FireUserLoopNow || now.RotateLayerTextures != Rotate ||
-        now.AnyTextureStillLoading != AnyLoading) {
-        EngineTextureSeam seam{};
-        seam.AnyTextureStillLoading = AnyLoading;
-        seam.RotateLayerTextures = Rotate;
-        seam.FireUserLoopNow = FireUserLoopNow;
-        RegisterEngineTextures(seam);
+void FireUserLoopNow() {
+    gTimerDue.store(true, std::memory_order_release);
+    if (gTimerThreadRun.load()) {
+        std::lock_guard<std::mutex> lock(gTimerLock);
+        gTimerWake.notify_one();
     }
-    RegisterMovieSeek(SeekMovie);
+}
+
+bool SeekLayerMovie(int32_t layer, int32_t frame, int64_t time) {
+    ONEGLMOVIE* m = GetGLMovieStorage(layer);
+    if (!m || !m->movie) return false;
+    m->movie->requestedTime = time;
+    m->movie->requestedIndex = frame;
+    m->movie->drawPending = true;
+    return true;
 }
 
 void ForgetMovieTextureNames() {
@@ -549,7 +514,6 @@ void ForgetMovieTextureNames() {
 
 bool InstallTaskNeededSoonerCallback(bool ownThread) {
     gInstalled.store(true);
-    RegisterMovieTextures();
     if (ownThread && !gTimerThreadRun.exchange(true)) gTimerThread = std::thread(TimerThreadBody);
     return true;
 }

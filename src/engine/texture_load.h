@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 
+#include "core/seam.h"
 #include "engine/layer.h"
 #include "platform/gl/gl.h"
 
@@ -48,26 +49,29 @@ uint32_t GetTinyBlackTextureForMovieLayerID();
 uint32_t GetTinyWhiteTextureForMovieLayerID();
 
 // Texture sources of the subsystems above the engine: the composited mixes, the live video
-// inputs and the open-white preference. Each answers "nothing there" until they register.
-struct EngineTextureSourceSeam {
-    int32_t (*OpenWhiteMode)();  // 0 off, 1 white, 2 black
-    uint32_t (*GetKelmarCompositeMixPBufferImage)(int32_t mix, int32_t* width, int32_t* height);
-    uint32_t (*GetVideoInputpBufferIDSize)(int32_t input, int32_t* width, int32_t* height);
-    float (*GetVideoInputAspectRatioCompensation)(int32_t input);
+// inputs and the open-white preference. Each answers "nothing there" until they are filled.
+struct EngineTextureSourceSeam : SeamTable {
+    EngineTextureSourceSeam() : SeamTable("EngineTextureSources", Subsystem::Engine) {}
+    SeamFn<int32_t()> OpenWhiteMode{this, "OpenWhiteMode"};  // 0 off, 1 white, 2 black
+    SeamFn<uint32_t(int32_t mix, int32_t* width, int32_t* height)> GetKelmarCompositeMixPBufferImage{
+        this, "GetKelmarCompositeMixPBufferImage"};
+    SeamFn<uint32_t(int32_t input, int32_t* width, int32_t* height)> GetVideoInputpBufferIDSize{
+        this, "GetVideoInputpBufferIDSize"};
+    SeamFn<float(int32_t input)> GetVideoInputAspectRatioCompensation{
+        this, "GetVideoInputAspectRatioCompensation", [](int32_t) { return 1.0f; }};
 };
-void RegisterEngineTextureSources(const EngineTextureSourceSeam& seam);
-void ResetEngineTextureSources();
+EngineTextureSourceSeam& EngineTextureSources();
 
 // The movie timer (fired once per render frame) and the movies-task timer.
 void orvaneIIITimerAction();
 void orvaneIIITimerMoviesTask();
-// Registers the texture hand-off with the render task, the movie seek with the play modes and,
-// when `ownThread` is set, starts the movie thread that runs the movie timer whenever the render
+// When `ownThread` is set, starts the movie thread that runs the movie timer whenever the render
 // task fires it. Without it the program (or a test) calls ServiceMovieTimer on its own thread.
 bool InstallTaskNeededSoonerCallback(bool ownThread = false);
-// The texture hand-off and the movie seek alone (no thread). The render task reads them every
-// frame: register before it starts (start-up calls this before the engine's main start).
-void RegisterMovieTextures();
+// Marks the movie timer due: the render task hands the frame's movie control to the movie timer.
+void FireUserLoopNow();
+// Asks the layer's open movie for frame `frame` at movie time `time`; false without a movie.
+bool SeekLayerMovie(int32_t layer, int32_t frame, int64_t time);
 // Forgets every GL texture name of the movie layers (after the contexts were made anew).
 void ForgetMovieTextureNames();
 void StopMovieTimerThread();

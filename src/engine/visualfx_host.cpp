@@ -15,13 +15,10 @@ std::array<std::unique_ptr<ONE_EXTERNAL_PLUGIN>, kMaxExternalPlugins> theExterna
 int16_t orvanePlugInLoadedCount = 0;
 bool gSearched = false;
 
-int32_t NoArtNet(int16_t, const uint8_t**) { return 0; }
-int32_t NoSound(void*, void (*)(void*)) { return 0; }
-int32_t (*gArtNet)(int16_t, const uint8_t**) = NoArtNet;
-int32_t (*gSound)(void*, void (*)(void*)) = NoSound;
+EngineVisualFXHostSeam gHostServices;
 
-int32_t HostArtNet(int16_t u, const uint8_t** d) { return gArtNet(u, d); }
-int32_t HostSound(void* c, void (*p)(void*)) { return gSound(c, p); }
+int32_t HostArtNet(int16_t u, const uint8_t** d) { return gHostServices.ArtNetInput(u, d); }
+int32_t HostSound(void* c, void (*p)(void*)) { return gHostServices.SoundInput(c, p); }
 int32_t HostParameter(int16_t layer, int32_t selector, float* value) {
     return GetLayerParameterValueTranslatedForPlugin(layer, selector, value) ? 1 : 0;
 }
@@ -39,10 +36,7 @@ F Entry(const PluginBundle& b, const char* name) {
 
 }  // namespace
 
-void RegisterVisualFXHostServices(int32_t (*artNet)(int16_t, const uint8_t**), int32_t (*soundInput)(void*, void (*)(void*))) {
-    gArtNet = artNet ? artNet : NoArtNet;
-    gSound = soundInput ? soundInput : NoSound;
-}
+EngineVisualFXHostSeam& EngineVisualFXHost() { return gHostServices; }
 
 bool TestForGeometryPlugin(PluginBundle& bundle) {
     // The interface description comes first: nothing else is touched when it is wrong.

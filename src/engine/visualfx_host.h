@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/folders.h"
+#include "core/seam.h"
 #include "engine/layer.h"
 #include "engine/visualfx_plugin_api.h"
 
@@ -48,9 +49,15 @@ int32_t GetLayerParameterValueTranslatedForPlugin(int16_t layer, int32_t selecto
 void FillVisualFXDrawBlock(const ONEGLMOVIE* layer, const VISUALFX_PLUGIN_DEF* definitions, VISUALFX_PLUGIN_DRAW_BLOCK* block);
 
 // The two host functions that reach higher subsystems (Art-Net input, sound input); they answer
-// false until those subsystems register.
-void RegisterVisualFXHostServices(int32_t (*artNet)(int16_t, const uint8_t**),
-                                  int32_t (*soundInput)(void*, void (*)(void*)));
+// 0 until those subsystems fill them.
+struct EngineVisualFXHostSeam : SeamTable {
+    EngineVisualFXHostSeam() : SeamTable("EngineVisualFXHost", Subsystem::Engine) {}
+    // The last DMX frame of Art-Net universe `universe`.
+    SeamFn<int32_t(int16_t universe, const uint8_t** dmx)> ArtNetInput{this, "ArtNetInput"};
+    // Starts sound input that calls `proc(context)` with each block.
+    SeamFn<int32_t(void* context, void (*proc)(void*))> SoundInput{this, "SoundInput"};
+};
+EngineVisualFXHostSeam& EngineVisualFXHost();
 
 // Unloads every plug-in (tests; the program keeps them until it exits).
 void UnloadAllVisualFXPlugins();

@@ -1,21 +1,18 @@
 #include "layers/draw_contents.h"
-#include "layers/register.h"
 
 #include <atomic>
 
-#include "engine/seams.h"
+#include "engine/media_server_device.h"
+#include "engine/render.h"
 #include "engine/texture_load.h"
 #include "layers/geometry_fx.h"
 #include "layers/layer_updates.h"
 #include "layers/planes.h"
+#include "layers/seams.h"
 #include "platform/gl/gl.h"
 
 namespace orv {
 namespace {
-
-float NoVideoAspect(int16_t) { return 1.0f; }
-std::atomic<float (*)(int16_t)> gVideoAspect{NoVideoAspect};
-std::atomic<void (*)(ONEGLMOVIE*, int32_t)> gBuiltIn{nullptr};
 
 void Enable(uint32_t target, bool on) {
     if (!target) return;
@@ -24,9 +21,6 @@ void Enable(uint32_t target, bool on) {
 }
 
 }  // namespace
-
-void RegisterVideoInputAspect(float (*aspect)(int16_t)) { gVideoAspect.store(aspect ? aspect : NoVideoAspect); }
-void RegisterBuiltInGeometryFX(void (*draw)(ONEGLMOVIE*, int32_t)) { gBuiltIn.store(draw); }
 
 void LayerAspectFactors(float A, float* aX, float* aY) {
     if (A > 128.0f) {
@@ -46,7 +40,8 @@ void DrawContents(ONEGLMOVIE* m, int16_t, bool fullDraw) {
     m->drawYPos = P(15);
     m->drawVideoAspect = 1.0f;
     if (std::atomic_ref<uint8_t>(m->isVideoInput).load())
-        m->drawVideoAspect = gVideoAspect.load()(static_cast<int16_t>(TruncToInt32(P(29))));
+        m->drawVideoAspect =
+            EngineTextureSources().GetVideoInputAspectRatioCompensation(static_cast<int16_t>(TruncToInt32(P(29))));
     LayerAspectFactors(P(32), &m->drawAspectX, &m->drawAspectY);
     // 4-6. Texture.
     glMatrixMode(GL_MODELVIEW);
@@ -92,7 +87,7 @@ void DrawContents(ONEGLMOVIE* m, int16_t, bool fullDraw) {
         m->drawFxId = static_cast<int16_t>(row->fxId);
         m->drawFxRow = row;
         if (row->drawFunction) row->drawFunction(m);
-        else if (auto builtIn = gBuiltIn.load()) builtIn(m, v);
+        else LayersDrawing().DrawBuiltInGeometryFX(m, v);
     }
     // 13. Tear-down: units 1 to 3 off, unit 0 active.
     for (GLenum u = 1; u <= 3; ++u) {
@@ -107,23 +102,50 @@ void DrawContents(ONEGLMOVIE* m, int16_t, bool fullDraw) {
     Enable(fp, false);
 }
 
-void RegisterLayers() {
-    EngineDrawingSeam seam{};
-    seam.UpdateLayerStrobe = UpdateLayerStrobe;
-    seam.UpdateRotations = UpdateRotations;
-    seam.UpdateVideoInputMPFlag = UpdateVideoInputMPFlag;
-    // The engine makes new contexts each time it starts: lists of earlier contexts are gone.
-    seam.GenerateGeometryLists = [] {
-        ForgetGeometryLists();
-        GenerateGeometryLists();
-    };
-    RegisterEngineDrawing(seam);
-    // The media-server device builds the table (again; building is idempotent) when it starts.
-    EngineMediaServerSeam server{};
-    server.SetUpGeometryLookup = SetUpGeometryLookup;
-    RegisterEngineMediaServer(server);
-    RegisterMovieTextures();
-    SetUpGeometryLookup();
+void glContextDrawCompositedLayers(int32_t selector, ONEGLOUTPUT* o) {
+    if (!o) return;
+    const int32_t layers = GetNumOrv3Layers();
+    const ORV_BUFFER_RECT r = o->bufferRect;
+    const double c = r.width > 0 ? static_cast<double>(r.height) / r.width : 1.0;
+    const int32_t mode = o->drawMode.load();
+    bool drawnAny = false;
+    for (int32_t j = 0; j < layers; ++j) {
+        const int16_t layer = static_cast<int16_t>(j);
+        const bool drawn = selector < 48    ? GetOrvIIILayerOutputEnableFromGUI(static_cast<int16_t>(selector), layer)
+                           : selector == 100 ? isThisLayerVisible(static_cast<int16_t>(o->outputIndex), layer)
+                                             : false;
+        if (!drawn) continue;
+        ONEGLMOVIE* m = GetGLMovie(j);
+        glViewport(r.x, r.y, r.width, r.height);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        // Draw modes 6 and 7 show the left and the right half of a composite twice as wide.
+        const double left = mode == 6 ? -2.0 : mode == 7 ? 0.0 : -1.0;
+        glOrtho(left, left + 2.0, -c, c, 5, -5);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        if (!drawnAny) {
+            // The first layer's trails decide how much of the last frame stays.
+            EraseScreenUsingGeometry(false, 1.0f - m->parameters[38].value.load());
+            drawnAny = true;
+        }
+        EraseScreenUsingGeometryClearsShitOn10_3_5();
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        // The layer's colour FX program goes here once the colour FX load their programs; until
+        // then the layer draws with the program kind in use, none.
+        m->fragmentTarget = GetglFragmentTextureMode();
+        DrawContents(m, layer, o->previewFlag.load() != 0);
+    }
+    if (!drawnAny) {
+        glViewport(r.x, r.y, r.width, r.height);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(-1, 1, -c, c, 5, -5);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        EraseScreenUsingGeometry(false, 1.0f);
+    }
 }
 
 }  // namespace orv

@@ -9,16 +9,18 @@
 #include <cstdint>
 
 #include "engine/layer.h"
+#include "engine/render.h"
 
 namespace orv {
 
 void DrawContents(ONEGLMOVIE* layer, int16_t layerIndex, bool fullDraw);
 // Aspect factors of the Aspect parameter (0..255).
 void LayerAspectFactors(float aspect, float* aX, float* aY);
-// The video-input aspect of input `n` (registered by the live inputs; 1 until then).
-void RegisterVideoInputAspect(float (*aspect)(int16_t input));
-// Built-in effects drawn without a row function (registered by the flat and 3D effects).
-void RegisterBuiltInGeometryFX(void (*draw)(ONEGLMOVIE* layer, int32_t fxValue));
+// The layers composited on an output (its draw modes 5 to 7), in layer order over the output's
+// whole buffer: with selector 100 the layers visible on the output, with a selector below 48 the
+// layers enabled on that mix. The first drawn layer's trails erase the last frame; with no layer
+// drawn the output is black. Render task, the output's context current.
+void glContextDrawCompositedLayers(int32_t selector, ONEGLOUTPUT* output);
 
 
 }  // namespace orv

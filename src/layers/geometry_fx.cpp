@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "core/registry.h"
 #include "engine/visualfx_host.h"
 #include "layers/planes.h"
 
@@ -22,7 +23,7 @@ struct BuiltInRow {
 };
 
 // The built-in rows in table order. Rows drawn by other parts of the program get their function
-// when those parts register (RegisterGeometryDrawFunction); the plane rows are drawn here.
+// when those parts add their rows (GeometryDrawRows); the plane rows are drawn here.
 constexpr std::array<BuiltInRow, 42> kHead = {{
     {0, "Movie- Non-infinite", nullptr, nullptr, 0, 0, DrawBasicOrthogonalPlane},
     {19, "Movie- Non-infinite-double sided", "backside layer", nullptr, 0, 0, DrawBasicOrthogonalPlaneDoubleSided},
@@ -107,14 +108,7 @@ static_assert(kHead.size() + (kMiddle.size() - 1) + kSoundNames.size() + kTail.s
 std::array<ONE_ORVANE_GENPLUGIN, kGeometryRows> theGeometryPlugins;
 int16_t theGeometryPluginsCount = 0;
 std::array<const ONE_ORVANE_GENPLUGIN*, 256> geometryLookupTable{};
-std::atomic<PluginParameterInfoFunction> gPluginInfo{nullptr};
-
-struct Registered {
-    void (*draw)(ONEGLMOVIE*) = nullptr;
-    int32_t (*extended)(int16_t, ONEGLMOVIE*, char*, char*) = nullptr;
-    int32_t (*html)(unsigned long, std::FILE*, unsigned long) = nullptr;
-};
-std::array<Registered, 256> gRegistered{};
+Registry<GeometryDrawRow> gGeometryDrawRows("geometry FX draw functions", Subsystem::Layers);
 
 ONE_ORVANE_GENPLUGIN Row(const BuiltInRow& r) {
     ONE_ORVANE_GENPLUGIN p;
@@ -160,22 +154,14 @@ void CopyText(char* out, const char* text) {
 }
 
 bool AskPlugin(const ONE_ORVANE_GENPLUGIN* row, uint8_t* block) {
-    PluginParameterInfoFunction f = gPluginInfo.load();
-    return row->plugin && f && f(row->plugin, block);
+    return row->plugin && GetVisualFXPluginParameterInfo(row->plugin, block);
 }
 
 void PutFloat(uint8_t* at, float v) { std::memcpy(at, &v, 4); }
 
 }  // namespace
 
-void RegisterGeometryDrawFunction(int32_t fxId, void (*draw)(ONEGLMOVIE*),
-                                  int32_t (*extended)(int16_t, ONEGLMOVIE*, char*, char*),
-                                  int32_t (*html)(unsigned long, std::FILE*, unsigned long)) {
-    if (fxId < 0 || fxId > 255) return;
-    gRegistered[static_cast<size_t>(fxId)] = {draw, extended, html};
-}
-
-void RegisterPluginParameterInfo(PluginParameterInfoFunction function) { gPluginInfo.store(function); }
+Registry<GeometryDrawRow>& GeometryDrawRows() { return gGeometryDrawRows; }
 
 bool AddGeometryPluginRow(const ONE_ORVANE_GENPLUGIN& row) {
     CountRows();
@@ -222,7 +208,6 @@ int16_t AddExternalGeometryPluginToList(int16_t j) {
 void SetUpGeometryLookup() {
     (void)gFilled;
     FindAllOrvaneGeometryPlugin();
-    RegisterPluginParameterInfo(GetVisualFXPluginParameterInfo);
     CountRows();
     CountRows();
     if (theGeometryPluginsCount == kBuiltInGeometryRows) AddExternalGeometryPluginToList(theGeometryPluginsCount);
@@ -230,10 +215,11 @@ void SetUpGeometryLookup() {
     for (int i = 0; i < kBuiltInGeometryRows; ++i) {
         ONE_ORVANE_GENPLUGIN& r = theGeometryPlugins[static_cast<size_t>(i)];
         if (r.magic != kGeometryRowBuiltIn || r.fxId < 0 || r.fxId > 255) continue;
-        const Registered& reg = gRegistered[static_cast<size_t>(r.fxId)];
-        if (reg.draw && !r.drawFunction) r.drawFunction = reg.draw;
-        if (reg.extended) r.extendedInformationFunction = reg.extended;
-        if (reg.html) r.htmlHelpFunction = reg.html;
+        const GeometryDrawRow* reg = gGeometryDrawRows.Find(r.fxId);
+        if (!reg) continue;
+        if (reg->draw && !r.drawFunction) r.drawFunction = reg->draw;
+        if (reg->extended) r.extendedInformationFunction = reg->extended;
+        if (reg->html) r.htmlHelpFunction = reg->html;
     }
     CountRows();
     geometryLookupTable.fill(nullptr);

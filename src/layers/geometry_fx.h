@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "core/registry.h"
 #include "engine/layer.h"
 
 namespace orv {
@@ -51,11 +52,15 @@ constexpr int kGeometryRows = 256;
 constexpr int kBuiltInGeometryRows = 94;
 
 // Draw functions that other parts of the program provide for built-in rows (keystone, split
-// lines, models, sound, framestore...). They register before SetUpGeometryLookup runs; a row
-// whose function never registers draws nothing, as the built-in effects without a drawer do.
-void RegisterGeometryDrawFunction(int32_t fxId, void (*draw)(ONEGLMOVIE*),
-                                  int32_t (*extended)(int16_t, ONEGLMOVIE*, char*, char*) = nullptr,
-                                  int32_t (*html)(unsigned long, std::FILE*, unsigned long) = nullptr);
+// lines, models, sound, framestore...), keyed by FX id (0..255). They are added from the
+// providers' register.cpp before SetUpGeometryLookup runs; a row whose function never comes
+// draws nothing, as the built-in effects without a drawer do. Null members leave the row's own.
+struct GeometryDrawRow {
+    void (*draw)(ONEGLMOVIE* layer) = nullptr;
+    int32_t (*extended)(int16_t selector, ONEGLMOVIE* layer, char* text, char* extra) = nullptr;
+    int32_t (*html)(unsigned long code, std::FILE* file, unsigned long option) = nullptr;
+};
+Registry<GeometryDrawRow>& GeometryDrawRows();
 
 // Appends one plug-in row (the visual-FX plug-in host fills `row`); false when the table is full.
 bool AddGeometryPluginRow(const ONE_ORVANE_GENPLUGIN& row);
@@ -84,9 +89,5 @@ void GetGeometryPluginExtendedParameterNameLabels(int16_t selector, ONEGLMOVIE* 
 bool HasPluginFXUserInfoDialog(int16_t fxId);
 bool DoPluginFXUserInfoDialog(int16_t outputIndex, int16_t fxId);
 
-// How a plug-in row answers parameter questions (filled by the plug-in host): the 2696-byte
-// parameter-information block goes in and comes back with its texts.
-using PluginParameterInfoFunction = bool (*)(const ONE_EXTERNAL_PLUGIN* plugin, uint8_t* block2696);
-void RegisterPluginParameterInfo(PluginParameterInfoFunction function);
 
 }  // namespace orv

@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "engine/texture_load.h"
+#include "layers/seams.h"
 #include "layers/teapot_shape.h"
 #include "platform/gl/gl.h"
 
@@ -13,7 +14,6 @@ namespace {
 
 std::atomic<bool> gBlur{false};
 std::atomic<uint32_t> gFragmentTarget{0};
-std::atomic<void (*)(ONEGLMOVIE*)> gBlurDraw{nullptr};
 std::atomic<uint32_t> teapotGeometryList{0}, sphereGeometryList{0}, discGeometryList{0};
 constexpr int kTeapotGrid = 14;
 
@@ -29,7 +29,6 @@ void CubeOfLayers(ONEGLMOVIE* layer);
 
 void SetGlFragmentTextureMode(uint32_t target) { gFragmentTarget.store(target); }
 uint32_t GetglFragmentTextureMode() { return gFragmentTarget.load(); }
-void RegisterBlurDraw(void (*draw)(ONEGLMOVIE*)) { gBlurDraw.store(draw); }
 
 void DrawPlaneQuad(const ONEGLMOVIE* m) {
     const float s = m->drawSize, T = m->drawTextureAspect;
@@ -106,8 +105,8 @@ void CubeOfLayers(ONEGLMOVIE* m) {
 void DrawBasicOrthogonalPlaneDoubleSided(ONEGLMOVIE* m) { CubeOfLayers(m); }
 
 void DrawTestForBlurEnable(ONEGLMOVIE* m) {
-    void (*blur)(ONEGLMOVIE*) = gBlurDraw.load();
-    if (gBlur.load() && blur) blur(m);
+    const auto& blur = LayersDrawing().DrawBlurPBufferImage;
+    if (gBlur.load() && blur.filled()) blur(m);
     else DrawBasicOrthogonalPlane(m);
 }
 

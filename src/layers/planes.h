@@ -34,7 +34,5 @@ int32_t BlurMode(int32_t operation, int32_t value);
 // white texture used by the erase (the lookup textures provide theirs; a 1x1 of our own until then).
 void SetGlFragmentTextureMode(uint32_t target);
 uint32_t GetglFragmentTextureMode();
-// Draws the layer through its blur buffers when the blur switch is on (registered by the blur pass).
-void RegisterBlurDraw(void (*draw)(ONEGLMOVIE*));
 
 }  // namespace orv

@@ -2,13 +2,17 @@
 
 #include <string>
 
+#include "core/seam.h"
 #include "engine/movie_open.h"
+#include "engine/render.h"
 #include "engine/seams.h"
+#include "library/layer_cues.h"
 #include "library/media_library.h"
 #include "library/presets.h"
 #include "shell/keyboard.h"
 
 namespace orv {
+
 namespace {
 
 void StartupScan() { OrvaneIIIFindLibraryFiles(0, 0); }
@@ -22,20 +26,20 @@ bool FindLibraryFileForLayer(int16_t library, int16_t file, std::string* path, s
     return true;
 }
 
+// The seams and frame steps of the render engine that the library fills.
 void FillEngineSeams() {
-    EngineControlSeam control{};
-    control.CheckForPresetCommandsMP = CheckForPresetCommandsMP;
-    control.OrvaneIIIFindLibraryFiles = StartupScan;
-    RegisterEngineControl(control);
-    EngineMovieSourceSeam movies{};
-    movies.FindLibraryFile = FindLibraryFileForLayer;
-    RegisterEngineMovieSource(movies);
-    EngineMediaServerSeam server{};
+    SeamFiller fill(Subsystem::Library);
+    AddFrameStep(FramePhase::PresetCommands, &CheckForPresetCommandsMP, Subsystem::Library);
+    fill(EngineControl().OrvaneIIIFindLibraryFiles, &StartupScan);
+    fill(EngineMovieSource().FindLibraryFile, &FindLibraryFileForLayer);
     // The library window itself is not made here; its lists are: the preset list reads the
     // preset file.
-    server.MakeOrvIIIFilelistWindow = AddPresetFXToPresetFXList;
-    server.SaveAllPresets = SaveAllPresets;
-    RegisterEngineMediaServer(server);
+    fill(EngineMediaServer().MakeOrvIIIFilelistWindow, &AddPresetFXToPresetFXList);
+    fill(EngineMediaServer().SaveAllPresets, &SaveAllPresets);
+    // Device 60's layer cues.
+    fill(EngineMediaServer().OrvaneIIICueListControlOut, &OrvaneIIICueListControlOut);
+    fill(EngineMediaServer().OrvaneIIICueListCommandString, &OrvaneIIICueListCommandString);
+    fill(EngineMediaServer().OrvaneIIICueListSpecialData, &OrvaneIIICueListSpecialData);
 }
 
 // Control with a preset key runs that preset.

@@ -13,19 +13,7 @@
 namespace orv {
 namespace {
 
-OutputsHudSeam DefaultHud() {
-    OutputsHudSeam s{};
-    s.HudGLWindowClick = [](int16_t, EventRecord*) -> short {
-        static bool said = false;
-        if (!said) printToLog(kLogWrite, kLogStartup, 0, 0, "outputs: HudGLWindowClick is not available (nothing registered)");
-        said = true;
-        return 0;
-    };
-    s.MultHUDGLWindowMouseMoved = [](int16_t, EventRecord*) {};
-    return s;
-}
-
-OutputsHudSeam gHud = DefaultHud();
+OutputsHudSeam gHud;
 
 // The toolbox draws an item's mark as one character: a plain one that every font has.
 constexpr char kMenuCheckMark = '*';
@@ -72,12 +60,7 @@ platform::TbPoint PopUpPoint(const Rect& rect) { return platform::TbPoint{rect.t
 
 }  // namespace
 
-void RegisterOutputsHud(const OutputsHudSeam& seam) {
-    if (seam.HudGLWindowClick) gHud.HudGLWindowClick = seam.HudGLWindowClick;
-    if (seam.MultHUDGLWindowMouseMoved) gHud.MultHUDGLWindowMouseMoved = seam.MultHUDGLWindowMouseMoved;
-}
-
-void ResetOutputsHud() { gHud = DefaultHud(); }
+OutputsHudSeam& OutputsHud() { return gHud; }
 
 WINDOWDEF* GetOrvaneIIIOutputWindowDef(int16_t output) {
     if (output < 0 || output >= kMaxOutputs) return nullptr;

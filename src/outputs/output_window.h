@@ -5,18 +5,19 @@
 
 #include <cstdint>
 
+#include "core/seam.h"
 #include "shell/window/WindowContents.h"
 
 namespace orv {
 
 // Calls from the output windows up into the HUD, which sits above the outputs. The HUD fills it
-// in when it registers; until then clicks answer 0 and pointer moves do nothing.
-struct OutputsHudSeam {
-    short (*HudGLWindowClick)(int16_t output, EventRecord* event);
-    void (*MultHUDGLWindowMouseMoved)(int16_t output, EventRecord* event);
+// when it registers; until then clicks answer 0 and pointer moves do nothing.
+struct OutputsHudSeam : SeamTable {
+    OutputsHudSeam() : SeamTable("OutputsHud", Subsystem::Outputs) {}
+    SeamFn<short(int16_t output, EventRecord* event)> HudGLWindowClick{this, "HudGLWindowClick"};
+    SeamFn<void(int16_t output, EventRecord* event)> MultHUDGLWindowMouseMoved{this, "MultHUDGLWindowMouseMoved"};
 };
-void RegisterOutputsHud(const OutputsHudSeam& seam);
-void ResetOutputsHud();
+OutputsHudSeam& OutputsHud();
 
 constexpr short kOutputWindowResource = 250;
 constexpr short kOutputHudWindowID = 5123;

@@ -1,5 +1,4 @@
 #include "outputs/stages.h"
-#include "outputs/register.h"
 
 #include <cstdio>
 #include <string>
@@ -197,18 +196,6 @@ void SetStageOutputType(int16_t output, int16_t outputType) {
     if (!s) return;
     s->outputType.store(outputType);
     SetOutputOptions(output, outputType, s->antiAliasLevel);
-}
-
-void RegisterOutputs() {
-    EngineOutputsSeam seam{};
-    seam.GetIsOrvaneIIIFullScreen = GetIsOrvaneIIIFullScreen;
-    seam.GetOrvaneIIIPreviewWindowPtrForStage = GetOrvaneIIIPreviewWindowPtrForStage;
-    seam.drawingLayersEnables = drawingLayersEnables;
-    seam.GetDisplayLinkRefreshRate = [](int16_t output, int32_t divider) { return GetDisplayLinkRefreshRate(output, divider); };
-    seam.DumpOpenGLInfo = DumpOpenGLInfo;
-    seam.InitDisplayLink = InitDisplayLink;
-    seam.StopDisplayLink = StopDisplayLink;
-    RegisterEngineOutputs(seam);
 }
 
 }  // namespace orv

@@ -87,9 +87,9 @@ protected:
         return false;
     }
     static void LayerOptionsWithSmoothing() {
-        EngineLayerOptionsSeam o{};
-        o.GetLayerIntensitySmoothness = [](int32_t) { return 0.5f; };
-        RegisterEngineLayerOptions(o);
+        // The colour FX layer options are a part the program does not have yet: a stand-in.
+        const SeamFiller oFill(Subsystem::Test);
+        oFill(EngineLayerOptions().GetLayerIntensitySmoothness, [](int32_t) { return 0.5f; });
     }
     float Param(int layer, int p) { return GetGLMovie(layer)->parameters[static_cast<size_t>(p)].value.load(); }
     void Frames(int layer, int n) {

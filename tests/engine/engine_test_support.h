@@ -7,7 +7,9 @@
 #include <string>
 #include <utility>
 
+#include "core/seam.h"
 #include "engine/engine.h"
+#include "engine/movie_open.h"
 
 namespace orvtest {
 
@@ -63,6 +65,16 @@ inline bool FindLibraryFile(int16_t library, int16_t file, std::string* path, st
     *path = it->second.path;
     *name = it->second.name;
     return true;
+}
+
+// The media library's answers to the movie code in the engine's own tests (the library, which
+// fills them in the program, sits above the engine): the files of LibraryFiles() and the YUV and
+// direct-loading settings (null: the default, off).
+inline void FillTestMovieSource(int32_t (*yuv)() = nullptr, int32_t (*direct)() = nullptr) {
+    const orv::SeamFiller fill(orv::Subsystem::Test);
+    fill(orv::EngineMovieSource().FindLibraryFile, &FindLibraryFile);
+    fill(orv::EngineMovieSource().YUVMovieSetting, yuv);
+    fill(orv::EngineMovieSource().DirectFrameLoading, direct);
 }
 
 }  // namespace orvtest

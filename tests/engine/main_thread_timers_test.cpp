@@ -11,12 +11,14 @@
 #include <vector>
 
 #include "core/folders.h"
+#include "core/logs.h"
 #include "core/prefs.h"
 #include "devices/framework/control_panels.h"
 #include "devices/framework/device_lists.h"
 #include "devices/framework/device_table.h"
 #include "engine/event_timers.h"
 #include "engine/register.h"
+#include "engine/seams.h"
 #include "engine/texture_load.h"
 #include "engine_test_support.h"
 #include "platform/media/media.h"
@@ -62,18 +64,18 @@ TEST_F(MainThreadTimers, TheMovieTimerRunsOnTheEventLoopOnlyWhenTheRenderTaskFir
     EXPECT_EQ(GetOrvaneIIIMoviesTaskTimer(), tasksTimer);
 
     // Fired by the render task: the loop's timer takes the firing, nothing is left over.
-    std::thread([] { EngineTextures().FireUserLoopNow(); }).join();
+    std::thread([] { FireUserLoopNow(); }).join();
     RunLoopFor(0.05);
     EXPECT_FALSE(ServiceMovieTimer());
     // Not fired: the timer does nothing, so nothing was consumed behind the caller's back.
     RunLoopFor(0.05);
-    EngineTextures().FireUserLoopNow();
+    FireUserLoopNow();
     EXPECT_TRUE(ServiceMovieTimer());
 
     // Removed: a firing stays pending for whoever services it.
     RemoveOrvaneIIIEventTimers();
     EXPECT_EQ(GetOrvaneIIIMovieLoopTimer(), 0);
-    EngineTextures().FireUserLoopNow();
+    FireUserLoopNow();
     RunLoopFor(0.05);
     EXPECT_TRUE(ServiceMovieTimer());
 }
@@ -177,30 +179,31 @@ TEST_F(MediaServerPanels, PanelHeightIsThatOfThePanelPicture) {
 
 std::vector<std::string> gCalls;
 
-// Records every call the media server makes into the subsystems around it.
+// Records every call the media server makes into the subsystems around it. The engine's own test:
+// the libraries that answer these in the program sit above the engine (their tests cover them).
 void RecordCallsAround() {
     gCalls.clear();
-    EngineMediaServerSeam s{};
-    s.DoEnterMovies = [] { gCalls.emplace_back("DoEnterMovies"); };
-    s.InitOrvaneIIIPreviewDevice = [] { gCalls.emplace_back("InitOrvaneIIIPreviewDevice"); };
-    s.SecondaryLibrariesMessages = [](int16_t m) -> int16_t {
+    EngineMediaServerSeam& s = EngineMediaServer();
+    const SeamFiller fill(Subsystem::Test);
+    fill(s.DoEnterMovies, [] { gCalls.emplace_back("DoEnterMovies"); });
+    fill(s.InitOrvaneIIIPreviewDevice, [] { gCalls.emplace_back("InitOrvaneIIIPreviewDevice"); });
+    fill(s.SecondaryLibrariesMessages, [](int16_t m) -> int16_t {
         gCalls.emplace_back("SecondaryLibrariesMessages " + std::to_string(m));
         return 0;
-    };
-    s.SecondaryLibrariesCheckForRemoteEnables = [] { gCalls.emplace_back("SecondaryLibrariesCheckForRemoteEnables"); };
-    s.InitRenderTimers = [] { gCalls.emplace_back("InitRenderTimers"); };
-    s.RegisterOrvIIIPresetDevice = [] { gCalls.emplace_back("RegisterOrvIIIPresetDevice"); };
-    s.SetUpGeometryLookup = [] { gCalls.emplace_back("SetUpGeometryLookup"); };
-    s.MakeOrvIIIFilelistWindow = [] { gCalls.emplace_back("MakeOrvIIIFilelistWindow"); };
-    s.LoadKelmarSettings = [] { gCalls.emplace_back("LoadKelmarSettings"); };
-    s.LoadOrvanneRemoteIPPrefs = [] { gCalls.emplace_back("LoadOrvanneRemoteIPPrefs"); };
-    s.SaveOrvanneRemoteIPPrefs = [] { gCalls.emplace_back("SaveOrvanneRemoteIPPrefs"); };
-    s.CreditsTextMessages = [](int16_t m) -> int16_t {
+    });
+    fill(s.SecondaryLibrariesCheckForRemoteEnables, [] { gCalls.emplace_back("SecondaryLibrariesCheckForRemoteEnables"); });
+    fill(s.InitRenderTimers, [] { gCalls.emplace_back("InitRenderTimers"); });
+    fill(s.RegisterOrvIIIPresetDevice, [] { gCalls.emplace_back("RegisterOrvIIIPresetDevice"); });
+    fill(s.SetUpGeometryLookup, [] { gCalls.emplace_back("SetUpGeometryLookup"); });
+    fill(s.MakeOrvIIIFilelistWindow, [] { gCalls.emplace_back("MakeOrvIIIFilelistWindow"); });
+    fill(s.LoadKelmarSettings, [] { gCalls.emplace_back("LoadKelmarSettings"); });
+    fill(s.LoadOrvanneRemoteIPPrefs, [] { gCalls.emplace_back("LoadOrvanneRemoteIPPrefs"); });
+    fill(s.SaveOrvanneRemoteIPPrefs, [] { gCalls.emplace_back("SaveOrvanneRemoteIPPrefs"); });
+    fill(s.CreditsTextMessages, [](int16_t m) -> int16_t {
         gCalls.emplace_back("CreditsTextMessages " + std::to_string(m));
         return 0;
-    };
-    s.SaveAllPresets = [] { gCalls.emplace_back("SaveAllPresets"); };
-    RegisterEngineMediaServer(s);
+    });
+    fill(s.SaveAllPresets, [] { gCalls.emplace_back("SaveAllPresets"); });
 }
 
 TEST_F(MediaServerPanels, SettingsMessagesAndIdleWorkReachTheSubsystemsAround) {
@@ -237,25 +240,45 @@ class MediaServerStartupStepsGl : public MediaServerPanels {};
 // still runs the movie timer, on its own thread, until the media server shuts down.
 TEST_F(MediaServerStartupStepsGl, StepsInOrderAndMovieTimersOfAHeadlessStart) {
     RecordCallsAround();
-    std::vector<std::string>& steps = gCalls;
-    EngineMainThreadSeam loop{};
-    loop.WaitMessage = [](int16_t kind, const char* text) {
-        if (kind == 3) gCalls.emplace_back(text);
-    };
-    RegisterEngineMainThread(loop);
+    // Without the window toolkit the start-up steps go to the start-up log: each call around is
+    // marked there too, so the log holds both in the order they happened.
+    const SeamFiller fill(Subsystem::Test);
+    fill(EngineMediaServer().DoEnterMovies, [] { printToLog(kLogWrite, kLogStartup, 0, 0, "call: DoEnterMovies"); });
+    fill(EngineMediaServer().InitOrvaneIIIPreviewDevice,
+         [] { printToLog(kLogWrite, kLogStartup, 0, 0, "call: InitOrvaneIIIPreviewDevice"); });
+    fill(EngineMediaServer().SecondaryLibrariesMessages, [](int16_t m) -> int16_t {
+        printToLog(kLogWrite, kLogStartup, 0, 0, "call: SecondaryLibrariesMessages %d", m);
+        return 0;
+    });
+    fill(EngineMediaServer().InitRenderTimers, [] { printToLog(kLogWrite, kLogStartup, 0, 0, "call: InitRenderTimers"); });
+    fill(EngineMediaServer().RegisterOrvIIIPresetDevice,
+         [] { printToLog(kLogWrite, kLogStartup, 0, 0, "call: RegisterOrvIIIPresetDevice"); });
+    fill(EngineMediaServer().SetUpGeometryLookup, [] { printToLog(kLogWrite, kLogStartup, 0, 0, "call: SetUpGeometryLookup"); });
+    fill(EngineMediaServer().MakeOrvIIIFilelistWindow,
+         [] { printToLog(kLogWrite, kLogStartup, 0, 0, "call: MakeOrvIIIFilelistWindow"); });
+    fill(EngineMediaServer().LoadKelmarSettings, [] { printToLog(kLogWrite, kLogStartup, 0, 0, "call: LoadKelmarSettings"); });
+    clearLog(kLogStartup);
     platform::SetGlBackend(platform::GlBackend::Headless);
     LoadPreferencesFile(kPrefsFixedSettings);
     SaveIntegerPreferences(kPrefsFixedSettings, "v3LayerControlPanel", 1);
     MakeOrvControlWindow();
     SetNumberControlPanelDevices(kMediaServerPanelKind, 2);
     ASSERT_TRUE(StartOrvDevice()) << GetRenderEngineStartupError();
-    const std::vector<std::string> expected = {"Open Keys", "Enter Movies", "DoEnterMovies", "Init Preview",
-                                               "InitOrvaneIIIPreviewDevice", "SecondaryLibrariesMessages 1",
-                                               "InitRenderTimers", "Register Device", "RegisterOrvIIIPresetDevice",
-                                               "SetUpGeometryLookup", "MakeOrvIIIFilelistWindow", "LoadKelmarSettings",
-                                               "Orvane Main Start", "Find Library Files", "Found Library Files",
+    const std::vector<std::string> expected = {"Open Keys", "Enter Movies", "call: DoEnterMovies", "Init Preview",
+                                               "call: InitOrvaneIIIPreviewDevice", "call: SecondaryLibrariesMessages 1",
+                                               "call: InitRenderTimers", "Register Device", "call: RegisterOrvIIIPresetDevice",
+                                               "call: SetUpGeometryLookup", "call: MakeOrvIIIFilelistWindow",
+                                               "call: LoadKelmarSettings", "Orvane Main Start", "Find Library Files",
+                                               "Found Library Files",
                                                "Setting up opengl\rthis can take a long time!\ron older g5s... ...",
                                                "printing opengl info", "making geometry lists", "Start Loop", "Orvane Main End"};
+    std::vector<std::string> steps;
+    for (const std::string& line : CopyLogLines(findLog(kLogStartup)))
+        for (const std::string& text : expected)
+            if (line.size() >= text.size() && line.compare(line.size() - text.size(), text.size(), text) == 0) {
+                steps.push_back(text);
+                break;
+            }
     EXPECT_EQ(steps, expected);
     EXPECT_FALSE(OrvaneIIIEventTimersInstalled());  // no event loop: the movie thread runs them
     // Device 60 carries the layer panel window, and each layer has its panel in the devices list.
@@ -268,7 +291,7 @@ TEST_F(MediaServerStartupStepsGl, StepsInOrderAndMovieTimersOfAHeadlessStart) {
     }
     std::sort(units.begin(), units.end());
     EXPECT_EQ(units, (std::vector<int>{0, 1}));
-    gCalls.clear();
+    RecordCallsAround();
     EXPECT_EQ(SendDeviceMessage(kMediaServerDevice, 2, nullptr), 0);  // shut down, then save
     EXPECT_FALSE(IsRunningGL());
     EXPECT_EQ(gCalls.front(), "SecondaryLibrariesMessages 5");

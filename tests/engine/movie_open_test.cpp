@@ -32,11 +32,11 @@ protected:
         orvtest::ResetEngineState();
         LibraryFiles().clear();
         gYuv = 0;
-        RegisterEngineMovieSource({FindLibraryFile, nullptr, Yuv, nullptr});
+        orvtest::FillTestMovieSource(Yuv);
     }
     void TearDown() override {
         for (int i = 0; i < 4; ++i) DisposeLayerMovie(GetGLMovie(i));
-        ResetEngineMovieSource();
+        EngineMovieSource().Reset();
     }
     // Makes a movie, files it as library 1, file `file` under `name`.
     void Make(int file, const orvtest::MovieSpec& spec, const std::string& name) {
@@ -312,7 +312,7 @@ TEST_F(MovieOpenTest, AspectTagPlacesThePictureInTheImage) {
         LibraryFiles()[{1, 1}] = {movie.string(), c.name};
         gYuv = c.yuv ? 2 : 0;
         if (c.direct) {
-            RegisterEngineMovieSource({FindLibraryFile, nullptr, Yuv, [] { return 2; }});
+            orvtest::FillTestMovieSource(Yuv, [] { return 2; });
             SetDirectFrameLoadingFrames(2);
         }
         ONEGLMOVIE* m = GetGLMovie(0);
@@ -326,7 +326,7 @@ TEST_F(MovieOpenTest, AspectTagPlacesThePictureInTheImage) {
             DodgyMoviesTask();
             SetDirectFrameLoadingFrames(0);
             ResetDirectMovies();
-            RegisterEngineMovieSource({FindLibraryFile, nullptr, Yuv, nullptr});
+            orvtest::FillTestMovieSource(Yuv);
         } else {
             ASSERT_TRUE(DrawMovieFrameNow(0, 1));
         }
@@ -434,7 +434,7 @@ TEST_F(MovieOpenTest, BadMoviesAreRefusedAndTheLayerKeepsNoMovie) {
 TEST_F(MovieOpenTest, DirectReadingServesTheLayerWhenSwitchedOn) {
     orvtest::MovieSpec s;
     Make(1, s, "m");
-    RegisterEngineMovieSource({FindLibraryFile, nullptr, Yuv, [] { return 4; }});
+    orvtest::FillTestMovieSource(Yuv, [] { return 4; });
     SetDirectFrameLoadingFrames(4);
     ONEGLMOVIE* m = GetGLMovie(0);
     ASSERT_TRUE(GetMovieOrvIII(m, 1, 1, 0));

@@ -58,7 +58,7 @@ protected:
         SetMaxOrvLayers(2, 2);
         orvtest::LibraryFiles() = {{{1, 1}, {(dir->path() / "tone.mov").string(), "tone.mov"}},
                                    {{1, 2}, {(dir->path() / "mute.mov").string(), "mute.mov"}}};
-        RegisterEngineMovieSource({orvtest::FindLibraryFile, nullptr, nullptr, nullptr});
+        orvtest::FillTestMovieSource();
         UseManualMovieSoundClock(kRate);
         m = GetGLMovie(0);
         m->layerIndex = 0;
@@ -68,7 +68,7 @@ protected:
     void TearDown() override {
         ShutDownMovieSound();
         DisposeLayerMovie(GetGLMovie(0));
-        ResetEngineMovieSource();
+        EngineMovieSource().Reset();
         SetMaxOrvLayers(2, 32);
     }
     void Open(int file) {
@@ -137,6 +137,7 @@ TEST_F(MovieSoundModes, RateAndTimeFollowTheModeRules) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         orvtest::ResetEngineState();
+        orvtest::FillTestMovieSource();
         SetMaxOrvLayers(2, 2);
         Open(1);
         Param(16, static_cast<float>(r.mode));

@@ -64,19 +64,20 @@ TEST(ParameterPosting, SetUpsFromOtherThreadsReachTheOwnerInOrder) {
 TEST(RemoteMimic, CopiesLayerParametersExceptSyncIdAndStillFrames) {
     orvtest::ResetEngineState();
     static int mode = 1;
-    EngineControlSeam control{};
-    control.getIsRemoteMimicing = [](int32_t* machine) {
+    // The remote machines and the DMX input are filled from libraries above the engine; the
+    // engine's own test stands in for them.
+    const SeamFiller fill(Subsystem::Test);
+    fill(EngineControl().getIsRemoteMimicing, [](int32_t* machine) {
         *machine = 3;
         return true;
-    };
-    control.OrvIIIGetRemoteGLParameter = [](int32_t machine, int32_t, int32_t p, float* v) {
+    });
+    fill(EngineControl().OrvIIIGetRemoteGLParameter, [](int32_t machine, int32_t, int32_t p, float* v) {
         if (machine != 3) return false;
         *v = p == 16 ? static_cast<float>(mode) : p == 7 ? 0.25f : static_cast<float>(p);
         return true;
-    };
+    });
     static int dmxReads = 0;
-    control.ReadDMXInputAtInteruptTime = [] { ++dmxReads; };
-    RegisterEngineControl(control);
+    AddFrameStep(FramePhase::DMXInput, [] { ++dmxReads; }, Subsystem::Test);
     SetOrvIIIParamFromController(0, 39, 4);
     GetDMXOrRemoteParameterInput();
     ONEGLMOVIE* m = GetGLMovie(0);
@@ -88,10 +89,7 @@ TEST(RemoteMimic, CopiesLayerParametersExceptSyncIdAndStillFrames) {
     GetDMXOrRemoteParameterInput();
     EXPECT_FLOAT_EQ(m->parameters[37].value.load(), 37.0f);
     EXPECT_EQ(dmxReads, 0);
-    ResetEngineSeams();
-    control = EngineControlSeam{};
-    control.ReadDMXInputAtInteruptTime = [] { ++dmxReads; };
-    RegisterEngineControl(control);
+    EngineControl().Reset();  // not mimicking: the DMX input's frame step runs
     GetDMXOrRemoteParameterInput();
     EXPECT_EQ(dmxReads, 1);
     ResetEngineSeams();

@@ -223,18 +223,18 @@ struct Options {
 Options gOptions;
 
 void RegisterOptions() {
-    EngineLayerOptionsSeam s{};
-    s.GetLayerIntensitySmoothness = [](int32_t) { return gOptions.intensitySmooth; };
-    s.GetLayerMovementOverideSmoothness = [](int32_t) { return gOptions.overrideSmooth; };
-    s.GetLayerMovementSmoothnessEnables = [](int32_t) { return gOptions.enables; };
-    s.GetColourFXParameterLabel = [](int32_t fx, int32_t which, char* text, size_t size) {
+    // The colour FX layer options are a part the program does not have yet: a stand-in.
+    const SeamFiller sFill(Subsystem::Test);
+    sFill(EngineLayerOptions().GetLayerIntensitySmoothness, [](int32_t) { return gOptions.intensitySmooth; });
+    sFill(EngineLayerOptions().GetLayerMovementOverideSmoothness, [](int32_t) { return gOptions.overrideSmooth; });
+    sFill(EngineLayerOptions().GetLayerMovementSmoothnessEnables, [](int32_t) { return gOptions.enables; });
+    sFill(EngineLayerOptions().GetColourFXParameterLabel, [](int32_t fx, int32_t which, char* text, size_t size) {
         std::snprintf(text, size, "fx%d p%d", fx, which + 1);
-    };
-    s.GetGeometryFXParameterLabel = [](int32_t fx, int32_t selector, int32_t, int32_t, char* text, size_t size) {
+    });
+    sFill(EngineLayerOptions().GetGeometryFXParameterLabel, [](int32_t fx, int32_t selector, int32_t, int32_t, char* text, size_t size) {
         if (fx == 7) std::snprintf(text, size, "geo sel %d", selector);
         else if (size) text[0] = 0;
-    };
-    RegisterEngineLayerOptions(s);
+    });
 }
 
 TEST_F(ParameterSetters, DmxSmoothingFollowsTheLayerOptions) {

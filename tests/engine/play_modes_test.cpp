@@ -121,11 +121,11 @@ TEST_F(PlayModes, PlayModeTableAndSpeeds) {
     EXPECT_FLOAT_EQ(GetMoviePlayspeedTimingIncrement(255), 2.0f);
     EXPECT_STREQ(GetPlayspeedOverideIndex(1)->name, "high speed 0 -> 500%%");
     EXPECT_EQ(GetPlayspeedOverideIndex(10), nullptr);
-    // Per-layer table codes through the layer options.
-    EngineLayerOptionsSeam options{};
+    // Per-layer table codes through the layer options (a part the program does not have yet: a
+    // stand-in).
+    const SeamFiller optionsFill(Subsystem::Test);
     static int32_t code = 0;
-    options.GetLayerPlaySpeedOveride = [](int32_t) { return code; };
-    RegisterEngineLayerOptions(options);
+    optionsFill(EngineLayerOptions().GetLayerPlaySpeedOveride, [](int32_t) { return code; });
     struct Case {
         int code, value;
         float speed;
@@ -139,29 +139,24 @@ TEST_F(PlayModes, PlayModeTableAndSpeeds) {
 }
 
 TEST_F(PlayModes, MovieTimeFromFrameWrapsAndSkipsRepeats) {
-    static int seeks = 0;
-    static int64_t lastTime = -1;
-    RegisterMovieSeek([](int32_t, int32_t, int64_t time) {
-        ++seeks;
-        lastTime = time;
-        return true;
-    });
     ONEGLMOVIE* m = GetGLMovie(0);
     static const int64_t times[10] = {0, 100, 200, 300, 400, 500, 600, 700, 800, 900};
-    static int dummy;
+    ORV_MOVIE movie;  // no file: the seek only asks the layer's movie for the frame
     m->frameCount = 10;
     m->frameTimes = times;
-    m->movie = reinterpret_cast<ORV_MOVIE*>(&dummy);
+    m->movie = &movie;
     m->requestedFrame = -1;
     EXPECT_TRUE(SetOrvIIIMovieTimeFromFrame(0, 13));
-    EXPECT_EQ(lastTime, 300);
+    EXPECT_EQ(movie.requestedTime, 300);
+    EXPECT_EQ(movie.requestedIndex, 3);
+    EXPECT_TRUE(movie.drawPending);
+    movie.drawPending = false;
     EXPECT_FALSE(SetOrvIIIMovieTimeFromFrame(0, 3));
-    EXPECT_EQ(seeks, 1);
+    EXPECT_FALSE(movie.drawPending);  // the same frame again: no second seek
     m->movie = nullptr;
     m->frameTimes = nullptr;
     m->frameCount = 0;
     EXPECT_FALSE(SetOrvIIIMovieTimeFromFrame(0, 3));
-    RegisterMovieSeek(nullptr);
 }
 
 // ---- External clocks through their seams ----------------------------------------------------
@@ -175,23 +170,23 @@ struct FakeClock {
 };
 FakeClock gClock;
 
+// The timecode, deck and audio clock devices are parts the program does not have yet: stand-ins.
 void RegisterFakeClocks() {
-    EngineClockSeam s{};
-    s.GetMTCSampledTimeNoConvert = [](ORV_CLOCK_TIME* t, int32_t, int32_t* rate) {
+    const SeamFiller sFill(Subsystem::Test);
+    sFill(EngineClocks().GetMTCSampledTimeNoConvert, [](ORV_CLOCK_TIME* t, int32_t, int32_t* rate) {
         *t = gClock.time;
         *rate = gClock.rate;
         return true;
-    };
-    s.GetMTCLockFlags = [](int32_t) { return gClock.flags; };
-    s.GetIsMTCValid = [](int32_t) { return gClock.valid; };
-    s.GetSMPTEAudioTimeExactFrames = [](int32_t, int32_t* rate, ORV_CLOCK_TIME* t) {
+    });
+    sFill(EngineClocks().GetMTCLockFlags, [](int32_t) { return gClock.flags; });
+    sFill(EngineClocks().GetIsMTCValid, [](int32_t) { return gClock.valid; });
+    sFill(EngineClocks().GetSMPTEAudioTimeExactFrames, [](int32_t, int32_t* rate, ORV_CLOCK_TIME* t) {
         *t = gClock.time;
         *rate = gClock.rate;
         return gClock.valid;
-    };
-    s.GetSMPTELockFlags = [](int32_t) { return gClock.flags; };
-    s.GetSMPTEPlaySlopTime = [](int32_t) { return gClock.slop; };
-    RegisterEngineClocks(s);
+    });
+    sFill(EngineClocks().GetSMPTELockFlags, [](int32_t) { return gClock.flags; });
+    sFill(EngineClocks().GetSMPTEPlaySlopTime, [](int32_t) { return gClock.slop; });
 }
 
 ORV_CLOCK_TIME Frames(int f) { return ORV_CLOCK_TIME{0, static_cast<int16_t>(f / 1500), static_cast<int16_t>((f / 25) % 60), static_cast<int16_t>(f % 25)}; }

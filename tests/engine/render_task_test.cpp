@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <thread>
 #include <vector>
 
+#include "engine/texture_load.h"
 #include "engine_test_support.h"
 #include "platform/gl/textured_quad.h"
 #include "platform/threads/threads.h"
@@ -16,12 +18,12 @@ using namespace orv;
 
 float gLinkRate = 0.0f;  // refresh rate of every display link, Hz
 
+// Display links of a known refresh. The engine's own test: the outputs, which fill this in the
+// program, sit above the engine.
 void RegisterFakeLinks() {
-    EngineOutputsSeam s{};
-    s.GetDisplayLinkRefreshRate = [](int16_t, int32_t divider) -> float {
+    SeamFiller(Subsystem::Test)(EngineOutputs().GetDisplayLinkRefreshRate, [](int16_t, int32_t divider) -> float {
         return gLinkRate > 0 ? gLinkRate / static_cast<float>(divider + 1) : 0.0f;
-    };
-    RegisterEngineOutputs(s);
+    });
 }
 
 class RenderTask : public ::testing::Test {
@@ -141,23 +143,23 @@ TEST_F(RenderTask, OutputRecordsAndOptions) {
 int gDrawnLayers = 0;
 GLuint gTexture = 0;
 
+// Outputs of 8 x 8 pixels that show whatever the composite draws: one texture over the whole
+// output. The engine's own test of its contexts and frame: the outputs and the layer drawing,
+// which fill these in the program, sit above the engine (their tests draw real layers).
 void RegisterDrawingSeams() {
-    EngineOutputsSeam outputs{};
-    outputs.GetIsOrvaneIIIFullScreen = [](int16_t) -> uint8_t { return 1; };
-    outputs.GetOrvaneIIIPreviewWindowPtrForStage = [](int16_t) {
+    const SeamFiller fill(Subsystem::Test);
+    fill(EngineOutputs().GetIsOrvaneIIIFullScreen, [](int16_t) -> uint8_t { return 1; });
+    fill(EngineOutputs().GetOrvaneIIIPreviewWindowPtrForStage, [](int16_t) {
         ORV_PORT p;
         p.bounds = {0, 0, 8, 8};
         return p;
-    };
-    outputs.drawingLayersEnables = [](ONEGLOUTPUT* o) { o->drawMode = o->stageOption.load() == 0 ? 0 : 5; };
-    RegisterEngineOutputs(outputs);
-    EngineHudSeam hud{};
-    hud.glContextDrawCompositedLayers = [](int32_t, ONEGLOUTPUT*) {
+    });
+    fill(EngineOutputs().drawingLayersEnables,
+         [](ONEGLOUTPUT* o) { o->drawMode = o->stageOption.load() == 0 ? 0 : 5; });
+    fill(EngineHud().glContextDrawCompositedLayers, [](int32_t, ONEGLOUTPUT*) {
         ++gDrawnLayers;
         orvtest::DrawTextureOverViewport(gTexture);
-    };
-    hud.OrvaneIIIHUD = [](ONEGLOUTPUT*) {};
-    RegisterEngineHud(hud);
+    });
 }
 
 class RenderEngineGl : public RenderTask {
@@ -308,42 +310,65 @@ namespace {
 
 std::vector<std::string> gOrder;
 
-TEST_F(RenderTask, OneFrameRunsItsStepsInOrder) {
+std::string LayerZeroTextureState() { return loadState_s[static_cast<size_t>(GetGLMovie(0)->textureLoadState.load())]; }
+
+void MixFadesStep() { gOrder.push_back("mix fades"); }
+
+// The frame steps that the libraries above the engine add in the program, added here out of order
+// by the test itself (the engine's own test: those libraries sit above it); each step notes its
+// name, and the first ones the texture state of layer 0, which the engine rotates in between.
+void AddRecordingSteps() {
+    const Subsystem t = Subsystem::Test;
+    AddFrameStep(FramePhase::RemoteBroadcast, [] { gOrder.push_back("broadcast"); }, t);
+    AddFrameStep(FramePhase::RealTimeScript, [] { gOrder.push_back("script"); }, t);
+    AddFrameStep(FramePhase::ControllerModifiers, [] { gOrder.push_back("modifiers"); }, t);
+    AddFrameStep(FramePhase::MixFades, &MixFadesStep, t);
+    AddFrameStep(FramePhase::EdgeBlendGamma, [] { gOrder.push_back("edge blend"); }, t);
+    AddFrameStep(FramePhase::ArtNetPoll, [] { gOrder.push_back("artnet"); }, t);
+    AddFrameStep(FramePhase::LayerAutoFadeFX, [] { gOrder.push_back("crossfade"); }, t);
+    AddFrameStep(FramePhase::DMXInput, [] { gOrder.push_back("dmx"); }, t);
+    AddFrameStep(FramePhase::PresetCommands, [] { gOrder.push_back("presets " + LayerZeroTextureState()); }, t);
+    AddFrameStep(FramePhase::SampleTimecodeClocks, [] { gOrder.push_back("mtc"); }, t);
+    AddFrameStep(FramePhase::SampleDeckClocks, [] { gOrder.push_back("sony " + LayerZeroTextureState()); }, t);
+    // Two steps of one phase run in the order they were added; adding one again changes nothing.
+    AddFrameStep(FramePhase::PresetCommands, [] { gOrder.push_back("presets 2"); }, t);
+    AddFrameStep(FramePhase::MixFades, &MixFadesStep, t);
+}
+
+TEST_F(RenderTask, OneFrameRunsItsStepsInPhaseOrderOnceEach) {
     platform::ManualClock clock;
     SetRenderClock(&clock);
-    EngineControlSeam control{};
-    control.CheckForPresetCommandsMP = [] { gOrder.push_back("presets"); };
-    control.ReadDMXInputAtInteruptTime = [] { gOrder.push_back("dmx"); };
-    control.DoLayerAutoFadeFX = [] { gOrder.push_back("crossfade"); };
-    control.ArtNetPollDevices = [] { gOrder.push_back("artnet"); };
-    control.ControllerModifiers = [] { gOrder.push_back("modifiers"); };
-    control.RealTimeScriptStep = [] { gOrder.push_back("script"); };
-    control.OrvVDoOutputRemoteBroadcast = [] { gOrder.push_back("broadcast"); };
-    RegisterEngineControl(control);
-    EngineOutputsSeam outputs{};
-    outputs.UpdateOrvVMixFades = [] { gOrder.push_back("mix fades"); };
-    RegisterEngineOutputs(outputs);
-    EngineDrawingSeam drawing{};
-    drawing.RefreshEdgeBlendGammaTextures = [] { gOrder.push_back("edge blend"); };
-    drawing.UpdateLayerStrobe = [](ONEGLMOVIE* m) {
+    AddRecordingSteps();
+    AddRecordingSteps();  // a library registered twice: its steps still run once each
+    SeamFiller(Subsystem::Test)(EngineDrawing().UpdateLayerStrobe, [](ONEGLMOVIE* m) {
         if (m->layerIndex == 0) gOrder.push_back("layer 0 strobe");
-    };
-    RegisterEngineDrawing(drawing);
-    EngineTextureSeam textures{};
-    textures.RotateLayerTextures = [] { gOrder.push_back("textures"); };
-    textures.FireUserLoopNow = [] { gOrder.push_back("movie timer"); };
-    RegisterEngineTextures(textures);
-    EngineClockSeam clocks{};
-    clocks.SampleSonyTimesNOW = [] { gOrder.push_back("sony"); };
-    clocks.SampleCurrentMTCTimesNOW = [] { gOrder.push_back("mtc"); };
-    RegisterEngineClocks(clocks);
+    });
+    ServiceMovieTimer();  // nothing due from before
+    for (int frame = 0; frame < 2; ++frame) {
+        GetGLMovie(0)->textureLoadState = kA_LOADED;
+        gOrder.clear();
+        RenderOneFrame();
+        const std::vector<std::string> expected = {
+            "sony A_LOADED", "mtc",       "presets B_LOAD", "presets 2",      "dmx",      "crossfade", "artnet",
+            "edge blend",    "mix fades", "modifiers",      "script",         "layer 0 strobe", "broadcast"};
+        EXPECT_EQ(gOrder, expected) << "frame " << frame;
+        EXPECT_TRUE(ServiceMovieTimer()) << "the frame fires the movie timer";
+    }
+    // A machine that mimics a remote one takes its parameters from it instead of the DMX input.
+    SeamFiller(Subsystem::Test)(EngineControl().getIsRemoteMimicing, [](int32_t* machine) {
+        *machine = 1;
+        return true;
+    });
     gOrder.clear();
     RenderOneFrame();
-    const std::vector<std::string> expected = {"sony", "mtc", "textures", "presets", "dmx", "crossfade", "artnet",
-                                               "edge blend", "mix fades", "modifiers", "script", "layer 0 strobe",
-                                               "broadcast", "movie timer"};
-    EXPECT_EQ(gOrder, expected);
+    EXPECT_EQ(std::count(gOrder.begin(), gOrder.end(), "dmx"), 0);
+    EXPECT_EQ(std::count(gOrder.begin(), gOrder.end(), "artnet"), 1);
+    GetGLMovie(0)->textureLoadState = kBlack;
+    ServiceMovieTimer();
     ResetEngineSeams();
+    gOrder.clear();
+    RenderOneFrame();
+    EXPECT_TRUE(gOrder.empty());  // the steps are gone with the world they belonged to
 }
 
 }  // namespace
@@ -351,9 +376,7 @@ TEST_F(RenderTask, OneFrameRunsItsStepsInOrder) {
 namespace {
 
 TEST_F(RenderTask, LateTexturesAreWaitedForInThreeMillisecondSteps) {
-    EngineTextureSeam textures{};
-    textures.AnyTextureStillLoading = [] { return true; };
-    RegisterEngineTextures(textures);
+    GetGLMovie(3)->textureLoadState = kB_LOADING;  // an upload that does not finish in this frame
     SetLoadTextureWaitMode(4);
     for (int delay : {0, 1}) {
         platform::ManualClock clock(5'000'000'000);
@@ -374,7 +397,7 @@ TEST_F(RenderTask, LateTexturesAreWaitedForInThreeMillisecondSteps) {
     }
     SetLoadTextureWaitMode(0);
     SetLoadTextureWaitLoopDelay(0);
-    ResetEngineSeams();
+    GetGLMovie(3)->textureLoadState = kBlack;
 }
 
 }  // namespace

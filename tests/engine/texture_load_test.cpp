@@ -117,18 +117,18 @@ TEST_F(TextureLoadStates, TextureSources) {
     EXPECT_EQ(GetTextureIDAndTextureSizeForLayerMovie(m, 0, &w, &h), 44u);
     EXPECT_EQ(w, 640);
     EXPECT_EQ(h, 480);
-    EngineTextureSourceSeam seam{};
-    seam.GetKelmarCompositeMixPBufferImage = [](int32_t mix, int32_t* width, int32_t* height) -> uint32_t {
+    // The mixes and the video inputs are parts the program does not have yet: stand-ins.
+    const SeamFiller fill(Subsystem::Test);
+    fill(EngineTextureSources().GetKelmarCompositeMixPBufferImage, [](int32_t mix, int32_t* width, int32_t* height) -> uint32_t {
         *width = 100 + mix;
         *height = 50;
         return 900u + static_cast<uint32_t>(mix);
-    };
-    seam.GetVideoInputpBufferIDSize = [](int32_t input, int32_t* width, int32_t* height) -> uint32_t {
+    });
+    fill(EngineTextureSources().GetVideoInputpBufferIDSize, [](int32_t input, int32_t* width, int32_t* height) -> uint32_t {
         *width = 720;
         *height = 576;
         return 700u + static_cast<uint32_t>(input);
-    };
-    RegisterEngineTextureSources(seam);
+    });
     set(29, 60);  // mix 1's picture
     EXPECT_EQ(GetTextureIDAndTextureSizeForLayerMovie(m, 0, &w, &h), 900u);
     EXPECT_EQ(w, 100);
@@ -139,7 +139,7 @@ TEST_F(TextureLoadStates, TextureSources) {
     EXPECT_EQ(GetTextureIDAndTextureSizeForLayerMovie(m, 0, &w, &h), 703u);
     EXPECT_EQ(h, 576);
     EXPECT_EQ(GetTextureIDAndTextureSizeForLayerMovie(nullptr, 40, &w, &h), 0u);
-    ResetEngineTextureSources();
+    EngineTextureSources().Reset();
 }
 
 TEST(TextureFormats, PixelFormatCodes) {

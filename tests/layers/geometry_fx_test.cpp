@@ -11,6 +11,7 @@
 #include "layers/draw_contents.h"
 #include "layers/geometry_fx.h"
 #include "layers/layer_updates.h"
+#include "layers/planes.h"
 #include "shell/keyboard.h"
 
 namespace {
@@ -291,6 +292,29 @@ TEST(LayerUpdates, AspectFactors) {
         EXPECT_FLOAT_EQ(x, c.x) << c.a;
         EXPECT_FLOAT_EQ(y, c.y) << c.a;
     }
+}
+
+}  // namespace
+
+namespace {
+
+void DrawKeystone(ONEGLMOVIE*) {}
+void DrawOtherPlane(ONEGLMOVIE*) {}
+int32_t KeystoneHelp(unsigned long, std::FILE*, unsigned long) { return 1; }
+
+// Draw functions of built-in rows come from the parts that draw them (the keystone is a part the
+// program does not have yet: a test row stands in). A row's own function is kept.
+TEST_F(GeometryTable, DrawRowsAddedByOtherPartsFillTheBuiltInRowsThatHaveNone) {
+    GeometryDrawRows().Clear();
+    ASSERT_TRUE(GeometryDrawRows().Add(5, {&DrawKeystone, nullptr, &KeystoneHelp}, Subsystem::Test));
+    ASSERT_TRUE(GeometryDrawRows().Add(0, {&DrawOtherPlane}, Subsystem::Test));
+    SetUpGeometryLookup();
+    EXPECT_EQ(GetGeometryPluginDef(5)->drawFunction, &DrawKeystone);
+    EXPECT_EQ(GetGeometryPluginDef(5)->htmlHelpFunction, &KeystoneHelp);
+    EXPECT_EQ(GetGeometryPluginDef(5)->extendedInformationFunction, nullptr);
+    EXPECT_EQ(GetGeometryPluginDef(0)->drawFunction, &DrawBasicOrthogonalPlane);
+    EXPECT_EQ(GetGeometryPluginDef(9)->drawFunction, nullptr);  // "Setup Keystone 1": nobody draws it
+    GeometryDrawRows().Clear();
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The movie layer tests' stand-in for the outputs subsystem: one small offscreen output whose
-// composite draws layer 0 over the whole output the way output compositing sets a layer up.
+// The movie layer tests' output: one small offscreen output on which the layers' composite draws
+// layer 0 over the whole output.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <string>
 
-#include "layers/register.h"
+#include "core/seam.h"
 #include "engine/engine.h"
+#include "engine/register.h"
+#include "layers/register.h"
 #include "engine/engine_test_support.h"
 #include "engine/movie_open.h"
 #include "engine/texture_load.h"
@@ -19,45 +21,30 @@
 
 namespace orvtest {
 
-// Draws layer 0, without colour FX, over the whole of output `o`.
-inline void DrawLayerZero(int32_t, orv::ONEGLOUTPUT* o) {
-    const int w = o->context->width(), h = o->context->height();
-    glViewport(0, 0, w, h);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    const double r = static_cast<double>(h) / w;
-    glOrtho(-1, 1, -r, r, 5, -5);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    orv::ONEGLMOVIE* m = orv::GetGLMovie(0);
-    m->fragmentTarget = 0;
-    orv::DrawContents(m, 0, true);
-}
-
-// Starts the render engine with one live layer and one full-screen 64x48 output drawn headless,
-// the render task run by hand on this thread; the layer's files come from `source` (normally over
-// LibraryFiles(), which this empties). Stop it with OrvaneIIIShutDown().
-inline void StartLayerZeroOutput(const orv::EngineMovieSourceSeam& source) {
+// Starts the render engine with one live layer, visible on output 0, and one full-screen 64x48
+// output drawn headless by the layers' own composite (the registration of the layers fills it),
+// the render task run by hand on this thread. The layer's files come from LibraryFiles(), which
+// this empties, with the YUV setting `yuv` (null: off). Stop it with OrvaneIIIShutDown().
+inline void StartLayerZeroOutput(int32_t (*yuv)() = nullptr) {
     using namespace orv;
     ResetEngineState();
     SetMaxOrvLayers(2, 1);
     LibraryFiles().clear();
-    RegisterEngineMovieSource(source);
-    EngineOutputsSeam outputs{};
-    outputs.GetIsOrvaneIIIFullScreen = [](int16_t) -> uint8_t { return 1; };
-    RegisterEngineOutputs(outputs);
-    EngineHudSeam hud{};
-    hud.glContextDrawCompositedLayers = DrawLayerZero;
-    RegisterEngineHud(hud);
+    FillTestMovieSource(yuv);
+    // The outputs, which say whether an output shows, sit above the layers: a stand-in keeps
+    // output 0 showing as a full-screen output does.
+    SeamFiller(Subsystem::Test)(EngineOutputs().GetIsOrvaneIIIFullScreen, [](int16_t) -> uint8_t { return 1; });
+    RegisterEngine();
     platform::SetGlBackend(platform::GlBackend::Headless);
     SetRenderTaskThreadEnabled(false);
     ORV_PORT port;
     port.bounds = ORV_RECT16{0, 0, 48, 64};
     SetOrvIIICurrentVisiblePort(0, port, nullptr);
     ASSERT_EQ(OrvaneIIIMain(), 1) << GetRenderEngineStartupError();
+    // Output type "Mixed All Layers with FX", as the outputs set it up from the output's type.
     GetGLOutput(0)->drawMode = 5;
+    GetGLOutput(0)->previewFlag = 1;
+    SetOrvIIILayerOutputEnableFromGUI(0, 0, 1);
     ForgetMovieTextureNames();
     InstallTaskNeededSoonerCallback(false);
     ResetGeometryTable();

@@ -1,7 +1,6 @@
 // A movie of the media library played in layer 0 and drawn onto an offscreen output: the whole
 // road from the file through decoding, the texture rotation and the layer drawing, read back as
-// pixels. The outputs subsystem is stood in for by a composite function that draws layer 0 over
-// the whole output the way output compositing sets a layer up.
+// pixels, on an output that the layers' own composite draws.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,12 +24,10 @@ int32_t gYuvSetting = 0;
 class MovieLayerGl : public ::testing::Test {
 protected:
     void SetUp() override {
-        const EngineMovieSourceSeam source{orvtest::FindLibraryFile, nullptr, [] { return gYuvSetting; }, nullptr};
-        ASSERT_NO_FATAL_FAILURE(orvtest::StartLayerZeroOutput(source));
+        ASSERT_NO_FATAL_FAILURE(orvtest::StartLayerZeroOutput([] { return gYuvSetting; }));
     }
     void TearDown() override {
         OrvaneIIIShutDown();
-        ResetEngineMovieSource();
         ResetEngineSeams();
         SetMaxOrvLayers(2, 32);
         gYuvSetting = 0;

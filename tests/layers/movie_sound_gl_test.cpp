@@ -21,13 +21,12 @@ constexpr int kPerFrame = kRate / 25;
 class MovieSoundGl : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(orvtest::StartLayerZeroOutput({orvtest::FindLibraryFile, nullptr, nullptr, nullptr}));
+        ASSERT_NO_FATAL_FAILURE(orvtest::StartLayerZeroOutput());
         UseManualMovieSoundClock(kRate);
     }
     void TearDown() override {
         OrvaneIIIShutDown();
         ShutDownMovieSound();
-        ResetEngineMovieSource();
         ResetEngineSeams();
         SetMaxOrvLayers(2, 32);
     }

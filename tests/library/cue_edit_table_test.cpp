@@ -152,9 +152,9 @@ protected:
     }
     void TearDown() override { ResetEngineSeams(); }
     static void UseColourLabels(void (*labels)(int32_t, int32_t, char*, size_t)) {
-        EngineLayerOptionsSeam options{};
-        options.GetColourFXParameterLabel = labels;
-        RegisterEngineLayerOptions(options);
+        // The colour FX layer options are a part the program does not have yet: a stand-in.
+        const SeamFiller optionsFill(Subsystem::Test);
+        optionsFill(EngineLayerOptions().GetColourFXParameterLabel, labels);
     }
     static std::vector<int> Parameters(const ONE_CUE_PARAMETER_BLOCK& block) {
         std::vector<int> out;

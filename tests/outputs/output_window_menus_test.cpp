@@ -40,13 +40,13 @@ HudCalls gHudCalls;
 
 TEST(OutputWindows, MessagesMarkTheShowButtonsAndPassPointerEventsToTheOutputsHud) {
     gHudCalls = {};
-    OutputsHudSeam hud{};
-    hud.HudGLWindowClick = [](int16_t output, EventRecord*) -> short {
+    // The HUD is a part the program does not have yet: a stand-in records what reaches it.
+    const SeamFiller fill(Subsystem::Test);
+    fill(OutputsHud().HudGLWindowClick, [](int16_t output, EventRecord*) -> short {
         gHudCalls.clicks.push_back(output);
         return 7;
-    };
-    hud.MultHUDGLWindowMouseMoved = [](int16_t output, EventRecord*) { gHudCalls.moves.push_back(output); };
-    RegisterOutputsHud(hud);
+    });
+    fill(OutputsHud().MultHUDGLWindowMouseMoved, [](int16_t output, EventRecord*) { gHudCalls.moves.push_back(output); });
 
     for (short message : {1, 6, 7}) {
         for (int16_t o = 0; o < 4; ++o) GetOrvaneIIIStage(o)->showButtonDirty = 0;
@@ -66,7 +66,7 @@ TEST(OutputWindows, MessagesMarkTheShowButtonsAndPassPointerEventsToTheOutputsHu
     EXPECT_EQ(OrvaneIIIPreviewWindowMessages(3, GetOrvaneIIIOutputWindowDef(0), {&click, 0}), 0);
     EXPECT_EQ(gHudCalls.clicks, std::vector<int>{2});
     EXPECT_EQ(gHudCalls.moves, std::vector<int>{3});
-    ResetOutputsHud();
+    OutputsHud().Reset();
 }
 
 TEST(OutputMenus, TheOutputTypeMenuFollowsTheOutputTableAndTakesOnlyItemRows) {

@@ -12,8 +12,11 @@
 #include <thread>
 #include <vector>
 
-#include "outputs/register.h"
 #include "engine/engine.h"
+#include "engine/register.h"
+#include "engine/texture_load.h"
+#include "layers/register.h"
+#include "outputs/register.h"
 #include "outputs/stages.h"
 #include "platform/gl/gl.h"
 #include "support/test_support.h"
@@ -135,19 +138,20 @@ TEST(OutputWindowGl, AnOutputOpensAWindowOnItsScreenAndClearsToItsColour) {
     upload.reset();
     OrvaneIIILeaveFullScreen(0);
 
-    // The same through the render engine: output 0 mixes all layers (here a plain colour that
-    // stands in for them) and goes full screen on its display while the engine runs.
+    // The same through the render engine: output 0 mixes all layers and goes full screen on its
+    // display while the engine runs. Layer 0, visible on output 0, shows the open-white picture
+    // over the whole output (the open-white preference is a part the program does not have yet:
+    // a stand-in answers "white").
+    RegisterEngine();
+    RegisterLayers();
     RegisterOutputs();
-    EngineHudSeam hud{};
-    hud.glContextDrawCompositedLayers = [](int32_t, ONEGLOUTPUT*) {
-        glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
-    };
-    hud.OrvaneIIIHUD = [](ONEGLOUTPUT*) {};
-    RegisterEngineHud(hud);
+    SeamFiller(Subsystem::Test)(EngineTextureSources().OpenWhiteMode, [] { return 1; });
+    SetOrvIIILayerOutputEnableFromGUI(0, 0, 1);
     SetStageOutputType(0, 101);
     SetRenderTaskThreadEnabled(false);
     ASSERT_EQ(OrvaneIIIMain(), 1) << GetRenderEngineStartupError();
+    GetGLMovie(0)->parameters[5].value = 1.0f;  // size
+    GetGLMovie(0)->parameters[7].value = 1.0f;  // intensity
     OrvaneIIIEnterFullScreen(0);
     matched = false;
     for (int attempt = 0; attempt < 50 && !matched; ++attempt) {
@@ -159,7 +163,7 @@ TEST(OutputWindowGl, AnOutputOpensAWindowOnItsScreenAndClearsToItsColour) {
         }).join();
         ASSERT_EQ(orvtest::RunProgram({"xwd", "-root", "-silent", "-display", x.name(), "-out", shot}, 20), 0);
         ASSERT_TRUE(XwdPixel(orvtest::ReadFile(shot), 10, 230, rgb));
-        matched = rgb[0] == 0 && rgb[1] == 0 && rgb[2] == 255;
+        matched = rgb[0] == 255 && rgb[1] == 255 && rgb[2] == 255;
         if (!matched) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     EXPECT_TRUE(matched) << int(rgb[0]) << "," << int(rgb[1]) << "," << int(rgb[2]);
@@ -168,6 +172,7 @@ TEST(OutputWindowGl, AnOutputOpensAWindowOnItsScreenAndClearsToItsColour) {
     SetRenderTaskThreadEnabled(true);
     OrvaneIIILeaveFullScreen(0);
     SetStageOutputType(0, 0);
+    SetOrvIIILayerOutputEnableFromGUI(0, 0, 0);
     ResetEngineSeams();
     platform::SetGlBackend(platform::GlBackend::Headless);
     unsetenv("DISPLAY");

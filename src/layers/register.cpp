@@ -1,0 +1,40 @@
+#include "layers/register.h"
+
+#include "core/seam.h"
+#include "engine/seams.h"
+#include "layers/draw_contents.h"
+#include "layers/geometry_fx.h"
+#include "layers/layer_updates.h"
+#include "layers/planes.h"
+
+namespace orv {
+
+namespace {
+
+// The engine makes new contexts each time it starts: lists of earlier contexts are gone.
+void MakeGeometryListsAnew() {
+    ForgetGeometryLists();
+    GenerateGeometryLists();
+}
+
+// The seams of the render engine that the layer drawing fills.
+void FillEngineSeams() {
+    SeamFiller fill(Subsystem::Layers);
+    fill(EngineDrawing().UpdateLayerStrobe, &UpdateLayerStrobe);
+    fill(EngineDrawing().UpdateRotations, &UpdateRotations);
+    fill(EngineDrawing().UpdateVideoInputMPFlag, &UpdateVideoInputMPFlag);
+    fill(EngineDrawing().GenerateGeometryLists, &MakeGeometryListsAnew);
+    // The media-server device builds the table (again; building is idempotent) when it starts.
+    fill(EngineMediaServer().SetUpGeometryLookup, &SetUpGeometryLookup);
+    // Output draw modes 5 to 7: the live layers on the output.
+    fill(EngineHud().glContextDrawCompositedLayers, &glContextDrawCompositedLayers);
+}
+
+}  // namespace
+
+void RegisterLayers() {
+    FillEngineSeams();
+    SetUpGeometryLookup();
+}
+
+}  // namespace orv

@@ -1,0 +1,117 @@
+#include "library/layer_cues.h"
+
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "core/util.h"
+#include "library/presets.h"
+
+namespace orv {
+namespace {
+
+constexpr int16_t kLayerCueCommand = 1;
+
+constexpr size_t kBlockBytes = sizeof(ONE_CUE_PARAMETER_BLOCK);  // 3,852
+
+ONE_CUE_PARAMETER_BLOCK* BlockOf(THE_SEQ_CUE* cue) { return static_cast<ONE_CUE_PARAMETER_BLOCK*>(cue->SpecialCueData); }
+
+// The block's bytes as show files keep them: every 32-bit field big-endian, in field order.
+void PutBE32(std::array<unsigned char, kBlockBytes>& out, size_t& at, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out[at++] = static_cast<unsigned char>(v >> shift);
+}
+uint32_t GetBE32(const std::array<unsigned char, kBlockBytes>& in, size_t& at) {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v = (v << 8) | in[at++];
+    return v;
+}
+
+std::array<unsigned char, kBlockBytes> BlockBytes(const ONE_CUE_PARAMETER_BLOCK& b) {
+    std::array<unsigned char, kBlockBytes> out{};
+    size_t at = 0;
+    PutBE32(out, at, b.flags);
+    PutBE32(out, at, b.reserved[0]);
+    PutBE32(out, at, b.reserved[1]);
+    for (const ONEORVANEIIICUEPARAMETER& e : b.entries) {
+        PutBE32(out, at, static_cast<uint32_t>(e.parameterNumber));
+        PutBE32(out, at, static_cast<uint32_t>(e.fadeType));
+        for (float f : {e.value, e.value2, e.seconds, e.option, e.extra[0], e.extra[1]})
+            PutBE32(out, at, std::bit_cast<uint32_t>(f));
+    }
+    return out;
+}
+
+void BlockFromBytes(const std::array<unsigned char, kBlockBytes>& in, ONE_CUE_PARAMETER_BLOCK* b) {
+    size_t at = 0;
+    b->flags = GetBE32(in, at);
+    b->reserved[0] = GetBE32(in, at);
+    b->reserved[1] = GetBE32(in, at);
+    for (ONEORVANEIIICUEPARAMETER& e : b->entries) {
+        e.parameterNumber = static_cast<int32_t>(GetBE32(in, at));
+        e.fadeType = static_cast<int32_t>(GetBE32(in, at));
+        for (float* f : {&e.value, &e.value2, &e.seconds, &e.option, &e.extra[0], &e.extra[1]})
+            *f = std::bit_cast<float>(GetBE32(in, at));
+    }
+}
+
+}  // namespace
+
+short OrvaneIIICueListControlOut(THE_SEQ_CUE* cue) {
+    if (cue && cue->Command == kLayerCueCommand && cue->SpecialCueData) RecallCueToOrvaneIII(cue->DeviceID, BlockOf(cue));
+    return 1;
+}
+
+char* OrvaneIIICueListCommandString(THE_SEQ_CUE* cue, char* text) {
+    if (!text) return text;
+    std::snprintf(text, 64, "%s %d", "Cue", cue ? cue->Data1 : 0);
+    return text;
+}
+
+void* OrvaneIIICueListSpecialData(short message, THE_SEQ_CUE* cue, char* text) {
+    if (!cue || cue->Command != kLayerCueCommand) return nullptr;
+    ONE_CUE_PARAMETER_BLOCK* block = BlockOf(cue);
+    switch (message) {
+        case 1: {
+            if (!block) return nullptr;
+            return std::make_unique<ONE_CUE_PARAMETER_BLOCK>(*block).release();  // the duplicated cue owns it
+        }
+        case 2:
+            std::unique_ptr<ONE_CUE_PARAMETER_BLOCK>(block).reset();
+            cue->SpecialCueData = nullptr;
+            return nullptr;
+        case 3: {
+            if (!block) {
+                block = std::make_unique<ONE_CUE_PARAMETER_BLOCK>().release();  // the cue owns its block from here on
+                cue->SpecialCueData = block;
+            }
+            // Two letters 'A'..'P' per byte, high half first; bytes the text does not give are 0.
+            std::array<unsigned char, kBlockBytes> bytes{};
+            const char* t = text ? text : "";
+            for (unsigned char& byte : bytes) {
+                if (t[0] < 'A' || t[0] > 'P' || t[1] < 'A' || t[1] > 'P') break;
+                byte = static_cast<unsigned char>(((t[0] - 'A') << 4) | (t[1] - 'A'));
+                t += 2;
+            }
+            BlockFromBytes(bytes, block);
+            return nullptr;
+        }
+        case 4: {
+            if (!block) return nullptr;
+            std::string letters;
+            letters.reserve(2 * kBlockBytes);
+            for (unsigned char byte : BlockBytes(*block)) {
+                letters += static_cast<char>('A' + (byte >> 4));
+                letters += static_cast<char>('A' + (byte & 0x0F));
+            }
+            // The cue line writer frees the text it is given: each call answers a text of its own.
+            return mystrdupNONULL(letters.c_str());
+        }
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace orv
