@@ -66,10 +66,10 @@ void PrefsAlertToLog(const char* text) {
     InitPrintfDEBUG_INIT("ALERT: %s\n", text ? text : "");
 }
 
-PrefsShellSeam& PrefsShell() {
-    static PrefsShellSeam seam;
-    return seam;
-}
+// Made before main like every table, so the start-up seam map lists it.
+PrefsShellSeam gPrefsShell;
+
+PrefsShellSeam& PrefsShell() { return gPrefsShell; }
 
 void PrefsWaitMessage(short code, const char* text) { PrefsShell().waitMessage(code, text); }
 void PrefsStandardErrorAlert(const char* text) { PrefsShell().standardErrorAlert(text); }

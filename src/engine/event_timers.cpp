@@ -61,9 +61,9 @@ void StopOrvaneIIIMovieTimers() {
     if (gOnOwnThread.exchange(false)) StopMovieTimerThread();
 }
 
-// In the start-up message window while the window toolkit runs; in the start-up log without it.
+// In the start-up message window when there is one; in the start-up log otherwise.
 void OrvaneIIIStartupMessage(const char* text) {
-    if (platform::ToolboxStarted()) gShellToolkitServices->WaitMessage(3, text);
+    if (ShellToolkit().WaitMessage.filled()) ShellToolkit().WaitMessage(3, text);
     else if (text) printToLog(kLogWrite, kLogStartup, 0, 0, "%s", text);
 }
 

@@ -18,6 +18,7 @@
 #include "engine/movie_atoms.h"
 #include "engine/movie_direct_reader.h"
 #include "engine/parameters.h"
+#include "engine/render.h"
 
 namespace orv {
 namespace {
@@ -639,8 +640,9 @@ bool GetMovieOrvIII(ONEGLMOVIE* layer, int16_t library, int16_t file, int32_t la
         layer->imageBuffer = nullptr;
         return false;
     }
-    // The direct movie-file reader serves the layer when it is switched on and accepts the file.
-    if (src.DirectFrameLoading() > 0 && examineMovie(static_cast<uint32_t>(layerIndex), path))
+    // The direct movie-file reader serves the layer when the engine's direct frame loading is on
+    // and the reader accepts the file.
+    if (GetDirectFrameLoading(nullptr) && examineMovie(static_cast<uint32_t>(layerIndex), path))
         layer->directFrameLoading = 1;
     return true;
 }

@@ -88,8 +88,6 @@ struct EngineMovieSourceSeam : SeamTable {
         this, "CheckForOverrideTimecode"};
     // The YUV movie setting: 0 off, 1 where the codec suits it, 2 always.
     SeamFn<int32_t()> YUVMovieSetting{this, "YUVMovieSetting"};
-    // Frames per read of the direct movie-file reader, 0 = off.
-    SeamFn<int32_t()> DirectFrameLoading{this, "DirectFrameLoading"};
 
 private:
     static bool NoLibraryFile(int16_t library, int16_t file, std::string* path, std::string* name);

@@ -5,6 +5,7 @@
 #include "control/control_seams.h"
 #include "core/seam.h"
 #include "devices/framework/net/bonjour.h"
+#include "engine/movie_open.h"
 #include "library/library_seams.h"
 #include "remote/commands.h"
 #include "remote/machine.h"
@@ -135,9 +136,16 @@ void AddCommandRows() {
     }
 }
 
+// The machine settings the engine reads when it opens a movie.
+void FillEngineSeams() {
+    SeamFiller fill(Subsystem::Remote);
+    fill(EngineMovieSource().YUVMovieSetting, [] { return static_cast<int32_t>(TheOIB.yuvMovies.load()); });
+}
+
 }  // namespace
 
 void RegisterRemote() {
+    FillEngineSeams();
     FillShellSeams();
     FillDeviceFrameworkSeams();
     FillLibrarySeams();

@@ -2,12 +2,18 @@
 // once WireProgram has run, without windows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
 
 #include "app/wiring.h"
 #include "control/control_seams.h"
 #include "core/folders.h"
 #include "core/prefs.h"
+#include "core/seam.h"
 #include "engine/seams.h"
 #include "library/presets.h"
 #include "shell/keyboard.h"
@@ -25,7 +31,6 @@ protected:
         EXPECT_FALSE(WireProgram(WiringOptions{.startWindowToolkit = false}));
     }
     void TearDown() override {
-        InstallDotmuraWantsKeyPress(nullptr);
         UnwireProgram();
         ResetPreferencesStore();
         SetApplicationFolders("");
@@ -80,6 +85,63 @@ TEST_F(Wiring, ControlAndAPresetKeyRunThatPresetThroughTheKeyboard) {
 TEST_F(Wiring, TheWebServerWritesTheControlInputsWebPanels) {
     for (const SeamEntryBase* entry : ControlWeb().entries())
         EXPECT_EQ(entry->filledBy(), Subsystem::Remote) << entry->name();
+}
+
+
+// Entries listed in tests/app/unfilled_seams.txt: "Table.Entry   # what fills it, once built".
+std::vector<std::string> ListedUnfilled() {
+    std::istringstream in(orvtest::ReadFile(orvtest::SourceDir() / "tests" / "app" / "unfilled_seams.txt"));
+    std::vector<std::string> out;
+    for (std::string line; std::getline(in, line);) {
+        line = line.substr(0, line.find('#'));
+        line.erase(std::remove_if(line.begin(), line.end(), [](unsigned char c) { return std::isspace(c); }),
+                   line.end());
+        if (!line.empty()) out.push_back(line);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::vector<std::string> Minus(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    std::vector<std::string> out;
+    std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
+    return out;
+}
+
+std::string Lines(const std::vector<std::string>& v) {
+    std::string s;
+    for (const auto& e : v) s += "  " + e + "\n";
+    return s;
+}
+
+// Headless, as the program runs without a display: the window toolkit starts offscreen.
+TEST(ProgramWiring, TheProgramLeavesExactlyTheListedSeamEntriesUnfilled) {
+    orvtest::TempDir dir;
+    orv::ResetPreferencesStore();
+    orv::SetApplicationFolders((dir.path() / "app").string());
+    orv::ResetAllSeams();  // only what this wiring fills counts
+    orv::WireProgram();
+    const std::vector<std::string> unfilled = orv::UnfilledSeamEntries();
+    const std::vector<std::string> listed = ListedUnfilled();
+    EXPECT_TRUE(Minus(unfilled, listed).empty())
+        << "The program leaves these entries unfilled, and tests/app/unfilled_seams.txt does not list them "
+           "(fill them from the owning library's register.cpp, or list them with what will fill them):\n"
+        << Lines(Minus(unfilled, listed));
+    EXPECT_TRUE(Minus(listed, unfilled).empty())
+        << "tests/app/unfilled_seams.txt lists entries the program now fills (take them off the list):\n"
+        << Lines(Minus(listed, unfilled));
+
+    // The map names every table, its filler per entry and what is unfilled.
+    const std::vector<std::string> map = orv::SeamMapLines();
+    ASSERT_FALSE(map.empty());
+    for (const orv::SeamTable* t : orv::AllSeamTables()) {
+        const std::string head = std::string(t->name()) + " (";
+        EXPECT_TRUE(std::any_of(map.begin(), map.end(), [&](const std::string& l) { return l.rfind(head, 0) == 0; }))
+            << t->name();
+    }
+    orv::UnwireProgram();
+    orv::ResetPreferencesStore();
+    orv::SetApplicationFolders("");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "core/seam.h"
 #include "engine/engine.h"
 #include "engine/movie_open.h"
+#include "engine/render.h"
 
 namespace orvtest {
 
@@ -68,13 +69,14 @@ inline bool FindLibraryFile(int16_t library, int16_t file, std::string* path, st
 }
 
 // The media library's answers to the movie code in the engine's own tests (the library, which
-// fills them in the program, sits above the engine): the files of LibraryFiles() and the YUV and
-// direct-loading settings (null: the default, off).
-inline void FillTestMovieSource(int32_t (*yuv)() = nullptr, int32_t (*direct)() = nullptr) {
+// fills them in the program, sits above the engine): the files of LibraryFiles() and the YUV
+// setting of the machine settings (null: the default, off); `direct` is the engine's own direct
+// frame loading setting (0: off).
+inline void FillTestMovieSource(int32_t (*yuv)() = nullptr, int32_t direct = 0) {
     const orv::SeamFiller fill(orv::Subsystem::Test);
     fill(orv::EngineMovieSource().FindLibraryFile, &FindLibraryFile);
     fill(orv::EngineMovieSource().YUVMovieSetting, yuv);
-    fill(orv::EngineMovieSource().DirectFrameLoading, direct);
+    orv::SetDirectFrameLoading(direct);
 }
 
 }  // namespace orvtest

@@ -312,7 +312,7 @@ TEST_F(MovieOpenTest, AspectTagPlacesThePictureInTheImage) {
         LibraryFiles()[{1, 1}] = {movie.string(), c.name};
         gYuv = c.yuv ? 2 : 0;
         if (c.direct) {
-            orvtest::FillTestMovieSource(Yuv, [] { return 2; });
+            orvtest::FillTestMovieSource(Yuv, 2);
             SetDirectFrameLoadingFrames(2);
         }
         ONEGLMOVIE* m = GetGLMovie(0);
@@ -434,7 +434,7 @@ TEST_F(MovieOpenTest, BadMoviesAreRefusedAndTheLayerKeepsNoMovie) {
 TEST_F(MovieOpenTest, DirectReadingServesTheLayerWhenSwitchedOn) {
     orvtest::MovieSpec s;
     Make(1, s, "m");
-    orvtest::FillTestMovieSource(Yuv, [] { return 4; });
+    orvtest::FillTestMovieSource(Yuv, 4);
     SetDirectFrameLoadingFrames(4);
     ONEGLMOVIE* m = GetGLMovie(0);
     ASSERT_TRUE(GetMovieOrvIII(m, 1, 1, 0));
