@@ -24,7 +24,7 @@
 #include "control/dmx_input_device.h"
 #include "core/prefs.h"
 #include "engine/controllers.h"
-#include "engine/engine_test_support.h"
+#include "support/engine_test_support.h"
 #include "platform/net/netpolicy.h"
 #include "support/test_support.h"
 

@@ -6,7 +6,7 @@
 #include "control/dmx_registry.h"
 #include "control/register.h"
 #include "devices/framework/device_table.h"
-#include "engine/engine_test_support.h"
+#include "support/engine_test_support.h"
 #include "engine/media_server_device.h"
 #include "engine/seams.h"
 #include "remote/register.h"

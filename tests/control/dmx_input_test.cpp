@@ -20,7 +20,7 @@
 #include "devices/framework/device_table.h"
 #include "devices/framework/settings.h"
 #include "engine/controllers.h"
-#include "engine/engine_test_support.h"
+#include "support/engine_test_support.h"
 #include "engine/seams.h"
 #include "platform/net/sockets.h"
 #include "remote/web_panels.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine_test_support.h"
+#include "support/engine_test_support.h"
 
 namespace {
 

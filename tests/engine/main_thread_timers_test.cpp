@@ -20,7 +20,7 @@
 #include "engine/register.h"
 #include "engine/seams.h"
 #include "engine/texture_load.h"
-#include "engine_test_support.h"
+#include "support/engine_test_support.h"
 #include "platform/media/media.h"
 #include "platform/threads/threads.h"
 #include "platform/toolbox/toolbox.h"

@@ -6,7 +6,7 @@
 #include "core/folders.h"
 #include "core/prefs.h"
 #include "devices/framework/cue.h"
-#include "engine_test_support.h"
+#include "support/engine_test_support.h"
 #include "support/settings_folder.h"
 #include "support/test_support.h"
 

@@ -3,11 +3,11 @@
 #include <cstring>
 
 #include "engine/engine.h"
-#include "engine/engine_test_support.h"
+#include "support/engine_test_support.h"
 #include "engine/movie_atoms.h"
 #include "engine/movie_direct_reader.h"
 #include "engine/movie_open.h"
-#include "platform/media/test_movies.h"
+#include "support/test_movies.h"
 
 namespace {
 

@@ -12,12 +12,12 @@
 
 #include "core/logs.h"
 #include "engine/engine.h"
-#include "engine/engine_test_support.h"
+#include "support/engine_test_support.h"
 #include "engine/movie_open.h"
 #include "engine/movie_sound.h"
 #include "engine/texture_load.h"
 #include "platform/audio/audio.h"
-#include "platform/media/test_movies.h"
+#include "support/test_movies.h"
 #include "support/jack_server.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "devices/framework/control_panels.h"
 #include "devices/framework/device_table.h"
-#include "engine_test_support.h"
+#include "support/engine_test_support.h"
 #include "platform/threads/threads.h"
 
 namespace {

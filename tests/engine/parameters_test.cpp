@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "engine_test_support.h"
+#include "support/engine_test_support.h"
 
 namespace {
 

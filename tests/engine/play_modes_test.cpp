@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "core/logs.h"
-#include "engine_test_support.h"
+#include "support/engine_test_support.h"
 
 namespace {
 

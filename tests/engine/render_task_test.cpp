@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "engine/texture_load.h"
-#include "engine_test_support.h"
-#include "platform/gl/textured_quad.h"
+#include "support/engine_test_support.h"
+#include "support/textured_quad.h"
 #include "platform/threads/threads.h"
 
 namespace {

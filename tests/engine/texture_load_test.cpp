@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/engine.h"
-#include "engine/engine_test_support.h"
+#include "support/engine_test_support.h"
 #include "engine/movie_open.h"
 #include "engine/texture_load.h"
 

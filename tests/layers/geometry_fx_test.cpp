@@ -5,7 +5,7 @@
 
 #include "core/logs.h"
 #include "engine/engine.h"
-#include "engine/engine_test_support.h"
+#include "support/engine_test_support.h"
 #include "support/test_support.h"
 #include "engine/visualfx_host.h"
 #include "layers/draw_contents.h"

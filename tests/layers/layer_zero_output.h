@@ -11,13 +11,13 @@
 #include "engine/engine.h"
 #include "engine/register.h"
 #include "layers/register.h"
-#include "engine/engine_test_support.h"
+#include "support/engine_test_support.h"
 #include "engine/movie_open.h"
 #include "engine/texture_load.h"
 #include "layers/draw_contents.h"
 #include "layers/geometry_fx.h"
 #include "layers/layer_updates.h"
-#include "platform/media/test_movies.h"
+#include "support/test_movies.h"
 
 namespace orvtest {
 

@@ -8,12 +8,12 @@
 
 #include "core/logs.h"
 #include "engine/engine.h"
-#include "engine/engine_test_support.h"
+#include "support/engine_test_support.h"
 #include "engine/movie_atoms.h"
 #include "engine/movie_open.h"
 #include "engine/texture_load.h"
 #include "layers/layer_zero_output.h"
-#include "platform/media/test_movies.h"
+#include "support/test_movies.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/engine.h"
-#include "engine/engine_test_support.h"
+#include "support/engine_test_support.h"
 #include "engine/texture_load.h"
 #include "layers/draw_contents.h"
 #include "layers/geometry_fx.h"

@@ -17,7 +17,7 @@
 #include "remote/http_server.h"
 #include "remote/web_remote.h"
 #include "remote_fixture.h"
-#include "shell/toolkit_fixture.h"
+#include "support/toolkit_fixture.h"
 #include "shell/window/GenDrawing.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include "core/logs.h"
 #include "shell/keyboard.h"
 #include "shell/window/Alerts.h"
-#include "toolkit_fixture.h"
+#include "support/toolkit_fixture.h"
 
 using namespace orv;
 using platform::ScriptClick;

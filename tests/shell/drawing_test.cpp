@@ -6,7 +6,7 @@
 #include "shell/window/GenDrawing.h"
 #include "shell/window/ScrollBarPanes.h"
 #include "shell/window/SmallPanes.h"
-#include "toolkit_fixture.h"
+#include "support/toolkit_fixture.h"
 
 using namespace orv;
 

@@ -1,7 +1,7 @@
 // The event loop: the interface timer, event handlers, keyboard dispatch and undo.
 #include "shell/keyboard.h"
 #include "shell/window/Alerts.h"
-#include "toolkit_fixture.h"
+#include "support/toolkit_fixture.h"
 
 using namespace orv;
 using platform::ScriptClick;

@@ -1,5 +1,5 @@
 // Pane layout when the window grows, when a split bar moves and when items are moved.
-#include "toolkit_fixture.h"
+#include "support/toolkit_fixture.h"
 
 using namespace orv;
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "shell/keyboard.h"
-#include "toolkit_fixture.h"
+#include "support/toolkit_fixture.h"
 
 using namespace orv;
 

@@ -16,7 +16,7 @@
 #include "core/logs.h"
 #include "core/prefs.h"
 #include "support/test_support.h"
-#include "toolkit_fixture.h"
+#include "support/toolkit_fixture.h"
 
 using namespace orv;
 

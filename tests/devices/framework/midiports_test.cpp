@@ -5,7 +5,7 @@
 #include "devices/framework/ports.h"
 #include "devices/framework/services.h"
 
-#include "platform/midi/jack_server.h"
+#include "support/midi_jack_server.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>

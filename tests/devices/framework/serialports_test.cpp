@@ -11,7 +11,7 @@
 #include "devices/framework/register.h"
 #include "devices/framework/ports.h"
 #include "devices/framework/services.h"
-#include "platform/serial/socat_pair.h"
+#include "support/socat_pair.h"
 #include "support/settings_folder.h"
 #include "support/test_support.h"
 

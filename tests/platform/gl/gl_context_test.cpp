@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "platform/gl/gl.h"
-#include "platform/gl/textured_quad.h"
+#include "support/textured_quad.h"
 
 namespace {
 

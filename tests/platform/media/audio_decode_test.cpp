@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/media/audio_decode.h"
-#include "platform/media/test_movies.h"
+#include "support/test_movies.h"
 
 namespace {
 

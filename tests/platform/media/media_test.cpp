@@ -4,7 +4,7 @@
 #include <tuple>
 
 #include "platform/media/media.h"
-#include "platform/media/test_movies.h"
+#include "support/test_movies.h"
 
 namespace {
 

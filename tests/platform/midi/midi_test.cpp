@@ -1,6 +1,6 @@
 #include "platform/midi/midi.h"
 
-#include "platform/midi/jack_server.h"
+#include "support/midi_jack_server.h"
 #include "support/test_support.h"
 
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 #include "platform/serial/serial.h"
 
-#include "platform/serial/socat_pair.h"
+#include "support/socat_pair.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
