@@ -7,8 +7,8 @@
 #include <cstring>
 #include <mutex>
 #include <string>
-#include <strings.h>
 
+#include "core/text_case.h"
 #include "engine/media_server_device.h"
 #include "library/presets.h"
 #include "remote/http_server.h"
@@ -88,7 +88,7 @@ constexpr std::array<HTTP_INPUT_COMMANDS, 57> kCommands = {{
 bool ContainsNoCase(const char* text, const char* what) {
     const size_t n = std::strlen(what);
     for (const char* p = text; *p; ++p)
-        if (strncasecmp(p, what, n) == 0) return true;
+        if (CompareNoCaseN(p, what, n) == 0) return true;
     return false;
 }
 
@@ -155,7 +155,7 @@ const HTTP_INPUT_COMMANDS* FindHTTPAliasCommand(const char* text) {
     const size_t length = std::strlen(text);
     for (const HTTP_INPUT_COMMANDS& row : kCommands) {
         const size_t n = std::strlen(row.alias);
-        if (n <= length && strncasecmp(text, row.alias, n) == 0) return &row;
+        if (n <= length && CompareNoCaseN(text, row.alias, n) == 0) return &row;
     }
     return nullptr;
 }

@@ -1,6 +1,6 @@
 #include "shell/register.h"
 
-#include "core/fonts.h"
+#include "shell/fonts.h"
 #include "core/prefs_hooks.h"
 #include "platform/toolbox/toolbox.h"
 #include "shell/eventloop.h"
