@@ -25,7 +25,7 @@
 #include "sequencer/engine.h"
 #include "sequencer/noteoff.h"
 #include "sequencer/playbar.h"
-#include "sequencer/sequencer.h"
+#include "sequencer/register.h"
 #include "sequencer/show.h"
 #include "sequencer/showfile.h"
 #include "sequencer/tracklist.h"
@@ -151,9 +151,8 @@ int main() {
     recorder.commandCount = 2;
     RegisterDevice(kDevice, &recorder, 0);
     RegisterSequencer();
-    SequencerServices timed = gSequencerServices.get();
-    timed.PlayBarTick = TimedPlayBarTick;
-    gSequencerServices.Install(timed);
+    // The sequencer's own tick, wrapped to time it.
+    SeamFiller(Subsystem::Test)(SequencerServices().PlayBarTick, &TimedPlayBarTick);
     CreateCueManagementBuffers();
 
     std::printf("cue dispatch delay, %d cues over %d play-bar ticks (%.0f s) on the real clock\n", kCues,

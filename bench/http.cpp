@@ -39,6 +39,7 @@
 #include "library/library_seams.h"
 #include "library/presets.h"
 #include "remote/http_server.h"
+#include "remote/register.h"
 #include "support/free_port.h"
 
 namespace {
@@ -174,6 +175,7 @@ int main() {
     orv::SetMaxOrvLayers(2, 32);
     for (int layer = 0; layer < 32; ++layer) orv::ResetLayerParameters(0, layer);
     orv::RegisterLibrary();
+    orv::RegisterRemote();  // the command rows
     orv::GetOrvanePreset(0)->layers[0].entries[0] = orv::ONEORVANEIIICUEPARAMETER{7, 2, 0.5f, 0, 1.0f, 0, {0, 0}};
 
     // The render task: 25 frames per second, draining the preset queue every frame.

@@ -65,9 +65,8 @@ void Measure(const char* label) {
 }  // namespace
 
 int main() {
-    orv::MidiDeviceServices m{};
-    m.MTCOutputRealTime = &OnTick;
-    orv::gMidiDeviceServices.Install(m);
+    // Time code output is not part of the program yet: the tick's per-tick call stamps the time.
+    orv::SeamFiller(orv::Subsystem::Test)(orv::MidiDeviceServices().MTCOutputRealTime, &OnTick);
 
     Measure("alone");
 

@@ -5,16 +5,17 @@
 
 #include "control/register.h"
 #include "core/folders.h"
+#include "core/seam.h"
 #include "devices/framework/register.h"
 #include "engine/register.h"
 #include "layers/register.h"
 #include "library/library_seams.h"
 #include "library/register.h"
 #include "outputs/register.h"
-#include "remote/remote.h"
+#include "remote/register.h"
+#include "sequencer/engine.h"
 #include "sequencer/keypatch_keys.h"
-#include "sequencer/seams.h"
-#include "sequencer/sequencer.h"
+#include "sequencer/register.h"
 #include "shell/eventloop.h"
 #include "shell/register.h"
 #include "shell/startup.h"
@@ -24,6 +25,17 @@ namespace orv {
 namespace {
 
 bool gToolkitStarted = false;
+
+bool PresetShowCue(const char* text) { return OrvanePresetSearchAllTracksForShowCueAndPlay(text) != 0; }
+
+// The library and the sequencer are siblings: neither may include the other.
+void WireLibraryToSequencer() {
+    SeamFiller fill(Subsystem::App);
+    // The preset keys number their keys as the cue lists' key patches do.
+    fill(LibraryKeyPatch().LookupPatchNumberFromScanCode, &LookupPatchNumberFromScanCode);
+    // A preset plays its own show cue in the cue lists.
+    fill(LibrarySequencer().OrvanePresetSearchAllTracksForShowCueAndPlay, &PresetShowCue);
+}
 
 // Real windows when there is a display, offscreen windows otherwise (ORVANETZ_TOOLBOX chooses).
 void StartWindowToolkit() {
@@ -44,14 +56,7 @@ void RegisterSubsystems() {
     RegisterLibrary();
     RegisterRemote();
     RegisterControl();
-    // The preset keys number their keys as the cue lists' key patches do.
-    LibraryKeyPatchServices keys{};
-    keys.LookupPatchNumberFromScanCode = LookupPatchNumberFromScanCode;
-    gLibraryKeyPatchServices.Install(keys);
-    // The save-before-closing question for the show.
-    SequencerDialogSeam dialogs{};
-    dialogs.ShutDownDialogue = &ShutDownDialogueItem;
-    SetSequencerDialogSeam(dialogs);
+    WireLibraryToSequencer();
 }
 
 }  // namespace

@@ -16,86 +16,54 @@ namespace {
                        NAME);                                                                          \
     } while (0)
 
-ControlMixSeam DefaultMix() {
-    ControlMixSeam s{};
-    s.RegisterMixDMXInput = [] { ORV_CONTROL_SEAM_SAY_ONCE("RegisterMixDMXInput"); };
-    return s;
+void NoMixDMXInput() { ORV_CONTROL_SEAM_SAY_ONCE("RegisterMixDMXInput"); }
+void NoWebMetaCommand(const char*, WebMetaCommandHandler, int32_t) { ORV_CONTROL_SEAM_SAY_ONCE("AddWebMetaCommand"); }
+void NoMenuPrologue(std::FILE*, int32_t, int32_t, int32_t, int32_t, int32_t) {
+    ORV_CONTROL_SEAM_SAY_ONCE("InsertHTMLCustomMenuPrologue");
 }
-
-ControlPixelMapSeam DefaultPixelMap() {
-    ControlPixelMapSeam s{};
-    s.GetMachineArtnetTCPIPfAddress = []() -> uint32_t { return 0; };
-    s.SetArtnetSendError = [](int32_t) -> int32_t { return 0; };
-    s.GetIsDotmuraOn = []() -> bool { return false; };
-    return s;
+void NoMenuItem(std::FILE*, int32_t, int32_t, int32_t, const char*) { ORV_CONTROL_SEAM_SAY_ONCE("InsertHTMLCustomMenuItem"); }
+void NoMenuEpilogue(std::FILE*) { ORV_CONTROL_SEAM_SAY_ONCE("InsertHTMLCustomMenuEpilogue"); }
+void NoButton(std::FILE*, const char*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, const char*) {
+    ORV_CONTROL_SEAM_SAY_ONCE("InsertHTMLDeviceCommandButton");
 }
-
-ControlWebSeam DefaultWeb() {
-    ControlWebSeam s{};
-    s.AddWebMetaCommand = [](const char*, int32_t (*)(const char*, std::FILE*), int32_t) {
-        ORV_CONTROL_SEAM_SAY_ONCE("AddWebMetaCommand");
-    };
-    s.InsertHTMLCustomMenuPrologue = [](std::FILE*, int32_t, int32_t, int32_t, int32_t, int32_t) {
-        ORV_CONTROL_SEAM_SAY_ONCE("InsertHTMLCustomMenuPrologue");
-    };
-    s.InsertHTMLCustomMenuItem = [](std::FILE*, int32_t, int32_t, int32_t, const char*) {
-        ORV_CONTROL_SEAM_SAY_ONCE("InsertHTMLCustomMenuItem");
-    };
-    s.InsertHTMLCustomMenuEpilogue = [](std::FILE*) { ORV_CONTROL_SEAM_SAY_ONCE("InsertHTMLCustomMenuEpilogue"); };
-    s.InsertHTMLDeviceCommandButton = [](std::FILE*, const char*, int32_t, int32_t, int32_t, int32_t, int32_t,
-                                         int32_t, const char*) {
-        ORV_CONTROL_SEAM_SAY_ONCE("InsertHTMLDeviceCommandButton");
-    };
-    s.ProcessWebControllerCommandsList = [](const char*, std::FILE*) {
-        ORV_CONTROL_SEAM_SAY_ONCE("ProcessWebControllerCommandsList");
-    };
-    s.WriteInlineJavascriptPreferenceKeys = [](std::FILE*, const char*, const char* const*, int32_t) {
-        ORV_CONTROL_SEAM_SAY_ONCE("WriteInlineJavascriptPreferenceKeys");
-    };
-    return s;
-}
-
-ControlStatsSeam DefaultStats() {
-    ControlStatsSeam s{};
-    s.LogAndTimeArtnetInput = [](int32_t) {};
-    s.glPerformance = [](int32_t, int32_t) {};
-    return s;
-}
-
-ControlMixSeam gMix = DefaultMix();
-ControlPixelMapSeam gPixelMap = DefaultPixelMap();
-ControlWebSeam gWeb = DefaultWeb();
-ControlStatsSeam gStats = DefaultStats();
-
-// Copies the set entries of `from` over `to`; both are structs of function pointers only.
-template <typename Seam>
-void Merge(Seam& to, const Seam& from) {
-    constexpr size_t n = sizeof(Seam) / sizeof(void (*)());
-    static_assert(sizeof(Seam) % sizeof(void (*)()) == 0, "seams hold function pointers only");
-    using Fn = void (*)();
-    auto* dst = reinterpret_cast<Fn*>(&to);
-    const auto* src = reinterpret_cast<const Fn*>(&from);
-    for (size_t i = 0; i < n; ++i)
-        if (src[i]) dst[i] = src[i];
+void NoCommandsList(const char*, std::FILE*) { ORV_CONTROL_SEAM_SAY_ONCE("ProcessWebControllerCommandsList"); }
+void NoKeys(std::FILE*, const char*, const char* const*, int32_t) {
+    ORV_CONTROL_SEAM_SAY_ONCE("WriteInlineJavascriptPreferenceKeys");
 }
 
 }  // namespace
 
-void RegisterControlMix(const ControlMixSeam& seam) { Merge(gMix, seam); }
-void RegisterControlPixelMap(const ControlPixelMapSeam& seam) { Merge(gPixelMap, seam); }
-void RegisterControlWeb(const ControlWebSeam& seam) { Merge(gWeb, seam); }
-void RegisterControlStats(const ControlStatsSeam& seam) { Merge(gStats, seam); }
+ControlMixSeam::ControlMixSeam()
+    : SeamTable("ControlMix", Subsystem::Control), RegisterMixDMXInput{this, "RegisterMixDMXInput", &NoMixDMXInput} {}
 
-const ControlMixSeam& ControlMix() { return gMix; }
-const ControlPixelMapSeam& ControlPixelMap() { return gPixelMap; }
-const ControlWebSeam& ControlWeb() { return gWeb; }
-const ControlStatsSeam& ControlStats() { return gStats; }
+ControlWebSeam::ControlWebSeam()
+    : SeamTable("ControlWeb", Subsystem::Control),
+      AddWebMetaCommand{this, "AddWebMetaCommand", &NoWebMetaCommand},
+      InsertHTMLCustomMenuPrologue{this, "InsertHTMLCustomMenuPrologue", &NoMenuPrologue},
+      InsertHTMLCustomMenuItem{this, "InsertHTMLCustomMenuItem", &NoMenuItem},
+      InsertHTMLCustomMenuEpilogue{this, "InsertHTMLCustomMenuEpilogue", &NoMenuEpilogue},
+      InsertHTMLDeviceCommandButton{this, "InsertHTMLDeviceCommandButton", &NoButton},
+      ProcessWebControllerCommandsList{this, "ProcessWebControllerCommandsList", &NoCommandsList},
+      WriteInlineJavascriptPreferenceKeys{this, "WriteInlineJavascriptPreferenceKeys", &NoKeys} {}
+
+namespace {
+// One instance of each table for the process; made before main, so the seam map lists them all.
+ControlMixSeam gMix;
+ControlPixelMapSeam gPixelMap;
+ControlWebSeam gWeb;
+ControlStatsSeam gStats;
+}  // namespace
+
+ControlMixSeam& ControlMix() { return gMix; }
+ControlPixelMapSeam& ControlPixelMap() { return gPixelMap; }
+ControlWebSeam& ControlWeb() { return gWeb; }
+ControlStatsSeam& ControlStats() { return gStats; }
 
 void ResetControlSeams() {
-    gMix = DefaultMix();
-    gPixelMap = DefaultPixelMap();
-    gWeb = DefaultWeb();
-    gStats = DefaultStats();
+    gMix.Reset();
+    gPixelMap.Reset();
+    gWeb.Reset();
+    gStats.Reset();
 }
 
 }  // namespace orv

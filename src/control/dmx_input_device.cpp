@@ -1,5 +1,4 @@
 #include "control/dmx_input_device.h"
-#include "control/register.h"
 
 #include <cstring>
 #include <deque>
@@ -536,27 +535,6 @@ int32_t ProcessDMXDocsCommand(const char* tag, std::FILE* file) {
     std::fputs("</table>\n\r", file);
     std::fputs("</div>\n", file);
     return 0;
-}
-
-// ---- Registration ------------------------------------------------------------------------------
-
-namespace {
-void MakeDMXInputPanelKind() {
-    // The layer personalities must be in the registry before the slots load and validate their
-    // settings; the layer panel registers them when it is built, and this makes sure of it.
-    RegisterOrvaneIIIDMXInput();
-    MakeDMXInputControlWindow();
-}
-}  // namespace
-
-void RegisterControl() {
-    EngineControlSeam engine{};
-    engine.ReadDMXInputAtInteruptTime = [] { ReadDMXInputAtInteruptTime(); };
-    engine.ArtNetPollDevices = [] { ArtNetPollDevices(); };
-    RegisterEngineControl(engine);
-    ControlInputStartupServices startup{};
-    startup.MakeDMXInputControlWindow = &MakeDMXInputPanelKind;
-    gControlInputStartupServices.Install(startup);
 }
 
 }  // namespace orv

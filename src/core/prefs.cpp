@@ -48,8 +48,6 @@ std::array<APP_PREFS_FILES, 16> thePrefsFiles = {{
 
 namespace {
 
-std::mutex gHooksMutex;
-PrefsShellHooks gHooks;
 std::atomic<bool> gToldNoShell{false};
 
 void TellNoShellOnce() {
@@ -58,48 +56,23 @@ void TellNoShellOnce() {
     }
 }
 
-PrefsShellHooks CurrentHooks() {
-    std::lock_guard<std::mutex> l(gHooksMutex);
-    return gHooks;
-}
-
 }  // namespace
 
-void SetPrefsShellHooks(const PrefsShellHooks& hooks) {
-    std::lock_guard<std::mutex> l(gHooksMutex);
-    if (hooks.waitMessage) gHooks.waitMessage = hooks.waitMessage;
-    if (hooks.standardErrorAlert) gHooks.standardErrorAlert = hooks.standardErrorAlert;
-    if (hooks.alert) gHooks.alert = hooks.alert;
-}
+void PrefsNoWaitMessage(short, const char*) { TellNoShellOnce(); }
 
-void PrefsWaitMessage(short code, const char* text) {
-    PrefsShellHooks h = CurrentHooks();
-    if (h.waitMessage) {
-        h.waitMessage(code, text);
-        return;
-    }
-    TellNoShellOnce();
-}
-
-void PrefsStandardErrorAlert(const char* text) {
-    PrefsShellHooks h = CurrentHooks();
-    if (h.standardErrorAlert) {
-        h.standardErrorAlert(text);
-        return;
-    }
+void PrefsAlertToLog(const char* text) {
     TellNoShellOnce();
     InitPrintfDEBUG_INIT("ALERT: %s\n", text ? text : "");
 }
 
-void PrefsAlert(const char* text) {
-    PrefsShellHooks h = CurrentHooks();
-    if (h.alert) {
-        h.alert(text);
-        return;
-    }
-    TellNoShellOnce();
-    InitPrintfDEBUG_INIT("ALERT: %s\n", text ? text : "");
+PrefsShellSeam& PrefsShell() {
+    static PrefsShellSeam seam;
+    return seam;
 }
+
+void PrefsWaitMessage(short code, const char* text) { PrefsShell().waitMessage(code, text); }
+void PrefsStandardErrorAlert(const char* text) { PrefsShell().standardErrorAlert(text); }
+void PrefsAlert(const char* text) { PrefsShell().alert(text); }
 
 // ---------------------------------------------------------------------------------------------
 // Files

@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "core/seam.h"
@@ -34,6 +35,9 @@ struct RegistrySummary {
 };
 void AddRegistryToMap(const char* name, Subsystem declaredBy, size_t (*count)(const void*), const void* self);
 void RemoveRegistryFromMap(const void* self);
+// A registry whose walker expects certain keys names those still missing in its map line
+// ("unregistered: ..."); `missing` answers them as one text, empty when none.
+void SetRegistryMissingKeys(const void* self, std::string (*missing)());
 std::vector<RegistrySummary> AllRegistries();
 
 template <typename Row>
@@ -80,6 +84,7 @@ public:
     }
     size_t size() const { return Current().size(); }
     const char* name() const { return name_; }
+    void SetMissingKeys(std::string (*missing)()) { SetRegistryMissingKeys(this, missing); }
 
 private:
     static size_t CountOf(const void* self) { return static_cast<const Registry*>(self)->size(); }

@@ -25,6 +25,7 @@ struct RegistryRecord {
     Subsystem declaredBy;
     size_t (*count)(const void*);
     const void* self;
+    std::string (*missing)();
 };
 
 std::vector<RegistryRecord>& Registries() {
@@ -135,9 +136,18 @@ std::vector<std::string> SeamMapLines() {
         if (!unfilled.empty()) line += "; unfilled: " + unfilled;
         lines.push_back(std::move(line));
     }
-    for (const RegistrySummary& r : AllRegistries())
-        lines.push_back(std::string("registry ") + r.name + " (" + SubsystemName(r.declaredBy) +
-                        "): " + std::to_string(r.rows) + " rows");
+    std::vector<RegistryRecord> registries;
+    {
+        std::lock_guard<std::mutex> lock(MapMutex());
+        registries = Registries();
+    }
+    for (const RegistryRecord& r : registries) {
+        std::string line = std::string("registry ") + r.name + " (" + SubsystemName(r.declaredBy) +
+                           "): " + std::to_string(r.count(r.self)) + " rows";
+        const std::string missing = r.missing ? r.missing() : std::string();
+        if (!missing.empty()) line += "; unregistered: " + missing;
+        lines.push_back(std::move(line));
+    }
     return lines;
 }
 
@@ -162,7 +172,13 @@ void LogRegistryDuplicate(const char* registry, long key, Subsystem by, Subsyste
 
 void AddRegistryToMap(const char* name, Subsystem declaredBy, size_t (*count)(const void*), const void* self) {
     std::lock_guard<std::mutex> lock(MapMutex());
-    Registries().push_back({name, declaredBy, count, self});
+    Registries().push_back({name, declaredBy, count, self, nullptr});
+}
+
+void SetRegistryMissingKeys(const void* self, std::string (*missing)()) {
+    std::lock_guard<std::mutex> lock(MapMutex());
+    for (RegistryRecord& r : Registries())
+        if (r.self == self) r.missing = missing;
 }
 
 void RemoveRegistryFromMap(const void* self) {

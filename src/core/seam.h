@@ -27,6 +27,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -74,6 +75,12 @@ public:
     bool filled() const { return filledBy_.load(std::memory_order_acquire) != Subsystem::None; }
     Subsystem filledBy() const { return filledBy_.load(std::memory_order_acquire); }
     virtual void Reset() = 0;
+    // Whether the table gave the entry a default of its own (not "do nothing, answer zero").
+    virtual bool HasOwnDefault() const = 0;
+    // Calls the entry's default with zero or null arguments and answers its result as a number
+    // (0 for void, a pointer as 0 or 1). Nothing when an argument or the result is not a number,
+    // pointer or enum (such entries are not called). Tests.
+    virtual std::optional<long> CallDefaultWithZeroArguments() const = 0;
 
 protected:
     SeamEntryBase(SeamTable* table, const char* name);
@@ -114,8 +121,27 @@ public:
         fn_.store(default_, std::memory_order_release);
         filledBy_.store(Subsystem::None, std::memory_order_release);
     }
+    bool HasOwnDefault() const override { return default_ != &Nothing; }
+    std::optional<long> CallDefaultWithZeroArguments() const override {
+        if constexpr (!(IsScalar<A>() && ...) || !(std::is_void_v<R> || IsScalar<R>())) {
+            return std::nullopt;
+        } else if constexpr (std::is_void_v<R>) {
+            default_(std::remove_cvref_t<A>{}...);
+            return 0;
+        } else if constexpr (std::is_pointer_v<R>) {
+            return default_(std::remove_cvref_t<A>{}...) != nullptr ? 1 : 0;
+        } else {
+            return static_cast<long>(default_(std::remove_cvref_t<A>{}...));
+        }
+    }
 
 private:
+    template <typename T>
+    static constexpr bool IsScalar() {
+        using V = std::remove_cvref_t<T>;
+        constexpr bool bindsZero = !std::is_lvalue_reference_v<T> || std::is_const_v<std::remove_reference_t<T>>;
+        return bindsZero && (std::is_arithmetic_v<V> || std::is_enum_v<V> || std::is_pointer_v<V>);
+    }
     static R Nothing(A...) {
         if constexpr (!std::is_void_v<R>) return R{};
     }

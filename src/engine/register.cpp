@@ -15,14 +15,14 @@ int32_t AddLoopTimer(double first, double interval, void (*action)()) {
 
 void RemoveLoopTimer(int32_t id) { platform::RemoveTimer(id); }
 
-void ShowStartupStep(int16_t kind, const char* text) { gShellToolkitServices->WaitMessage(kind, text); }
+void ShowStartupStep(int16_t kind, const char* text) { ShellToolkit().WaitMessage(kind, text); }
+
+void FillShellSeams() { RegisterPanelKind(kPanelOrvControl, &MakeOrvControlWindow, Subsystem::Engine); }
 
 }  // namespace
 
 void RegisterEngine() {
-    RenderEngineStartupServices startup{};
-    startup.MakeOrvControlWindow = MakeOrvControlWindow;
-    gRenderEngineStartupServices.Install(startup);
+    FillShellSeams();
     // With the window toolkit running, the movie timers live on its event loop and the start-up
     // steps show in its message window.
     if (platform::ToolboxStarted()) {

@@ -181,9 +181,9 @@ void OrvaneIIIFindLibraryFiles(int16_t mode, uint8_t showDialog) {
         gIndex = std::move(index);
     }
     gTotalFileCount.store(total);
-    gLibraryRemoteServices->LoadAllAEKeysFiles();
+    LibraryRemote().LoadAllAEKeysFiles();
     ResetAllCurrentlyLoadedMovies();
-    gLibraryHudServices->ForceFileTextureUpdateNow();
+    LibraryHud().ForceFileTextureUpdateNow();
     fileScanningNow.store(false);
 }
 
@@ -290,7 +290,7 @@ bool GetLibraryFileMovieInfoString(std::string* text, int16_t library, int16_t f
         return true;
     }
     if (library == kLibraryVideoInputs) {
-        if (file >= 0 && file < gLibraryHudServices->GetNumSGInput()) {
+        if (file >= 0 && file < LibraryHud().GetNumSGInput()) {
             std::snprintf(line, sizeof line, "Video Input %d", file + 1);
             if (text) *text = line;
         }

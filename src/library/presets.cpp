@@ -90,7 +90,7 @@ void RunPreset(int16_t preset, const ONEORVANE_PRESET& p) {
     for (int16_t mix = 0; mix < kPresetBlocks; ++mix) RecallCueToOrvaneIII(mix, &p.mixes[static_cast<size_t>(mix)]);
     char text[64];
     std::snprintf(text, sizeof text, "PresetToCuelist=%d", preset + 1);
-    gLibrarySequencerServices->OrvanePresetSearchAllTracksForShowCueAndPlay(text);
+    LibrarySequencer().OrvanePresetSearchAllTracksForShowCueAndPlay(text);
 }
 
 }  // namespace
@@ -184,8 +184,8 @@ std::string GetLastPresetTimeString() {
 }
 
 bool PutPresetInCommandBuffer(int16_t source, int16_t preset) {
-    if (source != kPresetSourceRemoteIP && gLibraryRemoteServices->isRemotePresetSendEnabled())
-        gLibraryRemoteServices->OrvaneMachineQueueUpPresetCommand(preset, 0, 0);
+    if (source != kPresetSourceRemoteIP && LibraryRemote().isRemotePresetSendEnabled())
+        LibraryRemote().OrvaneMachineQueueUpPresetCommand(preset, 0, 0);
     if (preset < 0 || preset >= kNumPresets) return false;
     CreateQueue();
     const PRESET_REQUEST request{preset, source};
@@ -203,7 +203,7 @@ int32_t RunPresetFromHTTP(int16_t preset) {
 }
 
 void PutPresetInCommandBufferFromIPRemote(long preset, long, long, bool) {
-    if (!gLibraryRemoteServices->isRemotePresetAcceptEnabled()) return;
+    if (!LibraryRemote().isRemotePresetAcceptEnabled()) return;
     if (preset < -32768 || preset > 32767) return;
     PutPresetInCommandBuffer(kPresetSourceRemoteIP, static_cast<int16_t>(preset));
 }
@@ -234,15 +234,12 @@ uint8_t OrvaneIIIPresetButtonPress(EventRecord* event) {
     if (event == nullptr || event->what != keyDown || (event->modifiers & platform::kModControl) == 0) return 0;
     const auto code = static_cast<int16_t>((event->message >> 8) & 0xFF);
     int16_t key = -1;
-    if (!gLibraryKeyPatchServices->LookupPatchNumberFromScanCode(code, &key)) return 0;
+    if (!LibraryKeyPatch().LookupPatchNumberFromScanCode(code, &key)) return 0;
     PutPresetInCommandBuffer(kPresetSourceKeyboard, key);
     return 1;
 }
 
-void AddPresetFXToPresetFXList() {
-    LoadPresetsOnce();
-    InstallDotmuraWantsKeyPress(OrvaneIIIPresetButtonPress);
-}
+void AddPresetFXToPresetFXList() { LoadPresetsOnce(); }
 
 void CheckForPresetCommandsMP() {
     if (!IsSLinkedListInitialised(&SOrvaneIIIPresetCommandBuffer)) return;
@@ -252,7 +249,7 @@ void CheckForPresetCommandsMP() {
                                    (static_cast<uint32_t>(static_cast<uint16_t>(request.source)) << 16));
         haveActivatedOnePreset.store(true);
         ORV_COMMAND_LOG("Preset %d (%d)", request.preset + 1, request.source);
-        gLibraryHudServices->HUDPresetSetCurrentActivePreset(request.preset);
+        LibraryHud().HUDPresetSetCurrentActivePreset(request.preset);
         RunOrvanePresetCommand(kPresetCmdRun, request.preset, 0, nullptr);
         char text[256];
         TimeStringNow(text, sizeof text);

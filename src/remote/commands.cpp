@@ -1,7 +1,6 @@
-// The command table and its handlers.
+// The command rows' registry, the command handlers and the command requests.
 #include "remote/commands.h"
 
-#include <array>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -25,65 +24,7 @@ std::atomic<int16_t> layerDisplayMode{1};
 std::mutex gWebTrackLock;
 std::string theCurrentDisplayedWebTrack;
 
-constexpr std::array<HTTP_INPUT_COMMANDS, 57> kCommands = {{
-    {"ping", nullptr, 37, 0, nullptr},
-    {"?FullScanFiles=", ProcessRemoteOutputWindowCommands, 10, 1, "1"},
-    {"?QuickScanFiles=", ProcessRemoteOutputWindowCommands, 9, 1, "1"},
-    {"?restartcomputer=", ProcessRemoteOutputWindowCommands, 11, 1, "1"},
-    {"?shutdowncomputer=", ProcessRemoteOutputWindowCommands, 12, 1, "1"},
-    {"?saveallprefs=", ProcessRemoteOutputWindowCommands, 60, 1, "1"},
-    {"?sleepcomputer=", ProcessRemoteOutputWindowCommands, 13, 1, "1"},
-    {"?CreateSystemProfile=", nullptr, 0, 0, nullptr},
-    {"?doTop=", nullptr, 0, 0, nullptr},
-    {"?gotofullscreen1=", ProcessRemoteOutputWindowCommands, 1, 1, "1"},
-    {"?gotofullscreen2=", ProcessRemoteOutputWindowCommands, 2, 1, "1"},
-    {"?exitfullscreen1=", ProcessRemoteOutputWindowCommands, 3, 1, "1"},
-    {"?exitfullscreen2=", ProcessRemoteOutputWindowCommands, 4, 1, "1"},
-    {"?HUDOn1=", ProcessRemoteOutputWindowCommands, 5, 1, "1"},
-    {"?HUDOff1=", ProcessRemoteOutputWindowCommands, 6, 1, "1"},
-    {"?HUDOn2=", ProcessRemoteOutputWindowCommands, 7, 1, "1"},
-    {"?HUDOff2=", ProcessRemoteOutputWindowCommands, 8, 1, "1"},
-    {"?quitapp=", ProcessRemoteOutputWindowCommands, 31, 1, "1"},
-    {"?restartapp=", ProcessRemoteOutputWindowCommands, 32, 1, "1"},
-    {"?hideapp=", ProcessRemoteOutputWindowCommands, 33, 0, nullptr},
-    {"?activateapp=", ProcessRemoteOutputWindowCommands, 34, 0, nullptr},
-    {"?RunPreset=", ProcessRemoteOutputWindowCommands, 14, 1, "1"},
-    {"?FindPlayShowCue=", ProcessRemoteOutputWindowCommands, 15, 1, "1"},
-    {"?StopAllCuelists=", ProcessRemoteOutputWindowCommands, 16, 0, nullptr},
-    {"?StartPlayCueListNumber=", ProcessRemoteOutputWindowCommands, 17, 0, nullptr},
-    {"?StopPlayCueListNumber=", ProcessRemoteOutputWindowCommands, 18, 0, nullptr},
-    {"?GotoNextCue=", ProcessRemoteOutputWindowCommands, 19, 1, "1"},
-    {"?OpenCueList=", ProcessRemoteOutputWindowCommands, 20, 0, nullptr},
-    {"?GetCurrentCueNumber", ProcessRemoteOutputWindowCommands, 21, 0, nullptr},
-    {"?GetUptime", nullptr, 22, 0, nullptr},
-    {"?GetPerformance", nullptr, 27, 0, nullptr},
-    {"?GetCurrentLayer=", nullptr, 23, 0, nullptr},
-    {"?GetLayerJSON=", nullptr, 24, 0, nullptr},
-    {"?GetMixJSON=", nullptr, 25, 0, nullptr},
-    {"?GetControlJSON=", nullptr, 26, 0, nullptr},
-    {"?LayerDisplay=", ProcessRemoteOutputWindowCommands, 28, 0, nullptr},
-    {"?videoinputon=", ProcessRemoteOutputWindowCommands, 50, 1, "1"},
-    {"?videoinputoff=", ProcessRemoteOutputWindowCommands, 51, 1, "1"},
-    {"?ControlPanel=", ProcessRemoteOutputWindowCommands, 30, 0, nullptr},
-    {"?updateDiv=", ProcessRemoteOutputWindowCommands, 35, 0, nullptr},
-    {"?doconfigscript=", nullptr, 36, 0, nullptr},
-    {"?SyncNowA=", ProcessRemoteOutputWindowCommands, 100, 0, nullptr},
-    {"?SyncNowB=", ProcessRemoteOutputWindowCommands, 101, 0, nullptr},
-    {"?SyncNowC=", ProcessRemoteOutputWindowCommands, 102, 0, nullptr},
-    {"test_ko_tasks", nullptr, 201, 0, nullptr},
-    {"test_ko_task_reply", nullptr, 202, 0, nullptr},
-    {"?SimpleStats", nullptr, 200, 1, nullptr},
-    {"filelist.xml", nullptr, 300, 1, nullptr},
-    {"config.xml", nullptr, 302, 1, nullptr},
-    {"visfxprefs.xml", nullptr, 301, 0, nullptr},
-    {"?dotmuraOn=", ProcessRemoteOutputWindowCommands, 401, 1, "1"},
-    {"?dotmuraOff=", ProcessRemoteOutputWindowCommands, 400, 1, "1"},
-    {"?dotmuraDMXOn=", ProcessRemoteOutputWindowCommands, 402, 1, "1"},
-    {"?dotmuraDMXOff=", ProcessRemoteOutputWindowCommands, 403, 1, "1"},
-    {"?dotmuraBlackoutOn=", ProcessRemoteOutputWindowCommands, 404, 1, "1"},
-    {"?dotmuraBlackoutOff=", ProcessRemoteOutputWindowCommands, 405, 1, "1"},
-    {"?snapshotpreset=", nullptr, 70, 0, nullptr},
-}};
+Registry<HTTP_INPUT_COMMANDS> gHttpCommandRows("HTTP command rows", Subsystem::Remote);
 
 bool ContainsNoCase(const char* text, const char* what) {
     const size_t n = std::strlen(what);
@@ -145,15 +86,14 @@ bool ReadNumber(const char* text, long* value) {
 
 }  // namespace
 
-const HTTP_INPUT_COMMANDS* GetHTTPAliasCommandsTable(int* count) {
-    if (count) *count = static_cast<int>(kCommands.size());
-    return kCommands.data();
-}
+Registry<HTTP_INPUT_COMMANDS>& HttpCommandRows() { return gHttpCommandRows; }
 
 const HTTP_INPUT_COMMANDS* FindHTTPAliasCommand(const char* text) {
     if (text == nullptr) return nullptr;
     const size_t length = std::strlen(text);
-    for (const HTTP_INPUT_COMMANDS& row : kCommands) {
+    // The registry's current rows: one atomic load, no lock, nothing allocated.
+    for (const auto& entry : gHttpCommandRows.Rows()) {
+        const HTTP_INPUT_COMMANDS& row = entry.row;
         const size_t n = std::strlen(row.alias);
         if (n <= length && CompareNoCaseN(text, row.alias, n) == 0) return &row;
     }
@@ -172,7 +112,7 @@ int32_t ProcessRemoteOutputWindowCommands(const char* text, std::FILE* stream, c
     if (row == nullptr || text == nullptr) return 0;
     const bool relay = ContainsNoCase(text, "&machines=all");
     const int32_t code = row->code;
-    auto queue = [](int16_t command) { gRemoteRelayServices->OrvaneMachineQueueUpOutputCommand(command); };
+    auto queue = [](int16_t command) { RemoteRelay().OrvaneMachineQueueUpOutputCommand(command); };
     switch (code) {
     case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 8:
     case 31: case 32: case 33: case 34: case 100: case 101: case 102: {

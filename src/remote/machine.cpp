@@ -91,8 +91,8 @@ void ApplyXMLConfiguration(APP_PREFS_FILES* row, int16_t units) {
 // Message 8: the media and exact-map sections, then one remote element per unit.
 void WriteXMLConfiguration(APP_PREFS_FILES* row, int16_t units) {
     if (row == nullptr) return;
-    gMachineSettingsServices->MediaPrefsXMLMessages(kDeviceMsgWriteConfig, row);
-    gMachineSettingsServices->MixExactMapMessages(kDeviceMsgWriteConfig, row);
+    MachineSettings().MediaPrefsXMLMessages(kDeviceMsgWriteConfig, row);
+    MachineSettings().MixExactMapMessages(kDeviceMsgWriteConfig, row);
     std::FILE* f = row->writeStream;
     if (f == nullptr) return;
     for (int16_t unit = 0; unit < units; ++unit) {
@@ -222,9 +222,9 @@ void InitOrvaneOIBDevice() {
     for (short unit = 0; unit < n; ++unit) AddDeviceControlPanel(kMachineControlDevice, unit);
     ApplyStartValues();
     SetUpDisplayCallback();
-    gMachineSettingsServices->SetupHardwareMonitoring();
-    gMachineSettingsServices->Lunden_CreateUDPSocket();
-    gMachineSettingsServices->SearchForDMXAnimateFiles();
+    MachineSettings().SetupHardwareMonitoring();
+    MachineSettings().Lunden_CreateUDPSocket();
+    MachineSettings().SearchForDMXAnimateFiles();
 }
 
 int16_t GetNumOrvOIB() { return numOrvOIB.load(); }
@@ -246,7 +246,7 @@ short OrvaneMachineNullProcess() {
     if (!IsSLinkedListInitialised(&SOrvaneMachineBuffer)) return 0;
     THE_SEQ_CUE cue{};
     while (TakeFirstActiveSNode(&SOrvaneMachineBuffer, &cue)) OrvaneMachineControlUserThread(&cue);
-    gMachineSettingsServices->DoNetworkServerStateMachine();
+    MachineSettings().DoNetworkServerStateMachine();
     return 0;
 }
 
@@ -263,21 +263,21 @@ short OIBDeviceMessages(short message, const DEVICE_MESSAGE_ARGS* args) {
     case kDeviceMsgLoadSettings:
         for (int16_t unit = 0; unit < n; ++unit) LoadUnit(unit);
         UpdateMonitorRefreshRates();
-        gMachineSettingsServices->LoadMoviePrefsXMLSettings();
+        MachineSettings().LoadMoviePrefsXMLSettings();
         OpenBonjourPortOnOrvws();
         // The start-up preset needs the presets: read the preset file first.
         LoadPresetsOnce();
         DoStartupPreset();
-        gMachineSettingsServices->LoadNetworkServerSettings();
+        MachineSettings().LoadNetworkServerSettings();
         return 0;
     case kDeviceMsgShutDown:
-        gMachineCommandServices->CloseDMXPepperoniInterface();
+        MachineCommands().CloseDMXPepperoniInterface();
         [[fallthrough]];
     case kDeviceMsgSaveSettings:
-        gMachineSettingsServices->SaveMoviePrefsXMLSettings();
+        MachineSettings().SaveMoviePrefsXMLSettings();
         for (int16_t unit = 0; unit < n; ++unit) SaveUnit(unit);
-        gMachineSettingsServices->SaveColourShaderPrefs();
-        gMachineSettingsServices->SaveNetworkServerPanelSettings();
+        MachineSettings().SaveColourShaderPrefs();
+        MachineSettings().SaveNetworkServerPanelSettings();
         return 0;
     case kDeviceMsgRowHeight:
         return GetOIBPanelHeight();
@@ -370,7 +370,7 @@ void SaveAllOrvanePreferences() {
 int16_t OrvaneMachineReceivedRemoteDoCommand(int16_t command, uint8_t value) {
     ORV_COMMAND_LOG("Command do %d", command);
     if (command >= 50 && command <= 57) {
-        gMachineCommandServices->DotmuraRemoteCommand(static_cast<int16_t>(command - 50), value);
+        MachineCommands().DotmuraRemoteCommand(static_cast<int16_t>(command - 50), value);
         return 0;
     }
     if (command == 300) {
@@ -425,10 +425,10 @@ int16_t OrvaneMachineControlUserThread(const THE_SEQ_CUE* cue) {
     case 42: outputCommand = 6; outputUnit = 3; break;
     case 43: outputCommand = 5; outputUnit = 3; break;
     case 16: case 17: case 18: case 19:
-        gMachineCommandServices->KelmarScreenCommands(1, 17, static_cast<int16_t>(command - 16));
+        MachineCommands().KelmarScreenCommands(1, 17, static_cast<int16_t>(command - 16));
         break;
     case 20: case 21: case 22: case 23:
-        gMachineCommandServices->KelmarScreenCommands(1, 18, static_cast<int16_t>(command - 20));
+        MachineCommands().KelmarScreenCommands(1, 18, static_cast<int16_t>(command - 20));
         break;
     case 24: TheOIB.acceptPresets.store(1); break;
     case 25: TheOIB.acceptPresets.store(0); break;
@@ -444,19 +444,19 @@ int16_t OrvaneMachineControlUserThread(const THE_SEQ_CUE* cue) {
     case 121: outputCommand = 2; outputUnit = 1; break;
     case 125: SetRestartApplicationFlag(1); break;
     case 126:
-        gAVDeviceStartupServices->RunScriptFromText("quit");
+        AVDeviceStartup().RunScriptFromText("quit");
         RequestApplicationQuit();
         break;
-    case 127: gAVDeviceStartupServices->RunScriptFromText("activate"); break;
-    case 128: gAVDeviceStartupServices->RunScriptFromText("hide"); break;
-    case 200: gMachineCommandServices->RemoteVideoInputOnOff(200, 0); break;
-    case 201: gMachineCommandServices->RemoteVideoInputOnOff(201, 0); break;
+    case 127: AVDeviceStartup().RunScriptFromText("activate"); break;
+    case 128: AVDeviceStartup().RunScriptFromText("hide"); break;
+    case 200: MachineCommands().RemoteVideoInputOnOff(200, 0); break;
+    case 201: MachineCommands().RemoteVideoInputOnOff(201, 0); break;
     case 500:
         TheOIB.updateSpeedCode.store(cue->Data1);
         SetGLUpdateSpeedCode(cue->Data1);
         TheOIB.speedChanged.store(1);
         break;
-    case 1000: gMachineCommandServices->ReloadExactMapPrefs(); break;
+    case 1000: MachineCommands().ReloadExactMapPrefs(); break;
     default: break;
     }
     if (outputCommand != 0) FireOutputCue(outputUnit, outputCommand);

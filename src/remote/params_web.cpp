@@ -236,13 +236,12 @@ void ProcessWebControllerCommandsList(const char*, std::FILE* stream) {
     }
     std::fprintf(stream, "</table>\n");
     std::fprintf(stream, "<p>------------- \n\n</p><p>Web Controller get commands\n</p><p>------------- \n\n</p>");
-    int count = 0;
-    const HTTP_INPUT_COMMANDS* table = GetHTTPAliasCommandsTable(&count);
-    for (int i = 0; i < count; ++i) {
-        if (!(table[i].listed & 1)) continue;
+    for (const auto& entry : HttpCommandRows().Rows()) {
+        const HTTP_INPUT_COMMANDS& row = entry.row;
+        if (!(row.listed & 1)) continue;
         char link[512];
-        std::snprintf(link, sizeof link, "http://127.0.0.1:8080/commands/%s%s", table[i].alias,
-                      table[i].exampleValue ? table[i].exampleValue : "");
+        std::snprintf(link, sizeof link, "http://127.0.0.1:8080/commands/%s%s", row.alias,
+                      row.exampleValue ? row.exampleValue : "");
         const std::string safe = HTMLEscape(link);
         std::fprintf(stream, "<p><a href=\"%s\">%s</a></p>", safe.c_str(), safe.c_str());
     }

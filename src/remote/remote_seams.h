@@ -1,51 +1,57 @@
 // Calls from the web server and the machine commands into parts of the system that are built
 // elsewhere or later: the IP remote between machines (relayed commands and presets), pixel
-// mapping, the outputs' edge blends and the video inputs. Until a part installs its table the
-// defaults do nothing (the start-up log names the seams nobody filled in).
+// mapping, the outputs' edge blends and the video inputs. Each is a seam table (core/seam.h);
+// until a part fills its entries they do nothing (the start-up seam map names the entries
+// nobody filled).
 #pragma once
 
 #include <cstdint>
 
-#include "shell/seam.h"
+#include "core/seam.h"
 
 namespace orv {
 
 struct APP_PREFS_FILES;
 
-struct RemoteRelayServices {
+struct RemoteRelayServices : SeamTable {
+    RemoteRelayServices() : SeamTable("RemoteRelay", Subsystem::Remote) {}
     // Queues a do-command for the other machines (sent by the render task's broadcast).
-    void (*OrvaneMachineQueueUpOutputCommand)(int16_t command);
+    SeamFn<void(int16_t command)> OrvaneMachineQueueUpOutputCommand{this, "OrvaneMachineQueueUpOutputCommand"};
     // Queues a preset for the other machines.
-    void (*OrvaneMachineQueueUpPresetCommand)(int32_t preset, int32_t value2, int32_t value3);
+    SeamFn<void(int32_t preset, int32_t value2, int32_t value3)> OrvaneMachineQueueUpPresetCommand{
+        this, "OrvaneMachineQueueUpPresetCommand"};
 };
-extern ServiceSeam<RemoteRelayServices> gRemoteRelayServices;
+RemoteRelayServices& RemoteRelay();
 
-struct MachineCommandServices {
-    void (*DotmuraRemoteCommand)(int16_t command, uint8_t value);                  // pixel mapping
-    void (*KelmarScreenCommands)(int16_t mode, int16_t command, int16_t value);    // mixes' edge blends
-    void (*RemoteVideoInputOnOff)(int16_t command, int16_t value);                 // video inputs
-    void (*ReloadExactMapPrefs)();                                                 // exact mapping
-    void (*CloseDMXPepperoniInterface)();                                          // USB DMX widget
+struct MachineCommandServices : SeamTable {
+    MachineCommandServices() : SeamTable("MachineCommands", Subsystem::Remote) {}
+    SeamFn<void(int16_t command, uint8_t value)> DotmuraRemoteCommand{this, "DotmuraRemoteCommand"};  // pixel mapping
+    SeamFn<void(int16_t mode, int16_t command, int16_t value)> KelmarScreenCommands{
+        this, "KelmarScreenCommands"};                                                         // mixes' edge blends
+    SeamFn<void(int16_t command, int16_t value)> RemoteVideoInputOnOff{this, "RemoteVideoInputOnOff"};  // video inputs
+    SeamFn<void()> ReloadExactMapPrefs{this, "ReloadExactMapPrefs"};                                     // exact mapping
+    SeamFn<void()> CloseDMXPepperoniInterface{this, "CloseDMXPepperoniInterface"};                       // USB DMX widget
 };
-extern ServiceSeam<MachineCommandServices> gMachineCommandServices;
+MachineCommandServices& MachineCommands();
 
 // What the machine control device loads, saves and starts together with its own settings, in
 // parts of the system built elsewhere: the per-file media settings and the exact-map settings
 // (which also write their sections of the configuration document), the colour shader choice,
 // the network servers, hardware monitoring and two client hooks.
-struct MachineSettingsServices {
-    void (*LoadMoviePrefsXMLSettings)();
-    void (*SaveMoviePrefsXMLSettings)();
-    long (*MediaPrefsXMLMessages)(short message, APP_PREFS_FILES* row);
-    long (*MixExactMapMessages)(short message, APP_PREFS_FILES* row);
-    void (*SaveColourShaderPrefs)();
-    void (*LoadNetworkServerSettings)();
-    void (*SaveNetworkServerPanelSettings)();
-    void (*DoNetworkServerStateMachine)();
-    void (*SetupHardwareMonitoring)();
-    void (*Lunden_CreateUDPSocket)();
-    void (*SearchForDMXAnimateFiles)();
+struct MachineSettingsServices : SeamTable {
+    MachineSettingsServices() : SeamTable("MachineSettings", Subsystem::Remote) {}
+    SeamFn<void()> LoadMoviePrefsXMLSettings{this, "LoadMoviePrefsXMLSettings"};
+    SeamFn<void()> SaveMoviePrefsXMLSettings{this, "SaveMoviePrefsXMLSettings"};
+    SeamFn<long(short message, APP_PREFS_FILES* row)> MediaPrefsXMLMessages{this, "MediaPrefsXMLMessages"};
+    SeamFn<long(short message, APP_PREFS_FILES* row)> MixExactMapMessages{this, "MixExactMapMessages"};
+    SeamFn<void()> SaveColourShaderPrefs{this, "SaveColourShaderPrefs"};
+    SeamFn<void()> LoadNetworkServerSettings{this, "LoadNetworkServerSettings"};
+    SeamFn<void()> SaveNetworkServerPanelSettings{this, "SaveNetworkServerPanelSettings"};
+    SeamFn<void()> DoNetworkServerStateMachine{this, "DoNetworkServerStateMachine"};
+    SeamFn<void()> SetupHardwareMonitoring{this, "SetupHardwareMonitoring"};
+    SeamFn<void()> Lunden_CreateUDPSocket{this, "Lunden_CreateUDPSocket"};
+    SeamFn<void()> SearchForDMXAnimateFiles{this, "SearchForDMXAnimateFiles"};
 };
-extern ServiceSeam<MachineSettingsServices> gMachineSettingsServices;
+MachineSettingsServices& MachineSettings();
 
 }  // namespace orv

@@ -2,6 +2,7 @@
 
 #include "devices/framework/input.h"
 #include "devices/framework/ports.h"
+#include "devices/framework/serialports.h"
 #include "devices/framework/services.h"
 #include "sequencer/queues.h"
 #include "sequencer/seams.h"
@@ -26,7 +27,7 @@ void ReadSerialInputToCues() {
     }
 }
 
-void SeqPollSerialPorts() { gPortTransportServices->CheckOSXSerialPortInputs(); }
+void SeqPollSerialPorts() { CheckOSXSerialPortInputs(); }
 void SeqTCPIPIdle() { CheckForTCPIPNullProcess(); }
 
 void SeqMidiDataOut(const unsigned char* bytes, short count, void* port) {

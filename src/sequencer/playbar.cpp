@@ -8,6 +8,7 @@
 #include "sequencer/noteoff.h"
 #include "sequencer/queues.h"
 #include "sequencer/seams.h"
+#include "sequencer/system_clock.h"
 #include "sequencer/tracklist.h"
 
 namespace orv {
@@ -39,7 +40,7 @@ bool InRange(int16_t s, int lo, int hi) { return s >= lo && s <= hi; }
 // Fetches slot n of a group once per tick and copies it into the list's time.
 template <typename Fetch, std::size_t N, typename F>
 void FollowSlot(std::array<ENCODED_SMPTE_FRAME, N>& slots, std::array<F, N>& fetched, int n,
-                TRACK_DEF* list, Fetch fetch) {
+                TRACK_DEF* list, const Fetch& fetch) {
     if (n < 0 || static_cast<std::size_t>(n) >= N) {
         list->CurrentTime = kZero;  // a source beyond the slots reports no time
         return;

@@ -9,6 +9,7 @@
 #include "sequencer/cueline.h"
 #include "sequencer/engine.h"
 #include "sequencer/playbar.h"
+#include "sequencer/seams.h"
 #include "sequencer/tracklist.h"
 
 namespace orv {
@@ -30,7 +31,6 @@ CueRing KeyboardKeysOutputBuffer;
 std::atomic<uint64_t> gRefusals{0};
 int16_t TrackInsertMode = 0;
 bool gShowTimePending = false;
-std::atomic<FirstSelectedCueProc> gFirstSelected{nullptr};
 
 int Put(CueRing& q, const THE_SEQ_CUE* cue) {
     if (cue == nullptr)
@@ -48,9 +48,8 @@ int Put(CueRing& q, const THE_SEQ_CUE* cue) {
 
 bool Take(CueRing& q, THE_SEQ_CUE* out) { return DeQueue(&q.ring, out) != 0; }
 
-LISTNODE* FirstSelectedCue(TRACK_DEF* list) {
-    if (FirstSelectedCueProc proc = gFirstSelected.load())
-        return proc(list);
+// Until the cue-list window answers, the cues' own selection marks are the selection.
+LISTNODE* FirstMarkedCue(TRACK_DEF* list) {
     for (LISTNODE* n = GetFirstNode(list->Cues); n != nullptr; n = GetNextNode(n))
         if ((NodeCue(n)->Flags & kCueSelected) != 0)
             return n;
@@ -181,7 +180,7 @@ void InsertCueIntoCueList(int16_t mode, int16_t source, TRACK_DEF* list, THE_SEQ
     switch (mode) {
         case 1:
         case 2: {
-            LISTNODE* selected = FirstSelectedCue(list);
+            LISTNODE* selected = CueViewSeam().FirstSelectedCue(list);
             if (selected != nullptr) {
                 incoming.CueStart = relative ? zero : NodeCue(selected)->CueStart;
                 LISTNODE* after = mode == 1 ? selected : GetPriorNode(selected);
@@ -257,7 +256,13 @@ int16_t GetTrackInsertMode() {
     return TrackInsertMode;
 }
 
-void SetFirstSelectedCueProc(FirstSelectedCueProc proc) { gFirstSelected.store(proc); }
+SequencerCueViewSeam::SequencerCueViewSeam()
+    : SeamTable("SequencerCueView", Subsystem::Sequencer), FirstSelectedCue{this, "FirstSelectedCue", &FirstMarkedCue} {}
+
+namespace {
+SequencerCueViewSeam gCueViewSeam;
+}  // namespace
+SequencerCueViewSeam& CueViewSeam() { return gCueViewSeam; }
 
 // ---------------------------------------------------------------------------------------------
 // Display requests and undo

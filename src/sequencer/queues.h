@@ -53,11 +53,6 @@ void SortCurrentTrack();
 // 1 when it moved, 4 when it stayed; more: the whole list, 1. A relative list answers 0.
 int16_t SortCurrentTrackSelectedCues();
 
-// Where the selection of a cue list's view stands: the window toolkit answers it when the
-// cue-list window exists; until then the cues' own selection marks are the selection.
-using FirstSelectedCueProc = LISTNODE* (*)(TRACK_DEF* list);
-void SetFirstSelectedCueProc(FirstSelectedCueProc proc);
-
 // Sources of InsertCueIntoCueList
 enum : int16_t { kSourceInput = 0, kSourcePanel = 1, kSourceKeyPatch = 2, kSourceDrop = 4 };
 

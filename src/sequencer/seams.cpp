@@ -1,11 +1,9 @@
 #include "sequencer/seams.h"
 
 #include <atomic>
-#include <ctime>
-#include <mutex>
 
 #include "sequencer/seq_log.h"
-#include "shell/seam.h"
+#include "sequencer/system_clock.h"
 
 namespace orv {
 namespace {
@@ -35,23 +33,6 @@ void NoSetLDV(int16_t, const ENCODED_SMPTE_FRAME*) { SayOnce(8, "LDV locate"); }
 void NoSetCA(int16_t, const ENCODED_SMPTE_FRAME*) { SayOnce(9, "audio clock locate"); }
 void NoMoviePlay(int16_t, int16_t) { SayOnce(10, "movie play/stop"); }
 void NoCAPlay(int16_t, int16_t) { SayOnce(11, "audio clock play/stop"); }
-int16_t NoCount() { return 0; }
-
-void SystemGetTime(int16_t* hours, int16_t* mins, int16_t* secs, int16_t* dayOfWeek) {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    *hours = static_cast<int16_t>(local.tm_hour);
-    *mins = static_cast<int16_t>(local.tm_min);
-    *secs = static_cast<int16_t>(local.tm_sec);
-    *dayOfWeek = static_cast<int16_t>(local.tm_wday + 1);
-}
-
-uint32_t SystemTickCount() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<uint32_t>(ts.tv_sec * 60 + ts.tv_nsec / (1000000000 / 60));
-}
 
 int NoShutDownDialogue(const char*) {
     SayOnce(12, "the quit question (the show is not saved)");
@@ -62,59 +43,49 @@ bool NoConfirm(const char*) { SayOnce(13, "confirmation dialog (nothing deleted)
 bool NoConfirmNewShow() { SayOnce(14, "new-show confirmation (show kept)"); return false; }
 bool NoChooseFile(std::string*) { SayOnce(15, "file dialog"); return false; }
 
-int16_t NoSerialInput(THE_SEQ_CUE*, int16_t*) { return 0; }
-constexpr SequencerInputSeam kDefaultInputSeam{NoSerialInput};
-
-constexpr SequencerClockSeam kDefaultClockSeam{NoMTC,      NoSony,      NoMovie,  NoCA,    NoLDV,
-                                               NoSMPTE,    NoLayer,     NoSetMovie, NoSetLDV, NoSetCA,
-                                               NoMoviePlay, NoCAPlay,   NoCount,  NoCount, NoCount,
-                                               NoCount,    NoCount,     NoCount};
-constexpr SequencerSystemClock kDefaultSystemClock{SystemGetTime, SystemTickCount};
-constexpr SequencerDialogSeam kDefaultDialogSeam{NoShutDownDialogue, NoStopAlert, NoConfirm,
-                                                 NoConfirmNewShow,   NoChooseFile, NoChooseFile};
-
 }  // namespace
 
-ServiceSeam<SequencerClockSeam> gSequencerClockSeam("sequencer clock sources", kDefaultClockSeam);
-ServiceSeam<SequencerSystemClock> gSequencerSystemClock("sequencer wall clock", kDefaultSystemClock);
-ServiceSeam<SequencerDialogSeam> gSequencerDialogSeam("sequencer dialogs", kDefaultDialogSeam);
-ServiceSeam<SequencerInputSeam> gSequencerInputSeam("sequencer serial input", kDefaultInputSeam);
+SequencerClockSeam::SequencerClockSeam()
+    : SeamTable("SequencerClock", Subsystem::Sequencer),
+      GetMTCTime{this, "GetMTCTime", &NoMTC},
+      GetSonyTime{this, "GetSonyTime", &NoSony},
+      GetThisMovieTime{this, "GetThisMovieTime", &NoMovie},
+      GetCATime{this, "GetCATime", &NoCA},
+      GetLDP4300Time{this, "GetLDP4300Time", &NoLDV},
+      GetSMPTEAudioTime{this, "GetSMPTEAudioTime", &NoSMPTE},
+      GetOrvaneLayerTime{this, "GetOrvaneLayerTime", &NoLayer},
+      SetMovieCurrentTime{this, "SetMovieCurrentTime", &NoSetMovie},
+      SetLDP4300CurrentTime{this, "SetLDP4300CurrentTime", &NoSetLDV},
+      SetCACurrentTime{this, "SetCACurrentTime", &NoSetCA},
+      SetMoviePlayStop{this, "SetMoviePlayStop", &NoMoviePlay},
+      SetCAPlayStop{this, "SetCAPlayStop", &NoCAPlay} {}
 
+SequencerDialogSeam::SequencerDialogSeam()
+    : SeamTable("SequencerDialog", Subsystem::Sequencer),
+      ShutDownDialogue{this, "ShutDownDialogue", &NoShutDownDialogue},
+      StopAlert{this, "StopAlert", &NoStopAlert},
+      ConfirmDelete{this, "ConfirmDelete", &NoConfirm},
+      ConfirmNewShow{this, "ConfirmNewShow", &NoConfirmNewShow},
+      ChooseSaveFile{this, "ChooseSaveFile", &NoChooseFile},
+      ChooseOpenFile{this, "ChooseOpenFile", &NoChooseFile} {}
+
+// One instance of each table for the process; made before main, so the seam map lists them all.
 namespace {
-
-// Several subsystems fill one seam (the MIDI devices the time code clocks, the media devices
-// the movie and audio clocks): an install keeps what others installed before and replaces
-// only the entries it gives.
-template <typename T>
-void Merge(ServiceSeam<T>& seam, const T& table) {
-    using Fn = void (*)();
-    static_assert(sizeof(T) % sizeof(Fn) == 0, "a seam holds function pointers only");
-    T merged = seam.get();
-    auto* dst = reinterpret_cast<Fn*>(&merged);
-    const auto* src = reinterpret_cast<const Fn*>(&table);
-    for (std::size_t i = 0; i < sizeof(T) / sizeof(Fn); ++i)
-        if (src[i] != nullptr)
-            dst[i] = src[i];
-    seam.Install(merged);
-}
-
+SequencerClockSeam gClockSeam;
+SequencerDialogSeam gDialogSeam;
+SequencerInputSeam gInputSeam;
 }  // namespace
 
-void SetSequencerClockSeam(const SequencerClockSeam& seam) { Merge(gSequencerClockSeam, seam); }
-void SetSequencerSystemClock(const SequencerSystemClock& clock) { Merge(gSequencerSystemClock, clock); }
-void SetSequencerDialogSeam(const SequencerDialogSeam& seam) { Merge(gSequencerDialogSeam, seam); }
-void SetSequencerInputSeam(const SequencerInputSeam& seam) { Merge(gSequencerInputSeam, seam); }
+SequencerClockSeam& ClockSeam() { return gClockSeam; }
+SequencerDialogSeam& DialogSeam() { return gDialogSeam; }
+SequencerInputSeam& InputSeam() { return gInputSeam; }
 
 void ResetSequencerSeams() {
-    gSequencerClockSeam.Reset();
-    gSequencerSystemClock.Reset();
-    gSequencerDialogSeam.Reset();
-    gSequencerInputSeam.Reset();
+    ClockSeam().Reset();
+    DialogSeam().Reset();
+    InputSeam().Reset();
+    CueViewSeam().Reset();
+    SetSequencerClockForTests({});
 }
-
-const SequencerClockSeam& ClockSeam() { return gSequencerClockSeam.get(); }
-const SequencerSystemClock& SystemClock() { return gSequencerSystemClock.get(); }
-const SequencerDialogSeam& DialogSeam() { return gSequencerDialogSeam.get(); }
-const SequencerInputSeam& InputSeam() { return gSequencerInputSeam.get(); }
 
 }  // namespace orv

@@ -1,88 +1,88 @@
 // Seams through which the sequencer reaches subsystems above it (timecode readers, media
-// players, render layers, the window toolkit's dialogs) and the clocks it reads. Each seam is a
-// struct of function pointers; the defaults do nothing, and the first call of a default says so
-// once in the start-up log. The owning subsystem fills its seam in when it registers; an install
-// replaces only the entries it gives, so several subsystems can share one seam.
+// players, render layers, the serial device kinds) and the window toolkit's dialogs. Each is a
+// seam table (core/seam.h): the owning subsystem fills its entries from its register.cpp; until
+// then an entry runs its default, and the clock and dialog defaults say once in the start-up log
+// that nothing answers them.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "core/seam.h"
 #include "devices/framework/timecode.h"
 
 namespace orv {
 
 struct THE_SEQ_CUE;
 struct TRACK_DEF;
+struct LISTNODE;
 
 // External clocks of the play bar, asked once per play-bar tick per slot.
-struct SequencerClockSeam {
+struct SequencerClockSeam : SeamTable {
+    SequencerClockSeam();
     // MIDI time code reader n (sources 250..), 9-pin deck n (100..), movie player n (200..),
     // audio clock n (300..), LDV player n (150..), render layer n (500..).
-    void (*GetMTCTime)(int16_t n, ENCODED_SMPTE_FRAME* out);
-    void (*GetSonyTime)(int16_t n, ENCODED_SMPTE_FRAME* out);
-    void (*GetThisMovieTime)(int16_t n, ENCODED_SMPTE_FRAME* out);
-    void (*GetCATime)(int16_t n, ENCODED_SMPTE_FRAME* out);
-    void (*GetLDP4300Time)(int16_t n, ENCODED_SMPTE_FRAME* out);
+    SeamFn<void(int16_t n, ENCODED_SMPTE_FRAME* out)> GetMTCTime;
+    SeamFn<void(int16_t n, ENCODED_SMPTE_FRAME* out)> GetSonyTime;
+    SeamFn<void(int16_t n, ENCODED_SMPTE_FRAME* out)> GetThisMovieTime;
+    SeamFn<void(int16_t n, ENCODED_SMPTE_FRAME* out)> GetCATime;
+    SeamFn<void(int16_t n, ENCODED_SMPTE_FRAME* out)> GetLDP4300Time;
     // mode 1 with the offset, 2 without; channel 0 left, 1 right.
-    void (*GetSMPTEAudioTime)(int16_t mode, int16_t channel, ENCODED_SMPTE_FRAME* out);
-    void (*GetOrvaneLayerTime)(int16_t n, ENCODED_SMPTE_FRAME* out);
+    SeamFn<void(int16_t mode, int16_t channel, ENCODED_SMPTE_FRAME* out)> GetSMPTEAudioTime;
+    SeamFn<void(int16_t n, ENCODED_SMPTE_FRAME* out)> GetOrvaneLayerTime;
     // Locates and play/stop of clock devices whose time a list may set.
-    void (*SetMovieCurrentTime)(int16_t n, const ENCODED_SMPTE_FRAME* t);
-    void (*SetLDP4300CurrentTime)(int16_t n, const ENCODED_SMPTE_FRAME* t);
-    void (*SetCACurrentTime)(int16_t n, const ENCODED_SMPTE_FRAME* t);
-    void (*SetMoviePlayStop)(int16_t n, int16_t state);
-    void (*SetCAPlayStop)(int16_t n, int16_t state);
-    // Instance counts offered in the clock-source menu.
-    int16_t (*GetNumOpcode)();
-    int16_t (*GetNumSony)();
-    int16_t (*GetNumMovies)();
-    int16_t (*GetNumCA)();
-    int16_t (*GetNumLDVs)();
-    int16_t (*GetNumOrv3Layers)();
-};
-
-// The machine's wall clock and the system tick counter (1/60 s), replaceable by tests.
-struct SequencerSystemClock {
-    // Local time of day and the day of week (1 Sunday .. 7 Saturday).
-    void (*GetTime)(int16_t* hours, int16_t* mins, int16_t* secs, int16_t* dayOfWeek);
-    // System ticks of 1/60 s since an arbitrary start.
-    uint32_t (*TickCount)();
+    SeamFn<void(int16_t n, const ENCODED_SMPTE_FRAME* t)> SetMovieCurrentTime;
+    SeamFn<void(int16_t n, const ENCODED_SMPTE_FRAME* t)> SetLDP4300CurrentTime;
+    SeamFn<void(int16_t n, const ENCODED_SMPTE_FRAME* t)> SetCACurrentTime;
+    SeamFn<void(int16_t n, int16_t state)> SetMoviePlayStop;
+    SeamFn<void(int16_t n, int16_t state)> SetCAPlayStop;
+    // Instance counts offered in the clock-source menu (0 until their owner fills them).
+    SeamFn<int16_t()> GetNumOpcode{this, "GetNumOpcode"};
+    SeamFn<int16_t()> GetNumSony{this, "GetNumSony"};
+    SeamFn<int16_t()> GetNumMovies{this, "GetNumMovies"};
+    SeamFn<int16_t()> GetNumCA{this, "GetNumCA"};
+    SeamFn<int16_t()> GetNumLDVs{this, "GetNumLDVs"};
+    SeamFn<int16_t()> GetNumOrv3Layers{this, "GetNumOrv3Layers"};
 };
 
 // Dialogs and alerts of the window toolkit used by show loading and saving.
-struct SequencerDialogSeam {
+struct SequencerDialogSeam : SeamTable {
+    SequencerDialogSeam();
     // The quit question: "%s before Closing" with `text`. 1 save, 2 close without saving,
     // 3 cancel.
-    int (*ShutDownDialogue)(const char* text);
+    SeamFn<int(const char* text)> ShutDownDialogue;
     // A stop alert with an already formatted text.
-    void (*StopAlert)(const char* text);
+    SeamFn<void(const char* text)> StopAlert;
     // Confirmation with Delete and Cancel: true for Delete.
-    bool (*ConfirmDelete)(const char* text);
+    SeamFn<bool(const char* text)> ConfirmDelete;
     // Confirms the new-show command (true: go on).
-    bool (*ConfirmNewShow)();
+    SeamFn<bool()> ConfirmNewShow;
     // The save dialog: `path` holds the initial choice and receives the chosen file path.
-    bool (*ChooseSaveFile)(std::string* path);
+    SeamFn<bool(std::string* path)> ChooseSaveFile;
     // The open dialog.
-    bool (*ChooseOpenFile)(std::string* path);
+    SeamFn<bool(std::string* path)> ChooseOpenFile;
 };
 
 // Serial input turned into cues by the serial device kinds: answers 0 when no message waits,
 // else 1 with `*made` non-zero when the message made a cue.
-struct SequencerInputSeam {
-    int16_t (*NextSerialInputCue)(THE_SEQ_CUE* cue, int16_t* made);
+struct SequencerInputSeam : SeamTable {
+    SequencerInputSeam() : SeamTable("SequencerInput", Subsystem::Sequencer) {}
+    SeamFn<int16_t(THE_SEQ_CUE* cue, int16_t* made)> NextSerialInputCue{this, "NextSerialInputCue"};
 };
 
-const SequencerInputSeam& InputSeam();
-void SetSequencerClockSeam(const SequencerClockSeam& seam);
-void SetSequencerInputSeam(const SequencerInputSeam& seam);
-void SetSequencerSystemClock(const SequencerSystemClock& clock);
-void SetSequencerDialogSeam(const SequencerDialogSeam& seam);
-// Back to the defaults (tests).
-void ResetSequencerSeams();
+// Where the selection of a cue list's view stands: the cue-list window answers it once it
+// exists; until then the cues' own selection marks are the selection.
+struct SequencerCueViewSeam : SeamTable {
+    SequencerCueViewSeam();
+    SeamFn<LISTNODE*(TRACK_DEF* list)> FirstSelectedCue;
+};
 
-const SequencerClockSeam& ClockSeam();
-const SequencerSystemClock& SystemClock();
-const SequencerDialogSeam& DialogSeam();
+SequencerClockSeam& ClockSeam();
+SequencerDialogSeam& DialogSeam();
+SequencerInputSeam& InputSeam();
+SequencerCueViewSeam& CueViewSeam();
+
+// Every sequencer seam back to its defaults (tests).
+void ResetSequencerSeams();
 
 }  // namespace orv

@@ -150,9 +150,9 @@ void MarkShowSaved() { gSavedHash = HashOfShow(); }
 namespace {
 void ShowFileProgress(short code, const char* verb, const FILE_SPEC& spec) {
     std::string text = std::string(verb) + "...\r" + (code == 3 ? "  " : "") + spec.path();
-    gShellToolkitServices->WaitMessage(code, text.c_str());
+    ShellToolkit().WaitMessage(code, text.c_str());
 }
-void EndShowFileProgress() { gShellToolkitServices->WaitMessage(6, ""); }
+void EndShowFileProgress() { ShellToolkit().WaitMessage(6, ""); }
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "sequencer/playbar.h"
 #include "sequencer/queues.h"
 #include "sequencer/seams.h"
+#include "sequencer/system_clock.h"
 #include "sequencer/show.h"
 #include "sequencer/showfile.h"
 #include "sequencer/textfield.h"

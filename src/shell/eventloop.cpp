@@ -18,16 +18,11 @@ namespace orv {
 short inBackground = 0;
 int running = 0;
 short TheMouse = 1;
-MenuHandleProc mainApplicationMenuHandleCallback = nullptr;
-MenuUpdateProc mainApplicationMenuUpdateCallback = nullptr;
 
 namespace {
 
-void NoWriteOutTicks() {}
-void NoCueWindowThread(short) {}
-void NoUpdateAnyMovies() {}
-uint8_t NoQuickTimeEvent(EventRecord*) { return 0; }
-short QuitWithoutSaving(const char*) { return 1; }
+EventLoopWorkSeam gEventLoopWork;
+ApplicationMenusSeam gApplicationMenus;
 
 int theTimer = 0;
 std::vector<IdlePassHook> gIdleHooks;
@@ -38,18 +33,10 @@ bool IsToolkitWindow(platform::Window* w) { return WDGetWindowDef(w) != nullptr;
 
 }  // namespace
 
-ServiceSeam<EventLoopServices> gEventLoopServices(
-    "event loop", EventLoopServices{NoWriteOutTicks, NoCueWindowThread, NoUpdateAnyMovies, NoQuickTimeEvent,
-                                    QuitWithoutSaving});
+EventLoopWorkSeam& EventLoopWork() { return gEventLoopWork; }
+short QuitWithoutSaving(const char*) { return 1; }
 
-short InstallMainApplicationMenuHandleCallback(MenuHandleProc fn) {
-    mainApplicationMenuHandleCallback = fn;
-    return 1;
-}
-short InstallMainApplicationAdjustMenuCallback(MenuUpdateProc fn) {
-    mainApplicationMenuUpdateCallback = fn;
-    return 1;
-}
+ApplicationMenusSeam& ApplicationMenus() { return gApplicationMenus; }
 
 int InstallCarbonEventWindowHandler(WindowPtr window, long) { return window ? gNextHandler++ : 0; }
 
@@ -65,10 +52,10 @@ void ApplUpdate(short flags) {
     platform::PortSaver keep;
     ++gIdlePasses;
     if (flags & 1) {
-        gEventLoopServices->WriteOutTicks();
-        gEventLoopServices->CueWindowThread(0);
+        EventLoopWork().WriteOutTicks();
+        EventLoopWork().CueWindowThread(0);
     }
-    gEventLoopServices->UpdateAnyMovies();
+    EventLoopWork().UpdateAnyMovies();
     auto hooks = gIdleHooks;
     for (auto h : hooks) h(flags);
 }
@@ -157,9 +144,9 @@ short DoMouseDown(EventRecord* e, WindowPtr window, short part) {
     if (!e) return 0;
     switch (part) {
         case platform::kPartMenuBar: {
-            if (mainApplicationMenuUpdateCallback) mainApplicationMenuUpdateCallback(nullptr);
+            ApplicationMenus().mainApplicationMenuUpdate(nullptr);
             long choice = platform::TrackMenuBar(e->where);
-            if (choice && mainApplicationMenuHandleCallback) mainApplicationMenuHandleCallback(choice);
+            if (choice) ApplicationMenus().mainApplicationMenuHandle(choice);
             return 0;
         }
         case platform::kPartContent:
@@ -191,7 +178,7 @@ bool DispatchApplicationEvent(EventRecord* e) {
     if (!e) return false;
     switch (e->what) {
         case platform::kEvQuit:
-            if (gEventLoopServices->ShutDownApplication("no  ")) CarbonEventTellAppToQuit();
+            if (EventLoopWork().ShutDownApplication("no  ")) CarbonEventTellAppToQuit();
             return true;
         case keyDown:
         case keyUp:
@@ -199,10 +186,11 @@ bool DispatchApplicationEvent(EventRecord* e) {
             if (e->what == keyDown && (e->modifiers & cmdKey)) {
                 char key = static_cast<char>(e->message & 0xFF);
                 long cmd = platform::MenuKeyCommand(key);
-                if (cmd && mainApplicationMenuHandleCallback) return mainApplicationMenuHandleCallback(cmd) != 0;
+                if (cmd && ApplicationMenus().mainApplicationMenuHandle.filled())
+                    return ApplicationMenus().mainApplicationMenuHandle(cmd) != 0;
                 // Command-Q of the application menu, when no menu of the program claims the key.
                 if (!cmd && (key == 'q' || key == 'Q')) {
-                    if (gEventLoopServices->ShutDownApplication("no  ")) CarbonEventTellAppToQuit();
+                    if (EventLoopWork().ShutDownApplication("no  ")) CarbonEventTellAppToQuit();
                     return true;
                 }
             }
@@ -216,7 +204,7 @@ bool DispatchApplicationEvent(EventRecord* e) {
                 BringThisApplicationToTheFront();
                 DoResume();
             }
-            if (gEventLoopServices->IsQuickTimeEvent(e)) return true;
+            if (EventLoopWork().IsQuickTimeEvent(e)) return true;
             return DoMouseDown(e, w, part) != 0;
         }
         case platform::kEvMouseMoved: DoMouseMoved(e); return true;

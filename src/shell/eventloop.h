@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "shell/seam.h"
+#include "core/seam.h"
 #include "shell/window/WindowTypes.h"
 
 namespace orv {
@@ -15,16 +15,18 @@ extern short inBackground;
 extern int running;
 extern short TheMouse;
 
-using MenuHandleProc = uint8_t (*)(long menuAndItem);
-using MenuUpdateProc = uint8_t (*)(const platform::Menu* menu);
-extern MenuHandleProc mainApplicationMenuHandleCallback;
-extern MenuUpdateProc mainApplicationMenuUpdateCallback;
+// The application's menus above the shell: a chosen item (menu id and item) and the update of
+// the menus before they show. Until filled a menu choice does nothing.
+struct ApplicationMenusSeam : SeamTable {
+    ApplicationMenusSeam() : SeamTable("ApplicationMenus", Subsystem::Shell) {}
+    SeamFn<uint8_t(long menuAndItem)> mainApplicationMenuHandle{this, "mainApplicationMenuHandle"};
+    SeamFn<uint8_t(const platform::Menu* menu)> mainApplicationMenuUpdate{this, "mainApplicationMenuUpdate"};
+};
+ApplicationMenusSeam& ApplicationMenus();
 
 // Runs the loop until it is quit; with runForSeconds > 0 it also ends after that time.
 void EventLoop(double runForSeconds = 0);
 void RunApplicationEventLoop(double runForSeconds);
-short InstallMainApplicationMenuHandleCallback(MenuHandleProc fn);
-short InstallMainApplicationAdjustMenuCallback(MenuUpdateProc fn);
 int InstallCarbonEventWindowHandler(WindowPtr window, long ignored);
 void ApplUpdate(short flags);
 void GetEvent(EventRecord* e);
@@ -51,16 +53,21 @@ void AddIdlePassHook(IdlePassHook hook);
 void RemoveIdlePassHook(IdlePassHook hook);
 uint64_t IdlePassCount();
 
+// Answers 1: the loop may end (no show to ask about).
+short QuitWithoutSaving(const char* saveOption);
+
 // What the idle pass and the event handlers call in higher subsystems (the cue lists, movies and
-// shut-down). Each higher subsystem fills in its part at start-up.
-struct EventLoopServices {
-    void (*WriteOutTicks)();               // device idle work, timeline idle, play bar
-    void (*CueWindowThread)(short);        // the cue window's periodic work
-    void (*UpdateAnyMovies)();             // movie servicing
-    uint8_t (*IsQuickTimeEvent)(EventRecord*);  // a click the movie controllers consume
-    short (*ShutDownApplication)(const char* saveOption);  // non-zero: quit the loop
+// shut-down). Each higher subsystem fills in its part from its register.cpp.
+struct EventLoopWorkSeam : SeamTable {
+    EventLoopWorkSeam() : SeamTable("EventLoopWork", Subsystem::Shell) {}
+    SeamFn<void()> WriteOutTicks{this, "WriteOutTicks"};            // device idle work, timeline idle, play bar
+    SeamFn<void(short)> CueWindowThread{this, "CueWindowThread"};   // the cue window's periodic work
+    SeamFn<void()> UpdateAnyMovies{this, "UpdateAnyMovies"};        // movie servicing
+    SeamFn<uint8_t(EventRecord*)> IsQuickTimeEvent{this, "IsQuickTimeEvent"};  // a click the movie controllers consume
+    // Non-zero: quit the loop.
+    SeamFn<short(const char* saveOption)> ShutDownApplication{this, "ShutDownApplication", &QuitWithoutSaving};
 };
-extern ServiceSeam<EventLoopServices> gEventLoopServices;
+EventLoopWorkSeam& EventLoopWork();
 
 // Starts the window toolkit: toolbox (backend from the setting, resources from the resources
 // folder), pane tables, filters, scroll actions and drawing colours. Answers false when the

@@ -6,11 +6,13 @@
 namespace orv {
 
 short InteruptKeysEnabled = 1;
-KeyHookProc dotmuraPresetButtonOverideCallback = nullptr;
-KeyHookProc QuorlaPresetButtonCallback = nullptr;
 UNDO* pTheUndo = nullptr;
 short UndoState = 0;
 DRAG_REF_BLOCK gDragRefBlock;
+
+namespace {
+KeyHooksSeam gKeyHooks;
+}  // namespace
 
 uint8_t KeyChecking(short op) {
     switch (op) {
@@ -28,21 +30,13 @@ uint8_t KeyChecking(short op) {
 void DoKeyPress(EventRecord* e) {
     if (!e || InteruptKeysEnabled == 0) return;
     if (e->what != autoKey) {
-        bool taken = dotmuraPresetButtonOverideCallback && dotmuraPresetButtonOverideCallback(e);
-        if (!taken && QuorlaPresetButtonCallback) QuorlaPresetButtonCallback(e);
+        const bool taken = KeyHooks().dotmuraPresetButtonOveride(e) != 0;
+        if (!taken) KeyHooks().QuorlaPresetButton(e);
     }
     EventFocus(5, FocusArgs{nullptr, nullptr, e, 0});
 }
 
-short InstallDotmuraWantsKeyPress(KeyHookProc fn) {
-    dotmuraPresetButtonOverideCallback = fn;
-    return 1;
-}
-
-short InstallQuorlaPresetWantsKeyPress(KeyHookProc fn) {
-    QuorlaPresetButtonCallback = fn;
-    return 1;
-}
+KeyHooksSeam& KeyHooks() { return gKeyHooks; }
 
 short CheckAbort(short) {
     EventRecord e;

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "core/seam.h"
 #include "shell/window/WindowTypes.h"
 
 namespace orv {
@@ -13,14 +14,17 @@ struct LISTNODE;
 
 extern short InteruptKeysEnabled;
 
-using KeyHookProc = uint8_t (*)(EventRecord*);
-extern KeyHookProc dotmuraPresetButtonOverideCallback;  // pixel-mapping key hook
-extern KeyHookProc QuorlaPresetButtonCallback;          // preset key hook
+// Key presses the higher libraries see before the focused pane: the first hook may take the key
+// (non-zero), then the second hears it unless it was taken.
+struct KeyHooksSeam : SeamTable {
+    KeyHooksSeam() : SeamTable("KeyHooks", Subsystem::Shell) {}
+    SeamFn<uint8_t(EventRecord*)> dotmuraPresetButtonOveride{this, "dotmuraPresetButtonOveride"};
+    SeamFn<uint8_t(EventRecord*)> QuorlaPresetButton{this, "QuorlaPresetButton"};
+};
+KeyHooksSeam& KeyHooks();
 
 uint8_t KeyChecking(short op);
 void DoKeyPress(EventRecord* e);
-short InstallDotmuraWantsKeyPress(KeyHookProc fn);
-short InstallQuorlaPresetWantsKeyPress(KeyHookProc fn);
 short CheckAbort(short ignored);
 short InteruptCheckForSpaceBar();
 

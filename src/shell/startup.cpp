@@ -14,22 +14,18 @@
 #include "core/util.h"
 #include "platform/machine/machine.h"
 #include "platform/toolbox/toolbox.h"
+#include "shell/eventloop.h"
+#include "shell/fonts.h"
 #include "shell/window/Alerts.h"
 #include "shell/window/DialogFilters.h"
+#include "shell/window/SmallPanes.h"
+#include "shell/window/WindowContents.h"
 
 namespace orv {
 
 namespace {
 
 constexpr const char* kBuildDate = "Dec 18 2017";
-
-void Nothing() {}
-void NoText(const char*) {}
-void NoWait(short, const char*) {}
-void NoCursor(short) {}
-short NoDelay(short, short) { return 0; }
-bool NoEvent() { return false; }
-short MayQuit(unsigned long) { return 1; }
 
 std::atomic<bool> gQuit{false};
 
@@ -43,8 +39,6 @@ void PlainEventLoop(double runForSeconds) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }
-
-void PlainQuit() { gQuit.store(true); }
 
 std::atomic<StartupStepObserver> gObserver{nullptr};
 std::atomic<bool> gShutDownDone{false};
@@ -62,10 +56,100 @@ void Step(const char* name) {
     if (auto o = gObserver.load()) o(name);
 }
 
-const ShellToolkitServices& Toolkit() { return gShellToolkitServices.get(); }
-const DeviceFrameworkStartupServices& Framework() { return gDeviceFrameworkStartupServices.get(); }
+ShellToolkitSeam& Toolkit() { return ShellToolkit(); }
+DeviceFrameworkStartupSeam& Framework() { return DeviceFrameworkStartup(); }
 
 void Wait(short code, const char* text) { Toolkit().WaitMessage(code, text); }
+
+// The shell's own window toolkit, where it runs; headless start-ups skip it.
+bool WithToolkit() { return platform::ToolboxStarted(); }
+
+void RunEventLoop(double runForSeconds) {
+    if (WithToolkit())
+        EventLoop(runForSeconds);
+    else
+        PlainEventLoop(runForSeconds);
+}
+
+void SetCursor(short id) {
+    if (WithToolkit()) ChangeCursor(id);
+}
+
+ShellToolkitSeam gShellToolkit;
+DeviceFrameworkStartupSeam gDeviceFrameworkStartup;
+SequencerStartupSeam gSequencerStartup;
+RemoteStartupSeam gRemoteStartup;
+LiveInputStartupSeam gLiveInputStartup;
+AVDeviceStartupSeam gAVDeviceStartup;
+
+// The kinds in start-up order.
+constexpr PanelKindOrder kPanelKindOrder[] = {
+    {kPanelMovie, "MakeMovieWindow", false},
+    {kPanelSonySerial, "MakeSonySerialControlWindow", false},
+    {kPanelEkta, "MakeEktaControlWindow", false},
+    {kPanelDMXInput, "MakeDMXInputControlWindow", false},
+    {kPanelSG, "MakeSGControlWindow", false},
+    {kPanelOrvControl, "MakeOrvControlWindow", false},
+    {kPanelOrvaneControl, "MakeOrvaneControlWindow", false},
+    {kPanelMSCTrigger, "MakeMSCTriggerControlWindow", false},
+    {kPanelCoreAudio, "MakeCoreAudioWindow", false},
+    {kPanelShowControl, "MakeShowControlWindow", false},
+    {kPanelPixelLine, "MakePixelLineControlWindow", false},
+    {kPanelMidiTrigger, "MakeMidiTriggerWindow", false},
+    {kPanelExtron, "MakeExtronControlWindow", false},
+    {kPanelGenSerial, "MakeGenSerialControlWindow", false},
+    {kPanelOpcode, "MakeOpcodeControlWindow", false},
+    {kPanelWebRemote, "MakeWebRemoteControlWindow", false},
+    {kPanelWebRemote2, "MakeWebRemote2ControlWindow", false},
+    {kPanelStandardMidi, "MakeStandardMidiWindow", false},
+    {kPanelTZMidiController, "MakeTZMidiControllerWindow", false},
+    {kPanelMMC, "MakeMMCControlWindow", false},
+    {kPanelMTCWriter, "MakeMTCWriterControlWindow", false},
+    {kPanelApplescript, "MakeApplescriptControlWindow", false},
+    {kPanelDMXOutput, "MakeDMXOutputControlWindow", false},
+    {kPanelOSCController, "MakeOSCControllerWindow", false},
+    {kPanelRouter, "MakeRouterControlWindow", false},
+    {kPanelRepeater, "MakeRepeaterControlWindow", false},
+    {kPanelLV4300, "MakeLV4300ControlWindow", false},
+    {kPanelAudioInput, "MakeAudioInputControlWindow", false},
+    {kPanelSMPTEAudioIn, "MakeSMPTEAudioIn", false},
+    {kPanelImagePro, "MakeImageProControlWindow", false},
+    {kPanelCamera, "MakeCameraControlWindow", false},
+    {kPanelOrvaneOIBOnly, "MakeOrvaneOIBOnlyControlWindow", false},
+    {kPanelVNCServerRemote, "MakeVNCServerRemoteControlWindow", false},
+    {kPanelMCH, "MakeMCHControlWindow", false},
+    {kPanelDonorTextWebRemote, "MakeDonorTextWebRemoteControlWindow", false},
+    {kPanelLunden, "MakeLundenControlWindow", false},
+    {kPanelWebBackupScriptRemote, "MakeWebBackupScriptRemoteControlWindow", false},
+    {kPanelAEKeysTextWebRemote, "MakeAEKeysTextWebRemoteControlWindow", false},
+    {kPanelDecklinkSDKOutput, "MakeDecklinkSDKOutputControlWindow", false},
+    {kPanelZPA, "MakeZPAControlWindow", false},
+    {kPanelTCPIPSerial, "MakeTCPIPSerialControlWindow", false},
+    {kPanelCueLists, "MakeCueListsWindow", true},
+    {kPanelTimeline, "MakeTimelineWindow", true},
+    {kPanelCapture, "MakeCaptureControlWindow", true},
+    {kPanelKeyboardControl, "MakeKeyboardControlWindow", true},
+};
+
+std::string MissingPanelKinds() {
+    std::string text;
+    for (const std::string& name : UnregisteredPanelKinds()) text += (text.empty() ? "" : ", ") + name;
+    return text;
+}
+
+struct PanelKindRegistry : Registry<PanelKindRow> {
+    PanelKindRegistry() : Registry<PanelKindRow>("panel kinds", Subsystem::Shell) { SetMissingKeys(&MissingPanelKinds); }
+};
+PanelKindRegistry gPanelKinds;
+
+// Makes the kinds of one phase in their order; a kind nobody registered is skipped.
+void MakePanelKinds(bool afterDevicesWindow) {
+    for (const PanelKindOrder& k : kPanelKindOrder) {
+        if (k.afterDevicesWindow != afterDevicesWindow) continue;
+        if (afterDevicesWindow) Step(k.name);
+        if (const PanelKindRow* row = gPanelKinds.Find(k.kind)) row->make();
+    }
+}
 
 void LoadPrefs(int id) {
     char name[40];
@@ -88,43 +172,30 @@ long SystemVersion() {
 
 }  // namespace
 
-ServiceSeam<ShellToolkitServices> gShellToolkitServices(
-    "Window toolkit (splash, menus, windows, event loop)",
-    ShellToolkitServices{&NoWait, &NoCursor, &Nothing, &Nothing, &Nothing, &Nothing, &Nothing, &Nothing, &Nothing,
-                         &Nothing, &NoDelay, &NoEvent, &Nothing, &PlainEventLoop, &PlainQuit});
+ShellToolkitSeam& ShellToolkit() { return gShellToolkit; }
+DeviceFrameworkStartupSeam& DeviceFrameworkStartup() { return gDeviceFrameworkStartup; }
+SequencerStartupSeam& SequencerStartup() { return gSequencerStartup; }
+RemoteStartupSeam& RemoteStartup() { return gRemoteStartup; }
+LiveInputStartupSeam& LiveInputStartup() { return gLiveInputStartup; }
+AVDeviceStartupSeam& AVDeviceStartup() { return gAVDeviceStartup; }
 
-ServiceSeam<DeviceFrameworkStartupServices> gDeviceFrameworkStartupServices(
-    "Device framework", DeviceFrameworkStartupServices{&NoText, &NoText, &NoText, &Nothing, &Nothing, &Nothing,
-                                                       &Nothing, &Nothing, &Nothing, &Nothing, &Nothing, &Nothing,
-                                                       &Nothing, &Nothing, &Nothing, &Nothing, &Nothing, &Nothing,
-                                                       &Nothing, &Nothing, &Nothing, &Nothing, &Nothing, &Nothing});
+short QuitWithoutAsking(unsigned long) { return 1; }
 
-ServiceSeam<RenderEngineStartupServices> gRenderEngineStartupServices("Render engine", {&Nothing});
+Registry<PanelKindRow>& PanelKinds() { return gPanelKinds; }
 
-ServiceSeam<ControlInputStartupServices> gControlInputStartupServices(
-    "Control inputs (DMX, Art-Net, MIDI controllers, OSC)", {&Nothing, &Nothing, &Nothing, &Nothing, &Nothing});
+bool RegisterPanelKind(PanelKind kind, PanelKindMaker make, Subsystem by) {
+    if (make == nullptr) return false;
+    return gPanelKinds.Add(kind, PanelKindRow{make}, by);
+}
 
-ServiceSeam<PixelMapStartupServices> gPixelMapStartupServices("Pixel mapping", {&Nothing});
+std::span<const PanelKindOrder> PanelKindStartupOrder() { return kPanelKindOrder; }
 
-ServiceSeam<SequencerStartupServices> gSequencerStartupServices(
-    "Cue lists and show files", {&Nothing, &Nothing, &Nothing, &Nothing, &Nothing, &Nothing, &Nothing, &MayQuit});
-
-ServiceSeam<RemoteStartupServices> gRemoteStartupServices(
-    "Remote control and web server", {&Nothing, &Nothing, &Nothing, &Nothing, &Nothing, &Nothing, &Nothing});
-
-ServiceSeam<LiveInputStartupServices> gLiveInputStartupServices("Live inputs",
-                                                                {&Nothing, &Nothing, &Nothing, &Nothing});
-
-ServiceSeam<MidiDeviceStartupServices> gMidiDeviceStartupServices(
-    "MIDI, MSC and timecode devices", {&Nothing, &Nothing, &Nothing, &Nothing, &Nothing, &Nothing, &Nothing, &Nothing});
-
-ServiceSeam<AVDeviceStartupServices> gAVDeviceStartupServices(
-    "Serial, network and AV control devices",
-    {&Nothing, &Nothing, &Nothing, &Nothing, &Nothing, &Nothing, &Nothing, &Nothing, &Nothing, &Nothing, &Nothing,
-     &Nothing, &Nothing, &Nothing, &NoText});
-
-ServiceSeam<MediaDeviceStartupServices> gMediaDeviceStartupServices("Movie and audio playback devices",
-                                                                    {&Nothing, &Nothing});
+std::vector<std::string> UnregisteredPanelKinds() {
+    std::vector<std::string> names;
+    for (const PanelKindOrder& k : kPanelKindOrder)
+        if (gPanelKinds.Find(k.kind) == nullptr) names.emplace_back(k.name);
+    return names;
+}
 
 uint8_t gNavServicesExists = 0;
 uint8_t restartApplication = 0;
@@ -160,10 +231,11 @@ void WriteLogBanner(const char* appName) {
 int RunOrvane(const STARTUP_OPTIONS& options) {
     gOptions = options;
     Step("test_scripts");
-    gRemoteStartupServices->test_scripts();
+    RemoteStartup().test_scripts();
     WriteLogBanner(options.appName.c_str());
     InstallThreadReportsInLog();
-    LogServicesNotInstalled();
+    // Every library has registered (the program's wiring ran before the start-up sequence).
+    LogSeamMap();
     Step("SetDeviceControlWindowName");
     Framework().SetDeviceControlWindowName("Orvane Control");
     Framework().SetAppSettingsFilenameGlobal("RerIzizi__Settings");
@@ -171,9 +243,9 @@ int RunOrvane(const STARTUP_OPTIONS& options) {
     Framework().SetAppResourceFilenameGlobal(resourceFile.c_str());
     if (InitializeMacintosh() != 0) {
         SetOSVersion(SystemVersion());
-        Toolkit().BringThisApplicationToTheFront();
+        if (WithToolkit()) BringThisApplicationToTheFront();
         Step("GetAppHardwareResources");
-        gLiveInputStartupServices->GetAppHardwareResources();
+        LiveInputStartup().GetAppHardwareResources();
         Step("SetCurrentResourceFile");
         Framework().SetCurrentResourceFile();
         Wait(1, nullptr);
@@ -185,16 +257,18 @@ int RunOrvane(const STARTUP_OPTIONS& options) {
 
 short InitializeMacintosh() {
     Step("InitializeMacintosh");
-    Toolkit().ChangeCursor(1);
-    Toolkit().SetUpModalDialogUPP();
-    Toolkit().SetUpScrollUPPS();
-    gSequencerStartupServices->SetUpUTLScrollUPP();
+    SetCursor(1);
+    if (WithToolkit()) {
+        SetUpModalDialogUPP();
+        SetUpScrollUPPS();
+    }
+    SequencerStartup().SetUpUTLScrollUPP();
     return 1;
 }
 
 void RunTheApplication() {
-    const auto& seq = gSequencerStartupServices.get();
-    Toolkit().ChangeCursor(4);
+    SequencerStartupSeam& seq = SequencerStartup();
+    SetCursor(4);
     LoadPrefs(31);
     LoadPrefs(33);
     LoadPrefs(20);
@@ -243,7 +317,7 @@ void RunTheApplication() {
     Wait(3, "Opening Quorla");
     Step("AddAllPortsToSerialPortList");
     Framework().AddAllPortsToSerialPortList();
-    Toolkit().ChangeCursor(1);
+    SetCursor(1);
     Wait(3, "Opening Startup Show");
     Step("LoadShowAtStartup");
     seq.LoadShowAtStartup();
@@ -256,78 +330,24 @@ void RunTheApplication() {
     Framework().CloseSettingsResFile();
     Wait(8, nullptr);
     Step("EventLoop");
-    Toolkit().EventLoop(gOptions.runForSeconds);
-    Toolkit().ChangeCursor(4);
+    RunEventLoop(gOptions.runForSeconds);
+    SetCursor(4);
 }
 
 void MakeWindows() {
     Step("CreatePaneMethods");
-    Toolkit().CreatePaneMethods();
+    if (WithToolkit()) CreatePaneMethods();
     Step("RegisterAllControlPanelDevices");
     RegisterAllControlPanelDevices();
     Step("LoadControlPanelEnablePrefs");
     Framework().LoadControlPanelEnablePrefs();
     Step("MakeBrixCommandsWindow");
     Framework().MakeBrixCommandsWindow();
-    Step("MakeCueListsWindow");
-    gSequencerStartupServices->MakeCueListsWindow();
-    gSequencerStartupServices->MakeTimelineWindow();
-    Step("MakeCaptureControlWindow");
-    Framework().MakeCaptureControlWindow();
-    Step("MakeKeyboardControlWindow");
-    gSequencerStartupServices->MakeKeyboardControlWindow();
+    MakePanelKinds(true);
 }
 
-void RegisterAllControlPanelDevices() {
-    const auto& media = gMediaDeviceStartupServices.get();
-    const auto& av = gAVDeviceStartupServices.get();
-    const auto& ctl = gControlInputStartupServices.get();
-    const auto& live = gLiveInputStartupServices.get();
-    const auto& remote = gRemoteStartupServices.get();
-    const auto& midi = gMidiDeviceStartupServices.get();
-    // The fixed declaration order; the registry sorts the kinds by title.
-    media.MakeMovieWindow();
-    av.MakeSonySerialControlWindow();
-    av.MakeEktaControlWindow();
-    ctl.MakeDMXInputControlWindow();
-    live.MakeSGControlWindow();
-    gRenderEngineStartupServices->MakeOrvControlWindow();
-    remote.MakeOrvaneControlWindow();
-    midi.MakeMSCTriggerControlWindow();
-    media.MakeCoreAudioWindow();
-    midi.MakeShowControlWindow();
-    gPixelMapStartupServices->MakePixelLineControlWindow();
-    midi.MakeMidiTriggerWindow();
-    av.MakeExtronControlWindow();
-    av.MakeGenSerialControlWindow();
-    midi.MakeOpcodeControlWindow();
-    av.MakeWebRemoteControlWindow();
-    remote.MakeWebRemote2ControlWindow();
-    midi.MakeStandardMidiWindow();
-    ctl.MakeTZMidiControllerWindow();
-    midi.MakeMMCControlWindow();
-    midi.MakeMTCWriterControlWindow();
-    av.MakeApplescriptControlWindow();
-    ctl.MakeDMXOutputControlWindow();
-    ctl.MakeOSCControllerWindow();
-    av.MakeRouterControlWindow();
-    av.MakeRepeaterControlWindow();
-    av.MakeLV4300ControlWindow();
-    live.MakeAudioInputControlWindow();
-    midi.MakeSMPTEAudioIn();
-    av.MakeImageProControlWindow();
-    av.MakeCameraControlWindow();
-    ctl.MakeOrvaneOIBOnlyControlWindow();
-    remote.MakeVNCServerRemoteControlWindow();
-    av.MakeMCHControlWindow();
-    remote.MakeDonorTextWebRemoteControlWindow();
-    av.MakeLundenControlWindow();
-    remote.MakeWebBackupScriptRemoteControlWindow();
-    remote.MakeAEKeysTextWebRemoteControlWindow();
-    live.MakeDecklinkSDKOutputControlWindow();
-    av.MakeZPAControlWindow();
-    Framework().MakeTCPIPSerialControlWindow();
-}
+// The fixed declaration order; the control-panel registry sorts the kinds by title.
+void RegisterAllControlPanelDevices() { MakePanelKinds(false); }
 
 void DoStartupDelay() {
     const short delay = Toolkit().SetStartupDelay(1, 0);
@@ -354,7 +374,7 @@ void ShutDownAlways() {
     Step("StopRealTimeProcess");
     Framework().StopRealTimeProcess();
     Step("WDSendShutDownMessages");
-    Toolkit().WDSendShutDownMessages();
+    if (WithToolkit()) WDSendShutDownMessages();
     Step("ShutDownDevices");
     Framework().ShutDownDevices();
     Step("ShutdownSocketsTCPIP");
@@ -376,10 +396,10 @@ void ShutDownAlways() {
 }
 
 void SetRestartApplicationFlag(unsigned char /*ignored*/) {
-    gAVDeviceStartupServices->RunScriptFromText("quit");
+    AVDeviceStartup().RunScriptFromText("quit");
     restartApplication = 1;
     // No script engine delivers the quit here: ask the event loop to end directly.
-    Toolkit().QuitEventLoop();
+    if (WithToolkit()) CarbonEventTellAppToQuit();
     RequestApplicationQuit();
 }
 
@@ -419,6 +439,6 @@ short ShutDownDialogue(const char* what, short (*save)()) {
     }
 }
 
-short ShutDownApplication(unsigned long saveOption) { return gSequencerStartupServices->ShutDownTheShow(saveOption); }
+short ShutDownApplication(unsigned long saveOption) { return SequencerStartup().ShutDownTheShow(saveOption); }
 
 }  // namespace orv

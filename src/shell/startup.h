@@ -3,164 +3,176 @@
 // relaunch after a restart request.
 //
 // The shell sits below the subsystems it starts, so it reaches each of them through a seam
-// (shell/seam.h) that the subsystem fills in when the program registers it (src/app/main.cpp).
-// A seam nobody filled in does nothing and the start-up log says so once.
+// table (core/seam.h) that the subsystem fills from its register.cpp, and the panel kinds
+// through a registry each library adds its kinds to. An entry nobody filled does nothing and the
+// start-up seam map names it.
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <vector>
 
-#include "shell/seam.h"
+#include "core/registry.h"
+#include "core/seam.h"
 
 namespace orv {
 
 // ---- Seams ----------------------------------------------------------------------------------
 
-// Window toolkit services used during start-up and quit.
-struct ShellToolkitServices {
-    void (*WaitMessage)(short code, const char* text);  // splash / progress text
-    void (*ChangeCursor)(short cursor);
-    void (*SetUpModalDialogUPP)();
-    void (*SetUpScrollUPPS)();
-    void (*BringThisApplicationToTheFront)();
-    void (*CreatePaneMethods)();
-    void (*SetUpMenus)();
-    void (*AddAppleEvents)();
-    void (*AppStartupLoadAppPreferencesForPreferenceDialog)();
-    void (*AppStartupSaveAppPreferencesForPreferenceDialog)();
-    short (*SetStartupDelay)(short operation, short value);  // seconds: 0, 10 or 30
-    bool (*TakeStartupDelayEvent)();                         // a mouse or key event ends the delay
-    void (*WDSendShutDownMessages)();
-    // Runs the event loop until quit (or for `runForSeconds` when that is 0 or more).
-    void (*EventLoop)(double runForSeconds);
-    void (*QuitEventLoop)();
+// The parts of the window toolkit's start-up that belong to the menus and dialogs above the
+// shell (the shell's own toolkit calls are direct).
+struct ShellToolkitSeam : SeamTable {
+    ShellToolkitSeam() : SeamTable("ShellToolkit", Subsystem::Shell) {}
+    SeamFn<void(short code, const char* text)> WaitMessage{this, "WaitMessage"};  // splash / progress text
+    SeamFn<void()> SetUpMenus{this, "SetUpMenus"};
+    SeamFn<void()> AddAppleEvents{this, "AddAppleEvents"};
+    SeamFn<void()> AppStartupLoadAppPreferencesForPreferenceDialog{this,
+                                                                   "AppStartupLoadAppPreferencesForPreferenceDialog"};
+    SeamFn<void()> AppStartupSaveAppPreferencesForPreferenceDialog{this,
+                                                                   "AppStartupSaveAppPreferencesForPreferenceDialog"};
+    SeamFn<short(short operation, short value)> SetStartupDelay{this, "SetStartupDelay"};  // seconds: 0, 10 or 30
+    SeamFn<bool()> TakeStartupDelayEvent{this, "TakeStartupDelayEvent"};  // a mouse or key event ends the delay
 };
-extern ServiceSeam<ShellToolkitServices> gShellToolkitServices;
+ShellToolkitSeam& ShellToolkit();
 
 // The device framework: registries, ports, settings and the real-time tick.
-struct DeviceFrameworkStartupServices {
-    void (*SetDeviceControlWindowName)(const char*);
-    void (*SetAppSettingsFilenameGlobal)(const char*);
-    void (*SetAppResourceFilenameGlobal)(const char*);
-    void (*SetCurrentResourceFile)();
-    void (*InitSerialBuffers)();
-    void (*LoadControlPanelEnablePrefs)();
-    void (*MakeBrixCommandsWindow)();
-    void (*MakeCaptureControlWindow)();
-    void (*MakeTCPIPSerialControlWindow)();
-    void (*LoadSavedVariables)();
-    void (*StartupSerialPorts)();
-    void (*LoadTCPIPPrefs)();
-    void (*StartupTCPIP)();
-    void (*OpenControlPanelWindows)();
-    void (*GetDevicesPreferences)();
-    void (*InitRealTimeProcess)();
-    void (*AddAllPortsToSerialPortList)();
-    void (*CloseSettingsResFile)();
-    void (*StopRealTimeProcess)();
-    void (*ShutDownDevices)();
-    void (*ShutdownSocketsTCPIP)();
-    void (*SaveControlPanelEnablePrefs)();
-    void (*SaveVariables)();
-    void (*ShutDownSerialPorts)();
+struct DeviceFrameworkStartupSeam : SeamTable {
+    DeviceFrameworkStartupSeam() : SeamTable("DeviceFrameworkStartup", Subsystem::Shell) {}
+    SeamFn<void(const char*)> SetDeviceControlWindowName{this, "SetDeviceControlWindowName"};
+    SeamFn<void(const char*)> SetAppSettingsFilenameGlobal{this, "SetAppSettingsFilenameGlobal"};
+    SeamFn<void(const char*)> SetAppResourceFilenameGlobal{this, "SetAppResourceFilenameGlobal"};
+    SeamFn<void()> SetCurrentResourceFile{this, "SetCurrentResourceFile"};
+    SeamFn<void()> InitSerialBuffers{this, "InitSerialBuffers"};
+    SeamFn<void()> LoadControlPanelEnablePrefs{this, "LoadControlPanelEnablePrefs"};
+    SeamFn<void()> MakeBrixCommandsWindow{this, "MakeBrixCommandsWindow"};
+    SeamFn<void()> LoadSavedVariables{this, "LoadSavedVariables"};
+    SeamFn<void()> StartupSerialPorts{this, "StartupSerialPorts"};
+    SeamFn<void()> LoadTCPIPPrefs{this, "LoadTCPIPPrefs"};
+    SeamFn<void()> StartupTCPIP{this, "StartupTCPIP"};
+    SeamFn<void()> OpenControlPanelWindows{this, "OpenControlPanelWindows"};
+    SeamFn<void()> GetDevicesPreferences{this, "GetDevicesPreferences"};
+    SeamFn<void()> InitRealTimeProcess{this, "InitRealTimeProcess"};
+    SeamFn<void()> AddAllPortsToSerialPortList{this, "AddAllPortsToSerialPortList"};
+    SeamFn<void()> CloseSettingsResFile{this, "CloseSettingsResFile"};
+    SeamFn<void()> StopRealTimeProcess{this, "StopRealTimeProcess"};
+    SeamFn<void()> ShutDownDevices{this, "ShutDownDevices"};
+    SeamFn<void()> ShutdownSocketsTCPIP{this, "ShutdownSocketsTCPIP"};
+    SeamFn<void()> SaveControlPanelEnablePrefs{this, "SaveControlPanelEnablePrefs"};
+    SeamFn<void()> SaveVariables{this, "SaveVariables"};
+    SeamFn<void()> ShutDownSerialPorts{this, "ShutDownSerialPorts"};
 };
-extern ServiceSeam<DeviceFrameworkStartupServices> gDeviceFrameworkStartupServices;
+DeviceFrameworkStartupSeam& DeviceFrameworkStartup();
 
-// Render engine core.
-struct RenderEngineStartupServices {
-    void (*MakeOrvControlWindow)();
-};
-extern ServiceSeam<RenderEngineStartupServices> gRenderEngineStartupServices;
-
-// Control inputs: DMX, Art-Net, MIDI controllers and OSC.
-struct ControlInputStartupServices {
-    void (*MakeDMXInputControlWindow)();
-    void (*MakeTZMidiControllerWindow)();
-    void (*MakeDMXOutputControlWindow)();
-    void (*MakeOSCControllerWindow)();
-    void (*MakeOrvaneOIBOnlyControlWindow)();
-};
-extern ServiceSeam<ControlInputStartupServices> gControlInputStartupServices;
-
-// Pixel mapping.
-struct PixelMapStartupServices {
-    void (*MakePixelLineControlWindow)();
-};
-extern ServiceSeam<PixelMapStartupServices> gPixelMapStartupServices;
+// Answers 1: the quit goes ahead (no show to ask about).
+short QuitWithoutAsking(unsigned long saveOption);
 
 // Cue lists, tracks and show files.
-struct SequencerStartupServices {
-    void (*SetUpUTLScrollUPP)();
-    void (*CreateCueManagementBuffers)();
-    void (*MakeCueListsWindow)();
-    void (*MakeTimelineWindow)();
-    void (*MakeKeyboardControlWindow)();
-    void (*TSMenuCreate)();
-    void (*LoadShowAtStartup)();
-    short (*ShutDownTheShow)(unsigned long saveOption);
+struct SequencerStartupSeam : SeamTable {
+    SequencerStartupSeam() : SeamTable("SequencerStartup", Subsystem::Shell) {}
+    SeamFn<void()> SetUpUTLScrollUPP{this, "SetUpUTLScrollUPP"};
+    SeamFn<void()> CreateCueManagementBuffers{this, "CreateCueManagementBuffers"};
+    SeamFn<void()> TSMenuCreate{this, "TSMenuCreate"};
+    SeamFn<void()> LoadShowAtStartup{this, "LoadShowAtStartup"};
+    SeamFn<short(unsigned long saveOption)> ShutDownTheShow{this, "ShutDownTheShow", &QuitWithoutAsking};
 };
-extern ServiceSeam<SequencerStartupServices> gSequencerStartupServices;
+SequencerStartupSeam& SequencerStartup();
 
 // Remote control and web server.
-struct RemoteStartupServices {
-    void (*test_scripts)();
-    void (*MakeOrvaneControlWindow)();
-    void (*MakeWebRemote2ControlWindow)();
-    void (*MakeVNCServerRemoteControlWindow)();
-    void (*MakeDonorTextWebRemoteControlWindow)();
-    void (*MakeWebBackupScriptRemoteControlWindow)();
-    void (*MakeAEKeysTextWebRemoteControlWindow)();
+struct RemoteStartupSeam : SeamTable {
+    RemoteStartupSeam() : SeamTable("RemoteStartup", Subsystem::Shell) {}
+    SeamFn<void()> test_scripts{this, "test_scripts"};
 };
-extern ServiceSeam<RemoteStartupServices> gRemoteStartupServices;
+RemoteStartupSeam& RemoteStartup();
 
 // Live inputs: video, frame store and sound.
-struct LiveInputStartupServices {
-    void (*GetAppHardwareResources)();
-    void (*MakeSGControlWindow)();
-    void (*MakeAudioInputControlWindow)();
-    void (*MakeDecklinkSDKOutputControlWindow)();
+struct LiveInputStartupSeam : SeamTable {
+    LiveInputStartupSeam() : SeamTable("LiveInputStartup", Subsystem::Shell) {}
+    SeamFn<void()> GetAppHardwareResources{this, "GetAppHardwareResources"};
 };
-extern ServiceSeam<LiveInputStartupServices> gLiveInputStartupServices;
-
-// MIDI, MSC and timecode devices.
-struct MidiDeviceStartupServices {
-    void (*MakeMSCTriggerControlWindow)();
-    void (*MakeShowControlWindow)();
-    void (*MakeMidiTriggerWindow)();
-    void (*MakeOpcodeControlWindow)();
-    void (*MakeStandardMidiWindow)();
-    void (*MakeMMCControlWindow)();
-    void (*MakeMTCWriterControlWindow)();
-    void (*MakeSMPTEAudioIn)();
-};
-extern ServiceSeam<MidiDeviceStartupServices> gMidiDeviceStartupServices;
+LiveInputStartupSeam& LiveInputStartup();
 
 // Serial, network and AV control devices.
-struct AVDeviceStartupServices {
-    void (*MakeSonySerialControlWindow)();
-    void (*MakeEktaControlWindow)();
-    void (*MakeExtronControlWindow)();
-    void (*MakeGenSerialControlWindow)();
-    void (*MakeWebRemoteControlWindow)();
-    void (*MakeApplescriptControlWindow)();
-    void (*MakeRouterControlWindow)();
-    void (*MakeRepeaterControlWindow)();
-    void (*MakeLV4300ControlWindow)();
-    void (*MakeImageProControlWindow)();
-    void (*MakeCameraControlWindow)();
-    void (*MakeMCHControlWindow)();
-    void (*MakeLundenControlWindow)();
-    void (*MakeZPAControlWindow)();
-    void (*RunScriptFromText)(const char* text);
+struct AVDeviceStartupSeam : SeamTable {
+    AVDeviceStartupSeam() : SeamTable("AVDeviceStartup", Subsystem::Shell) {}
+    SeamFn<void(const char* text)> RunScriptFromText{this, "RunScriptFromText"};
 };
-extern ServiceSeam<AVDeviceStartupServices> gAVDeviceStartupServices;
+AVDeviceStartupSeam& AVDeviceStartup();
 
-// Sequencer media devices: movies and audio playback.
-struct MediaDeviceStartupServices {
-    void (*MakeMovieWindow)();
-    void (*MakeCoreAudioWindow)();
+// ---- Panel kinds ------------------------------------------------------------------------------
+
+// Every control-panel kind (and the windows made with them at start-up). Each library registers
+// the maker of its own kinds from its register.cpp; the start-up calls the makers in the fixed
+// order of PanelKindStartupOrder(). A maker declares its kind to the device framework's
+// control-panel registry (RegisterControlPanel); the kind's init function then registers its
+// device when the panels open.
+enum PanelKind : long {
+    kPanelMovie = 1,
+    kPanelSonySerial,
+    kPanelEkta,
+    kPanelDMXInput,
+    kPanelSG,
+    kPanelOrvControl,
+    kPanelOrvaneControl,
+    kPanelMSCTrigger,
+    kPanelCoreAudio,
+    kPanelShowControl,
+    kPanelPixelLine,
+    kPanelMidiTrigger,
+    kPanelExtron,
+    kPanelGenSerial,
+    kPanelOpcode,
+    kPanelWebRemote,
+    kPanelWebRemote2,
+    kPanelStandardMidi,
+    kPanelTZMidiController,
+    kPanelMMC,
+    kPanelMTCWriter,
+    kPanelApplescript,
+    kPanelDMXOutput,
+    kPanelOSCController,
+    kPanelRouter,
+    kPanelRepeater,
+    kPanelLV4300,
+    kPanelAudioInput,
+    kPanelSMPTEAudioIn,
+    kPanelImagePro,
+    kPanelCamera,
+    kPanelOrvaneOIBOnly,
+    kPanelVNCServerRemote,
+    kPanelMCH,
+    kPanelDonorTextWebRemote,
+    kPanelLunden,
+    kPanelWebBackupScriptRemote,
+    kPanelAEKeysTextWebRemote,
+    kPanelDecklinkSDKOutput,
+    kPanelZPA,
+    kPanelTCPIPSerial,
+    // Windows made after the devices window.
+    kPanelCueLists,
+    kPanelTimeline,
+    kPanelCapture,
+    kPanelKeyboardControl,
 };
-extern ServiceSeam<MediaDeviceStartupServices> gMediaDeviceStartupServices;
+
+using PanelKindMaker = void (*)();
+struct PanelKindRow {
+    PanelKindMaker make;
+};
+Registry<PanelKindRow>& PanelKinds();
+// Answers false (and logs) when the kind has a maker already.
+bool RegisterPanelKind(PanelKind kind, PanelKindMaker make, Subsystem by);
+
+// The start-up order of the kinds: those declared together (RegisterAllControlPanelDevices),
+// then the windows made after the devices window (MakeWindows).
+struct PanelKindOrder {
+    PanelKind kind;
+    const char* name;  // the maker's name in the seam map and the start-up steps
+    bool afterDevicesWindow;
+};
+std::span<const PanelKindOrder> PanelKindStartupOrder();
+// The names of the kinds in the order that nobody registered.
+std::vector<std::string> UnregisteredPanelKinds();
 
 // ---- Start-up and shut-down -------------------------------------------------------------------
 

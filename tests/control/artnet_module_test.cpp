@@ -33,12 +33,12 @@ protected:
         orvtest::UseFreshSettingsFolder(app, app);
         ResetArtNetForTest();
         ResetControlSeams();
-        ControlPixelMapSeam p{};
-        p.SetArtnetSendError = [](int32_t r) -> int32_t {
+        // Pixel mapping, which shows the send status, is not built yet: nothing in the program
+        // fills the entry, so the test records it.
+        SeamFiller(Subsystem::Test)(ControlPixelMap().SetArtnetSendError, [](int32_t r) -> int32_t {
             gLastSendError = r;
             return 0;
-        };
-        RegisterControlPixelMap(p);
+        });
         // A listener that stands for the configured destination; the node sends to its port.
         int err = 0;
         peer = net::OpenUdp(kHost, 0, &err);

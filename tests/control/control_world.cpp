@@ -4,10 +4,13 @@
 #include "control/control_seams.h"
 #include "control/dmx_input_device.h"
 #include "control/dmx_registry.h"
+#include "control/register.h"
 #include "devices/framework/device_table.h"
 #include "engine/engine_test_support.h"
 #include "engine/media_server_device.h"
 #include "engine/seams.h"
+#include "remote/register.h"
+#include "remote/web_panels.h"
 #include "support/settings_folder.h"
 
 namespace orvtest {
@@ -18,6 +21,10 @@ void ResetControlWorld(const std::filesystem::path& app, int16_t dmxInputs) {
     orv::ResetControlSeams();
     orv::ResetArtNetForTest();
     orv::ResetDMXInputRegistryForTest();
+    orv::ClearWebMetaCommandsForTests();
+    // The program's registration: the web server writes the inputs' web panels.
+    orv::RegisterControl();
+    orv::RegisterRemote();
     orv::InitDeviceList();
     orv::CONTROL_DEVICE layer{};
     orv::RegisterDevice(60, &layer, 0);
@@ -34,6 +41,7 @@ void ClearControlWorld() {
     orv::ResetDeviceListForTests();
     orv::ResetControlSeams();
     orv::ResetEngineSeams();
+    orv::ClearWebMetaCommandsForTests();
     orv::ResetPreferencesStore();
     orv::SetApplicationFolders("");
 }

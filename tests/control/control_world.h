@@ -7,9 +7,10 @@
 namespace orvtest {
 
 // An application folder `app` with empty settings; 32 live layers with default parameters; the
-// engine and control seams, the Art-Net node and the DMX personality registry at their defaults,
-// the layer personalities registered; an empty device table holding only the layer device (60)
-// with its 32 layer panels; and `dmxInputs` DMX input slots.
+// control and remote libraries registered as the program registers them (the web server writes
+// the inputs' web panels); the other seams, the Art-Net node and the DMX personality registry at
+// their defaults, the layer personalities registered; an empty device table holding only the
+// layer device (60) with its 32 layer panels; and `dmxInputs` DMX input slots.
 void ResetControlWorld(const std::filesystem::path& app, int16_t dmxInputs);
 
 // Stops the Art-Net node and forgets everything ResetControlWorld set up.

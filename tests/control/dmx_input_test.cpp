@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -22,6 +23,7 @@
 #include "engine/engine_test_support.h"
 #include "engine/seams.h"
 #include "platform/net/sockets.h"
+#include "remote/web_panels.h"
 #include "support/test_support.h"
 
 #include "control_world.h"
@@ -31,35 +33,24 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A captured web page: every seam call appends a line.
-std::string gWeb;
-void RecordWebSeam() {
-    ControlWebSeam w{};
-    w.InsertHTMLCustomMenuItem = [](std::FILE*, int32_t v1, int32_t v2, int32_t flags, const char* text) {
-        gWeb += "item " + std::to_string(v1) + "," + std::to_string(v2) + " f" + std::to_string(flags) + " " + text + "\n";
-    };
-    w.InsertHTMLCustomMenuPrologue = [](std::FILE*, int32_t, int32_t device, int32_t unit, int32_t command, int32_t) {
-        gWeb += "menu " + std::to_string(device) + "/" + std::to_string(unit) + "/" + std::to_string(command) + "\n";
-    };
-    w.InsertHTMLCustomMenuEpilogue = [](std::FILE*) { gWeb += "end\n"; };
-    w.InsertHTMLDeviceCommandButton = [](std::FILE*, const char* text, int32_t, int32_t, int32_t command, int32_t value,
-                                         int32_t highlighted, int32_t, const char*) {
-        gWeb += std::string("button ") + text + " " + std::to_string(command) + "=" + std::to_string(value) +
-                (highlighted ? " lit" : "") + "\n";
-    };
-    w.WriteInlineJavascriptPreferenceKeys = [](std::FILE*, const char* name, const char* const* keys, int32_t n) {
-        gWeb += std::string("keys ") + name;
-        for (int32_t i = 0; i < n; ++i) gWeb += std::string(" ") + keys[i];
-        gWeb += "\n";
-    };
-    RegisterControlWeb(w);
+// What a web writer writes, as text; the element ids start anew as for every page served.
+template <typename F>
+std::string Page(F&& write) {
+    ResetIDCountersForWebPage();
+    char* data = nullptr;
+    size_t size = 0;
+    std::FILE* f = open_memstream(&data, &size);
+    write(f);
+    std::fclose(f);
+    std::string out(data, size);
+    std::free(data);
+    return out;
 }
 
 class DMXInputTest : public ::testing::Test {
 protected:
     void SetUp() override {
         orvtest::ResetControlWorld(app, 4);
-        gWeb.clear();
     }
     void TearDown() override { orvtest::ClearControlWorld(); }
     // Slot i on, reading `source` from `start` with personality key/unit.
@@ -235,7 +226,6 @@ TEST_F(DMXInputTest, ChannelDocumentationListsEveryChannelAndItsRanges) {
     std::string path = (dir.path() / "doc.html").string();
     std::FILE* f = std::fopen(path.c_str(), "w");
     ASSERT_NE(f, nullptr);
-    RecordWebSeam();
     ProcessDMXDocsCommand("$TZDX", f);
     std::fclose(f);
     std::string html = orvtest::ReadFile(path);
@@ -246,10 +236,15 @@ TEST_F(DMXInputTest, ChannelDocumentationListsEveryChannelAndItsRanges) {
     EXPECT_NE(html.find("<li><i>offset -720 -> 0  </i>0 to 32767</li>"), std::string::npos);
     EXPECT_NE(html.find("id=\"dmxDeviceLink6\" >Orvane 5 - extended inout frame  </p>"), std::string::npos);
     EXPECT_NE(html.find("<p class=\"layernumber\">Web Controllers</p><div>\n"), std::string::npos);
+    // The web server's help list of the parameter commands stands inside.
+    EXPECT_NE(html.find("Web Controller get commands"), std::string::npos);
 
-    gWeb.clear();
-    ProcessDMXInputMetaCommand("$TZDI", nullptr);
-    EXPECT_NE(gWeb.find("keys TestMixParameterKeys none top"), std::string::npos);
+    // The "$TZDI" tag the registration added runs through the web server's tag list and writes
+    // the key objects the page's scripts read.
+    const std::string tag = Page([](std::FILE* page) { EXPECT_EQ(ProcessWebCommand("$TZDI", page), 1); });
+    EXPECT_NE(tag.find("var TestLayerParameterKeys = { \"keys\" :[ ] };</script>\n"), std::string::npos) << tag;
+    EXPECT_NE(tag.find("var TestMixParameterKeys = { \"keys\" :[ \"none\",\"top\"] };"), std::string::npos) << tag;
+    EXPECT_EQ(Page([](std::FILE*) { ProcessDMXInputMetaCommand("$TZDI", nullptr); }), "");
 }
 
 // ---- Layer personalities ------------------------------------------------------------------------
@@ -422,25 +417,49 @@ TEST_F(DMXInputTest, XmlConfigurationWritesAndReadsBack) {
 }
 
 TEST_F(DMXInputTest, WebPanelOffersChannelPersonalityAndSourceMenus) {
-    RecordWebSeam();
     Patch(0, kDMXSourceArtNet + 1, 4, 50, 2);
     DEVICE_MESSAGE_ARGS args;
     args.unit = 0;
-    args.stream = stdout;
-    DMXMessages(6, &args);
-    EXPECT_NE(gWeb.find("button DMX Input 1 0=0"), std::string::npos);
-    EXPECT_NE(gWeb.find("button On 2=1 lit"), std::string::npos);
-    EXPECT_NE(gWeb.find("menu 58/0/3\n"), std::string::npos);
-    EXPECT_NE(gWeb.find("item 4,0 f2 channel 5\n"), std::string::npos);
-    EXPECT_NE(gWeb.find("item 50,2 f2 Orvane v4--Layer  3 -40ch\n"), std::string::npos);
-    EXPECT_NE(gWeb.find("item 11,0 f2 ArtNet 1\n"), std::string::npos);
-    EXPECT_NE(gWeb.find("item 0,0 f1 \n"), std::string::npos) << "separators";
+    std::string page = Page([&](std::FILE* f) {
+        args.stream = f;
+        DMXMessages(6, &args);
+    });
+    struct Want {
+        const char* html;
+        const char* what;
+    };
+    const Want on[] = {
+        {"<span class=\"text1_inline\" id=\"text_1\">DMX Input 1</span>", "the title"},
+        {"class=\"serialPresetButtonON\" id=\"button_2\" onClick=\"return doCommandButtonAjaxWithUpdateDIV( "
+         "'58,0,2,1,0', '', 'panel_58_0' )\"><b>On</b></button>",
+         "On, lit while the slot is on"},
+        {"class=\"serialPresetButton\" id=\"button_3\" onClick=\"return doCommandButtonAjaxWithUpdateDIV( "
+         "'58,0,2,0,0', '', 'panel_58_0' )\"><b>Off</b></button>",
+         "Off"},
+        {"<form name=\"htmlMenu\" method=\"get\" action=\"/commands/\" >\n<select size=\"0\" "
+         "onchange=\"doCommandMenuButtonAjax( this, '58,0,3' );\" onmousedown=\"setupMenus( this,'none','none' );\" "
+         "id=\"menu1\" name=\"none\" class=\"none\">\n",
+         "the channel menu"},
+        {"<option value=\"4,0\" selected=\"selected\" >channel 5 - 4</option>", "the start channel, chosen"},
+        {"<option value=\"511,0\"  >channel 512 - 511</option></select>\n\r</form>\n\r", "the last channel"},
+        {"doCommandMenuButtonAjax( this, '58,0,5' );", "the personality menu"},
+        {"<option value=\"50,2\" selected=\"selected\" >Orvane v4--Layer  3 -40ch - 50</option>", "the personality"},
+        {"doCommandMenuButtonAjax( this, '58,0,4' );", "the source menu"},
+        {"<option value=\"11,0\" selected=\"selected\" >ArtNet 1 - 11</option>", "the source"},
+        {"<option value=\"0,0\"  disabled=\"disabled\">", "separators"},
+    };
+    for (const Want& w : on) EXPECT_NE(page.find(w.html), std::string::npos) << w.what << "\n" << page.substr(0, 2000);
 
-    gWeb.clear();
     TheDMXInputs[0].on = 0;
-    DMXMessages(6, &args);
-    EXPECT_NE(gWeb.find("button Off 2=0 lit"), std::string::npos);
-    EXPECT_EQ(gWeb.find("menu"), std::string::npos) << "an off slot shows only its switch";
+    page = Page([&](std::FILE* f) {
+        args.stream = f;
+        DMXMessages(6, &args);
+    });
+    EXPECT_NE(page.find("class=\"serialPresetButtonON\" id=\"button_3\" onClick=\"return doCommandButtonAjaxWithUpdateDIV( "
+                        "'58,0,2,0,0', '', 'panel_58_0' )\"><b>Off</b></button>"),
+              std::string::npos)
+        << page;
+    EXPECT_EQ(page.find("<select"), std::string::npos) << "an off slot shows only its switch";
 }
 
 }  // namespace

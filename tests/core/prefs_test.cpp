@@ -41,16 +41,20 @@ protected:
         fs::create_directories(res);
         SetApplicationFolders(app.string(), res.string());
         ResetPreferencesStore();
-        PrefsShellHooks hooks;
-        hooks.standardErrorAlert = RecordAlert;
-        hooks.alert = RecordAlert;
-        hooks.waitMessage = RecordMessage;
-        SetPrefsShellHooks(hooks);
+        // The shell shows these as alerts only with a display; core's tests link no shell, so
+        // recorders stand in for the alert and message windows.
+        SeamFiller fill(Subsystem::Test);
+        fill(PrefsShell().standardErrorAlert, &RecordAlert);
+        fill(PrefsShell().alert, &RecordAlert);
+        fill(PrefsShell().waitMessage, &RecordMessage);
         std::lock_guard<std::mutex> l(gAlertMutex);
         gAlerts.clear();
         gMessages.clear();
     }
-    void TearDown() override { ResetPreferencesStore(); }
+    void TearDown() override {
+        ResetPreferencesStore();
+        PrefsShell().Reset();
+    }
 
     // Drops the live state and loads file 20 again from disk, as a restart would.
     void Restart() {

@@ -131,7 +131,14 @@ namespace {
 
 TEST(RenderEngineRegistration, TheShellDeclaresTheMediaServerPanelKindThroughIt) {
     RegisterEngine();
-    EXPECT_EQ(gRenderEngineStartupServices->MakeOrvControlWindow, &MakeOrvControlWindow);
+    const PanelKindRow* row = PanelKinds().Find(kPanelOrvControl);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->make, &MakeOrvControlWindow);
+    for (const auto& e : PanelKinds().Rows()) {
+        if (e.key == kPanelOrvControl) {
+            EXPECT_EQ(e.by, Subsystem::Engine);
+        }
+    }
 }
 
 }  // namespace

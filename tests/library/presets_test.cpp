@@ -41,9 +41,7 @@ protected:
         ResetLayers();
         RegisterLibrary();
         ResetPresetStore();
-        gLibraryRemoteServices.Reset();
     }
-    void TearDown() override { gLibraryRemoteServices.Reset(); }
 };
 
 TEST_F(Presets, QueueRunsRequestsInOrderAndRefusesWhenFull) {
@@ -72,7 +70,9 @@ TEST_F(Presets, QueueRunsRequestsInOrderAndRefusesWhenFull) {
     EXPECT_FALSE(GetLastPresetTimeString().empty());
 }
 
-TEST_F(Presets, OutOfRangeNumbersAndSourcesAndRemoteRules) {
+// The rules for presets sent to and taken from other machines are the remote library's settings:
+// tests/remote/machine_test.cpp checks them through its registration.
+TEST_F(Presets, OutOfRangeNumbersAndSources) {
     EXPECT_FALSE(PutPresetInCommandBuffer(kPresetSourceWeb, 800));
     EXPECT_FALSE(PutPresetInCommandBuffer(kPresetSourceWeb, -1));
     EXPECT_EQ(RunPresetFromHTTP(800), 0);
@@ -83,23 +83,6 @@ TEST_F(Presets, OutOfRangeNumbersAndSourcesAndRemoteRules) {
     EXPECT_STREQ(GetPresetSourceString(8), "Remote IP");
     EXPECT_STREQ(GetPresetSourceString(9), "Not known");
     EXPECT_STREQ(GetPresetSourceString(-1), "Not known");
-
-    // Broadcast when sending is on: before the range test, never for requests from other machines.
-    static std::vector<int> sent;
-    static bool accept = false;
-    sent.clear();
-    LibraryRemoteServices s{};
-    s.isRemotePresetSendEnabled = [] { return true; };
-    s.isRemotePresetAcceptEnabled = [] { return accept; };
-    s.OrvaneMachineQueueUpPresetCommand = [](int32_t p, int32_t, int32_t) { sent.push_back(p); };
-    gLibraryRemoteServices.Install(s);
-    PutPresetInCommandBuffer(kPresetSourceWeb, 5);
-    PutPresetInCommandBuffer(kPresetSourceWeb, 900);
-    PutPresetInCommandBufferFromIPRemote(7, 0, 0, false);  // not accepted: nothing
-    accept = true;
-    PutPresetInCommandBufferFromIPRemote(8, 0, 0, false);
-    EXPECT_EQ(sent, (std::vector<int>{5, 900}));
-    EXPECT_EQ(GetPresetQueueCount(), 2);
 }
 
 TEST_F(Presets, FirstAndLastPresetsRunAndNumbersOutsideChangeNothing) {
@@ -127,69 +110,6 @@ TEST_F(Presets, FirstAndLastPresetsRunAndNumbersOutsideChangeNothing) {
         }
     }
     EXPECT_EQ(GetOrvanePreset(800), nullptr);
-}
-
-// Key codes of a few keys, as the cue lists' key patches number them.
-bool FewKeys(int16_t code, int16_t* key) {
-    switch (code) {
-        case 18: *key = 0; return true;   // "1"
-        case 12: *key = 10; return true;  // "Q"
-        case 44: *key = 39; return true;  // "/"
-        default: return false;
-    }
-}
-
-TEST_F(Presets, ControlWithAPresetKeyQueuesThatPreset) {
-    LibraryKeyPatchServices keys{};
-    keys.LookupPatchNumberFromScanCode = FewKeys;
-    gLibraryKeyPatchServices.Install(keys);
-    struct Case {
-        short what;
-        uint16_t modifiers;
-        uint8_t code;
-        bool taken;
-        int16_t preset;
-    };
-    const Case cases[] = {
-        {keyDown, platform::kModControl, 18, true, 0},
-        {keyDown, platform::kModControl | platform::kModShift, 12, true, 10},
-        {keyDown, platform::kModControl, 44, true, 39},
-        {keyDown, 0, 18, false, -1},                            // no control key: typing, not a preset
-        {keyDown, platform::kModCommand, 18, false, -1},
-        {keyUp, platform::kModControl, 18, false, -1},           // releasing the key runs nothing
-        {keyDown, platform::kModControl, 30, false, -1},         // a key no preset has
-        {keyDown, platform::kModControl, platform::kNoKeyCode, false, -1},
-    };
-    for (const Case& c : cases) {
-        ResetPresetStore();
-        EventRecord e;
-        e.what = c.what;
-        e.modifiers = c.modifiers;
-        e.message = 'x' | (static_cast<std::uintptr_t>(c.code) << 8);
-        EXPECT_EQ(OrvaneIIIPresetButtonPress(&e) != 0, c.taken) << "code " << int(c.code);
-        CheckForPresetCommandsMP();
-        int16_t preset = -1, source = -1;
-        EXPECT_EQ(GetLastActivatedPreset(&preset, &source), c.taken);
-        if (c.taken) {
-            EXPECT_EQ(preset, c.preset);
-            EXPECT_EQ(source, kPresetSourceKeyboard);
-        }
-    }
-    EXPECT_EQ(OrvaneIIIPresetButtonPress(nullptr), 0);
-    gLibraryKeyPatchServices.Reset();
-}
-
-TEST_F(Presets, FillingThePresetListInstallsTheKeyHook) {
-    orvtest::TempDir dir;
-    ResetPreferencesStore();
-    SetApplicationFolders(dir.str());
-    InstallDotmuraWantsKeyPress(nullptr);
-    // The render engine makes the library window's lists while the media-server device starts.
-    EngineMediaServer().MakeOrvIIIFilelistWindow();
-    EXPECT_EQ(dotmuraPresetButtonOverideCallback, &OrvaneIIIPresetButtonPress);
-    EXPECT_TRUE(PresetsLoadedFromFile());
-    InstallDotmuraWantsKeyPress(nullptr);
-    ResetPreferencesStore();
 }
 
 TEST_F(Presets, BlocksTakeMemoryOnlyWhenWritten) {
@@ -235,9 +155,10 @@ TEST_F(Presets, SeveralProducersLoseNothing) {
     // Producer k asks for presets k*200 .. k*200+199 in turn, so each one's order can be checked.
     constexpr int kPerThread = 3000;
     gRunPresets.clear();
-    LibraryHudServices hud{};
-    hud.HUDPresetSetCurrentActivePreset = [](int16_t preset) { gRunPresets.push_back(preset); };
-    gLibraryHudServices.Install(hud);
+    // The HUD's preset highlight is not built yet: nothing in the program fills the entry, so the
+    // test records which presets ran, in order.
+    SeamFiller(Subsystem::Test)(LibraryHud().HUDPresetSetCurrentActivePreset,
+                                [](int16_t preset) { gRunPresets.push_back(preset); });
     std::atomic<int> finished{0};
     std::vector<std::thread> producers;
     const int16_t sources[] = {kPresetSourceWeb, kPresetSourceDMX, kPresetSourceCueList};
@@ -252,7 +173,7 @@ TEST_F(Presets, SeveralProducersLoseNothing) {
     }
     while (finished.load() < 3 || GetPresetQueueCount() > 0) CheckForPresetCommandsMP();
     for (auto& t : producers) t.join();
-    gLibraryHudServices.Reset();
+    LibraryHud().Reset();
 
     ASSERT_EQ(gRunPresets.size(), static_cast<size_t>(3 * kPerThread));
     int next[3] = {0, 0, 0};
@@ -399,7 +320,6 @@ TEST_F(PresetFile, TheMediaServerDeviceSavesThemWithItsSettings) {
     EngineMediaServer().SaveAllPresets();
     const std::string text = orvtest::ReadFile(dir.path() / "app" / "OrvanePresets.txt");
     EXPECT_NE(text.find("<string>Saved with the layers</string>"), std::string::npos);
-    InstallDotmuraWantsKeyPress(nullptr);
 }
 
 TEST_F(PresetFile, MissingOrDamagedFileLeavesPresetsEmpty) {

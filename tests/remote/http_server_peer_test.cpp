@@ -12,7 +12,7 @@
 #include "devices/framework/device_table.h"
 #include "remote/commands.h"
 #include "remote/machine.h"
-#include "remote/remote.h"
+#include "remote/register.h"
 #include "remote/web_remote.h"
 #include "remote_fixture.h"
 #include "sequencer/engine.h"

@@ -16,14 +16,19 @@
 #include "devices/framework/control_panels.h"
 #include "devices/framework/device_table.h"
 #include "engine/engine.h"
+#include "library/library_seams.h"
 #include "library/media_library.h"
+#include "library/presets.h"
 #include "remote/machine.h"
+#include "remote/register.h"
 #include "remote/remote_seams.h"
 #include "remote/web_remote.h"
 #include "sequencer/queues.h"
 #include "shell/startup.h"
 #include "support/settings_folder.h"
 #include "support/test_support.h"
+
+#include "remote_fixture.h"
 
 namespace {
 
@@ -54,8 +59,8 @@ protected:
         InitOrvaneOIBDevice();
     }
     void TearDown() override {
-        gMachineSettingsServices.Reset();
-        gMachineCommandServices.Reset();
+        MachineSettings().Reset();
+        MachineCommands().Reset();
         ResetMachineForTests();
         ResetStartupStateForTests();
         SetGLUpdateSpeedCode(kDefaultUpdateSpeedCode);
@@ -63,6 +68,36 @@ protected:
     }
     orvtest::TempDir dir;
 };
+
+// Presets reach the other machines when the machine's settings say so: every preset asked for
+// here is sent before its number is checked, never one that came from another machine; one from
+// another machine is queued only while accepting is on.
+TEST_F(Machine, PresetsTravelBetweenMachinesAsTheSettingsSay) {
+    RegisterRemote();
+    orvtest::InstallRelayRecorder();
+    {
+        std::lock_guard<std::mutex> g(orvtest::Relayed().lock);
+        orvtest::Relayed().presets.clear();
+    }
+    ResetPresetStore();
+    TheOIB.sendPresets.store(0);
+    TheOIB.acceptPresets.store(0);
+    PutPresetInCommandBuffer(kPresetSourceWeb, 4);  // sending off: queued here only
+    TheOIB.sendPresets.store(1);
+    PutPresetInCommandBuffer(kPresetSourceWeb, 5);
+    PutPresetInCommandBuffer(kPresetSourceWeb, 900);
+    PutPresetInCommandBufferFromIPRemote(7, 0, 0, false);  // not accepted: nothing
+    TheOIB.acceptPresets.store(1);
+    PutPresetInCommandBufferFromIPRemote(8, 0, 0, false);
+    {
+        std::lock_guard<std::mutex> g(orvtest::Relayed().lock);
+        EXPECT_EQ(orvtest::Relayed().presets, (std::vector<int>{5, 900}));
+    }
+    EXPECT_EQ(GetPresetQueueCount(), 3);
+    ResetPresetStore();
+    RemoteRelay().Reset();
+    LibraryRemote().Reset();
+}
 
 TEST_F(Machine, SettingsLoadAndSaveThroughThePreferenceFile) {
     ASSERT_EQ(GetNumOrvOIB(), 1);
@@ -176,27 +211,29 @@ std::vector<std::string>& SeamCalls() {
     return calls;
 }
 
+// The media settings, exact maps, shaders, network servers and hardware monitor are not built
+// yet: nothing in the program fills these entries, so the test records the calls.
 void InstallSeamRecorder() {
     SeamCalls().clear();
-    MachineSettingsServices s{};
-    s.LoadMoviePrefsXMLSettings = [] { SeamCalls().push_back("load media"); };
-    s.SaveMoviePrefsXMLSettings = [] { SeamCalls().push_back("save media"); };
-    s.MediaPrefsXMLMessages = [](short m, APP_PREFS_FILES* row) -> long {
+    MachineSettingsServices& s = MachineSettings();
+    SeamFiller fill(Subsystem::Test);
+    fill(s.LoadMoviePrefsXMLSettings, [] { SeamCalls().push_back("load media"); });
+    fill(s.SaveMoviePrefsXMLSettings, [] { SeamCalls().push_back("save media"); });
+    fill(s.MediaPrefsXMLMessages, [](short m, APP_PREFS_FILES* row) -> long {
         SeamCalls().push_back("media xml " + std::to_string(m));
         if (m == 8 && row->writeStream) std::fputs("<media />\n", row->writeStream);
         return 0;
-    };
-    s.MixExactMapMessages = [](short m, APP_PREFS_FILES* row) -> long {
+    });
+    fill(s.MixExactMapMessages, [](short m, APP_PREFS_FILES* row) -> long {
         SeamCalls().push_back("exactmap xml " + std::to_string(m));
         if (m == 8 && row->writeStream) std::fputs("<exactmap />\n", row->writeStream);
         return 0;
-    };
-    s.SaveColourShaderPrefs = [] { SeamCalls().push_back("save shader"); };
-    s.LoadNetworkServerSettings = [] { SeamCalls().push_back("load network"); };
-    s.SaveNetworkServerPanelSettings = [] { SeamCalls().push_back("save network"); };
-    s.DoNetworkServerStateMachine = [] { SeamCalls().push_back("network step"); };
-    s.SetupHardwareMonitoring = [] { SeamCalls().push_back("hardware monitor"); };
-    gMachineSettingsServices.Install(s);
+    });
+    fill(s.SaveColourShaderPrefs, [] { SeamCalls().push_back("save shader"); });
+    fill(s.LoadNetworkServerSettings, [] { SeamCalls().push_back("load network"); });
+    fill(s.SaveNetworkServerPanelSettings, [] { SeamCalls().push_back("save network"); });
+    fill(s.DoNetworkServerStateMachine, [] { SeamCalls().push_back("network step"); });
+    fill(s.SetupHardwareMonitoring, [] { SeamCalls().push_back("hardware monitor"); });
 }
 
 // The configuration document as the configuration scripts use it: a "prefs" element around
@@ -334,9 +371,9 @@ void RunTickAndMainThread() {
 TEST_F(Machine, DoCommandsTravelFromTheEntryToTheOutputDevice) {
     CONTROL_DEVICE output{};
     StartWithOutputDevice(&output);
-    MachineCommandServices pixel{};
-    pixel.DotmuraRemoteCommand = [](int16_t c, uint8_t) { PixelCommands().push_back(c); };
-    gMachineCommandServices.Install(pixel);
+    // Pixel mapping is not built yet: nothing in the program fills its command entry.
+    SeamFiller(Subsystem::Test)(MachineCommands().DotmuraRemoteCommand,
+                                [](int16_t c, uint8_t) { PixelCommands().push_back(c); });
 
     using Cues = std::vector<std::pair<int, int>>;
     struct Case {

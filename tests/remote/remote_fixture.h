@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "engine/engine.h"
-#include "library/library_seams.h"
 #include "library/presets.h"
 #include "remote/http_server.h"
 #include "remote/remote_seams.h"
@@ -33,17 +32,18 @@ inline RelayRecord& Relayed() {
     return r;
 }
 
+// The IP remote between machines is not built yet: nothing in the program fills the relay, so
+// the tests record what would be sent.
 inline void InstallRelayRecorder() {
-    orv::RemoteRelayServices s{};
-    s.OrvaneMachineQueueUpOutputCommand = [](int16_t c) {
+    orv::SeamFiller fill(orv::Subsystem::Test);
+    fill(orv::RemoteRelay().OrvaneMachineQueueUpOutputCommand, [](int16_t c) {
         std::lock_guard<std::mutex> g(Relayed().lock);
         Relayed().commands.push_back(c);
-    };
-    s.OrvaneMachineQueueUpPresetCommand = [](int32_t p, int32_t, int32_t) {
+    });
+    fill(orv::RemoteRelay().OrvaneMachineQueueUpPresetCommand, [](int32_t p, int32_t, int32_t) {
         std::lock_guard<std::mutex> g(Relayed().lock);
         Relayed().presets.push_back(p);
-    };
-    orv::gRemoteRelayServices.Install(s);
+    });
 }
 
 // Layers back to their defaults. The engine's seams are set once, before the server starts:

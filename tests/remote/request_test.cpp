@@ -9,6 +9,7 @@
 #include "remote/commands.h"
 #include "remote/http_server.h"
 #include "remote/params_web.h"
+#include "remote/register.h"
 
 namespace {
 
@@ -86,6 +87,7 @@ TEST(RequestHead, LinesSlotsAndContentLength) {
 }
 
 TEST(Dispatch, RepliesOfTheServerCore) {
+    RegisterRemote();
     struct Case {
         const char* method;
         const char* url;
@@ -114,13 +116,13 @@ TEST(Dispatch, RepliesOfTheServerCore) {
 }
 
 TEST(CommandTable, AliasesMatchByPrefixIgnoringCase) {
-    int count = 0;
-    const HTTP_INPUT_COMMANDS* table = GetHTTPAliasCommandsTable(&count);
-    EXPECT_EQ(count, 57);
+    RegisterRemote();
+    const auto rows = HttpCommandRows().Rows();
+    EXPECT_EQ(rows.size(), 57u);
     // No alias is a prefix of another, so every alias finds its own row.
-    for (int i = 0; i < count; ++i) {
-        const std::string text = std::string(table[i].alias) + "1&x=2";
-        EXPECT_EQ(FindHTTPAliasCommand(text.c_str()), &table[i]) << table[i].alias;
+    for (const auto& entry : rows) {
+        const std::string text = std::string(entry.row.alias) + "1&x=2";
+        EXPECT_EQ(FindHTTPAliasCommand(text.c_str()), &entry.row) << entry.row.alias;
     }
     EXPECT_EQ(FindHTTPAliasCommand("?getuptimenow")->code, 22);
     EXPECT_EQ(FindHTTPAliasCommand("PING")->code, 37);

@@ -17,7 +17,7 @@
 #include "platform/discovery/discovery.h"
 #include "remote/http_server.h"
 #include "remote/machine.h"
-#include "remote/remote.h"
+#include "remote/register.h"
 #include "remote/web_remote.h"
 #include "remote_fixture.h"
 #include "support/free_port.h"

@@ -19,14 +19,11 @@ protected:
         SequencerTest::SetUp();
         gExternal = {};
         gExternalAsked = 0;
-        // Two providers fill their own entries of the one clock seam, as the MIDI devices and
-        // the media devices do; the second install keeps the first one's entry.
-        SequencerClockSeam timecode{};
-        timecode.GetMTCTime = ExternalTime;
-        SetSequencerClockSeam(timecode);
-        SequencerClockSeam movies{};
-        movies.GetThisMovieTime = ExternalTime;
-        SetSequencerClockSeam(movies);
+        // The MIDI devices and the media devices fill these clocks; neither is built yet, so
+        // the test stands in for both, each entry on its own.
+        SeamFiller fill(Subsystem::Test);
+        fill(ClockSeam().GetMTCTime, ExternalTime);
+        fill(ClockSeam().GetThisMovieTime, ExternalTime);
     }
     // A playing list on the hand-moved clock.
     TRACK_DEF* ExternalList(uint16_t flags = 0) {
@@ -336,9 +333,8 @@ void MovieLocate(int16_t, const ENCODED_SMPTE_FRAME* t) {
 
 TEST_F(EngineTest, LocatesReachClockDevicesWhoseTimeCanBeSetAndNoOthers) {
     gMovieLocates = 0;
-    SequencerClockSeam seam{};
-    seam.SetMovieCurrentTime = MovieLocate;
-    SetSequencerClockSeam(seam);
+    // The media devices that locate movies are not built yet: the test stands in for them.
+    SeamFiller(Subsystem::Test)(ClockSeam().SetMovieCurrentTime, MovieLocate);
     TRACK_DEF* movie = NewList("Movie");
     movie->ClockSource = kClockMovie;
     AddCue(movie, MakeCue(600, 1));

@@ -2,7 +2,8 @@
 #include "devices/framework/services.h"
 #include "seq_fixture.h"
 #include "sequencer/cuetext.h"
-#include "sequencer/sequencer.h"
+#include "sequencer/register.h"
+#include "sequencer/system_clock.h"
 #include "shell/eventloop.h"
 #include "shell/startup.h"
 
@@ -24,7 +25,7 @@ class PlayBarTest : public SequencerTest {
 protected:
     void SetUp() override {
         SequencerTest::SetUp();
-        SetSequencerSystemClock({TestTime, TestTicks});
+        SetSequencerClockForTests({TestTime, TestTicks});
     }
     void SetWallClock(int h, int m, int s, int day) {
         gHours = static_cast<int16_t>(h);
@@ -118,9 +119,8 @@ TEST_F(PlayBarTest, ClockMenuOffersOnlyRegisteredSourcesAndNamesThem) {
     CONTROL_DEVICE reader{};
     reader.commandCount = 1;
     RegisterDevice(29, &reader, 0);
-    SequencerClockSeam seam{};
-    seam.GetNumOpcode = [] { return static_cast<int16_t>(2); };
-    SetSequencerClockSeam(seam);
+    // The MIDI devices that count the readers are not built yet: the test stands in for them.
+    SeamFiller(Subsystem::Test)(ClockSeam().GetNumOpcode, [] { return static_cast<int16_t>(2); });
     const std::vector<ClockMenuItem>& more = SetupClockSourceMenu();
     ASSERT_EQ(more.size(), 7u);
     EXPECT_EQ(more[4].text, "(-");
@@ -196,15 +196,18 @@ TEST_F(PlayBarTest, RegistrationHandsThePlayBarTickToTheRealTimeTick) {
     TRACK_DEF* list = NewList();
     AddCue(list, MakeCue(3, 1));
     StartSequence(list);
-    gSequencerServices->PlayBarTick();
+    SequencerServices().PlayBarTick();
     EXPECT_EQ(TheRecorder().Data1(), (std::vector<short>{1}));
     ENCODED_SMPTE_FRAME t{};
-    gSequencerServices->GetAbsoluteTime(&t);
+    SequencerServices().GetAbsoluteTime(&t);
     EXPECT_EQ(TimeToTicks(t), 3);
-    EXPECT_EQ(gEventLoopServices->CueWindowThread, &CueWindowThread);
-    gSequencerServices.Reset();
-    gSequencerStartupServices.Reset();
-    gEventLoopServices.Reset();
+    EXPECT_EQ(EventLoopWork().CueWindowThread.get(), &CueWindowThread);
+    EXPECT_EQ(EventLoopWork().CueWindowThread.filledBy(), Subsystem::Sequencer);
+    ASSERT_NE(PanelKinds().Find(kPanelCueLists), nullptr);
+    SequencerServices().Reset();
+    SequencerStartup().Reset();
+    EventLoopWork().Reset();
+    PanelKinds().Clear();
 }
 
 }  // namespace

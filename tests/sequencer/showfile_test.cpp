@@ -89,12 +89,13 @@ protected:
         gQuitAnswer = 3;
         gQuitAsked = 0;
         gAlerts.clear();
-        SequencerDialogSeam dialogs{};
-        dialogs.ChooseSaveFile = ChooseFile;
-        dialogs.ChooseOpenFile = ChooseFile;
-        dialogs.ShutDownDialogue = QuitQuestion;
-        dialogs.StopAlert = Alert;
-        SetSequencerDialogSeam(dialogs);
+        // The user's answers to the dialogs: the file choosers and the alert have no window in
+        // the program yet, and the quit question needs a person at the window.
+        SeamFiller fill(Subsystem::Test);
+        fill(DialogSeam().ChooseSaveFile, ChooseFile);
+        fill(DialogSeam().ChooseOpenFile, ChooseFile);
+        fill(DialogSeam().ShutDownDialogue, QuitQuestion);
+        fill(DialogSeam().StopAlert, Alert);
     }
     void TearDown() override {
         DeleteAllListElements(&gNotes);
@@ -569,9 +570,8 @@ TEST_F(ShowPrefsTest, DocumentsFromAnotherApplicationReplaceThenMergeAndSkipTheS
 TEST_F(ShowFileTest, TheNewShowCommandEmptiesEveryListAfterConfirmation) {
     BuildShow();
     SetQuorlaShowFile(FileSpecFromPath("/tmp/old.show"));
-    SequencerDialogSeam dialogs{};
-    dialogs.ConfirmNewShow = ConfirmNewShow;
-    SetSequencerDialogSeam(dialogs);
+    // The user's answer to the new-show confirmation (no such dialog in the program yet).
+    SeamFiller(Subsystem::Test)(DialogSeam().ConfirmNewShow, ConfirmNewShow);
     gNewShowConfirmed = false;
     DeleteAllLists();
     EXPECT_EQ(ListNames().size(), 2u);
@@ -597,15 +597,14 @@ void RecordProgress(short code, const char* text) {
 }
 
 TEST_F(ShowFileTest, SavingAndLoadingShowTheProgressWindowAndCloseIt) {
-    ShellToolkitServices services{};
-    services.WaitMessage = &RecordProgress;
-    gShellToolkitServices.Install(services);
+    // The progress window belongs to the splash window, which the program does not have yet.
+    SeamFiller(Subsystem::Test)(ShellToolkit().WaitMessage, &RecordProgress);
     orvtest::TempDir dir;
     BuildShow();
     const std::string path = dir.str() + "/Progress.show";
     ASSERT_TRUE(Save(path));
     ASSERT_TRUE(Load(path));
-    gShellToolkitServices.Reset();
+    ShellToolkit().Reset();
     std::lock_guard<std::mutex> g(gProgressLock);
     const std::vector<std::pair<short, std::string>> expected{
         {0, "Saving...\r" + path}, {6, ""}, {3, "Loading...\r  " + path}, {6, ""}};

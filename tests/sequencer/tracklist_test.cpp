@@ -12,9 +12,8 @@ protected:
     void SetUp() override {
         SequencerTest::SetUp();
         RegisterLoadSaveDataList(GetTheTrackList());
-        SequencerDialogSeam dialogs{};
-        dialogs.ConfirmDelete = Confirm;
-        SetSequencerDialogSeam(dialogs);
+        // The user's answer to the delete confirmation (the program has no such dialog yet).
+        SeamFiller(Subsystem::Test)(DialogSeam().ConfirmDelete, Confirm);
         gConfirm = true;
     }
     static std::vector<std::string> Names() {

@@ -231,7 +231,11 @@ short UpdateRecord(const uint8_t* b, long n, long type, short id) {
 }
 
 TEST_F(DrawingTest, SplitBarOffsetIsLimitedAndKept) {
-    gWindowSettingsRecords.Install(WindowSettingsRecordServices{LoadRecord, UpdateRecord});
+    // The device framework keeps the records in the program; the shell's tests link nothing above
+    // the shell, so an in-memory store stands in for it.
+    SeamFiller fill(Subsystem::Test);
+    fill(WindowSettingsRecords().Load, &LoadRecord);
+    fill(WindowSettingsRecords().Update, &UpdateRecord);
     const long lusw = ('l' << 24) | ('u' << 16) | ('s' << 8) | 'w';
     gRecords[{lusw, 300}] = {static_cast<uint8_t>(-60), 0};
     USERSPLIT_DEF split;
@@ -270,7 +274,7 @@ end
     WDOpenWindow(&wd);
     EXPECT_EQ(split.offset, 0);
     WDDisposeWindow(&wd);
-    gWindowSettingsRecords.Reset();
+    WindowSettingsRecords().Reset();
 }
 
 TEST_F(DrawingTest, BackgroundBoxes) {

@@ -19,15 +19,15 @@ protected:
     void SetUp() override {
         ToolkitTest::SetUp();
         gTicks = gCueWindow = 0;
-        EventLoopServices s{};
-        s.WriteOutTicks = CountTicks;
-        s.CueWindowThread = CountCueWindow;
-        gEventLoopServices.Install(s);
+        // The shell's tests link nothing above the shell: counters stand in for the sequencer's
+        // timer work that the program fills in.
+        SeamFiller fill(Subsystem::Test);
+        fill(EventLoopWork().WriteOutTicks, &CountTicks);
+        fill(EventLoopWork().CueWindowThread, &CountCueWindow);
     }
     void TearDown() override {
-        gEventLoopServices.Reset();
-        InstallQuorlaPresetWantsKeyPress(nullptr);
-        InstallDotmuraWantsKeyPress(nullptr);
+        EventLoopWork().Reset();
+        KeyHooks().Reset();
         KeyChecking(1);
         ClearUndo();
         ToolkitTest::TearDown();
@@ -60,7 +60,8 @@ TEST_F(EventLoopTest, TimerKeepsRunningWhileAModalDialogIsOpen) {
     wd.dialogID = 1000;
     wd.flags = kWDFromTemplate | kWDVisibleByDefault;
     WDOpenWindow(&wd);
-    InstallQuorlaPresetWantsKeyPress(OpenAlert);
+    // A stand-in for a preset key hook of the libraries above the shell.
+    SeamFiller(Subsystem::Test)(KeyHooks().QuorlaPresetButton, &OpenAlert);
     ScriptKey(100, 'a');
     ScriptKey(2100, 13);  // the alert is up from 0.1 s to 2.1 s
     gPassesUnderAlert = 0;
@@ -101,8 +102,10 @@ TEST_F(EventLoopTest, KeysReachHooksAndTheFocusedPane) {
     wd.paneCount = 1;
     WDOpenWindow(&wd);
     EventFocus(1, FocusArgs{wd.dialog, &panes[0]});
-    InstallDotmuraWantsKeyPress(PixelHook);
-    InstallQuorlaPresetWantsKeyPress(PresetHook);
+    // Stand-ins for the key hooks of the libraries above the shell.
+    SeamFiller fill(Subsystem::Test);
+    fill(KeyHooks().dotmuraPresetButtonOveride, &PixelHook);
+    fill(KeyHooks().QuorlaPresetButton, &PresetHook);
     struct Case {
         const char* name;
         std::function<void()> setup;
@@ -149,14 +152,15 @@ uint8_t HandleMenu(long cmd) {
 
 TEST_F(EventLoopTest, CommandKeysGoToMenusAndCommandQQuits) {
     platform::InsertMenuIntoBar(platform::Menu{129, "Edit", true, {{"Undo", 'Z'}, {"Copy", 'C'}}});
-    InstallMainApplicationMenuHandleCallback(HandleMenu);
+    // A stand-in for the application's menus, which the program does not have yet.
+    SeamFiller(Subsystem::Test)(ApplicationMenus().mainApplicationMenuHandle, &HandleMenu);
     ScriptKey(100, 'c', cmdKey);
     ScriptKey(200, 'q', cmdKey);
     double start = ScriptNowMs();
     EventLoop(5.0);
     EXPECT_EQ(gLastCommand, 129L * 65536 + 2);
     EXPECT_LT(ScriptNowMs() - start, 1000);  // the loop ended at Command-Q
-    InstallMainApplicationMenuHandleCallback(nullptr);
+    ApplicationMenus().Reset();
     platform::ClearMenuBar();
 }
 

@@ -5,6 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <map>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -43,8 +46,8 @@ protected:
     void TearDown() override {
         SetStartupStepObserver(nullptr);
         SetRelaunchProc(nullptr);
-        gShellToolkitServices.Reset();
-        gAVDeviceStartupServices.Reset();
+        ShellToolkit().Reset();
+        AVDeviceStartup().Reset();
         ResetStartupStateForTests();
         ResetPreferencesStore();
     }
@@ -54,9 +57,8 @@ protected:
 TEST_F(Startup, ShutDownRunsOnceAndARestartRelaunchesAfterTheFilesAreWritten) {
     std::string quitScript;
     static std::string* script = &quitScript;
-    AVDeviceStartupServices av{};
-    av.RunScriptFromText = [](const char* text) { *script = text; };
-    gAVDeviceStartupServices.Install(av);
+    // The script runner belongs to the AV devices, which the program does not have yet.
+    SeamFiller(Subsystem::Test)(AVDeviceStartup().RunScriptFromText, [](const char* text) { *script = text; });
 
     char arg0[] = "orvanetz", arg1[] = "--app-dir", arg2[] = "/tmp/x";
     char* argv[] = {arg0, arg1, arg2, nullptr};
@@ -65,9 +67,11 @@ TEST_F(Startup, ShutDownRunsOnceAndARestartRelaunchesAfterTheFilesAreWritten) {
     options.argv = argv;
     options.registerAtExit = false;
     options.runForSeconds = 30;  // the restart request ends the loop long before
-    ShellToolkitServices tk = gShellToolkitServices.get();
-    tk.EventLoop = [](double) { SetRestartApplicationFlag(0); };
-    gShellToolkitServices.Install(tk);
+    // The restart is asked for as the event loop starts.
+    SetStartupStepObserver([](const char* s) {
+        gSteps.emplace_back(s);
+        if (std::string(s) == "EventLoop") SetRestartApplicationFlag(0);
+    });
 
     EXPECT_EQ(RunOrvane(options), 0);
     EXPECT_EQ(quitScript, "quit");
@@ -90,16 +94,17 @@ TEST_F(Startup, WithoutARestartRequestThereIsNoRelaunch) {
 }
 
 TEST_F(Startup, StartupDelayEndsEarlyOnAnEventAndOffMeansNoWait) {
-    ShellToolkitServices tk = gShellToolkitServices.get();
-    tk.WaitMessage = [](short code, const char* text) { gWaits.push_back(std::to_string(code) + (text ? text : "")); };
-    tk.SetStartupDelay = [](short op, short) -> short { return op == 1 ? 10 : 0; };
-    tk.TakeStartupDelayEvent = [] { return ++gDelayPolls >= 3; };
-    gShellToolkitServices.Install(tk);
+    // The delay setting, its events and the message window belong to the preferences dialog and
+    // the splash window, which the program does not have yet.
+    SeamFiller fill(Subsystem::Test);
+    fill(ShellToolkit().WaitMessage,
+         [](short code, const char* text) { gWaits.push_back(std::to_string(code) + (text ? text : "")); });
+    fill(ShellToolkit().SetStartupDelay, [](short op, short) -> short { return op == 1 ? 10 : 0; });
+    fill(ShellToolkit().TakeStartupDelayEvent, [] { return ++gDelayPolls >= 3; });
     DoStartupDelay();
     EXPECT_EQ(gDelayPolls, 3);
 
-    tk.SetStartupDelay = [](short, short) -> short { return 0; };
-    gShellToolkitServices.Install(tk);
+    fill(ShellToolkit().SetStartupDelay, [](short, short) -> short { return 0; });
     gDelayPolls = 0;
     gWaits.clear();
     DoStartupDelay();
@@ -120,12 +125,67 @@ TEST_F(Startup, LogBannerLines) {
     EXPECT_TRUE(std::regex_search(lines[n - 1], std::regex("(^| )---\\*\\*\\*---  [0-9]{8}_[0-9]{4}$"))) << lines[n - 1];
 }
 
-TEST_F(Startup, SeamsAtTheirDefaultsDoNothing) {
-    // Nothing filled in: the quit question lets the quit proceed, and the plain event loop ends on time.
+TEST_F(Startup, EverySeamEntryAtItsDefaultAnswersZeroOrItsStatedDefault) {
+    // The defaults the tables state: the quit goes ahead unasked, no settings record is found,
+    // the Window menu keeps its plain list.
+    const std::map<std::string, long> stated = {
+        {"SequencerStartup.ShutDownTheShow", 1},
+        {"EventLoopWork.ShutDownApplication", 1},
+        {"WindowSettingsRecords.Load", -1},
+        {"WindowMenu.WindowMenuItem", 1},
+        {"PrefsShell.waitMessage", 0},
+        {"PrefsShell.standardErrorAlert", 0},
+        {"PrefsShell.alert", 0},
+    };
+    ResetAllSeams();
+    size_t called = 0;
+    for (const SeamTable* table : AllSeamTables()) {
+        for (const SeamEntryBase* entry : table->entries()) {
+            const std::string name = std::string(table->name()) + "." + entry->name();
+            const std::optional<long> answer = entry->CallDefaultWithZeroArguments();
+            ASSERT_TRUE(answer.has_value()) << name << " takes arguments the walk cannot make";
+            ++called;
+            if (entry->HasOwnDefault()) {
+                auto it = stated.find(name);
+                ASSERT_NE(it, stated.end()) << name << " has a default of its own: state its answer here";
+                EXPECT_EQ(*answer, it->second) << name;
+            } else {
+                EXPECT_EQ(*answer, 0) << name;
+            }
+        }
+    }
+    EXPECT_GE(called, stated.size());
+    // Through the calls the start-up makes: the quit question lets the quit proceed.
     EXPECT_EQ(ShutDownApplication((unsigned long)('a' << 24 | 's' << 16 | 'k' << 8 | ' ')), 1);
-    gShellToolkitServices->EventLoop(0);
     EXPECT_EQ(CanUseNavigation(), 0);
     EXPECT_EQ(NavServicesAvailable(), 1);
+}
+
+TEST_F(Startup, PanelKindsAreMadeInTheFixedOrderAndMissingOnesAreNamed) {
+    // A stand-in for kinds whose libraries the shell's tests do not link.
+    static std::vector<std::string> made;
+    made.clear();
+    PanelKinds().Clear();
+    ASSERT_TRUE(RegisterPanelKind(kPanelZPA, [] { made.emplace_back("ZPA"); }, Subsystem::Test));
+    ASSERT_TRUE(RegisterPanelKind(kPanelMovie, [] { made.emplace_back("Movie"); }, Subsystem::Test));
+    ASSERT_TRUE(RegisterPanelKind(kPanelKeyboardControl, [] { made.emplace_back("Keyboard"); }, Subsystem::Test));
+    EXPECT_FALSE(RegisterPanelKind(kPanelMovie, [] { made.emplace_back("again"); }, Subsystem::Test));
+    RegisterAllControlPanelDevices();
+    EXPECT_EQ(made, (std::vector<std::string>{"Movie", "ZPA"}));  // the order table's, not the registration's
+    MakeWindows();
+    EXPECT_EQ(made, (std::vector<std::string>{"Movie", "ZPA", "Movie", "ZPA", "Keyboard"}));
+
+    const auto missing = UnregisteredPanelKinds();
+    EXPECT_EQ(missing.size(), PanelKindStartupOrder().size() - 3);
+    EXPECT_EQ(std::count(missing.begin(), missing.end(), "MakeMovieWindow"), 0);
+    EXPECT_EQ(missing.front(), "MakeSonySerialControlWindow");
+    bool named = false;
+    for (const std::string& line : SeamMapLines())
+        if (line.rfind("registry panel kinds", 0) == 0)
+            named = line.find("unregistered: MakeSonySerialControlWindow, MakeEktaControlWindow") != std::string::npos &&
+                    line.find("3 rows") != std::string::npos;
+    EXPECT_TRUE(named);
+    PanelKinds().Clear();
 }
 
 TEST_F(Startup, RelaunchRunsThisProgramAgainWithItsArguments) {
@@ -143,9 +203,9 @@ TEST_F(Startup, RelaunchRunsThisProgramAgainWithItsArguments) {
         o.argc = 3;
         o.argv = argv;
         o.registerAtExit = false;
-        ShellToolkitServices tk = gShellToolkitServices.get();
-        tk.EventLoop = [](double) { SetRestartApplicationFlag(0); };
-        gShellToolkitServices.Install(tk);
+        SetStartupStepObserver([](const char* s) {
+            if (std::string(s) == "EventLoop") SetRestartApplicationFlag(0);
+        });
         RunOrvane(o);
         _exit(3);  // only reached when the relaunch failed
     }

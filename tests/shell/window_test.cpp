@@ -170,7 +170,11 @@ long LoadWind(long type, short id, uint8_t* out, long cap) {
 short NoUpdate(const uint8_t*, long, long, short) { return 0; }
 
 TEST_F(WindowTest, OlderWindowRecordsGiveThePosition) {
-    gWindowSettingsRecords.Install(WindowSettingsRecordServices{LoadWind, NoUpdate});
+    // The device framework keeps the records in the program; the shell's tests link nothing above
+    // the shell, so a fixed record stands in for it.
+    SeamFiller fill(Subsystem::Test);
+    fill(WindowSettingsRecords().Load, &LoadWind);
+    fill(WindowSettingsRecords().Update, &NoUpdate);
     // flags 0x40, top 120, left 130, bottom 320, right 480 (little-endian)
     const uint8_t rec[12] = {0x40, 0, 0, 0, 120, 0, 130, 0, 0x40, 0x01, 0xE0, 0x01};
     std::copy_n(rec, 12, gWind);
@@ -188,7 +192,7 @@ TEST_F(WindowTest, OlderWindowRecordsGiveThePosition) {
         }
         WDDisposeWindow(&wd);
     }
-    gWindowSettingsRecords.Reset();
+    WindowSettingsRecords().Reset();
 }
 
 TEST_F(WindowTest, ClosingRulesAndPositionSaves) {

@@ -254,10 +254,10 @@ void OpenControlPanelWindows() {
         if (node->init == nullptr) continue;
         char line[300];
         std::snprintf(line, sizeof line, "Open %s", node->title ? node->title : "");
-        gShellToolkitServices->WaitMessage(3, line);
+        ShellToolkit().WaitMessage(3, line);
         node->init();
     }
-    gShellToolkitServices->WaitMessage(6, "Opened");
+    ShellToolkit().WaitMessage(6, "Opened");
 }
 
 LINKEDLIST* GetControlPanelsList() { return &TheControlPanelsWindowsLinkedList; }

@@ -37,8 +37,6 @@ const LINKEDLIST TheDefaultBrixCommandsLinkedList{0, sizeof(DEVICE_COMMAND), &Co
                                                   &DeleteBrixCommands, &BrixCommandsLinkedListMessages};
 
 std::string gWindowTitle;
-CommandPopUpProc gPopUp = nullptr;
-ControlPanelsDialogProc gDialog = nullptr;
 
 // The input fan-out reads the instance order from the published table.
 void PublishInstances() {
@@ -150,8 +148,8 @@ void DeleteAllBrixDeviceEntries() {
 
 short MakeBrixCommandsWindow() {
     InitDeviceList();
-    gSequencerServices->InitInternalDevice();
-    gSequencerServices->RegisterLoadSaveDataList(&TheBrixControlPanelLinkedList);
+    SequencerServices().InitInternalDevice();
+    SequencerServices().RegisterLoadSaveDataList(&TheBrixControlPanelLinkedList);
     // The devices window itself opens once the window toolkit provides it.
     return 0;
 }
@@ -159,20 +157,17 @@ short MakeBrixCommandsWindow() {
 void SetDeviceControlWindowName(const char* title) { gWindowTitle = title ? title : ""; }
 const char* GetDeviceControlWindowName() { return gWindowTitle.c_str(); }
 
-void SetControlPanelsDialogProc(ControlPanelsDialogProc proc) { gDialog = proc; }
-void SetCommandPopUpProc(CommandPopUpProc proc) { gPopUp = proc; }
-
-void ReinitialiseControlPanels() { ReinitialiseControlPanelsWithAnswer(gDialog ? gDialog() : 0); }
+void ReinitialiseControlPanels() { ReinitialiseControlPanelsWithAnswer(DeviceMenus().ControlPanelsDialog()); }
 
 void ReinitialiseControlPanelsWithAnswer(short dialogAnswer) {
     if (dialogAnswer != 2) return;
     ShutDownDevices();
     DeleteAllBrixDeviceEntries();
-    gSequencerServices->InitInternalDevice();
-    gCaptureServices->InitCaptureDevice();
+    SequencerServices().InitInternalDevice();
+    CaptureServices().InitCaptureDevice();
     OpenControlPanelWindows();
     GetDevicesPreferences();
-    gSequencerServices->TSMenuCreate();
+    SequencerServices().TSMenuCreate();
 }
 
 COMMAND_MENU BuildCommandMenu(const THE_SEQ_CUE* cue, short matchFlags) {
@@ -212,7 +207,7 @@ short ApplyCommandMenuChoice(THE_SEQ_CUE* cue, const COMMAND_MENU& menu, short i
         const long values[3] = {c->command, c->param1, c->param2};
         for (int i = 0; i < 3; ++i) {
             if (!(apply & bits[i])) continue;
-            const short changed = gSequencerServices->SearchAllSelectedCuesCurrentSeq(bits[i], cue->DeviceType, values[i]);
+            const short changed = SequencerServices().SearchAllSelectedCuesCurrentSeq(bits[i], cue->DeviceType, values[i]);
             result = changed < 2 ? 4 : 1;
         }
         return result;
@@ -233,7 +228,7 @@ short ApplyCommandMenuChoice(THE_SEQ_CUE* cue, const COMMAND_MENU& menu, short i
 short EditCommandFromCommandList(THE_SEQ_CUE* cue, void* rect, short applyToSelection, short flags) {
     const short match = flags != 0 ? flags : 12;
     const COMMAND_MENU menu = BuildCommandMenu(cue, match);
-    const short chosen = gPopUp ? gPopUp(menu.items, menu.current, rect) : 0;
+    const short chosen = DeviceMenus().CommandPopUp(menu.items, menu.current, rect);
     if (chosen <= 0) return 0;
     return ApplyCommandMenuChoice(cue, menu, chosen, applyToSelection != 0, flags);
 }

@@ -71,14 +71,6 @@ short ApplyCommandMenuChoice(THE_SEQ_CUE* cue, const COMMAND_MENU& menu, short i
 // The whole pop-up: builds the menu, asks the window toolkit to pop it up at the rect's
 // top-right, and applies the choice.
 short EditCommandFromCommandList(THE_SEQ_CUE* cue, void* rect, short applyToSelection, short flags);
-
-// The pop-up itself lives in the window toolkit; until it is installed nothing is chosen.
-// Answers the 1-based item chosen, 0 for none.
-using CommandPopUpProc = short (*)(const std::vector<std::string>& items, short checkedItem, void* rect);
-void SetCommandPopUpProc(CommandPopUpProc proc);
-
-// The control-panels dialog lives in the window toolkit as well; until then it answers 0.
-using ControlPanelsDialogProc = short (*)();
-void SetControlPanelsDialogProc(ControlPanelsDialogProc proc);
+// The pop-up and the control-panels dialog are the application's: DeviceMenus() (services.h).
 
 }  // namespace orv

@@ -48,7 +48,7 @@ void Publish() {
     std::erase_if(gRetired, [](const auto& p) { return p.use_count() == 1; });
 }
 
-void WaitText(short code, const char* text) { gShellToolkitServices->WaitMessage(code, text); }
+void WaitText(short code, const char* text) { ShellToolkit().WaitMessage(code, text); }
 
 }  // namespace
 
@@ -208,7 +208,7 @@ short ProcessSequencerOutput(THE_SEQ_CUE* cue) {
     }
     auto snap = GetDeviceTableSnapshot();
     if (!snap || !snap->present) return 1;
-    gCaptureServices->CaptureSequencerOutput(cue);
+    CaptureServices().CaptureSequencerOutput(cue);
     gDispatchedCues.fetch_add(1, std::memory_order_relaxed);
     return snap->slots[cue->DeviceType].ControlOut(cue);
 }

@@ -23,7 +23,7 @@ int16_t SourceKindOfPort(int16_t portKind) {
 
 void NewParseSerialIn(PARSEMIDIIN* record) {
     if (record == nullptr) return;
-    gCaptureServices->CaptureSerialBytesIn(record);
+    CaptureServices().CaptureSerialBytesIn(record);
     auto snap = GetDeviceTableSnapshot();
     if (!snap || !snap->present) return;
     for (const auto& inst : snap->instances) {
@@ -57,7 +57,7 @@ short NewMidiInputProcess(MIDICOMMAND* command, THE_SEQ_CUE* cue) {
 
 void InitSerialBuffers() {
     InitMidiInBuffers();
-    gAVDeviceServices->InitSerialInBuffers();
+    AVDeviceServices().InitSerialInBuffers();
 }
 
 short ParseMidiByteForBinding(const PARSEMIDIIN* record, SERIALDEVICE* binding, short device, SYSEXINBUFFER* sysex) {

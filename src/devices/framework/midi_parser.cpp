@@ -21,7 +21,7 @@ std::once_flag gMidiInOnce;
 std::mutex gSysexMutex;
 std::vector<std::unique_ptr<unsigned char[]>> gSysexAreas;
 
-void Now(ENCODED_SMPTE_FRAME* time) { gSequencerServices->GetRealRecordTime(time); }
+void Now(ENCODED_SMPTE_FRAME* time) { SequencerServices().GetRealRecordTime(time); }
 
 void QueueCommand(PARSEMIDIIN* r) { MidiInputCommand(&r->command); }
 
@@ -154,7 +154,7 @@ short ParseMidiIn(PARSEMIDIIN* r) {
         } else {
             c.data2 = static_cast<int16_t>(b);
             c.noteStatus = r->runningState;
-            gSequencerServices->GetAbsoluteTime(&c.absoluteTime);
+            SequencerServices().GetAbsoluteTime(&c.absoluteTime);
             c.kind = (r->runningState == kMidiStateNoteOff || b == 0) ? kMidiNoteOff : kMidiNoteOn;
             QueueCommand(r);
             r->count = 0;

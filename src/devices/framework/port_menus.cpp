@@ -4,15 +4,13 @@
 #include <cstring>
 
 #include "devices/framework/midiports.h"
+#include "devices/framework/net/ipports.h"
 #include "devices/framework/serialports.h"
 #include "devices/framework/services.h"
 
 namespace orv {
 
 namespace {
-
-PortPopUpProc gPopUp = nullptr;
-PortSetupDialogProc gSetup = nullptr;
 
 // Characters that menus read as commands become blanks.
 std::string MenuText(std::string s) {
@@ -55,27 +53,26 @@ short MarkedItem(const std::vector<PORT_MENU_ITEM>& items) {
 PORT_MENU_SOURCES CurrentPortMenuSources() {
     PORT_MENU_SOURCES s;
     s.haveMidi = haveCoreMidi();
-    const auto& t = gPortTransportServices.get();
     char text[512];
     if (s.haveMidi) {
         for (short i = 0; i < getNumOSXMidiDevices(); ++i) {
             text[0] = 0;
-            t.getOSXMidiDevicesIndexed(i, text);
+            getOSXMidiDevicesIndexed(i, text);
             s.midiTexts.emplace_back(text);
             s.midiIDs.push_back(GetOSXMidiPortUniqueID(i));
         }
     }
     for (short i = 0; i < getOSXSerialPortCount(); ++i) {
         text[0] = 0;
-        t.getOSXSerialPortParameters(i, text);
+        getOSXSerialPortParameters(i, text, nullptr);
         s.serialTexts.emplace_back(text);
         text[0] = 0;
         GetOSXSerialPortName(i, text);
         s.serialNames.emplace_back(text);
     }
-    for (short i = 0; i < t.getTCPIPSerialPortCount(); ++i) {
+    for (short i = 0; i < getTCPIPSerialPortCount(); ++i) {
         text[0] = 0;
-        t.getSocketsTCPIPPortName(i, text);
+        getSocketsTCPIPPortName(text, i);
         s.ipTexts.emplace_back(text);
     }
     return s;
@@ -132,7 +129,7 @@ short ApplyPortMenuChoice(SERIALDEVICE* port, const PORT_MENU_ITEM& item, const 
         port->uniqueID = static_cast<int32_t>(s.midiIDs[index]);
         return 1;
     case kPortItemSerialSetup:
-        if (gSetup) gSetup();
+        DeviceMenus().PortSetupDialog();
         return 2;
     case kPortItemSerial:
         if (index >= s.serialNames.size()) return 0;
@@ -170,15 +167,12 @@ std::string SerialChannelTextString(const SERIALDEVICE* port) {
     return text;
 }
 
-void SetPortPopUpProc(PortPopUpProc proc) { gPopUp = proc; }
-void SetPortSetupDialogProc(PortSetupDialogProc proc) { gSetup = proc; }
-
 void ChooseSerialpDevice(short action, SERIALDEVICE* port, void* rect) {
     if (port == nullptr) return;
     if (action == 1) {
         const PORT_MENU_SOURCES sources = CurrentPortMenuSources();
         const auto items = BuildPortMenu(port, sources);
-        const short chosen = gPopUp ? gPopUp(items, MarkedItem(items), rect) : 0;
+        const short chosen = DeviceMenus().PortPopUp(items, MarkedItem(items), rect);
         if (chosen >= 1 && chosen <= static_cast<short>(items.size()))
             ApplyPortMenuChoice(port, items[static_cast<size_t>(chosen - 1)], sources);
     } else if (action == 2) {
@@ -189,7 +183,7 @@ void ChooseSerialpDevice(short action, SERIALDEVICE* port, void* rect) {
             i.reference = 1;
             items.push_back(i);
         }
-        const short chosen = gPopUp ? gPopUp(items, static_cast<short>(port->MidiChannel + 1), rect) : 0;
+        const short chosen = DeviceMenus().PortPopUp(items, static_cast<short>(port->MidiChannel + 1), rect);
         if (chosen >= 1) ApplyChannelMenuChoice(port, chosen);
     }
 }

@@ -51,13 +51,7 @@ void ApplyChannelMenuChoice(SERIALDEVICE* port, short item);  // item 1 = Off
 std::string SerialDeviceTextString(const SERIALDEVICE* port);
 std::string SerialChannelTextString(const SERIALDEVICE* port);
 
-// The window toolkit pops the menus up: it gets the item texts (with separators as "-"), the
-// 1-based item to show under the mouse and the rect, and answers the 1-based item chosen or 0.
-using PortPopUpProc = short (*)(const std::vector<PORT_MENU_ITEM>& items, short markedItem, void* rect);
-void SetPortPopUpProc(PortPopUpProc proc);
-// The port setup dialog, opened from the port menu.
-using PortSetupDialogProc = void (*)();
-void SetPortSetupDialogProc(PortSetupDialogProc proc);
+// The menus pop up and the port setup dialog opens through DeviceMenus() (services.h).
 
 // Actions: 1 the port pop-up, 2 the channel pop-up, 3 and 4 ask for the texts (drawn by the
 // panel with SerialDeviceTextString / SerialChannelTextString).

@@ -1,5 +1,6 @@
 #include "devices/framework/ports.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstdio>
@@ -9,6 +10,9 @@
 
 #include "core/prefs.h"
 #include "core/util.h"
+#include "devices/framework/midiports.h"
+#include "devices/framework/net/ipports.h"
+#include "devices/framework/serialports.h"
 #include "devices/framework/services.h"
 
 namespace orv {
@@ -33,7 +37,18 @@ bool StartsWithNoCase(const char* text, const char* prefix) {
     return true;
 }
 
-const PortTransportServices& Ports() { return gPortTransportServices.get(); }
+// The name of the MIDI endpoint with that unique id; false (text "OFF") when it is gone.
+bool MidiEndpointName(long id, char* text, int size) {
+    if (!text || size <= 0) return false;
+    char name[256];
+    GetPortNameForOSXMidiUniqueID(id, name);
+    const bool found = CheckForOSXMidiUniqueOutputID(id) >= 0;
+    const std::string shown = found ? name : "OFF";
+    const size_t n = std::min(shown.size(), static_cast<size_t>(size - 1));
+    std::memcpy(text, shown.data(), n);
+    text[n] = 0;
+    return found;
+}
 
 }  // namespace
 
@@ -75,7 +90,7 @@ char* GetXMLNameFromSerialPort(char* text, const SERIALDEVICE* p) {
         break;
     case kPortMidi: {
         char name[200] = {};
-        if (Ports().GetMidiEndpointName(p->uniqueID, name, sizeof name))
+        if (MidiEndpointName(p->uniqueID, name, sizeof name))
             std::snprintf(text, 256, "midi/%d/%s", p->MidiChannel, name);
         break;
     }
@@ -96,7 +111,7 @@ short GetSerialPortFromXMLName(SERIALDEVICE* p, const char* text) {
         char* end = nullptr;
         const long channel = std::strtol(rest, &end, 10);
         if (end == rest || *end != '/' || end[1] == 0) return 0;
-        const long id = Ports().FindMidiPortIDFromPartialName(end + 1);
+        const long id = FindMidiPortIDFromPartialName(end + 1);
         if (id == 0) return 0;
         p->uniqueID = static_cast<int32_t>(id);
         p->MidiChannel = static_cast<int16_t>(channel < 0 ? 0 : (channel > 16 ? 16 : channel));
@@ -111,7 +126,7 @@ short GetSerialPortFromXMLName(SERIALDEVICE* p, const char* text) {
     if (text != nullptr && StartsWithNoCase(text, "tcpip/")) {
         char* end = nullptr;
         const long n = std::strtol(text + 6, &end, 10);
-        if (end != text + 6 && n > 0 && n <= Ports().getTCPIPSerialPortCount()) {
+        if (end != text + 6 && n > 0 && n <= getTCPIPSerialPortCount()) {
             p->UseSerialPort = static_cast<int16_t>(n - 1);
             p->InputOutputType = kPortIP;
             return kPortIP;
@@ -127,9 +142,9 @@ void CheckForCTBDeviceName(SERIALDEVICE* p, SERIALDEVICE* paired) {
     if (p == nullptr) return;
     short index = -1;
     if (p->InputOutputType == kPortMidi) {
-        index = Ports().CheckForOSXMidiUniqueOutputID(p->uniqueID);
+        index = CheckForOSXMidiUniqueOutputID(p->uniqueID);
     } else if (p->InputOutputType == kPortSerial) {
-        index = Ports().CheckForOSXSerialPortName(p->theSerialPortName);
+        index = CheckForOSXSerialPortName(p->theSerialPortName);
     } else {
         return;
     }
@@ -156,9 +171,9 @@ void GetSerialDeviceText(const SERIALDEVICE* p, char* text) {
     text[0] = 0;
     if (p == nullptr) return;
     switch (p->InputOutputType) {
-    case kPortIP: Ports().getSocketsTCPIPPortName(p->UseSerialPort, text); return;
-    case kPortMidi: Ports().getOSXMidiDevicesIndexed(p->UseSerialPort, text); return;
-    case kPortSerial: Ports().getOSXSerialPortParameters(p->UseSerialPort, text); return;
+    case kPortIP: getSocketsTCPIPPortName(text, p->UseSerialPort); return;
+    case kPortMidi: getOSXMidiDevicesIndexed(p->UseSerialPort, text); return;
+    case kPortSerial: getOSXSerialPortParameters(p->UseSerialPort, text, nullptr); return;
     default: break;
     }
     const char* none = "No Output";
@@ -196,9 +211,9 @@ void MidiDataOutpDevice(const void* bytes, unsigned char* status, short length, 
 
 short AppWritepDevice(DATAPACKET* packet, SERIALDEVICE* port) {
     if (writepDevice(packet, port)) {
-        gAVDeviceServices->BrixRepeaterOutputEcho(packet, port);
+        AVDeviceServices().BrixRepeaterOutputEcho(packet, port);
         SetpDeviceActive(port);
-        gCaptureServices->CaptureOutputPacket(packet, port);
+        CaptureServices().CaptureOutputPacket(packet, port);
     }
     return 0;
 }
@@ -213,10 +228,10 @@ short writepDevice(DATAPACKET* packet, SERIALDEVICE* port) {
         return tcpIPWrite(port->UseSerialPort, packet);
     case kPortMidi:
         if (port->UseSerialPort < 0) return 0;
-        return Ports().WriteOSXMidi(port->UseSerialPort, packet) ? 1 : 0;
+        return WriteOSXMidi(port->UseSerialPort, packet) ? 1 : 0;
     case kPortSerial:
         if (port->UseSerialPort < 0) return 0;
-        return Ports().SerialPortOSXWrite(port->UseSerialPort, packet) ? 1 : 0;
+        return SerialPortOSXWrite(port->UseSerialPort, packet) ? 1 : 0;
     default:
         return 0;
     }
@@ -290,23 +305,23 @@ void ResetPortLights() {
 bool haveTCPIP() { return true; }
 
 short tcpIPWrite(short index, DATAPACKET* packet) {
-    if (index < 0 || index >= Ports().getTCPIPSerialPortCount()) return 0;
-    switch (Ports().getTCPIPSerialPortType(index)) {
+    if (index < 0 || index >= getTCPIPSerialPortCount()) return 0;
+    switch (getTCPIPSerialPortType(index)) {
     case 0:
     case 2:
     case 3:
-        return Ports().tcpSocketsIPWrite(index, packet) == 0 ? 1 : 0;
+        return tcpSocketsIPWrite(index, packet) == 0 ? 1 : 0;
     case 1:
         // A UDP port lights its own counter; the binding is neither lit, echoed nor captured.
-        Ports().tcpSocketsIPWrite(index, packet);
+        tcpSocketsIPWrite(index, packet);
         return 0;
     default:
         return 0;
     }
 }
 
-void StartupTCPIP() { Ports().InitialiseSocketsIPPorts(); }
-void LoadTCPIPPrefs() { Ports().LoadSocketTCPIPPrefs(); }
+void StartupTCPIP() { InitialiseSocketsIPPorts(); }
+void LoadTCPIPPrefs() { LoadSocketTCPIPPrefs(); }
 short CheckForTCPIPNullProcess() { return 0; }
 
 char* GetTCPIPErrorCode(long code, char* text) {
@@ -372,10 +387,13 @@ short forceTCPIP(short operation, short value) {
 }
 
 void StartupSerialPorts() {
-    Ports().SetupOSXSerialPorts();
-    Ports().InitOSXCoreMidi();
+    SetupOSXSerialPorts();
+    InitOSXCoreMidi();
 }
 
-void ShutDownSerialPorts() { Ports().ShutDownOSXSerialPorts(); }
+void ShutDownSerialPorts() {
+    ShutDownOSXSerialPorts();
+    ShutDownOSXCoreMidi();
+}
 
 }  // namespace orv

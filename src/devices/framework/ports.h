@@ -1,7 +1,7 @@
 // Port bindings and the single output path. A device unit holds one SERIALDEVICE per
 // direction: which kind of port (IP port, MIDI endpoint, serial port) and which port of that
 // kind it uses, its MIDI channel and its activity light. Output is cut into packets and written
-// by the writer of the binding's port kind (the transports, through gPortTransportServices),
+// by the writer of the binding's port kind (the IP, MIDI or serial transport),
 // then echoed to repeaters, shown on the light and offered to the capture monitor.
 #pragma once
 

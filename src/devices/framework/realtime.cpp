@@ -51,13 +51,13 @@ void TickThread(platform::TickClock* clock) {
 }  // namespace
 
 int DoTimerClick() {
-    gMidiDeviceServices->MTCOutputRealTime();
+    MidiDeviceServices().MTCOutputRealTime();
     gTicks.fetch_add(1, std::memory_order_relaxed);
     const int p = currentState.load(std::memory_order_relaxed);
     currentState.store(p + 1, std::memory_order_relaxed);
     if (p == 0) {
         gPlayBarTicks.fetch_add(1, std::memory_order_relaxed);
-        gSequencerServices->PlayBarTick();
+        SequencerServices().PlayBarTick();
     } else if (p == 2) {
         currentState.store(0, std::memory_order_relaxed);
     }

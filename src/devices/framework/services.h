@@ -1,10 +1,13 @@
-// What the device framework calls in the subsystems above it, one seam each (see shell/seam.h).
-// Each subsystem installs its table when it registers at start-up; until then the defaults
-// below do nothing (and the start-up log says so once).
+// What the device framework calls in the subsystems above it, one seam table each (see
+// core/seam.h). Each subsystem fills its entries from its register.cpp; until then the entries
+// do nothing and answer zero (or the default named below), and the start-up seam map says so.
 #pragma once
 
+#include <string>
+#include <vector>
+
+#include "core/seam.h"
 #include "devices/framework/timecode.h"
-#include "shell/seam.h"
 
 namespace orv {
 
@@ -13,67 +16,69 @@ struct DATAPACKET;
 struct SERIALDEVICE;
 struct PARSEMIDIIN;
 struct LINKEDLIST;
+struct PORT_MENU_ITEM;
 
 // Cue lists, tracks and show files.
-struct SequencerServices {
-    void (*PlayBarTick)();                           // every third real-time tick
-    void (*GetRealRecordTime)(ENCODED_SMPTE_FRAME*); // the current cue list's time; unchanged when none
-    void (*GetAbsoluteTime)(ENCODED_SMPTE_FRAME*);   // the play bar's absolute clock
-    void (*InitInternalDevice)();                    // registers devices 0 and 88
-    short (*RegisterLoadSaveDataList)(LINKEDLIST*);  // appends a show-file section
+struct SequencerServicesSeam : SeamTable {
+    SequencerServicesSeam() : SeamTable("SequencerServices", Subsystem::DevicesFramework) {}
+    SeamFn<void()> PlayBarTick{this, "PlayBarTick"};  // every third real-time tick
+    // The current cue list's time; unchanged when none.
+    SeamFn<void(ENCODED_SMPTE_FRAME*)> GetRealRecordTime{this, "GetRealRecordTime"};
+    SeamFn<void(ENCODED_SMPTE_FRAME*)> GetAbsoluteTime{this, "GetAbsoluteTime"};  // the play bar's absolute clock
+    SeamFn<void()> InitInternalDevice{this, "InitInternalDevice"};                // registers devices 0 and 88
+    SeamFn<short(LINKEDLIST*)> RegisterLoadSaveDataList{this, "RegisterLoadSaveDataList"};  // a show-file section
     // Changes every selected cue of the current cue list of `device` (message 4 Command,
     // 8 Data1, 16 Data2); answers how many changed.
-    short (*SearchAllSelectedCuesCurrentSeq)(short message, short device, long value);
-    void (*TSMenuCreate)();                          // play-bar clock and clock-source menu
+    SeamFn<short(short message, short device, long value)> SearchAllSelectedCuesCurrentSeq{
+        this, "SearchAllSelectedCuesCurrentSeq"};
+    SeamFn<void()> TSMenuCreate{this, "TSMenuCreate"};  // play-bar clock and clock-source menu
 };
-extern ServiceSeam<SequencerServices> gSequencerServices;
+SequencerServicesSeam& SequencerServices();
 
 // MIDI, MSC and timecode devices.
-struct MidiDeviceServices {
-    void (*MTCOutputRealTime)();  // every real-time tick
+struct MidiDeviceServicesSeam : SeamTable {
+    MidiDeviceServicesSeam() : SeamTable("MidiDeviceServices", Subsystem::DevicesFramework) {}
+    SeamFn<void()> MTCOutputRealTime{this, "MTCOutputRealTime"};  // every real-time tick
 };
-extern ServiceSeam<MidiDeviceServices> gMidiDeviceServices;
+MidiDeviceServicesSeam& MidiDeviceServices();
 
 // Serial, network and AV control devices.
-struct AVDeviceServices {
-    short (*BrixRepeaterOutputEcho)(DATAPACKET*, SERIALDEVICE* written);
-    void (*InitSerialInBuffers)();
+struct AVDeviceServicesSeam : SeamTable {
+    AVDeviceServicesSeam() : SeamTable("AVDeviceServices", Subsystem::DevicesFramework) {}
+    SeamFn<short(DATAPACKET*, SERIALDEVICE* written)> BrixRepeaterOutputEcho{this, "BrixRepeaterOutputEcho"};
+    SeamFn<void()> InitSerialInBuffers{this, "InitSerialInBuffers"};
 };
-extern ServiceSeam<AVDeviceServices> gAVDeviceServices;
-
-// The port transports: IP ports, MIDI endpoints and serial ports. Index arguments are the
-// port index within the kind's table.
-struct PortTransportServices {
-    short (*tcpSocketsIPWrite)(short index, DATAPACKET*);  // 0 when written
-    short (*getTCPIPSerialPortCount)();
-    short (*getTCPIPSerialPortType)(short index);           // 0 TCP client, 1 UDP, 2 TCP server, 3 HTTP
-    void (*getSocketsTCPIPPortName)(short index, char* text);
-    short (*WriteOSXMidi)(short index, DATAPACKET*);        // non-zero when written
-    long (*FindMidiPortIDFromPartialName)(const char* part);
-    short (*CheckForOSXMidiUniqueOutputID)(long uniqueID);  // index, or -1
-    bool (*GetMidiEndpointName)(long uniqueID, char* text, int size);
-    void (*getOSXMidiDevicesIndexed)(short index, char* text);
-    short (*SerialPortOSXWrite)(short index, DATAPACKET*);  // non-zero when written
-    short (*CheckForOSXSerialPortName)(const char* name);   // index, or -1
-    void (*getOSXSerialPortParameters)(short index, char* text);
-    void (*SetupOSXSerialPorts)();
-    void (*InitOSXCoreMidi)();
-    void (*ShutDownOSXSerialPorts)();
-    void (*CheckOSXSerialPortInputs)();
-    void (*LoadSocketTCPIPPrefs)();
-    void (*InitialiseSocketsIPPorts)();
-    void (*ShutdownSocketsTCPIP)();
-};
-extern ServiceSeam<PortTransportServices> gPortTransportServices;
+AVDeviceServicesSeam& AVDeviceServices();
 
 // The I/O capture monitor.
-struct CaptureServices {
-    void (*CaptureSequencerOutput)(THE_SEQ_CUE*);
-    void (*CaptureSerialBytesIn)(PARSEMIDIIN*);
-    void (*CaptureOutputPacket)(DATAPACKET*, SERIALDEVICE*);
-    void (*InitCaptureDevice)();
-    void (*MakeCaptureControlWindow)();
+struct CaptureServicesSeam : SeamTable {
+    CaptureServicesSeam() : SeamTable("CaptureServices", Subsystem::DevicesFramework) {}
+    SeamFn<void(THE_SEQ_CUE*)> CaptureSequencerOutput{this, "CaptureSequencerOutput"};
+    SeamFn<void(PARSEMIDIIN*)> CaptureSerialBytesIn{this, "CaptureSerialBytesIn"};
+    SeamFn<void(DATAPACKET*, SERIALDEVICE*)> CaptureOutputPacket{this, "CaptureOutputPacket"};
+    SeamFn<void()> InitCaptureDevice{this, "InitCaptureDevice"};
 };
-extern ServiceSeam<CaptureServices> gCaptureServices;
+CaptureServicesSeam& CaptureServices();
+
+// The menus and dialogs of the application above the framework: the pop-ups of a port binding
+// and of a cue's command, the control-panels dialog, the display-time menu's mark. Until they
+// are filled nothing is chosen and nothing is marked.
+struct DeviceMenusSeam : SeamTable {
+    DeviceMenusSeam() : SeamTable("DeviceMenus", Subsystem::DevicesFramework) {}
+    // The port and channel pop-ups: the item texts (separators as "-"), the 1-based item to show
+    // under the mouse and the rect; answers the 1-based item chosen or 0.
+    SeamFn<short(const std::vector<PORT_MENU_ITEM>& items, short markedItem, void* rect)> PortPopUp{this,
+                                                                                                  "PortPopUp"};
+    // The port setup dialog, opened from the port menu.
+    SeamFn<void()> PortSetupDialog{this, "PortSetupDialog"};
+    // The command pop-up: answers the 1-based item chosen, 0 for none.
+    SeamFn<short(const std::vector<std::string>& items, short checkedItem, void* rect)> CommandPopUp{
+        this, "CommandPopUp"};
+    // The control-panels dialog: 2 applies the new counts.
+    SeamFn<short()> ControlPanelsDialog{this, "ControlPanelsDialog"};
+    // Check-marks the display-time mode in the application's menu.
+    SeamFn<void(std::int16_t mode)> MarkDisplayTimeMenu{this, "MarkDisplayTimeMenu"};
+};
+DeviceMenusSeam& DeviceMenus();
 
 }  // namespace orv

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "devices/framework/services.h"
+
 namespace orv {
 
 const std::array<std::uint8_t, 25> Lookup25fps = {0,  5,  10, 15, 20, 24,  29,  34,  39,  44,  48,  53, 58,
@@ -15,7 +17,6 @@ namespace {
 // the tables are computed from it rather than rebuilt under the readers' feet.
 std::atomic<std::int16_t> gCurrentFrameMode{3};
 std::atomic<bool> gTablesBuilt{false};
-std::atomic<void (*)(std::int16_t)> gDisplayTimeMenuCallback{nullptr};
 
 constexpr std::int16_t FpsOfMode(std::int16_t mode) {
     switch (mode) {
@@ -90,7 +91,7 @@ std::int16_t DisplayTimeFrameMode(std::int16_t operation, std::int16_t mode) {
             // give a rate of 0 and divide by it: keep the current mode instead.
             if (FpsOfMode(mode) != 0) gCurrentFrameMode.store(mode);
             gTablesBuilt.store(true);
-            if (auto cb = gDisplayTimeMenuCallback.load()) cb(gCurrentFrameMode.load());
+            DeviceMenus().MarkDisplayTimeMenu(gCurrentFrameMode.load());
             return 0;
         case 1:
         case 4:
@@ -99,8 +100,6 @@ std::int16_t DisplayTimeFrameMode(std::int16_t operation, std::int16_t mode) {
             return 0;
     }
 }
-
-void SetDisplayTimeMenuCallback(void (*callback)(std::int16_t mode)) { gDisplayTimeMenuCallback.store(callback); }
 
 std::int16_t GetCurrentFrames() { return FpsOfMode(gCurrentFrameMode.load()); }
 

@@ -47,9 +47,8 @@ std::int16_t xxConvertFrameForTimeEditing(std::int16_t mode, std::int16_t frame)
 std::int16_t Lookup120to25Frames(std::int16_t tick);
 std::int16_t Lookup25to120Frames(std::int16_t frame);
 
-// The display-time menu belongs to the application's menus; they register the function that
-// check-marks the mode. Until then nothing is marked.
-void SetDisplayTimeMenuCallback(void (*callback)(std::int16_t mode));
+// Setting the mode check-marks it in the application's display-time menu
+// (DeviceMenus().MarkDisplayTimeMenu, services.h); until that is filled nothing is marked.
 
 // ---- Formatting ----------------------------------------------------------------------------
 // Every text is cut to the buffer and terminated. Arrays are sized by the compiler.

@@ -18,8 +18,6 @@ namespace {
 
 namespace draw = platform::draw;
 
-void NoVectorButton(cairo_t*, long, uint32_t, double, double) {}
-
 platform::Port* P() { return platform::CurrentPort(); }
 
 void SetRGB(cairo_t* cr, uint32_t rgb, double alpha = 1.0) {
@@ -88,8 +86,11 @@ std::array<bool, 200> IconLooked{};
 
 }  // namespace
 
-ServiceSeam<InterfaceKitButtonServices> gInterfaceKitButtons("interface kit buttons",
-                                                             InterfaceKitButtonServices{NoVectorButton});
+namespace {
+InterfaceKitButtonsSeam gInterfaceKitButtons;
+}  // namespace
+
+InterfaceKitButtonsSeam& InterfaceKitButtons() { return gInterfaceKitButtons; }
 
 uint32_t ColourCodeToRGB(uint32_t code) {
     RGBColor c;
@@ -398,7 +399,7 @@ void DrawOpacityAppTestButton(uint32_t flags, long id, uint32_t, short, Rect* r,
     if (!p || !r) return;
     cairo_t* cr = p->BeginVector();
     draw::Translate(cr, r->left, r->top);
-    gInterfaceKitButtons->DrawVectorButton(cr, id, flags, r->Width(), r->Height());
+    InterfaceKitButtons().DrawVectorButton(cr, id, flags, r->Width(), r->Height());
     p->EndVector();
 }
 

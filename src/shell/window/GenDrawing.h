@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "shell/seam.h"
+#include "core/seam.h"
 #include "shell/window/WindowTypes.h"
 
 typedef struct _cairo cairo_t;
@@ -62,9 +62,11 @@ struct CUSTOM_VIEW_ICON_ARGS {
 short CustomViewIcon(short op, const CUSTOM_VIEW_ICON_ARGS& args);
 
 // The interface kit draws its vector buttons for the test backgrounds.
-struct InterfaceKitButtonServices {
-    void (*DrawVectorButton)(cairo_t* cr, long id, uint32_t flags, double width, double height);
+struct InterfaceKitButtonsSeam : SeamTable {
+    InterfaceKitButtonsSeam() : SeamTable("InterfaceKitButtons", Subsystem::Shell) {}
+    SeamFn<void(cairo_t* cr, long id, uint32_t flags, double width, double height)> DrawVectorButton{
+        this, "DrawVectorButton"};
 };
-extern ServiceSeam<InterfaceKitButtonServices> gInterfaceKitButtons;
+InterfaceKitButtonsSeam& InterfaceKitButtons();
 
 }  // namespace orv

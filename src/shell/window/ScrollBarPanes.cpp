@@ -128,12 +128,12 @@ void ULMUCSet32BitControllers(ControlHandle c, long value, long minimum, long ma
 short ULMUCMouseClick(short kind, void* owner, ControlHandle control, DialogPtr dialog, EventRecord* e) {
     if (!control || !dialog || !e) return 0;
     control->reference = reinterpret_cast<std::uintptr_t>(owner);
-    const ListScrollHooks& h = GetListScrollHooks();
+    const auto& timeline = ListScroll().TimelineHorizControlScroll;
     ControlActionProc action = nullptr;
     switch (kind) {
         case 1: action = ULMUCDefaultScrollGlueUPP; break;
         case 2: action = ULMUCDefaultHorizScrollGlueUPP; break;
-        case 3: action = h.TimelineHorizControlScroll; break;
+        case 3: action = timeline.filled() ? timeline.get() : nullptr; break;
         case 4: action = ULMSimple_UCDefaultScrollGlueUPP; break;
         default: break;
     }

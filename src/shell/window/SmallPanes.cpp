@@ -11,7 +11,7 @@ namespace orv {
 
 namespace {
 constexpr long kLuswType = ('l' << 24) | ('u' << 16) | ('s' << 8) | 'w';
-ListScrollHooks gListHooks;
+ListScrollSeam gListScroll;
 }  // namespace
 
 // ---- grow box ----
@@ -121,7 +121,7 @@ void USWOpen(WDLISTITEM* pane, DialogPtr dialog) {
     auto* def = pane ? static_cast<USERSPLIT_DEF*>(pane->data) : nullptr;
     if (!def || !(def->flags & 0x2) || def->settingsID == 0) return;
     uint8_t b[2];
-    if (gWindowSettingsRecords->Load(kLuswType, def->settingsID, b, 2) != 2) return;
+    if (WindowSettingsRecords().Load(kLuswType, def->settingsID, b, 2) != 2) return;
     short offset = static_cast<int8_t>(b[0]);
     WDSplitGrow(dialog, 0, &offset, pane->item, 0);
     def->offset = offset;
@@ -131,7 +131,7 @@ short USWClose(WDLISTITEM* pane) {
     auto* def = pane ? static_cast<USERSPLIT_DEF*>(pane->data) : nullptr;
     if (!def || !(def->flags & 0x2) || def->settingsID == 0) return 0;
     uint8_t b[2] = {static_cast<uint8_t>(def->offset & 0xFF), 0};
-    gWindowSettingsRecords->Update(b, 2, kLuswType, def->settingsID);
+    WindowSettingsRecords().Update(b, 2, kLuswType, def->settingsID);
     return 0;
 }
 
@@ -213,14 +213,13 @@ void SetUpScrollUPPS() {
     ULMSimple_UCDefaultScrollGlueUPP = NewControlActionUPP(ULMSimple_UCDefaultScrollGlue);
 }
 
-void SetListScrollHooks(const ListScrollHooks& hooks) { gListHooks = hooks; }
-const ListScrollHooks& GetListScrollHooks() { return gListHooks; }
+ListScrollSeam& ListScroll() { return gListScroll; }
 
 void DefaultScrollGlue(ControlHandle control, short part) {
     if (!control) return;
     auto* pane = reinterpret_cast<WDLISTITEM*>(control->reference);
-    if (pane && pane->type == 2 && pane->data && gListHooks.ULMControlScroll) {
-        gListHooks.ULMControlScroll(control, part);
+    if (pane && pane->type == 2 && pane->data && gListScroll.ULMControlScroll.filled()) {
+        gListScroll.ULMControlScroll(control, part);
         return;
     }
     int32_t step;
@@ -235,15 +234,13 @@ void DefaultScrollGlue(ControlHandle control, short part) {
 }
 
 void ULMUCDefaultScrollGlue(ControlHandle control, short part) {
-    if (control && control->reference && gListHooks.ULMUCControlScroll) gListHooks.ULMUCControlScroll(control, part);
+    if (control && control->reference) gListScroll.ULMUCControlScroll(control, part);
 }
 void ULMUCDefaultHorizScrollGlue(ControlHandle control, short part) {
-    if (control && control->reference && gListHooks.ULMUCHorizControlScroll)
-        gListHooks.ULMUCHorizControlScroll(control, part);
+    if (control && control->reference) gListScroll.ULMUCHorizControlScroll(control, part);
 }
 void ULMSimple_UCDefaultScrollGlue(ControlHandle control, short part) {
-    if (control && control->reference && gListHooks.ULMSimple_UCControlScroll)
-        gListHooks.ULMSimple_UCControlScroll(control, part);
+    if (control && control->reference) gListScroll.ULMSimple_UCControlScroll(control, part);
 }
 
 }  // namespace orv

@@ -74,15 +74,16 @@ extern ControlActionProc ULMUCDefaultScrollGlueUPP;
 extern ControlActionProc ULMUCDefaultHorizScrollGlueUPP;
 extern ControlActionProc ULMSimple_UCDefaultScrollGlueUPP;
 
-// The list panes scroll by their own rules; they register these when they are built.
-struct ListScrollHooks {
-    void (*ULMControlScroll)(ControlHandle control, short part) = nullptr;
-    void (*ULMUCControlScroll)(ControlHandle control, short part) = nullptr;
-    void (*ULMUCHorizControlScroll)(ControlHandle control, short part) = nullptr;
-    void (*ULMSimple_UCControlScroll)(ControlHandle control, short part) = nullptr;
-    void (*TimelineHorizControlScroll)(ControlHandle control, short part) = nullptr;
+// The list panes scroll by their own rules; the libraries that build them fill these in. Until
+// then the plain scroll bar steps by itself and the list scroll actions do nothing.
+struct ListScrollSeam : SeamTable {
+    ListScrollSeam() : SeamTable("ListScroll", Subsystem::Shell) {}
+    SeamFn<void(ControlHandle control, short part)> ULMControlScroll{this, "ULMControlScroll"};
+    SeamFn<void(ControlHandle control, short part)> ULMUCControlScroll{this, "ULMUCControlScroll"};
+    SeamFn<void(ControlHandle control, short part)> ULMUCHorizControlScroll{this, "ULMUCHorizControlScroll"};
+    SeamFn<void(ControlHandle control, short part)> ULMSimple_UCControlScroll{this, "ULMSimple_UCControlScroll"};
+    SeamFn<void(ControlHandle control, short part)> TimelineHorizControlScroll{this, "TimelineHorizControlScroll"};
 };
-void SetListScrollHooks(const ListScrollHooks& hooks);
-const ListScrollHooks& GetListScrollHooks();
+ListScrollSeam& ListScroll();
 
 }  // namespace orv

@@ -38,6 +38,27 @@ struct ListedWindow {
 };
 std::vector<ListedWindow> gListed;
 
+WindowMenuSeam gWindowMenu;
+WindowSettingsRecordsSeam gWindowSettingsRecords;
+
+constexpr long kWindType = ('w' << 24) | ('i' << 16) | ('n' << 8) | 'd';
+
+bool IsControlItem(const platform::DialogItem* it) { return it && it->control != nullptr; }
+
+// The rectangle layout code reads for an item: a control's bounds, else the item's rectangle.
+Rect LayoutRect(DialogPtr d, short item) {
+    platform::DialogItem* it = d ? d->Item(item) : nullptr;
+    if (!it) return Rect{};
+    if (IsControlItem(it)) return it->control->bounds;
+    return it->rect;
+}
+
+void SetItemRect(DialogPtr d, short item, const Rect& r) {
+    if (platform::DialogItem* it = d ? d->Item(item) : nullptr) it->rect = r;
+}
+
+}  // namespace
+
 short DefaultWindowMenuItem(short op, WINDOWDEF* wd, short (*fn)(WINDOWDEF*)) {
     auto it = std::find_if(gListed.begin(), gListed.end(), [wd](const ListedWindow& l) { return l.wd == wd; });
     switch (op) {
@@ -63,31 +84,9 @@ short DefaultWindowMenuItem(short op, WINDOWDEF* wd, short (*fn)(WINDOWDEF*)) {
     }
 }
 
-WindowMenuItemProc gWindowMenuItem = DefaultWindowMenuItem;
-
-long NoSettingsLoad(long, short, uint8_t*, long) { return -1; }
-short NoSettingsUpdate(const uint8_t*, long, long, short) { return 0; }
-
-constexpr long kWindType = ('w' << 24) | ('i' << 16) | ('n' << 8) | 'd';
-
-bool IsControlItem(const platform::DialogItem* it) { return it && it->control != nullptr; }
-
-// The rectangle layout code reads for an item: a control's bounds, else the item's rectangle.
-Rect LayoutRect(DialogPtr d, short item) {
-    platform::DialogItem* it = d ? d->Item(item) : nullptr;
-    if (!it) return Rect{};
-    if (IsControlItem(it)) return it->control->bounds;
-    return it->rect;
-}
-
-void SetItemRect(DialogPtr d, short item, const Rect& r) {
-    if (platform::DialogItem* it = d ? d->Item(item) : nullptr) it->rect = r;
-}
-
-}  // namespace
-
-ServiceSeam<WindowSettingsRecordServices> gWindowSettingsRecords("window settings records",
-                                                                 WindowSettingsRecordServices{NoSettingsLoad, NoSettingsUpdate});
+WindowMenuSeam& WindowMenu() { return gWindowMenu; }
+WindowSettingsRecordsSeam& WindowSettingsRecords() { return gWindowSettingsRecords; }
+long NoSettingsRecord(long, short, uint8_t*, long) { return -1; }
 
 void WDForgetAllWindows() {
     gListed.clear();
@@ -96,8 +95,7 @@ void WDForgetAllWindows() {
     WDForgetWindow(nullptr);
 }
 
-void InstallWindowMenuItemProc(WindowMenuItemProc proc) { gWindowMenuItem = proc ? proc : DefaultWindowMenuItem; }
-short WindowMenuItem(short op, WINDOWDEF* wd, short (*fn)(WINDOWDEF*)) { return gWindowMenuItem(op, wd, fn); }
+short WindowMenuItem(short op, WINDOWDEF* wd, short (*fn)(WINDOWDEF*)) { return WindowMenu().WindowMenuItem(op, wd, fn); }
 
 // ---------------------------------------------------------------------------------------------
 // Pane tables.
@@ -252,7 +250,7 @@ bool RestoreSavedPosition(WINDOWDEF* wd) {
         r = Rect{v[0], v[2], v[1], v[3]};
     } else {
         uint8_t b[12];
-        long size = gWindowSettingsRecords->Load(kWindType, wd->windowID, b, sizeof b);
+        long size = WindowSettingsRecords().Load(kWindType, wd->windowID, b, sizeof b);
         if (size != 12) return false;
         // An image of the record as the older releases kept it: little-endian flags, then
         // top, left, bottom, right.

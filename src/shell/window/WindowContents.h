@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "shell/seam.h"
+#include "core/seam.h"
 #include "shell/window/WindowTypes.h"
 
 namespace orv {
@@ -162,9 +162,14 @@ void WDRedrawAllWindows();
 void WDRedrawWindow(short id);
 
 // The Window menu's list of windows: op 1 add, 0 shown, 3 hidden, 2 remove, 4 apply `fn` to
-// every added window. The menus install their own; the default keeps a plain list.
-using WindowMenuItemProc = short (*)(short op, WINDOWDEF* wd, short (*fn)(WINDOWDEF*));
-void InstallWindowMenuItemProc(WindowMenuItemProc proc);
+// every added window. The menus fill in their own; the default keeps a plain list.
+short DefaultWindowMenuItem(short op, WINDOWDEF* wd, short (*fn)(WINDOWDEF*));
+struct WindowMenuSeam : SeamTable {
+    WindowMenuSeam() : SeamTable("WindowMenu", Subsystem::Shell) {}
+    SeamFn<short(short op, WINDOWDEF* wd, short (*fn)(WINDOWDEF*))> WindowMenuItem{this, "WindowMenuItem",
+                                                                                  &DefaultWindowMenuItem};
+};
+WindowMenuSeam& WindowMenu();
 short WindowMenuItem(short op, WINDOWDEF* wd, short (*fn)(WINDOWDEF*) = nullptr);
 
 // Events, focus and hover.
@@ -200,12 +205,14 @@ short WDItemMove(DialogPtr dialog, short op, std::initializer_list<short> items)
 
 // Settings records of the device framework (window positions of older releases, split
 // offsets). Filled in by the framework at start-up; until then nothing is found or kept.
-struct WindowSettingsRecordServices {
+long NoSettingsRecord(long type, short id, uint8_t* out, long capacity);  // -1
+struct WindowSettingsRecordsSeam : SeamTable {
+    WindowSettingsRecordsSeam() : SeamTable("WindowSettingsRecords", Subsystem::Shell) {}
     // Copies at most `capacity` bytes of record (type, id) into `out`; answers its full size, or
     // -1 when there is none.
-    long (*Load)(long type, short id, uint8_t* out, long capacity);
-    short (*Update)(const uint8_t* bytes, long size, long type, short id);
+    SeamFn<long(long type, short id, uint8_t* out, long capacity)> Load{this, "Load", &NoSettingsRecord};
+    SeamFn<short(const uint8_t* bytes, long size, long type, short id)> Update{this, "Update"};
 };
-extern ServiceSeam<WindowSettingsRecordServices> gWindowSettingsRecords;
+WindowSettingsRecordsSeam& WindowSettingsRecords();
 
 }  // namespace orv

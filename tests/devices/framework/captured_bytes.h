@@ -35,9 +35,7 @@ inline std::vector<CapturedByte> TakeCapturedBytes() {
 
 // Installs the catcher as the capture monitor and drops what an earlier test left behind.
 inline void InstallByteCapture() {
-    orv::CaptureServices c{};
-    c.CaptureSerialBytesIn = detail::CaptureIn;
-    orv::gCaptureServices.Install(c);
+    orv::SeamFiller(orv::Subsystem::Test)(orv::CaptureServices().CaptureSerialBytesIn, &detail::CaptureIn);
     TakeCapturedBytes();
 }
 

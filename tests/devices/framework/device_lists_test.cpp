@@ -128,9 +128,7 @@ TEST_F(DeviceLists, KindEntriesCarryTheirCommandsAndFeedTheCommandMenu) {
     EXPECT_EQ(ApplyCommandMenuChoice(&cue, menu, 4, false, 0), 0);
 
     // For the selection: one change request per apply flag, through the sequencer.
-    SequencerServices s = gSequencerServices.get();
-    s.SearchAllSelectedCuesCurrentSeq = &Selection;
-    gSequencerServices.Install(s);
+    SeamFiller(Subsystem::Test)(SequencerServices().SearchAllSelectedCuesCurrentSeq, &Selection);
     EXPECT_EQ(ApplyCommandMenuChoice(&cue, menu, 2, true, 0), 1);
     EXPECT_EQ(gSelectionCalls, (std::vector<short>{4, 8, 16}));
     // Nothing chosen (no pop-up installed): nothing changes.

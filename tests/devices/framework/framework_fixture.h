@@ -1,5 +1,9 @@
 // Shared set-up for the device framework's tests: a fresh application folder, an empty device
 // table and registry, seams at their defaults, and the tick stopped.
+//
+// The framework's tests link nothing above the framework: where a test needs the sequencer, a
+// device library or the capture monitor to answer, it fills the framework's seam entry with a
+// stand-in in the name of Subsystem::Test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -25,11 +29,11 @@ inline void ResetFramework() {
     orv::ResetControlPanelRegistry();
     orv::ClearMidiInBuffer();
     orv::ResetPortLights();
-    orv::gSequencerServices.Reset();
-    orv::gMidiDeviceServices.Reset();
-    orv::gAVDeviceServices.Reset();
-    orv::gPortTransportServices.Reset();
-    orv::gCaptureServices.Reset();
+    orv::SequencerServices().Reset();
+    orv::MidiDeviceServices().Reset();
+    orv::AVDeviceServices().Reset();
+    orv::CaptureServices().Reset();
+    orv::DeviceMenus().Reset();
 }
 
 class FrameworkTest : public ::testing::Test {

@@ -142,9 +142,7 @@ TEST_F(Input, PortKindsMatchTheirSourceKinds) {
 TEST_F(Input, ParsedMessagesComeBackToTheirOwnInstanceOnTheNextPlayBarTick) {
     platform::ManualClock clock;
     SetRealTimeClock(&clock);
-    SequencerServices seq = gSequencerServices.get();
-    seq.PlayBarTick = &PlayBarTick;
-    gSequencerServices.Install(seq);
+    SeamFiller(Subsystem::Test)(SequencerServices().PlayBarTick, &PlayBarTick);
     InitRealTimeProcess();
     ASSERT_TRUE(clock.WaitForSleeper());
 

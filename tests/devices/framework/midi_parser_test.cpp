@@ -114,10 +114,9 @@ TEST_F(MidiParser, SysExGoesIntoTheDeviceRingAndIsFoundFromItsStart) {
 }
 
 TEST_F(MidiParser, TimesComeFromTheSequencerAndAFullQueueLosesTheUnread) {
-    SequencerServices s = gSequencerServices.get();
-    s.GetRealRecordTime = [](ENCODED_SMPTE_FRAME* t) { *t = {0, 1, 2, 3}; };
-    s.GetAbsoluteTime = [](ENCODED_SMPTE_FRAME* t) { *t = {4, 5, 6, 7}; };
-    gSequencerServices.Install(s);
+    SeamFiller fill(Subsystem::Test);
+    fill(SequencerServices().GetRealRecordTime, [](ENCODED_SMPTE_FRAME* t) { *t = {0, 1, 2, 3}; });
+    fill(SequencerServices().GetAbsoluteTime, [](ENCODED_SMPTE_FRAME* t) { *t = {4, 5, 6, 7}; });
     auto got = Parse({0x90, 0x3C, 0x64});
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].recordTime, (ENCODED_SMPTE_FRAME{0, 1, 2, 3}));

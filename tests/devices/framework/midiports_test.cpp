@@ -53,8 +53,7 @@ protected:
     void TearDown() override {
         ShutDownOSXCoreMidi();
         midi::loopback::Reset();
-        gCaptureServices.Reset();
-        gPortTransportServices.Reset();
+        CaptureServices().Reset();
     }
 };
 
@@ -197,8 +196,7 @@ TEST(MidiPortsPeer, RtMidiEndpointsSendAndReceive) {
         struct Restore {
             ~Restore() {
                 ShutDownOSXCoreMidi();
-                gCaptureServices.Reset();
-                gPortTransportServices.Reset();
+                CaptureServices().Reset();
             }
         } restore;
         orvtest::InstallByteCapture();

@@ -81,7 +81,8 @@ TEST_F(PortMenus, ChannelMenuAndSharedInputOutputBindings) {
     EXPECT_EQ(channels[10], "Channel 10 ");
     SERIALDEVICE in{}, out{};
     static short choice = 0;
-    SetPortPopUpProc([](const std::vector<PORT_MENU_ITEM>&, short, void*) { return choice; });
+    // The pop-up belongs to the application's menus, which the program does not have yet.
+    SeamFiller(Subsystem::Test)(DeviceMenus().PortPopUp, [](const std::vector<PORT_MENU_ITEM>&, short, void*) { return choice; });
     choice = 11;
     ChooseSerialInputOutputpDevice(2, &in, &out, nullptr);
     EXPECT_EQ(in.MidiChannel, 10);
@@ -89,7 +90,7 @@ TEST_F(PortMenus, ChannelMenuAndSharedInputOutputBindings) {
     choice = 40;  // out of range: ignored
     ChooseSerialpDevice(2, &in, nullptr);
     EXPECT_EQ(in.MidiChannel, 10);
-    SetPortPopUpProc(nullptr);
+    DeviceMenus().PortPopUp.Reset();
     EXPECT_EQ(SerialChannelTextString(&in), "10");
     in.MidiChannel = 3;
     EXPECT_EQ(SerialChannelTextString(&in), " 3");

@@ -1,64 +1,77 @@
 #include "devices/framework/ports.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "devices/framework/midiports.h"
+#include "devices/framework/net/ipports.h"
+#include "devices/framework/serialports.h"
 #include "framework_fixture.h"
+#include "platform/midi/midi.h"
+#include "platform/net/netpolicy.h"
+#include "platform/net/sockets.h"
+#include "support/free_port.h"
 
 using namespace orv;
+namespace midi = orv::platform::midi;
+namespace net = orv::platform::net;
 
 namespace {
 
-// A recording transport: every write lands here; four IP ports (port 1 is UDP), two MIDI
-// endpoints and two serial ports.
-struct Written {
-    int kind;
-    int index;
-    std::vector<uint8_t> bytes;
-};
-std::vector<Written> gWritten;
-int gCaptured = 0;
+// The real transports on this machine's own ends: the MIDI loopback with one device whose
+// destination "USB Uno Port 1" (id 4242) is entry 1, a serial table of two ports (port 1 is
+// ttyUSB0, none open), and IP ports made live by the tests that need them.
+constexpr int32_t kUno = 4242;
 
-short Record(int kind, short index, DATAPACKET* p) {
-    gWritten.push_back({kind, index, std::vector<uint8_t>(p->data, p->data + p->length)});
-    return 1;
-}
+// The packets the capture monitor was offered, by length.
+std::vector<size_t> gCaptured;
+void CapturePacket(DATAPACKET* p, SERIALDEVICE*) { gCaptured.push_back(p->length); }
 
-PortTransportServices RecordingTransport() {
-    PortTransportServices t{};
-    t.tcpSocketsIPWrite = [](short i, DATAPACKET* p) -> short { return Record(kPortIP, i, p), 0; };
-    t.getTCPIPSerialPortCount = []() -> short { return 4; };
-    t.getTCPIPSerialPortType = [](short i) -> short { return i == 1 ? 1 : 0; };
-    t.WriteOSXMidi = [](short i, DATAPACKET* p) { return Record(kPortMidi, i, p); };
-    t.SerialPortOSXWrite = [](short i, DATAPACKET* p) { return Record(kPortSerial, i, p); };
-    t.FindMidiPortIDFromPartialName = [](const char* part) -> long {
-        std::string lower;
-        for (const char* c = part; *c; ++c) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
-        return std::string("usb uno port 1").find(lower) != std::string::npos ? 4242 : 0;
-    };
-    t.CheckForOSXMidiUniqueOutputID = [](long id) -> short { return id == 4242 ? 1 : -1; };
-    t.GetMidiEndpointName = [](long id, char* text, int size) {
-        if (id != 4242) return false;
-        std::snprintf(text, static_cast<size_t>(size), "USB Uno Port 1");
-        return true;
-    };
-    t.CheckForOSXSerialPortName = [](const char* name) -> short { return std::strcmp(name, "ttyUSB0") == 0 ? 1 : -1; };
-    return t;
+std::vector<uint8_t> SentToUno() { return midi::loopback::TakeSent(kUno); }
+
+bool WaitFor(bool (*done)(void*), void* context, int ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done(context)) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
 }
 
 class Ports : public orvtest::FrameworkTest {
 protected:
     void SetUp() override {
         FrameworkTest::SetUp();
-        gWritten.clear();
-        gCaptured = 0;
-        gPortTransportServices.Install(RecordingTransport());
-        CaptureServices c = gCaptureServices.get();
-        c.CaptureOutputPacket = [](DATAPACKET*, SERIALDEVICE*) { ++gCaptured; };
-        gCaptureServices.Install(c);
+        gCaptured.clear();
+        // The capture monitor is not part of the program yet.
+        SeamFiller(Subsystem::Test)(CaptureServices().CaptureOutputPacket, &CapturePacket);
+        midi::loopback::Reset();
+        InitOSXCoreMidiWith(midi::MidiBackendKind::Loopback);
+        midi::MidiDeviceInfo uno;
+        uno.name = "USB Uno";
+        uno.entities.resize(1);
+        uno.entities[0].destinations.push_back({kUno, "Port 1", false});
+        midi::loopback::AddDevice(uno);
+        ASSERT_EQ(CheckForOSXMidiUniqueOutputID(kUno), 1);
+        SetOSXPortCount(2);
+        SetOSXSerialPortName(0, "ttyS9");
+        SetOSXSerialPortName(1, "ttyUSB0");
+        ResetTCPIPPortsForTest();
+        SetTCPIPTimingForTest(50, 50, 150);
+    }
+    void TearDown() override {
+        ResetTCPIPPortsForTest();
+        SetTCPIPTimingForTest(5000, 2000, 300);
+        SetOSXPortCount(0);
+        ShutDownOSXCoreMidi();
+        midi::loopback::Reset();
+        FrameworkTest::TearDown();
     }
 };
 
@@ -73,24 +86,15 @@ SERIALDEVICE Binding(int16_t kind, int16_t index, int16_t channel = 0) {
 TEST_F(Ports, LongOutputIsCutIntoPacketsInOrder) {
     std::vector<uint8_t> bytes(600);
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i);
-    SERIALDEVICE port = Binding(kPortSerial, 1);
+    SERIALDEVICE port = Binding(kPortMidi, 1);
     GeneralSerialDataOut(bytes.data(), 600, &port);
-    ASSERT_EQ(gWritten.size(), 3u);
-    EXPECT_EQ(gWritten[0].bytes.size(), 249u);
-    EXPECT_EQ(gWritten[1].bytes.size(), 249u);
-    EXPECT_EQ(gWritten[2].bytes.size(), 102u);
-    std::vector<uint8_t> joined;
-    for (const auto& w : gWritten) {
-        EXPECT_EQ(w.kind, kPortSerial);
-        EXPECT_EQ(w.index, 1);
-        joined.insert(joined.end(), w.bytes.begin(), w.bytes.end());
-    }
-    EXPECT_EQ(joined, bytes);
-    EXPECT_EQ(gCaptured, 3);
+    EXPECT_EQ(gCaptured, (std::vector<size_t>{249, 249, 102}));
+    EXPECT_EQ(SentToUno(), bytes);
     EXPECT_GT(IspDeviceActive(&port), 0);
     GeneralSerialDataOut(bytes.data(), 0, &port);
     GeneralSerialDataOut(bytes.data(), -5, &port);
-    EXPECT_EQ(gWritten.size(), 3u);
+    EXPECT_EQ(gCaptured.size(), 3u);
+    EXPECT_TRUE(SentToUno().empty());
 }
 
 TEST_F(Ports, MidiChannelIsPutIntoTheStatusByte) {
@@ -101,24 +105,43 @@ TEST_F(Ports, MidiChannelIsPutIntoTheStatusByte) {
     };
     const Case cases[] = {{10, true, 0x99}, {1, true, 0x90}, {16, true, 0x9F}, {0, false, 0}, {17, false, 0}, {-1, false, 0}};
     for (const auto& c : cases) {
-        gWritten.clear();
         uint8_t msg[3] = {0x93, 60, 100};
-        SERIALDEVICE port = Binding(kPortMidi, 0, c.channel);
+        SERIALDEVICE port = Binding(kPortMidi, 1, c.channel);
         MidiDataOutpDevice(msg, msg, 3, &port);
-        ASSERT_EQ(gWritten.size(), c.sent ? 1u : 0u) << c.channel;
+        const std::vector<uint8_t> sent = SentToUno();
         if (c.sent) {
-            EXPECT_EQ(gWritten[0].bytes, (std::vector<uint8_t>{c.status, 60, 100}));
+            EXPECT_EQ(sent, (std::vector<uint8_t>{c.status, 60, 100})) << c.channel;
+        } else {
+            EXPECT_TRUE(sent.empty()) << c.channel;
         }
     }
     // Without a status pointer the bytes go as they are.
-    gWritten.clear();
     uint8_t raw[2] = {0xF8, 0xFA};
-    SERIALDEVICE port = Binding(kPortMidi, 0, 0);
+    SERIALDEVICE port = Binding(kPortMidi, 1, 0);
     MidiDataOutpDevice(raw, nullptr, 2, &port);
-    ASSERT_EQ(gWritten.size(), 1u);
+    EXPECT_EQ(SentToUno(), (std::vector<uint8_t>{0xF8, 0xFA}));
 }
 
 TEST_F(Ports, PortKindsDecideWhatCountsAsWritten) {
+    // IP port 1 is a TCP client connected to a listener here; IP port 2 a UDP port that sends to
+    // its own receive port.
+    int err = 0;
+    net::Socket listener = net::ListenTcp(net::kLoopbackAddress, 0, 4, &err);
+    ASSERT_TRUE(listener);
+    setSocketsTCPIPPortParameter(0, "127.0.0.1", "", net::LocalPort(listener), 1, kTCPClientPort);
+    const uint16_t udp = orvtest::FreeLoopbackPort(SOCK_DGRAM);
+    setSocketsTCPIPPortParameter(1, "127.0.0.1", "", udp, 1, kUDPPort);
+    SetTCPIPPortCountForTest(2);
+    InitialiseSocketsIPPorts();
+    ASSERT_EQ(net::WaitReadable(listener.fd(), 5000), 1);
+    net::Socket peer = net::AcceptTcp(listener, nullptr, &err);
+    ASSERT_TRUE(peer);
+    ONETCPIPPORT* tcp = GetTCPIPSocketPortForStatus(0);
+    ONETCPIPPORT* udpPort = GetTCPIPSocketPortForStatus(1);
+    ASSERT_TRUE(WaitFor([](void* p) { return static_cast<ONETCPIPPORT*>(p)->connected.load() == 1; }, tcp, 5000));
+    ASSERT_TRUE(
+        WaitFor([](void* p) { return static_cast<ONETCPIPPORT*>(p)->inUse.load() == 1; }, udpPort, 5000));
+
     struct Case {
         int16_t kind;
         int16_t index;
@@ -132,18 +155,27 @@ TEST_F(Ports, PortKindsDecideWhatCountsAsWritten) {
         {kPortSerial, -2, false, 0}, {kPortMidi, -1, false, 0},
     };
     for (const auto& c : cases) {
-        gWritten.clear();
-        gCaptured = 0;
+        gCaptured.clear();
+        const uint32_t udpBefore = udpPort->txTotal.load();
         SERIALDEVICE port = Binding(c.kind, c.index);
         uint8_t b = 0x42;
         GeneralSerialDataOut(&b, 1, &port);
-        EXPECT_EQ(gWritten.size(), c.sent) << c.kind << "/" << c.index;
-        EXPECT_EQ(gCaptured, c.written ? 1 : 0) << c.kind << "/" << c.index;
+        // What reached a transport: the TCP peer, the UDP port's count, the MIDI device.
+        size_t sent = 0;
+        if (net::WaitReadable(peer.fd(), c.sent ? 3000 : 20) == 1) {
+            char got[16];
+            if (::recv(peer.fd(), got, sizeof got, MSG_DONTWAIT) > 0) ++sent;
+        }
+        if (udpPort->txTotal.load() != udpBefore) ++sent;
+        if (!SentToUno().empty()) ++sent;
+        EXPECT_EQ(sent, c.sent) << c.kind << "/" << c.index;
+        EXPECT_EQ(gCaptured.size(), c.written ? 1u : 0u) << c.kind << "/" << c.index;
         EXPECT_EQ(IspDeviceActive(&port) > 0, c.written) << c.kind << "/" << c.index;
     }
 }
 
 TEST_F(Ports, PortableNamesParseAndPrint) {
+    SetTCPIPPortCountForTest(4);
     struct Parse {
         const char* text;
         short result;
@@ -178,9 +210,9 @@ TEST_F(Ports, PortableNamesParseAndPrint) {
         const char* text;
     };
     SERIALDEVICE midiKnown = Binding(kPortMidi, 1, 3);
-    midiKnown.uniqueID = 4242;
+    midiKnown.uniqueID = kUno;
     SERIALDEVICE midiGone = Binding(kPortMidi, 1, 3);
-    midiGone.uniqueID = 7;
+    midiGone.uniqueID = kUno + 1;
     SERIALDEVICE serial = Binding(kPortSerial, 0);
     std::snprintf(serial.theSerialPortName, sizeof serial.theSerialPortName, "ttyS0");
     const Print prints[] = {{Binding(kPortIP, 2), "tcpip/3"}, {midiKnown, "midi/3/USB Uno Port 1"},
@@ -229,7 +261,7 @@ TEST_F(Ports, BindingsSaveLoadAndReattach) {
     EXPECT_EQ(loaded.InputOutputType, kPortSerial);
     EXPECT_EQ(loaded.UseSerialPort, 1);
     SERIALDEVICE midi = Binding(kPortMidi, 5);
-    midi.uniqueID = 4242;
+    midi.uniqueID = kUno;
     CheckForCTBDeviceName(&midi, nullptr);
     EXPECT_EQ(midi.UseSerialPort, 1);
 }
@@ -266,14 +298,13 @@ TEST_F(Ports, TextsOfBindingsAndStatusCodes) {
 TEST_F(Ports, RepeaterCopiesPacketsWrittenToItsInputPort) {
     SERIALDEVICE written = Binding(kPortSerial, 1);
     SERIALDEVICE in = Binding(kPortSerial, 1);
-    SERIALDEVICE out = Binding(kPortMidi, 0);
+    SERIALDEVICE out = Binding(kPortMidi, 1);
     DATAPACKET p{};
     p.length = 2;
     p.data[0] = 1;
     p.data[1] = 2;
     EXPECT_TRUE(BrixRepeaterIsOutput(&p, &written, &in, &out));
-    ASSERT_EQ(gWritten.size(), 1u);
-    EXPECT_EQ(gWritten[0].kind, kPortMidi);
+    EXPECT_EQ(SentToUno(), (std::vector<uint8_t>{1, 2}));
     EXPECT_GT(IspDeviceActive(&in), 0);
     EXPECT_GT(IspDeviceActive(&out), 0);
     SERIALDEVICE elsewhere = Binding(kPortSerial, 2);

@@ -20,12 +20,9 @@ protected:
         FrameworkTest::SetUp();
         gMtc = 0;
         gPlayBar = 0;
-        MidiDeviceServices m{};
-        m.MTCOutputRealTime = [] { gMtc.fetch_add(1); };
-        gMidiDeviceServices.Install(m);
-        SequencerServices s = gSequencerServices.get();
-        s.PlayBarTick = [] { gPlayBar.fetch_add(1); };
-        gSequencerServices.Install(s);
+        SeamFiller fill(Subsystem::Test);
+        fill(MidiDeviceServices().MTCOutputRealTime, [] { gMtc.fetch_add(1); });
+        fill(SequencerServices().PlayBarTick, [] { gPlayBar.fetch_add(1); });
         SetRealTimeClock(&clock_);
     }
     // Moves the clock on one millisecond at a time, letting the tick do what falls due.

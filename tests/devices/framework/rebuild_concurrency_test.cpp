@@ -75,9 +75,7 @@ class RebuildConcurrency : public orvtest::FrameworkTest {};
 
 TEST_F(RebuildConcurrency, RebuildWhileTickAndInputRunIsSafe) {
     gTotalOutputs = gTotalTicks = gTotalBytes = 0;
-    SequencerServices s = gSequencerServices.get();
-    s.PlayBarTick = &PlayBar;
-    gSequencerServices.Install(s);
+    SeamFiller(Subsystem::Test)(SequencerServices().PlayBarTick, &PlayBar);
     RegisterControlPanel(1024, 50, "Custom Serial", &Init);
     LoadControlPanelEnablePrefs();
     InitDeviceList();

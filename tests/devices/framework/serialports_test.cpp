@@ -45,8 +45,7 @@ protected:
         ShutDownOSXSerialPorts();
         orvtest::ResetFramework();
         SetExtraSerialPortPaths({});
-        gCaptureServices.Reset();
-        gPortTransportServices.Reset();
+        CaptureServices().Reset();
         ResetPreferencesStore();
     }
     void MakePairs() {

@@ -22,7 +22,10 @@ protected:
     void SetUp() override {
         orvtest::UseFreshSettingsFolder(dir.path(), dir.path() / "res");
     }
-    void TearDown() override { ResetPreferencesStore(); }
+    void TearDown() override {
+        ResetPreferencesStore();
+        PrefsShell().Reset();
+    }
     // What a restart does to file 20: written at quit, read again at start.
     void Restart() {
         ASSERT_EQ(SavePreferencesFile(kPrefsSettings, false), 0);
@@ -133,9 +136,8 @@ TEST_F(SettingsRecordsTest, ScrollingStateOperations) {
 }
 
 TEST_F(SettingsRecordsTest, AlertAndFileHooks) {
-    PrefsShellHooks hooks;
-    hooks.alert = RecordSettingsAlert;
-    SetPrefsShellHooks(hooks);
+    // The shell shows the alert only with a display: a recorder stands in for the alert window.
+    SeamFiller(Subsystem::Test)(PrefsShell().alert, &RecordSettingsAlert);
     SettingsNotLoaded("MIDI Show Control");
     ASSERT_EQ(gSettingsAlerts.size(), 1u);
     EXPECT_EQ(gSettingsAlerts[0], "This Software has changed the Settings File: check the MIDI Show Control control panel");

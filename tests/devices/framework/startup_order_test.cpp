@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "devices/framework/register.h"
 #include "framework_fixture.h"
+#include "core/seam.h"
 #include "shell/startup.h"
 
 using namespace orv;
@@ -19,7 +21,6 @@ std::vector<std::string> gEvents;
 bool gTickRunningInLoop = false;
 
 void Event(const std::string& e) { gEvents.push_back(e); }
-void Observe(const char* step) { Event(step); }
 
 // A device kind: declares its panel, and its init registers device `device` when enabled.
 template <short Code, short Max, short Device>
@@ -43,54 +44,61 @@ struct Kind {
         RegisterControlPanel(Code, Max, title, &Init);
     }
 };
+// Kinds whose libraries the program does not have yet (the framework's tests link nothing above
+// the framework, and the kinds the program's own libraries register are left out here).
 using Movie = Kind<2304, 8, 23>;
 using Sony = Kind<269, 20, 19>;
-using Dmx = Kind<1049, 150, 58>;
-using Control = Kind<5121, 1, 61>;
 using Midi = Kind<1025, 10, 16>;
+using TZMidi = Kind<5139, 3, 71>;
+using Oib = Kind<5141, 1, 80>;
 template <> const char* Movie::title = "Quicktime playback";
 template <> const char* Sony::title = "Sony 9 pin";
-template <> const char* Dmx::title = "DMX Input";
-template <> const char* Control::title = "Orvane Control";
 template <> const char* Midi::title = "Midi Out Notes/Controllers";
+template <> const char* TZMidi::title = "TZ Midi Controller";
+template <> const char* Oib::title = "Orvane OIB";
 
-#define RECORD(name) [] { Event(#name); }
+// The kinds the engine, control, remote and sequencer register in the program.
+bool RegisteredByTheProgram(PanelKind k) {
+    return k == kPanelDMXInput || k == kPanelOrvControl || k == kPanelOrvaneControl || k == kPanelWebRemote2 ||
+           k == kPanelCueLists;
+}
 
-void InstallRecordingSubsystems() {
-    gMediaDeviceStartupServices.Install({[] { Movie::Make("MakeMovieWindow"); }, RECORD(MakeCoreAudioWindow)});
-    gAVDeviceStartupServices.Install({[] { Sony::Make("MakeSonySerialControlWindow"); }, RECORD(MakeEktaControlWindow),
-                                      RECORD(MakeExtronControlWindow), RECORD(MakeGenSerialControlWindow),
-                                      RECORD(MakeWebRemoteControlWindow), RECORD(MakeApplescriptControlWindow),
-                                      RECORD(MakeRouterControlWindow), RECORD(MakeRepeaterControlWindow),
-                                      RECORD(MakeLV4300ControlWindow), RECORD(MakeImageProControlWindow),
-                                      RECORD(MakeCameraControlWindow), RECORD(MakeMCHControlWindow),
-                                      RECORD(MakeLundenControlWindow), RECORD(MakeZPAControlWindow), nullptr});
-    gControlInputStartupServices.Install({[] { Dmx::Make("MakeDMXInputControlWindow"); },
-                                          RECORD(MakeTZMidiControllerWindow), RECORD(MakeDMXOutputControlWindow),
-                                          RECORD(MakeOSCControllerWindow), RECORD(MakeOrvaneOIBOnlyControlWindow)});
-    gLiveInputStartupServices.Install({RECORD(GetAppHardwareResources), RECORD(MakeSGControlWindow),
-                                       RECORD(MakeAudioInputControlWindow),
-                                       RECORD(MakeDecklinkSDKOutputControlWindow)});
-    gRenderEngineStartupServices.Install({RECORD(MakeOrvControlWindow)});
-    gRemoteStartupServices.Install({RECORD(test_scripts), [] { Control::Make("MakeOrvaneControlWindow"); },
-                                    RECORD(MakeWebRemote2ControlWindow), RECORD(MakeVNCServerRemoteControlWindow),
-                                    RECORD(MakeDonorTextWebRemoteControlWindow),
-                                    RECORD(MakeWebBackupScriptRemoteControlWindow),
-                                    RECORD(MakeAEKeysTextWebRemoteControlWindow)});
-    gMidiDeviceStartupServices.Install({RECORD(MakeMSCTriggerControlWindow), RECORD(MakeShowControlWindow),
-                                        RECORD(MakeMidiTriggerWindow), RECORD(MakeOpcodeControlWindow),
-                                        [] { Midi::Make("MakeStandardMidiWindow"); }, RECORD(MakeMMCControlWindow),
-                                        RECORD(MakeMTCWriterControlWindow), RECORD(MakeSMPTEAudioIn)});
-    gPixelMapStartupServices.Install({RECORD(MakePixelLineControlWindow)});
-    SequencerStartupServices seq{};
-    seq.LoadShowAtStartup = RECORD(LoadShowAtStartup);
-    gSequencerStartupServices.Install(seq);
-    ShellToolkitServices tk{};
-    tk.EventLoop = [](double) {
-        gTickRunningInLoop = IsRealTimeProcessRunning();
-        Event("event loop");
+const PanelKindOrder* OrderOf(long kind) {
+    for (const PanelKindOrder& k : PanelKindStartupOrder())
+        if (k.kind == kind) return &k;
+    return nullptr;
+}
+
+template <long K>
+void RecordMake() {
+    Event(OrderOf(K)->name);
+}
+
+// A recorder for every kind declared with the others that has no maker yet.
+template <long... K>
+void RegisterRecorders(std::integer_sequence<long, K...>) {
+    auto add = [](long kind, PanelKindMaker make) {
+        const PanelKindOrder* k = OrderOf(kind);
+        if (k == nullptr || k->afterDevicesWindow || RegisteredByTheProgram(k->kind)) return;
+        if (PanelKinds().Find(kind) == nullptr) RegisterPanelKind(k->kind, make, Subsystem::Test);
     };
-    gShellToolkitServices.Install(tk);
+    (add(K, &RecordMake<K>), ...);
+}
+
+void RegisterRecordingPanelKinds() {
+    RegisterPanelKind(kPanelMovie, [] { Movie::Make("MakeMovieWindow"); }, Subsystem::Test);
+    RegisterPanelKind(kPanelSonySerial, [] { Sony::Make("MakeSonySerialControlWindow"); }, Subsystem::Test);
+    RegisterPanelKind(kPanelStandardMidi, [] { Midi::Make("MakeStandardMidiWindow"); }, Subsystem::Test);
+    RegisterPanelKind(kPanelTZMidiController, [] { TZMidi::Make("MakeTZMidiControllerWindow"); }, Subsystem::Test);
+    RegisterPanelKind(kPanelOrvaneOIBOnly, [] { Oib::Make("MakeOrvaneOIBOnlyControlWindow"); }, Subsystem::Test);
+    // The rest record that they were made.
+    RegisterRecorders(std::make_integer_sequence<long, kPanelKeyboardControl + 1>{});
+}
+
+// The event loop is where the tick must run already.
+void ObserveAndCheckTheTick(const char* step) {
+    if (std::string(step) == "EventLoop") gTickRunningInLoop = IsRealTimeProcessRunning();
+    Event(step);
 }
 
 class StartupOrder : public orvtest::FrameworkTest {
@@ -98,13 +106,8 @@ protected:
     void TearDown() override {
         SetStartupStepObserver(nullptr);
         ResetStartupStateForTests();
-        for (auto* reset : {+[] { gMediaDeviceStartupServices.Reset(); }, +[] { gAVDeviceStartupServices.Reset(); },
-                            +[] { gControlInputStartupServices.Reset(); }, +[] { gLiveInputStartupServices.Reset(); },
-                            +[] { gRenderEngineStartupServices.Reset(); }, +[] { gRemoteStartupServices.Reset(); },
-                            +[] { gMidiDeviceStartupServices.Reset(); }, +[] { gPixelMapStartupServices.Reset(); },
-                            +[] { gSequencerStartupServices.Reset(); }, +[] { gShellToolkitServices.Reset(); },
-                            +[] { gDeviceFrameworkStartupServices.Reset(); }})
-            reset();
+        PanelKinds().Clear();
+        ResetAllSeams();
         FrameworkTest::TearDown();
     }
 };
@@ -124,9 +127,10 @@ std::vector<std::string> Matching(const std::string& prefix) {
 
 TEST_F(StartupOrder, StartsAndStopsInTheFixedOrder) {
     gEvents.clear();
+    gTickRunningInLoop = false;
     RegisterDeviceFramework();
-    InstallRecordingSubsystems();
-    SetStartupStepObserver(&Observe);
+    RegisterRecordingPanelKinds();
+    SetStartupStepObserver(&ObserveAndCheckTheTick);
     STARTUP_OPTIONS options;
     options.registerAtExit = false;
     options.runForSeconds = 0;
@@ -140,35 +144,36 @@ TEST_F(StartupOrder, StartsAndStopsInTheFixedOrder) {
 
     // Panel kinds declared in the fixed order.
     const std::vector<std::string> makes = {
-        "MakeMovieWindow", "MakeSonySerialControlWindow", "MakeEktaControlWindow", "MakeDMXInputControlWindow",
-        "MakeSGControlWindow", "MakeOrvControlWindow", "MakeOrvaneControlWindow", "MakeMSCTriggerControlWindow",
+        "MakeMovieWindow", "MakeSonySerialControlWindow", "MakeEktaControlWindow",
+        "MakeSGControlWindow", "MakeMSCTriggerControlWindow",
         "MakeCoreAudioWindow", "MakeShowControlWindow", "MakePixelLineControlWindow", "MakeMidiTriggerWindow",
         "MakeExtronControlWindow", "MakeGenSerialControlWindow", "MakeOpcodeControlWindow",
-        "MakeWebRemoteControlWindow", "MakeWebRemote2ControlWindow", "MakeStandardMidiWindow",
+        "MakeWebRemoteControlWindow", "MakeStandardMidiWindow",
         "MakeTZMidiControllerWindow", "MakeMMCControlWindow", "MakeMTCWriterControlWindow",
         "MakeApplescriptControlWindow", "MakeDMXOutputControlWindow", "MakeOSCControllerWindow",
         "MakeRouterControlWindow", "MakeRepeaterControlWindow", "MakeLV4300ControlWindow",
         "MakeAudioInputControlWindow", "MakeSMPTEAudioIn", "MakeImageProControlWindow", "MakeCameraControlWindow",
         "MakeOrvaneOIBOnlyControlWindow", "MakeVNCServerRemoteControlWindow", "MakeMCHControlWindow",
         "MakeDonorTextWebRemoteControlWindow", "MakeLundenControlWindow", "MakeWebBackupScriptRemoteControlWindow",
-        "MakeAEKeysTextWebRemoteControlWindow", "MakeDecklinkSDKOutputControlWindow", "MakeZPAControlWindow"};
+        "MakeAEKeysTextWebRemoteControlWindow", "MakeDecklinkSDKOutputControlWindow", "MakeZPAControlWindow",
+        "MakeTCPIPSerialControlWindow"};
     const std::vector<std::string> declared(gEvents.begin() + static_cast<long>(IndexOf("RegisterAllControlPanelDevices")) + 1,
                                             gEvents.begin() + static_cast<long>(IndexOf("LoadControlPanelEnablePrefs")));
     EXPECT_EQ(declared, makes);
 
     // Init functions in title order (also for a kind with no units), after the ports started.
     EXPECT_EQ(Matching("init "),
-              (std::vector<std::string>{"init DMX Input", "init Midi Out Notes/Controllers", "init Orvane Control",
-                                        "init Quicktime playback", "init Sony 9 pin"}));
-    EXPECT_LT(IndexOf("StartupTCPIP"), IndexOf("init DMX Input"));
+              (std::vector<std::string>{"init Midi Out Notes/Controllers", "init Orvane OIB",
+                                        "init Quicktime playback", "init Sony 9 pin", "init TZ Midi Controller"}));
+    EXPECT_LT(IndexOf("StartupTCPIP"), IndexOf("init Midi Out Notes/Controllers"));
 
     // Message 1 to every registered device (slot order), then the tick, then the start-up show.
     EXPECT_EQ(Matching("message 1"),
               (std::vector<std::string>{"message 1 Midi Out Notes/Controllers", "message 1 Sony 9 pin",
-                                        "message 1 DMX Input", "message 1 Orvane Control"}));
-    EXPECT_LT(IndexOf("message 1 Orvane Control"), IndexOf("InitRealTimeProcess"));
+                                        "message 1 TZ Midi Controller", "message 1 Orvane OIB"}));
+    EXPECT_LT(IndexOf("message 1 Orvane OIB"), IndexOf("InitRealTimeProcess"));
     EXPECT_LT(IndexOf("InitRealTimeProcess"), IndexOf("LoadShowAtStartup"));
-    EXPECT_LT(IndexOf("LoadShowAtStartup"), IndexOf("event loop"));
+    EXPECT_LT(IndexOf("LoadShowAtStartup"), IndexOf("EventLoop"));
     EXPECT_TRUE(gTickRunningInLoop);
 
     // Shut-down, once, in its order; the tick stops before any device hears message 2.
@@ -178,7 +183,7 @@ TEST_F(StartupOrder, StartsAndStopsInTheFixedOrder) {
                                            "SaveControlPanelEnablePrefs", "SaveVariables",
                                            "ShutDownSerialPorts",         "SaveAllAppXMLPreferences"};
     std::vector<std::string> seen;
-    for (size_t i = IndexOf("event loop") + 1; i < gEvents.size(); ++i)
+    for (size_t i = IndexOf("EventLoop") + 1; i < gEvents.size(); ++i)
         if (gEvents[i].rfind("message", 0) != 0) seen.push_back(gEvents[i]);
     EXPECT_EQ(seen, quit);
     EXPECT_EQ(Matching("message 2").size(), 4u);

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "devices/framework/services.h"
+
 namespace orv {
 namespace {
 
@@ -73,10 +75,11 @@ TEST_F(Timecode, DisplayModesAndFrameLookups) {
 
 TEST_F(Timecode, MenuCallbackSeesTheModeThatWasSet) {
     static std::int16_t marked = 0;
-    SetDisplayTimeMenuCallback([](std::int16_t mode) { marked = mode; });
+    // The display-time menu belongs to the application's menus, which the program does not have yet.
+    SeamFiller(Subsystem::Test)(DeviceMenus().MarkDisplayTimeMenu, [](std::int16_t mode) { marked = mode; });
     DisplayTimeFrameMode(3, 2);
     EXPECT_EQ(marked, 2);
-    SetDisplayTimeMenuCallback(nullptr);
+    DeviceMenus().MarkDisplayTimeMenu.Reset();
 }
 
 TEST_F(Timecode, InternalArithmetic) {

@@ -21,9 +21,7 @@ namespace discovery = platform::discovery;
 
 namespace {
 
-void NoName(char* text, int size) {
-    if (text && size > 0) text[0] = 0;
-}
+BonjourRemoteSeam gBonjourRemote;
 
 LINKEDLIST TheCurrentOrvaneList{0, static_cast<int16_t>(sizeof(ONE_BONJOUR_DEVICE)), CompareBonjourDevice,
                                 DeleteBonjourDevice, nullptr};
@@ -79,8 +77,7 @@ void OnBrowse(void*, const discovery::BrowseEvent& e) { MyBrowserCallback(e); }
 
 }  // namespace
 
-ServiceSeam<BonjourRemoteServices> gBonjourRemoteServices("Service discovery: machine name",
-                                                          BonjourRemoteServices{&NoName});
+BonjourRemoteSeam& BonjourRemote() { return gBonjourRemote; }
 
 void BuildBonjourServiceName(uint16_t port, char* name, size_t size) {
     if (!name || size == 0) return;
@@ -89,7 +86,7 @@ void BuildBonjourServiceName(uint16_t port, char* name, size_t size) {
     std::string serialText = serial;
     std::replace(serialText.begin(), serialText.end(), '_', '-');
     char machine[256] = {};
-    gBonjourRemoteServices->GetOrvaneName(machine, sizeof machine);
+    BonjourRemote().GetOrvaneName(machine, sizeof machine);
     std::string machineText;
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(machine); *p; ++p) {
         if (*p >= 0x20 && *p != 0x7F) machineText.push_back(static_cast<char>(*p));

@@ -16,7 +16,7 @@
 #include "core/attrkeys.h"
 #include "core/lists.h"
 #include "platform/discovery/discovery.h"
-#include "shell/seam.h"
+#include "core/seam.h"
 
 #include <cstdint>
 #include <memory>
@@ -44,10 +44,15 @@ struct ONE_BONJOUR_DEVICE {
 };
 
 // What discovery needs from the remote-control subsystem: the machine's name.
-struct BonjourRemoteServices {
-    void (*GetOrvaneName)(char* text, int size);
+// Until filled the name is empty (the service then advertises as "noname").
+struct BonjourRemoteSeam : SeamTable {
+    BonjourRemoteSeam() : SeamTable("BonjourRemote", Subsystem::DevicesFramework) {}
+    static void NoOrvaneName(char* text, int size) {
+        if (text && size > 0) text[0] = 0;
+    }
+    SeamFn<void(char* text, int size)> GetOrvaneName{this, "GetOrvaneName", &NoOrvaneName};
 };
-extern ServiceSeam<BonjourRemoteServices> gBonjourRemoteServices;
+BonjourRemoteSeam& BonjourRemote();
 
 // An announced service. Owned by this module: after an advertising error the service is
 // withdrawn here and the record stays valid (marked withdrawn) until its owner calls

@@ -43,7 +43,7 @@ protected:
     void SetUp() override { ResetBonjourForTest(); }
     void TearDown() override {
         ResetBonjourForTest();
-        gBonjourRemoteServices.Reset();
+        BonjourRemote().Reset();
     }
 };
 
@@ -113,9 +113,11 @@ TEST_F(Bonjour, EmptyListGivesOneRowAndOddNamesAreRefused) {
 }
 
 TEST_F(Bonjour, OwnServiceNameIsBoundedAndParsesBack) {
-    gBonjourRemoteServices.Install(BonjourRemoteServices{[](char* text, int size) {
+    // The remote library fills in the machine's name in the program; the framework's tests link
+    // nothing above the framework.
+    SeamFiller(Subsystem::Test)(BonjourRemote().GetOrvaneName, [](char* text, int size) {
         std::snprintf(text, static_cast<size_t>(size), "Stage\tLeft \xC3\xA9%s", std::string(80, 'x').c_str());
-    }});
+    });
     char name[256];
     BuildBonjourServiceName(8080, name, sizeof name);
     EXPECT_LE(std::strlen(name), 63u);
@@ -129,7 +131,7 @@ TEST_F(Bonjour, OwnServiceNameIsBoundedAndParsesBack) {
     EXPECT_STREQ(d.serialNumber, machineId);  // the hardware serial stays on the machine
     EXPECT_EQ(std::string(d.machineName).rfind("StageLeft \xC3\xA9", 0), 0u);
 
-    gBonjourRemoteServices.Reset();
+    BonjourRemote().Reset();
     BuildBonjourServiceName(80, name, sizeof name);
     ASSERT_TRUE(ParseBonjourServiceName(name, &d));
     EXPECT_STREQ(d.machineName, "noname");

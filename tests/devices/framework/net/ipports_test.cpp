@@ -81,14 +81,12 @@ protected:
         ResetTCPIPPortsForTest();
         SetTCPIPTimingForTest(50, 50, 150);
         gSeen = &seen;
-        CaptureServices c{};
-        c.CaptureSerialBytesIn = CaptureIn;
-        gCaptureServices.Install(c);
+        SeamFiller(Subsystem::Test)(CaptureServices().CaptureSerialBytesIn, &CaptureIn);
     }
     void TearDown() override {
         ResetTCPIPPortsForTest();
         SetTCPIPTimingForTest(5000, 2000, 300);
-        gCaptureServices.Reset();
+        CaptureServices().Reset();
         gSeen = nullptr;
     }
     std::string Seen() {
@@ -248,8 +246,14 @@ TEST_F(IPPorts, UdpSendsAndReceivesWithTheSendersAddress) {
     EXPECT_EQ(tcpSocketsIPWrite(1, &out), 0);
     ASSERT_TRUE(WaitFor([&] { return Seen() == "pingloop"; }));
     EXPECT_EQ(p->txTotal.load(), 4u);
-    // A UDP write is not counted as written by the port layer (the port has its own light).
+    // A UDP write through the port layer is sent but not counted as written (the port has its
+    // own light).
     EXPECT_EQ(tcpIPWrite(1, &out), 0);
+    ASSERT_TRUE(WaitFor([&] { return Seen() == "pinglooploop"; })) << Seen();
+    {
+        std::lock_guard lock(seen.m);
+        seen.bytes = "pingloop";
+    }
 
     // A broadcast port: with loopback only it reaches the loopback broadcast address, which
     // the port's own receiver hears (never sent anywhere else).
@@ -358,19 +362,17 @@ TEST_F(IPPorts, TheTickRunsOnWhileAPeerStopsReading) {
     net::Socket peer = net::AcceptTcp(listener, nullptr, &err);  // never reads
     ASSERT_TRUE(WaitFor([&] { return p->connected.load() == 1; }));
 
-    SequencerServices seq = gSequencerServices.get();
-    seq.PlayBarTick = [] {
+    SeamFiller(Subsystem::Test)(SequencerServices().PlayBarTick, [] {
         DATAPACKET out{};
         out.length = 249;
         std::memset(out.data, 'T', 249);
         for (int i = 0; i < 200; ++i) tcpSocketsIPWrite(0, &out);
-    };
-    gSequencerServices.Install(seq);
+    });
     ResetRealTimeForTests();
     InitRealTimeProcess();
     bool ran = WaitFor([] { return GetRealTimeCounts().playBarTicks >= 100; }, 30000);
     StopRealTimeProcess();
-    gSequencerServices.Reset();
+    SequencerServices().Reset();
     EXPECT_TRUE(ran);
     EXPECT_GT(p->txOverflow.load(), 0u);
     std::lock_guard lock(p->outLock);

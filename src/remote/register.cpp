@@ -1,0 +1,148 @@
+#include "remote/register.h"
+
+#include <cstdio>
+
+#include "control/control_seams.h"
+#include "core/seam.h"
+#include "devices/framework/net/bonjour.h"
+#include "library/library_seams.h"
+#include "remote/commands.h"
+#include "remote/machine.h"
+#include "remote/params_web.h"
+#include "remote/remote_seams.h"
+#include "remote/web_panels.h"
+#include "remote/web_remote.h"
+#include "shell/startup.h"
+
+namespace orv {
+namespace {
+
+void MakeMachinePanel() { MakeOrvaneControlWindow(); }
+void MakeWebPanel() { MakeWebRemote2ControlWindow(); }
+void QueuePresetForOthers(int32_t preset, int32_t v2, int32_t v3) {
+    RemoteRelay().OrvaneMachineQueueUpPresetCommand(preset, v2, v3);
+}
+
+void MachineNameForDiscovery(char* text, int size) {
+    if (text && size > 0) std::snprintf(text, static_cast<size_t>(size), "%s", GetOrvaneName().c_str());
+}
+
+// The web server's command rows, in the order they are tried and listed. Keys leave room
+// between rows for commands of later libraries.
+constexpr HTTP_INPUT_COMMANDS kRemoteCommandRows[] = {
+    {"ping", nullptr, 37, 0, nullptr},
+    {"?FullScanFiles=", ProcessRemoteOutputWindowCommands, 10, 1, "1"},
+    {"?QuickScanFiles=", ProcessRemoteOutputWindowCommands, 9, 1, "1"},
+    {"?restartcomputer=", ProcessRemoteOutputWindowCommands, 11, 1, "1"},
+    {"?shutdowncomputer=", ProcessRemoteOutputWindowCommands, 12, 1, "1"},
+    {"?saveallprefs=", ProcessRemoteOutputWindowCommands, 60, 1, "1"},
+    {"?sleepcomputer=", ProcessRemoteOutputWindowCommands, 13, 1, "1"},
+    {"?CreateSystemProfile=", nullptr, 0, 0, nullptr},
+    {"?doTop=", nullptr, 0, 0, nullptr},
+    {"?gotofullscreen1=", ProcessRemoteOutputWindowCommands, 1, 1, "1"},
+    {"?gotofullscreen2=", ProcessRemoteOutputWindowCommands, 2, 1, "1"},
+    {"?exitfullscreen1=", ProcessRemoteOutputWindowCommands, 3, 1, "1"},
+    {"?exitfullscreen2=", ProcessRemoteOutputWindowCommands, 4, 1, "1"},
+    {"?HUDOn1=", ProcessRemoteOutputWindowCommands, 5, 1, "1"},
+    {"?HUDOff1=", ProcessRemoteOutputWindowCommands, 6, 1, "1"},
+    {"?HUDOn2=", ProcessRemoteOutputWindowCommands, 7, 1, "1"},
+    {"?HUDOff2=", ProcessRemoteOutputWindowCommands, 8, 1, "1"},
+    {"?quitapp=", ProcessRemoteOutputWindowCommands, 31, 1, "1"},
+    {"?restartapp=", ProcessRemoteOutputWindowCommands, 32, 1, "1"},
+    {"?hideapp=", ProcessRemoteOutputWindowCommands, 33, 0, nullptr},
+    {"?activateapp=", ProcessRemoteOutputWindowCommands, 34, 0, nullptr},
+    {"?RunPreset=", ProcessRemoteOutputWindowCommands, 14, 1, "1"},
+    {"?FindPlayShowCue=", ProcessRemoteOutputWindowCommands, 15, 1, "1"},
+    {"?StopAllCuelists=", ProcessRemoteOutputWindowCommands, 16, 0, nullptr},
+    {"?StartPlayCueListNumber=", ProcessRemoteOutputWindowCommands, 17, 0, nullptr},
+    {"?StopPlayCueListNumber=", ProcessRemoteOutputWindowCommands, 18, 0, nullptr},
+    {"?GotoNextCue=", ProcessRemoteOutputWindowCommands, 19, 1, "1"},
+    {"?OpenCueList=", ProcessRemoteOutputWindowCommands, 20, 0, nullptr},
+    {"?GetCurrentCueNumber", ProcessRemoteOutputWindowCommands, 21, 0, nullptr},
+    {"?GetUptime", nullptr, 22, 0, nullptr},
+    {"?GetPerformance", nullptr, 27, 0, nullptr},
+    {"?GetCurrentLayer=", nullptr, 23, 0, nullptr},
+    {"?GetLayerJSON=", nullptr, 24, 0, nullptr},
+    {"?GetMixJSON=", nullptr, 25, 0, nullptr},
+    {"?GetControlJSON=", nullptr, 26, 0, nullptr},
+    {"?LayerDisplay=", ProcessRemoteOutputWindowCommands, 28, 0, nullptr},
+    {"?videoinputon=", ProcessRemoteOutputWindowCommands, 50, 1, "1"},
+    {"?videoinputoff=", ProcessRemoteOutputWindowCommands, 51, 1, "1"},
+    {"?ControlPanel=", ProcessRemoteOutputWindowCommands, 30, 0, nullptr},
+    {"?updateDiv=", ProcessRemoteOutputWindowCommands, 35, 0, nullptr},
+    {"?doconfigscript=", nullptr, 36, 0, nullptr},
+    {"?SyncNowA=", ProcessRemoteOutputWindowCommands, 100, 0, nullptr},
+    {"?SyncNowB=", ProcessRemoteOutputWindowCommands, 101, 0, nullptr},
+    {"?SyncNowC=", ProcessRemoteOutputWindowCommands, 102, 0, nullptr},
+    {"test_ko_tasks", nullptr, 201, 0, nullptr},
+    {"test_ko_task_reply", nullptr, 202, 0, nullptr},
+    {"?SimpleStats", nullptr, 200, 1, nullptr},
+    {"filelist.xml", nullptr, 300, 1, nullptr},
+    {"config.xml", nullptr, 302, 1, nullptr},
+    {"visfxprefs.xml", nullptr, 301, 0, nullptr},
+    {"?dotmuraOn=", ProcessRemoteOutputWindowCommands, 401, 1, "1"},
+    {"?dotmuraOff=", ProcessRemoteOutputWindowCommands, 400, 1, "1"},
+    {"?dotmuraDMXOn=", ProcessRemoteOutputWindowCommands, 402, 1, "1"},
+    {"?dotmuraDMXOff=", ProcessRemoteOutputWindowCommands, 403, 1, "1"},
+    {"?dotmuraBlackoutOn=", ProcessRemoteOutputWindowCommands, 404, 1, "1"},
+    {"?dotmuraBlackoutOff=", ProcessRemoteOutputWindowCommands, 405, 1, "1"},
+    {"?snapshotpreset=", nullptr, 70, 0, nullptr},
+};
+
+constexpr long kCommandRowKeyStep = 10;
+
+void FillShellSeams() {
+    RegisterPanelKind(kPanelOrvaneControl, &MakeMachinePanel, Subsystem::Remote);
+    RegisterPanelKind(kPanelWebRemote2, &MakeWebPanel, Subsystem::Remote);
+}
+
+void FillDeviceFrameworkSeams() {
+    SeamFiller fill(Subsystem::Remote);
+    fill(BonjourRemote().GetOrvaneName, &MachineNameForDiscovery);
+}
+
+void FillLibrarySeams() {
+    SeamFiller fill(Subsystem::Remote);
+    fill(LibraryRemote().isRemotePresetSendEnabled, &isRemotePresetSendEnabled);
+    fill(LibraryRemote().isRemotePresetAcceptEnabled, &isRemotePresetAcceptEnabled);
+    fill(LibraryRemote().OrvaneMachineQueueUpPresetCommand, &QueuePresetForOthers);
+}
+
+// The web server writes the control inputs' web panels and runs their template tags.
+void FillControlSeams() {
+    SeamFiller fill(Subsystem::Remote);
+    fill(ControlWeb().AddWebMetaCommand, [](const char* tag, WebMetaCommandHandler handler, int32_t flags) {
+        AddWebMetaCommand(tag, handler, flags);
+    });
+    fill(ControlWeb().InsertHTMLCustomMenuPrologue,
+         [](std::FILE* file, int32_t flags, int32_t device, int32_t unit, int32_t command, int32_t extra) {
+             InsertHTMLCustomMenuPrologue(file, flags, device, unit, command, extra, nullptr, nullptr);
+         });
+    fill(ControlWeb().InsertHTMLCustomMenuItem, &InsertHTMLCustomMenuItem);
+    fill(ControlWeb().InsertHTMLCustomMenuEpilogue, &InsertHTMLCustomMenuEpilogue);
+    fill(ControlWeb().InsertHTMLDeviceCommandButton, &InsertHTMLDeviceCommandButtonWithUpdateDiv);
+    fill(ControlWeb().ProcessWebControllerCommandsList, &ProcessWebControllerCommandsList);
+    fill(ControlWeb().WriteInlineJavascriptPreferenceKeys, &WriteInlineJavascriptPreferenceKeyTexts);
+}
+
+void AddCommandRows() {
+    Registry<HTTP_INPUT_COMMANDS>& rows = HttpCommandRows();
+    long key = 0;
+    for (const HTTP_INPUT_COMMANDS& row : kRemoteCommandRows) {
+        key += kCommandRowKeyStep;
+        // Registering again (tests that build their world anew) keeps the rows already there.
+        if (rows.Find(key) == nullptr) rows.Add(key, row, Subsystem::Remote);
+    }
+}
+
+}  // namespace
+
+void RegisterRemote() {
+    FillShellSeams();
+    FillDeviceFrameworkSeams();
+    FillLibrarySeams();
+    FillControlSeams();
+    AddCommandRows();
+}
+
+}  // namespace orv
