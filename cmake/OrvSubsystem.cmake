@@ -1,12 +1,20 @@
 # One static library per subsystem, built from every source file under its folder.
-#   orv_subsystem(NAME core DIR core DEPS ... [LIBS ...] [NORECURSE])
+#   orv_subsystem(NAME core DIR core [SOURCES a.cpp ...] [PUBLIC deps...] [PRIVATE deps...] [NORECURSE])
+# PUBLIC: libraries its headers include (whoever includes those headers needs them too);
+# PRIVATE: libraries only its sources include. The include-graph test (tests/build) reads these
+# calls and checks them against the includes of every file.
 # Test executables mirror the subsystem:
 #   orv_tests(NAME core DIR core LIBS orv_core)
 # A test suite's name chooses its CTest label by suffix: ...Peer -> peer, ...Gl -> gl,
 # ...Slow -> slow, anything else -> unit.
 function(orv_subsystem)
-  cmake_parse_arguments(S "NORECURSE" "NAME;DIR" "DEPS;LIBS" ${ARGN})
-  if(S_NORECURSE)
+  cmake_parse_arguments(S "NORECURSE" "NAME;DIR" "SOURCES;PUBLIC;PRIVATE" ${ARGN})
+  if(S_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "orv_subsystem(${S_NAME}): unexpected ${S_UNPARSED_ARGUMENTS}")
+  endif()
+  if(S_SOURCES)
+    list(TRANSFORM S_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/src/${S_DIR}/ OUTPUT_VARIABLE _src)
+  elseif(S_NORECURSE)
     file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${S_DIR}/*.cpp ${CMAKE_SOURCE_DIR}/src/${S_DIR}/*.c)
   else()
     file(GLOB_RECURSE _src CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${S_DIR}/*.cpp ${CMAKE_SOURCE_DIR}/src/${S_DIR}/*.c)
@@ -16,7 +24,7 @@ function(orv_subsystem)
   endif()
   add_library(orv_${S_NAME} STATIC ${_src})
   target_include_directories(orv_${S_NAME} PUBLIC ${CMAKE_SOURCE_DIR}/src)
-  target_link_libraries(orv_${S_NAME} PUBLIC ${S_DEPS} ${S_LIBS} Threads::Threads)
+  target_link_libraries(orv_${S_NAME} PUBLIC ${S_PUBLIC} Threads::Threads PRIVATE ${S_PRIVATE})
 endfunction()
 
 function(orv_tests)

@@ -8,8 +8,6 @@
 #include <string>
 #include <thread>
 
-#include <sys/socket.h>
-
 #include "control/control_seams.h"
 #include "core/logs.h"
 #include "core/prefs.h"
@@ -164,9 +162,7 @@ int32_t ArtNetStartupRemotePorts(unsigned char) {
     }
     // Consoles send every universe of a frame in one burst (255 x 530 bytes): room for a few
     // frames, so a burst is not dropped while the receive task wakes up.
-    int buffer = 4 << 20;
-    if (setsockopt(r->transport.socket.fd(), SOL_SOCKET, SO_RCVBUFFORCE, &buffer, sizeof buffer) != 0)
-        setsockopt(r->transport.socket.fd(), SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
+    net::SetReceiveBuffer(r->transport.socket, 4 << 20);
     r->node.Open();
     r->boundToOneAddress = net::ApplyNetworkPolicy(bind, net::AddressUse::Bind) != net::kAnyAddress;  // before the task
     // A node announces itself once when it comes up, so controllers list it before their next poll.

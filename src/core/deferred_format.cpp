@@ -1,12 +1,11 @@
 #include "core/deferred_format.h"
 
-#include <sys/types.h>
-
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 // The reader hands the caller's own conversions, rebuilt, to snprintf.
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
@@ -239,7 +238,7 @@ bool PackFormatArguments(const char* format, va_list arguments, unsigned char* o
             case Length::l: v = va_arg(arguments, long); break;
             case Length::ll: v = va_arg(arguments, long long); break;
             case Length::j: v = va_arg(arguments, intmax_t); break;
-            case Length::z: v = va_arg(arguments, ssize_t); break;
+            case Length::z: v = va_arg(arguments, std::make_signed_t<std::size_t>); break;  // ssize_t
             case Length::t: v = va_arg(arguments, ptrdiff_t); break;
             case Length::L: return false;
             }

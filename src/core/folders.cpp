@@ -1,9 +1,5 @@
 #include "core/folders.h"
 
-#include <dlfcn.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -225,7 +221,7 @@ short MakeDirectoryInApplicationFolderPath(const char* name, long) {
     const std::string app = ApplicationFolder();
     if (app.empty()) return -1;
     const std::string path = app + "/" + name;
-    if (::mkdir(path.c_str(), 0777) == 0) {
+    if (platform::files::MakeFolder(path) == 0) {
         InitPrintfDEBUG_INIT("DIR Created directory %s\n", path.c_str());
         return 0;
     }
@@ -236,40 +232,14 @@ short MakeDirectoryInApplicationFolderPath(const char* name, long) {
 
 // ---- Plug-ins ------------------------------------------------------------------------------
 
-PluginBundle::PluginBundle(std::string path, void* handle) : path_(std::move(path)), handle_(handle) {}
+PluginBundle::PluginBundle(std::string path, platform::loader::SharedObject code)
+    : path_(std::move(path)), code_(std::move(code)) {}
 
-PluginBundle::~PluginBundle() { Unload(); }
-
-PluginBundle::PluginBundle(PluginBundle&& other) noexcept : path_(std::move(other.path_)), handle_(other.handle_) {
-    other.handle_ = nullptr;
-}
-
-PluginBundle& PluginBundle::operator=(PluginBundle&& other) noexcept {
-    if (this != &other) {
-        Unload();
-        path_ = std::move(other.path_);
-        handle_ = other.handle_;
-        other.handle_ = nullptr;
-    }
-    return *this;
+PluginBundle PluginBundle::Load(const std::string& path, std::string* error) {
+    return PluginBundle(path, platform::loader::SharedObject::Open(path, error));
 }
 
 std::string PluginBundle::name() const { return fs::path(path_).stem().string(); }
-
-void* PluginBundle::Symbol(const char* symbolName) const {
-    return handle_ && symbolName ? ::dlsym(handle_, symbolName) : nullptr;
-}
-
-void PluginBundle::Unload() {
-    if (handle_) ::dlclose(handle_);
-    handle_ = nullptr;
-}
-
-void* PluginBundle::Release() {
-    void* h = handle_;
-    handle_ = nullptr;
-    return h;
-}
 
 int FindAllPlugins(const std::function<bool(PluginBundle& bundle)>& accept) {
     std::vector<std::string> folders;
@@ -287,13 +257,12 @@ int FindAllPlugins(const std::function<bool(PluginBundle& bundle)>& accept) {
         }
         std::sort(files.begin(), files.end());
         for (const std::string& file : files) {
-            void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-            if (!handle) {
-                const char* why = ::dlerror();
-                InitPrintfDEBUG_INIT("PLUGIN cannot load %s: %s\n", file.c_str(), why ? why : "unknown error");
+            std::string why;
+            PluginBundle bundle = PluginBundle::Load(file, &why);
+            if (!bundle.loaded()) {
+                InitPrintfDEBUG_INIT("PLUGIN cannot load %s: %s\n", file.c_str(), why.c_str());
                 continue;
             }
-            PluginBundle bundle(file, handle);
             if (accept && accept(bundle)) {
                 ++accepted;
                 bundle.Release();  // kept loaded; the accept function took what it needs

@@ -11,6 +11,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/loader/loader.h"
+
 namespace orv {
 
 // Fixed names of the folders beside the application and inside the resources folder.
@@ -85,27 +87,29 @@ short MakeDirectoryInApplicationFolderPath(const char* name, long ignored);
 class PluginBundle {
 public:
     PluginBundle() = default;
-    PluginBundle(std::string path, void* handle);
-    ~PluginBundle();
-    PluginBundle(PluginBundle&& other) noexcept;
-    PluginBundle& operator=(PluginBundle&& other) noexcept;
+    PluginBundle(std::string path, platform::loader::SharedObject code);
+    PluginBundle(PluginBundle&& other) noexcept = default;
+    PluginBundle& operator=(PluginBundle&& other) noexcept = default;
     PluginBundle(const PluginBundle&) = delete;
     PluginBundle& operator=(const PluginBundle&) = delete;
+
+    // Loads one plug-in file; a bundle that is not loaded when it cannot be (*error says why).
+    static PluginBundle Load(const std::string& path, std::string* error = nullptr);
 
     const std::string& path() const { return path_; }
     // The file name without its extension.
     std::string name() const;
-    bool loaded() const { return handle_ != nullptr; }
+    bool loaded() const { return code_.loaded(); }
     // An exported symbol, or null.
-    void* Symbol(const char* symbolName) const;
+    void* Symbol(const char* symbolName) const { return code_.Symbol(symbolName); }
     // Unloads now.
-    void Unload();
+    void Unload() { code_.Close(); }
     // Gives up ownership: the code stays loaded for the rest of the process.
-    void* Release();
+    void* Release() { return code_.Release(); }
 
 private:
     std::string path_;
-    void* handle_ = nullptr;
+    platform::loader::SharedObject code_;
 };
 
 // Offers every plug-in of the folder inside the resources ("Finished plugins UB") and then

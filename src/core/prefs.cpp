@@ -1,13 +1,10 @@
 // The table of preference files, their loading and saving, and the permission test.
 #include "core/prefs.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -20,9 +17,11 @@
 #include "core/prefs_internal.h"
 #include "core/textcodec.h"
 #include "core/util.h"
+#include "platform/files/files.h"
 
 namespace orv {
 
+namespace files = platform::files;
 namespace plist = platform::plist;
 
 std::array<APP_PREFS_FILES, 16> thePrefsFiles = {{
@@ -113,31 +112,24 @@ bool ReadWholeFile(const std::string& path, std::string& out, int* error) {
 int OpenTempBeside(const std::string& path, std::string& tempPath) {
     std::filesystem::path p(path);
     std::string pattern = (p.parent_path() / ("." + p.filename().string() + ".tmpXXXXXX")).string();
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    int fd = mkstemp(buf.data());
+    int fd = files::MakeTempFile(&pattern);
     if (fd < 0) return -1;
-    fchmod(fd, 0644);
-    tempPath.assign(buf.data());
+    files::SetPermissions(fd, 0644);
+    tempPath = pattern;
     return fd;
 }
 
 int CommitTemp(int fd, const std::string& tempPath, const std::string& path) {
     int err = 0;
-    if (fsync(fd) != 0) err = errno;
-    if (close(fd) != 0 && !err) err = errno;
+    if (files::SyncFile(fd) != 0) err = errno;
+    if (files::CloseFile(fd) != 0 && !err) err = errno;
     if (!err && std::rename(tempPath.c_str(), path.c_str()) != 0) err = errno;
     if (err) {
-        unlink(tempPath.c_str());
+        std::remove(tempPath.c_str());
         return err;
     }
     // Make the rename itself durable.
-    std::string dir = std::filesystem::path(path).parent_path().string();
-    int dfd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dfd >= 0) {
-        fsync(dfd);
-        close(dfd);
-    }
+    files::SyncFolder(std::filesystem::path(path).parent_path().string());
     return 0;
 }
 
@@ -162,12 +154,12 @@ int WriteFileAtomically(const std::string& path, const std::string& contents) {
     const char* p = contents.data();
     std::size_t left = contents.size();
     while (left > 0) {
-        ssize_t n = write(fd, p, left);
+        long n = files::WriteSome(fd, p, left);
         if (n < 0) {
             if (errno == EINTR) continue;
             int err = errno;
-            close(fd);
-            unlink(temp.c_str());
+            files::CloseFile(fd);
+            std::remove(temp.c_str());
             return err;
         }
         p += n;
@@ -333,7 +325,7 @@ void ResetPreferencesStore() {
         if (row.writeStream) {
             std::fclose(row.writeStream);
             row.writeStream = nullptr;
-            unlink(row.writeTempPath.c_str());
+            std::remove(row.writeTempPath.c_str());
         }
         row.writeTempPath.clear();
     }

@@ -1,13 +1,11 @@
 #include "core/threads.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sched.h>
-
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
 #include "core/logs.h"
+#include "platform/net/netpolicy.h"
 #include "platform/threads/threads.h"
 
 namespace orv {
@@ -28,10 +26,10 @@ void LogThreadReport(const char* line) { InitPrintfDEBUG_INIT("%s\n", line); }
 void InstallThreadReportsInLog() { platform::SetThreadsReportSink(&LogThreadReport); }
 
 void SetCurrentThreadPriority(unsigned long priority, uint8_t /*ignored*/) {
-    setThreadToPriority(pthread_self(), priority, 1, 0);
+    setThreadToPriority(platform::CurrentThread(), priority, 1, 0);
 }
 
-void setThreadToPriority(pthread_t thread, unsigned long priority, uint8_t fixed, uint64_t periodNanoseconds) {
+void setThreadToPriority(platform::ThreadHandle thread, unsigned long priority, uint8_t fixed, uint64_t periodNanoseconds) {
     THREAD_POLICY_REQUEST req;
     req.priority = priority;
     if (priority == kTimeConstraintPriority) {
@@ -46,7 +44,7 @@ void setThreadToPriority(pthread_t thread, unsigned long priority, uint8_t fixed
         req.result = platform::RequestFifoPriority(thread, 80);
     } else {
         req.timeshare = (fixed == 0);
-        req.importance = static_cast<long>(priority) - static_cast<long>(getThreadSetPriority(pthread_self()));
+        req.importance = static_cast<long>(priority) - static_cast<long>(getThreadSetPriority(platform::CurrentThread()));
         // Fixed levels stay on the normal scheduler: raising them needs the same privilege as
         // the real-time class and gains little on a time-sharing system.
         req.result = platform::RequestNormalPriority(thread);
@@ -55,18 +53,16 @@ void setThreadToPriority(pthread_t thread, unsigned long priority, uint8_t fixed
     gLastRequest = req;
 }
 
-unsigned long getThreadSetPriority(pthread_t thread) { return _getThreadPriority(thread, 0); }
+unsigned long getThreadSetPriority(platform::ThreadHandle thread) { return _getThreadPriority(thread, 0); }
 
-unsigned long _getThreadPriority(pthread_t thread, short /*which*/) {
-    int policy = 0, prio = 0;
-    if (!platform::GetThreadSchedule(thread, &policy, &prio)) return 0;
-    switch (policy) {
-    case SCHED_OTHER:
-    case SCHED_BATCH:
-    case SCHED_IDLE:
+unsigned long _getThreadPriority(platform::ThreadHandle thread, short /*which*/) {
+    platform::ScheduleKind kind{};
+    int prio = 0;
+    if (!platform::GetThreadScheduleKind(thread, &kind, &prio)) return 0;
+    switch (kind) {
+    case platform::ScheduleKind::TimeSharing:
         return kTimeshareBase;
-    case SCHED_FIFO:
-    case SCHED_RR:
+    case platform::ScheduleKind::RealTime:
         return static_cast<unsigned long>(prio);
     default:
         return 0;
@@ -88,35 +84,26 @@ std::string GetPrimaryInterfaceName() {
     return gInterfaceName;
 }
 
-bool myGetIfAddrfsFromList(const ifaddrs* list, const char* name, MY_DEFAULT_NETWORK_INTERFACE* result) {
+bool myGetIfAddrfsFromList(const std::vector<platform::net::InterfaceAddress>& list, const char* name,
+                           MY_DEFAULT_NETWORK_INTERFACE* result) {
     if (result == nullptr || name == nullptr) return false;
-    bool filled = false;
-    for (const ifaddrs* ifa = list; ifa != nullptr; ifa = ifa->ifa_next) {
-        if (ifa->ifa_addr == nullptr) continue;
-        if (ifa->ifa_addr->sa_family != AF_INET) continue;
-        const auto* sin = reinterpret_cast<const sockaddr_in*>(ifa->ifa_addr);
-        const uint32_t address = ntohl(sin->sin_addr.s_addr);
-        uint32_t netmask = 0;
-        if (ifa->ifa_netmask != nullptr && ifa->ifa_netmask->sa_family == AF_INET)
-            netmask = ntohl(reinterpret_cast<const sockaddr_in*>(ifa->ifa_netmask)->sin_addr.s_addr);
-        if (filled || ifa->ifa_name == nullptr || std::strcmp(ifa->ifa_name, name) != 0 || address == 0) continue;
-        char text[46] = {};
-        inet_ntop(AF_INET, &sin->sin_addr, text, sizeof text);
+    for (const platform::net::InterfaceAddress& a : list) {
+        if (!a.ipv4 || a.name != name || a.address == 0) continue;
+        const std::string text = platform::net::DottedIPv4(a.address);
         result->valid = 1;
-        result->address = address;
-        result->netmask = netmask;
-        std::memcpy(result->addressText, text, sizeof text);
-        filled = true;
+        result->address = a.address;
+        result->netmask = a.netmask;
+        std::memset(result->addressText, 0, sizeof result->addressText);
+        std::memcpy(result->addressText, text.data(), std::min(text.size(), sizeof result->addressText - 1));
+        return true;
     }
-    return filled;
+    return false;
 }
 
 bool myGetIfAddrfs(MY_DEFAULT_NETWORK_INTERFACE* result) {
-    ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0) return false;
-    const bool ok = myGetIfAddrfsFromList(list, GetPrimaryInterfaceName().c_str(), result);
-    freeifaddrs(list);
-    return ok;
+    std::vector<platform::net::InterfaceAddress> list;
+    if (!platform::net::ListInterfaceAddresses(&list)) return false;
+    return myGetIfAddrfsFromList(list, GetPrimaryInterfaceName().c_str(), result);
 }
 
 }  // namespace orv

@@ -8,11 +8,12 @@
 // machine's settings name another, for example "eth0").
 #pragma once
 
-#include <ifaddrs.h>
-#include <pthread.h>
-
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "platform/net/interfaces.h"
+#include "platform/threads/threads.h"
 
 namespace orv {
 
@@ -41,9 +42,9 @@ struct THREAD_POLICY_REQUEST {
 };
 
 void SetCurrentThreadPriority(unsigned long priority, uint8_t ignored);
-void setThreadToPriority(pthread_t thread, unsigned long priority, uint8_t fixed, uint64_t periodNanoseconds);
-unsigned long getThreadSetPriority(pthread_t thread);
-unsigned long _getThreadPriority(pthread_t thread, short which);
+void setThreadToPriority(platform::ThreadHandle thread, unsigned long priority, uint8_t fixed, uint64_t periodNanoseconds);
+unsigned long getThreadSetPriority(platform::ThreadHandle thread);
+unsigned long _getThreadPriority(platform::ThreadHandle thread, short which);
 THREAD_POLICY_REQUEST GetLastThreadPolicyRequest();
 
 // Routes the platform layer's refusal report into the start-up log (called once at start-up).
@@ -57,6 +58,7 @@ std::string GetPrimaryInterfaceName();
 // false (result untouched) when there is none or the interface list cannot be read.
 bool myGetIfAddrfs(MY_DEFAULT_NETWORK_INTERFACE* result);
 // The same walk over a given interface list (for tests and for callers that hold a list).
-bool myGetIfAddrfsFromList(const ifaddrs* list, const char* name, MY_DEFAULT_NETWORK_INTERFACE* result);
+bool myGetIfAddrfsFromList(const std::vector<platform::net::InterfaceAddress>& list, const char* name,
+                           MY_DEFAULT_NETWORK_INTERFACE* result);
 
 }  // namespace orv

@@ -1,7 +1,5 @@
 #include "core/util.h"
 
-#include <sys/utsname.h>
-
 #include <algorithm>
 #include <array>
 #include <bitset>
@@ -10,6 +8,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include "platform/machine/machine.h"
 
 namespace orv {
 
@@ -388,8 +389,8 @@ void ProcessorTypeForCode(char* buffer, std::size_t size, std::uint32_t code) {
 
 void GetProcessorType(char* buffer, std::size_t size) {
     if (!buffer || size == 0) return;
-    utsname u{};
-    if (uname(&u) == 0) std::snprintf(buffer, size, "%s", u.machine);
+    if (const std::string machine = platform::machine::Architecture(); !machine.empty())
+        std::snprintf(buffer, size, "%s", machine.c_str());
     else ProcessorTypeForCode(buffer, size, 0);
 }
 

@@ -2,8 +2,6 @@
 // walking and path search.
 #include "core/xmldoc.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +10,7 @@
 #include "core/logs.h"
 #include "core/prefs_internal.h"
 #include "core/textcodec.h"
+#include "platform/files/files.h"
 
 namespace orv {
 
@@ -204,10 +203,10 @@ bool SaveXMLPrefs(long, long, APP_PREFS_INDEX id, XmlOwnerMessages ownerMessages
     std::string temp;
     int fd = prefs_detail::OpenTempBeside(row->url, temp);
     if (fd < 0) return false;
-    FILE* f = fdopen(fd, "w");
+    FILE* f = platform::files::StreamOnFile(fd);
     if (!f) {
-        close(fd);
-        unlink(temp.c_str());
+        platform::files::CloseFile(fd);
+        std::remove(temp.c_str());
         return false;
     }
     row->debugTrace = 0;
@@ -220,11 +219,11 @@ bool SaveXMLPrefs(long, long, APP_PREFS_INDEX id, XmlOwnerMessages ownerMessages
     row->writeTempPath.clear();
     int err = 0;
     if (std::fflush(f) != 0 || std::ferror(f)) err = errno ? errno : EIO;
-    int dupFd = dup(fileno(f));
+    int dupFd = platform::files::DuplicateStreamFile(f);
     std::fclose(f);
     if (err || dupFd < 0) {
-        if (dupFd >= 0) close(dupFd);
-        unlink(temp.c_str());
+        if (dupFd >= 0) platform::files::CloseFile(dupFd);
+        std::remove(temp.c_str());
         InitPrintfDEBUG_INIT("XML : cannot write %s\n", row->url.c_str());
         return true;  // the owner was asked to write; the old file is kept
     }

@@ -1,13 +1,11 @@
 #include "engine/movie_atoms.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <iterator>
 #include <cstring>
+
+#include "platform/files/files.h"
 
 namespace orv {
 namespace {
@@ -79,15 +77,15 @@ MOVIE_FILE_SOURCE::~MOVIE_FILE_SOURCE() { Close(); }
 
 bool MOVIE_FILE_SOURCE::OpenFile(const std::string& path) {
     Close();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = platform::files::OpenForReading(path);
     if (fd < 0) return false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    platform::files::FileInfo info;
+    if (!platform::files::StatFile(fd, &info) || !info.regular) {
+        platform::files::CloseFile(fd);
         return false;
     }
     fd_ = fd;
-    size_ = static_cast<uint64_t>(st.st_size);
+    size_ = info.size;
     return true;
 }
 
@@ -98,7 +96,7 @@ void MOVIE_FILE_SOURCE::SetMemory(const uint8_t* data, size_t size) {
 }
 
 void MOVIE_FILE_SOURCE::Close() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) platform::files::CloseFile(fd_);
     fd_ = -1;
     memory_ = nullptr;
     size_ = 0;
@@ -115,7 +113,7 @@ bool MOVIE_FILE_SOURCE::ReadAt(uint64_t offset, void* buffer, size_t count) cons
     auto* out = static_cast<uint8_t*>(buffer);
     size_t done = 0;
     while (done < count) {
-        const ssize_t n = ::pread(fd_, out + done, count - done, static_cast<off_t>(offset + done));
+        const long n = platform::files::ReadAt(fd_, out + done, count - done, offset + done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         done += static_cast<size_t>(n);

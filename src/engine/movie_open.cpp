@@ -11,14 +11,13 @@
 #include <deque>
 #include <mutex>
 #include <thread>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "core/logs.h"
 #include "engine/movie_atoms.h"
 #include "engine/movie_direct_reader.h"
 #include "engine/parameters.h"
 #include "engine/render.h"
+#include "platform/files/files.h"
 
 namespace orv {
 namespace {
@@ -625,11 +624,7 @@ bool GetMovieOrvIII(ONEGLMOVIE* layer, int16_t library, int16_t file, int32_t la
     // "[LTR]" (exact case): keep the whole movie in memory. The system's file cache holds it:
     // ask it to read the file ahead now rather than copying gigabytes into our own memory.
     if (name.find("[LTR]") != std::string::npos) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd >= 0) {
-            (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_WILLNEED);
-            ::close(fd);
-        }
+        platform::files::ReadAheadWholeFile(path);
         raw->holdInMemory = true;
     }
     MovieScanFrameTimes(layer);

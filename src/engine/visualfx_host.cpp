@@ -1,7 +1,6 @@
 #include "engine/visualfx_host.h"
 
 #include <cstring>
-#include <dlfcn.h>
 #include <memory>
 
 #include "core/logs.h"
@@ -89,12 +88,11 @@ void FindAllOrvaneGeometryPlugin() {
 }
 
 bool LoadVisualFXPluginFile(const std::string& path) {
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
+    PluginBundle b = PluginBundle::Load(path);
+    if (!b.loaded()) {
         PluginLog(path, "cannot be loaded");
         return false;
     }
-    PluginBundle b(path, handle);
     return TestForGeometryPlugin(b);  // a refused bundle is unloaded when `b` goes
 }
 

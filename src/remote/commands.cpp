@@ -6,8 +6,8 @@
 #include <cstring>
 #include <mutex>
 #include <string>
-#include <strings.h>
 
+#include "core/text_case.h"
 #include "engine/media_server_device.h"
 #include "library/presets.h"
 #include "remote/http_server.h"
@@ -29,7 +29,7 @@ Registry<HTTP_INPUT_COMMANDS> gHttpCommandRows("HTTP command rows", Subsystem::R
 bool ContainsNoCase(const char* text, const char* what) {
     const size_t n = std::strlen(what);
     for (const char* p = text; *p; ++p)
-        if (strncasecmp(p, what, n) == 0) return true;
+        if (CompareNoCaseN(p, what, n) == 0) return true;
     return false;
 }
 
@@ -95,7 +95,7 @@ const HTTP_INPUT_COMMANDS* FindHTTPAliasCommand(const char* text) {
     for (const auto& entry : gHttpCommandRows.Rows()) {
         const HTTP_INPUT_COMMANDS& row = entry.row;
         const size_t n = std::strlen(row.alias);
-        if (n <= length && strncasecmp(text, row.alias, n) == 0) return &row;
+        if (n <= length && CompareNoCaseN(text, row.alias, n) == 0) return &row;
     }
     return nullptr;
 }

@@ -1,13 +1,6 @@
 // The HTTP server task, the request head, dispatch, reply forms and URL coding.
 #include "remote/http_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <pthread.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -21,6 +14,7 @@
 #include "core/util.h"
 #include "platform/net/netpolicy.h"
 #include "platform/net/sockets.h"
+#include "platform/threads/threads.h"
 #include "remote/commands.h"
 #include "remote/params_web.h"
 #include "remote/web_remote.h"
@@ -60,55 +54,39 @@ int HexValue(char c) {
     return 0;  // not a digit: counts as 0, the escape still takes its two characters
 }
 
-// Listening socket on the first free port; -1 when none.
-int startListening(int16_t instance, const WEB_SERVER_SETTINGS& s, int* boundPort) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        ORVWS_LOG("could not make a socket.  error: %d / %s\n", errno, std::strerror(errno));
-        return -1;
+void ReportListenFailure(void*, net::ListenStep step, int err) {
+    switch (step) {
+    case net::ListenStep::Socket:
+        ORVWS_LOG("could not make a socket.  error: %d / %s\n", err, std::strerror(err));
+        break;
+    case net::ListenStep::ReuseAddress:
+        ORVWS_LOG("unable to setsockopt to reuseaddr. %d / %s\n", err, std::strerror(err));
+        break;
+    case net::ListenStep::Bind:
+        ORVWS_LOG("could not bind socket.  error: %d / %s\n", err, std::strerror(err));
+        break;
+    case net::ListenStep::Listen:
+        ORVWS_LOG("listen failed.  error: %d /  %s\n", err, std::strerror(err));
+        break;
     }
-    int one = 1;
-    if (::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0) {
-        ORVWS_LOG("unable to setsockopt to reuseaddr. %d / %s\n", errno, std::strerror(errno));
-        ::close(fd);
-        return -1;
-    }
-    const uint32_t address = net::ApplyNetworkPolicy(s.bindAddress, net::AddressUse::Bind);
-    for (int i = 0; i < s.portCount; ++i) {
-        const int port = s.firstPort + i;
-        if (port > 65535) break;
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_port = htons(static_cast<uint16_t>(port));
-        sa.sin_addr.s_addr = htonl(address);
-        if (::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
-            ORVWS_LOG("could not bind socket.  error: %d / %s\n", errno, std::strerror(errno));
-            continue;
-        }
-        if (::listen(fd, 32) != 0) {
-            ORVWS_LOG("listen failed.  error: %d /  %s\n", errno, std::strerror(errno));
-            // A socket that is bound cannot be bound again: start the next port on a fresh one.
-            ::close(fd);
-            fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            if (fd < 0) return -1;
-            ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-            continue;
-        }
-        ORVWS_LOG("[ORVWS] open on port: %d\n", port);
-        InitPrintfDEBUG_INIT("[ORVWS] open on port: %d\n", port);
-        *boundPort = port;
-        WebServerPortOpen(instance, port);
-        return fd;
-    }
-    ::close(fd);
-    return -1;
+}
+
+// Listening socket on the first free port; invalid when none.
+net::Socket startListening(int16_t instance, const WEB_SERVER_SETTINGS& s, int* boundPort) {
+    net::Socket listener =
+        net::ListenOnFirstFreePort(s.bindAddress, s.firstPort, s.portCount, 32, boundPort, &ReportListenFailure);
+    if (!listener) return listener;
+    ORVWS_LOG("[ORVWS] open on port: %d\n", *boundPort);
+    InitPrintfDEBUG_INIT("[ORVWS] open on port: %d\n", *boundPort);
+    WebServerPortOpen(instance, *boundPort);
+    return listener;
 }
 
 // Reads lines from a connection with the head's limits.
 class LineReader {
 public:
-    LineReader(int fd, const WEB_SERVER_SETTINGS& s)
-        : fd_(fd), settings_(s), deadline_(std::chrono::steady_clock::now() + std::chrono::milliseconds(s.headTimeoutMs)) {}
+    LineReader(const net::Socket& connection, const WEB_SERVER_SETTINGS& s)
+        : connection_(connection), settings_(s), deadline_(std::chrono::steady_clock::now() + std::chrono::milliseconds(s.headTimeoutMs)) {}
     // 1 a line, 0 end of input (or a limit), -1 error.
     int ReadLine(std::string& line) {
         line.clear();
@@ -120,17 +98,14 @@ public:
             }
             if (total_ >= settings_.maxHeadBytes) return 0;
             // Most requests are already waiting: read first, wait only when nothing is there.
-            ssize_t n = ::recv(fd_, buffer_, sizeof buffer_, MSG_DONTWAIT);
+            ssize_t n = net::ReceiveNow(connection_, buffer_, sizeof buffer_);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
                 const auto now = std::chrono::steady_clock::now();
                 if (now >= deadline_) return line.empty() ? 0 : Count(line);
                 const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - now).count();
                 const int wait = static_cast<int>(std::min<long long>(left, settings_.idleTimeoutMs));
-                pollfd p{fd_, POLLIN, 0};
-                const int r = ::poll(&p, 1, wait);
-                if (r < 0 && errno == EINTR) continue;
-                if (r <= 0) return line.empty() ? 0 : Count(line);  // silent client: give up
+                if (net::WaitReadable(connection_.fd(), wait) != 1) return line.empty() ? 0 : Count(line);  // silent client: give up
                 continue;
             }
             if (n <= 0) return line.empty() ? (n < 0 ? -1 : 0) : Count(line);
@@ -142,7 +117,7 @@ public:
 
 private:
     int Count(const std::string&) { return 1; }
-    int fd_;
+    const net::Socket& connection_;
     WEB_SERVER_SETTINGS settings_;
     std::chrono::steady_clock::time_point deadline_;
     char buffer_[4096];
@@ -152,9 +127,9 @@ private:
 
 // The last part of the reply waits for the shutdown that follows, so it leaves together with
 // the end of the connection: the client is woken once for both, not once for each.
-void SendAll(int fd, const char* data, size_t size) {
+void SendAll(const net::Socket& connection, const char* data, size_t size) {
     while (size > 0) {
-        const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL | MSG_MORE);
+        const ssize_t n = net::SendMore(connection, data, size);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return;
         data += n;
@@ -162,7 +137,7 @@ void SendAll(int fd, const char* data, size_t size) {
     }
 }
 
-void dispatchRequest(int fd, uint32_t peer, const WEB_SERVER_SETTINGS& s) {
+void dispatchRequest(const net::Socket& connection, uint32_t peer, const WEB_SERVER_SETTINGS& s) {
     char* replyData = nullptr;
     size_t replySize = 0;
     std::FILE* stream = open_memstream(&replyData, &replySize);
@@ -171,7 +146,7 @@ void dispatchRequest(int fd, uint32_t peer, const WEB_SERVER_SETTINGS& s) {
         return;
     }
     HTTP_REQUEST_HEAD head;
-    LineReader reader(fd, s);
+    LineReader reader(connection, s);
     std::string line;
     bool served = false;
     for (int lines = 0; lines < s.maxHeadLines; ++lines) {
@@ -187,43 +162,41 @@ void dispatchRequest(int fd, uint32_t peer, const WEB_SERVER_SETTINGS& s) {
     if (!served) ORVWS_LOG("read an empty request.  exiting\n");
     std::fclose(stream);
     if (replyData) {
-        SendAll(fd, replyData, replySize);
+        SendAll(connection, replyData, replySize);
         std::free(replyData);  // open_memstream's buffer belongs to the C library
     }
-    ::shutdown(fd, SHUT_WR);
+    net::ShutdownWrite(connection);
 }
 
 void openHTTPThread(int16_t instance, WEB_SERVER_SETTINGS s) {
-    pthread_setname_np(pthread_self(), "orv-http");  // for top, debuggers and the benchmark
+    platform::NameCurrentThread("orv-http");  // for top, debuggers and the benchmark
     int boundPort = 0;
-    const int listener = startListening(instance, s, &boundPort);
-    if (listener < 0) return;
+    const net::Socket listener = startListening(instance, s, &boundPort);
+    if (!listener) return;
     gPort.store(boundPort);
-    // The listener does not block: a waiting connection is taken at once, and the loop sleeps in
-    // poll (which the stop request can end) only when none is waiting.
-    net::SetNonBlocking(listener, true);
+    // The listener does not block: a waiting connection is taken at once, and the loop sleeps
+    // (until the stop request wakes it) only when none is waiting.
+    net::SetNonBlocking(listener.fd(), true);
     while (gRunFlag.load()) {
         ORVWS_LOG("into accept\n");
-        sockaddr_in peer{};
-        socklen_t peerSize = sizeof peer;
-        const int fd = ::accept4(listener, reinterpret_cast<sockaddr*>(&peer), &peerSize, SOCK_CLOEXEC);
-        if (fd < 0) {
-            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
-                pollfd p[2] = {{listener, POLLIN, 0}, {gWake->fd(), POLLIN, 0}};
-                if (::poll(p, 2, -1) > 0 && p[1].revents) break;
+        uint32_t peer = 0;
+        int err = 0;
+        net::Socket connection = net::AcceptConnection(listener, &peer, &err);
+        if (!connection) {
+            if (err == EAGAIN || err == EWOULDBLOCK || err == EINTR) {
+                if (net::WaitReadable(listener.fd(), -1, gWake.get()) == 0) break;  // woken: stop
             } else {
-                ORVWS_LOG("accept failed.  error: %d/%s\n", errno, std::strerror(errno));
+                ORVWS_LOG("accept failed.  error: %d/%s\n", err, std::strerror(err));
             }
             continue;
         }
         ORVWS_LOG("out of accept\n");
         ORVWS_LOG_CLEAR("into dispatch\n");
         gConnections.fetch_add(1);
-        dispatchRequest(fd, ntohl(peer.sin_addr.s_addr), s);
-        ::close(fd);
+        dispatchRequest(connection, peer, s);
+        connection.Close();
         ORVWS_LOG("out of dispatch\n");
     }
-    ::close(listener);
     gPort.store(0);
 }
 

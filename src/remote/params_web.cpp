@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <strings.h>
 #include <utility>
 #include <vector>
 
+#include "core/text_case.h"
 #include "engine/controllers.h"
 #include "engine/layer.h"
 #include "engine/media_server_device.h"
@@ -117,11 +117,11 @@ void getSetParametersMultiParam(const char* text, std::FILE* stream, int16_t mod
     if (copy.size() > kRequestBuffer - 1) copy.resize(kRequestBuffer - 1);
     bool reply = false;
     for (size_t i = 0; i + 6 <= received.size(); ++i)
-        if (strncasecmp(received.c_str() + i, "reply=", 6) == 0) {
+        if (CompareNoCaseN(received.c_str() + i, "reply=", 6) == 0) {
             reply = true;
             break;
         }
-    if (strncasecmp(received.c_str(), "help", 4) == 0) {
+    if (CompareNoCaseN(received.c_str(), "help", 4) == 0) {
         WriteSuccessHead(stream);
         ProcessWebControllerCommandsList(received.c_str(), stream);
         return;

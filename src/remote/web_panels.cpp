@@ -4,9 +4,9 @@
 #include <atomic>
 #include <mutex>
 #include <string>
-#include <strings.h>
 #include <vector>
 
+#include "core/text_case.h"
 #include "remote/http_server.h"
 
 namespace orv {
@@ -64,7 +64,7 @@ int32_t ProcessWebCommand(const char* text, std::FILE* stream) {
     }
     int32_t ran = 0;
     for (const WebTag& row : rows) {
-        if (strncasecmp(text, row.name.c_str(), row.name.size()) != 0) continue;
+        if (CompareNoCaseN(text, row.name.c_str(), row.name.size()) != 0) continue;
         debugWebPageLoading("WEB command %s\n", row.name.c_str());
         row.handler(text, stream);
         ++ran;

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "control/control_seams.h"
-#include "core/fonts.h"
+#include "shell/fonts.h"
 #include "core/logs.h"
 #include "core/prefs.h"
 #include "core/util.h"

@@ -2,11 +2,11 @@
 #include "sequencer/engine.h"
 
 #include <atomic>
-#include <strings.h>
 
 #include <cstdio>
 #include <cstring>
 
+#include "core/text_case.h"
 #include "sequencer/framework_glue.h"
 #include "sequencer/noteoff.h"
 #include "sequencer/playbar.h"
@@ -423,7 +423,7 @@ int16_t FindLXCue(int16_t mode, TRACK_DEF* list, const char* cueNumber, const ch
         return 0;
     auto matches = [&](LISTNODE* n) {
         const THE_SEQ_CUE* cue = NodeCue(n);
-        return cue->CueNumber != nullptr && cueNumber != nullptr && strcasecmp(cue->CueNumber, cueNumber) == 0;
+        return cue->CueNumber != nullptr && cueNumber != nullptr && CompareNoCase(cue->CueNumber, cueNumber) == 0;
     };
     auto goStep = [&] { StepSequence(list, 3, nullptr); };
     switch (mode) {
@@ -439,7 +439,7 @@ int16_t FindLXCue(int16_t mode, TRACK_DEF* list, const char* cueNumber, const ch
                 return 0;
             const THE_SEQ_CUE* cue = NodeCue(found);
             // A jump cue that names itself would jump to itself for ever: leave it.
-            if (cue->Macro2_s != nullptr && strcasecmp(cue->Macro2_s, cueNumber) == 0)
+            if (cue->Macro2_s != nullptr && CompareNoCase(cue->Macro2_s, cueNumber) == 0)
                 return 1;
             StepSequence(list, 5, found);
             if (mode == 1)

@@ -1,8 +1,5 @@
 #include "sequencer/fileref.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdarg>
 
@@ -14,6 +11,7 @@
 
 #include "core/folders.h"
 #include "core/util.h"
+#include "platform/files/files.h"
 #include "sequencer/show.h"
 
 namespace orv {
@@ -30,13 +28,13 @@ bool IsPlainName(const std::string& name) {
 }
 
 bool IsRegularFile(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    platform::files::FileInfo info;
+    return platform::files::StatPath(path, &info) && info.regular;
 }
 
 long FolderId(const std::string& folder) {
-    struct stat st {};
-    return ::stat(folder.c_str(), &st) == 0 ? static_cast<long>(st.st_ino & 0x7fffffff) : 0;
+    platform::files::FileInfo info;
+    return platform::files::StatPath(folder, &info) ? static_cast<long>(info.id & 0x7fffffff) : 0;
 }
 
 }  // namespace
@@ -215,7 +213,7 @@ int FSReadLine(int file, long max, char* buf) {
     long used = 0;  // room is kept for the LF and the NUL
     while (used < max - 2) {
         char c = 0;
-        const ssize_t n = ::read(file, &c, 1);
+        const long n = platform::files::ReadSome(file, &c, 1);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -239,7 +237,7 @@ int WriteFSString(int file, const char* text) {
     std::size_t done = 0;
     const std::size_t size = std::strlen(text);
     while (done < size) {
-        const ssize_t n = ::write(file, text + done, size - done);
+        const long n = platform::files::WriteSome(file, text + done, size - done);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -252,7 +250,7 @@ int WriteFSString(int file, const char* text) {
 
 int WriteFSChar(int file, int16_t ch) {
     const char c = static_cast<char>(ch);
-    return ::write(file, &c, 1) == 1 ? 0 : errno;
+    return platform::files::WriteSome(file, &c, 1) == 1 ? 0 : errno;
 }
 
 int PrintFSString(int file, const char* format, ...) {
@@ -273,8 +271,8 @@ int FSReadBlock(int file, long offset, long count, void* buf) {
         return -1;
     long done = 0;
     while (done < count) {
-        const ssize_t n = ::pread(file, static_cast<char*>(buf) + done, static_cast<std::size_t>(count - done),
-                                  offset + done);
+        const long n = platform::files::ReadAt(file, static_cast<char*>(buf) + done, static_cast<std::size_t>(count - done),
+                                               static_cast<uint64_t>(offset + done));
         if (n < 0) {
             if (errno == EINTR)
                 continue;

@@ -1,8 +1,5 @@
 #include "sequencer/show.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -16,6 +13,7 @@
 #include "core/prefs.h"
 #include "core/util.h"
 #include "devices/framework/settings.h"
+#include "platform/files/files.h"
 #include "sequencer/engine.h"
 #include "sequencer/seams.h"
 #include "sequencer/seq_log.h"
@@ -25,6 +23,8 @@
 
 namespace orv {
 namespace {
+
+namespace files = platform::files;
 
 FILE_SPEC theShowFile;
 bool FilesLoadedFromAppleEvent = false;
@@ -42,15 +42,14 @@ void StopAlert(const char* format, long error) {
 int WriteFileAtomically(const std::string& path, const std::string& text) {
     const std::string folder = path.substr(0, path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/'));
     std::string pattern = (folder.empty() ? std::string(".") : folder) + "/.show-save-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int fd = ::mkstemp(name.data());
+    std::string name = pattern;
+    const int fd = files::MakeTempFile(&name);
     if (fd < 0)
         return errno;
     int error = 0;
     std::size_t done = 0;
     while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        const long n = files::WriteSome(fd, text.data() + done, text.size() - done);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -59,46 +58,46 @@ int WriteFileAtomically(const std::string& path, const std::string& text) {
         }
         done += static_cast<std::size_t>(n);
     }
-    struct stat old {};
-    const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-    if (error == 0 && ::fchmod(fd, mode) != 0)
+    files::FileInfo old;
+    const uint32_t mode = files::StatPath(path, &old) ? old.permissions : 0644;
+    if (error == 0 && files::SetPermissions(fd, mode) != 0)
         error = errno;
-    if (error == 0 && ::fsync(fd) != 0)
+    if (error == 0 && files::SyncFile(fd) != 0)
         error = errno;
-    if (::close(fd) != 0 && error == 0)
+    if (files::CloseFile(fd) != 0 && error == 0)
         error = errno;
-    if (error == 0 && ::rename(name.data(), path.c_str()) != 0)
+    if (error == 0 && std::rename(name.c_str(), path.c_str()) != 0)
         error = errno;
     if (error != 0)
-        ::unlink(name.data());
+        std::remove(name.c_str());
     return error;
 }
 
 int ReadWholeFile(const std::string& path, std::string* out) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = files::OpenForReading(path);
     if (fd < 0)
         return errno;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    files::FileInfo info;
+    if (!files::StatFile(fd, &info) || !info.regular) {
+        files::CloseFile(fd);
         return EISDIR;
     }
     out->clear();
     char chunk[65536];
     for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        const long n = files::ReadSome(fd, chunk, sizeof chunk);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
             const int error = errno;
-            ::close(fd);
+            files::CloseFile(fd);
             return error;
         }
         if (n == 0)
             break;
         out->append(chunk, static_cast<std::size_t>(n));
     }
-    ::close(fd);
+    files::CloseFile(fd);
     return 0;
 }
 
@@ -186,8 +185,8 @@ int VectorSaveShow() {
 }
 
 int VectorSaveShowNow() {
-    struct stat st {};
-    if (!theShowFile.empty() && ::stat(theShowFile.path().c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    files::FileInfo info;
+    if (!theShowFile.empty() && files::StatPath(theShowFile.path(), &info) && info.regular) {
         const FILE_SPEC spec = theShowFile;
         return SaveShowFSSpec(&spec) ? 1 : 0;
     }

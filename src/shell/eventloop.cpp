@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/colour.h"
-#include "core/fonts.h"
+#include "shell/fonts.h"
 #include "core/logs.h"
 #include "shell/keyboard.h"
 #include "shell/startup.h"

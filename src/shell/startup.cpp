@@ -1,8 +1,5 @@
 #include "shell/startup.h"
 
-#include <sys/utsname.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -15,9 +12,10 @@
 #include "core/prefs.h"
 #include "core/threads.h"
 #include "core/util.h"
-#include "core/fonts.h"
+#include "platform/machine/machine.h"
 #include "platform/toolbox/toolbox.h"
 #include "shell/eventloop.h"
+#include "shell/fonts.h"
 #include "shell/window/Alerts.h"
 #include "shell/window/DialogFilters.h"
 #include "shell/window/SmallPanes.h"
@@ -162,17 +160,13 @@ void LoadPrefs(int id) {
 
 void AtExitShutDown() { ShutDownAlways(); }
 
-long FreeMemoryBytes() {
-    const long pages = sysconf(_SC_AVPHYS_PAGES);
-    const long size = sysconf(_SC_PAGESIZE);
-    return pages > 0 && size > 0 ? pages * size : 0;
-}
+long FreeMemoryBytes() { return platform::machine::AvailableMemoryBytes(); }
 
 long SystemVersion() {
-    utsname u{};
-    if (uname(&u) != 0) return 0;
+    const std::string release = platform::machine::KernelRelease();
+    if (release.empty()) return 0;
     int major = 0, minor = 0, patch = 0;
-    std::sscanf(u.release, "%d.%d.%d", &major, &minor, &patch);
+    std::sscanf(release.c_str(), "%d.%d.%d", &major, &minor, &patch);
     return major * 10000L + minor * 100L + patch;
 }
 

@@ -1,39 +1,23 @@
 #include "core/threads.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 
 #include <cstring>
 #include <thread>
+#include <vector>
 
 namespace {
 
-sockaddr_in V4(const char* text) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    inet_pton(AF_INET, text, &a.sin_addr);
-    return a;
-}
-
 TEST(PrimaryInterface, FirstNonZeroIPv4OfTheNamedInterfaceWins) {
-    sockaddr_in6 v6{};
-    v6.sin6_family = AF_INET6;
-    sockaddr_in lo = V4("127.0.0.1"), loMask = V4("255.0.0.0");
-    sockaddr_in zero = V4("0.0.0.0");
-    sockaddr_in a1 = V4("192.168.1.10"), m1 = V4("255.255.255.0");
-    sockaddr_in a2 = V4("10.0.0.5"), m2 = V4("255.0.0.0");
-
+    using orv::platform::net::InterfaceAddress;
     // lo, en0 (IPv6), en0 (no address), en0 (0.0.0.0), en0 192.168.1.10/24, en0 10.0.0.5/8
-    ifaddrs n[6] = {};
-    char lon[] = "lo", en0[] = "en0";
-    n[0].ifa_name = lon, n[0].ifa_addr = reinterpret_cast<sockaddr*>(&lo), n[0].ifa_netmask = reinterpret_cast<sockaddr*>(&loMask);
-    n[1].ifa_name = en0, n[1].ifa_addr = reinterpret_cast<sockaddr*>(&v6);
-    n[2].ifa_name = en0, n[2].ifa_addr = nullptr;
-    n[3].ifa_name = en0, n[3].ifa_addr = reinterpret_cast<sockaddr*>(&zero);
-    n[4].ifa_name = en0, n[4].ifa_addr = reinterpret_cast<sockaddr*>(&a1), n[4].ifa_netmask = reinterpret_cast<sockaddr*>(&m1);
-    n[5].ifa_name = en0, n[5].ifa_addr = reinterpret_cast<sockaddr*>(&a2), n[5].ifa_netmask = reinterpret_cast<sockaddr*>(&m2);
-    for (int i = 0; i < 5; ++i) n[i].ifa_next = &n[i + 1];
+    std::vector<InterfaceAddress> n(6);
+    n[0] = {"lo", true, 0x7F000001u, 0xFF000000u, true, true};
+    n[1].name = "en0";  // an IPv6 entry carries no IPv4 address
+    n[2].name = "en0";
+    n[3] = {"en0", true, 0, 0, true, false};
+    n[4] = {"en0", true, 0xC0A8010Au, 0xFFFFFF00u, true, false};
+    n[5] = {"en0", true, 0x0A000005u, 0xFF000000u, true, false};
 
     orv::MY_DEFAULT_NETWORK_INTERFACE r;
     ASSERT_TRUE(orv::myGetIfAddrfsFromList(n, "en0", &r));
@@ -48,7 +32,8 @@ TEST(PrimaryInterface, FirstNonZeroIPv4OfTheNamedInterfaceWins) {
     EXPECT_FALSE(orv::myGetIfAddrfsFromList(n, "eth9", &untouched));
     EXPECT_EQ(untouched.valid, 0);
     EXPECT_EQ(untouched.address, 77u);
-    EXPECT_FALSE(orv::myGetIfAddrfsFromList(nullptr, "en0", &untouched));
+    EXPECT_FALSE(orv::myGetIfAddrfsFromList({}, "en0", &untouched));
+    EXPECT_FALSE(orv::myGetIfAddrfsFromList(n, nullptr, &untouched));
 }
 
 TEST(PrimaryInterface, LoopbackOfThisMachineIsFoundByName) {

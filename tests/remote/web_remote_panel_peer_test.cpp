@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "core/fonts.h"
+#include "shell/fonts.h"
 #include "core/util.h"
 #include "devices/framework/control_panels.h"
 #include "devices/framework/device_table.h"

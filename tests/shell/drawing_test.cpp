@@ -2,7 +2,7 @@
 // the port's pixels.
 #include <cstdio>
 
-#include "core/fonts.h"
+#include "shell/fonts.h"
 #include "shell/window/GenDrawing.h"
 #include "shell/window/ScrollBarPanes.h"
 #include "shell/window/SmallPanes.h"

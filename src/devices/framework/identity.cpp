@@ -2,10 +2,7 @@
 
 #include "core/prefs.h"
 #include "core/threads.h"
-
-#include <ifaddrs.h>
-#include <net/if.h>
-#include <unistd.h>
+#include "platform/net/interfaces.h"
 
 #include <atomic>
 #include <chrono>
@@ -14,6 +11,7 @@
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace orv {
 
@@ -67,7 +65,7 @@ std::string DefaultRouteInterface() {
     std::string line;
     std::getline(in, line);  // header
     while (std::getline(in, line)) {
-        char name[IFNAMSIZ + 1] = {};
+        char name[17] = {};  // an interface name has at most 15 characters; %16s bounds the read
         unsigned long dest = 1, mask = 1;
         unsigned flags = 0;
         if (std::sscanf(line.c_str(), "%16s %lx %*x %x %*d %*d %*d %lx", name, &dest, &flags, &mask) == 4 && dest == 0 &&
@@ -104,15 +102,14 @@ uint64_t Fnv64(const std::string& s) {
 // interface of the default route, else the first non-loopback interface with an IPv4 address.
 bool ReadPrimaryInterface(MY_DEFAULT_NETWORK_INTERFACE* result) {
     if (myGetIfAddrfs(result)) return true;
-    ifaddrs* list = nullptr;
-    if (::getifaddrs(&list) != 0) return false;
+    std::vector<platform::net::InterfaceAddress> list;
+    if (!platform::net::ListInterfaceAddresses(&list)) return false;
     bool ok = false;
     std::string route = DefaultRouteInterface();
     if (!route.empty()) ok = myGetIfAddrfsFromList(list, route.c_str(), result);
-    for (ifaddrs* a = list; a && !ok; a = a->ifa_next) {
-        if (a->ifa_name && !(a->ifa_flags & IFF_LOOPBACK)) ok = myGetIfAddrfsFromList(list, a->ifa_name, result);
+    for (size_t i = 0; i < list.size() && !ok; ++i) {
+        if (!list[i].name.empty() && !list[i].loopback) ok = myGetIfAddrfsFromList(list, list[i].name.c_str(), result);
     }
-    ::freeifaddrs(list);
     return ok;
 }
 
@@ -122,14 +119,13 @@ bool myGetPrimaryMacAddress(ETHERNET_ADDRESS* address) {
     if (!address) return false;
     std::memset(address->bytes, 0, sizeof address->bytes);
     if (ReadMac(DefaultRouteInterface(), address->bytes)) return true;
-    ifaddrs* list = nullptr;
-    if (::getifaddrs(&list) != 0) return false;
+    std::vector<platform::net::InterfaceAddress> list;
+    if (!platform::net::ListInterfaceAddresses(&list)) return false;
     bool found = false;
-    for (ifaddrs* a = list; a && !found; a = a->ifa_next) {
-        if (!a->ifa_name || (a->ifa_flags & IFF_LOOPBACK)) continue;
-        found = ReadMac(a->ifa_name, address->bytes);
+    for (size_t i = 0; i < list.size() && !found; ++i) {
+        if (list[i].name.empty() || list[i].loopback) continue;
+        found = ReadMac(list[i].name, address->bytes);
     }
-    ::freeifaddrs(list);
     if (!found) std::memset(address->bytes, 0, sizeof address->bytes);
     return found;
 }
@@ -157,9 +153,7 @@ void CopyStableMachineID(char* text, long size) {
         id = FirstLine(gMachineIdPath);
     }
     if (id.empty()) {
-        char host[256] = {};
-        ::gethostname(host, sizeof host - 1);
-        id = host;
+        id = platform::net::HostName();
     }
     char out[32];
     std::snprintf(out, sizeof out, "M%012llx",

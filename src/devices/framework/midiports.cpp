@@ -2,10 +2,9 @@
 
 #include "core/logs.h"
 #include "core/prefs.h"
+#include "core/text_case.h"
 #include "devices/framework/input.h"
 #include "devices/framework/ports.h"
-
-#include <strings.h>
 
 #include <array>
 #include <cctype>
@@ -49,7 +48,7 @@ void myNotifyProc(void*, int messageId);
 bool ContainsNoCase(const char* hay, const char* needle) {
     size_t n = std::strlen(needle);
     for (const char* p = hay; *p; ++p) {
-        if (strncasecmp(p, needle, n) == 0) return true;
+        if (CompareNoCaseN(p, needle, n) == 0) return true;
     }
     return n == 0;
 }

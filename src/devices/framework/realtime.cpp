@@ -33,7 +33,7 @@ platform::TickClock& Clock() {
 }
 
 void TickThread(platform::TickClock* clock) {
-    setThreadToPriority(pthread_self(), kTimeConstraintPriority, 1, 8 * kNanosPerMilli);
+    setThreadToPriority(platform::CurrentThread(), kTimeConstraintPriority, 1, 8 * kNanosPerMilli);
     MonoNanos deadline = clock->Now() + 25 * kNanosPerMilli;
     while (!gStop.load(std::memory_order_acquire)) {
         if (!clock->SleepUntil(deadline)) break;

@@ -5,10 +5,6 @@
 #include "devices/framework/ports.h"
 #include "devices/framework/settings.h"
 
-#include <fcntl.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -312,20 +308,15 @@ void SetOSXPortCount(short count) {
 
 int OpenSerialPort(const char* path, short rate, short dataBits, short stopBits, short parity) {
     if (!path) return -1;
-    int fd = ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        int e = errno;
-        InitPrintfDEBUG_INIT("Error opening serial port %s - %s(%d).\n", path, std::strerror(e), e);
-        return -1;
-    }
     serial::SerialSettings s;
-    termios t{};
-    if (!SerialSettingsFromCodes(rate, dataBits, stopBits, parity, &s) || !serial::BuildTermios(s, &t) ||
-        ::tcsetattr(fd, TCSANOW, &t) != 0) {
-        int e = errno ? errno : EINVAL;
+    const bool expressible = SerialSettingsFromCodes(rate, dataBits, stopBits, parity, &s);
+    serial::OpenStage stage = serial::OpenStage::Ok;
+    int e = 0;
+    const int fd = serial::OpenDescriptor(path, expressible ? &s : nullptr, &stage, &e);
+    if (fd < 0 && stage == serial::OpenStage::Open) {
+        InitPrintfDEBUG_INIT("Error opening serial port %s - %s(%d).\n", path, std::strerror(e), e);
+    } else if (fd < 0) {
         InitPrintfDEBUG_INIT("Error setting tty attributes %s - %s(%d).\n", path, std::strerror(e), e);
-        ::close(fd);
-        return -1;
     }
     return fd;
 }
@@ -333,19 +324,16 @@ int OpenSerialPort(const char* path, short rate, short dataBits, short stopBits,
 bool WriteBSDSerialData(int descriptor, const char* bytes, long length) {
     if (descriptor == -1) return length == 0;
     if (length <= 0) return length == 0;
-    ssize_t n = ::write(descriptor, bytes, static_cast<size_t>(length));
-    return n == length;
+    return serial::WriteDescriptor(descriptor, bytes, static_cast<size_t>(length)) == length;
 }
 
 long ReadBSDSerialData(int descriptor, char* buffer, long size) {
     if (descriptor == -1 || size <= 0) return 0;
-    ssize_t n = ::read(descriptor, buffer, static_cast<size_t>(size));
-    if (n < 0) return (errno == EAGAIN || errno == EWOULDBLOCK) ? 0 : -1;
-    return static_cast<long>(n);
+    return serial::ReadDescriptor(descriptor, buffer, static_cast<size_t>(size));
 }
 
 void CloseSerialPort(int descriptor) {
-    if (descriptor != -1) ::close(descriptor);
+    if (descriptor != -1) serial::CloseDescriptor(descriptor);
 }
 
 }  // namespace orv

@@ -16,6 +16,9 @@
 
 namespace orv::platform::discovery {
 
+const int kFamilyIPv4 = AF_INET;
+const int kFamilyIPv6 = AF_INET6;
+
 namespace {
 
 std::atomic<bool> gEnabled{false};

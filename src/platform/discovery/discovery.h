@@ -59,8 +59,12 @@ public:
 std::unique_ptr<ServiceBrowser> BrowseServices(const std::string& type, const std::string& domain,
                                                BrowseCallback callback, void* context, DiscoveryStatus* status);
 
+// The system's numbers of the address families a resolved address may have.
+extern const int kFamilyIPv4;  // AF_INET
+extern const int kFamilyIPv6;  // AF_INET6
+
 struct ResolvedAddress {
-    int family = 0;        // AF_INET, AF_INET6, ...
+    int family = 0;        // kFamilyIPv4, kFamilyIPv6, or another family's number
     uint32_t ipv4 = 0;     // host order, for AF_INET
     uint16_t port = 0;
 };

@@ -188,4 +188,74 @@ bool OpenWithDesktop(const std::string& path, const std::string& opener) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 && n == 0;
 }
 
+int OpenForReading(const std::string& path) { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }
+
+long ReadSome(int fd, void* buffer, std::size_t size) { return static_cast<long>(::read(fd, buffer, size)); }
+
+long ReadAt(int fd, void* buffer, std::size_t size, uint64_t offset) {
+    return static_cast<long>(::pread(fd, buffer, size, static_cast<off_t>(offset)));
+}
+
+long WriteSome(int fd, const void* bytes, std::size_t size) { return static_cast<long>(::write(fd, bytes, size)); }
+
+int CloseFile(int fd) { return ::close(fd); }
+
+int SyncFile(int fd) { return ::fsync(fd); }
+
+int SetPermissions(int fd, uint32_t permissions) { return ::fchmod(fd, static_cast<mode_t>(permissions)); }
+
+void SyncFolder(const std::string& folder) {
+    const int dfd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+}
+
+void ReadAheadWholeFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_WILLNEED);
+        ::close(fd);
+    }
+}
+
+int MakeTempFile(std::string* pattern) {
+    std::vector<char> name(pattern->begin(), pattern->end());
+    name.push_back('\0');
+    const int fd = ::mkstemp(name.data());
+    if (fd >= 0) pattern->assign(name.data());
+    return fd;
+}
+
+std::FILE* StreamOnFile(int fd) { return ::fdopen(fd, "w"); }
+
+int DuplicateStreamFile(std::FILE* stream) { return ::dup(::fileno(stream)); }
+
+namespace {
+void FillInfo(const struct stat& st, FileInfo* info) {
+    info->regular = S_ISREG(st.st_mode);
+    info->folder = S_ISDIR(st.st_mode);
+    info->size = static_cast<uint64_t>(st.st_size);
+    info->id = static_cast<uint64_t>(st.st_ino);
+    info->permissions = static_cast<uint32_t>(st.st_mode & 07777);
+}
+}  // namespace
+
+bool StatPath(const std::string& path, FileInfo* info) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    FillInfo(st, info);
+    return true;
+}
+
+bool StatFile(int fd, FileInfo* info) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return false;
+    FillInfo(st, info);
+    return true;
+}
+
+int MakeFolder(const std::string& path) { return ::mkdir(path.c_str(), 0777); }
+
 }  // namespace orv::platform::files

@@ -8,8 +8,11 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 namespace orv::platform::net {
+
+uint16_t ProcessEchoIdentifier() { return static_cast<uint16_t>(::getpid() & 0xFFFF); }
 
 bool IcmpSocket::Open(uint16_t identifier, int* err) {
     if (err) *err = 0;

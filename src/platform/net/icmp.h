@@ -11,6 +11,10 @@
 
 namespace orv::platform::net {
 
+// The echo identifier of this process: the low 16 bits of its process number, as ping
+// programs use.
+uint16_t ProcessEchoIdentifier();
+
 class IcmpSocket {
 public:
     // Opens a socket; the echo identifier the kernel will let through is `identifier` where it

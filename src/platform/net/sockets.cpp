@@ -12,6 +12,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <vector>
+
 namespace orv::platform::net {
 
 namespace {
@@ -135,6 +137,113 @@ Socket AcceptTcp(const Socket& listener, uint32_t* peer, int* err) {
     return Socket(fd);
 }
 
+Socket ListenOnFirstFreePort(uint32_t bindAddress, int firstPort, int portCount, int backlog, int* boundPort,
+                             ListenReport report, void* context) {
+    auto fail = [&](ListenStep step) {
+        if (report) report(context, step, errno);
+    };
+    Socket s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!s) {
+        fail(ListenStep::Socket);
+        return {};
+    }
+    int one = 1;
+    if (::setsockopt(s.fd(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0) {
+        fail(ListenStep::ReuseAddress);
+        return {};
+    }
+    const uint32_t address = ApplyNetworkPolicy(bindAddress, AddressUse::Bind);
+    for (int i = 0; i < portCount; ++i) {
+        const int port = firstPort + i;
+        if (port > 65535) break;
+        sockaddr_in sa = MakeAddress(address, static_cast<uint16_t>(port));
+        if (::bind(s.fd(), reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+            fail(ListenStep::Bind);
+            continue;
+        }
+        if (::listen(s.fd(), backlog) != 0) {
+            fail(ListenStep::Listen);
+            // A socket that is bound cannot be bound again: the next port gets a fresh one.
+            s = Socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+            if (!s) return {};
+            ::setsockopt(s.fd(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+            continue;
+        }
+        *boundPort = port;
+        return s;
+    }
+    return {};
+}
+
+Socket AcceptConnection(const Socket& listener, uint32_t* peer, int* err) {
+    SetErr(err, 0);
+    sockaddr_in sa{};
+    socklen_t len = sizeof sa;
+    const int fd = ::accept4(listener.fd(), reinterpret_cast<sockaddr*>(&sa), &len, SOCK_CLOEXEC);
+    if (fd < 0) {
+        SetErr(err, errno);
+        return {};
+    }
+    if (peer) *peer = ntohl(sa.sin_addr.s_addr);
+    return Socket(fd);
+}
+
+ssize_t ReceiveNow(int fd, void* buffer, size_t size) { return ::recv(fd, buffer, size, MSG_DONTWAIT); }
+
+ssize_t SendNow(int fd, const void* bytes, size_t length) {
+    return ::send(fd, bytes, length, MSG_NOSIGNAL | MSG_DONTWAIT);
+}
+
+Socket StartConnectTcp(uint32_t address, uint16_t port) {
+    Socket s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!s) return {};
+    sockaddr_in sa = MakeAddress(ApplyNetworkPolicy(address, AddressUse::Destination), port);
+    if (::connect(s.fd(), reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 && errno != EINPROGRESS) return {};
+    return s;
+}
+
+int DuplicateSocket(const Socket& s) { return ::fcntl(s.fd(), F_DUPFD_CLOEXEC, 0); }
+
+void CloseDescriptor(int fd) { ::close(fd); }
+
+bool SocketFailed(int fd) {
+    int e = 0;
+    socklen_t len = sizeof e;
+    return ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &e, &len) != 0 || e != 0;
+}
+
+int Poll(PollEntry* entries, size_t count, int timeoutMs) {
+    constexpr size_t kOnStack = 8;
+    pollfd stack[kOnStack];
+    std::vector<pollfd> heap;
+    pollfd* fds = stack;
+    if (count > kOnStack) {
+        heap.resize(count);
+        fds = heap.data();
+    }
+    for (size_t i = 0; i < count; ++i) {
+        fds[i].fd = entries[i].fd;
+        fds[i].events = static_cast<short>((entries[i].read ? POLLIN : 0) | (entries[i].write ? POLLOUT : 0));
+        fds[i].revents = 0;
+    }
+    const int r = ::poll(fds, count, timeoutMs);
+    for (size_t i = 0; i < count; ++i) {
+        const short got = r > 0 ? fds[i].revents : 0;
+        entries[i].readable = got & POLLIN;
+        entries[i].writable = got & POLLOUT;
+        entries[i].hangUp = got & POLLHUP;
+        entries[i].error = got & POLLERR;
+        entries[i].invalid = got & POLLNVAL;
+    }
+    return r;
+}
+
+ssize_t SendMore(const Socket& s, const void* bytes, size_t length) {
+    return ::send(s.fd(), bytes, length, MSG_NOSIGNAL | MSG_MORE);
+}
+
+void ShutdownWrite(const Socket& s) { ::shutdown(s.fd(), SHUT_WR); }
+
 Socket OpenUdp(uint32_t bindAddress, uint16_t port, int* err) {
     SetErr(err, 0);
     Socket s(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
@@ -180,6 +289,11 @@ ssize_t ReceiveFrom(const Socket& s, void* buffer, size_t size, uint32_t* from, 
         if (fromPort) *fromPort = ntohs(sa.sin_port);
     }
     return n;
+}
+
+bool SetReceiveBuffer(const Socket& s, int bytes) {
+    if (::setsockopt(s.fd(), SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof bytes) == 0) return true;
+    return ::setsockopt(s.fd(), SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes) == 0;
 }
 
 uint16_t LocalPort(const Socket& s) {

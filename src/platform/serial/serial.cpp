@@ -127,6 +127,35 @@ bool BuildTermios(const SerialSettings& s, termios* out) {
     return true;
 }
 
+int OpenDescriptor(const std::string& path, const SerialSettings* settings, OpenStage* stage, int* error) {
+    *stage = OpenStage::Ok;
+    *error = 0;
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *stage = OpenStage::Open;
+        *error = errno;
+        return -1;
+    }
+    termios t{};
+    if (!settings || !BuildTermios(*settings, &t) || ::tcsetattr(fd, TCSANOW, &t) != 0) {
+        *stage = OpenStage::Attributes;
+        *error = errno ? errno : EINVAL;
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+long WriteDescriptor(int fd, const void* bytes, size_t length) { return static_cast<long>(::write(fd, bytes, length)); }
+
+long ReadDescriptor(int fd, void* buffer, size_t size) {
+    const ssize_t n = ::read(fd, buffer, size);
+    if (n < 0) return (errno == EAGAIN || errno == EWOULDBLOCK) ? 0 : -1;
+    return static_cast<long>(n);
+}
+
+void CloseDescriptor(int fd) { ::close(fd); }
+
 OpenStage SerialPort::Open(const std::string& path, const SerialSettings& s, int* error) {
     Close();
     if (error) *error = 0;

@@ -43,6 +43,17 @@ bool BuildTermios(const SerialSettings& settings, termios* out);
 
 enum class OpenStage { Ok = 0, Open = 1, Attributes = 3 };
 
+// The plain descriptor of the older port code: opened like SerialPort::Open (read/write, no
+// controlling terminal, non-blocking) and set to raw mode with `settings` (null: settings that
+// cannot be expressed), without reading the attributes back or flushing. -1 on failure with
+// the stage that failed and the system error number.
+int OpenDescriptor(const std::string& path, const SerialSettings* settings, OpenStage* stage, int* error);
+// Writes at once what the line takes: bytes written, or -1 (errno as write).
+long WriteDescriptor(int fd, const void* bytes, size_t length);
+// Reads what is waiting: bytes read, 0 none waiting, -1 error.
+long ReadDescriptor(int fd, void* buffer, size_t size);
+void CloseDescriptor(int fd);
+
 class SerialPort {
 public:
     static constexpr size_t kDefaultQueueLimit = 64 * 1024;

@@ -114,6 +114,34 @@ bool GetThreadSchedule(pthread_t thread, int* policy, int* priority) {
     return true;
 }
 
+bool GetThreadScheduleKind(pthread_t thread, ScheduleKind* kind, int* priority) {
+    int policy = 0, prio = 0;
+    if (!GetThreadSchedule(thread, &policy, &prio)) return false;
+    switch (policy) {
+    case SCHED_OTHER:
+    case SCHED_BATCH:
+    case SCHED_IDLE:
+        *kind = ScheduleKind::TimeSharing;
+        break;
+    case SCHED_FIFO:
+    case SCHED_RR:
+        *kind = ScheduleKind::RealTime;
+        break;
+    default:
+        *kind = ScheduleKind::Other;
+    }
+    if (priority) *priority = prio;
+    return true;
+}
+
+ThreadHandle CurrentThread() { return pthread_self(); }
+
+void NameCurrentThread(const char* name) {
+    char shortName[16] = {};
+    std::snprintf(shortName, sizeof shortName, "%s", name ? name : "");
+    pthread_setname_np(pthread_self(), shortName);
+}
+
 int RealTimeRefusalsReported() { return gRefusals.load(); }
 
 }  // namespace orv::platform

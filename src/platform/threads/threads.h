@@ -74,6 +74,12 @@ private:
 using ThreadsReportSink = void (*)(const char* line);
 void SetThreadsReportSink(ThreadsReportSink sink);
 
+// A thread of this process as the scheduling requests below name it.
+using ThreadHandle = pthread_t;
+ThreadHandle CurrentThread();
+// Names the calling thread (at most 15 characters are kept) for top, debuggers and benchmarks.
+void NameCurrentThread(const char* name);
+
 // Asks for first-in-first-out real-time scheduling of `thread` at `priority` (clamped to the
 // range the system allows). 0 on success, else the error number; a refusal (no CAP_SYS_NICE,
 // no real-time budget) is reported once per process and the thread runs on as it was.
@@ -84,6 +90,11 @@ int RequestNormalPriority(pthread_t thread);
 
 // The thread's policy (SCHED_OTHER, SCHED_FIFO, SCHED_RR...) and static priority.
 bool GetThreadSchedule(pthread_t thread, int* policy, int* priority);
+
+// The thread's scheduler as a kind: time-sharing (normal, batch, idle) or real time (first in
+// first out, round robin) with its static priority.
+enum class ScheduleKind { TimeSharing, RealTime, Other };
+bool GetThreadScheduleKind(pthread_t thread, ScheduleKind* kind, int* priority);
 
 // How many real-time refusals were reported (0 or 1); for tests.
 int RealTimeRefusalsReported();

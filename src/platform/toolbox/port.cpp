@@ -618,4 +618,26 @@ void RenderPicture(cairo_t* cr, const PictureResource& p, const TbRect& dst) {
 }
 
 }  // namespace detail
+namespace draw {
+void SetSourceRGBA(cairo_t* cr, double red, double green, double blue, double alpha) {
+    cairo_set_source_rgba(cr, red, green, blue, alpha);
+}
+void SetLineWidth(cairo_t* cr, double width) { cairo_set_line_width(cr, width); }
+void Rectangle(cairo_t* cr, double x, double y, double width, double height) { cairo_rectangle(cr, x, y, width, height); }
+void NewSubPath(cairo_t* cr) { cairo_new_sub_path(cr); }
+void Arc(cairo_t* cr, double xc, double yc, double radius, double angle1, double angle2) {
+    cairo_arc(cr, xc, yc, radius, angle1, angle2);
+}
+void MoveTo(cairo_t* cr, double x, double y) { cairo_move_to(cr, x, y); }
+void LineTo(cairo_t* cr, double x, double y) { cairo_line_to(cr, x, y); }
+void ClosePath(cairo_t* cr) { cairo_close_path(cr); }
+void Fill(cairo_t* cr) { cairo_fill(cr); }
+void Stroke(cairo_t* cr) { cairo_stroke(cr); }
+void Clip(cairo_t* cr) { cairo_clip(cr); }
+void ResetClip(cairo_t* cr) { cairo_reset_clip(cr); }
+void Save(cairo_t* cr) { cairo_save(cr); }
+void Restore(cairo_t* cr) { cairo_restore(cr); }
+void Translate(cairo_t* cr, double x, double y) { cairo_translate(cr, x, y); }
+}  // namespace draw
+
 }  // namespace orv::platform

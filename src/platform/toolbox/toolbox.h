@@ -289,6 +289,26 @@ void MeasureCharWidths(short family, short size, short style, const char32_t* ch
 void DrawTextAt(cairo_t* cr, const std::string& face, double size, short style, double x, double y,
                 const std::string& text);
 
+// Paths, clip and colour in the Cairo context a port hands out (BeginVector), for the drawing
+// code above this layer, which does not name Cairo itself. Each is the Cairo call of that name.
+namespace draw {
+void SetSourceRGBA(cairo_t* cr, double red, double green, double blue, double alpha);
+void SetLineWidth(cairo_t* cr, double width);
+void Rectangle(cairo_t* cr, double x, double y, double width, double height);
+void NewSubPath(cairo_t* cr);
+void Arc(cairo_t* cr, double xc, double yc, double radius, double angle1, double angle2);
+void MoveTo(cairo_t* cr, double x, double y);
+void LineTo(cairo_t* cr, double x, double y);
+void ClosePath(cairo_t* cr);
+void Fill(cairo_t* cr);
+void Stroke(cairo_t* cr);
+void Clip(cairo_t* cr);
+void ResetClip(cairo_t* cr);
+void Save(cairo_t* cr);
+void Restore(cairo_t* cr);
+void Translate(cairo_t* cr, double x, double y);
+}  // namespace draw
+
 // ---------------------------------------------------------------------------------------------
 // Controls: scroll bars and push buttons / check boxes of dialogs.
 

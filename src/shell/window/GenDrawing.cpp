@@ -2,7 +2,6 @@
 #include "shell/window/GenDrawing.h"
 
 #include <array>
-#include <cairo.h>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -10,17 +9,19 @@
 #include <string>
 
 #include "core/colour.h"
-#include "core/fonts.h"
+#include "shell/fonts.h"
 #include "core/logs.h"
 
 namespace orv {
 
 namespace {
 
+namespace draw = platform::draw;
+
 platform::Port* P() { return platform::CurrentPort(); }
 
 void SetRGB(cairo_t* cr, uint32_t rgb, double alpha = 1.0) {
-    cairo_set_source_rgba(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0, alpha);
+    draw::SetSourceRGBA(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0, alpha);
 }
 
 // Missing resources are logged once per id.
@@ -68,16 +69,16 @@ void RoundedBox(cairo_t* cr, double x, double y, double w, double h, double radi
     double x0 = std::min(x, x + w), y0 = std::min(y, y + h);
     double aw = std::fabs(w), ah = std::fabs(h);
     if (radius <= 0) {
-        cairo_rectangle(cr, x0, y0, aw, ah);
+        draw::Rectangle(cr, x0, y0, aw, ah);
         return;
     }
     double r = std::min(radius, std::min(aw, ah) / 2);
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, x0 + aw - r, y0 + r, r, -M_PI / 2, 0);
-    cairo_arc(cr, x0 + aw - r, y0 + ah - r, r, 0, M_PI / 2);
-    cairo_arc(cr, x0 + r, y0 + ah - r, r, M_PI / 2, M_PI);
-    cairo_arc(cr, x0 + r, y0 + r, r, M_PI, 3 * M_PI / 2);
-    cairo_close_path(cr);
+    draw::NewSubPath(cr);
+    draw::Arc(cr, x0 + aw - r, y0 + r, r, -M_PI / 2, 0);
+    draw::Arc(cr, x0 + aw - r, y0 + ah - r, r, 0, M_PI / 2);
+    draw::Arc(cr, x0 + r, y0 + ah - r, r, M_PI / 2, M_PI);
+    draw::Arc(cr, x0 + r, y0 + r, r, M_PI, 3 * M_PI / 2);
+    draw::ClosePath(cr);
 }
 
 std::array<const platform::PictureResource*, 200> LoadedIcons{};
@@ -235,10 +236,10 @@ void DrawGenText(uint32_t flags, const char* text, Rect* r, uint32_t colour, uin
     short style;
     FaceFromPostscript(name, &face, &style);
     cairo_t* cr = p->BeginVector();
-    cairo_reset_clip(cr);
+    draw::ResetClip(cr);
     Rect cb = p->Clip().Bounds();
-    cairo_rectangle(cr, cb.left, cb.top, cb.Width(), cb.Height());
-    cairo_clip(cr);
+    draw::Rectangle(cr, cb.left, cb.top, cb.Width(), cb.Height());
+    draw::Clip(cr);
     SetRGB(cr, ColourCodeToRGB((flags & 0x4) ? selectedColour : colour));
     platform::DrawTextAt(cr, face, size, style, r->left, r->top, text);
     p->EndVector();
@@ -254,7 +255,7 @@ void DrawGenCGTextBox(uint32_t flags, const char* text, short font, Rect* r, uin
     platform::Port* p = P();
     if (!p || !r) return;
     cairo_t* cr = p->BeginVector();
-    cairo_save(cr);
+    draw::Save(cr);
     double x = 0, y = 0, w = 0, h = 0;
     if (!(flags & 0x80)) {
         x = r->left;
@@ -263,49 +264,49 @@ void DrawGenCGTextBox(uint32_t flags, const char* text, short font, Rect* r, uin
         h = r->Height();
         GEN_DRAWING_DEBUG(flags, "shifting CTM x %f y %f \n", 0.0, static_cast<double>(p->Height()));
     }
-    cairo_reset_clip(cr);
+    draw::ResetClip(cr);
     if ((flags & 0x40) && (flags & 0x800)) {
         GEN_DRAWING_DEBUG(flags, "cg clip rect %f %f %f %f\n", x, y, w, h);
-        cairo_rectangle(cr, x, y, w, h);
-        cairo_clip(cr);
+        draw::Rectangle(cr, x, y, w, h);
+        draw::Clip(cr);
     } else if (flags & 0x40) {
         GEN_DRAWING_DEBUG(flags, "no clip\n");
     } else {
         Rect cb = p->Clip().Bounds();
         GEN_DRAWING_DEBUG(flags, "intersect clip bounds rect %f %f %f %f\n", double(cb.left), double(cb.top),
                           double(cb.Width()), double(cb.Height()));
-        cairo_rectangle(cr, cb.left, cb.top, cb.Width(), cb.Height());
-        cairo_clip(cr);
+        draw::Rectangle(cr, cb.left, cb.top, cb.Width(), cb.Height());
+        draw::Clip(cr);
     }
     double radius = (flags & 0x4) ? 3 : 0;
     if (flags & 0x1) {
         GEN_DRAWING_DEBUG(flags, "fill %f %f %f %f\n", x, y, w, h);
         SetRGB(cr, ColourCodeToRGB(fillColour), TextBoxFillOpacity(flags));
         RoundedBox(cr, x, y, w, h, radius);
-        cairo_fill(cr);
+        draw::Fill(cr);
     }
-    cairo_set_line_width(cr, 1);
+    draw::SetLineWidth(cr, 1);
     if (flags & 0x2) {
         GEN_DRAWING_DEBUG(flags, "stroke %f %f %f %f\n", x, y, w, h);
         SetRGB(cr, ColourCodeToRGB(lineColour));
         RoundedBox(cr, x + 0.5, y + 0.5, w - 1, h - 1, radius);
-        cairo_stroke(cr);
+        draw::Stroke(cr);
     }
     if (flags & 0x10) {
         GEN_DRAWING_DEBUG(flags, "hilite top %f %f %f %f\n", x, y, w, h);
         SetRGB(cr, ColourCodeToRGB(lineColour));
-        cairo_move_to(cr, x + 0.5, y + h);
-        cairo_line_to(cr, x + 0.5, y + 0.5);
-        cairo_line_to(cr, x + w, y + 0.5);
-        cairo_stroke(cr);
+        draw::MoveTo(cr, x + 0.5, y + h);
+        draw::LineTo(cr, x + 0.5, y + 0.5);
+        draw::LineTo(cr, x + w, y + 0.5);
+        draw::Stroke(cr);
     }
     if (flags & 0x20) {
         GEN_DRAWING_DEBUG(flags, "hilite bottom %f %f %f %f\n", x, y, w, h);
         SetRGB(cr, ColourCodeToRGB(textColour));
-        cairo_move_to(cr, x, y + h - 0.5);
-        cairo_line_to(cr, x + w - 0.5, y + h - 0.5);
-        cairo_line_to(cr, x + w - 0.5, y);
-        cairo_stroke(cr);
+        draw::MoveTo(cr, x, y + h - 0.5);
+        draw::LineTo(cr, x + w - 0.5, y + h - 0.5);
+        draw::LineTo(cr, x + w - 0.5, y);
+        draw::Stroke(cr);
     }
     if (text && *text) {
         const TextFont f = FontForDrawing(font);
@@ -314,7 +315,7 @@ void DrawGenCGTextBox(uint32_t flags, const char* text, short font, Rect* r, uin
         SetRGB(cr, ColourCodeToRGB(textColour));
         platform::DrawTextAt(cr, f.face, f.size, f.style, tx, ty, text);
     }
-    cairo_restore(cr);
+    draw::Restore(cr);
     p->EndVector();
 }
 
@@ -323,21 +324,21 @@ void DrawRealGenCGTextBox(uint32_t flags, const char* text, short font, CGRect* 
     platform::Port* p = P();
     if (!p || !box) return;
     cairo_t* cr = p->BeginVector();
-    cairo_reset_clip(cr);
+    draw::ResetClip(cr);
     // The box is in a y-up space whose origin is the port's top-left (unless 0x80: the port's
     // bottom-left, as the caller set it up).
     double oy = (flags & 0x80) ? p->Height() : 0;
     double x = box->x, y = oy - box->y, w = box->width, h = -box->height;
     if (flags & 0x1) {
         SetRGB(cr, ColourCodeToRGB(fillColour), (flags & 0x8) ? 0.5 : 1.0);
-        cairo_rectangle(cr, x, std::min(y, y + h), w, std::fabs(h));
-        cairo_fill(cr);
+        draw::Rectangle(cr, x, std::min(y, y + h), w, std::fabs(h));
+        draw::Fill(cr);
     }
-    cairo_set_line_width(cr, 1);
+    draw::SetLineWidth(cr, 1);
     if (flags & 0x2) {
         SetRGB(cr, ColourCodeToRGB(lineColour));
-        cairo_rectangle(cr, x + 0.5, std::min(y, y + h) + 0.5, w - 1, std::fabs(h) - 1);
-        cairo_stroke(cr);
+        draw::Rectangle(cr, x + 0.5, std::min(y, y + h) + 0.5, w - 1, std::fabs(h) - 1);
+        draw::Stroke(cr);
     }
     if (text && *text) {
         const TextFont f = FontForDrawing(font);
@@ -353,10 +354,10 @@ void DrawRealGenCGLine(void*, CGRect* box, uint32_t colour) {
     cairo_t* cr = p->BeginVector();
     double h = p->Height();
     SetRGB(cr, ColourCodeToRGB(colour));
-    cairo_set_line_width(cr, 0.3);
-    cairo_move_to(cr, box->x, h - box->y);
-    cairo_line_to(cr, box->x + box->width, h - (box->y + box->height));
-    cairo_stroke(cr);
+    draw::SetLineWidth(cr, 0.3);
+    draw::MoveTo(cr, box->x, h - box->y);
+    draw::LineTo(cr, box->x + box->width, h - (box->y + box->height));
+    draw::Stroke(cr);
     p->EndVector();
 }
 
@@ -397,7 +398,7 @@ void DrawOpacityAppTestButton(uint32_t flags, long id, uint32_t, short, Rect* r,
     platform::Port* p = P();
     if (!p || !r) return;
     cairo_t* cr = p->BeginVector();
-    cairo_translate(cr, r->left, r->top);
+    draw::Translate(cr, r->left, r->top);
     InterfaceKitButtons().DrawVectorButton(cr, id, flags, r->Width(), r->Height());
     p->EndVector();
 }

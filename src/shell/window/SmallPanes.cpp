@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "core/fonts.h"
+#include "shell/fonts.h"
 #include "shell/eventloop.h"
 #include "shell/window/GenDrawing.h"
 

@@ -168,6 +168,63 @@ TEST(Sockets, LoopbackBroadcastReachesAReceiverOfAllInterfaces) {
     EXPECT_TRUE(IsLoopback(from));
 }
 
+// The web server's listener: a port that another socket holds is skipped (address reuse only,
+// never port reuse), each refused bind is reported, and the search stops at 65535.
+TEST(Sockets, ListenerTakesTheFirstPortThatIsFreeAndReportsTheOthers) {
+    PolicyEnv env("1");
+    // The port is held by a listener of the same kind: two servers never share a port.
+    int held = 0;
+    Socket holder = ListenOnFirstFreePort(kAnyAddress, orvtest::FreeLoopbackPort(SOCK_STREAM), 1, 32, &held);
+    ASSERT_TRUE(holder);
+    struct Steps {
+        std::vector<ListenStep> seen;
+        static void Report(void* context, ListenStep step, int err) {
+            static_cast<Steps*>(context)->seen.push_back(step);
+            EXPECT_EQ(err, EADDRINUSE);
+        }
+    };
+    {
+        Steps steps;
+        int port = 0;
+        Socket s = ListenOnFirstFreePort(kAnyAddress, held, 1, 32, &port, &Steps::Report, &steps);
+        EXPECT_FALSE(s);
+        EXPECT_EQ(steps.seen, std::vector<ListenStep>{ListenStep::Bind});
+    }
+    {
+        // The held port and the one after it (taken too, when something else has it): the first
+        // free one of the range is used.
+        Steps steps;
+        int port = 0;
+        Socket s = ListenOnFirstFreePort(kAnyAddress, held, 10, 32, &port, &Steps::Report, &steps);
+        ASSERT_TRUE(s);
+        EXPECT_GT(port, held);
+        EXPECT_EQ(port, LocalPort(s));
+        EXPECT_EQ(steps.seen.size(), static_cast<size_t>(port - held));
+        EXPECT_EQ(LocalPort(holder), held);
+        // A connection is accepted as a blocking socket with its peer's address.
+        int err = 0;
+        Socket client = ConnectTcp(kLoopbackAddress, static_cast<uint16_t>(port), 2000, &err);
+        ASSERT_TRUE(client) << std::strerror(err);
+        ASSERT_EQ(WaitReadable(s.fd(), 2000), 1);
+        uint32_t peer = 0;
+        Socket connection = AcceptConnection(s, &peer, &err);
+        ASSERT_TRUE(connection) << std::strerror(err);
+        EXPECT_EQ(peer, kLoopbackAddress);
+        EXPECT_EQ(SendMore(connection, "ok", 2), 2);
+        ShutdownWrite(connection);
+        ASSERT_EQ(WaitReadable(client.fd(), 2000), 1);
+        char buf[8];
+        EXPECT_EQ(ReceiveNow(client, buf, sizeof buf), 2);
+    }
+    {
+        int port = 0;
+        Steps steps;
+        EXPECT_FALSE(ListenOnFirstFreePort(kAnyAddress, 65536, 3, 32, &port, &Steps::Report, &steps));
+        EXPECT_TRUE(steps.seen.empty());
+        EXPECT_EQ(port, 0);
+    }
+}
+
 TEST(Sockets, ConnectToClosedPortFailsWithError) {
     PolicyEnv env("1");
     int err = 0;

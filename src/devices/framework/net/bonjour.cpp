@@ -2,13 +2,10 @@
 
 #include "core/logs.h"
 #include "core/prefs.h"
+#include "core/text_case.h"
 #include "core/util.h"
 #include "devices/framework/identity.h"
 #include "platform/net/netpolicy.h"
-
-#include <arpa/inet.h>
-#include <strings.h>
-#include <sys/socket.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -177,11 +174,11 @@ void MyBrowserCallback(const discovery::BrowseEvent& e) {
             int n = 1;
             for (const auto& a : addresses) {
                 char part[96];
-                if (a.family == AF_INET) {
+                if (a.family == discovery::kFamilyIPv4) {
                     Copy(r.addressText, sizeof r.addressText, platform::net::DottedIPv4(a.ipv4).c_str());
                     r.servicePort = a.port;
                     std::snprintf(part, sizeof part, "(%d AF_INET %.20s:%d) -", n, r.addressText, a.port);
-                } else if (a.family == AF_INET6) {
+                } else if (a.family == discovery::kFamilyIPv6) {
                     std::snprintf(part, sizeof part, "(%d -%d INET6 ) -", n, a.family);
                 } else {
                     std::snprintf(part, sizeof part, "(%d -%d other ) -", n, a.family);
@@ -209,7 +206,7 @@ bool ParseBonjourServiceName(const char* name, ONE_BONJOUR_DEVICE* r) {
         if (end == std::string::npos) break;
         start = end + 1;
     }
-    if (fields.empty() || strcasecmp(fields[0].c_str(), "Orvane") != 0) return false;
+    if (fields.empty() || CompareNoCase(fields[0].c_str(), "Orvane") != 0) return false;
     if (fields.size() > 1) Copy(r->buildCode, sizeof r->buildCode, fields[1].c_str());
     if (fields.size() > 2) r->namePort = static_cast<int32_t>(std::strtol(fields[2].c_str(), nullptr, 10));
     if (fields.size() > 3) Copy(r->serialNumber, sizeof r->serialNumber, fields[3].c_str());
@@ -228,12 +225,12 @@ void AddBonjourDeviceToList(ONE_BONJOUR_DEVICE* record) {
     if (!ParseBonjourServiceName(record->serviceName, record)) return;
     char ours[256];
     CopyNetworkSerialNumber(ours, sizeof ours);
-    if (strcasecmp(record->serialNumber, ours) == 0 && record->namePort == localWebServerPortNumber) {
+    if (CompareNoCase(record->serialNumber, ours) == 0 && record->namePort == localWebServerPortNumber) {
         record->thisMachine = 1;
     }
     for (LISTNODE* n = GetFirstNode(&TheCurrentOrvaneList); n; n = GetNextNode(n)) {
         auto* e = static_cast<ONE_BONJOUR_DEVICE*>(n->element());
-        if (strcasecmp(e->serialNumber, record->serialNumber) == 0 && e->namePort == record->namePort) {
+        if (CompareNoCase(e->serialNumber, record->serialNumber) == 0 && e->namePort == record->namePort) {
             e->online = record->online;
             e->nameParsed = record->nameParsed;
             Copy(e->serviceType, sizeof e->serviceType, record->serviceType);
@@ -251,7 +248,7 @@ void AddBonjourDeviceToList(ONE_BONJOUR_DEVICE* record) {
 LINKEDLIST* GetBonjourOrvaneDeviceList() { return &TheCurrentOrvaneList; }
 
 int16_t CompareBonjourDevice(const void* a, const void* b) {
-    int c = strcasecmp(static_cast<const ONE_BONJOUR_DEVICE*>(a)->serviceName,
+    int c = CompareNoCase(static_cast<const ONE_BONJOUR_DEVICE*>(a)->serviceName,
                        static_cast<const ONE_BONJOUR_DEVICE*>(b)->serviceName);
     return static_cast<int16_t>(c < 0 ? -1 : c > 0 ? 1 : 0);
 }

@@ -6,8 +6,6 @@
 #include "devices/framework/ports.h"
 #include "platform/net/netpolicy.h"
 
-#include <poll.h>
-#include <sys/socket.h>
 
 #include <algorithm>
 #include <array>
@@ -76,8 +74,7 @@ bool Pause(ONETCPIPPORT* p, int ms) {
     while (p->running.load()) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) break;
-        pollfd w{p->wake.fd(), POLLIN, 0};
-        if (::poll(&w, 1, static_cast<int>(left)) > 0) p->wake.Drain();
+        if (net::WaitReadable(p->wake.fd(), static_cast<int>(left)) == 1) p->wake.Drain();
     }
     return p->running.load();
 }
@@ -99,7 +96,7 @@ void DetachSocket(ONETCPIPPORT* p, std::atomic<int>& field, net::Socket& s) {
 bool DrainOutput(ONETCPIPPORT* p, int fd) {
     std::lock_guard lock(p->outLock);
     if (p->outQueue.empty()) return true;
-    ssize_t n = ::send(fd, p->outQueue.data(), p->outQueue.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    ssize_t n = net::SendNow(fd, p->outQueue.data(), p->outQueue.size());
     if (n > 0) {
         p->outQueue.erase(p->outQueue.begin(), p->outQueue.begin() + n);
         p->txTotal.fetch_add(static_cast<uint32_t>(n));
@@ -122,12 +119,17 @@ bool HasOutput(ONETCPIPPORT* p) {
 void ServeStream(ONETCPIPPORT* p, const net::Socket& s) {
     uint8_t buf[4096];
     while (p->running.load()) {
-        pollfd fds[2] = {{s.fd(), static_cast<short>(POLLIN | (HasOutput(p) ? POLLOUT : 0)), 0}, {p->wake.fd(), POLLIN, 0}};
-        int r = ::poll(fds, 2, 1000);
+        net::PollEntry fds[2];
+        fds[0].fd = s.fd();
+        fds[0].read = true;
+        fds[0].write = HasOutput(p);
+        fds[1].fd = p->wake.fd();
+        fds[1].read = true;
+        int r = net::Poll(fds, 2, 1000);
         if (r < 0 && errno != EINTR) break;
-        if (fds[1].revents & POLLIN) p->wake.Drain();
-        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-            ssize_t n = ::recv(s.fd(), buf, sizeof buf, MSG_DONTWAIT);
+        if (fds[1].readable) p->wake.Drain();
+        if (fds[0].readable || fds[0].hangUp || fds[0].error) {
+            ssize_t n = net::ReceiveNow(s.fd(), buf, sizeof buf);
             if (n > 0) {
                 receiveTCPData(p, buf, n);
             } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
@@ -136,7 +138,7 @@ void ServeStream(ONETCPIPPORT* p, const net::Socket& s) {
             }
             p->statusChanged.store(1);
         }
-        if ((fds[0].revents & POLLOUT) && !DrainOutput(p, s.fd())) break;
+        if (fds[0].writable && !DrainOutput(p, s.fd())) break;
     }
 }
 
@@ -259,7 +261,7 @@ bool SendAll(ONETCPIPPORT* p, const net::Socket& s, const std::string& bytes) {
     size_t done = 0;
     auto deadline = Clock::now() + std::chrono::seconds(2);
     while (done < bytes.size() && p->running.load() && Clock::now() < deadline) {
-        ssize_t n = ::send(s.fd(), bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+        ssize_t n = net::SendNow(s.fd(), bytes.data() + done, bytes.size() - done);
         if (n > 0) {
             done += static_cast<size_t>(n);
             continue;
@@ -268,8 +270,10 @@ bool SendAll(ONETCPIPPORT* p, const net::Socket& s, const std::string& bytes) {
             p->txError.store(ErrnoCode(errno));
             return false;
         }
-        pollfd w{s.fd(), POLLOUT, 0};
-        ::poll(&w, 1, 100);
+        net::PollEntry w;
+        w.fd = s.fd();
+        w.write = true;
+        net::Poll(&w, 1, 100);
     }
     return done == bytes.size();
 }
@@ -297,7 +301,7 @@ void openSocketsHTTPConnectThread(ONETCPIPPORT* p) {
             }
             uint8_t buf[512];
             for (;;) {
-                ssize_t n = ::recv(s.fd(), buf, sizeof buf, MSG_DONTWAIT);
+                ssize_t n = net::ReceiveNow(s.fd(), buf, sizeof buf);
                 if (n <= 0) break;
                 receiveTCPData(p, buf, n);
             }
@@ -594,7 +598,7 @@ short SendSocketTCPMessage(ONETCPIPPORT* p, long length, const void* bytes) {
             // queue only what it does not take now.
             int fd = type == kTCPClientPort ? p->clientSocket.load() : p->acceptedSocket.load();
             if (queued == 0 && fd > 0) {
-                ssize_t n = ::send(fd, b, static_cast<size_t>(length), MSG_NOSIGNAL | MSG_DONTWAIT);
+                ssize_t n = net::SendNow(fd, b, static_cast<size_t>(length));
                 if (n > 0) {
                     done = n;
                     p->txTotal.fetch_add(static_cast<uint32_t>(n));

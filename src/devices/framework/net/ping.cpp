@@ -4,11 +4,8 @@
 #include "platform/net/icmp.h"
 #include "platform/net/netpolicy.h"
 
-#include <netdb.h>
-#include <sys/time.h>
-#include <unistd.h>
-
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -19,7 +16,19 @@ namespace net = platform::net;
 
 namespace {
 
-uint16_t OurIdentifier() { return static_cast<uint16_t>(::getpid() & 0xFFFF); }
+uint16_t OurIdentifier() { return net::ProcessEchoIdentifier(); }
+
+// The wall clock as seconds and microseconds since 1970 (what echo requests carry).
+struct WallTime {
+    long seconds = 0;
+    long micros = 0;
+};
+
+WallTime WallClockNow() {
+    const auto since = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::system_clock::now().time_since_epoch()).count();
+    return {static_cast<long>(since / 1000000), static_cast<long>(since % 1000000)};
+}
 
 void ReportError(const char* prefix) {
     // The system error report, as perror writes it.
@@ -61,9 +70,6 @@ bool ParseEchoReply(const uint8_t* datagram, size_t length, uint16_t identifier,
 
 int CreateSocketForCommunicationWithHost(uint32_t, net::IcmpSocket* socket) {
     if (!socket) return 22;
-    if (!::getprotobyname("icmp")) {
-        // No protocol database entry: the number is fixed anyway; carry on.
-    }
     int err = 0;
     if (!socket->Open(OurIdentifier(), &err)) return 1;
     socket->SetReceiveBuffer(51200);
@@ -72,11 +78,10 @@ int CreateSocketForCommunicationWithHost(uint32_t, net::IcmpSocket* socket) {
 }
 
 int CreateAndSendICMPPacket(uint32_t address, uint16_t sequence, net::IcmpSocket* socket) {
-    timeval tv{};
-    if (::gettimeofday(&tv, nullptr) != 0) return errno ? errno : 1;
+    const WallTime tv = WallClockNow();
     uint8_t packet[kEchoRequestSize];
-    BuildEchoRequest(packet, socket->Identifier(), sequence, static_cast<uint32_t>(tv.tv_sec),
-                     static_cast<uint32_t>(tv.tv_usec));
+    BuildEchoRequest(packet, socket->Identifier(), sequence, static_cast<uint32_t>(tv.seconds),
+                     static_cast<uint32_t>(tv.micros));
     errno = 0;
     ssize_t n = socket->Send(address, packet, sizeof packet);
     if (n != kEchoRequestSize) return errno ? errno : 1;
@@ -88,7 +93,7 @@ int WaitAndPrintICMPs(net::IcmpSocket* socket, int timeoutSeconds, const uint8_t
     *received = 0;
     int error = 0;
     bool started = false;
-    timeval start{}, now{};
+    WallTime start, now;
     long elapsedSeconds = 0;
     do {
         uint8_t buf[2048];
@@ -97,14 +102,14 @@ int WaitAndPrintICMPs(net::IcmpSocket* socket, int timeoutSeconds, const uint8_t
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) error = errno;
         if (!started) {
             started = true;
-            if (::gettimeofday(&start, nullptr) != 0) return errno;
+            start = WallClockNow();
         }
         ECHO_REPLY reply{};
         if (n > 0 && ParseEchoReply(buf, static_cast<size_t>(n), socket->Identifier(), &reply)) {
             *received = 1;
-            ::gettimeofday(&now, nullptr);
-            long sec = static_cast<long>(static_cast<uint32_t>(now.tv_sec) - reply.sentSeconds);
-            long usec = static_cast<long>(now.tv_usec) - static_cast<long>(reply.sentMicros);
+            now = WallClockNow();
+            long sec = static_cast<long>(static_cast<uint32_t>(now.seconds) - reply.sentSeconds);
+            long usec = now.micros - static_cast<long>(reply.sentMicros);
             if (usec < 0) {
                 --sec;
                 usec += 1000000;
@@ -115,9 +120,9 @@ int WaitAndPrintICMPs(net::IcmpSocket* socket, int timeoutSeconds, const uint8_t
             std::fflush(stdout);
         }
         if (error == 0) {
-            if (::gettimeofday(&now, nullptr) != 0) return errno;
-            long sec = now.tv_sec - start.tv_sec;
-            if (now.tv_usec < start.tv_usec) --sec;
+            now = WallClockNow();
+            long sec = now.seconds - start.seconds;
+            if (now.micros < start.micros) --sec;
             elapsedSeconds = sec;
         }
         if (stopFlag && *stopFlag) break;

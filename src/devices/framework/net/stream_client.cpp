@@ -4,13 +4,6 @@
 #include "platform/net/netpolicy.h"
 #include "platform/net/sockets.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <mutex>
@@ -42,7 +35,7 @@ bool Registered(AppCFNetworkConnection* c) {
 
 void EndRead(AppCFNetworkConnection* c) {
     if (c->readStream >= 0) {
-        ::close(c->readStream);
+        net::CloseDescriptor(c->readStream);
         c->readStream = -1;
     }
     c->readOpen = 0;
@@ -55,7 +48,7 @@ void EndWrite(AppCFNetworkConnection* c) {
         fd = c->writeStream;
         c->writeStream = -1;
     }
-    if (fd >= 0) ::close(fd);
+    if (fd >= 0) net::CloseDescriptor(fd);
     c->writeOpen.store(0);
 }
 
@@ -74,14 +67,9 @@ int OpenCFNetworkTCPIPConnection(AppCFNetworkConnection* c, const char* host, ui
     if (!c || !host) return -1;
     uint32_t address = 0;
     if (LookupHostAddress(host, &address) != 0) return -1;
-    net::Socket s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    net::Socket s = net::StartConnectTcp(address, port);
     if (!s) return -1;
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(port);
-    sa.sin_addr.s_addr = htonl(net::ApplyNetworkPolicy(address, net::AddressUse::Destination));
-    if (::connect(s.fd(), reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 && errno != EINPROGRESS) return -1;
-    int second = ::fcntl(s.fd(), F_DUPFD_CLOEXEC, 0);
+    int second = net::DuplicateSocket(s);
     if (second < 0) return -1;
     c->readStream = s.Release();
     {
@@ -100,7 +88,7 @@ int SendCFNetworkTCPMessage(AppCFNetworkConnection* c, long length, const void* 
     std::unique_lock lock(gMutex);
     int fd = c->writeStream;
     if (fd < 0) return -1;
-    ssize_t n = ::send(fd, bytes, static_cast<size_t>(length), MSG_NOSIGNAL | MSG_DONTWAIT);
+    ssize_t n = net::SendNow(fd, bytes, static_cast<size_t>(length));
     if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return -1;
     return 0;
 }
@@ -121,7 +109,7 @@ void AppCFNetworkReadStreamCallback(int stream, int event, AppCFNetworkConnectio
         break;
     case kStreamEventHasBytesAvailable: {
         uint8_t buf[kStreamReadBlock];
-        ssize_t n = ::recv(stream, buf, sizeof buf, MSG_DONTWAIT);
+        ssize_t n = net::ReceiveNow(stream, buf, sizeof buf);
         if (n > 0) {
             if (c->receiveCallback) c->receiveCallback(c, kStreamEventHasBytesAvailable, buf, n);
         } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
@@ -155,7 +143,7 @@ void AppCFNetworkWriteStreamCallback(int stream, int event, AppCFNetworkConnecti
 
 int RunCFNetworkConnections(int timeoutMs) {
     std::vector<AppCFNetworkConnection*> mine;
-    std::vector<pollfd> fds;
+    std::vector<net::PollEntry> fds;
     {
         std::lock_guard lock(gMutex);
         for (AppCFNetworkConnection* c : gConnections) {
@@ -163,44 +151,46 @@ int RunCFNetworkConnections(int timeoutMs) {
             mine.push_back(c);
             // Until its opening completes a half waits for the connect (writable); after that
             // the read half waits for data and the write half only for errors.
-            fds.push_back({c->readStream, static_cast<short>(c->readOpen ? POLLIN : POLLOUT), 0});
-            fds.push_back({c->writeStream, static_cast<short>(c->writeOpen.load() ? 0 : POLLOUT), 0});
+            net::PollEntry r, w;
+            r.fd = c->readStream;
+            r.read = c->readOpen != 0;
+            r.write = !c->readOpen;
+            w.fd = c->writeStream;
+            w.write = !c->writeOpen.load();
+            fds.push_back(r);
+            fds.push_back(w);
         }
     }
     if (mine.empty()) return 0;
-    if (::poll(fds.data(), fds.size(), timeoutMs) <= 0) return 0;
+    if (net::Poll(fds.data(), fds.size(), timeoutMs) <= 0) return 0;
     int events = 0;
     for (size_t i = 0; i < mine.size(); ++i) {
         AppCFNetworkConnection* c = mine[i];
         if (!Registered(c)) continue;  // closed by a callback meanwhile
-        const pollfd& r = fds[2 * i];
-        const pollfd& w = fds[2 * i + 1];
-        auto failed = [](int fd) {
-            int e = 0;
-            socklen_t len = sizeof e;
-            return fd >= 0 && (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &e, &len) != 0 || e != 0);
-        };
-        if (r.fd >= 0 && r.revents) {
+        const net::PollEntry& r = fds[2 * i];
+        const net::PollEntry& w = fds[2 * i + 1];
+        auto failed = [](int fd) { return fd >= 0 && net::SocketFailed(fd); };
+        if (r.fd >= 0 && r.any()) {
             ++events;
             if (!c->readOpen) {
-                if ((r.revents & (POLLERR | POLLHUP)) && failed(r.fd)) {
+                if ((r.error || r.hangUp) && failed(r.fd)) {
                     AppCFNetworkReadStreamCallback(r.fd, kStreamEventErrorOccurred, c);
                 } else {
                     AppCFNetworkReadStreamCallback(r.fd, kStreamEventOpenCompleted, c);
                 }
-            } else if (r.revents & POLLIN) {
+            } else if (r.readable) {
                 AppCFNetworkReadStreamCallback(r.fd, kStreamEventHasBytesAvailable, c);
             } else {
                 AppCFNetworkReadStreamCallback(r.fd, kStreamEventErrorOccurred, c);
             }
         }
-        if (w.fd >= 0 && w.revents) {
+        if (w.fd >= 0 && w.any()) {
             ++events;
-            if (w.revents & POLLERR) {
+            if (w.error) {
                 AppCFNetworkWriteStreamCallback(w.fd, kStreamEventErrorOccurred, c);
-            } else if (!c->writeOpen.load() && (w.revents & POLLOUT)) {
+            } else if (!c->writeOpen.load() && w.writable) {
                 AppCFNetworkWriteStreamCallback(w.fd, kStreamEventOpenCompleted, c);
-            } else if (w.revents & POLLHUP) {
+            } else if (w.hangUp) {
                 AppCFNetworkWriteStreamCallback(w.fd, kStreamEventEndEncountered, c);
             }
         }

@@ -1,5 +1,5 @@
 // The interface font table and the small drawing and input helpers.
-#include "core/fonts.h"
+#include "shell/fonts.h"
 
 #include <atomic>
 #include <cstdio>

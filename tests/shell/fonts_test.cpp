@@ -3,7 +3,7 @@
 
 #include <thread>
 
-#include "core/fonts.h"
+#include "shell/fonts.h"
 #include "platform/toolbox/toolbox.h"
 
 using namespace orv;
