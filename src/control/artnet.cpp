@@ -38,15 +38,30 @@ public:
 };
 
 // The node's one socket: bound to the node's port, used to receive and to send (so that every
-// packet leaves from port 6454, as nodes expect).
+// packet leaves from port 6454, as nodes expect). The render task's polls and the receive task's
+// replies send while the main thread may open or close the socket (the input device's load and
+// quit): the socket changes only under the send lock. The receive task reads without it; it runs
+// only while the socket is open.
 class UdpTransport final : public ArtNetTransport {
 public:
     net::Socket socket;
     int Send(uint32_t address, const uint8_t* bytes, size_t length) override {
+        std::lock_guard lock(sendLock_);
         if (!socket) return -1;
         ssize_t n = net::SendTo(socket, address, gDestPort.load(), bytes, length);
         return n == static_cast<ssize_t>(length) ? 0 : -1;
     }
+    void Adopt(net::Socket opened) {
+        std::lock_guard lock(sendLock_);
+        socket = std::move(opened);
+    }
+    void Close() {
+        std::lock_guard lock(sendLock_);
+        socket.Close();
+    }
+
+private:
+    std::mutex sendLock_;
 };
 
 // The port record of the node: the engine, its socket and its receive task.
@@ -155,7 +170,7 @@ int32_t ArtNetStartupRemotePorts(unsigned char) {
     r->node.SetConfig(c);
 
     int err = 0;
-    r->transport.socket = net::OpenUdp(bind, gPort.load(), &err);
+    r->transport.Adopt(net::OpenUdp(bind, gPort.load(), &err));
     if (!r->transport.socket) {
         printToLog(kLogWrite, kLogStartup, 0, 0, "Art-Net: cannot open UDP port %u (error %d)", gPort.load(), err);
         return 0;
@@ -183,7 +198,7 @@ void ShutdownArtNet() {
     r->wake.Signal();
     if (r->task.joinable()) r->task.join();
     r->node.Close();
-    r->transport.socket.Close();
+    r->transport.Close();
 }
 
 void ResetArtNetForTest() {
