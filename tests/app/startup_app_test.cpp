@@ -31,6 +31,10 @@ TEST(ProgramStartup, RunsForItsTimeWritesItsFilesAndReadsThemAgain) {
     EXPECT_NE(out.find(std::string(105, '*')), std::string::npos) << out;
     EXPECT_NE(out.find("DR - Open Devices -"), std::string::npos) << out;
     EXPECT_NE(out.find("DR - Finished Open Devices -"), std::string::npos) << out;
+    // The seam map, once: every table with its fillers, e.g. the layers drawing onto the outputs.
+    EXPECT_EQ(Count(out, "Seam map: "), 1u) << out;
+    EXPECT_NE(out.find("EngineHud (engine, "), std::string::npos) << out;
+    EXPECT_NE(out.find("layers: glContextDrawCompositedLayers"), std::string::npos) << out;
     const auto settings = app / "RerIzizi__Settings.xml";
     ASSERT_TRUE(std::filesystem::exists(settings)) << out;
     const std::string first = orvtest::ReadFile(settings);
