@@ -42,11 +42,12 @@ std::vector<int64_t> gStamps;  // monotonic ns per cue (Data1 = index)
 std::atomic<int> gFired{0};
 std::atomic<int64_t> gFirstPlayBarTick{0};
 
-// The play-bar tick as the real-time tick calls it, noting when the first one ran.
-void TimedPlayBarTick() {
+// The device's real-time work, which the sequencer's play-bar tick gives every device once per
+// tick: notes when the first tick ran.
+short NoteFirstPlayBarTick() {
     int64_t expected = 0;
     gFirstPlayBarTick.compare_exchange_strong(expected, platform::SystemMonotonicClock().Now());
-    PlayBarTick();
+    return 0;
 }
 
 short Stamp(THE_SEQ_CUE* cue) {
@@ -148,11 +149,10 @@ int main() {
     InitDeviceList();
     CONTROL_DEVICE recorder{};
     recorder.ControlOut = Stamp;
+    recorder.RealTimeProcess = NoteFirstPlayBarTick;
     recorder.commandCount = 2;
     RegisterDevice(kDevice, &recorder, 0);
     RegisterSequencer();
-    // The sequencer's own tick, wrapped to time it.
-    SeamFiller(Subsystem::Test)(SequencerServices().PlayBarTick, &TimedPlayBarTick);
     CreateCueManagementBuffers();
 
     std::printf("cue dispatch delay, %d cues over %d play-bar ticks (%.0f s) on the real clock\n", kCues,

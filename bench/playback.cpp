@@ -1,4 +1,4 @@
-// LIBS: orv_layers
+// LIBS: orv_layers orv_outputs orv_library orv_remote
 // Movie playback: a generated 1920x1080 movie (H.264, and intra-only MJPEG) played in 1 and in 8
 // layers through the whole movie path (open, decode, convert, upload into the layer textures,
 // texture rotation, layer drawing onto a small offscreen output), in decoded-and-uploaded frames
@@ -72,6 +72,14 @@ extern "C" {
 #include "engine/movie_open.h"
 #include "engine/texture_load.h"
 #include "layers/draw_contents.h"
+#include "library/media_library.h"
+#include "library/register.h"
+#include "outputs/display_info.h"
+#include "outputs/register.h"
+#include "outputs/stages.h"
+#include "platform/gl/gl.h"
+#include "remote/machine.h"
+#include "remote/register.h"
 #include "platform/threads/threads.h"
 
 namespace {
@@ -85,7 +93,6 @@ constexpr int kMovieSeconds = 6;  // 180 frames
 constexpr int kRuns = 3;
 constexpr int32_t kScreenLockedSpeedCode = 31;  // paced by screen 1's display link
 std::string gPath;
-int32_t gYuv = 0;
 bool gSerial = false;
 
 bool RunFfmpeg(const std::vector<std::string>& args) {
@@ -164,10 +171,14 @@ double PlainDecodeFps(const std::string& path, int threads, int loops) {
     return longest > 0 ? total / longest : 0;
 }
 
-bool FindFile(int16_t, int16_t, std::string* path, std::string* name) {
-    *path = gPath;
-    *name = "bench";
-    return true;
+// The media library: library 1, file 1 is the movie of the run (a link to it), found through the
+// library's own index.
+void FileTheMovie(const std::filesystem::path& media, const std::string& movie) {
+    const auto folder = media / "001 Bench";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_symlink(movie, folder / "001 bench.mov");
+    OrvaneIIIFindLibraryFiles(1, 0);
 }
 
 // ---- What the render task reports -----------------------------------------------------------
@@ -241,7 +252,10 @@ private:
     std::thread thread_;
 };
 
-float DisplayRate(int16_t, int32_t) { return 1000.0f; }
+// The display link of the eager display measures a refresh of 1 ms.
+void SetEagerDisplayRefresh() {
+    for (int16_t o = 0; o < kMaxOutputs; ++o) GetDisplayLinkRecord(o)->refreshPeriod.store(0.001);
+}
 
 // ---- Runs ------------------------------------------------------------------------------------
 struct Result {
@@ -338,16 +352,28 @@ int main(int argc, char** argv) {
     setenv("ORVANETZ_LOOPBACK_ONLY", "1", 1);
     const auto dir = std::filesystem::temp_directory_path() / ("orv_bench_playback_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
-    // The media library, the outputs and the display are stood in for; the layers and their
-    // composite are the program's own.
+    // The engine, the media library, the machine settings (YUV movies), the outputs, the layers and
+    // their composite are the program's own, registered as it does. The four outputs are full
+    // screen on displays of 640x360 that report no refresh rate (no display link of their own:
+    // the eager display below paces the render task). The mixes are not built yet: where the
+    // render task asks them for undrawn mixes, a stand-in notes the drawn frames.
+    const auto media = dir / "media";
     RegisterEngine();
+    RegisterLibrary();
+    RegisterRemote();
+    RegisterOutputs();
+    LIBRARY_SCAN_SOURCES sources;
+    sources.mainLibrary = media.string();
+    SetLibraryScanSources(&sources);
     const SeamFiller fill(Subsystem::Test);
-    fill(EngineMovieSource().FindLibraryFile, &FindFile);
-    fill(EngineMovieSource().YUVMovieSetting, [] { return gYuv; });
-    fill(EngineOutputs().GetIsOrvaneIIIFullScreen, [](int16_t) -> uint8_t { return 1; });
     fill(EngineOutputs().OrvaneVCheckUndrawnMixes, &FrameDrawn);
-    if (!gSerial) fill(EngineOutputs().GetDisplayLinkRefreshRate, &DisplayRate);
     platform::SetGlBackend(platform::GlBackend::Headless);
+    std::vector<platform::GlDisplayInfo> displays;
+    for (int d = 0; d < kMaxOutputs; ++d) displays.push_back({d, d * 640, 0, 640, 360, 0, 32, true, "output"});
+    platform::SetSyntheticDisplays(displays);
+    SetStagesToFirstTwoScreens();
+    for (int16_t o = 0; o < kMaxOutputs; ++o) OrvaneIIIEnterFullScreen(o);
+    SetStageOutputType(0, 101);  // "Mixed All Layers with FX"
     SetRenderClock(&gFrameClock);
     ForgetMovieTextureNames();
     RegisterLayers();
@@ -360,9 +386,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no GL: %s\n", GetRenderEngineStartupError().c_str());
         return 1;
     }
-    if (!gSerial) SetGLLoopRunning(false);  // started for each run
-    GetGLOutput(0)->drawMode = 5;  // "Mixed All Layers with FX"
-    GetGLOutput(0)->previewFlag = 1;
+    if (!gSerial) {
+        SetGLLoopRunning(false);  // started for each run
+        SetEagerDisplayRefresh();
+    }
     // Without an event loop that takes timers the movie timer gets its own thread, as at start-up.
     if (gSerial) InstallTaskNeededSoonerCallback(false);
     else InstallOrvaneIIIMovieTimers();
@@ -378,10 +405,11 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "could not make the %s movie\n", codec);
             continue;
         }
+        FileTheMovie(media, gPath);
         for (int yuv : {0, 2})
             for (int layers : {1, 8}) {
                 if (!wanted(yuv ? "yuv" : "bgra", {"bgra", "yuv"}) || !wanted(std::to_string(layers), {"1", "8"})) continue;
-                gYuv = yuv;
+                TheOIB.yuvMovies.store(static_cast<int16_t>(yuv));
                 // Baseline and playback runs take turns, so that both meet the same load.
                 double plain = 0;
                 Result r;

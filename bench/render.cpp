@@ -1,4 +1,4 @@
-// LIBS: orv_layers
+// LIBS: orv_layers orv_outputs
 // Frames per second of the render task drawing N layers (1, 8, 32) of one static 1920x1080 texture
 // into a 1920x1080 offscreen output through the layers' own composite (each layer shows the
 // texture as the picture of a mix), next to a minimal loop in the same process that draws N
@@ -16,6 +16,8 @@
 #include "engine/register.h"
 #include "engine/texture_load.h"
 #include "layers/register.h"
+#include "outputs/register.h"
+#include "outputs/stages.h"
 #include "platform/gl/gl.h"
 
 namespace {
@@ -112,22 +114,21 @@ double EngineLoop(int layers) {
 int main() {
     setenv("ORVANETZ_LOOPBACK_ONLY", "1", 1);
     platform::SetGlBackend(platform::GlBackend::Headless);
-    // Output 0 is a full-screen 1920x1080 offscreen output that composites the layers; the other
-    // three outputs exist, as they always do, and draw nothing. The outputs and the mixes are
-    // stood in for; the layers and their composite are the program's own.
+    // Output 0 is a full-screen 1920x1080 offscreen output that composites the layers ("Mixed All
+    // Layers with FX"); the other three outputs exist, as they always do, full screen on displays
+    // of one pixel, and draw nothing. The engine, the outputs, the layers and their composite are
+    // the program's own, registered as it does; the mixes are not built yet and are stood in for.
     RegisterEngine();
+    RegisterOutputs();
     RegisterLayers();
+    platform::SetSyntheticDisplays({{0, 0, 0, kWidth, kHeight, 60, 32, true, "output 1"},
+                                    {1, kWidth, 0, 1, 1, 60, 32, true, "output 2"},
+                                    {2, kWidth + 1, 0, 1, 1, 60, 32, true, "output 3"},
+                                    {3, kWidth + 2, 0, 1, 1, 60, 32, true, "output 4"}});
+    SetStagesToFirstTwoScreens();
+    for (int16_t o = 0; o < 4; ++o) OrvaneIIIEnterFullScreen(o);
+    SetStageOutputType(0, 101);
     const SeamFiller fill(Subsystem::Test);
-    fill(EngineOutputs().GetIsOrvaneIIIFullScreen, [](int16_t o) -> uint8_t { return o == 0; });
-    fill(EngineOutputs().GetOrvaneIIIPreviewWindowPtrForStage, [](int16_t o) {
-        ORV_PORT p;
-        p.bounds = o == 0 ? ORV_RECT16{0, 0, kHeight, kWidth} : ORV_RECT16{0, 0, 1, 1};
-        return p;
-    });
-    fill(EngineOutputs().drawingLayersEnables, [](ONEGLOUTPUT* o) {
-        o->drawMode = o->outputIndex == 0 ? 5 : 0;
-        o->previewFlag = 1;
-    });
     fill(EngineTextureSources().GetKelmarCompositeMixPBufferImage, [](int32_t, int32_t* w, int32_t* h) -> uint32_t {
         *w = kWidth;
         *h = kHeight;

@@ -20,6 +20,10 @@
 #include "engine/register.h"
 #include "engine/seams.h"
 #include "engine/texture_load.h"
+#include "layers/geometry_fx.h"
+#include "layers/register.h"
+#include "library/presets.h"
+#include "library/register.h"
 #include "support/engine_test_support.h"
 #include "platform/media/media.h"
 #include "platform/threads/threads.h"
@@ -30,6 +34,9 @@
 namespace {
 
 using namespace orv;
+
+std::filesystem::path gPresetFile;  // the library's preset file in the test's application folder
+bool gPresetFileAtCredits = false;   // whether it was there when the credits were last asked
 
 void RunLoopFor(double seconds) {
     platform::RunEventLoop([](const platform::TbEvent&) {}, seconds);
@@ -112,6 +119,7 @@ protected:
     void SetUp() override {
         std::filesystem::create_directories(app);
         SetApplicationFolders(app.string(), app.string());
+        gPresetFile = app / "OrvanePresets.txt";
         ResetPreferencesStore();
         LoadPreferencesFile(kPrefsSettings);
         orvtest::ResetEngineState();
@@ -124,7 +132,7 @@ protected:
         SetNumOrvInstances(0);
         ResetPreferencesStore();
         SetApplicationFolders("");
-        ResetEngineSeams();
+        ResetAllSeams();
     }
     orvtest::TempDir dir;
     std::filesystem::path app = dir.path() / "app";
@@ -179,8 +187,26 @@ TEST_F(MediaServerPanels, PanelHeightIsThatOfThePanelPicture) {
 
 std::vector<std::string> gCalls;
 
-// Records every call the media server makes into the subsystems around it. The engine's own test:
-// the libraries that answer these in the program sit above the engine (their tests cover them).
+// The neighbours of the media server that the program has, registered as it does: the media
+// library (its preset list, read from the preset file when the library window's lists are made,
+// and saved with the device's settings) and the layers (their geometry lookup). The geometry
+// table starts empty here, so that the media server's own set-up shows.
+void RegisterNeighbours() {
+    RegisterLibrary();
+    RegisterLayers();
+    ResetGeometryTable();
+}
+
+// What the program's neighbours have done so far, as the stand-ins below see it when they are
+// called: whether the preset list was read and the geometry lookup set up.
+std::string NeighboursState() {
+    return std::string(PresetsLoadedFromFile() ? "presets read" : "presets not read") + ", " +
+           (GetNumGeometryPlugins() > 0 ? "geometry set up" : "geometry not set up");
+}
+
+// Records every call the media server makes into the parts around it that the program does not
+// have yet (secondary libraries, the preview device, credits, the Kelmar and remote-IP settings,
+// the preset device): stand-ins that note their calls in order.
 void RecordCallsAround() {
     gCalls.clear();
     EngineMediaServerSeam& s = EngineMediaServer();
@@ -194,27 +220,30 @@ void RecordCallsAround() {
     fill(s.SecondaryLibrariesCheckForRemoteEnables, [] { gCalls.emplace_back("SecondaryLibrariesCheckForRemoteEnables"); });
     fill(s.InitRenderTimers, [] { gCalls.emplace_back("InitRenderTimers"); });
     fill(s.RegisterOrvIIIPresetDevice, [] { gCalls.emplace_back("RegisterOrvIIIPresetDevice"); });
-    fill(s.SetUpGeometryLookup, [] { gCalls.emplace_back("SetUpGeometryLookup"); });
-    fill(s.MakeOrvIIIFilelistWindow, [] { gCalls.emplace_back("MakeOrvIIIFilelistWindow"); });
     fill(s.LoadKelmarSettings, [] { gCalls.emplace_back("LoadKelmarSettings"); });
     fill(s.LoadOrvanneRemoteIPPrefs, [] { gCalls.emplace_back("LoadOrvanneRemoteIPPrefs"); });
     fill(s.SaveOrvanneRemoteIPPrefs, [] { gCalls.emplace_back("SaveOrvanneRemoteIPPrefs"); });
     fill(s.CreditsTextMessages, [](int16_t m) -> int16_t {
         gCalls.emplace_back("CreditsTextMessages " + std::to_string(m));
+        gPresetFileAtCredits = std::filesystem::exists(gPresetFile);
         return 0;
     });
-    fill(s.SaveAllPresets, [] { gCalls.emplace_back("SaveAllPresets"); });
 }
 
 TEST_F(MediaServerPanels, SettingsMessagesAndIdleWorkReachTheSubsystemsAround) {
+    RegisterNeighbours();
     RecordCallsAround();
+    EngineMediaServer().MakeOrvIIIFilelistWindow();  // the preset list is read: it may be saved
     SetNumOrvInstances(2);
     EXPECT_EQ(OrvMessages(1, nullptr), 0);
     EXPECT_EQ(gCalls, (std::vector<std::string>{"LoadOrvanneRemoteIPPrefs", "CreditsTextMessages 1"}));
     gCalls.clear();
     EXPECT_EQ(OrvMessages(5, nullptr), 0);
     EXPECT_EQ(gCalls, (std::vector<std::string>{"SecondaryLibrariesMessages 5", "SaveOrvanneRemoteIPPrefs",
-                                                "CreditsTextMessages 5", "SaveAllPresets"}));
+                                                "CreditsTextMessages 5"}));
+    // The presets are saved with the settings, after the credits.
+    EXPECT_FALSE(gPresetFileAtCredits);
+    EXPECT_TRUE(std::filesystem::exists(gPresetFile));
     gCalls.clear();
     EXPECT_EQ(OrvMessages(3, nullptr), 0);
     EXPECT_EQ(OrvaneVInputNullProcess(), 0);
@@ -239,9 +268,12 @@ class MediaServerStartupStepsGl : public MediaServerPanels {};
 // Start-up shows its steps in the message window in order, and a headless start (no event loop)
 // still runs the movie timer, on its own thread, until the media server shuts down.
 TEST_F(MediaServerStartupStepsGl, StepsInOrderAndMovieTimersOfAHeadlessStart) {
+    RegisterNeighbours();
     RecordCallsAround();
     // Without the window toolkit the start-up steps go to the start-up log: each call around is
-    // marked there too, so the log holds both in the order they happened.
+    // marked there too, so the log holds both in the order they happened. The program's own
+    // neighbours (the preset list, the geometry lookup) mark nothing: the stand-ins on either side
+    // of them note what they had done by then.
     const SeamFiller fill(Subsystem::Test);
     fill(EngineMediaServer().DoEnterMovies, [] { printToLog(kLogWrite, kLogStartup, 0, 0, "call: DoEnterMovies"); });
     fill(EngineMediaServer().InitOrvaneIIIPreviewDevice,
@@ -251,12 +283,12 @@ TEST_F(MediaServerStartupStepsGl, StepsInOrderAndMovieTimersOfAHeadlessStart) {
         return 0;
     });
     fill(EngineMediaServer().InitRenderTimers, [] { printToLog(kLogWrite, kLogStartup, 0, 0, "call: InitRenderTimers"); });
-    fill(EngineMediaServer().RegisterOrvIIIPresetDevice,
-         [] { printToLog(kLogWrite, kLogStartup, 0, 0, "call: RegisterOrvIIIPresetDevice"); });
-    fill(EngineMediaServer().SetUpGeometryLookup, [] { printToLog(kLogWrite, kLogStartup, 0, 0, "call: SetUpGeometryLookup"); });
-    fill(EngineMediaServer().MakeOrvIIIFilelistWindow,
-         [] { printToLog(kLogWrite, kLogStartup, 0, 0, "call: MakeOrvIIIFilelistWindow"); });
-    fill(EngineMediaServer().LoadKelmarSettings, [] { printToLog(kLogWrite, kLogStartup, 0, 0, "call: LoadKelmarSettings"); });
+    fill(EngineMediaServer().RegisterOrvIIIPresetDevice, [] {
+        printToLog(kLogWrite, kLogStartup, 0, 0, "call: RegisterOrvIIIPresetDevice (%s)", NeighboursState().c_str());
+    });
+    fill(EngineMediaServer().LoadKelmarSettings, [] {
+        printToLog(kLogWrite, kLogStartup, 0, 0, "call: LoadKelmarSettings (%s)", NeighboursState().c_str());
+    });
     clearLog(kLogStartup);
     platform::SetGlBackend(platform::GlBackend::Headless);
     LoadPreferencesFile(kPrefsFixedSettings);
@@ -266,9 +298,9 @@ TEST_F(MediaServerStartupStepsGl, StepsInOrderAndMovieTimersOfAHeadlessStart) {
     ASSERT_TRUE(StartOrvDevice()) << GetRenderEngineStartupError();
     const std::vector<std::string> expected = {"Open Keys", "Enter Movies", "call: DoEnterMovies", "Init Preview",
                                                "call: InitOrvaneIIIPreviewDevice", "call: SecondaryLibrariesMessages 1",
-                                               "call: InitRenderTimers", "Register Device", "call: RegisterOrvIIIPresetDevice",
-                                               "call: SetUpGeometryLookup", "call: MakeOrvIIIFilelistWindow",
-                                               "call: LoadKelmarSettings", "Orvane Main Start", "Find Library Files",
+                                               "call: InitRenderTimers", "Register Device",
+                                               "call: RegisterOrvIIIPresetDevice (presets not read, geometry not set up)",
+                                               "call: LoadKelmarSettings (presets read, geometry set up)", "Orvane Main Start", "Find Library Files",
                                                "Found Library Files",
                                                "Setting up opengl\rthis can take a long time!\ron older g5s... ...",
                                                "printing opengl info", "making geometry lists", "Start Loop", "Orvane Main End"};

@@ -13,13 +13,6 @@ namespace {
 
 using namespace orv;
 
-using orvtest::FindLibraryFile;
-using orvtest::LibraryFiles;
-
-int32_t gYuv = 0;
-
-int32_t Yuv() { return gYuv; }
-
 bool LogHas(const std::string& text) {
     for (const auto& line : CopyLogLines(findLog(kLogStartup)))
         if (line.find(text) != std::string::npos) return true;
@@ -30,20 +23,18 @@ class MovieOpenTest : public ::testing::Test {
 protected:
     void SetUp() override {
         orvtest::ResetEngineState();
-        LibraryFiles().clear();
-        gYuv = 0;
-        orvtest::FillTestMovieSource(Yuv);
+        orvtest::UseTestMediaLibrary();
     }
     void TearDown() override {
         for (int i = 0; i < 4; ++i) DisposeLayerMovie(GetGLMovie(i));
-        EngineMovieSource().Reset();
+        orvtest::LeaveTestMediaLibrary();
     }
     // Makes a movie, files it as library 1, file `file` under `name`.
     void Make(int file, const orvtest::MovieSpec& spec, const std::string& name) {
         const auto path = dir.path() / (std::to_string(file) + ".mov");
         std::string log;
         ASSERT_TRUE(orvtest::MakeTestMovie(path, spec, &log)) << log;
-        LibraryFiles()[{1, file}] = {path.string(), name};
+        orvtest::FileInLibrary(1, file, path.string(), name);
     }
     // Decodes frame k of layer 0 into its image and gives the centre colour's nearest frame.
     int DrawAndName(int k, int frames = 40) {
@@ -133,7 +124,7 @@ TEST_F(MovieOpenTest, FramesAheadFollowAnyOrderOfRequests) {
     for (const char* codec : {"h264", "mjpeg"}) {
         for (int32_t yuv : {0, 2}) {
             SCOPED_TRACE(std::string(codec) + (yuv ? " yuv" : " bgra"));
-            gYuv = yuv;
+            orvtest::SetYUVMovies(static_cast<int16_t>(yuv));
             orvtest::MovieSpec spec;
             spec.codec = codec;
             spec.frames = 40;
@@ -206,7 +197,7 @@ TEST_F(MovieOpenTest, PixelFormatFollowsTheYuvSettingAndFrameCount) {
     };
     for (const Case& c : {Case{0, 1, kPixelFormatARGB32}, Case{1, 1, kPixelFormat2vuy}, Case{1, 2, kPixelFormatARGB32},
                           Case{1, 3, kPixelFormatARGB32}, Case{2, 2, kPixelFormat2vuy}, Case{2, 3, kPixelFormat2vuy}}) {
-        gYuv = c.yuv;
+        orvtest::SetYUVMovies(static_cast<int16_t>(c.yuv));
         ONEGLMOVIE* m = GetGLMovie(0);
         ASSERT_TRUE(GetMovieOrvIII(m, 1, static_cast<int16_t>(c.file), 0));
         EXPECT_EQ(static_cast<uint32_t>(m->pixelFormat), c.format) << "setting " << c.yuv << " file " << c.file;
@@ -309,10 +300,10 @@ TEST_F(MovieOpenTest, AspectTagPlacesThePictureInTheImage) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + (c.yuv ? " yuv" : "") + (c.direct ? " direct" : ""));
-        LibraryFiles()[{1, 1}] = {movie.string(), c.name};
-        gYuv = c.yuv ? 2 : 0;
+        orvtest::FileInLibrary(1, 1, movie.string(), c.name);
+        orvtest::SetYUVMovies(static_cast<int16_t>(c.yuv ? 2 : 0));
         if (c.direct) {
-            orvtest::FillTestMovieSource(Yuv, 2);
+            SetDirectFrameLoading(2);
             SetDirectFrameLoadingFrames(2);
         }
         ONEGLMOVIE* m = GetGLMovie(0);
@@ -326,16 +317,16 @@ TEST_F(MovieOpenTest, AspectTagPlacesThePictureInTheImage) {
             DodgyMoviesTask();
             SetDirectFrameLoadingFrames(0);
             ResetDirectMovies();
-            orvtest::FillTestMovieSource(Yuv);
+            SetDirectFrameLoading(0);
         } else {
             ASSERT_TRUE(DrawMovieFrameNow(0, 1));
         }
         EXPECT_EQ(img->pixelFormat, c.yuv ? kPixelFormat2vuy : kPixelFormatARGB32);
         for (const Probe& p : c.probes) EXPECT_EQ(colourAt(img, p.x, p.y), p.colour) << "at " << p.x << ", " << p.y;
     }
-    EXPECT_TRUE(LogHas("Movie aspect tag ignored (not a number): clip [ASP=nan].mov"));
+    EXPECT_TRUE(LogHas("Movie aspect tag ignored (not a number): 001 clip [ASP=nan].mov"));
     // The layer keeps the movie's own size whatever the tag.
-    LibraryFiles()[{1, 1}] = {movie.string(), "clip [ASP=3].mov"};
+    orvtest::FileInLibrary(1, 1, movie.string(), "clip [ASP=3].mov");
     ONEGLMOVIE* m = GetGLMovie(0);
     ASSERT_TRUE(GetMovieOrvIII(m, 1, 1, 0));
     EXPECT_EQ(m->movieWidth, 64);
@@ -349,17 +340,17 @@ TEST_F(MovieOpenTest, AspectTagPlacesThePictureInTheImage) {
 TEST_F(MovieOpenTest, BadMoviesAreRefusedAndTheLayerKeepsNoMovie) {
     orvtest::MovieSpec good;
     Make(1, good, "good");
-    const std::string bytes = orvtest::ReadFile(LibraryFiles()[{1, 1}].path);
+    const std::string bytes = orvtest::ReadFile(orvtest::LibraryFilePath(1, 1));
     // Truncated.
     orvtest::WriteFile(dir.path() / "t.mov", bytes.substr(0, bytes.size() / 2));
-    LibraryFiles()[{1, 2}] = {(dir.path() / "t.mov").string(), "truncated"};
+    orvtest::FileInLibrary(1, 2, (dir.path() / "t.mov").string(), "truncated");
     // Unknown codec: the sample description names a codec nobody decodes.
     std::string unknown = bytes;
     const size_t at = unknown.find("jpeg");
     ASSERT_NE(at, std::string::npos);
     std::memcpy(&unknown[at], "zzzz", 4);
     orvtest::WriteFile(dir.path() / "u.mov", unknown);
-    LibraryFiles()[{1, 3}] = {(dir.path() / "u.mov").string(), "unknown"};
+    orvtest::FileInLibrary(1, 3, (dir.path() / "u.mov").string(), "unknown");
     // Sound only.
     std::string out;
     ASSERT_EQ(orvtest::RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "anullsrc=r=8000",
@@ -367,7 +358,7 @@ TEST_F(MovieOpenTest, BadMoviesAreRefusedAndTheLayerKeepsNoMovie) {
                                   60, &out),
               0)
         << out;
-    LibraryFiles()[{1, 4}] = {(dir.path() / "a.mov").string(), "sound only"};
+    orvtest::FileInLibrary(1, 4, (dir.path() / "a.mov").string(), "sound only");
     // A frame 16k wide.
     orvtest::MovieSpec wide;
     wide.frames = 1;
@@ -380,16 +371,16 @@ TEST_F(MovieOpenTest, BadMoviesAreRefusedAndTheLayerKeepsNoMovie) {
                                   60, &out),
               0)
         << out;
-    LibraryFiles()[{1, 8}] = {(dir.path() / "z.mov").string(), "zero frames"};
+    orvtest::FileInLibrary(1, 8, (dir.path() / "z.mov").string(), "zero frames");
     // The movie atom first, and the file cut short inside the pictures after it.
-    ASSERT_EQ(orvtest::RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", LibraryFiles()[{1, 1}].path, "-c", "copy",
+    ASSERT_EQ(orvtest::RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", orvtest::LibraryFilePath(1, 1), "-c", "copy",
                                    "-movflags", "+faststart", (dir.path() / "f.mov").string()},
                                   60, &out),
               0)
         << out;
     const std::string fast = orvtest::ReadFile(dir.path() / "f.mov");
     orvtest::WriteFile(dir.path() / "fc.mov", fast.substr(0, fast.size() * 3 / 5));
-    LibraryFiles()[{1, 9}] = {(dir.path() / "fc.mov").string(), "cut short"};
+    orvtest::FileInLibrary(1, 9, (dir.path() / "fc.mov").string(), "cut short");
     // Atom sizes past the end of the file and past their container.
     auto setSize = [](std::string s, const char* type, uint32_t size) {
         const size_t at = s.find(type) - 4;
@@ -397,14 +388,14 @@ TEST_F(MovieOpenTest, BadMoviesAreRefusedAndTheLayerKeepsNoMovie) {
         return s;
     };
     orvtest::WriteFile(dir.path() / "m1.mov", setSize(bytes, "moov", 0x7FFFFFF0));
-    LibraryFiles()[{1, 10}] = {(dir.path() / "m1.mov").string(), "movie atom too large"};
+    orvtest::FileInLibrary(1, 10, (dir.path() / "m1.mov").string(), "movie atom too large");
     orvtest::WriteFile(dir.path() / "m2.mov", setSize(bytes, "trak", 0x7FFFFFF0));
-    LibraryFiles()[{1, 11}] = {(dir.path() / "m2.mov").string(), "track atom too large"};
+    orvtest::FileInLibrary(1, 11, (dir.path() / "m2.mov").string(), "track atom too large");
     orvtest::WriteFile(dir.path() / "m3.mov", setSize(fast, "mdat", 0x7FFFFFF0));
-    LibraryFiles()[{1, 12}] = {(dir.path() / "m3.mov").string(), "picture data too large"};
+    orvtest::FileInLibrary(1, 12, (dir.path() / "m3.mov").string(), "picture data too large");
     // Not a movie, and a library entry without a file.
     orvtest::WriteFile(dir.path() / "x.mov", "not a movie");
-    LibraryFiles()[{1, 6}] = {(dir.path() / "x.mov").string(), "text"};
+    orvtest::FileInLibrary(1, 6, (dir.path() / "x.mov").string(), "text");
     struct Case {
         int file;
         const char* log;
@@ -412,10 +403,10 @@ TEST_F(MovieOpenTest, BadMoviesAreRefusedAndTheLayerKeepsNoMovie) {
     };
     for (const Case& c : {Case{2, "truncated"}, Case{3, "unknown codec 'zzzz'"}, Case{4, "no video track"},
                           Case{5, "frame too large 16384x720"}, Case{6, "text"}, Case{7, ""}, Case{8, "zero frames"},
-                          Case{9, "runs past the end of the file): cut short"},
-                          Case{10, "runs past the end of the file): movie atom too large", "atom 'moov' at "},
-                          Case{11, "runs past its container 'moov'): track atom too large", "atom 'trak' at "},
-                          Case{12, "runs past the end of the file): picture data too large", "atom 'mdat' at "}}) {
+                          Case{9, "runs past the end of the file): 009 cut short"},
+                          Case{10, "runs past the end of the file): 010 movie atom too large", "atom 'moov' at "},
+                          Case{11, "runs past its container 'moov'): 011 track atom too large", "atom 'trak' at "},
+                          Case{12, "runs past the end of the file): 012 picture data too large", "atom 'mdat' at "}}) {
         SCOPED_TRACE(c.file);
         ONEGLMOVIE* m = GetGLMovie(0);
         ASSERT_TRUE(GetMovieOrvIII(m, 1, 1, 0));
@@ -434,7 +425,7 @@ TEST_F(MovieOpenTest, BadMoviesAreRefusedAndTheLayerKeepsNoMovie) {
 TEST_F(MovieOpenTest, DirectReadingServesTheLayerWhenSwitchedOn) {
     orvtest::MovieSpec s;
     Make(1, s, "m");
-    orvtest::FillTestMovieSource(Yuv, 4);
+    SetDirectFrameLoading(4);
     SetDirectFrameLoadingFrames(4);
     ONEGLMOVIE* m = GetGLMovie(0);
     ASSERT_TRUE(GetMovieOrvIII(m, 1, 1, 0));

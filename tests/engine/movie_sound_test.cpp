@@ -56,9 +56,9 @@ protected:
     void SetUp() override {
         orvtest::ResetEngineState();
         SetMaxOrvLayers(2, 2);
-        orvtest::LibraryFiles() = {{{1, 1}, {(dir->path() / "tone.mov").string(), "tone.mov"}},
-                                   {{1, 2}, {(dir->path() / "mute.mov").string(), "mute.mov"}}};
-        orvtest::FillTestMovieSource();
+        orvtest::UseTestMediaLibrary();
+        orvtest::FileInLibrary(1, 1, dir->path() / "tone.mov", "tone.mov");
+        orvtest::FileInLibrary(1, 2, dir->path() / "mute.mov", "mute.mov");
         UseManualMovieSoundClock(kRate);
         m = GetGLMovie(0);
         m->layerIndex = 0;
@@ -68,7 +68,7 @@ protected:
     void TearDown() override {
         ShutDownMovieSound();
         DisposeLayerMovie(GetGLMovie(0));
-        EngineMovieSource().Reset();
+        orvtest::LeaveTestMediaLibrary();
         SetMaxOrvLayers(2, 32);
     }
     void Open(int file) {
@@ -137,7 +137,7 @@ TEST_F(MovieSoundModes, RateAndTimeFollowTheModeRules) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         orvtest::ResetEngineState();
-        orvtest::FillTestMovieSource();
+        orvtest::RegisterMovieSource();
         SetMaxOrvLayers(2, 2);
         Open(1);
         Param(16, static_cast<float>(r.mode));

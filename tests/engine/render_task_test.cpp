@@ -8,6 +8,10 @@
 #include <vector>
 
 #include "engine/texture_load.h"
+#include "outputs/display_info.h"
+#include "outputs/register.h"
+#include "outputs/stages.h"
+#include "platform/gl/gl.h"
 #include "support/engine_test_support.h"
 #include "support/textured_quad.h"
 #include "platform/threads/threads.h"
@@ -16,14 +20,10 @@ namespace {
 
 using namespace orv;
 
-float gLinkRate = 0.0f;  // refresh rate of every display link, Hz
-
-// Display links of a known refresh. The engine's own test: the outputs, which fill this in the
-// program, sit above the engine.
-void RegisterFakeLinks() {
-    SeamFiller(Subsystem::Test)(EngineOutputs().GetDisplayLinkRefreshRate, [](int16_t, int32_t divider) -> float {
-        return gLinkRate > 0 ? gLinkRate / static_cast<float>(divider + 1) : 0.0f;
-    });
+// The outputs answer the engine's questions about the display links, as in the program; each
+// link has measured `hz` (0: nothing measured yet).
+void SetMeasuredLinkRefresh(float hz) {
+    for (int16_t o = 0; o < 4; ++o) GetDisplayLinkRecord(o)->refreshPeriod.store(hz > 0 ? 1.0 / hz : 0.0);
 }
 
 class RenderTask : public ::testing::Test {
@@ -31,16 +31,17 @@ protected:
     void SetUp() override {
         orvtest::ResetEngineState();
         ResetRenderTaskTiming();
-        gLinkRate = 0.0f;
+        SetMeasuredLinkRefresh(0.0f);
     }
     void TearDown() override {
         SetRenderClock(nullptr);
         SetGLUpdateSpeedCode(kDefaultUpdateSpeedCode);
+        SetMeasuredLinkRefresh(0.0f);
     }
 };
 
 TEST_F(RenderTask, UpdateSpeedCodesGiveRatesPeriodsAndPacing) {
-    RegisterFakeLinks();
+    RegisterOutputs();
     struct Case {
         int code;
         float linkHz, fps;
@@ -55,7 +56,7 @@ TEST_F(RenderTask, UpdateSpeedCodesGiveRatesPeriodsAndPacing) {
     };
     for (const Case& c : cases) {
         SetGLUpdateSpeedCode(c.code);
-        gLinkRate = c.linkHz;
+        SetMeasuredLinkRefresh(c.linkHz);
         EXPECT_FLOAT_EQ(getGLUpdateFramesPerSecond(), c.fps) << c.code;
         EXPECT_FLOAT_EQ(getGLUpdateSpeed(), 1000000.0f / c.fps) << c.code;
         int32_t screen = -1, divider = -1;
@@ -143,20 +144,22 @@ TEST_F(RenderTask, OutputRecordsAndOptions) {
 int gDrawnLayers = 0;
 GLuint gTexture = 0;
 
-// Outputs of 8 x 8 pixels that show whatever the composite draws: one texture over the whole
-// output. The engine's own test of its contexts and frame: the outputs and the layer drawing,
-// which fill these in the program, sit above the engine (their tests draw real layers).
-void RegisterDrawingSeams() {
-    const SeamFiller fill(Subsystem::Test);
-    fill(EngineOutputs().GetIsOrvaneIIIFullScreen, [](int16_t) -> uint8_t { return 1; });
-    fill(EngineOutputs().GetOrvaneIIIPreviewWindowPtrForStage, [](int16_t) {
-        ORV_PORT p;
-        p.bounds = {0, 0, 8, 8};
-        return p;
-    });
-    fill(EngineOutputs().drawingLayersEnables,
-         [](ONEGLOUTPUT* o) { o->drawMode = o->stageOption.load() == 0 ? 0 : 5; });
-    fill(EngineHud().glContextDrawCompositedLayers, [](int32_t, ONEGLOUTPUT*) {
+// Four outputs of 8 x 8 pixels, each full screen on a display of its own, as the outputs set them
+// up in the program; what an output shows follows its type (the outputs' draw modes).
+//
+// The composite that draws the layers is a stand-in here: it draws one texture over the whole
+// output. The test observes the engine's own contexts (an upload in the shared upload context,
+// drawn by the render task's frame on an output), which the layers' real composite, drawing
+// layers and not a texture of the test's, cannot show; the layers' tests draw real layers through
+// the layers' registration (tests/layers/movie_layer_gl_test.cpp).
+void ShowOutputsFullScreen() {
+    std::vector<platform::GlDisplayInfo> displays;
+    for (int d = 0; d < 4; ++d) displays.push_back({d, d * 8, 0, 8, 8, 60, 32, true, "display"});
+    platform::SetSyntheticDisplays(displays);
+    RegisterOutputs();
+    SetStagesToFirstTwoScreens();
+    for (int16_t o = 0; o < 4; ++o) OrvaneIIIEnterFullScreen(o);
+    SeamFiller(Subsystem::Test)(EngineHud().glContextDrawCompositedLayers, [](int32_t, ONEGLOUTPUT*) {
         ++gDrawnLayers;
         orvtest::DrawTextureOverViewport(gTexture);
     });
@@ -167,7 +170,7 @@ protected:
     void SetUp() override {
         RenderTask::SetUp();
         platform::SetGlBackend(platform::GlBackend::Headless);
-        RegisterDrawingSeams();
+        ShowOutputsFullScreen();
         gDrawnLayers = 0;
     }
     void TearDown() override {

@@ -1,5 +1,6 @@
 // The movie layer tests' output: one small offscreen output on which the layers' composite draws
-// layer 0 over the whole output.
+// layer 0 over the whole output. The tests' executable links the outputs, the library and the
+// remote library, whose registrations answer the engine as in the program.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +12,9 @@
 #include "engine/engine.h"
 #include "engine/register.h"
 #include "layers/register.h"
+#include "outputs/register.h"
+#include "outputs/stages.h"
+#include "platform/gl/gl.h"
 #include "support/engine_test_support.h"
 #include "engine/movie_open.h"
 #include "engine/texture_load.h"
@@ -22,28 +26,28 @@
 namespace orvtest {
 
 // Starts the render engine with one live layer, visible on output 0, and one full-screen 64x48
-// output drawn headless by the layers' own composite (the registration of the layers fills it),
-// the render task run by hand on this thread. The layer's files come from LibraryFiles(), which
-// this empties, with the YUV setting `yuv` (null: off). Stop it with OrvaneIIIShutDown().
-inline void StartLayerZeroOutput(int32_t (*yuv)() = nullptr) {
+// output drawn headless by the layers' own composite, the render task run by hand on this thread.
+// The program's registrations answer the engine: the outputs (output 0 full screen on a display
+// of 64x48, its type "Mixed All Layers with FX"), the layers, the media library (the layer's
+// files, from TestMediaRoot(), which this empties) and the machine settings (YUV movies off;
+// SetYUVMovies changes it). Stop it with OrvaneIIIShutDown().
+inline void StartLayerZeroOutput() {
     using namespace orv;
     ResetEngineState();
     SetMaxOrvLayers(2, 1);
-    LibraryFiles().clear();
-    FillTestMovieSource(yuv);
-    // The outputs, which say whether an output shows, sit above the layers: a stand-in keeps
-    // output 0 showing as a full-screen output does.
-    SeamFiller(Subsystem::Test)(EngineOutputs().GetIsOrvaneIIIFullScreen, [](int16_t) -> uint8_t { return 1; });
+    UseTestMediaLibrary();
     RegisterEngine();
+    RegisterOutputs();
     platform::SetGlBackend(platform::GlBackend::Headless);
+    platform::SetSyntheticDisplays({{0, 0, 0, 64, 48, 60, 32, true, "layer zero"}});
+    SetStagesToFirstTwoScreens();
+    OrvaneIIIEnterFullScreen(0);
+    ASSERT_EQ(GetIsOrvaneIIIFullScreen(0), 1);
+    SetStageOutputType(0, 101);
     SetRenderTaskThreadEnabled(false);
-    ORV_PORT port;
-    port.bounds = ORV_RECT16{0, 0, 48, 64};
-    SetOrvIIICurrentVisiblePort(0, port, nullptr);
     ASSERT_EQ(OrvaneIIIMain(), 1) << GetRenderEngineStartupError();
-    // Output type "Mixed All Layers with FX", as the outputs set it up from the output's type.
-    GetGLOutput(0)->drawMode = 5;
-    GetGLOutput(0)->previewFlag = 1;
+    ASSERT_EQ(GetGLOutput(0)->context->width(), 64);
+    ASSERT_EQ(GetGLOutput(0)->context->height(), 48);
     SetOrvIIILayerOutputEnableFromGUI(0, 0, 1);
     ForgetMovieTextureNames();
     InstallTaskNeededSoonerCallback(false);
@@ -51,12 +55,12 @@ inline void StartLayerZeroOutput(int32_t (*yuv)() = nullptr) {
     RegisterLayers();
 }
 
-// Makes the movie `spec` at `path`, files it as library 1, file 1 (named "clip") and has layer 0
-// show it at size 1 and full intensity.
+// Makes the movie `spec` at `path`, files it as library 1, file 1 (named "001 clip") and has
+// layer 0 show it at size 1 and full intensity.
 inline void ShowMovieInLayerZero(const std::filesystem::path& path, const MovieSpec& spec) {
     std::string log;
     ASSERT_TRUE(MakeTestMovie(path, spec, &log)) << log;
-    LibraryFiles()[{1, 1}] = {path.string(), "clip"};
+    FileInLibrary(1, 1, path, "clip");
     auto& p = orv::GetGLMovie(0)->parameters;
     p[28].value = 1;     // library
     p[29].value = 1;     // file

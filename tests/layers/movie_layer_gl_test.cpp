@@ -19,18 +19,15 @@ namespace {
 
 using namespace orv;
 
-int32_t gYuvSetting = 0;
-
 class MovieLayerGl : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(orvtest::StartLayerZeroOutput([] { return gYuvSetting; }));
+        ASSERT_NO_FATAL_FAILURE(orvtest::StartLayerZeroOutput());
     }
     void TearDown() override {
         OrvaneIIIShutDown();
-        ResetEngineSeams();
+        orvtest::LeaveTestMediaLibrary();
         SetMaxOrvLayers(2, 32);
-        gYuvSetting = 0;
     }
     void Param(int p, float v) { GetGLMovie(0)->parameters[static_cast<size_t>(p)].value = v; }
     // One render frame, then the movie timer's work on this thread.
@@ -100,7 +97,7 @@ TEST_F(MovieLayerGl, YuvAndBgraUploadsShowTheSameColours) {
     Param(16, 0);
     std::map<int, std::vector<uint8_t>> seen[2];
     for (int yuv : {0, 2}) {
-        gYuvSetting = yuv;
+        orvtest::SetYUVMovies(static_cast<int16_t>(yuv));
         GetGLMovie(0)->loadedMovieKey = -1;
         for (int inPoint : {3, 20}) {
             Param(30, static_cast<float>(inPoint));
@@ -126,7 +123,7 @@ TEST_F(MovieLayerGl, FileChangesAndLiveInput) {
     spec.colourOffset = 7;
     const auto second = dir.path() / "second.mov";
     ASSERT_TRUE(orvtest::MakeTestMovie(second, spec));
-    orvtest::LibraryFiles()[{1, 2}] = {second.string(), "clip"};
+    orvtest::FileInLibrary(1, 2, second, "clip");
     Param(16, 0);
     Param(30, 0);
     for (int i = 0; i < 4; ++i) Frame();
@@ -157,7 +154,7 @@ TEST_F(MovieLayerGl, UndecodableFramesDoNotStopTheLayer) {
     orvtest::MovieSpec spec;
     LoadMovie(spec);
     {
-        const std::string path = orvtest::LibraryFiles()[{1, 1}].path;
+        const std::string path = orvtest::LibraryFilePath(1, 1);
         std::string bytes = orvtest::ReadFile(path);
         MOVIE_FILE_SOURCE src;
         src.SetMemory(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
@@ -192,14 +189,14 @@ TEST_F(MovieLayerGl, UndecodableFramesDoNotStopTheLayer) {
     EXPECT_FALSE(state == kA_LOADING || state == kB_LOADING || state == kC_LOADING) << loadState_s[static_cast<size_t>(state)];
     bool logged = false;
     for (const auto& line : CopyLogLines(findLog(kLogStartup)))
-        if (line.find("could not be decoded: clip") != std::string::npos) logged = true;
+        if (line.find("could not be decoded: 001 clip") != std::string::npos) logged = true;
     EXPECT_TRUE(logged);
 }
 
 // Bad files leave the layer black and the render frames keep coming.
 TEST_F(MovieLayerGl, RefusedMovieShowsBlack) {
     orvtest::WriteFile(dir.path() / "bad.mov", "not a movie");
-    orvtest::LibraryFiles()[{1, 2}] = {(dir.path() / "bad.mov").string(), "clip"};
+    orvtest::FileInLibrary(1, 2, dir.path() / "bad.mov", "clip");
     Param(28, 1);
     Param(29, 2);
     Param(7, 1.0f);

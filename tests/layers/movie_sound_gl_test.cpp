@@ -27,7 +27,7 @@ protected:
     void TearDown() override {
         OrvaneIIIShutDown();
         ShutDownMovieSound();
-        ResetEngineSeams();
+        orvtest::LeaveTestMediaLibrary();
         SetMaxOrvLayers(2, 32);
     }
     void Param(int p, float v) { GetGLMovie(0)->parameters[static_cast<size_t>(p)].value = v; }

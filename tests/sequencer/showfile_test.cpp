@@ -90,7 +90,11 @@ protected:
         gQuitAsked = 0;
         gAlerts.clear();
         // The user's answers to the dialogs: the file choosers and the alert have no window in
-        // the program yet, and the quit question needs a person at the window.
+        // the program yet. The quit question has one (the shell's modal dialog, which the
+        // sequencer's registration puts here); these tests observe the show's own decisions
+        // (asked or not, and what each answer does) with a stand-in that counts the questions,
+        // which the modal dialog cannot show. The dialog itself and its answers are tested with
+        // scripted clicks in tests/shell/startup_test.cpp.
         SeamFiller fill(Subsystem::Test);
         fill(DialogSeam().ChooseSaveFile, ChooseFile);
         fill(DialogSeam().ChooseOpenFile, ChooseFile);

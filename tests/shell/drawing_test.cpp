@@ -1,7 +1,10 @@
 // The drawing sheet: text boxes, hilite boxes, frames, pictures, icons and text, read back from
 // the port's pixels.
 #include <cstdio>
+#include <memory>
 
+#include "devices/framework/register.h"
+#include "devices/framework/settings.h"
 #include "shell/fonts.h"
 #include "shell/window/GenDrawing.h"
 #include "shell/window/ScrollBarPanes.h"
@@ -218,26 +221,20 @@ TEST_F(DrawingTest, TwoStateIconTogglesOnRelease) {
 
 // ---- small panes ----
 
-std::map<std::pair<long, short>, std::vector<uint8_t>> gRecords;
-long LoadRecord(long type, short id, uint8_t* out, long cap) {
-    auto it = gRecords.find({type, id});
-    if (it == gRecords.end()) return -1;
-    std::copy_n(it->second.begin(), std::min<long>(cap, static_cast<long>(it->second.size())), out);
-    return static_cast<long>(it->second.size());
+// A settings record of the main settings file, as the device framework keeps it.
+void PutRecord(long type, short id, std::vector<uint8_t> bytes) {
+    ASSERT_EQ(UpdateSettingsResource(std::make_unique<std::vector<uint8_t>>(std::move(bytes)), type, id), 0);
 }
-short UpdateRecord(const uint8_t* b, long n, long type, short id) {
-    gRecords[{type, id}] = std::vector<uint8_t>(b, b + n);
-    return 0;
+std::vector<uint8_t> Record(long type, short id) {
+    SettingsBlock block = LoadSettingsResource(type, id);
+    return block ? *block : std::vector<uint8_t>{};
 }
 
 TEST_F(DrawingTest, SplitBarOffsetIsLimitedAndKept) {
-    // The device framework keeps the records in the program; the shell's tests link nothing above
-    // the shell, so an in-memory store stands in for it.
-    SeamFiller fill(Subsystem::Test);
-    fill(WindowSettingsRecords().Load, &LoadRecord);
-    fill(WindowSettingsRecords().Update, &UpdateRecord);
+    // The device framework keeps the records in the main settings file, as in the program.
+    RegisterDeviceFramework();
     const long lusw = ('l' << 24) | ('u' << 16) | ('s' << 8) | 'w';
-    gRecords[{lusw, 300}] = {static_cast<uint8_t>(-60), 0};
+    PutRecord(lusw, 300, {static_cast<uint8_t>(-60), 0});
     USERSPLIT_DEF split;
     split.flags = 0x2;
     split.settingsID = 300;
@@ -264,17 +261,17 @@ end
     EXPECT_EQ(USWMouseMoved(&panes[1], nullptr), 138);
     WDShutDownWindow(&wd);
     wd.flags |= kWDPaneWindow;
-    std::vector<uint8_t> kept = gRecords[{lusw, 300}];
+    std::vector<uint8_t> kept = Record(lusw, 300);
     ASSERT_EQ(kept.size(), 2u);
     EXPECT_EQ(kept[0], static_cast<uint8_t>(-30));
     // A record of another size is ignored.
-    gRecords[{lusw, 300}] = {1, 2, 3};
+    PutRecord(lusw, 300, {1, 2, 3});
     split.offset = 0;
     WDDisposeWindow(&wd);
     WDOpenWindow(&wd);
     EXPECT_EQ(split.offset, 0);
     WDDisposeWindow(&wd);
-    WindowSettingsRecords().Reset();
+    ResetAllSeams();
 }
 
 TEST_F(DrawingTest, BackgroundBoxes) {

@@ -1,4 +1,10 @@
 // The event loop: the interface timer, event handlers, keyboard dispatch and undo.
+#include "devices/framework/device_table.h"
+#include "sequencer/engine.h"
+#include "sequencer/noteoff.h"
+#include "sequencer/queues.h"
+#include "sequencer/register.h"
+#include "sequencer/tracklist.h"
 #include "shell/keyboard.h"
 #include "shell/window/Alerts.h"
 #include "support/toolkit_fixture.h"
@@ -10,24 +16,57 @@ using platform::ScriptNowMs;
 
 namespace {
 
-int gTicks = 0, gCueWindow = 0;
-void CountTicks() { ++gTicks; }
-void CountCueWindow(short) { ++gCueWindow; }
+// The interface timer's work is the sequencer's, registered as the program does: its device idle
+// work reaches this device's null process once per pass (gTicks), and its cue window work records
+// the cues that input left for the main thread into the current cue list, which records.
+constexpr short kIdleDevice = 40;
+int gTicks = 0;
+short CountTicks() {
+    ++gTicks;
+    return 0;
+}
+TRACK_DEF* gRecording = nullptr;
+THE_SEQ_CUE InputCue() {
+    THE_SEQ_CUE cue{};
+    cue.DeviceType = kIdleDevice;
+    cue.Command = 1;
+    return cue;
+}
+// The cues the cue window work has recorded.
+int Recorded() {
+    SeqLock lock(SequencerMutex());
+    return static_cast<int>(GetLinkedListElementCount(gRecording->Cues));
+}
+// After each pass, one more cue from input waits for the next pass's cue window work.
+void LeaveOneInputCue(short) {
+    const THE_SEQ_CUE cue = InputCue();
+    PutCueInProcessedCueBuffer(&cue);
+}
 
 class EventLoopTest : public orvtest::ToolkitTest {
 protected:
     void SetUp() override {
         ToolkitTest::SetUp();
-        gTicks = gCueWindow = 0;
-        // The shell's tests link nothing above the shell: counters stand in for the sequencer's
-        // timer work that the program fills in.
-        SeamFiller fill(Subsystem::Test);
-        fill(EventLoopWork().WriteOutTicks, &CountTicks);
-        fill(EventLoopWork().CueWindowThread, &CountCueWindow);
+        gTicks = 0;
+        InitDeviceList();
+        CONTROL_DEVICE idle{};
+        idle.NullProcess = &CountTicks;
+        idle.commandCount = 2;
+        RegisterDevice(kIdleDevice, &idle, 0);
+        RegisterSequencer();
+        CreateCueManagementBuffers();
+        ClearCueQueuesForTests();
+        ClearTrackListForTests();
+        gRecording = CreateTrack(0, "Recording");
+        ASSERT_NE(gRecording, nullptr);
+        SetCurrentCueListTrack(gRecording, nullptr);
+        gRecording->PlayingState = kTrackRecording;
     }
     void TearDown() override {
-        EventLoopWork().Reset();
-        KeyHooks().Reset();
+        ClearTrackListForTests();
+        ClearCueQueuesForTests();
+        InitDeviceList();
+        ResetAllSeams();
         KeyChecking(1);
         ClearUndo();
         ToolkitTest::TearDown();
@@ -35,11 +74,15 @@ protected:
 };
 
 TEST_F(EventLoopTest, InterfaceTimerRunsTheIdlePassAt12Point5Hz) {
+    const THE_SEQ_CUE first = InputCue();
+    PutCueInProcessedCueBuffer(&first);  // waiting for the first pass
+    AddIdlePassHook(&LeaveOneInputCue);
     uint64_t before = IdlePassCount();
     EventLoop(2.0);
+    RemoveIdlePassHook(&LeaveOneInputCue);
     EXPECT_EQ(IdlePassCount() - before, 25u);
     EXPECT_EQ(gTicks, 25);
-    EXPECT_EQ(gCueWindow, 25);
+    EXPECT_EQ(Recorded(), 25);  // the cue window work ran on every pass
     EXPECT_EQ(running, 1);
 }
 
@@ -102,7 +145,10 @@ TEST_F(EventLoopTest, KeysReachHooksAndTheFocusedPane) {
     wd.paneCount = 1;
     WDOpenWindow(&wd);
     EventFocus(1, FocusArgs{wd.dialog, &panes[0]});
-    // Stand-ins for the key hooks of the libraries above the shell.
+    // The shell's own order of dispatch, seen with stand-ins: the first key hook (the preset
+    // list's in the program), then the second, then the focused pane. The program's own hook,
+    // which runs presets and records nothing, is covered through the program's wiring
+    // (tests/app/wiring_test.cpp, ControlAndAPresetKeyRunThatPresetThroughTheKeyboard).
     SeamFiller fill(Subsystem::Test);
     fill(KeyHooks().dotmuraPresetButtonOveride, &PixelHook);
     fill(KeyHooks().QuorlaPresetButton, &PresetHook);

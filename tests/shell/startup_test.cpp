@@ -140,6 +140,9 @@ TEST_F(Startup, EverySeamEntryAtItsDefaultAnswersZeroOrItsStatedDefault) {
     ResetAllSeams();
     size_t called = 0;
     for (const SeamTable* table : AllSeamTables()) {
+        // The tables of the shell and below: this executable also links libraries above the
+        // shell, whose own tests walk theirs.
+        if (table->declaredBy() > Subsystem::Shell) continue;
         for (const SeamEntryBase* entry : table->entries()) {
             const std::string name = std::string(table->name()) + "." + entry->name();
             const std::optional<long> answer = entry->CallDefaultWithZeroArguments();

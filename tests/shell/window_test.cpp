@@ -2,6 +2,8 @@
 #include <map>
 
 #include "core/logs.h"
+#include "devices/framework/register.h"
+#include "devices/framework/settings.h"
 
 #include "shell/window/GenDrawing.h"
 #include "shell/window/SmallPanes.h"
@@ -159,27 +161,15 @@ TEST_F(WindowTest, SavedFlagsAndSizes) {
     }
 }
 
-// Positions kept by older releases as a 12-byte 'wind' settings record.
-uint8_t gWind[12];
-long gWindSize = 12;
-long LoadWind(long type, short id, uint8_t* out, long cap) {
-    if (type != (('w' << 24) | ('i' << 16) | ('n' << 8) | 'd') || id != 31) return -1;
-    std::copy_n(gWind, std::min<long>(cap, std::min<long>(gWindSize, 12)), out);
-    return gWindSize;
-}
-short NoUpdate(const uint8_t*, long, long, short) { return 0; }
-
 TEST_F(WindowTest, OlderWindowRecordsGiveThePosition) {
-    // The device framework keeps the records in the program; the shell's tests link nothing above
-    // the shell, so a fixed record stands in for it.
-    SeamFiller fill(Subsystem::Test);
-    fill(WindowSettingsRecords().Load, &LoadWind);
-    fill(WindowSettingsRecords().Update, &NoUpdate);
+    // Positions kept by older releases as a 12-byte 'wind' settings record, which the device
+    // framework keeps in the main settings file, as in the program.
+    RegisterDeviceFramework();
+    const long wind = ('w' << 24) | ('i' << 16) | ('n' << 8) | 'd';
     // flags 0x40, top 120, left 130, bottom 320, right 480 (little-endian)
     const uint8_t rec[12] = {0x40, 0, 0, 0, 120, 0, 130, 0, 0x40, 0x01, 0xE0, 0x01};
-    std::copy_n(rec, 12, gWind);
     for (long size : {12L, 10L}) {
-        gWindSize = size;
+        ASSERT_EQ(UpdateSettingsResource(std::make_unique<std::vector<uint8_t>>(rec, rec + size), wind, 31), 0);
         WINDOWDEF wd = Def(kWDFromTemplate, 31);
         WDOpenWindow(&wd);
         Rect g = wd.dialog->GlobalBounds();
@@ -192,7 +182,7 @@ TEST_F(WindowTest, OlderWindowRecordsGiveThePosition) {
         }
         WDDisposeWindow(&wd);
     }
-    WindowSettingsRecords().Reset();
+    ResetAllSeams();
 }
 
 TEST_F(WindowTest, ClosingRulesAndPositionSaves) {

@@ -1,9 +1,11 @@
 // Shared set-up for the device framework's tests: a fresh application folder, an empty device
 // table and registry, seams at their defaults, and the tick stopped.
 //
-// The framework's tests link nothing above the framework: where a test needs the sequencer, a
-// device library or the capture monitor to answer, it fills the framework's seam entry with a
-// stand-in in the name of Subsystem::Test.
+// Where a test needs the sequencer to answer (the play-bar tick, the record and absolute times),
+// it registers the real sequencer (StartTheSequencer), as the program does. Only for the parts
+// the program does not have yet (the MIDI devices' time code output, the capture monitor, the
+// port dialogs) a test fills the framework's seam entry with a stand-in in the name of
+// Subsystem::Test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,6 +19,11 @@
 #include "devices/framework/ports.h"
 #include "devices/framework/realtime.h"
 #include "devices/framework/services.h"
+#include "sequencer/noteoff.h"
+#include "sequencer/playbar.h"
+#include "sequencer/queues.h"
+#include "sequencer/register.h"
+#include "sequencer/tracklist.h"
 #include "support/test_support.h"
 
 namespace orvtest {
@@ -34,6 +41,23 @@ inline void ResetFramework() {
     orv::AVDeviceServices().Reset();
     orv::CaptureServices().Reset();
     orv::DeviceMenus().Reset();
+}
+
+// The sequencer as the program registers it, with its cue buffers made, no cue lists and its
+// clocks at zero. StopTheSequencer empties it again and puts every seam back to its default.
+inline void StartTheSequencer() {
+    orv::RegisterSequencer();
+    orv::CreateCueManagementBuffers();
+    orv::ClearCueQueuesForTests();
+    orv::ClearNoteListsForTests();
+    orv::ClearTrackListForTests();
+    orv::ResetPlayBarForTests();
+}
+inline void StopTheSequencer() {
+    orv::ClearTrackListForTests();
+    orv::ClearNoteListsForTests();
+    orv::ClearCueQueuesForTests();
+    orv::ResetAllSeams();
 }
 
 class FrameworkTest : public ::testing::Test {

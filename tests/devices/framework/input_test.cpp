@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework_fixture.h"
+#include "sequencer/engine.h"
 
 using namespace orv;
 
@@ -20,8 +21,6 @@ struct Seen {
     short device, unit, byte;
 };
 std::vector<Seen> gSeen;
-std::vector<THE_SEQ_CUE> gCues;
-std::mutex gCueMutex;
 
 char* Name16(THE_SEQ_CUE*, char*) { return const_cast<char*>("Midi In"); }
 char* Name19(THE_SEQ_CUE*, char*) { return const_cast<char*>("Deck"); }
@@ -48,21 +47,11 @@ short Input16(MIDICOMMAND* c, THE_SEQ_CUE* cue) {
     return 1;
 }
 
-void PlayBarTick() {
-    ConvertMidiInputToCues(
-        [](const THE_SEQ_CUE* cue, void*) {
-            std::lock_guard<std::mutex> lock(gCueMutex);
-            gCues.push_back(*cue);
-        },
-        nullptr);
-}
-
 class Input : public orvtest::FrameworkTest {
 protected:
     void SetUp() override {
         FrameworkTest::SetUp();
         gSeen.clear();
-        gCues.clear();
         gMidiIn[0] = SERIALDEVICE{};
         gMidiIn[1] = SERIALDEVICE{};
         gIpIn = SERIALDEVICE{};
@@ -140,31 +129,51 @@ TEST_F(Input, PortKindsMatchTheirSourceKinds) {
 }
 
 TEST_F(Input, ParsedMessagesComeBackToTheirOwnInstanceOnTheNextPlayBarTick) {
+    // The real sequencer takes the parsed messages on its play-bar tick; the main thread's idle
+    // work then records them into the current cue list, which is recording.
+    orvtest::StartTheSequencer();
+    TRACK_DEF* list = CreateTrack(0, "Recording");
+    ASSERT_NE(list, nullptr);
+    SetCurrentCueListTrack(list, nullptr);
+    list->PlayingState = kTrackRecording;
+    const auto recorded = [list] {
+        std::vector<THE_SEQ_CUE> cues;
+        for (LISTNODE* n = GetFirstNode(list->Cues); n != nullptr; n = GetNextNode(n)) cues.push_back(*NodeCue(n));
+        return cues;
+    };
     platform::ManualClock clock;
     SetRealTimeClock(&clock);
-    SeamFiller(Subsystem::Test)(SequencerServices().PlayBarTick, &PlayBarTick);
     InitRealTimeProcess();
     ASSERT_TRUE(clock.WaitForSleeper());
 
     Feed(kSourceMidi, 2, {0x91, 0x3C, 0x64});     // unit 0: note on
     Feed(kSourceSerial, 2, {0xB0, 0x07, 0x20});   // unit 1: controller
     Feed(kSourceMidi, 5, {0x90, 0x40, 0x40});     // nobody's port
-    {
-        std::lock_guard<std::mutex> lock(gCueMutex);
-        EXPECT_TRUE(gCues.empty());  // nothing before the tick
-    }
+    DoMidiInputProcessing();
+    EXPECT_TRUE(recorded().empty());  // nothing before the tick
     clock.Advance(25 * platform::kNanosPerMilli);  // first tick: a play-bar tick
     ASSERT_TRUE(clock.WaitForSleeper());
     StopRealTimeProcess();
+    DoMidiInputProcessing();
 
-    std::lock_guard<std::mutex> lock(gCueMutex);
-    ASSERT_EQ(gCues.size(), 2u);
-    EXPECT_EQ(gCues[0].DeviceID, 0);
-    EXPECT_EQ(gCues[0].Command, kMidiNoteOn);
-    EXPECT_EQ(gCues[0].Data1, 60);
-    EXPECT_EQ(gCues[1].DeviceID, 1);
-    EXPECT_EQ(gCues[1].Command, kMidiControlChange);
-    EXPECT_EQ(gCues[1].Data2, 32);
+    const std::vector<THE_SEQ_CUE> cues = recorded();
+    ASSERT_EQ(cues.size(), 2u);
+    EXPECT_EQ(cues[0].DeviceID, 0);
+    EXPECT_EQ(cues[0].Command, kMidiNoteOn);
+    EXPECT_EQ(cues[0].Data1, 60);
+    EXPECT_EQ(cues[1].DeviceID, 1);
+    EXPECT_EQ(cues[1].Command, kMidiControlChange);
+    EXPECT_EQ(cues[1].Data2, 32);
+    orvtest::StopTheSequencer();
+
+    // The same conversion handed to a caller's own sink.
+    Feed(kSourceSerial, 2, {0xB0, 0x07, 0x21});
+    static std::vector<THE_SEQ_CUE> made;
+    made.clear();
+    ConvertMidiInputToCues([](const THE_SEQ_CUE* cue, void*) { made.push_back(*cue); }, nullptr);
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0].DeviceID, 1);
+    EXPECT_EQ(made[0].Data2, 33);
 }
 
 TEST_F(Input, CommandsForAnUnknownInstanceMakeNoCue) {

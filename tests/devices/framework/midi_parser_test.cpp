@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "framework_fixture.h"
+#include "sequencer/engine.h"
 
 using namespace orv;
 
@@ -114,13 +115,21 @@ TEST_F(MidiParser, SysExGoesIntoTheDeviceRingAndIsFoundFromItsStart) {
 }
 
 TEST_F(MidiParser, TimesComeFromTheSequencerAndAFullQueueLosesTheUnread) {
-    SeamFiller fill(Subsystem::Test);
-    fill(SequencerServices().GetRealRecordTime, [](ENCODED_SMPTE_FRAME* t) { *t = {0, 1, 2, 3}; });
-    fill(SequencerServices().GetAbsoluteTime, [](ENCODED_SMPTE_FRAME* t) { *t = {4, 5, 6, 7}; });
+    // The real sequencer: the record time is the current cue list's time, the absolute time
+    // its play bar's.
+    orvtest::StartTheSequencer();
+    TRACK_DEF* list = CreateTrack(0, "Current");
+    ASSERT_NE(list, nullptr);
+    SetCurrentCueListTrack(list, nullptr);
+    list->CurrentTime = {0, 1, 2, 3};
+    PLAYBAR_CLOCKS clocks{};
+    clocks.absolute = {4, 5, 6, 7};
+    SetPlayBarClocksForTests(clocks);
     auto got = Parse({0x90, 0x3C, 0x64});
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].recordTime, (ENCODED_SMPTE_FRAME{0, 1, 2, 3}));
     EXPECT_EQ(got[0].absoluteTime, (ENCODED_SMPTE_FRAME{4, 5, 6, 7}));
+    orvtest::StopTheSequencer();
 
     // 399 unread commands wait; one more write laps the reader and the ring reads empty.
     std::vector<int> bytes{0xB0};

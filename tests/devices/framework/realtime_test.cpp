@@ -12,18 +12,31 @@ using platform::kNanosPerMilli;
 namespace {
 
 std::atomic<int> gMtc{0};
-std::atomic<int> gPlayBar{0};
+
+// The play-bar ticks the sequencer has run: each one moves its absolute clock on by 3/120 s.
+struct PlayBarCount {
+    int load() const {
+        ENCODED_SMPTE_FRAME t{};
+        SequencerServices().GetAbsoluteTime(&t);
+        return static_cast<int>(TimeToTicks(t) / 3);
+    }
+} gPlayBar;
 
 class RealTime : public orvtest::FrameworkTest {
 protected:
     void SetUp() override {
         FrameworkTest::SetUp();
         gMtc = 0;
-        gPlayBar = 0;
-        SeamFiller fill(Subsystem::Test);
-        fill(MidiDeviceServices().MTCOutputRealTime, [] { gMtc.fetch_add(1); });
-        fill(SequencerServices().PlayBarTick, [] { gPlayBar.fetch_add(1); });
+        // The play-bar tick is the real sequencer's; the MIDI devices that send time code are
+        // not built yet: a counter stands in for them.
+        orvtest::StartTheSequencer();
+        SeamFiller(Subsystem::Test)(MidiDeviceServices().MTCOutputRealTime, [] { gMtc.fetch_add(1); });
         SetRealTimeClock(&clock_);
+    }
+    void TearDown() override {
+        StopRealTimeProcess();
+        orvtest::StopTheSequencer();
+        FrameworkTest::TearDown();
     }
     // Moves the clock on one millisecond at a time, letting the tick do what falls due.
     void RunFor(int ms) {

@@ -10,6 +10,7 @@
 
 #include "devices/framework/input.h"
 #include "framework_fixture.h"
+#include "sequencer/engine.h"
 
 using namespace orv;
 
@@ -64,18 +65,29 @@ void Init() {
     }
 }
 
-void PlayBar() {
-    DeviceRealTimeProcess();
-    THE_SEQ_CUE cue{};
-    cue.DeviceType = 44;
-    ProcessSequencerOutput(&cue);
-}
-
-class RebuildConcurrency : public orvtest::FrameworkTest {};
+class RebuildConcurrency : public orvtest::FrameworkTest {
+protected:
+    void TearDown() override {
+        orvtest::StopTheSequencer();
+        FrameworkTest::TearDown();
+    }
+};
 
 TEST_F(RebuildConcurrency, RebuildWhileTickAndInputRunIsSafe) {
     gTotalOutputs = gTotalTicks = gTotalBytes = 0;
-    SeamFiller(Subsystem::Test)(SequencerServices().PlayBarTick, &PlayBar);
+    // The real sequencer's play-bar tick: every device's real-time work, and a playing cue list
+    // whose cues for the device fall due on every tick.
+    orvtest::StartTheSequencer();
+    TRACK_DEF* list = CreateTrack(0, "Stress");
+    ASSERT_NE(list, nullptr);
+    for (long tick = 3; tick <= 3 * 600; tick += 3) {
+        THE_SEQ_CUE cue{};
+        cue.DeviceType = 44;
+        cue.CueStart = TicksToTime(tick);
+        SeqLock lock(SequencerMutex());
+        ASSERT_EQ(AddNode(0, 1, list->Cues, &cue), 1);
+    }
+    StartSequence(list);
     RegisterControlPanel(1024, 50, "Custom Serial", &Init);
     LoadControlPanelEnablePrefs();
     InitDeviceList();

@@ -3,6 +3,8 @@
 #include "core/logs.h"
 #include "devices/framework/identity.h"
 #include "platform/net/netpolicy.h"
+#include "remote/machine.h"
+#include "remote/register.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -113,11 +115,10 @@ TEST_F(Bonjour, EmptyListGivesOneRowAndOddNamesAreRefused) {
 }
 
 TEST_F(Bonjour, OwnServiceNameIsBoundedAndParsesBack) {
-    // The remote library fills in the machine's name in the program; the framework's tests link
-    // nothing above the framework.
-    SeamFiller(Subsystem::Test)(BonjourRemote().GetOrvaneName, [](char* text, int size) {
-        std::snprintf(text, static_cast<size_t>(size), "Stage\tLeft \xC3\xA9%s", std::string(80, 'x').c_str());
-    });
+    // The machine's name comes from the machine settings of the remote library, as in the program.
+    RegisterRemote();
+    ResetMachineForTests();
+    SetOrvaneName("Stage\tLeft \xC3\xA9xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx");
     char name[256];
     BuildBonjourServiceName(8080, name, sizeof name);
     EXPECT_LE(std::strlen(name), 63u);
@@ -130,11 +131,17 @@ TEST_F(Bonjour, OwnServiceNameIsBoundedAndParsesBack) {
     CopyStableMachineID(machineId, sizeof machineId);
     EXPECT_STREQ(d.serialNumber, machineId);  // the hardware serial stays on the machine
     EXPECT_EQ(std::string(d.machineName).rfind("StageLeft \xC3\xA9", 0), 0u);
+    // A buffer shorter than the limit of a service name bounds it too.
+    BuildBonjourServiceName(8080, name, 20);
+    EXPECT_EQ(std::strlen(name), 19u);
 
-    BonjourRemote().Reset();
+    // A machine without a name announces itself as "noname".
+    SetOrvaneName("");
     BuildBonjourServiceName(80, name, sizeof name);
     ASSERT_TRUE(ParseBonjourServiceName(name, &d));
     EXPECT_STREQ(d.machineName, "noname");
+    ResetMachineForTests();
+    ResetAllSeams();
 }
 
 TEST_F(Bonjour, NothingIsAnnouncedWhenOnlyLoopbackMayBeUsed) {

@@ -4,6 +4,8 @@
 #include "core/prefs.h"
 #include "devices/framework/ports.h"
 #include "devices/framework/realtime.h"
+#include "devices/framework/device_table.h"
+#include "devices/framework/framework_fixture.h"
 #include "devices/framework/services.h"
 #include "devices/framework/net/tiny_http_server.h"
 #include "platform/net/netpolicy.h"
@@ -362,17 +364,25 @@ TEST_F(IPPorts, TheTickRunsOnWhileAPeerStopsReading) {
     net::Socket peer = net::AcceptTcp(listener, nullptr, &err);  // never reads
     ASSERT_TRUE(WaitFor([&] { return p->connected.load() == 1; }));
 
-    SeamFiller(Subsystem::Test)(SequencerServices().PlayBarTick, [] {
+    // The sequencer's play-bar tick gives every device its real-time work: this device writes
+    // 200 packets to the port on each one.
+    orvtest::StartTheSequencer();
+    InitDeviceList();
+    CONTROL_DEVICE writer{};
+    writer.RealTimeProcess = [] () -> short {
         DATAPACKET out{};
         out.length = 249;
         std::memset(out.data, 'T', 249);
         for (int i = 0; i < 200; ++i) tcpSocketsIPWrite(0, &out);
-    });
+        return 0;
+    };
+    RegisterDevice(50, &writer, 0);
     ResetRealTimeForTests();
     InitRealTimeProcess();
     bool ran = WaitFor([] { return GetRealTimeCounts().playBarTicks >= 100; }, 30000);
     StopRealTimeProcess();
-    SequencerServices().Reset();
+    InitDeviceList();
+    orvtest::StopTheSequencer();
     EXPECT_TRUE(ran);
     EXPECT_GT(p->txOverflow.load(), 0u);
     std::lock_guard lock(p->outLock);
