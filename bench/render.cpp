@@ -42,8 +42,19 @@ GLuint MakeTexture() {
     return t;
 }
 
-// The plain loop's quads: each layer blended over the last.
+// The plain loop's passes, the work any compositor of these layers does: the erase of the last
+// frame (a black quad blended over the output, as the composite's trails erase with no trails)
+// and each layer blended over the last.
 void DrawLayers(int count) {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glColor4f(0, 0, 0, 1);
+    glBegin(GL_QUADS);
+    glVertex2f(-1, -1);
+    glVertex2f(1, -1);
+    glVertex2f(1, 1);
+    glVertex2f(-1, 1);
+    glEnd();
     glEnable(GL_TEXTURE_RECTANGLE_ARB);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
