@@ -76,6 +76,9 @@ struct ArtNetRemote {
 };
 
 std::mutex gLock;  // creation and shut-down of TheArtNetRemote
+// Opening and closing the node's port: the render task opens it as it starts, the DMX input device
+// when its settings load, and either may come first.
+std::mutex gStartLock;
 std::unique_ptr<ArtNetRemote> TheArtNetRemote;
 std::atomic<ArtNetNode*> gNode{nullptr};
 
@@ -150,6 +153,7 @@ int32_t InitialiseArtNet() {
 bool GetArtNetEnabled() { return enableArtNet.load() != 0; }
 
 int32_t ArtNetStartupRemotePorts(unsigned char) {
+    std::lock_guard start(gStartLock);
     ArtNetRemote* r = EnsureRemote();
     r->node.MakeOutputPortMappings();
     if (!enableArtNet.load() || r->node.IsOpen()) return 0;
@@ -191,6 +195,7 @@ int32_t ArtNetStartupRemotePorts(unsigned char) {
 }
 
 void ShutdownArtNet() {
+    std::lock_guard start(gStartLock);
     std::lock_guard lock(gLock);
     if (!TheArtNetRemote) return;
     ArtNetRemote* r = TheArtNetRemote.get();
@@ -271,6 +276,8 @@ bool ArtNetPollDevices() {
     ControlPixelMap().SetArtnetSendError(n->LastSendResult());
     return true;
 }
+
+bool SendOIBOutputToArtNet10() { return ArtNetPollDevices(); }
 
 void SetArtNetPollNow() {
     if (ArtNetNode* n = Node()) n->SetPollNow();

@@ -35,6 +35,9 @@ void SetUsingBroadcastArtnet(uint8_t on);
 
 // Polling (render task).
 bool ArtNetPollDevices();
+// The render task's Art-Net output step after its poll: polls the devices again (answering the
+// poll's result).
+bool SendOIBOutputToArtNet10();
 void SetArtNetPollNow();
 int16_t ArtNetSendPoll(int16_t unused = 0);
 int16_t ArtNetSendPollReply(int16_t unicast, const InetAddress& sender);

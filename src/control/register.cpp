@@ -21,13 +21,17 @@ void MakeDMXInputPanelKind() {
 
 void ReadDMXInputEachFrame() { ReadDMXInputAtInteruptTime(); }
 void PollArtNetEachFrame() { ArtNetPollDevices(); }
+void SendArtNetOutputEachFrame() { SendOIBOutputToArtNet10(); }
+int32_t StartArtNetPorts(uint8_t flag) { return ArtNetStartupRemotePorts(flag); }
 
 // The seams and frame steps of the render engine that the control inputs fill.
 void FillEngineSeams() {
     SeamFiller fill(Subsystem::Control);
     fill(EngineControl().RegisterOrvaneIIIDMXInput, &RegisterOrvaneIIIDMXInput);
+    fill(EngineStartup().ArtNetStartupRemotePorts, &StartArtNetPorts);
     AddFrameStep(FramePhase::DMXInput, &ReadDMXInputEachFrame, Subsystem::Control);
     AddFrameStep(FramePhase::ArtNetPoll, &PollArtNetEachFrame, Subsystem::Control);
+    AddFrameStep(FramePhase::ArtNetOIBOutput, &SendArtNetOutputEachFrame, Subsystem::Control);
 }
 
 void FillShellSeams() { RegisterPanelKind(kPanelDMXInput, &MakeDMXInputPanelKind, Subsystem::Control); }

@@ -1,6 +1,7 @@
 #include "engine/event_timers.h"
 
 #include <atomic>
+#include <cstdio>
 
 #include "core/logs.h"
 #include "engine/texture_load.h"
@@ -61,10 +62,16 @@ void StopOrvaneIIIMovieTimers() {
     if (gOnOwnThread.exchange(false)) StopMovieTimerThread();
 }
 
-// In the start-up message window when there is one; in the start-up log otherwise.
+// In the start-up message window when there is one; in the start-up log (one entry per message)
+// and on standard output otherwise.
 void OrvaneIIIStartupMessage(const char* text) {
-    if (ShellToolkit().WaitMessage.filled()) ShellToolkit().WaitMessage(3, text);
-    else if (text) printToLog(kLogWrite, kLogStartup, 0, 0, "%s", text);
+    if (ShellToolkit().WaitMessage.filled()) {
+        ShellToolkit().WaitMessage(3, text);
+    } else if (text) {
+        printToLog(kLogWrite, kLogStartup, 0, 0, "%s", text);
+        std::printf("%s\n", text);
+        std::fflush(stdout);
+    }
 }
 
 }  // namespace orv

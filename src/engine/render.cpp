@@ -35,6 +35,7 @@ std::atomic<double> applicationStartTime{0.0};
 std::atomic<int32_t> timecodeDisplayFPS{30};
 std::atomic<int32_t> gMultiThreadedGL{0};
 std::atomic<int32_t> gBeamTimingFudge{0};
+std::array<std::atomic<int32_t>, kMaxOutputs> gBeamPositions{};
 std::thread gRenderThread;
 std::atomic<bool> gThreadEnabled{true};
 std::string gStartupError;
@@ -58,7 +59,27 @@ struct FrameStepRow {
     void (*step)();
 };
 constexpr long kStepsPerPhase = 64;
-Registry<FrameStepRow> gFrameSteps("frame steps", Subsystem::Engine);
+
+constexpr const char* kFramePhaseNames[] = {
+    "SampleDeckClocks", "SampleTimecodeClocks", "PresetCommands",  "DMXInput",        "LayerAutoFadeFX",
+    "ArtNetPoll",       "ArtNetOIBOutput",      "EdgeBlendGamma",  "MixFades",        "ControllerModifiers",
+    "RealTimeScript",   "RemoteBroadcast",      "OutputZeroDrawn", "PerformanceTesting",
+};
+static_assert(std::size(kFramePhaseNames) == kFramePhaseCount, "a name for every frame phase");
+
+// The seam map's "unregistered:" list of the frame steps: the phases nobody added a step to.
+std::string MissingFramePhases() {
+    std::string text;
+    for (const std::string& name : UnregisteredFramePhases()) text += (text.empty() ? "" : ", ") + name;
+    return text;
+}
+
+struct FrameStepRegistry : Registry<FrameStepRow> {
+    FrameStepRegistry() : Registry<FrameStepRow>("frame steps", Subsystem::Engine) {
+        SetMissingKeys(&MissingFramePhases);
+    }
+};
+FrameStepRegistry gFrameSteps;
 std::mutex gFrameStepAddLock;
 
 // Render-task timing state.
@@ -111,10 +132,14 @@ void ClearOutput() {
 
 void SwapAll(int32_t point) {
     if (point != getLoopSwapBufferPoint() || (point != 1 && point != 2)) return;
+    const EngineStatsSeam& stats = EngineStats();
     for (auto& o : theGLOutputs) {
         if (!o.context) continue;
+        const int16_t timer = o.outputIndex == 0 ? kTimerOutputSwap : kTimerOutputSwap + 1;
+        stats.glPerformance(kPerfStart, timer);
         o.context->MakeCurrent();
         o.context->Swap();
+        stats.glPerformance(kPerfStop, timer);
     }
 }
 
@@ -134,6 +159,10 @@ void RenderTaskBody() {
         InitPrintfDEBUG_INIT("GL - using high res timer\n");
     else
         InitPrintfDEBUG_INIT("GL - unable to set high res timer\n");
+    for (auto& o : theGLOutputs) Initialise_glDrawProcessForEachThread(&o);
+    const EngineStartupSeam& startup = EngineStartup();
+    startup.OrvIIIStartupRemoteGLPort(1);
+    startup.ArtNetStartupRemotePorts(1);
     while (glMPLoopRunning.load(std::memory_order_acquire)) {
         if (!glRunDrawLoop.load()) {
             // Drawing is switched off: keep taking parameter set-ups, but sleep rather than spin.
@@ -152,10 +181,14 @@ void RenderTaskBody() {
 void DrawOutput(ONEGLOUTPUT* o) {
     const EngineOutputsSeam& outputs = EngineOutputs();
     const EngineHudSeam& hud = EngineHud();
+    const EngineStatsSeam& stats = EngineStats();
+    const int16_t index = static_cast<int16_t>(o->outputIndex);
+    stats.glPerformance(kPerfStart, kTimerOutput + index);
     o->context->MakeCurrent();
-    o->isShowing.store(outputs.GetIsOrvaneIIIFullScreen(static_cast<int16_t>(o->outputIndex)));
+    o->isShowing.store(outputs.GetIsOrvaneIIIFullScreen(index));
     outputs.drawingLayersEnables(o);
     CheckForChangeInGLContext(o);
+    SetAntiAliasingForOutput(o);
     EngineDrawing().RunColourShaderOnce(o);
     glViewport(0, 0, o->context->width(), o->context->height());
     const bool showing = o->isShowing.load() != 0;
@@ -180,12 +213,19 @@ void DrawOutput(ONEGLOUTPUT* o) {
             default: break;
         }
     }
+    stats.glPerformance(kPerfStart, kTimerOutputHud + index);
     if (showing) hud.OrvaneIIIHUD(o);
     outputs.OrvaneVCheckUndrawnMixes(o);
+    stats.glPerformance(kPerfStop, kTimerOutputHud + index);
     if (o->outputIndex == 0 && showing) RunFrameSteps(FramePhase::OutputZeroDrawn);
     const int32_t point = getLoopSwapBufferPoint();
-    if (point == 0) o->context->Swap();
-    else if (point == 1) glFinish();
+    if (point == 0 || point == 1) {
+        stats.glPerformance(kPerfStart, kTimerOutputSwap + index);
+        if (point == 0) o->context->Swap();
+        else glFinish();
+        stats.glPerformance(kPerfStop, kTimerOutputSwap + index);
+    }
+    stats.glPerformance(kPerfStop, kTimerOutput + index);
 }
 
 }  // namespace
@@ -202,8 +242,8 @@ bool AddFrameStep(FramePhase phase, void (*step)(), Subsystem by) {
         next = e.key + 1;
     }
     if (next >= first + kStepsPerPhase) {
-        printToLog(kLogWrite, kLogStartup, 0, 0, "engine: frame phase %d is full; a step of %s is left out",
-                   static_cast<int>(phase), SubsystemName(by));
+        printToLog(kLogWrite, kLogStartup, 0, 0, "engine: frame phase %s is full; a step of %s is left out",
+                   FramePhaseName(phase), SubsystemName(by));
         return false;
     }
     return gFrameSteps.Add(next, FrameStepRow{step}, by);
@@ -218,6 +258,23 @@ void RunFrameSteps(FramePhase phase) {
 }
 
 void ClearFrameSteps() { gFrameSteps.Clear(); }
+
+const char* FramePhaseName(FramePhase phase) {
+    const auto at = static_cast<size_t>(phase);
+    return at < kFramePhaseCount ? kFramePhaseNames[at] : "";
+}
+
+std::vector<std::string> UnregisteredFramePhases() {
+    std::array<bool, kFramePhaseCount> has{};
+    for (const auto& e : gFrameSteps.Rows()) {
+        const auto phase = static_cast<size_t>(e.key / kStepsPerPhase);
+        if (phase < kFramePhaseCount) has[phase] = true;
+    }
+    std::vector<std::string> out;
+    for (size_t i = 0; i < kFramePhaseCount; ++i)
+        if (!has[i]) out.emplace_back(kFramePhaseNames[i]);
+    return out;
+}
 
 // ---- Settings ----------------------------------------------------------------------------------
 int32_t getLoadTextureWaitMode() { return gTextureWaitMode.load(); }
@@ -345,6 +402,10 @@ void ResetDropFrameCounter() {
 
 int32_t GetBeamTimingFudge() { return gBeamTimingFudge.load(); }
 void SetBeamTimingFudge(int32_t value) { gBeamTimingFudge.store(value); }
+int32_t GetOutputBeamPosition(int32_t output) {
+    if (output < 0 || output >= kMaxOutputs) return 0;
+    return gBeamPositions[static_cast<size_t>(output)].load(std::memory_order_relaxed);
+}
 bool IsRunningGL() { return runningGL.load(); }
 ONEGLOUTPUT* SetAntiAliasingForOutput(ONEGLOUTPUT* output) { return output; }
 ONEGLOUTPUT* Initialise_glDrawProcessForEachThread(ONEGLOUTPUT* output) { return output; }
@@ -359,7 +420,29 @@ void SetRenderTaskThreadEnabled(bool enabled) { gThreadEnabled.store(enabled); }
 int64_t GetLastRenderDeadline() { return gDeadline.load(); }
 
 // ---- Start-up and shut-down --------------------------------------------------------------------
+namespace {
+
+// The three texture names of each live layer's movie (A, B and C), made in the upload context so
+// that every output draws them; a layer's first movie frame gives them their size.
+void SetUpLayerMovieTextures() {
+    const int32_t layers = GetNumOrv3Layers();
+    for (int32_t i = 0; i < layers; ++i) {
+        ONEGLMOVIE* m = GetGLMovieStorage(i);
+        GLuint names[3] = {0, 0, 0};
+        glGenTextures(3, names);
+        m->textureA = names[0];
+        m->textureB = names[1];
+        m->textureC = names[2];
+        glBindTexture(GL_TEXTURE_RECTANGLE_ARB, m->textureA);
+        SetUpMovieTexture(m);
+    }
+    glBindTexture(GL_TEXTURE_RECTANGLE_ARB, 0);
+}
+
+}  // namespace
+
 bool SetupGLContexts() {
+    const EngineStartupSeam& startup = EngineStartup();
     std::string err;
     platform::GlDrawableDesc hidden;
     hidden.width = 1;
@@ -371,6 +454,13 @@ bool SetupGLContexts() {
         Fail("GL - no OpenGL context could be made: " + err);
         return false;
     }
+    // In the upload context: the colour FX programs, the layers' movie textures and the fragment
+    // programs of slot 2.
+    textureUploadContext->MakeCurrent();
+    startup.SetUpColourShaders();
+    SetUpLayerMovieTextures();
+    startup.SetUpArbProgramsPreContext(2);
+    platform::GlContext::ReleaseCurrent();
     int made = 0;
     for (auto& o : theGLOutputs) {
         BufferRectFromBounds(&o);
@@ -389,6 +479,7 @@ bool SetupGLContexts() {
         }
         ++made;
         o.context->MakeCurrent();
+        EngineHud().SetUpFilePreviewTexturesMultiHUD(&o);
         o.context->SetSwapInterval(1);
         ClearOutput();
         platform::GlContext::ReleaseCurrent();
@@ -435,10 +526,15 @@ int32_t OrvaneIIIMain() {
         std::lock_guard<std::mutex> lock(gStartupLock);
         gStartupError.clear();
     }
+    const EngineStartupSeam& startup = EngineStartup();
     applicationStartTime.store(getFloatTimeSecsNow());
     OrvaneIIIStartupMessage("Find Library Files");
     EngineControl().OrvaneIIIFindLibraryFiles();
     OrvaneIIIStartupMessage("Found Library Files");
+    // The GL library, ready for contexts made here and used on the render and movie threads. A
+    // library that cannot be used is reported when the first context fails.
+    std::string glLibraryError;
+    platform::PrepareGlLibrary(&glLibraryError);
     SetUpParameterToControllerLookup();
     const int32_t layers = GetNumOrv3Layers();
     for (int32_t i = 0; i < layers; ++i) {
@@ -465,12 +561,32 @@ int32_t OrvaneIIIMain() {
     EngineOutputs().DumpOpenGLInfo();
     OrvaneIIIStartupMessage("making geometry lists");
     if (textureUploadContext && textureUploadContext->MakeCurrent()) EngineDrawing().GenerateGeometryLists();
+    OrvaneIIIStartupMessage("Loading Models");
+    startup.InitialiseAndLoadOBJModels();
+    OrvaneIIIStartupMessage("Loaded Models");
+    if (MultiProcessingOpenGLMode(1, 0)) {
+        if (platform::EnableMultithreadedGlEngine()) InitPrintfDEBUG_INIT("GL - Initialised kCGLCEMPEngine\n");
+        else InitPrintfDEBUG_INIT("GL - Couldnt Initialised kCGLCEMPEngine\n");
+    }
+    // The fragment programs of each output, in its own context; the last output's context stays
+    // current for the pixel mapping, interface images and vertex programs that follow.
+    for (auto& o : theGLOutputs) {
+        if (!o.context || !o.context->MakeCurrent()) continue;
+        startup.SetUpArbProgramsPreContext(static_cast<int16_t>(o.outputIndex));
+    }
+    OrvaneIIIStartupMessage("Setup Dotlines");
+    startup.SetUpDarerIzuzaOpenGL();
+    OrvaneIIIStartupMessage("Load GUI Images");
+    startup.LoadGraphicsImages();
+    OrvaneIIIStartupMessage("Load shaders");
+    startup.InitialiseAndLoadVertexShaders();
+    // From here on the output contexts belong to the render task.
     platform::GlContext::ReleaseCurrent();
+    OrvaneIIIStartupMessage("Start Loop");
     glRunDrawLoop.store(true);
     glMPLoopRunning.store(true);
     gSemaphoreExists.store(true);
     ResetRenderTaskTiming();
-    OrvaneIIIStartupMessage("Start Loop");
     // A loop locked to a screen's refresh needs that screen's display link running.
     if (UsingDisplayLinkSemaphore()) EngineOutputs().InitDisplayLink();
     if (gThreadEnabled.load()) {
@@ -478,6 +594,9 @@ int32_t OrvaneIIIMain() {
         gRenderThread = std::thread(RenderTaskBody);
     }
     runningGL.store(true);
+    // The movie timers on the main thread's event loop, when the window toolkit runs one (the
+    // media-server device's start gives them a thread of their own otherwise).
+    InstallOrvaneIIIEventTimer();
     return 1;
 }
 
@@ -535,13 +654,21 @@ void CalculateFrameRates(ONEGLOUTPUT* output0) {
 
 void RenderOneFrame() {
     platform::TickClock& clock = Clock();
+    const EngineStatsSeam& stats = EngineStats();
     ONEGLOUTPUT* o0 = &theGLOutputs[0];
     // 1. Frame start; the whole-frame timer measures from one start to the next.
     gFrameStart = clock.Now();
     if (gLastFrameStart >= 0) gLastFrameLength = gFrameStart - gLastFrameStart;
     gLastFrameStart = gFrameStart;
+    stats.glPerformance(kPerfStop, kTimerWholeFrame);
+    stats.glPerformance(kPerfStart, kTimerWholeFrame);
     SwapAll(1);
-    // 2. Clock sources (the SampleDeckClocks and SampleTimecodeClocks phases) and the frame count.
+    // 2. The displays' beam positions; clock sources (the SampleDeckClocks and
+    //    SampleTimecodeClocks phases) and the frame count.
+    const EngineOutputsSeam& outputs = EngineOutputs();
+    for (int16_t i = 0; i < kMaxOutputs; ++i)
+        gBeamPositions[static_cast<size_t>(i)].store(outputs.GetOutputDisplayBeamPosition(i), std::memory_order_relaxed);
+    stats.glPerformance(kPerfStart, kTimerFrameHead);
     SampleClockSources();
     o0->frameCounter.fetch_add(1);
     // 3. Bounded wait for textures still loading.
@@ -556,12 +683,14 @@ void RenderOneFrame() {
     // 4. Rates once a second; texture rotation.
     CalculateFrameRates(o0);
     TextureDoubleBufferFlags(1);
+    stats.glPerformance(kPerfStart, kTimerInputsLayers);
     // 5. Inputs.
     RunFrameSteps(FramePhase::PresetCommands);
     DrainParameterSetups();
     GetDMXOrRemoteParameterInput();  // the DMXInput phase unless a remote machine is mimicked
     RunFrameSteps(FramePhase::LayerAutoFadeFX);
     RunFrameSteps(FramePhase::ArtNetPoll);
+    RunFrameSteps(FramePhase::ArtNetOIBOutput);
     RunFrameSteps(FramePhase::EdgeBlendGamma);
     RunFrameSteps(FramePhase::MixFades);
     RunFrameSteps(FramePhase::ControllerModifiers);
@@ -588,8 +717,11 @@ void RenderOneFrame() {
         CalculateCurrentNextMovieFrame_4_06(i);
     }
     // 7. Sync ids, broadcast, the main thread's movie control.
+    stats.glPerformance(kPerfStop, kTimerInputsLayers);
     ReCalculateCurrentNextMovieFrameIfAnySyncLayersOnThisComputer_4_06();
+    stats.glPerformance(kPerfStart, kTimerBroadcast);
     RunFrameSteps(FramePhase::RemoteBroadcast);
+    stats.glPerformance(kPerfStop, kTimerBroadcast);
     FireUserLoopNow();
     // 8. Outputs.
     for (auto& o : theGLOutputs)
@@ -608,6 +740,9 @@ void RenderOneFrame() {
     const float adjust = static_cast<float>(static_cast<int32_t>(0.2 * r));
     gDeadline.store(gFrameStart + static_cast<int64_t>((P - adjust) * 1000.0f));
     GLTIMING_LOG_Frame(P, adjust, t, err, o0->lastError, o0->demandTime, o0->actualTime);
+    stats.glPerformance(kPerfStop, kTimerFrameHead);
+    stats.glPerformance(kPerfStart, kTimerPacingWait);
+    RunFrameSteps(FramePhase::PerformanceTesting);
     SwapAll(2);
 }
 
@@ -618,9 +753,10 @@ void RenderFrameWait() {
     if (UsingWhichDisplayLinkSemaphore(&screen, &divider) &&
         EngineOutputs().GetDisplayLinkRefreshRate(static_cast<int16_t>(screen), divider) > 0.0f) {
         if (drawLoopSemaphore.try_acquire_for(std::chrono::milliseconds(100))) gSemaphorePending.store(false);
-        return;
+    } else {
+        Clock().SleepUntil(gDeadline.load());
     }
-    Clock().SleepUntil(gDeadline.load());
+    EngineStats().glPerformance(kPerfStop, kTimerPacingWait);
 }
 
 }  // namespace orv

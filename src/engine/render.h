@@ -5,11 +5,13 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <semaphore>
 #include <string>
+#include <vector>
 
 #include "core/seam.h"
 #include "engine/layer.h"
@@ -121,6 +123,25 @@ bool SetupGLContexts();
 void ShutDownGLContextsForFailedStart();
 void CheckForChangeInGLContext(ONEGLOUTPUT* output);
 
+// ---- Render timers ------------------------------------------------------------------------------
+// The render timers (EngineStats().glPerformance) the render task and the movie timer run.
+constexpr int16_t kPerfStart = 0, kPerfStop = 1;
+constexpr int16_t kTimerFrameHead = 0;      // frame head to pacing
+constexpr int16_t kTimerOutput = 1;         // + output: each output's drawing
+constexpr int16_t kTimerOutputHud = 7;      // + output: each output's HUD and mixes
+constexpr int16_t kTimerPacingWait = 13;    // the wait for the next frame
+constexpr int16_t kTimerWholeFrame = 14;    // one frame start to the next
+constexpr int16_t kTimerOutputSwap = 15;    // + output: each output's swap or finish
+constexpr int16_t kTimerMoviesTask = 21;    // the movies task
+constexpr int16_t kTimerInputsLayers = 22;  // inputs and layers
+constexpr int16_t kTimerBroadcast = 25;     // the broadcast to the remote machines
+constexpr int16_t kTimerFrameUpload = 26;   // + layer: a layer's frame upload
+constexpr int16_t kTimerMovieLoad = 62;     // + layer: a layer's movie load
+
+// The beam positions of the outputs' displays read at the head of the last frame (performance
+// pages); 0 for an output outside 0..3.
+int32_t GetOutputBeamPosition(int32_t output);
+
 // ---- The render task ---------------------------------------------------------------------------
 // One frame of the render task, in order. A phase is a point of the frame where the libraries
 // above the engine run work of their own that takes and answers nothing (AddFrameStep, from their
@@ -139,6 +160,7 @@ enum class FramePhase : uint8_t {
     DMXInput,             // or else the DMX input (ReadDMXInputAtInteruptTime)
     LayerAutoFadeFX,      // the layer cross-fade FX (DoLayerAutoFadeFX)
     ArtNetPoll,           // ArtNetPollDevices
+    ArtNetOIBOutput,      // SendOIBOutputToArtNet10 (which polls the Art-Net devices again)
     EdgeBlendGamma,       // RefreshEdgeBlendGammaTextures
     MixFades,             // UpdateOrvVMixFades
     ControllerModifiers,  // MIDI trigger, MIDI controller and general controller modifiers
@@ -149,8 +171,16 @@ enum class FramePhase : uint8_t {
     //    then the main thread's movie timer is fired.
     // 8. Outputs, each drawn by its draw mode, then the HUD and the undrawn mixes;
     OutputZeroDrawn,  // output 0 when it shows, before its swap: pixel mapping (DoDarerIzuza)
-    // 9. Pacing; swap point 2.
+    // 9. Pacing and its three timing log lines;
+    PerformanceTesting,  // the performance tests' step (PerformanceTesting)
+    //    then swap point 2.
+    // 10. The wait for the next frame.
 };
+constexpr size_t kFramePhaseCount = static_cast<size_t>(FramePhase::PerformanceTesting) + 1;
+// The phase's name as the seam map shows it ("DMXInput").
+const char* FramePhaseName(FramePhase phase);
+// The phases to which no library has added a step, in frame order (the seam map lists them).
+std::vector<std::string> UnregisteredFramePhases();
 // Adds a step to a phase; steps of one phase run in the order they were added, each once per
 // frame (OutputZeroDrawn only in frames in which output 0 shows). Adding a step to a phase that
 // has it already changes nothing. False when the phase is full.

@@ -10,6 +10,8 @@ EngineLayerOptionsSeam gLayerOptions;
 EngineClockSeam gClocks;
 EngineDrawingSeam gDrawing;
 EngineMediaServerSeam gMediaServer;
+EngineStartupSeam gStartup;
+EngineStatsSeam gStats;
 
 }  // namespace
 
@@ -20,6 +22,8 @@ EngineLayerOptionsSeam& EngineLayerOptions() { return gLayerOptions; }
 EngineClockSeam& EngineClocks() { return gClocks; }
 EngineDrawingSeam& EngineDrawing() { return gDrawing; }
 EngineMediaServerSeam& EngineMediaServer() { return gMediaServer; }
+EngineStartupSeam& EngineStartup() { return gStartup; }
+EngineStatsSeam& EngineStats() { return gStats; }
 
 void ResetEngineSeams() {
     for (SeamTable* table : AllSeamTables())

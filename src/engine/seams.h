@@ -43,6 +43,9 @@ struct EngineOutputsSeam : SeamTable {
     // screen's refresh: started with the task, stopped before its contexts go.
     SeamFn<void()> InitDisplayLink{this, "InitDisplayLink"};
     SeamFn<void()> StopDisplayLink{this, "StopDisplayLink"};
+    // The scan line the display of an output is drawing now (0 where the display tells none); the
+    // render task reads it for every output at the head of each frame, for the performance pages.
+    SeamFn<int32_t(int16_t output)> GetOutputDisplayBeamPosition{this, "GetOutputDisplayBeamPosition"};
 };
 
 // HUD and preview pages, and the composite of the layers on an output.
@@ -56,6 +59,11 @@ struct EngineHudSeam : SeamTable {
     SeamFn<void(int32_t selector, ONEGLOUTPUT* output)> glContextDrawCompositedLayers{
         this, "glContextDrawCompositedLayers"};
     SeamFn<void(ONEGLOUTPUT* output)> glContextDotmuraDrawCompositedLayers{this, "glContextDotmuraDrawCompositedLayers"};
+    // The library thumbnails of the file preview page: each output's textures are made with its
+    // context; changed thumbnails are uploaded by the movie timer in the texture-upload context.
+    SeamFn<void(ONEGLOUTPUT* output)> SetUpFilePreviewTexturesMultiHUD{this, "SetUpFilePreviewTexturesMultiHUD"};
+    SeamFn<void()> UploadFileTexturesForPreviewWindowIfRequiredMultiHUD{
+        this, "UploadFileTexturesForPreviewWindowIfRequiredMultiHUD"};
 };
 
 // The control side's answers to the render task and the parameter setters.
@@ -157,6 +165,33 @@ struct EngineMediaServerSeam : SeamTable {
         this, "OrvaneIIICueListSpecialData"};
 };
 
+// What the engine's start-up and the render task's start call in the libraries above it, in the
+// order they are called: the GL resources made once the contexts exist (colour FX programs, file
+// preview textures, models, pixel mapping, interface images, vertex programs), then the ports the
+// render task opens when it starts.
+struct EngineStartupSeam : SeamTable {
+    EngineStartupSeam() : SeamTable("EngineStartup", Subsystem::Engine) {}
+    // In the texture-upload context.
+    SeamFn<void()> SetUpColourShaders{this, "SetUpColourShaders"};
+    // With the context of that slot current: slot 2 in the texture-upload context, 0..3 in each
+    // output's own context.
+    SeamFn<void(int16_t slot)> SetUpArbProgramsPreContext{this, "SetUpArbProgramsPreContext"};
+    SeamFn<void()> InitialiseAndLoadOBJModels{this, "InitialiseAndLoadOBJModels"};
+    SeamFn<void()> SetUpDarerIzuzaOpenGL{this, "SetUpDarerIzuzaOpenGL"};
+    SeamFn<void()> LoadGraphicsImages{this, "LoadGraphicsImages"};
+    SeamFn<void()> InitialiseAndLoadVertexShaders{this, "InitialiseAndLoadVertexShaders"};
+    // On the render task as it starts (flag 1): the IP remote's port and the Art-Net ports.
+    SeamFn<int32_t(uint8_t flag)> OrvIIIStartupRemoteGLPort{this, "OrvIIIStartupRemoteGLPort"};
+    SeamFn<int32_t(uint8_t flag)> ArtNetStartupRemotePorts{this, "ArtNetStartupRemotePorts"};
+};
+
+// The render timers of the statistics and performance pages: operation 0 starts (restarts) timer
+// `timer`, 1 stops it and keeps the time it ran, 2..8 note intermediate times since its start.
+struct EngineStatsSeam : SeamTable {
+    EngineStatsSeam() : SeamTable("EngineStats", Subsystem::Engine) {}
+    SeamFn<void(int16_t operation, int16_t timer)> glPerformance{this, "glPerformance"};
+};
+
 EngineOutputsSeam& EngineOutputs();
 EngineHudSeam& EngineHud();
 EngineControlSeam& EngineControl();
@@ -164,6 +199,8 @@ EngineLayerOptionsSeam& EngineLayerOptions();
 EngineClockSeam& EngineClocks();
 EngineDrawingSeam& EngineDrawing();
 EngineMediaServerSeam& EngineMediaServer();
+EngineStartupSeam& EngineStartup();
+EngineStatsSeam& EngineStats();
 
 // Puts every table the engine declares back to its defaults and forgets the frame steps (tests
 // that build their world anew).

@@ -325,6 +325,11 @@ bool isThisLayerVisible(int16_t mix, int16_t layer) { return GetLayerVisibilityF
 
 // ---- Upload ------------------------------------------------------------------------------------
 void UpdateTexture(int32_t layerIndex) {
+    if (layerIndex < 0 || layerIndex >= kMaxLayers) return;
+    // The layer's upload timer runs from here to the flush; an upload that returns early leaves it
+    // started, to be restarted by the next one.
+    const int16_t timer = static_cast<int16_t>(kTimerFrameUpload + layerIndex);
+    EngineStats().glPerformance(kPerfStart, timer);
     platform::GlContext* upload = GetTextureUploadContext();
     if (!upload) return;
     ONEGLMOVIE* m = GetGLMovieStorage(layerIndex);
@@ -364,6 +369,7 @@ void UpdateTexture(int32_t layerIndex) {
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glBindTexture(GL_TEXTURE_RECTANGLE_ARB, 0);
     glFlush();
+    EngineStats().glPerformance(kPerfStop, timer);
     if (s == kA_LOCKEDUPLOAD || s == kB_LOCKEDUPLOAD || s == kC_LOCKEDUPLOAD) m->textureLoadState.store(s + 1);
 }
 
@@ -383,6 +389,7 @@ void UpdateTheCurrentFrame(ONEGLMOVIE* layer) {
 
 // ---- Timers ------------------------------------------------------------------------------------
 void orvaneIIITimerAction() {
+    gTextureSources.VideoInputNullProcess(1);
     platform::GlContext* upload = GetTextureUploadContext();
     if (!upload) return;
     if (!upload->MakeCurrent()) {
@@ -392,6 +399,8 @@ void orvaneIIITimerAction() {
             printToLog(kLogWrite, kLogStartup, 0, 0, "Movies: the texture-upload context cannot be made current on the movie thread");
         return;
     }
+    EngineHud().UploadFileTexturesForPreviewWindowIfRequiredMultiHUD();
+    const EngineStatsSeam& stats = EngineStats();
     // The placeholders exist before any layer needs them (the render task may have no context
     // current when it first rotates).
     GetTinyBlackTextureForMovieLayerID();
@@ -405,19 +414,23 @@ void orvaneIIITimerAction() {
         const int32_t library = TruncToInt32(m->parameters[kLayerLibrary].value.load());
         const int32_t file = TruncToInt32(m->parameters[kLayerFile].value.load());
         const int32_t key = (library << 16) | (file & 0xFFFF);
+        const int16_t loadTimer = static_cast<int16_t>(kTimerMovieLoad + i);
         if (library == 255) {
             if (!(std::atomic_ref<uint8_t>(m->isVideoInput).load() && m->loadedMovieKey.load() == key)) {
+                stats.glPerformance(kPerfStart, loadTimer);
                 SetUpDummyTinyMovieTexture(m);
                 m->loadedMovieKey.store(key);
                 m->appliedRate = -1;
                 m->frameCount.store(2);
                 m->needsTextureSetUp = 0;
+                stats.glPerformance(kPerfStop, loadTimer);
             }
             continue;
         }
         // The render task has not yet seen the library change.
         if (std::atomic_ref<uint8_t>(m->isVideoInput).load()) continue;
         if (m->loadedMovieKey.load() != key) {
+            stats.glPerformance(kPerfStart, loadTimer);
             NewTextureLoadState(m, kNewMovie);
             SetUpDummyTinyMovieTexture(m);
             m->needsTextureSetUp = 1;
@@ -441,6 +454,7 @@ void orvaneIIITimerAction() {
                 }
                 m->requestedFrame = -1;
             }
+            stats.glPerformance(kPerfStop, loadTimer);
         }
         if (!m->movie) continue;
         // The sound play modes: the movie plays at its own rate with its sound.
@@ -464,6 +478,8 @@ void orvaneIIITimerAction() {
 
 void orvaneIIITimerMoviesTask() {
     DodgyMoviesTask();
+    const EngineStatsSeam& stats = EngineStats();
+    stats.glPerformance(kPerfStart, kTimerMoviesTask);
     const int32_t layers = GetNumOrv3Layers();
     const int32_t type = getMoviesTaskType();
     if (type == 2) {
@@ -473,6 +489,7 @@ void orvaneIIITimerMoviesTask() {
         for (int32_t i = 0; i < layers; ++i)
             if (!GetGLMovie(i)->directFrameLoading) OrvMovieTaskForLayer(i);
     }
+    stats.glPerformance(kPerfStop, kTimerMoviesTask);
 }
 
 bool ServiceMovieTimer() {

@@ -49,7 +49,8 @@ uint32_t GetTinyBlackTextureForMovieLayerID();
 uint32_t GetTinyWhiteTextureForMovieLayerID();
 
 // Texture sources of the subsystems above the engine: the composited mixes, the live video
-// inputs and the open-white preference. Each answers "nothing there" until they are filled.
+// inputs (and their idle time) and the open-white preference. Each answers "nothing there" until
+// they are filled.
 struct EngineTextureSourceSeam : SeamTable {
     EngineTextureSourceSeam() : SeamTable("EngineTextureSources", Subsystem::Engine) {}
     SeamFn<int32_t()> OpenWhiteMode{this, "OpenWhiteMode"};  // 0 off, 1 white, 2 black
@@ -59,6 +60,9 @@ struct EngineTextureSourceSeam : SeamTable {
         this, "GetVideoInputpBufferIDSize"};
     SeamFn<float(int32_t input)> GetVideoInputAspectRatioCompensation{
         this, "GetVideoInputAspectRatioCompensation", [](int32_t) { return 1.0f; }};
+    // The video inputs' idle time, given when `source` is the timer chosen for it; the movie
+    // timer calls it with source 1 on every firing.
+    SeamFn<int16_t(int16_t source)> VideoInputNullProcess{this, "VideoInputNullProcess"};
 };
 EngineTextureSourceSeam& EngineTextureSources();
 

@@ -275,6 +275,8 @@ double MeanRefreshPeriodFromStamps(const uint64_t* stamps, int count) {
     return n ? total / n : 0.0;
 }
 
+int32_t GetOutputDisplayBeamPosition(int16_t output) { return gBeam.load()(GetDisplayIDForStage(output)); }
+
 double MeasureScreenRefreshFrameRate(int16_t output) {
     const BeamPositionReader beam = gBeam.load();
     const MicrosecondReader micros = gMicros.load();

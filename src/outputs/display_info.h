@@ -50,6 +50,9 @@ using BeamPositionReader = int32_t (*)(uint32_t displayID);
 using MicrosecondReader = uint64_t (*)();
 void SetRefreshMeasurementSources(BeamPositionReader beam, MicrosecondReader clock);
 double MeasureScreenRefreshFrameRate(int16_t output);
+// The scan line the display of an output is drawing now, from the beam-position reader (0 when the
+// display tells none).
+int32_t GetOutputDisplayBeamPosition(int16_t output);
 // The mean of the qualifying differences of 30 stamps (10,000 < d < 20,000 microseconds).
 double MeanRefreshPeriodFromStamps(const uint64_t* stamps, int count);
 void MeasureScreenRefreshRate();

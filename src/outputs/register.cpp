@@ -20,6 +20,7 @@ void FillEngineSeams() {
     fill(EngineOutputs().DumpOpenGLInfo, &DumpOpenGLInfo);
     fill(EngineOutputs().InitDisplayLink, &InitDisplayLink);
     fill(EngineOutputs().StopDisplayLink, &StopDisplayLink);
+    fill(EngineOutputs().GetOutputDisplayBeamPosition, &GetOutputDisplayBeamPosition);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "core/folders.h"
 #include "core/prefs.h"
 #include "core/seam.h"
+#include "engine/render.h"
 #include "engine/seams.h"
 #include "library/presets.h"
 #include "shell/keyboard.h"
@@ -88,7 +89,8 @@ TEST_F(Wiring, TheWebServerWritesTheControlInputsWebPanels) {
 }
 
 
-// Entries listed in tests/app/unfilled_seams.txt: "Table.Entry   # what fills it, once built".
+// Entries listed in tests/app/unfilled_seams.txt: "Table.Entry   # what fills it, once built"; a
+// render-task frame phase to which no library adds a step is listed as "FrameSteps.Phase".
 std::vector<std::string> ListedUnfilled() {
     std::istringstream in(orvtest::ReadFile(orvtest::SourceDir() / "tests" / "app" / "unfilled_seams.txt"));
     std::vector<std::string> out;
@@ -121,7 +123,9 @@ TEST(ProgramWiring, TheProgramLeavesExactlyTheListedSeamEntriesUnfilled) {
     orv::SetApplicationFolders((dir.path() / "app").string());
     orv::ResetAllSeams();  // only what this wiring fills counts
     orv::WireProgram();
-    const std::vector<std::string> unfilled = orv::UnfilledSeamEntries();
+    std::vector<std::string> unfilled = orv::UnfilledSeamEntries();
+    for (const std::string& phase : orv::UnregisteredFramePhases()) unfilled.push_back("FrameSteps." + phase);
+    std::sort(unfilled.begin(), unfilled.end());
     const std::vector<std::string> listed = ListedUnfilled();
     EXPECT_TRUE(Minus(unfilled, listed).empty())
         << "The program leaves these entries unfilled, and tests/app/unfilled_seams.txt does not list them "

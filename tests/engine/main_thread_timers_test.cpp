@@ -289,13 +289,34 @@ TEST_F(MediaServerStartupStepsGl, StepsInOrderAndMovieTimersOfAHeadlessStart) {
     fill(EngineMediaServer().LoadKelmarSettings, [] {
         printToLog(kLogWrite, kLogStartup, 0, 0, "call: LoadKelmarSettings (%s)", NeighboursState().c_str());
     });
+    // The engine's own start-up calls the GL set-up of the colour FX, the HUD pages, the models,
+    // pixel mapping, the interface images and the vertex programs: none of those parts is built
+    // yet, so the test marks their calls itself.
+    EngineStartupSeam& startup = EngineStartup();
+    fill(startup.SetUpColourShaders, [] { printToLog(kLogWrite, kLogStartup, 0, 0, "call: SetUpColourShaders"); });
+    fill(startup.SetUpArbProgramsPreContext,
+         [](int16_t slot) { printToLog(kLogWrite, kLogStartup, 0, 0, "call: SetUpArbProgramsPreContext %d", slot); });
+    fill(EngineHud().SetUpFilePreviewTexturesMultiHUD, [](ONEGLOUTPUT* o) {
+        printToLog(kLogWrite, kLogStartup, 0, 0, "call: SetUpFilePreviewTexturesMultiHUD %d", o->outputIndex);
+    });
+    fill(startup.InitialiseAndLoadOBJModels,
+         [] { printToLog(kLogWrite, kLogStartup, 0, 0, "call: InitialiseAndLoadOBJModels"); });
+    fill(startup.SetUpDarerIzuzaOpenGL, [] { printToLog(kLogWrite, kLogStartup, 0, 0, "call: SetUpDarerIzuzaOpenGL"); });
+    fill(startup.LoadGraphicsImages, [] { printToLog(kLogWrite, kLogStartup, 0, 0, "call: LoadGraphicsImages"); });
+    fill(startup.InitialiseAndLoadVertexShaders,
+         [] { printToLog(kLogWrite, kLogStartup, 0, 0, "call: InitialiseAndLoadVertexShaders"); });
+    MultiProcessingOpenGLMode(2, 1);  // asks for the multi-threaded GL engine, which Mesa does not switch on
     clearLog(kLogStartup);
     platform::SetGlBackend(platform::GlBackend::Headless);
     LoadPreferencesFile(kPrefsFixedSettings);
     SaveIntegerPreferences(kPrefsFixedSettings, "v3LayerControlPanel", 1);
     MakeOrvControlWindow();
     SetNumberControlPanelDevices(kMediaServerPanelKind, 2);
-    ASSERT_TRUE(StartOrvDevice()) << GetRenderEngineStartupError();
+    testing::internal::CaptureStdout();
+    const bool started = StartOrvDevice();
+    const std::string out = testing::internal::GetCapturedStdout();
+    MultiProcessingOpenGLMode(2, 0);
+    ASSERT_TRUE(started) << GetRenderEngineStartupError();
     const std::vector<std::string> expected = {"Open Keys", "Enter Movies", "call: DoEnterMovies", "Init Preview",
                                                "call: InitOrvaneIIIPreviewDevice", "call: SecondaryLibrariesMessages 1",
                                                "call: InitRenderTimers", "Register Device",
@@ -303,7 +324,20 @@ TEST_F(MediaServerStartupStepsGl, StepsInOrderAndMovieTimersOfAHeadlessStart) {
                                                "call: LoadKelmarSettings (presets read, geometry set up)", "Orvane Main Start", "Find Library Files",
                                                "Found Library Files",
                                                "Setting up opengl\rthis can take a long time!\ron older g5s... ...",
-                                               "printing opengl info", "making geometry lists", "Start Loop", "Orvane Main End"};
+                                               // the GL contexts: upload context, then each output's
+                                               "call: SetUpColourShaders", "call: SetUpArbProgramsPreContext 2",
+                                               "call: SetUpFilePreviewTexturesMultiHUD 0",
+                                               "call: SetUpFilePreviewTexturesMultiHUD 1",
+                                               "call: SetUpFilePreviewTexturesMultiHUD 2",
+                                               "call: SetUpFilePreviewTexturesMultiHUD 3",
+                                               "printing opengl info", "making geometry lists", "Loading Models",
+                                               "call: InitialiseAndLoadOBJModels", "Loaded Models",
+                                               "GL - Couldnt Initialised kCGLCEMPEngine",
+                                               "call: SetUpArbProgramsPreContext 0", "call: SetUpArbProgramsPreContext 1",
+                                               "call: SetUpArbProgramsPreContext 2", "call: SetUpArbProgramsPreContext 3",
+                                               "Setup Dotlines", "call: SetUpDarerIzuzaOpenGL", "Load GUI Images",
+                                               "call: LoadGraphicsImages", "Load shaders",
+                                               "call: InitialiseAndLoadVertexShaders", "Start Loop", "Orvane Main End"};
     std::vector<std::string> steps;
     for (const std::string& line : CopyLogLines(findLog(kLogStartup)))
         for (const std::string& text : expected)
@@ -312,6 +346,10 @@ TEST_F(MediaServerStartupStepsGl, StepsInOrderAndMovieTimersOfAHeadlessStart) {
                 break;
             }
     EXPECT_EQ(steps, expected);
+    // Headless, the steps are on standard output too.
+    for (const char* line : {"Find Library Files\n", "Loaded Models\n", "GL - Couldnt Initialised kCGLCEMPEngine\n",
+                             "Load shaders\n", "Start Loop\n"})
+        EXPECT_NE(out.find(line), std::string::npos) << line;
     EXPECT_FALSE(OrvaneIIIEventTimersInstalled());  // no event loop: the movie thread runs them
     // Device 60 carries the layer panel window, and each layer has its panel in the devices list.
     ASSERT_NE(GetDeviceSlot(kMediaServerDevice), nullptr);

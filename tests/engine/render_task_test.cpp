@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -291,6 +293,39 @@ TEST_F(RenderEngineGl, TheTaskRunsSleepsWhenPausedTakesSetUpsAndJoinsBeforeConte
     EXPECT_FLOAT_EQ(GetGLMovie(9)->parameters[7].value.load(), 1.0f);
 }
 
+// As it starts, the render task opens the IP remote's port and then the Art-Net ports, on its
+// own thread, once; then it runs its frames.
+TEST_F(RenderEngineGl, TheTaskOpensTheRemotePortsWhenItStarts) {
+    static std::mutex lock;
+    static std::vector<std::string> calls;
+    static std::thread::id on;
+    calls.clear();
+    // The IP remote is not built yet, and the control inputs, which open the Art-Net ports in the
+    // program, sit above the engine: the test marks both calls itself.
+    const SeamFiller fill(Subsystem::Test);
+    fill(EngineStartup().OrvIIIStartupRemoteGLPort, [](uint8_t flag) -> int32_t {
+        std::lock_guard<std::mutex> hold(lock);
+        calls.push_back("remote " + std::to_string(flag));
+        on = std::this_thread::get_id();
+        return 0;
+    });
+    fill(EngineStartup().ArtNetStartupRemotePorts, [](uint8_t flag) -> int32_t {
+        std::lock_guard<std::mutex> hold(lock);
+        calls.push_back("artnet " + std::to_string(flag));
+        return 0;
+    });
+    SetGLUpdateSpeedCode(14);  // 100 frames per second
+    ASSERT_EQ(OrvaneIIIMain(), 1) << GetRenderEngineStartupError();
+    const uint32_t first = GetOrvaneOutputFrameCount();
+    for (int i = 0; i < 2000 && GetOrvaneOutputFrameCount() < first + 3; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_GE(GetOrvaneOutputFrameCount(), first + 3);
+    OrvaneIIIShutDown();
+    std::lock_guard<std::mutex> hold(lock);
+    EXPECT_EQ(calls, (std::vector<std::string>{"remote 1", "artnet 1"}));
+    EXPECT_NE(on, std::this_thread::get_id());
+}
+
 TEST_F(RenderEngineGl, StartUpWithoutAnyContextFailsLoudly) {
     // A window backend with no X server to talk to: no context can be made.
     setenv("SDL_VIDEODRIVER", "x11", 1);
@@ -322,11 +357,13 @@ void MixFadesStep() { gOrder.push_back("mix fades"); }
 // name, and the first ones the texture state of layer 0, which the engine rotates in between.
 void AddRecordingSteps() {
     const Subsystem t = Subsystem::Test;
+    AddFrameStep(FramePhase::PerformanceTesting, [] { gOrder.push_back("performance tests"); }, t);
     AddFrameStep(FramePhase::RemoteBroadcast, [] { gOrder.push_back("broadcast"); }, t);
     AddFrameStep(FramePhase::RealTimeScript, [] { gOrder.push_back("script"); }, t);
     AddFrameStep(FramePhase::ControllerModifiers, [] { gOrder.push_back("modifiers"); }, t);
     AddFrameStep(FramePhase::MixFades, &MixFadesStep, t);
     AddFrameStep(FramePhase::EdgeBlendGamma, [] { gOrder.push_back("edge blend"); }, t);
+    AddFrameStep(FramePhase::ArtNetOIBOutput, [] { gOrder.push_back("artnet output"); }, t);
     AddFrameStep(FramePhase::ArtNetPoll, [] { gOrder.push_back("artnet"); }, t);
     AddFrameStep(FramePhase::LayerAutoFadeFX, [] { gOrder.push_back("crossfade"); }, t);
     AddFrameStep(FramePhase::DMXInput, [] { gOrder.push_back("dmx"); }, t);
@@ -346,14 +383,25 @@ TEST_F(RenderTask, OneFrameRunsItsStepsInPhaseOrderOnceEach) {
     SeamFiller(Subsystem::Test)(EngineDrawing().UpdateLayerStrobe, [](ONEGLMOVIE* m) {
         if (m->layerIndex == 0) gOrder.push_back("layer 0 strobe");
     });
+    // The render timers of the statistics pages, which are not built yet: where each starts and
+    // stops among the frame's steps.
+    SeamFiller(Subsystem::Test)(EngineStats().glPerformance, [](int16_t operation, int16_t timer) {
+        gOrder.push_back((operation == kPerfStart ? "start " : operation == kPerfStop ? "stop " : "? ") +
+                         std::to_string(timer));
+    });
     ServiceMovieTimer();  // nothing due from before
     for (int frame = 0; frame < 2; ++frame) {
         GetGLMovie(0)->textureLoadState = kA_LOADED;
         gOrder.clear();
         RenderOneFrame();
+        clock.Advance(GetLastRenderDeadline() - clock.Now());  // the frame's deadline has come
+        RenderFrameWait();
         const std::vector<std::string> expected = {
-            "sony A_LOADED", "mtc",       "presets B_LOAD", "presets 2",      "dmx",      "crossfade", "artnet",
-            "edge blend",    "mix fades", "modifiers",      "script",         "layer 0 strobe", "broadcast"};
+            "stop 14",       "start 14",  // whole frames, from one start to the next
+            "start 0",       "sony A_LOADED", "mtc", "start 22", "presets B_LOAD", "presets 2", "dmx", "crossfade",
+            "artnet",        "artnet output", "edge blend", "mix fades", "modifiers", "script", "layer 0 strobe",
+            "stop 22",       "start 25",  "broadcast", "stop 25", "stop 0", "start 13", "performance tests",
+            "stop 13"};  // the wait for the next frame
         EXPECT_EQ(gOrder, expected) << "frame " << frame;
         EXPECT_TRUE(ServiceMovieTimer()) << "the frame fires the movie timer";
     }
@@ -366,6 +414,7 @@ TEST_F(RenderTask, OneFrameRunsItsStepsInPhaseOrderOnceEach) {
     RenderOneFrame();
     EXPECT_EQ(std::count(gOrder.begin(), gOrder.end(), "dmx"), 0);
     EXPECT_EQ(std::count(gOrder.begin(), gOrder.end(), "artnet"), 1);
+    EXPECT_EQ(std::count(gOrder.begin(), gOrder.end(), "artnet output"), 1);
     GetGLMovie(0)->textureLoadState = kBlack;
     ServiceMovieTimer();
     ResetEngineSeams();

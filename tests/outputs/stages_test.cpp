@@ -170,6 +170,29 @@ TEST(RefreshMeasurement, MeanOfQualifyingStampPairs) {
     SetRefreshMeasurementSources(nullptr, nullptr);
 }
 
+// The render task reads the beam of each output's display at the head of every frame and keeps
+// the four positions for the performance pages; an unbound output reads the main display.
+TEST_F(OutputStages, EachFrameKeepsTheBeamPositionOfEveryOutputsDisplay) {
+    ResetEngineSeams();
+    RegisterOutputs();
+    platform::SetSyntheticDisplays({{0, 0, 0, 1920, 1080, 60, 32, true, "a"}, {1, 1920, 0, 1280, 720, 50, 32, true, "b"}});
+    SetStagesToFirstTwoScreens();
+    static int32_t sweep = 0;  // the scan line moves on between frames
+    SetRefreshMeasurementSources([](uint32_t display) -> int32_t { return static_cast<int32_t>(display) * 100 + sweep; },
+                                 nullptr);
+    for (sweep = 1; sweep <= 2; ++sweep) {
+        RenderOneFrame();
+        const int32_t expected[] = {100 + sweep, 200 + sweep, 100 + sweep, 100 + sweep};
+        for (int32_t o = 0; o < 4; ++o) EXPECT_EQ(GetOutputBeamPosition(o), expected[o]) << "output " << o;
+    }
+    EXPECT_EQ(GetOutputBeamPosition(-1), 0);
+    EXPECT_EQ(GetOutputBeamPosition(4), 0);
+    SetRefreshMeasurementSources(nullptr, nullptr);
+    RenderOneFrame();
+    EXPECT_EQ(GetOutputBeamPosition(1), 0);  // a display that tells none
+    ResetEngineSeams();
+}
+
 TEST(RendererDefaults, LastMatchingCardNameWins) {
     EXPECT_EQ(AccelerateDefaultForRenderer("ATI Radeon 9000", 1), 0);
     EXPECT_EQ(AccelerateDefaultForRenderer("ATI Radeon 9000 9600", 1), 1);

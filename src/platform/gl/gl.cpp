@@ -170,6 +170,16 @@ std::vector<GlDisplayInfo> ListGlDisplays() {
     return out;
 }
 
+bool PrepareGlLibrary(std::string* error) {
+    if (CurrentGlBackend() == GlBackend::Window) return InitSdlVideo(error);
+    EglState& egl = Egl();
+    if (egl.display != EGL_NO_DISPLAY) return true;
+    if (error) *error = egl.error;
+    return false;
+}
+
+bool EnableMultithreadedGlEngine() { return false; }
+
 std::unique_ptr<GlContext> GlContext::Create(const GlContext* share, const GlDrawableDesc& desc,
                                              std::string* error) {
     std::unique_ptr<GlContext> ctx(new GlContext());

@@ -32,6 +32,17 @@ enum class GlBackend { Headless, Window };
 GlBackend CurrentGlBackend();
 void SetGlBackend(GlBackend backend);
 
+// Readies the GL library of the current backend before any context is made, for contexts that are
+// made on one thread and used on others: opens its display connection and sets the attributes every
+// context is made with, once (later calls change nothing). False, with the reason in `error`,
+// when the library cannot be used; context creation then fails with the same reason.
+bool PrepareGlLibrary(std::string* error);
+
+// Switches the current context to the driver's multi-threaded command dispatch. Mesa chooses that
+// dispatch itself when it makes a context (from its driver configuration), and a context already
+// made cannot switch: the answer here is always false.
+bool EnableMultithreadedGlEngine();
+
 // One mode a display can be set to.
 struct GlDisplayMode {
     int width = 0, height = 0;
