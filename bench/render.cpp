@@ -28,6 +28,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int kWidth = 1920, kHeight = 1080;
 constexpr double kSeconds = 2.0;
 GLuint gTexture = 0;
+int gLayers = 1;
 
 GLuint MakeTexture() {
     std::vector<uint8_t> pixels(static_cast<size_t>(kWidth) * kHeight * 4);
@@ -166,11 +167,23 @@ int main() {
     }
     std::printf("render: %dx%d offscreen output, renderer: %s\n", kWidth, kHeight,
                 plain->rendererName().c_str());
-    std::printf("%8s %14s %14s %8s\n", "layers", "engine fps", "plain GL fps", "ratio");
+    // The last two columns take the layers' composite out: the render task draws the plain loop's
+    // passes in its place, so their ratio is the render task's own cost (its frame steps, seams and
+    // output handling) apart from the composite's drawing.
+    std::printf("%8s %14s %14s %8s %18s %8s\n", "layers", "engine fps", "plain GL fps", "ratio", "task+plain fps",
+                "ratio");
     for (int layers : {1, 8, 32}) {
         const double base = PlainLoop(plain.get(), layers);
         const double engine = EngineLoop(layers);
-        std::printf("%8d %14.1f %14.1f %8.3f\n", layers, engine, base, base > 0 ? engine / base : 0.0);
+        gLayers = layers;
+        const auto composite = EngineHud().glContextDrawCompositedLayers.get();
+        fill(EngineHud().glContextDrawCompositedLayers, [](int32_t, ONEGLOUTPUT* o) {
+            if (o->outputIndex == 0) DrawLayers(gLayers);
+        });
+        const double task = EngineLoop(layers);
+        EngineHud().glContextDrawCompositedLayers.Fill(composite, Subsystem::Layers);
+        std::printf("%8d %14.1f %14.1f %8.3f %18.1f %8.3f\n", layers, engine, base, base > 0 ? engine / base : 0.0,
+                    task, base > 0 ? task / base : 0.0);
         std::fflush(stdout);
     }
     plain.reset();
