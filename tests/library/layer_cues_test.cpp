@@ -38,6 +38,7 @@ protected:
     }
     // A layer cue for `layer` whose block snaps `parameter` to `value`.
     void MakeCue(int16_t layer, int32_t parameter, float value) {
+        if (cue.SpecialCueData) CueDataSpecialMessages(2, &cue, nullptr);  // the last cue's block
         std::memset(&cue, 0, sizeof cue);
         cue.DeviceType = kMediaServerDevice;
         cue.DeviceID = layer;
