@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 #include <chrono>
 #include <thread>
@@ -37,14 +38,7 @@ namespace fs = std::filesystem;
 template <typename F>
 std::string Page(F&& write) {
     ResetIDCountersForWebPage();
-    char* data = nullptr;
-    size_t size = 0;
-    std::FILE* f = open_memstream(&data, &size);
-    write(f);
-    std::fclose(f);
-    std::string out(data, size);
-    std::free(data);
-    return out;
+    return orvtest::WrittenText(std::forward<F>(write));
 }
 
 class DMXInputTest : public ::testing::Test {

@@ -4,12 +4,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "engine/engine.h"
 #include "remote/commands.h"
 #include "remote/http_server.h"
 #include "remote/params_web.h"
 #include "remote/register.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -18,14 +20,7 @@ using namespace orv;
 // Whatever a handler writes, as text.
 template <typename F>
 std::string Capture(F&& write) {
-    char* data = nullptr;
-    size_t size = 0;
-    std::FILE* f = open_memstream(&data, &size);
-    write(f);
-    std::fclose(f);
-    std::string out(data, size);
-    std::free(data);
-    return out;
+    return orvtest::WrittenText(std::forward<F>(write));
 }
 
 TEST(UrlCoding, DecodeAndEncodeTable) {

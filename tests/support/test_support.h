@@ -1,6 +1,8 @@
 // Helpers shared by the test suites.
 #pragma once
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -23,6 +25,19 @@ private:
 };
 
 std::string ReadFile(const std::filesystem::path& p);
+
+// Whatever `write(FILE*)` writes into a stream, as text.
+template <typename F>
+std::string WrittenText(F&& write) {
+    char* data = nullptr;
+    size_t size = 0;
+    std::FILE* f = open_memstream(&data, &size);
+    write(f);
+    std::fclose(f);
+    std::string out(data, size);
+    std::free(data);
+    return out;
+}
 void WriteFile(const std::filesystem::path& p, const std::string& contents);
 
 // Runs a program with the given arguments (no shell), waits at most `timeoutSeconds`,
