@@ -197,10 +197,10 @@ uint32_t GetTinyWhiteTextureForMovieLayerID() {
     return t;
 }
 
-// The pixel format the texture is defined with: YUV images go up as YUV where the driver takes
-// it, else as BGRA converted here.
 static bool IsYuv422(uint32_t code) { return code == kPixelFormat2vuy || code == kPixelFormatYuvs; }
 
+// The pixel format the texture is defined with: YUV images go up as YUV where the driver takes
+// it, else as BGRA converted here.
 static uint32_t UploadFormatFor(const ONEGLMOVIE* layer) {
     if (IsYuv422(static_cast<uint32_t>(layer->pixelFormat)) && !HaveYCbCrTextures()) return kPixelFormatARGB32;
     return static_cast<uint32_t>(layer->pixelFormat);

@@ -240,7 +240,8 @@ void LoadBlurModePreference() {
     // The key text of the preferences dialog's check box: "ON" or "OFF" (the default, also for a
     // missing key or a text it does not know).
     char text[16] = {0};
-    const bool on = GetCStringPreferences(kPrefsSettings, "BlurFX/Enable", text, sizeof text - 1) && std::strcmp(text, "ON") == 0;
+    const bool on =
+        GetCStringPreferences(kPrefsSettings, "BlurFX/Enable", text, sizeof text - 1) && std::strcmp(text, "ON") == 0;
     BlurMode(2, on ? 1 : 0);
 }
 
