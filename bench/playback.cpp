@@ -44,9 +44,14 @@
 //   into the texture on the processor too, about 1 ms, after the same wait); a texture made anew for
 //   each frame (allocating 8 MB costs 4-15 ms under load); drawing one output instead of four (the
 //   same figures: the wait is for the rasterizer, not for the number of scenes).
+// - Against the minimal GL loop (8-core machine under a load of 20-30 from other work, so the
+//   figures move by a third between runs): eight layers reach it (ratio 0.8-1.06), one layer
+//   0.65-0.85. With one layer every frame is a chain of three hand-offs (render task, movie
+//   thread, display) where the loop has two, and the render task draws four outputs where the
+//   loop draws one; with eight layers the chain is shared by eight uploads.
 //
-// Each figure is the best of kRuns runs, baseline and playback in turn (the machine may be busy with
-// other work); the worst render frame is the worst of all runs.
+// Each figure is the best of kRuns runs, the baselines and the playback in turn (the machine may be
+// busy with other work); the worst render frame is the worst of all runs.
 //
 // Arguments pick cases: any of "h264", "mjpeg", "bgra", "yuv", "1", "8" (all cases without any).
 #include <sys/prctl.h>
