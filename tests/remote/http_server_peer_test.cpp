@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <regex>
 #include <set>
 #include <thread>
@@ -355,6 +356,53 @@ TEST_F(HttpServerPeer, SilentAndVanishingClientsDoNotHoldTheServer) {
     }
     EXPECT_EQ(FirstLine(Curl(port, "/commands/ping", &rc)), "HTTP/1.0 204 blah");
     EXPECT_EQ(rc, 0);
+}
+
+// Request heads as clients other than browsers send them: a request line without a version, and
+// lines that end in a line feed alone. Each must run its command at once.
+TEST_F(HttpServerPeer, ShortRequestLinesAndBareLineFeedsRunTheirCommand) {
+    struct Case {
+        std::string bytes;
+        std::string firstLine;
+    };
+    const Case cases[] = {
+        {"GET /commands/?RunPreset=5\r\n\r\n", "HTTP/1.0 204 blah"},
+        {"GET /commands/?RunPreset=5\n\n", "HTTP/1.0 204 blah"},
+        {"GET /commands/?RunPreset=5 HTTP/1.0\n\n", "HTTP/1.0 204 blah"},
+        {"GET /commands/?RunPreset=5 HTTP/1.0\nHost: x\n\n", "HTTP/1.0 204 blah"},
+        {"GET /runPreset/5\r\n\r\n", "HTTP/1.0 204 blah"},
+    };
+    for (const Case& c : cases) {
+        ResetPresetStore();
+        const auto start = std::chrono::steady_clock::now();
+        // The client keeps its side open, as a browser does: the head's end must be enough.
+        const std::string reply = RawRequest(port, c.bytes, false);
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(FirstLine(reply), c.firstLine) << c.bytes;
+        EXPECT_LT(ms, 500.0) << c.bytes;
+        EXPECT_EQ(GetPresetQueueCount(), 1) << c.bytes;
+    }
+}
+
+// A connection that closes without sending a byte costs the one-connection server no more than
+// a request does: a thousand of them, one after the other, leave it free at once.
+TEST_F(HttpServerPeer, EmptyConnectionsCostNoMoreThanARequest) {
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(static_cast<uint16_t>(port));
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const uint64_t before = GetWebServerConnectionCount();
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 1000; ++i) {
+        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+        ::close(fd);
+    }
+    const std::string reply = RawRequest(port, "GET /commands/ping HTTP/1.0\r\n\r\n");
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(FirstLine(reply), "HTTP/1.0 204 blah");
+    EXPECT_EQ(GetWebServerConnectionCount() - before, 1001u);
+    EXPECT_LT(seconds, 3.0);
 }
 
 TEST(WebRemoteDevicePeer, EnabledPanelStartsTheServerAndATakenPortMovesItOn) {
