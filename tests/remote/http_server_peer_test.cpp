@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <regex>
 #include <set>
 #include <thread>
@@ -16,6 +17,8 @@
 #include "remote/register.h"
 #include "remote/web_remote.h"
 #include "remote_fixture.h"
+#include "core/prefs.h"
+#include "support/settings_folder.h"
 #include "sequencer/engine.h"
 #include "sequencer/tracklist.h"
 
@@ -356,6 +359,52 @@ TEST_F(HttpServerPeer, SilentAndVanishingClientsDoNotHoldTheServer) {
     }
     EXPECT_EQ(FirstLine(Curl(port, "/commands/ping", &rc)), "HTTP/1.0 204 blah");
     EXPECT_EQ(rc, 0);
+}
+
+// The commands that answer with a page fragment or a document: their status line, content type
+// and a part of the body that only the real content has.
+TEST_F(HttpServerPeer, StatusAndDocumentCommandsAnswerWithTheirContent) {
+    orvtest::TempDir dir;
+    orvtest::UseFreshSettingsFolder(dir.path() / "app");
+    InitDeviceList();
+    MakeOrvaneControlWindow();
+    LoadControlPanelEnablePrefs();
+    InitOrvaneOIBDevice();
+    SetOrvaneName("Stage <Left>");
+    struct Case {
+        const char* path;
+        const char* head;        // status line and content type
+        std::vector<const char*> body;  // texts the body holds
+    };
+    const Case cases[] = {
+        {"/commands/?GetUptime", "HTTP/1.0 200 OK\nContent-Type: text/html\n\n",
+         {"<div id=\"uptime\">", "Stage &lt;Left&gt;</span>", ">uptime</span>", " days 00:", "</div>"}},
+        {"/commands/?GetPerformance", "HTTP/1.0 200 OK\nContent-Type: text/html\n\n",
+         {"<table border=1", "Update rate", "mov 1 play - ", "mov 2 play - ", "class=\"indicatorbg\""}},
+        {"/commands/?SimpleStats", "HTTP/1.0 200 OK\nContent-Type: text/html\n\n",
+         {"uptime=0 days", "\nUpdate rate=", "\nmov 2 play=0\n"}},
+        {"/commands/?GetCurrentLayer=2", "HTTP/1.0 200 OK\n\n",
+         {"<p class=\"layernumber\">Layer 2 </p>", "<p>Playback Speed</p>", "</table>\n\n\n"}},
+        {"/commands/filelist.xml", "HTTP/1.0 200 OK\nContent-Type: text/xml\n\n", {"<filelist>\n", "</filelist>\n"}},
+        {"/commands/config.xml", "HTTP/1.0 200 OK\nContent-Type: text/xml\n\n",
+         {"<prefs version=\"0.1A\" savedate=", "<remote name=\"Stage &lt;Left&gt;\"", "</prefs>"}},
+        {"/commands/visfxprefs.xml", "HTTP/1.0 200 OK\nContent-Type: text/xml\n\n", {"<visfxarray>", "</prefs>"}},
+        {"/commands/?doconfigscript=3&debug=true", "HTTP/1.0 200 OK\nContent-Type: text/html\n\n",
+         {"<pre>backup script 3\n</pre>"}},
+        {"/commands/?snapshotpreset=1", "HTTP/1.0 200 OK\nContent-Type: text/html\n\n", {"snap shot preset"}},
+        {"/commands/?updateDiv=panel_61_0", "HTTP/1.0 200 OK\nContent-Type: text/html\n\n", {"Machine control"}},
+    };
+    for (const Case& c : cases) {
+        const std::string reply = Curl(port, c.path);
+        EXPECT_EQ(reply.substr(0, std::strlen(c.head)), c.head) << c.path;
+        for (const char* text : c.body) EXPECT_NE(reply.find(text), std::string::npos) << c.path << " lacks " << text << "\n" << reply;
+    }
+    // A panel of a device with no instance, or a text that is not a panel: the head alone.
+    for (const char* path : {"/commands/?updateDiv=panel_93_0", "/commands/?updateDiv=panel_61", "/commands/?updateDiv=other"})
+        EXPECT_EQ(Curl(port, path), "HTTP/1.0 200 OK\nContent-Type: text/html\n\n") << path;
+    SetOrvaneName("");
+    ShutDownDevices();
+    ResetPreferencesStore();
 }
 
 // Request heads as clients other than browsers send them: a request line without a version, and
