@@ -329,7 +329,7 @@ short DMXMessages(short message, const DEVICE_MESSAGE_ARGS* args) {
     case 2:
         SaveDMXInputSettings();
         ArtnetDeviceMessages(2);
-        ShutdownArtNet();  // the receive task ends with the device that started the node
+        ReleaseArtNetForDevice();  // the receive task ends with the device, unless the settings keep the node on
         return 0;
     case 5:
         SaveDMXInputSettings();

@@ -9,8 +9,6 @@
 #include <mutex>
 #include <thread>
 
-#include <sys/socket.h>
-
 #include "core/logs.h"
 #include "core/prefs.h"
 #include "core/util.h"
@@ -41,7 +39,8 @@ std::string currentWebPageSourceURL;
 
 std::atomic<int32_t> gDebugHtml{-1};
 
-constexpr int kListenBacklog = SOMAXCONN;
+// The system caps it at its own limit of waiting connections.
+constexpr int kListenBacklog = 4096;
 std::atomic<uint32_t> gDebugLineCount{0};
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
