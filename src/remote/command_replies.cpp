@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
+#include <iterator>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "core/prefs.h"
@@ -18,8 +21,10 @@
 #include "engine/parameters.h"
 #include "engine/render.h"
 #include "library/media_library.h"
+#include "remote/commands.h"
 #include "remote/http_server.h"
 #include "remote/machine.h"
+#include "remote/params_web.h"
 #include "remote/web_panels.h"
 
 namespace orv {
@@ -35,6 +40,25 @@ std::string UptimeText() {
     std::snprintf(text, sizeof text, "%lld days %02lld:%02lld:%02lld", s / 86400, (s / 3600) % 24, (s / 60) % 60, s % 60);
     return text;
 }
+
+// The cells of a layer's table: parameter and row group (group 0 is always shown, groups 1 to 5
+// while the layer display shows everything).
+struct LAYER_PAGE_CELL {
+    int16_t parameter;
+    int16_t group;
+};
+constexpr LAYER_PAGE_CELL kLayerPageCells[] = {
+    {28, 0}, {29, 0}, {42, 0}, {41, 0},                                  // library, file, info, fps
+    {30, 1}, {31, 1}, {1, 1},  {16, 1}, {39, 1}, {37, 1},                // play range, speed, mode, sync, frame
+    {14, 2}, {15, 2}, {5, 2},  {2, 2},  {3, 2},  {4, 2}, {32, 2}, {33, 2},  // position, size, rotations
+    {7, 3},  {11, 3}, {8, 3},  {9, 3},  {10, 3}, {34, 3},                // intensity, colour FX, strobe
+    {13, 4}, {35, 4}, {36, 4}, {38, 4},                                  // visual FX, trails
+    {19, 5}, {20, 5}, {21, 5}, {22, 5}, {23, 5}, {24, 5}, {25, 5}, {26, 5},  // keystone corners
+};
+constexpr int kLayerPageLayers = 32;
+// The value each cell last showed for each layer.
+std::mutex gLayerPageLock;
+float gLayerPageShown[std::size(kLayerPageCells)][kLayerPageLayers] = {};
 
 struct FIGURE {
     std::string name;
@@ -137,15 +161,38 @@ void ProcessSimplePerformanceCommand(std::FILE* stream) {
 
 void ProcessOneRemoteLayerCommand(int32_t layer, std::FILE* stream) {
     std::fprintf(stream, "<p class=\"layernumber\">Layer %d </p>\n", layer + 1);
-    std::fprintf(stream, "<table width=670 align=\"left\">\n");
-    for (int32_t p = 1; p < kNumLayerParameters; ++p) {
-        float value = 0.0f;
-        std::string label;
-        if (!GetOrvIIIParamForCueEdit(layer, p, &value, &label) || label.empty()) continue;
-        std::fprintf(stream, "\t<tr>\n\t\t<td class=\"layerlabel\"><p>%s</p></td>\n", HTMLEscape(label).c_str());
-        std::fprintf(stream, "\t\t<td class=\"layerval\"><p>%g</p></td>\n\t</tr>\n", static_cast<double>(value));
+    if (layer < 0 || layer >= kLayerPageLayers) return;
+    const int lastGroup = GetWebLayerDisplayMode() ? 5 : 0;
+    for (int g = 0; g <= lastGroup; ++g) {
+        std::fprintf(stream, "<table width=670 align=\"left\">\n\t<tr valign=top align=\"left\">\n\t\t<tr>\n");
+        for (const LAYER_PAGE_CELL& c : kLayerPageCells) {
+            if (c.group != g) continue;
+            std::string label;
+            float unused = 0.0f;
+            GetOrvIIIParamForCueEdit(layer, c.parameter, &unused, &label);
+            std::fprintf(stream, "\t\t\t<td class=\"%s\">\t\t\t<p>%s</p></td>\n", "layerparam", HTMLEscape(label).c_str());
+        }
+        std::fprintf(stream, "\t\t</tr>\n\t\t<tr>\n");
+        for (size_t i = 0; i < std::size(kLayerPageCells); ++i) {
+            const LAYER_PAGE_CELL& c = kLayerPageCells[i];
+            if (c.group != g) continue;
+            float value = 0.0f;
+            GetOrvIIIParamForCueEdit(layer, c.parameter, &value, nullptr);
+            // A value that changed since this layer's table was last built is marked once.
+            const char* cls = "layerval";
+            {
+                std::lock_guard<std::mutex> lock(gLayerPageLock);
+                float& shown = gLayerPageShown[i][static_cast<size_t>(layer)];
+                if (value != shown || std::isnan(value)) {
+                    shown = value;
+                    cls = "layervalsel";
+                }
+            }
+            std::fprintf(stream, "\t\t\t<td class=\"%s\">\t\t\t<p>%s</p></td>\n", cls,
+                         HTMLEscape(LayerParameterValueText(layer, c.parameter, value)).c_str());
+        }
+        std::fprintf(stream, "\t\t</tr>\n\t</tr>\n</table>\n");
     }
-    std::fprintf(stream, "</table>\n");
 }
 
 void ProcessFileListCommand(std::FILE* stream) {

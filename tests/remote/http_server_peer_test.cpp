@@ -18,6 +18,7 @@
 #include "remote/web_remote.h"
 #include "remote_fixture.h"
 #include "core/prefs.h"
+#include "library/media_library.h"
 #include "support/settings_folder.h"
 #include "sequencer/engine.h"
 #include "sequencer/tracklist.h"
@@ -371,6 +372,15 @@ TEST_F(HttpServerPeer, StatusAndDocumentCommandsAnswerWithTheirContent) {
     LoadControlPanelEnablePrefs();
     InitOrvaneOIBDevice();
     SetOrvaneName("Stage <Left>");
+    const std::filesystem::path library = dir.path() / "Media Library";
+    for (const char* file : {"001 Clips/000 say \"hi\".mov", "001 Clips/005 c.mov", "003 More/002 d.mov"}) {
+        std::filesystem::create_directories((library / file).parent_path());
+        orvtest::WriteFile(library / file, "x");
+    }
+    LIBRARY_SCAN_SOURCES sources;
+    sources.mainLibrary = library.string();
+    SetLibraryScanSources(&sources);
+    OrvaneIIIFindLibraryFiles(0, 0);
     struct Case {
         const char* path;
         const char* head;        // status line and content type
@@ -385,7 +395,10 @@ TEST_F(HttpServerPeer, StatusAndDocumentCommandsAnswerWithTheirContent) {
          {"uptime=0 days", "\nUpdate rate=", "\nmov 2 play=0\n"}},
         {"/commands/?GetCurrentLayer=2", "HTTP/1.0 200 OK\n\n",
          {"<p class=\"layernumber\">Layer 2 </p>", "<p>Playback Speed</p>", "</table>\n\n\n"}},
-        {"/commands/filelist.xml", "HTTP/1.0 200 OK\nContent-Type: text/xml\n\n", {"<filelist>\n", "</filelist>\n"}},
+        {"/commands/filelist.xml", "HTTP/1.0 200 OK\nContent-Type: text/xml\n\n",
+         {"<filelist>\n<MovieInfo index=\"1\" folder=\"001\" file=\"000\" name=\"000 say &quot;hi&quot;.mov\" frames=\"0\" />\n\n"
+          "<MovieInfo index=\"2\" folder=\"001\" file=\"005\" name=\"005 c.mov\" frames=\"0\" />\n\n"
+          "<MovieInfo index=\"3\" folder=\"003\" file=\"002\" name=\"002 d.mov\" frames=\"0\" />\n\n</filelist>\n"}},
         {"/commands/config.xml", "HTTP/1.0 200 OK\nContent-Type: text/xml\n\n",
          {"<prefs version=\"0.1A\" savedate=", "<remote name=\"Stage &lt;Left&gt;\"", "</prefs>"}},
         {"/commands/visfxprefs.xml", "HTTP/1.0 200 OK\nContent-Type: text/xml\n\n", {"<visfxarray>", "</prefs>"}},
@@ -403,8 +416,38 @@ TEST_F(HttpServerPeer, StatusAndDocumentCommandsAnswerWithTheirContent) {
     for (const char* path : {"/commands/?updateDiv=panel_93_0", "/commands/?updateDiv=panel_61", "/commands/?updateDiv=other"})
         EXPECT_EQ(Curl(port, path), "HTTP/1.0 200 OK\nContent-Type: text/html\n\n") << path;
     SetOrvaneName("");
+    ResetMediaLibrary();
     ShutDownDevices();
     ResetPreferencesStore();
+}
+
+// One layer's table marks a value that changed since the table was last built, once; with the
+// layer display switched to its short form only the first group of rows is shown.
+TEST_F(HttpServerPeer, LayerTableMarksChangedValuesOnceAndFollowsTheLayerDisplay) {
+    auto count = [](const std::string& text, const std::string& what) {
+        size_t n = 0;
+        for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+        return n;
+    };
+    if (GetWebLayerDisplayMode() == 0) Curl(port, "/commands/?LayerDisplay=1");
+    Curl(port, "/commands/?GetCurrentLayer=3");  // whatever an earlier build left
+    std::string table = Curl(port, "/commands/?GetCurrentLayer=3");
+    EXPECT_EQ(count(table, "layervalsel"), 0u) << table;
+    EXPECT_EQ(count(table, "<table width=670"), 6u);
+    EXPECT_NE(table.find("<p>Intensity</p>"), std::string::npos) << table;
+    Curl(port, "/setparam/?Layer/Int/3=0.4");
+    RenderOneFrame();
+    table = Curl(port, "/commands/?GetCurrentLayer=3");
+    EXPECT_EQ(count(table, "layervalsel"), 1u) << table;
+    EXPECT_NE(table.find("<td class=\"layervalsel\">\t\t\t<p>0.400000</p></td>"), std::string::npos) << table;
+    EXPECT_EQ(count(Curl(port, "/commands/?GetCurrentLayer=3"), "layervalsel"), 0u);
+
+    Curl(port, "/commands/?LayerDisplay=1");
+    ASSERT_EQ(GetWebLayerDisplayMode(), 0);
+    table = Curl(port, "/commands/?GetCurrentLayer=3");
+    EXPECT_EQ(count(table, "<table width=670"), 1u);
+    EXPECT_EQ(table.find("<p>Intensity</p>"), std::string::npos) << table;
+    Curl(port, "/commands/?LayerDisplay=1");
 }
 
 // Request heads as clients other than browsers send them: a request line without a version, and
