@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -20,7 +21,9 @@
 #include "engine/media_server_device.h"
 #include "engine/parameters.h"
 #include "engine/render.h"
+#include "library/cue_edit_table.h"
 #include "library/media_library.h"
+#include "library/presets.h"
 #include "remote/commands.h"
 #include "remote/http_server.h"
 #include "remote/machine.h"
@@ -238,6 +241,66 @@ void ProcessCurrentXMLConfig(std::FILE* stream) {
         row.writeStream = nullptr;
     }
     std::fprintf(stream, "</prefs>");
+}
+
+namespace {
+
+// The value after "<name>=" at the start of the text or after an "&" (names ignore case); null
+// when absent.
+const char* UrlParameter(const char* text, const char* name) {
+    const size_t n = std::strlen(name);
+    for (const char* p = text; *p; ++p) {
+        if ((p == text || p[-1] == '&' || p[-1] == '?') && CompareNoCaseN(p, name, n) == 0 && p[n] == '=') return p + n + 1;
+    }
+    return nullptr;
+}
+
+bool UrlInteger(const char* text, const char* name, long* value) {
+    const char* v = UrlParameter(text, name);
+    if (v == nullptr) return false;
+    char* end = nullptr;
+    const long n = std::strtol(v, &end, 10);
+    if (end == v || (*end != 0 && *end != '&')) return false;
+    *value = n;
+    return true;
+}
+
+// The parameter groups a snapshot may take.
+struct SNAPSHOT_GROUP {
+    const char* key;
+    unsigned long value;
+};
+constexpr SNAPSHOT_GROUP kSnapshotGroups[] = {{"all", 1}, {"keystonerect", 2}, {"curvedmix", 3}};
+
+}  // namespace
+
+void ProcessSnapshotPresetCommand(const char* text, std::FILE* stream) {
+    if (text == nullptr) text = "";
+    long preset = 0, mix = 0;
+    UrlInteger(text, "snapshotpreset", &preset);
+    UrlInteger(text, "mix", &mix);
+    unsigned long group = 0;
+    const char* groupKey = "N/A";
+    if (const char* v = UrlParameter(text, "param")) {
+        const std::string key(v, std::strcspn(v, "&"));
+        for (const SNAPSHOT_GROUP& g : kSnapshotGroups)
+            if (key.size() == std::strlen(g.key) && CompareNoCaseN(key.c_str(), g.key, key.size()) == 0) {
+                group = g.value;
+                groupKey = g.key;
+            }
+    }
+    bool done = false;
+    if (preset >= 1 && preset <= GetNumPresets() && mix >= 1 && mix <= kPresetBlocks && group != 0) {
+        if (ONEORVANE_PRESET* record = GetOrvanePreset(static_cast<unsigned long>(preset - 1))) {
+            GetSnapshotCurrentOrvaneIIIValuesToCue(0, kCueEditMix, group, static_cast<int16_t>(mix - 1), record);
+            hasThisPresetGotAnyData(static_cast<int16_t>(preset - 1));
+            done = true;
+        }
+    }
+    std::fprintf(stream, "<p>------------- \n\n</p>");
+    std::fprintf(stream, "<p>Web snap shot preset got command preset %ld - mix %ld - %s %s \n</p>", preset, mix, groupKey,
+                 done ? "YES" : "NO");
+    std::fprintf(stream, "<p>------------- \n\n</p>");
 }
 
 }  // namespace orv

@@ -23,5 +23,8 @@ void ProcessOneRemoteLayerCommand(int32_t layer, std::FILE* stream);
 void ProcessFileListCommand(std::FILE* stream);
 // The live configuration document: every registered device writes its elements.
 void ProcessCurrentXMLConfig(std::FILE* stream);
+// "?snapshotpreset=<preset>&mix=<mix>&param=<all|keystonerect|curvedmix>": stores the mix's
+// current values into the preset (both from 1) and says whether it did.
+void ProcessSnapshotPresetCommand(const char* text, std::FILE* stream);
 
 }  // namespace orv

@@ -232,8 +232,7 @@ void runCommands(const char* text, std::FILE* stream) {
     }
     case 70:
         WriteSuccessHead(stream);
-        std::fprintf(stream, "<p>------------- \n\n</p><p>Web snap shot preset: not available in this build - NO \n</p>"
-                             "<p>------------- \n\n</p>");
+        ProcessSnapshotPresetCommand(text, stream);
         break;
     case 300:
         WriteSuccessHead(stream, true);

@@ -450,6 +450,34 @@ TEST_F(HttpServerPeer, LayerTableMarksChangedValuesOnceAndFollowsTheLayerDisplay
     Curl(port, "/commands/?LayerDisplay=1");
 }
 
+// A snapshot stores a mix's current values into a preset when preset, mix and parameter group
+// are all valid, and says whether it did.
+TEST_F(HttpServerPeer, SnapshotPresetStoresAMixOnlyWithValidParameters) {
+    struct Case {
+        const char* path;
+        const char* said;
+        int preset;  // from 1; 0: nothing stored anywhere
+    };
+    const Case cases[] = {
+        {"/commands/?snapshotpreset=3&mix=2&param=all", "preset 3 - mix 2 - all YES", 3},
+        {"/commands/?snapshotpreset=5&MIX=1&param=KeystoneRect", "preset 5 - mix 1 - keystonerect YES", 5},
+        {"/commands/?snapshotpreset=4&mix=33&param=all", "preset 4 - mix 33 - all NO", 0},
+        {"/commands/?snapshotpreset=801&mix=1&param=all", "preset 801 - mix 1 - all NO", 0},
+        {"/commands/?snapshotpreset=0&mix=1&param=all", "preset 0 - mix 1 - all NO", 0},
+        {"/commands/?snapshotpreset=4&mix=1&param=bogus", "preset 4 - mix 1 - N/A NO", 0},
+        {"/commands/?snapshotpreset=4&mix=1", "preset 4 - mix 1 - N/A NO", 0},
+    };
+    for (const Case& c : cases) {
+        ResetPresetStore();
+        const std::string reply = Curl(port, c.path);
+        EXPECT_EQ(FirstLine(reply), "HTTP/1.0 200 OK") << c.path;
+        EXPECT_NE(reply.find("<p>Web snap shot preset got command " + std::string(c.said) + " \n</p>"), std::string::npos)
+            << c.path << "\n" << reply;
+        for (int p = 1; p <= 6; ++p)
+            EXPECT_EQ(hasThisPresetGotAnyData(static_cast<int16_t>(p - 1)), p == c.preset) << c.path << " preset " << p;
+    }
+}
+
 // Request heads as clients other than browsers send them: a request line without a version, and
 // lines that end in a line feed alone. Each must run its command at once.
 TEST_F(HttpServerPeer, ShortRequestLinesAndBareLineFeedsRunTheirCommand) {
