@@ -470,6 +470,11 @@ TEST_F(HttpServerPeer, SnapshotPresetStoresAMixOnlyWithValidParameters) {
     for (const Case& c : cases) {
         ResetPresetStore();
         const std::string reply = Curl(port, c.path);
+        // The server task writes the preset as a plain record: stopping it (and starting it
+        // again for the next request) orders its writes before the reads below.
+        StopWebServer();
+        port = orvtest::StartLoopbackServer();
+        ASSERT_GT(port, 0);
         EXPECT_EQ(FirstLine(reply), "HTTP/1.0 200 OK") << c.path;
         EXPECT_NE(reply.find("<p>Web snap shot preset got command " + std::string(c.said) + " \n</p>"), std::string::npos)
             << c.path << "\n" << reply;
