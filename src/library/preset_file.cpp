@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <string>
@@ -264,6 +265,20 @@ int32_t SavePresetFile(long set) {
     if (set != 1) return -1;
     SavePreferencesToXML(kPrefsPresets);
     return SavePreferencesFile(kPrefsPresets, true);
+}
+
+namespace {
+const PREFS_ATTRIBUTE_KEY_VALUE thePresetFileMenuKeys[] = {
+    {"none", "Off", 0, kAttrKeyDefault},
+    {"load file 1", "load file 1", 10, 0},
+    {"", "", 1000, kAttrKeyDisabled},  // a separator line
+    {"save file 1", "save file 1", 50, 0},
+};
+}  // namespace
+
+const PREFS_ATTRIBUTE_KEY_VALUE* GetPresetFileMenuKeysAutoInit(unsigned long, unsigned long* count) {
+    if (count) *count = std::size(thePresetFileMenuKeys);
+    return thePresetFileMenuKeys;
 }
 
 void DoPresetFileMenu(long choice) {
