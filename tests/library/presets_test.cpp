@@ -449,6 +449,23 @@ TEST_F(PresetFile, TheFileMenuLoadsAndSavesTheFileOnDisk) {
             << c.what;
     }
     EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "app" / "presets"));
+
+    // With saving to disk off, a save reaches only the store's memory: "load file 1" still
+    // brings back what the file on disk holds.
+    SavePresetMode(2, 0);
+    SetOrvaneIIIPresetName(3, "Only in memory");
+    SaveAllPresets();
+    DoPresetFileMenu(10);
+    char name[256] = "";
+    GetOrvaneIIIPresetName(3, name);
+    EXPECT_STREQ(name, "Saved");
+    SavePresetMode(2, 1);
+    // A damaged file changes nothing.
+    orvtest::WriteFile(file, "<plist><dict><key>003N</key>");
+    SetOrvaneIIIPresetName(3, "Kept");
+    DoPresetFileMenu(10);
+    GetOrvaneIIIPresetName(3, name);
+    EXPECT_STREQ(name, "Kept");
 }
 
 // What the stand-in for the cue editor's dialog does, and how it closes.
