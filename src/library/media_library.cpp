@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/folders.h"
+#include "core/logs.h"
 #include "engine/layer.h"
 #include "engine/media_server_device.h"
 #include "library/library_seams.h"
@@ -194,8 +195,8 @@ void CarryExportMarks(LibraryIndex& index, const LibraryIndex& previous) {
 }
 
 // The analysis step: every file in a full scan, the marked ones in a quick scan.
-void AnalyseFiles(LibraryIndex& index, int16_t mode) {
-    int32_t total = 0;
+int32_t AnalyseFiles(LibraryIndex& index, int16_t mode) {
+    int32_t total = 0, described = 0;
     int counter = 0;
     for (int16_t library = 0; library < kLibraryCount; ++library) {
         for (int16_t file = 0; file < kLibraryFiles; ++file) {
@@ -204,7 +205,7 @@ void AnalyseFiles(LibraryIndex& index, int16_t mode) {
             ++total;
             bool analysed = false;
             if ((mode == 1 || r->changedByExport) && !AnalysisKeysHeld()) {
-                AnalyseLibraryFile(r);
+                if (AnalyseLibraryFile(r)) ++described;
                 analysed = true;
             }
             if (mode != 1) continue;
@@ -224,6 +225,7 @@ void AnalyseFiles(LibraryIndex& index, int16_t mode) {
             if (++counter > 40) counter = 0;
         }
     }
+    return described;
 }
 
 }  // namespace
@@ -255,10 +257,11 @@ void OrvaneIIIFindLibraryFiles(int16_t mode, uint8_t showDialog) {
     CarryExportMarks(*index, *Current());
     // The new index is analysed before it is published: readers on other threads never see a
     // record half filled.
-    AnalyseFiles(*index, mode);
+    const int32_t described = AnalyseFiles(*index, mode);
     int32_t total = 0;
     for (const auto& slot : index->theIndexedFiles)
         if (slot) ++total;
+    InitPrintfDEBUG_INIT("Library %s scan: %d files, %d analysed\n", mode == 1 ? "full" : "quick", total, described);
     index->totalFiles = total;
     {
         std::lock_guard<std::mutex> g(gIndexLock);
