@@ -10,6 +10,7 @@
 #include "hud/pages/tile_labels.h"
 #include "layers/draw_contents.h"
 #include "layers/planes.h"
+#include "layers/seams.h"
 #include "platform/gl/gl.h"
 
 namespace orv {
@@ -50,14 +51,15 @@ void EnableCap(uint32_t cap, bool on) {
     else glDisable(cap);
 }
 
-void DrawLayerCell(const THUMBNAIL_KIND& kind, int32_t i) {
+void DrawLayerCell(const ONEGLOUTPUT* o, const THUMBNAIL_KIND& kind, int32_t i) {
     ONEGLMOVIE* m = GetGLMovie(i);
     if (!m) return;
     const uint32_t fp = GetglFragmentTextureMode();
-    // The colour FX bind their layer's program here once they load programs; until then a layer
-    // draws with the program kind in use, none.
     m->fragmentTarget = fp;
     EnableCap(fp, kind.withFX);
+    if (kind.withFX)
+        LayersComposite().DoColourShader(static_cast<int16_t>(o->outputIndex), m,
+                                         TruncToInt32(m->parameters[11].value.load()));
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     DrawContents(m, static_cast<int16_t>(i), kind.withFX);
@@ -178,7 +180,7 @@ void glContextDrawNLayerPreview(ONEGLOUTPUT* o, int32_t code, int32_t overHUD, i
         SimpleEraseScreenUsingGeometry(true, 1.0f);
 
         switch (kind.items) {
-            case ThumbnailItems::Layers: DrawLayerCell(kind, i); break;
+            case ThumbnailItems::Layers: DrawLayerCell(o, kind, i); break;
             case ThumbnailItems::VideoInputs: DrawVideoInputCell(o, i, cell); break;
             case ThumbnailItems::Mixes: DrawMixCell(o, i, cell); break;
         }

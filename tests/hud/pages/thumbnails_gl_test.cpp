@@ -16,6 +16,7 @@
 #include "hud/pages/tile_labels.h"
 #include "layers/geometry_fx.h"
 #include "layers/register.h"
+#include "layers/seams.h"
 #include "outputs/register.h"
 #include "outputs/stages.h"
 #include "platform/gl/gl.h"
@@ -184,6 +185,12 @@ TEST_F(ThumbnailsGl, GridAndLabelsByLayerCount) {
 // With colour FX the layers go through their geometry FX: size and intensity count, where the
 // plain thumbnail ignores both.
 TEST_F(ThumbnailsGl, WithFXDrawsThroughTheGeometryFX) {
+    // The colour FX programs are not built: the program leaves the entry unfilled.
+    static uint32_t asked = 0;
+    asked = 0;
+    SeamFiller(Subsystem::Test)(LayersComposite().DoColourShader, [](int16_t output, ONEGLMOVIE* m, int32_t fx) {
+        if (output == 0 && fx == 3) asked |= 1u << m->layerIndex;
+    });
     SetMaxOrvLayers(2, 2);
     SetStageOutputType(0, 12);  // "Layer Preview with FX"
     for (int i = 0; i < 2; ++i) {
@@ -191,9 +198,12 @@ TEST_F(ThumbnailsGl, WithFXDrawsThroughTheGeometryFX) {
         p[7].value = 1.0f;  // intensity
         p[5].value = 0.5f;  // size: a quarter of the view wide
     }
+    GetGLMovie(0)->parameters[11].value = 3;
+    GetGLMovie(1)->parameters[11].value = 3;
     Frame();
     EXPECT_EQ(o->drawMode.load(), 4);
     EXPECT_EQ(o->previewFlag.load(), 1);
+    EXPECT_EQ(asked, 3u);  // each layer's colour FX, on output 0
     for (int i = 0; i < 2; ++i) {
         const Cell cell = CellOf(i, 2, 1);
         const int cx = cell.vx + cell.vw / 2, cy = cell.vy + cell.vh / 2;
@@ -204,9 +214,11 @@ TEST_F(ThumbnailsGl, WithFXDrawsThroughTheGeometryFX) {
     Frame();
     const Cell cell = CellOf(1, 2, 1);
     EXPECT_EQ(At(cell.vx + cell.vw / 2, cell.vy + cell.vh / 2), kBackdrop);
-    // The same layers without FX: the plain square, whatever their intensity and size.
+    // The same layers without FX: the plain square, whatever their intensity and size; no colour FX.
     SetStageOutputType(0, 11);
+    asked = 0;
     Frame();
+    EXPECT_EQ(asked, 0u);
     EXPECT_TRUE(Near(At(cell.vx + cell.vw / 2 + cell.vw * 3 / 10, cell.vy + cell.vh / 2), LayerColour(1)));
 }
 
