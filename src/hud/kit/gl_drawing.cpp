@@ -114,20 +114,24 @@ void Quad(float x, float y, float width, float height) {
     glVertex2f(x, y + height);
 }
 
-// The glyphs' lit pixels as one batch of one-unit quads, from (x, y) (bottom left of the line),
-// stopping before the first character that would cross `right`.
+// The glyphs as bitmaps from (x, y) (bottom left of the line), as many as fit left of `right`.
+// A bitmap keeps one glyph pixel to one window pixel whatever the projection's scale (a tile label
+// drawn into a cell a little smaller than its rectangle stays sharp); the text starts where the
+// projection puts (x, y) and is not drawn when that point lies outside the view.
 void DrawGridText(const char* text, float x, float y, float right) {
-    glBegin(GL_QUADS);
+    GLint alignment = 4;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glRasterPos2f(x + 0.5f, y + 0.5f);
     for (const char* c = text; *c; ++c, x += kGridGlyphAdvance) {
         if (x + kGridGlyphWidth > right) break;
-        const uint8_t* glyph = GetGridFontGlyph(*c);
-        if (!glyph) continue;
-        for (int row = 0; row < kGridGlyphHeight; ++row)
-            for (int column = 0; column < kGridGlyphWidth; ++column)
-                if (glyph[row] & (0x10 >> column))
-                    Quad(x + static_cast<float>(column), y + static_cast<float>(kGridGlyphHeight - 1 - row), 1, 1);
+        GLubyte rows[kGridGlyphHeight] = {};
+        if (const uint8_t* glyph = GetGridFontGlyph(*c))
+            for (int row = 0; row < kGridGlyphHeight; ++row)
+                rows[kGridGlyphHeight - 1 - row] = static_cast<GLubyte>(glyph[row] << 3);  // bottom row first, left bit high
+        glBitmap(kGridGlyphWidth, kGridGlyphHeight, 0, 0, kGridGlyphAdvance, 0, rows);
     }
-    glEnd();
+    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
 }
 
 }  // namespace
@@ -170,7 +174,7 @@ void DrawColouredGLTextUsingTexture(int16_t, uint32_t flags, uint32_t textColour
     if (flags & kGLTextFill) DrawColouredGLRect(fillColour, x, y, width, height);
     if ((flags & kGLTextOutline) && outlineColour) DrawColouredGLRectOutline(outlineColour, x, y, width, height);
     if (!text || !*text) return;
-    SetGLColourRGBA(textColour);
+    SetGLColourRGBA(textColour);  // taken into the raster position
     const float baseline = y + std::floor((height - kGridGlyphHeight) / 2);
     DrawGridText(text, x + kGridTextInset, baseline, x + width);
 }

@@ -25,10 +25,11 @@ void DrawColouredGLCGRect(uint32_t colour, const CGRect& rect);
 // A one-pixel frame whose outer edge is the rectangle.
 void DrawColouredGLRectOutline(uint32_t colour, float x, float y, float width, float height);
 
-// A text box: the fill (flag 1), the outline (flag 2) and the text from 2 pixels in, vertically
+// A text box: the fill (flag 1), the outline (flag 2) and the text from 2 units in, vertically
 // centred, cut at the box's right edge; with no text only the box. Every font image draws with
-// the built-in character grid (5 by 7 glyphs on a 6-pixel advance) until the interface font
-// images are loaded.
+// the built-in character grid (5 by 7 glyphs on a 6-pixel advance, one glyph pixel to one window
+// pixel) until the interface font images are loaded. Texturing is left as the caller set it: HUD
+// text is drawn with it off.
 void DrawColouredGLTextUsingTexture(int16_t fontImage, uint32_t flags, uint32_t textColour, uint32_t fillColour,
                                     uint32_t outlineColour, const char* text, float x, float y, float width,
                                     float height);
