@@ -54,7 +54,9 @@ struct EngineHudSeam : SeamTable {
     SeamFn<void(ONEGLOUTPUT* output)> OrvaneIIIHUD{this, "OrvaneIIIHUD"};
     SeamFn<void(ONEGLOUTPUT* output)> glContextDrawColourFXPreview{this, "glContextDrawColourFXPreview"};
     SeamFn<void(ONEGLOUTPUT* output)> glContextDrawGeometryFXPreview{this, "glContextDrawGeometryFXPreview"};
-    SeamFn<void(ONEGLOUTPUT* output, int32_t count, int32_t start, int32_t flag)> glContextDrawNLayerPreview{
+    // The thumbnail grid of a code's items (30 layers with colour FX, 31 without, 40 video inputs,
+    // 50 mixes), over the HUD window (overHUD 1) or the whole output.
+    SeamFn<void(ONEGLOUTPUT* output, int32_t code, int32_t overHUD, int32_t withFX)> glContextDrawNLayerPreview{
         this, "glContextDrawNLayerPreview"};
     SeamFn<void(int32_t selector, ONEGLOUTPUT* output)> glContextDrawCompositedLayers{
         this, "glContextDrawCompositedLayers"};
