@@ -223,9 +223,8 @@ void LoadOutputSettings(int16_t output) {
         }
     }
     if (!IsOutputMenuValue(type)) type = output == 0 ? 101 : 0;
-    s->outputType.store(type);
     gServices.SetHUDOnOff(output, static_cast<uint8_t>(s->hudOnOff & 0xFF));
-    SetOutputOptions(output, type, s->antiAliasLevel);
+    SetStageOutputType(output, type);
     InitPrintfDEBUG_INIT(
         "PREFS Stage/%d Anti-alias=\"%d\" fullScreenWidth=\"%d\" fullScreenHeight=\"%d\" gotoFullScreenAtStartup=\"%s\" "
         "setFullScreenSizeAtStartup=\"%d\" HUD=\"%s\" outputType=\"%s\"\n",

@@ -90,7 +90,10 @@ ORV_PORT GetOrvaneIIIPreviewWindowPtrForStage(int16_t output) {
         return port;
     }
     // The output window: a 640 x 360 window on the first display, or offscreen without displays.
-    port.screen = platform::CurrentGlBackend() == platform::GlBackend::Window ? 0 : -1;
+    // An output of type "No output" keeps its window out of sight: it would only be an empty
+    // black window over the outputs that show something.
+    const bool window = platform::CurrentGlBackend() == platform::GlBackend::Window && s.outputType.load() != 0;
+    port.screen = window ? 0 : -1;
     port.bounds = {0, 0, 360, 640};
     return port;
 }
@@ -202,6 +205,8 @@ void SetStageOutputType(int16_t output, int16_t outputType) {
     if (!s) return;
     s->outputType.store(outputType);
     SetOutputOptions(output, outputType, s->antiAliasLevel);
+    // The output's window appears or goes with its type.
+    SetOrvIIICurrentVisiblePort(output, GetOrvaneIIIPreviewWindowPtrForStage(output), nullptr);
 }
 
 }  // namespace orv
