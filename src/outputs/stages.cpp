@@ -14,9 +14,10 @@ namespace {
 
 std::array<ONEORV3STAGE, kMaxOutputs> TheStages;
 constexpr int16_t numPreview = 4;
-int32_t displayCount = 0;
+// Read by the render task (through GetDisplayIDForStage) while the main thread binds displays.
+std::atomic<int32_t> displayCount{0};
 int32_t openGLScreenCount = 0;
-std::array<uint32_t, 4> displayIDs{};
+std::array<std::atomic<uint32_t>, 4> displayIDs{};
 std::array<platform::GlDisplayInfo, 4> gDisplays{};
 
 constexpr std::array<ORV_OUTPUT_MENU_ROW, kNumOutputMenuRows> theOutputMenu = {{
@@ -74,7 +75,7 @@ uint8_t GetStageScreenParameters(int16_t output, int32_t* width, int32_t* height
 uint32_t GetDisplayIDForStage(int16_t output) {
     ONEORV3STAGE* s = GetOrvaneIIIStage(output);
     if (s && s->hasDisplay) return s->displayID;
-    return displayCount > 0 ? displayIDs[0] : 1;  // the main display
+    return displayCount.load() > 0 ? displayIDs[0].load() : 1u;  // the main display
 }
 
 ORV_PORT GetOrvaneIIIPreviewWindowPtrForStage(int16_t output) {
@@ -160,7 +161,7 @@ void SetStagesToFirstTwoScreens() {
             continue;
         }
         if (openGLScreenCount == 0) TheStages[0].isFirstDisplay = 1;
-        s.displayID = displayIDs[static_cast<size_t>(i)];
+        s.displayID.store(displayIDs[static_cast<size_t>(i)].load());
         s.hasDisplay = 1;
         s.displayBounds[0] = static_cast<float>(d.x);
         s.displayBounds[1] = static_cast<float>(d.y);
@@ -176,7 +177,7 @@ void SetStagesToFirstTwoScreens() {
         ONEORV3STAGE& s = TheStages[static_cast<size_t>(o)];
         if (!s.hasDisplay) continue;
         if (openGLScreenCount > 2 && o < 2 && s.useDisplayIndex >= 0 && s.useDisplayIndex < displayCount)
-            s.displayID = displayIDs[static_cast<size_t>(s.useDisplayIndex)];
+            s.displayID.store(displayIDs[static_cast<size_t>(s.useDisplayIndex)].load());
         s.setFullScreenSizeAtStartup = 0;
     }
 }
