@@ -6,23 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
 #include <random>
-#include <string>
 #include <thread>
 
-#include "app/wiring.h"
-#include "core/folders.h"
-#include "core/prefs.h"
-#include "devices/framework/control_panels.h"
-#include "devices/framework/device_table.h"
-#include "engine/engine.h"
 #include "engine/texture_load.h"
-#include "outputs/stages.h"
-#include "platform/gl/gl.h"
-#include "shell/startup.h"
-#include "support/test_movies.h"
-#include "support/test_support.h"
+#include "program_media_server.h"
 
 namespace {
 
@@ -30,17 +18,12 @@ using namespace orv;
 
 constexpr int kLayers = 4;
 constexpr int kLibrary = 1;
-constexpr int kParamLibrary = 28, kParamFile = 29, kParamPlayMode = 16, kParamIntensity = 7, kParamSize = 5;
 
-class ProgramMovieThreadsGl : public ::testing::Test {
+class ProgramMovieThreadsGl : public orvtest::ProgramMediaServer {
 protected:
     void SetUp() override {
-        ResetPreferencesStore();
-        SetApplicationFolders(dir.str());
-        // The media library beside the application, as a user fills it: two movies of different
-        // sizes and codecs and a still.
-        const auto clips = dir.path() / kMediaLibraryFolderName / "001 Clips";
-        std::filesystem::create_directories(clips);
+        ASSERT_NO_FATAL_FAILURE(ProgramMediaServer::SetUp());
+        // Two movies of different sizes and codecs and a still.
         orvtest::MovieSpec small;
         small.frames = 20;
         orvtest::MovieSpec wide;
@@ -53,61 +36,11 @@ protected:
         still.frames = 1;
         still.width = 40;
         still.height = 30;
-        std::string log;
-        ASSERT_TRUE(orvtest::MakeTestMovie(clips / "001 small.mov", small, &log)) << log;
-        ASSERT_TRUE(orvtest::MakeTestMovie(clips / "002 wide.mov", wide, &log)) << log;
-        ASSERT_TRUE(orvtest::MakeTestMovie(clips / "003 still.mov", still, &log)) << log;
-
-        // Headless output 0 full screen on a display of its own, showing the layers.
-        platform::SetGlBackend(platform::GlBackend::Headless);
-        platform::SetSyntheticDisplays({{0, 0, 0, 64, 48, 60, 32, true, "threads"}});
-        EXPECT_FALSE(WireProgram(WiringOptions{.startWindowToolkit = false}));
-        InitDeviceList();
-        ResetControlPanelRegistry();
-        SetStagesToFirstTwoScreens();
-        OrvaneIIIEnterFullScreen(0);
-        SetStageOutputType(0, 101);  // "Mixed All Layers with FX"
-        SetMaxOrvLayers(2, kLayers);
-        // The media server's panel kind as the start-up makes it, with one panel per layer; its
-        // start function starts the render engine and the movie timers.
-        const PanelKindRow* row = PanelKinds().Find(kPanelOrvControl);
-        ASSERT_NE(row, nullptr);
-        row->make();
-        SetNumberControlPanelDevices(kMediaServerPanelKind, kLayers);
-        SetRenderTaskThreadEnabled(true);
-        DeviceFrameworkStartup().OpenControlPanelWindows();
-        ASSERT_TRUE(IsRunningGL()) << GetRenderEngineStartupError();
-        started = true;
-        for (int layer = 0; layer < kLayers; ++layer) SetOrvIIILayerOutputEnableFromGUI(0, static_cast<int16_t>(layer), 1);
+        ASSERT_NO_FATAL_FAILURE(AddMovie(1, "small", small));
+        ASSERT_NO_FATAL_FAILURE(AddMovie(2, "wide", wide));
+        ASSERT_NO_FATAL_FAILURE(AddMovie(3, "still", still));
+        ASSERT_NO_FATAL_FAILURE(StartMediaServer(kLayers));
     }
-    void TearDown() override {
-        if (started) SendDeviceMessage(kMediaServerDevice, 2, nullptr);  // shut down: stops both threads
-        UnwireProgram();
-        ResetControlPanelRegistry();
-        SetNumOrvInstances(0);
-        SetMaxOrvLayers(2, 32);
-        ResetAllSeams();
-        ResetPreferencesStore();
-        SetApplicationFolders("");
-    }
-    // As the web server's task sets a layer parameter (a "/setparam/" request).
-    static void Set(int layer, int parameter, float value) { SetOrvIIParamFromRemoteInput(layer, parameter, value); }
-    static void Show(int layer, int library, int file) {
-        Set(layer, kParamLibrary, static_cast<float>(library));
-        Set(layer, kParamFile, static_cast<float>(file));
-    }
-    // Waits (at most `seconds`) for `frames` more output frames.
-    static bool RenderFrames(uint32_t frames, double seconds) {
-        const uint32_t from = GetOrvaneOutputFrameCount();
-        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (GetOrvaneOutputFrameCount() - from < frames) {
-            if (std::chrono::steady_clock::now() > until) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return true;
-    }
-    orvtest::TempDir dir;
-    bool started = false;
 };
 
 TEST_F(ProgramMovieThreadsGl, LayersSwitchMoviesWhileTheRenderTaskDrawsThem) {
