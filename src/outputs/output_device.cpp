@@ -23,6 +23,8 @@ namespace {
 OutputDeviceSeam gServices;
 
 // The cue queue: ten copies of cues, filled from any thread, drained on the main thread.
+uint8_t cursorVisible = 1;  // main thread
+
 SLINKEDLIST SPreviewBuffer{static_cast<int16_t>(sizeof(THE_SEQ_CUE)), kOutputCueQueueSize, nullptr};
 
 constexpr const char* kCommandNames[kOutputDeviceCommandCount] = {
@@ -77,7 +79,9 @@ void EnterFullScreenCommand(int16_t output) {
 }
 
 void LeaveFullScreenCommand(int16_t output) {
+    const bool wasFull = GetIsOrvaneIIIFullScreen(output) != 0;
     OrvaneIIILeaveFullScreen(output);
+    if (wasFull && platform::ToolboxStarted()) platform::SetCursorShape(1);  // back to the arrow
 }
 
 }  // namespace
@@ -88,6 +92,7 @@ void InitOrvaneIIIPreviewDevice() {
     InitPrintfDEBUG_INIT("Outputs: %d displays\n", static_cast<int>(CountOrvaneIIIGDevices()));
     ShowScreenInformation();
     CreateSLinkedList(&SPreviewBuffer);
+    cursorVisible = 1;
     CONTROL_DEVICE record{};
     record.ControlOut = PreviewRealTimeControlOut;
     record.CommandString = PreviewCommandString;
@@ -134,6 +139,22 @@ short PreviewRealTimeControlOut(THE_SEQ_CUE* cue) {
 }
 
 short PreviewNullProcess() {
+    // The pointer is hidden while every output with a display is full screen and no HUD is on.
+    int16_t fullScreen = 0, hudsOn = 0;
+    for (int16_t output = 0; output < GetNumPreviewWindows(); ++output) {
+        if (GetIsOrvaneIIIFullScreen(output)) ++fullScreen;
+        if (gServices.GetOrvaneHUDScreen(output)) ++hudsOn;
+    }
+    const int16_t displays = GetOrvaneIIIStageCount();
+    if (displays > 0 && fullScreen == displays && hudsOn == 0) {
+        if (cursorVisible == 1) {
+            gServices.ShowOutputCursor(0);
+            cursorVisible = 0;
+        }
+    } else if (cursorVisible == 0) {
+        gServices.ShowOutputCursor(1);
+        cursorVisible = 1;
+    }
     THE_SEQ_CUE cue{};
     while (TakeFirstActiveSNode(&SPreviewBuffer, &cue)) PreviewControl(&cue);
     WriteOutputCaptureIfNew();
@@ -223,9 +244,8 @@ void LoadOutputSettings(int16_t output) {
         }
     }
     if (!IsOutputMenuValue(type)) type = output == 0 ? 101 : 0;
-    s->outputType.store(type);
     gServices.SetHUDOnOff(output, static_cast<uint8_t>(s->hudOnOff & 0xFF));
-    SetOutputOptions(output, type, s->antiAliasLevel);
+    SetStageOutputType(output, type);
     InitPrintfDEBUG_INIT(
         "PREFS Stage/%d Anti-alias=\"%d\" fullScreenWidth=\"%d\" fullScreenHeight=\"%d\" gotoFullScreenAtStartup=\"%s\" "
         "setFullScreenSizeAtStartup=\"%d\" HUD=\"%s\" outputType=\"%s\"\n",
@@ -314,6 +334,8 @@ short PreviewDeviceMessages(short message, const DEVICE_MESSAGE_ARGS* args) {
             return 0;
     }
 }
+
+uint8_t GetOutputCursorVisible() { return cursorVisible; }
 
 int GetQueuedOutputCueCount() { return GetActiveSNodeCount(&SPreviewBuffer); }
 

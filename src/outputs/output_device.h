@@ -38,6 +38,8 @@ struct OutputDeviceSeam : SeamTable {
     SeamFn<void(int16_t message)> ScreenGammaPresetsMessages{this, "ScreenGammaPresetsMessages"};
     SeamFn<void(int16_t operation, int16_t output, int16_t preset)> UpdateScreenGammaTable{
         this, "UpdateScreenGammaTable"};
+    // Shows (1) or hides (0) the mouse pointer (the window toolkit's pointer visibility).
+    SeamFn<void(uint8_t visible)> ShowOutputCursor{this, "ShowOutputCursor"};
     // The output's block of the web control page (its information, the full-screen and HUD buttons).
     SeamFn<void(int16_t output, std::FILE* page)> WriteOutputWebPanel{this, "WriteOutputWebPanel"};
 };
@@ -67,6 +69,9 @@ constexpr short kOutputRecordID = 20000;
 constexpr short kOutputGammaRecordID = 2000;
 constexpr size_t kOutputRecordSize = 136;
 constexpr size_t kOutputGammaRecordSize = 4;
+
+// Whether the device last showed the mouse pointer (1, the start) or hid it (0).
+uint8_t GetOutputCursorVisible();
 
 // Cues waiting in the queue (tests).
 int GetQueuedOutputCueCount();

@@ -14,9 +14,10 @@ namespace {
 
 std::array<ONEORV3STAGE, kMaxOutputs> TheStages;
 constexpr int16_t numPreview = 4;
-int32_t displayCount = 0;
+// Read by the render task (through GetDisplayIDForStage) while the main thread binds displays.
+std::atomic<int32_t> displayCount{0};
 int32_t openGLScreenCount = 0;
-std::array<uint32_t, 4> displayIDs{};
+std::array<std::atomic<uint32_t>, 4> displayIDs{};
 std::array<platform::GlDisplayInfo, 4> gDisplays{};
 
 constexpr std::array<ORV_OUTPUT_MENU_ROW, kNumOutputMenuRows> theOutputMenu = {{
@@ -74,7 +75,7 @@ uint8_t GetStageScreenParameters(int16_t output, int32_t* width, int32_t* height
 uint32_t GetDisplayIDForStage(int16_t output) {
     ONEORV3STAGE* s = GetOrvaneIIIStage(output);
     if (s && s->hasDisplay) return s->displayID;
-    return displayCount > 0 ? displayIDs[0] : 1;  // the main display
+    return displayCount.load() > 0 ? displayIDs[0].load() : 1u;  // the main display
 }
 
 ORV_PORT GetOrvaneIIIPreviewWindowPtrForStage(int16_t output) {
@@ -90,7 +91,10 @@ ORV_PORT GetOrvaneIIIPreviewWindowPtrForStage(int16_t output) {
         return port;
     }
     // The output window: a 640 x 360 window on the first display, or offscreen without displays.
-    port.screen = platform::CurrentGlBackend() == platform::GlBackend::Window ? 0 : -1;
+    // An output of type "No output" keeps its window out of sight: it would only be an empty
+    // black window over the outputs that show something.
+    const bool window = platform::CurrentGlBackend() == platform::GlBackend::Window && s.outputType.load() != 0;
+    port.screen = window ? 0 : -1;
     port.bounds = {0, 0, 360, 640};
     return port;
 }
@@ -157,7 +161,7 @@ void SetStagesToFirstTwoScreens() {
             continue;
         }
         if (openGLScreenCount == 0) TheStages[0].isFirstDisplay = 1;
-        s.displayID = displayIDs[static_cast<size_t>(i)];
+        s.displayID.store(displayIDs[static_cast<size_t>(i)].load());
         s.hasDisplay = 1;
         s.displayBounds[0] = static_cast<float>(d.x);
         s.displayBounds[1] = static_cast<float>(d.y);
@@ -173,7 +177,7 @@ void SetStagesToFirstTwoScreens() {
         ONEORV3STAGE& s = TheStages[static_cast<size_t>(o)];
         if (!s.hasDisplay) continue;
         if (openGLScreenCount > 2 && o < 2 && s.useDisplayIndex >= 0 && s.useDisplayIndex < displayCount)
-            s.displayID = displayIDs[static_cast<size_t>(s.useDisplayIndex)];
+            s.displayID.store(displayIDs[static_cast<size_t>(s.useDisplayIndex)].load());
         s.setFullScreenSizeAtStartup = 0;
     }
 }
@@ -202,6 +206,8 @@ void SetStageOutputType(int16_t output, int16_t outputType) {
     if (!s) return;
     s->outputType.store(outputType);
     SetOutputOptions(output, outputType, s->antiAliasLevel);
+    // The output's window appears or goes with its type.
+    SetOrvIIICurrentVisiblePort(output, GetOrvaneIIIPreviewWindowPtrForStage(output), nullptr);
 }
 
 }  // namespace orv

@@ -22,10 +22,10 @@ struct ONEORV3STAGE {
     int32_t hudOnOff = 0;
     int32_t hudShown = 0;
     uint8_t showButtonDirty = 0;
-    uint8_t hasDisplay = 0;
+    std::atomic<uint8_t> hasDisplay{0};  // read by the render task (the beam positions)
     uint8_t isFirstDisplay = 0;
     int32_t modeWidth = 0, modeHeight = 0, modeRefreshHz = 0, modeBitsPerPixel = 0;
-    uint32_t displayID = 0;  // display index + 1; 0 when unbound
+    std::atomic<uint32_t> displayID{0};  // display index + 1; 0 when unbound
     float displayBounds[4] = {0, 0, 0, 0};
     uint8_t gotoFullScreenAtStartup = 0;
     uint8_t setFullScreenSizeAtStartup = 0;

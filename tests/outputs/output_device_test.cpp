@@ -31,11 +31,13 @@ struct HudCall {
     std::thread::id thread;
 };
 std::vector<HudCall> gCalls;
+uint8_t gHudOn = 0;
 
 class OutputDevice : public ::testing::Test {
 protected:
     void SetUp() override {
         gCalls.clear();
+        gHudOn = 0;
         platform::SetGlBackend(platform::GlBackend::Headless);
         platform::SetSyntheticDisplays({{0, 0, 0, 1920, 1080, 60, 32, true, "headless"}});
         orvtest::UseFreshSettingsFolder(dir.path() / "app");
@@ -50,6 +52,9 @@ protected:
         fill(OutputDeviceServices().ScrollHUDPage, [](int16_t o, int16_t by) { Note("ScrollHUDPage", o, by); });
         fill(OutputDeviceServices().ScrollHUDSubPage, [](int16_t o, int16_t by) { Note("ScrollHUDSubPage", o, by); });
         fill(OutputDeviceServices().SetMixLocked, [](int16_t, uint8_t on) { Note("SetMixLocked", 0, on); });
+        fill(OutputDeviceServices().WriteOutputWebPanel, [](int16_t o, std::FILE*) { Note("WriteOutputWebPanel", o, 0); });
+        fill(OutputDeviceServices().GetOrvaneHUDScreen, [](int16_t) { return gHudOn; });
+        fill(OutputDeviceServices().ShowOutputCursor, [](uint8_t visible) { Note("ShowOutputCursor", 0, visible); });
         fill(OutputDeviceServices().UpdateScreenGammaTable,
              [](int16_t, int16_t o, int16_t preset) { Note("UpdateScreenGammaTable", o, preset); });
         // As the media-server device starts it.
@@ -175,6 +180,42 @@ TEST_F(OutputDevice, CommandNamesAndActions) {
     EXPECT_EQ(GetIsOrvaneIIIFullScreen(0), 0);
 }
 
+// The pointer hides while every output with a display is full screen and no HUD is on.
+TEST_F(OutputDevice, ThePointerHidesOverFullScreenOutputsWithoutAHud) {
+    platform::SetSyntheticDisplays({{0, 0, 0, 800, 600, 60, 32, true, "a"}, {1, 800, 0, 800, 600, 60, 32, true, "b"}});
+    auto pointer = [] {
+        std::vector<int> shown;
+        for (const HudCall& c : gCalls)
+            if (c.what == "ShowOutputCursor") shown.push_back(c.value);
+        gCalls.clear();
+        return shown;
+    };
+    DeviceNullProcess();
+    EXPECT_EQ(pointer(), std::vector<int>{});
+    Fire(0, 1);
+    DeviceNullProcess();
+    DeviceNullProcess();
+    EXPECT_EQ(pointer(), std::vector<int>{}) << "one of two displays is full screen";
+    Fire(1, 1);
+    DeviceNullProcess();  // carries the cue out
+    DeviceNullProcess();
+    EXPECT_EQ(pointer(), std::vector<int>{0});
+    EXPECT_EQ(GetOutputCursorVisible(), 0);
+    gHudOn = 1;
+    DeviceNullProcess();
+    EXPECT_EQ(pointer(), std::vector<int>{1});
+    gHudOn = 0;
+    DeviceNullProcess();
+    EXPECT_EQ(pointer(), std::vector<int>{0});
+    Fire(1, 2);
+    DeviceNullProcess();
+    DeviceNullProcess();
+    EXPECT_EQ(pointer(), std::vector<int>{1});
+    EXPECT_EQ(GetOutputCursorVisible(), 1);
+    for (int16_t o = 0; o < 2; ++o) OrvaneIIILeaveFullScreen(o);
+    platform::SetSyntheticDisplays({{0, 0, 0, 1920, 1080, 60, 32, true, "headless"}});
+}
+
 // An output number outside 1..4 (units outside 0..3) or a command outside 1..20 changes nothing.
 TEST_F(OutputDevice, CuesForOutputsThatDoNotExistChangeNothing) {
     for (int16_t unit : {-1, 4, 9, 32767}) {
@@ -194,9 +235,20 @@ TEST_F(OutputDevice, CuesForOutputsThatDoNotExistChangeNothing) {
     PreviewControl(&cue);
     cue.Command = 0;
     PreviewControl(&cue);
+    // The web panel of an output that does not exist writes nothing; output 4's does.
+    for (short unit : {-1, 4, 100}) {
+        DEVICE_MESSAGE_ARGS args;
+        args.unit = unit;
+        SendDeviceMessage(kOutputDevice, kDeviceMsgWebPanel, &args);
+    }
     DeviceNullProcess();
     EXPECT_TRUE(gCalls.empty());
     for (int16_t o = 0; o < 4; ++o) EXPECT_EQ(GetIsOrvaneIIIFullScreen(o), 0) << o;
+    DEVICE_MESSAGE_ARGS args;
+    args.unit = 3;
+    SendDeviceMessage(kOutputDevice, kDeviceMsgWebPanel, &args);
+    ASSERT_EQ(gCalls.size(), 1u);
+    EXPECT_EQ(gCalls[0].output, 3);
 }
 
 // Every "TheOutputState/..." key is written at save and read back at load, for each output, and

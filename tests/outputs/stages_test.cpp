@@ -78,6 +78,24 @@ TEST_F(OutputStages, FullScreenTogglesOnlyWhereItApplies) {
     EXPECT_STREQ(GetOrvaneIIIPreviewWindowPtrForStage(9).title, "Output 1");
 }
 
+// With real windows, an output's window is on the first screen when its type shows something and
+// out of sight for "No output"; full screen it covers its display whatever the type.
+TEST_F(OutputStages, AnOutputWindowIsShownOnlyForATypeThatShowsSomething) {
+    platform::SetGlBackend(platform::GlBackend::Window);
+    SetStageOutputType(1, 0);
+    EXPECT_EQ(GetOrvaneIIIPreviewWindowPtrForStage(1).screen, -1);
+    SetStageOutputType(1, 11);
+    EXPECT_EQ(GetOrvaneIIIPreviewWindowPtrForStage(1).screen, 0);
+    EXPECT_FALSE(GetOrvaneIIIPreviewWindowPtrForStage(1).fullScreen);
+    SetStageOutputType(1, 0);
+    platform::SetGlBackend(platform::GlBackend::Headless);
+    SetStagesToFirstTwoScreens();
+    OrvaneIIIEnterFullScreen(0);
+    SetStageOutputType(0, 0);
+    EXPECT_TRUE(GetOrvaneIIIPreviewWindowPtrForStage(0).fullScreen);
+    EXPECT_EQ(GetOrvaneIIIPreviewWindowPtrForStage(0).screen, 0);
+}
+
 TEST_F(OutputStages, OutputTypeTexts) {
     SetStageOutputType(0, 0);
     EXPECT_STREQ(GetFullScreenOutputTypeText(0), "No output");
