@@ -80,9 +80,20 @@ struct ONEGLMOVIE {
     int16_t syncTimecode[4] = {};
     uint8_t timecodeResync = 0;
     ORV_IMAGE_BUFFER* imageBuffer = nullptr;
+    // The movie's image: its pixel format and size belong to the movie thread (movie opening,
+    // the placeholder texture and the uploads); the render task never reads or writes them. It
+    // reads the size of the layer's movie textures from `movieTextureSize`, which the movie thread
+    // publishes whenever it sets `movieBox` (SetLayerMovieBox, texture_load.h).
     int32_t pixelFormat = 32;
     ORV_RECT16 movieBox;
     int16_t movieHeight = 0, movieWidth = 0;
+    std::atomic<uint32_t> movieTextureSize{0x00010001u};  // (width << 16) | height
+    // The size of a picture the layer takes from elsewhere (another layer, a mix, a live input,
+    // the open-white texture); 0 while it shows its own movie. Render task only.
+    int16_t sourceWidth = 0, sourceHeight = 0;
+    // Set by the render task when the layer's source changes between a live input and a movie:
+    // the movie thread then replaces the layer's textures by the placeholder.
+    std::atomic<uint8_t> placeholderRequest{0};
     float vpX = 0, vpY = 0, vpW = 0, vpH = 0;
     uint32_t currentTexture = 0;
     uint32_t textureA = 0, textureB = 0, textureC = 0;
@@ -108,7 +119,7 @@ struct ONEGLMOVIE {
     std::atomic<int16_t> timecodeError{0};
     float appliedRate = 0;
     std::atomic<int32_t> loadedMovieKey{-1};
-    uint8_t needsTextureSetUp = 0;
+    uint8_t needsTextureSetUp = 0;  // movie thread only
     float sinePhase = 0;
     float frameAccumulator = 0;
     float displayedFrame = 0;

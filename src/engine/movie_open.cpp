@@ -18,6 +18,7 @@
 #include "engine/parameters.h"
 #include "engine/render.h"
 #include "engine/seams.h"
+#include "engine/texture_load.h"
 #include "platform/files/files.h"
 
 namespace orv {
@@ -605,9 +606,7 @@ bool GetMovieOrvIII(ONEGLMOVIE* layer, int16_t library, int16_t file, int32_t la
         MovieLog("Movie not opened (frame too large " + std::to_string(width) + "x" + std::to_string(height) + "): ", name);
         return false;
     }
-    layer->movieBox = ORV_RECT16{0, 0, static_cast<int16_t>(height), static_cast<int16_t>(width)};
-    layer->movieWidth = static_cast<int16_t>(width);
-    layer->movieHeight = static_cast<int16_t>(height);
+    SetLayerMovieBox(layer, width, height);
 
     mv->drawWidth = drawWidth;
     mv->drawHeight = drawHeight;

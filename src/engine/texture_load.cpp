@@ -261,11 +261,37 @@ void SetUpMovieTexture(ONEGLMOVIE* layer) {
     layer->textureLoadState.store(kA_LOADED);
 }
 
+void SetLayerMovieBox(ONEGLMOVIE* layer, int32_t width, int32_t height) {
+    if (!layer) return;
+    const auto w = static_cast<int16_t>(width), h = static_cast<int16_t>(height);
+    layer->movieBox = ORV_RECT16{0, 0, h, w};
+    layer->movieWidth = w;
+    layer->movieHeight = h;
+    layer->movieTextureSize.store((static_cast<uint32_t>(static_cast<uint16_t>(w)) << 16) | static_cast<uint16_t>(h));
+}
+
+void GetLayerTextureSize(const ONEGLMOVIE* layer, int32_t* width, int32_t* height) {
+    int32_t w = 0, h = 0;
+    if (layer && layer->sourceWidth > 0 && layer->sourceHeight > 0) {
+        w = layer->sourceWidth;
+        h = layer->sourceHeight;
+    } else if (layer) {
+        const uint32_t size = layer->movieTextureSize.load();
+        w = static_cast<int16_t>(size >> 16);
+        h = static_cast<int16_t>(size & 0xFFFF);
+    }
+    if (width) *width = w;
+    if (height) *height = h;
+}
+
+void RequestDummyTinyMovieTexture(ONEGLMOVIE* layer) {
+    if (layer) layer->placeholderRequest.store(1);
+}
+
 void SetUpDummyTinyMovieTexture(ONEGLMOVIE* layer) {
     if (!layer) return;
     layer->pixelFormat = static_cast<int32_t>(kPixelFormatARGB32);
-    layer->movieBox.right = layer->movieBox.bottom = 1;
-    layer->movieWidth = layer->movieHeight = 1;
+    SetLayerMovieBox(layer, 1, 1);
     // The render task shows the tiny black texture for this state (it alone writes currentTexture).
     GetTinyBlackTextureForMovieLayerID();
     layer->needsTextureSetUp = 0;
@@ -291,20 +317,27 @@ EngineTextureSourceSeam& EngineTextureSources() { return gTextureSources; }
 uint32_t GetTextureIDAndTextureSizeForLayerMovie(ONEGLMOVIE* layer, int32_t layerIndex, int32_t* width, int32_t* height) {
     if (!layer) layer = GetGLMovie(layerIndex);
     if (!layer) return 0;
+    // A picture from elsewhere sets the source size (a source that is not there keeps what the
+    // layer had); a movie library clears it, so the movie textures' size counts again.
+    auto source = [layer](int32_t w, int32_t h) {
+        layer->sourceWidth = static_cast<int16_t>(w);
+        layer->sourceHeight = static_cast<int16_t>(h);
+    };
     const int16_t L = static_cast<int16_t>(TruncToInt32(layer->parameters[kLayerLibrary].value.load()));
     const int16_t F = static_cast<int16_t>(TruncToInt32(layer->parameters[kLayerFile].value.load()));
     if (L == 0 && F == 0) {
         const int32_t mode = gTextureSources.OpenWhiteMode();
         if (mode == 1 || mode == 2) {
-            layer->movieBox.right = layer->movieBox.bottom = 1;
+            source(1, 1);
             layer->currentTexture = mode == 1 ? GetTinyWhiteTextureForMovieLayerID() : GetTinyBlackTextureForMovieLayerID();
         }
     } else if (L == 254) {
         if (F >= 0 && F < GetNumOrv3Layers()) {
             // Another layer's picture at its size.
             const ONEGLMOVIE* other = GetGLMovie(F);
-            layer->movieBox.right = other->movieBox.right;
-            layer->movieBox.bottom = other->movieBox.bottom;
+            int32_t w = 0, h = 0;
+            GetLayerTextureSize(other, &w, &h);
+            source(w, h);
             layer->currentTexture = other->currentTexture;
             const int32_t otherLibrary = TruncToInt32(other->parameters[kLayerLibrary].value.load());
             if (otherLibrary == 255)
@@ -315,8 +348,7 @@ uint32_t GetTextureIDAndTextureSizeForLayerMovie(ONEGLMOVIE* layer, int32_t laye
             const uint32_t t = gTextureSources.GetKelmarCompositeMixPBufferImage(F - 60, &w, &h);
             if (t) {
                 layer->currentTexture = t;
-                layer->movieBox.right = static_cast<int16_t>(w);
-                layer->movieBox.bottom = static_cast<int16_t>(h);
+                source(w, h);
             }
         }
     } else if (L == 255) {
@@ -324,12 +356,12 @@ uint32_t GetTextureIDAndTextureSizeForLayerMovie(ONEGLMOVIE* layer, int32_t laye
         const uint32_t t = gTextureSources.GetVideoInputpBufferIDSize(F, &w, &h);
         if (t) {
             layer->currentTexture = t;
-            layer->movieBox.right = static_cast<int16_t>(w);
-            layer->movieBox.bottom = static_cast<int16_t>(h);
+            source(w, h);
         }
+    } else {
+        source(0, 0);
     }
-    if (width) *width = layer->movieBox.right;
-    if (height) *height = layer->movieBox.bottom;
+    GetLayerTextureSize(layer, width, height);
     return layer->currentTexture;
 }
 
@@ -423,6 +455,8 @@ void orvaneIIITimerAction() {
         // The index is fixed when the engine starts; it is only repaired here, never rewritten
         // while the render task reads it.
         if (m->layerIndex != i) m->layerIndex = static_cast<int16_t>(i);
+        // The render task saw the layer move between a live input and a movie.
+        if (m->placeholderRequest.exchange(0)) SetUpDummyTinyMovieTexture(m);
         const int32_t library = TruncToInt32(m->parameters[kLayerLibrary].value.load());
         const int32_t file = TruncToInt32(m->parameters[kLayerFile].value.load());
         const int32_t key = (library << 16) | (file & 0xFFFF);

@@ -39,7 +39,17 @@ void UpdateTheCurrentFrame(ONEGLMOVIE* layer);
 // Texture formats of a pixel format code; false (nothing written) for an unknown code.
 bool GetGLMovieTextureAttributes(uint32_t code, GLint* internalFormat, GLenum* format, GLenum* type);
 void SetUpMovieTexture(ONEGLMOVIE* layer);
+// Movie thread (or before the threads start): the layer's textures become the 1 x 1 black
+// placeholder.
 void SetUpDummyTinyMovieTexture(ONEGLMOVIE* layer);
+// Render task: asks the movie thread for the placeholder at its next firing.
+void RequestDummyTinyMovieTexture(ONEGLMOVIE* layer);
+// Movie thread (or before the threads start): sets the movie's image size (`movieBox`,
+// `movieWidth`, `movieHeight`) and publishes it as the size of the layer's movie textures.
+void SetLayerMovieBox(ONEGLMOVIE* layer, int32_t width, int32_t height);
+// Render task: the size of the picture the layer shows: its source's when it takes one from
+// elsewhere, else its movie textures'.
+void GetLayerTextureSize(const ONEGLMOVIE* layer, int32_t* width, int32_t* height);
 uint32_t GetTextureIDAndTextureSizeForLayerMovie(ONEGLMOVIE* layer, int32_t layerIndex, int32_t* width, int32_t* height);
 // The layer's visibility in a mix or output as its control panel holds it (solo layer included).
 bool isThisLayerVisible(int16_t mix, int16_t layer);

@@ -5,6 +5,7 @@
 
 #include "core/logs.h"
 #include "engine/media_server_device.h"
+#include "engine/texture_load.h"
 #include "shell/keyboard.h"
 
 namespace orv {
@@ -122,8 +123,10 @@ void FillVisualFXDrawBlock(const ONEGLMOVIE* m, const VISUALFX_PLUGIN_DEF* defs,
     b->viewport[1] = m->vpY;
     b->viewport[2] = m->vpW;
     b->viewport[3] = m->vpH;
-    b->textureWidth = m->movieBox.right;
-    b->textureHeight = m->movieBox.bottom;
+    int32_t textureWidth = 0, textureHeight = 0;
+    GetLayerTextureSize(m, &textureWidth, &textureHeight);
+    b->textureWidth = static_cast<float>(textureWidth);
+    b->textureHeight = static_cast<float>(textureHeight);
     b->drawSize = m->drawSize;
     b->drawAbsSize = m->drawAbsSize;
     b->drawAspectY = m->drawAspectY;

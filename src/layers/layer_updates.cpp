@@ -88,7 +88,8 @@ void UpdateVideoInputMPFlag(ONEGLMOVIE* m) {
     std::atomic_ref<uint8_t> flag(m->isVideoInput);
     const uint8_t now = TruncToInt32(m->parameters[28].value.load()) == 255 ? 1 : 0;
     flag.store(now);
-    if (now != m->videoInputActive) SetUpDummyTinyMovieTexture(m);
+    // The movie thread owns the layer's textures and movie image: it makes the placeholder.
+    if (now != m->videoInputActive) RequestDummyTinyMovieTexture(m);
     m->videoInputActive = now;
 }
 

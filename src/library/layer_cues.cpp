@@ -6,8 +6,11 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/util.h"
+#include "devices/framework/services.h"
+#include "engine/media_server_device.h"
 #include "library/presets.h"
 
 namespace orv {
@@ -68,6 +71,37 @@ char* OrvaneIIICueListCommandString(THE_SEQ_CUE* cue, char* text) {
     if (!text) return text;
     std::snprintf(text, 64, "%s %d", "Cue", cue ? cue->Data1 : 0);
     return text;
+}
+
+short whichOrvIIIPullDownMenu(short operation, THE_SEQ_CUE* cue, short item, char* text) {
+    switch (operation) {
+        case 0: return static_cast<short>(GetNumOrv3Layers() - 1);
+        case 1:
+            if (text) std::snprintf(text, 64, "Orv III %d", item + 1);
+            return 1;
+        case 2: return static_cast<short>(cue ? cue->DeviceID + 1 : 0);
+        case 3:
+            if (cue) cue->DeviceID = static_cast<short>(item - 1);
+            return 1;
+        default: return 1;
+    }
+}
+
+short OrvaneIIICueListEditType(short kind, THE_SEQ_CUE* cue, void* cell) {
+    if (!cue || (kind != 1 && kind != 7)) return 0;
+    // The device column: the layer pull-down over the cell, marked with the cue's layer.
+    std::vector<std::string> items;
+    const short last = whichOrvIIIPullDownMenu(0, cue, 0, nullptr);
+    for (short item = 0; item <= last; ++item) {
+        char text[64] = {};
+        whichOrvIIIPullDownMenu(1, cue, item, text);
+        items.emplace_back(text);
+    }
+    if (items.empty()) return 0;
+    const short chosen = DeviceMenus().CommandPopUp(items, whichOrvIIIPullDownMenu(2, cue, 0, nullptr), cell);
+    if (chosen < 1 || chosen > static_cast<short>(items.size())) return 0;
+    whichOrvIIIPullDownMenu(3, cue, chosen, nullptr);
+    return 1;
 }
 
 void* OrvaneIIICueListSpecialData(short message, THE_SEQ_CUE* cue, char* text) {

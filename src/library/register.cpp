@@ -39,6 +39,7 @@ void FillEngineSeams() {
     // Device 60's layer cues.
     fill(EngineMediaServer().OrvaneIIICueListControlOut, &OrvaneIIICueListControlOut);
     fill(EngineMediaServer().OrvaneIIICueListCommandString, &OrvaneIIICueListCommandString);
+    fill(EngineMediaServer().OrvaneIIICueListEditType, &OrvaneIIICueListEditType);
     fill(EngineMediaServer().OrvaneIIICueListSpecialData, &OrvaneIIICueListSpecialData);
 }
 

@@ -7,6 +7,7 @@
 #include "engine/movie_atoms.h"
 #include "engine/movie_direct_reader.h"
 #include "engine/movie_open.h"
+#include "engine/texture_load.h"
 #include "support/test_movies.h"
 
 namespace {
@@ -184,7 +185,7 @@ protected:
     void PrepareLayer(int32_t frames) {
         ONEGLMOVIE* m = GetGLMovie(0);
         m->frameCount = frames;
-        m->movieBox = ORV_RECT16{0, 0, 48, 64};
+        SetLayerMovieBox(m, 64, 48);
         IMAGE_BUFFER* b = GetLayerImageBuffer(0);
         ASSERT_TRUE(CreateImageBuffer(b, kImageBufferHD, kPixelFormatARGB32, 64, 48));
         m->imageBuffer = b->offscreenImage.get();

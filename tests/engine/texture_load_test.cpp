@@ -109,7 +109,7 @@ TEST_F(TextureLoadStates, TextureSources) {
     SetMaxOrvLayers(2, 8);
     ONEGLMOVIE* four = GetGLMovie(4);
     four->currentTexture = 44;
-    four->movieBox = ORV_RECT16{0, 0, 480, 640};
+    SetLayerMovieBox(four, 640, 480);
     auto set = [this](int p, float v) { m->parameters[static_cast<size_t>(p)].value = v; };
     set(28, 254);
     set(29, 4);

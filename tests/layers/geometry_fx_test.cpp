@@ -8,6 +8,7 @@
 #include "support/engine_test_support.h"
 #include "support/test_support.h"
 #include "engine/visualfx_host.h"
+#include "engine/texture_load.h"
 #include "layers/draw_contents.h"
 #include "layers/geometry_fx.h"
 #include "layers/layer_updates.h"
@@ -138,7 +139,7 @@ TEST_F(GeometryTable, PluginRowsAndTheDrawBlock) {
     m->drawFxId = 220;
     m->drawSize = 1.25f;
     m->drawXPos = 0.5f;
-    m->movieBox = ORV_RECT16{0, 0, 48, 64};
+    SetLayerMovieBox(m, 64, 48);
     m->currentTexture = 9;
     m->fragmentTarget = 0x8804;
     m->layerIndex = 0;

@@ -42,7 +42,7 @@ protected:
         SetUpGeometryLookup();
         m = GetGLMovie(0);
         m->currentTexture = tex;
-        m->movieBox = ORV_RECT16{0, 0, 2, 2};
+        SetLayerMovieBox(m, 2, 2);
         m->textureLoadState = kD_LOADED;  // a state the rotation leaves alone
         m->fragmentTarget = 0;
         m->strobeOn = 1;
