@@ -56,7 +56,7 @@ protected:
     static void ShowTexture(int layer, GLuint t, int16_t size, float planeSize) {
         ONEGLMOVIE* m = GetGLMovie(layer);
         m->currentTexture = t;
-        m->movieBox = ORV_RECT16{0, 0, size, size};
+        SetLayerMovieBox(m, size, size);
         m->textureLoadState = kD_LOADED;  // a state the rotation leaves alone
         m->parameters[7].value = 1.0f;
         m->parameters[5].value = planeSize;

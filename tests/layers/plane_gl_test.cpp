@@ -238,7 +238,7 @@ TEST_F(PlaneGl, DoubleSidedCubeShowsTheLayersOnTheirFaces) {
         glTexImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, colours[i]);
         ONEGLMOVIE* other = GetGLMovie(i + 1);
         other->currentTexture = solid[i];
-        other->movieBox = ORV_RECT16{0, 0, 1, 1};
+        SetLayerMovieBox(other, 1, 1);
         other->textureLoadState = kD_LOADED;
     }
     Set(13, 19);  // "Movie- Non-infinite-double sided"

@@ -82,7 +82,7 @@ protected:
             glTexImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
             ONEGLMOVIE* m = GetGLMovie(i);
             m->currentTexture = textures[static_cast<size_t>(i)];
-            m->movieBox = ORV_RECT16{0, 0, 1, 1};
+            SetLayerMovieBox(m, 1, 1);
             m->textureLoadState = kD_LOADED;  // a state the rotation leaves alone
         }
     }
