@@ -9,6 +9,8 @@
 //   002 Test card.png       1280x720 still: colour bars, a grey ramp and a circle
 //   003 Tone 440Hz.mov      H.264, 640x360, 25 fps, 8 s, with a stereo sound track: a 440 Hz
 //                           beep at the start of every second, the picture flashing with it
+// and DIR/Quorla Media Library/Demo.show, a show whose cue list "1" plays them through the
+// media-server device's layer cues (the demo's settings open it at start).
 // Everything is drawn here and encoded with FFmpeg's libraries; nothing is downloaded.
 // Progress goes to standard output. Exit status 0 when every file was made.
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -191,6 +194,92 @@ bool MakeMovie(const fs::path& path, const MovieWriterSettings& s, int frames, a
 
 auto NoSound = [](int, std::vector<int16_t>*) {};
 
+// ---- The show ------------------------------------------------------------------------------------
+
+// One parameter of a layer cue: parameter number, fade type (1 snap, 2 fade to, 3 from first to
+// second value), the two values and the fade time in seconds.
+struct Entry {
+    int parameter, fade;
+    float a, b, seconds;
+};
+struct LayerCue {
+    int seconds, layer;  // layer 0-based (the cue's unit)
+    const char* comment;
+    std::vector<Entry> entries;
+};
+
+constexpr int kIntensity = 7, kSize = 5, kXPos = 14, kYPos = 15, kPlayMode = 16, kLibrary = 28, kFile = 29;
+constexpr float kLoop = 2, kAudioLoop = 71;
+
+// The block a layer cue carries, as show files keep it: every 32-bit field big-endian (flags, two
+// reserved words, then per entry parameter, fade type and six reals), each byte as two letters
+// 'A'..'P'. Bytes after the last entry are left out: the reader takes them as 0.
+std::string BlockText(const std::vector<Entry>& entries) {
+    std::string text;
+    auto put = [&](uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            const auto byte = static_cast<uint8_t>(v >> shift);
+            text += static_cast<char>('A' + (byte >> 4));
+            text += static_cast<char>('A' + (byte & 0x0F));
+        }
+    };
+    auto real = [](float f) {
+        uint32_t bits;
+        std::memcpy(&bits, &f, 4);
+        return bits;
+    };
+    put(1);  // has data
+    put(0);
+    put(0);
+    for (const Entry& e : entries) {
+        put(static_cast<uint32_t>(e.parameter));
+        put(static_cast<uint32_t>(e.fade));
+        for (float f : {e.a, e.b, e.seconds, 0.0f, 0.0f, 0.0f}) put(real(f));
+    }
+    return text;
+}
+
+bool WriteDemoShow(const fs::path& path) {
+    const std::vector<Entry> counter = {{kLibrary, 1, 1, 0, 0}, {kFile, 1, 0, 0, 0}, {kPlayMode, 1, kLoop, 0, 0},
+                                        {kIntensity, 3, 0, 1, 1}};
+    const std::vector<Entry> rings = {{kLibrary, 1, 1, 0, 0},   {kFile, 1, 1, 0, 0},    {kPlayMode, 1, kLoop, 0, 0},
+                                      {kSize, 1, 0.3f, 0, 0},   {kXPos, 1, 0.45f, 0, 0}, {kYPos, 1, 0.2f, 0, 0},
+                                      {kIntensity, 3, 0, 1, 1}};
+    const std::vector<Entry> card = {{kLibrary, 1, 1, 0, 0}, {kFile, 1, 2, 0, 0},      {kSize, 1, 0.3f, 0, 0},
+                                     {kXPos, 1, -0.45f, 0, 0}, {kYPos, 1, -0.2f, 0, 0}, {kIntensity, 3, 0, 1, 1}};
+    const std::vector<Entry> tone = {{kLibrary, 1, 1, 0, 0}, {kFile, 1, 3, 0, 0}, {kPlayMode, 1, kAudioLoop, 0, 0},
+                                     {kIntensity, 3, 0, 1, 1}};
+    const std::vector<Entry> fadeOut = {{kIntensity, 2, 0, 0, 2}};
+    const std::vector<LayerCue> cues = {
+        {0, 0, "Counting movie on layer 1", counter},
+        {4, 1, "Motion JPEG rings on layer 2", rings},
+        {8, 2, "Test card on layer 3", card},
+        {12, 1, "Movie with sound on layer 2", tone},
+        {16, 1, "Layer 2 fades out", fadeOut},
+        {16, 2, "Layer 3 fades out", fadeOut},
+    };
+    // A show file: CR line ends; the cue list section only. List "1": absolute times, stops at
+    // its end (flags 16), internal clock.
+    std::string show = "=Track_List\r[1,Demo tour,ABS,16,0,0,0,3,0:0:0:0,0:0:30:0,0:0:0:0,0\r";
+    int number = 1;
+    for (const LayerCue& c : cues) {
+        char head[256];
+        std::snprintf(head, sizeof head, "@0,60,1,%d,0,0:0:%d:0,0:0:0:0,%s,*,%d,%d,", number, c.seconds, c.comment,
+                      c.layer, number);
+        show += head + BlockText(c.entries) + ",0,*,*,0,0,0,0,0,0,0,0,0,0,0,0,0,0\r";
+        ++number;
+    }
+    show += "]\r\r";
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    std::FILE* out = std::fopen(path.string().c_str(), "wb");
+    if (!out) return Report(path.filename().string(), "cannot be made");
+    const bool ok = std::fwrite(show.data(), 1, show.size(), out) == show.size();
+    if (std::fclose(out) != 0 || !ok) return Report(path.filename().string(), "cannot be written");
+    std::printf("demo show: %s\n", path.filename().string().c_str());
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -246,5 +335,6 @@ int main(int argc, char** argv) {
                      (*out)[static_cast<size_t>(2 * i + 1)] = v;
                  }
              }) && ok;
+    ok = WriteDemoShow(fs::path(argv[1]) / "Quorla Media Library" / "Demo.show") && ok;
     return ok ? 0 : 1;
 }
