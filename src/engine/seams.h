@@ -26,7 +26,9 @@ struct ORV_CLOCK_TIME {
 // Outputs and mixes.
 struct EngineOutputsSeam : SeamTable {
     EngineOutputsSeam() : SeamTable("EngineOutputs", Subsystem::Engine) {}
-    SeamFn<uint8_t(int16_t output)> GetIsOrvaneIIIFullScreen{this, "GetIsOrvaneIIIFullScreen"};
+    // Whether an output's picture is seen (full screen, or in its open output window); an output
+    // that is not shown is only cleared.
+    SeamFn<uint8_t(int16_t output)> GetIsOrvaneIIIStageShown{this, "GetIsOrvaneIIIStageShown"};
     SeamFn<ORV_PORT(int16_t output)> GetOrvaneIIIPreviewWindowPtrForStage{this, "GetOrvaneIIIPreviewWindowPtrForStage"};
     SeamFn<void(ONEGLOUTPUT* output)> drawingLayersEnables{this, "drawingLayersEnables"};
     SeamFn<float(int16_t output, int32_t divider)> GetDisplayLinkRefreshRate{this, "GetDisplayLinkRefreshRate"};

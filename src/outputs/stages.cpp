@@ -55,6 +55,12 @@ uint8_t GetIsOrvaneIIIFullScreen(int16_t output) {
     return static_cast<uint8_t>(TheStages[static_cast<size_t>(output)].fullScreen.load() & 0xFF);
 }
 
+uint8_t GetIsOrvaneIIIStageShown(int16_t output) {
+    if (!ValidOutput(output)) return 0;
+    const ONEORV3STAGE& s = TheStages[static_cast<size_t>(output)];
+    return (s.fullScreen.load() != 0 || s.windowVisible.load() != 0) ? 1 : 0;
+}
+
 uint8_t GetStageScreenParameters(int16_t output, int32_t* width, int32_t* height, int32_t* refreshHz, int32_t* bitsPerPixel) {
     ONEORV3STAGE* s = GetOrvaneIIIStage(output);
     if (!s) return 0;
@@ -175,8 +181,8 @@ void SetStagesToFirstTwoScreens() {
 void OrvaneIIIEnterFullScreen(int16_t output) {
     ONEORV3STAGE* s = GetOrvaneIIIStage(output);
     if (!s || s->fullScreen.load() != 0 || !s->hasDisplay) return;
-    s->windowWasVisible = s->windowVisible;
-    s->windowVisible = 0;
+    s->windowWasVisible = s->windowVisible.load();
+    s->windowVisible.store(0);
     SetGLLoopRunning(false);
     s->fullScreen.store(1);
     SetOrvIIICurrentVisiblePort(output, GetOrvaneIIIPreviewWindowPtrForStage(output), nullptr);
@@ -188,7 +194,7 @@ void OrvaneIIILeaveFullScreen(int16_t output) {
     if (!s || s->fullScreen.load() != 1) return;
     s->fullScreen.store(0);
     SetOrvIIICurrentVisiblePort(output, GetOrvaneIIIPreviewWindowPtrForStage(output), nullptr);
-    if (s->windowWasVisible) s->windowVisible = 1;
+    if (s->windowWasVisible) s->windowVisible.store(1);
 }
 
 void SetStageOutputType(int16_t output, int16_t outputType) {
