@@ -70,11 +70,11 @@ TEST(DemoReadmePeer, EveryCurlLineGivesItsDocumentedResult) {
     ASSERT_GE(lines.size(), 5u) << "the README's curl examples were not found";
 
     orvtest::DemoProgram demo;
-    ASSERT_TRUE(demo.Start());
+    // Capturing the output lets the start wait for the render task's first frames (the DMX
+    // input's first values), as someone reading the README would before the first curl.
+    ASSERT_TRUE(demo.StartCapturing());
     const int port = demo.WaitForWebServer();
     ASSERT_NE(port, 0) << demo.Output();
-    // The render task's first frames (the DMX input's first values) follow the devices' start.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
     for (const ReadmeLine& line : lines) {
         SCOPED_TRACE(line.command + "  # " + line.comment);

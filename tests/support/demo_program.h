@@ -4,12 +4,17 @@
 // start-up line "[ORVWS] open on port: N".
 #pragma once
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -27,6 +32,50 @@ inline bool HaveBuiltDemoFolder() {
     return std::filesystem::exists(BuiltDemoFolder() / "Media Library" / "001 Demo" / "000 Counter 1080p.mov");
 }
 
+// GET `path` from the web server on 127.0.0.1:`port`: the whole reply (status line, head, body),
+// or "" when no connection could be made.
+inline std::string HttpGet(int port, const std::string& path) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return "";
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(static_cast<uint16_t>(port));
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    timeval tv{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    std::string reply;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0) {
+        const std::string request = "GET " + path + " HTTP/1.0\r\n\r\n";
+        if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+            char buffer[4096];
+            for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) reply.append(buffer, static_cast<size_t>(n));
+        }
+    }
+    ::close(fd);
+    return reply;
+}
+
+// A picture the program wrote to its output capture file (binary PPM with a "# frame N" line).
+struct CapturedPicture {
+    int width = 0, height = 0;
+    unsigned frame = 0;
+    std::vector<uint8_t> rgb;
+    bool valid() const { return width > 0 && rgb.size() == static_cast<size_t>(width) * static_cast<size_t>(height) * 3; }
+    const uint8_t* at(int x, int y) const { return &rgb[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3]; }
+};
+
+inline CapturedPicture ReadCapturedPicture(const std::filesystem::path& path) {
+    CapturedPicture p;
+    const std::string data = ReadFile(path);
+    int consumed = 0;
+    if (std::sscanf(data.c_str(), "P6\n# frame %u\n%d %d\n255\n%n", &p.frame, &p.width, &p.height, &consumed) != 3 ||
+        consumed <= 0)
+        return CapturedPicture{};
+    p.rgb.assign(data.begin() + consumed, data.end());
+    if (!p.valid()) return CapturedPicture{};
+    return p;
+}
+
 class DemoProgram {
 public:
     // Copies the demo folder into a fresh temporary folder; `app()` may be changed before Start.
@@ -38,6 +87,26 @@ public:
     DemoProgram& operator=(const DemoProgram&) = delete;
 
     std::filesystem::path app() const { return dir_.path() / "demo"; }
+    // Where the program writes output 1's picture (with StartCapturing).
+    std::filesystem::path capture() const { return dir_.path() / "output.ppm"; }
+
+    // Starts the program writing output 1's picture to capture() after every frame.
+    bool StartCapturing() {
+        capturing_ = true;
+        return Start({"ORVANETZ_OUTPUT_CAPTURE=" + capture().string()});
+    }
+
+    // The first captured picture drawn at or after output frame `frame` (invalid when none came
+    // within `seconds`).
+    CapturedPicture WaitForPicture(unsigned frame, double seconds = 20) const {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < end) {
+            CapturedPicture p = ReadCapturedPicture(capture());
+            if (p.valid() && p.frame >= frame) return p;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return CapturedPicture{};
+    }
 
     // Starts the program (extra environment entries "NAME=value"); false when it could not.
     bool Start(const std::vector<std::string>& environment = {}, double runFor = 120) {
@@ -81,10 +150,14 @@ public:
         return false;
     }
 
-    // The web server's port once it is open and the devices have started (0 when it never was).
+    // The web server's port once it is open, the devices have started and (when capturing) the
+    // render task has drawn a few frames; 0 when the server never opened. Requests sent earlier
+    // can meet start-up's own parameter set-ups, which the render task applies with its first
+    // frame after anything queued before them.
     int WaitForWebServer(double seconds = 60) const {
         const std::string marker = "[ORVWS] open on port: ";
         if (!WaitForOutput("DR - Finished Open Devices -", seconds)) return 0;
+        if (capturing_ && !WaitForPicture(ReadCapturedPicture(capture()).frame + 2, seconds).valid()) return 0;
         const std::string out = Output();
         const size_t at = out.find(marker);
         return at == std::string::npos ? 0 : std::atoi(out.c_str() + at + marker.size());
@@ -111,6 +184,7 @@ public:
 private:
     TempDir dir_;
     pid_t pid_ = -1;
+    bool capturing_ = false;
 };
 
 }  // namespace orvtest

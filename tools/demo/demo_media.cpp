@@ -240,13 +240,16 @@ std::string BlockText(const std::vector<Entry>& entries) {
 }
 
 bool WriteDemoShow(const fs::path& path) {
-    const std::vector<Entry> counter = {{kLibrary, 1, 1, 0, 0}, {kFile, 1, 0, 0, 0}, {kPlayMode, 1, kLoop, 0, 0},
+    // Size 0.75 fills a 16:9 output with a 16:9 picture; 0.35 makes it a small inset. Positions
+    // are in the output's units: x -1 (left edge) to 1, y -0.5625 (bottom) to 0.5625.
+    const std::vector<Entry> counter = {{kLibrary, 1, 1, 0, 0}, {kFile, 1, 0, 0, 0},  {kPlayMode, 1, kLoop, 0, 0},
+                                        {kSize, 1, 0.75f, 0, 0}, {kXPos, 1, 0, 0, 0}, {kYPos, 1, 0, 0, 0},
                                         {kIntensity, 3, 0, 1, 1}};
     const std::vector<Entry> rings = {{kLibrary, 1, 1, 0, 0},   {kFile, 1, 1, 0, 0},    {kPlayMode, 1, kLoop, 0, 0},
-                                      {kSize, 1, 0.3f, 0, 0},   {kXPos, 1, 0.45f, 0, 0}, {kYPos, 1, 0.2f, 0, 0},
+                                      {kSize, 1, 0.35f, 0, 0},  {kXPos, 1, 0.73f, 0, 0}, {kYPos, 1, 0.4f, 0, 0},
                                       {kIntensity, 3, 0, 1, 1}};
-    const std::vector<Entry> card = {{kLibrary, 1, 1, 0, 0}, {kFile, 1, 2, 0, 0},      {kSize, 1, 0.3f, 0, 0},
-                                     {kXPos, 1, -0.45f, 0, 0}, {kYPos, 1, -0.2f, 0, 0}, {kIntensity, 3, 0, 1, 1}};
+    const std::vector<Entry> card = {{kLibrary, 1, 1, 0, 0}, {kFile, 1, 2, 0, 0},      {kSize, 1, 0.35f, 0, 0},
+                                     {kXPos, 1, -0.73f, 0, 0}, {kYPos, 1, -0.4f, 0, 0}, {kIntensity, 3, 0, 1, 1}};
     const std::vector<Entry> tone = {{kLibrary, 1, 1, 0, 0}, {kFile, 1, 3, 0, 0}, {kPlayMode, 1, kAudioLoop, 0, 0},
                                      {kIntensity, 3, 0, 1, 1}};
     const std::vector<Entry> fadeOut = {{kIntensity, 2, 0, 0, 2}};
