@@ -50,6 +50,9 @@ bool Drain(AVFormatContext* format, AVCodecContext* codec, AVStream* stream, con
         rc = avcodec_receive_packet(codec, packet.get());
         if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return true;
         if (rc < 0) return Fail(error, "the encoder failed", rc);
+        // Every picture lasts one frame time: a last sample without a duration is cut off by the
+        // movie's edit list, and the movie loses its last frame.
+        if (codec->codec_type == AVMEDIA_TYPE_VIDEO && packet->duration <= 0) packet->duration = 1;
         av_packet_rescale_ts(packet.get(), codec->time_base, stream->time_base);
         packet->stream_index = stream->index;
         rc = av_interleaved_write_frame(format, packet.get());
