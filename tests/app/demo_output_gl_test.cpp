@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/media/media.h"
@@ -143,6 +145,36 @@ TEST_F(DemoOutputGl, PresetOneShowsTheMoviesFramesAndIntensityZeroTakesThemToBla
     const orvtest::CapturedPicture black = demo.WaitForPicture(dark + 5);
     ASSERT_TRUE(black.valid());
     EXPECT_LT(Brightest(black), 8);
+    EXPECT_EQ(demo.Stop(), 0) << demo.Output();
+}
+
+// The demo show's cue list 1, started over HTTP, makes the media server run its layer cues at
+// their times: the counting movie fades in from its cue at 0 s, and the test card appears in the
+// lower left corner with its cue at 8 s (fading in over a second), not before.
+TEST_F(DemoOutputGl, TheShowsCueListPlaysItsMediaAtItsCuesTimes) {
+    const int port = Start();
+    ASSERT_NE(port, 0);
+    const auto started = std::chrono::steady_clock::now();
+    const unsigned sent = Send(port, "/commands/?StartPlayCueListNumber=1");
+    auto latestAt = [&](double seconds) {
+        std::this_thread::sleep_until(started + std::chrono::duration<double>(seconds));
+        return orvtest::ReadCapturedPicture(demo.capture());
+    };
+    const orvtest::CapturedPicture movie = demo.WaitForPicture(sent + 40);
+    ASSERT_TRUE(movie.valid());
+    EXPECT_GT(Brightest(movie), 100) << "the cue at 0 s showed nothing";
+    // The middle of the test card's inset: its magenta bar (192, 0, 192) over the movie.
+    auto magenta = [](const orvtest::CapturedPicture& p) {
+        const int x = p.width * 86 / 640, y = p.height * 308 / 360;
+        const uint8_t* c = p.at(x, y);
+        return std::abs(c[0] - 192) < 24 && c[1] < 40 && std::abs(c[2] - 192) < 24;
+    };
+    const orvtest::CapturedPicture before = latestAt(7.0);
+    ASSERT_TRUE(before.valid());
+    EXPECT_FALSE(magenta(before));
+    const orvtest::CapturedPicture after = latestAt(9.8);
+    ASSERT_TRUE(after.valid());
+    EXPECT_TRUE(magenta(after)) << int(after.at(86 * after.width / 640, 308 * after.height / 360)[0]);
     EXPECT_EQ(demo.Stop(), 0) << demo.Output();
 }
 
