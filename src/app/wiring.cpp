@@ -68,6 +68,7 @@ bool WireProgram(const WiringOptions& options) {
 }
 
 void UnwireProgram() {
+    ShutdownControl();
     if (gToolkitStarted) ShutdownWindowToolkit();
     gToolkitStarted = false;
 }

@@ -138,6 +138,8 @@ struct EngineClockSeam : SeamTable {
         this, "GetSampledSonyTimeWithFrameRate"};
     SeamFn<bool(int32_t deck)> GetIsSonyPlaying{this, "GetIsSonyPlaying"};
     SeamFn<bool(int32_t player, ORV_CLOCK_TIME* time)> GetCATime{this, "GetCATime"};
+    // Tells the timecode reader that a movie with a timecode track was loaded into the layer.
+    SeamFn<int32_t(ONEGLMOVIE* layer)> MovieWithTimecodeLoaded{this, "MovieWithTimecodeLoaded"};
 };
 
 // What the media-server device calls in the subsystems around it while it starts, loads and saves
