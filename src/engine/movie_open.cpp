@@ -40,8 +40,10 @@ std::string Lower(std::string s) {
     return s;
 }
 
+// Movie messages also go to standard output: a movie that does not open leaves its layer black,
+// and whoever runs the program should see why without opening the log page.
 void MovieLog(const std::string& text, const std::string& detail) {
-    printToLog(kLogWrite, kLogStartup, 0, 0, "%s%s", text.c_str(), detail.c_str());
+    InitPrintfDEBUG_INIT("%s%s\n", text.c_str(), detail.c_str());
 }
 
 }  // namespace
@@ -601,6 +603,11 @@ bool GetMovieOrvIII(ONEGLMOVIE* layer, int16_t library, int16_t file, int32_t la
     if (ReadMovieAspectTag(name, &aspect)) {
         if (std::isfinite(aspect)) MovieAspectDrawSize(aspect, &drawWidth, &drawHeight);
         else MovieLog("Movie aspect tag ignored (not a number): ", name);
+    }
+    if (width <= 0 || height <= 0) {
+        // A damaged still or movie whose picture size cannot be read.
+        MovieLog("Movie not opened (no picture size): ", name);
+        return false;
     }
     if (!IsMovieSizeAccepted(width, height) || width > 32767 || height > 32767) {
         MovieLog("Movie not opened (frame too large " + std::to_string(width) + "x" + std::to_string(height) + "): ", name);

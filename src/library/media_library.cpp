@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "core/folders.h"
@@ -49,6 +51,10 @@ std::mutex gScanLock;
 std::mutex gSourcesLock;
 bool gHaveSources = false;
 LIBRARY_SCAN_SOURCES gSources;
+
+// Library files already reported missing since the last scan.
+std::mutex gMissingLock;
+std::set<std::pair<int16_t, int16_t>> gReportedMissing;
 
 std::shared_ptr<LibraryIndex> Current() {
     std::lock_guard<std::mutex> g(gIndexLock);
@@ -269,6 +275,10 @@ void OrvaneIIIFindLibraryFiles(int16_t mode, uint8_t showDialog) {
         gIndex = std::move(index);
     }
     gTotalFileCount.store(total);
+    {
+        std::lock_guard<std::mutex> g(gMissingLock);
+        gReportedMissing.clear();
+    }
     LibraryRemote().LoadAllAEKeysFiles();
     ResetAllCurrentlyLoadedMovies();
     LibraryHud().ForceFileTextureUpdateNow();
@@ -322,6 +332,21 @@ bool OrvaneIIIfindFileInOrvaneFolderIndexing(LIBRARY_FILE_SPEC* spec, int16_t li
     if (!r) return false;
     if (spec) *spec = *r->fileSpec;
     return true;
+}
+
+bool FindLibraryFileForLayer(int16_t library, int16_t file, LIBRARY_FILE_SPEC* spec) {
+    if (OrvaneIIIfindFileInOrvaneFolderIndexing(spec, library, file)) return true;
+    if (library < 0 || library >= kLibraryCount || file < 0 || file >= kLibraryFiles) return false;
+    std::string folder;
+    // A layer left on a library that was never made (library 0 of a fresh machine) is no fault.
+    if (!orvaneIIIFolderGetLibraryName(&folder, library)) return false;
+    {
+        std::lock_guard<std::mutex> g(gMissingLock);
+        if (!gReportedMissing.emplace(library, file).second) return false;
+    }
+    InitPrintfDEBUG_INIT("Library file missing: \"%s\" holds no file %03d (library %d); the layer shows nothing\n",
+                         folder.c_str(), file, library);
+    return false;
 }
 
 bool orvaneIIIDoesFileExist(int16_t library, int16_t file) {
@@ -448,6 +473,10 @@ void ResetMediaLibrary() {
     currentDirIndex = 0;
     useCurrentDirIndex = false;
     scanningCurrentLibrary = 0;
+    {
+        std::lock_guard<std::mutex> g(gMissingLock);
+        gReportedMissing.clear();
+    }
     SetLibraryScanSources(nullptr);
     gScanHook.store(nullptr);
 }

@@ -94,6 +94,10 @@ bool orvaneIIIFolderGetLibraryName(std::string* name, int16_t library);
 bool orvaneIIIFolderGetFileName(std::string* name, int16_t library, int16_t file);
 bool OrvIIIFindFileInOrvaneFolderIndexed(std::string* name, int16_t library, int16_t file);
 bool OrvaneIIIfindFileInOrvaneFolderIndexing(LIBRARY_FILE_SPEC* spec, int16_t library, int16_t file);
+// The file a layer opens: as above, and when a library folder that exists holds no file under
+// that index (deleted or renamed since it was made), one log line per library and file until the
+// next scan; the layer then shows nothing.
+bool FindLibraryFileForLayer(int16_t library, int16_t file, LIBRARY_FILE_SPEC* spec);
 bool orvaneIIIDoesFileExist(int16_t library, int16_t file);
 int32_t CountLibraryFilesInThisFolder(int16_t library);
 bool orvaneIIIFileGetWhichLibrary(int16_t* folder, int16_t library, int16_t file);

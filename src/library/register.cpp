@@ -18,9 +18,9 @@ namespace {
 void StartupScan() { OrvaneIIIFindLibraryFiles(0, 0); }
 
 // Layers find their movie and still files through the library index.
-bool FindLibraryFileForLayer(int16_t library, int16_t file, std::string* path, std::string* name) {
+bool FindLayerFile(int16_t library, int16_t file, std::string* path, std::string* name) {
     LIBRARY_FILE_SPEC spec;
-    if (!OrvaneIIIfindFileInOrvaneFolderIndexing(&spec, library, file)) return false;
+    if (!FindLibraryFileForLayer(library, file, &spec)) return false;
     if (path) *path = spec.path;
     if (name) *name = spec.name;
     return true;
@@ -31,7 +31,7 @@ void FillEngineSeams() {
     SeamFiller fill(Subsystem::Library);
     AddFrameStep(FramePhase::PresetCommands, &CheckForPresetCommandsMP, Subsystem::Library);
     fill(EngineControl().OrvaneIIIFindLibraryFiles, &StartupScan);
-    fill(EngineMovieSource().FindLibraryFile, &FindLibraryFileForLayer);
+    fill(EngineMovieSource().FindLibraryFile, &FindLayerFile);
     // The library window itself is not made here; its lists are: the preset list reads the
     // preset file.
     fill(EngineMediaServer().MakeOrvIIIFilelistWindow, &AddPresetFXToPresetFXList);

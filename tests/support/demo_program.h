@@ -1,0 +1,190 @@
+// The shipped program, run as a child process on a copy of the demo application folder the build
+// makes (build/demo: resources/demo and the generated media). Standard output and error go to a
+// file that the test reads while the program runs; the web server's port is taken from the
+// start-up line "[ORVWS] open on port: N".
+#pragma once
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace orvtest {
+
+inline std::filesystem::path BuiltDemoFolder() { return BinaryDir() / "demo"; }
+
+// True when the build made the demo folder with its media (not in sanitizer builds).
+inline bool HaveBuiltDemoFolder() {
+    return std::filesystem::exists(BuiltDemoFolder() / "Media Library" / "001 Demo" / "000 Counter 1080p.mov");
+}
+
+// GET `path` from the web server on 127.0.0.1:`port`: the whole reply (status line, head, body),
+// or "" when no connection could be made.
+inline std::string HttpGet(int port, const std::string& path) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return "";
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(static_cast<uint16_t>(port));
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    timeval tv{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    std::string reply;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0) {
+        const std::string request = "GET " + path + " HTTP/1.0\r\n\r\n";
+        if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+            char buffer[4096];
+            for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) reply.append(buffer, static_cast<size_t>(n));
+        }
+    }
+    ::close(fd);
+    return reply;
+}
+
+// A picture the program wrote to its output capture file (binary PPM with a "# frame N" line).
+struct CapturedPicture {
+    int width = 0, height = 0;
+    unsigned frame = 0;
+    std::vector<uint8_t> rgb;
+    bool valid() const { return width > 0 && rgb.size() == static_cast<size_t>(width) * static_cast<size_t>(height) * 3; }
+    const uint8_t* at(int x, int y) const { return &rgb[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3]; }
+};
+
+inline CapturedPicture ReadCapturedPicture(const std::filesystem::path& path) {
+    CapturedPicture p;
+    const std::string data = ReadFile(path);
+    int consumed = 0;
+    if (std::sscanf(data.c_str(), "P6\n# frame %u\n%d %d\n255\n%n", &p.frame, &p.width, &p.height, &consumed) != 3 ||
+        consumed <= 0)
+        return CapturedPicture{};
+    p.rgb.assign(data.begin() + consumed, data.end());
+    if (!p.valid()) return CapturedPicture{};
+    return p;
+}
+
+class DemoProgram {
+public:
+    // Copies the demo folder into a fresh temporary folder; `app()` may be changed before Start.
+    DemoProgram() {
+        std::filesystem::copy(BuiltDemoFolder(), app(), std::filesystem::copy_options::recursive);
+    }
+    ~DemoProgram() { Stop(); }
+    DemoProgram(const DemoProgram&) = delete;
+    DemoProgram& operator=(const DemoProgram&) = delete;
+
+    std::filesystem::path app() const { return dir_.path() / "demo"; }
+    // Where the program writes output 1's picture (with StartCapturing).
+    std::filesystem::path capture() const { return dir_.path() / "output.ppm"; }
+
+    // Starts the program writing output 1's picture to capture() after every frame.
+    bool StartCapturing() {
+        capturing_ = true;
+        return Start({"ORVANETZ_OUTPUT_CAPTURE=" + capture().string()});
+    }
+
+    // The first captured picture drawn at or after output frame `frame` (invalid when none came
+    // within `seconds`).
+    CapturedPicture WaitForPicture(unsigned frame, double seconds = 20) const {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < end) {
+            CapturedPicture p = ReadCapturedPicture(capture());
+            if (p.valid() && p.frame >= frame) return p;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return CapturedPicture{};
+    }
+
+    // Starts the program (extra environment entries "NAME=value"); false when it could not.
+    bool Start(const std::vector<std::string>& environment = {}, double runFor = 120) {
+        const std::string program = (BinaryDir() / "src" / "orvanetz").string();
+        const std::string log = (dir_.path() / "output.txt").string();
+        std::vector<std::string> args = {"env", "ORVANETZ_LOOPBACK_ONLY=1"};
+        args.insert(args.end(), environment.begin(), environment.end());
+        for (const std::string& a : {program, std::string("--app-dir"), app().string(), std::string("--run-for"),
+                                     std::to_string(runFor)})
+            args.push_back(a);
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_ = ::fork();
+        if (pid_ < 0) return false;
+        if (pid_ == 0) {
+            const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd >= 0) {
+                ::dup2(fd, 1);
+                ::dup2(fd, 2);
+            }
+            ::execvp("env", argv.data());
+            ::_exit(127);
+        }
+        return true;
+    }
+
+    std::string Output() const { return ReadFile(dir_.path() / "output.txt"); }
+
+    // Waits until the output holds `text` (true) or `seconds` passed or the program ended.
+    bool WaitForOutput(const std::string& text, double seconds = 60) const {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < end) {
+            if (Output().find(text) != std::string::npos) return true;
+            if (pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == pid_) {
+                const_cast<DemoProgram*>(this)->pid_ = -1;
+                return Output().find(text) != std::string::npos;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+    // The web server's port once it is open, the devices have started and (when capturing) the
+    // render task has drawn a few frames; 0 when the server never opened. Requests sent earlier
+    // can meet start-up's own parameter set-ups, which the render task applies with its first
+    // frame after anything queued before them.
+    int WaitForWebServer(double seconds = 60) const {
+        const std::string marker = "[ORVWS] open on port: ";
+        if (!WaitForOutput("DR - Finished Open Devices -", seconds)) return 0;
+        if (capturing_ && !WaitForPicture(ReadCapturedPicture(capture()).frame + 2, seconds).valid()) return 0;
+        const std::string out = Output();
+        const size_t at = out.find(marker);
+        return at == std::string::npos ? 0 : std::atoi(out.c_str() + at + marker.size());
+    }
+
+    // Quits through the normal shut-down (SIGTERM); the exit status, or -1.
+    int Stop() {
+        if (pid_ <= 0) return -1;
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        for (int i = 0; i < 600; ++i) {
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return -1;
+    }
+
+private:
+    TempDir dir_;
+    pid_t pid_ = -1;
+    bool capturing_ = false;
+};
+
+}  // namespace orvtest
