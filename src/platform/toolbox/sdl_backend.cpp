@@ -37,6 +37,7 @@ public:
         if (SDL_WaitEventTimeout(&ev, ms)) {
             Handle(ev);
             while (SDL_PollEvent(&ev)) Handle(ev);
+            CheckActivation();
         }
     }
     void Poll() override {
@@ -44,6 +45,7 @@ public:
         if (SDL_WaitEventTimeout(&ev, 10)) {
             Handle(ev);
             while (SDL_PollEvent(&ev)) Handle(ev);
+            CheckActivation();
         }
     }
     void WindowChanged(Window& w) override {
@@ -145,6 +147,29 @@ private:
     }
     SDL_Window* bar_ = nullptr;
     SDL_Window* overlay_ = nullptr;
+    // The application is active while one of its windows has the keyboard focus. Focus moves
+    // between two windows of ours as a loss and a gain in one batch of events, so the state is
+    // compared once the batch is handled: only a real change of the application's state is
+    // posted. Until the first focus event the application counts as active (the event loop
+    // starts in the foreground).
+    bool focusSeen_ = false;
+    bool active_ = true;
+    bool Ours(SDL_Window* sw) const {
+        if (!sw) return false;
+        if (sw == bar_ || sw == overlay_) return true;
+        for (const auto& [w, s] : windows_)
+            if (s == sw) return true;
+        return false;
+    }
+    void CheckActivation() {
+        if (!focusSeen_) return;
+        const bool active = Ours(SDL_GetKeyboardFocus());
+        if (active == active_) return;
+        active_ = active;
+        TbEvent e;
+        e.what = active ? kEvResume : kEvSuspend;
+        PostToolboxEvent(e);
+    }
     SDL_Window* Find(Window* w) {
         auto it = windows_.find(w);
         return it == windows_.end() ? nullptr : it->second;
@@ -269,6 +294,8 @@ private:
                 return;
             }
             case SDL_WINDOWEVENT: {
+                if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+                    focusSeen_ = true;
                 Window* w = Owner(ev.window.windowID);
                 if (!w) return;
                 if (ev.window.event == SDL_WINDOWEVENT_EXPOSED) w->Invalidate(w->LocalBounds());
