@@ -369,8 +369,54 @@ void DoStartupDelay() {
     }
 }
 
+// The shut-down after the display went away. Threads that were inside a call to the display
+// when it broke may never come back (the display library leaves them waiting for a reply), and
+// the shut-down waits for some of them (the render task, the output contexts). So the settings
+// are written without any drawing (no progress window) as soon as the loss is known, and a
+// shut-down still unfinished five seconds after the loss ends the process with a line saying so.
+namespace {
+std::atomic<bool> gShutDownFinished{false};
+std::atomic<bool> gSettingsSavedWithoutDisplay{false};
+
+void SaveSettingsWithoutDisplay() {
+    if (gSettingsSavedWithoutDisplay.exchange(true)) return;
+    Toolkit().AppStartupSaveAppPreferencesForPreferenceDialog();
+    Framework().SaveControlPanelEnablePrefs();
+    Framework().SaveVariables();
+    for (const APP_PREFS_FILES& row : thePrefsFiles)
+        if (row.fileID != 0 && !(row.flags & kPrefsFlagReadOnly)) SavePreferencesFile(row.fileID, false);
+}
+
+void WatchShutDownForALostDisplay() {
+    std::thread([] {
+        std::chrono::steady_clock::time_point lostAt{};
+        bool lost = false;
+        while (!gShutDownFinished.load()) {
+            if (!lost && platform::DisplayConnectionLost()) {
+                lost = true;
+                lostAt = std::chrono::steady_clock::now();
+            }
+            if (lost && std::chrono::steady_clock::now() - lostAt > std::chrono::seconds(5)) {
+                SaveSettingsWithoutDisplay();
+                InitPrintfDEBUG_INIT("Shut-down held up by a thread waiting on the lost display: leaving (settings saved)\n");
+                std::fflush(nullptr);
+                std::_Exit(1);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }).detach();
+}
+}  // namespace
+
 void ShutDownAlways() {
     if (gShutDownDone.exchange(true)) return;
+    if (WithToolkit()) {
+        if (platform::DisplayConnectionLost()) {
+            InitPrintfDEBUG_INIT("The connection to the display was lost: saving the settings, then shutting down\n");
+            SaveSettingsWithoutDisplay();
+        }
+        WatchShutDownForALostDisplay();
+    }
     Step("StopRealTimeProcess");
     Framework().StopRealTimeProcess();
     Step("WDSendShutDownMessages");
@@ -389,6 +435,7 @@ void ShutDownAlways() {
     Framework().ShutDownSerialPorts();
     Step("SaveAllAppXMLPreferences");
     SaveAllAppXMLPreferences();
+    gShutDownFinished.store(true);
     if (restartApplication) {
         Step("Relaunch");
         gRelaunch.load()(gOptions.argc, gOptions.argv);

@@ -128,3 +128,100 @@ TEST(ProgramStartup, RefusedRealTimePriorityIsLoggedOnceAndTheProgramRunsOn) {
 }
 
 }  // namespace
+
+// The X server going away under the program (stopped with it, or on its own) while its windows
+// are on it: the program must still end, through the normal shut-down or on its own after
+// saving its settings, with a line in its log; it must never hang until killed.
+class ProgramOnALostDisplayPeer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!orvtest::HaveProgram("Xvfb")) GTEST_SKIP() << "Xvfb not installed";
+        for (display = 90; display < 200; ++display)
+            if (!std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(display)) &&
+                !std::filesystem::exists("/tmp/.X" + std::to_string(display) + "-lock"))
+                break;
+    }
+    void TearDown() override {
+        if (xvfb > 0) {
+            kill(xvfb, SIGKILL);
+            waitpid(xvfb, nullptr, 0);
+        }
+    }
+    bool StartXvfb() {
+        const std::string name = ":" + std::to_string(display);
+        xvfb = fork();
+        if (xvfb == 0) {
+            const int devnull = open("/dev/null", O_WRONLY);
+            if (devnull >= 0) {
+                dup2(devnull, 1);
+                dup2(devnull, 2);
+            }
+            execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        for (int i = 0; i < 100; ++i) {
+            if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(display))) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    int display = 0;
+    pid_t xvfb = 0;
+};
+
+TEST_F(ProgramOnALostDisplayPeer, TheProgramEndsWithItsSettingsSaved) {
+    for (const bool alsoSignalled : {true, false}) {
+        SCOPED_TRACE(alsoSignalled ? "X server and program stopped together" : "X server stopped alone");
+        ASSERT_TRUE(StartXvfb());
+        orvtest::TempDir dir;
+        const auto app = dir.path() / "app";
+        const auto logFile = dir.path() / "out.txt";
+        const std::string program = Program(), appDir = app.string(), out = logFile.string();
+        const std::string displayName = ":" + std::to_string(display);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd >= 0) {
+                dup2(fd, 1);
+                dup2(fd, 2);
+            }
+            setenv("DISPLAY", displayName.c_str(), 1);
+            setenv("SDL_VIDEODRIVER", "x11", 1);
+            setenv("ORVANETZ_TOOLBOX", "sdl", 1);
+            setenv("ORVANETZ_LOOPBACK_ONLY", "1", 1);
+            execl(program.c_str(), program.c_str(), "--app-dir", appDir.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // Until the program runs its event loop with its windows and outputs on the display.
+        auto text = [&] { return orvtest::ReadFile(logFile); };
+        for (int i = 0; i < 600 && text().find("Finished Open Devices") == std::string::npos; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        kill(xvfb, SIGTERM);
+        if (alsoSignalled) kill(pid, SIGTERM);
+        waitpid(xvfb, nullptr, 0);
+        xvfb = 0;
+        int status = 0;
+        bool ended = false;
+        for (int i = 0; i < 1000 && !ended; ++i) {
+            ended = waitpid(pid, &status, WNOHANG) == pid;
+            if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (!ended) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+        ASSERT_TRUE(ended) << "the program hung after its display went away";
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        const std::string log = text();
+        // Either the whole shut-down ran (exit 0), or the program said why it left early.
+        if (WEXITSTATUS(status) != 0) {
+            EXPECT_NE(log.find("leaving (settings saved)"), std::string::npos) << log;
+        }
+        EXPECT_TRUE(log.find("display was lost") != std::string::npos || log.find("lost display") != std::string::npos)
+            << log;
+        EXPECT_TRUE(std::filesystem::exists(app / "RerIzizi__Settings.xml"));
+    }
+}

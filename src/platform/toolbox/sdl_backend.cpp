@@ -1,6 +1,10 @@
 // The SDL2 backend: each visible window's surface is shown in a real window on the display and
 // input is read from SDL. Global coordinates are the display's (X11 or XWayland).
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+
+#include <atomic>
 #include <chrono>
 #include <map>
 
@@ -9,10 +13,23 @@
 namespace orv::platform {
 namespace {
 
+// A display connection that breaks (the X server stopped, the session ended) makes Xlib call
+// exit() from inside whatever X call noticed it, with the display lock held: the exit handlers
+// then wait on threads that wait on that lock, and only a kill ends the process. Instead the
+// loss is noted here and the program quits through its normal shut-down (which saves the
+// settings); the X calls made meanwhile fail quietly on the broken connection.
+std::atomic<bool> gDisplayLost{false};
+void DisplayLost(Display*, void*) {
+    gDisplayLost.store(true);
+    RequestQuitFromSignal();
+}
+int DisplayLostNotice(Display*) { return 0; }  // the exit handler above decides what follows
+
 class SdlBackend : public detail::Backend {
 public:
     SdlBackend() : start_(std::chrono::steady_clock::now()) {}
     ~SdlBackend() override {
+        NoteDisplayLoss();
         for (auto& [w, sw] : windows_) SDL_DestroyWindow(sw);
         if (bar_) SDL_DestroyWindow(bar_);
         if (overlay_) SDL_DestroyWindow(overlay_);
@@ -24,13 +41,33 @@ public:
             ToolboxLog(std::string("TOOLBOX - SDL video: ") + SDL_GetError());
             return false;
         }
+        WatchDisplayConnection();
         return true;
+    }
+    // SDL keeps one connection to the X server for all its windows (the outputs' GL windows
+    // too); a hidden window names it.
+    void WatchDisplayConnection() {
+        SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN);
+        if (!probe) return;
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (SDL_GetWindowWMInfo(probe, &info) && info.subsystem == SDL_SYSWM_X11 && info.info.x11.display) {
+            XSetIOErrorHandler(&DisplayLostNotice);
+            XSetIOErrorExitHandler(info.info.x11.display, &DisplayLost, nullptr);
+        }
+        SDL_DestroyWindow(probe);
+    }
+    void NoteDisplayLoss() {
+        if (!gDisplayLost.load() || lossLogged_) return;
+        lossLogged_ = true;
+        ToolboxLog("TOOLBOX - the connection to the display was lost: shutting down");
     }
     const char* Name() const override { return "sdl"; }
     double NowMs() override {
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_).count();
     }
     void Wait(double deadline) override {
+        NoteDisplayLoss();
         double now = NowMs();
         int ms = deadline > now ? static_cast<int>(std::min(deadline - now, 50.0)) : 0;
         SDL_Event ev;
@@ -41,6 +78,7 @@ public:
         }
     }
     void Poll() override {
+        NoteDisplayLoss();
         SDL_Event ev;
         if (SDL_WaitEventTimeout(&ev, 10)) {
             Handle(ev);
@@ -152,6 +190,7 @@ private:
     // compared once the batch is handled: only a real change of the application's state is
     // posted. Until the first focus event the application counts as active (the event loop
     // starts in the foreground).
+    bool lossLogged_ = false;
     bool focusSeen_ = false;
     bool active_ = true;
     bool Ours(SDL_Window* sw) const {
@@ -316,6 +355,8 @@ private:
 };
 
 }  // namespace
+
+bool DisplayConnectionLost() { return gDisplayLost.load(); }
 
 std::unique_ptr<detail::Backend> detail::MakeSdlBackend(const ToolboxSettings&) {
     auto b = std::make_unique<SdlBackend>();

@@ -649,6 +649,9 @@ bool QuitRequested();
 void SetApplicationTimeLimit(double secondsFromNow);
 // Asks every loop, modal ones included, to end. Safe to call from a signal handler.
 void RequestQuitFromSignal();
+// True once the connection to the display broke (the X server went away). The toolbox then asks
+// the application to quit, as a termination signal does; X calls made afterwards fail quietly.
+bool DisplayConnectionLost();
 
 // ---------------------------------------------------------------------------------------------
 // Modal dialogs.
