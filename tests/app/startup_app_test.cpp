@@ -136,7 +136,9 @@ class ProgramOnALostDisplayPeer : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!orvtest::HaveProgram("Xvfb")) GTEST_SKIP() << "Xvfb not installed";
-        for (display = 90; display < 200; ++display)
+        // A number of this process's own: peer tests of other executables look for free displays at
+        // the same time.
+        for (display = 300 + getpid() % 150; display < 700; ++display)
             if (!std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(display)) &&
                 !std::filesystem::exists("/tmp/.X" + std::to_string(display) + "-lock"))
                 break;

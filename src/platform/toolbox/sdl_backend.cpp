@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <map>
+#include <thread>
 
 #include "platform/toolbox/internal.h"
 
@@ -15,13 +16,22 @@ namespace {
 
 // A display connection that breaks (the X server stopped, the session ended) makes Xlib call
 // exit() from inside whatever X call noticed it, with the display lock held: the exit handlers
-// then wait on threads that wait on that lock, and only a kill ends the process. Instead the
-// loss is noted here and the program quits through its normal shut-down (which saves the
-// settings); the X calls made meanwhile fail quietly on the broken connection.
+// then wait on threads that wait on that lock, and only a kill ends the process. Going back
+// into the display library instead is no better: the GL driver then draws through shared
+// memory of a server that is gone and crashes. So the thread that notices the loss asks the
+// application to quit, tells the program's handler (which ends the process in bounded time,
+// its settings saved) and stops there.
 std::atomic<bool> gDisplayLost{false};
+std::atomic<void (*)()> gDisplayLostHandler{nullptr};
 void DisplayLost(Display*, void*) {
-    gDisplayLost.store(true);
-    RequestQuitFromSignal();
+    const bool first = !gDisplayLost.exchange(true);
+    void (*handler)() = gDisplayLostHandler.load();
+    if (first) {
+        RequestQuitFromSignal();
+        if (handler) handler();
+    }
+    if (!handler) return;  // nobody to end the process: carry on as best the library can
+    for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
 }
 int DisplayLostNotice(Display*) { return 0; }  // the exit handler above decides what follows
 
@@ -357,6 +367,7 @@ private:
 }  // namespace
 
 bool DisplayConnectionLost() { return gDisplayLost.load(); }
+void SetDisplayLostHandler(void (*handler)()) { gDisplayLostHandler.store(handler); }
 
 std::unique_ptr<detail::Backend> detail::MakeSdlBackend(const ToolboxSettings&) {
     auto b = std::make_unique<SdlBackend>();

@@ -650,8 +650,12 @@ void SetApplicationTimeLimit(double secondsFromNow);
 // Asks every loop, modal ones included, to end. Safe to call from a signal handler.
 void RequestQuitFromSignal();
 // True once the connection to the display broke (the X server went away). The toolbox then asks
-// the application to quit, as a termination signal does; X calls made afterwards fail quietly.
+// the application to quit, as a termination signal does.
 bool DisplayConnectionLost();
+// Called once, on the thread that noticed the loss, which then never returns into the display
+// library (it would block or crash there): the handler must see to it that the process ends.
+// Without a handler that thread carries on and later display calls fail as they may.
+void SetDisplayLostHandler(void (*handler)());
 
 // ---------------------------------------------------------------------------------------------
 // Modal dialogs.
