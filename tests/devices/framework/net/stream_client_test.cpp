@@ -37,9 +37,18 @@ bool RunUntil(F done) {
     return done();
 }
 
-size_t OpenDescriptors() {
+// How many descriptors of this process hold the socket that `fd` is (or was) one end of. Counted
+// by the socket's identity rather than by descriptor numbers, which the test server's own thread
+// takes and frees meanwhile.
+std::string SocketName(int fd) {
+    std::error_code ec;
+    return std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), ec).string();
+}
+size_t DescriptorsOf(const std::string& socket) {
     size_t n = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd", ec))
+        if (std::filesystem::read_symlink(e.path(), ec).string() == socket) ++n;
     return n;
 }
 
@@ -101,23 +110,28 @@ TEST(StreamClient, ARefusedConnectionEndsBothHalves) {
 // idle pass still walks, and a second open of an open record must not lose the first halves.
 TEST(StreamClient, DroppedAndReopenedRecordsLeaveNothingBehind) {
     orvtest::TinyHttpServer server;
-    const size_t before = OpenDescriptors();
+    std::string droppedSocket;
     {
         auto dropped = std::make_unique<AppCFNetworkConnection>();
         ASSERT_EQ(OpenCFNetworkTCPIPConnection(dropped.get(), "127.0.0.1", server.port()), 0);
-        EXPECT_EQ(OpenDescriptors(), before + 2);
+        droppedSocket = SocketName(dropped->readStream);
+        ASSERT_EQ(droppedSocket.rfind("socket:", 0), 0u) << droppedSocket;
+        EXPECT_EQ(DescriptorsOf(droppedSocket), 2u);  // the read half and the write half
     }
     // Nothing of this thread is left to poll, and both descriptors are closed.
     EXPECT_EQ(RunCFNetworkConnections(50), 0);
-    EXPECT_EQ(OpenDescriptors(), before);
+    EXPECT_EQ(DescriptorsOf(droppedSocket), 0u);
 
     Replies r;
     AppCFNetworkConnection c;
     c.refCon = &r;
     c.receiveCallback = Collect;
     ASSERT_EQ(OpenCFNetworkTCPIPConnection(&c, "127.0.0.1", server.port()), 0);
+    const std::string firstSocket = SocketName(c.readStream);
     ASSERT_EQ(OpenCFNetworkTCPIPConnection(&c, "127.0.0.1", server.port()), 0);
-    EXPECT_EQ(OpenDescriptors(), before + 2);
+    const std::string secondSocket = SocketName(c.readStream);
+    EXPECT_EQ(DescriptorsOf(firstSocket), 0u);
+    EXPECT_EQ(DescriptorsOf(secondSocket), 2u);
     // The reopened record works as a fresh one.
     ASSERT_TRUE(RunUntil([&] { return c.readOpen && c.writeOpen.load(); }));
     const std::string request = "GET /big HTTP/1.0\r\n\r\n";
@@ -125,7 +139,7 @@ TEST(StreamClient, DroppedAndReopenedRecordsLeaveNothingBehind) {
     ASSERT_TRUE(RunUntil([&] { return c.readStream < 0; }));
     EXPECT_NE(r.bytes.find("\r\n\r\n"), std::string::npos);
     CloseCFNetworkTCPIPConnection(&c);
-    EXPECT_EQ(OpenDescriptors(), before);
+    EXPECT_EQ(DescriptorsOf(secondSocket), 0u);
 }
 
 // A receive callback may drop its own record (a device that gives up on a peer); the idle pass
