@@ -4,7 +4,8 @@
 // limit of a one-connection-at-a-time server on this machine). Prints requests per second, the
 // 99th percentile latency and the ratio to the minimal loop (target >= 0.8), the processor time
 // each served request costs the server's thread and the loop's, then the time from a request to
-// the frame of the render task that runs its preset.
+// the frame of the render task that runs its preset, and what a burst of connections that close
+// without a byte costs against one request.
 //
 // The loop answers each path with the very bytes the server answers it with, and like the server
 // answers nothing to a connection that sends nothing. That matters: a reply whose end is the
@@ -15,6 +16,8 @@
 // The runs are cut into slices taken in turn (loop, preset, loop, getparam, then preset, loop,
 // getparam, loop, ...), so that other work on the machine weighs on all of them alike;
 // HTTP_BENCH_SLICES=1 runs each for 10 s in one go. HTTP_BENCH_NO_LOG=1 switches the web server log off (to see what the log costs).
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/socket.h>
@@ -273,6 +276,30 @@ int main() {
     if (!delays.empty())
         std::printf("http: request to the preset's frame: median %.2f ms, max %.2f ms over %zu requests (frame period 40 ms)\n",
                     delays[delays.size() / 2], delays.back(), delays.size());
+
+    // Connections that close without sending a byte, one after the other as fast as the client
+    // can open them, then one request: the time until it is answered, per connection, beside the
+    // time of a whole request on its own.
+    {
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_port = htons(static_cast<uint16_t>(port));
+        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const auto one = Clock::now();
+        for (int i = 0; i < 100; ++i) SendRequest(port, "/commands/ping");
+        const double requestMs = std::chrono::duration<double, std::milli>(Clock::now() - one).count() / 100.0;
+        const auto start = Clock::now();
+        for (int i = 0; i < 1000; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            ::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+            ::close(fd);
+        }
+        SendRequest(port, "/commands/ping");
+        const double totalMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        std::printf("http: 1000 empty connections then a request: %.1f ms in all, %.3f ms per connection "
+                    "(a whole request alone: %.3f ms; target: no more)\n",
+                    totalMs, totalMs / 1001.0, requestMs);
+    }
 
     gStopMinimal.store(true);
     minimalThread.join();

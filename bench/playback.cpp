@@ -2,9 +2,12 @@
 // Movie playback: a generated 1920x1080 movie (H.264, and intra-only MJPEG) played in 1 and in 8
 // layers through the whole movie path (open, decode, convert, upload into the layer textures,
 // texture rotation, layer drawing onto a small offscreen output), in decoded-and-uploaded frames
-// per second; next to plain libavcodec decode loops of the same file with the same thread count
-// (the physical limit): one loop for one layer, eight loops running at once for eight layers (each
-// layer has a decoder of its own). Prints both and the ratio (target >= 0.9), and the render
+// per second; next to two baselines with the same thread count, one loop or eight at once (each
+// layer has a decoder of its own):
+// - plain libavcodec decode loops of the same file: the decoders' limit alone;
+// - a minimal GL loop: the same frames decoded, converted, uploaded and drawn by the same threads
+//   and nothing else (see MinimalGlLoopFps): the machine's own limit for this work.
+// Prints the figures and the ratio against each (target >= 0.9 against the GL loop), and the render
 // task's worst frame time while the playback runs (the render step never waits for a decode).
 //
 // The threads are the program's own: the engine starts its render task on a thread of its own
@@ -41,9 +44,14 @@
 //   into the texture on the processor too, about 1 ms, after the same wait); a texture made anew for
 //   each frame (allocating 8 MB costs 4-15 ms under load); drawing one output instead of four (the
 //   same figures: the wait is for the rasterizer, not for the number of scenes).
+// - Against the minimal GL loop (8-core machine under a load of 20-30 from other work, so the
+//   figures move by a third between runs): eight layers reach it (ratio 0.8-1.06), one layer
+//   0.65-0.85. With one layer every frame is a chain of three hand-offs (render task, movie
+//   thread, display) where the loop has two, and the render task draws four outputs where the
+//   loop draws one; with eight layers the chain is shared by eight uploads.
 //
-// Each figure is the best of kRuns runs, baseline and playback in turn (the machine may be busy with
-// other work); the worst render frame is the worst of all runs.
+// Each figure is the best of kRuns runs, the baselines and the playback in turn (the machine may be
+// busy with other work); the worst render frame is the worst of all runs.
 //
 // Arguments pick cases: any of "h264", "mjpeg", "bgra", "yuv", "1", "8" (all cases without any).
 #include <sys/prctl.h>
@@ -53,6 +61,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -78,6 +90,7 @@ extern "C" {
 #include "outputs/register.h"
 #include "outputs/stages.h"
 #include "platform/gl/gl.h"
+#include "platform/media/media.h"
 #include "remote/machine.h"
 #include "remote/register.h"
 #include "platform/threads/threads.h"
@@ -169,6 +182,244 @@ double PlainDecodeFps(const std::string& path, int threads, int loops) {
         longest = std::max(longest, secs[size_t(i)]);
     }
     return longest > 0 ? total / longest : 0;
+}
+
+// ---- The machine's own limit: a minimal GL loop ---------------------------------------------
+// The same frames decoded, converted, uploaded and drawn by the same threads as in the playback,
+// and nothing else: per layer a decoding thread (FFmpeg's choice of decoder threads, its own open
+// file) and a converting thread into the layer's pixel layout, two frames ahead each; one
+// uploading thread with a texture-upload context of its own (sharing textures with the drawing
+// context) that puts every layer's next frame into the next of its three textures and flushes;
+// one drawing thread that draws every layer's newest frame at size 0.5 onto one 640x360
+// offscreen buffer and flushes. Upload and drawing overlap by one frame, as the texture rotation
+// lets them. No parameters, load states, colour FX, mixes or outputs: what this machine does with
+// these frames, the column the playback is measured against.
+class LayerFeed {
+public:
+    LayerFeed(const std::string& path, platform::PixelLayout layout) : layout_(layout) {
+        std::string error;
+        file_ = platform::MediaFile::Open(path, &error);
+        if (!file_) return;
+        for (const auto& t : file_->tracks())
+            if (t.kind == platform::MediaTrackKind::Video) {
+                track_ = t.index;
+                width_ = t.width;
+                height_ = t.height;
+            }
+        if (track_ < 0) return;
+        file_->ScanPresentationTimes(track_, 1u << 20, &times_);
+        if (times_.empty()) return;
+        rowBytes_ = platform::RowBytesFor(layout_, width_);
+        decodeThread_ = std::thread([this] { DecodeLoop(); });
+        convertThread_ = std::thread([this] { ConvertLoop(); });
+    }
+    ~LayerFeed() {
+        {
+            std::lock_guard<std::mutex> lock(lock_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        if (decodeThread_.joinable()) decodeThread_.join();
+        if (convertThread_.joinable()) convertThread_.join();
+    }
+    bool ok() const { return !times_.empty(); }
+    int width() const { return width_; }
+    int height() const { return height_; }
+    int rowBytes() const { return rowBytes_; }
+    // The next converted frame (null once stopped); give it back when uploaded.
+    std::unique_ptr<uint8_t[]> Take() {
+        std::unique_lock<std::mutex> lock(lock_);
+        wake_.wait(lock, [&] { return stop_ || !ready_.empty(); });
+        if (ready_.empty()) return nullptr;
+        auto b = std::move(ready_.front());
+        ready_.pop_front();
+        wake_.notify_all();
+        return b;
+    }
+    void Give(std::unique_ptr<uint8_t[]> b) {
+        std::lock_guard<std::mutex> lock(lock_);
+        free_.push_back(std::move(b));
+    }
+    void Stop() {
+        std::lock_guard<std::mutex> lock(lock_);
+        stop_ = true;
+        wake_.notify_all();
+    }
+
+private:
+    static constexpr size_t kAhead = 2;
+    void DecodeLoop() {
+        for (size_t k = 0;; k = (k + 1) % times_.size()) {
+            platform::DecodedPicture picture;
+            file_->DecodeFrameAt(track_, times_[k], &picture, 0);
+            std::unique_lock<std::mutex> lock(lock_);
+            wake_.wait(lock, [&] { return stop_ || decoded_.size() < kAhead; });
+            if (stop_) return;
+            decoded_.push_back(std::move(picture));
+            wake_.notify_all();
+        }
+    }
+    void ConvertLoop() {
+        platform::PictureConverter converter;
+        const size_t bytes = static_cast<size_t>(rowBytes_) * static_cast<size_t>(height_);
+        for (;;) {
+            platform::DecodedPicture picture;
+            std::unique_ptr<uint8_t[]> buffer;
+            {
+                std::unique_lock<std::mutex> lock(lock_);
+                wake_.wait(lock, [&] { return stop_ || (!decoded_.empty() && ready_.size() < kAhead); });
+                if (stop_) return;
+                picture = std::move(decoded_.front());
+                decoded_.pop_front();
+                if (!free_.empty()) {
+                    buffer = std::move(free_.back());
+                    free_.pop_back();
+                }
+                wake_.notify_all();
+            }
+            if (!buffer) buffer.reset(new uint8_t[bytes]);
+            converter.Convert(picture, layout_, buffer.get(), rowBytes_, width_, height_);
+            picture = platform::DecodedPicture();
+            std::lock_guard<std::mutex> lock(lock_);
+            ready_.push_back(std::move(buffer));
+            wake_.notify_all();
+        }
+    }
+
+    const platform::PixelLayout layout_;
+    std::unique_ptr<platform::MediaFile> file_;
+    int track_ = -1, width_ = 0, height_ = 0, rowBytes_ = 0;
+    std::vector<int64_t> times_;
+    std::mutex lock_;
+    std::condition_variable wake_;
+    bool stop_ = false;
+    std::deque<platform::DecodedPicture> decoded_;
+    std::deque<std::unique_ptr<uint8_t[]>> ready_;
+    std::vector<std::unique_ptr<uint8_t[]>> free_;
+    std::thread decodeThread_, convertThread_;
+};
+
+// Frames of every layer drawn per second by the minimal loop (0 when it cannot run).
+double MinimalGlLoopFps(const std::string& path, int layers, bool yuv) {
+    const platform::PixelLayout layout = yuv ? platform::PixelLayout::UYVY422 : platform::PixelLayout::BGRA32;
+    const uint32_t code = yuv ? kPixelFormat2vuy : kPixelFormatARGB32;
+    std::string error;
+    platform::GlDrawableDesc desc;
+    desc.width = 640;
+    desc.height = 360;
+    auto drawContext = platform::GlContext::Create(nullptr, desc, &error);
+    if (!drawContext) return 0;
+    desc.width = desc.height = 16;
+    auto uploadContext = platform::GlContext::Create(drawContext.get(), desc, &error);
+    if (!uploadContext) return 0;
+    std::vector<std::unique_ptr<LayerFeed>> feeds;
+    for (int i = 0; i < layers; ++i) {
+        feeds.push_back(std::make_unique<LayerFeed>(path, layout));
+        if (!feeds.back()->ok()) return 0;
+    }
+    const int w = feeds[0]->width(), h = feeds[0]->height();
+    // The textures, defined once in the upload context (three per layer).
+    std::vector<GLuint> textures(static_cast<size_t>(layers) * 3);
+    GLint internal = 0;
+    GLenum format = 0, type = 0;
+    uploadContext->MakeCurrent();
+    if (yuv && !HaveYCbCrTextures()) return 0;
+    GetGLMovieTextureAttributes(code, &internal, &format, &type);
+    glGenTextures(static_cast<GLsizei>(textures.size()), textures.data());
+    for (GLuint t : textures) {
+        glBindTexture(GL_TEXTURE_RECTANGLE_ARB, t);
+        glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, internal, w, h, 0, format, type, nullptr);
+    }
+    glFinish();
+    platform::GlContext::ReleaseCurrent();
+
+    // Frame n: uploaded when `uploaded` > n; the drawing of frame n has begun when `drawing` > n.
+    std::mutex lock;
+    std::condition_variable wake;
+    int64_t uploaded = 0, drawing = 0;
+    bool stop = false;
+    const int64_t total = kWarmUpFrames + kFrames;
+    Clock::time_point measureStart, measureEnd;
+
+    std::thread uploader([&] {
+        uploadContext->MakeCurrent();
+        for (int64_t n = 0; n < total + 1; ++n) {
+            {
+                // The texture of frame n is the one frame n - 3 was drawn from, and the upload
+                // runs while frame n - 1 is drawn.
+                std::unique_lock<std::mutex> l(lock);
+                wake.wait(l, [&] { return stop || drawing >= n; });
+                if (stop) break;
+            }
+            for (int i = 0; i < layers; ++i) {
+                auto frame = feeds[static_cast<size_t>(i)]->Take();
+                if (!frame) break;
+                glBindTexture(GL_TEXTURE_RECTANGLE_ARB, textures[static_cast<size_t>(i * 3 + n % 3)]);
+                glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+                glPixelStorei(GL_UNPACK_ROW_LENGTH, feeds[static_cast<size_t>(i)]->rowBytes() / (yuv ? 2 : 4));
+                glTexSubImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, 0, 0, w, h, format, type, frame.get());
+                feeds[static_cast<size_t>(i)]->Give(std::move(frame));
+            }
+            glFlush();
+            std::lock_guard<std::mutex> l(lock);
+            uploaded = n + 1;
+            wake.notify_all();
+        }
+        platform::GlContext::ReleaseCurrent();
+    });
+    std::thread drawer([&] {
+        drawContext->MakeCurrent();
+        glViewport(0, 0, 640, 360);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(-1, 1, -0.5625, 0.5625, 5, -5);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glEnable(GL_TEXTURE_RECTANGLE_ARB);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        for (int64_t n = 0; n < total; ++n) {
+            {
+                std::unique_lock<std::mutex> l(lock);
+                wake.wait(l, [&] { return stop || uploaded > n; });
+                if (stop) break;
+                drawing = n + 1;
+                wake.notify_all();
+            }
+            if (n == kWarmUpFrames) measureStart = Clock::now();
+            glClearColor(0, 0, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+            const float x = 0.5f * 16.0f / 9.0f * 0.5f, y = 0.25f;
+            for (int i = 0; i < layers; ++i) {
+                glBindTexture(GL_TEXTURE_RECTANGLE_ARB, textures[static_cast<size_t>(i * 3 + n % 3)]);
+                glColor4f(1, 1, 1, 1);
+                glBegin(GL_QUADS);
+                glTexCoord2f(0, 0); glVertex2f(-x, y);
+                glTexCoord2f(0, static_cast<float>(h)); glVertex2f(-x, -y);
+                glTexCoord2f(static_cast<float>(w), static_cast<float>(h)); glVertex2f(x, -y);
+                glTexCoord2f(static_cast<float>(w), 0); glVertex2f(x, y);
+                glEnd();
+            }
+            glFlush();
+        }
+        glFinish();
+        measureEnd = Clock::now();
+        platform::GlContext::ReleaseCurrent();
+        std::lock_guard<std::mutex> l(lock);
+        stop = true;
+        wake.notify_all();
+    });
+    drawer.join();
+    for (auto& f : feeds) f->Stop();  // an upload waiting for a frame ends
+    uploader.join();
+    feeds.clear();
+    uploadContext->MakeCurrent();
+    glDeleteTextures(static_cast<GLsizei>(textures.size()), textures.data());
+    platform::GlContext::ReleaseCurrent();
+    const double secs = std::chrono::duration<double>(measureEnd - measureStart).count();
+    return secs > 0 ? static_cast<double>(kFrames) * layers / secs : 0;
 }
 
 // The media library: library 1, file 1 is the movie of the run (a link to it), found through the
@@ -411,18 +662,20 @@ int main(int argc, char** argv) {
                 if (!wanted(yuv ? "yuv" : "bgra", {"bgra", "yuv"}) || !wanted(std::to_string(layers), {"1", "8"})) continue;
                 TheOIB.yuvMovies.store(static_cast<int16_t>(yuv));
                 // Baseline and playback runs take turns, so that both meet the same load.
-                double plain = 0;
+                double plain = 0, glLoop = 0;
                 Result r;
                 for (int run = 0; run < kRuns; ++run) {
                     plain = std::max(plain, PlainDecodeFps(gPath, 0, layers));
+                    glLoop = std::max(glLoop, MinimalGlLoopFps(gPath, layers, yuv != 0));
                     const Result one = gSerial ? PlaySerial(layers) : PlayThreaded(layers);
                     r.fps = std::max(r.fps, one.fps);
                     r.worstRenderMs = std::max(r.worstRenderMs, one.worstRenderMs);
                 }
                 std::printf("%-6s %s %d layer%s: %8.1f frames/s decoded+uploaded   plain decode x%d %8.1f frames/s   ratio %.2f   "
-                            "worst render frame %.1f ms\n",
+                            "GL loop x%d %8.1f frames/s   ratio %.2f (target >= 0.9)   worst render frame %.1f ms\n",
                             codec, yuv ? "YUV " : "BGRA", layers, layers == 1 ? " " : "s", r.fps, layers, plain,
-                            plain > 0 ? r.fps / plain : 0.0, r.worstRenderMs);
+                            plain > 0 ? r.fps / plain : 0.0, layers, glLoop, glLoop > 0 ? r.fps / glLoop : 0.0,
+                            r.worstRenderMs);
                 std::fflush(stdout);
             }
     }

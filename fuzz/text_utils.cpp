@@ -26,11 +26,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!orv::IsValidUtf8(std::string_view(buffer, n))) std::abort();
     }
 
-    // Cue numbers: two texts split at the first zero byte; the order is antisymmetric.
-    const std::string a = text.substr(0, text.find('\0'));
-    const std::string b = text.find('\0') == std::string::npos ? std::string() : text.substr(text.find('\0') + 1);
-    const std::string bz = b.substr(0, b.find('\0'));
-    if (orv::CompareCueNumbers(a.c_str(), bz.c_str()) != -orv::CompareCueNumbers(bz.c_str(), a.c_str())) std::abort();
+    // Cue numbers: three texts split at zero bytes; the order is antisymmetric and transitive
+    // (a list sorted by it keeps its order through a save and reload).
+    std::vector<std::string> parts;
+    for (std::size_t from = 0; parts.size() < 3;) {
+        const std::size_t zero = text.find('\0', from);
+        parts.push_back(text.substr(from, zero == std::string::npos ? std::string::npos : zero - from));
+        if (zero == std::string::npos) break;
+        from = zero + 1;
+    }
+    while (parts.size() < 3) parts.emplace_back();
+    const auto cmp = [&](int x, int y) { return orv::CompareCueNumbers(parts[x].c_str(), parts[y].c_str()); };
+    for (int x = 0; x < 3; ++x)
+        for (int y = 0; y < 3; ++y)
+            if (cmp(x, y) != -cmp(y, x)) std::abort();
+    for (int x = 0; x < 3; ++x)
+        for (int y = 0; y < 3; ++y)
+            for (int z = 0; z < 3; ++z) {
+                if (cmp(x, y) <= 0 && cmp(y, z) <= 0 && cmp(x, z) > 0) std::abort();
+                if (cmp(x, y) == 0 && cmp(y, z) == 0 && cmp(x, z) != 0) std::abort();
+            }
+    const std::string& a = parts[0];
 
     // The tokenizer stays inside the text.
     std::string line = a;

@@ -8,6 +8,7 @@
 #include "core/seam.h"
 #include "devices/framework/register.h"
 #include "engine/register.h"
+#include "hud/pages/register.h"
 #include "layers/register.h"
 #include "library/library_seams.h"
 #include "library/register.h"
@@ -56,6 +57,7 @@ void RegisterSubsystems() {
     RegisterLibrary();
     RegisterRemote();
     RegisterControl();
+    RegisterHudPages();
     WireLibraryToSequencer();
 }
 
@@ -68,6 +70,7 @@ bool WireProgram(const WiringOptions& options) {
 }
 
 void UnwireProgram() {
+    ShutdownControl();
     if (gToolkitStarted) ShutdownWindowToolkit();
     gToolkitStarted = false;
 }

@@ -72,7 +72,17 @@ struct ArtNetRemote {
     net::WakeEvent wake;
     std::thread task;
     bool boundToOneAddress = false;  // hears no broadcasts, not even its own polls
+    bool routesLoaded = false;       // the output routes were read from the settings
     std::atomic<bool> running{false};
+    ArtNetRemote() = default;
+    ArtNetRemote(const ArtNetRemote&) = delete;
+    ArtNetRemote& operator=(const ArtNetRemote&) = delete;
+    // A node still running when it goes (the end of the process) stops its receive task first.
+    ~ArtNetRemote() {
+        running.store(false);
+        wake.Signal();
+        if (task.joinable()) task.join();
+    }
 };
 
 std::mutex gLock;  // creation and shut-down of TheArtNetRemote
@@ -81,6 +91,8 @@ std::mutex gLock;  // creation and shut-down of TheArtNetRemote
 std::mutex gStartLock;
 std::unique_ptr<ArtNetRemote> TheArtNetRemote;
 std::atomic<ArtNetNode*> gNode{nullptr};
+
+std::atomic<bool> gLoggedSwitchedOff{false};
 
 uint32_t AddressSetting(const char* key, uint32_t fallback) {
     char text[64] = {};
@@ -150,13 +162,24 @@ int32_t InitialiseArtNet() {
     return 0;
 }
 
-bool GetArtNetEnabled() { return enableArtNet.load() != 0; }
+int32_t GetArtNetEnableSetting() {
+    int32_t v = 0;
+    if (!GetIntegerPreferences(kPrefsSettings, "Artnet/enable", &v)) return -1;
+    return v != 0 ? 1 : 0;
+}
+
+bool GetArtNetEnabled() {
+    const int32_t setting = GetArtNetEnableSetting();
+    return setting == 1 || (setting < 0 && enableArtNet.load() != 0);
+}
 
 int32_t ArtNetStartupRemotePorts(unsigned char) {
     std::lock_guard start(gStartLock);
     ArtNetRemote* r = EnsureRemote();
     r->node.MakeOutputPortMappings();
-    if (!enableArtNet.load() || r->node.IsOpen()) return 0;
+    if (GetArtNetEnableSetting() == 0 && enableArtNet.load() && !gLoggedSwitchedOff.exchange(true))
+        printToLog(kLogWrite, kLogStartup, 0, 0, "Art-Net: switched off in its settings (Artnet/enable); the port stays closed");
+    if (!GetArtNetEnabled() || r->node.IsOpen()) return 0;
 
     ArtNetNodeConfig c = r->node.Config();
     uint32_t bind = AddressSetting("Artnet/bindAddress", net::kAnyAddress);
@@ -186,6 +209,11 @@ int32_t ArtNetStartupRemotePorts(unsigned char) {
     r->boundToOneAddress = net::ApplyNetworkPolicy(bind, net::AddressUse::Bind) != net::kAnyAddress;  // before the task
     // A node announces itself once when it comes up, so controllers list it before their next poll.
     if (r->boundToOneAddress) r->node.AnswerOwnPoll();
+    // The routes the node sends through are there before anything is sent.
+    if (!r->routesLoaded) {
+        r->routesLoaded = true;
+        ArtnetDeviceMessages(1);
+    }
     r->running.store(true);
     r->task = std::thread(ReceiveARTNETTask, r);
     std::string local = net::DottedIPv4(c.localAddress);
@@ -206,8 +234,14 @@ void ShutdownArtNet() {
     r->transport.Close();
 }
 
+void ReleaseArtNetForDevice() {
+    if (GetArtNetEnableSetting() == 1) return;  // the settings keep the node on
+    ShutdownArtNet();
+}
+
 void ResetArtNetForTest() {
     ShutdownArtNet();
+    gLoggedSwitchedOff.store(false);
     std::lock_guard lock(gLock);
     gNode.store(nullptr);
     TheArtNetRemote.reset();

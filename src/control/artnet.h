@@ -19,12 +19,18 @@
 
 namespace orv {
 
-// Start-up.
+// Start-up. The node runs when its settings say so ("Artnet/enable" in file 20: 1 on, 0 off)
+// and, without that setting, when a device that uses it has asked for it (InitialiseArtNet).
+// The render task opens the port as it starts and the devices again as their settings load.
 int32_t InitialiseArtNet();
 bool GetArtNetEnabled();
+// 1 on, 0 off, -1 not set (the devices decide).
+int32_t GetArtNetEnableSetting();
 int32_t ArtNetStartupRemotePorts(unsigned char unused = 0);
 // Stops the receive task and closes the socket (shut-down and tests).
 void ShutdownArtNet();
+// A device that asked for the node is done with it: the node stops unless its settings keep it on.
+void ReleaseArtNetForDevice();
 
 // Configuration.
 int32_t SetTZOutputMode(long operation, long value);

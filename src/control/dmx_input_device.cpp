@@ -321,14 +321,19 @@ short DMXMessages(short message, const DEVICE_MESSAGE_ARGS* args) {
     switch (message) {
     case 1:
         LoadDMXInputSettings();
-        if (GetArtNetEnabled()) ArtNetStartupRemotePorts();
+        // Opens the node's port when Art-Net is on, and makes its output routes in any case;
+        // the routes then load with the device that runs the node.
+        ArtNetStartupRemotePorts();
+        ArtnetDeviceMessages(1);
         return 0;
     case 2:
         SaveDMXInputSettings();
-        ShutdownArtNet();  // the receive task ends with the device that started the node
+        ArtnetDeviceMessages(2);
+        ReleaseArtNetForDevice();  // the receive task ends with the device, unless the settings keep the node on
         return 0;
     case 5:
         SaveDMXInputSettings();
+        ArtnetDeviceMessages(5);
         return 0;
     case 4: {
         // The slot panel's picture is 33 pixels high; every panel but the last overlaps the next.

@@ -43,4 +43,6 @@ void RegisterControl() {
     FillShellSeams();
 }
 
+void ShutdownControl() { ShutdownArtNet(); }
+
 }  // namespace orv

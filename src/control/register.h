@@ -5,5 +5,7 @@
 namespace orv {
 
 void RegisterControl();
+// The end of the program: the Art-Net node stops (a node its settings kept on outlives the devices).
+void ShutdownControl();
 
 }  // namespace orv

@@ -1,5 +1,6 @@
 #include "core/geometry.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -76,16 +77,34 @@ void DoNaturalSpline(const SPLINE_POINT* points, short count, float* table, shor
     }
 
     for (int i = 1; i < count; ++i) {
-        const int steps = static_cast<int>(h[i] * 2);
-        for (int k = 1; k <= steps; ++k) {
-            const float a = h[i] * k / steps;
-            const float b = h[i] - a;
-            const float value =
-                ((-M[i - 1] / 6 * (b + h[i]) * a + Y[i - 1]) * b + (-M[i] / 6 * (a + h[i]) * b + Y[i]) * a) / h[i];
-            const float position = X[i - 1] + a;
-            // Only whole indexes inside the table; the float is checked before it is
+        // Half-unit steps along the span, walked only where they land in the table: a span of
+        // billions of units would overflow a step count and take as many passes.
+        const double steps = std::floor(static_cast<double>(h[i]) * 2);
+        if (steps < 1) continue;
+        const double perStep = static_cast<double>(h[i]) / steps;
+        const double kFirst = std::max(1.0, std::floor((-1.0 - static_cast<double>(X[i - 1])) / perStep));
+        const double kLast = std::min(steps, std::ceil((tableSize - static_cast<double>(X[i - 1])) / perStep));
+        // Spans short enough for exact float step numbers keep the float arithmetic of old;
+        // longer ones are worked out in double, where float would round positions to 100s.
+        const bool exact = steps < 16777216.0;
+        for (double k = kFirst; k <= kLast; ++k) {
+            double value;
+            double position;
+            if (exact) {
+                const float a = h[i] * static_cast<float>(k) / static_cast<float>(steps);
+                const float b = h[i] - a;
+                value = ((-M[i - 1] / 6 * (b + h[i]) * a + Y[i - 1]) * b + (-M[i] / 6 * (a + h[i]) * b + Y[i]) * a) / h[i];
+                position = X[i - 1] + a;
+            } else {
+                const double hi = h[i];
+                const double a = hi * k / steps;
+                const double b = hi - a;
+                value = ((-M[i - 1] / 6.0 * (b + hi) * a + Y[i - 1]) * b + (-M[i] / 6.0 * (a + hi) * b + Y[i]) * a) / hi;
+                position = static_cast<double>(X[i - 1]) + a;
+            }
+            // Only whole indexes inside the table; the position is checked before it is
             // truncated so that a far-away point cannot overflow the conversion.
-            if (position > -1.0f && position < tableSize) table[static_cast<int>(position)] = value;
+            if (position > -1.0 && position < tableSize) table[static_cast<int>(position)] = static_cast<float>(value);
         }
     }
 

@@ -224,9 +224,10 @@ void LoadPreferencesFile(APP_PREFS_INDEX id) {
         }
         if (!parsed) InitPrintfDEBUG_INIT("XML : Error in %s\n%s\n", row->path, error.c_str());
     }
-    row->propertyList = parsed;
+    // The parsed tree becomes the live dictionary without a copy: a show's preset file holds
+    // hundreds of thousands of keys, and a second copy kept beside the live one doubled its cost.
     if (!row->dictionary) {
-        row->dictionary = parsed ? std::make_unique<plist::Dict>(parsed->dict()) : std::make_unique<plist::Dict>();
+        row->dictionary = parsed ? std::make_unique<plist::Dict>(std::move(parsed->dict())) : std::make_unique<plist::Dict>();
     }
     PrefsWaitMessage(6, nullptr);
 }
@@ -314,7 +315,6 @@ void ResetPreferencesStore() {
     for (APP_PREFS_FILES& row : thePrefsFiles) {
         std::lock_guard<std::recursive_mutex> l(row.lock);
         row.url.clear();
-        row.propertyList.reset();
         row.dictionary.reset();
         row.xmlTree.reset();
         row.walkState = XML_TREE_LEVEL_PATH{};

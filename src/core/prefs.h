@@ -92,7 +92,6 @@ struct APP_PREFS_FILES {
     const char* displayName = nullptr;   // shown while loading and saving, or null
 
     std::string url;                                                  // absolute path, rebuilt at each resolve
-    std::optional<platform::plist::Value> propertyList;              // as parsed by the last key/value load
     std::unique_ptr<platform::plist::Dict> dictionary;               // the live settings
     std::unique_ptr<platform::plist::XmlDocument> xmlTree;           // the document being read
     XML_TREE_LEVEL_PATH walkState;

@@ -342,22 +342,19 @@ int CompareCueNumbers(const char* a, const char* b) {
     if (!a && !b) return 0;
     if (!a) return -1;
     if (!b) return 1;
-    bool pastDot = false;
+    // A cue number is an integer part up to the first "." or ":" and the rest. Integer parts
+    // of different lengths: the longer number is the greater (12 > 9); equal lengths compare
+    // byte by byte, then the rests byte by byte with a shorter text first (12 < 12.1). Sorting
+    // on those two parts is one consistent order for every text, also texts that hold other
+    // characters ("1-2"), so a list sorted once stays in the same order after a save and reload.
+    const std::size_t la = IntegerPartLength(a);
+    const std::size_t lb = IntegerPartLength(b);
+    if (la != lb) return la > lb ? 1 : -1;
     for (std::size_t i = 0;; ++i) {
         if (!a[i]) return b[i] ? -1 : 0;
         if (!b[i]) return 1;
-        // A "." at this place in either text counts: with only a's checked, texts that hold
-        // characters sorting below "." compared differently one way round than the other,
-        // and a sort given such an order can run out of its range.
-        if (a[i] == '.' || b[i] == '.') pastDot = true;
         if (a[i] == b[i]) continue;
         const int diff = static_cast<unsigned char>(a[i]) - static_cast<unsigned char>(b[i]);
-        if (!pastDot) {
-            // Integer parts of different lengths: the longer number is the greater (12 > 9).
-            const std::size_t la = IntegerPartLength(a + i);
-            const std::size_t lb = IntegerPartLength(b + i);
-            if (la != lb) return la > lb ? 1 : -1;
-        }
         return diff > 0 ? 1 : -1;
     }
 }

@@ -279,7 +279,7 @@ bool DoDodgyDecompress(int32_t layer, int32_t frame) {
     IMAGE_BUFFER* buffer = GetLayerImageBuffer(layer);
     ORV_IMAGE_BUFFER* img = buffer ? buffer->offscreenImage.get() : nullptr;
     if (!img) return false;
-    const auto layout = img->pixelFormat == kPixelFormat2vuy ? platform::PixelLayout::UYVY422 : platform::PixelLayout::BGRA32;
+    const auto layout = PixelLayoutOfImage(img->pixelFormat);
     // The movie's own placement of its picture ("[ASP=a]") holds for frames read here too.
     const ONEGLMOVIE* gl = GetGLMovieStorage(layer);
     const ORV_MOVIE* mv = gl ? gl->movie : nullptr;

@@ -17,6 +17,7 @@
 #include "engine/movie_direct_reader.h"
 #include "engine/parameters.h"
 #include "engine/render.h"
+#include "engine/seams.h"
 #include "platform/files/files.h"
 
 namespace orv {
@@ -388,6 +389,11 @@ void FillBlack(platform::PixelLayout layout, uint8_t* dest, int32_t rowBytes, in
                 row[x * 2] = 128;      // U or V
                 row[x * 2 + 1] = 16;   // luma, video range
             }
+        } else if (layout == platform::PixelLayout::YUYV422) {
+            for (int32_t x = x0; x < x1; ++x) {
+                row[x * 2] = 16;        // luma, video range
+                row[x * 2 + 1] = 128;   // U or V
+            }
         } else {
             for (int32_t x = x0; x < x1; ++x) {
                 uint8_t* p = row + static_cast<size_t>(x) * 4;
@@ -482,6 +488,7 @@ int32_t CountOrvIIIMovieFrames(ONEGLMOVIE* layer) {
                 }
                 std::memset(layer->timecodeDef, 0, sizeof layer->timecodeDef);
                 if (sep == ';') layer->timecodeDef[3] = 1;  // drop-frame flag
+                EngineClocks().MovieWithTimecodeLoaded(layer);
                 break;
             }
             default: break;
@@ -617,6 +624,9 @@ bool GetMovieOrvIII(ONEGLMOVIE* layer, int16_t library, int16_t file, int32_t la
     const int32_t yuv = src.YUVMovieSetting();
     uint32_t format = (yuv != 0 && layer->frameCount.load() > 1) ? suggested : kPixelFormatARGB32;
     if (yuv == 2) format = kPixelFormat2vuy;
+    // A movie stored as Y U Y V ('yuvs') keeps its own byte order in the image: its frames are
+    // copied as they are instead of being reordered into U Y V Y.
+    if (format == kPixelFormat2vuy && layer->codecType == kPixelFormatYuvs) format = kPixelFormatYuvs;
     layer->pixelFormat = static_cast<int32_t>(format);
     IMAGE_BUFFER* buffer = &theImageBuffers[static_cast<size_t>(layerIndex)];
     if (CreateImageBuffer(buffer, kImageBufferMovieMaximum, format, static_cast<int16_t>(width), static_cast<int16_t>(height)))
@@ -643,6 +653,12 @@ bool GetMovieOrvIII(ONEGLMOVIE* layer, int16_t library, int16_t file, int32_t la
 }
 
 // ---- Drawing frames ----------------------------------------------------------------------------
+platform::PixelLayout PixelLayoutOfImage(uint32_t pixelFormat) {
+    if (pixelFormat == kPixelFormat2vuy) return platform::PixelLayout::UYVY422;
+    if (pixelFormat == kPixelFormatYuvs) return platform::PixelLayout::YUYV422;
+    return platform::PixelLayout::BGRA32;
+}
+
 int32_t myOrvIIIMovieDrawingComplete(ORV_MOVIE*, int32_t refCon) {
     SetUpdateTexture(refCon);
     return 0;
@@ -668,7 +684,7 @@ bool OrvMovieTaskForLayer(int32_t layerIndex) {
     mv->drawPending = false;
     ORV_IMAGE_BUFFER* img = layer->imageBuffer;
     if (!img) return false;
-    const auto layout = img->pixelFormat == kPixelFormat2vuy ? platform::PixelLayout::UYVY422 : platform::PixelLayout::BGRA32;
+    const auto layout = PixelLayoutOfImage(img->pixelFormat);
     if (!mv->decoder) {
         // The frames after the one asked for are decoded while it is uploaded and shown.
         std::vector<int64_t> times;

@@ -54,7 +54,7 @@ struct ORV_IMAGE_BUFFER {
     uint8_t* pixels = nullptr;
     int32_t width = 0, height = 0;
     int32_t rowBytes = 0;
-    uint32_t pixelFormat = kPixelFormatARGB32;  // 32 (BGRA in memory) or '2vuy'
+    uint32_t pixelFormat = kPixelFormatARGB32;  // 32 (BGRA in memory), '2vuy' or 'yuvs'
 };
 
 // One offscreen image with its own pixel memory, allocated once and reused.
@@ -128,6 +128,9 @@ bool DrawPictureIntoImage(const platform::DecodedPicture& picture, platform::Pix
                           int32_t rowBytes, int32_t width, int32_t height, int32_t drawWidth, int32_t drawHeight);
 // The picture size an "[ASP=a]" tag asks for: 640a x 480a, each truncated (within +-1,000,000).
 void MovieAspectDrawSize(float aspect, int32_t* drawWidth, int32_t* drawHeight);
+
+// The byte layout of an image of this pixel format: '2vuy' U Y V Y, 'yuvs' Y U Y V, else BGRA.
+platform::PixelLayout PixelLayoutOfImage(uint32_t pixelFormat);
 
 // Decodes frame `frame` of the open movie into the layer's offscreen image right now.
 bool DrawMovieFrameNow(int32_t layer, int32_t frame);

@@ -185,7 +185,7 @@ void DrawOutput(ONEGLOUTPUT* o) {
     const int16_t index = static_cast<int16_t>(o->outputIndex);
     stats.glPerformance(kPerfStart, kTimerOutput + index);
     o->context->MakeCurrent();
-    o->isShowing.store(outputs.GetIsOrvaneIIIFullScreen(index));
+    o->isShowing.store(outputs.GetIsOrvaneIIIStageShown(index));
     outputs.drawingLayersEnables(o);
     CheckForChangeInGLContext(o);
     SetAntiAliasingForOutput(o);

@@ -52,6 +52,9 @@ struct ONEGLOUTPUT {
     ORV_PORT requestedPort;   // under portLock
     std::atomic<uint8_t> portRequested{0};
     std::atomic<uint8_t> previewFlag{0};
+    std::atomic<uint8_t> allLayersFlag{0};  // set: the composite draws every layer, whatever the enables
+    // The composite's own: cleared as each pass starts, set once it has erased for its first layer.
+    std::atomic<uint8_t> clearedFlag{0};
     std::atomic<int32_t> antiAliasOption{0};
     std::atomic<uint8_t> clearRequest{0};
     std::atomic<int32_t> drawMode{0};

@@ -26,7 +26,9 @@ struct ORV_CLOCK_TIME {
 // Outputs and mixes.
 struct EngineOutputsSeam : SeamTable {
     EngineOutputsSeam() : SeamTable("EngineOutputs", Subsystem::Engine) {}
-    SeamFn<uint8_t(int16_t output)> GetIsOrvaneIIIFullScreen{this, "GetIsOrvaneIIIFullScreen"};
+    // Whether an output's picture is seen (full screen, or in its open output window); an output
+    // that is not shown is only cleared.
+    SeamFn<uint8_t(int16_t output)> GetIsOrvaneIIIStageShown{this, "GetIsOrvaneIIIStageShown"};
     SeamFn<ORV_PORT(int16_t output)> GetOrvaneIIIPreviewWindowPtrForStage{this, "GetOrvaneIIIPreviewWindowPtrForStage"};
     SeamFn<void(ONEGLOUTPUT* output)> drawingLayersEnables{this, "drawingLayersEnables"};
     SeamFn<float(int16_t output, int32_t divider)> GetDisplayLinkRefreshRate{this, "GetDisplayLinkRefreshRate"};
@@ -54,7 +56,9 @@ struct EngineHudSeam : SeamTable {
     SeamFn<void(ONEGLOUTPUT* output)> OrvaneIIIHUD{this, "OrvaneIIIHUD"};
     SeamFn<void(ONEGLOUTPUT* output)> glContextDrawColourFXPreview{this, "glContextDrawColourFXPreview"};
     SeamFn<void(ONEGLOUTPUT* output)> glContextDrawGeometryFXPreview{this, "glContextDrawGeometryFXPreview"};
-    SeamFn<void(ONEGLOUTPUT* output, int32_t count, int32_t start, int32_t flag)> glContextDrawNLayerPreview{
+    // The thumbnail grid of a code's items (30 layers with colour FX, 31 without, 40 video inputs,
+    // 50 mixes), over the HUD window (overHUD 1) or the whole output.
+    SeamFn<void(ONEGLOUTPUT* output, int32_t code, int32_t overHUD, int32_t withFX)> glContextDrawNLayerPreview{
         this, "glContextDrawNLayerPreview"};
     SeamFn<void(int32_t selector, ONEGLOUTPUT* output)> glContextDrawCompositedLayers{
         this, "glContextDrawCompositedLayers"};
@@ -136,6 +140,8 @@ struct EngineClockSeam : SeamTable {
         this, "GetSampledSonyTimeWithFrameRate"};
     SeamFn<bool(int32_t deck)> GetIsSonyPlaying{this, "GetIsSonyPlaying"};
     SeamFn<bool(int32_t player, ORV_CLOCK_TIME* time)> GetCATime{this, "GetCATime"};
+    // Tells the timecode reader that a movie with a timecode track was loaded into the layer.
+    SeamFn<int32_t(ONEGLMOVIE* layer)> MovieWithTimecodeLoaded{this, "MovieWithTimecodeLoaded"};
 };
 
 // What the media-server device calls in the subsystems around it while it starts, loads and saves

@@ -21,6 +21,9 @@
 #ifndef GL_UNSIGNED_SHORT_8_8_MESA
 #define GL_UNSIGNED_SHORT_8_8_MESA 0x85BA
 #endif
+#ifndef GL_UNSIGNED_SHORT_8_8_REV_MESA
+#define GL_UNSIGNED_SHORT_8_8_REV_MESA 0x85BB
+#endif
 
 namespace orv {
 
@@ -161,6 +164,11 @@ bool GetGLMovieTextureAttributes(uint32_t code, GLint* internalFormat, GLenum* f
         i = GL_YCBCR_MESA;
         f = GL_YCBCR_MESA;
         t = GL_UNSIGNED_SHORT_8_8_MESA;
+    } else if (code == kPixelFormatYuvs) {
+        // Bytes Y U Y V: luma in the low byte of each 16-bit unit.
+        i = GL_YCBCR_MESA;
+        f = GL_YCBCR_MESA;
+        t = GL_UNSIGNED_SHORT_8_8_REV_MESA;
     } else {
         return false;
     }
@@ -189,16 +197,20 @@ uint32_t GetTinyWhiteTextureForMovieLayerID() {
     return t;
 }
 
+static bool IsYuv422(uint32_t code) { return code == kPixelFormat2vuy || code == kPixelFormatYuvs; }
+
 // The pixel format the texture is defined with: YUV images go up as YUV where the driver takes
 // it, else as BGRA converted here.
 static uint32_t UploadFormatFor(const ONEGLMOVIE* layer) {
-    if (static_cast<uint32_t>(layer->pixelFormat) == kPixelFormat2vuy && !HaveYCbCrTextures()) return kPixelFormatARGB32;
+    if (IsYuv422(static_cast<uint32_t>(layer->pixelFormat)) && !HaveYCbCrTextures()) return kPixelFormatARGB32;
     return static_cast<uint32_t>(layer->pixelFormat);
 }
 
 static const uint8_t* UploadPixels(const ONEGLMOVIE* layer, const ORV_IMAGE_BUFFER* img) {
     if (static_cast<uint32_t>(img->pixelFormat) == UploadFormatFor(layer)) return img->pixels;
-    // UYVY to BGRA, video range, BT.601.
+    // U Y V Y or Y U Y V to BGRA, video range, BT.601.
+    const bool lumaFirst = img->pixelFormat == kPixelFormatYuvs;
+    const int yAt = lumaFirst ? 0 : 1, uAt = lumaFirst ? 1 : 0, vAt = lumaFirst ? 3 : 2;
     const int w = img->width, h = img->height;
     gConvertScratch.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
     for (int y = 0; y < h; ++y) {
@@ -206,8 +218,8 @@ static const uint8_t* UploadPixels(const ONEGLMOVIE* layer, const ORV_IMAGE_BUFF
         uint8_t* d = gConvertScratch.data() + static_cast<size_t>(y) * static_cast<size_t>(w) * 4;
         for (int x = 0; x < w; ++x) {
             const int pair = x & ~1;
-            const int u = s[pair * 2] - 128, v = s[pair * 2 + 2] - 128;
-            const int yy = (s[x * 2 + 1] - 16) * 298;
+            const int u = s[pair * 2 + uAt] - 128, v = s[pair * 2 + vAt] - 128;
+            const int yy = (s[x * 2 + yAt] - 16) * 298;
             auto clamp = [](int c) { return static_cast<uint8_t>(c < 0 ? 0 : c > 255 ? 255 : c); };
             d[x * 4 + 2] = clamp((yy + 409 * v + 128) >> 8);
             d[x * 4 + 1] = clamp((yy - 100 * u - 208 * v + 128) >> 8);
@@ -228,7 +240,7 @@ void SetUpMovieTexture(ONEGLMOVIE* layer) {
     const int w = layer->movieBox.right, h = layer->movieBox.bottom;
     if (w <= 0 || h <= 0) return;
     const uint8_t* px = UploadPixels(layer, img);
-    const int rowPixels = code == static_cast<uint32_t>(img->pixelFormat) ? img->rowBytes / (code == kPixelFormat2vuy ? 2 : 4) : w;
+    const int rowPixels = code == static_cast<uint32_t>(img->pixelFormat) ? img->rowBytes / (IsYuv422(code) ? 2 : 4) : w;
     const int32_t frames = layer->frameCount.load();
     uint32_t* names[3] = {&layer->textureA, &layer->textureB, &layer->textureC};
     for (int i = 0; i < 3; ++i) {
@@ -349,7 +361,7 @@ void UpdateTexture(int32_t layerIndex) {
     const uint32_t code = UploadFormatFor(m);
     if (!GetGLMovieTextureAttributes(code, &internal, &format, &type)) return;
     const uint8_t* px = UploadPixels(m, img);
-    const int rowPixels = code == static_cast<uint32_t>(img->pixelFormat) ? img->rowBytes / (code == kPixelFormat2vuy ? 2 : 4)
+    const int rowPixels = code == static_cast<uint32_t>(img->pixelFormat) ? img->rowBytes / (IsYuv422(code) ? 2 : 4)
                                                                           : img->width;
     // A software renderer (Mesa's llvmpipe) lets a texture upload wait, inside the call, until
     // everything drawn so far in any context is finished: it keeps listing a texture as in use by
@@ -482,12 +494,30 @@ void orvaneIIITimerMoviesTask() {
     stats.glPerformance(kPerfStart, kTimerMoviesTask);
     const int32_t layers = GetNumOrv3Layers();
     const int32_t type = getMoviesTaskType();
-    if (type == 2) {
-        for (int32_t i = layers - 1; i >= 0; --i)
-            if (!GetGLMovie(i)->directFrameLoading) OrvMovieTaskForLayer(i);
-    } else {
-        for (int32_t i = 0; i < layers; ++i)
-            if (!GetGLMovie(i)->directFrameLoading) OrvMovieTaskForLayer(i);
+    switch (type) {
+        case 0:
+            // "nil": one task for every open movie, those of the direct reader's layers too.
+            for (int32_t i = 0; i < layers; ++i) OrvMovieTaskForLayer(i);
+            break;
+        case 1:
+            // "forwards": layer by layer from the first; the direct reader serves its own layers.
+            for (int32_t i = 0; i < layers; ++i)
+                if (!GetGLMovie(i)->directFrameLoading) OrvMovieTaskForLayer(i);
+            break;
+        case 2:
+            // "palindrome": layer by layer from the last.
+            for (int32_t i = layers - 1; i >= 0; --i)
+                if (!GetGLMovie(i)->directFrameLoading) OrvMovieTaskForLayer(i);
+            break;
+        default: {
+            // A type the settings do not know gives the movies no time: their frames stay
+            // requested. Said once, since the layers stand still because of it.
+            static std::atomic<int32_t> reported{-1};
+            if (reported.exchange(type) != type)
+                printToLog(kLogWrite, kLogStartup, 0, 0, "Movies: movies task type %d unknown; movies get no task time",
+                           static_cast<int>(type));
+            break;
+        }
     }
     stats.glPerformance(kPerfStop, kTimerMoviesTask);
 }

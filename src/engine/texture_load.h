@@ -82,8 +82,8 @@ void StopMovieTimerThread();
 // Runs the movie timer when the render task fired it since the last call; true when it ran.
 bool ServiceMovieTimer();
 
-// Whether the YUV upload path is available (GL_MESA_ycbcr_texture); '2vuy' images are uploaded
-// as BGRA converted on the movie thread when it is not.
+// Whether the YUV upload path is available (GL_MESA_ycbcr_texture); '2vuy' and 'yuvs' images
+// are uploaded as BGRA converted on the movie thread when it is not.
 bool HaveYCbCrTextures();
 
 }  // namespace orv

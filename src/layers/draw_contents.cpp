@@ -1,6 +1,7 @@
 #include "layers/draw_contents.h"
 
 #include <atomic>
+#include <cmath>
 
 #include "engine/media_server_device.h"
 #include "engine/render.h"
@@ -102,41 +103,72 @@ void DrawContents(ONEGLMOVIE* m, int16_t, bool fullDraw) {
     Enable(fp, false);
 }
 
-void glContextDrawCompositedLayers(int32_t selector, ONEGLOUTPUT* o) {
+namespace {
+
+// The projection of one composited layer by the output's draw mode: 6 and 7 the left and right
+// half of a composite twice as wide; otherwise the screen view of the mix (draw mode 5: the mix
+// of the output's own number), zoomed, squeezed by its aspect and turned.
+void SetCompositeProjection(int32_t mode, int32_t mix, const ONEGLOUTPUT* o, double c) {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    if (mode == 6 || mode == 7) {
+        const double left = mode == 6 ? -2.0 : 0.0;
+        glOrtho(left, left + 2.0, -c, c, 5, -5);
+    } else {
+        const int32_t viewMix = (mode == 5 && mix == 100) ? o->outputIndex : mix;
+        MIX_VIEW v;
+        LayersComposite().GetKelmarScreenView(viewMix, &v);
+        const double ex = v.xOffset, ey = v.yOffset * c;
+        glOrtho(ex - 1.0, ex + 1.0, ey - c, ey + c, 5, -5);
+        const float z = v.zoom, a = v.aspect;
+        if (a >= 1.0f) glScalef(z, z / a, 1);
+        else if (a != 0.0f) glScalef(a * z, z, 1);
+        else glScalef(z, std::fabs(z), 1);
+        glRotatef(-v.rotation, 0, 0, 1);
+    }
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+}  // namespace
+
+void glContextDrawCompositedLayers(int32_t mix, ONEGLOUTPUT* o) {
     if (!o) return;
+    o->clearedFlag.store(0);
     const int32_t layers = GetNumOrv3Layers();
     const ORV_BUFFER_RECT r = o->bufferRect;
     const double c = r.width > 0 ? static_cast<double>(r.height) / r.width : 1.0;
     const int32_t mode = o->drawMode.load();
+    const int16_t output = static_cast<int16_t>(o->outputIndex);
+    const bool allLayers = o->allLayersFlag.load() != 0;
     bool drawnAny = false;
     for (int32_t j = 0; j < layers; ++j) {
         const int16_t layer = static_cast<int16_t>(j);
-        const bool drawn = selector < 48    ? GetOrvIIILayerOutputEnableFromGUI(static_cast<int16_t>(selector), layer)
-                           : selector == 100 ? isThisLayerVisible(static_cast<int16_t>(o->outputIndex), layer)
+        const bool drawn = allLayers         ? true
+                           : mix < 48        ? GetOrvIIILayerOutputEnableFromGUI(static_cast<int16_t>(mix), layer)
+                           : mix == 100      ? isThisLayerVisible(output, layer)
                                              : false;
         if (!drawn) continue;
         ONEGLMOVIE* m = GetGLMovie(j);
+        if (!m) continue;
         glViewport(r.x, r.y, r.width, r.height);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        // Draw modes 6 and 7 show the left and the right half of a composite twice as wide.
-        const double left = mode == 6 ? -2.0 : mode == 7 ? 0.0 : -1.0;
-        glOrtho(left, left + 2.0, -c, c, 5, -5);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
+        SetCompositeProjection(mode, mix, o, c);
         if (!drawnAny) {
             // The first layer's trails decide how much of the last frame stays.
             EraseScreenUsingGeometry(false, 1.0f - m->parameters[38].value.load());
+            o->clearedFlag.store(1);
             drawnAny = true;
         }
         EraseScreenUsingGeometryClearsShitOn10_3_5();
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        // The layer's colour FX program goes here once the colour FX load their programs; until
-        // then the layer draws with the program kind in use, none.
+        // The layer draws with the program kind in use unless its colour FX binds a program.
         m->fragmentTarget = GetglFragmentTextureMode();
+        LayersComposite().DoColourShader(output, m, TruncToInt32(m->parameters[11].value.load()));
         DrawContents(m, layer, o->previewFlag.load() != 0);
     }
+    LayersComposite().DrawEdgeBlendOntoMix(mix == 100 ? output : mix, r.x, r.y, r.width, r.height,
+                                           static_cast<float>(c));
     if (!drawnAny) {
         glViewport(r.x, r.y, r.width, r.height);
         glMatrixMode(GL_PROJECTION);

@@ -3,7 +3,10 @@
 #include <GL/glu.h>
 
 #include <atomic>
+#include <cstring>
 
+#include "core/prefs.h"
+#include "engine/media_server_device.h"
 #include "engine/texture_load.h"
 #include "layers/seams.h"
 #include "layers/teapot_shape.h"
@@ -68,30 +71,50 @@ void DrawPerspectivePlane(ONEGLMOVIE* m) {
 }
 
 namespace {
-// Layers 0 to 3 on the four sides of a cube, each with its own texture and texel scale.
+// The six faces of the cube of layers, vertices at +-1, each listed from corner 3 of the picture:
+// the texture corners (0, 0), (0, 1), (1, 1), (1, 0) in turn, row 0 at the top of the picture.
+struct CubeFace {
+    float v[4][3];
+};
+constexpr CubeFace kCubeBack{{{-1, 1, -1}, {-1, -1, -1}, {1, -1, -1}, {1, 1, -1}}};
+constexpr CubeFace kCubeLeft{{{-1, 1, -1}, {-1, 1, 1}, {-1, -1, 1}, {-1, -1, -1}}};
+constexpr CubeFace kCubeBottom{{{-1, -1, -1}, {-1, -1, 1}, {1, -1, 1}, {1, -1, -1}}};
+constexpr CubeFace kCubeRight{{{1, -1, -1}, {1, -1, 1}, {1, 1, 1}, {1, 1, -1}}};
+constexpr CubeFace kCubeFront{{{-1, 1, 1}, {1, 1, 1}, {1, -1, 1}, {-1, -1, 1}}};
+constexpr CubeFace kCubeTop{{{-1, 1, -1}, {1, 1, -1}, {1, 1, 1}, {-1, 1, 1}}};
+constexpr float kCornerFrom3[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+
+// Which layer shows on which faces: layer 0 back and left, 1 bottom and right, 2 front, 3 top.
+struct CubeGroup {
+    int32_t layer;
+    const CubeFace* faces[2];
+};
+constexpr CubeGroup kCubeGroups[4] = {
+    {0, {&kCubeBack, &kCubeLeft}}, {1, {&kCubeBottom, &kCubeRight}}, {2, {&kCubeFront, nullptr}}, {3, {&kCubeTop, nullptr}}};
+
+// The pictures of layers 0 to 3 on the six faces of a cube, each group with its own texture and
+// texel scale; with three layers or fewer the top shows layer 0.
 void CubeOfLayers(ONEGLMOVIE* m) {
     glEnable(GL_CULL_FACE);
     glMatrixMode(GL_MODELVIEW);
     glScalef(m->drawAbsSize * m->drawAspectX, m->drawSize * m->drawAspectY, m->drawSize);
-    static constexpr float kFaces[4][4][3] = {
-        {{-1, 1, 1}, {-1, -1, 1}, {1, -1, 1}, {1, 1, 1}},      // front
-        {{1, 1, 1}, {1, -1, 1}, {1, -1, -1}, {1, 1, -1}},      // right
-        {{1, 1, -1}, {1, -1, -1}, {-1, -1, -1}, {-1, 1, -1}},  // back
-        {{-1, 1, -1}, {-1, -1, -1}, {-1, -1, 1}, {-1, 1, 1}},  // left
-    };
-    static constexpr float kTex[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
-    for (int face = 0; face < 4; ++face) {
+    for (const CubeGroup& g : kCubeGroups) {
+        const int32_t source = g.layer == 3 && GetNumOrv3Layers() <= 3 ? 0 : g.layer;
         int32_t w = 1, h = 1;
-        const uint32_t tex = GetTextureIDAndTextureSizeForLayerMovie(nullptr, face, &w, &h);
+        const uint32_t tex = GetTextureIDAndTextureSizeForLayerMovie(nullptr, source, &w, &h);
         glBindTexture(GL_TEXTURE_RECTANGLE_ARB, tex);
+        Enable(m->fragmentTarget, true);
         glMatrixMode(GL_TEXTURE);
         glLoadIdentity();
         glScalef(static_cast<float>(w), static_cast<float>(h), 1.0f);
         glMatrixMode(GL_MODELVIEW);
         glBegin(GL_QUADS);
-        for (int c = 0; c < 4; ++c) {
-            glTexCoord2f(kTex[c][0], kTex[c][1]);
-            glVertex3f(kFaces[face][c][0], kFaces[face][c][1], kFaces[face][c][2]);
+        for (const CubeFace* face : g.faces) {
+            if (!face) continue;
+            for (int c = 0; c < 4; ++c) {
+                glTexCoord2f(kCornerFrom3[c][0], kCornerFrom3[c][1]);
+                glVertex3f(face->v[c][0], face->v[c][1], face->v[c][2]);
+            }
         }
         glEnd();
     }
@@ -212,6 +235,15 @@ void ForgetGeometryLists() {
 uint32_t GetTeapotGeometryList() { return teapotGeometryList.load(); }
 uint32_t GetSphereGeometryList() { return sphereGeometryList.load(); }
 uint32_t GetDiscGeometryList() { return discGeometryList.load(); }
+
+void LoadBlurModePreference() {
+    // The key text of the preferences dialog's check box: "ON" or "OFF" (the default, also for a
+    // missing key or a text it does not know).
+    char text[16] = {0};
+    const bool on =
+        GetCStringPreferences(kPrefsSettings, "BlurFX/Enable", text, sizeof text - 1) && std::strcmp(text, "ON") == 0;
+    BlurMode(2, on ? 1 : 0);
+}
 
 int32_t BlurMode(int32_t operation, int32_t value) {
     switch (operation) {

@@ -28,7 +28,11 @@ void ForgetGeometryLists();
 uint32_t GetTeapotGeometryList();
 uint32_t GetSphereGeometryList();
 uint32_t GetDiscGeometryList();
+// The blur switch, the setter of the "BlurFX/Enable" preference: operation 1 reads it, 2 sets it
+// to `value` (and answers it), 5 answers 1 (the setter is there); others answer 0.
 int32_t BlurMode(int32_t operation, int32_t value);
+// Applies the saved "BlurFX/Enable" of the settings file through BlurMode (off when not saved).
+void LoadBlurModePreference();
 
 // The GL enable of the colour FX program kind in use (set by the colour FX; 0 = none), and the
 // white texture used by the erase (the lookup textures provide theirs; a 1x1 of our own until then).

@@ -17,6 +17,13 @@ void MakeGeometryListsAnew() {
     GenerateGeometryLists();
 }
 
+// The media-server device's start, with the settings loaded: the geometry FX table (again;
+// building is idempotent) and the blur switch from its saved preference.
+void StartLayerDrawing() {
+    SetUpGeometryLookup();
+    LoadBlurModePreference();
+}
+
 // The seams of the render engine that the layer drawing fills.
 void FillEngineSeams() {
     SeamFiller fill(Subsystem::Layers);
@@ -24,8 +31,7 @@ void FillEngineSeams() {
     fill(EngineDrawing().UpdateRotations, &UpdateRotations);
     fill(EngineDrawing().UpdateVideoInputMPFlag, &UpdateVideoInputMPFlag);
     fill(EngineDrawing().GenerateGeometryLists, &MakeGeometryListsAnew);
-    // The media-server device builds the table (again; building is idempotent) when it starts.
-    fill(EngineMediaServer().SetUpGeometryLookup, &SetUpGeometryLookup);
+    fill(EngineMediaServer().SetUpGeometryLookup, &StartLayerDrawing);
     // Output draw modes 5 to 7: the live layers on the output.
     fill(EngineHud().glContextDrawCompositedLayers, &glContextDrawCompositedLayers);
 }

@@ -3,15 +3,19 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
 #include <vector>
 
 #include "core/folders.h"
+#include "core/logs.h"
 #include "engine/layer.h"
 #include "engine/media_server_device.h"
 #include "library/library_seams.h"
+#include "shell/fonts.h"
+#include "shell/startup.h"
 
 namespace orv {
 namespace fs = std::filesystem;
@@ -32,6 +36,8 @@ std::shared_ptr<LibraryIndex> gPreviousIndex;
 std::atomic<bool> fileScanningNow{false};
 std::atomic<LibraryScanHook> gScanHook{nullptr};
 std::atomic<int32_t> gTotalFileCount{0};
+std::mutex gFullScanInfoLock;
+char currentFullScanInfoString[512] = {};
 
 // Scan context: set and cleared only by folders, kept between sources and scans.
 int16_t currentDirIndex = 0;
@@ -118,6 +124,23 @@ void Traverse(LibraryIndex& index, const std::string& source) {
     }
 }
 
+// The desktop's generic icon for a file, by its extension.
+std::string DesktopIconName(const std::string& path) {
+    std::string ext = fs::path(path).extension().string();
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    static const std::array<std::pair<const char*, const char*>, 19> kIcons = {{
+        {".mov", "video-x-generic"}, {".mp4", "video-x-generic"}, {".m4v", "video-x-generic"},
+        {".avi", "video-x-generic"}, {".mkv", "video-x-generic"}, {".mxf", "video-x-generic"},
+        {".png", "image-x-generic"}, {".jpg", "image-x-generic"}, {".jpeg", "image-x-generic"},
+        {".tif", "image-x-generic"}, {".tiff", "image-x-generic"}, {".bmp", "image-x-generic"},
+        {".gif", "image-x-generic"}, {".wav", "audio-x-generic"}, {".aif", "audio-x-generic"},
+        {".aiff", "audio-x-generic"}, {".mp3", "audio-x-generic"}, {".txt", "text-x-generic"},
+        {".qtz", "application-x-executable"}}};
+    for (const auto& [e, name] : kIcons)
+        if (ext == e) return name;
+    return "application-octet-stream";
+}
+
 LIBRARY_SCAN_SOURCES ApplicationSources() {
     LIBRARY_SCAN_SOURCES s;
     const std::string resources = ResourcesFolder();
@@ -148,12 +171,72 @@ bool hasOrvaneIIIFileNameAnIndex(const std::string& name, int32_t* number) {
     return true;
 }
 
+namespace {
+
+// Progress window codes: show with a text, set the text, close, hold every message back, let
+// them through again.
+enum : short { kWaitShow = 0, kWaitText = 3, kWaitClose = 6, kWaitSuppress = 50, kWaitAllow = 51 };
+
+// Any of command, shift, option and control held down skips the analysis of the file reached.
+bool AnalysisKeysHeld() {
+    return (GetKeyboardModifiers() & (platform::kModCommand | platform::kModShift | platform::kModOption |
+                                      platform::kModControl)) != 0;
+}
+
+// Files marked by the movie conversion before this scan keep their mark in the new index, so
+// that a quick scan still analyses what the conversion has just written.
+void CarryExportMarks(LibraryIndex& index, const LibraryIndex& previous) {
+    for (size_t i = 0; i < index.theIndexedFiles.size(); ++i) {
+        INDEXED_FILES_CATALOG* now = index.theIndexedFiles[i].get();
+        const INDEXED_FILES_CATALOG* before = previous.theIndexedFiles[i].get();
+        if (now && before && before->changedByExport && before->fileSpec->path == now->fileSpec->path)
+            now->changedByExport = before->changedByExport;
+    }
+}
+
+// The analysis step: every file in a full scan, the marked ones in a quick scan.
+int32_t AnalyseFiles(LibraryIndex& index, int16_t mode) {
+    int32_t total = 0, described = 0;
+    int counter = 0;
+    for (int16_t library = 0; library < kLibraryCount; ++library) {
+        for (int16_t file = 0; file < kLibraryFiles; ++file) {
+            INDEXED_FILES_CATALOG* r = index.theIndexedFiles[static_cast<size_t>(library * kLibraryFiles + file)].get();
+            if (r == nullptr) continue;
+            ++total;
+            bool analysed = false;
+            if ((mode == 1 || r->changedByExport) && !AnalysisKeysHeld()) {
+                if (AnalyseLibraryFile(r)) ++described;
+                analysed = true;
+            }
+            if (mode != 1) continue;
+            char line[512];
+            std::snprintf(line, sizeof line, "Scanning [ Lib %d, File %d ]  File %d", library, file, total);
+            {
+                std::lock_guard<std::mutex> g(gFullScanInfoLock);
+                std::snprintf(currentFullScanInfoString, sizeof currentFullScanInfoString, "%s", line);
+            }
+            if (analysed || counter == 0) {
+                const auto& folder = index.theIndexedDirectories[static_cast<size_t>(library)];
+                char text[1024];
+                std::snprintf(text, sizeof text, "Scanning [ Lib %d, File %d ]  File %d\r %s\r %s", library, file, total,
+                              folder ? folder->name.c_str() : "", r->hasLongName ? r->longName.c_str() : r->fileSpec->name.c_str());
+                ShellToolkit().WaitMessage(kWaitText, text);
+            }
+            if (++counter > 40) counter = 0;
+        }
+    }
+    return described;
+}
+
+}  // namespace
+
 void OrvaneIIIFindLibraryFiles(int16_t mode, uint8_t showDialog) {
-    (void)mode;
-    (void)showDialog;
     // One scan at a time: the folder context below is shared by the whole traversal.
     std::lock_guard<std::mutex> scanning(gScanLock);
     fileScanningNow.store(true);
+    if (showDialog) ShellToolkit().WaitMessage(kWaitShow, "Finding Files...");
+    else ShellToolkit().WaitMessage(kWaitSuppress, "");
+    if (mode == 1) ShellToolkit().WaitMessage(kWaitText, "Press 'shift' for quickscan");
     if (LibraryScanHook hook = gScanHook.load()) hook();
     LIBRARY_SCAN_SOURCES sources;
     {
@@ -171,9 +254,14 @@ void OrvaneIIIFindLibraryFiles(int16_t mode, uint8_t showDialog) {
     }
     Traverse(*index, sources.lowPriority);
     Traverse(*index, sources.mainLibrary);
+    CarryExportMarks(*index, *Current());
+    // The new index is analysed before it is published: readers on other threads never see a
+    // record half filled.
+    const int32_t described = AnalyseFiles(*index, mode);
     int32_t total = 0;
     for (const auto& slot : index->theIndexedFiles)
         if (slot) ++total;
+    InitPrintfDEBUG_INIT("Library %s scan: %d files, %d analysed\n", mode == 1 ? "full" : "quick", total, described);
     index->totalFiles = total;
     {
         std::lock_guard<std::mutex> g(gIndexLock);
@@ -185,6 +273,8 @@ void OrvaneIIIFindLibraryFiles(int16_t mode, uint8_t showDialog) {
     ResetAllCurrentlyLoadedMovies();
     LibraryHud().ForceFileTextureUpdateNow();
     fileScanningNow.store(false);
+    if (showDialog) ShellToolkit().WaitMessage(kWaitClose, "");
+    else ShellToolkit().WaitMessage(kWaitAllow, "");
 }
 
 int16_t RemoteCommandScanFiles(int16_t kind, uint8_t showDialog) {
@@ -274,6 +364,19 @@ INDEXED_FILES_CATALOG* GetLibraryMovieCatalogueInfoForFile(int16_t library, int1
     return Slot(Current(), library, file);
 }
 
+const LIBRARY_PICTURE* GetLibraryMovieGWorldPictFromFile(int16_t library, int16_t file) {
+    const INDEXED_FILES_CATALOG* r = Slot(Current(), library, file);
+    return r ? r->thumbnailWorld.get() : nullptr;
+}
+
+bool GetLibraryIconRefFromFile(LIBRARY_ICON_REF* icon, int16_t library, int16_t file) {
+    auto index = Current();  // keeps the records alive while they are read
+    const INDEXED_FILES_CATALOG* r = Slot(index, library, file);
+    if (r == nullptr) return false;
+    if (icon) icon->name = DesktopIconName(r->fileSpec->path);
+    return true;
+}
+
 LIBRARY_THUMBNAIL* GetLibraryMovieThumbnailFromFile(int16_t library, int16_t file) {
     INDEXED_FILES_CATALOG* r = Slot(Current(), library, file);
     return r ? &r->thumbnailImage : nullptr;
@@ -320,6 +423,11 @@ uint8_t GetFileChangedByExport(int16_t library, int16_t file) {
 int32_t GetTotalLibraryFileCount() { return gTotalFileCount.load(); }
 bool GetScanningFilesNow() { return fileScanningNow.load(); }
 
+std::string GetCurrentFullScanInfoString() {
+    std::lock_guard<std::mutex> g(gFullScanInfoLock);
+    return currentFullScanInfoString;
+}
+
 std::string GetLibraryFilePath(int16_t library, int16_t file) {
     auto index = Current();  // keeps the records alive while they are read
     const INDEXED_FILES_CATALOG* r = Slot(index, library, file);
@@ -333,6 +441,10 @@ void ResetMediaLibrary() {
         gIndex = std::make_shared<LibraryIndex>();
     }
     gTotalFileCount.store(0);
+    {
+        std::lock_guard<std::mutex> g(gFullScanInfoLock);
+        currentFullScanInfoString[0] = 0;
+    }
     currentDirIndex = 0;
     useCurrentDirIndex = false;
     scanningCurrentLibrary = 0;

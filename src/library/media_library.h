@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace orv {
 
@@ -34,6 +35,19 @@ struct LIBRARY_THUMBNAIL {
     int32_t height = 0;
 };
 
+// The picture of a movie's first frame, fitted into 96 by 96 pixels (32-bit BGRA, rows of
+// width times 4 bytes, top row first).
+struct LIBRARY_PICTURE {
+    std::vector<uint8_t> pixels;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+// The icon the desktop shows for a file: a freedesktop icon name ("video-x-generic", ...).
+struct LIBRARY_ICON_REF {
+    std::string name;
+};
+
 // One indexed file.
 struct INDEXED_FILES_CATALOG {
     std::unique_ptr<LIBRARY_FILE_SPEC> fileSpec;
@@ -45,11 +59,13 @@ struct INDEXED_FILES_CATALOG {
     int16_t sourceFolderIndex = 0;
     int32_t frameCount = 0;
     int32_t dataSizeKB = 0;
+    std::unique_ptr<LIBRARY_PICTURE> thumbnailWorld;  // null until analysed
     uint8_t changedByExport = 0;
     int32_t movieTimeScale = 0;
     LIBRARY_THUMBNAIL thumbnailImage;
     uint32_t warningFlags = 0;
     uint8_t hasTimecode = 0;
+    uint8_t startTimecode[4] = {0, 0, 0, 0};  // hours, minutes, seconds, frames of the first frame
     // Fields of the video track's description used by the one-line movie information.
     char codecType[4] = {0, 0, 0, 0};
     int32_t spatialQuality = 0;
@@ -65,7 +81,11 @@ struct LIBRARY_SCAN_SOURCES {
 };
 void SetLibraryScanSources(const LIBRARY_SCAN_SOURCES* sources);  // null: the application's own
 
-// mode 1 full scan, 0 quick scan.
+// mode 1 full scan, 0 quick scan. A full scan analyses every file it finds (codec, size, frames,
+// timecode, first-frame picture); a quick scan reads names only and analyses just the files the
+// movie conversion marked as changed. Modifier keys held while a file is reached skip its
+// analysis ("Press 'shift' for quickscan"). showDialog: the progress window shows the scan;
+// without it every progress message is held back until the scan ends.
 void OrvaneIIIFindLibraryFiles(int16_t mode, uint8_t showDialog);
 int16_t RemoteCommandScanFiles(int16_t kind, uint8_t showDialog);
 
@@ -81,14 +101,25 @@ const char* orvaneIIIFolderGetInfo1String(int16_t library, int16_t file);
 const char* orvaneIIIFolderGetInfo2String(int16_t library, int16_t file);
 const char* orvaneIIIFolderTimecodeString(int16_t library, int16_t file);
 INDEXED_FILES_CATALOG* GetLibraryMovieCatalogueInfoForFile(int16_t library, int16_t file);
+const LIBRARY_PICTURE* GetLibraryMovieGWorldPictFromFile(int16_t library, int16_t file);
+// True for an indexed file whatever icon the desktop gives (an empty name when it gives none).
+bool GetLibraryIconRefFromFile(LIBRARY_ICON_REF* icon, int16_t library, int16_t file);
 LIBRARY_THUMBNAIL* GetLibraryMovieThumbnailFromFile(int16_t library, int16_t file);
 bool GetLibraryFileMovieInfoString(std::string* text, int16_t library, int16_t file);
 void SetFileChangedByExport(int16_t library, int16_t file, uint8_t value);
 uint8_t GetFileChangedByExport(int16_t library, int16_t file);
 int32_t GetTotalLibraryFileCount();
 bool GetScanningFilesNow();
+// The progress line of the running (or last) full scan: "Scanning [ Lib %d, File %d ]  File %d".
+std::string GetCurrentFullScanInfoString();
 // Full path of an indexed file (empty for an empty slot): what a layer opens.
 std::string GetLibraryFilePath(int16_t library, int16_t file);
+
+// Analyses one file into its record (the full scan's step for each file): the first video
+// track's codec, size, frame count and time scale, the data size, the info texts, the image
+// description, the timecode track's start and the first-frame picture; clears changedByExport.
+// False when the file cannot be opened as a movie or still (the record keeps no description).
+bool AnalyseLibraryFile(INDEXED_FILES_CATALOG* record);
 
 // Empty index, cleared scan context, no scan hook (tests).
 void ResetMediaLibrary();

@@ -11,6 +11,8 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <string>
@@ -20,6 +22,7 @@
 #include "core/folders.h"
 #include "core/logs.h"
 #include "core/prefs.h"
+#include "core/textcodec.h"
 #include "engine/controllers.h"
 #include "engine/media_server_device.h"
 #include "library/presets.h"
@@ -252,10 +255,26 @@ int32_t SavePresetMode(int16_t operation, long value) {
 }
 
 // Numbered preset sets have no row of their own in the store's file table, so set 1 is the
-// main preset file: "load file 1" reloads it and "save file 1" writes it.
+// main preset file: "load file 1" reads it from the disk again and "save file 1" writes it.
 void LoadPresetFile(long set) {
     if (set != 1) return;
     LoadPreferencesFile(kPrefsPresets);
+    // The store keeps its live dictionary once loaded (saves rebuild it even when they do not
+    // reach the disk), so the file's own contents are read here and take its place.
+    if (APP_PREFS_FILES* row = GetPreferencesFile(kPrefsPresets)) {
+        std::ifstream in(row->url, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!IsValidUtf8(bytes)) bytes = MacRomanToUtf8(bytes);
+        platform::plist::Value parsed;
+        std::string error;
+        if (!in.is_open() || !platform::plist::Parse(bytes, parsed, error) || !parsed.is(platform::plist::Kind::Dict)) {
+            printToLog(kLogWrite, kLogStartup, 0, 0, "Presets not loaded from %s: %s", row->url.c_str(),
+                       in.is_open() ? (error.empty() ? "not a dictionary" : error.c_str()) : "cannot read the file");
+            return;
+        }
+        std::lock_guard<std::recursive_mutex> lock(row->lock);
+        row->dictionary = std::make_unique<platform::plist::Dict>(std::move(parsed.dict()));
+    }
     GetPreferencesFromXML(kPrefsPresets);
 }
 
@@ -264,6 +283,20 @@ int32_t SavePresetFile(long set) {
     if (set != 1) return -1;
     SavePreferencesToXML(kPrefsPresets);
     return SavePreferencesFile(kPrefsPresets, true);
+}
+
+namespace {
+const PREFS_ATTRIBUTE_KEY_VALUE thePresetFileMenuKeys[] = {
+    {"none", "Off", 0, kAttrKeyDefault},
+    {"load file 1", "load file 1", 10, 0},
+    {"", "", 1000, kAttrKeyDisabled},  // a separator line
+    {"save file 1", "save file 1", 50, 0},
+};
+}  // namespace
+
+const PREFS_ATTRIBUTE_KEY_VALUE* GetPresetFileMenuKeysAutoInit(unsigned long, unsigned long* count) {
+    if (count) *count = std::size(thePresetFileMenuKeys);
+    return thePresetFileMenuKeys;
 }
 
 void DoPresetFileMenu(long choice) {

@@ -5,17 +5,20 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
 
 #include "core/logs.h"
 #include "core/prefs.h"
+#include "engine/autofade.h"
 #include "engine/controllers.h"
 #include "engine/media_server_device.h"
 #include "engine/parameters.h"
 #include "engine/render.h"
 #include "library/cue_edit_table.h"
+#include "library/cue_editor.h"
 #include "library/library_seams.h"
 #include "shell/keyboard.h"
 
@@ -49,6 +52,27 @@ char lastPresetTimeString[256] = {};
 std::atomic<bool> startupPresetDone{false};
 std::atomic<uint32_t> gLastPresetRunFrame{0};
 std::atomic<bool> gPresetsLoaded{false};
+
+const PREFS_ATTRIBUTE_KEY_VALUE theCueFadeTypeKeys[] = {
+    {"Off", "Off", kFadeOff, kAttrKeyDefault},
+    {"Snap", "Snap", kFadeSnap, 0},
+    {"Fade To", "Fade To", kFadeTo, 0},
+    {"Snap Fade", "Snap Fade", kFadeSnapFade, 0},
+    {"Snap Wait Snap", "Snap Wait Snap", kFadeSnapWaitSnap, 0},
+    {"Wait Snap", "Wait Snap", kFadeWaitSnap, 0},
+    {"Sine", "Sine", kFadeSine, 0},
+    {"Cosine", "Cosine", kFadeCosine, 0},
+    {"Random", "Random", kFadeRandom, 0},
+    {"Flip", "Flip", kFadeFlip, 0},
+    {"Flicker", "Flicker", kFadeFlicker, 0},
+    {"Sine Fade", "Sine Fade", kFadeSineFade, 0},
+    {"Auto Fade", "Auto Fade", kFadeAuto, 0},
+    {"Fade repeat", "Fade Repeat", kFadeRepeat, 0},
+};
+const PREFS_ATTRIBUTE_KEY_VALUE theCueSnapFadeTypeKeys[] = {
+    {"Off", "Off", kFadeOff, kAttrKeyDefault},
+    {"Snap", "Snap", kFadeSnap, 0},
+};
 
 constexpr std::array<const char*, 9> kSourceNames = {"Midi Show Control", "Keyboard", "Mouse",
                                                      "Web",               "DMX Single Channel",
@@ -163,6 +187,16 @@ bool havePresetMixesAnyData(int16_t preset) {
     for (size_t i = 0; i < kPresetBlocks; ++i)
         if (p.mixes[i].flags & kBlockHasData) return true;
     return false;
+}
+
+const PREFS_ATTRIBUTE_KEY_VALUE* GetCueFadeTypeKeysAutoInit(unsigned long, unsigned long* count) {
+    if (count) *count = std::size(theCueFadeTypeKeys);
+    return theCueFadeTypeKeys;
+}
+
+const PREFS_ATTRIBUTE_KEY_VALUE* GetCueSnapFadeTypeKeysAutoInit(unsigned long, unsigned long* count) {
+    if (count) *count = std::size(theCueSnapFadeTypeKeys);
+    return theCueSnapFadeTypeKeys;
 }
 
 const char* GetPresetSourceString(int16_t source) {
@@ -371,8 +405,11 @@ void RunOrvanePresetCommand(int16_t command, int16_t preset, int16_t index, ONEO
     case kPresetCmdSnapshotAllMixes:
         for (int16_t m = 0; m < kPresetBlocks; ++m) GetSnapshotCurrentOrvaneIIIValuesToCue(0, 1, 0, m, p);
         break;
+    case kPresetCmdEdit:
+        EditOrvanePreset(preset, index, p);
+        break;
     default:
-        break;  // 3 (edit) belongs to the cue editor
+        break;
     }
 }
 

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/attrkeys.h"
 #include "core/pools.h"
 #include "engine/cue_parameter.h"
 #include "shell/window/WindowTypes.h"
@@ -117,6 +118,7 @@ enum : int16_t {
     kPresetCmdSnapshotAllMixes = 102
 };
 
+
 // ---- table and block queries ----
 int32_t GetNumPresets();
 ONEORVANE_PRESET* GetOrvanePreset(unsigned long preset);
@@ -163,6 +165,21 @@ void RunOrvanePresetCommand(int16_t command, int16_t preset, int16_t index, ONEO
 // Fresh state: every preset empty and unnamed, queue empty, nothing run (tests).
 void ResetPresetStore();
 
+// ---- fade types ----
+// The fade types as menus and the editor name them, in menu order: "Off" (the default) 0,
+// "Snap" 1, "Fade To" 2, "Snap Fade" 3, "Snap Wait Snap" 20, "Wait Snap" 21, "Sine" 4,
+// "Cosine" 5, "Random" 6, "Flip" 7, "Flicker" 8, "Sine Fade" 30, "Auto Fade" 52, "Fade Repeat"
+// 100 (stored as "Fade repeat").
+const PREFS_ATTRIBUTE_KEY_VALUE* GetCueFadeTypeKeysAutoInit(unsigned long selector, unsigned long* count);
+// The two fade types of parameters that can only snap: "Off" 0 and "Snap" 1.
+const PREFS_ATTRIBUTE_KEY_VALUE* GetCueSnapFadeTypeKeysAutoInit(unsigned long selector, unsigned long* count);
+
+// ---- the cue editor ----
+// Opens the cue editor on preset `preset` (shown as preset + 1) at layer `layer` (0-31) with the
+// record it edits: builds the layer cue that names them and runs EditOrvaneIIICue(3, cue).
+// Layer 32 and above answer false at once.
+bool EditOrvanePreset(int16_t preset, int16_t layer, ONEORVANE_PRESET* record);
+
 // ---- preset file ----
 void GetPreferencesFromXML(int32_t file);
 void SavePreferencesToXML(int32_t file);
@@ -172,6 +189,9 @@ void SaveAllPresets();
 int32_t SavePresetMode(int16_t operation, long value);
 void LoadPresetFile(long set);
 int32_t SavePresetFile(long set);
+// The preset file menu: "none" (shown "Off", 0, the default), "load file 1" 10, a disabled
+// separator 1000, "save file 1" 50.
+const PREFS_ATTRIBUTE_KEY_VALUE* GetPresetFileMenuKeysAutoInit(unsigned long flags, unsigned long* count);
 void DoPresetFileMenu(long choice);
 // Loads file 10 into the table once (the first fill of the preset list); later calls do nothing.
 void LoadPresetsOnce();

@@ -138,8 +138,7 @@ void DoStageOptionsMenu(int16_t output, const Rect& rect) {
     if (!stage) return;
     int16_t type = stage->outputType.load();
     if (!ChooseOrvIIIStageOptionsMenu(&type, rect)) return;
-    stage->outputType.store(type);
-    SetOutputOptions(output, type, stage->antiAliasLevel);
+    SetStageOutputType(output, type);
 }
 
 platform::Menu BuildOrvIIIAvailableScreenModesMenu(int16_t output, short* selected) {

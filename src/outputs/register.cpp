@@ -1,9 +1,12 @@
 #include "outputs/register.h"
 
 #include "core/seam.h"
+#include "engine/render.h"
 #include "engine/seams.h"
 #include "outputs/display_info.h"
 #include "outputs/draw_modes.h"
+#include "outputs/output_capture.h"
+#include "outputs/output_device.h"
 #include "outputs/stages.h"
 
 namespace orv {
@@ -13,7 +16,7 @@ namespace {
 // The seams of the render engine that the outputs fill.
 void FillEngineSeams() {
     SeamFiller fill(Subsystem::Outputs);
-    fill(EngineOutputs().GetIsOrvaneIIIFullScreen, &GetIsOrvaneIIIFullScreen);
+    fill(EngineOutputs().GetIsOrvaneIIIStageShown, &GetIsOrvaneIIIStageShown);
     fill(EngineOutputs().GetOrvaneIIIPreviewWindowPtrForStage, &GetOrvaneIIIPreviewWindowPtrForStage);
     fill(EngineOutputs().drawingLayersEnables, &drawingLayersEnables);
     fill(EngineOutputs().GetDisplayLinkRefreshRate, &GetDisplayLinkRefreshRate);
@@ -21,6 +24,10 @@ void FillEngineSeams() {
     fill(EngineOutputs().InitDisplayLink, &InitDisplayLink);
     fill(EngineOutputs().StopDisplayLink, &StopDisplayLink);
     fill(EngineOutputs().GetOutputDisplayBeamPosition, &GetOutputDisplayBeamPosition);
+    // The output device starts with the media-server device.
+    fill(EngineMediaServer().InitOrvaneIIIPreviewDevice, &InitOrvaneIIIPreviewDevice);
+    // Output 0's picture, copied before its swap when a test or the capture file asks for it.
+    AddFrameStep(FramePhase::OutputZeroDrawn, &CaptureOutputZeroPicture, Subsystem::Outputs);
 }
 
 }  // namespace

@@ -14,9 +14,10 @@ namespace {
 
 std::array<ONEORV3STAGE, kMaxOutputs> TheStages;
 constexpr int16_t numPreview = 4;
-int32_t displayCount = 0;
+// Read by the render task (through GetDisplayIDForStage) while the main thread binds displays.
+std::atomic<int32_t> displayCount{0};
 int32_t openGLScreenCount = 0;
-std::array<uint32_t, 4> displayIDs{};
+std::array<std::atomic<uint32_t>, 4> displayIDs{};
 std::array<platform::GlDisplayInfo, 4> gDisplays{};
 
 constexpr std::array<ORV_OUTPUT_MENU_ROW, kNumOutputMenuRows> theOutputMenu = {{
@@ -55,6 +56,12 @@ uint8_t GetIsOrvaneIIIFullScreen(int16_t output) {
     return static_cast<uint8_t>(TheStages[static_cast<size_t>(output)].fullScreen.load() & 0xFF);
 }
 
+uint8_t GetIsOrvaneIIIStageShown(int16_t output) {
+    if (!ValidOutput(output)) return 0;
+    const ONEORV3STAGE& s = TheStages[static_cast<size_t>(output)];
+    return (s.fullScreen.load() != 0 || s.windowVisible.load() != 0) ? 1 : 0;
+}
+
 uint8_t GetStageScreenParameters(int16_t output, int32_t* width, int32_t* height, int32_t* refreshHz, int32_t* bitsPerPixel) {
     ONEORV3STAGE* s = GetOrvaneIIIStage(output);
     if (!s) return 0;
@@ -68,7 +75,7 @@ uint8_t GetStageScreenParameters(int16_t output, int32_t* width, int32_t* height
 uint32_t GetDisplayIDForStage(int16_t output) {
     ONEORV3STAGE* s = GetOrvaneIIIStage(output);
     if (s && s->hasDisplay) return s->displayID;
-    return displayCount > 0 ? displayIDs[0] : 1;  // the main display
+    return displayCount.load() > 0 ? displayIDs[0].load() : 1u;  // the main display
 }
 
 ORV_PORT GetOrvaneIIIPreviewWindowPtrForStage(int16_t output) {
@@ -84,7 +91,10 @@ ORV_PORT GetOrvaneIIIPreviewWindowPtrForStage(int16_t output) {
         return port;
     }
     // The output window: a 640 x 360 window on the first display, or offscreen without displays.
-    port.screen = platform::CurrentGlBackend() == platform::GlBackend::Window ? 0 : -1;
+    // An output of type "No output" keeps its window out of sight: it would only be an empty
+    // black window over the outputs that show something.
+    const bool window = platform::CurrentGlBackend() == platform::GlBackend::Window && s.outputType.load() != 0;
+    port.screen = window ? 0 : -1;
     port.bounds = {0, 0, 360, 640};
     return port;
 }
@@ -151,7 +161,7 @@ void SetStagesToFirstTwoScreens() {
             continue;
         }
         if (openGLScreenCount == 0) TheStages[0].isFirstDisplay = 1;
-        s.displayID = displayIDs[static_cast<size_t>(i)];
+        s.displayID.store(displayIDs[static_cast<size_t>(i)].load());
         s.hasDisplay = 1;
         s.displayBounds[0] = static_cast<float>(d.x);
         s.displayBounds[1] = static_cast<float>(d.y);
@@ -167,7 +177,7 @@ void SetStagesToFirstTwoScreens() {
         ONEORV3STAGE& s = TheStages[static_cast<size_t>(o)];
         if (!s.hasDisplay) continue;
         if (openGLScreenCount > 2 && o < 2 && s.useDisplayIndex >= 0 && s.useDisplayIndex < displayCount)
-            s.displayID = displayIDs[static_cast<size_t>(s.useDisplayIndex)];
+            s.displayID.store(displayIDs[static_cast<size_t>(s.useDisplayIndex)].load());
         s.setFullScreenSizeAtStartup = 0;
     }
 }
@@ -175,8 +185,8 @@ void SetStagesToFirstTwoScreens() {
 void OrvaneIIIEnterFullScreen(int16_t output) {
     ONEORV3STAGE* s = GetOrvaneIIIStage(output);
     if (!s || s->fullScreen.load() != 0 || !s->hasDisplay) return;
-    s->windowWasVisible = s->windowVisible;
-    s->windowVisible = 0;
+    s->windowWasVisible = s->windowVisible.load();
+    s->windowVisible.store(0);
     SetGLLoopRunning(false);
     s->fullScreen.store(1);
     SetOrvIIICurrentVisiblePort(output, GetOrvaneIIIPreviewWindowPtrForStage(output), nullptr);
@@ -188,7 +198,7 @@ void OrvaneIIILeaveFullScreen(int16_t output) {
     if (!s || s->fullScreen.load() != 1) return;
     s->fullScreen.store(0);
     SetOrvIIICurrentVisiblePort(output, GetOrvaneIIIPreviewWindowPtrForStage(output), nullptr);
-    if (s->windowWasVisible) s->windowVisible = 1;
+    if (s->windowWasVisible) s->windowVisible.store(1);
 }
 
 void SetStageOutputType(int16_t output, int16_t outputType) {
@@ -196,6 +206,8 @@ void SetStageOutputType(int16_t output, int16_t outputType) {
     if (!s) return;
     s->outputType.store(outputType);
     SetOutputOptions(output, outputType, s->antiAliasLevel);
+    // The output's window appears or goes with its type.
+    SetOrvIIICurrentVisiblePort(output, GetOrvaneIIIPreviewWindowPtrForStage(output), nullptr);
 }
 
 }  // namespace orv

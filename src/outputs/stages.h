@@ -22,16 +22,16 @@ struct ONEORV3STAGE {
     int32_t hudOnOff = 0;
     int32_t hudShown = 0;
     uint8_t showButtonDirty = 0;
-    uint8_t hasDisplay = 0;
+    std::atomic<uint8_t> hasDisplay{0};  // read by the render task (the beam positions)
     uint8_t isFirstDisplay = 0;
     int32_t modeWidth = 0, modeHeight = 0, modeRefreshHz = 0, modeBitsPerPixel = 0;
-    uint32_t displayID = 0;  // display index + 1; 0 when unbound
+    std::atomic<uint32_t> displayID{0};  // display index + 1; 0 when unbound
     float displayBounds[4] = {0, 0, 0, 0};
     uint8_t gotoFullScreenAtStartup = 0;
     uint8_t setFullScreenSizeAtStartup = 0;
     int32_t fullScreenWidthAtStartup = 0, fullScreenHeightAtStartup = 0;
     uint8_t windowWasVisible = 0;
-    uint8_t windowVisible = 1;  // the output window is open
+    std::atomic<uint8_t> windowVisible{1};  // the output window is open (read by the render task)
     char outputWindowName[31] = {};
     uint8_t setPresetAtStartup = 0;
     int16_t currentGammaPreset = 0;
@@ -54,6 +54,9 @@ ONEORV3STAGE* GetOrvaneIIIStage(int16_t output);
 int16_t GetOrvaneIIIStageCount();
 int16_t GetNumPreviewWindows();
 uint8_t GetIsOrvaneIIIFullScreen(int16_t output);
+// Whether the output's picture is seen: it is full screen, or its output window is open. The
+// render task draws an output by its type only then, and clears it otherwise.
+uint8_t GetIsOrvaneIIIStageShown(int16_t output);
 uint8_t GetStageScreenParameters(int16_t output, int32_t* width, int32_t* height, int32_t* refreshHz, int32_t* bitsPerPixel);
 uint32_t GetDisplayIDForStage(int16_t output);
 ORV_PORT GetOrvaneIIIPreviewWindowPtrForStage(int16_t output);

@@ -10,6 +10,8 @@
 #include "core/text_case.h"
 #include "engine/media_server_device.h"
 #include "library/presets.h"
+#include "core/util.h"
+#include "remote/command_replies.h"
 #include "remote/http_server.h"
 #include "remote/machine.h"
 #include "remote/remote_seams.h"
@@ -185,7 +187,8 @@ void runCommands(const char* text, std::FILE* stream) {
         long n = 0;
         if (ReadNumber(AfterEquals(text), &n) && n >= 1 && n <= GetNumOrv3Layers()) {
             std::fprintf(stream, "HTTP/1.0 %d OK\n\n", 200);
-            std::fprintf(stream, "<table><tr><td>Layer %ld</td></tr></table>\n\n\n", n);
+            ProcessOneRemoteLayerCommand(static_cast<int32_t>(n - 1), stream);
+            std::fprintf(stream, "\n\n");
         } else {
             WriteNoContentHead(stream);
         }
@@ -198,10 +201,55 @@ void runCommands(const char* text, std::FILE* stream) {
         break;
     }
     case 22:
-    case 27:
-    case 200:
-        // The machine status pages fill these bodies; the head is the command set's.
         WriteSuccessHead(stream);
+        ProcessRemoteInfo1Command(stream);
+        break;
+    case 27:
+        WriteSuccessHead(stream);
+        ProcessPerformanceCommand(stream);
+        break;
+    case 200:
+        WriteSuccessHead(stream);
+        ProcessSimplePerformanceCommand(stream);
+        std::fprintf(stream, "\n\n");
+        break;
+    case 35:
+        WriteSuccessHead(stream);
+        ProcessRemoteUpdateDivCommand(text, stream);
+        break;
+    case 36: {
+        // The stored configuration scripts are not kept by this build: the script number is
+        // acknowledged and nothing runs.
+        WriteSuccessHead(stream);
+        const bool debug = ContainsNoCase(text, "&debug=true");
+        if (debug) std::fprintf(stream, "<pre>");
+        long n = 0;
+        const char* number = AfterEquals(text);
+        if (number && std::sscanf(number, "%ld", &n) == 1 && n >= 1 && n <= 10) std::fprintf(stream, "backup script %ld\n", n);
+        if (debug) std::fprintf(stream, "</pre>");
+        std::fprintf(stream, "\n\n");
+        break;
+    }
+    case 70:
+        WriteSuccessHead(stream);
+        ProcessSnapshotPresetCommand(text, stream);
+        break;
+    case 300:
+        WriteSuccessHead(stream, true);
+        ProcessFileListCommand(stream);
+        std::fprintf(stream, "\n\n");
+        break;
+    case 301:
+        // No programmable colour FX designs are kept by this build: an empty design document.
+        WriteSuccessHead(stream, true);
+        std::fprintf(stream, "<prefs savedate=\"%s\">\n<visfxarray>\n</visfxarray>\n<colfxprefs>\n</colfxprefs>\n</prefs>\n",
+                     GetDateTimeStringNow(3));
+        std::fprintf(stream, "\n\n");
+        break;
+    case 302:
+        WriteSuccessHead(stream, true);
+        ProcessCurrentXMLConfig(stream);
+        std::fprintf(stream, "\n\n");
         break;
     case 28:
         layerDisplayMode.store(layerDisplayMode.load() ? 0 : 1);

@@ -38,6 +38,9 @@ std::mutex gUrlLock;
 std::string currentWebPageSourceURL;
 
 std::atomic<int32_t> gDebugHtml{-1};
+
+// The system caps it at its own limit of waiting connections.
+constexpr int kListenBacklog = 4096;
 std::atomic<uint32_t> gDebugLineCount{0};
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
@@ -73,8 +76,11 @@ void ReportListenFailure(void*, net::ListenStep step, int err) {
 
 // Listening socket on the first free port; invalid when none.
 net::Socket startListening(int16_t instance, const WEB_SERVER_SETTINGS& s, int* boundPort) {
-    net::Socket listener =
-        net::ListenOnFirstFreePort(s.bindAddress, s.firstPort, s.portCount, 32, boundPort, &ReportListenFailure);
+    // A deep queue of waiting connections: clients that connect faster than one-at-a-time
+    // serving takes them (a burst of probes, a page with many parts) wait in the queue instead
+    // of having their connection attempt dropped, which costs each of them a second or more.
+    net::Socket listener = net::ListenOnFirstFreePort(s.bindAddress, s.firstPort, s.portCount, kListenBacklog,
+                                                      boundPort, &ReportListenFailure);
     if (!listener) return listener;
     ORVWS_LOG("[ORVWS] open on port: %d\n", *boundPort);
     InitPrintfDEBUG_INIT("[ORVWS] open on port: %d\n", *boundPort);
@@ -161,11 +167,11 @@ void dispatchRequest(const net::Socket& connection, uint32_t peer, const WEB_SER
     }
     if (!served) ORVWS_LOG("read an empty request.  exiting\n");
     std::fclose(stream);
-    if (replyData) {
-        SendAll(connection, replyData, replySize);
-        std::free(replyData);  // open_memstream's buffer belongs to the C library
-    }
-    net::ShutdownWrite(connection);
+    const bool haveReply = replyData != nullptr && replySize > 0;
+    if (haveReply) SendAll(connection, replyData, replySize);
+    std::free(replyData);  // open_memstream's buffer belongs to the C library
+    // With nothing to say the connection is simply closed.
+    if (haveReply) net::ShutdownWrite(connection);
 }
 
 void openHTTPThread(int16_t instance, WEB_SERVER_SETTINGS s) {
@@ -242,7 +248,9 @@ std::string GetCurrentWebPageURL() {
 // ---- the request head ----
 
 bool AddRequestHeadLine(HTTP_REQUEST_HEAD& head, std::string_view line) {
-    if (line == "\r\n") {
+    // The empty line ends the head, with or without its carriage return: clients that end their
+    // lines with a line feed alone are served at once instead of waiting for a "\r\n" that never comes.
+    if (line == "\r\n" || line == "\n") {
         head.complete = true;
         return true;
     }
@@ -306,7 +314,11 @@ bool ServeRequestHead(HTTP_REQUEST_HEAD& head, uint32_t peer, std::FILE* stream)
     LogRemoteConnection("GET", peer);
     ORVWS_LOG("Get:: %d.%d.%d.%d { %.200s } { %.200s } { %.200s }", (peer >> 24) & 255, (peer >> 16) & 255, (peer >> 8) & 255,
               peer & 255, words[0].c_str(), words[1].c_str(), count > 2 ? words[2].c_str() : "NULL");
-    handleRequest(words[0].c_str(), words[1].c_str(), head.contentLength, stream);
+    // A request line without a version ends in its URL: the line end is not part of it.
+    std::string url = words[1];
+    if (count == 2)
+        while (!url.empty() && (url.back() == '\r' || url.back() == '\n')) url.pop_back();
+    handleRequest(words[0].c_str(), url.c_str(), head.contentLength, stream);
     return true;
 }
 

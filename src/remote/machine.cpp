@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "core/logs.h"
 #include "core/pools.h"
@@ -194,6 +195,53 @@ void FireOutputCue(int16_t unit, int16_t command) {
 void PowerCommandNotAvailable(const char* what) {
     ORV_COMMAND_LOG("%s: not available on this system", what);
     printToLog(kLogWrite, kLogStartup, 0, 0, "%s: not available on this system", what);
+}
+
+// Hide and bring-to-front act on the program's own windows. Hiding remembers the windows it
+// hid (front to back); bringing to front shows them again and brings the frontmost of them
+// forward, or brings the front window forward when nothing was hidden. Main thread only, like
+// every window operation. Without a window toolkit there is nothing to act on: that is logged.
+std::vector<platform::Window*> gWindowsHiddenByCommand;
+
+void HideApplicationWindows() {
+    if (!platform::ToolboxStarted()) {
+        ORV_COMMAND_LOG("Hide: no windows to hide (no window toolkit running)");
+        return;
+    }
+    int hidden = 0;
+    for (platform::Window* w : platform::WindowsFrontToBack()) {
+        if (!w->Visible()) continue;
+        w->Hide();
+        gWindowsHiddenByCommand.push_back(w);
+        ++hidden;
+    }
+    ORV_COMMAND_LOG("Hide: %d window(s) hidden", hidden);
+}
+
+void BringApplicationToFront() {
+    if (!platform::ToolboxStarted()) {
+        gWindowsHiddenByCommand.clear();
+        ORV_COMMAND_LOG("Bring to front: no windows to bring forward (no window toolkit running)");
+        return;
+    }
+    std::vector<platform::Window*> hidden;
+    hidden.swap(gWindowsHiddenByCommand);
+    platform::Window* front = nullptr;
+    int shown = 0;
+    // Back to front, so that the windows keep their order.
+    for (auto it = hidden.rbegin(); it != hidden.rend(); ++it) {
+        if (!platform::WindowAlive(*it) || (*it)->Visible()) continue;
+        (*it)->Show();
+        front = *it;
+        ++shown;
+    }
+    if (front == nullptr) front = platform::FrontToolboxWindow();
+    if (front == nullptr) {
+        ORV_COMMAND_LOG("Bring to front: no window to bring forward");
+        return;
+    }
+    front->Select();
+    ORV_COMMAND_LOG("Bring to front: %d window(s) shown again, \"%s\" in front", shown, front->Title().c_str());
 }
 
 }  // namespace
@@ -447,8 +495,8 @@ int16_t OrvaneMachineControlUserThread(const THE_SEQ_CUE* cue) {
         AVDeviceStartup().RunScriptFromText("quit");
         RequestApplicationQuit();
         break;
-    case 127: AVDeviceStartup().RunScriptFromText("activate"); break;
-    case 128: AVDeviceStartup().RunScriptFromText("hide"); break;
+    case 127: BringApplicationToFront(); break;
+    case 128: HideApplicationWindows(); break;
     case 200: MachineCommands().RemoteVideoInputOnOff(200, 0); break;
     case 201: MachineCommands().RemoteVideoInputOnOff(201, 0); break;
     case 500:
@@ -469,6 +517,7 @@ char* OrvaneMachineCommandString(THE_SEQ_CUE* cue, char* buffer) {
 }
 
 void ResetMachineForTests() {
+    gWindowsHiddenByCommand.clear();
     TheOIB.flags.store(0);
     TheOIB.remotePreviewBroadcastMode.store(0);
     TheOIB.doNotAcceptRemoteDoCommands.store(0);

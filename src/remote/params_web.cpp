@@ -77,6 +77,16 @@ std::string ValueText(int32_t index, const ONE_CONTROLLER_DEF* row, float value)
 
 }  // namespace
 
+std::string LayerParameterValueText(int32_t layer, int32_t parameter, float value) {
+    const ONE_CONTROLLER_DEF* row = GetControllerFromParameter(static_cast<uint32_t>(parameter));
+    if (row == nullptr) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%f", static_cast<double>(value));
+        return text;
+    }
+    return ValueText(layer, row, value);
+}
+
 int32_t ParseInputOrvaneParameters(const char* text, FIND_ORVANE_WEB_PARAM* records, int32_t maximum, int32_t* errors) {
     int32_t count = 0, errorCount = 0;
     const std::string all = text ? text : "";

@@ -26,5 +26,7 @@ constexpr int kMaxWebParams = 400;
 void getSetParametersMultiParam(const char* text, std::FILE* stream, int16_t mode);
 int32_t ParseInputOrvaneParameters(const char* text, FIND_ORVANE_WEB_PARAM* records, int32_t maximum, int32_t* errors);
 void ProcessWebControllerCommandsList(const char* text, std::FILE* stream);
+// A layer parameter's value as the web pages show it: a file's name, a whole number or a decimal.
+std::string LayerParameterValueText(int32_t layer, int32_t parameter, float value);
 
 }  // namespace orv

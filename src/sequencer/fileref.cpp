@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/folders.h"
 #include "core/util.h"
@@ -92,28 +95,47 @@ int StringToFSSpec(const char* text, FILE_SPEC* out) {
     std::string copy(text);
     if (!copy.empty() && copy.back() == ']')
         copy.pop_back();
-    const std::size_t first = copy.find('$');
-    const std::size_t last = copy.rfind('$');
-    if (first == std::string::npos || last == first)
-        return -1;
-    // The volume part runs from after the "[" to the first "$" and carries the ":" of the
-    // format; the file name follows the last "$".
-    std::string folder = copy.substr(copy.empty() || copy[0] != '[' ? 0 : 1, first - (copy[0] == '[' ? 1 : 0));
-    if (!folder.empty() && folder.back() == ':')
-        folder.pop_back();
-    FILE_SPEC spec;
-    spec.folder = folder.substr(0, kMaxFolder);
-    spec.dirID = std::strtol(copy.c_str() + first + 1, nullptr, 10);
-    spec.name = copy.substr(last + 1);
-    if (folder.empty() || !IsPlainName(spec.name))
-        return -1;
-    if (checkForMediaLibraryFile(&spec)) {
-        *out = spec;
-        return 0;
+    // The directory number sits between ":$" and "$" after the folder. A file name holds no
+    // "/", so the mark is looked for after the folder's last "/"; where a "$" inside the last
+    // folder or the file name makes more than one place look like the mark, the first that
+    // names an existing file wins. Without the ":" of the format, the first and the last "$"
+    // are the marks, as older texts were read.
+    const std::size_t slash = copy.find('/');
+    const std::size_t from = slash == std::string::npos ? 0 : copy.rfind('/');
+    std::vector<std::pair<std::size_t, std::size_t>> marks;
+    for (std::size_t at = copy.find(":$", from); at != std::string::npos; at = copy.find(":$", at + 1)) {
+        std::size_t end = at + 2;
+        if (end < copy.size() && copy[end] == '-')
+            ++end;
+        const std::size_t digits = end;
+        while (end < copy.size() && copy[end] >= '0' && copy[end] <= '9')
+            ++end;
+        if (end > digits && end < copy.size() && copy[end] == '$')
+            marks.emplace_back(at + 1, end);
     }
-    if (IsRegularFile(spec.path())) {
-        *out = spec;
-        return 0;
+    if (marks.empty()) {
+        const std::size_t first = copy.find('$');
+        const std::size_t last = copy.rfind('$');
+        if (first == std::string::npos || last == first)
+            return -1;
+        marks.emplace_back(first, last);
+    }
+    for (const auto& [first, last] : marks) {
+        // The volume part runs from after the "[" to the first "$" and carries the ":" of the
+        // format; the file name follows the last "$".
+        std::string folder = copy.substr(copy.empty() || copy[0] != '[' ? 0 : 1, first - (copy[0] == '[' ? 1 : 0));
+        if (!folder.empty() && folder.back() == ':')
+            folder.pop_back();
+        FILE_SPEC spec;
+        spec.folder = folder.substr(0, kMaxFolder);
+        spec.dirID = std::strtol(copy.c_str() + first + 1, nullptr, 10);
+        spec.name = copy.substr(last + 1);
+        if (folder.empty() || !IsPlainName(spec.name))
+            continue;
+        if (checkForMediaLibraryFile(&spec) || IsRegularFile(spec.path())) {
+            *out = spec;
+            return 0;
+        }
     }
     return -1;
 }
@@ -122,7 +144,11 @@ int StringToFSSpec(const char* text, FILE_SPEC* out) {
 // Cues that carry a file
 
 namespace {
-std::unique_ptr<char[]> gSpecText;  // the shared 500-byte text buffer
+// The shared text buffer: large enough for the longest reference the reader takes (a folder of
+// kMaxFolder bytes, a file name, the directory number and the brackets), so a reference saved
+// from it always reads back to the same file.
+constexpr std::size_t kSpecTextSize = kMaxFolder + kMaxFileName + 40;
+std::unique_ptr<char[]> gSpecText;
 std::mutex gSpecTextLock;
 }  // namespace
 
@@ -155,8 +181,8 @@ void* FileNameToSpecialCueData(int16_t message, THE_SEQ_CUE* cue, char* text) {
             std::lock_guard<std::mutex> guard(gSpecTextLock);
             if (spec != nullptr) {
                 if (!gSpecText)
-                    gSpecText = std::make_unique<char[]>(500);
-                FSSpecToString(gSpecText.get(), 500, spec);
+                    gSpecText = std::make_unique<char[]>(kSpecTextSize);
+                FSSpecToString(gSpecText.get(), kSpecTextSize, spec);
             }
             return gSpecText.get();
         }

@@ -101,8 +101,13 @@ void AdvanceUncapped(ENCODED_SMPTE_FRAME* t, int ticks) {
 void UpdateAbsoluteClock() {
     SeqLock lock(SequencerMutex());
     AdjustMTC(&ThisPlayBar.timeOfDay, 120, 3);
-    // The time of day never reads 24 hours, whichever list follows it.
-    ThisPlayBar.timeOfDay.hours = static_cast<int16_t>(ThisPlayBar.timeOfDay.hours % 24);
+    // The time of day never reads 24 hours, whichever list follows it; passing midnight moves
+    // the day of the week on (Saturday to Sunday).
+    if (ThisPlayBar.timeOfDay.hours >= 24) {
+        ThisPlayBar.dayOfWeek = static_cast<int16_t>(
+            ((ThisPlayBar.dayOfWeek - 1 + ThisPlayBar.timeOfDay.hours / 24) % 7 + 7) % 7 + 1);
+        ThisPlayBar.timeOfDay.hours = static_cast<int16_t>(ThisPlayBar.timeOfDay.hours % 24);
+    }
     AdvanceUncapped(&ThisPlayBar.absolute, 3);
 }
 
@@ -146,8 +151,6 @@ void AdjustInternalRealTimeClocks(int16_t, TRACK_DEF* list) {
     if (ThisPlayBar.timeOfDay.secs == 0 &&
         (!gTimeOfDayEverSet || SystemClock().TickCount() - gLastTimeOfDaySetting > 900))
         SetTimeOfDayFromSystem();
-    // The clock runs past midnight on the tick: fold it back into one day.
-    ThisPlayBar.timeOfDay.hours = static_cast<int16_t>(ThisPlayBar.timeOfDay.hours % 24);
     list->CurrentTime = ThisPlayBar.timeOfDay;
     if (source == kClockDayOfWeek)
         list->CurrentTime.hours =

@@ -4,7 +4,9 @@
 #include <atomic>
 #include <mutex>
 
+#include "core/lists.h"
 #include "core/pools.h"
+#include "devices/framework/settings.h"
 #include "sequencer/framework_glue.h"
 #include "sequencer/cueline.h"
 #include "sequencer/engine.h"
@@ -267,21 +269,77 @@ SequencerCueViewSeam& CueViewSeam() { return gCueViewSeam; }
 // ---------------------------------------------------------------------------------------------
 // Display requests and undo
 
+namespace {
+
+// Brings the list's last added cue into view: when it is not among the shown rows it becomes
+// the top row.
+void BringLastAddedCueIntoView(TRACK_DEF* list) {
+    int16_t row = 0;
+    if (list->Cues != nullptr && list->Cues->lastAdded != nullptr)
+        FindNodeForDisplay(2, list->Cues, list->Cues->lastAdded, CueViewSeam().VisibleRows(list), &row);
+}
+
+// Keeps the playing list's next cue in view.
+void FollowPlayback(TRACK_DEF* list) {
+    const SequencerCueViewSeam& view = CueViewSeam();
+    if (list->NextCue != list->MarkedCue && list->Cues != nullptr) {
+        const int16_t rows = view.VisibleRows(list);
+        int16_t row = 0;
+        if (FindNodeForDisplay(2, list->Cues, list->NextCue, rows, &row) != 0) {
+            if (row != 0)
+                view.RedrawView(list);  // it became the top row
+        } else if (row > 2 && CueListScrolling(2) != 0) {
+            const int16_t by = static_cast<int16_t>(row - 2);
+            const int16_t top = FindElementTopRowIndex(list->Cues);
+            if (CueListScrolling(1) != 0) {
+                ScrollLinkedList(false, list->Cues, top, rows, by);
+                view.ScrollView(list, by);
+            } else {
+                for (int16_t i = 0; i < by; ++i) {
+                    ScrollLinkedList(false, list->Cues, FindElementTopRowIndex(list->Cues), rows, 1);
+                    view.ScrollView(list, 1);
+                }
+            }
+        }
+        list->MarkedCue = list->NextCue;
+    }
+    view.MoveMarker(list, list->NextCue);
+}
+
+}  // namespace
+
 void ShowTime(int16_t op) {
     SeqLock lock(SequencerMutex());
     TRACK_DEF* list = GetCurrentCueListTrack();
     if (list == nullptr)
         return;
+    const SequencerCueViewSeam& view = CueViewSeam();
     switch (op) {
         case 1:
             gShowTimePending = true;
             break;
         case 2:
-            if (gShowTimePending)
-                gShowTimePending = false;  // the cue-list window redraws on its next pass
+            if (gShowTimePending) {
+                gShowTimePending = false;
+                BringLastAddedCueIntoView(list);
+                view.RedrawView(list);
+                view.RedrawTimeline(2);
+            }
             break;
         case 3:
             CueListFindCue(0, list, &list->CurrentTime);
+            view.RedrawView(list);
+            view.RedrawTimeline(2);
+            break;
+        case 4:
+            FollowPlayback(list);
+            break;
+        case 5:
+            view.RedrawTimeline(2);
+            break;
+        case 6:
+            BringLastAddedCueIntoView(list);
+            view.RedrawView(list);
             break;
         default:
             break;

@@ -75,6 +75,16 @@ struct SequencerInputSeam : SeamTable {
 struct SequencerCueViewSeam : SeamTable {
     SequencerCueViewSeam();
     SeamFn<LISTNODE*(TRACK_DEF* list)> FirstSelectedCue;
+    // The rows the list's view shows (0 while no view is open: nothing is scrolled).
+    SeamFn<int16_t(TRACK_DEF* list)> VisibleRows{this, "VisibleRows"};
+    // Redraws the whole view of the list (its top row may have moved).
+    SeamFn<void(TRACK_DEF* list)> RedrawView{this, "RedrawView"};
+    // Scrolls the view down by `rows` rows (its top row has already moved by as many).
+    SeamFn<void(TRACK_DEF* list, int16_t rows)> ScrollView{this, "ScrollView"};
+    // Moves the view's list marker to `node`.
+    SeamFn<void(TRACK_DEF* list, LISTNODE* node)> MoveMarker{this, "MoveMarker"};
+    // Redraws the timeline pane when its window is visible.
+    SeamFn<void(int16_t how)> RedrawTimeline{this, "RedrawTimeline"};
 };
 
 SequencerClockSeam& ClockSeam();

@@ -14,7 +14,8 @@
 namespace orv {
 
 std::string EncodeTextField(const char* text, std::size_t maxBytes);
-// The text of a field (the "*" of an absent text is the caller's to test first).
+// The text of a field (the "*" of an absent text is the caller's to test first: a written text
+// that begins with "*" always carries the escape mark, so a lone "*" is always the empty text).
 std::string DecodeTextField(const char* field);
 
 }  // namespace orv

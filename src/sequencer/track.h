@@ -36,6 +36,7 @@ struct TRACK_DEF {
     LINKEDLIST* Cues = nullptr;  // owned: the list's cues
     LISTNODE* NextCue = nullptr;
     LISTNODE* ShownNextCue = nullptr;
+    LISTNODE* MarkedCue = nullptr;  // the cue the view last followed; only compared, never read
     ENCODED_SMPTE_FRAME CurrentTime{};
     ENCODED_SMPTE_FRAME PreviousTime{};
     ENCODED_SMPTE_FRAME StartTime{};

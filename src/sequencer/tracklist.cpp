@@ -97,12 +97,12 @@ void ReadElementLine(const char* text) {
     std::string rest = TrimLineEnd(text);
     bool more = false;
     const std::string number = TakeField(rest, &more);
-    list->Number = mystrdupNONULL(DecodeTextField(number.c_str()).c_str());
+    list->Number = mystrdupNONULL(number == "*" ? "" : DecodeTextField(number.c_str()).c_str());
     std::string name;
     bool relative = false;
     if (more) {
         name = TakeField(rest, &more);
-        list->Name = mystrdupNONULL(DecodeTextField(name.c_str()).c_str());
+        list->Name = mystrdupNONULL(name == "*" ? "" : DecodeTextField(name.c_str()).c_str());
     }
     if (more)
         relative = TakeField(rest, &more) == "REL";
@@ -676,6 +676,7 @@ bool CheckIfTrackSwitched() {
 void CueWindowThread(int16_t) {
     DoMidiInputProcessing();
     ShowTime(2);
+    ShowTime(4);
     CheckIfTrackSwitched();
     ShowTrackActivity(1);
 }

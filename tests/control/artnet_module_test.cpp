@@ -116,6 +116,41 @@ TEST_F(ArtNetModuleTest, MappingsDefaultSaveAndLoad) {
     EXPECT_EQ(GetUsingBroadcastArtnet(), 0);
 }
 
+// The node's port follows the Art-Net settings: switched on there, it opens as the render task
+// starts with no device asking for it, and loads its routes before it sends; switched off, it stays
+// closed whoever asks; without the setting, a device that uses the node opens it. A device that is
+// done with the node leaves it open while the settings keep it on.
+TEST_F(ArtNetModuleTest, ThePortFollowsTheArtNetSettings) {
+    SaveCStringPreferences(kPrefsSettings, "Artnet/bindAddress", "127.0.0.1");
+    SaveIntegerWithKeyIndexPreferences(kPrefsSettings, "Artnet/UseBroadcastArtnet", 0, 1);
+    SaveIntegerWith2DKeyIndexPreferences(kPrefsSettings, "Artnet/outputUniverse", 0, 4, 77);
+    struct Case {
+        int32_t setting;     // -1: not in the settings
+        bool deviceAsks;     // a device called InitialiseArtNet
+        bool open;
+    };
+    const Case cases[] = {
+        {1, false, true}, {1, true, true}, {0, true, false}, {0, false, false}, {-1, true, true}, {-1, false, false},
+    };
+    for (const Case& c : cases) {
+        ResetArtNetForTest();
+        SetArtNetPortForTest(0, net::LocalPort(peer));
+        if (c.setting >= 0) SaveIntegerPreferences(kPrefsSettings, "Artnet/enable", c.setting);
+        else RemoveSavePreferences(kPrefsSettings, "Artnet/enable");
+        if (c.deviceAsks) InitialiseArtNet();
+        ArtNetStartupRemotePorts(1);  // as the render task starts
+        ASSERT_NE(GetArtNetNode(), nullptr);
+        EXPECT_EQ(GetArtNetNode()->IsOpen(), c.open) << c.setting << " " << c.deviceAsks;
+        EXPECT_EQ(GetArtNetEnabled(), c.open) << c.setting << " " << c.deviceAsks;
+        if (c.open) {
+            EXPECT_EQ(GetOutputPortMappings()[4].universe, 77) << "routes loaded as the port opens";
+            EXPECT_EQ(GetOutputPortMappings()[5].universe, 5);
+            ReleaseArtNetForDevice();
+            EXPECT_EQ(GetArtNetNode()->IsOpen(), c.setting == 1) << c.setting << " " << c.deviceAsks;
+        }
+    }
+}
+
 std::vector<uint8_t> Reply(uint32_t ip, uint16_t oem, uint8_t style, std::array<uint8_t, 4> types,
                            std::array<uint8_t, 4> swOut) {
     uint8_t p[kArtPollReplySize];

@@ -375,6 +375,39 @@ TEST_F(DMXInputTest, SettingsSaveAndLoadAndBadChoicesAreCleared) {
     EXPECT_NE(out.find("DMX Input 2 OFF\n"), std::string::npos);
 }
 
+// The Art-Net node's 300 output routes load and save with the device that runs the node: a route
+// switched off and a route moved to another universe come back after a save and a new start.
+TEST_F(DMXInputTest, ArtNetOutputRoutesLoadAndSaveWithTheDevice) {
+    SetPrefsForLoopbackNode();
+    SaveIntegerWithKeyIndexPreferences(kPrefsSettings, "Artnet/UseBroadcastArtnet", 0, 1);
+    SaveIntegerWith2DKeyIndexPreferences(kPrefsSettings, "Artnet/outputPortOnOff", 0, 7, 0);
+    DMXMessages(1, nullptr);
+    ONE_ARTNET_PORT_MAPPING* m = GetOutputPortMappings();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m[7].onOff, 0);
+    EXPECT_EQ(m[8].onOff, 1);
+    EXPECT_EQ(m[8].universe, 8);
+    EXPECT_EQ(m[8].directAddress, 0xFFFFFFFFu);
+    m[9].universe = 42;
+    DMXMessages(2, nullptr);  // quit: saved, then the node stops
+    int32_t v = -1;
+    EXPECT_TRUE(GetIntegerPreferences(kPrefsSettings, "Artnet/outputUniverse/0/9", &v));
+    EXPECT_EQ(v, 42);
+    ASSERT_EQ(SavePreferencesFile(kPrefsSettings, false), 0);
+
+    ResetArtNetForTest();
+    ResetPreferencesStore();
+    LoadPreferencesFile(kPrefsSettings);
+    SetPrefsForLoopbackNode();
+    InitialiseArtNet();
+    DMXMessages(1, nullptr);
+    m = GetOutputPortMappings();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m[7].onOff, 0);
+    EXPECT_EQ(m[9].universe, 42);
+    EXPECT_EQ(m[10].universe, 10);
+}
+
 TEST_F(DMXInputTest, XmlConfigurationWritesAndReadsBack) {
     Patch(0, kDMXSourceArtNet + 2, 9, 50, 0);
     Patch(1, kDMXSourceArtNet, 0, 55, 1);

@@ -121,5 +121,24 @@ TEST(Geometry, SplineOddInputs) {
     for (int n = 0; n < 8; ++n) EXPECT_NEAR(table[n], 127 + n * 0.1275, 1) << n;
 }
 
+TEST(Geometry, SplineOverSpansOfBillionsFillsTheTable) {
+    // Spans above what an int step count holds: the part of the curve inside the table is
+    // still drawn (a straight line through the middle here), whatever the table held before.
+    struct Case {
+        SPLINE_POINT a, b;
+        float expected;  // the line's value over the table
+    };
+    const Case cases[] = {{{-1.5e9f, 0}, {1.5e9f, 254}, 127},
+                          {{-4e9f, 100}, {4e9f, 100}, 100},
+                          {{0, 0}, {3e9f, 255}, 0}};
+    for (const Case& c : cases) {
+        std::array<float, 256> table;
+        table.fill(-7);
+        const SPLINE_POINT points[] = {c.a, c.b};
+        DoNaturalSpline(points, 2, table.data(), 256);
+        for (int n = 0; n < 256; ++n) ASSERT_NEAR(table[n], c.expected, 1) << c.a.x << " .. " << c.b.x << " at " << n;
+    }
+}
+
 }  // namespace
 }  // namespace orv

@@ -1,7 +1,9 @@
 #include "core/util.h"
 
 #include <gtest/gtest.h>
+#include <sys/utsname.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -296,27 +298,53 @@ TEST(UtilTime, ClockAndCounters) {
     EXPECT_DOUBLE_EQ(MicrosecondToDouble(&end), 5000000123.0);
 }
 
-TEST(UtilOther, ProcessorNamesAndSmallHooks) {
+TEST(UtilOther, ProcessorFamilyNamesFromCodesAndFromThisMachine) {
     struct Case {
         std::uint32_t code;
         const char* name;
     };
-    const Case cases[] = {{0x108, "G3"},        {0x10C, "G4"}, {0x112, "G4"}, {0x139, "G5"},
-                          {0x139 + 4707, "G5"}, {0x69353836, "i586"}, {0x42, "(0x42)"}};
+    const Case cases[] = {{0x108, "G3"},        {0x10C, "G4"}, {0x110, "G4"},     {0x113, "G4"},
+                          {0x114, "(0x114)"},   {0x139, "G5"}, {0x139 + 4707, "G5"}, {0x139 + 4708, "(0x139d)"},
+                          {0x69353836, "i586"}, {0x42, "(0x42)"}};
     for (const auto& c : cases) {
         char buffer[16];
         ProcessorTypeForCode(buffer, sizeof buffer, c.code);
-        EXPECT_STREQ(buffer, c.name);
+        EXPECT_STREQ(buffer, c.name) << std::hex << c.code;
     }
+    // This machine: the processor family the system reports (uname's machine field), cut to
+    // the buffer without running past it.
+    utsname u{};
+    ASSERT_EQ(uname(&u), 0);
     char machine[64];
     GetProcessorType(machine, sizeof machine);
-    EXPECT_GT(std::strlen(machine), 0u);
+    EXPECT_STREQ(machine, u.machine);
+    char shortBuffer[4] = {'x', 'x', 'x', 'x'};
+    GetProcessorType(shortBuffer, 3);
+    EXPECT_EQ(std::string(shortBuffer, 2), std::string(u.machine).substr(0, 2));
+    EXPECT_EQ(shortBuffer[2], '\0');
+    EXPECT_EQ(shortBuffer[3], 'x');
+}
 
-    SetOSVersion(0x1206);
-    EXPECT_EQ(GetOSVersion(), 0x1206);
-    EXPECT_EQ(StillMouseIncrement(1, 9), 9);
-    const char* text = "x";
-    EXPECT_EQ(OutOfMemory(text), text);
+TEST(UtilOther, CueNumberOrderIsTransitiveSoSortedListsKeepTheirOrder) {
+    // Texts that once compared in a circle ("1-2" < "1.5" < "2" < "1-2") and other odd ones.
+    const std::vector<const char*> texts = {"1-2", "1.5", "2",  "12", "1:2", "1.", "1", "",   "9",
+                                            "A",   ".5",  "-3", "1..2", " 7", "12:1", "2:5", "10"};
+    const auto cmp = [](const char* x, const char* y) { return CompareCueNumbers(x, y); };
+    for (const char* x : texts)
+        for (const char* y : texts)
+            for (const char* z : texts) {
+                if (cmp(x, y) <= 0 && cmp(y, z) <= 0) EXPECT_LE(cmp(x, z), 0) << x << " " << y << " " << z;
+                if (cmp(x, y) == 0 && cmp(y, z) == 0) EXPECT_EQ(cmp(x, z), 0) << x << " " << y << " " << z;
+            }
+    // Sorting, then sorting the sorted list again from any rotation, gives the same order.
+    std::vector<const char*> sorted = texts;
+    std::sort(sorted.begin(), sorted.end(), [&](const char* x, const char* y) { return cmp(x, y) < 0; });
+    for (std::size_t r = 1; r < sorted.size(); ++r) {
+        std::vector<const char*> again = sorted;
+        std::rotate(again.begin(), again.begin() + static_cast<std::ptrdiff_t>(r), again.end());
+        std::stable_sort(again.begin(), again.end(), [&](const char* x, const char* y) { return cmp(x, y) < 0; });
+        EXPECT_EQ(again, sorted) << r;
+    }
 }
 
 }  // namespace

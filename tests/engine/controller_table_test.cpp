@@ -74,7 +74,7 @@ TEST_F(ControllerTable, RowsAnswerByNumberPathAndIndex) {
     }
 }
 
-TEST_F(ControllerTable, EveryRowIsFoundByItsNumberAndPathAndLayerSlotsMatchTheSpecifiedSet) {
+TEST_F(ControllerTable, EveryRowIsFoundByItsNumberAndByItsPathInAnyCaseAnd77RowsAreLayerParameters) {
     int layerRows = 0;
     for (int i = 0; i < kNumControllers; ++i) {
         const ONE_CONTROLLER_DEF* row = GetOrvaneControllerFromIndex(i);

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "core/logs.h"
 #include "engine/engine.h"
 #include "support/engine_test_support.h"
 #include "engine/movie_direct_reader.h"
 #include "engine/movie_open.h"
+#include "engine/seams.h"
+#include "engine/texture_load.h"
 #include "support/test_movies.h"
 
 namespace {
@@ -167,7 +170,17 @@ TEST_F(MovieOpenTest, TracksTimecodeAndTwoVideoStreams) {
     two.secondVideo = true;
     Make(2, two, "two");
     ONEGLMOVIE* m = GetGLMovie(0);
+    // The timecode reader is a part the program does not have yet: a stand-in that notes who
+    // told it about a timecode movie.
+    static std::vector<ONEGLMOVIE*> told;
+    told.clear();
+    const SeamFiller fill(Subsystem::Test);
+    fill(EngineClocks().MovieWithTimecodeLoaded, [](ONEGLMOVIE* layer) -> int32_t {
+        told.push_back(layer);
+        return 0;
+    });
     ASSERT_TRUE(GetMovieOrvIII(m, 1, 1, 0));
+    EXPECT_EQ(told, std::vector<ONEGLMOVIE*>{m});
     EXPECT_EQ(m->hasTimecode, 1);
     EXPECT_EQ(m->startTimecode[0], 1);
     EXPECT_EQ(m->startTimecode[1], 0);
@@ -175,6 +188,8 @@ TEST_F(MovieOpenTest, TracksTimecodeAndTwoVideoStreams) {
     EXPECT_EQ(m->mediaType, platform::FourCC("vide"));
     // The last video track is the one played: its frame k has colour k + 7.
     ASSERT_TRUE(GetMovieOrvIII(m, 1, 2, 0));
+    EXPECT_EQ(told.size(), 1u) << "a movie without timecode tells nobody";
+    EngineClocks().Reset();
     EXPECT_EQ(m->hasTimecode, 0);
     EXPECT_EQ(m->movie->videoTrack, 1);
     EXPECT_EQ(DrawAndName(0), 7);
@@ -191,19 +206,65 @@ TEST_F(MovieOpenTest, PixelFormatFollowsTheYuvSettingAndFrameCount) {
     orvtest::MovieSpec still;
     still.frames = 1;
     Make(3, still, "still");
+    orvtest::MovieSpec yuvs;  // stored as Y U Y V: kept so wherever a YUV image is chosen
+    yuvs.codec = "yuvs";
+    Make(4, yuvs, "yuvs");
     struct Case {
         int yuv, file;
         uint32_t format;
     };
     for (const Case& c : {Case{0, 1, kPixelFormatARGB32}, Case{1, 1, kPixelFormat2vuy}, Case{1, 2, kPixelFormatARGB32},
-                          Case{1, 3, kPixelFormatARGB32}, Case{2, 2, kPixelFormat2vuy}, Case{2, 3, kPixelFormat2vuy}}) {
+                          Case{1, 3, kPixelFormatARGB32}, Case{2, 2, kPixelFormat2vuy}, Case{2, 3, kPixelFormat2vuy},
+                          Case{0, 4, kPixelFormatARGB32}, Case{1, 4, kPixelFormatYuvs}, Case{2, 4, kPixelFormatYuvs}}) {
         orvtest::SetYUVMovies(static_cast<int16_t>(c.yuv));
         ONEGLMOVIE* m = GetGLMovie(0);
         ASSERT_TRUE(GetMovieOrvIII(m, 1, static_cast<int16_t>(c.file), 0));
         EXPECT_EQ(static_cast<uint32_t>(m->pixelFormat), c.format) << "setting " << c.yuv << " file " << c.file;
         EXPECT_EQ(m->imageBuffer->pixelFormat, c.format);
-        EXPECT_EQ(m->imageBuffer->rowBytes, c.format == kPixelFormat2vuy ? 128 : 256);
+        EXPECT_EQ(m->imageBuffer->rowBytes, c.format == kPixelFormatARGB32 ? 256 : 128);
     }
+}
+
+// The movies task by the engine's type: "nil" serves every open movie, "forwards" and
+// "palindrome" go layer by layer in their direction past the direct reader's layers, and a type
+// the settings do not know serves none. The order shows in the layers' frame uploads.
+TEST_F(MovieOpenTest, MoviesTaskTypes) {
+    orvtest::MovieSpec spec;
+    spec.frames = 10;
+    Make(1, spec, "clip");
+    SetMaxOrvLayers(2, 3);
+    for (int16_t i = 0; i < 3; ++i) ASSERT_TRUE(GetMovieOrvIII(GetGLMovie(i), 1, 1, i));
+    // The render timers belong to the statistics pages, which the program does not have yet: a
+    // stand-in notes which layer's upload starts.
+    static std::vector<int> uploads;
+    const SeamFiller fill(Subsystem::Test);
+    fill(EngineStats().glPerformance, [](int16_t operation, int16_t timer) {
+        if (operation == kPerfStart && timer >= kTimerFrameUpload && timer < kTimerFrameUpload + kMaxLayers)
+            uploads.push_back(timer - kTimerFrameUpload);
+    });
+    struct Case {
+        int32_t type;
+        std::vector<int> order;
+    };
+    for (const Case& c : {Case{0, {0, 1, 2}}, Case{1, {0, 2}}, Case{2, {2, 0}}, Case{3, {}}, Case{-1, {}}}) {
+        SCOPED_TRACE(c.type);
+        for (int i = 0; i < 3; ++i) {
+            ONEGLMOVIE* m = GetGLMovie(i);
+            m->needsTextureSetUp = 0;
+            m->directFrameLoading = i == 1 ? 1 : 0;  // layer 1 as the direct reader's
+            ASSERT_TRUE(SeekLayerMovie(i, 4, m->frameTimes[4]));
+        }
+        SetMoviesTaskType(c.type);
+        uploads.clear();
+        orvaneIIITimerMoviesTask();
+        EXPECT_EQ(uploads, c.order);
+        // With no task the frames stay asked for; the next good type serves them.
+        EXPECT_EQ(GetGLMovie(0)->movie->drawPending, c.order.empty());
+    }
+    EXPECT_TRUE(LogHas("movies task type -1 unknown"));
+    SetMoviesTaskType(0);
+    EngineStats().Reset();
+    for (int i = 0; i < 3; ++i) GetGLMovie(i)->directFrameLoading = 0;
 }
 
 TEST_F(MovieOpenTest, SizeTagResamples) {

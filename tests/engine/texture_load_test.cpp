@@ -143,14 +143,26 @@ TEST_F(TextureLoadStates, TextureSources) {
 }
 
 TEST(TextureFormats, PixelFormatCodes) {
-    GLint internal = 0;
+    // The two 4:2:2 YUV formats differ only in where the luma sits in each 16-bit unit.
+    constexpr GLenum kYCbCr = 0x8757, kShort88 = 0x85BA, kShort88Rev = 0x85BB;
+    struct Row {
+        uint32_t code;
+        GLint internal;
+        GLenum format, type;
+    };
+    for (const Row& r : {Row{32, GL_RGBA, GL_BGRA, GL_UNSIGNED_BYTE}, Row{40, GL_LUMINANCE, GL_LUMINANCE, GL_UNSIGNED_BYTE},
+                         Row{platform::FourCC("2vuy"), kYCbCr, kYCbCr, kShort88},
+                         Row{platform::FourCC("yuvs"), kYCbCr, kYCbCr, kShort88Rev}}) {
+        SCOPED_TRACE(r.code);
+        GLint internal = 0;
+        GLenum format = 0, type = 0;
+        EXPECT_TRUE(GetGLMovieTextureAttributes(r.code, &internal, &format, &type));
+        EXPECT_EQ(internal, r.internal);
+        EXPECT_EQ(format, r.format);
+        EXPECT_EQ(type, r.type);
+    }
+    GLint internal = 7;
     GLenum format = 0, type = 0;
-    EXPECT_TRUE(GetGLMovieTextureAttributes(32, &internal, &format, &type));
-    EXPECT_EQ(format, static_cast<GLenum>(GL_BGRA));
-    EXPECT_TRUE(GetGLMovieTextureAttributes(40, &internal, &format, &type));
-    EXPECT_EQ(format, static_cast<GLenum>(GL_LUMINANCE));
-    EXPECT_TRUE(GetGLMovieTextureAttributes(platform::FourCC("2vuy"), &internal, &format, &type));
-    internal = 7;
     EXPECT_FALSE(GetGLMovieTextureAttributes(platform::FourCC("zzzz"), &internal, &format, &type));
     EXPECT_EQ(internal, 7);
 }

@@ -12,6 +12,9 @@
 #include "layers/geometry_fx.h"
 #include "layers/layer_updates.h"
 #include "layers/planes.h"
+#include "layers/register.h"
+#include "engine/seams.h"
+#include "support/settings_folder.h"
 #include "shell/keyboard.h"
 
 namespace {
@@ -318,3 +321,31 @@ TEST_F(GeometryTable, DrawRowsAddedByOtherPartsFillTheBuiltInRowsThatHaveNone) {
 }
 
 }  // namespace
+
+// The blur switch: its setter's operations, and the saved "BlurFX/Enable" applied when the
+// media-server device starts the layer drawing (through the layers' own registration).
+TEST(BlurSwitch, FollowsTheSavedPreference) {
+    orvtest::TempDir app;
+    orvtest::UseFreshSettingsFolder(app.path());
+    orvtest::ResetEngineState();
+    RegisterLayers();
+    struct Op {
+        int32_t operation, value, answer;
+    };
+    for (const Op& o : {Op{2, 1, 1}, Op{1, 0, 1}, Op{5, 0, 1}, Op{7, 0, 0}, Op{3, 0, 0}, Op{1, 0, 1}, Op{2, 0, 0}, Op{1, 0, 0}})
+        EXPECT_EQ(BlurMode(o.operation, o.value), o.answer) << "operation " << o.operation;
+    struct Saved {
+        const char* text;  // null: no key
+        int32_t on;
+    };
+    for (const Saved& s : {Saved{"ON", 1}, Saved{"OFF", 0}, Saved{"ON", 1}, Saved{"on", 0}, Saved{"ON", 1}, Saved{nullptr, 0}}) {
+        SCOPED_TRACE(s.text ? s.text : "(none)");
+        if (s.text) SaveCStringPreferences(kPrefsSettings, "BlurFX/Enable", s.text);
+        else RemoveSavePreferences(kPrefsSettings, "BlurFX/Enable");
+        EngineMediaServer().SetUpGeometryLookup();
+        EXPECT_EQ(BlurMode(1, 0), s.on);
+    }
+    EXPECT_EQ(GetNumGeometryPlugins(), 94) << "the table is built as before";
+    BlurMode(2, 0);
+    ResetAllSeams();
+}

@@ -115,6 +115,39 @@ TEST_F(MovieLayerGl, YuvAndBgraUploadsShowTheSameColours) {
     }
 }
 
+// An uncompressed Y U Y V movie: with YUV movies on (and forced) its image keeps that byte order
+// and goes up as such; the colours on the output are the frames' own, as with YUV movies off.
+TEST_F(MovieLayerGl, YuvsMovieKeepsItsByteOrderAndItsColours) {
+    orvtest::MovieSpec spec;
+    spec.codec = "yuvs";
+    LoadMovie(spec);
+    Param(16, 0);
+    for (int yuv : {0, 1, 2}) {
+        SCOPED_TRACE(yuv);
+        orvtest::SetYUVMovies(static_cast<int16_t>(yuv));
+        GetGLMovie(0)->loadedMovieKey = -1;
+        for (int inPoint : {3, 20}) {
+            Param(30, static_cast<float>(inPoint));
+            for (int i = 0; i < 5; ++i) Frame();
+            ASSERT_EQ(GetGLMovie(0)->codecType, platform::FourCC("yuvs"));
+            const ORV_IMAGE_BUFFER* img = GetGLMovie(0)->imageBuffer;
+            ASSERT_NE(img, nullptr);
+            EXPECT_EQ(static_cast<uint32_t>(GetGLMovie(0)->pixelFormat), yuv ? kPixelFormatYuvs : kPixelFormatARGB32);
+            EXPECT_EQ(img->pixelFormat, yuv ? kPixelFormatYuvs : kPixelFormatARGB32);
+            if (yuv) {
+                // Luma first: the frame's luma (video range) at the even bytes.
+                const orvtest::Rgb c = orvtest::FrameColour(inPoint);
+                const int luma = 16 + (66 * c.r + 129 * c.g + 25 * c.b + 128) / 256;
+                EXPECT_NEAR(img->pixels[img->rowBytes * 10 + 20], luma, 4);
+            }
+            auto px = Read(32, 24);
+            int d = 0;
+            EXPECT_EQ(orvtest::NearestFrame(px[0], px[1], px[2], 30, &d), inPoint);
+            EXPECT_LE(d, 12);
+        }
+    }
+}
+
 // Changing the file reopens the movie; writing the same library and file again does not; a live
 // input (library 255) shows the placeholder, and coming back reopens the movie.
 TEST_F(MovieLayerGl, FileChangesAndLiveInput) {

@@ -2,7 +2,10 @@
 // through the layer pipeline into a 64x64 offscreen buffer, probed pixel by pixel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "engine/engine.h"
 #include "support/engine_test_support.h"
@@ -10,6 +13,8 @@
 #include "layers/draw_contents.h"
 #include "layers/geometry_fx.h"
 #include "layers/layer_updates.h"
+#include "layers/planes.h"
+#include "layers/seams.h"
 #include "platform/gl/gl.h"
 
 namespace {
@@ -152,6 +157,155 @@ TEST_F(PlaneGl, StrobeOffPhaseDrawsTransparent) {
     DrawContents(m, 0, false);
     glFinish();
     EXPECT_EQ(At(32 - 20, 32 + 19), 'r');
+}
+
+// The trails erase: a translucent black (or blue-tinted) quad over the whole view, alpha the
+// square of the amount and never below 2/255; the state erase changes no pixel. Both leave
+// rectangle texturing on for the next layer.
+TEST_F(PlaneGl, EraseFadesByTheSquareOfTheAmount) {
+    struct Case {
+        bool tinted;
+        float amount;
+        int r, g, b;  // from white
+    };
+    for (const Case& c : {Case{false, 1.0f, 0, 0, 0}, Case{false, 0.5f, 191, 191, 191}, Case{false, 0.0f, 253, 253, 253},
+                          Case{false, 1.0f / 255.0f, 253, 253, 253}, Case{true, 1.0f, 0, 0, 51}, Case{true, 0.5f, 191, 191, 204}}) {
+        SCOPED_TRACE(testing::Message() << (c.tinted ? "tinted " : "") << c.amount);
+        glViewport(0, 0, 64, 64);
+        glClearColor(1, 1, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(-1, 1, -1, 1, 5, -5);
+        glDisable(GL_TEXTURE_RECTANGLE_ARB);
+        EraseScreenUsingGeometry(c.tinted, c.amount);
+        glFinish();
+        EXPECT_TRUE(glIsEnabled(GL_TEXTURE_RECTANGLE_ARB));
+        for (auto [x, y] : {std::pair{0, 0}, std::pair{32, 32}, std::pair{63, 63}}) {
+            auto p = ctx->ReadPixels(x, y, 1, 1);
+            EXPECT_NEAR(p[0], c.r, 1) << x << "," << y;
+            EXPECT_NEAR(p[1], c.g, 1) << x << "," << y;
+            EXPECT_NEAR(p[2], c.b, 1) << x << "," << y;
+        }
+    }
+    Draw();
+    const auto before = ctx->ReadPixels(0, 0, 64, 64);
+    glDisable(GL_TEXTURE_RECTANGLE_ARB);
+    EraseScreenUsingGeometryClearsShitOn10_3_5();
+    glFinish();
+    EXPECT_EQ(ctx->ReadPixels(0, 0, 64, 64), before);
+    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_RECTANGLE_ARB));
+}
+
+// The perspective plane: a view of 16 + FX 1 degrees from FX 2 / 50 + 1 units. At size 0.5 the
+// plane (half a unit each way) fills a 16-degree view from 1 unit; from 4 units it covers the
+// middle 0.25 / (4 tan 8°) of the view; a wider view shows it smaller.
+TEST_F(PlaneGl, PerspectivePlaneFollowsFieldOfViewAndCamera) {
+    Set(5, 0.5f);
+    Draw();
+    EXPECT_EQ(Quadrants(28), "kkkk") << "the flat plane is 8 pixels each way";
+    Set(13, 3);  // "Movie - perspective "
+    struct Case {
+        float fx1, fx2;
+        int inside, outside;  // probe distances from the centre (pixels) inside and outside the plane
+    };
+    for (const Case& c : {Case{0, 0, 31, -1}, Case{0, 150, 10, 18}, Case{44, 0, 10, 18}}) {
+        SCOPED_TRACE(testing::Message() << c.fx1 << " " << c.fx2);
+        Set(35, c.fx1);
+        Set(36, c.fx2);
+        Draw();
+        EXPECT_EQ(Quadrants(c.inside), "rgbw");
+        if (c.outside > 0) {
+            EXPECT_EQ(At(32 + c.outside, 32), 'k');
+            EXPECT_EQ(At(32, 32 - c.outside), 'k');
+        }
+    }
+}
+
+// "double sided": the pictures of layers 0 to 3 on the six faces of a cube (layer 0 back and
+// left, 1 bottom and right, 2 front, 3 top, or layer 0 on top with three layers or fewer), each
+// upright from its own corner 3, back faces culled. Turned by the X and Y rotations, the face
+// towards the viewer shows its layer.
+TEST_F(PlaneGl, DoubleSidedCubeShowsTheLayersOnTheirFaces) {
+    // Layers 1 to 3 solid green, blue and white; layer 0 the fixture's four-colour picture.
+    GLuint solid[3] = {0, 0, 0};
+    const uint8_t colours[3][4] = {{0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
+    glGenTextures(3, solid);
+    for (int i = 0; i < 3; ++i) {
+        glBindTexture(GL_TEXTURE_RECTANGLE_ARB, solid[i]);
+        glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, colours[i]);
+        ONEGLMOVIE* other = GetGLMovie(i + 1);
+        other->currentTexture = solid[i];
+        other->movieBox = ORV_RECT16{0, 0, 1, 1};
+        other->textureLoadState = kD_LOADED;
+    }
+    Set(13, 19);  // "Movie- Non-infinite-double sided"
+    Set(5, 0.5f);
+    // The face towards the viewer: '0' for layer 0's four colours (in any turn), else the one
+    // colour of a solid layer.
+    auto turned = [&](float x, float y) {
+        Set(3, x);
+        Set(4, y);
+        Draw();
+        std::string q = Quadrants(4);
+        std::string sorted = q;
+        std::sort(sorted.begin(), sorted.end());
+        if (sorted == "bgrw") return '0';
+        return q == std::string(4, q[0]) ? q[0] : '?';
+    };
+    for (int layers : {4, 3}) {
+        SCOPED_TRACE(layers);
+        SetMaxOrvLayers(2, static_cast<int16_t>(layers));
+        turned(0, 0);
+        EXPECT_EQ(Quadrants(4), "rgbw") << "the back face shows layer 0 upright";
+        EXPECT_EQ(At(32 + 20, 32), 'k') << "the cube is half a unit each way";
+        EXPECT_EQ(turned(0, 180), 'b') << "front: layer 2";
+        EXPECT_EQ((std::multiset<char>{turned(0, 90), turned(0, 270)}), (std::multiset<char>{'0', 'g'}))
+            << "left (layer 0) and right (layer 1)";
+        EXPECT_EQ((std::multiset<char>{turned(90, 0), turned(270, 0)}), (std::multiset<char>{'g', layers > 3 ? 'w' : '0'}))
+            << "bottom (layer 1) and top (layer 3, or layer 0 with three layers)";
+    }
+    glDeleteTextures(3, solid);
+}
+
+// "blur test 1 ": with the blur switch off it draws exactly the plain plane; with it on the
+// layer goes through the blur pass instead.
+TEST_F(PlaneGl, BlurTestRowFollowsTheBlurSwitch) {
+    Set(13, 0);  // "Movie- Non-infinite"
+    Draw();
+    const auto plain = ctx->ReadPixels(0, 0, 64, 64);
+    Set(13, 152);
+    BlurMode(2, 0);
+    Draw();
+    EXPECT_EQ(ctx->ReadPixels(0, 0, 64, 64), plain);
+    // The blur pass belongs to the mixes' offscreen buffers, which the program does not have yet:
+    // a stand-in that fills the view with blue.
+    static int blurred = 0;
+    blurred = 0;
+    const SeamFiller fill(Subsystem::Test);
+    fill(LayersDrawing().DrawBlurPBufferImage, [](ONEGLMOVIE*) {
+        ++blurred;
+        glDisable(GL_TEXTURE_RECTANGLE_ARB);
+        glColor4f(0, 0, 1, 1);
+        glBegin(GL_QUADS);
+        glVertex2f(-1, -1);
+        glVertex2f(1, -1);
+        glVertex2f(1, 1);
+        glVertex2f(-1, 1);
+        glEnd();
+        glEnable(GL_TEXTURE_RECTANGLE_ARB);
+    });
+    BlurMode(2, 1);
+    Draw();
+    EXPECT_EQ(blurred, 1);
+    EXPECT_EQ(Quadrants(4), "bbbb");
+    BlurMode(2, 0);
+    Draw();
+    EXPECT_EQ(blurred, 1);
+    EXPECT_EQ(ctx->ReadPixels(0, 0, 64, 64), plain);
+    LayersDrawing().Reset();
 }
 
 }  // namespace

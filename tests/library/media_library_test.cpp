@@ -3,10 +3,15 @@
 
 #include <atomic>
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "engine/engine.h"
 #include "library/media_library.h"
+#include "shell/startup.h"
+#include "support/test_movies.h"
 #include "support/test_support.h"
 
 namespace {
@@ -155,6 +160,135 @@ TEST_F(MediaLibrary, ReadersOnAnotherThreadSeeWholeIndexesDuringRescans) {
     stop.store(true);
     reader.join();
     EXPECT_EQ(badCounts.load(), 0);
+}
+
+// The progress window is not built yet: nothing in the program fills WaitMessage, so the tests
+// record what the scan tells it.
+std::vector<std::pair<short, std::string>> gProgress;
+void RecordProgress(short code, const char* text) { gProgress.emplace_back(code, text ? text : ""); }
+
+class LibraryAnalysis : public MediaLibrary {
+protected:
+    void SetUp() override {
+        MediaLibrary::SetUp();
+        gProgress.clear();
+        SeamFiller(Subsystem::Test)(ShellToolkit().WaitMessage, &RecordProgress);
+        if (!orvtest::HaveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg is needed to make the test movie";
+        orvtest::MovieSpec spec;
+        spec.frames = 30;
+        spec.width = 64;
+        spec.height = 48;
+        spec.timecode = true;
+        fs::create_directories(main / "001 Clips");
+        ASSERT_TRUE(orvtest::MakeTestMovie(main / "001 Clips" / "000 a.mov", spec));
+        Touch(main / "001 Clips" / "001 notes.txt");  // indexed, but no movie
+    }
+    void TearDown() override {
+        ShellToolkit().WaitMessage.Reset();
+        MediaLibrary::TearDown();
+    }
+    static bool Analysed(int16_t library, int16_t file) { return GetLibraryMovieGWorldPictFromFile(library, file) != nullptr; }
+};
+
+TEST_F(LibraryAnalysis, FullScansAnalyseEveryFileQuickScansOnlyThoseTheConversionMarked) {
+    struct Case {
+        const char* what;
+        int16_t kind;  // as the remote commands give it: 0 full, 1 quick, other: nothing
+        bool markFirst;
+        bool analysed;
+    };
+    const Case cases[] = {
+        {"quick scan", 1, false, false},
+        {"quick scan of a file the conversion just wrote", 1, true, true},
+        {"full scan", 0, false, true},
+        {"unknown scan kind", 7, false, false},
+    };
+    for (const Case& c : cases) {
+        ResetMediaLibrary();
+        LIBRARY_SCAN_SOURCES s;
+        s.mainLibrary = main.string();
+        SetLibraryScanSources(&s);
+        OrvaneIIIFindLibraryFiles(0, 0);
+        if (c.markFirst) SetFileChangedByExport(1, 0, 1);
+        EXPECT_EQ(RemoteCommandScanFiles(c.kind, 0), 0);
+        EXPECT_EQ(Analysed(1, 0), c.analysed) << c.what;
+        std::string line;
+        EXPECT_EQ(GetLibraryFileMovieInfoString(&line, 1, 0), c.analysed) << c.what;
+        EXPECT_EQ(orvaneIIIFolderGetInfo1String(1, 0) != nullptr, c.analysed) << c.what;
+        if (c.analysed) {
+            EXPECT_EQ(GetFileChangedByExport(1, 0), 0) << c.what << ": the mark is spent";
+        }
+    }
+}
+
+TEST_F(LibraryAnalysis, TheAnalysisDescribesTheMovieAndItsFirstFrame) {
+    OrvaneIIIFindLibraryFiles(1, 0);
+    const INDEXED_FILES_CATALOG* r = GetLibraryMovieCatalogueInfoForFile(1, 0);
+    ASSERT_NE(r, nullptr);
+    ASSERT_NE(r->imageDescription, nullptr);
+    EXPECT_EQ(r->frameCount, 30);
+    EXPECT_EQ(r->movieTimeScale, 30);
+    std::string line;
+    ASSERT_TRUE(GetLibraryFileMovieInfoString(&line, 1, 0));
+    EXPECT_NE(line.find(" 64x48 24bit,"), std::string::npos) << line;
+    EXPECT_NE(line.find(" 30f (30)"), std::string::npos) << line;
+    EXPECT_NE(std::string(orvaneIIIFolderGetInfo2String(1, 0)).find("64x48 24bit"), std::string::npos);
+    ASSERT_NE(orvaneIIIFolderTimecodeString(1, 0), nullptr);
+    EXPECT_NE(std::string(orvaneIIIFolderTimecodeString(1, 0)).find("01:00:00:00"), std::string::npos);
+    EXPECT_EQ(r->hasTimecode, 1);
+    EXPECT_EQ(r->startTimecode[0], 1);
+    // The description block carries the size big-endian where a movie file keeps it.
+    EXPECT_EQ((*r->imageDescription)[32] << 8 | (*r->imageDescription)[33], 64);
+    EXPECT_EQ((*r->imageDescription)[34] << 8 | (*r->imageDescription)[35], 48);
+
+    // The first frame, fitted into 96 by 96 with its proportions: 96 by 72, in frame 0's colour.
+    const LIBRARY_PICTURE* picture = GetLibraryMovieGWorldPictFromFile(1, 0);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->width, 96);
+    EXPECT_EQ(picture->height, 72);
+    const size_t centre = (36 * 96 + 48) * 4;  // BGRA
+    EXPECT_EQ(orvtest::NearestFrame(picture->pixels[centre + 2], picture->pixels[centre + 1], picture->pixels[centre], 30), 0);
+
+    // A file that is not a movie is listed but has nothing to describe.
+    EXPECT_TRUE(orvaneIIIDoesFileExist(1, 1));
+    EXPECT_FALSE(GetLibraryFileMovieInfoString(&line, 1, 1));
+    EXPECT_EQ(GetLibraryMovieGWorldPictFromFile(1, 1), nullptr);
+    EXPECT_EQ(GetLibraryMovieGWorldPictFromFile(1, 2), nullptr);
+
+    LIBRARY_ICON_REF icon;
+    EXPECT_TRUE(GetLibraryIconRefFromFile(&icon, 1, 0));
+    EXPECT_EQ(icon.name, "video-x-generic");
+    EXPECT_TRUE(GetLibraryIconRefFromFile(&icon, 1, 1));
+    EXPECT_EQ(icon.name, "text-x-generic");
+    EXPECT_FALSE(GetLibraryIconRefFromFile(&icon, 1, 2));
+}
+
+TEST_F(LibraryAnalysis, TheProgressWindowFollowsTheDialogFlagAndTheMode) {
+    struct Case {
+        int16_t mode;
+        uint8_t showDialog;
+        std::vector<std::pair<short, std::string>> opening;  // the first messages of the scan
+        short last;
+    };
+    const Case cases[] = {
+        {0, 0, {{50, ""}}, 51},
+        {0, 1, {{0, "Finding Files..."}}, 6},
+        {1, 0, {{50, ""}, {3, "Press 'shift' for quickscan"}}, 51},
+        {1, 1, {{0, "Finding Files..."}, {3, "Press 'shift' for quickscan"}}, 6},
+    };
+    for (const Case& c : cases) {
+        gProgress.clear();
+        OrvaneIIIFindLibraryFiles(c.mode, c.showDialog);
+        const std::string what = "mode " + std::to_string(c.mode) + " dialog " + std::to_string(c.showDialog);
+        ASSERT_GT(gProgress.size(), c.opening.size()) << what;
+        for (size_t i = 0; i < c.opening.size(); ++i) EXPECT_EQ(gProgress[i], c.opening[i]) << what;
+        EXPECT_EQ(gProgress.back().first, c.last) << what;
+        bool scanningLines = false;
+        for (const auto& [code, text] : gProgress)
+            if (text.rfind("Scanning [ Lib 1, File 0 ]  File 1\r 001 Clips\r 000 a.mov", 0) == 0) scanningLines = true;
+        EXPECT_EQ(scanningLines, c.mode == 1) << what << ": only a full scan reports each file";
+    }
+    EXPECT_EQ(GetCurrentFullScanInfoString(), "Scanning [ Lib 1, File 1 ]  File 2");
 }
 
 }  // namespace

@@ -8,12 +8,17 @@
 #include <thread>
 #include <vector>
 
+#include "app/wiring.h"
 #include "library/register.h"
+#include "core/attrkeys.h"
 #include "core/folders.h"
 #include "core/logs.h"
 #include "core/prefs.h"
+#include "engine/autofade.h"
 #include "engine/engine.h"
 #include "engine/seams.h"
+#include "library/cue_edit_table.h"
+#include "library/cue_editor.h"
 #include "library/library_seams.h"
 #include "library/presets.h"
 #include "shell/keyboard.h"
@@ -232,6 +237,82 @@ TEST_F(Presets, NamesAndTheStartupPreset) {
     EXPECT_FALSE(RunPresetFromMSCCue(""));
 }
 
+TEST_F(Presets, ControlWithAPresetKeyRunsThatPresetThroughTheKeyPath) {
+    // The whole program's wiring: the library's key hook and the cue lists' key numbering.
+    WireProgram(WiringOptions{false});
+    for (int16_t preset = 0; preset < 3; ++preset)
+        GetOrvanePreset(static_cast<unsigned long>(preset))->layers[0].entries[0] =
+            ONEORVANEIIICUEPARAMETER{14, 1, 10.0f + preset, 0, 0, 0, {0, 0}};
+    struct Case {
+        const char* what;
+        uint16_t modifiers;
+        int16_t code;
+        int16_t runs;  // the preset run, -1 none
+    };
+    const Case cases[] = {
+        {"control 3", platform::kModControl, 20, 2},
+        {"control 1", platform::kModControl, 18, 0},
+        {"control keypad 2", platform::kModControl, 84, 1},
+        {"control space (no preset key)", platform::kModControl, 49, -1},
+        {"3 without control", 0, 20, -1},
+        {"shift 3", platform::kModShift, 20, -1},
+    };
+    for (const Case& c : cases) {
+        ResetPresetStore();
+        for (int16_t preset = 0; preset < 3; ++preset)
+            GetOrvanePreset(static_cast<unsigned long>(preset))->layers[0].entries[0] =
+                ONEORVANEIIICUEPARAMETER{14, 1, 10.0f + preset, 0, 0, 0, {0, 0}};
+        GetGLMovie(0)->parameters[14].value.store(0.0f);
+        EventRecord key;
+        key.what = keyDown;
+        key.modifiers = c.modifiers;
+        key.message = static_cast<std::uintptr_t>(c.code) << 8 | static_cast<std::uintptr_t>('3');
+        DoKeyPress(&key);
+        CheckForPresetCommandsMP();
+        int16_t preset = -1, source = -1;
+        EXPECT_EQ(GetLastActivatedPreset(&preset, &source), c.runs >= 0) << c.what;
+        if (c.runs >= 0) {
+            EXPECT_EQ(preset, c.runs) << c.what;
+            EXPECT_EQ(source, kPresetSourceKeyboard) << c.what;
+            EXPECT_FLOAT_EQ(LayerValue(0, 14), 10.0f + c.runs) << c.what;
+        } else {
+            EXPECT_FLOAT_EQ(LayerValue(0, 14), 0.0f) << c.what;
+        }
+    }
+}
+
+TEST(FadeTypeMenus, NameEveryFadeTypeInMenuOrderAsTheFadesKnowThem) {
+    unsigned long count = 0;
+    const PREFS_ATTRIBUTE_KEY_VALUE* rows = GetCueFadeTypeKeysAutoInit(0, &count);
+    const int32_t order[] = {0, 1, 2, 3, 20, 21, 4, 5, 6, 7, 8, 30, 52, 100};
+    ASSERT_EQ(count, std::size(order));
+    for (unsigned long i = 0; i < count; ++i) {
+        EXPECT_EQ(rows[i].value, order[i]) << i;
+        // The stored text is the one the fade engine names the type by.
+        ASSERT_NE(GetFadeTypeName(rows[i].value), nullptr) << rows[i].value;
+        EXPECT_STREQ(rows[i].keyText, GetFadeTypeName(rows[i].value));
+        EXPECT_EQ((rows[i].flags & kAttrKeyDefault) != 0, i == 0) << "only \"Off\" is the default";
+    }
+    const std::vector<AttributeMenuItem> items = AttributeKeysMenuItems(rows, count);
+    ASSERT_EQ(items.size(), count);
+    EXPECT_EQ(items.back().text, "Fade Repeat");
+    EXPECT_EQ(GetAtributeKeyFromKeyString(rows, count, "Fade repeat")->value, 100);
+
+    // Parameters that can only snap get the two-row menu; the editor picks it by the row's flag.
+    struct Case {
+        int32_t kind, parameter;
+        unsigned long rows;
+    };
+    const Case cases[] = {{kCueEditMix, 120, 2}, {kCueEditMix, 200, 2}, {kCueEditMix, 102, 14},
+                          {kCueEditLayer, 7, 14}, {kCueEditLayer, 999, 14}};
+    for (const Case& c : cases) {
+        unsigned long n = 0;
+        const PREFS_ATTRIBUTE_KEY_VALUE* menu = CueFadeTypeMenuFor(c.kind, c.parameter)(0, &n);
+        EXPECT_EQ(n, c.rows) << c.parameter;
+        EXPECT_STREQ(menu[n - 1].menuText, n == 2 ? "Snap" : "Fade Repeat") << c.parameter;
+    }
+}
+
 class PresetFile : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -328,6 +409,117 @@ TEST_F(PresetFile, MissingOrDamagedFileLeavesPresetsEmpty) {
     char name[256];
     EXPECT_FALSE(GetOrvaneIIIPresetName(0, name));
     EXPECT_FALSE(hasThisPresetGotAnyData(0));
+}
+
+TEST_F(PresetFile, TheFileMenuLoadsAndSavesTheFileOnDisk) {
+    unsigned long count = 0;
+    const PREFS_ATTRIBUTE_KEY_VALUE* rows = GetPresetFileMenuKeysAutoInit(0, &count);
+    const std::vector<AttributeMenuItem> items = AttributeKeysMenuItems(rows, count);
+    ASSERT_EQ(items.size(), 4u);
+    EXPECT_EQ(items[0].text, "Off");
+    EXPECT_EQ(items[1].text, "load file 1");
+    EXPECT_FALSE(items[2].enabled);  // the separator
+    EXPECT_EQ(items[3].text, "save file 1");
+    EXPECT_STREQ(GetAtributeKeyFromValue(rows, count, 0)->keyText, "none");
+
+    LoadPresetsOnce();
+    const auto file = dir.path() / "app" / "OrvanePresets.txt";
+    SetOrvaneIIIPresetName(3, "Saved");
+    struct Case {
+        const char* what;
+        int32_t value;  // as the menu answers it
+        const char* nameInMemoryBefore;
+        const char* nameAfter;
+        bool fileHasSaved;
+    };
+    const Case cases[] = {
+        {"Off", 0, "Saved", "Saved", false},
+        {"separator", 1000, "Saved", "Saved", false},
+        {"save file 1", 50, "Saved", "Saved", true},
+        {"load file 1 brings back what was saved", 10, "Changed since", "Saved", true},
+    };
+    for (const Case& c : cases) {
+        SetOrvaneIIIPresetName(3, c.nameInMemoryBefore);
+        DoPresetFileMenu(c.value);
+        char name[256] = "";
+        GetOrvaneIIIPresetName(3, name);
+        EXPECT_STREQ(name, c.nameAfter) << c.what;
+        EXPECT_EQ(std::filesystem::exists(file) && orvtest::ReadFile(file).find("<string>Saved</string>") != std::string::npos,
+                  c.fileHasSaved)
+            << c.what;
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "app" / "presets"));
+
+    // With saving to disk off, a save reaches only the store's memory: "load file 1" still
+    // brings back what the file on disk holds.
+    SavePresetMode(2, 0);
+    SetOrvaneIIIPresetName(3, "Only in memory");
+    SaveAllPresets();
+    DoPresetFileMenu(10);
+    char name[256] = "";
+    GetOrvaneIIIPresetName(3, name);
+    EXPECT_STREQ(name, "Saved");
+    SavePresetMode(2, 1);
+    // A damaged file changes nothing.
+    orvtest::WriteFile(file, "<plist><dict><key>003N</key>");
+    SetOrvaneIIIPresetName(3, "Kept");
+    DoPresetFileMenu(10);
+    GetOrvaneIIIPresetName(3, name);
+    EXPECT_STREQ(name, "Kept");
+}
+
+// What the stand-in for the cue editor's dialog does, and how it closes.
+bool gDialogAnswer = false;
+std::string gDialogTitle;
+size_t gDialogRows = 0;
+bool EditInTheDialog() {
+    gDialogTitle = GetCueEditWindowTitle();
+    gDialogRows = GetCueEditParameterList().size();
+    ONEORVANEIIICUEPARAMETER* x = FindListParameter(GetEditPreset(), 1, kCueEditLayer, 14);
+    if (x != nullptr) x->value = 0.9f;
+    return gDialogAnswer;
+}
+
+TEST_F(PresetFile, TheEditCommandEditsACopyThatOkWritesBackAndSaves) {
+    LoadPresetsOnce();
+    SetCueEditDialogForTests(&EditInTheDialog);
+    const auto file = dir.path() / "app" / "OrvanePresets.txt";
+    struct Case {
+        const char* what;
+        int16_t layer;
+        bool ok;
+        bool dialogRuns;
+        float valueAfter;
+    };
+    const Case cases[] = {
+        {"Cancel", 1, false, true, 0.3f},
+        {"OK", 1, true, true, 0.9f},
+        {"layer 33", 32, true, false, 0.3f},
+    };
+    for (const Case& c : cases) {
+        GetOrvanePreset(5)->layers[1].entries[0] = ONEORVANEIIICUEPARAMETER{14, 1, 0.3f, 0, 0, 0, {0, 0}};
+        gDialogAnswer = c.ok;
+        gDialogTitle.clear();
+        gDialogRows = 0;
+        std::filesystem::remove(file);
+        RunOrvanePresetCommand(kPresetCmdEdit, 5, c.layer, nullptr);
+        EXPECT_EQ(!gDialogTitle.empty(), c.dialogRuns) << c.what;
+        EXPECT_FALSE(CueEditorOpen()) << c.what;
+        EXPECT_FLOAT_EQ(GetOrvanePreset(5)->layers[1].entries[0].value, c.valueAfter) << c.what;
+        EXPECT_EQ(std::filesystem::exists(file), c.ok && c.dialogRuns) << c.what << ": OK saves all presets";
+        if (!c.dialogRuns) continue;
+        EXPECT_EQ(gDialogTitle, "Edit Preset 6  ---- Layer 2") << c.what;
+        EXPECT_GT(gDialogRows, 10u) << c.what;
+        // The copy also lists the parameters the preset lacked, not applied ("Off").
+        const ONEORVANEIIICUEPARAMETER* intensity = FindListParameter(GetEditPreset(), 1, kCueEditLayer, 7);
+        ASSERT_NE(intensity, nullptr) << c.what;
+        EXPECT_EQ(intensity->fadeType, 0) << c.what;
+    }
+    // As shipped, the dialog is not there yet: the command opens and closes the editor unchanged.
+    SetCueEditDialogForTests(nullptr);
+    RunOrvanePresetCommand(kPresetCmdEdit, 5, 1, nullptr);
+    EXPECT_FALSE(CueEditorOpen());
+    EXPECT_FLOAT_EQ(GetOrvanePreset(5)->layers[1].entries[0].value, 0.3f);
 }
 
 }  // namespace

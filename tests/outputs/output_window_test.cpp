@@ -20,67 +20,13 @@
 #include "outputs/stages.h"
 #include "platform/gl/gl.h"
 #include "support/test_support.h"
-
-extern char** environ;
+#include "support/xvfb.h"
 
 namespace {
 
 using namespace orv;
-
-// An X server of our own for the length of the test.
-class Xvfb {
-public:
-    explicit Xvfb(int display) : display_(display) {
-        const std::string name = ":" + std::to_string(display);
-        std::vector<std::string> args = {"Xvfb", name, "-screen", "0", "320x240x24", "-nolisten", "tcp"};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawnp(&pid_, "Xvfb", nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
-        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(display);
-        for (int i = 0; i < 500 && pid_ > 0 && !std::filesystem::exists(socket); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        ready_ = pid_ > 0 && std::filesystem::exists(socket);
-    }
-    ~Xvfb() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            int status = 0;
-            waitpid(pid_, &status, 0);
-        }
-    }
-    bool ready() const { return ready_; }
-    std::string name() const { return ":" + std::to_string(display_); }
-
-private:
-    int display_;
-    pid_t pid_ = -1;
-    bool ready_ = false;
-};
-
-uint32_t BE32(const std::string& d, size_t at) {
-    return (static_cast<uint32_t>(static_cast<uint8_t>(d[at])) << 24) | (static_cast<uint32_t>(static_cast<uint8_t>(d[at + 1])) << 16) |
-           (static_cast<uint32_t>(static_cast<uint8_t>(d[at + 2])) << 8) | static_cast<uint8_t>(d[at + 3]);
-}
-
-// The RGB of one pixel of a 24/32-bit ZPixmap XWD screenshot; false when the file is not one.
-bool XwdPixel(const std::string& d, int x, int y, uint8_t rgb[3]) {
-    if (d.size() < 100) return false;
-    const uint32_t headerSize = BE32(d, 0), depth = BE32(d, 12), width = BE32(d, 16), byteOrder = BE32(d, 28);
-    const uint32_t bpp = BE32(d, 44), bytesPerLine = BE32(d, 48), ncolors = BE32(d, 76);
-    if (bpp != 32 || depth < 24 || static_cast<uint32_t>(x) >= width) return false;
-    const size_t at = headerSize + ncolors * 12 + static_cast<size_t>(y) * bytesPerLine + static_cast<size_t>(x) * 4;
-    if (at + 4 > d.size()) return false;
-    uint32_t p = 0;
-    for (int i = 0; i < 4; ++i) {
-        const uint32_t b = static_cast<uint8_t>(d[at + static_cast<size_t>(i)]);
-        p |= byteOrder == 0 ? b << (8 * i) : b << (8 * (3 - i));
-    }
-    rgb[0] = static_cast<uint8_t>(p >> 16);
-    rgb[1] = static_cast<uint8_t>(p >> 8);
-    rgb[2] = static_cast<uint8_t>(p);
-    return true;
-}
+using orvtest::Xvfb;
+using orvtest::XwdPixel;
 
 TEST(OutputWindowGl, AnOutputOpensAWindowOnItsScreenAndClearsToItsColour) {
     if (!orvtest::HaveProgram("Xvfb") || !orvtest::HaveProgram("xwd")) GTEST_SKIP() << "needs Xvfb and xwd";

@@ -5,7 +5,6 @@
 #include "outputs/register.h"
 #include "engine/engine.h"
 #include "outputs/display_info.h"
-#include "outputs/draw_modes.h"
 #include "outputs/stages.h"
 #include "platform/gl/gl.h"
 
@@ -13,26 +12,6 @@ namespace {
 
 using namespace orv;
 using platform::GlDisplayInfo;
-
-TEST(OutputDrawModes, OutputTypesBecomeDrawModesAndPreviewFlags) {
-    struct Case {
-        int32_t option, mode, preview;
-    };
-    const Case cases[] = {{0, 0, 0}, {11, 4, 0}, {12, 4, 1}, {101, 5, 1}, {102, 6, 1}, {103, 7, 1}};
-    ONEGLOUTPUT o;
-    for (const Case& c : cases) {
-        o.stageOption = c.option;
-        drawingLayersEnables(&o);
-        EXPECT_EQ(o.drawMode.load(), c.mode) << c.option;
-        EXPECT_EQ(o.previewFlag.load(), c.preview) << c.option;
-    }
-    o.stageOption = 12;
-    drawingLayersEnables(&o);
-    o.stageOption = 55;  // not offered by the menu: cleared
-    drawingLayersEnables(&o);
-    EXPECT_EQ(o.drawMode.load(), 0);
-    drawingLayersEnables(nullptr);
-}
 
 class OutputStages : public ::testing::Test {
 protected:
@@ -97,6 +76,24 @@ TEST_F(OutputStages, FullScreenTogglesOnlyWhereItApplies) {
     EXPECT_EQ(GetIsOrvaneIIIFullScreen(0), 0);
     EXPECT_EQ(GetIsOrvaneIIIFullScreen(9), 0);
     EXPECT_STREQ(GetOrvaneIIIPreviewWindowPtrForStage(9).title, "Output 1");
+}
+
+// With real windows, an output's window is on the first screen when its type shows something and
+// out of sight for "No output"; full screen it covers its display whatever the type.
+TEST_F(OutputStages, AnOutputWindowIsShownOnlyForATypeThatShowsSomething) {
+    platform::SetGlBackend(platform::GlBackend::Window);
+    SetStageOutputType(1, 0);
+    EXPECT_EQ(GetOrvaneIIIPreviewWindowPtrForStage(1).screen, -1);
+    SetStageOutputType(1, 11);
+    EXPECT_EQ(GetOrvaneIIIPreviewWindowPtrForStage(1).screen, 0);
+    EXPECT_FALSE(GetOrvaneIIIPreviewWindowPtrForStage(1).fullScreen);
+    SetStageOutputType(1, 0);
+    platform::SetGlBackend(platform::GlBackend::Headless);
+    SetStagesToFirstTwoScreens();
+    OrvaneIIIEnterFullScreen(0);
+    SetStageOutputType(0, 0);
+    EXPECT_TRUE(GetOrvaneIIIPreviewWindowPtrForStage(0).fullScreen);
+    EXPECT_EQ(GetOrvaneIIIPreviewWindowPtrForStage(0).screen, 0);
 }
 
 TEST_F(OutputStages, OutputTypeTexts) {

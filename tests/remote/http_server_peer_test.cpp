@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <regex>
 #include <set>
 #include <thread>
@@ -15,6 +17,9 @@
 #include "remote/register.h"
 #include "remote/web_remote.h"
 #include "remote_fixture.h"
+#include "core/prefs.h"
+#include "library/media_library.h"
+#include "support/settings_folder.h"
 #include "sequencer/engine.h"
 #include "sequencer/tracklist.h"
 
@@ -355,6 +360,174 @@ TEST_F(HttpServerPeer, SilentAndVanishingClientsDoNotHoldTheServer) {
     }
     EXPECT_EQ(FirstLine(Curl(port, "/commands/ping", &rc)), "HTTP/1.0 204 blah");
     EXPECT_EQ(rc, 0);
+}
+
+// The commands that answer with a page fragment or a document: their status line, content type
+// and a part of the body that only the real content has.
+TEST_F(HttpServerPeer, StatusAndDocumentCommandsAnswerWithTheirContent) {
+    orvtest::TempDir dir;
+    orvtest::UseFreshSettingsFolder(dir.path() / "app");
+    InitDeviceList();
+    MakeOrvaneControlWindow();
+    LoadControlPanelEnablePrefs();
+    InitOrvaneOIBDevice();
+    SetOrvaneName("Stage <Left>");
+    const std::filesystem::path library = dir.path() / "Media Library";
+    for (const char* file : {"001 Clips/000 say \"hi\".mov", "001 Clips/005 c.mov", "003 More/002 d.mov"}) {
+        std::filesystem::create_directories((library / file).parent_path());
+        orvtest::WriteFile(library / file, "x");
+    }
+    LIBRARY_SCAN_SOURCES sources;
+    sources.mainLibrary = library.string();
+    SetLibraryScanSources(&sources);
+    OrvaneIIIFindLibraryFiles(0, 0);
+    struct Case {
+        const char* path;
+        const char* head;        // status line and content type
+        std::vector<const char*> body;  // texts the body holds
+    };
+    const Case cases[] = {
+        {"/commands/?GetUptime", "HTTP/1.0 200 OK\nContent-Type: text/html\n\n",
+         {"<div id=\"uptime\">", "Stage &lt;Left&gt;</span>", ">uptime</span>", " days 00:", "</div>"}},
+        {"/commands/?GetPerformance", "HTTP/1.0 200 OK\nContent-Type: text/html\n\n",
+         {"<table border=1", "Update rate", "mov 1 play - ", "mov 2 play - ", "class=\"indicatorbg\""}},
+        {"/commands/?SimpleStats", "HTTP/1.0 200 OK\nContent-Type: text/html\n\n",
+         {"uptime=0 days", "\nUpdate rate=", "\nmov 2 play=0\n"}},
+        {"/commands/?GetCurrentLayer=2", "HTTP/1.0 200 OK\n\n",
+         {"<p class=\"layernumber\">Layer 2 </p>", "<p>Playback Speed</p>", "</table>\n\n\n"}},
+        {"/commands/filelist.xml", "HTTP/1.0 200 OK\nContent-Type: text/xml\n\n",
+         {"<filelist>\n<MovieInfo index=\"1\" folder=\"001\" file=\"000\" name=\"000 say &quot;hi&quot;.mov\" frames=\"0\" />\n\n"
+          "<MovieInfo index=\"2\" folder=\"001\" file=\"005\" name=\"005 c.mov\" frames=\"0\" />\n\n"
+          "<MovieInfo index=\"3\" folder=\"003\" file=\"002\" name=\"002 d.mov\" frames=\"0\" />\n\n</filelist>\n"}},
+        {"/commands/config.xml", "HTTP/1.0 200 OK\nContent-Type: text/xml\n\n",
+         {"<prefs version=\"0.1A\" savedate=", "<remote name=\"Stage &lt;Left&gt;\"", "</prefs>"}},
+        {"/commands/visfxprefs.xml", "HTTP/1.0 200 OK\nContent-Type: text/xml\n\n", {"<visfxarray>", "</prefs>"}},
+        {"/commands/?doconfigscript=3&debug=true", "HTTP/1.0 200 OK\nContent-Type: text/html\n\n",
+         {"<pre>backup script 3\n</pre>"}},
+        {"/commands/?snapshotpreset=1", "HTTP/1.0 200 OK\nContent-Type: text/html\n\n", {"snap shot preset"}},
+        {"/commands/?updateDiv=panel_61_0", "HTTP/1.0 200 OK\nContent-Type: text/html\n\n", {"Machine control"}},
+    };
+    for (const Case& c : cases) {
+        const std::string reply = Curl(port, c.path);
+        EXPECT_EQ(reply.substr(0, std::strlen(c.head)), c.head) << c.path;
+        for (const char* text : c.body) EXPECT_NE(reply.find(text), std::string::npos) << c.path << " lacks " << text << "\n" << reply;
+    }
+    // A panel of a device with no instance, or a text that is not a panel: the head alone.
+    for (const char* path : {"/commands/?updateDiv=panel_93_0", "/commands/?updateDiv=panel_61", "/commands/?updateDiv=other"})
+        EXPECT_EQ(Curl(port, path), "HTTP/1.0 200 OK\nContent-Type: text/html\n\n") << path;
+    SetOrvaneName("");
+    ResetMediaLibrary();
+    ShutDownDevices();
+    ResetPreferencesStore();
+}
+
+// One layer's table marks a value that changed since the table was last built, once; with the
+// layer display switched to its short form only the first group of rows is shown.
+TEST_F(HttpServerPeer, LayerTableMarksChangedValuesOnceAndFollowsTheLayerDisplay) {
+    auto count = [](const std::string& text, const std::string& what) {
+        size_t n = 0;
+        for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+        return n;
+    };
+    if (GetWebLayerDisplayMode() == 0) Curl(port, "/commands/?LayerDisplay=1");
+    Curl(port, "/commands/?GetCurrentLayer=3");  // whatever an earlier build left
+    std::string table = Curl(port, "/commands/?GetCurrentLayer=3");
+    EXPECT_EQ(count(table, "layervalsel"), 0u) << table;
+    EXPECT_EQ(count(table, "<table width=670"), 6u);
+    EXPECT_NE(table.find("<p>Intensity</p>"), std::string::npos) << table;
+    Curl(port, "/setparam/?Layer/Int/3=0.4");
+    RenderOneFrame();
+    table = Curl(port, "/commands/?GetCurrentLayer=3");
+    EXPECT_EQ(count(table, "layervalsel"), 1u) << table;
+    EXPECT_NE(table.find("<td class=\"layervalsel\">\t\t\t<p>0.400000</p></td>"), std::string::npos) << table;
+    EXPECT_EQ(count(Curl(port, "/commands/?GetCurrentLayer=3"), "layervalsel"), 0u);
+
+    Curl(port, "/commands/?LayerDisplay=1");
+    ASSERT_EQ(GetWebLayerDisplayMode(), 0);
+    table = Curl(port, "/commands/?GetCurrentLayer=3");
+    EXPECT_EQ(count(table, "<table width=670"), 1u);
+    EXPECT_EQ(table.find("<p>Intensity</p>"), std::string::npos) << table;
+    Curl(port, "/commands/?LayerDisplay=1");
+}
+
+// A snapshot stores a mix's current values into a preset when preset, mix and parameter group
+// are all valid, and says whether it did.
+TEST_F(HttpServerPeer, SnapshotPresetStoresAMixOnlyWithValidParameters) {
+    struct Case {
+        const char* path;
+        const char* said;
+        int preset;  // from 1; 0: nothing stored anywhere
+    };
+    const Case cases[] = {
+        {"/commands/?snapshotpreset=3&mix=2&param=all", "preset 3 - mix 2 - all YES", 3},
+        {"/commands/?snapshotpreset=5&MIX=1&param=KeystoneRect", "preset 5 - mix 1 - keystonerect YES", 5},
+        {"/commands/?snapshotpreset=4&mix=33&param=all", "preset 4 - mix 33 - all NO", 0},
+        {"/commands/?snapshotpreset=801&mix=1&param=all", "preset 801 - mix 1 - all NO", 0},
+        {"/commands/?snapshotpreset=0&mix=1&param=all", "preset 0 - mix 1 - all NO", 0},
+        {"/commands/?snapshotpreset=4&mix=1&param=bogus", "preset 4 - mix 1 - N/A NO", 0},
+        {"/commands/?snapshotpreset=4&mix=1", "preset 4 - mix 1 - N/A NO", 0},
+    };
+    for (const Case& c : cases) {
+        ResetPresetStore();
+        const std::string reply = Curl(port, c.path);
+        // The server task writes the preset as a plain record: stopping it (and starting it
+        // again for the next request) orders its writes before the reads below.
+        StopWebServer();
+        port = orvtest::StartLoopbackServer();
+        ASSERT_GT(port, 0);
+        EXPECT_EQ(FirstLine(reply), "HTTP/1.0 200 OK") << c.path;
+        EXPECT_NE(reply.find("<p>Web snap shot preset got command " + std::string(c.said) + " \n</p>"), std::string::npos)
+            << c.path << "\n" << reply;
+        for (int p = 1; p <= 6; ++p)
+            EXPECT_EQ(hasThisPresetGotAnyData(static_cast<int16_t>(p - 1)), p == c.preset) << c.path << " preset " << p;
+    }
+}
+
+// Request heads as clients other than browsers send them: a request line without a version, and
+// lines that end in a line feed alone. Each must run its command at once.
+TEST_F(HttpServerPeer, ShortRequestLinesAndBareLineFeedsRunTheirCommand) {
+    struct Case {
+        std::string bytes;
+        std::string firstLine;
+    };
+    const Case cases[] = {
+        {"GET /commands/?RunPreset=5\r\n\r\n", "HTTP/1.0 204 blah"},
+        {"GET /commands/?RunPreset=5\n\n", "HTTP/1.0 204 blah"},
+        {"GET /commands/?RunPreset=5 HTTP/1.0\n\n", "HTTP/1.0 204 blah"},
+        {"GET /commands/?RunPreset=5 HTTP/1.0\nHost: x\n\n", "HTTP/1.0 204 blah"},
+        {"GET /runPreset/5\r\n\r\n", "HTTP/1.0 204 blah"},
+    };
+    for (const Case& c : cases) {
+        ResetPresetStore();
+        const auto start = std::chrono::steady_clock::now();
+        // The client keeps its side open, as a browser does: the head's end must be enough.
+        const std::string reply = RawRequest(port, c.bytes, false);
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(FirstLine(reply), c.firstLine) << c.bytes;
+        EXPECT_LT(ms, 500.0) << c.bytes;
+        EXPECT_EQ(GetPresetQueueCount(), 1) << c.bytes;
+    }
+}
+
+// A connection that closes without sending a byte costs the one-connection server no more than
+// a request does: a thousand of them, one after the other, leave it free at once.
+TEST_F(HttpServerPeer, EmptyConnectionsCostNoMoreThanARequest) {
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(static_cast<uint16_t>(port));
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const uint64_t before = GetWebServerConnectionCount();
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 1000; ++i) {
+        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+        ::close(fd);
+    }
+    const std::string reply = RawRequest(port, "GET /commands/ping HTTP/1.0\r\n\r\n");
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(FirstLine(reply), "HTTP/1.0 204 blah");
+    EXPECT_EQ(GetWebServerConnectionCount() - before, 1001u);
+    EXPECT_LT(seconds, 3.0);
 }
 
 TEST(WebRemoteDevicePeer, EnabledPanelStartsTheServerAndATakenPortMovesItOn) {

@@ -19,6 +19,7 @@
 #include "library/library_seams.h"
 #include "library/media_library.h"
 #include "library/presets.h"
+#include "platform/toolbox/toolbox.h"
 #include "remote/machine.h"
 #include "remote/register.h"
 #include "remote/remote_seams.h"
@@ -178,6 +179,53 @@ TEST_F(Machine, DoCommandsRunTheirActions) {
     cue.Command = 126;  // quit
     OrvaneMachineControlUserThread(&cue);
     EXPECT_TRUE(ApplicationQuitRequested());
+}
+
+// Hide and bring-to-front act on the program's windows: hide hides every visible window and
+// remembers them; bring-to-front shows exactly those again, in their order, the frontmost in
+// front. Without a window toolkit both say in the command log that there is nothing to act on.
+TEST_F(Machine, HideAndBringToFrontActOnTheProgramsWindows) {
+    THE_SEQ_CUE cue{};
+    cue.DeviceType = kMachineControlDevice;
+    auto run = [&](int16_t command) {
+        const auto before = CopyLogLines(findLog(kLogCommands));
+        cue.Command = command;
+        OrvaneMachineControlUserThread(&cue);
+        return NewCommandLines(before);
+    };
+    ASSERT_FALSE(platform::ToolboxStarted());
+    EXPECT_TRUE(AnyContains(run(128), "Hide: no windows to hide"));
+    EXPECT_TRUE(AnyContains(run(127), "Bring to front: no windows to bring forward"));
+
+    platform::ToolboxSettings settings;
+    settings.backend = "offscreen";
+    ASSERT_TRUE(platform::InitToolbox(settings));
+    using platform::MakeRect;
+    platform::Window* back = platform::NewToolboxWindow(MakeRect(10, 10, 100, 100), "back", platform::WindowStyle::kDocument, true);
+    platform::Window* closed = platform::NewToolboxWindow(MakeRect(20, 20, 100, 100), "closed", platform::WindowStyle::kDocument, true);
+    platform::Window* front = platform::NewToolboxWindow(MakeRect(30, 30, 100, 100), "front", platform::WindowStyle::kDocument, true);
+    back->Show();
+    front->Show();
+    ASSERT_EQ(platform::FrontToolboxWindow(), front);
+
+    EXPECT_TRUE(AnyContains(run(128), "Hide: 2 window(s) hidden"));
+    EXPECT_FALSE(back->Visible());
+    EXPECT_FALSE(front->Visible());
+    EXPECT_EQ(platform::FrontToolboxWindow(), nullptr);
+
+    EXPECT_TRUE(AnyContains(run(127), "Bring to front: 2 window(s) shown again, \"front\" in front"));
+    EXPECT_TRUE(back->Visible());
+    EXPECT_TRUE(front->Visible());
+    EXPECT_FALSE(closed->Visible());  // a window that was not shown stays hidden
+    EXPECT_EQ(platform::FrontToolboxWindow(), front);
+
+    // Nothing hidden: the front window comes forward; a window closed while hidden is skipped.
+    back->Select();
+    EXPECT_TRUE(AnyContains(run(127), "0 window(s) shown again, \"back\" in front"));
+    run(128);
+    platform::DisposeToolboxWindow(back);
+    EXPECT_TRUE(AnyContains(run(127), "1 window(s) shown again, \"front\" in front"));
+    platform::ShutdownToolbox();
 }
 
 TEST_F(Machine, CuesReachTheMainThreadThroughAPoolOfFifty) {

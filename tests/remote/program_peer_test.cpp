@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <thread>
 
+#include <unistd.h>
+
 #include "remote_fixture.h"
 
 namespace {
@@ -25,6 +27,15 @@ TEST(ProgramWebRemotePeer, DemoFolderServesOnLoopbackAndKeepsItsPresets) {
                        "<key>004N</key><string>Kept</string>\n<key>004AHf</key><integer>1</integer>\n"
                        "<key>004AHi</key><real>0.5</real>\n</dict>\n</plist>\n");
 
+    // A name of its own, so that the probe below finds this run's server and not that of another
+    // program on the same machine (the machine info reply carries the name).
+    const std::string name = "probe-" + std::to_string(::getpid());
+    std::string settings = orvtest::ReadFile(app / "RerIzizi__Settings.xml");
+    const size_t dict = settings.find("<dict>");
+    ASSERT_NE(dict, std::string::npos);
+    settings.insert(dict + 6, "\n\t<key>OIB/orvaneName/0</key>\n\t<string>" + name + "</string>");
+    orvtest::WriteFile(app / "RerIzizi__Settings.xml", settings);
+
     std::string output;
     std::atomic<bool> finished{false};
     setenv("ORVANETZ_LOOPBACK_ONLY", "1", 1);
@@ -37,11 +48,11 @@ TEST(ProgramWebRemotePeer, DemoFolderServesOnLoopbackAndKeepsItsPresets) {
     int port = 0;
     for (int attempt = 0; attempt < 60 && port == 0 && !finished.load(); ++attempt) {
         usleep(100000);
-        for (int p = 8080; p <= 8089 && port == 0; ++p) {
-            reply = orvtest::RawRequest(p, "GET /commands/?RunPreset=5 HTTP/1.0\r\n\r\n");
-            if (reply.rfind("HTTP/1.0 204 blah", 0) == 0) port = p;
-        }
+        for (int p = 8080; p <= 8089 && port == 0; ++p)
+            if (orvtest::RawRequest(p, "GET /commands/?GetUptime HTTP/1.0\r\n\r\n").find(name) != std::string::npos) port = p;
     }
+    if (port != 0) reply = orvtest::RawRequest(port, "GET /commands/?RunPreset=5 HTTP/1.0\r\n\r\n");
+    EXPECT_EQ(reply.rfind("HTTP/1.0 204 blah", 0), 0u) << reply;
     run.join();
     ASSERT_NE(port, 0) << output;
     EXPECT_NE(output.find("[ORVWS] open on port: " + std::to_string(port)), std::string::npos) << output;

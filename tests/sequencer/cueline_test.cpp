@@ -22,7 +22,7 @@ struct OwnedCue {
     ~OwnedCue() { DeleteTheSeqCue(&cue); }
 };
 
-TEST(CueLine, TheDocumentedExampleLine) {
+TEST(CueLine, ACueWithOnlyACommandAndAStartWritesEveryOtherFieldAsItsDefault) {
     THE_SEQ_CUE cue{};
     cue.Command = 14;
     cue.CueStart = Secs(5);
@@ -223,6 +223,41 @@ TEST_F(FileRefTest, FileCuesShareOneTextBuffer) {
     FileNameToSpecialCueData(2, &a, nullptr);
     FileNameToSpecialCueData(2, &b, nullptr);
     EXPECT_EQ(a.SpecialCueData, nullptr);
+}
+
+TEST_F(FileRefTest, DollarSignsInFoldersAndNamesStayInThePath) {
+    orvtest::TempDir dir;
+    for (const std::string& rel : {std::string("pay$day/clip.mov"), std::string("a$1$b/c:$2$/x.mov"),
+                                   std::string("plain/cost$5.mov"), std::string("x:$3$y/$$.mov")}) {
+        const std::string path = dir.str() + "/" + rel;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        orvtest::WriteFile(path, "m");
+        const std::string text = FSSpecToString(FileSpecFromPath(path));
+        FILE_SPEC found;
+        ASSERT_EQ(StringToFSSpec(text.c_str(), &found), 0) << text;
+        EXPECT_EQ(found.path(), path);
+    }
+}
+
+TEST_F(FileRefTest, ReferencesInDeepFoldersKeepTheirWholePath) {
+    // Folders of 200 to 3,000 bytes: the text written for the cue reads back to the same file.
+    for (const std::size_t depth : {200u, 600u, 3000u}) {
+        orvtest::TempDir dir;
+        std::string folder = dir.str();
+        while (folder.size() < depth) folder += "/" + std::string(100, 'f');
+        std::filesystem::create_directories(folder);
+        orvtest::WriteFile(folder + "/clip.mov", "m");
+        THE_SEQ_CUE cue{};
+        std::string reference = FSSpecToString(FileSpecFromPath(folder + "/clip.mov"));
+        ASSERT_NE(FileNameToSpecialCueData(3, &cue, reference.data()), nullptr) << depth;
+        std::string written = static_cast<const char*>(FileNameToSpecialCueData(4, &cue, nullptr));
+        EXPECT_EQ(written, reference) << depth;
+        THE_SEQ_CUE back{};
+        ASSERT_NE(FileNameToSpecialCueData(3, &back, written.data()), nullptr) << depth;
+        EXPECT_EQ(static_cast<const FILE_SPEC*>(back.SpecialCueData)->folder, folder);
+        FileNameToSpecialCueData(2, &cue, nullptr);
+        FileNameToSpecialCueData(2, &back, nullptr);
+    }
 }
 
 }  // namespace

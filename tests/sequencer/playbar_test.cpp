@@ -62,7 +62,9 @@ TEST_F(PlayBarTest, TimeOfDayWrapsAtMidnightAndDayOfWeekCountsHoursFromSunday) {
     const Case cases[] = {
         {"time of day passes midnight", kClockTimeOfDay, 1, T(23, 59, 59, 119), T(0, 0, 0, 2)},
         {"day of week on a Tuesday at 10:00", kClockDayOfWeek, 3, T(10, 0, 0, 0), T(58, 0, 0, 3)},
-        {"day of week passes from Tuesday's hour 71", kClockDayOfWeek, 3, T(23, 59, 59, 119), T(48, 0, 0, 2)},
+        {"day of week passes from Tuesday's hour 71 to 72", kClockDayOfWeek, 3, T(23, 59, 59, 119), T(72, 0, 0, 2)},
+        {"day of week passes from Saturday's hour 167 to Sunday's 0", kClockDayOfWeek, 7, T(23, 59, 59, 119),
+         T(0, 0, 0, 2)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -2,6 +2,7 @@
 #include <atomic>
 #include <thread>
 
+#include "devices/framework/settings.h"
 #include "seq_fixture.h"
 
 namespace seqtest {
@@ -335,6 +336,107 @@ TEST_F(QueuesTest, TheTickAndTheMainThreadShareTheListsSafely) {
     for (const Fired& f : TheRecorder().Take())
         panelCues += f.data1 == 999 ? 1 : 0;
     EXPECT_EQ(panelCues + CueQueueRefusals(), 500u);
+}
+
+}  // namespace
+}  // namespace seqtest
+
+namespace seqtest {
+namespace {
+
+// What the cue list's view was asked to do. The cue-list window is not part of the program
+// yet, so the test stands in for it through the view's entries.
+struct ViewCalls {
+    int16_t rows = 4;
+    int redraws = 0;
+    std::vector<int16_t> scrolls;
+    std::vector<int16_t> timelines;
+    LISTNODE* marker = nullptr;
+};
+ViewCalls gView;
+
+class ShowTimeTest : public SequencerTest {
+protected:
+    void SetUp() override {
+        SequencerTest::SetUp();
+        gView = ViewCalls{};
+        SeamFiller fill(Subsystem::Test);
+        fill(CueViewSeam().VisibleRows, [](TRACK_DEF*) { return gView.rows; });
+        fill(CueViewSeam().RedrawView, [](TRACK_DEF*) { ++gView.redraws; });
+        fill(CueViewSeam().ScrollView, [](TRACK_DEF*, int16_t rows) { gView.scrolls.push_back(rows); });
+        fill(CueViewSeam().MoveMarker, [](TRACK_DEF*, LISTNODE* node) { gView.marker = node; });
+        fill(CueViewSeam().RedrawTimeline, [](int16_t how) { gView.timelines.push_back(how); });
+        list = NewList();
+        for (short i = 1; i <= 10; ++i) AddCue(list, MakeCue(i * 120L, i));
+        SetCurrentCueListTrack(list, nullptr);
+    }
+    void TearDown() override {
+        CueScrollingState(2, 0);
+        SequencerTest::TearDown();
+    }
+    LISTNODE* Node(int index) {
+        LISTNODE* n = GetFirstNode(list->Cues);
+        for (int i = 0; i < index && n != nullptr; ++i) n = GetNextNode(n);
+        return n;
+    }
+    TRACK_DEF* list = nullptr;
+};
+
+TEST_F(ShowTimeTest, ARefreshBringsTheLastAddedCueIntoViewOnceAfterItIsRaised) {
+    ShowTime(2);
+    EXPECT_EQ(gView.redraws, 0) << "nothing raised: nothing redrawn";
+    THE_SEQ_CUE incoming = MakeCue(5000, 11);
+    InsertCueIntoCueList(3, kSourcePanel, list, &incoming);  // raises the refresh
+    ShowTime(2);
+    EXPECT_EQ(list->Cues->topRow, list->Cues->lastAdded) << "the new last cue was below the 4 shown rows";
+    EXPECT_EQ(gView.redraws, 1);
+    EXPECT_EQ(gView.timelines, (std::vector<int16_t>{2}));
+    ShowTime(2);
+    EXPECT_EQ(gView.redraws, 1) << "the flag was lowered";
+    ShowTime(5);
+    EXPECT_EQ(gView.timelines.size(), 2u);
+    EXPECT_EQ(gView.redraws, 1) << "op 5 redraws the timeline only";
+    SetTopRowToListHead(list->Cues);
+    ShowTime(6);
+    EXPECT_EQ(list->Cues->topRow, list->Cues->lastAdded) << "op 6 whatever the flag";
+    EXPECT_EQ(gView.redraws, 2);
+}
+
+TEST_F(ShowTimeTest, FollowingPlaybackKeepsTheNextCueInView) {
+    struct Case {
+        const char* what;
+        short scrolling;  // the cue-list scrolling settings: 2 scroll with playback, 1 in one step
+        int next;         // index of the next cue; the view shows rows 1-4 from the head
+        std::vector<int16_t> scrolls;
+        int topIndex;  // index of the top row after
+        int redraws;
+    };
+    const Case cases[] = {
+        {"out of view: becomes the top row", 0, 7, {}, 7, 1},
+        {"row 4, scrolling in one step", 3, 3, {2}, 2, 0},
+        {"row 4, scrolling row by row", 2, 3, {1, 1}, 2, 0},
+        {"row 4, no scrolling", 0, 3, {}, 0, 0},
+        {"row 2: close enough", 3, 1, {}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gView = ViewCalls{};
+        SetTopRowToListHead(list->Cues);
+        list->MarkedCue = nullptr;
+        CueScrollingState(2, c.scrolling);
+        list->NextCue = Node(c.next);
+        ShowTime(4);
+        EXPECT_EQ(gView.scrolls, c.scrolls);
+        EXPECT_EQ(FindElementTopRowIndex(list->Cues), c.topIndex + 1);
+        EXPECT_EQ(gView.redraws, c.redraws);
+        EXPECT_EQ(gView.marker, Node(c.next));
+        // The same next cue again: only the marker is set.
+        gView = ViewCalls{};
+        ShowTime(4);
+        EXPECT_TRUE(gView.scrolls.empty());
+        EXPECT_EQ(gView.redraws, 0);
+        EXPECT_EQ(gView.marker, Node(c.next));
+    }
 }
 
 }  // namespace

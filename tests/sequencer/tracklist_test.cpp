@@ -99,10 +99,32 @@ TEST_F(TrackListTest, SectionLinesOfListsAndTheirEnvelopes) {
 
     ASSERT_TRUE(LoadText(text));
     const TRACK_DEF* back = NodeTrack(GetFirstNode(GetTheTrackList()));
-    EXPECT_STREQ(back->Name, "*") << "an absent name reads back as \"*\"";
+    EXPECT_STREQ(back->Name, "") << "an absent name reads back empty, not as the text \"*\"";
     ASSERT_EQ(back->EnvelopeCount, 61);
     for (int i = 0; i < 122; ++i)
         ASSERT_EQ(back->Envelope[i], i) << i;
+}
+
+TEST_F(TrackListTest, EmptyAndStarTextsOfAListRoundTrip) {
+    struct Case {
+        const char* number;
+        const char* name;
+    };
+    const Case cases[] = {{"", ""}, {"", "Act 1"}, {"3", ""}, {"*", "*"}, {"4", "*Act"}, {"5", "\\~x"}};
+    for (const Case& c : cases) {
+        ClearTrackListForTests();
+        TRACK_DEF* list = CreateTrack(0, nullptr);
+        freeNULLCheck(&list->Number);
+        freeNULLCheck(&list->Name);
+        list->Number = mystrdupNONULL(c.number);
+        list->Name = mystrdupNONULL(c.name);
+        const std::string first = ShowText();
+        ASSERT_TRUE(LoadText(first)) << c.number << " / " << c.name;
+        const TRACK_DEF* back = NodeTrack(GetFirstNode(GetTheTrackList()));
+        EXPECT_STREQ(back->Number, c.number);
+        EXPECT_STREQ(back->Name, c.name);
+        EXPECT_EQ(ShowText(), first) << "a second save writes the same text";
+    }
 }
 
 TEST_F(TrackListTest, LoadedListsStartStoppedUnlessTheyPlayOnLoad) {

@@ -36,7 +36,7 @@ inline int NearestFrame(int r, int g, int b, int frames, int* distance = nullptr
 }
 
 struct MovieSpec {
-    std::string codec = "mjpeg";  // mjpeg, mjpeg422 (4:2:2 chroma), prores, h264, png
+    std::string codec = "mjpeg";  // mjpeg, mjpeg422 (4:2:2 chroma), prores, h264, png, yuvs
     int frames = 30;
     int width = 64, height = 48;
     int fps = 30;
@@ -56,6 +56,7 @@ inline std::vector<std::string> CodecArgs(const std::string& codec) {
     if (codec == "prores") return {"-c:v", "prores_ks", "-profile:v", "2"};
     if (codec == "png") return {"-c:v", "png"};
     if (codec == "mjpeg422") return {"-c:v", "mjpeg", "-q:v", "2", "-pix_fmt", "yuvj422p"};
+    if (codec == "yuvs") return {"-c:v", "rawvideo", "-pix_fmt", "yuyv422"};  // uncompressed Y U Y V
     return {"-c:v", "mjpeg", "-q:v", "2"};
 }
 

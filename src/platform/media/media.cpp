@@ -175,6 +175,14 @@ struct Conversion {
         if (out == PixelLayout::UYVY422 && width == f->width && height == f->height &&
             (in == AV_PIX_FMT_YUV420P || in == AV_PIX_FMT_YUV422P))
             return PackUyvy(f, in == AV_PIX_FMT_YUV420P, fullRange, dest, rowBytes);
+        // Pictures stored as Y U Y V (uncompressed 'yuvs') keep their bytes: a row copy.
+        if (out == PixelLayout::YUYV422 && in == AV_PIX_FMT_YUYV422 && !fullRange && width == f->width &&
+            height == f->height) {
+            for (int y = 0; y < height; ++y)
+                std::memcpy(dest + static_cast<ptrdiff_t>(y) * rowBytes,
+                            f->data[0] + static_cast<ptrdiff_t>(y) * f->linesize[0], static_cast<size_t>(width) * 2);
+            return true;
+        }
         const int space = f->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_ITU601;
         if (!sws || srcW != f->width || srcH != f->height || srcFormat != in || srcSpace != space ||
             srcRange != (fullRange ? 1 : 0) || dstW != width || dstH != height || layout != out) {
@@ -199,7 +207,9 @@ struct Conversion {
                             bool fullRange) const {
         SwsContext* c = sws_alloc_context();
         if (!c) return nullptr;
-        const AVPixelFormat outFormat = out == PixelLayout::UYVY422 ? AV_PIX_FMT_UYVY422 : AV_PIX_FMT_BGRA;
+        const AVPixelFormat outFormat = out == PixelLayout::UYVY422   ? AV_PIX_FMT_UYVY422
+                                       : out == PixelLayout::YUYV422 ? AV_PIX_FMT_YUYV422
+                                                                     : AV_PIX_FMT_BGRA;
         av_opt_set_int(c, "srcw", w, 0);
         av_opt_set_int(c, "srch", h, 0);
         av_opt_set_int(c, "src_format", in, 0);
@@ -210,14 +220,14 @@ struct Conversion {
         // The ranges are known before the set-up chooses its path: set afterwards, a YUV to YUV
         // path that cannot change the range would already be chosen.
         av_opt_set_int(c, "src_range", fullRange ? 1 : 0, 0);
-        av_opt_set_int(c, "dst_range", out == PixelLayout::UYVY422 ? 0 : 1, 0);
+        av_opt_set_int(c, "dst_range", out == PixelLayout::BGRA32 ? 1 : 0, 0);
         if (sws_init_context(c, nullptr, nullptr) < 0) {
             sws_freeContext(c);
             return nullptr;
         }
         const int* coeffs = sws_getCoefficients(space);
         // YUV to YUV keeps the video range; YUV to RGB expands it.
-        sws_setColorspaceDetails(c, coeffs, fullRange ? 1 : 0, coeffs, out == PixelLayout::UYVY422 ? 0 : 1, 0, 1 << 16,
+        sws_setColorspaceDetails(c, coeffs, fullRange ? 1 : 0, coeffs, out == PixelLayout::BGRA32 ? 1 : 0, 0, 1 << 16,
                                  1 << 16);
         return c;
     }

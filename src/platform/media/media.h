@@ -5,7 +5,7 @@
 // decodes frames: either the frame at a presentation time of an open file (frame-exact, also for
 // codecs whose frames depend on earlier ones), or compressed samples handed in by a caller that
 // reads the file itself. Decoded pictures are converted into caller-owned memory as 32-bit BGRA
-// or 8-bit 4:2:2 YUV (byte order U Y V Y), once (DecodedPicture::ConvertTo) or picture after
+// or 8-bit 4:2:2 YUV (byte order U Y V Y, or Y U Y V), once (DecodedPicture::ConvertTo) or picture after
 // picture by a converter that keeps its set-up (PictureConverter).
 //
 // No FFmpeg type appears in this header. One object is used by one thread at a time.
@@ -35,10 +35,10 @@ struct MediaTrackInfo {
 };
 
 // Pixel layouts a picture can be converted into.
-enum class PixelLayout { BGRA32, UYVY422 };
+enum class PixelLayout { BGRA32, UYVY422, YUYV422 };
 
 // Bytes per row of a picture of this width in that layout.
-inline int RowBytesFor(PixelLayout layout, int width) { return layout == PixelLayout::UYVY422 ? width * 2 : width * 4; }
+inline int RowBytesFor(PixelLayout layout, int width) { return layout == PixelLayout::BGRA32 ? width * 4 : width * 2; }
 
 // One decoded picture (owned; move-only).
 class DecodedPicture {

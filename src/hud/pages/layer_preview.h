@@ -1,0 +1,50 @@
+// Thumbnail grids: every layer (drawn live, with or without its colour FX), every video input or
+// every mix in a labelled grid of cells, over a whole output (its layer-preview draw mode) or
+// inside a HUD window. Render task, with the output's context current.
+#pragma once
+
+#include <cstdint>
+
+namespace orv {
+
+struct ONEGLOUTPUT;
+
+// Thumbnail codes.
+constexpr int32_t kThumbLayersWithFX = 30;
+constexpr int32_t kThumbLayersNoFX = 31;
+constexpr int32_t kThumbVideoInputs = 40;
+constexpr int32_t kThumbMixes = 50;
+
+enum class ThumbnailItems : uint8_t { Layers, VideoInputs, Mixes };
+
+// One kind of thumbnail: what its cells show, how many there are now and how they are labelled.
+struct THUMBNAIL_KIND {
+    int32_t code;
+    ThumbnailItems items;
+    bool withFX;
+    bool overHUD;  // always drawn inside the HUD window
+    int32_t (*count)();
+    const char* label;
+};
+// The kind of a code; any code without a row of its own draws the layers without colour FX.
+const THUMBNAIL_KIND& GetThumbnailKind(int32_t code);
+
+// Columns by rows for a number of items; 0 by 0 (nothing drawn) for no items.
+struct THUMBNAIL_GRID {
+    int32_t columns = 0, rows = 0;
+};
+THUMBNAIL_GRID GetNLayerPreviewGrid(int32_t items);
+
+// The grid of `code`'s items. overHUD 1 lays it over the output's HUD window viewport, 0 over the
+// whole output (each cell inset by 5 pixels); video inputs and mixes always use the HUD window.
+// Item i sits in column i mod columns, counted from the top row; each cell gets an opaque
+// dark-blue backdrop and the label "<i + 1> <kind's label>". `withFX` is the callers' copy of
+// the choice the code makes.
+void glContextDrawNLayerPreview(ONEGLOUTPUT* output, int32_t code, int32_t overHUD, int32_t withFX);
+
+// Covers the view (-1..1 with margin) with a dark quad: black, or dark blue with `tint`, at alpha
+// amount squared (2/255 at least). Texture units 1 to 3 are left off; unit 0 keeps the white
+// texture bound, with rectangle textures and the fragment program kind in use switched on again.
+void SimpleEraseScreenUsingGeometry(bool tint, float amount);
+
+}  // namespace orv

@@ -1,0 +1,91 @@
+#include "hud/pages/tile_labels.h"
+
+#include "core/util.h"
+#include "hud/kit/gl_drawing.h"
+#include "layers/planes.h"
+#include "platform/gl/gl.h"
+
+namespace orv {
+namespace {
+
+constexpr int16_t kLabelFontImage = 91;
+constexpr float kLabelHeight = 12;
+constexpr float kNumberWidth = 22;
+
+// Outputs draw at one pixel per point.
+constexpr float kOutputPixelScale = 1.0f;
+
+void EnableCap(uint32_t cap, bool on) {
+    if (!cap) return;
+    if (on) glEnable(cap);
+    else glDisable(cap);
+}
+
+void CutToWholePixels(CGRect* r) {
+    r->x = static_cast<float>(static_cast<int32_t>(r->x));
+    r->y = static_cast<float>(static_cast<int32_t>(r->y));
+    r->width = static_cast<float>(static_cast<int32_t>(r->width));
+    r->height = static_cast<float>(static_cast<int32_t>(r->height));
+}
+
+void DrawLabel(ONEGLOUTPUT* output, uint32_t flags, int32_t number, const char* name, bool drawName, CGRect* rect) {
+    if (!rect) return;
+    CutToWholePixels(rect);
+    const CGRect r = *rect;
+    SetUpLocalViewPort(output, r);
+    const uint32_t fp = GetglFragmentTextureMode();
+    EnableCap(fp, false);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_COLOR_MATERIAL);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_TEXTURE_RECTANGLE_ARB);
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glBlendEquation(GL_FUNC_ADD);
+
+    const bool selected = flags & kTileLabelSelected;
+    const float top = r.y + r.height - kLabelHeight;
+    char digits[4];
+    qitoa(number, digits);
+    DrawColouredGLTextUsingTexture(kLabelFontImage, kGLTextFill, selected ? 0x001933E5u : 0xFFFFFFFFu,
+                                   selected ? 0xFFFFFFFFu : 0x001933E5u, 0, digits, r.x + 1, top, kNumberWidth,
+                                   kLabelHeight);
+    if (drawName)
+        DrawColouredGLTextUsingTexture(kLabelFontImage, kGLTextFill, selected ? 0x001900FFu : 0xFF4C4CE5u,
+                                       selected ? 0xFF4C4CE5u : 0x001933FFu, 0, name ? name : "", r.x + 23, top,
+                                       r.width - 12, kLabelHeight);
+    if (flags & kTileLabelMarker) {
+        // The marker's interface image joins the square once the interface images are loaded.
+        DrawColouredGLRect((flags & kTileLabelMarkerLit) ? 0xFFFF007Fu : 0x4C4CFF7Fu, r.x + 2, r.y + 2, 24, 24);
+    }
+    DrawColouredGLRectOutline(0x330000FF, r.x + 1, r.y + 1, r.width - 1, r.height - 1);
+
+    // The tile drawing that follows expects its usual state back.
+    glEnable(GL_BLEND);
+    EnableCap(fp, true);
+    glEnable(GL_TEXTURE_RECTANGLE_ARB);
+}
+
+}  // namespace
+
+void SetUpLocalViewPort(ONEGLOUTPUT*, const CGRect& r) {
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(r.x, r.x + r.width, r.y, r.y + r.height, -1, 1);
+    glScalef(kOutputPixelScale, kOutputPixelScale, 1);
+    glMatrixMode(GL_MODELVIEW);
+}
+
+void OrvaneIIIFXDebugScreen(ONEGLOUTPUT* output, int32_t number, const char* name, bool selected, CGRect* rect) {
+    DrawLabel(output, selected ? kTileLabelSelected : 0, number, name, name != nullptr, rect);
+}
+
+void OrvaneIIIFXDebugScreen2(ONEGLOUTPUT* output, uint32_t flags, int32_t number, const char* name, CGRect* rect) {
+    DrawLabel(output, flags, number, name, true, rect);
+}
+
+}  // namespace orv

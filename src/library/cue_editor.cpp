@@ -1,0 +1,117 @@
+// The cue editor's state and its opening and closing steps.
+#include "library/cue_editor.h"
+
+#include <atomic>
+#include <cstdio>
+
+#include "core/logs.h"
+#include "engine/media_server_device.h"
+#include "engine/parameters.h"
+#include "library/cue_edit_table.h"
+
+namespace orv {
+namespace {
+
+int16_t currentEditPreset = 0;
+int16_t currentEditLayer = 0;
+int16_t editParameterMode = 0;  // 0 layers, 1 mixes
+ONEORVANE_PRESET* gEditedRecord = nullptr;  // what OK writes the edit preset back into
+bool gEditorOpen = false;
+std::vector<CUE_EDIT_LIST_ROW> TheCueEditParameterLinkedList;
+std::atomic<CueEditDialog> gDialogForTests{nullptr};
+
+void UpdateEditParametersToList(int32_t kind) {
+    TheCueEditParameterLinkedList.clear();
+    for (const ONE_CUE_EDIT_PARAMETER& row : GetCueEditParameterTable()) {
+        if (row.kind != kind || (row.flags & kCueEditHidden)) continue;
+        float value = 0.0f;
+        std::string label;
+        if (!GetOrvIIIParamForCueEdit(currentEditLayer, row.parameter, &value, &label) || label.empty()) continue;
+        TheCueEditParameterLinkedList.push_back(CUE_EDIT_LIST_ROW{static_cast<uint16_t>(row.flags),
+                                                                  static_cast<int16_t>(row.parameter),
+                                                                  static_cast<int16_t>(row.editorGroup), row.name});
+    }
+}
+
+// The modal dialog itself is drawn with the window toolkit's panes, which the editor does not have
+// yet: the editor closes as if Cancel had been pressed, and says so once.
+bool RunCueEditDialog() {
+    if (CueEditDialog dialog = gDialogForTests.load()) return dialog();
+    static bool told = false;
+    if (!told) {
+        told = true;
+        printToLog(kLogWrite, kLogStartup, 0, 0, "Cue editor: no dialog to show yet; closed without changes");
+    }
+    return false;
+}
+
+void FinishCueEdit(bool ok) {
+    gEditorOpen = false;
+    if (ok && gEditedRecord != nullptr) {
+        *gEditedRecord = *GetEditPreset();
+        SaveAllPresets();
+    }
+    gEditedRecord = nullptr;
+}
+
+}  // namespace
+
+bool EditOrvanePreset(int16_t preset, int16_t layer, ONEORVANE_PRESET* record) {
+    if (layer < 0 || layer >= kPresetBlocks) return false;
+    THE_SEQ_CUE cue{};
+    cue.DeviceType = 60;
+    cue.DeviceID = layer;
+    cue.Command = 1;
+    cue.Data1 = preset;
+    cue.SpecialCueData = record;
+    return EditOrvaneIIICue(3, &cue);
+}
+
+bool EditOrvaneIIICue(int16_t mode, THE_SEQ_CUE* cue) {
+    (void)mode;  // presets and layer cues are edited alike
+    if (cue == nullptr) return false;
+    cue->Command = 1;
+    currentEditPreset = cue->Data1;
+    currentEditLayer = cue->DeviceID;
+    editParameterMode = 0;
+    UpdateEditParametersToList(kCueEditLayer);
+    gEditedRecord = static_cast<ONEORVANE_PRESET*>(cue->SpecialCueData);
+    if (gEditedRecord != nullptr) {
+        ONEORVANE_PRESET& edit = *GetEditPreset();
+        edit = *gEditedRecord;
+        const int32_t layers = GetNumOrv3Layers();
+        for (int16_t layer = 0; layer < layers && layer < kPresetBlocks; ++layer)
+            CheckForMissingOrNewParametersInCue(&edit, kCueEditLayer, layer);
+        for (int16_t mix = 0; mix < kPresetBlocks; ++mix) CheckForMissingOrNewParametersInCue(&edit, kCueEditMix, mix);
+    }
+    gEditorOpen = true;
+    const bool ok = RunCueEditDialog();
+    FinishCueEdit(ok);
+    return ok;
+}
+
+std::string GetCueEditWindowTitle() {
+    char title[96];
+    std::snprintf(title, sizeof title, editParameterMode == 0 ? "Edit Preset %d  ---- Layer %d" : "Edit Preset %d  ---- Mix %d",
+                  currentEditPreset + 1, currentEditLayer + 1);
+    return title;
+}
+
+const std::vector<CUE_EDIT_LIST_ROW>& GetCueEditParameterList() { return TheCueEditParameterLinkedList; }
+
+AttributeKeysAccessor CueFadeTypeMenuFor(int32_t kind, int32_t parameter) {
+    const ONE_CUE_EDIT_PARAMETER* row = FindCueEditParameter(kind, parameter);
+    return row && (row->flags & kCueEditSnapOnly) ? &GetCueSnapFadeTypeKeysAutoInit : &GetCueFadeTypeKeysAutoInit;
+}
+
+bool CueEditorOpen() { return gEditorOpen; }
+
+void SetCueEditDialogForTests(CueEditDialog dialog) { gDialogForTests.store(dialog); }
+
+void GetCueEditTarget(int16_t* preset, int16_t* index, int16_t* mode) {
+    if (preset) *preset = currentEditPreset;
+    if (index) *index = currentEditLayer;
+    if (mode) *mode = editParameterMode;
+}
+
+}  // namespace orv

@@ -1,0 +1,306 @@
+// Reply bodies of the command set: device panels, status fragments, the layer table and the XML
+// documents.
+#include "remote/command_replies.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "core/prefs.h"
+#include "core/text_case.h"
+#include "core/util.h"
+#include "devices/framework/device_table.h"
+#include "engine/controllers.h"
+#include "engine/layer.h"
+#include "engine/media_server_device.h"
+#include "engine/parameters.h"
+#include "engine/render.h"
+#include "library/cue_edit_table.h"
+#include "library/media_library.h"
+#include "library/presets.h"
+#include "remote/commands.h"
+#include "remote/http_server.h"
+#include "remote/machine.h"
+#include "remote/params_web.h"
+#include "remote/web_panels.h"
+
+namespace orv {
+namespace {
+
+// The program's start, for the uptime text (taken as the library loads, before main).
+const std::chrono::steady_clock::time_point gProgramStart = std::chrono::steady_clock::now();
+
+std::string UptimeText() {
+    const long long s =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - gProgramStart).count();
+    char text[64];
+    std::snprintf(text, sizeof text, "%lld days %02lld:%02lld:%02lld", s / 86400, (s / 3600) % 24, (s / 60) % 60, s % 60);
+    return text;
+}
+
+// The cells of a layer's table: parameter and row group (group 0 is always shown, groups 1 to 5
+// while the layer display shows everything).
+struct LAYER_PAGE_CELL {
+    int16_t parameter;
+    int16_t group;
+};
+constexpr LAYER_PAGE_CELL kLayerPageCells[] = {
+    {28, 0}, {29, 0}, {42, 0}, {41, 0},                                  // library, file, info, fps
+    {30, 1}, {31, 1}, {1, 1},  {16, 1}, {39, 1}, {37, 1},                // play range, speed, mode, sync, frame
+    {14, 2}, {15, 2}, {5, 2},  {2, 2},  {3, 2},  {4, 2}, {32, 2}, {33, 2},  // position, size, rotations
+    {7, 3},  {11, 3}, {8, 3},  {9, 3},  {10, 3}, {34, 3},                // intensity, colour FX, strobe
+    {13, 4}, {35, 4}, {36, 4}, {38, 4},                                  // visual FX, trails
+    {19, 5}, {20, 5}, {21, 5}, {22, 5}, {23, 5}, {24, 5}, {25, 5}, {26, 5},  // keystone corners
+};
+constexpr int kLayerPageLayers = 32;
+// The value each cell last showed for each layer.
+std::mutex gLayerPageLock;
+float gLayerPageShown[std::size(kLayerPageCells)][kLayerPageLayers] = {};
+
+struct FIGURE {
+    std::string name;
+    double value;
+};
+
+// The render task's figures per second (frames drawn, layer frames played and waited for) and
+// each layer's played frames per second. Read without a lock while the render task updates
+// them, as every statistics page does.
+std::vector<FIGURE> OverallFigures() {
+    std::vector<FIGURE> out;
+    out.push_back({"Update rate", static_cast<double>(getGLUpdateFramesPerSecond())});
+    if (ONEGLOUTPUT* o = GetGLOutput(0)) {
+        out.push_back({"Frames played", static_cast<double>(o->playedFramesLastSecond.load())});
+        out.push_back({"Frames waited", static_cast<double>(o->waitedFramesLastSecond.load())});
+    }
+    return out;
+}
+
+std::vector<FIGURE> LayerFigures() {
+    std::vector<FIGURE> out;
+    const int32_t layers = GetNumOrv3Layers();
+    for (int32_t i = 0; i < layers; ++i) {
+        const ONEGLMOVIE* m = GetGLMovie(i);
+        if (m == nullptr) continue;
+        out.push_back({"mov " + std::to_string(i + 1) + " play", static_cast<double>(m->playedFramesPerSecond)});
+    }
+    return out;
+}
+
+void WriteBarTable(std::FILE* stream, const std::vector<FIGURE>& figures, const char* format) {
+    std::fprintf(stream, "<table border=1 cellspacing=0 cellpadding=0 >\n");
+    for (const FIGURE& f : figures) {
+        const int bar = static_cast<int>(std::clamp(f.value, 0.0, 250.0));
+        std::fprintf(stream, "<tr><td height=16\twidth=100 bgcolor=\"#e8e8e8\" valign=center>");
+        std::fprintf(stream, format, HTMLEscape(f.name).c_str(), f.value);
+        std::fprintf(stream, "</td>\n<td height=16 width=%d bgcolor=\"#e8e8e8\" valign=center>", 250);
+        std::fprintf(stream,
+                     "<p class=\"indicatorbg\" style=\"width: %dpx; border: 1px solid #000; background: #fff; color: #000\">  </p>",
+                     bar);
+        std::fprintf(stream, "</p></td>\n</tr>\n");
+    }
+    std::fprintf(stream, "</table>\n");
+}
+
+}  // namespace
+
+void ProcessRemoteUpdateDivCommand(const char* text, std::FILE* stream) {
+    if (text == nullptr) return;
+    const std::string command(text, std::min<size_t>(std::strlen(text), 511));
+    const size_t eq = command.find('=');
+    if (eq == std::string::npos) return;
+    const std::string part = command.substr(eq + 1);
+    if (CompareNoCaseN(part.c_str(), "panel_", 6) != 0) return;
+    int device = 0, unit = 0;
+    if (std::sscanf(part.c_str() + 6, "%d_%d", &device, &unit) != 2) return;
+    // The published table: a rebuild of the control panels on the main thread waits for us.
+    const std::shared_ptr<const DEVICE_TABLE_SNAPSHOT> table = GetDeviceTableSnapshot();
+    if (!table || !table->present) return;
+    for (const DEVICE_INSTANCE_REF& ref : table->instances) {
+        if (ref.device != device) continue;
+        if (device < 0 || device >= kDeviceSlots) return;
+        const CONTROL_DEVICE& slot = table->slots[device];
+        if (!(slot.flags & 1) || slot.DeviceMessages == nullptr) return;
+        DEVICE_MESSAGE_ARGS args;
+        args.unit = static_cast<short>(unit);
+        args.stream = stream;
+        slot.DeviceMessages(kDeviceMsgWebPanel, &args);
+        return;
+    }
+}
+
+void ProcessRemoteInfo1Command(std::FILE* stream) {
+    std::string name = GetOrvaneName();
+    if (name.empty()) name = "no name";
+    char padded[320];
+    std::snprintf(padded, sizeof padded, "%30s", HTMLEscape(name).c_str());
+    char network[64];
+    const int32_t port = GetWebServerPort();
+    if (port > 0) std::snprintf(network, sizeof network, "web server on port %d", port);
+    else std::snprintf(network, sizeof network, "web server not listening");
+    std::fprintf(stream, "<div id=\"uptime\">");
+    InsertHTMLDeviceCommandButton(stream, padded, 0, 0, 0, 0, 0, 5);
+    InsertHTMLDeviceCommandButton(stream, network, 0, 0, 0, 0, 0, 5);
+    InsertHTMLDeviceCommandButton(stream, "uptime", 0, 0, 0, 0, 0, 5);
+    InsertHTMLDeviceCommandButton(stream, UptimeText().c_str(), 0, 0, 0, 0, 0, 5);
+    std::fprintf(stream, "</div>");
+}
+
+void ProcessPerformanceCommand(std::FILE* stream) {
+    WriteBarTable(stream, OverallFigures(), "%s %.0f");
+    WriteBarTable(stream, LayerFigures(), "%s - %.0f");
+}
+
+void ProcessSimplePerformanceCommand(std::FILE* stream) {
+    std::fprintf(stream, "uptime=%s\n", UptimeText().c_str());
+    for (const FIGURE& f : OverallFigures()) std::fprintf(stream, "%s=%.0f\n", f.name.c_str(), f.value);
+    for (const FIGURE& f : LayerFigures()) std::fprintf(stream, "%s=%.0f\n", f.name.c_str(), f.value);
+}
+
+void ProcessOneRemoteLayerCommand(int32_t layer, std::FILE* stream) {
+    std::fprintf(stream, "<p class=\"layernumber\">Layer %d </p>\n", layer + 1);
+    if (layer < 0 || layer >= kLayerPageLayers) return;
+    const int lastGroup = GetWebLayerDisplayMode() ? 5 : 0;
+    for (int g = 0; g <= lastGroup; ++g) {
+        std::fprintf(stream, "<table width=670 align=\"left\">\n\t<tr valign=top align=\"left\">\n\t\t<tr>\n");
+        for (const LAYER_PAGE_CELL& c : kLayerPageCells) {
+            if (c.group != g) continue;
+            std::string label;
+            float unused = 0.0f;
+            GetOrvIIIParamForCueEdit(layer, c.parameter, &unused, &label);
+            std::fprintf(stream, "\t\t\t<td class=\"%s\">\t\t\t<p>%s</p></td>\n", "layerparam", HTMLEscape(label).c_str());
+        }
+        std::fprintf(stream, "\t\t</tr>\n\t\t<tr>\n");
+        for (size_t i = 0; i < std::size(kLayerPageCells); ++i) {
+            const LAYER_PAGE_CELL& c = kLayerPageCells[i];
+            if (c.group != g) continue;
+            float value = 0.0f;
+            GetOrvIIIParamForCueEdit(layer, c.parameter, &value, nullptr);
+            // A value that changed since this layer's table was last built is marked once.
+            const char* cls = "layerval";
+            {
+                std::lock_guard<std::mutex> lock(gLayerPageLock);
+                float& shown = gLayerPageShown[i][static_cast<size_t>(layer)];
+                if (value != shown || std::isnan(value)) {
+                    shown = value;
+                    cls = "layervalsel";
+                }
+            }
+            std::fprintf(stream, "\t\t\t<td class=\"%s\">\t\t\t<p>%s</p></td>\n", cls,
+                         HTMLEscape(LayerParameterValueText(layer, c.parameter, value)).c_str());
+        }
+        std::fprintf(stream, "\t\t</tr>\n\t</tr>\n</table>\n");
+    }
+}
+
+void ProcessFileListCommand(std::FILE* stream) {
+    std::fprintf(stream, "<filelist>\n");
+    int index = 0;
+    for (int16_t library = 0; library < kLibraryCount; ++library) {
+        if (CountLibraryFilesInThisFolder(library) <= 0) continue;
+        for (int file = 0; file < 256; ++file) {
+            std::string name;
+            if (!OrvIIIFindFileInOrvaneFolderIndexed(&name, library, static_cast<int16_t>(file))) continue;
+            const INDEXED_FILES_CATALOG* record = GetLibraryMovieCatalogueInfoForFile(library, static_cast<int16_t>(file));
+            // Names and texts are escaped: a quote or "<" in a file name must not break the document.
+            std::fprintf(stream, "<MovieInfo index=\"%d\" folder=\"%03d\" file=\"%03d\" name=\"%s\" frames=\"%d\" ", ++index,
+                         library, file, HTMLEscape(name).c_str(), record ? record->frameCount : 0);
+            const struct {
+                const char* attribute;
+                const char* text;
+            } texts[] = {{"info1", orvaneIIIFolderGetInfo1String(library, static_cast<int16_t>(file))},
+                         {"info2", orvaneIIIFolderGetInfo2String(library, static_cast<int16_t>(file))},
+                         {"timecode", orvaneIIIFolderTimecodeString(library, static_cast<int16_t>(file))}};
+            for (const auto& t : texts)
+                if (t.text && t.text[0]) std::fprintf(stream, "%s=\"%s\" ", t.attribute, HTMLEscape(t.text).c_str());
+            std::fprintf(stream, "/>\n\n");
+        }
+    }
+    std::fprintf(stream, "</filelist>\n");
+}
+
+void ProcessCurrentXMLConfig(std::FILE* stream) {
+    std::fprintf(stream, "<prefs version=\"0.1A\" savedate=\"%s\">\n", GetDateTimeStringNow(3));
+    // Each registered device writes its elements; the published table is read, as the server
+    // task does not own the main thread's working table.
+    const std::shared_ptr<const DEVICE_TABLE_SNAPSHOT> table = GetDeviceTableSnapshot();
+    if (table && table->present) {
+        APP_PREFS_FILES row(0, 0, nullptr, nullptr, nullptr);  // a document written to the stream only
+        row.writeStream = stream;
+        for (const CONTROL_DEVICE& slot : table->slots) {
+            if (!(slot.flags & 1) || slot.DeviceMessages == nullptr) continue;
+            DEVICE_MESSAGE_ARGS args;
+            args.context = &row;
+            slot.DeviceMessages(kDeviceMsgWriteConfig, &args);
+        }
+        row.writeStream = nullptr;
+    }
+    std::fprintf(stream, "</prefs>");
+}
+
+namespace {
+
+// The value after "<name>=" at the start of the text or after an "&" (names ignore case); null
+// when absent.
+const char* UrlParameter(const char* text, const char* name) {
+    const size_t n = std::strlen(name);
+    for (const char* p = text; *p; ++p) {
+        if ((p == text || p[-1] == '&' || p[-1] == '?') && CompareNoCaseN(p, name, n) == 0 && p[n] == '=') return p + n + 1;
+    }
+    return nullptr;
+}
+
+bool UrlInteger(const char* text, const char* name, long* value) {
+    const char* v = UrlParameter(text, name);
+    if (v == nullptr) return false;
+    char* end = nullptr;
+    const long n = std::strtol(v, &end, 10);
+    if (end == v || (*end != 0 && *end != '&')) return false;
+    *value = n;
+    return true;
+}
+
+// The parameter groups a snapshot may take.
+struct SNAPSHOT_GROUP {
+    const char* key;
+    unsigned long value;
+};
+constexpr SNAPSHOT_GROUP kSnapshotGroups[] = {{"all", 1}, {"keystonerect", 2}, {"curvedmix", 3}};
+
+}  // namespace
+
+void ProcessSnapshotPresetCommand(const char* text, std::FILE* stream) {
+    if (text == nullptr) text = "";
+    long preset = 0, mix = 0;
+    UrlInteger(text, "snapshotpreset", &preset);
+    UrlInteger(text, "mix", &mix);
+    unsigned long group = 0;
+    const char* groupKey = "N/A";
+    if (const char* v = UrlParameter(text, "param")) {
+        const std::string key(v, std::strcspn(v, "&"));
+        for (const SNAPSHOT_GROUP& g : kSnapshotGroups)
+            if (key.size() == std::strlen(g.key) && CompareNoCaseN(key.c_str(), g.key, key.size()) == 0) {
+                group = g.value;
+                groupKey = g.key;
+            }
+    }
+    bool done = false;
+    if (preset >= 1 && preset <= GetNumPresets() && mix >= 1 && mix <= kPresetBlocks && group != 0) {
+        if (ONEORVANE_PRESET* record = GetOrvanePreset(static_cast<unsigned long>(preset - 1))) {
+            GetSnapshotCurrentOrvaneIIIValuesToCue(0, kCueEditMix, group, static_cast<int16_t>(mix - 1), record);
+            hasThisPresetGotAnyData(static_cast<int16_t>(preset - 1));
+            done = true;
+        }
+    }
+    std::fprintf(stream, "<p>------------- \n\n</p>");
+    std::fprintf(stream, "<p>Web snap shot preset got command preset %ld - mix %ld - %s %s \n</p>", preset, mix, groupKey,
+                 done ? "YES" : "NO");
+    std::fprintf(stream, "<p>------------- \n\n</p>");
+}
+
+}  // namespace orv

@@ -1,0 +1,388 @@
+// The output device (62) as the program starts it: through the media-server device's start-up
+// call, with cues dispatched through the device table and carried out by its null processing.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/logs.h"
+#include "core/prefs.h"
+#include "core/seam.h"
+#include "devices/framework/device_table.h"
+#include "devices/framework/settings.h"
+#include "engine/render.h"
+#include "engine/seams.h"
+#include "outputs/output_device.h"
+#include "outputs/register.h"
+#include "outputs/stages.h"
+#include "platform/gl/gl.h"
+#include "support/settings_folder.h"
+#include "support/test_support.h"
+
+namespace {
+
+using namespace orv;
+
+struct HudCall {
+    std::string what;
+    int16_t output, value;
+    std::thread::id thread;
+};
+std::vector<HudCall> gCalls;
+uint8_t gHudOn = 0;
+
+class OutputDevice : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gCalls.clear();
+        gHudOn = 0;
+        platform::SetGlBackend(platform::GlBackend::Headless);
+        platform::SetSyntheticDisplays({{0, 0, 0, 1920, 1080, 60, 32, true, "headless"}});
+        orvtest::UseFreshSettingsFolder(dir.path() / "app");
+        ResetEngineSeams();
+        OutputDeviceServices().Reset();
+        InitDeviceList();
+        RegisterOutputs();
+        // The HUD, the gamma presets and the mix lock are not built yet: the test stands in for
+        // them to see what the device asks of them.
+        SeamFiller fill(Subsystem::Test);
+        fill(OutputDeviceServices().SetHUDOnOff, [](int16_t o, uint8_t on) { Note("SetHUDOnOff", o, on); });
+        fill(OutputDeviceServices().ScrollHUDPage, [](int16_t o, int16_t by) { Note("ScrollHUDPage", o, by); });
+        fill(OutputDeviceServices().ScrollHUDSubPage, [](int16_t o, int16_t by) { Note("ScrollHUDSubPage", o, by); });
+        fill(OutputDeviceServices().SetMixLocked, [](int16_t, uint8_t on) { Note("SetMixLocked", 0, on); });
+        fill(OutputDeviceServices().WriteOutputWebPanel, [](int16_t o, std::FILE*) { Note("WriteOutputWebPanel", o, 0); });
+        fill(OutputDeviceServices().GetOrvaneHUDScreen, [](int16_t) { return gHudOn; });
+        fill(OutputDeviceServices().ShowOutputCursor, [](uint8_t visible) { Note("ShowOutputCursor", 0, visible); });
+        fill(OutputDeviceServices().UpdateScreenGammaTable,
+             [](int16_t, int16_t o, int16_t preset) { Note("UpdateScreenGammaTable", o, preset); });
+        // As the media-server device starts it.
+        EngineMediaServer().InitOrvaneIIIPreviewDevice();
+        ClearOutputCueQueue();
+        for (int16_t o = 0; o < 4; ++o) {
+            OrvaneIIILeaveFullScreen(o);
+            ResetStage(o);
+        }
+    }
+    void TearDown() override {
+        ClearOutputCueQueue();
+        for (int16_t o = 0; o < 4; ++o) OrvaneIIILeaveFullScreen(o);
+        InitDeviceList();
+        ResetEngineSeams();
+        OutputDeviceServices().Reset();
+    }
+    static void Note(const char* what, int16_t output, int16_t value) {
+        gCalls.push_back({what, output, value, std::this_thread::get_id()});
+    }
+    static void ResetStage(int16_t o) {
+        ONEORV3STAGE* s = GetOrvaneIIIStage(o);
+        s->outputType.store(0);
+        s->antiAliasLevel = 0;
+        s->hudOnOff = 0;
+        s->gotoFullScreenAtStartup = 0;
+        s->setFullScreenSizeAtStartup = 0;
+        s->fullScreenWidthAtStartup = s->fullScreenHeightAtStartup = 0;
+        s->outputWindowName[0] = 0;
+        s->useDisplayIndex = 0;
+        s->setPresetAtStartup = 0;
+        s->currentGammaPreset = 0;
+    }
+    static short Fire(int16_t output, int16_t command) {
+        THE_SEQ_CUE cue{};
+        cue.DeviceType = kOutputDevice;
+        cue.DeviceID = output;
+        cue.Command = command;
+        return ProcessSequencerOutput(&cue);
+    }
+    static bool CommandLogHas(const std::string& text) {
+        for (const std::string& line : CopyLogLines(findLog(kLogCommands)))
+            if (line.find(text) != std::string::npos) return true;
+        return false;
+    }
+    orvtest::TempDir dir;
+};
+
+// Ten cues fired within one tick wait for the main thread; the eleventh is refused, said so in the
+// commands log and not reported as done.
+TEST_F(OutputDevice, TenCuesWaitForTheMainThreadAndAnEleventhIsRefused) {
+    std::vector<short> answers;
+    std::thread tick([&] {
+        for (int i = 0; i < 11; ++i) answers.push_back(Fire(static_cast<int16_t>(i % 2), 6));
+    });
+    tick.join();
+    ASSERT_EQ(answers.size(), 11u);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(answers[static_cast<size_t>(i)], 1) << i;
+    EXPECT_EQ(answers[10], 0);
+    EXPECT_TRUE(CommandLogHas("Output device: queue full, cue 6 for output 1 refused"));
+    EXPECT_TRUE(gCalls.empty()) << "nothing is carried out before the main thread's null processing";
+    EXPECT_EQ(GetQueuedOutputCueCount(), 10);
+
+    DeviceNullProcess();
+    ASSERT_EQ(gCalls.size(), 10u);
+    for (const HudCall& c : gCalls) {
+        EXPECT_EQ(c.what, "SetHUDOnOff");
+        EXPECT_EQ(c.value, 1);
+        EXPECT_EQ(c.thread, std::this_thread::get_id());
+    }
+    EXPECT_EQ(GetQueuedOutputCueCount(), 0);
+    // The queue takes cues again.
+    EXPECT_EQ(Fire(3, 5), 1);
+}
+
+// What each command is called in a cue list and what it does.
+TEST_F(OutputDevice, CommandNamesAndActions) {
+    struct Case {
+        int16_t command;
+        const char* name;
+        const char* call;
+        int16_t value;
+    };
+    const Case cases[] = {
+        {1, "Full Screen On", "", 0},         {2, "Full Screen Off", "", 0},
+        {3, "HUD Scroll Plus", "ScrollHUDSubPage", 1}, {4, "HUD Scroll Minus", "ScrollHUDSubPage", -1},
+        {5, "HUD Off", "SetHUDOnOff", 0},     {6, "HUD On", "SetHUDOnOff", 1},
+        // 7 moves to the next page although its name says otherwise.
+        {7, "HUD Page -", "ScrollHUDPage", 1}, {8, "HUD Page +", "ScrollHUDPage", -1},
+        {9, "", "", 0},                       {12, "", "", 0},
+        {19, "", "SetMixLocked", 0},          {20, "", "SetMixLocked", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        THE_SEQ_CUE cue{};
+        cue.DeviceType = kOutputDevice;
+        cue.DeviceID = 2;
+        cue.Command = c.command;
+        char text[128] = "junk";
+        EXPECT_STREQ(GetCommandString(&cue, text), c.name);
+        gCalls.clear();
+        Fire(2, c.command);
+        DeviceNullProcess();
+        if (*c.call) {
+            ASSERT_EQ(gCalls.size(), 1u);
+            EXPECT_EQ(gCalls[0].what, c.call);
+            EXPECT_EQ(gCalls[0].value, c.value);
+        } else {
+            EXPECT_TRUE(gCalls.empty());
+        }
+    }
+    THE_SEQ_CUE cue{};
+    cue.DeviceType = kOutputDevice;
+    cue.DeviceID = 2;
+    char text[128] = {};
+    EXPECT_STREQ(GetDeviceString(&cue, text), " Orvane  Output 3");
+    // Full screen on and off reach the output's stage (one accelerated display: output 0 only).
+    Fire(0, 1);
+    DeviceNullProcess();
+    EXPECT_EQ(GetIsOrvaneIIIFullScreen(0), 1);
+    Fire(0, 2);
+    DeviceNullProcess();
+    EXPECT_EQ(GetIsOrvaneIIIFullScreen(0), 0);
+}
+
+// The pointer hides while every output with a display is full screen and no HUD is on.
+TEST_F(OutputDevice, ThePointerHidesOverFullScreenOutputsWithoutAHud) {
+    platform::SetSyntheticDisplays({{0, 0, 0, 800, 600, 60, 32, true, "a"}, {1, 800, 0, 800, 600, 60, 32, true, "b"}});
+    auto pointer = [] {
+        std::vector<int> shown;
+        for (const HudCall& c : gCalls)
+            if (c.what == "ShowOutputCursor") shown.push_back(c.value);
+        gCalls.clear();
+        return shown;
+    };
+    DeviceNullProcess();
+    EXPECT_EQ(pointer(), std::vector<int>{});
+    Fire(0, 1);
+    DeviceNullProcess();
+    DeviceNullProcess();
+    EXPECT_EQ(pointer(), std::vector<int>{}) << "one of two displays is full screen";
+    Fire(1, 1);
+    DeviceNullProcess();  // carries the cue out
+    DeviceNullProcess();
+    EXPECT_EQ(pointer(), std::vector<int>{0});
+    EXPECT_EQ(GetOutputCursorVisible(), 0);
+    gHudOn = 1;
+    DeviceNullProcess();
+    EXPECT_EQ(pointer(), std::vector<int>{1});
+    gHudOn = 0;
+    DeviceNullProcess();
+    EXPECT_EQ(pointer(), std::vector<int>{0});
+    Fire(1, 2);
+    DeviceNullProcess();
+    DeviceNullProcess();
+    EXPECT_EQ(pointer(), std::vector<int>{1});
+    EXPECT_EQ(GetOutputCursorVisible(), 1);
+    for (int16_t o = 0; o < 2; ++o) OrvaneIIILeaveFullScreen(o);
+    platform::SetSyntheticDisplays({{0, 0, 0, 1920, 1080, 60, 32, true, "headless"}});
+}
+
+// An output number outside 1..4 (units outside 0..3) or a command outside 1..20 changes nothing.
+TEST_F(OutputDevice, CuesForOutputsThatDoNotExistChangeNothing) {
+    for (int16_t unit : {-1, 4, 9, 32767}) {
+        SCOPED_TRACE(unit);
+        EXPECT_EQ(Fire(unit, 1), 0);
+        EXPECT_EQ(Fire(unit, 6), 0);
+    }
+    EXPECT_EQ(GetQueuedOutputCueCount(), 0);
+    EXPECT_TRUE(CommandLogHas("Output device: cue for output 5 refused (outputs are 1 to 4)"));
+    THE_SEQ_CUE cue{};
+    cue.DeviceType = kOutputDevice;
+    cue.DeviceID = 4;
+    cue.Command = 1;
+    EXPECT_EQ(PreviewControl(&cue), 1);
+    cue.DeviceID = 0;
+    cue.Command = 21;
+    PreviewControl(&cue);
+    cue.Command = 0;
+    PreviewControl(&cue);
+    // The web panel of an output that does not exist writes nothing; output 4's does.
+    for (short unit : {-1, 4, 100}) {
+        DEVICE_MESSAGE_ARGS args;
+        args.unit = unit;
+        SendDeviceMessage(kOutputDevice, kDeviceMsgWebPanel, &args);
+    }
+    DeviceNullProcess();
+    EXPECT_TRUE(gCalls.empty());
+    for (int16_t o = 0; o < 4; ++o) EXPECT_EQ(GetIsOrvaneIIIFullScreen(o), 0) << o;
+    DEVICE_MESSAGE_ARGS args;
+    args.unit = 3;
+    SendDeviceMessage(kOutputDevice, kDeviceMsgWebPanel, &args);
+    ASSERT_EQ(gCalls.size(), 1u);
+    EXPECT_EQ(gCalls[0].output, 3);
+}
+
+// Every "TheOutputState/..." key is written at save and read back at load, for each output, and
+// the output type reaches the render engine.
+TEST_F(OutputDevice, SettingsRoundTripThroughTheSettingsFile) {
+    for (int16_t o = 0; o < 4; ++o) {
+        ONEORV3STAGE* s = GetOrvaneIIIStage(o);
+        s->outputType.store(o == 2 ? 11 : 103);
+        s->antiAliasLevel = static_cast<int16_t>(o == 1 ? 4 : 2);
+        s->hudOnOff = 0;  // the HUD's own switch is saved (none is built: 0)
+        s->setFullScreenSizeAtStartup = 1;
+        s->fullScreenWidthAtStartup = 1280 + o;
+        s->fullScreenHeightAtStartup = 720 + o;
+        std::snprintf(s->outputWindowName, sizeof s->outputWindowName, "stage %d", o);
+        s->useDisplayIndex = o;
+        s->setPresetAtStartup = o == 3 ? 1 : 0;
+        s->currentGammaPreset = static_cast<int16_t>(o + 5);
+    }
+    SendDeviceMessage(kOutputDevice, kDeviceMsgSaveSettings, nullptr);
+    int32_t stored = 0;
+    ASSERT_TRUE(GetIntegerWithKeyIndexPreferences(kPrefsSettings, "TheOutputState/OrvIIIStageOutputOptions", 2, 4, &stored));
+    EXPECT_EQ(stored, 11);
+    ASSERT_TRUE(GetIntegerWithKeyIndexPreferences(kPrefsSettings, "TheOutputState/whichFullScreen", 1, 4, &stored));
+    EXPECT_EQ(stored, 0);
+    ASSERT_EQ(SavePreferencesFile(kPrefsSettings, false), 0);
+
+    for (int16_t o = 0; o < 4; ++o) ResetStage(o);
+    orvtest::UseFreshSettingsFolder(dir.path() / "app");  // read back from the file
+    gCalls.clear();
+    SendDeviceMessage(kOutputDevice, kDeviceMsgLoadSettings, nullptr);
+    for (int16_t o = 0; o < 4; ++o) {
+        SCOPED_TRACE(o);
+        ONEORV3STAGE* s = GetOrvaneIIIStage(o);
+        EXPECT_EQ(s->outputType.load(), o == 2 ? 11 : 103);
+        EXPECT_EQ(GetGLOutput(o)->stageOption.load(), o == 2 ? 11 : 103);
+        EXPECT_EQ(s->antiAliasLevel, o == 1 ? 4 : 2);
+        EXPECT_EQ(GetGLOutput(o)->antiAliasOption.load(), o == 1 ? 4 : 2);
+        EXPECT_EQ(s->setFullScreenSizeAtStartup, 1);
+        EXPECT_EQ(s->fullScreenWidthAtStartup, 1280 + o);
+        EXPECT_EQ(s->fullScreenHeightAtStartup, 720 + o);
+        EXPECT_EQ(std::string(s->outputWindowName), "stage " + std::to_string(o));
+        EXPECT_EQ(s->useDisplayIndex, o);
+        EXPECT_EQ(s->setPresetAtStartup, o == 3 ? 1 : 0);
+        EXPECT_EQ(s->currentGammaPreset, o + 5);
+    }
+    // Output 4's stored gamma preset is applied to its display; the others' are not.
+    std::vector<std::string> gamma;
+    for (const HudCall& c : gCalls)
+        if (c.what == "UpdateScreenGammaTable") gamma.push_back(std::to_string(c.output) + ":" + std::to_string(c.value));
+    EXPECT_EQ(gamma, (std::vector<std::string>{"3:8"}));
+}
+
+// A stored type the menu does not offer becomes "Mixed All Layers with FX" on output 1 and
+// "No output" on the others; a stored "go full screen at start-up" sends output 1 full screen
+// through the device's own queue.
+TEST_F(OutputDevice, LoadedOutputTypesAndStartUpFullScreen) {
+    SaveIntegerWithKeyIndexPreferences(kPrefsSettings, "TheOutputState/OrvIIIStageOutputOptions", 0, 50);
+    SaveIntegerWithKeyIndexPreferences(kPrefsSettings, "TheOutputState/OrvIIIStageOutputOptions", 1, 12);
+    SaveIntegerWithKeyIndexPreferences(kPrefsSettings, "TheOutputState/OrvIIIStageOutputOptions", 2, 50);
+    SaveIntegerWithKeyIndexPreferences(kPrefsSettings, "TheOutputState/OrvIIIStageOutputOptions", 3, 0);
+    SaveIntegerWithKeyIndexPreferences(kPrefsSettings, "TheOutputState/gotoFullScreenAtStartup", 0, 1);
+    SendDeviceMessage(kOutputDevice, kDeviceMsgLoadSettings, nullptr);
+    EXPECT_EQ(GetOrvaneIIIStage(0)->outputType.load(), 101);
+    EXPECT_EQ(GetOrvaneIIIStage(1)->outputType.load(), 12);
+    EXPECT_EQ(GetOrvaneIIIStage(2)->outputType.load(), 0);
+    EXPECT_EQ(GetOrvaneIIIStage(3)->outputType.load(), 0);
+    EXPECT_EQ(GetQueuedOutputCueCount(), 1);
+    EXPECT_EQ(GetIsOrvaneIIIFullScreen(0), 0);
+    DeviceNullProcess();
+    EXPECT_EQ(GetIsOrvaneIIIFullScreen(0), 1);
+}
+
+// Settings of an older version: the 136-byte 'ovPr' record and the 4-byte 'ovSS' record of an
+// output are used when its newer keys are missing; records of any other size are ignored.
+TEST_F(OutputDevice, OlderRecordsApplyOnlyAtTheirExactSize) {
+    auto ovPr = [](size_t size) {
+        auto block = std::make_unique<std::vector<uint8_t>>(size, 0);
+        uint8_t* p = block->data();
+        p[2] = 0, p[3] = 102;             // output type
+        p[4] = 0, p[5] = 4;               // anti-aliasing
+        p[6] = 0;                         // go full screen at start-up
+        p[7] = 1;                         // set full-screen size
+        p[8] = 0, p[9] = 0, p[10] = 0x07, p[11] = 0x80;   // 1920
+        p[12] = 0, p[13] = 0, p[14] = 0x04, p[15] = 0x38; // 1080
+        p[20] = 0, p[21] = 0, p[22] = 0, p[23] = 1;       // HUD on
+        std::memcpy(p + 24, "old stage name", 14);
+        return block;
+    };
+    auto ovSS = [](size_t size) {
+        auto block = std::make_unique<std::vector<uint8_t>>(size, 0);
+        (*block)[0] = 1;
+        (*block)[2] = 0;
+        (*block)[3] = 9;
+        return block;
+    };
+    struct Case {
+        size_t prSize, ssSize;
+        bool applies;
+    };
+    for (const Case& c : {Case{136, 4, true}, Case{137, 5, false}, Case{135, 3, false}}) {
+        SCOPED_TRACE(c.prSize);
+        orvtest::UseFreshSettingsFolder(dir.path() / ("app" + std::to_string(c.prSize)));
+        ResetStage(1);
+        gCalls.clear();
+        UpdateSettingsResourceEndian(ovPr(c.prSize), SettingsType("ovPr"), kOutputRecordID + 1, 0);
+        UpdateSettingsResourceEndian(ovSS(c.ssSize), SettingsType("ovSS"), kOutputGammaRecordID + 1, 0);
+        SendDeviceMessage(kOutputDevice, kDeviceMsgLoadSettings, nullptr);
+        ONEORV3STAGE* s = GetOrvaneIIIStage(1);
+        EXPECT_EQ(s->outputType.load(), c.applies ? 102 : 0);
+        EXPECT_EQ(s->antiAliasLevel, c.applies ? 4 : 0);
+        EXPECT_EQ(s->setFullScreenSizeAtStartup, c.applies ? 1 : 0);
+        EXPECT_EQ(s->fullScreenWidthAtStartup, c.applies ? 1920 : 0);
+        EXPECT_EQ(s->fullScreenHeightAtStartup, c.applies ? 1080 : 0);
+        EXPECT_EQ(s->hudOnOff, c.applies ? 1 : 0);
+        EXPECT_EQ(std::string(s->outputWindowName), c.applies ? "old stage name" : "");
+        EXPECT_EQ(s->setPresetAtStartup, c.applies ? 1 : 0);
+        EXPECT_EQ(s->currentGammaPreset, c.applies ? 9 : 0);
+        bool hudOn = false, gamma = false;
+        for (const HudCall& call : gCalls) {
+            if (call.what == "SetHUDOnOff" && call.output == 1 && call.value == 1) hudOn = true;
+            if (call.what == "UpdateScreenGammaTable" && call.output == 1 && call.value == 9) gamma = true;
+        }
+        EXPECT_EQ(hudOn, c.applies);
+        EXPECT_EQ(gamma, c.applies);
+    }
+    // With the newer keys present the records are not read.
+    orvtest::UseFreshSettingsFolder(dir.path() / "app-new");
+    ResetStage(1);
+    UpdateSettingsResourceEndian(ovPr(136), SettingsType("ovPr"), kOutputRecordID + 1, 0);
+    SaveIntegerWithKeyIndexPreferences(kPrefsSettings, "TheOutputState/SetPresetAtStartup", 1, 0);
+    SaveIntegerWithKeyIndexPreferences(kPrefsSettings, "TheOutputState/OrvIIIStageOutputOptions", 1, 11);
+    SendDeviceMessage(kOutputDevice, kDeviceMsgLoadSettings, nullptr);
+    EXPECT_EQ(GetOrvaneIIIStage(1)->outputType.load(), 11);
+    EXPECT_EQ(GetOrvaneIIIStage(1)->fullScreenWidthAtStartup, 0);
+}
+
+}  // namespace

@@ -1,0 +1,122 @@
+// The shipped program on a copy of the demo application folder, with a movie in its media
+// library: layer 2 plays it and output 1 shows it, read back from the capture file the program
+// writes (headless) and from a screenshot of an X server of the test's own (real windows).
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support/program_run.h"
+#include "support/test_movies.h"
+#include "support/test_support.h"
+#include "support/xvfb.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Get(int port, const std::string& path) { return !orvtest::HttpGet(port, path).empty(); }
+
+// A copy of the demo folder whose media library holds the colour movie as library 1, file 1.
+fs::path MakeDemoWithMovie(const fs::path& root) {
+    const fs::path app = root / "demo";
+    fs::copy(orvtest::SourceDir() / "resources" / "demo", app, fs::copy_options::recursive);
+    const fs::path library = app / "Media Library" / "001 Library";
+    fs::create_directories(library);
+    orvtest::MovieSpec spec;
+    spec.width = 160;
+    spec.height = 90;
+    std::string log;
+    EXPECT_TRUE(orvtest::MakeTestMovie(library / "001 colours.mov", spec, &log)) << log;
+    return app;
+}
+
+// Layer 2 plays the movie over the whole output; layer 3 (also on output 1 in the demo) is
+// switched off so that it does not cover it.
+void PlayMovieInLayerTwo(int port) {
+    for (const char* set : {"Layer/Int/3=0", "Layer/Library/2=1", "Layer/File/2=1", "Layer/Size/2=1", "Layer/Int/2=1"})
+        EXPECT_TRUE(Get(port, std::string("/setparam/?") + set)) << set;
+}
+
+bool IsMovieColour(int r, int g, int b) {
+    int distance = 0;
+    orvtest::NearestFrame(r, g, b, 30, &distance);
+    return distance <= 14;
+}
+
+// The centre pixel of the capture file.
+bool CapturedCentre(const fs::path& file, int rgb[3], int* width = nullptr) {
+    orvtest::CapturedPicture picture;
+    if (!orvtest::ReadCapturedPicture(file, &picture)) return false;
+    if (width) *width = picture.width;
+    return picture.Pixel(picture.width / 2, picture.height / 2, rgb);
+}
+
+TEST(OutputZeroProgramSlow, HeadlessOutputOneShowsTheLayersMovieAndGoesBlackWhenItFades) {
+    if (!fs::exists(orvtest::BinaryDir() / "src" / "orvanetz")) GTEST_SKIP() << "orvanetz is not built";
+    orvtest::TempDir dir;
+    const fs::path app = MakeDemoWithMovie(dir.path());
+    const fs::path capture = dir.path() / "output1.ppm";
+    orvtest::ProgramRun run(app, {{"DISPLAY", ""}, {"ORVANETZ_TOOLBOX", "offscreen"}, {"ORVANETZ_GL_BACKEND", "headless"},
+                      {"ORVANETZ_OUTPUT_CAPTURE", capture.string()}});
+    const int port = run.WebPort();
+    ASSERT_GT(port, 0) << run.Log();
+    EXPECT_NE(run.Log().find("outputType=\"Mixed All Layers\""), std::string::npos) << run.Log();
+    PlayMovieInLayerTwo(port);
+    int rgb[3] = {0, 0, 0}, width = 0;
+    EXPECT_TRUE(orvtest::Eventually(10, [&] { return CapturedCentre(capture, rgb, &width) && IsMovieColour(rgb[0], rgb[1], rgb[2]); }))
+        << rgb[0] << "," << rgb[1] << "," << rgb[2] << "\n" << run.Log();
+    EXPECT_EQ(width, 640);
+    // A new copy with each frame.
+    orvtest::CapturedPicture first, later;
+    ASSERT_TRUE(orvtest::ReadCapturedPicture(capture, &first));
+    EXPECT_TRUE(orvtest::Eventually(5, [&] {
+        return orvtest::ReadCapturedPicture(capture, &later) && later.frame > first.frame;
+    })) << first.frame;
+    // The layer faded out: the output goes black.
+    EXPECT_TRUE(Get(port, "/setparam/?Layer/Int/2=0"));
+    EXPECT_TRUE(orvtest::Eventually(10, [&] { return CapturedCentre(capture, rgb) && rgb[0] + rgb[1] + rgb[2] == 0; }))
+        << rgb[0] << "," << rgb[1] << "," << rgb[2];
+}
+
+TEST(OutputZeroProgramSlow, UnderXTheOutputWindowShowsTheMovieAndFullScreenCoversTheScreen) {
+    if (!fs::exists(orvtest::BinaryDir() / "src" / "orvanetz")) GTEST_SKIP() << "orvanetz is not built";
+    if (!orvtest::HaveProgram("Xvfb") || !orvtest::HaveProgram("xwd")) GTEST_SKIP() << "needs Xvfb and xwd";
+    orvtest::Xvfb x(100 + static_cast<int>(getpid() % 100), "1024x768x24");
+    ASSERT_TRUE(x.ready());
+    orvtest::TempDir dir;
+    const fs::path app = MakeDemoWithMovie(dir.path());
+    orvtest::ProgramRun run(app, {{"DISPLAY", x.name()}, {"ORVANETZ_TOOLBOX", "sdl"}, {"SDL_VIDEODRIVER", "x11"},
+                      {"ORVANETZ_GL_BACKEND", "window"}});
+    const int port = run.WebPort();
+    ASSERT_GT(port, 0) << run.Log();
+    PlayMovieInLayerTwo(port);
+    const std::string shot = (dir.path() / "screen.xwd").string();
+    uint8_t inside[3] = {0, 0, 0}, outside[3] = {0, 0, 0};
+    auto screenshot = [&] {
+        if (orvtest::RunProgram({"xwd", "-root", "-silent", "-display", x.name(), "-out", shot}, 20) != 0) return false;
+        const std::string data = orvtest::ReadFile(shot);
+        // The output window (640 x 360 at the screen's top-left) and a point beyond it.
+        return orvtest::XwdPixel(data, 320, 180, inside) && orvtest::XwdPixel(data, 900, 700, outside);
+    };
+    EXPECT_TRUE(orvtest::Eventually(15, [&] {
+        return screenshot() && IsMovieColour(inside[0], inside[1], inside[2]) && outside[0] + outside[1] + outside[2] == 0;
+    })) << int(inside[0]) << "," << int(inside[1]) << "," << int(inside[2]) << " / " << int(outside[0]) << ","
+        << int(outside[1]) << "," << int(outside[2]) << "\n" << run.Log();
+
+    // Full screen from the web: the output covers the whole screen.
+    EXPECT_TRUE(Get(port, "/commands/?gotofullscreen1=1"));
+    EXPECT_TRUE(orvtest::Eventually(15, [&] {
+        return screenshot() && IsMovieColour(inside[0], inside[1], inside[2]) && IsMovieColour(outside[0], outside[1], outside[2]);
+    })) << int(outside[0]) << "," << int(outside[1]) << "," << int(outside[2]) << "\n" << run.Log();
+
+    // And back into its window.
+    EXPECT_TRUE(Get(port, "/commands/?exitfullscreen1=1"));
+    EXPECT_TRUE(orvtest::Eventually(15, [&] {
+        return screenshot() && IsMovieColour(inside[0], inside[1], inside[2]) && outside[0] + outside[1] + outside[2] == 0;
+    })) << int(outside[0]) << "," << int(outside[1]) << "," << int(outside[2]);
+}
+
+}  // namespace

@@ -1,0 +1,81 @@
+// An X server of the test's own (Xvfb) for the length of a test, and the pixels of an xwd
+// screenshot of it. Header only.
+#pragma once
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace orvtest {
+
+class Xvfb {
+public:
+    // Display `display`, one screen of the given size, black background, no TCP listener.
+    explicit Xvfb(int display, const std::string& screen = "320x240x24") : display_(display) {
+        const std::string name = ":" + std::to_string(display);
+        std::vector<std::string> args = {"Xvfb", name, "-screen", "0", screen, "-nolisten", "tcp", "-br"};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawnp(&pid_, "Xvfb", nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(display);
+        for (int i = 0; i < 500 && pid_ > 0 && !std::filesystem::exists(socket); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ready_ = pid_ > 0 && std::filesystem::exists(socket);
+    }
+    ~Xvfb() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            int status = 0;
+            waitpid(pid_, &status, 0);
+        }
+    }
+    Xvfb(const Xvfb&) = delete;
+    Xvfb& operator=(const Xvfb&) = delete;
+    bool ready() const { return ready_; }
+    std::string name() const { return ":" + std::to_string(display_); }
+
+private:
+    int display_;
+    pid_t pid_ = -1;
+    bool ready_ = false;
+};
+
+inline uint32_t XwdBE32(const std::string& d, size_t at) {
+    return (static_cast<uint32_t>(static_cast<uint8_t>(d[at])) << 24) |
+           (static_cast<uint32_t>(static_cast<uint8_t>(d[at + 1])) << 16) |
+           (static_cast<uint32_t>(static_cast<uint8_t>(d[at + 2])) << 8) | static_cast<uint8_t>(d[at + 3]);
+}
+
+// The RGB of one pixel of a depth-24 ZPixmap XWD screenshot, stored at 32 or 24 bits a pixel
+// (xwd writes either, depending on the windows on the screen); false when the file is not one.
+inline bool XwdPixel(const std::string& d, int x, int y, uint8_t rgb[3]) {
+    if (d.size() < 100) return false;
+    const uint32_t headerSize = XwdBE32(d, 0), depth = XwdBE32(d, 12), width = XwdBE32(d, 16), byteOrder = XwdBE32(d, 28);
+    const uint32_t bpp = XwdBE32(d, 44), bytesPerLine = XwdBE32(d, 48), ncolors = XwdBE32(d, 76);
+    if ((bpp != 32 && bpp != 24) || depth < 24 || static_cast<uint32_t>(x) >= width) return false;
+    const size_t bytes = bpp / 8;
+    const size_t at = headerSize + ncolors * 12 + static_cast<size_t>(y) * bytesPerLine + static_cast<size_t>(x) * bytes;
+    if (at + bytes > d.size()) return false;
+    uint32_t p = 0;
+    for (size_t i = 0; i < bytes; ++i) {
+        const uint32_t b = static_cast<uint8_t>(d[at + i]);
+        p |= byteOrder == 0 ? b << (8 * i) : b << (8 * (bytes - 1 - i));
+    }
+    rgb[0] = static_cast<uint8_t>(p >> 16);
+    rgb[1] = static_cast<uint8_t>(p >> 8);
+    rgb[2] = static_cast<uint8_t>(p);
+    return true;
+}
+
+}  // namespace orvtest
