@@ -7,11 +7,13 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/test_support.h"
+#include "support/xvfb.h"
 
 namespace {
 
@@ -136,51 +138,22 @@ class ProgramOnALostDisplayPeer : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!orvtest::HaveProgram("Xvfb")) GTEST_SKIP() << "Xvfb not installed";
-        // A number of this process's own: peer tests of other executables look for free displays at
-        // the same time.
-        for (display = 300 + getpid() % 150; display < 700; ++display)
-            if (!std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(display)) &&
-                !std::filesystem::exists("/tmp/.X" + std::to_string(display) + "-lock"))
-                break;
     }
-    void TearDown() override {
-        if (xvfb > 0) {
-            kill(xvfb, SIGKILL);
-            waitpid(xvfb, nullptr, 0);
-        }
-    }
-    bool StartXvfb() {
-        const std::string name = ":" + std::to_string(display);
-        xvfb = fork();
-        if (xvfb == 0) {
-            const int devnull = open("/dev/null", O_WRONLY);
-            if (devnull >= 0) {
-                dup2(devnull, 1);
-                dup2(devnull, 2);
-            }
-            execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        for (int i = 0; i < 100; ++i) {
-            if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(display))) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
-    int display = 0;
-    pid_t xvfb = 0;
+    // A number of this process's own: peer tests of other executables start X servers too.
+    const int display = 300 + static_cast<int>(getpid() % 150);
 };
 
 TEST_F(ProgramOnALostDisplayPeer, TheProgramEndsWithItsSettingsSaved) {
     for (const bool alsoSignalled : {true, false}) {
         SCOPED_TRACE(alsoSignalled ? "X server and program stopped together" : "X server stopped alone");
-        ASSERT_TRUE(StartXvfb());
+        std::optional<orvtest::Xvfb> x;
+        x.emplace(display, "1280x1024x24");
+        ASSERT_TRUE(x->ready());
         orvtest::TempDir dir;
         const auto app = dir.path() / "app";
         const auto logFile = dir.path() / "out.txt";
         const std::string program = Program(), appDir = app.string(), out = logFile.string();
-        const std::string displayName = ":" + std::to_string(display);
+        const std::string displayName = x->name();
         const pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
@@ -201,10 +174,8 @@ TEST_F(ProgramOnALostDisplayPeer, TheProgramEndsWithItsSettingsSaved) {
         for (int i = 0; i < 600 && text().find("Finished Open Devices") == std::string::npos; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         std::this_thread::sleep_for(std::chrono::seconds(2));
-        kill(xvfb, SIGTERM);
         if (alsoSignalled) kill(pid, SIGTERM);
-        waitpid(xvfb, nullptr, 0);
-        xvfb = 0;
+        x.reset();  // the X server stops
         int status = 0;
         bool ended = false;
         for (int i = 0; i < 1000 && !ended; ++i) {

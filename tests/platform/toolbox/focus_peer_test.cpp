@@ -4,22 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/toolbox/toolbox.h"
 #include "support/test_support.h"
-
-extern char** environ;
+#include "support/xvfb.h"
 
 using namespace orv::platform;
 
@@ -29,31 +26,20 @@ class SdlFocusPeer : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!orvtest::HaveProgram("Xvfb")) GTEST_SKIP() << "Xvfb not installed";
-        // A number of this process's own: peer tests of other executables look for free displays at
-        // the same time.
-        for (display = 500 + getpid() % 150; display < 700; ++display)
-            if (!std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(display)) &&
-                !std::filesystem::exists("/tmp/.X" + std::to_string(display) + "-lock"))
-                break;
-        const std::string name = ":" + std::to_string(display);
-        const char* argv[] = {"Xvfb", name.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", nullptr};
-        ASSERT_EQ(posix_spawnp(&xvfb, "Xvfb", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
-        for (int i = 0; i < 100 && !std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(display)); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        setenv("DISPLAY", name.c_str(), 1);
+        // A number of this process's own: peer tests of other executables start X servers too.
+        x.emplace(500 + static_cast<int>(getpid() % 150), "1024x768x24");
+        ASSERT_TRUE(x->ready());
+        setenv("DISPLAY", x->name().c_str(), 1);
         setenv("SDL_VIDEODRIVER", "x11", 1);
         setenv("ORVANETZ_TOOLBOX", "sdl", 1);
-        other = XOpenDisplay(name.c_str());
+        other = XOpenDisplay(x->name().c_str());
         ASSERT_NE(other, nullptr);
     }
     void TearDown() override {
         ShutdownToolbox();
         if (other) XCloseDisplay(other);
         unsetenv("ORVANETZ_TOOLBOX");
-        if (xvfb > 0) {
-            kill(xvfb, SIGTERM);
-            waitpid(xvfb, nullptr, 0);
-        }
+        x.reset();
     }
     // The X window whose title is `title` (one of the toolbox's windows, seen from outside).
     ::Window FindByTitle(const std::string& title) {
@@ -82,8 +68,7 @@ protected:
         TbEvent e;
         while (std::chrono::steady_clock::now() < until) NextEvent(e, 1);
     }
-    int display = 0;
-    pid_t xvfb = 0;
+    std::optional<orvtest::Xvfb> x;
     Display* other = nullptr;
 };
 
