@@ -1,8 +1,11 @@
 // Thread scheduling and the machine's primary network address.
 //
 // Priority 96 asks for time-constraint scheduling (a real-time class on this system: first in,
-// first out); any other value is a fixed level on the normal scheduler. The machine control
-// panel's engineering options use 63 and 96, and the real-time tick asks for 96.
+// first out); any other value is a level of the 0-63 band where 31 is normal. A fixed level
+// above normal runs round-robin at its height above 31 (63 becomes 32); a level that is not
+// fixed or not above normal, or whose real-time class is refused, becomes a nice level of the
+// calling thread (63 is -20, 31 is 0). Refusals are logged once. The machine control panel's
+// engineering options use 63 and 96, and the real-time tick asks for 96.
 //
 // The primary interface is the one named by SetPrimaryInterfaceName ("en0" unless the
 // machine's settings name another, for example "eth0").

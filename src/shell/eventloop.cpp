@@ -180,6 +180,10 @@ bool DispatchApplicationEvent(EventRecord* e) {
         case platform::kEvQuit:
             if (EventLoopWork().ShutDownApplication("no  ")) CarbonEventTellAppToQuit();
             return true;
+        // Application activated and deactivated reached the application handler while the
+        // event was taken (whatever loop took it); the platform's own handling goes on.
+        case platform::kEvResume:
+        case platform::kEvSuspend: return false;
         case keyDown:
         case keyUp:
         case autoKey:
@@ -219,6 +223,11 @@ bool DispatchApplicationEvent(EventRecord* e) {
 void EventLoop(double runForSeconds) {
     inBackground = 0;
     SetRunning(1);
+    // The application handler for activation: it runs in every event wait, modal ones included.
+    platform::SetApplicationActivationHandler([](bool active) {
+        if (active) DoResume();
+        else DoSuspend();
+    });
     if (theTimer) platform::RemoveTimer(theTimer);
     theTimer = platform::AddTimer(0.06, 0.08, [] {
         ApplUpdate(3);

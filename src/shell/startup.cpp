@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -26,6 +27,8 @@ namespace orv {
 namespace {
 
 constexpr const char* kBuildDate = "Dec 18 2017";
+
+void OnDisplayLost();
 
 std::atomic<bool> gQuit{false};
 
@@ -230,6 +233,7 @@ void WriteLogBanner(const char* appName) {
 
 int RunOrvane(const STARTUP_OPTIONS& options) {
     gOptions = options;
+    platform::SetDisplayLostHandler(&OnDisplayLost);
     Step("test_scripts");
     RemoteStartup().test_scripts();
     WriteLogBanner(options.appName.c_str());
@@ -369,8 +373,48 @@ void DoStartupDelay() {
     }
 }
 
+// The shut-down after the display went away. The thread that noticed the loss stops inside
+// the display library, holding its lock, and so does any other thread that calls it afterwards;
+// the normal shut-down (which closes windows and output contexts) may then never end. So the
+// settings are written without drawing anything as soon as the loss is known, and a shut-down
+// still unfinished five seconds after the loss ends the process with a line saying so.
+namespace {
+std::atomic<bool> gShutDownFinished{false};
+std::mutex gSettingsSaving;  // the quit's own saving and the one below never overlap
+
+// The settings the quit writes, without the progress window (drawing would need the display).
+void SaveSettingsWithoutDisplay() {
+    std::lock_guard<std::mutex> lock(gSettingsSaving);
+    Toolkit().AppStartupSaveAppPreferencesForPreferenceDialog();
+    Framework().SaveControlPanelEnablePrefs();
+    Framework().SaveVariables();
+    for (const APP_PREFS_FILES& row : thePrefsFiles)
+        if (row.fileID != 0 && !(row.flags & kPrefsFlagReadOnly)) SavePreferencesFile(row.fileID, false);
+}
+
+void OnDisplayLost() {
+    InitPrintfDEBUG_INIT("The connection to the display was lost: quitting\n");
+    std::thread([] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < until) {
+            if (gShutDownFinished.load()) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (gShutDownFinished.load()) return;
+        SaveSettingsWithoutDisplay();
+        InitPrintfDEBUG_INIT("Shut-down held up by a thread waiting on the lost display: leaving (settings saved)\n");
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }).detach();
+}
+}  // namespace
+
 void ShutDownAlways() {
     if (gShutDownDone.exchange(true)) return;
+    if (WithToolkit() && platform::DisplayConnectionLost()) {
+        InitPrintfDEBUG_INIT("The connection to the display was lost: saving the settings, then shutting down\n");
+        SaveSettingsWithoutDisplay();
+    }
     Step("StopRealTimeProcess");
     Framework().StopRealTimeProcess();
     Step("WDSendShutDownMessages");
@@ -388,7 +432,11 @@ void ShutDownAlways() {
     Step("ShutDownSerialPorts");
     Framework().ShutDownSerialPorts();
     Step("SaveAllAppXMLPreferences");
-    SaveAllAppXMLPreferences();
+    if (WithToolkit() && platform::DisplayConnectionLost())
+        SaveSettingsWithoutDisplay();
+    else
+        SaveAllAppXMLPreferences();
+    gShutDownFinished.store(true);
     if (restartApplication) {
         Step("Relaunch");
         gRelaunch.load()(gOptions.argc, gOptions.argv);

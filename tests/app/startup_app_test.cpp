@@ -7,11 +7,13 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/test_support.h"
+#include "support/xvfb.h"
 
 namespace {
 
@@ -128,3 +130,71 @@ TEST(ProgramStartup, RefusedRealTimePriorityIsLoggedOnceAndTheProgramRunsOn) {
 }
 
 }  // namespace
+
+// The X server going away under the program (stopped with it, or on its own) while its windows
+// are on it: the program must still end, through the normal shut-down or on its own after
+// saving its settings, with a line in its log; it must never hang until killed.
+class ProgramOnALostDisplayPeer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!orvtest::HaveProgram("Xvfb")) GTEST_SKIP() << "Xvfb not installed";
+    }
+    // A number of this process's own: peer tests of other executables start X servers too.
+    const int display = 300 + static_cast<int>(getpid() % 150);
+};
+
+TEST_F(ProgramOnALostDisplayPeer, TheProgramEndsWithItsSettingsSaved) {
+    for (const bool alsoSignalled : {true, false}) {
+        SCOPED_TRACE(alsoSignalled ? "X server and program stopped together" : "X server stopped alone");
+        std::optional<orvtest::Xvfb> x;
+        x.emplace(display, "1280x1024x24");
+        ASSERT_TRUE(x->ready());
+        orvtest::TempDir dir;
+        const auto app = dir.path() / "app";
+        const auto logFile = dir.path() / "out.txt";
+        const std::string program = Program(), appDir = app.string(), out = logFile.string();
+        const std::string displayName = x->name();
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd >= 0) {
+                dup2(fd, 1);
+                dup2(fd, 2);
+            }
+            setenv("DISPLAY", displayName.c_str(), 1);
+            setenv("SDL_VIDEODRIVER", "x11", 1);
+            setenv("ORVANETZ_TOOLBOX", "sdl", 1);
+            setenv("ORVANETZ_LOOPBACK_ONLY", "1", 1);
+            execl(program.c_str(), program.c_str(), "--app-dir", appDir.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // Until the program runs its event loop with its windows and outputs on the display.
+        auto text = [&] { return orvtest::ReadFile(logFile); };
+        for (int i = 0; i < 600 && text().find("Finished Open Devices") == std::string::npos; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        if (alsoSignalled) kill(pid, SIGTERM);
+        x.reset();  // the X server stops
+        int status = 0;
+        bool ended = false;
+        for (int i = 0; i < 1000 && !ended; ++i) {
+            ended = waitpid(pid, &status, WNOHANG) == pid;
+            if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (!ended) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+        ASSERT_TRUE(ended) << "the program hung after its display went away";
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        const std::string log = text();
+        // Either the whole shut-down ran (exit 0), or the program said why it left early.
+        if (WEXITSTATUS(status) != 0) {
+            EXPECT_NE(log.find("leaving (settings saved)"), std::string::npos) << log;
+        }
+        EXPECT_TRUE(log.find("display was lost") != std::string::npos || log.find("lost display") != std::string::npos)
+            << log;
+        EXPECT_TRUE(std::filesystem::exists(app / "RerIzizi__Settings.xml"));
+    }
+}

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -60,18 +62,69 @@ TEST(ThreadPriority, TimeConstraintRequestCarriesPeriodComputationAndConstraint)
         EXPECT_EQ(r.constraint, 25'000'000u);
         EXPECT_TRUE(r.preemptible);
 
-        // A fixed level: importance against the caller's base level, back on the normal
-        // scheduler whatever the real-time request got.
+        // A fixed level: importance against the caller's base level (the time-constraint
+        // class it now runs in reads back as 96).
         orv::setThreadToPriority(pthread_self(), 63, 1, 0);
         r = orv::GetLastThreadPolicyRequest();
         EXPECT_FALSE(r.timeConstraint);
         EXPECT_FALSE(r.timeshare);
-        EXPECT_EQ(r.result, 0);
-        EXPECT_EQ(orv::getThreadSetPriority(pthread_self()), 31u);
-        EXPECT_TRUE(r.importance == 63 - 31 || r.importance == 63 - 80) << r.importance;
-
+        EXPECT_TRUE(r.importance == 63 - 31 || r.importance == 63 - 96) << r.importance;
     });
     t.join();
+}
+
+std::vector<std::string> gReports;
+void RecordReport(const char* line) { gReports.emplace_back(line); }
+
+// Whatever the level, the operating system must end up holding it: round robin at the height
+// above normal when fixed and granted, else the thread's nice level. Asking twice gives the same
+// answer (levels are absolute), and a refusal is reported at most once.
+TEST(ThreadPriority, FixedLevelsTakeEffectInTheScheduler) {
+    struct Case {
+        unsigned long priority;
+        uint8_t fixed;
+        int rrLevel;  // 0: not round robin
+        int nice;
+    };
+    const Case cases[] = {
+        {63, 1, 32, -20},  // the engineering option: strongest level of the band
+        {47, 1, 16, -10},
+        {31, 1, 0, 0},     // normal
+        {20, 1, 0, 6},     // below normal: weaker nice, always allowed
+        {63, 0, 0, -20},   // not fixed: time sharing at the strongest nice
+        {0, 1, 0, 19},
+    };
+    gReports.clear();
+    orv::platform::SetThreadsReportSink(&RecordReport);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "priority " << c.priority << " fixed " << int(c.fixed));
+        std::thread t([&] {
+            for (int round = 0; round < 2; ++round) {
+                orv::setThreadToPriority(pthread_self(), c.priority, c.fixed, 0);
+                const auto r = orv::GetLastThreadPolicyRequest();
+                int policy = -1, prio = -1;
+                ASSERT_TRUE(orv::platform::GetThreadSchedule(pthread_self(), &policy, &prio));
+                if (c.rrLevel != 0 && r.result == 0) {
+                    EXPECT_EQ(policy, SCHED_RR);
+                    EXPECT_EQ(prio, c.rrLevel);
+                    EXPECT_EQ(orv::getThreadSetPriority(pthread_self()), c.priority);
+                } else if (r.result == 0) {
+                    EXPECT_EQ(policy, SCHED_OTHER);
+                    EXPECT_EQ(orv::platform::CurrentThreadNice(), c.nice);
+                    EXPECT_EQ(orv::_getThreadPriority(pthread_self(), 1),
+                              static_cast<unsigned long>(31 - c.nice * 32 / 20));
+                } else {
+                    // Neither class was allowed here: the thread runs on normally (the refusal
+                    // is said once per process, perhaps by an earlier test).
+                    EXPECT_EQ(policy, SCHED_OTHER);
+                }
+            }
+        });
+        t.join();
+    }
+    orv::platform::SetThreadsReportSink(nullptr);
+    std::map<std::string, int> seen;
+    for (const std::string& line : gReports) EXPECT_EQ(++seen[line.substr(0, 20)], 1) << line;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // the port's pixels.
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "devices/framework/register.h"
 #include "devices/framework/settings.h"
@@ -144,6 +145,47 @@ TEST_F(DrawingTest, TextBoxFillOpacityAndClipping) {
     Rect b = platform::MakeRect(100, 140, 150, 160);
     DrawGenCGTextBox(0x40, text.c_str(), 23, &b, 0xFF000000, 0, 0);
     EXPECT_TRUE(InkIn(platform::MakeRect(150, 140, 300, 160)));
+}
+
+// The report-page text box in y-up coordinates: rounded corners, the top-left highlight in the
+// line colour and the bottom-right one in the text colour, on the box as it shows on the port
+// (left 20, top 20, 60 by 30) whether its height is given upward or downward.
+TEST_F(DrawingTest, RealTextBoxCornersAndHighlights) {
+    const uint32_t kText = 0xFFFF0000, kFill = 0xFF0000FF, kLine = 0xFF00FF00;
+    enum : uint32_t { W = 0xFFFFFF, R = 0xFF0000, B = 0x0000FF, G = 0x00FF00, Light = 1 };
+    struct Probe {
+        int h, v;
+        uint32_t rgb;  // Light: mostly background (an anti-aliased rounded corner)
+    };
+    struct Case {
+        uint32_t flags;
+        std::vector<Probe> probes;
+    } cases[] = {
+        {0x1, {{20, 20, B}, {79, 49, B}, {50, 35, B}}},
+        {0x1 | 0x4, {{20, 20, Light}, {79, 20, Light}, {20, 49, Light}, {79, 49, Light}, {50, 35, B}, {23, 20, B}}},
+        {0x2 | 0x4, {{20, 20, Light}, {50, 20, G}, {20, 35, G}, {50, 35, W}}},
+        {0x10, {{20, 35, G}, {50, 20, G}, {79, 35, W}, {50, 49, W}, {50, 35, W}}},
+        {0x20, {{79, 35, R}, {50, 49, R}, {20, 35, W}, {50, 20, W}, {50, 35, W}}},
+        {0x10 | 0x20, {{20, 35, G}, {50, 20, G}, {79, 35, R}, {50, 49, R}}},
+    };
+    // Bottom-left origin (0x80) with the height upward, and the port's top-left origin with the
+    // height downward: the same box on the port.
+    const CGRect up{20, 200 - 50, 60, 30};
+    const CGRect down{20, -20, 60, -30};
+    for (const auto& c : cases) {
+        for (int form = 0; form < 2; ++form) {
+            port->FillRect(platform::MakeRect(0, 0, 300, 200), 0xFFFFFF);
+            CGRect box = form == 0 ? up : down;
+            DrawRealGenCGTextBox(c.flags | (form == 0 ? 0x80 : 0), "", 16, &box, kText, kFill, kLine);
+            for (const auto& p : c.probes) {
+                const uint32_t got = Px(p.h, p.v);
+                if (p.rgb == Light)
+                    EXPECT_GT(got >> 16, 0x80u) << std::hex << c.flags << " form " << form << " at " << std::dec << p.h << "," << p.v;
+                else
+                    EXPECT_EQ(got, p.rgb) << std::hex << c.flags << " form " << form << " at " << std::dec << p.h << "," << p.v;
+            }
+        }
+    }
 }
 
 TEST_F(DrawingTest, GenTextSitsOnTheRectanglesTop) {

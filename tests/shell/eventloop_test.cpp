@@ -305,4 +305,41 @@ TEST_F(EventLoopTest, WindowFrameClicks) {
     EXPECT_FALSE(wd.flags & kWDOpen);
 }
 
+// The application going to the background and coming back (another application took the focus)
+// reaches the foreground state in the main loop and in any other event wait (a tracking loop),
+// and the wait time of the classic next-event call follows it.
+std::vector<short> gForeground;
+void RecordForeground(short) { gForeground.push_back(GetIsForeGroudApp()); }
+
+TEST_F(EventLoopTest, ActivationEventsSetTheForegroundState) {
+    const double t0 = ScriptNowMs();
+    std::string script = std::to_string(int(t0 + 100)) + " suspend\n" + std::to_string(int(t0 + 300)) + " resume\n";
+    ASSERT_EQ(platform::LoadInputScript(script), 2);
+    gForeground.clear();
+    AddIdlePassHook(&RecordForeground);
+    EventLoop(0.45);
+    RemoveIdlePassHook(&RecordForeground);
+    // Passes at 60, 140, 220, 300, 380... ms.
+    ASSERT_GE(gForeground.size(), 5u);
+    EXPECT_EQ(gForeground[0], 1);
+    EXPECT_EQ(gForeground[1], 0);
+    EXPECT_EQ(gForeground[2], 0);
+    EXPECT_EQ(gForeground.back(), 1);
+
+    // A tracking loop's own wait: the event is handed on, and the state has already changed.
+    ASSERT_EQ(platform::LoadInputScript(std::to_string(int(ScriptNowMs() + 20)) + " suspend\n"), 1);
+    EventRecord e{};
+    for (int i = 0; i < 10 && e.what != platform::kEvSuspend; ++i) GetEvent(&e);
+    EXPECT_EQ(e.what, platform::kEvSuspend);
+    EXPECT_EQ(GetIsForeGroudApp(), 0);
+    // In the background the next-event call waits 10 ticks, not for ever.
+    const double before = ScriptNowMs();
+    GetEvent(&e);
+    EXPECT_EQ(e.what, nullEvent);
+    EXPECT_NEAR(ScriptNowMs() - before, 10 * 1000.0 / 60.0, 20.0);
+    ASSERT_EQ(platform::LoadInputScript(std::to_string(int(ScriptNowMs() + 20)) + " resume\n"), 1);
+    for (int i = 0; i < 10 && e.what != platform::kEvResume; ++i) GetEvent(&e);
+    EXPECT_EQ(GetIsForeGroudApp(), 1);
+}
+
 }  // namespace

@@ -125,42 +125,43 @@ TEST_F(Startup, LogBannerLines) {
     EXPECT_TRUE(std::regex_search(lines[n - 1], std::regex("(^| )---\\*\\*\\*---  [0-9]{8}_[0-9]{4}$"))) << lines[n - 1];
 }
 
-TEST_F(Startup, EverySeamEntryAtItsDefaultAnswersZeroOrItsStatedDefault) {
-    // The defaults the tables state: the quit goes ahead unasked, no settings record is found,
-    // the Window menu keeps its plain list.
-    const std::map<std::string, long> stated = {
-        {"SequencerStartup.ShutDownTheShow", 1},
-        {"EventLoopWork.ShutDownApplication", 1},
-        {"WindowSettingsRecords.Load", -1},
-        {"WindowMenu.WindowMenuItem", 1},
-        {"PrefsShell.waitMessage", 0},
-        {"PrefsShell.standardErrorAlert", 0},
-        {"PrefsShell.alert", 0},
-    };
+// The shell on its own, with nothing of the libraries above it wired: it starts, runs its event
+// loop, and Command-Q ends the loop at once (no show asks to be saved), after which the shut-down
+// writes the settings changed while it ran. The navigation answers are those of a system that
+// has file dialogs.
+TEST_F(Startup, TheShellAloneStartsAndQuitsOnCommandQSavingItsSettings) {
     ResetAllSeams();
-    size_t called = 0;
-    for (const SeamTable* table : AllSeamTables()) {
-        // The tables of the shell and below: this executable also links libraries above the
-        // shell, whose own tests walk theirs.
-        if (table->declaredBy() > Subsystem::Shell) continue;
-        for (const SeamEntryBase* entry : table->entries()) {
-            const std::string name = std::string(table->name()) + "." + entry->name();
-            const std::optional<long> answer = entry->CallDefaultWithZeroArguments();
-            ASSERT_TRUE(answer.has_value()) << name << " takes arguments the walk cannot make";
-            ++called;
-            if (entry->HasOwnDefault()) {
-                auto it = stated.find(name);
-                ASSERT_NE(it, stated.end()) << name << " has a default of its own: state its answer here";
-                EXPECT_EQ(*answer, it->second) << name;
-            } else {
-                EXPECT_EQ(*answer, 0) << name;
-            }
-        }
-    }
-    EXPECT_GE(called, stated.size());
-    // Through the calls the start-up makes: the quit question lets the quit proceed.
-    EXPECT_EQ(ShutDownApplication((unsigned long)('a' << 24 | 's' << 16 | 'k' << 8 | ' ')), 1);
-    EXPECT_EQ(CanUseNavigation(), 0);
+    platform::ToolboxSettings settings;
+    settings.backend = "offscreen";
+    settings.scriptedClock = true;
+    ASSERT_TRUE(platform::InitToolbox(settings));
+    platform::LoadUiResources((orvtest::SourceDir() / "resources" / "ui").string());
+    ASSERT_EQ(platform::LoadInputScript("500 key q cmd\n"), 2);
+    SetStartupStepObserver([](const char* s) {
+        gSteps.emplace_back(s);
+        if (std::string(s) == "EventLoop") SaveIntegerPreferences(20, "test/ranTheLoop", 1);
+    });
+    STARTUP_OPTIONS options;
+    options.registerAtExit = false;
+    options.runForSeconds = 30;  // scripted time: the key comes after half a second
+    EXPECT_EQ(RunOrvane(options), 0);
+    const double endedAtMs = platform::ScriptNowMs();
+    platform::ShutdownToolbox();
+    EXPECT_LT(endedAtMs, 5000.0) << "the loop ran to its time limit: the quit was held up";
+    EXPECT_TRUE(ShutDownHasRun());
+    const auto loop = std::find(gSteps.begin(), gSteps.end(), "EventLoop");
+    const auto saved = std::find(gSteps.begin(), gSteps.end(), "SaveAllAppXMLPreferences");
+    ASSERT_NE(loop, gSteps.end());
+    ASSERT_NE(saved, gSteps.end());
+    EXPECT_LT(loop, saved);
+    EXPECT_EQ(std::find(gSteps.begin(), gSteps.end(), "relaunch"), gSteps.end());
+    // The settings file on disk holds what changed while the loop ran.
+    ResetPreferencesStore();
+    LoadPreferencesFile(20);
+    int32_t ran = 0;
+    EXPECT_TRUE(GetIntegerPreferences(20, "test/ranTheLoop", &ran));
+    EXPECT_EQ(ran, 1);
+    EXPECT_EQ(CanUseNavigation(), 1);
     EXPECT_EQ(NavServicesAvailable(), 1);
 }
 

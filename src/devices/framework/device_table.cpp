@@ -27,6 +27,7 @@ std::shared_ptr<const DEVICE_TABLE_SNAPSHOT> gCurrent;
 std::vector<std::shared_ptr<const DEVICE_TABLE_SNAPSHOT>> gRetired;  // main thread only
 
 std::atomic<uint64_t> gDisabledCues{0};
+thread_local int tSnapshotsHeld = 0;  // table holds of this thread (see GetDeviceTableSnapshot)
 std::atomic<uint64_t> gOutOfRangeCues{0};
 std::atomic<uint64_t> gDispatchedCues{0};
 
@@ -148,8 +149,21 @@ const CONTROL_DEVICE* GetDeviceSlot(short device) {
 }
 
 std::shared_ptr<const DEVICE_TABLE_SNAPSHOT> GetDeviceTableSnapshot() {
-    std::lock_guard<std::mutex> lock(gPublishMutex);
-    return gCurrent;
+    std::shared_ptr<const DEVICE_TABLE_SNAPSHOT> current;
+    {
+        std::lock_guard<std::mutex> lock(gPublishMutex);
+        current = gCurrent;
+    }
+    if (!current) return current;
+    // Each hold is counted for its thread, so that a wait for readers on a thread that is itself
+    // inside a device call does not wait for its own hold.
+    int* held = &tSnapshotsHeld;
+    ++*held;
+    const DEVICE_TABLE_SNAPSHOT* table = current.get();
+    return std::shared_ptr<const DEVICE_TABLE_SNAPSHOT>(table, [current = std::move(current), held](const DEVICE_TABLE_SNAPSHOT*) mutable {
+        --*held;
+        current.reset();
+    });
 }
 
 void PublishDeviceInstances(std::vector<DEVICE_INSTANCE_REF> instances) {
@@ -158,11 +172,29 @@ void PublishDeviceInstances(std::vector<DEVICE_INSTANCE_REF> instances) {
 }
 
 void WaitForDeviceTableReaders() {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    // A device must not be shut down under a reader still inside it, however long that reader
+    // takes: wait until every older table is let go, and say so when it takes longer than a
+    // reader should (a device stuck in a call on another thread).
+    const auto start = std::chrono::steady_clock::now();
+    bool overran = false;
     for (;;) {
         std::erase_if(gRetired, [](const auto& p) { return p.use_count() == 1; });
-        if (gRetired.empty() || std::chrono::steady_clock::now() > until) return;
+        if (gRetired.empty()) break;
+        // Holds of this very thread end only after the wait: count them as gone.
+        long others = 0;
+        for (const auto& p : gRetired) others += p.use_count() - 1;
+        if (others <= tSnapshotsHeld) break;
+        const auto waited = std::chrono::steady_clock::now() - start;
+        if (!overran && waited > std::chrono::seconds(2)) {
+            overran = true;
+            InitPrintfDEBUG_INIT("DR - waiting for a device call still running on another thread (%zu)\n",
+                                 gRetired.size());
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (overran) {
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        InitPrintfDEBUG_INIT("DR - the device call ended after %.1f s\n", seconds);
     }
 }
 

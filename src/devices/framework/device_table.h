@@ -137,7 +137,8 @@ struct DEVICE_TABLE_SNAPSHOT {
 std::shared_ptr<const DEVICE_TABLE_SNAPSHOT> GetDeviceTableSnapshot();
 // Publishes the main thread's working table and the given instance order (device lists).
 void PublishDeviceInstances(std::vector<DEVICE_INSTANCE_REF> instances);
-// Waits until no reader holds a snapshot older than the current one (bounded wait).
+// Waits until no reader holds a snapshot older than the current one; a wait longer than 2 s
+// is written to the start-up log (when it begins and when it ends).
 void WaitForDeviceTableReaders();
 
 // Forgets the table entirely (tests).

@@ -1,5 +1,6 @@
 #include "devices/framework/midi_parser.h"
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -16,6 +17,10 @@ namespace {
 
 CIRCULAR_QUEUE MidiInBuffer{};
 std::once_flag gMidiInOnce;
+// Producers take this around their room check and write, so two of them cannot both see the
+// last free place; the reader only frees places and needs no part in it.
+std::mutex gMidiInProducers;
+std::atomic<uint64_t> gMidiInRefusals{0};
 
 // SysEx areas live until exit (devices keep pointers into them in queued commands).
 std::mutex gSysexMutex;
@@ -35,8 +40,18 @@ void InitMidiInBuffers() {
 
 void MidiInputCommand(const MIDICOMMAND* command) {
     InitMidiInBuffers();
+    if (command == nullptr) return;
+    std::lock_guard<std::mutex> guard(gMidiInProducers);
+    // The ring reads as empty once a writer is a whole ring ahead, so at most capacity - 1
+    // commands may wait: the newest is refused and counted rather than losing all the unread.
+    if (GetQueueCount(&MidiInBuffer) >= static_cast<uint32_t>(kMidiInQueueSize - 1)) {
+        gMidiInRefusals.fetch_add(1);
+        return;
+    }
     Queue(&MidiInBuffer, command);
 }
+
+uint64_t MidiInQueueRefusals() { return gMidiInRefusals.load(); }
 
 short ReadMidiInBuffer(MIDICOMMAND* out) {
     InitMidiInBuffers();
@@ -45,6 +60,7 @@ short ReadMidiInBuffer(MIDICOMMAND* out) {
 
 void ClearMidiInBuffer() {
     InitMidiInBuffers();
+    std::lock_guard<std::mutex> guard(gMidiInProducers);
     ClearQueue(&MidiInBuffer);
 }
 

@@ -79,12 +79,14 @@ struct PARSEMIDIIN {
 // Parses the record's byte with the record's state. Answers 0.
 short ParseMidiIn(PARSEMIDIIN* record);
 
-// The MIDI input queue: 400 commands; several producers (every thread that parses received
-// bytes), one consumer (the play bar). A reader that falls a whole ring behind loses the
-// unread commands.
+// The MIDI input queue: 400 places; several producers (every thread that parses received
+// bytes), one consumer (the play bar). At most 399 commands wait unread: a command that finds
+// them all taken is refused and counted, the waiting ones are kept.
 constexpr int kMidiInQueueSize = 400;
 void InitMidiInBuffers();
 void MidiInputCommand(const MIDICOMMAND* command);
+// Commands refused because the queue was full, since start-up.
+uint64_t MidiInQueueRefusals();
 short ReadMidiInBuffer(MIDICOMMAND* out);
 // Empties the queue (tests, and the control-panel rebuild).
 void ClearMidiInBuffer();

@@ -205,19 +205,21 @@ bool SerialPort::Write(const uint8_t* bytes, size_t length) {
     std::lock_guard lock(mutex_);
     if (fd_ < 0) return false;
     FlushLocked();
+    // A packet is one device command: it goes out whole or not at all. When the queue could
+    // not take all of it, none of it is written (a partial command would reach the device as
+    // a different one). A packet that fits in the queue's room always fits after whatever the
+    // line takes at once.
+    size_t room = queueLimit_ > queue_.size() ? queueLimit_ - queue_.size() : 0;
+    if (length > room) {
+        overflow_ += length;
+        return false;
+    }
     size_t done = 0;
     if (queue_.empty() && length > 0) {
         ssize_t n = ::write(fd_, bytes, length);
         if (n > 0) done = static_cast<size_t>(n);
     }
-    size_t rest = length - done;
-    size_t room = queueLimit_ > queue_.size() ? queueLimit_ - queue_.size() : 0;
-    size_t take = std::min(rest, room);
-    queue_.insert(queue_.end(), bytes + done, bytes + done + take);
-    if (take < rest) {
-        overflow_ += rest - take;
-        return false;
-    }
+    queue_.insert(queue_.end(), bytes + done, bytes + length);
     return true;
 }
 

@@ -71,7 +71,8 @@ public:
     int fd() const { return fd_; }
 
     // Writes what the line takes now and queues the rest; true when every byte was written or
-    // queued. Bytes that do not fit in the queue are dropped and counted.
+    // queued. A packet that does not fit in the queue's room is refused whole (nothing of it is
+    // written) and its bytes are counted as overflow.
     bool Write(const uint8_t* bytes, size_t length);
     // Pushes queued bytes that the line takes now (call it from a periodic poll).
     void Flush();

@@ -1,7 +1,10 @@
 #include "platform/threads/threads.h"
 
 #include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -16,6 +19,9 @@ void DefaultSink(const char* line) { std::fprintf(stderr, "%s\n", line); }
 
 std::atomic<ThreadsReportSink> gSink{&DefaultSink};
 std::atomic<int> gRefusals{0};
+std::atomic<uint32_t> gReportedKeys{0};
+
+pid_t CurrentThreadId() { return static_cast<pid_t>(syscall(SYS_gettid)); }
 
 }  // namespace
 
@@ -105,6 +111,36 @@ int RequestNormalPriority(pthread_t thread) {
     return pthread_setschedparam(thread, SCHED_OTHER, &param);
 }
 
+int RequestRoundRobinPriority(pthread_t thread, int priority) {
+    const int lo = sched_get_priority_min(SCHED_RR);
+    const int hi = sched_get_priority_max(SCHED_RR);
+    sched_param param{};
+    param.sched_priority = priority < lo ? lo : (priority > hi ? hi : priority);
+    return pthread_setschedparam(thread, SCHED_RR, &param);
+}
+
+int RequestCurrentThreadNice(int nice) {
+    if (nice < -20) nice = -20;
+    if (nice > 19) nice = 19;
+    sched_param param{};
+    param.sched_priority = 0;
+    const int rc = pthread_setschedparam(pthread_self(), SCHED_OTHER, &param);
+    if (rc != 0) return rc;
+    // On Linux the nice level belongs to the thread (its kernel task id), not to the process.
+    if (setpriority(PRIO_PROCESS, static_cast<id_t>(CurrentThreadId()), nice) != 0) return errno;
+    return 0;
+}
+
+int CurrentThreadNice() {
+    errno = 0;
+    return getpriority(PRIO_PROCESS, static_cast<id_t>(CurrentThreadId()));
+}
+
+void ReportOnce(int key, const char* line) {
+    const uint32_t bit = 1u << (static_cast<unsigned>(key) & 31u);
+    if ((gReportedKeys.fetch_or(bit) & bit) == 0) gSink.load()(line);
+}
+
 bool GetThreadSchedule(pthread_t thread, int* policy, int* priority) {
     sched_param param{};
     int pol = 0;
@@ -124,8 +160,10 @@ bool GetThreadScheduleKind(pthread_t thread, ScheduleKind* kind, int* priority) 
         *kind = ScheduleKind::TimeSharing;
         break;
     case SCHED_FIFO:
-    case SCHED_RR:
         *kind = ScheduleKind::RealTime;
+        break;
+    case SCHED_RR:
+        *kind = ScheduleKind::RoundRobin;
         break;
     default:
         *kind = ScheduleKind::Other;
@@ -135,6 +173,8 @@ bool GetThreadScheduleKind(pthread_t thread, ScheduleKind* kind, int* priority) 
 }
 
 ThreadHandle CurrentThread() { return pthread_self(); }
+
+bool SameThread(ThreadHandle a, ThreadHandle b) { return pthread_equal(a, b) != 0; }
 
 void NameCurrentThread(const char* name) {
     char shortName[16] = {};

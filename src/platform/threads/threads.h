@@ -77,6 +77,7 @@ void SetThreadsReportSink(ThreadsReportSink sink);
 // A thread of this process as the scheduling requests below name it.
 using ThreadHandle = pthread_t;
 ThreadHandle CurrentThread();
+bool SameThread(ThreadHandle a, ThreadHandle b);
 // Names the calling thread (at most 15 characters are kept) for top, debuggers and benchmarks.
 void NameCurrentThread(const char* name);
 
@@ -88,12 +89,29 @@ int RequestFifoPriority(pthread_t thread, int priority);
 // Puts `thread` back on the normal time-sharing scheduler. 0 or the error number.
 int RequestNormalPriority(pthread_t thread);
 
+// Asks for round-robin real-time scheduling of `thread` at `priority` (clamped to the range
+// the system allows). 0 on success, else the error number; the thread is left as it was on a
+// refusal, which the caller reports (it usually falls back to a nice level).
+int RequestRoundRobinPriority(pthread_t thread, int priority);
+
+// Puts the calling thread on the normal scheduler with the nice level `nice` (-20 strongest,
+// 19 weakest; clamped). 0 on success, else the error number (a stronger level than the
+// process may take is refused and leaves the level as it was).
+int RequestCurrentThreadNice(int nice);
+
+// The calling thread's nice level.
+int CurrentThreadNice();
+
+// Says `line` through the report sink once per `key` for the life of the process (a refusal
+// that would otherwise repeat on every request). Keys are small integers chosen by callers.
+void ReportOnce(int key, const char* line);
+
 // The thread's policy (SCHED_OTHER, SCHED_FIFO, SCHED_RR...) and static priority.
 bool GetThreadSchedule(pthread_t thread, int* policy, int* priority);
 
-// The thread's scheduler as a kind: time-sharing (normal, batch, idle) or real time (first in
-// first out, round robin) with its static priority.
-enum class ScheduleKind { TimeSharing, RealTime, Other };
+// The thread's scheduler as a kind: time-sharing (normal, batch, idle), real time first in
+// first out, or real time round robin, with its static priority.
+enum class ScheduleKind { TimeSharing, RealTime, RoundRobin, Other };
 bool GetThreadScheduleKind(pthread_t thread, ScheduleKind* kind, int* priority);
 
 // How many real-time refusals were reported (0 or 1); for tests.

@@ -215,6 +215,8 @@ void detail::DeliverInput(const ScriptStep& s) {
             PushEvent(MakeEvent(kEvKeyUp, s.ch | (static_cast<std::uintptr_t>(KeyCodeOf(s)) << 8)));
             if (st.keyHeld && st.heldCh == s.ch) st.keyHeld = false;
             break;
+        case ScriptStep::kSuspend: PushEvent(MakeEvent(kEvSuspend, 0)); break;
+        case ScriptStep::kResume: PushEvent(MakeEvent(kEvResume, 0)); break;
         case ScriptStep::kTick: break;
     }
 }
@@ -278,6 +280,7 @@ void ShutdownToolbox() {
     st.menuBarPort.reset();
     st.drag = {};
     st.dragInstalled = false;
+    st.activationHandler = nullptr;
     st.current = nullptr;
     st.scratch.reset();
     st.started = false;
@@ -367,6 +370,7 @@ bool NextEvent(TbEvent& e, uint32_t sleepTicks) {
         if (!st.queue.empty()) {
             e = st.queue.front();
             st.queue.pop_front();
+            if ((e.what == kEvResume || e.what == kEvSuspend) && st.activationHandler) st.activationHandler(e.what == kEvResume);
             return true;
         }
         if (MakeUpdateEvent(e)) return true;
@@ -394,6 +398,10 @@ bool TakePendingEvent(uint32_t mask, TbEvent& e) {
 }
 
 void PostToolboxEvent(const TbEvent& e) { PushEvent(e); }
+
+void SetApplicationActivationHandler(std::function<void(bool active)> handler) {
+    State().activationHandler = std::move(handler);
+}
 
 void FlushEvents(uint32_t mask) {
     auto& q = State().queue;
@@ -981,6 +989,9 @@ int LoadInputScript(const std::string& text, std::string* error) {
             steps.push_back(st);
         } else if (k == "tick") {
             st.kind = ScriptStep::kTick;
+            steps.push_back(st);
+        } else if (k == "suspend" || k == "resume") {
+            st.kind = k == "suspend" ? ScriptStep::kSuspend : ScriptStep::kResume;
             steps.push_back(st);
         } else {
             return fail("unknown step '" + k + "'");

@@ -89,6 +89,7 @@ struct ToolboxState {
     bool dragInstalled = false;
     TbPoint dragMouse;
     std::function<void(const std::string&)> logSink;
+    std::function<void(bool)> activationHandler;  // application activated (true) / deactivated
 };
 
 ToolboxState& State();

@@ -1,18 +1,45 @@
 // The SDL2 backend: each visible window's surface is shown in a real window on the display and
 // input is read from SDL. Global coordinates are the display's (X11 or XWayland).
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+
+#include <atomic>
 #include <chrono>
 #include <map>
+#include <thread>
 
 #include "platform/toolbox/internal.h"
 
 namespace orv::platform {
 namespace {
 
+// A display connection that breaks (the X server stopped, the session ended) makes Xlib call
+// exit() from inside whatever X call noticed it, with the display lock held: the exit handlers
+// then wait on threads that wait on that lock, and only a kill ends the process. Going back
+// into the display library instead is no better: the GL driver then draws through shared
+// memory of a server that is gone and crashes. So the thread that notices the loss asks the
+// application to quit, tells the program's handler (which ends the process in bounded time,
+// its settings saved) and stops there.
+std::atomic<bool> gDisplayLost{false};
+std::atomic<void (*)()> gDisplayLostHandler{nullptr};
+void DisplayLost(Display*, void*) {
+    const bool first = !gDisplayLost.exchange(true);
+    void (*handler)() = gDisplayLostHandler.load();
+    if (first) {
+        RequestQuitFromSignal();
+        if (handler) handler();
+    }
+    if (!handler) return;  // nobody to end the process: carry on as best the library can
+    for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+}
+int DisplayLostNotice(Display*) { return 0; }  // the exit handler above decides what follows
+
 class SdlBackend : public detail::Backend {
 public:
     SdlBackend() : start_(std::chrono::steady_clock::now()) {}
     ~SdlBackend() override {
+        NoteDisplayLoss();
         for (auto& [w, sw] : windows_) SDL_DestroyWindow(sw);
         if (bar_) SDL_DestroyWindow(bar_);
         if (overlay_) SDL_DestroyWindow(overlay_);
@@ -24,26 +51,49 @@ public:
             ToolboxLog(std::string("TOOLBOX - SDL video: ") + SDL_GetError());
             return false;
         }
+        WatchDisplayConnection();
         return true;
+    }
+    // SDL keeps one connection to the X server for all its windows (the outputs' GL windows
+    // too); a hidden window names it.
+    void WatchDisplayConnection() {
+        SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN);
+        if (!probe) return;
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (SDL_GetWindowWMInfo(probe, &info) && info.subsystem == SDL_SYSWM_X11 && info.info.x11.display) {
+            XSetIOErrorHandler(&DisplayLostNotice);
+            XSetIOErrorExitHandler(info.info.x11.display, &DisplayLost, nullptr);
+        }
+        SDL_DestroyWindow(probe);
+    }
+    void NoteDisplayLoss() {
+        if (!gDisplayLost.load() || lossLogged_) return;
+        lossLogged_ = true;
+        ToolboxLog("TOOLBOX - the connection to the display was lost: shutting down");
     }
     const char* Name() const override { return "sdl"; }
     double NowMs() override {
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_).count();
     }
     void Wait(double deadline) override {
+        NoteDisplayLoss();
         double now = NowMs();
         int ms = deadline > now ? static_cast<int>(std::min(deadline - now, 50.0)) : 0;
         SDL_Event ev;
         if (SDL_WaitEventTimeout(&ev, ms)) {
             Handle(ev);
             while (SDL_PollEvent(&ev)) Handle(ev);
+            CheckActivation();
         }
     }
     void Poll() override {
+        NoteDisplayLoss();
         SDL_Event ev;
         if (SDL_WaitEventTimeout(&ev, 10)) {
             Handle(ev);
             while (SDL_PollEvent(&ev)) Handle(ev);
+            CheckActivation();
         }
     }
     void WindowChanged(Window& w) override {
@@ -145,6 +195,30 @@ private:
     }
     SDL_Window* bar_ = nullptr;
     SDL_Window* overlay_ = nullptr;
+    // The application is active while one of its windows has the keyboard focus. Focus moves
+    // between two windows of ours as a loss and a gain in one batch of events, so the state is
+    // compared once the batch is handled: only a real change of the application's state is
+    // posted. Until the first focus event the application counts as active (the event loop
+    // starts in the foreground).
+    bool lossLogged_ = false;
+    bool focusSeen_ = false;
+    bool active_ = true;
+    bool Ours(SDL_Window* sw) const {
+        if (!sw) return false;
+        if (sw == bar_ || sw == overlay_) return true;
+        for (const auto& [w, s] : windows_)
+            if (s == sw) return true;
+        return false;
+    }
+    void CheckActivation() {
+        if (!focusSeen_) return;
+        const bool active = Ours(SDL_GetKeyboardFocus());
+        if (active == active_) return;
+        active_ = active;
+        TbEvent e;
+        e.what = active ? kEvResume : kEvSuspend;
+        PostToolboxEvent(e);
+    }
     SDL_Window* Find(Window* w) {
         auto it = windows_.find(w);
         return it == windows_.end() ? nullptr : it->second;
@@ -269,6 +343,8 @@ private:
                 return;
             }
             case SDL_WINDOWEVENT: {
+                if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+                    focusSeen_ = true;
                 Window* w = Owner(ev.window.windowID);
                 if (!w) return;
                 if (ev.window.event == SDL_WINDOWEVENT_EXPOSED) w->Invalidate(w->LocalBounds());
@@ -289,6 +365,9 @@ private:
 };
 
 }  // namespace
+
+bool DisplayConnectionLost() { return gDisplayLost.load(); }
+void SetDisplayLostHandler(void (*handler)()) { gDisplayLostHandler.store(handler); }
 
 std::unique_ptr<detail::Backend> detail::MakeSdlBackend(const ToolboxSettings&) {
     auto b = std::make_unique<SdlBackend>();

@@ -101,7 +101,9 @@ enum TbEventKind : short {
     kEvActivate = 8,
     kEvMouseMoved = 15,
     kEvQuit = 20,        // the application was asked to quit (window manager, signal, time limit)
-    kEvCloseRequest = 21  // the window manager's close button of a window (message: the window)
+    kEvCloseRequest = 21, // the window manager's close button of a window (message: the window)
+    kEvResume = 22,       // the application became the active one (one of its windows has the focus)
+    kEvSuspend = 23       // another application became the active one
 };
 
 // Modifier bits of an event and of the polled keyboard state.
@@ -145,6 +147,11 @@ struct TbEvent {
     TbPoint where;               // global coordinates
     uint16_t modifiers = 0;
 };
+
+// Called with true when the application becomes the active one and false when another one does,
+// from whichever event wait takes the event (the main loop, a modal dialog, a tracking loop),
+// before the event is handed on. Empty: nothing is called.
+void SetApplicationActivationHandler(std::function<void(bool active)> handler);
 
 Window* EventWindow(const TbEvent& e);
 std::uintptr_t WindowMessage(Window* w);
@@ -642,6 +649,13 @@ bool QuitRequested();
 void SetApplicationTimeLimit(double secondsFromNow);
 // Asks every loop, modal ones included, to end. Safe to call from a signal handler.
 void RequestQuitFromSignal();
+// True once the connection to the display broke (the X server went away). The toolbox then asks
+// the application to quit, as a termination signal does.
+bool DisplayConnectionLost();
+// Called once, on the thread that noticed the loss, which then never returns into the display
+// library (it would block or crash there): the handler must see to it that the process ends.
+// Without a handler that thread carries on and later display calls fail as they may.
+void SetDisplayLostHandler(void (*handler)());
 
 // ---------------------------------------------------------------------------------------------
 // Modal dialogs.
@@ -696,7 +710,7 @@ void ToolboxLog(const std::string& line);
 
 // Scripted input of the offscreen backend; times are absolute milliseconds of the scripted clock.
 struct ScriptStep {
-    enum Kind : uint8_t { kMove, kDown, kUp, kKeyDown, kKeyUp, kTick } kind = kTick;
+    enum Kind : uint8_t { kMove, kDown, kUp, kKeyDown, kKeyUp, kTick, kSuspend, kResume } kind = kTick;
     double atMs = 0;
     TbPoint where;  // global
     uint8_t ch = 0;
@@ -711,7 +725,8 @@ void ScriptKey(double atMs, uint8_t ch, uint16_t modifiers = 0, double holdMs = 
 void ScriptDrag(double atMs, const std::vector<TbPoint>& path, double stepMs = 20);
 // The same timeline as text, one step a line: "MS move H V", "MS down H V", "MS up H V",
 // "MS click H V", "MS key C [cmd] [shift] [option] [control] [hold=MS]" (C one character or
-// return, enter, escape, tab, backspace, delete, left, right, up, down) and "MS tick"; '#'
+// return, enter, escape, tab, backspace, delete, left, right, up, down), "MS suspend" and
+// "MS resume" (another application becomes active, this one again) and "MS tick"; '#'
 // starts a comment. Answers the number of steps read, or -1 with *error naming the bad line.
 // A headless run reads the file named by ORVANETZ_INPUT_SCRIPT and replays it on the real clock.
 int LoadInputScript(const std::string& text, std::string* error = nullptr);

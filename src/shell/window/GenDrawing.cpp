@@ -329,15 +329,34 @@ void DrawRealGenCGTextBox(uint32_t flags, const char* text, short font, CGRect* 
     // bottom-left, as the caller set it up).
     double oy = (flags & 0x80) ? p->Height() : 0;
     double x = box->x, y = oy - box->y, w = box->width, h = -box->height;
+    // The box as the port sees it (top-left corner, positive sizes), whichever way its height
+    // points: the highlights keep their meaning (top and left edges, bottom and right edges).
+    const double left = std::min(x, x + w), top = std::min(y, y + h);
+    const double aw = std::fabs(w), ah = std::fabs(h);
+    const double radius = (flags & 0x4) ? 3 : 0;
     if (flags & 0x1) {
         SetRGB(cr, ColourCodeToRGB(fillColour), (flags & 0x8) ? 0.5 : 1.0);
-        draw::Rectangle(cr, x, std::min(y, y + h), w, std::fabs(h));
+        RoundedBox(cr, left, top, aw, ah, radius);
         draw::Fill(cr);
     }
     draw::SetLineWidth(cr, 1);
     if (flags & 0x2) {
         SetRGB(cr, ColourCodeToRGB(lineColour));
-        draw::Rectangle(cr, x + 0.5, std::min(y, y + h) + 0.5, w - 1, std::fabs(h) - 1);
+        RoundedBox(cr, left + 0.5, top + 0.5, aw - 1, ah - 1, radius);
+        draw::Stroke(cr);
+    }
+    if (flags & 0x10) {
+        SetRGB(cr, ColourCodeToRGB(lineColour));
+        draw::MoveTo(cr, left + 0.5, top + ah);
+        draw::LineTo(cr, left + 0.5, top + 0.5);
+        draw::LineTo(cr, left + aw, top + 0.5);
+        draw::Stroke(cr);
+    }
+    if (flags & 0x20) {
+        SetRGB(cr, ColourCodeToRGB(textColour));
+        draw::MoveTo(cr, left, top + ah - 0.5);
+        draw::LineTo(cr, left + aw - 0.5, top + ah - 0.5);
+        draw::LineTo(cr, left + aw - 0.5, top);
         draw::Stroke(cr);
     }
     if (text && *text) {

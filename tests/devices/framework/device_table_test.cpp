@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
 #include <vector>
+
+#include "core/logs.h"
 
 #include "framework_fixture.h"
 
@@ -178,6 +185,76 @@ TEST_F(DeviceTable, WithoutATableNothingIsCalled) {
     EXPECT_EQ(ProcessSequencerOutput(&cue), 1);
     EXPECT_EQ(DeviceNullProcess(), 0);
     EXPECT_EQ(gOutputs, 0);
+}
+
+// A cue still inside its device on another thread when the program quits: the device is told
+// to shut down only after that call has returned, however long it takes, and the wait is logged
+// once it runs past the time a call should take.
+std::atomic<int> gInside{0};
+std::atomic<bool> gRelease{false};
+std::vector<std::string> gOrder;
+std::mutex gOrderMutex;
+void Note(const char* what) {
+    std::lock_guard<std::mutex> lock(gOrderMutex);
+    gOrder.emplace_back(what);
+}
+short SlowOut(THE_SEQ_CUE*) {
+    gInside.store(1);
+    while (!gRelease.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    Note("out returned");
+    return 1;
+}
+short SlowMessages(short m, const DEVICE_MESSAGE_ARGS*) {
+    if (m == kDeviceMsgShutDown) Note("shut down");
+    return 0;
+}
+
+TEST_F(DeviceTable, ShutDownWaitsForACallStillInsideTheDevice) {
+    gOrder.clear();
+    gInside.store(0);
+    gRelease.store(false);
+    CONTROL_DEVICE a{};
+    a.ControlOut = &SlowOut;
+    a.DeviceMessages = &SlowMessages;
+    RegisterDevice(12, &a, 0);
+    std::thread tick([] {
+        THE_SEQ_CUE cue{};
+        cue.DeviceType = 12;
+        ProcessSequencerOutput(&cue);
+    });
+    while (!gInside.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::thread releaser([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2300));
+        gRelease.store(true);
+    });
+    ShutDownDevices();
+    tick.join();
+    releaser.join();
+    EXPECT_EQ(gOrder, (std::vector<std::string>{"out returned", "shut down"}));
+    std::string log;
+    for (const auto& l : CopyLogLines(findLog(kLogStartup))) log += l + "\n";
+    EXPECT_NE(log.find("waiting for a device call still running"), std::string::npos) << log;
+    EXPECT_NE(log.find("the device call ended after "), std::string::npos) << log;
+}
+
+// The control panels can be rebuilt from inside a device call on the main thread (a panel's
+// own button); that call cannot end before the rebuild does, so the wait leaves it out.
+short ReentrantOut(THE_SEQ_CUE*) {
+    ShutDownDevices();
+    Note("shut down from inside");
+    return 1;
+}
+
+TEST_F(DeviceTable, ShutDownFromInsideADeviceCallDoesNotWaitForItself) {
+    gOrder.clear();
+    CONTROL_DEVICE a{};
+    a.ControlOut = &ReentrantOut;
+    a.DeviceMessages = &SlowMessages;
+    RegisterDevice(12, &a, 0);
+    THE_SEQ_CUE cue{};
+    cue.DeviceType = 12;
+    EXPECT_EQ(ProcessSequencerOutput(&cue), 1);
+    EXPECT_EQ(gOrder, (std::vector<std::string>{"shut down", "shut down from inside"}));
 }
 
 }  // namespace

@@ -114,7 +114,7 @@ TEST_F(MidiParser, SysExGoesIntoTheDeviceRingAndIsFoundFromItsStart) {
     FreeSysexBuffer(&ring);
 }
 
-TEST_F(MidiParser, TimesComeFromTheSequencerAndAFullQueueLosesTheUnread) {
+TEST_F(MidiParser, TimesComeFromTheSequencerAndAFullQueueRefusesTheNewest) {
     // The real sequencer: the record time is the current cue list's time, the absolute time
     // its play bar's.
     orvtest::StartTheSequencer();
@@ -131,12 +131,20 @@ TEST_F(MidiParser, TimesComeFromTheSequencerAndAFullQueueLosesTheUnread) {
     EXPECT_EQ(got[0].absoluteTime, (ENCODED_SMPTE_FRAME{4, 5, 6, 7}));
     orvtest::StopTheSequencer();
 
-    // 399 unread commands wait; one more write laps the reader and the ring reads empty.
+    // 400 controllers between two reads: the first 399 wait in order, the newest is refused
+    // and counted; once read, the queue takes commands again.
+    const uint64_t refusedBefore = MidiInQueueRefusals();
     std::vector<int> bytes{0xB0};
-    for (int i = 0; i < 399; ++i) bytes.insert(bytes.end(), {1, 2});
-    EXPECT_EQ(Parse(bytes).size(), 399u);
-    bytes.insert(bytes.end(), {1, 2});
-    EXPECT_EQ(Parse(bytes).size(), 0u);
+    for (int i = 0; i < 400; ++i) bytes.insert(bytes.end(), {i % 128, i / 128});
+    got = Parse(bytes);
+    ASSERT_EQ(got.size(), 399u);
+    for (int i = 0; i < 399; ++i) {
+        EXPECT_EQ(got[static_cast<size_t>(i)].data1, i % 128);
+        EXPECT_EQ(got[static_cast<size_t>(i)].data2, i / 128);
+    }
+    EXPECT_EQ(MidiInQueueRefusals() - refusedBefore, 1u);
+    EXPECT_EQ(Parse({0xB0, 7, 9}).size(), 1u);
+    EXPECT_EQ(MidiInQueueRefusals() - refusedBefore, 1u);
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
+#include <string>
 
 using namespace orv::platform::serial;
 
@@ -103,6 +105,46 @@ TEST_F(SerialPortPeer, AStalledLineFillsABoundedQueue) {
     EXPECT_TRUE(refused);
     EXPECT_LE(port.Queued(), 4096u);
     EXPECT_GT(port.Overflow(), 0u);
+}
+
+TEST_F(SerialPortPeer, APacketThatDoesNotFitIsRefusedWhole) {
+    SerialPort port;
+    int err = 0;
+    ASSERT_EQ(port.Open(pair->a(), {}, &err), OpenStage::Ok);
+    int far = orvtest::SocatPair::OpenFarEnd(pair->b());
+    ASSERT_GE(far, 0);
+    port.SetQueueLimit(4096);
+    // Packets of 1000 bytes ("<", a letter of its own, ">") into a line nobody reads: the queue's
+    // 4096 bytes never hold a whole number of them, so the packet that finds it full would be cut.
+    constexpr size_t kPacket = 1000;
+    auto packet = [](size_t i) {
+        std::string p(kPacket, static_cast<char>('a' + i % 26));
+        p.front() = '<';
+        p.back() = '>';
+        return p;
+    };
+    size_t accepted = 0;
+    while (accepted < 5000) {
+        const std::string p = packet(accepted);
+        if (!port.Write(reinterpret_cast<const uint8_t*>(p.data()), p.size())) break;
+        ++accepted;
+    }
+    ASSERT_LT(accepted, 5000u);
+    const uint64_t overflow = port.Overflow();
+    EXPECT_EQ(overflow % kPacket, 0u);
+    // Let the line drain: what arrives is exactly the accepted packets, each whole and in order.
+    std::string got;
+    auto quiet = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - quiet < std::chrono::milliseconds(500)) {
+        port.Flush();
+        const std::string more = orvtest::SocatPair::ReadFor(far, 65536, 20);
+        if (!more.empty()) quiet = std::chrono::steady_clock::now();
+        got += more;
+    }
+    EXPECT_EQ(port.Queued(), 0u);
+    ASSERT_EQ(got.size(), accepted * kPacket);
+    for (size_t i = 0; i < accepted; ++i) ASSERT_EQ(got.substr(i * kPacket, kPacket), packet(i)) << i;
+    ::close(far);
 }
 
 TEST(SerialPort, RefusesWhatCannotBeOpened) {

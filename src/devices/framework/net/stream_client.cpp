@@ -17,6 +17,10 @@ namespace {
 
 std::mutex gMutex;
 std::vector<AppCFNetworkConnection*> gConnections;  // open records, in opening order
+// Held while the idle pass delivers one record's events and while a record closes, so that a
+// record destroyed on another thread is never used by a delivery that is under way. Recursive:
+// a receive callback may close or drop records itself.
+std::recursive_mutex gDelivery;
 
 void Register(AppCFNetworkConnection* c) {
     std::lock_guard lock(gMutex);
@@ -63,8 +67,12 @@ void ForgetIfClosed(AppCFNetworkConnection* c) {
 
 }  // namespace
 
+AppCFNetworkConnection::~AppCFNetworkConnection() { CloseCFNetworkTCPIPConnection(this); }
+
 int OpenCFNetworkTCPIPConnection(AppCFNetworkConnection* c, const char* host, uint16_t port) {
     if (!c || !host) return -1;
+    // A reopen without a close would otherwise lose the old halves' two descriptors.
+    CloseCFNetworkTCPIPConnection(c);
     uint32_t address = 0;
     if (LookupHostAddress(host, &address) != 0) return -1;
     net::Socket s = net::StartConnectTcp(address, port);
@@ -95,6 +103,7 @@ int SendCFNetworkTCPMessage(AppCFNetworkConnection* c, long length, const void* 
 
 int CloseCFNetworkTCPIPConnection(AppCFNetworkConnection* c) {
     if (!c) return 0;
+    std::lock_guard delivery(gDelivery);
     Unregister(c);
     EndRead(c);
     EndWrite(c);
@@ -166,7 +175,8 @@ int RunCFNetworkConnections(int timeoutMs) {
     int events = 0;
     for (size_t i = 0; i < mine.size(); ++i) {
         AppCFNetworkConnection* c = mine[i];
-        if (!Registered(c)) continue;  // closed by a callback meanwhile
+        std::lock_guard delivery(gDelivery);
+        if (!Registered(c)) continue;  // closed or destroyed meanwhile
         const net::PollEntry& r = fds[2 * i];
         const net::PollEntry& w = fds[2 * i + 1];
         auto failed = [](int fd) { return fd >= 0 && net::SocketFailed(fd); };
@@ -183,6 +193,7 @@ int RunCFNetworkConnections(int timeoutMs) {
             } else {
                 AppCFNetworkReadStreamCallback(r.fd, kStreamEventErrorOccurred, c);
             }
+            if (!Registered(c)) continue;  // the receive callback closed or dropped it
         }
         if (w.fd >= 0 && w.any()) {
             ++events;

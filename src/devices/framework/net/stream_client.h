@@ -28,7 +28,14 @@ enum : int {
 
 constexpr int kStreamReadBlock = 2048;
 
+// The record closes itself when it is destroyed, so a record dropped without a close leaves
+// nothing behind for the idle pass; opening an open record closes its old halves first.
 struct AppCFNetworkConnection {
+    AppCFNetworkConnection() = default;
+    ~AppCFNetworkConnection();
+    AppCFNetworkConnection(const AppCFNetworkConnection&) = delete;
+    AppCFNetworkConnection& operator=(const AppCFNetworkConnection&) = delete;
+
     int readStream = -1;               // the read half, -1 when closed
     uint8_t readOpen = 0;              // the read half finished opening
     int writeStream = -1;              // the write half, -1 when closed
@@ -39,6 +46,7 @@ struct AppCFNetworkConnection {
 };
 
 // 0 opened (the connection completes later: readOpen and writeOpen tell when), -1 failed.
+// A record that is still open is closed first.
 int OpenCFNetworkTCPIPConnection(AppCFNetworkConnection* connection, const char* host, uint16_t port);
 // One non-blocking write (a partial write is not continued): 0, or -1 without a write half or
 // on an error (which ends the write half).

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,6 +35,21 @@ bool RunUntil(F done) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (!done() && std::chrono::steady_clock::now() < deadline) RunCFNetworkConnections(20);
     return done();
+}
+
+// How many descriptors of this process hold the socket that `fd` is (or was) one end of. Counted
+// by the socket's identity rather than by descriptor numbers, which the test server's own thread
+// takes and frees meanwhile.
+std::string SocketName(int fd) {
+    std::error_code ec;
+    return std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), ec).string();
+}
+size_t DescriptorsOf(const std::string& socket) {
+    size_t n = 0;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd", ec))
+        if (std::filesystem::read_symlink(e.path(), ec).string() == socket) ++n;
+    return n;
 }
 
 }  // namespace
@@ -87,4 +104,66 @@ TEST(StreamClient, ARefusedConnectionEndsBothHalves) {
     EXPECT_EQ(c.writeOpen.load(), 0);
     EXPECT_EQ(SendCFNetworkTCPMessage(&c, 1, "x"), -1);
     EXPECT_EQ(CloseCFNetworkTCPIPConnection(&c), 0);
+}
+
+// A record is the caller's, and callers forget: one dropped while open must leave nothing the
+// idle pass still walks, and a second open of an open record must not lose the first halves.
+TEST(StreamClient, DroppedAndReopenedRecordsLeaveNothingBehind) {
+    orvtest::TinyHttpServer server;
+    std::string droppedSocket;
+    {
+        auto dropped = std::make_unique<AppCFNetworkConnection>();
+        ASSERT_EQ(OpenCFNetworkTCPIPConnection(dropped.get(), "127.0.0.1", server.port()), 0);
+        droppedSocket = SocketName(dropped->readStream);
+        ASSERT_EQ(droppedSocket.rfind("socket:", 0), 0u) << droppedSocket;
+        EXPECT_EQ(DescriptorsOf(droppedSocket), 2u);  // the read half and the write half
+    }
+    // Nothing of this thread is left to poll, and both descriptors are closed.
+    EXPECT_EQ(RunCFNetworkConnections(50), 0);
+    EXPECT_EQ(DescriptorsOf(droppedSocket), 0u);
+
+    Replies r;
+    AppCFNetworkConnection c;
+    c.refCon = &r;
+    c.receiveCallback = Collect;
+    ASSERT_EQ(OpenCFNetworkTCPIPConnection(&c, "127.0.0.1", server.port()), 0);
+    const std::string firstSocket = SocketName(c.readStream);
+    ASSERT_EQ(OpenCFNetworkTCPIPConnection(&c, "127.0.0.1", server.port()), 0);
+    const std::string secondSocket = SocketName(c.readStream);
+    EXPECT_EQ(DescriptorsOf(firstSocket), 0u);
+    EXPECT_EQ(DescriptorsOf(secondSocket), 2u);
+    // The reopened record works as a fresh one.
+    ASSERT_TRUE(RunUntil([&] { return c.readOpen && c.writeOpen.load(); }));
+    const std::string request = "GET /big HTTP/1.0\r\n\r\n";
+    ASSERT_EQ(SendCFNetworkTCPMessage(&c, static_cast<long>(request.size()), request.data()), 0);
+    ASSERT_TRUE(RunUntil([&] { return c.readStream < 0; }));
+    EXPECT_NE(r.bytes.find("\r\n\r\n"), std::string::npos);
+    CloseCFNetworkTCPIPConnection(&c);
+    EXPECT_EQ(DescriptorsOf(secondSocket), 0u);
+}
+
+// A receive callback may drop its own record (a device that gives up on a peer); the idle pass
+// then touches it no more.
+TEST(StreamClient, ACallbackMayDropItsOwnRecord) {
+    orvtest::TinyHttpServer server;
+    struct Owner {
+        std::unique_ptr<AppCFNetworkConnection> connection;
+        int calls = 0;
+    } owner;
+    owner.connection = std::make_unique<AppCFNetworkConnection>();
+    owner.connection->refCon = &owner;
+    owner.connection->receiveCallback = [](AppCFNetworkConnection* c, int, const uint8_t*, long) -> int32_t {
+        auto* o = static_cast<Owner*>(c->refCon);
+        ++o->calls;
+        o->connection.reset();
+        return 0;
+    };
+    ASSERT_EQ(OpenCFNetworkTCPIPConnection(owner.connection.get(), "127.0.0.1", server.port()), 0);
+    AppCFNetworkConnection* c = owner.connection.get();
+    ASSERT_TRUE(RunUntil([&] { return c->readOpen && c->writeOpen.load(); }));
+    const std::string request = "GET /big HTTP/1.0\r\n\r\n";
+    ASSERT_EQ(SendCFNetworkTCPMessage(c, static_cast<long>(request.size()), request.data()), 0);
+    ASSERT_TRUE(RunUntil([&] { return owner.connection == nullptr; }));
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(RunCFNetworkConnections(10), 0);
+    EXPECT_EQ(owner.calls, 1);
 }

@@ -1,0 +1,113 @@
+// The SDL backend on a private X server: the application becomes inactive when another X client
+// takes the keyboard focus and active again when one of its windows gets it back; moving the
+// focus between two of its own windows changes nothing.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/toolbox/toolbox.h"
+#include "support/test_support.h"
+#include "support/xvfb.h"
+
+using namespace orv::platform;
+
+namespace {
+
+class SdlFocusPeer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!orvtest::HaveProgram("Xvfb")) GTEST_SKIP() << "Xvfb not installed";
+        // A number of this process's own: peer tests of other executables start X servers too.
+        x.emplace(500 + static_cast<int>(getpid() % 150), "1024x768x24");
+        ASSERT_TRUE(x->ready());
+        setenv("DISPLAY", x->name().c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        setenv("ORVANETZ_TOOLBOX", "sdl", 1);
+        other = XOpenDisplay(x->name().c_str());
+        ASSERT_NE(other, nullptr);
+    }
+    void TearDown() override {
+        ShutdownToolbox();
+        if (other) XCloseDisplay(other);
+        unsetenv("ORVANETZ_TOOLBOX");
+        x.reset();
+    }
+    // The X window whose title is `title` (one of the toolbox's windows, seen from outside).
+    ::Window FindByTitle(const std::string& title) {
+        ::Window root = DefaultRootWindow(other), parent = 0, *children = nullptr;
+        unsigned count = 0;
+        ::Window found = 0;
+        if (XQueryTree(other, root, &root, &parent, &children, &count)) {
+            for (unsigned i = 0; i < count && !found; ++i) {
+                char* name = nullptr;
+                if (XFetchName(other, children[i], &name) && name) {
+                    if (title == name) found = children[i];
+                    XFree(name);
+                }
+            }
+            if (children) XFree(children);
+        }
+        return found;
+    }
+    void Focus(::Window w) {
+        XSetInputFocus(other, w, RevertToNone, CurrentTime);
+        XSync(other, False);
+    }
+    // Takes events for a while (the activation handler runs as they are taken).
+    void Pump(int ms = 400) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        TbEvent e;
+        while (std::chrono::steady_clock::now() < until) NextEvent(e, 1);
+    }
+    std::optional<orvtest::Xvfb> x;
+    Display* other = nullptr;
+};
+
+TEST_F(SdlFocusPeer, AnotherClientTakingTheFocusSuspendsAndGivingItBackResumes) {
+    ToolboxSettings s = ToolboxSettingsFromEnvironment("offscreen");
+    ASSERT_TRUE(InitToolbox(s));
+    ASSERT_EQ(ToolboxBackendName(), "sdl");
+    std::vector<bool> changes;
+    SetApplicationActivationHandler([&](bool active) { changes.push_back(active); });
+    orv::platform::Window* a = NewToolboxWindow(MakeRect(100, 100, 300, 200), "Focus A", WindowStyle::kDocument, true);
+    orv::platform::Window* b = NewToolboxWindow(MakeRect(400, 100, 600, 200), "Focus B", WindowStyle::kDocument, true);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    a->Show();
+    b->Show();
+    Pump();
+    ::Window xa = 0, xb = 0;
+    for (int i = 0; i < 50 && (!xa || !xb); ++i, Pump(50)) {
+        xa = FindByTitle("Focus A");
+        xb = FindByTitle("Focus B");
+    }
+    ASSERT_NE(xa, 0u);
+    ASSERT_NE(xb, 0u);
+    // A stranger's window: the other client's own.
+    ::Window stranger = XCreateSimpleWindow(other, DefaultRootWindow(other), 700, 400, 100, 100, 0, 0, 0);
+    XMapWindow(other, stranger);
+    XSync(other, False);
+
+    Focus(xa);
+    Pump();
+    Focus(xb);  // between two windows of the application: no change
+    Pump();
+    EXPECT_TRUE(changes.empty());
+    Focus(stranger);
+    Pump();
+    EXPECT_EQ(changes, (std::vector<bool>{false}));
+    Focus(xa);
+    Pump();
+    EXPECT_EQ(changes, (std::vector<bool>{false, true}));
+}
+
+}  // namespace
