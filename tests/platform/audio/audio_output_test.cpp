@@ -77,7 +77,6 @@ TEST(AudioStandIn, ClockFollowsRealTime) {
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     EXPECT_LE(played, static_cast<int64_t>(elapsed * 48000) + 256);
     EXPECT_GE(played, static_cast<int64_t>(0.4 * 48000 * 0.5));
-    EXPECT_EQ(played, counter.frames.load());
     EXPECT_EQ(played % 256, 0) << "frames go in device-sized blocks";
     EXPECT_TRUE(counter.otherThread.load());
     EXPECT_EQ(counter.channels.load(), 2);
@@ -85,6 +84,8 @@ TEST(AudioStandIn, ClockFollowsRealTime) {
     s->Stop();
     EXPECT_FALSE(s->IsRunning());
     const int64_t stopped = s->FramesPlayed();
+    // Read once it has stopped: while it runs, the next block may be rendered between the reads.
+    EXPECT_EQ(stopped, counter.frames.load()) << "every frame played was rendered, and no more";
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(s->FramesPlayed(), stopped);
 }
