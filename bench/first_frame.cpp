@@ -40,6 +40,7 @@
 #include "outputs/output_capture.h"
 #include "outputs/stages.h"
 #include "platform/gl/gl.h"
+#include "plain_gl_loop.h"
 #include "remote/http_server.h"
 #include "shell/startup.h"
 #include "support/free_port.h"
@@ -243,53 +244,18 @@ int FirstFrame(const fs::path& app) {
 // ---- 2. The composite of 8 layers ----------------------------------------------------------------
 constexpr int kWidth = 1920, kHeight = 1080;
 
-// The plain loop's passes, as bench/render draws them: the erase of the last frame and each layer
-// blended over the last.
-void DrawLayers(GLuint texture, int count) {
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glColor4f(0, 0, 0, 1);
-    glBegin(GL_QUADS);
-    glVertex2f(-1, -1);
-    glVertex2f(1, -1);
-    glVertex2f(1, 1);
-    glVertex2f(-1, 1);
-    glEnd();
-    glEnable(GL_TEXTURE_RECTANGLE_ARB);
-    glBindTexture(GL_TEXTURE_RECTANGLE_ARB, texture);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    for (int i = 0; i < count; ++i) {
-        glColor4f(1, 1, 1, 1);
-        glBegin(GL_QUADS);
-        glTexCoord2f(0, kHeight); glVertex2f(-1, -1);
-        glTexCoord2f(kWidth, kHeight); glVertex2f(1, -1);
-        glTexCoord2f(kWidth, 0); glVertex2f(1, 1);
-        glTexCoord2f(0, 0); glVertex2f(-1, 1);
-        glEnd();
-    }
-    glDisable(GL_BLEND);
-    glDisable(GL_TEXTURE_RECTANGLE_ARB);
-}
-
 double PlainLoop(platform::GlContext* ctx, int layers) {
     double fps = 0;
     std::thread([&] {
         ctx->MakeCurrent();
-        std::vector<uint8_t> pixels(static_cast<size_t>(kWidth) * kHeight * 4);
-        for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 31);
-        GLuint t = 0;
-        glGenTextures(1, &t);
-        glBindTexture(GL_TEXTURE_RECTANGLE_ARB, t);
-        glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, GL_RGBA8, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        const GLuint t = orvbench::MakePatternTexture(kWidth, kHeight);
         glViewport(0, 0, kWidth, kHeight);
         int frames = 0;
         const auto start = Clock::now();
         while (std::chrono::duration<double>(Clock::now() - start).count() < kCompositeSeconds) {
             glClearColor(0, 0, 0, 1);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-            DrawLayers(t, layers);
+            orvbench::DrawPlainLayers(t, layers, kWidth, kHeight);
             glFinish();
             ++frames;
         }

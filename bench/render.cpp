@@ -19,6 +19,7 @@
 #include "outputs/register.h"
 #include "outputs/stages.h"
 #include "platform/gl/gl.h"
+#include "plain_gl_loop.h"
 
 namespace {
 
@@ -30,49 +31,9 @@ constexpr double kSeconds = 2.0;
 GLuint gTexture = 0;
 int gLayers = 1;
 
-GLuint MakeTexture() {
-    std::vector<uint8_t> pixels(static_cast<size_t>(kWidth) * kHeight * 4);
-    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 31);
-    GLuint t = 0;
-    glGenTextures(1, &t);
-    glBindTexture(GL_TEXTURE_RECTANGLE_ARB, t);
-    glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, GL_RGBA8, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    glFinish();
-    return t;
-}
+GLuint MakeTexture() { return orvbench::MakePatternTexture(kWidth, kHeight); }
 
-// The plain loop's passes, the work any compositor of these layers does: the erase of the last
-// frame (a black quad blended over the output, as the composite's trails erase with no trails)
-// and each layer blended over the last.
-void DrawLayers(int count) {
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glColor4f(0, 0, 0, 1);
-    glBegin(GL_QUADS);
-    glVertex2f(-1, -1);
-    glVertex2f(1, -1);
-    glVertex2f(1, 1);
-    glVertex2f(-1, 1);
-    glEnd();
-    glEnable(GL_TEXTURE_RECTANGLE_ARB);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glBindTexture(GL_TEXTURE_RECTANGLE_ARB, gTexture);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    for (int i = 0; i < count; ++i) {
-        glColor4f(1, 1, 1, 1);
-        glBegin(GL_QUADS);
-        glTexCoord2f(0, kHeight); glVertex2f(-1, -1);
-        glTexCoord2f(kWidth, kHeight); glVertex2f(1, -1);
-        glTexCoord2f(kWidth, 0); glVertex2f(1, 1);
-        glTexCoord2f(0, 0); glVertex2f(-1, 1);
-        glEnd();
-    }
-    glDisable(GL_BLEND);
-    glDisable(GL_TEXTURE_RECTANGLE_ARB);
-}
+void DrawLayers(int count) { orvbench::DrawPlainLayers(gTexture, count, kWidth, kHeight); }
 
 double PlainLoop(platform::GlContext* ctx, int layers) {
     double fps = 0;

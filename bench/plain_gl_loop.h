@@ -1,0 +1,56 @@
+// The plain GL passes the render benchmarks measure the engine against: the work any compositor
+// of these layers does, drawn with the fewest GL calls.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/gl/gl.h"
+
+namespace orvbench {
+
+// A width x height rectangle texture of a fixed pattern, in the current context.
+inline GLuint MakePatternTexture(int width, int height) {
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 31);
+    GLuint t = 0;
+    glGenTextures(1, &t);
+    glBindTexture(GL_TEXTURE_RECTANGLE_ARB, t);
+    glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glFinish();
+    return t;
+}
+
+// The erase of the last frame (a black quad blended over the output, as the composite's trails
+// erase with no trails) and `count` layers of the texture blended over the last, full size.
+inline void DrawPlainLayers(GLuint texture, int count, int width, int height) {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glColor4f(0, 0, 0, 1);
+    glBegin(GL_QUADS);
+    glVertex2f(-1, -1);
+    glVertex2f(1, -1);
+    glVertex2f(1, 1);
+    glVertex2f(-1, 1);
+    glEnd();
+    glEnable(GL_TEXTURE_RECTANGLE_ARB);
+    glBindTexture(GL_TEXTURE_RECTANGLE_ARB, texture);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    const auto w = static_cast<GLfloat>(width), h = static_cast<GLfloat>(height);
+    for (int i = 0; i < count; ++i) {
+        glColor4f(1, 1, 1, 1);
+        glBegin(GL_QUADS);
+        glTexCoord2f(0, h); glVertex2f(-1, -1);
+        glTexCoord2f(w, h); glVertex2f(1, -1);
+        glTexCoord2f(w, 0); glVertex2f(1, 1);
+        glTexCoord2f(0, 0); glVertex2f(-1, 1);
+        glEnd();
+    }
+    glDisable(GL_BLEND);
+    glDisable(GL_TEXTURE_RECTANGLE_ARB);
+}
+
+}  // namespace orvbench
