@@ -19,33 +19,12 @@
 #include "sequencer/showfile.h"
 #include "sequencer/tracklist.h"
 #include "support/free_port.h"
+#include "support/program_run.h"
 
 namespace {
 
 using namespace orv;
 using Clock = std::chrono::steady_clock;
-
-// One GET request to this machine's web server; the whole reply.
-std::string Get(int port, const std::string& path) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(static_cast<uint16_t>(port));
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
-        ::close(fd);
-        return "<no connection>";
-    }
-    const std::string request = "GET " + path + " HTTP/1.0\r\n\r\n";
-    ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
-    timeval tv{10, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    std::string reply;
-    char buffer[4096];
-    for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) reply.append(buffer, static_cast<size_t>(n));
-    ::close(fd);
-    return reply;
-}
 
 class ProgramCueListPictureGl : public orvtest::ProgramMediaServer {
 protected:
@@ -119,7 +98,7 @@ protected:
 TEST_F(ProgramCueListPictureGl, PlayingTheListFromTheWebChangesTheOutputAtEachCuesTime) {
     ASSERT_TRUE(RenderFrames(3, 20.0));
     EXPECT_EQ(CentreFrame(), -1) << "nothing on layer 1 before the list plays";
-    const std::string reply = Get(GetWebServerPort(), "/commands/?StartPlayCueListNumber=1");
+    const std::string reply = orvtest::HttpGet(GetWebServerPort(), "/commands/?StartPlayCueListNumber=1");
     const auto start = Clock::now();
     ASSERT_EQ(reply.rfind("HTTP/1.0 2", 0), 0u) << reply;
     // Cue 1 at 0.5 s puts movie 1 on layer 1; cue 2 at 1.5 s switches it to movie 2. A cue's
