@@ -2,9 +2,12 @@
 // and opening a local file only.
 #pragma once
 
-#include <string>
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
 
-struct AVFormatContext;
+#include <string>
 
 namespace orv::platform::av {
 
@@ -18,5 +21,16 @@ void QuietLibraryLogs();
 // Opens a file of the local file system: no protocol prefix in a name may turn it into a network
 // address or another reader. Returns FFmpeg's result code; *format is set on success.
 int OpenLocalFile(const std::string& path, AVFormatContext** format);
+
+// Owners of FFmpeg's frames, packets and codec contexts (std::unique_ptr deleters).
+struct FrameDeleter {
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+struct PacketDeleter {
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+struct CodecDeleter {
+    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
 
 }  // namespace orv::platform::av

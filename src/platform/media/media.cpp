@@ -16,15 +16,9 @@ extern "C" {
 namespace orv::platform {
 namespace {
 
-struct FrameDeleter {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketDeleter {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct CodecDeleter {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
+using av::CodecDeleter;
+using av::FrameDeleter;
+using av::PacketDeleter;
 struct FormatDeleter {
     void operator()(AVFormatContext* f) const { avformat_close_input(&f); }
 };
