@@ -227,23 +227,25 @@ TEST(MidiPortsPeer, RtMidiEndpointsSendAndReceive) {
         CheckForCTBDeviceName(&out, nullptr);
         ASSERT_EQ(out.InputOutputType, kPortMidi);
         uint8_t msg[] = {0xB0, 7, 100};
-        MidiDataOutpDevice(msg, msg, 3, &out);
         std::vector<unsigned char> got;
-        for (int i = 0; i < 100 && got.empty(); ++i) {
+        // A loaded server may make the connection later than its next cycles: a message sent
+        // before it exists is lost, so the same message goes again every 200 ms until one arrives.
+        for (int i = 0; i < 250 && got.empty(); ++i) {
+            if (i % 10 == 0) MidiDataOutpDevice(msg, msg, 3, &out);
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             deviceIn.getMessage(&got);
         }
         EXPECT_EQ(got, std::vector<unsigned char>({0xB1, 7, 100}));
 
         const unsigned char note[] = {0x90, 60, 1};
-        deviceOut.sendMessage(note, 3);
         std::vector<Byte> in;
-        for (int i = 0; i < 100 && in.size() < 3; ++i) {
+        for (int i = 0; i < 250 && in.size() < 3; ++i) {
+            if (i % 10 == 0 && in.empty()) deviceOut.sendMessage(note, 3);
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             auto more = TakeCapturedBytes();
             in.insert(in.end(), more.begin(), more.end());
         }
-        ASSERT_EQ(in.size(), 3u);
+        ASSERT_GE(in.size(), 3u);
         EXPECT_EQ(in[0].kind, 4);
         EXPECT_EQ(in[0].port, outIndex);
         EXPECT_EQ(in[0].value, 0x90);
