@@ -2,6 +2,7 @@
 // call, with cues dispatched through the device table and carried out by its null processing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -338,10 +339,10 @@ TEST_F(OutputDevice, OlderRecordsApplyOnlyAtTheirExactSize) {
         return block;
     };
     auto ovSS = [](size_t size) {
+        // The 4-byte record's fields, as far as a block of another size holds them.
         auto block = std::make_unique<std::vector<uint8_t>>(size, 0);
-        (*block)[0] = 1;
-        (*block)[2] = 0;
-        (*block)[3] = 9;
+        const uint8_t fields[4] = {1, 0, 0, 9};
+        std::memcpy(block->data(), fields, std::min<size_t>(size, 4));
         return block;
     };
     struct Case {
