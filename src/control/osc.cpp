@@ -131,8 +131,14 @@ bool FirstArgumentControllerValue(const ONE_OSC_PACKET* packet, int32_t* value) 
 
 bool ApplyLayerParameter(long n, int32_t parameter, const ONE_OSC_PACKET* packet) {
     if (n < 1 || n > GetNumOrv3Layers()) return false;
+    // A message without arguments sets nothing (it would otherwise set 0).
+    if (packet->argumentCount < 1) return false;
     int32_t value = 0;
     if (!FirstArgumentControllerValue(packet, &value)) return false;
+    // Held inside the parameter's range: the setters scale without limits.
+    int32_t low = 0, high = 0;
+    GetOrvIIIParamControllerMinMax(0, static_cast<uint32_t>(parameter), &low, &high);
+    if (low < high) value = std::clamp(value, low, high);
     SetOrvIIIParamFromController(static_cast<int32_t>(n - 1), parameter, value);
     return true;
 }
