@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <strings.h>
 #include <thread>
 #include <vector>
 
@@ -61,6 +60,15 @@ constexpr OSC_TRANSLATE_ROW OSC_Orvane_XmlTranslateTables[11] = {
     {"/button/", "", kActionButton, 0},
     {"/tuio/2Dcur", "", kActionTUIO, 0},
 };
+
+// True when `text` begins with `prefix`, letter case ignored.
+bool StartsWithIgnoringCase(const char* text, const char* prefix) {
+    for (; *prefix; ++prefix, ++text) {
+        if (std::tolower(static_cast<unsigned char>(*text)) != std::tolower(static_cast<unsigned char>(*prefix)))
+            return false;
+    }
+    return true;
+}
 
 bool DebugOSC() {
     int8_t d = debugOSC.load(std::memory_order_relaxed);
@@ -270,7 +278,7 @@ void FindTypeTaggedArguments(ONE_OSC_CONTROLLER* unit, ONE_OSC_PACKET* packet) {
 bool SearchOrvaneNameSpaceForOSCCommand(ONE_OSC_CONTROLLER*, ONE_OSC_PACKET* packet) {
     bool result = false;
     for (const OSC_TRANSLATE_ROW& row : OSC_Orvane_XmlTranslateTables) {
-        if (strncasecmp(packet->address, row.prefix, std::strlen(row.prefix)) != 0) continue;
+        if (!StartsWithIgnoringCase(packet->address, row.prefix)) continue;
         long n = 0;
         const bool haveN = GetSingleIntegerParameterFromEnd(packet, row.prefix, &n) == 1;
         switch (row.action) {
