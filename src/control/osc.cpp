@@ -628,6 +628,45 @@ bool TakeOSCNewDatagram(int16_t unit) {
     return TheOSC[static_cast<size_t>(unit)].newDatagram.exchange(0) != 0;
 }
 
+short OSCSetCurrentEdit(short message, short unit) {
+    switch (message) {
+    case 1:
+    case 4:
+        return currentEditOSC.load();
+    case 2:
+    case 3: {
+        const int16_t n = numOSC.load();
+        currentEditOSC.store(static_cast<int16_t>(n > 0 ? LimitClamp(unit, 0, n - 1) : 0));
+        return currentEditOSC.load();
+    }
+    default:
+        return 0;
+    }
+}
+
+std::string OSCPanelTitleText() {
+    char text[64];
+    std::snprintf(text, sizeof text, "OSC Controller %d", currentEditOSC.load() + 1);
+    return text;
+}
+
+std::string OSCPortInfoText() {
+    char text[32];
+    const uint16_t bound = gLocalPort.load();
+    std::snprintf(text, sizeof text, "Port %u", static_cast<unsigned>(bound ? bound : OSCPortSetting()));
+    return text;
+}
+
+uint32_t OSCUpdateDisplayed(int16_t unit) {
+    if (unit < 0 || unit >= numOSC.load()) return 0;
+    ONE_OSC_CONTROLLER& u = TheOSC[static_cast<size_t>(unit)];
+    uint32_t redraw = 0;
+    if (IspDeviceMonoChanged(&u.inputPort)) redraw |= kOSCRedrawInputLight;
+    if (IspDeviceMonoChanged(&u.outputPort)) redraw |= kOSCRedrawOutputLight;
+    if (u.newDatagram.exchange(0)) redraw |= kOSCRedrawTrace;
+    return redraw;
+}
+
 void SetNumOSCForTest(int16_t count) { numOSC.store(static_cast<int16_t>(LimitClamp(count, 0, kMaxOSCUnits))); }
 
 void ResetOSCForTest() {

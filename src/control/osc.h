@@ -108,6 +108,18 @@ char* OSCDeviceString(THE_SEQ_CUE* cue, char* buffer);
 std::string GetOSCLastTrace(int16_t unit, bool* handled);
 bool TakeOSCNewDatagram(int16_t unit);
 
+// The panel's actions (main thread). The unit shown: messages 1 and 4 answer it, 2 and 3 choose
+// `unit` (held to the units in use).
+short OSCSetCurrentEdit(short message, short unit);
+// "OSC Controller N" for the unit shown, and the port line ("Port 8020": the port bound, else
+// the one the settings ask for).
+std::string OSCPanelTitleText();
+std::string OSCPortInfoText();
+// The periodic update of one unit: which parts of the panel to redraw. The activity lights count
+// down here; a new datagram's trace is taken once.
+enum : uint32_t { kOSCRedrawInputLight = 1, kOSCRedrawOutputLight = 2, kOSCRedrawTrace = 4 };
+uint32_t OSCUpdateDisplayed(int16_t unit);
+
 // The port actually bound (0 when closed), and the number of units (tests).
 uint16_t GetOSCLocalPort();
 void SetNumOSCForTest(int16_t count);

@@ -351,6 +351,24 @@ TEST_F(OSCTest, SettingsSaveAtShutDownAndLoadBack) {
     EXPECT_STREQ(TheOSC[1].inputPort.theSerialPortName, "Sender");
 }
 
+TEST_F(OSCTest, PanelActionsChooseTheUnitAndRedrawOnlyWhatChanged) {
+    SetNumOSCForTest(3);
+    EXPECT_EQ(OSCSetCurrentEdit(2, 2), 2);
+    EXPECT_EQ(OSCSetCurrentEdit(1, 0), 2);
+    EXPECT_EQ(OSCPanelTitleText(), "OSC Controller 3");
+    EXPECT_EQ(OSCSetCurrentEdit(3, 9), 2) << "held to the units in use";
+    EXPECT_EQ(OSCSetCurrentEdit(3, -1), 0);
+    EXPECT_EQ(OSCPortInfoText(), "Port 8020");
+
+    EXPECT_EQ(OSCUpdateDisplayed(0), 0u);
+    Parse(MsgF("/Layer/Int/1", 5));
+    const uint32_t first = OSCUpdateDisplayed(0);
+    EXPECT_TRUE(first & kOSCRedrawTrace);
+    EXPECT_FALSE(OSCUpdateDisplayed(0) & kOSCRedrawTrace) << "a trace is redrawn once";
+    EXPECT_FALSE(OSCUpdateDisplayed(0) & kOSCRedrawOutputLight) << "nothing was sent";
+    EXPECT_EQ(OSCUpdateDisplayed(3), 0u);
+}
+
 // ---- The port, with the real sender ----
 
 class OSCPortPeer : public OSCTest {
