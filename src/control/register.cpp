@@ -3,6 +3,7 @@
 #include "control/artnet.h"
 #include "control/dmx_input_device.h"
 #include "control/dmx_registry.h"
+#include "control/osc.h"
 #include "core/seam.h"
 #include "engine/render.h"
 #include "engine/seams.h"
@@ -34,7 +35,12 @@ void FillEngineSeams() {
     AddFrameStep(FramePhase::ArtNetOIBOutput, &SendArtNetOutputEachFrame, Subsystem::Control);
 }
 
-void FillShellSeams() { RegisterPanelKind(kPanelDMXInput, &MakeDMXInputPanelKind, Subsystem::Control); }
+void MakeOSCPanelKind() { MakeOSCControllerWindow(); }
+
+void FillShellSeams() {
+    RegisterPanelKind(kPanelDMXInput, &MakeDMXInputPanelKind, Subsystem::Control);
+    RegisterPanelKind(kPanelOSCController, &MakeOSCPanelKind, Subsystem::Control);
+}
 
 }  // namespace
 
@@ -43,6 +49,9 @@ void RegisterControl() {
     FillShellSeams();
 }
 
-void ShutdownControl() { ShutdownArtNet(); }
+void ShutdownControl() {
+    ShutdownOSC();
+    ShutdownArtNet();
+}
 
 }  // namespace orv
