@@ -256,8 +256,8 @@ void SetUpPresetGammaTextures() {
 
 void UpdatePresetGammaTextures() {
     std::lock_guard<std::recursive_mutex> lock(gGammaLock);
-    for (int n = 0; n < kGammaPresetCount; ++n)
-        if (thePresetGammaTextureIDs[n] != 0) RebuildPreset(n);
+    // Every table follows its points (the editor draws them), textures or not.
+    for (int n = 0; n < kGammaPresetCount; ++n) RebuildPreset(n);
     InUploadContext([] {
         for (int n = 0; n < kGammaPresetCount; ++n)
             if (thePresetGammaTextureIDs[n] != 0) Upload1D(thePresetGammaTextureIDs[n], presetGammaTextures[n]);
