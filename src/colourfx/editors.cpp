@@ -102,10 +102,9 @@ bool MoveGammaPointDrag(int h, int v) {
     float x = gDrag.xs + static_cast<float>(h - gDrag.hs);
     float y = gDrag.ys + static_cast<float>(gDrag.vs - v);
     LimitGammaCurvePoint(record, gDrag.curve, gDrag.point, &x, &y);
-    SPLINE_POINT& stored = record->points[gDrag.curve][gDrag.point];
+    const SPLINE_POINT& stored = record->points[gDrag.curve][gDrag.point];
     if (x == stored.x && y == stored.y) return false;
-    stored.x = x;
-    stored.y = y;
+    SetGammaCurvePoint(record, gDrag.curve, gDrag.point, x, y);
     UpdatePresetGammaTextures();
     return true;
 }

@@ -332,6 +332,13 @@ void CheckForUpdatedEdgeBlendGammaTextures() {
     if (updatedEdgeBlendTextures.exchange(0) != 0) UpdateEdgeBlendGammaTextures();
 }
 
+void SetGammaCurvePoint(ONE_GAMMA_SHADER* record, int curve, int point, float x, float y) {
+    if (!record || curve < 0 || curve >= kGammaCurveCount || point < 0 || point >= kGammaCurvePoints) return;
+    std::lock_guard<std::recursive_mutex> lock(gGammaLock);
+    record->points[curve][point].x = x;
+    record->points[curve][point].y = y;
+}
+
 // ---- Preferences ----
 int16_t ColourShaderPreferencesMessages(int16_t message) {
     switch (message) {

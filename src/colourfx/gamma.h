@@ -86,6 +86,10 @@ void SetUpdatedEdgeBlendedGammaTextures();
 // The render task's per-frame step: rebuilds the edge textures when asked.
 void CheckForUpdatedEdgeBlendGammaTextures();
 
+// Changes one point of a curve (preset or edge record) under the records' guard, so a rebuild
+// running on another thread never splines a point half written.
+void SetGammaCurvePoint(ONE_GAMMA_SHADER* record, int curve, int point, float x, float y);
+
 // Preference messages: 1 loads the curves and makes the textures; 2 and 5 save them; others do
 // nothing. Always 0.
 int16_t ColourShaderPreferencesMessages(int16_t message);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -183,12 +185,55 @@ TEST_F(ColourFXTexturesGl, EdgeTexturesChangeOnlyInTheFrameStep) {
     RegisterColourFX();
     ColourShaderPreferencesMessages(1);
     ONE_GAMMA_SHADER* edge = GetCurrentEdgeBlendGammaShaderEdit(3, 2);
-    edge->points[0][2].y = 20;
+    SetGammaCurvePoint(edge, 0, 2, 200, 20);
     SetUpdatedEdgeBlendedGammaTextures();
     EXPECT_EQ(ReadBack(GL_TEXTURE_1D, GetEdgeBlendGammaTextureID(3, 2), 256)[200].a, 200);
     RunFrameSteps(FramePhase::EdgeBlendGamma);
     EXPECT_NEAR(ReadBack(GL_TEXTURE_1D, GetEdgeBlendGammaTextureID(3, 2), 256)[200].a, 20, 1);
     EXPECT_EQ(ReadBack(GL_TEXTURE_1D, GetEdgeBlendGammaTextureID(3, 1), 256)[200].a, 200);
+}
+
+// Curve edits and preset rebuilds on the main thread while a render thread, in a context of its
+// own, rebuilds edge textures between its draws with the presets' textures bound.
+TEST_F(ColourFXTexturesGl, RebuildsOnTwoThreadsShareTheRecordsSafely) {
+    RegisterColourFX();
+    ColourShaderPreferencesMessages(1);
+    std::string err;
+    platform::GlDrawableDesc desc;
+    desc.width = desc.height = 8;
+    std::unique_ptr<platform::GlContext> render = platform::GlContext::Create(ctx.get(), desc, &err);
+    ASSERT_TRUE(render) << err;
+    platform::GlContext::ReleaseCurrent();  // making a context may leave it current here
+    ASSERT_TRUE(ctx->MakeCurrent());
+    std::atomic<bool> stop{false};
+    std::thread task([&] {
+        if (!render->MakeCurrent()) return;
+        while (!stop.load()) {
+            RunFrameSteps(FramePhase::EdgeBlendGamma);
+            glEnable(GL_TEXTURE_1D);
+            glBindTexture(GL_TEXTURE_1D, GetPresetGammaTextureID(7));
+            glBegin(GL_QUADS);
+            glTexCoord1f(0.5f);
+            glVertex2f(-1, -1);
+            glVertex2f(1, -1);
+            glVertex2f(1, 1);
+            glVertex2f(-1, 1);
+            glEnd();
+            glFinish();
+        }
+        platform::GlContext::ReleaseCurrent();
+    });
+    for (int i = 0; i < 40; ++i) {
+        SetGammaCurvePoint(GetGammaShaderInfo(7), 0, 1, 50, static_cast<float>(i));
+        UpdatePresetGammaTextures();
+        SetGammaCurvePoint(GetCurrentEdgeBlendGammaShaderEdit(0, 0), 0, 1, 50, static_cast<float>(i));
+        SetUpdatedEdgeBlendedGammaTextures();
+    }
+    stop.store(true);
+    task.join();
+    RunFrameSteps(FramePhase::EdgeBlendGamma);
+    EXPECT_NEAR(ReadBack(GL_TEXTURE_1D, GetEdgeBlendGammaTextureID(0, 0), 256)[50].a, 39, 1);
+    EXPECT_NEAR(ReadBack(GL_TEXTURE_1D, GetPresetGammaTextureID(7), 256)[50].r, 39, 1);
 }
 
 }  // namespace
