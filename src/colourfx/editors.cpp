@@ -4,6 +4,9 @@
 #include <cmath>
 #include <mutex>
 
+#include "engine/layer.h"
+#include "engine/parameters.h"
+
 namespace orv {
 
 namespace {
@@ -116,6 +119,23 @@ bool ChooseGammaShaderType(int16_t output, int32_t shaderType) {
     if (!record) return false;
     record->shaderType = shaderType;
     for (auto& loaded : record->programLoaded) loaded.store(0);
+    return true;
+}
+
+namespace {
+bool IsColourKeyParameter(int32_t layer, int32_t parameter) {
+    return parameter >= 8 && parameter <= 10 && GetGLMovie(layer) != nullptr;
+}
+}  // namespace
+
+bool GetColourKeyParameterForEdit(int32_t layer, int32_t parameter, int32_t* controllerValue) {
+    if (!IsColourKeyParameter(layer, parameter)) return false;
+    return GetOrvIIIParamForController(layer, parameter, controllerValue, nullptr);
+}
+
+bool SetColourKeyParameterFromEdit(int32_t layer, int32_t parameter, int32_t controllerValue) {
+    if (!IsColourKeyParameter(layer, parameter)) return false;
+    SetOrvIIIParamFromController(layer, parameter, controllerValue);
     return true;
 }
 

@@ -63,6 +63,12 @@ void EndGammaPointDrag();
 // even when the type is the same, so every context loads the program again on its next use.
 bool ChooseGammaShaderType(int16_t output, int32_t shaderType);
 
+// The colour key page's parameter buttons (the first layer's colour FX parameters 1 to 3, layer
+// parameters 8, 9 and 10): the value the HUD's menu-or-scroll editor starts from, in controller
+// scale, and the value it ends with. False for any other parameter or a layer that does not exist.
+bool GetColourKeyParameterForEdit(int32_t layer, int32_t parameter, int32_t* controllerValue);
+bool SetColourKeyParameterFromEdit(int32_t layer, int32_t parameter, int32_t controllerValue);
+
 // Forgets the drag and the tab (tests).
 void ResetColourFXEditors();
 

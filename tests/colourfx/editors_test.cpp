@@ -7,6 +7,8 @@
 #include "colourfx/editors.h"
 #include "colourfx/gamma.h"
 #include "core/seam.h"
+#include "engine/layer.h"
+#include "support/engine_test_support.h"
 
 namespace {
 
@@ -117,6 +119,21 @@ TEST_F(ColourFXEditors, LimitsRefuseNonNumbers) {
     LimitGammaCurvePoint(r, 0, 2, &x, &y);
     EXPECT_FLOAT_EQ(x, 254);
     EXPECT_FLOAT_EQ(y, 0);
+}
+
+TEST_F(ColourFXEditors, ColourKeyButtonsEditTheFirstLayersColourParameters) {
+    orvtest::ResetEngineState();
+    int32_t v = -1;
+    ASSERT_TRUE(SetColourKeyParameterFromEdit(0, 9, 255));
+    ASSERT_TRUE(GetColourKeyParameterForEdit(0, 9, &v));
+    EXPECT_EQ(v, 255);
+    EXPECT_FLOAT_EQ(GetGLMovie(0)->parameters[9].value, 1.0f);
+    ASSERT_TRUE(SetColourKeyParameterFromEdit(0, 8, 0));
+    EXPECT_FLOAT_EQ(GetGLMovie(0)->parameters[8].value, 0.0f);
+    for (auto [layer, parameter] : {std::pair{0, 7}, {0, 11}, {-1, 8}, {32, 8}}) {
+        EXPECT_FALSE(SetColourKeyParameterFromEdit(layer, parameter, 10)) << layer << " " << parameter;
+        EXPECT_FALSE(GetColourKeyParameterForEdit(layer, parameter, &v));
+    }
 }
 
 }  // namespace
