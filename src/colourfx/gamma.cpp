@@ -157,7 +157,6 @@ void ParsePointText(const char* text, SPLINE_POINT* point, const SPLINE_POINT& f
 }
 
 void LoadRecord(ONE_GAMMA_SHADER* r, const char* prefix, int n, bool withType) {
-    std::string key;
     if (withType) {
         r->shaderType = 0;
         GetIntegerWithKeyIndexPreferences(kPrefsColourPresets, (std::string(prefix) + "/colourFXShaderType").c_str(), n, 4,
