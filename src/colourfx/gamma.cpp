@@ -372,6 +372,14 @@ int16_t ColourShaderPreferencesMessages(int16_t message) {
     }
 }
 
+void ForgetGammaTextures() {
+    std::lock_guard<std::recursive_mutex> lock(gGammaLock);
+    std::memset(thePresetGammaTextureIDs, 0, sizeof thePresetGammaTextureIDs);
+    if (theEdgeGammaTextureIDs) std::memset(theEdgeGammaTextureIDs.get(), 0, sizeof(uint32_t) * kEdgeBlendGammaCount);
+    gMainUploadContext.reset();
+    gMainUploadShares = nullptr;
+}
+
 void ResetGammaShaders() {
     std::lock_guard<std::recursive_mutex> lock(gGammaLock);
     for (auto& r : gammaShaders) {

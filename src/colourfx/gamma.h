@@ -94,6 +94,10 @@ void SetGammaCurvePoint(ONE_GAMMA_SHADER* record, int curve, int point, float x,
 // nothing. Always 0.
 int16_t ColourShaderPreferencesMessages(int16_t message);
 
+// The engine made new contexts: the curves' textures and the main thread's context went with the
+// old ones. The records stay; the next load makes the textures anew.
+void ForgetGammaTextures();
+
 // Forgets every record, texture name and the loaded state (tests building their world anew;
 // textures are not deleted: their context may be gone).
 void ResetGammaShaders();

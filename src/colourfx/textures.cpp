@@ -150,6 +150,7 @@ void SetUpColourShaders() {
     maxTextureUnits.store(units);
     printToLog(kLogWrite, kLogStartup, 0, 0, "GL ---- Max texture units %ld\n", static_cast<long>(units));
     InitialiseGammaBlendArrays();
+    ForgetGammaTextures();
     SetUpLevels1MovieTexture();
     SetUpSepiaMovieTexture();
     SetUpFindColourMovieTexture();

@@ -125,7 +125,15 @@ TEST_F(ColourFXTexturesGl, HueSepiaAndTinyTextures) {
 
 // The whole start-up in one context: every name is made and the limits are read.
 TEST_F(ColourFXTexturesGl, StartUpMakesEveryTexture) {
+    ColourShaderPreferencesMessages(1);
+    ASSERT_NE(GetPresetGammaTextureID(0), 0u);
+    // A new start has new contexts: the curves' textures are made again by the next load.
     SetUpColourShaders();
+    EXPECT_EQ(GetPresetGammaTextureID(0), 0u);
+    EXPECT_EQ(GetEdgeBlendGammaTextureID(0, 0), 0u);
+    ColourShaderPreferencesMessages(1);
+    EXPECT_NE(GetPresetGammaTextureID(0), 0u);
+    EXPECT_NE(GetEdgeBlendGammaTextureID(0, 0), 0u);
     for (uint32_t id : {GetLevel1TextureID(), GetSepiaTextureID(), GetFindRedTextureID(), GetGammaTableTextureID(),
                         GetNoiseTableTextureID(), GetGainTableTextureID(), GetQuantiseTableTextureID(),
                         GetHueColourTextureID(), GetTinyWhiteTextureID(), GetTinyBlackTextureID(),
