@@ -1,5 +1,6 @@
 #include "outputs/register.h"
 
+#include "colourfx/gamma.h"
 #include "core/seam.h"
 #include "engine/render.h"
 #include "engine/seams.h"
@@ -30,8 +31,20 @@ void FillEngineSeams() {
     AddFrameStep(FramePhase::OutputZeroDrawn, &CaptureOutputZeroPicture, Subsystem::Outputs);
 }
 
+// The output device's load and save messages reach the colour presets' curves.
+void ColourPresetsMessages(int16_t message) { ColourShaderPreferencesMessages(message); }
+
+// The output device's own seams that the colour FX library below answers.
+void FillOutputDeviceSeams() {
+    SeamFiller fill(Subsystem::Outputs);
+    fill(OutputDeviceServices().ColourShaderPreferencesMessages, &ColourPresetsMessages);
+}
+
 }  // namespace
 
-void RegisterOutputs() { FillEngineSeams(); }
+void RegisterOutputs() {
+    FillEngineSeams();
+    FillOutputDeviceSeams();
+}
 
 }  // namespace orv
