@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "colourfx/register.h"
 #include "control/register.h"
 #include "core/folders.h"
 #include "core/seam.h"
@@ -53,6 +54,7 @@ void RegisterSubsystems() {
     RegisterEngine();
     RegisterOutputs();
     RegisterLayers();
+    RegisterColourFX();
     RegisterSequencer();
     RegisterLibrary();
     RegisterRemote();

@@ -1,0 +1,33 @@
+// Applying a layer's colour FX: the GL state that makes the next drawing of a layer pass through
+// its catalogue entry's program, with its lookup textures, other layers' pictures and locals.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+namespace orv {
+
+struct ONEGLMOVIE;
+
+// The lookup textures the built-in programs read, by their GL names (0 until they are made).
+// The lookup texture set-up records each name here as it makes the texture.
+struct COLOURFX_LOOKUP_TEXTURES {
+    std::atomic<uint32_t> hueColour{0};      // 1D
+    std::atomic<uint32_t> levels{0};         // 2D
+    std::atomic<uint32_t> sepia{0};          // 1D
+    std::atomic<uint32_t> gammaTable{0};     // 2D
+    std::atomic<uint32_t> gainTable{0};      // 2D
+    std::atomic<uint32_t> quantiseTable{0};  // 2D
+    std::atomic<uint32_t> noiseTable{0};     // 2D
+    std::array<std::atomic<uint32_t>, 50> presetGamma{};  // 1D, one per user gamma preset
+};
+COLOURFX_LOOKUP_TEXTURES& ColourFXLookupTextures();
+
+// slot: the program slot of the current context; colourFXid: normally the layer's own.
+void DoColourShader(short slot, ONEGLMOVIE* layer, long colourFXid);
+
+// The composite mode of the luminance key as its label names it: (int)(C6 x 255), 0 from 4 on.
+int32_t LuminanceKeyMode(float c6);
+
+}  // namespace orv
