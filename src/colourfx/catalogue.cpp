@@ -290,9 +290,9 @@ void LoadColourShadersPrefs() {
         // The text shader language is not offered by the GL here: the choice stays stored for
         // the file's sake, and the ARB list draws.
         if (v == kAtiTextFragmentShader)
-            printToLog(kLogWrite, kLogStartup, 0, 0,
-                       "colour FX: the stored choice of text fragment shaders is not available; "
-                       "the fragment program list is used");
+            InitPrintfDEBUG_INIT(
+                "colour FX: the stored choice of text fragment shaders is not available; "
+                "the fragment program list is used\n");
         currentShaderVersion.store(kArbFragmentProgram);
     }
     SetGlFragmentTextureMode(static_cast<uint32_t>(currentShaderVersion.load()));
@@ -449,7 +449,7 @@ void SetUpColourShaders() {
     GLint units = 0;
     glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
     maxTextureUnits.store(units);
-    printToLog(kLogWrite, kLogStartup, 0, 0, "GL ---- Max texture units %ld\n", static_cast<long>(units));
+    InitPrintfDEBUG_INIT("GL ---- Max texture units %ld\n", static_cast<long>(units));
 }
 
 void SetUpArbProgramsPreContext(short slot) {
