@@ -3,8 +3,12 @@
 // through DoColourShader over a 64x48 offscreen buffer and read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +18,7 @@
 #include "engine/layer.h"
 #include "platform/gl/gl.h"
 #include "support/engine_test_support.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -290,6 +295,90 @@ TEST_F(ColourFXApplyGl, BadParametersDrawWithoutNaN) {
             glGetProgramLocalParameterfvARB(GL_FRAGMENT_PROGRAM_ARB, i, v);
             for (float x : v) EXPECT_TRUE(std::isfinite(x)) << "id " << id << " local " << i;
         }
+    }
+}
+
+// Colour FX that ffmpeg's filters also compute, drawn over a generated gradient and compared
+// with ffmpeg's picture of the same gradient, texel by texel.
+TEST_F(ColourFXApplyGl, GradientMatchesFfmpegFilters) {
+    constexpr int W = 64, H = 48;
+    std::vector<uint8_t> rgb(W * H * 3), rgba(W * H * 4);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const uint8_t c[3] = {static_cast<uint8_t>(x * 4), static_cast<uint8_t>(y * 5),
+                                  static_cast<uint8_t>(255 - (x + y) * 2)};
+            for (int k = 0; k < 3; ++k) rgb[(y * W + x) * 3 + k] = rgba[(y * W + x) * 4 + k] = c[k];
+            rgba[(y * W + x) * 4 + 3] = 255;
+        }
+    orvtest::TempDir dir;
+    const std::filesystem::path in = dir.path() / "gradient.rgb", out = dir.path() / "filtered.rgb";
+    std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(rgb.data()), std::streamsize(rgb.size()));
+    // The saturation matrix of a saturation s as ffmpeg's channel mixer takes it.
+    auto mixer = [](float s) {
+        const float u = 1 - s;
+        char text[256];
+        std::snprintf(text, sizeof text,
+                      "colorchannelmixer=rr=%f:rg=%f:rb=%f:gr=%f:gg=%f:gb=%f:br=%f:bg=%f:bb=%f", 0.3086f * u + s,
+                      0.6094f * u, 0.0820f * u, 0.3086f * u, 0.6094f * u + s, 0.0820f * u, 0.3086f * u, 0.6094f * u,
+                      0.0820f * u + s);
+        return std::string(text);
+    };
+    struct Case {
+        long id;
+        float c1;
+        std::string filter;
+    };
+    const Case cases[] = {
+        {10, 1, "negate"},
+        {71, 0.4f, mixer(0.4f)},
+        {72, 0.5f, mixer(0.0f)},
+        {72, 0.6f, mixer(0.8f)},
+        {103, 1, "colorchannelmixer=rr=0:rb=1:gr=1:gg=0:gb=0:br=0:bg=1:bb=0"},
+        {104, 1, "colorchannelmixer=rr=0:rb=1:gg=1:br=1:bb=0"},
+        {105, 1, "colorchannelmixer=rr=0:rg=1:gr=1:gg=0:bb=1"},
+    };
+    glBindTexture(GL_TEXTURE_RECTANGLE_ARB, textures[0]);
+    glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, GL_RGBA8, W, H, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    m->currentTexture = textures[0];
+    m->drawTextureWidth = W;
+    m->drawTextureHeight = H;
+    for (const Case& c : cases) {
+        std::string log;
+        ASSERT_EQ(orvtest::RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "rgb24",
+                                       "-s", "64x48", "-i", in.string(), "-vf", c.filter, "-f", "rawvideo", "-pix_fmt",
+                                       "rgb24", out.string()},
+                                      60, &log),
+                  0)
+            << log;
+        std::ifstream f(out, std::ios::binary);
+        const std::vector<uint8_t> reference((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        ASSERT_EQ(reference.size(), rgb.size());
+        SetC(m, c.c1, 1, 1);
+        glViewport(0, 0, W, H);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glDisable(GL_BLEND);
+        DoColourShader(0, m, c.id);
+        glColor4f(1, 1, 1, 1);
+        glBegin(GL_QUADS);
+        glTexCoord2f(0, 0); glVertex2f(-1, -1);
+        glTexCoord2f(W, 0); glVertex2f(1, -1);
+        glTexCoord2f(W, H); glVertex2f(1, 1);
+        glTexCoord2f(0, H); glVertex2f(-1, 1);
+        glEnd();
+        glDisable(GL_FRAGMENT_PROGRAM_ARB);
+        glFinish();
+        // Rows come back bottom first, as the texture's rows went in.
+        const std::vector<uint8_t> px = gOutput0->ReadPixels(0, 0, W, H);
+        int worst = 0;
+        for (int i = 0; i < W * H; ++i)
+            for (int k = 0; k < 3; ++k)
+                worst = std::max(worst, std::abs(int(px[size_t(i) * 4 + size_t(k)]) - int(reference[size_t(i) * 3 + size_t(k)])));
+        EXPECT_LE(worst, 2) << "id " << c.id << " " << c.filter;
     }
 }
 
