@@ -1,5 +1,6 @@
 #include "colourfx/apply.h"
 
+#include <atomic>
 #include <cmath>
 
 #include "colourfx/catalogue.h"
@@ -199,6 +200,17 @@ void LuminanceKey(GLenum target, ONEGLMOVIE* layer, short slot, short position) 
 COLOURFX_LOOKUP_TEXTURES& ColourFXLookupTextures() {
     static COLOURFX_LOOKUP_TEXTURES t;
     return t;
+}
+
+void RunColourShaderOnce() {
+    static std::atomic<bool> ran{false};
+    if (ran.exchange(true)) return;
+    static ONEGLMOVIE blank;
+    const GLenum target = static_cast<GLenum>(GetDefaultTextureProgramTargetType());
+    blank.fragmentTarget = target;
+    glEnable(target);
+    DoColourShader(0, &blank, 0);
+    glDisable(target);
 }
 
 int32_t LuminanceKeyMode(float c6) {

@@ -251,4 +251,23 @@ const ARB_COLOUR_PROGRAMS kPrograms = {
 
 const ARB_COLOUR_PROGRAMS& ArbColourPrograms() { return kPrograms; }
 
+const std::array<CUSTOM_COLOUR_DEFINITION, 3>& customColourDefinitions() {
+    static const std::array<CUSTOM_COLOUR_DEFINITION, 3> rows = {{
+        {kCustomShaderRGB, 0, "RGB With Gamma", kGammaRGB},
+        {kCustomShaderHSC, 0, "HSC With Gamma", kCustomHSC},
+        {kCustomShaderAlphaTest, 0, "Alpha Test With Gamma", kCustomAlphaTest},
+    }};
+    return rows;
+}
+
+const PREFS_ATTRIBUTE_KEY_VALUE* GetColfxShaderTypeKeysAutoInit(unsigned long, unsigned long* count) {
+    static const PREFS_ATTRIBUTE_KEY_VALUE rows[3] = {
+        {"RGB", "RGB With Gamma", kCustomShaderRGB, kAttrKeyDefault},
+        {"HSC", "HSC With Gamma", kCustomShaderHSC, 0},
+        {"alpha test", "Alpha Test With Gamma", kCustomShaderAlphaTest, 0},
+    };
+    if (count) *count = 3;
+    return rows;
+}
+
 }  // namespace orv

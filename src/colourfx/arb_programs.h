@@ -3,6 +3,11 @@
 // textures on units 1 to 3 are set for each id when a layer is drawn (DoColourShader).
 #pragma once
 
+#include <array>
+#include <cstdint>
+
+#include "core/attrkeys.h"
+
 namespace orv {
 
 struct ARB_COLOUR_PROGRAMS {
@@ -68,5 +73,22 @@ struct ARB_COLOUR_PROGRAMS {
 };
 
 const ARB_COLOUR_PROGRAMS& ArbColourPrograms();
+
+// Shader types of a user gamma preset: the program its preset's entry switches to.
+constexpr int32_t kCustomShaderRGB = 0;
+constexpr int32_t kCustomShaderHSC = 0x43487343;        // 'CHsC'
+constexpr int32_t kCustomShaderAlphaTest = 0x41547374;  // 'ATst'
+
+struct CUSTOM_COLOUR_DEFINITION {
+    int32_t shaderType;
+    int32_t spare;  // always 0
+    const char* menuText;
+    const char* program;
+};
+// "RGB With Gamma", "HSC With Gamma", "Alpha Test With Gamma", in that order.
+const std::array<CUSTOM_COLOUR_DEFINITION, 3>& customColourDefinitions();
+
+// The shader types with their key texts "RGB" (the default), "HSC" and "alpha test".
+const PREFS_ATTRIBUTE_KEY_VALUE* GetColfxShaderTypeKeysAutoInit(unsigned long selector, unsigned long* count);
 
 }  // namespace orv

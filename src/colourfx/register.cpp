@@ -17,6 +17,7 @@ void FillEngineSeams() {
     SeamFiller fill(Subsystem::ColourFx);
     fill(EngineStartup().SetUpColourShaders, &SetUpColourShaders);
     fill(EngineStartup().SetUpArbProgramsPreContext, [](int16_t slot) { SetUpArbProgramsPreContext(slot); });
+    fill(EngineDrawing().RunColourShaderOnce, [](ONEGLOUTPUT*) { RunColourShaderOnce(); });
 }
 
 // The composite draws each layer through its colour FX.

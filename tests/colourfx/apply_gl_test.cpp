@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "colourfx/apply.h"
+#include "colourfx/arb_programs.h"
 #include "colourfx/catalogue.h"
 #include "engine/layer.h"
 #include "platform/gl/gl.h"
@@ -134,6 +135,18 @@ TEST_F(ColourFXApplyGl, EveryEntryLoadsInEverySlot) {
     SetUpArbProgramsPreContext(0);
     EXPECT_EQ(GetColourProgramID(0, 5), before);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    // The custom definitions a user preset can switch to load as well.
+    GLuint program = 0;
+    glGenProgramsARB(1, &program);
+    glBindProgramARB(GL_FRAGMENT_PROGRAM_ARB, program);
+    for (const CUSTOM_COLOUR_DEFINITION& d : customColourDefinitions()) {
+        glProgramStringARB(GL_FRAGMENT_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB,
+                           static_cast<GLsizei>(std::string(d.program).size()), d.program);
+        GLint pos = 0;
+        glGetIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &pos);
+        EXPECT_EQ(pos, -1) << d.menuText;
+    }
+    glDeleteProgramsARB(1, &program);
 }
 
 // Single-texel results: (id, texel, C1..C3, draw colour) -> colour read back.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "colourfx/arb_programs.h"
 #include "colourfx/catalogue.h"
 #include "devices/framework/settings.h"
 #include "engine/layer.h"
@@ -184,6 +185,24 @@ TEST(ColourFXCatalogue, StoredChoice) {
     // A slot outside 0..4 loads the choice and makes nothing.
     SetUpArbProgramsPreContext(5);
     EXPECT_EQ(GetColourProgramID(4, 0), 0u);
+}
+
+// The shader types a gamma preset can switch to, as the design document stores them.
+TEST(ColourFXCatalogue, CustomDefinitionsAndTheirKeys) {
+    unsigned long count = 0;
+    const PREFS_ATTRIBUTE_KEY_VALUE* keys = GetColfxShaderTypeKeysAutoInit(0, &count);
+    ASSERT_EQ(count, 3u);
+    const auto& rows = customColourDefinitions();
+    const char* const kKeys[] = {"RGB", "HSC", "alpha test"};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_STREQ(keys[i].keyText, kKeys[i]);
+        EXPECT_EQ(keys[i].value, rows[i].shaderType);
+        EXPECT_NE(rows[i].program, nullptr);
+    }
+    EXPECT_EQ(rows[1].shaderType, SettingsType("CHsC"));
+    EXPECT_EQ(rows[2].shaderType, SettingsType("ATst"));
+    EXPECT_STREQ(GetAutoInitAtrributeValueStringFromValue(&GetColfxShaderTypeKeysAutoInit, SettingsType("CHsC")), "HSC");
+    EXPECT_TRUE(keys[0].flags & kAttrKeyDefault);
 }
 
 }  // namespace
