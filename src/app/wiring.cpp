@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "colourfx/catalogue.h"
 #include "colourfx/register.h"
 #include "control/register.h"
 #include "core/folders.h"
@@ -15,6 +16,7 @@
 #include "library/register.h"
 #include "outputs/register.h"
 #include "remote/register.h"
+#include "remote/remote_seams.h"
 #include "sequencer/engine.h"
 #include "sequencer/keypatch_keys.h"
 #include "sequencer/register.h"
@@ -39,6 +41,13 @@ void WireLibraryToSequencer() {
     fill(LibrarySequencer().OrvanePresetSearchAllTracksForShowCueAndPlay, &PresetShowCue);
 }
 
+// The machine settings (remote) save the colour FX list choice, a library below them that cannot
+// name their table.
+void WireColourFXToMachineSettings() {
+    SeamFiller fill(Subsystem::App);
+    fill(MachineSettings().SaveColourShaderPrefs, &SaveColourShaderPrefs);
+}
+
 // Real windows when there is a display, offscreen windows otherwise (ORVANETZ_TOOLBOX chooses).
 void StartWindowToolkit() {
     const char* display = std::getenv("DISPLAY");
@@ -61,6 +70,7 @@ void RegisterSubsystems() {
     RegisterControl();
     RegisterHudPages();
     WireLibraryToSequencer();
+    WireColourFXToMachineSettings();
 }
 
 }  // namespace

@@ -5,10 +5,19 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "core/registry.h"
 
 namespace orv {
+
+struct ONEGLMOVIE;
+
+// An entry's own editor on an output (its result's low byte is answered); the writer of a
+// parameter label or, for selector 500, of the entry's name; extra HTML help for message 5.
+using ColourFXOptionsCallback = long (*)(int16_t output, long id);
+using ColourFXLabelsCallback = void (*)(int16_t selector, ONEGLMOVIE* layer, char* text, long extra);
+using ColourFXHelpCallback = int (*)(unsigned long message, std::FILE* file, unsigned long extra);
 
 // Flag bits of a row.
 constexpr uint32_t kColourFXKeys = 0x01;          // keys parts of the picture into transparency
@@ -24,6 +33,9 @@ struct COLOUR_SHADER_PLUGIN {
     const char* label1 = nullptr;
     const char* label2 = nullptr;
     const char* label3 = nullptr;
+    ColourFXOptionsCallback optionsCallback = nullptr;
+    ColourFXLabelsCallback labelsCallback = nullptr;
+    ColourFXHelpCallback helpCallback = nullptr;
 };
 
 Registry<COLOUR_SHADER_PLUGIN>& ColourFXPrograms();

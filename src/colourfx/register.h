@@ -1,5 +1,5 @@
 // The library's registration: fills the seams and registries through which lower libraries
-// reach it. The program's wiring (src/app/wiring.cpp) calls it once at start-up.
+// reach the colour FX. The program's wiring (src/app/wiring.cpp) calls it once at start-up.
 #pragma once
 
 namespace orv {

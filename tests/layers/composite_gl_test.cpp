@@ -20,7 +20,6 @@ struct EdgeBlendCall {
     int32_t mix = -1, x = -1, y = -1, w = -1, h = -1;
     float aspect = 0;
 } gBlend;
-int32_t gShaderOutput = -1, gShaderLayer = -1, gShaderFX = -1;
 
 class CompositeGl : public ::testing::Test {
 protected:
@@ -37,7 +36,6 @@ protected:
         gView = MIX_VIEW{};
         gViewMix = -1;
         gBlend = EdgeBlendCall{};
-        gShaderOutput = gShaderLayer = gShaderFX = -1;
     }
     void TearDown() override {
         o->context->MakeCurrent();
@@ -141,25 +139,17 @@ TEST_F(CompositeGl, AllLayersFlagAndClearedFlag) {
     EXPECT_EQ(At(32, 24), 'k');
 }
 
-// Each drawn layer asks for its colour FX program; the output's mix gets its edge blends over the
-// whole buffer.
-TEST_F(CompositeGl, ColourFXAndEdgeBlendsAreAskedFor) {
-    // Neither the colour FX programs nor the mixes' edge blends are built: the program leaves both
-    // entries unfilled.
+// Each drawn layer goes through its colour FX program; the output's mix gets its edge blends over
+// the whole buffer.
+TEST_F(CompositeGl, ColourFXAndEdgeBlendsAreApplied) {
+    // The mixes' edge blends are not built: the program leaves that entry unfilled.
     SeamFiller fill(Subsystem::Test);
-    fill(LayersComposite().DoColourShader, [](int16_t output, ONEGLMOVIE* m, int32_t fx) {
-        gShaderOutput = output;
-        gShaderLayer = m->layerIndex;
-        gShaderFX = fx;
-    });
     fill(LayersComposite().DrawEdgeBlendOntoMix, [](int32_t mix, int32_t x, int32_t y, int32_t w, int32_t h, float a) {
         gBlend = {mix, x, y, w, h, a};
     });
-    GetGLMovie(0)->parameters[11].value = 7;
+    GetGLMovie(0)->parameters[11].value = 104;  // "RGB -> BGR": red and blue change places
     Frame();
-    EXPECT_EQ(gShaderOutput, 0);
-    EXPECT_EQ(gShaderLayer, 0);
-    EXPECT_EQ(gShaderFX, 7);
+    EXPECT_EQ(Quadrants(), "bgrw");
     EXPECT_EQ(gBlend.mix, 0);
     EXPECT_EQ(gBlend.x, 0);
     EXPECT_EQ(gBlend.y, 0);

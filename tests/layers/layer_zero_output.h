@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "colourfx/register.h"
 #include "core/seam.h"
 #include "engine/engine.h"
 #include "engine/register.h"
@@ -27,7 +28,7 @@ namespace orvtest {
 
 // Starts the render engine with one live layer, visible on output 0, and one full-screen 64x48
 // output drawn headless by the layers' own composite, the render task run by hand on this thread.
-// The program's registrations answer the engine: the outputs (output 0 full screen on a display
+// The program's registrations answer the engine: the colour FX, the outputs (output 0 full screen on a display
 // of 64x48, its type "Mixed All Layers with FX"), the layers, the media library (the layer's
 // files, from TestMediaRoot(), which this empties) and the machine settings (YUV movies off;
 // SetYUVMovies changes it). Stop it with OrvaneIIIShutDown().
@@ -38,6 +39,7 @@ inline void StartLayerZeroOutput() {
     UseTestMediaLibrary();
     RegisterEngine();
     RegisterOutputs();
+    RegisterColourFX();
     platform::SetGlBackend(platform::GlBackend::Headless);
     platform::SetSyntheticDisplays({{0, 0, 0, 64, 48, 60, 32, true, "layer zero"}});
     SetStagesToFirstTwoScreens();

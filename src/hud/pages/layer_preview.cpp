@@ -78,6 +78,8 @@ void DrawVideoInputCell(ONEGLOUTPUT* o, int32_t i, const CGRect& cell) {
 }
 
 void DrawMixCell(ONEGLOUTPUT* o, int32_t i, const CGRect& cell) {
+    // A mix's picture and its placeholder are drawn as they are, not through a colour FX program.
+    EnableCap(GetglFragmentTextureMode(), false);
     SetSubClipRect(o, cell);
     if (MixRenderedLately(i)) {
         int32_t w = 0, h = 0;

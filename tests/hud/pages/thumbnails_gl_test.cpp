@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "colourfx/register.h"
 #include "engine/engine.h"
 #include "engine/register.h"
 #include "engine/texture_load.h"
@@ -56,6 +57,7 @@ protected:
         orvtest::UseTestMediaLibrary();
         RegisterEngine();
         RegisterOutputs();
+        RegisterColourFX();
         platform::SetGlBackend(platform::GlBackend::Headless);
         platform::SetSyntheticDisplays({{0, 0, 0, kW, kH, 60, 32, true, "thumbnails"}});
         SetStagesToFirstTwoScreens();
@@ -185,12 +187,6 @@ TEST_F(ThumbnailsGl, GridAndLabelsByLayerCount) {
 // With colour FX the layers go through their geometry FX: size and intensity count, where the
 // plain thumbnail ignores both.
 TEST_F(ThumbnailsGl, WithFXDrawsThroughTheGeometryFX) {
-    // The colour FX programs are not built: the program leaves the entry unfilled.
-    static uint32_t asked = 0;
-    asked = 0;
-    SeamFiller(Subsystem::Test)(LayersComposite().DoColourShader, [](int16_t output, ONEGLMOVIE* m, int32_t fx) {
-        if (output == 0 && fx == 3) asked |= 1u << m->layerIndex;
-    });
     SetMaxOrvLayers(2, 2);
     SetStageOutputType(0, 12);  // "Layer Preview with FX"
     for (int i = 0; i < 2; ++i) {
@@ -198,16 +194,17 @@ TEST_F(ThumbnailsGl, WithFXDrawsThroughTheGeometryFX) {
         p[7].value = 1.0f;  // intensity
         p[5].value = 0.5f;  // size: a quarter of the view wide
     }
-    GetGLMovie(0)->parameters[11].value = 3;
-    GetGLMovie(1)->parameters[11].value = 3;
+    // "RGB inverted colour": each layer's colour FX applies, on output 0.
+    GetGLMovie(0)->parameters[11].value = 10;
+    GetGLMovie(1)->parameters[11].value = 10;
     Frame();
     EXPECT_EQ(o->drawMode.load(), 4);
     EXPECT_EQ(o->previewFlag.load(), 1);
-    EXPECT_EQ(asked, 3u);  // each layer's colour FX, on output 0
     for (int i = 0; i < 2; ++i) {
         const Cell cell = CellOf(i, 2, 1);
         const int cx = cell.vx + cell.vw / 2, cy = cell.vy + cell.vh / 2;
-        EXPECT_TRUE(Near(At(cx, cy), LayerColour(i))) << i;
+        const Rgb c = LayerColour(i);
+        EXPECT_TRUE(Near(At(cx, cy), Rgb{255 - c.r, 255 - c.g, 255 - c.b})) << i;
         EXPECT_EQ(At(cx + cell.vw * 3 / 10, cy), kBackdrop) << i;  // inside the plain thumbnail's square
     }
     GetGLMovie(1)->parameters[7].value = 0.0f;
@@ -216,9 +213,7 @@ TEST_F(ThumbnailsGl, WithFXDrawsThroughTheGeometryFX) {
     EXPECT_EQ(At(cell.vx + cell.vw / 2, cell.vy + cell.vh / 2), kBackdrop);
     // The same layers without FX: the plain square, whatever their intensity and size; no colour FX.
     SetStageOutputType(0, 11);
-    asked = 0;
     Frame();
-    EXPECT_EQ(asked, 0u);
     EXPECT_TRUE(Near(At(cell.vx + cell.vw / 2 + cell.vw * 3 / 10, cell.vy + cell.vh / 2), LayerColour(1)));
 }
 
