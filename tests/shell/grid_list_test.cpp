@@ -59,6 +59,21 @@ dialog 1100 "List" 100 100 420 380 document
 end
 )";
 
+short gAction = 0;
+int gClicks = 0, gDoubleClicks = 0;
+short gClickedListRow = 0;
+short ClickCell(GRID_ITEM* item, Rect*) {
+    ++gClicks;
+    gClickedListRow = item->listRow;
+    short a = gAction;
+    gAction = 0;  // once: a posted mouse-down must not click for ever
+    return a;
+}
+short DoubleClickCell(GRID_ITEM*, Rect*) {
+    ++gDoubleClicks;
+    return 0;
+}
+
 class GridListTest : public orvtest::ToolkitTest {
 protected:
     void SetUp() override {
@@ -71,6 +86,9 @@ protected:
         gMessages.clear();
         gClearAnswer = 0;
         gOwnerEnables = 0;
+        gAction = 0;
+        gClicks = gDoubleClicks = 0;
+        gClickedListRow = 0;
         ULMMarker(&view, 2, nullptr);
         view.textSize = 12;
     }
@@ -336,6 +354,17 @@ TEST_F(GridListTest, ScrollingMovesPixelsAndDrawsOneRow) {
         for (int k = 0; k < view.lineHeight; ++k) after.push_back(Pixel(h, rows.top + k));
     EXPECT_EQ(after, before);
     EXPECT_EQ(view.vScroll->value, 2);
+    // Smooth scrolling ends with the same picture.
+    before.clear();
+    for (int h = rows.left; h < rows.right; ++h)
+        for (int k = 0; k < view.lineHeight; ++k) before.push_back(Pixel(h, rows.top + view.lineHeight + k));
+    gDrawnRows.clear();
+    EXPECT_EQ(ULMDoScroll(&view, 1, 1), 1);
+    EXPECT_EQ(gDrawnRows, (std::set<short>{static_cast<short>(shown + 2)}));
+    after.clear();
+    for (int h = rows.left; h < rows.right; ++h)
+        for (int k = 0; k < view.lineHeight; ++k) after.push_back(Pixel(h, rows.top + k));
+    EXPECT_EQ(after, before);
 
     // Past the end it stops; once there nothing more moves.
     EXPECT_EQ(ULMDoScroll(&view, 0, 5000), 1);
@@ -478,6 +507,111 @@ TEST_F(GridListTest, EditCommandsThroughTheFocus) {
     view.flags |= kGridOwnerEnables;
     gOwnerEnables = 0x40;
     EXPECT_EQ(enables(), 0x40);
+}
+
+TEST_F(GridListTest, ClickCallbacksAndTheirActions) {
+    columns[0].flags = kColShown | kColWidthFromField | kColDoubleClick;
+    columns[0].doubleClick = DoubleClickCell;
+    columns[1].flags = kColShown | kColWidthFromField | kColFixedWidth | kColToOwner | kColSelectFirst;
+    columns[2].flags = kColShown | kColWidthFromField | kColClick;
+    columns[2].click = ClickCell;
+    Fill(40);
+    Open(kGridFromList | kGridTitles);
+    ULMDoScroll(&view, 0, 2);
+    auto has = [](short m) { return std::count(gMessages.begin(), gMessages.end(), m); };
+
+    // Action 0x2 leaves only the clicked row selected; the callback saw its list row.
+    EventFocus(7, FocusArgs{nullptr, nullptr, nullptr, 6});
+    ULMEditKey(&view, 6);
+    gAction = 0x2;
+    ScriptClick(ScriptNowMs() + 50, RowPoint(4, 2));
+    Pump();
+    EXPECT_EQ(gClicks, 1);
+    EXPECT_EQ(gClickedListRow, 6);
+    EXPECT_EQ(Selected(), (std::vector<short>{6}));
+    EXPECT_EQ(has(10), 1);
+    EXPECT_EQ(has(11), 1);
+
+    // Action 0x200 posts a mouse-down back: the cell is clicked once more.
+    gAction = 0x200;
+    ScriptClick(ScriptNowMs() + 50, RowPoint(2, 2));
+    Pump();
+    EXPECT_EQ(gClicks, 3);
+
+    // Action 0x4 invalidates the row across the rows area.
+    gAction = 0x4;
+    Point local{static_cast<short>(view.rowsRect.top + view.lineHeight / 2), static_cast<short>(columns[2].left + 5)};
+    EventRecord e;
+    e.what = mouseDown;
+    e.where = local;
+    ULMMouseClickGV(&view, wd.dialog, &e);
+    EXPECT_TRUE(wd.dialog->UpdateRegion().Contains(Point{local.v, static_cast<short>(view.rowsRect.left + 2)}));
+
+    // A column that hands clicks to the owner selects the row first.
+    gMessages.clear();
+    ScriptClick(ScriptNowMs() + 50, RowPoint(5, 1));
+    Pump();
+    EXPECT_EQ(has(6), 1);
+    EXPECT_EQ(Selected(), (std::vector<short>{7}));
+
+    // A double click within 20 ticks opens; a single click there does nothing.
+    ScriptClick(ScriptNowMs() + 50, RowPoint(1, 0));
+    ScriptClick(ScriptNowMs() + 150, RowPoint(1, 0));
+    Pump();
+    EXPECT_EQ(gDoubleClicks, 1);
+    ScriptClick(ScriptNowMs() + 50, RowPoint(1, 0));
+    Pump(600);
+    EXPECT_EQ(gDoubleClicks, 1);
+}
+
+TEST_F(GridListTest, DoubleClickBelowTheRowsTellsTheOwner) {
+    Fill(3);
+    Open(kGridFromList | kGridDoubleClickBelow);
+    ScriptClick(ScriptNowMs() + 50, RowPoint(6));
+    ScriptClick(ScriptNowMs() + 150, RowPoint(6));
+    Pump();
+    EXPECT_EQ(std::count(gMessages.begin(), gMessages.end(), 9), 1);
+}
+
+TEST_F(GridListTest, ExtendingTheSelectionAndRedrawnSelection) {
+    Fill(10);
+    Open(kGridFromList | kGridRedrawSelected);
+    auto select = [&](int visible) {
+        GRID_ITEM item;
+        item.visibleRow = static_cast<short>(visible);
+        ULMSelectGridItem(&view, &item, 1);
+    };
+    gDrawnRows.clear();
+    select(4);
+    // Shown by redrawing the row through its cells, with no inversion.
+    EXPECT_EQ(gDrawnRows, (std::set<short>{4}));
+    EXPECT_EQ(Pixel(columns[1].right - 3, view.rowsRect.top + 3 * view.lineHeight + 3), 0xE6E6E6u);
+    ULMEditKey(&view, 8);
+    EXPECT_EQ(Selected(), (std::vector<short>{4, 5, 6, 7, 8, 9, 10}));
+    ULMEditKey(&view, 7);
+    select(6);
+    ULMEditKey(&view, 9);
+    EXPECT_EQ(Selected(), (std::vector<short>{1, 2, 3, 4, 5, 6}));
+    ULMEditKey(&view, 7);
+    ULMEditKey(&view, 9);  // nothing selected: nothing to extend
+    EXPECT_TRUE(Selected().empty());
+}
+
+TEST_F(GridListTest, FocusRingFollowsTheFocus) {
+    Fill(5);
+    Open(kGridFromList | kGridVScroll);
+    int mid = (view.paneRect.top + view.paneRect.bottom) / 2;
+    auto blackOnLeftEdge = [&] {
+        int n = 0;
+        for (int v = view.paneRect.top; v < view.paneRect.bottom; ++v) n += Pixel(view.paneRect.left - 1, v) == 0;
+        return n;
+    };
+    ScriptClick(ScriptNowMs() + 50, RowPoint(1));
+    Pump();
+    EXPECT_EQ(blackOnLeftEdge(), view.paneRect.Height());  // solid black while focused
+    EXPECT_EQ(Pixel(view.paneRect.right + 15, mid), 0x000000u);  // widened over the scroll bar
+    ULMShowListFocus(&view, 11);
+    EXPECT_EQ(blackOnLeftEdge(), 0);  // grey once lost
 }
 
 TEST_F(GridListTest, EmptyListAndClosedWindowAreHarmless) {

@@ -439,7 +439,7 @@ void ULMHiliteItem(GRID_VIEW* view, GRID_ITEM* item, short mode) {
 
 // ---- scrolling ----
 
-short ULMDoScroll(GRID_VIEW* view, short, short delta) {
+short ULMDoScroll(GRID_VIEW* view, short smooth, short delta) {
     if (!view) return 0;
     short oldTop = view->topRow;
     LISTNODE* oldNode = view->list && view->list->head ? GetListTopNode(view->list) : nullptr;
@@ -475,7 +475,21 @@ short ULMDoScroll(GRID_VIEW* view, short, short delta) {
                                                       view->rowsRect.top + view->lineHeight * view->displayedRows));
     Rect strip = area;
     if (std::abs(distance) < area.Height()) {
-        port->ScrollRect(area, 0, static_cast<int>(distance));
+        if (smooth) {
+            // Steps of 3 px; each step leaves the uncovered side out of the next one.
+            Rect moving = area;
+            long left = distance;
+            while (left != 0) {
+                int step = static_cast<int>(std::clamp(left, -3L, 3L));
+                port->ScrollRect(moving, 0, step);
+                if (step < 0) moving.bottom = static_cast<short>(moving.bottom + step);
+                else moving.top = static_cast<short>(moving.top + step);
+                left -= step;
+                view->window->Present();
+            }
+        } else {
+            port->ScrollRect(area, 0, static_cast<int>(distance));
+        }
         if (distance < 0) strip.top = static_cast<short>(area.bottom + distance);
         else strip.bottom = static_cast<short>(area.top + distance);
     }

@@ -624,11 +624,9 @@ void ULMShowListFocus(GRID_VIEW* view, short message) {
     platform::PortSaver keep;
     platform::SetCurrentPort(&port);
     platform::Region clip = port.Clip();
-    platform::PenPattern pattern = port.GetPenPattern();
     port.SetClipRect(ring);
-    port.SetPenPattern(message == 10 ? platform::PenPattern::kBlack : platform::PenPattern::kLightGray);
-    port.FrameRect(ring);
-    port.SetPenPattern(pattern);
+    // Black while the list has the focus, a light grey frame once it has lost it.
+    port.FrameRectColour(ring, message == 10 ? 0x000000 : 0xBFBFBF);
     port.SetClip(clip);
 }
 
