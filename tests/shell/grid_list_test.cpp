@@ -614,6 +614,26 @@ TEST_F(GridListTest, FocusRingFollowsTheFocus) {
     EXPECT_EQ(blackOnLeftEdge(), 0);  // grey once lost
 }
 
+TEST_F(GridListTest, ListAsLongAsListsGo) {
+    // Asked for 100,000 rows a list keeps 32,767; the pane scrolls to its end and selects all.
+    for (int i = 1; i <= 100000; ++i) {
+        Row r;
+        r.id = static_cast<short>(i);
+        if (!AddNode(2, 0, &list, &r, list.lastAdded)) break;
+    }
+    ASSERT_EQ(list.count, kMaxListElements);
+    Open(kGridFromList | kGridVScroll | kGridEditCommands);
+    short shown = view.displayedRows;
+    EXPECT_EQ(view.vScroll->maximum, kMaxListElements - shown + 1);
+    for (int k = 0; k < 10 && ULMDoScroll(&view, 0, 30000); ++k) {
+    }
+    EXPECT_EQ(view.topRow, kMaxListElements - shown + 1);
+    EXPECT_EQ(view.vScroll->value, view.topRow);
+    ULMEditKey(&view, 6);
+    EXPECT_EQ(ULMGetMenuEnables(&view), 0x16);
+    EXPECT_EQ(Selected().size(), static_cast<std::size_t>(kMaxListElements));
+}
+
 TEST_F(GridListTest, EmptyListAndClosedWindowAreHarmless) {
     Open(kGridFromList | kGridTitles | kGridEditCommands | kGridVScroll);
     EXPECT_EQ(view.rowCount, 0);
