@@ -380,6 +380,36 @@ TEST_F(GridListTest, ScrollingMovesPixelsAndDrawsOneRow) {
     EXPECT_EQ(view.topRow, 1 + shown);
     ULMUCDefaultScrollGlue(view.vScroll, platform::kPartUpArrow);
     EXPECT_EQ(view.topRow, shown);
+    // A scripted click on the bar's down arrow scrolls a row for each step the arrow is held.
+    const Rect& bar = view.vScrollRect;
+    ScriptClick(ScriptNowMs() + 50, G(wd.dialog, bar.left + 7, bar.bottom - 4));
+    Pump();
+    EXPECT_GT(view.topRow, shown);
+    EXPECT_LE(view.topRow, shown + 3);
+    EXPECT_EQ(view.vScroll->value, view.topRow);
+}
+
+TEST_F(GridListTest, HorizontalScrollBarShiftsTheColumns) {
+    columns[2].width = 20;  // 380 px: the columns are wider than the rows area
+    Fill(5);
+    Open(kGridFromList | kGridVScroll | kGridHScroll);
+    int span = columns[2].right - columns[0].left;
+    ASSERT_EQ(view.hMaximum, span - view.rowsRect.Width());
+    EXPECT_EQ(view.hScroll->minimum, 1);
+    EXPECT_EQ(view.hScroll->maximum, view.hMaximum + 1);
+    view.hScroll->reference = reinterpret_cast<std::uintptr_t>(&view);
+    ULMUCDefaultHorizScrollGlue(view.hScroll, platform::kPartPageDown);
+    EXPECT_EQ(view.hOffset, 10);
+    EXPECT_EQ(view.hScroll->value, 11);
+    ULMUCDefaultHorizScrollGlue(view.hScroll, platform::kPartUpArrow);
+    EXPECT_EQ(view.hOffset, 9);
+    // The column line moved left with the offset.
+    EXPECT_EQ(Pixel(columns[0].right - 9, view.rowsRect.top + 3), ColourCodeToRGB(0));
+    platform::SetControlValue32(view.hScroll, 1);  // thumb at its leftmost position
+    ULMUCDefaultHorizScrollGlue(view.hScroll, platform::kPartThumb);
+    EXPECT_EQ(view.hOffset, 0);
+    for (int i = 0; i < 100; ++i) ULMUCDefaultHorizScrollGlue(view.hScroll, platform::kPartPageDown);
+    EXPECT_EQ(view.hOffset, view.hMaximum);
 }
 
 TEST_F(GridListTest, ShortListScrolledDownReturnsToItsHead) {

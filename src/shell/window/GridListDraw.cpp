@@ -320,6 +320,10 @@ void ULMDrawInColumn(short mode, GRID_VIEW* view, GRID_COLUMN* column, short row
         (void)k;
         return r;
     };
+    if (mode == 0) {
+        ClipTo(*port, area);
+        EraseCRect(&area, 1, kRowsBackground);
+    }
     for (short k = 1; k <= n && node; ++k, node = GetNextNode(node)) {
         d.visibleRow = k;
         d.listRow = static_cast<short>(view->topRow + k - 1);
@@ -327,10 +331,6 @@ void ULMDrawInColumn(short mode, GRID_VIEW* view, GRID_COLUMN* column, short row
         d.node = node;
         bool wanted = mode == 0 || (mode == 1 && k == row) || (mode == 2 && d.listRow == row);
         if (wanted) {
-            if (mode == 0 && k == 1) {
-                ClipTo(*port, area);
-                EraseCRect(&area, 1, kRowsBackground);
-            }
             if (mode == 1 && !(column->flags & kColNoCellErase)) {
                 Rect cell = platform::SectRects(cellOf(k), area);
                 ClipTo(*port, area);
