@@ -74,6 +74,12 @@ short DoubleClickCell(GRID_ITEM*, Rect*) {
     return 0;
 }
 
+// Variable row heights: every third row is 0 px high, the others 20 px.
+short VariableMessages(short message, const GRID_MESSAGE& m) {
+    if (message == 13) return static_cast<Row*>(m.element)->id % 3 == 0 ? 0 : 20;
+    return Messages(message, m);
+}
+
 class GridListTest : public orvtest::ToolkitTest {
 protected:
     void SetUp() override {
@@ -662,6 +668,37 @@ TEST_F(GridListTest, ListAsLongAsListsGo) {
     ULMEditKey(&view, 6);
     EXPECT_EQ(ULMGetMenuEnables(&view), 0x16);
     EXPECT_EQ(Selected().size(), static_cast<std::size_t>(kMaxListElements));
+}
+
+TEST_F(GridListTest, VariableRowHeights) {
+    Fill(60);
+    Open(kGridFromList | kGridVariableRows);
+    view.messages = VariableMessages;
+    WDDrawContents(wd.dialog);
+    // 245 px of rows: 12 rows of 20 px and the 13th partly shown, plus the zero-height rows.
+    EXPECT_EQ(view.displayedRows, 19);
+    GRID_ITEM item;
+    auto at = [&](int dv) {
+        ULMFindGridItem(&view, Point{static_cast<short>(view.rowsRect.top + dv), 20}, &item);
+        return item.visibleRow;
+    };
+    EXPECT_EQ(at(5), 1);
+    EXPECT_EQ(at(25), 2);
+    EXPECT_EQ(at(45), 4);  // row 3 has no height: never hit
+    Rect r;
+    item.visibleRow = 4;
+    item.columnNumber = 0;
+    ULMGetItemRect(&view, &item, &r);
+    EXPECT_EQ(r.top, view.rowsRect.top + 40);
+    EXPECT_EQ(r.Height(), 20);
+    // Cells of zero-height rows are never drawn.
+    gDrawnRows.clear();
+    ULMPDraw(&view);
+    EXPECT_EQ(gDrawnRows.count(2), 1u);
+    EXPECT_EQ(gDrawnRows.count(3), 0u);
+    EXPECT_EQ(ULMDoScroll(&view, 0, 3), 1);
+    EXPECT_EQ(view.topRow, 4);
+    EXPECT_EQ(at(5), 1);
 }
 
 TEST_F(GridListTest, EmptyListAndClosedWindowAreHarmless) {

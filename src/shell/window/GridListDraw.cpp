@@ -180,7 +180,9 @@ void DrawRows(GRID_VIEW* v, platform::Port& port) {
             d.columnNumber = 0;
             Rect rowRect;
             ULMGetItemRect(v, &d, &rowRect);
-            bool meets = !gDrawLimit || !platform::SectRects(rowRect, *gDrawLimit).Empty();
+            // Variable-height rows put their text on their own bottom; a row of no height shows nothing.
+            if (v->flags & kGridVariableRows) d.baseline = static_cast<short>(rowRect.bottom - v->descent);
+            bool meets = !rowRect.Empty() && (!gDrawLimit || !platform::SectRects(rowRect, *gDrawLimit).Empty());
             if (meets) {
                 for (short c = 0; c < v->columnCount; ++c)
                     if (Drawable(v->columns[c])) DrawCell(v, port, &d, &v->columns[c]);
