@@ -45,8 +45,10 @@ short RowState(short op, GRID_ITEM* item) {
 std::vector<short> gMessages;
 short gClearAnswer = 0;
 short gOwnerEnables = 0;
+short gPasteAnswer = 0;
 short Messages(short message, const GRID_MESSAGE&) {
     gMessages.push_back(message);
+    if (message == 3) return gPasteAnswer;
     if (message == 5) return gClearAnswer;
     if (message == 2) return gOwnerEnables;
     return 0;
@@ -62,8 +64,10 @@ end
 short gAction = 0;
 int gClicks = 0, gDoubleClicks = 0;
 short gClickedListRow = 0;
+WINDOWDEF* gCloseInClick = nullptr;
 short ClickCell(GRID_ITEM* item, Rect*) {
     ++gClicks;
+    if (gCloseInClick) WDCloseWDWindow(gCloseInClick);
     gClickedListRow = item->listRow;
     short a = gAction;
     gAction = 0;  // once: a posted mouse-down must not click for ever
@@ -92,9 +96,11 @@ protected:
         gMessages.clear();
         gClearAnswer = 0;
         gOwnerEnables = 0;
+        gPasteAnswer = 0;
         gAction = 0;
         gClicks = gDoubleClicks = 0;
         gClickedListRow = 0;
+        gCloseInClick = nullptr;
         ULMMarker(&view, 2, nullptr);
         view.textSize = 12;
     }
@@ -523,6 +529,14 @@ TEST_F(GridListTest, EditCommandsThroughTheFocus) {
     edit(1);
     EXPECT_EQ(list.count, 14);
 
+    // An owner that takes the paste leaves the list to it.
+    view.flags |= kGridOwnerPaste;
+    gPasteAnswer = 1;
+    edit(4);
+    EXPECT_EQ(list.count, 14);
+    EXPECT_NE(std::find(gMessages.begin(), gMessages.end(), 3), gMessages.end());
+    view.flags &= ~kGridOwnerPaste;
+
     // Clear asks the owner: anything but 10 keeps the rows.
     edit(7);
     ScriptClick(ScriptNowMs() + 50, RowPoint(1));
@@ -598,6 +612,14 @@ TEST_F(GridListTest, ClickCallbacksAndTheirActions) {
     ScriptClick(ScriptNowMs() + 50, RowPoint(1, 0));
     Pump(600);
     EXPECT_EQ(gDoubleClicks, 1);
+
+    // A callback that closes the window, asking for a redraw of its row: nothing more happens.
+    gCloseInClick = &wd;
+    gAction = 0x4 | 0x100 | 0x2;
+    ScriptClick(ScriptNowMs() + 50, RowPoint(3, 2));
+    Pump();
+    EXPECT_EQ(wd.dialog, nullptr);
+    EXPECT_EQ(gClicks, 5);
 }
 
 TEST_F(GridListTest, DoubleClickBelowTheRowsTellsTheOwner) {
