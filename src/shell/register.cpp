@@ -5,6 +5,8 @@
 #include "shell/eventloop.h"
 #include "shell/startup.h"
 #include "shell/window/Alerts.h"
+#include "shell/window/GridList.h"
+#include "shell/window/SmallPanes.h"
 
 namespace orv {
 
@@ -19,11 +21,21 @@ void FillCoreSeams() {
     fill(PrefsShell().alert, [](const char* text) { VaAlert(0, "%s", text); });
 }
 
+// The grid lists are the shell's own; their scroll bars reach them through the list scroll hooks.
+void FillShellSeams() {
+    SeamFiller fill(Subsystem::Shell);
+    fill(ListScroll().ULMControlScroll, &ULMControlScroll);
+    fill(ListScroll().ULMUCControlScroll, &ULMUCControlScroll);
+    fill(ListScroll().ULMUCHorizControlScroll, &ULMUCHorizControlScroll);
+}
+
 }  // namespace
 
 void RegisterShell() {
     if (!platform::ToolboxStarted()) return;
     FillCoreSeams();
+    FillShellSeams();
+    RegisterPaneTypeInitialiser(2, ULMInitMethods);
     // A termination signal only sets a flag; the loop notices it on the main thread.
     platform::AddTimer(0.1, 0.1, [] {
         if (ApplicationQuitRequested()) CarbonEventTellAppToQuit();

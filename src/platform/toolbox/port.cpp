@@ -1,5 +1,6 @@
 // Regions, the drawing port over a Cairo image surface, and interface fonts through Pango.
 #include <algorithm>
+#include <cstring>
 #include <cairo.h>
 #include <cctype>
 #include <cmath>
@@ -255,6 +256,23 @@ double MeasureText(short family, short size, short style, const std::string& tex
     return static_cast<double>(logical.width) / PANGO_SCALE;
 }
 
+void FontLineMetrics(short family, short size, short style, short* ascent, short* descent, short* leading) {
+    EnsureFontsReady();
+    PangoFontMap* map = pango_cairo_font_map_get_default();
+    PangoContext* ctx = pango_font_map_create_context(map);
+    PangoFontDescription* d = Describe(FontFamilyFace(family), size, style);
+    PangoFontMetrics* m = pango_context_get_metrics(ctx, d, nullptr);
+    int a = m ? (pango_font_metrics_get_ascent(m) + PANGO_SCALE - 1) / PANGO_SCALE : size;
+    int de = m ? (pango_font_metrics_get_descent(m) + PANGO_SCALE - 1) / PANGO_SCALE : 0;
+    int h = m ? (pango_font_metrics_get_height(m) + PANGO_SCALE / 2) / PANGO_SCALE : a + de;
+    if (m) pango_font_metrics_unref(m);
+    pango_font_description_free(d);
+    g_object_unref(ctx);
+    if (ascent) *ascent = static_cast<short>(a);
+    if (descent) *descent = static_cast<short>(de);
+    if (leading) *leading = static_cast<short>(std::max(0, h - a - de));
+}
+
 void MeasureCharWidths(short family, short size, short style, const char32_t* chars, std::size_t count, int16_t* out) {
     EnsureFontsReady();
     PangoFontMap* map = pango_cairo_font_map_get_default();
@@ -412,6 +430,29 @@ void Port::InvertRect(const TbRect& r) {
     cairo_rectangle(cr_, r.left, r.top, r.Width(), r.Height());
     cairo_fill(cr_);
     cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
+}
+
+void Port::ScrollRect(const TbRect& r, int dh, int dv) {
+    TbRect c = SectRects(r, Bounds());
+    if (c.Empty() || (dh == 0 && dv == 0)) return;
+    if (std::abs(dh) >= c.Width() || std::abs(dv) >= c.Height()) return;
+    ++draws_;
+    cairo_surface_flush(surface_);
+    unsigned char* data = cairo_image_surface_get_data(surface_);
+    int stride = cairo_image_surface_get_stride(surface_);
+    int width = c.Width() - std::abs(dh);
+    int srcLeft = dh >= 0 ? c.left : c.left - dh;
+    int dstLeft = dh >= 0 ? c.left + dh : c.left;
+    int rows = c.Height() - std::abs(dv);
+    for (int i = 0; i < rows; ++i) {
+        // Walk away from the destination so no source row is overwritten before it moves.
+        int k = dv > 0 ? rows - 1 - i : i;
+        int srcV = (dv >= 0 ? c.top : c.top - dv) + k;
+        int dstV = srcV + dv;
+        std::memmove(data + dstV * stride + dstLeft * 4, data + srcV * stride + srcLeft * 4,
+                     static_cast<std::size_t>(width) * 4);
+    }
+    cairo_surface_mark_dirty(surface_);
 }
 
 void Port::HiliteRect(const TbRect& r) {

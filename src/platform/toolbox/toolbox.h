@@ -201,6 +201,9 @@ public:
     void FrameRect(const TbRect& r);                 // 1-pixel (pen size) frame inside r
     void FrameRectColour(const TbRect& r, uint32_t rgb);
     void InvertRect(const TbRect& r);                // every pixel's colour inverted
+    // Moves the pixels inside r by (dh, dv); what moves out of r is lost, what is uncovered keeps
+    // its old pixels until redrawn. Ignores the clip.
+    void ScrollRect(const TbRect& r, int dh, int dv);
     void HiliteRect(const TbRect& r);                // swaps back colour and hilite colour
     void FrameRoundRect(const TbRect& r, int radius);
     void PaintRoundRect(const TbRect& r, int radius);
@@ -290,6 +293,8 @@ std::string FontFamilyFace(short family);               // the fontconfig family
 bool IsFontInstalled(const std::string& name);
 // Width in pixels of UTF-8 text in a family, size and style.
 double MeasureText(short family, short size, short style, const std::string& text);
+// Ascent, descent and leading (whole pixels) of a family at a size and style.
+void FontLineMetrics(short family, short size, short style, short* ascent, short* descent, short* leading);
 // Advance widths (rounded pixels) of single characters, fast enough for whole tables.
 void MeasureCharWidths(short family, short size, short style, const char32_t* chars, std::size_t count, int16_t* out);
 // Draws UTF-8 text at a baseline point in a Cairo context (vector text of the interface).
