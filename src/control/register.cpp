@@ -2,6 +2,7 @@
 
 #include "control/artnet.h"
 #include "control/dmx_input_device.h"
+#include "control/dmx_output_device.h"
 #include "control/dmx_registry.h"
 #include "control/osc.h"
 #include "core/seam.h"
@@ -36,10 +37,12 @@ void FillEngineSeams() {
 }
 
 void MakeOSCPanelKind() { MakeOSCControllerWindow(); }
+void MakeDMXOutputPanelKind() { MakeDMXOutputControlWindow(); }
 
 void FillShellSeams() {
     RegisterPanelKind(kPanelDMXInput, &MakeDMXInputPanelKind, Subsystem::Control);
     RegisterPanelKind(kPanelOSCController, &MakeOSCPanelKind, Subsystem::Control);
+    RegisterPanelKind(kPanelDMXOutput, &MakeDMXOutputPanelKind, Subsystem::Control);
 }
 
 }  // namespace
