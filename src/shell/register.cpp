@@ -6,6 +6,7 @@
 #include "shell/startup.h"
 #include "shell/window/Alerts.h"
 #include "shell/window/GridList.h"
+#include "shell/window/ProgressBarPanes.h"
 #include "shell/window/SmallPanes.h"
 
 namespace orv {
@@ -36,6 +37,7 @@ void RegisterShell() {
     FillCoreSeams();
     FillShellSeams();
     RegisterPaneTypeInitialiser(2, ULMInitMethods);
+    RegisterPaneTypeInitialiser(13, UPBInitMethods);
     // A termination signal only sets a flag; the loop notices it on the main thread.
     platform::AddTimer(0.1, 0.1, [] {
         if (ApplicationQuitRequested()) CarbonEventTellAppToQuit();
