@@ -5,6 +5,7 @@
 
 #include "core/seam.h"
 #include "shell/eventloop.h"
+#include "shell/keyboard.h"
 #include "shell/register.h"
 #include "shell/window/ButtonPanes.h"
 #include "shell/window/GenDrawing.h"
@@ -27,12 +28,19 @@ end
 std::vector<short> gMessages;
 short gAnswerTo0 = 0;
 short gAnswerTo14 = 0;
+short gAcceptDrags = 0;
 bool gTrackHilite = false;
+WINDOWDEF* gCloseWhileHeld = nullptr;
 short Callback(short message, short code, const UBMessage& m) {
     gMessages.push_back(message);
+    if (message == 2 && gCloseWhileHeld) {
+        WDCloseWDWindow(gCloseWhileHeld);
+        gCloseWhileHeld = nullptr;
+    }
     if (gTrackHilite && (message == 15 || message == 16 || message == 4)) UBTrackHilite(1, message, code, m.rect);
     if (message == 0) return gAnswerTo0;
     if (message == 14) return gAnswerTo14;
+    if (message == 12 || message == 13) return gAcceptDrags;
     return 0;
 }
 
@@ -51,8 +59,9 @@ protected:
         platform::LoadUiResourceText(kButtonTemplate, "button test");
         RegisterShell();
         gMessages.clear();
-        gAnswerTo0 = gAnswerTo14 = 0;
+        gAnswerTo0 = gAnswerTo14 = gAcceptDrags = 0;
         gTrackHilite = false;
+        gCloseWhileHeld = nullptr;
         for (short i = 0; i < 4; ++i) {
             buttons[i].code = static_cast<short>(i + 1);
             buttons[i].callback = Callback;
@@ -154,6 +163,15 @@ TEST_F(ButtonTest, ClickMessagesFollowTheAnswerToThePress) {
     }
 }
 
+TEST_F(ButtonTest, AWindowClosedWhileHeldEndsTheClick) {
+    buttons[0].flags = kUBToggle;
+    Open();
+    gCloseWhileHeld = &wd;
+    Drag({{20, 20}, {30, 20}, {40, 20}});
+    EXPECT_EQ(gMessages, (std::vector<short>{0, 2}));
+    EXPECT_EQ(buttons[0].flags & kUBSelected, 0u);
+}
+
 TEST_F(ButtonTest, TogglesFlipOnlyWhenReleasedInside) {
     buttons[0].flags = kUBToggle;
     Open();
@@ -188,6 +206,30 @@ TEST_F(ButtonTest, LeavingThePressedButtonAsksForADrag) {
     buttons[2].flags = kUBInert;
     Drag({{20, 60}, {25, 60}});
     EXPECT_TRUE(gMessages.empty());
+}
+
+TEST_F(ButtonTest, AnAcceptedDragShowsTheButtonAsTheDropTarget) {
+    Open();
+    EventRecord e;
+    e.message = platform::WindowMessage(wd.dialog);
+    DRAGRECORD drag;
+    struct Step {
+        short stage;
+        short expectedMessage;
+        uint32_t fill;
+    } steps[] = {{2, 12, 29}, {2, 12, 29}, {3, 12, 24}, {2, 12, 29}, {4, 13, 24}};
+    // A button that refuses keeps its face.
+    drag.stage = 2;
+    UBReceiveDrag(&panes[0], &e, &drag);
+    EXPECT_EQ(Pixel(50, 20), ColourCodeToRGB(24));
+    gAcceptDrags = 1;
+    for (const Step& s : steps) {
+        gMessages.clear();
+        drag.stage = s.stage;
+        UBReceiveDrag(&panes[0], &e, &drag);
+        EXPECT_EQ(gMessages, (std::vector<short>{s.expectedMessage})) << s.stage;
+        EXPECT_EQ(Pixel(50, 20), ColourCodeToRGB(s.fill)) << s.stage;
+    }
 }
 
 TEST_F(ButtonTest, HoverSendsEnterAndLeave) {
