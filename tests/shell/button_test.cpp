@@ -23,6 +23,19 @@ dialog 1310 "Buttons" 100 100 300 200 document
     user 10 50 90 80
     user 100 50 180 80
 end
+picture 1320 200 100
+    fill 0xFF0000 0 0 60 100
+    fill 0x00FF00 60 0 200 100
+end
+picture 1321 80 30
+    fill 0x0000FF 0 0 80 30
+end
+icon 300 10 10
+    fill 0xFFFF00 0 0 10 10
+end
+icon 301 10 10
+    fill 0xFF00FF 0 0 10 10
+end
 )";
 
 std::vector<short> gMessages;
@@ -140,6 +153,33 @@ TEST_F(ButtonTest, StylesDrawTheirShapeInBothStates) {
     uint32_t off = Pixel(50, 25);
     UBXDrawSelect(&buttons[0], 1);
     EXPECT_NE(Pixel(50, 25), off);
+}
+
+TEST_F(ButtonTest, PictureAndIconStyles) {
+    buttons[0].style = 6;  // shows its part of a window-sized picture
+    buttons[0].pictureB = 1320;
+    buttons[1].style = 7;  // anchored picture, not drawn unselected while the window draws
+    buttons[1].pictureA = 1321;
+    buttons[1].pictureB = 1321;
+    buttons[2].style = 5;
+    buttons[2].pictureA = 300;
+    buttons[2].selectedIconA = 301;
+    buttons[3].style = 7;
+    buttons[3].flags = kUBSelected;
+    buttons[3].pictureA = 1321;
+    Open();
+    EXPECT_EQ(Pixel(20, 20), 0xFF0000u);
+    EXPECT_EQ(Pixel(80, 20), 0x00FF00u);
+    EXPECT_EQ(Pixel(140, 25), ColourCodeToRGB(0));  // unselected style 7 in the Draw pass
+    EXPECT_EQ(Pixel(140, 65), 0x0000FFu);
+    EXPECT_EQ(Pixel(50, 65), 0xFFFF00u);            // style 5: icon A fills the button
+    EXPECT_TRUE(buttons[2].flags & kUBBicSelected);
+
+    platform::SetCurrentPort(&wd.dialog->GetPort());
+    UBXDrawSelect(&buttons[1], 0);  // outside the Draw pass the unselected picture shows
+    EXPECT_EQ(Pixel(140, 25), 0x0000FFu);
+    UBXDrawSelect(&buttons[2], 1);
+    EXPECT_EQ(Pixel(50, 65), 0xFF00FFu);
 }
 
 TEST_F(ButtonTest, ClickMessagesFollowTheAnswerToThePress) {

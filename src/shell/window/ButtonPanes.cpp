@@ -232,7 +232,8 @@ void UBXDrawSelect(BUTTON_DEF* b, short selected) {
             b->flags |= kUBBicSelected;
             break;
         case 6:
-            PictureAt(selected ? b->pictureA : b->pictureB, r.left - b->homeRect.left, r.top - b->homeRect.top, r);
+            // A picture covering the whole window, of which the button shows its part.
+            PictureAt(selected ? b->pictureA : b->pictureB, r.top - b->homeRect.top, r.left - b->homeRect.left, r);
             break;
         case 7:
             if (selected) PictureAt(b->pictureA, b->homeRect.top, b->homeRect.left, r);
