@@ -149,6 +149,22 @@ TEST_F(ProgressBarTest, ThreeZonesAndAnEmptyRange) {
     EXPECT_EQ(At(tall, 91), empty);
 }
 
+TEST_F(ProgressBarTest, HorizontalBarsFillFromTheLeft) {
+    small.flags |= kUPBHorizontal | kUPBClickable;
+    small.value = 50;
+    small.callback = Callback;
+    Open();
+    // Inner box (11, 11) - (29, 61): 18 px across, half of it lit.
+    EXPECT_EQ(small.drawnLength, 9);
+    EXPECT_EQ(Pixel(11, 30), zone1);
+    EXPECT_EQ(Pixel(19, 30), zone1);
+    EXPECT_EQ(Pixel(20, 30), empty);
+    // Dragging measures the pointer across too.
+    platform::ScriptDrag(platform::ScriptNowMs() + 10, {G(wd.dialog, 15, 30), G(wd.dialog, 20, 30)});
+    Pump();
+    EXPECT_EQ(small.threshold1, 100 * (20 - 11) / 18);
+}
+
 TEST_F(ProgressBarTest, PeakFallsAHoldTimeAfterTheLastReset) {
     tall.flags |= kUPBPeakHold;
     tall.holdTime = 60;
