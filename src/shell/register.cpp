@@ -5,7 +5,9 @@
 #include "shell/eventloop.h"
 #include "shell/startup.h"
 #include "shell/window/Alerts.h"
+#include "shell/window/ButtonPanes.h"
 #include "shell/window/GridList.h"
+#include "shell/window/ProgressBarPanes.h"
 #include "shell/window/SmallPanes.h"
 
 namespace orv {
@@ -36,6 +38,8 @@ void RegisterShell() {
     FillCoreSeams();
     FillShellSeams();
     RegisterPaneTypeInitialiser(2, ULMInitMethods);
+    RegisterPaneTypeInitialiser(13, UPBInitMethods);
+    RegisterPaneTypeInitialiser(1, UBInitMethods);
     // A termination signal only sets a flag; the loop notices it on the main thread.
     platform::AddTimer(0.1, 0.1, [] {
         if (ApplicationQuitRequested()) CarbonEventTellAppToQuit();
