@@ -6,6 +6,7 @@
 #include "shell/startup.h"
 #include "shell/window/Alerts.h"
 #include "shell/window/GridList.h"
+#include "shell/window/GridListSimple.h"
 #include "shell/window/SmallPanes.h"
 
 namespace orv {
@@ -27,6 +28,7 @@ void FillShellSeams() {
     fill(ListScroll().ULMControlScroll, &ULMControlScroll);
     fill(ListScroll().ULMUCControlScroll, &ULMUCControlScroll);
     fill(ListScroll().ULMUCHorizControlScroll, &ULMUCHorizControlScroll);
+    fill(ListScroll().ULMSimple_UCControlScroll, &ULMSimple_UCControlScroll);
 }
 
 }  // namespace
@@ -36,6 +38,7 @@ void RegisterShell() {
     FillCoreSeams();
     FillShellSeams();
     RegisterPaneTypeInitialiser(2, ULMInitMethods);
+    RegisterPaneTypeInitialiser(18, ULMSimpleInitMethods);
     // A termination signal only sets a flag; the loop notices it on the main thread.
     platform::AddTimer(0.1, 0.1, [] {
         if (ApplicationQuitRequested()) CarbonEventTellAppToQuit();
