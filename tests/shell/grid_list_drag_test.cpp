@@ -70,7 +70,7 @@ short StillMouse(short op, GRID_ITEM* item, void* arg) {
         std::snprintf(static_cast<char*>(arg), 256, "%d", gLastVertical);
         return 1;
     }
-    return op == 4 ? 1 : 0;
+    return 0;  // op 4: the pane is not invalidated, so the in-place drawing stays to be seen
 }
 
 short gMovedCursor = 0;
@@ -318,6 +318,11 @@ TEST_F(GridListDragTest, StillMouseEditingTakesArrowsWhileTheButtonIsHeld) {
     EXPECT_EQ(static_cast<Row*>(Node(4)->element())->value, 2);
     EXPECT_EQ(gLastHorizontal, 1);
     EXPECT_EQ(gLastVertical, 0);
+    // The selected rows show their new cell inverted; the title band carries the owner's text.
+    EXPECT_EQ(Pixel(columns[2].right - 3, RowTop(2) + 2), 0x191919u);
+    EXPECT_EQ(Pixel(columns[2].right - 3, RowTop(4) + 2), 0x191919u);
+    EXPECT_NE(Pixel(columns[2].right - 3, RowTop(3) + 2), 0x191919u);
+    EXPECT_EQ(Pixel(columns[2].right - 3, view.paneRect.top + view.titleHeight - 5), 0xFFFFFFu);
     ASSERT_GE(gStillOps.size(), 2u);
     EXPECT_EQ(gStillOps.front(), 0);
     EXPECT_EQ(gStillOps.back(), 4);

@@ -132,6 +132,67 @@ short WidestCharacter(GRID_VIEW* v, const GRID_COLUMN* c) {
     return std::max<short>(1, *std::max_element(widths, widths + 95));
 }
 
+// One step of still-mouse editing: every selected row takes the change, and the displayed ones
+// show their new cell text inverted; the title band shows the owner's summary of the last row.
+void StillMouseStep(GRID_VIEW* view, GRID_ITEM* item, GridStillMouseProc proc, uint8_t* text) {
+    GRID_COLUMN* col = item->column;
+    platform::Port& port = view->window->GetPort();
+    platform::PortSaver keep;
+    platform::SetCurrentPort(&port);
+    platform::Region clip = port.Clip();
+    SAVED_FONT_STATE font;
+    GetFontD(&font);
+    Rect area = view->paneRect;
+    area.right = static_cast<short>(std::min<int>(col->right - view->hOffset, view->rowsRect.right));
+    short last = 0;
+    short visible = 0, listRow = 0;
+    bool counting = false;
+    LISTNODE* top = view->list && view->list->head ? GetListTopNode(view->list) : nullptr;
+    for (LISTNODE* node = view->list ? GetFirstNode(view->list) : nullptr; node; node = GetNextNode(node)) {
+        ++listRow;
+        if (node == top) counting = true;
+        if (counting) ++visible;
+        if (visible > view->displayedRows) counting = false;
+        GRID_ITEM row = *item;
+        row.node = node;
+        row.element = node->element();
+        row.listRow = listRow;
+        row.visibleRow = counting ? visible : 0;
+        if (!view->rowState || !view->rowState(4, &row)) continue;
+        last = proc(2, &row, nullptr);
+        if (!last || row.visibleRow <= 0 || !col->cell || !Usable(view)) continue;
+        Rect cell;
+        ULMGetItemRect(view, &row, &cell);
+        port.SetClipRect(platform::SectRects(area, cell));
+        uint8_t scratch[256] = {};
+        short family = view->fontFamily, size = 0, style = 0;
+        if (col->font > 0) GetFontDInfo(col->font, &family, &size, &style);
+        SetFont(view->textSize, family, style);
+        const char* t = col->cell(&row, col->id, scratch);
+        if (!Usable(view)) return;
+        port.FillRect(cell, 0xE6E6E6);
+        if (t && *t) {
+            port.MoveTo(cell.left + 4, cell.top + view->lineHeight - view->descent);
+            port.DrawString(t);
+        }
+        port.InvertRect(cell);
+    }
+    if (last && proc(3, item, text) && Usable(view)) {
+        Rect band{static_cast<short>(view->paneRect.top + view->titleHeight - 10),
+                  static_cast<short>(col->left - view->hOffset + 4),
+                  static_cast<short>(view->paneRect.top + view->titleHeight), area.right};
+        port.SetClipRect(band);
+        port.FillRect(band, 0xFFFFFF);
+        SetDFont(46);
+        port.MoveTo(band.left, band.bottom - 1);
+        port.DrawString(reinterpret_cast<const char*>(text));
+    }
+    if (!Usable(view)) return;
+    SetFontD(&font);
+    port.SetClip(clip);
+    view->window->Present();
+}
+
 }  // namespace
 
 // ---- drops ----
@@ -288,33 +349,7 @@ short ULMGeneralStillMouse(GRID_VIEW* view, EventRecord* e, GRID_ITEM* item) {
         }
         if (deltas[0] || deltas[1]) {
             proc(1, item, nullptr);
-            // Every selected row takes the change; the title band shows the owner's summary.
-            short last = 0;
-            GRID_ITEM row;
-            for (LISTNODE* node = view->list ? GetFirstNode(view->list) : nullptr; node; node = GetNextNode(node)) {
-                row = *item;
-                row.node = node;
-                row.element = node->element();
-                if (!view->rowState || !view->rowState(4, &row)) continue;
-                last = proc(2, &row, nullptr);
-            }
-            if (last && proc(3, item, text) && Usable(view) && (view->flags & kGridTitles)) {
-                platform::Port& port = view->window->GetPort();
-                platform::PortSaver keep;
-                platform::SetCurrentPort(&port);
-                platform::Region clip = port.Clip();
-                Rect band{static_cast<short>(view->paneRect.top + view->titleHeight - 10),
-                          static_cast<short>(col->left - view->hOffset + 4),
-                          static_cast<short>(view->paneRect.top + view->titleHeight),
-                          static_cast<short>(std::min<int>(col->right - view->hOffset, view->rowsRect.right))};
-                port.SetClipRect(band);
-                port.FillRect(band, 0xFFFFFF);
-                SetDFont(46);
-                port.MoveTo(band.left, band.bottom - 1);
-                port.DrawString(reinterpret_cast<const char*>(text));
-                port.SetClip(clip);
-            }
-            ULMPDraw(view);
+            StillMouseStep(view, item, proc, text);
         }
         if (up) break;
     }
