@@ -1,6 +1,7 @@
 // Grid lists under the mouse: drops with their before/after hilite and automatic scrolling,
 // rows dragged out, column edges dragged in the title band, the cursor over a list and
 // still-mouse editing. Windows are offscreen; input is scripted and pixels are read back.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -56,8 +57,13 @@ short Messages(short message, const GRID_MESSAGE& m) {
 // Still-mouse editing: each selected row's value moves by the vertical delta.
 std::vector<short> gStillOps;
 short gLastVertical = 0, gLastHorizontal = 0;
+WINDOWDEF* gCloseOnStep = nullptr;
 short StillMouse(short op, GRID_ITEM* item, void* arg) {
     gStillOps.push_back(op);
+    if (op == 1 && gCloseOnStep) {
+        WDCloseWDWindow(gCloseOnStep);
+        gCloseOnStep = nullptr;
+    }
     if (op == 1) {
         gLastVertical = item->stillDeltas[0];
         gLastHorizontal = item->stillDeltas[1];
@@ -96,6 +102,7 @@ protected:
         gStillOps.clear();
         gLastVertical = gLastHorizontal = 0;
         gMovedCursor = 0;
+        gCloseOnStep = nullptr;
         view.textSize = 12;
     }
     void TearDown() override {
@@ -326,6 +333,22 @@ TEST_F(GridListDragTest, StillMouseEditingTakesArrowsWhileTheButtonIsHeld) {
     ASSERT_GE(gStillOps.size(), 2u);
     EXPECT_EQ(gStillOps.front(), 0);
     EXPECT_EQ(gStillOps.back(), 4);
+}
+
+TEST_F(GridListDragTest, AWindowClosedDuringStillMouseEditingEndsIt) {
+    Open(5, kGridFromList | kGridTitles);
+    gCloseOnStep = &wd;
+    Point p = G(wd.dialog, columns[2].left + 5, RowTop(2) + 3);
+    double t = ScriptNowMs() + 50;
+    platform::ScriptInput({ScriptStep::kDown, t, p});
+    platform::ScriptKey(t + 20, platform::kChUp);
+    platform::ScriptKey(t + 60, platform::kChUp);
+    platform::ScriptInput({ScriptStep::kUp, t + 200, p});
+    Pump();
+    EXPECT_EQ(wd.dialog, nullptr);
+    // One step began before the window went; nothing ran on the closed list after it.
+    EXPECT_EQ(std::count(gStillOps.begin(), gStillOps.end(), 1), 1);
+    EXPECT_EQ(std::count(gStillOps.begin(), gStillOps.end(), 2), 0);
 }
 
 }  // namespace

@@ -135,6 +135,7 @@ short WidestCharacter(GRID_VIEW* v, const GRID_COLUMN* c) {
 // One step of still-mouse editing: every selected row takes the change, and the displayed ones
 // show their new cell text inverted; the title band shows the owner's summary of the last row.
 void StillMouseStep(GRID_VIEW* view, GRID_ITEM* item, GridStillMouseProc proc, uint8_t* text) {
+    if (!Usable(view)) return;  // the owner closed the window
     GRID_COLUMN* col = item->column;
     platform::Port& port = view->window->GetPort();
     platform::PortSaver keep;
