@@ -7,6 +7,7 @@
 #include "shell/window/Alerts.h"
 #include "shell/window/ButtonPanes.h"
 #include "shell/window/GridList.h"
+#include "shell/window/GridListSimple.h"
 #include "shell/window/ProgressBarPanes.h"
 #include "shell/window/SmallPanes.h"
 
@@ -29,6 +30,7 @@ void FillShellSeams() {
     fill(ListScroll().ULMControlScroll, &ULMControlScroll);
     fill(ListScroll().ULMUCControlScroll, &ULMUCControlScroll);
     fill(ListScroll().ULMUCHorizControlScroll, &ULMUCHorizControlScroll);
+    fill(ListScroll().ULMSimple_UCControlScroll, &ULMSimple_UCControlScroll);
 }
 
 }  // namespace
@@ -40,6 +42,7 @@ void RegisterShell() {
     RegisterPaneTypeInitialiser(2, ULMInitMethods);
     RegisterPaneTypeInitialiser(13, UPBInitMethods);
     RegisterPaneTypeInitialiser(1, UBInitMethods);
+    RegisterPaneTypeInitialiser(18, ULMSimpleInitMethods);
     // A termination signal only sets a flag; the loop notices it on the main thread.
     platform::AddTimer(0.1, 0.1, [] {
         if (ApplicationQuitRequested()) CarbonEventTellAppToQuit();

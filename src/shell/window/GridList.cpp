@@ -44,6 +44,8 @@ short ULMInitMethods(MPANE_METHODS* m) {
     m->Size = ULMWDLSize;
     m->EventFocus = ULMEventFocus;
     m->Close = ULMClose;
+    m->MouseMoved = ULMMouseMoved;
+    m->ReceiveDrag = ULMReceiveDrag;
     return 0;
 }
 

@@ -236,4 +236,13 @@ void ULMShowListFocus(GRID_VIEW* view, short message);
 void ULMScrollSelection(GRID_VIEW* view, short direction);
 void ULMOpenClick(GRID_VIEW* view, GRID_ITEM* item, EventRecord* e, uint32_t flags);
 
+// Drag and drop, column resize, the cursor and still-mouse editing.
+short ULMReceiveDrag(WDLISTITEM* pane, EventRecord* e, DRAGRECORD* drag);
+short ULMMouseMoved(WDLISTITEM* pane, EventRecord* e);
+// Starts a drag of the item's row (source kind 2, the list id, the row's node); 0 without a row.
+short ULMDragRowOut(GRID_VIEW* view, GRID_ITEM* item);
+short ULMResizeColumn(GRID_VIEW* view, EventRecord* e, GRID_ITEM* item);
+short ULMGeneralStillMouse(GRID_VIEW* view, EventRecord* e, GRID_ITEM* item);
+short ULMGetColumnCursorCharacter(GRID_VIEW* view, GRID_ITEM* item);
+
 }  // namespace orv

@@ -416,9 +416,16 @@ short ULMMouseClickGV(GRID_VIEW* view, DialogPtr dialog, EventRecord* e) {
                 if ((col->flags & kColDoubleClick) && SecondClick()) {
                     ULMOpenClick(view, &item, e, col->flags & 0x1080);
                 } else if (option && (col->flags & kColDragOut)) {
-                    // Dragging rows out of the list is not offered yet.
+                    ULMDragRowOut(view, &item);
                 } else if (col->flags & kColStillMouse) {
                     if (col->flags & kColSelectFirst) SelectRowAlone(view, &item, true);
+                    GRID_ITEM first = item;
+                    if (ULMFindFirstSelected(view, &first)) {
+                        // The first selected row is the one edited; its element is the node's data.
+                        first.node = static_cast<LISTNODE*>(first.element);
+                        first.element = first.node ? first.node->element() : nullptr;
+                        ULMGeneralStillMouse(view, e, &first);
+                    }
                 } else if (col->flags & kColToOwner) {
                     if (col->flags & kColSelectFirst) SelectRowAlone(view, &item, true);
                     GRID_MESSAGE m;
@@ -435,7 +442,15 @@ short ULMMouseClickGV(GRID_VIEW* view, DialogPtr dialog, EventRecord* e) {
                 }
             }
         } else if (item.columnNumber > 0) {
-            result = where.v < view->paneRect.top + view->titleHeight ? 0 : 1;
+            if (where.v < view->paneRect.top + view->titleHeight) {
+                GRID_ITEM edge;
+                Point left{where.v, static_cast<short>(where.h - 1)};
+                ULMFindGridItem(view, left, &edge);
+                if (edge.columnNumber > 0 && (edge.column->flags & kColResizable)) ULMResizeColumn(view, e, &edge);
+                result = 0;
+            } else {
+                result = 1;
+            }
         }
     }
     if (Usable(view)) restore();
