@@ -10,6 +10,7 @@
 #include "core/lists.h"
 #include "core/prefs.h"
 #include "core/util.h"
+#include "core/xmldoc.h"
 #include "devices/framework/control_panels.h"
 #include "devices/framework/device_table.h"
 #include "devices/framework/input.h"
@@ -63,6 +64,47 @@ void SaveSettings() {
 }
 
 char* SubCommandString(THE_SEQ_CUE*, char* buffer) { return buffer; }
+
+// One element per instance inside "prefs"; attributes only where the document has them.
+void ApplyXMLConfiguration(APP_PREFS_FILES* row) {
+    if (row == nullptr || !FindXMLParamVA_ARG(row, {{"prefs", 0}, {"midishowcontrol", 0}}, 11)) return;
+    for (short n = 0; n < numMSCDevices.load(); ++n) {
+        const int32_t index = n + 1;
+        ONE_MSC_DEVICE& d = TheMSCDevices[static_cast<size_t>(n)];
+        int32_t value = 0;
+        if (FindXMLParamVA_ARG(row, {{"prefs", 0}, XmlByAttribute("midishowcontrol", index), {"mscid", 0}}, 4,
+                               XmlOutSigned(&value)))
+            d.deviceID = static_cast<int16_t>(value & 0x7F);
+        if (FindXMLParamVA_ARG(row, {{"prefs", 0}, XmlByAttribute("midishowcontrol", index), {"msctype", 0}}, 4,
+                               XmlOutSigned(&value)))
+            d.commandFormat = static_cast<int16_t>(value & 0x7F);
+        char text[256] = {};
+        if (FindXMLParamVA_ARG(row, {{"prefs", 0}, XmlByAttribute("midishowcontrol", index), {"port", 0}}, 2,
+                               XmlOutBuffer(text, sizeof text))) {
+            GetSerialPortFromXMLName(&d.outputPort, text);
+            CheckForCTBDeviceName(&d.outputPort, &d.inputPort);
+        }
+        char name[sizeof d.name] = {};
+        if (FindXMLParamVA_ARG(row, {{"prefs", 0}, XmlByAttribute("midishowcontrol", index), {"name", 0}}, 2,
+                               XmlOutBuffer(name, sizeof name)))
+            std::snprintf(d.name, sizeof d.name, "%s", name);
+    }
+}
+
+void WriteXMLConfiguration(APP_PREFS_FILES* row) {
+    std::FILE* f = row ? row->writeStream : nullptr;
+    if (f == nullptr) return;
+    if (row->documentHeader) std::fputs("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<prefs>\n", f);
+    for (short n = 0; n < numMSCDevices.load(); ++n) {
+        const ONE_MSC_DEVICE& d = TheMSCDevices[static_cast<size_t>(n)];
+        char name[kXmlEscapeBufferSize];
+        char port[256];
+        std::fprintf(f, "<midishowcontrol index=\"%d\" mscid=\"%d\" msctype=\"%d\" name=\"%s\" port=\"%s\" />\n", n + 1,
+                     d.deviceID, d.commandFormat, EscapeXMLStringOutput(name, d.name, 0),
+                     GetXMLNameFromSerialPort(port, &d.outputPort));
+    }
+    if (row->documentHeader) std::fputs("</prefs>\n", f);
+}
 
 void InitMSCDevice() {
     CONTROL_DEVICE d{};
@@ -225,8 +267,14 @@ short MidiShowControlEditType(short message, THE_SEQ_CUE* cue, void*) {
     }
 }
 
-short MSCDeviceMessages(short message, const DEVICE_MESSAGE_ARGS*) {
+short MSCDeviceMessages(short message, const DEVICE_MESSAGE_ARGS* args) {
     switch (message) {
+        case kDeviceMsgApplyConfig:
+            if (args) ApplyXMLConfiguration(static_cast<APP_PREFS_FILES*>(args->context));
+            return 0;
+        case kDeviceMsgWriteConfig:
+            if (args) WriteXMLConfiguration(static_cast<APP_PREFS_FILES*>(args->context));
+            return 0;
         case kDeviceMsgLoadSettings: LoadSettings(); return 0;
         case kDeviceMsgShutDown:
         case kDeviceMsgSaveSettings: SaveSettings(); return 0;

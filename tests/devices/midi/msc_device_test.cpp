@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/xmldoc.h"
 #include "devices/framework/framework_fixture.h"
 #include "devices/framework/input.h"
 #include "devices/framework/midiports.h"
@@ -239,4 +240,70 @@ TEST_F(MSCDevice, TextsAndEditingChoices) {
     EXPECT_EQ(GetMSCDevice(0)->commandFormat, 0x10);
     SetMSCDeviceName(0, "A very long name for a desk of thirty");
     EXPECT_EQ(std::strlen(GetMSCDevice(0)->name), 25u);
+}
+
+namespace {
+long MSCConfigOwner(short message, APP_PREFS_FILES* row) {
+    DEVICE_MESSAGE_ARGS args;
+    args.context = row;
+    if (message == kXmlOwnerRead) SendDeviceMessage(kMSCDevice, kDeviceMsgApplyConfig, &args);
+    else if (message == kXmlOwnerWrite) SendDeviceMessage(kMSCDevice, kDeviceMsgWriteConfig, &args);
+    return 0;
+}
+}  // namespace
+
+TEST_F(MSCDevice, XmlConfigurationWritesAndReadsBack) {
+    Bind(0, a_, 1, 0x01, "A&B");
+    GetMSCDevice(1)->deviceID = 2;
+    ASSERT_TRUE(SaveXMLPrefs(0, 0, kPrefsTestSaveXML, MSCConfigOwner));
+    APP_PREFS_FILES* row = GetPreferencesFile(kPrefsTestSaveXML);
+    ASSERT_NE(row, nullptr);
+    std::string text = orvtest::ReadFile(row->url);
+    EXPECT_NE(text.find("<midishowcontrol index=\"1\" mscid=\"1\" msctype=\"1\" name=\"A&amp;B\" port=\"midi/"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("<midishowcontrol index=\"2\" mscid=\"2\" msctype=\"127\" name=\"\" port=\"OFF\" />\n"),
+              std::string::npos)
+        << text;
+
+    // Instance 2 of the document sets the second instance and switches its port off.
+    Bind(1, b_, 2, 0x01, "Old");
+    orvtest::WriteFile(row->url,
+                       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<prefs>\n"
+                       "<midishowcontrol index=\"2\" mscid=\"12\" msctype=\"16\" name=\"Desk\" port=\"OFF\" />\n"
+                       "</prefs>\n");
+    LoadXMLPrefs(0, 0, kPrefsTestSaveXML, MSCConfigOwner);
+    EXPECT_EQ(GetMSCDevice(1)->deviceID, 12);
+    EXPECT_EQ(GetMSCDevice(1)->commandFormat, 16);
+    EXPECT_STREQ(GetMSCDevice(1)->name, "Desk");
+    EXPECT_EQ(GetMSCDevice(1)->outputPort.InputOutputType, kPortOff);
+    EXPECT_EQ(GetMSCDevice(0)->deviceID, 1);
+    EXPECT_STREQ(GetMSCDevice(0)->name, "A&B");
+    EXPECT_EQ(GetMSCDevice(0)->outputPort.InputOutputType, kPortMidi);
+}
+
+TEST_F(MSCDevice, RenumberingMovesOnlyMSCCuesWhenAsked) {
+    Bind(0, a_, 1, 0x01);
+    TRACK_DEF* list = CreateTrack(0, "one");
+    ASSERT_NE(list, nullptr);
+    THE_SEQ_CUE msc{};
+    msc.DeviceType = kMSCDevice;
+    msc.DeviceID = 1;
+    THE_SEQ_CUE other = msc;
+    other.DeviceType = 16;
+    ASSERT_EQ(AddNode(1, 0, list->Cues, &msc), 1);
+    ASSERT_EQ(AddNode(1, 0, list->Cues, &other), 1);
+    auto ids = [&] {
+        std::vector<std::pair<short, short>> out;
+        for (LISTNODE* n = list->Cues->head; n; n = n->next) out.push_back({NodeCue(n)->DeviceType, NodeCue(n)->DeviceID});
+        return out;
+    };
+    RenumberMSCDevice(0, 4, 0);  // cancelled
+    EXPECT_EQ(GetMSCDevice(0)->deviceID, 1);
+    RenumberMSCDevice(0, 4, 1);
+    EXPECT_EQ(GetMSCDevice(0)->deviceID, 4);
+    EXPECT_EQ(ids(), (std::vector<std::pair<short, short>>{{kMSCDevice, 4}, {16, 1}}));
+    RenumberMSCDevice(0, 6, 2);  // the instance only
+    EXPECT_EQ(GetMSCDevice(0)->deviceID, 6);
+    EXPECT_EQ(ids(), (std::vector<std::pair<short, short>>{{kMSCDevice, 4}, {16, 1}}));
 }
