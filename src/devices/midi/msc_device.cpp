@@ -27,6 +27,8 @@ namespace {
 
 constexpr long kOutputPortCode = SettingsType("mScO");
 constexpr long kInputPortCode = SettingsType("mSci");
+constexpr long kLegacyRecordType = SettingsType("mScD");
+constexpr size_t kLegacyRecordSize = 732;
 constexpr short kPanelHeight = 120;  // the height of the panel's picture pane
 
 std::array<ONE_MSC_DEVICE, kMaxMSCDevices> TheMSCDevices{};
@@ -37,7 +39,25 @@ ONE_MSC_DEVICE* Unit(short unit) {
     return &TheMSCDevices[static_cast<size_t>(unit)];
 }
 
+int16_t ReadLE16(const uint8_t* p) { return static_cast<int16_t>(p[0] | (p[1] << 8)); }
+
+// The older settings record of an instance, read only when no port binding is stored. False
+// when a record is there with another size than its own (the instance keeps its defaults).
+// The two 348-byte port images at its start are not read: the ports stay off until chosen.
+bool LoadLegacyRecord(short n, ONE_MSC_DEVICE& d) {
+    SettingsBlock block = LoadSettingsResource(kLegacyRecordType, static_cast<short>(2000 + n));
+    if (!block) return true;
+    if (block->size() != kLegacyRecordSize) return false;
+    const uint8_t* b = block->data();
+    d.deviceID = ReadLE16(b + 696);
+    d.commandFormat = ReadLE16(b + 698);
+    std::memcpy(d.name, b + 700, sizeof d.name);
+    d.name[sizeof d.name - 1] = 0;
+    return true;
+}
+
 void LoadSettings() {
+    bool failed = false;
     for (short n = 0; n < numMSCDevices.load(); ++n) {
         ONE_MSC_DEVICE& d = TheMSCDevices[static_cast<size_t>(n)];
         d.deviceID = 0;
@@ -49,7 +69,9 @@ void LoadSettings() {
         GetCStringWithKeyIndexPreferences(kPrefsSettings, "msc/deviceName", n, d.name, sizeof d.name);
         d.name[sizeof d.name - 1] = 0;
         if (found) CheckForCTBDeviceName(&d.outputPort, &d.inputPort);
+        else if (!LoadLegacyRecord(n, d)) failed = true;
     }
+    if (failed) SettingsNotLoaded("Midi show control Options");
 }
 
 void SaveSettings() {

@@ -15,6 +15,7 @@
 #include "devices/framework/input.h"
 #include "devices/framework/midiports.h"
 #include "devices/framework/register.h"
+#include "devices/framework/settings.h"
 #include "devices/midi/msc_messages.h"
 #include "devices/midi/register.h"
 #include "shell/startup.h"
@@ -306,4 +307,26 @@ TEST_F(MSCDevice, RenumberingMovesOnlyMSCCuesWhenAsked) {
     RenumberMSCDevice(0, 6, 2);  // the instance only
     EXPECT_EQ(GetMSCDevice(0)->deviceID, 6);
     EXPECT_EQ(ids(), (std::vector<std::pair<short, short>>{{kMSCDevice, 4}, {16, 1}}));
+}
+
+TEST_F(MSCDevice, OlderSettingsRecordsAreReadOnlyAtTheirOwnSize) {
+    // Instance 0: a record of the right size; instance 1: one byte short.
+    auto record = std::make_unique<std::vector<uint8_t>>(732, 0);
+    (*record)[696] = 9;
+    (*record)[698] = 0x30;
+    std::memcpy(record->data() + 700, "Old desk", 9);
+    UpdateSettingsResource(std::move(record), SettingsType("mScD"), 2000);
+    UpdateSettingsResource(std::make_unique<std::vector<uint8_t>>(731, 1), SettingsType("mScD"), 2001);
+    SendDeviceMessage(kMSCDevice, kDeviceMsgLoadSettings, nullptr);
+    EXPECT_EQ(GetMSCDevice(0)->deviceID, 9);
+    EXPECT_EQ(GetMSCDevice(0)->commandFormat, 0x30);
+    EXPECT_STREQ(GetMSCDevice(0)->name, "Old desk");
+    EXPECT_EQ(GetMSCDevice(1)->deviceID, 0);
+    EXPECT_EQ(GetMSCDevice(1)->commandFormat, 127);
+
+    // A stored port binding wins over the record.
+    Bind(0, a_, 3, 0x01);
+    SendDeviceMessage(kMSCDevice, kDeviceMsgSaveSettings, nullptr);
+    SendDeviceMessage(kMSCDevice, kDeviceMsgLoadSettings, nullptr);
+    EXPECT_EQ(GetMSCDevice(0)->deviceID, 3);
 }
