@@ -371,6 +371,35 @@ void PressMSCButton(short unit, short command) {
     ControlPanelButtonPress(&cue);
 }
 
+std::string MSCCommandDataText(const THE_SEQ_CUE* cue) {
+    if (cue == nullptr) return {};
+    char text[64];
+    if (IsMSCCueCommand(cue->Command)) return (cue->Macro_s && *cue->Macro_s) ? cue->Macro_s : "no Cue";
+    if (IsMSCListCommand(cue->Command)) return cue->Macro_s ? cue->Macro_s : "no Q_list";
+    if (cue->Command == kMSCSet) {
+        const auto* set = static_cast<const MSC_SETPARAMETER*>(cue->SpecialCueData);
+        if (set == nullptr) return "no Set";
+        std::snprintf(text, sizeof text, "%d,%d", set->control, set->value);
+        return text;
+    }
+    if (cue->Command == kMSCFire) {
+        std::snprintf(text, sizeof text, "%d", cue->Data2);
+        return text;
+    }
+    return {};
+}
+
+std::vector<std::string> MSCDevicePopUpItems() {
+    std::vector<std::string> items;
+    for (short unit = 0; unit < numMSCDevices.load(); ++unit) {
+        const ONE_MSC_DEVICE& d = TheMSCDevices[static_cast<size_t>(unit)];
+        char text[64];
+        std::snprintf(text, sizeof text, "MSC ID:%d %-30s", d.deviceID, d.name);
+        items.push_back(text);
+    }
+    return items;
+}
+
 void ResetMSCDevicesForTests() {
     numMSCDevices.store(0);
     for (ONE_MSC_DEVICE& d : TheMSCDevices) {

@@ -9,6 +9,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "devices/framework/cue.h"
 #include "devices/framework/device_table.h"
@@ -74,6 +76,12 @@ void RenumberMSCDevice(short unit, short newID, int mode);
 // All Off, Restore, Reset), fired as a control-panel press.
 THE_SEQ_CUE MakeMSCPanelCue(short unit, short command);
 void PressMSCButton(short unit, short command);
+
+// The texts the cue-list row and the pop-ups show, for the drawers that wait for the toolkit:
+// the data text of a cue's command ("no Cue", "%d,%d" or "no Set", "%d", "no Q_list"), and
+// the device column's pop-up, one "MSC ID:%d %-30s" item per instance.
+std::string MSCCommandDataText(const THE_SEQ_CUE* cue);
+std::vector<std::string> MSCDevicePopUpItems();
 
 // Tests: forgets the instances (the records stay allocated).
 void ResetMSCDevicesForTests();

@@ -330,3 +330,42 @@ TEST_F(MSCDevice, OlderSettingsRecordsAreReadOnlyAtTheirOwnSize) {
     SendDeviceMessage(kMSCDevice, kDeviceMsgLoadSettings, nullptr);
     EXPECT_EQ(GetMSCDevice(0)->deviceID, 3);
 }
+
+TEST_F(MSCDevice, RowAndPopUpTexts) {
+    Bind(0, a_, 3, 0x01, "Desk");
+    Bind(1, b_, 3, 0x10, "Spare");
+    EXPECT_EQ(MSCDevicePopUpItems(), (std::vector<std::string>{"MSC ID:3 Desk                          ",
+                                                               "MSC ID:3 Spare                         "}));
+    // Both instances share ID 3: either choice gives the cue ID 3.
+    THE_SEQ_CUE cue{};
+    cue.DeviceType = kMSCDevice;
+    EXPECT_EQ(ChooseMSCDeviceForCue(&cue, 1, false), 4);
+    EXPECT_EQ(cue.DeviceID, 3);
+    EXPECT_EQ(cue.Data1, 0x10);
+
+    struct Case {
+        short command;
+        const char* text;
+        short data2;
+        bool set;
+        const char* want;
+    };
+    const std::vector<Case> cases = {
+        {kMSCGo, nullptr, 0, false, "no Cue"},      {kMSCGo, "", 0, false, "no Cue"},
+        {kMSCGo, "5:2", 0, false, "5:2"},           {kMSCSeqPlus, nullptr, 0, false, "no Q_list"},
+        {kMSCSeqPlus, "4", 0, false, "4"},          {kMSCSet, nullptr, 0, false, "no Set"},
+        {kMSCSet, nullptr, 0, true, "300,1000"},    {kMSCFire, nullptr, 12, false, "12"},
+        {kMSCReset, "x", 0, false, ""},
+    };
+    for (const Case& c : cases) {
+        THE_SEQ_CUE row{};
+        row.DeviceType = kMSCDevice;
+        row.Command = c.command;
+        row.Data2 = c.data2;
+        row.Macro_s = c.text ? strdup(c.text) : nullptr;
+        MSC_SETPARAMETER set{300, 1000};
+        if (c.set) row.SpecialCueData = &set;
+        EXPECT_EQ(MSCCommandDataText(&row), c.want) << c.command;
+        std::free(row.Macro_s);
+    }
+}
