@@ -9,6 +9,7 @@
 #include "core/folders.h"
 #include "core/seam.h"
 #include "devices/framework/register.h"
+#include "devices/midi/register.h"
 #include "engine/register.h"
 #include "hud/pages/register.h"
 #include "layers/register.h"
@@ -65,6 +66,7 @@ void RegisterSubsystems() {
     RegisterLayers();
     RegisterColourFX();
     RegisterSequencer();
+    RegisterMidiDevices();
     RegisterLibrary();
     RegisterRemote();
     RegisterControl();
