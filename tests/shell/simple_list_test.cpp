@@ -21,7 +21,7 @@ struct Row {
     short height = 0;
 };
 
-uint32_t RowColour(short id) { return static_cast<uint32_t>(0x104080 + id * 0x0a0000); }
+uint32_t RowColour(short id) { return 0x104080u + static_cast<uint32_t>(id) * 0x0a0000u; }
 
 std::set<short> gDrawn;
 std::vector<Rect> gDrawnCells;

@@ -159,7 +159,13 @@ TEST_F(MSCDevice, ReceivedMSCBecomesACueOnlyOnTheInstanceWithItsID) {
     flood.resize(6 + 120, 0x33);
     flood.push_back(0xF7);
     for (int i = 0; i < 20; ++i) ASSERT_TRUE(midi::loopback::Inject(Source(a_), flood.data(), flood.size()));
-    EXPECT_EQ(ReceivedCues().size(), 20u);
+    std::vector<THE_SEQ_CUE> flooded = ReceivedCues();
+    EXPECT_EQ(flooded.size(), 20u);
+    for (THE_SEQ_CUE& c : flooded) {  // completed as the sequencer would, which releases each copy
+        c.Flags &= static_cast<uint16_t>(~kCueFromInput);
+        GetEditType(4, &c, nullptr);
+        std::free(c.Macro_s);
+    }
 
     cue.Flags &= static_cast<uint16_t>(~kCueFromInput);
     GetEditType(4, &cue, nullptr);
