@@ -75,6 +75,25 @@ void SetCellFont(GRID_VIEW* v, const GRID_COLUMN* c) {
 
 bool Usable(GRID_VIEW* v) { return v && v->window && platform::WindowAlive(v->window); }
 
+// Walks a list's rows from its head, telling each row's place in the list (from 1) and, while
+// the row lies in the view, its place among the shown rows (from 1; 0 outside the view).
+struct RowCounter {
+    LISTNODE* top;
+    short displayedRows;
+    bool counting = false;
+    short visible = 0;
+    short listRow = 0;
+    void Step(LISTNODE* node) {
+        if (node == top) counting = true;
+        if (counting && ++visible > displayedRows) {
+            visible = 0;
+            counting = false;
+        }
+        ++listRow;
+    }
+    short VisibleRow() const { return counting ? visible : 0; }
+};
+
 }  // namespace
 
 // ---- hit test and the row walk ----
@@ -177,20 +196,13 @@ void ULMSelectBetweenRows(GRID_VIEW* view, GRID_ITEM* item, short op, short firs
     if (!view || !item || !view->list || first > last) return;
     GridRowStateProc proc = RowStateFor(view, item);
     if (!proc) return;
-    LISTNODE* top = view->list->head ? GetListTopNode(view->list) : nullptr;
-    bool counting = false;
-    short visible = 0, listRow = 0;
+    RowCounter rows{view->list->head ? GetListTopNode(view->list) : nullptr, view->displayedRows};
     for (LISTNODE* node = GetFirstNode(view->list); node; node = GetNextNode(node)) {
-        if (node == top) counting = true;
-        if (counting && ++visible > view->displayedRows) {
-            visible = 0;
-            counting = false;
-        }
-        ++listRow;
-        if (listRow < first || listRow > last) continue;
+        rows.Step(node);
+        if (rows.listRow < first || rows.listRow > last) continue;
         GRID_ITEM row = *item;
-        row.visibleRow = counting ? visible : 0;
-        row.listRow = listRow;
+        row.visibleRow = rows.VisibleRow();
+        row.listRow = rows.listRow;
         row.element = node->element();
         row.node = node;
         if (proc(op, &row) && row.visibleRow > 0) ULMHiliteItem(view, &row, 1);
@@ -215,22 +227,15 @@ short ULMFindFirstSelected(GRID_VIEW* view, GRID_ITEM* item) {
     item->element = nullptr;
     item->node = nullptr;
     if (!view->list || !view->list->head || !view->rowState) return 0;
-    LISTNODE* top = GetListTopNode(view->list);
-    bool counting = false;
-    short visible = 0, listRow = 0;
+    RowCounter rows{GetListTopNode(view->list), view->displayedRows};
     for (LISTNODE* node = GetFirstNode(view->list); node; node = GetNextNode(node)) {
-        if (node == top) counting = true;
-        if (counting && ++visible > view->displayedRows) {
-            visible = 0;
-            counting = false;
-        }
-        ++listRow;
+        rows.Step(node);
         GRID_ITEM probe = *item;
         probe.element = node->element();
         probe.node = node;
         if (view->rowState(4, &probe)) {
-            item->visibleRow = counting ? visible : 0;
-            item->listRow = listRow;
+            item->visibleRow = rows.VisibleRow();
+            item->listRow = rows.listRow;
             item->node = node;
             item->element = node;  // the node itself: callers insert after it
             return 1;
@@ -478,16 +483,9 @@ void ULMEditKey(GRID_VIEW* view, short code) {
             if (!ULMFindFirstSelected(view, &first)) break;
             LISTNODE* stop = first.node;
             bool after = false;
-            LISTNODE* top = GetListTopNode(view->list);
-            bool counting = false;
-            short visible = 0, listRow = 0;
+            RowCounter rows{GetListTopNode(view->list), view->displayedRows};
             for (LISTNODE* node = GetFirstNode(view->list); node; node = GetNextNode(node)) {
-                if (node == top) counting = true;
-                if (counting && ++visible > view->displayedRows) {
-                    visible = 0;
-                    counting = false;
-                }
-                ++listRow;
+                rows.Step(node);
                 if (node == stop) {
                     if (code == 9) break;
                     after = true;
@@ -495,8 +493,8 @@ void ULMEditKey(GRID_VIEW* view, short code) {
                 }
                 if (code == 8 && !after) continue;
                 GRID_ITEM row;
-                row.visibleRow = counting ? visible : 0;
-                row.listRow = listRow;
+                row.visibleRow = rows.VisibleRow();
+                row.listRow = rows.listRow;
                 row.element = node->element();
                 row.node = node;
                 if (view->rowState(1, &row) && row.visibleRow > 0) ULMHiliteItem(view, &row, 1);
