@@ -1,0 +1,300 @@
+// MIDI time code: the reader's lock, jumps, repeats and offsets over quarter-frame streams; the
+// writer's quarter frames for a playing cue list, read back by the reader through the MIDI
+// loopback.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "devices/framework/framework_fixture.h"
+#include "devices/framework/midiports.h"
+#include "devices/framework/register.h"
+#include "devices/framework/settings.h"
+#include "devices/midi/mtc_reader.h"
+#include "devices/midi/mtc_writer.h"
+#include "devices/midi/register.h"
+#include "sequencer/engine.h"
+#include "sequencer/playbar.h"
+#include "sequencer/seams.h"
+#include "sequencer/tracklist.h"
+#include "shell/startup.h"
+
+using namespace orv;
+namespace midi = orv::platform::midi;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// The eight quarter-frame data bytes of a time (frames in the last field) at MTC rate code `rate`.
+Bytes QuarterFrames(ENCODED_SMPTE_FRAME t, int rate) {
+    const int hours = t.hours | (rate << 5);
+    return {static_cast<uint8_t>(0x00 | (t.frames & 15)), static_cast<uint8_t>(0x10 | (t.frames >> 4)),
+            static_cast<uint8_t>(0x20 | (t.secs & 15)),   static_cast<uint8_t>(0x30 | (t.secs >> 4)),
+            static_cast<uint8_t>(0x40 | (t.mins & 15)),   static_cast<uint8_t>(0x50 | (t.mins >> 4)),
+            static_cast<uint8_t>(0x60 | (hours & 15)),    static_cast<uint8_t>(0x70 | (hours >> 4))};
+}
+
+ENCODED_SMPTE_FRAME AddFrames(ENCODED_SMPTE_FRAME t, int frames, int fps) {
+    long total = ((t.hours * 60L + t.mins) * 60 + t.secs) * fps + t.frames + frames;
+    ENCODED_SMPTE_FRAME out{};
+    out.frames = static_cast<int16_t>(total % fps);
+    total /= fps;
+    out.secs = static_cast<int16_t>(total % 60);
+    total /= 60;
+    out.mins = static_cast<int16_t>(total % 60);
+    out.hours = static_cast<int16_t>(total / 60);
+    return out;
+}
+
+std::string Text(const ENCODED_SMPTE_FRAME& t) {
+    char s[32];
+    std::snprintf(s, sizeof s, "%02d:%02d:%02d:%02d", t.hours & 0x1F, t.mins, t.secs, t.frames);
+    return s;
+}
+
+class MTCReaderTest : public ::testing::Test {
+public:
+    void SetUp() override { ResetMTCReadersForTests(1); }
+    void TearDown() override { ResetMTCReadersForTests(0); }
+    // A running source: `cycles` whole times, each two frames after the one before.
+    ENCODED_SMPTE_FRAME Run(ENCODED_SMPTE_FRAME from, int cycles, int rate = 1) {
+        const int fps = GetFrameFromTimecodeType(static_cast<short>(rate));
+        for (int c = 0; c < cycles; ++c, from = AddFrames(from, 2, fps))
+            for (uint8_t b : QuarterFrames(from, rate)) NewParseMTC(0, b);
+        return from;
+    }
+    static std::string Current() {
+        ENCODED_SMPTE_FRAME t{};
+        short fps = 0;
+        GetMTCTimeNoConvert(&t, 0, &fps);
+        return Text(t);
+    }
+};
+
+TEST_F(MTCReaderTest, LocksAfterFourChecksThenAdvancesAFrameAtPiecesFourAndZero) {
+    const ENCODED_SMPTE_FRAME start{1, 0, 0, 0};
+    // The first cycle is only assembled; the second compares against nothing (a jump); four
+    // advancing checks after that lock.
+    Run(start, 5);
+    EXPECT_FALSE(GetMTCLocked(0));
+    ENCODED_SMPTE_FRAME next = Run(start, 0);
+    next = AddFrames(start, 10, 25);
+    for (uint8_t b : QuarterFrames(next, 1)) NewParseMTC(0, b);  // its piece 0 checks 01:00:00:08
+    EXPECT_TRUE(GetMTCLocked(0));
+    EXPECT_TRUE(GetIsMTCValid(0));
+    // Locked at piece 0 to the assembly (08) plus two frames; piece 4 added one more.
+    EXPECT_EQ(Current(), "01:00:00:11");
+    const Bytes q = QuarterFrames(AddFrames(start, 12, 25), 1);
+    NewParseMTC(0, q[0]);
+    EXPECT_EQ(Current(), "01:00:00:12") << "piece 0: the assembly 10 plus 2";
+    for (int i = 1; i <= 4; ++i) NewParseMTC(0, q[static_cast<size_t>(i)]);
+    EXPECT_EQ(Current(), "01:00:00:13") << "piece 4: one more";
+    short fps = 0;
+    GetMTCTimeNoConvert(nullptr, 0, &fps);
+    EXPECT_EQ(fps, 25);
+    EXPECT_EQ(GetMTCRateCode(0), 1);
+    // The cue lists read it in 1/120 s ticks.
+    ENCODED_SMPTE_FRAME internal{};
+    GetMTCTime(&internal, 0);
+    EXPECT_EQ(internal.hours & 0x1F, 1);
+}
+
+TEST_F(MTCReaderTest, JumpsMissingPiecesAndStopsUnlock) {
+    struct Case {
+        const char* name;
+        void (*disturb)(MTCReaderTest*, ENCODED_SMPTE_FRAME at);
+    } cases[] = {
+        {"a jump of a second", [](MTCReaderTest* t, ENCODED_SMPTE_FRAME at) { t->Run(AddFrames(at, 25, 25), 2); }},
+        {"backwards", [](MTCReaderTest* t, ENCODED_SMPTE_FRAME at) { t->Run(AddFrames(at, -6, 25), 2); }},
+        {"a missing quarter frame",
+         [](MTCReaderTest*, ENCODED_SMPTE_FRAME at) {
+             const Bytes q = QuarterFrames(at, 1);
+             for (size_t i = 0; i < q.size(); ++i)
+                 if (i != 3) NewParseMTC(0, q[i]);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetMTCReadersForTests(1);
+        ENCODED_SMPTE_FRAME at = Run(ENCODED_SMPTE_FRAME{2, 0, 0, 0}, 8);
+        ASSERT_TRUE(GetMTCLocked(0));
+        c.disturb(this, at);
+        EXPECT_FALSE(GetMTCLocked(0));
+    }
+    // After a jump it needs four good checks again.
+    ResetMTCReadersForTests(1);
+    ENCODED_SMPTE_FRAME at = Run(ENCODED_SMPTE_FRAME{2, 0, 0, 0}, 8);
+    at = Run(AddFrames(at, 250, 25), 4);
+    EXPECT_FALSE(GetMTCLocked(0));
+    Run(at, 2);
+    EXPECT_TRUE(GetMTCLocked(0));
+}
+
+TEST_F(MTCReaderTest, AStoppedSourceLosesValidityAndRelocksAtOnceWhenItRuns) {
+    ENCODED_SMPTE_FRAME at = Run(ENCODED_SMPTE_FRAME{0, 10, 0, 0}, 8);
+    ASSERT_TRUE(GetIsMTCValid(0));
+    const ENCODED_SMPTE_FRAME stopped = at;
+    for (int i = 0; i < 4; ++i) Run(stopped, 1, 1) /* the same time again */;
+    for (int frame = 0; frame < 5; ++frame) SampleCurrentMTCTimesNOW();
+    EXPECT_FALSE(GetIsMTCValid(0));
+    char time[40], rate[8], lock[8];
+    MTCPanelTexts(0, time, rate, lock);
+    EXPECT_STREQ(lock, "----");
+    EXPECT_STREQ(rate, "25");
+    // Running again: the first advancing check locks.
+    Run(AddFrames(stopped, 2, 25), 1);
+    Run(AddFrames(stopped, 4, 25), 1);
+    EXPECT_TRUE(GetMTCLocked(0));
+}
+
+TEST_F(MTCReaderTest, ThirtyFramesAndZeroTimeOffsets) {
+    Run(ENCODED_SMPTE_FRAME{0, 0, 0, 20}, 8, 3);
+    short fps = 0;
+    GetMTCTimeNoConvert(nullptr, 0, &fps);
+    EXPECT_EQ(fps, 30) << "a frame number of 25 or more was assembled";
+    EXPECT_EQ(GetMTCRateCode(0), 3);
+
+    ResetMTCReadersForTests(1);
+    SetMTCZeroTime(0, ENCODED_SMPTE_FRAME{1, 0, 0, 0});
+    Run(ENCODED_SMPTE_FRAME{0, 59, 59, 0}, 8);  // locks before 01:00:00:00
+    ENCODED_SMPTE_FRAME offset{};
+    ASSERT_TRUE(GetMTCOffsetTime(&offset, 0));
+    EXPECT_EQ(Text(offset), "00:00:00:00") << "before the zero time: cleared";
+    // A "Zero time" cue moves the zero time; the offset follows.
+    THE_SEQ_CUE cue{};
+    cue.DeviceType = kMTCReaderDevice;
+    cue.Command = kMTCZeroTimeCommand;
+    cue.CueEnd = ENCODED_SMPTE_FRAME{0, 59, 0, 0};
+    OpcodeMidiOut(&cue);
+    ASSERT_TRUE(GetMTCOffsetTime(&offset, 0));
+    EXPECT_EQ(offset.mins, 0);
+    EXPECT_GE(offset.secs, 59);
+    // Unknown readers answer nothing.
+    EXPECT_EQ(GetMTCLockFlags(3), 0);
+    EXPECT_FALSE(GetIsMTCValid(-1));
+    ENCODED_SMPTE_FRAME untouched{9, 9, 9, 9};
+    GetMTCTime(&untouched, 4);
+    EXPECT_EQ(untouched.hours, 9);
+}
+
+TEST(MTCTime, SubtractionClampsBelowZero) {
+    ENCODED_SMPTE_FRAME r{};
+    const ENCODED_SMPTE_FRAME a{1, 0, 0, 5}, b{0, 59, 59, 20};
+    EXPECT_TRUE(nOpcodeSubtractSmpteTime(&r, &a, &b, 25));
+    EXPECT_EQ(Text(r), "00:00:00:10");
+    EXPECT_FALSE(nOpcodeSubtractSmpteTime(&r, &b, &a, 25));
+    EXPECT_EQ(Text(r), "00:00:00:00");
+}
+
+// The writer and the reader started the program's way, bound to loopback MIDI endpoints.
+class MTCWriterTest : public orvtest::FrameworkTest {
+protected:
+    void SetUp() override {
+        FrameworkTest::SetUp();
+        LoadPreferencesFile(kPrefsSettings);
+        orvtest::StartTheSequencer();
+        RegisterDeviceFramework();
+        midi::loopback::Reset();
+        InitOSXCoreMidiWith(midi::MidiBackendKind::Loopback);
+        ASSERT_TRUE(haveCoreMidi());
+        midi::MidiDeviceInfo d;
+        d.name = "Loop";
+        d.entities.resize(1);
+        d.entities[0].destinations.push_back({0, "In", false});
+        d.entities[0].sources.push_back({0, "Out", false});
+        device_ = midi::loopback::AddDevice(d);
+        InitDeviceList();
+        PanelKinds().Clear();
+        RegisterMidiDevices();
+        for (short kind : {kPanelOpcode, kPanelMTCWriter}) {
+            const PanelKindRow* row = PanelKinds().Find(kind);
+            ASSERT_NE(row, nullptr);
+            row->make();
+        }
+        ASSERT_EQ(SetNumberControlPanelDevices(kMTCWriterPanelKind, 1), 1);
+        ASSERT_EQ(SetNumberControlPanelDevices(kMTCReaderPanelKind, 1), 1);
+        ResetMTCReadersForTests(0);
+        ResetMTCWritersForTests(0);
+        InitMTCWriterDevice();
+        InitOpcodeDevice();
+        ASSERT_EQ(GetNumMTCWriters(), 1);
+        ASSERT_EQ(GetNumOpcode(), 1);
+        SERIALDEVICE* out = GetMTCWriterOutputPort(0);
+        out->InputOutputType = kPortMidi;
+        out->uniqueID = device_.entities[0].destinations[0].uniqueId;
+        SERIALDEVICE input{};
+        CheckForCTBDeviceName(out, &input);
+        list_ = CreateTrack(0, "Followed");
+        ASSERT_NE(list_, nullptr);
+    }
+    void TearDown() override {
+        ResetMTCWritersForTests(0);
+        ResetMTCReadersForTests(0);
+        ShutDownOSXCoreMidi();
+        midi::loopback::Reset();
+        PanelKinds().Clear();
+        orvtest::StopTheSequencer();
+        FrameworkTest::TearDown();
+    }
+    Bytes Sent() { return midi::loopback::TakeSent(device_.entities[0].destinations[0].uniqueId); }
+    void Ticks(int n) {
+        for (int i = 0; i < n; ++i) MTCOutputRealTime();
+    }
+    midi::MidiDeviceInfo device_;
+    TRACK_DEF* list_ = nullptr;
+};
+
+TEST_F(MTCWriterTest, APlayingListGoesOutAsQuarterFramesInWholeCycles) {
+    struct Case {
+        ENCODED_SMPTE_FRAME time;  // ticks of 1/120 s in the last field
+        Bytes expected;
+    } cases[] = {
+        {{1, 2, 3, 12}, {0xF1, 0x03, 0xF1, 0x10, 0xF1, 0x23, 0xF1, 0x30, 0xF1, 0x42, 0xF1, 0x50, 0xF1, 0x61, 0xF1, 0x76}},
+        {{17, 0, 0, 0}, {0xF1, 0x00, 0xF1, 0x10, 0xF1, 0x20, 0xF1, 0x30, 0xF1, 0x40, 0xF1, 0x50, 0xF1, 0x61, 0xF1, 0x77}},
+    };
+    SetMTCWriterList(0, list_->Number);
+    for (const Case& c : cases) {
+        ResetMTCWritersForTests(1);
+        SetMTCWriterList(0, list_->Number);
+        list_->CurrentTime = c.time;
+        SetTrackPlayingState(list_, kTrackPlaying);
+        Sent();
+        Ticks(8);
+        EXPECT_EQ(Sent(), c.expected) << Text(c.time);
+    }
+    // Stopped mid-cycle: the cycle ends, then nothing.
+    Ticks(3);
+    SetTrackPlayingState(list_, kTrackStopped);
+    Ticks(5);
+    EXPECT_EQ(Sent().size(), 16u);
+    Ticks(16);
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_FALSE(GetMTCWriterSending(0));
+    // No followed list: nothing at all.
+    SetMTCWriterList(0, "");
+    SetTrackPlayingState(list_, kTrackPlaying);
+    Ticks(16);
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_EQ(MTCWriterListText(0), "no cue list");
+}
+
+TEST_F(MTCWriterTest, OurReaderLocksToOurWriter) {
+    SetMTCWriterList(0, list_->Number);
+    list_->CurrentTime = ENCODED_SMPTE_FRAME{0, 0, 10, 0};
+    SetTrackPlayingState(list_, kTrackPlaying);
+    for (int cycle = 0; cycle < 10; ++cycle) {
+        Ticks(8);
+        for (uint8_t b : Sent())
+            if (b != 0xF1) NewParseMTC(0, b);
+        // The list moves on by two 30 fps frames (8 ticks of 1/120 s) per cycle.
+        list_->CurrentTime.frames = static_cast<int16_t>(list_->CurrentTime.frames + 8);
+    }
+    EXPECT_TRUE(GetMTCLocked(0));
+    EXPECT_EQ(GetMTCRateCode(0), 3);
+    ENCODED_SMPTE_FRAME t{};
+    GetMTCTimeNoConvert(&t, 0, nullptr);
+    EXPECT_EQ(t.secs, 10);
+}
+
+}  // namespace
