@@ -2,6 +2,7 @@
 
 #include "core/seam.h"
 #include "devices/framework/services.h"
+#include "devices/midi/mmc_device.h"
 #include "devices/midi/msc_device.h"
 #include "devices/midi/mtc_reader.h"
 #include "devices/midi/mtc_writer.h"
@@ -17,6 +18,7 @@ namespace {
 void MakeShowControlPanelKind() { MakeShowControlWindow(); }
 void MakeOpcodePanelKind() { MakeOpcodeControlWindow(); }
 void MakeMTCWriterPanelKind() { MakeMTCWriterControlWindow(); }
+void MakeMMCPanelKind() { MakeMMCControlWindow(); }
 
 // The clock sources of the cue lists: MIDI time code reader n is source 250 + n.
 void ListClockMTCTime(int16_t n, ENCODED_SMPTE_FRAME* out) { GetMTCTime(out, n); }
@@ -53,6 +55,7 @@ void RegisterMidiDevices() {
     RegisterPanelKind(kPanelShowControl, &MakeShowControlPanelKind, Subsystem::DevicesMidi);
     RegisterPanelKind(kPanelOpcode, &MakeOpcodePanelKind, Subsystem::DevicesMidi);
     RegisterPanelKind(kPanelMTCWriter, &MakeMTCWriterPanelKind, Subsystem::DevicesMidi);
+    RegisterPanelKind(kPanelMMC, &MakeMMCPanelKind, Subsystem::DevicesMidi);
     FillMidiSeams();
 }
 

@@ -10,6 +10,7 @@
 #include "devices/framework/midiports.h"
 #include "devices/framework/register.h"
 #include "devices/framework/settings.h"
+#include "devices/midi/mmc_device.h"
 #include "devices/midi/mtc_reader.h"
 #include "devices/midi/mtc_writer.h"
 #include "devices/midi/register.h"
@@ -295,6 +296,61 @@ TEST_F(MTCWriterTest, OurReaderLocksToOurWriter) {
     ENCODED_SMPTE_FRAME t{};
     GetMTCTimeNoConvert(&t, 0, nullptr);
     EXPECT_EQ(t.secs, 10);
+}
+
+}  // namespace
+
+namespace {
+
+// MIDI Machine Control: the bytes of each command, and cues of units that do not exist.
+TEST(MMCMessages, StopPlayAndLocate) {
+    struct Case {
+        int16_t id, command;
+        ENCODED_SMPTE_FRAME end;
+        Bytes expected;
+    } cases[] = {
+        {127, kMMCPlay, {}, {0xF0, 0x7F, 0x7F, 0x06, 0x02, 0xF7}},
+        {5, kMMCStop, {}, {0xF0, 0x7F, 0x05, 0x06, 0x01, 0xF7}},
+        {1, kMMCLocate, {1, 0, 10, 60}, {0xF0, 0x7F, 0x01, 0x06, 0x44, 0x06, 0x01, 0x61, 0x00, 0x0A, 0x0F, 0x00, 0xF7}},
+        {1, 9, {}, {}},
+    };
+    for (const Case& c : cases) {
+        THE_SEQ_CUE cue{};
+        cue.DeviceType = kMMCDevice;
+        cue.Command = c.command;
+        cue.CueEnd = c.end;
+        EXPECT_EQ(BuildMMCMessage(c.id, cue), c.expected) << c.command;
+    }
+}
+
+TEST_F(MTCWriterTest, MMCCuesGoToTheirUnitsPort) {
+    const PanelKindRow* row = PanelKinds().Find(kPanelMMC);
+    ASSERT_NE(row, nullptr);
+    row->make();
+    ASSERT_EQ(SetNumberControlPanelDevices(kMMCPanelKind, 2), 1);
+    ResetMMCDevicesForTests(0);
+    InitMMCDevice();
+    ASSERT_EQ(GetNumMMC(), 2);
+    SERIALDEVICE* out = GetMMCOutputPort(1);
+    out->InputOutputType = kPortMidi;
+    out->uniqueID = device_.entities[0].destinations[0].uniqueId;
+    SERIALDEVICE input{};
+    CheckForCTBDeviceName(out, &input);
+    SetMMCDeviceID(1, 127);
+    SetMMCDeviceID(1, 300);  // not an ID: kept
+    EXPECT_EQ(GetMMCDeviceID(1), 127);
+    THE_SEQ_CUE cue = MakeMMCPanelCue(1, kMMCPlay);
+    ProcessSequencerOutput(&cue);
+    EXPECT_EQ(Sent(), (Bytes{0xF0, 0x7F, 0x7F, 0x06, 0x02, 0xF7}));
+    cue.DeviceID = 3;  // two instances: nothing
+    ProcessSequencerOutput(&cue);
+    EXPECT_TRUE(Sent().empty());
+    char buffer[64] = "";
+    cue.DeviceID = 1;
+    EXPECT_STREQ(GetDeviceString(&cue, buffer), "MMC 2 ");
+    cue.Command = kMMCLocate;
+    EXPECT_STREQ(GetCommandString(&cue, buffer), "Locate");
+    ResetMMCDevicesForTests(0);
 }
 
 }  // namespace
