@@ -6,6 +6,7 @@
 #include "devices/midi/msc_device.h"
 #include "devices/midi/mtc_reader.h"
 #include "devices/midi/mtc_writer.h"
+#include "devices/midi/standard_midi.h"
 #include "engine/render.h"
 #include "engine/seams.h"
 #include "sequencer/seams.h"
@@ -19,6 +20,7 @@ void MakeShowControlPanelKind() { MakeShowControlWindow(); }
 void MakeOpcodePanelKind() { MakeOpcodeControlWindow(); }
 void MakeMTCWriterPanelKind() { MakeMTCWriterControlWindow(); }
 void MakeMMCPanelKind() { MakeMMCControlWindow(); }
+void MakeStandardMidiPanelKind() { MakeStandardMidiWindow(); }
 
 // The clock sources of the cue lists: MIDI time code reader n is source 250 + n.
 void ListClockMTCTime(int16_t n, ENCODED_SMPTE_FRAME* out) { GetMTCTime(out, n); }
@@ -56,6 +58,7 @@ void RegisterMidiDevices() {
     RegisterPanelKind(kPanelOpcode, &MakeOpcodePanelKind, Subsystem::DevicesMidi);
     RegisterPanelKind(kPanelMTCWriter, &MakeMTCWriterPanelKind, Subsystem::DevicesMidi);
     RegisterPanelKind(kPanelMMC, &MakeMMCPanelKind, Subsystem::DevicesMidi);
+    RegisterPanelKind(kPanelStandardMidi, &MakeStandardMidiPanelKind, Subsystem::DevicesMidi);
     FillMidiSeams();
 }
 

@@ -1,18 +1,21 @@
-// MIDI time code: the reader's lock, jumps, repeats and offsets over quarter-frame streams; the
-// writer's quarter frames for a playing cue list, read back by the reader through the MIDI
-// loopback.
+// The MIDI devices: the time code reader's lock, jumps, repeats and offsets over quarter-frame
+// streams; the writer's quarter frames for a playing cue list, read back by the reader; machine
+// control, notes and controllers through the MIDI loopback.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "devices/framework/framework_fixture.h"
+#include "devices/framework/input.h"
 #include "devices/framework/midiports.h"
 #include "devices/framework/register.h"
 #include "devices/framework/settings.h"
 #include "devices/midi/mmc_device.h"
 #include "devices/midi/mtc_reader.h"
 #include "devices/midi/mtc_writer.h"
+#include "devices/midi/standard_midi.h"
+#include "sequencer/noteoff.h"
 #include "devices/midi/register.h"
 #include "sequencer/engine.h"
 #include "sequencer/playbar.h"
@@ -189,7 +192,7 @@ TEST(MTCTime, SubtractionClampsBelowZero) {
 }
 
 // The writer and the reader started the program's way, bound to loopback MIDI endpoints.
-class MTCWriterTest : public orvtest::FrameworkTest {
+class MidiLoopTest : public orvtest::FrameworkTest {
 protected:
     void SetUp() override {
         FrameworkTest::SetUp();
@@ -246,7 +249,7 @@ protected:
     TRACK_DEF* list_ = nullptr;
 };
 
-TEST_F(MTCWriterTest, APlayingListGoesOutAsQuarterFramesInWholeCycles) {
+TEST_F(MidiLoopTest, APlayingListGoesOutAsQuarterFramesInWholeCycles) {
     struct Case {
         ENCODED_SMPTE_FRAME time;  // ticks of 1/120 s in the last field
         Bytes expected;
@@ -280,7 +283,7 @@ TEST_F(MTCWriterTest, APlayingListGoesOutAsQuarterFramesInWholeCycles) {
     EXPECT_EQ(MTCWriterListText(0), "no cue list");
 }
 
-TEST_F(MTCWriterTest, OurReaderLocksToOurWriter) {
+TEST_F(MidiLoopTest, OurReaderLocksToOurWriter) {
     SetMTCWriterList(0, list_->Number);
     list_->CurrentTime = ENCODED_SMPTE_FRAME{0, 0, 10, 0};
     SetTrackPlayingState(list_, kTrackPlaying);
@@ -323,7 +326,7 @@ TEST(MMCMessages, StopPlayAndLocate) {
     }
 }
 
-TEST_F(MTCWriterTest, MMCCuesGoToTheirUnitsPort) {
+TEST_F(MidiLoopTest, MMCCuesGoToTheirUnitsPort) {
     const PanelKindRow* row = PanelKinds().Find(kPanelMMC);
     ASSERT_NE(row, nullptr);
     row->make();
@@ -351,6 +354,129 @@ TEST_F(MTCWriterTest, MMCCuesGoToTheirUnitsPort) {
     cue.Command = kMMCLocate;
     EXPECT_STREQ(GetCommandString(&cue, buffer), "Locate");
     ResetMMCDevicesForTests(0);
+}
+
+}  // namespace
+
+namespace {
+
+class StandardMidiTest : public MidiLoopTest {
+protected:
+    void SetUp() override {
+        MidiLoopTest::SetUp();
+        const PanelKindRow* row = PanelKinds().Find(kPanelStandardMidi);
+        ASSERT_NE(row, nullptr);
+        row->make();
+        ASSERT_EQ(SetNumberControlPanelDevices(kStandardMidiPanelKind, 1), 1);
+        ResetStandardMidiForTests(0);
+        InitStandardMidi();
+        ASSERT_EQ(GetNumStandardMidi(), 1);
+        SERIALDEVICE* out = GetStandardMidiOutputPort(0);
+        out->InputOutputType = kPortMidi;
+        out->uniqueID = device_.entities[0].destinations[0].uniqueId;
+        CheckForCTBDeviceName(out, GetStandardMidiInputPort(0));
+    }
+    void TearDown() override {
+        ResetStandardMidiForTests(0);
+        MidiLoopTest::TearDown();
+    }
+    static void Send(int16_t command, int16_t data1, int16_t data2, ENCODED_SMPTE_FRAME end = {}) {
+        THE_SEQ_CUE cue{};
+        cue.DeviceType = kStandardMidiDevice;
+        cue.Command = command;
+        cue.Data1 = data1;
+        cue.Data2 = data2;
+        cue.CueEnd = end;
+        ProcessSequencerOutput(&cue);
+    }
+};
+
+TEST_F(StandardMidiTest, CuesSendChannelMessages) {
+    struct Case {
+        int16_t channel, command, data1, data2;
+        Bytes expected;
+    } cases[] = {
+        {1, kMidiCueNote, 60, 100, {0x90, 0x3C, 0x64, 0x80, 0x3C, 0x64}},
+        {3, kMidiCuePitch, 8192, 0, {0xE2, 0x00, 0x40}},
+        {1, kMidiCueControl, 7, 200, {0xB0, 0x07, 0x48}},
+        {16, kMidiCueProgram, 130, 0, {0xCF, 0x02}},
+        {1, kMidiCuePolyPressure, 1, 1, {}},
+        {0, kMidiCueNote, 60, 100, {}},  // channel off
+    };
+    for (const Case& c : cases) {
+        SetStandardMidiChannel(0, c.channel);
+        Sent();
+        Send(c.command, c.data1, c.data2);
+        EXPECT_EQ(Sent(), c.expected) << c.command;
+    }
+    EXPECT_EQ(GetStandardMidiControllerValue(0, 7), 72);
+    EXPECT_EQ(GetStandardMidiProgram(0), 2);
+    THE_SEQ_CUE pitch{};
+    pitch.DeviceType = kStandardMidiDevice;
+    pitch.Command = kMidiCuePitch;
+    pitch.Data1 = 8192;
+    char buffer[64] = "";
+    EXPECT_STREQ(GetCommandString(&pitch, buffer), "Pitch Bend     0");
+}
+
+TEST_F(StandardMidiTest, ATimedNoteIsReleasedByThePlayBarAfterItsLength) {
+    SetStandardMidiChannel(0, 1);
+    Sent();
+    Send(kMidiCueNote, 60, 100, ENCODED_SMPTE_FRAME{0, 0, 1, 0});
+    EXPECT_EQ(Sent(), (Bytes{0x90, 0x3C, 0x64}));
+    for (int tick = 0; tick < 39; ++tick) PlayBarTick();
+    EXPECT_TRUE(Sent().empty()) << "still sounding before its second";
+    for (int tick = 0; tick < 2; ++tick) PlayBarTick();
+    EXPECT_EQ(Sent(), (Bytes{0x80, 0x3C, 0x00}));
+}
+
+TEST_F(StandardMidiTest, ANotePairOnTheInputChannelRecordsOneTimedNote) {
+    SetStandardMidiChannel(0, 2);
+    SetCurrentCueListTrack(list_, nullptr);
+    const int32_t source = device_.entities[0].sources[0].uniqueId;
+    auto inject = [&](Bytes bytes, ENCODED_SMPTE_FRAME at) {
+        list_->CurrentTime = at;
+        ASSERT_TRUE(midi::loopback::Inject(source, bytes.data(), bytes.size()));
+    };
+    static std::vector<THE_SEQ_CUE> made;
+    auto received = [] {
+        made.clear();
+        ConvertMidiInputToCues([](const THE_SEQ_CUE* cue, void*) { made.push_back(*cue); }, nullptr);
+        return made;
+    };
+    inject({0x91, 0x3C, 0x64}, ENCODED_SMPTE_FRAME{0, 0, 1, 0});
+    EXPECT_TRUE(received().empty()) << "a note on waits for its note off";
+    inject({0x81, 0x3C, 0x20}, ENCODED_SMPTE_FRAME{0, 0, 1, 60});
+    std::vector<THE_SEQ_CUE> cues = received();
+    ASSERT_EQ(cues.size(), 1u);
+    EXPECT_EQ(cues[0].Command, kMidiCueNote);
+    EXPECT_EQ(cues[0].Data1, 60);
+    EXPECT_EQ(cues[0].Data2, 100);
+    EXPECT_EQ(cues[0].Data3, 0x20);
+    EXPECT_EQ(TimeToTicks(cues[0].CueEnd), 60);
+    EXPECT_EQ(TimeToTicks(cues[0].CueStart), 120);
+    // The same pair on channel 1 makes nothing; the panel still shows it.
+    inject({0x90, 0x3C, 0x64}, ENCODED_SMPTE_FRAME{0, 0, 2, 0});
+    inject({0x80, 0x3C, 0x20}, ENCODED_SMPTE_FRAME{0, 0, 2, 60});
+    EXPECT_TRUE(received().empty());
+    EXPECT_EQ(StandardMidiLastMessageText(0), "Note Off Ch1 60 32 ");
+    // A controller on channel 2 is recorded and remembered.
+    inject({0xB1, 0x07, 0x10}, ENCODED_SMPTE_FRAME{0, 0, 3, 0});
+    cues = received();
+    ASSERT_EQ(cues.size(), 1u);
+    EXPECT_EQ(cues[0].Command, kMidiCueControl);
+    EXPECT_EQ(GetStandardMidiControllerValue(0, 7), 16);
+}
+
+TEST_F(StandardMidiTest, PanelKeysFollowTheOctave) {
+    THE_SEQ_CUE cue{};
+    SetStandardMidiOctave(0, 5);
+    ASSERT_TRUE(MakeStandardMidiKeyCue(0, 0, true, &cue));
+    EXPECT_EQ(cue.Data1, 60);
+    EXPECT_EQ(cue.Command, kMidiCueNoteOn);
+    SetStandardMidiOctave(0, 10);
+    EXPECT_TRUE(MakeStandardMidiKeyCue(0, 7, false, &cue));
+    EXPECT_FALSE(MakeStandardMidiKeyCue(0, 8, true, &cue)) << "above 127";
 }
 
 }  // namespace

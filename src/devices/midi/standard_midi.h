@@ -1,0 +1,60 @@
+// The MIDI notes and controllers device (device 16, panel kind 1025, up to 10 instances): cues
+// send notes (with their note-offs timed by the play bar), programs, controllers and pitch bend
+// on an instance's port and channel; channel messages received on it become cues a cue list
+// can record.
+//
+// Threads: cues are sent and input cues made on the play-bar tick; the panel's actions run on
+// the main thread and fire their cues through the control-panel queue.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "devices/framework/cue.h"
+#include "devices/framework/device_table.h"
+#include "devices/framework/midi_parser.h"
+#include "devices/framework/ports.h"
+
+namespace orv {
+
+constexpr short kStandardMidiDevice = 16;
+constexpr short kStandardMidiPanelKind = 1025;
+constexpr short kMaxStandardMidi = 10;
+enum : int16_t {
+    kMidiCueNote = 1,
+    kMidiCueProgram = 4,
+    kMidiCueControl = 7,
+    kMidiCuePolyPressure = 8,
+    kMidiCuePitch = 9,
+    kMidiCueNoteOn = 14,
+    kMidiCueNoteOff = 15
+};
+
+short MakeStandardMidiWindow();
+void InitStandardMidi();
+short GetNumStandardMidi();
+
+short StandardMidiOut(THE_SEQ_CUE* cue);
+short MidiNewInputParse(PARSEMIDIIN* in);
+short StandardMidiInput(MIDICOMMAND* command, THE_SEQ_CUE* cue);
+char* StandardMidiCommandString(THE_SEQ_CUE* cue, char* buffer);
+char* StandardMidiDeviceString(THE_SEQ_CUE* cue, char* buffer);
+short StandardMidiEditType(short message, THE_SEQ_CUE* cue, void* rect);
+short MidiMessages(short message, const DEVICE_MESSAGE_ARGS* args);
+
+SERIALDEVICE* GetStandardMidiOutputPort(short unit);
+SERIALDEVICE* GetStandardMidiInputPort(short unit);
+// The panel's port channel choice (1..16, 0 off): both bindings take it.
+void SetStandardMidiChannel(short unit, int16_t channel);
+int16_t GetStandardMidiControllerValue(short unit, int16_t controller);
+int16_t GetStandardMidiProgram(short unit);
+int16_t GetStandardMidiPitch(short unit);
+// The panel's last-message text ("Note On  Ch%d %d %d " ...).
+std::string StandardMidiLastMessageText(short unit);
+// The cue a panel key press (down) or release (up) fires; false when the note is above 127.
+bool MakeStandardMidiKeyCue(short unit, int16_t key, bool down, THE_SEQ_CUE* out);
+void SetStandardMidiOctave(short unit, int16_t octave);
+
+void ResetStandardMidiForTests(short count);
+
+}  // namespace orv
