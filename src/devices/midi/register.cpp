@@ -2,6 +2,7 @@
 
 #include "core/seam.h"
 #include "devices/framework/services.h"
+#include "devices/midi/midi_trigger.h"
 #include "devices/midi/mmc_device.h"
 #include "devices/midi/msc_device.h"
 #include "devices/midi/mtc_reader.h"
@@ -21,6 +22,7 @@ void MakeOpcodePanelKind() { MakeOpcodeControlWindow(); }
 void MakeMTCWriterPanelKind() { MakeMTCWriterControlWindow(); }
 void MakeMMCPanelKind() { MakeMMCControlWindow(); }
 void MakeStandardMidiPanelKind() { MakeStandardMidiWindow(); }
+void MakeMidiTriggerPanelKind() { MakeMidiTriggerWindow(); }
 
 // The clock sources of the cue lists: MIDI time code reader n is source 250 + n.
 void ListClockMTCTime(int16_t n, ENCODED_SMPTE_FRAME* out) { GetMTCTime(out, n); }
@@ -59,6 +61,7 @@ void RegisterMidiDevices() {
     RegisterPanelKind(kPanelMTCWriter, &MakeMTCWriterPanelKind, Subsystem::DevicesMidi);
     RegisterPanelKind(kPanelMMC, &MakeMMCPanelKind, Subsystem::DevicesMidi);
     RegisterPanelKind(kPanelStandardMidi, &MakeStandardMidiPanelKind, Subsystem::DevicesMidi);
+    RegisterPanelKind(kPanelMidiTrigger, &MakeMidiTriggerPanelKind, Subsystem::DevicesMidi);
     FillMidiSeams();
 }
 

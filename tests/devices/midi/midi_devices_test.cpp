@@ -11,11 +11,14 @@
 #include "devices/framework/midiports.h"
 #include "devices/framework/register.h"
 #include "devices/framework/settings.h"
+#include "devices/midi/midi_trigger.h"
 #include "devices/midi/mmc_device.h"
 #include "devices/midi/mtc_reader.h"
 #include "devices/midi/mtc_writer.h"
 #include "devices/midi/standard_midi.h"
 #include "sequencer/noteoff.h"
+#include "sequencer/queues.h"
+#include "sequencer/showfile.h"
 #include "devices/midi/register.h"
 #include "sequencer/engine.h"
 #include "sequencer/playbar.h"
@@ -477,6 +480,167 @@ TEST_F(StandardMidiTest, PanelKeysFollowTheOctave) {
     SetStandardMidiOctave(0, 10);
     EXPECT_TRUE(MakeStandardMidiKeyCue(0, 7, false, &cue));
     EXPECT_FALSE(MakeStandardMidiKeyCue(0, 8, true, &cue)) << "above 127";
+}
+
+}  // namespace
+
+namespace {
+
+MIDICOMMAND Message(int16_t kind, uint8_t channel, int16_t data1, int16_t data2, int16_t noteStatus = 1) {
+    MIDICOMMAND m{};
+    m.kind = kind;
+    m.channel = channel;
+    m.data1 = data1;
+    m.data2 = data2;
+    m.noteStatus = noteStatus;
+    return m;
+}
+
+TEST(MidiTriggerRanges, CompareModes) {
+    struct Case {
+        int16_t mode, v1, v2, data;
+        bool expected;
+    } cases[] = {{0, 0, 60, 60, true}, {0, 0, 60, 61, false}, {1, 0, 60, 70, true}, {1, 0, 60, 59, false},
+                 {2, 0, 60, 60, true}, {2, 0, 60, 61, false}, {3, 10, 5, 5, true}, {3, 10, 5, 10, true},
+                 {3, 10, 5, 11, false}, {3, 5, 10, 4, false}, {7, 0, 0, 0, false}};
+    for (const Case& c : cases) EXPECT_EQ(CheckDataRange(c.mode, c.v1, c.v2, c.data), c.expected) << c.mode << " " << c.data;
+}
+
+class MidiTriggerTest : public StandardMidiTest {
+protected:
+    void SetUp() override {
+        StandardMidiTest::SetUp();
+        const PanelKindRow* row = PanelKinds().Find(kPanelMidiTrigger);
+        ASSERT_NE(row, nullptr);
+        row->make();
+        ASSERT_EQ(SetNumberControlPanelDevices(kMidiTriggerPanelKind, 2), 1);
+        ResetMidiTriggersForTests(0);
+        InitMidiTriggers();
+        ASSERT_EQ(GetNumMidiTriggers(), 2);
+        ClearCueQueuesForTests();
+    }
+    void TearDown() override {
+        ResetMidiTriggersForTests(0);
+        StandardMidiTest::TearDown();
+    }
+    static void Slot(int slot, int16_t kind, int16_t flags, int16_t mode2, int16_t v2, int16_t triggerMode = 0,
+                     int16_t v1 = 0) {
+        MIDI_TRIGGER_SLOT s;
+        s.triggerKind = kind;
+        s.triggerFlags = flags;
+        s.byte2Mode = mode2;
+        s.byte2Value1 = v1;
+        s.byte2Value2 = v2;
+        s.triggerMode = triggerMode;
+        SetMidiTriggerCondition(0, slot, s);
+        THE_SEQ_CUE cue{};
+        cue.DeviceType = kStandardMidiDevice;
+        cue.Command = kMidiCueControl;
+        cue.Data1 = static_cast<int16_t>(slot + 20);  // which slot fired, on the wire
+        cue.Data2 = 1;
+        SetMidiTriggerCue(0, slot, cue);
+    }
+    // What the triggers sent for one received message (through the control-panel queue).
+    Bytes Fire(MIDICOMMAND m) {
+        m.unit = 0;
+        THE_SEQ_CUE none{};
+        MidiTriggerInput(&m, &none);
+        PlayBarTick();
+        return Sent();
+    }
+};
+
+TEST_F(MidiTriggerTest, SlotsMatchByKindChannelAndChecks) {
+    SetStandardMidiChannel(0, 1);
+    Slot(0, kTriggerNoteOn, kTriggerCheckData1, 0, 60);
+    Slot(1, kTriggerNoteOff, kTriggerCheckData1, 0, 60);
+    Slot(2, kTriggerController, 0, 0, 7);  // no check: never
+    Slot(3, kTriggerProgram, 0, 0, 5);     // program without its check: never
+    Slot(4, kTriggerProgram, kTriggerCheckData1, 3, 5, 0, 10);
+    Sent();
+    struct Case {
+        const char* name;
+        MIDICOMMAND message;
+        Bytes expected;
+    } cases[] = {
+        // Slots 0 and 1 check the note only: the velocity goes on to their controller cue.
+        {"note on 60", Message(kMidiNoteOn, 0, 60, 100), {0xB0, 20, 100}},
+        {"released as note on, velocity 0", Message(kMidiNoteOff, 0, 60, 0, 1), {0xB0, 20, 0}},
+        {"a true note off", Message(kMidiNoteOff, 0, 60, 5, 2), {0xB0, 21, 5}},
+        {"another channel", Message(kMidiNoteOn, 1, 60, 100), {}},
+        {"another note", Message(kMidiNoteOn, 0, 61, 100), {}},
+        {"a controller slot without checks", Message(kMidiControlChange, 0, 7, 10), {}},
+        {"program 7 in 5..10", Message(kMidiProgramChange, 0, 7, 0), {0xB0, 24, 1}},
+        {"program 11", Message(kMidiProgramChange, 0, 11, 0), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Fire(c.message), c.expected);
+    }
+}
+
+TEST_F(MidiTriggerTest, OnceOnlySlotsFireOnceUntilACueResetsThem) {
+    SetStandardMidiChannel(0, 1);
+    Slot(0, kTriggerController, kTriggerCheckData1 | kTriggerCheckData2, 0, 7, kTriggerOnce);
+    MIDI_TRIGGER_SLOT s = GetMidiTriggerSlot(0, 0);
+    s.byte3Mode = 1;
+    s.byte3Value2 = 0;
+    SetMidiTriggerCondition(0, 0, s);
+    Sent();
+    EXPECT_EQ(Fire(Message(kMidiControlChange, 0, 7, 90)).size(), 3u);
+    EXPECT_EQ(MidiTriggerConditionText(0, 0), "Controller 7 Single Fired");
+    EXPECT_TRUE(Fire(Message(kMidiControlChange, 0, 7, 90)).empty());
+    THE_SEQ_CUE reset{};
+    reset.DeviceType = kMidiTriggerDevice;
+    reset.Command = 2;  // "Set Once"
+    reset.Data1 = 0;
+    char buffer[32] = "";
+    EXPECT_STREQ(GetCommandString(&reset, buffer), "Set Once");
+    ProcessSequencerOutput(&reset);
+    EXPECT_EQ(MidiTriggerConditionText(0, 0), "Controller 7 Single Ready");
+    EXPECT_EQ(Fire(Message(kMidiControlChange, 0, 7, 90)).size(), 3u);
+    reset.Command = 1;  // "Disable"
+    ProcessSequencerOutput(&reset);
+    EXPECT_TRUE(Fire(Message(kMidiControlChange, 0, 7, 90)).empty());
+}
+
+TEST_F(MidiTriggerTest, ACheckOfTheControllerAloneHandsItsValueToTheCue) {
+    SetStandardMidiChannel(0, 1);
+    Slot(0, kTriggerController, kTriggerCheckData1, 0, 7);
+    Sent();
+    EXPECT_EQ(Fire(Message(kMidiControlChange, 0, 7, 90)), (Bytes{0xB0, 20, 90}));
+    // The stored cue keeps its own value and no range.
+    const MIDI_TRIGGER_SLOT s = GetMidiTriggerSlot(0, 0);
+    EXPECT_EQ(s.cue.Data2, 1);
+    EXPECT_EQ(s.cue.InputRange, nullptr);
+}
+
+TEST_F(MidiTriggerTest, TheShowSectionRoundTripsAndReadsItsOldForm) {
+    Slot(2, kTriggerNoteOn, kTriggerCheckData1, 0, 64);
+    std::vector<char> buffer(kListLineBufferSize);
+    std::string text;
+    WriteOneListToFSFile(&text, GetTheDefaultTriggerLinkedList(), buffer.data());
+    EXPECT_EQ(text.rfind("=Midi_Trigger_v2\r[0\r@*,0,0,", 0), 0u) << text;
+    EXPECT_NE(text.find("@*,2,1,0,0,0,0,64,0,0,0\xC2\xAB"), std::string::npos) << text;
+    ResetMidiTriggersForTests(2);
+    LINKEDLIST* registry[1] = {GetTheDefaultTriggerLinkedList()};
+    ASSERT_TRUE(DataFSFileLoadParse(0, text, buffer.data(), 1, registry));
+    MIDI_TRIGGER_SLOT back = GetMidiTriggerSlot(0, 2);
+    EXPECT_EQ(back.triggerKind, kTriggerNoteOn);
+    EXPECT_EQ(back.byte2Value2, 64);
+    EXPECT_EQ(back.cue.Data1, 22);
+    // An older show's line (Mac OS Roman): a name field, ten numbers, the cue between the marks.
+    ResetMidiTriggersForTests(2);
+    const std::string old = "=Midi_Trigger_v2\r[  1,\r@*,2,1,0,0,0,0,60,0,0,0\xC7" "0,16,7,5,9,0:0:0:0,0:0:0:0,*,*,0,*,*,0,*,*,0,0,0,0,0,0,0,0,0,0,0,0,0,0\xC8\r]\r\r";
+    ASSERT_TRUE(DataFSFileLoadParse(0, old, buffer.data(), 1, registry));
+    back = GetMidiTriggerSlot(1, 0);
+    EXPECT_EQ(back.triggerKind, kTriggerNoteOn);
+    EXPECT_EQ(back.byte2Value2, 60);
+    EXPECT_EQ(back.midiChannel, 0);
+    EXPECT_EQ(back.triggerMode, kTriggerEveryTime);
+    EXPECT_TRUE(back.slotName.empty());
+    EXPECT_EQ(back.cue.DeviceType, 16);
+    EXPECT_EQ(back.cue.Data2, 9);
 }
 
 }  // namespace
