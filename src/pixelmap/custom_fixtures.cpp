@@ -19,7 +19,8 @@ namespace {
 // Bounds that keep a damaged or hostile file from asking for unbounded memory or work.
 constexpr int32_t kMaxKindsPerFile = 4096;
 constexpr int32_t kMaxEntriesPerKind = 65536;
-constexpr int32_t kMaxKindSide = 4096;
+constexpr int32_t kMaxKindSide = 1024;
+constexpr int64_t kMaxKindPixels = 65536;
 
 struct KeyRow {
     const char* text;
@@ -244,6 +245,7 @@ std::vector<PIXELUNIT_KIND> ReadCustomFixtureFile(int32_t prefsFile) {
     }
     for (size_t i = 0; i < parse.kinds.size(); ++i) {
         PIXELUNIT_KIND& k = parse.kinds[i];
+        if (static_cast<int64_t>(k.width) * k.height > kMaxKindPixels) k.height = static_cast<int32_t>(kMaxKindPixels / k.width);
         k.customPixelCount = static_cast<int32_t>(k.customPixels.size());
         k.customChannelCount = static_cast<int32_t>(k.customChannels.size());
         auto texts = std::make_shared<std::array<std::string, 2>>(std::move(parse.texts[i]));

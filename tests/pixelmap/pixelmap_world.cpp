@@ -23,9 +23,9 @@
 namespace orvtest {
 
 void StartPixelMapWorld(const std::filesystem::path& app, const std::string& settingsXml) {
-    std::filesystem::create_directories(app);
+    std::filesystem::create_directories(app / "Resources");
     if (!settingsXml.empty()) WriteFile(app / "RerIzizi__Settings.xml", settingsXml);
-    UseFreshSettingsFolder(app, app);
+    UseFreshSettingsFolder(app, app / "Resources");
     orv::ResetAllSeams();
     orv::ClearFrameSteps();
     orv::PanelKinds().Clear();

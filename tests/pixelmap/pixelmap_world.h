@@ -11,7 +11,8 @@
 
 namespace orvtest {
 
-// `settings` (may be empty) is written as the application folder's settings file first.
+// `settings` (may be empty) is written as the application folder's settings file first; the
+// resources folder is app/Resources.
 void StartPixelMapWorld(const std::filesystem::path& app, const std::string& settingsXml = {});
 void ClearPixelMapWorld();
 
