@@ -6,7 +6,7 @@
 #include "control/artnet.h"
 #include "control/control_seams.h"
 #include "control/dmx_registry.h"
-#include "control/register.h"
+#include "app/wiring.h"
 #include "core/folders.h"
 #include "core/prefs.h"
 #include "core/seam.h"
@@ -15,7 +15,6 @@
 #include "engine/render.h"
 #include "layers/geometry_fx.h"
 #include "pixelmap/pixel_line_device.h"
-#include "pixelmap/register.h"
 #include "shell/startup.h"
 #include "support/settings_folder.h"
 #include "support/test_support.h"
@@ -38,8 +37,7 @@ void StartPixelMapWorld(const std::filesystem::path& app, const std::string& set
     orv::ResetControlPanelRegistry();
     orv::InitDeviceList();
     // The program's registration.
-    orv::RegisterControl();
-    orv::RegisterPixelMap();
+    orv::WireProgram(orv::WiringOptions{false});
     // Start-up: the kind declares itself, the enable table counts it, its init runs, then the
     // devices load their settings.
     const orv::PanelKindRow* kind = orv::PanelKinds().Find(orv::kPanelPixelLine);

@@ -1,5 +1,5 @@
-// The world the pixel-mapping tests start from: a fresh application folder, the control and
-// pixel-mapping libraries registered as the program registers them, and the pixel-line panel kind
+// The world the pixel-mapping tests start from: a fresh application folder, the program's wiring
+// (every library registered as the program registers them), and the pixel-line panel kind
 // started as start-up starts it (declared, enabled, initialised, its settings loaded).
 #pragma once
 
