@@ -4,10 +4,13 @@
 #include "core/seam.h"
 #include "engine/render.h"
 #include "engine/seams.h"
+#include "hud/kit/hud_tables.h"
 #include "layers/geometry_fx.h"
 #include "pixelmap/dotmura_fx.h"
+#include "pixelmap/hud_page.h"
 #include "pixelmap/pixel_line_device.h"
 #include "pixelmap/pixel_mapping.h"
+#include "pixelmap/unit_editing.h"
 #include "shell/startup.h"
 
 namespace orv {
@@ -39,6 +42,27 @@ void FillLayersRows() {
     GeometryDrawRows().Add(130, GeometryDrawRow{&DrawPerspectivePlaneWithDotmura, nullptr, nullptr}, Subsystem::PixelMap);
 }
 
+// A click on one of the page's click boxes. Menus, text fields and drags need the HUD kit's
+// pop-ups and mouse tracking; until it has them such clicks pass no choice and change nothing.
+void ClickPixelLineBox(MULTI_HUD_SCREENS*, int16_t, EventRecord*, long clickId, long value1, long, CGRect*) {
+    PixelLineClick click;
+    click.id = static_cast<int32_t>(clickId);
+    click.value = static_cast<int32_t>(value1);
+    HUDClickPixelLine(click);
+}
+
+// HUD window kind 13, the pixel-mapping page; enabled while the pixel-line device runs.
+void FillHudRows() {
+    MULTI_HUD_SCREENS row;
+    row.draw = &HUDPixelLine;
+    row.click = &ClickPixelLineBox;
+    row.kind = 1;
+    row.width = 600;
+    row.height = 400;
+    row.title = "pixel Mixes";
+    HudWindowKinds().Add(kPixelMixesHudWindowId, row, Subsystem::PixelMap);
+}
+
 }  // namespace
 
 void RegisterPixelMap() {
@@ -46,6 +70,7 @@ void RegisterPixelMap() {
     FillControlSeams();
     FillShellSeams();
     FillLayersRows();
+    FillHudRows();
 }
 
 }  // namespace orv

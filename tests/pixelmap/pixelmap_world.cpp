@@ -13,6 +13,7 @@
 #include "devices/framework/control_panels.h"
 #include "devices/framework/device_table.h"
 #include "engine/render.h"
+#include "hud/kit/hud_tables.h"
 #include "layers/geometry_fx.h"
 #include "pixelmap/pixel_line_device.h"
 #include "shell/startup.h"
@@ -29,6 +30,7 @@ void StartPixelMapWorld(const std::filesystem::path& app, const std::string& set
     orv::ClearFrameSteps();
     orv::PanelKinds().Clear();
     orv::GeometryDrawRows().Clear();
+    orv::HudWindowKinds().Clear();
     orv::ResetArtNetForTest();
     orv::ResetDMXInputRegistryForTest();
     orv::ResetDarerIzuzaForTest();
@@ -57,6 +59,7 @@ void ClearPixelMapWorld() {
     orv::ResetControlPanelRegistry();
     orv::PanelKinds().Clear();
     orv::GeometryDrawRows().Clear();
+    orv::HudWindowKinds().Clear();
     orv::ClearFrameSteps();
     orv::ResetAllSeams();
     orv::ResetPreferencesStore();
