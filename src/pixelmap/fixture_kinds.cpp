@@ -152,10 +152,24 @@ Steps StepsFor(const PIXELUNIT_KIND* kind, int32_t orientation) {
 // setting from making a frame's loops unbounded.
 int Bounded(int count) { return std::clamp(count, 0, kDotmuraCanvasWidth); }
 
-void Put(const ONE_EDIT_PIXELUNIT* u, int offset, int value) {
-    putValueInDMXBuffer(u->startUniverse, static_cast<short>(std::clamp(u->startChannel + offset, -1, 32767)),
-                        static_cast<short>(value & 0xFF));
-}
+// Stores a unit's channel values as putValueInDMXBuffer does (channels outside 0..511 and
+// universes outside the table are dropped), holding the unit's universe for all its writes.
+class UnitWriter {
+public:
+    explicit UnitWriter(const ONE_EDIT_PIXELUNIT* u)
+        : channels_(GetDotmuraUniverseChannels(u->startUniverse, &inUse_)), start_(u->startChannel) {}
+    void operator()(int offset, int value) {
+        const long channel = static_cast<long>(start_) + offset;
+        if (!channels_ || channel < 0 || channel >= kPixelUniverseSize) return;
+        channels_[channel] = static_cast<uint8_t>(value & 0xFF);
+        *inUse_ = 1;
+    }
+
+private:
+    uint8_t* inUse_ = nullptr;
+    uint8_t* channels_;
+    int start_;
+};
 
 bool IsRGBLine(int32_t id) {
     return id == 1 || id == 256 || (id >= 272 && id <= 285) || (id >= 512 && id <= 514) || id == 516 || id == 517 ||
@@ -181,6 +195,7 @@ int MovementValue(const ONE_EDIT_PIXELUNIT* unit, short pixelNumber, int green) 
 }
 
 void CustomChannels(const ONE_EDIT_PIXELUNIT* u, const PIXELUNIT_KIND* k, int n, const ONE_BGRA_EXT_PIXEL& p) {
+    UnitWriter Put(u);
     const int mint = GetPixelLineMINT();
     for (const CUSTOM_CHANNEL_DEF& c : k->customChannels) {
         if (c.type == 0 && c.index == 0) continue;
@@ -207,10 +222,10 @@ void CustomChannels(const ONE_EDIT_PIXELUNIT* u, const PIXELUNIT_KIND* k, int n,
                                            : static_cast<long>(c.index - 1) + static_cast<long>(n) * k->channelsPerPixel;
         const int at = static_cast<int>(std::clamp(channel, -1L, 32767L));
         if (wide >= 0) {
-            Put(u, at, (wide >> 8) & 0xFF);
-            Put(u, at + 1, wide & 0xFF);
+            Put(at, (wide >> 8) & 0xFF);
+            Put(at + 1, wide & 0xFF);
         } else {
-            Put(u, at, value);
+            Put(at, value);
         }
     }
 }
@@ -321,58 +336,60 @@ void OutputUnitPixelToDMX(const ONE_EDIT_PIXELUNIT* u, const PIXELUNIT_KIND* k, 
     if (!u || !k || !pixel) return;
     const ONE_BGRA_EXT_PIXEL& p = *pixel;
     const int n = pixelNumber;
+    UnitWriter Put(u);
     const int32_t mode = k->customChannels.empty() ? k->mode : 256;
     switch (mode) {
     case 1:
         if (!k->customPixels.empty() && k->customPixels[0].stride != 0) {
             const int stride = k->customPixels[0].stride;
-            Put(u, n, p.red);
-            Put(u, stride + n, p.green);
-            Put(u, 2 * stride + n, p.blue);
+            Put(n, p.red);
+            Put(stride + n, p.green);
+            Put(2 * stride + n, p.blue);
         } else {
-            Put(u, 3 * n, p.red);
-            Put(u, 3 * n + 1, p.green);
-            Put(u, 3 * n + 2, p.blue);
+            Put(3 * n, p.red);
+            Put(3 * n + 1, p.green);
+            Put(3 * n + 2, p.blue);
         }
         break;
-    case 2: Put(u, n, PixelLuminance(p)); break;
+    case 2: Put(n, PixelLuminance(p)); break;
     case 3:
-        Put(u, 3 * n, 255 - p.red);
-        Put(u, 3 * n + 1, 255 - p.green);
-        Put(u, 3 * n + 2, 255 - p.blue);
+        Put(3 * n, 255 - p.red);
+        Put(3 * n + 1, 255 - p.green);
+        Put(3 * n + 2, 255 - p.blue);
         break;
     case 5:
-        Put(u, 4 * n, 255);
-        Put(u, 4 * n + 1, p.red);
-        Put(u, 4 * n + 2, p.green);
-        Put(u, 4 * n + 3, p.blue);
+        Put(4 * n, 255);
+        Put(4 * n + 1, p.red);
+        Put(4 * n + 2, p.green);
+        Put(4 * n + 3, p.blue);
         break;
     case 6: {
         const int r = p.red / 8, g = p.green / 8, b = p.blue / 8;
-        Put(u, 2 * n, (g % 8) * 32 + r);
-        Put(u, 2 * n + 1, b * 4 + g / 8);
+        Put(2 * n, (g % 8) * 32 + r);
+        Put(2 * n + 1, b * 4 + g / 8);
         break;
     }
     case 8: {
         const int values[8] = {255, 255, p.red, p.green, p.blue, 0, 0, 128};
-        for (int i = 0; i < 8; ++i) Put(u, 8 * n + i, values[i]);
+        for (int i = 0; i < 8; ++i) Put(8 * n + i, values[i]);
         break;
     }
     case 256: CustomChannels(u, k, n, p); break;
     case 257:
-        Put(u, 4 * n, p.red);
-        Put(u, 4 * n + 1, p.green);
-        Put(u, 4 * n + 2, p.blue);
-        Put(u, 4 * n + 3, 0);
+        Put(4 * n, p.red);
+        Put(4 * n + 1, p.green);
+        Put(4 * n + 2, p.blue);
+        Put(4 * n + 3, 0);
         break;
     case 304:
-    case 305: Put(u, n, MovementValue(u, pixelNumber, p.green)); break;
+    case 305: Put(n, MovementValue(u, pixelNumber, p.green)); break;
     default: break;  // 0, 7 and modes without a conversion write nothing
     }
 }
 
 void SampleOnePixelUnit(const ONE_EDIT_PIXELUNIT* u, const PIXELUNIT_KIND* k, const PixelCanvas& canvas, int master) {
     if (!u || !k || u->kind == 0 || !canvas.pixels) return;
+    UnitWriter Put(u);
     const int x = u->xStart, y = u->yStart;
     const int xc = Bounded(u->xCount), yc = Bounded(u->yCount);
     const Steps s = StepsFor(k, u->orientation);
@@ -382,21 +399,21 @@ void SampleOnePixelUnit(const ONE_EDIT_PIXELUNIT* u, const PIXELUNIT_KIND* k, co
             const int px = x + i * s.dx, py = y + i * s.dy;
             if (!canvas.On(px, py)) continue;
             const ONE_BGRA_EXT_PIXEL& p = canvas.At(px, py);
-            Put(u, 3 * i, p.red);
-            Put(u, 3 * i + 1, p.green);
-            Put(u, 3 * i + 2, p.blue);
+            Put(3 * i, p.red);
+            Put(3 * i + 1, p.green);
+            Put(3 * i + 2, p.blue);
         }
-        if (k->mintOffset != 0) Put(u, k->mintOffset, master);
+        if (k->mintOffset != 0) Put(k->mintOffset, master);
         if (id == 514) {
-            for (int c = 54; c <= 59; ++c) Put(u, c, 0);
-            Put(u, 60, 255);
+            for (int c = 54; c <= 59; ++c) Put(c, 0);
+            Put(60, 255);
         }
         return;
     }
     if (IsIntensityLine(id)) {
         for (int i = 0; i < xc; ++i) {
             const int px = x + i * s.dx, py = y + i * s.dy;
-            if (canvas.On(px, py)) Put(u, i, PixelLuminance(canvas.At(px, py)));
+            if (canvas.On(px, py)) Put(i, PixelLuminance(canvas.At(px, py)));
         }
         return;
     }
@@ -416,9 +433,9 @@ void SampleOnePixelUnit(const ONE_EDIT_PIXELUNIT* u, const PIXELUNIT_KIND* k, co
                 }
                 if (!canvas.On(x + ox, y + oy)) continue;
                 const ONE_BGRA_EXT_PIXEL& p = canvas.At(x + ox, y + oy);
-                Put(u, 3 * n, p.red);
-                Put(u, 3 * n + 1, p.green);
-                Put(u, 3 * n + 2, p.blue);
+                Put(3 * n, p.red);
+                Put(3 * n + 1, p.green);
+                Put(3 * n + 2, p.blue);
             }
         }
         return;
@@ -432,9 +449,9 @@ void SampleOnePixelUnit(const ONE_EDIT_PIXELUNIT* u, const PIXELUNIT_KIND* k, co
             if (u->orientation == 1) py += spacing - 1;
             if (!canvas.On(px, py)) continue;
             const ONE_BGRA_EXT_PIXEL& p = canvas.At(px, py);
-            Put(u, 3 * n, p.red);
-            Put(u, 3 * n + 1, p.green);
-            Put(u, 3 * n + 2, p.blue);
+            Put(3 * n, p.red);
+            Put(3 * n + 1, p.green);
+            Put(3 * n + 2, p.blue);
         }
         return;
     }
@@ -444,7 +461,7 @@ void SampleOnePixelUnit(const ONE_EDIT_PIXELUNIT* u, const PIXELUNIT_KIND* k, co
             if (!canvas.On(px, py)) continue;
             const ONE_BGRA_EXT_PIXEL& p = canvas.At(px, py);
             const int values[6] = {0, p.red, p.green, p.blue, 0, 0};
-            for (int c = 0; c < 6; ++c) Put(u, 6 * i + c, values[c]);
+            for (int c = 0; c < 6; ++c) Put(6 * i + c, values[c]);
         }
         return;
     }

@@ -108,7 +108,12 @@ void EnsureMixTexture(ONE_PIXEL_MIX& mix) {
     mix.texture.store(t);
 }
 
-void ReadBackMixes(ONEGLOUTPUT* o) {
+struct MixCopy {
+    GLuint texture;
+    int x, y, width, height;
+};
+
+void ReadBackMixes(ONEGLOUTPUT* o, std::vector<MixCopy>& copies) {
     const GLuint fbo = o->context ? o->context->drawFramebuffer() : 0;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
     glReadBuffer(fbo ? GL_COLOR_ATTACHMENT0 : GL_BACK);
@@ -134,10 +139,18 @@ void ReadBackMixes(ONEGLOUTPUT* o) {
             glPixelStorei(GL_PACK_ROW_LENGTH, 0);
         }
         mix.readDone.store(1);
-        glBindTexture(GL_TEXTURE_RECTANGLE, mix.texture.load());
-        glCopyTexSubImage2D(GL_TEXTURE_RECTANGLE, 0, 0, 0, x0, y0, w, h);
-        glBindTexture(GL_TEXTURE_RECTANGLE, 0);
+        copies.push_back({mix.texture.load(), x0, y0, w, h});
     }
+}
+
+// The read areas copied into the mixes' HUD textures, once the frame's universes are out: the
+// copies run in the driver's own threads, which would otherwise compete with the sampling.
+void CopyMixTextures(const std::vector<MixCopy>& copies) {
+    for (const MixCopy& c : copies) {
+        glBindTexture(GL_TEXTURE_RECTANGLE, c.texture);
+        glCopyTexSubImage2D(GL_TEXTURE_RECTANGLE, 0, 0, 0, c.x, c.y, c.width, c.height);
+    }
+    if (!copies.empty()) glBindTexture(GL_TEXTURE_RECTANGLE, 0);
 }
 
 }  // namespace
@@ -215,6 +228,12 @@ void putValueInDMXBuffer(short universe, short channel, short value) {
     pOutputDMXBuffer[static_cast<size_t>(universe) * kPixelUniverseSize + static_cast<size_t>(channel)] =
         static_cast<uint8_t>(value & 0xFF);
     pOutputUniverseInUse[static_cast<size_t>(universe)] = 1;
+}
+
+uint8_t* GetDotmuraUniverseChannels(short universe, uint8_t** inUse) {
+    if (!pOutputDMXBuffer || !pOutputUniverseInUse || universe < 0 || universe >= kPixelOutputUniverses) return nullptr;
+    if (inUse) *inUse = &pOutputUniverseInUse[static_cast<size_t>(universe)];
+    return pOutputDMXBuffer.get() + static_cast<size_t>(universe) * kPixelUniverseSize;
 }
 
 // ---- Lookup ------------------------------------------------------------------------------------
@@ -371,13 +390,16 @@ void DoDarerIzuzaNewEditableUnits(ONEGLOUTPUT* o) {
     const ControlStatsSeam& stats = ControlStats();
     stats.glPerformance(kPerfStart, kTimerWholeStep);
     const int master = IsDMXInputOnForThisDMXDeviceType(100, 0) ? PixelLineMINT.load() : 255;
-    ReadBackMixes(o);
+    std::vector<MixCopy> copies;
+    copies.reserve(kDotlineMixes);
+    ReadBackMixes(o, copies);
     std::shared_ptr<const DOTMURA_SNAPSHOT> snapshot = GetDotmuraSnapshot();
     if (snapshot) {
         PixelCanvas canvas;
         canvas.pixels = gCanvas;
         SampleAndSendDotmuraUniverses(*snapshot, canvas, master);
     }
+    CopyMixTextures(copies);
     stats.glPerformance(kPerfStop, kTimerWholeStep);
 }
 

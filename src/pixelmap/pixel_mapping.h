@@ -211,6 +211,9 @@ void DoDarerIzuzaNewEditableUnits(ONEGLOUTPUT* output);
 void SampleAndSendDotmuraUniverses(const DOTMURA_SNAPSHOT& snapshot, const PixelCanvas& canvas, int master);
 
 void putValueInDMXBuffer(short universe, short channel, short value);
+// The frame buffer's 512 channels of a universe and its in-use flag, for writers that store many
+// channels of one unit (null outside the table or before allocation). Render task.
+uint8_t* GetDotmuraUniverseChannels(short universe, uint8_t** inUse);
 // The output buffer of the last frame (300 x 512) and its in-use table (tests, HUD).
 const uint8_t* GetDotmuraOutputBuffer();
 const uint8_t* GetDotmuraUniverseInUse();

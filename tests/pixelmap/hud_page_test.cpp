@@ -14,6 +14,14 @@
 namespace orv {
 namespace {
 
+// A click with nothing chosen (menus cancelled, no drag).
+PixelLineClick Click(int32_t id, int32_t value = 0) {
+    PixelLineClick c;
+    c.id = id;
+    c.value = value;
+    return c;
+}
+
 class PixelHudPageTest : public ::testing::Test {
 protected:
     void SetUp() override { orvtest::StartPixelMapWorld(dir.path() / "app"); }
@@ -68,7 +76,7 @@ TEST_F(PixelHudPageTest, TheListTakesItsWidthFromTheDividerAndTheCurrentUnitShow
     orvtest::PlaceUnit(1, 609, 40, 50, 2, 7, 99);
     std::strcpy(TheDarerIzuza.units[1].name, "stage left");
     PublishDotmuraUnits();
-    HUDClickPixelLine({4111});  // unlock the units
+    HUDClickPixelLine(Click(4111));  // unlock the units
     TheDarerIzuza.currentUnit = 1;
     page = BuildPixelLinePage(1000, 400, 0);
     EXPECT_TRUE(Has(page, 4097, "2 - xy(40,50) - stage left"));
@@ -97,7 +105,7 @@ TEST_F(PixelHudPageTest, UnitClickBoxesOnlyWhileUnlockedAndAtMost13000) {
     }
     ReInitialiseDevicePixelBufferLookup();
     EXPECT_EQ(BuildPixelLinePage(1920, 1080, 0).unitClickBoxes, 0) << "locked";
-    HUDClickPixelLine({4111});
+    HUDClickPixelLine(Click(4111));
     const PixelHudPage page = BuildPixelLinePage(1920, 1080, 0);
     EXPECT_EQ(page.unitClickBoxes, kMaxPixelUnitClickBoxes);
     EXPECT_EQ(TheDarerIzuza.unitClickBoxes, kMaxPixelUnitClickBoxes);

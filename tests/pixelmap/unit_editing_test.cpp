@@ -17,6 +17,14 @@
 namespace orv {
 namespace {
 
+// A click with nothing chosen (menus cancelled, no drag).
+PixelLineClick Click(int32_t id, int32_t value = 0) {
+    PixelLineClick c;
+    c.id = id;
+    c.value = value;
+    return c;
+}
+
 constexpr int W = kDotmuraCanvasWidth;
 
 class UnitEditing : public ::testing::Test {
@@ -113,7 +121,9 @@ TEST_F(UnitEditing, CellsShowAndEditTheirFieldWithinLimits) {
     ASSERT_EQ(menu.size(), GetPixelUnitKinds().size());
     int checked = 0;
     for (const PixelMenuItem& item : menu) {
-        if (item.text == "(-" || item.text == "Grid" || item.text == "Custom XML") EXPECT_FALSE(item.enabled) << item.text;
+        if (item.text == "(-" || item.text == "Grid" || item.text == "Custom XML") {
+            EXPECT_FALSE(item.enabled) << item.text;
+        }
         if (item.checked) {
             ++checked;
             EXPECT_EQ(item.text, "16x10 grid RGB");
@@ -137,61 +147,64 @@ TEST_F(UnitEditing, HUDClicksFollowTheLocksAndTheirLimits) {
     SeamFiller(Subsystem::Test)(RemoteRelay().OrvaneMachineQueueUpOutputCommand, &Queue);
     orvtest::PlaceUnit(3, 580, 100, 100, 1, 0, 0);  // 4x4 grid
     const std::vector<PixelPoint> toTheRight = {{400, 50}, {4000, 50}, {90000, 50}};
-    PixelLineClick drag{4102, 3, {10, 50}};
+    PixelLineClick drag = Click(4102, 3);
+    drag.at = {10, 50};
     drag.drag = toTheRight;
     EXPECT_FALSE(HUDClickPixelLine(drag)) << "units are locked at start";
     EXPECT_EQ(TheDarerIzuza.units[3].xStart, 100);
 
-    EXPECT_TRUE(HUDClickPixelLine({4111}));
+    EXPECT_TRUE(HUDClickPixelLine(Click(4111)));
     EXPECT_TRUE(HUDClickPixelLine(drag));
     EXPECT_EQ(TheDarerIzuza.units[3].xStart, W - 4) << "a 4x4 unit stops at the right edge";
     EXPECT_EQ(TheDarerIzuza.currentUnit, 3);
     EXPECT_EQ(GetDotmuraSnapshot()->units[3].xStart, W - 4) << "the render task sees the move";
 
-    for (int i = 0; i < 15; ++i) HUDClickPixelLine({4117});
+    for (int i = 0; i < 15; ++i) HUDClickPixelLine(Click(4117));
     EXPECT_EQ(TheDarerIzuza.zoomLevel, 12);
     EXPECT_EQ(TheDarerIzuza.hudPixelSize, 14);
-    for (int i = 0; i < 15; ++i) HUDClickPixelLine({4118});
+    for (int i = 0; i < 15; ++i) HUDClickPixelLine(Click(4118));
     EXPECT_EQ(TheDarerIzuza.zoomLevel, 0);
 
-    EXPECT_TRUE(HUDClickPixelLine({4113}));
+    EXPECT_TRUE(HUDClickPixelLine(Click(4113)));
     EXPECT_EQ(TheDarerIzuza.blackout.load(), 0) << "blackout only while DMX output is on";
-    EXPECT_TRUE(HUDClickPixelLine({4114, 1}));
+    EXPECT_TRUE(HUDClickPixelLine(Click(4114, 1)));
     EXPECT_EQ(TheDarerIzuza.dmxOutputOn.load(), 1);
     EXPECT_EQ(TheDarerIzuza.primaryOrBackup.load(), 1);
-    EXPECT_TRUE(HUDClickPixelLine({4113}));
+    EXPECT_TRUE(HUDClickPixelLine(Click(4113)));
     EXPECT_EQ(TheDarerIzuza.blackout.load(), 1);
-    EXPECT_TRUE(HUDClickPixelLine({4114, 0}));
+    EXPECT_TRUE(HUDClickPixelLine(Click(4114, 0)));
     EXPECT_EQ(TheDarerIzuza.dmxOutputOn.load(), 0);
     EXPECT_EQ(TheDarerIzuza.primaryOrBackup.load(), 0);
     EXPECT_EQ(gQueued, (std::vector<int16_t>{51, 50}));
 
-    PixelLineClick kind{4098, 3};
+    PixelLineClick kind = Click(4098, 3);
     kind.choice = 2;  // a separator row
     EXPECT_FALSE(HUDClickPixelLine(kind));
-    PixelLineClick universe{4099, 3};
+    PixelLineClick universe = Click(4099, 3);
     universe.choice = 12;
     EXPECT_TRUE(HUDClickPixelLine(universe));
     EXPECT_EQ(GetDotmuraSnapshot()->units[3].startUniverse, 12);
 
     // Mixes: locked at start; unlocked, a drag stays on the canvas and a resize keeps 10 .. W.
-    PixelLineClick mixDrag{520, 0, {0, 0}};
+    PixelLineClick mixDrag = Click(520, 0);
+    mixDrag.at = {0, 0};
     const std::vector<PixelPoint> far = {{-50000, -50000}};
     mixDrag.drag = far;
     EXPECT_FALSE(HUDClickPixelLine(mixDrag));
-    EXPECT_TRUE(HUDClickPixelLine({4112}));
+    EXPECT_TRUE(HUDClickPixelLine(Click(4112)));
     EXPECT_TRUE(HUDClickPixelLine(mixDrag));
     EXPECT_EQ(TheDarerIzuza.mixes[0].xPosition.load(), 0);
     EXPECT_EQ(TheDarerIzuza.mixes[0].yPosition.load(), kDotmuraCanvasHeight - TheDarerIzuza.mixes[0].readHeight.load());
-    PixelLineClick resize{521, 0, {0, 0}};
+    PixelLineClick resize = Click(521, 0);
+    resize.at = {0, 0};
     resize.drag = far;
     EXPECT_TRUE(HUDClickPixelLine(resize));
     EXPECT_EQ(TheDarerIzuza.mixes[0].readWidth.load(), 10);
     EXPECT_EQ(TheDarerIzuza.mixes[0].readHeight.load(), kDotmuraCanvasHeight);
 
-    EXPECT_FALSE(HUDClickPixelLine({4106, 16})) << "no mix 17";
-    EXPECT_FALSE(HUDClickPixelLine({4102, kPixelUnitSlots})) << "no such slot";
-    EXPECT_FALSE(HUDClickPixelLine({9999}));
+    EXPECT_FALSE(HUDClickPixelLine(Click(4106, 16))) << "no mix 17";
+    EXPECT_FALSE(HUDClickPixelLine(Click(4102, kPixelUnitSlots))) << "no such slot";
+    EXPECT_FALSE(HUDClickPixelLine(Click(9999)));
 }
 
 }  // namespace
