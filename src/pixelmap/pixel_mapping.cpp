@@ -43,6 +43,7 @@ std::mutex gSnapshotLock;
 std::shared_ptr<const DOTMURA_SNAPSHOT> gSnapshot;
 uint32_t gGeneration = 0;
 std::atomic<bool> gLookupRebuilt{false};
+std::mutex gRebuildLock;
 std::atomic<bool> gFXRebuild{true};
 
 void Publish(std::vector<DEVICE_TO_PIXEL_LOOKUP>* newLookup) {
@@ -240,6 +241,8 @@ uint8_t* GetDotmuraUniverseChannels(short universe, uint8_t** inUse) {
 
 void InitialiseAllDeviceLookupByUnit() {
     if (!TheDarerIzuza.units) return;
+    // Rebuilds come from the main thread and from the web server's do-commands: one at a time.
+    std::lock_guard<std::mutex> rebuilding(gRebuildLock);
     std::vector<DEVICE_TO_PIXEL_LOOKUP> grid;
     try {
         grid.assign(static_cast<size_t>(kW) * kH, DEVICE_TO_PIXEL_LOOKUP{});
