@@ -1,7 +1,8 @@
-// The shipped program end to end: the demo folder with a pixel-mapping layout in its settings,
-// output 1 taken full screen and pixel mapping switched on over HTTP, the test card shown: a
-// loopback listener receives Art-Net universes whose channels are the colours output 1 shows at
-// the units' pixels; blackout sends zeros and switching DMX off stops the universes.
+// The shipped program end to end, headless and on an X screen: the demo folder with a
+// pixel-mapping layout in its settings, output 1 taken full screen and pixel mapping switched on
+// over HTTP, a preset shown: a loopback listener receives Art-Net universes whose channels are the
+// colours output 1 shows at the units' pixels; blackout sends zeros and switching DMX off stops
+// the universes.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <string>
 #include <thread>
@@ -19,6 +21,7 @@
 
 #include "platform/net/sockets.h"
 #include "support/demo_program.h"
+#include "support/xvfb.h"
 
 namespace {
 
@@ -53,7 +56,7 @@ std::string LayoutKeys() {
 }
 
 class PixelMappingProgramSlow : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         if (!orvtest::HaveBuiltDemoFolder()) GTEST_SKIP() << "the build made no demo folder (sanitizer build)";
         // The demo's Art-Net broadcasts go to 127.255.255.255:6454; this socket hears them there.
@@ -88,30 +91,53 @@ protected:
     net::Socket listener;
 };
 
-TEST_F(PixelMappingProgramSlow, UnitsSendTheColoursOutputOneShowsAtTheirPixels) {
+// Runs the program with `environment`, shows preset `preset` and checks what the listener receives.
+void RunAndCompare(PixelMappingProgramSlow& t, const std::vector<std::string>& environment, const std::string& preset);
+
+// Headless: output 1 full screen on the synthetic display, the test card over the movie.
+TEST_F(PixelMappingProgramSlow, UnitsSendTheColoursOutputOneShowsAtTheirPixels) { RunAndCompare(*this, {}, "3"); }
+
+// On a real X screen: output 1 full screen in a window of its own, the counting movie.
+TEST_F(PixelMappingProgramSlow, UnderXTheFullScreenOutputIsSampledToo) {
+    if (!orvtest::HaveProgram("Xvfb")) GTEST_SKIP() << "needs Xvfb";
+    orvtest::Xvfb x(150 + static_cast<int>(getpid() % 50), "1280x800x24");
+    ASSERT_TRUE(x.ready());
+    RunAndCompare(*this, {"DISPLAY=" + x.name(), "ORVANETZ_TOOLBOX=sdl", "SDL_VIDEODRIVER=x11", "ORVANETZ_GL_BACKEND=window"},
+                  "1");
+}
+
+void RunAndCompare(PixelMappingProgramSlow& t, const std::vector<std::string>& environment, const std::string& preset) {
     orvtest::DemoProgram demo;
     const std::string settingsPath = (demo.app() / "RerIzizi__Settings.xml").string();
     std::string settings = orvtest::ReadFile(settingsPath);
     settings.insert(settings.rfind("</dict>"), LayoutKeys());
     orvtest::WriteFile(settingsPath, settings);
-    ASSERT_TRUE(demo.StartCapturing());
+    std::vector<std::string> env = environment;
+    env.push_back("ORVANETZ_OUTPUT_CAPTURE=" + demo.capture().string());
+    ASSERT_TRUE(demo.Start(env));
     const int port = demo.WaitForWebServer();
     ASSERT_GT(port, 0) << demo.Output();
 
-    Receive(300);
-    EXPECT_TRUE(Receive(500).empty()) << "pixel mapping starts switched off";
-    for (const char* command : {"?gotofullscreen1=1", "?dotmuraOn=1", "?dotmuraDMXOn=1", "?RunPreset=3"})
-        ASSERT_NE(orvtest::HttpGet(port, std::string("/commands/") + command), "") << command;
+    t.Receive(300);
+    EXPECT_TRUE(t.Receive(500).empty()) << "pixel mapping starts switched off";
+    for (const std::string& command :
+         std::vector<std::string>{"?gotofullscreen1=1", "?dotmuraOn=1", "?dotmuraDMXOn=1", "?RunPreset=" + preset})
+        ASSERT_NE(orvtest::HttpGet(port, "/commands/" + command), "") << command;
 
-    // The test card fades in over the movie: wait until a universe 0 agrees with a picture of
+    // The picture changes from frame to frame: wait until a universe 0 agrees with a picture of
     // output 1 at every unit (both are taken from the same frames, so they meet).
     bool matched = false;
     std::string last;
+    std::deque<std::vector<uint8_t>> recent;  // universe 0 of the last frames sent
     for (int attempt = 0; attempt < 100 && !matched; ++attempt) {
+        for (auto& [universe, data] : t.Receive(120)) {
+            if (universe != 0 || data.size() < 3 * kUnits.size()) continue;
+            recent.push_back(std::move(data));
+            if (recent.size() > 30) recent.pop_front();
+        }
         const orvtest::CapturedPicture picture = demo.WaitForPicture(0, 5);
         ASSERT_TRUE(picture.valid());
-        for (const auto& [universe, data] : Receive(120)) {
-            if (universe != 0 || data.size() < 3 * kUnits.size()) continue;
+        for (const std::vector<uint8_t>& data : recent) {
             bool same = true, lit = false;
             last.clear();
             for (size_t i = 0; i < kUnits.size(); ++i) {
@@ -127,18 +153,18 @@ TEST_F(PixelMappingProgramSlow, UnitsSendTheColoursOutputOneShowsAtTheirPixels) 
     }
     EXPECT_TRUE(matched) << "last universe 0 / picture: " << last;
 
-    // Blackout: zeros on the units' universe.
+    // Blackout: zeros on the units' universe (lit before, so the zeros are a change and go out).
     ASSERT_NE(orvtest::HttpGet(port, "/commands/?dotmuraBlackoutOn=1"), "");
     bool zeros = false;
     for (int attempt = 0; attempt < 20 && !zeros; ++attempt)
-        for (const auto& [universe, data] : Receive(100))
+        for (const auto& [universe, data] : t.Receive(100))
             if (universe == 0 && data == std::vector<uint8_t>(512, 0)) zeros = true;
     EXPECT_TRUE(zeros);
 
     // DMX output off: nothing more is sent.
     ASSERT_NE(orvtest::HttpGet(port, "/commands/?dotmuraDMXOff=1"), "");
-    Receive(300);
-    EXPECT_TRUE(Receive(1000).empty());
+    t.Receive(300);
+    EXPECT_TRUE(t.Receive(1000).empty());
     EXPECT_EQ(demo.Stop(), 0);
 }
 
