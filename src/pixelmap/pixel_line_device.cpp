@@ -11,17 +11,25 @@
 #include "devices/framework/control_panels.h"
 #include "devices/framework/identity.h"
 #include "devices/framework/settings.h"
+#include "platform/toolbox/toolbox.h"
 #include "pixelmap/pixel_mapping.h"
 #include "pixelmap/pixelmap_seams.h"
 #include "outputs/stages.h"
 #include "pixelmap/unit_editing.h"
+#include "shell/window/GenDrawing.h"
+#include "shell/window/SmallPanes.h"
+#include "shell/window/WindowContents.h"
 
 namespace orv {
 
 namespace {
 
 constexpr int16_t kPixelMixesHudWindow = 13;
-constexpr short kPanelHeight = 40;  // the height of the panel's picture
+constexpr short kPanelHeight = 40;  // the height of the panel's picture (708)
+constexpr short kPixelLineDialog = 5456;
+constexpr short kPanelPicture = 708;
+constexpr short kPanelButtonFont = 16;
+constexpr uint32_t kButtonTextPressed = 0xff38dcdc, kButtonText = 0xffe4d933;
 
 std::atomic<uint32_t> ArtnetTCPIPAddress{0}, ArtnetTCPIPNetmask{0};
 
@@ -192,6 +200,67 @@ void LoadUnit(int i) {
 
 const char* YesNo(bool on) { return on ? "YES" : "NO"; }
 
+// ---- The panel window ----
+short gCurrentEdit = 0;
+bool gButtonPressed = false;
+
+// The "Edit Units" button: message 1 a click, 4 a draw.
+void EditUnitsButtonPress(short message, Rect r) {
+    if (message == 1) {
+        gButtonPressed = true;
+        EditUnitsButtonPress(4, r);
+        // A confirmed edit saves the device's settings; the lookup is rebuilt either way.
+        DoEditPixelUnits();
+        gButtonPressed = false;
+        EditUnitsButtonPress(4, r);
+    } else if (message == 4) {
+        GenDrawPicture(kPanelPicture, 2, &r, nullptr);
+        DrawGenCGTextBox(0x40, "", kPanelButtonFont, &r, 0, 0, 0);
+        Rect text = r;
+        text.top = static_cast<short>(r.top + 15);
+        text.left = static_cast<short>(r.left + 10);
+        DrawGenText(0, "Edit Units", &text, gButtonPressed ? kButtonTextPressed : kButtonText, 0, 0, 0);
+    }
+}
+
+
+void DrawPanelPicture(WDLISTITEM* pane, DialogPtr dialog) {
+    Rect r = WDPaneRect(dialog, pane);
+    GenDrawPicture(kPanelPicture, 2, &r, nullptr);
+}
+
+void DrawEditUnitsButton(WDLISTITEM* pane, DialogPtr dialog) { EditUnitsButtonPress(4, WDPaneRect(dialog, pane)); }
+void ClickEditUnitsButton(WDLISTITEM* pane, DialogPtr dialog, EventRecord*) {
+    EditUnitsButtonPress(1, WDPaneRect(dialog, pane));
+}
+
+USERCUSTOM_DEF gPicturePane{DrawPanelPicture, nullptr, nullptr, nullptr};
+USERCUSTOM_DEF gEditUnitsPane{DrawEditUnitsButton, ClickEditUnitsButton, nullptr, nullptr};
+std::array<WDLISTITEM, 2> gPanelPanes = {{
+    {1, 15, 0, &gPicturePane, 0, 0, 0, 0},
+    {2, 15, 0, &gEditUnitsPane, 0, 0, 0, 0},
+}};
+
+// Messages 1 and 4 answer the stored edit number; 2 and 3 store a new one.
+short SetCurrentEdit(short message, short instance) {
+    if (message == 2 || message == 3) gCurrentEdit = instance;
+    return gCurrentEdit;
+}
+short UpdateDisplayed(WINDOWDEF*, GRID_VIEW*, GRID_ITEM*, short, short) { return 0; }
+
+WINDOWDEF MakePixelWindowDef() {
+    WINDOWDEF wd;
+    wd.dialogID = kPixelLineDialog;
+    wd.flags = kWDFromTemplate | kWDPaneWindow | kWDVisibleByDefault | kWDHideOnClose;
+    wd.paneCount = static_cast<short>(gPanelPanes.size());
+    wd.panes = gPanelPanes.data();
+    wd.windowID = kPixelLineDialog;
+    wd.currentInstance = SetCurrentEdit;
+    wd.updateCallback = UpdateDisplayed;
+    return wd;
+}
+WINDOWDEF PixelWindowDef = MakePixelWindowDef();
+
 CONTROL_DEVICE MakeRecord() {
     CONTROL_DEVICE d{};
     d.ControlOut = DotmuraControlOut;
@@ -199,6 +268,7 @@ CONTROL_DEVICE MakeRecord() {
     d.DeviceMessages = DotlineDeviceMessages;
     d.commandCount = 0;
     d.flags = 4;
+    d.window = &PixelWindowDef;
     return d;
 }
 
@@ -223,7 +293,12 @@ void InitPixelLineDevice() {
     TheDarerIzuza.unitEditingLocked = 1;
     TheDarerIzuza.mixEditingLocked = 1;
     TheDarerIzuza.primaryOrBackup.store(1);
+    // The panel opens where the window toolkit runs and its dialog exists; pixel mapping runs
+    // either way.
+    if (platform::ToolboxStarted() && platform::FindDialogTemplate(kPixelLineDialog)) WDOpenWindow(&PixelWindowDef);
 }
+
+WINDOWDEF* GetPixelWindowDef() { return &PixelWindowDef; }
 
 short DotmuraControlOut(THE_SEQ_CUE*) { return 1; }
 

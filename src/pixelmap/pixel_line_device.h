@@ -15,6 +15,10 @@ namespace orv {
 short MakePixelLineControlWindow();
 void InitPixelLineDevice();
 
+// The panel window: a picture and the "Edit Units" button, which opens the unit editor.
+struct WINDOWDEF;
+WINDOWDEF* GetPixelWindowDef();
+
 // Device operations.
 short DotmuraControlOut(THE_SEQ_CUE* cue);
 char* PixelDeviceString(THE_SEQ_CUE* cue, char* buffer);
