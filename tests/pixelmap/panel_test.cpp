@@ -24,10 +24,6 @@ protected:
     void SetUp() override {
         orvtest::ToolkitTest::SetUp();
         orvtest::StartPixelMapWorld(dir.path() / "app");
-        // The world starts the program's wiring afresh: the toolkit's pane methods again.
-        CreatePaneMethods();
-        SetUpModalDialogUPP();
-        SetUpScrollUPPS();
     }
     void TearDown() override {
         orvtest::ClearPixelMapWorld();
@@ -41,15 +37,13 @@ TEST_F(PixelLinePanel, OpensWithTheDeviceAndItsButtonOpensTheUnitEditor) {
     SeamFiller(Subsystem::Test)(PixelMapServices().RunEditPixelUnitsDialog, &ConfirmDialog);
     gDialogRuns = 0;
     TheDarerIzuza.units[0].unitID = 99;
-    // The button pane's click, as the toolkit calls it for a mouse-down in the pane.
-    ASSERT_EQ(wd->paneCount, 2);
-    auto* button = static_cast<USERCUSTOM_DEF*>(wd->panes[1].data);
-    ASSERT_NE(button->click, nullptr);
-    button->click(&wd->panes[1], wd->dialog, nullptr);
+    platform::ScriptClick(platform::ScriptNowMs() + 20, G(wd->dialog, 260, 20));
+    Pump();
     EXPECT_EQ(gDialogRuns, 1);
     EXPECT_EQ(TheDarerIzuza.units[0].unitID, 1) << "the editor numbered the units";
-    EXPECT_EQ(static_cast<USERCUSTOM_DEF*>(wd->panes[0].data)->click, nullptr) << "the picture takes no clicks";
-    WDDrawContents(wd->dialog);  // picture and button draw without harm
+    platform::ScriptClick(platform::ScriptNowMs() + 20, G(wd->dialog, 50, 20));  // the picture: nothing
+    Pump();
+    EXPECT_EQ(gDialogRuns, 1);
 }
 
 }  // namespace
