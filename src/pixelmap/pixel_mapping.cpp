@@ -2,6 +2,7 @@
 #include "pixelmap/pixel_mapping.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <mutex>
 
@@ -114,7 +115,13 @@ struct MixCopy {
     int x, y, width, height;
 };
 
-void ReadBackMixes(ONEGLOUTPUT* o, std::vector<MixCopy>& copies) {
+// The frame's texture copies: at most one per mix, kept without allocating on the render task.
+struct MixCopies {
+    std::array<MixCopy, kDotlineMixes> copies{};
+    int count = 0;
+};
+
+void ReadBackMixes(ONEGLOUTPUT* o, MixCopies& copies) {
     const GLuint fbo = o->context ? o->context->drawFramebuffer() : 0;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
     glReadBuffer(fbo ? GL_COLOR_ATTACHMENT0 : GL_BACK);
@@ -140,18 +147,19 @@ void ReadBackMixes(ONEGLOUTPUT* o, std::vector<MixCopy>& copies) {
             glPixelStorei(GL_PACK_ROW_LENGTH, 0);
         }
         mix.readDone.store(1);
-        copies.push_back({mix.texture.load(), x0, y0, w, h});
+        copies.copies[static_cast<size_t>(copies.count++)] = {mix.texture.load(), x0, y0, w, h};
     }
 }
 
 // The read areas copied into the mixes' HUD textures, once the frame's universes are out: the
 // copies run in the driver's own threads, which would otherwise compete with the sampling.
-void CopyMixTextures(const std::vector<MixCopy>& copies) {
-    for (const MixCopy& c : copies) {
+void CopyMixTextures(const MixCopies& copies) {
+    for (int i = 0; i < copies.count; ++i) {
+        const MixCopy& c = copies.copies[static_cast<size_t>(i)];
         glBindTexture(GL_TEXTURE_RECTANGLE, c.texture);
         glCopyTexSubImage2D(GL_TEXTURE_RECTANGLE, 0, 0, 0, c.x, c.y, c.width, c.height);
     }
-    if (!copies.empty()) glBindTexture(GL_TEXTURE_RECTANGLE, 0);
+    if (copies.count > 0) glBindTexture(GL_TEXTURE_RECTANGLE, 0);
 }
 
 }  // namespace
@@ -393,8 +401,7 @@ void DoDarerIzuzaNewEditableUnits(ONEGLOUTPUT* o) {
     const ControlStatsSeam& stats = ControlStats();
     stats.glPerformance(kPerfStart, kTimerWholeStep);
     const int master = IsDMXInputOnForThisDMXDeviceType(100, 0) ? PixelLineMINT.load() : 255;
-    std::vector<MixCopy> copies;
-    copies.reserve(kDotlineMixes);
+    MixCopies copies;
     ReadBackMixes(o, copies);
     std::shared_ptr<const DOTMURA_SNAPSHOT> snapshot = GetDotmuraSnapshot();
     if (snapshot) {

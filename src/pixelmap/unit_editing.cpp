@@ -1,6 +1,7 @@
 #include "pixelmap/unit_editing.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -17,7 +18,8 @@ namespace {
 // The working copy the dialog edits (main thread).
 std::vector<ONE_EDIT_PIXELUNIT> ThePixelUnitLinkedList;
 
-int32_t gHudWidth = 0, gHudHeight = 0;
+// The HUD window's size from its resize box (main thread), read by the page's drawing.
+std::atomic<int32_t> gHudWidth{0}, gHudHeight{0};
 
 constexpr int kW = kDotmuraCanvasWidth, kH = kDotmuraCanvasHeight;
 
@@ -320,8 +322,8 @@ std::vector<PixelMenuItem> DMXAddressPullDownMenu(int16_t currentChannel) {
 // ---- HUD clicks --------------------------------------------------------------------------------
 
 void GetPixelLineHUDWindowSize(int32_t* width, int32_t* height) {
-    if (width) *width = gHudWidth;
-    if (height) *height = gHudHeight;
+    if (width) *width = gHudWidth.load();
+    if (height) *height = gHudHeight.load();
 }
 
 bool HUDClickPixelLine(const PixelLineClick& c) {
@@ -333,8 +335,8 @@ bool HUDClickPixelLine(const PixelLineClick& c) {
     case 4105: {
         if (c.drag.empty()) return false;
         const PixelPoint& last = c.drag.back();
-        gHudWidth = std::clamp(last.x, 380, std::max(380, c.outputWidth - 50));
-        gHudHeight = std::clamp(last.y, 280, std::max(280, c.outputHeight - 50));
+        gHudWidth.store(std::clamp(last.x, 380, std::max(380, c.outputWidth - 50)));
+        gHudHeight.store(std::clamp(last.y, 280, std::max(280, c.outputHeight - 50)));
         return true;
     }
     case 4106:

@@ -202,6 +202,18 @@ TEST_F(UnitEditing, HUDClicksFollowTheLocksAndTheirLimits) {
     EXPECT_EQ(TheDarerIzuza.mixes[0].readWidth.load(), 10);
     EXPECT_EQ(TheDarerIzuza.mixes[0].readHeight.load(), kDotmuraCanvasHeight);
 
+    // The window's resize box keeps it between 380 x 280 and the output less 50.
+    PixelLineClick grow = Click(4105);
+    grow.outputWidth = 1920;
+    grow.outputHeight = 1080;
+    const std::vector<PixelPoint> sizes = {{100, 100}, {5000, 5000}};
+    grow.drag = sizes;
+    EXPECT_TRUE(HUDClickPixelLine(grow));
+    int32_t w = 0, h = 0;
+    GetPixelLineHUDWindowSize(&w, &h);
+    EXPECT_EQ(w, 1870);
+    EXPECT_EQ(h, 1030);
+
     EXPECT_FALSE(HUDClickPixelLine(Click(4106, 16))) << "no mix 17";
     EXPECT_FALSE(HUDClickPixelLine(Click(4102, kPixelUnitSlots))) << "no such slot";
     EXPECT_FALSE(HUDClickPixelLine(Click(9999)));
