@@ -16,6 +16,9 @@
 #include "library/library_seams.h"
 #include "library/register.h"
 #include "outputs/register.h"
+#include "pixelmap/pixel_line_device.h"
+#include "pixelmap/pixelmap_seams.h"
+#include "pixelmap/register.h"
 #include "remote/register.h"
 #include "remote/remote_seams.h"
 #include "sequencer/engine.h"
@@ -49,6 +52,15 @@ void WireColourFXToMachineSettings() {
     fill(MachineSettings().SaveColourShaderPrefs, &SaveColourShaderPrefs);
 }
 
+// Pixel mapping and the remote control are siblings: the machine do-commands 50 to 57 reach
+// pixel mapping, and its primary/backup switch is relayed to the other machines.
+void QueueCommandForOtherMachines(int16_t command) { RemoteRelay().OrvaneMachineQueueUpOutputCommand(command); }
+void WirePixelMapToRemote() {
+    SeamFiller fill(Subsystem::App);
+    fill(MachineCommands().DotmuraRemoteCommand, &DotmuraRemoteCommand);
+    fill(PixelMapServices().OrvaneMachineQueueUpOutputCommand, &QueueCommandForOtherMachines);
+}
+
 // Real windows when there is a display, offscreen windows otherwise (ORVANETZ_TOOLBOX chooses).
 void StartWindowToolkit() {
     const char* display = std::getenv("DISPLAY");
@@ -70,8 +82,10 @@ void RegisterSubsystems() {
     RegisterLibrary();
     RegisterRemote();
     RegisterControl();
+    RegisterPixelMap();
     RegisterHudPages();
     WireLibraryToSequencer();
+    WirePixelMapToRemote();
     WireColourFXToMachineSettings();
 }
 
