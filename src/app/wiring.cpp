@@ -5,6 +5,7 @@
 
 #include "colourfx/catalogue.h"
 #include "colourfx/register.h"
+#include "colourfx/textures.h"
 #include "control/register.h"
 #include "core/folders.h"
 #include "core/seam.h"
@@ -13,6 +14,7 @@
 #include "engine/register.h"
 #include "hud/pages/register.h"
 #include "layers/register.h"
+#include "layers/seams.h"
 #include "library/library_seams.h"
 #include "library/register.h"
 #include "outputs/register.h"
@@ -49,6 +51,12 @@ void WireColourFXToMachineSettings() {
     fill(MachineSettings().SaveColourShaderPrefs, &SaveColourShaderPrefs);
 }
 
+// The layers' gradient shutter takes its colours from the colour FX hue wheel, a library above it.
+void WireHueWheelToLayers() {
+    SeamFiller fill(Subsystem::App);
+    fill(LayersDrawing().GetHueColour, &GetHueColour);
+}
+
 // Real windows when there is a display, offscreen windows otherwise (ORVANETZ_TOOLBOX chooses).
 void StartWindowToolkit() {
     const char* display = std::getenv("DISPLAY");
@@ -73,6 +81,7 @@ void RegisterSubsystems() {
     RegisterHudPages();
     WireLibraryToSequencer();
     WireColourFXToMachineSettings();
+    WireHueWheelToLayers();
 }
 
 }  // namespace

@@ -1,8 +1,13 @@
 #include "layers/register.h"
 
+#include <chrono>
+
 #include "core/seam.h"
+#include "core/util.h"
 #include "engine/seams.h"
 #include "layers/draw_contents.h"
+#include "layers/flat_fx.h"
+#include "layers/keystone_fx.h"
 #include "layers/geometry_fx.h"
 #include "layers/layer_updates.h"
 #include "layers/planes.h"
@@ -21,6 +26,9 @@ void MakeGeometryListsAnew() {
 // building is idempotent) and the blur switch from its saved preference.
 void StartLayerDrawing() {
     SetUpGeometryLookup();
+    // The random effects draw from the shared generator, which stays at 0 until seeded.
+    if (Rand1(0) == 0)
+        Rand1(static_cast<long>(std::chrono::steady_clock::now().time_since_epoch().count() & 0xFFFF) + 1);
     LoadBlurModePreference();
 }
 
@@ -36,10 +44,33 @@ void FillEngineSeams() {
     fill(EngineHud().glContextDrawCompositedLayers, &glContextDrawCompositedLayers);
 }
 
+// The built-in geometry FX rows that the layer drawing draws itself, by FX id.
+void AddBuiltInEffectRows() {
+    struct Effect {
+        int32_t fxId;
+        void (*draw)(ONEGLMOVIE*);
+    };
+    static constexpr Effect kEffects[] = {
+        {1, &DrawInfinitePlane},      {2, &DrawUnityScalePlane},    {7, &DrawUnityScalePlane},
+        {4, &DrawFillScreenPlane},    {22, &DrawStretchPlane},      {23, &DrawPanoramaSlices},
+        {40, &DrawTiles},             {41, &DrawTiles},             {42, &DrawTiles},
+        {43, &DrawTiles},             {44, &DrawTiles},             {45, &DrawFlicker},
+        {46, &DrawFlicker},           {60, &DrawShutteredRectangle}, {61, &DrawShutteredRectangle},
+        {62, &DrawPolygonShutter},    {70, &DrawShutteredFrame},    {71, &DrawShutteredFrame},
+        {72, &DrawIrisShutter},       {5, &DoKeystoneFX},           {9, &DoKeystoneFX},
+        {6, &DoKeystoneFX},           {25, &DrawThinLines},         {26, &DrawThinLines},
+    };
+    for (const Effect& e : kEffects) {
+        if (GeometryDrawRows().Find(e.fxId)) continue;  // registered before (a second start)
+        GeometryDrawRows().Add(e.fxId, {e.draw}, Subsystem::Layers);
+    }
+}
+
 }  // namespace
 
 void RegisterLayers() {
     FillEngineSeams();
+    AddBuiltInEffectRows();
     SetUpGeometryLookup();
 }
 
