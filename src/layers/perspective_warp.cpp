@@ -52,8 +52,9 @@ bool CalculatePerspectiveWarpMatrices(WARP_PARAMETERS* w, const KEYSTONE_ARRAY& 
     w->G = w->d * w->h - w->e * w->g;
     w->H = w->b * w->g - w->a * w->h;
     w->I = w->a * w->e - w->b * w->d;
-    // A zero adjugate determinant (I) with g = h = 0 is a quad flattened onto a line.
-    return WarpIsUsable(*w) && !(w->I == 0 && w->G == 0 && w->H == 0);
+    // A forward matrix without an inverse flattens the square onto a line or a point.
+    const double det = static_cast<double>(w->a) * w->A + static_cast<double>(w->b) * w->D + static_cast<double>(w->c) * w->G;
+    return WarpIsUsable(*w) && std::fabs(det) > 1e-12;
 }
 
 void uv_to_xy_getRawPoint(const WARP_PARAMETERS& w, float sigma, float tau, float* x, float* y) {
