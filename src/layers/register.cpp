@@ -8,6 +8,8 @@
 #include "layers/draw_contents.h"
 #include "layers/flat_fx.h"
 #include "layers/keystone_fx.h"
+#include "layers/shape_fx.h"
+#include "layers/tunnel.h"
 #include "layers/geometry_fx.h"
 #include "layers/layer_updates.h"
 #include "layers/planes.h"
@@ -40,6 +42,7 @@ void FillEngineSeams() {
     fill(EngineDrawing().UpdateVideoInputMPFlag, &UpdateVideoInputMPFlag);
     fill(EngineDrawing().GenerateGeometryLists, &MakeGeometryListsAnew);
     fill(EngineMediaServer().SetUpGeometryLookup, &StartLayerDrawing);
+    fill(EngineStartup().InitialiseAndLoadVertexShaders, &InitialiseAndLoadVertexShaders);
     // Output draw modes 5 to 7: the live layers on the output.
     fill(EngineHud().glContextDrawCompositedLayers, &glContextDrawCompositedLayers);
 }
@@ -59,6 +62,12 @@ void AddBuiltInEffectRows() {
         {62, &DrawPolygonShutter},    {70, &DrawShutteredFrame},    {71, &DrawShutteredFrame},
         {72, &DrawIrisShutter},       {5, &DoKeystoneFX},           {9, &DoKeystoneFX},
         {6, &DoKeystoneFX},           {25, &DrawThinLines},         {26, &DrawThinLines},
+        {10, &DrawSphereFX},          {11, &DrawSphereFX},          {12, &DrawSphereFX},
+        {13, &DrawSphereFX},          {18, &DrawSphereFX},          {120, &DrawSphereFX},
+        {14, &DrawDiscFX},            {15, &DrawDiscFX},            {16, &DrawDiscFX},
+        {17, &DrawDiscFX},            {21, &DrawMagicLanternFX},    {24, &DrawMagicLanternFX},
+        {30, &DrawCubeFX},            {31, &DrawCubeFX},            {32, &DrawCubeFX},
+        {33, &DrawLayersCubeFX},      {100, &DrawTeapotFX},         {20, &DrawKaleidoscopeFX},
     };
     for (const Effect& e : kEffects) {
         if (GeometryDrawRows().Find(e.fxId)) continue;  // registered before (a second start)
