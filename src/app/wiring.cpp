@@ -10,11 +10,13 @@
 #include "core/folders.h"
 #include "core/seam.h"
 #include "devices/framework/register.h"
+#include "devices/midi/msc_messages.h"
 #include "devices/midi/register.h"
 #include "engine/register.h"
 #include "hud/pages/register.h"
 #include "layers/register.h"
 #include "layers/seams.h"
+#include "layers/text_drawing.h"
 #include "library/library_seams.h"
 #include "library/register.h"
 #include "outputs/register.h"
@@ -55,6 +57,8 @@ void WireColourFXToMachineSettings() {
 void WireHueWheelToLayers() {
     SeamFiller fill(Subsystem::App);
     fill(LayersDrawing().GetHueColour, &GetHueColour);
+    // The system text FX shows the last MSC output cue of the MIDI devices.
+    fill(LayersText().GetLastMSCOutputCue, &GetLastMSCOutputCue);
 }
 
 // Real windows when there is a display, offscreen windows otherwise (ORVANETZ_TOOLBOX chooses).

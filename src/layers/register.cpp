@@ -9,6 +9,7 @@
 #include "layers/flat_fx.h"
 #include "layers/keystone_fx.h"
 #include "layers/shape_fx.h"
+#include "layers/text_drawing.h"
 #include "layers/tunnel.h"
 #include "layers/geometry_fx.h"
 #include "layers/layer_updates.h"
@@ -73,6 +74,8 @@ void AddBuiltInEffectRows() {
         if (GeometryDrawRows().Find(e.fxId)) continue;  // registered before (a second start)
         GeometryDrawRows().Add(e.fxId, {e.draw}, Subsystem::Layers);
     }
+    if (!GeometryDrawRows().Find(95))
+        GeometryDrawRows().Add(95, {&DrawTextOnLayer, &GetSystemTextExtendedInformation}, Subsystem::Layers);
 }
 
 }  // namespace
