@@ -9,6 +9,7 @@
 #include "layers/flat_fx.h"
 #include "layers/keystone_fx.h"
 #include "layers/shape_fx.h"
+#include "layers/info_fx.h"
 #include "layers/text_drawing.h"
 #include "layers/tunnel.h"
 #include "layers/geometry_fx.h"
@@ -76,6 +77,9 @@ void AddBuiltInEffectRows() {
     }
     if (!GeometryDrawRows().Find(95))
         GeometryDrawRows().Add(95, {&DrawTextOnLayer, &GetSystemTextExtendedInformation}, Subsystem::Layers);
+    if (!GeometryDrawRows().Find(96))
+        GeometryDrawRows().Add(96, {&DrawInfoTextOnLayer, &GetInfoTextExtendedInformation}, Subsystem::Layers);
+    if (!GeometryDrawRows().Find(109)) GeometryDrawRows().Add(109, {&DrawUserTestChartsOnLayer}, Subsystem::Layers);
 }
 
 }  // namespace
