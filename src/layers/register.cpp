@@ -4,12 +4,14 @@
 
 #include "core/seam.h"
 #include "core/util.h"
+#include "engine/render.h"
 #include "engine/seams.h"
 #include "layers/draw_contents.h"
 #include "layers/flat_fx.h"
 #include "layers/keystone_fx.h"
 #include "layers/shape_fx.h"
 #include "layers/info_fx.h"
+#include "layers/midi_autofade_fx.h"
 #include "layers/text_drawing.h"
 #include "layers/tunnel.h"
 #include "layers/geometry_fx.h"
@@ -80,12 +82,17 @@ void AddBuiltInEffectRows() {
     if (!GeometryDrawRows().Find(96))
         GeometryDrawRows().Add(96, {&DrawInfoTextOnLayer, &GetInfoTextExtendedInformation}, Subsystem::Layers);
     if (!GeometryDrawRows().Find(109)) GeometryDrawRows().Add(109, {&DrawUserTestChartsOnLayer}, Subsystem::Layers);
+    if (!GeometryDrawRows().Find(126)) GeometryDrawRows().Add(126, {&DrawSomethingWithMidiInput3}, Subsystem::Layers);
+    if (!GeometryDrawRows().Find(91))
+        GeometryDrawRows().Add(91, {&DrawAutoFadeFX, &GetAutoFadeFXExtendedInformation}, Subsystem::Layers);
 }
 
 }  // namespace
 
 void RegisterLayers() {
     FillEngineSeams();
+    // The crossfade FX drives its layers once a frame, before the layers step.
+    AddFrameStep(FramePhase::LayerAutoFadeFX, &DoLayerAutoFadeFX, Subsystem::Layers);
     AddBuiltInEffectRows();
     SetUpGeometryLookup();
 }
