@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/autofade.h"
 #include "engine/media_server_device.h"
 #include "engine/play_modes.h"
 #include "engine/render.h"
@@ -59,6 +60,14 @@ std::vector<PREFS_ATTRIBUTE_KEY_VALUE> gAutoFadeKeys;
 std::vector<std::string> gAutoFadeKeyTexts;
 
 float P(const ONEGLMOVIE* m, int n) { return FxValue(m, n); }
+
+// Sets a driven layer's intensity for this frame: any fade the layer had running is cancelled,
+// or its next step would put its own value back.
+void SetDrivenIntensity(ONEGLMOVIE* layer, float value) {
+    ONE_PARAMETER& slot = layer->parameters[7];
+    SetUpAutoFadingMove(&slot, nullptr, value);
+    slot.value = value;
+}
 
 }  // namespace
 
@@ -164,12 +173,12 @@ void DoAutoXFadeOnLayers(ONEGLMOVIE* m, uint32_t a, uint32_t b) {
     if (t < inA) w = 0;
     const float master = P(m, 7);
     if (A) {
-        A->parameters[7].value = w * master;
+        SetDrivenIntensity(A, w * master);
         const int64_t f = (t >= inA && t < outA && total != 0) ? (inA + t) % total : inA;
         SetCurrentFrameForMovie(A->layerIndex, static_cast<int32_t>(f), "autofade");
     }
     if (B) {
-        B->parameters[7].value = (1.0f - w) * master;
+        SetDrivenIntensity(B, (1.0f - w) * master);
         const int64_t bStart = outA - fadeOut;
         int64_t f = inB;
         if (t <= fadeIn && total != 0) f = (inB + t + lenB - fadeIn) % total;
