@@ -13,6 +13,7 @@
 #include "layers/info_fx.h"
 #include "layers/midi_autofade_fx.h"
 #include "layers/text_drawing.h"
+#include "layers/volume_fx.h"
 #include "layers/tunnel.h"
 #include "layers/geometry_fx.h"
 #include "layers/layer_updates.h"
@@ -25,6 +26,7 @@ namespace {
 // The engine makes new contexts each time it starts: lists of earlier contexts are gone.
 void MakeGeometryListsAnew() {
     ForgetGeometryLists();
+    ForgetDotmuraLists();
     GenerateGeometryLists();
 }
 
@@ -82,6 +84,12 @@ void AddBuiltInEffectRows() {
     if (!GeometryDrawRows().Find(96))
         GeometryDrawRows().Add(96, {&DrawInfoTextOnLayer, &GetInfoTextExtendedInformation}, Subsystem::Layers);
     if (!GeometryDrawRows().Find(109)) GeometryDrawRows().Add(109, {&DrawUserTestChartsOnLayer}, Subsystem::Layers);
+    if (!GeometryDrawRows().Find(131))
+        GeometryDrawRows().Add(131, {&Draw3dDotmura, &GetDotmura3dExtendedInformation}, Subsystem::Layers);
+    if (!GeometryDrawRows().Find(132)) GeometryDrawRows().Add(132, {&Draw3dDotmura3dTexture}, Subsystem::Layers);
+    if (!GeometryDrawRows().Find(133))
+        GeometryDrawRows().Add(133, {&QV2008DrawMarble3dTexture, &QV2008GetDotmura3d_TextureExperiments_ExtendedInformation},
+                               Subsystem::Layers);
     if (!GeometryDrawRows().Find(126)) GeometryDrawRows().Add(126, {&DrawSomethingWithMidiInput3}, Subsystem::Layers);
     if (!GeometryDrawRows().Find(91))
         GeometryDrawRows().Add(91, {&DrawAutoFadeFX, &GetAutoFadeFXExtendedInformation}, Subsystem::Layers);
