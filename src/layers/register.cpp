@@ -8,6 +8,7 @@
 #include "engine/seams.h"
 #include "layers/draw_contents.h"
 #include "layers/flat_fx.h"
+#include "layers/fx_help.h"
 #include "layers/keystone_fx.h"
 #include "layers/shape_fx.h"
 #include "layers/info_fx.h"
@@ -80,9 +81,11 @@ void AddBuiltInEffectRows() {
         GeometryDrawRows().Add(e.fxId, {e.draw}, Subsystem::Layers);
     }
     if (!GeometryDrawRows().Find(95))
-        GeometryDrawRows().Add(95, {&DrawTextOnLayer, &GetSystemTextExtendedInformation}, Subsystem::Layers);
+        GeometryDrawRows().Add(95, {&DrawTextOnLayer, &GetSystemTextExtendedInformation, &WriteVisFXSystemTextHTML},
+                               Subsystem::Layers);
     if (!GeometryDrawRows().Find(96))
-        GeometryDrawRows().Add(96, {&DrawInfoTextOnLayer, &GetInfoTextExtendedInformation}, Subsystem::Layers);
+        GeometryDrawRows().Add(96, {&DrawInfoTextOnLayer, &GetInfoTextExtendedInformation, &WriteVisFXInfoTextHTML},
+                               Subsystem::Layers);
     if (!GeometryDrawRows().Find(109)) GeometryDrawRows().Add(109, {&DrawUserTestChartsOnLayer}, Subsystem::Layers);
     if (!GeometryDrawRows().Find(131))
         GeometryDrawRows().Add(131, {&Draw3dDotmura, &GetDotmura3dExtendedInformation}, Subsystem::Layers);
@@ -92,7 +95,8 @@ void AddBuiltInEffectRows() {
                                Subsystem::Layers);
     if (!GeometryDrawRows().Find(126)) GeometryDrawRows().Add(126, {&DrawSomethingWithMidiInput3}, Subsystem::Layers);
     if (!GeometryDrawRows().Find(91))
-        GeometryDrawRows().Add(91, {&DrawAutoFadeFX, &GetAutoFadeFXExtendedInformation}, Subsystem::Layers);
+        GeometryDrawRows().Add(91, {&DrawAutoFadeFX, &GetAutoFadeFXExtendedInformation, &WriteVisFXAutoFadeFXHTML},
+                               Subsystem::Layers);
 }
 
 }  // namespace

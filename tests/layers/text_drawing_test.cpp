@@ -260,3 +260,39 @@ TEST(SystemText, WebTextsReplacedWhileRead) {
 }
 
 }  // namespace
+
+#include "layers/geometry_fx.h"
+#include "layers/register.h"
+
+namespace {
+
+std::string HelpOf(int16_t fxId) {
+    const orv::ONE_ORVANE_GENPLUGIN* row = orv::GetGeometryPluginDef(fxId);
+    if (!row || !row->htmlHelpFunction) return "(none)";
+    std::FILE* f = std::tmpfile();
+    row->htmlHelpFunction(0, f, 0);
+    std::rewind(f);
+    std::string text;
+    for (int c; (c = std::fgetc(f)) != EOF;) text += static_cast<char>(c);
+    std::fclose(f);
+    return text;
+}
+
+// The rows' HTML help, as the program registers it: each table as a list of values and keys.
+TEST(EffectHelp, TablesAsListsUnderTheirParameters) {
+    orv::ResetGeometryTable();
+    orv::RegisterLayers();
+    const std::string text = HelpOf(95);
+    EXPECT_EQ(text.find("<p>FX1 - text</p>\n<ul>\n<li>0 - Hello</li>\n<li>1 - char set 1</li>\n"), 0u) << text;
+    for (const char* part : {"<li>38 - Last MSC Output cue</li>", "<p>FX2 - font display</p>", "<li>6 - Arial</li>",
+                             "<p>FX3 - kerning</p>", "<p>FX4 - line space</p>", "<li>1 - range 1- 255</li>"})
+        EXPECT_NE(text.find(part), std::string::npos) << part;
+    EXPECT_NE(HelpOf(96).find("<li>5 - Overlay Playback with overlay</li>"), std::string::npos);
+    const std::string fade = HelpOf(91);
+    EXPECT_EQ(fade.find("<p>FX1 - Layer A</p>\n<ul>\n<li>0 - Off</li>\n<li>1 - Layer - 1</li>"), 0u) << fade;
+    EXPECT_NE(fade.find("<p>FX2 - Layer B</p>"), std::string::npos);
+    orv::ResetGeometryTable();
+    orv::ResetAllSeams();
+}
+
+}  // namespace
