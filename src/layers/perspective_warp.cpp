@@ -1,6 +1,7 @@
 #include "layers/perspective_warp.h"
 
 #include <cmath>
+#include <utility>
 
 #include "platform/gl/gl.h"
 
@@ -115,27 +116,32 @@ void MakeWarpPointGrid(const KEYSTONE_ARRAY& q, int nx, int ny, WarpPointGrid* g
 
 namespace {
 
-// Builds the grid and checks that every point has a finite texture coordinate.
-bool UsableGrid(const WARP_PARAMETERS& w, const KEYSTONE_ARRAY& q, int nx, int ny, WarpPointGrid* grid) {
+// The grid's points and their texture coordinates, each inverse evaluated once; false when a
+// point or its texture coordinate is not a finite number.
+struct WarpGrid {
+    WarpPointGrid point;
+    WarpPointGrid tex;
+};
+bool UsableGrid(const WARP_PARAMETERS& w, const KEYSTONE_ARRAY& q, int nx, int ny, WarpGrid* grid) {
     if (!WarpIsUsable(w)) return false;
-    MakeWarpPointGrid(q, nx, ny, grid);
-    for (int i = 0; i <= ny; ++i)
-        for (int j = 0; j <= nx; ++j) {
-            const auto& p = (*grid)[static_cast<size_t>(i)][static_cast<size_t>(j)];
-            float s = 0, t = 0;
-            if (!Finite(p[0]) || !Finite(p[1]) || !TexCoordAt(w, p[0], p[1], &s, &t)) return false;
+    MakeWarpPointGrid(q, nx, ny, &grid->point);
+    for (size_t i = 0; i <= static_cast<size_t>(ny); ++i)
+        for (size_t j = 0; j <= static_cast<size_t>(nx); ++j) {
+            const auto& p = grid->point[i][j];
+            auto& t = grid->tex[i][j];
+            if (!Finite(p[0]) || !Finite(p[1]) || !TexCoordAt(w, p[0], p[1], &t[0], &t[1])) return false;
         }
     return true;
 }
 
-// The four grid points of cell (i, j) in drawing order.
-template <typename Emit>
-void Cell(const WarpPointGrid& g, int i, int j, Emit emit) {
+// The four grid points of cell (i, j) in drawing order, with their texture coordinates.
+void Cell(const WarpGrid& g, int i, int j) {
     const auto I = static_cast<size_t>(i), J = static_cast<size_t>(j);
-    emit(g[I][J + 1]);
-    emit(g[I + 1][J + 1]);
-    emit(g[I + 1][J]);
-    emit(g[I][J]);
+    const std::array<std::pair<size_t, size_t>, 4> corners = {{{I, J + 1}, {I + 1, J + 1}, {I + 1, J}, {I, J}}};
+    for (const auto& [a, b] : corners) {
+        glTexCoord2f(g.tex[a][b][0], g.tex[a][b][1]);
+        glVertex2f(g.point[a][b][0], g.point[a][b][1]);
+    }
 }
 
 }  // namespace
@@ -148,11 +154,12 @@ void PerspectiveWarp(WARP_PARAMETERS* w, const KEYSTONE_ARRAY& q, const ORV_RECT
     w->level = level;
     w->alpha = alpha;
     const int nx = Divisions(w->divisionsAcross), ny = Divisions(w->divisionsDown);
-    WarpPointGrid grid;
+    WarpGrid grid;
     if (!UsableGrid(*w, q, nx, ny, &grid)) return;
+    glColor4f(level, level, level, alpha);
     glBegin(GL_QUADS);
     for (int i = 0; i < ny; ++i)
-        for (int j = 0; j < nx; ++j) Cell(grid, i, j, [w](const std::array<float, 2>& p) { xy_to_uv_vertex(*w, p[0], p[1]); });
+        for (int j = 0; j < nx; ++j) Cell(grid, i, j);
     glEnd();
 }
 
@@ -162,12 +169,13 @@ void DrawCalibratePerspectiveGrid(WARP_PARAMETERS* w, const KEYSTONE_ARRAY& q, c
     w->height = rect.bottom;
     w->level = level;
     w->alpha = alpha;
-    WarpPointGrid grid;
+    WarpGrid grid;
     if (!UsableGrid(*w, q, kWarpMaxDivisions, kWarpMaxDivisions, &grid)) return;
+    glColor4f(level, level, level, alpha);
     for (int i = 0; i < kWarpMaxDivisions; ++i)
         for (int j = 0; j < kWarpMaxDivisions; ++j) {
             glBegin(GL_LINE_LOOP);
-            Cell(grid, i, j, [w](const std::array<float, 2>& p) { xy_to_uv_vertex(*w, p[0], p[1]); });
+            Cell(grid, i, j);
             glEnd();
         }
 }
