@@ -1,5 +1,6 @@
 #include "app/wiring.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -18,6 +19,7 @@
 #include "layers/seams.h"
 #include "layers/text_drawing.h"
 #include "library/library_seams.h"
+#include "library/presets.h"
 #include "library/register.h"
 #include "outputs/register.h"
 #include "remote/register.h"
@@ -53,12 +55,25 @@ void WireColourFXToMachineSettings() {
     fill(MachineSettings().SaveColourShaderPrefs, &SaveColourShaderPrefs);
 }
 
+// "Preset %d - %s\n%s - %s": the last activated preset's number, name, source and time.
+bool FormatLastPresetForLayers(char* text, size_t size) {
+    int16_t preset = 0, source = 0;
+    if (!text || size == 0 || !GetLastActivatedPreset(&preset, &source)) return false;
+    char name[256] = {};
+    GetOrvaneIIIPresetName(preset, name);
+    std::snprintf(text, size, "Preset %d - %s\n%s - %s", preset, name, GetPresetSourceString(source),
+                  GetLastPresetTimeString().c_str());
+    return true;
+}
+
 // The layers' gradient shutter takes its colours from the colour FX hue wheel, a library above it.
 void WireHueWheelToLayers() {
     SeamFiller fill(Subsystem::App);
     fill(LayersDrawing().GetHueColour, &GetHueColour);
     // The system text FX shows the last MSC output cue of the MIDI devices.
     fill(LayersText().GetLastMSCOutputCue, &GetLastMSCOutputCue);
+    // ... and the last activated preset of the media library.
+    fill(LayersText().FormatLastActivatedPreset, &FormatLastPresetForLayers);
 }
 
 // Real windows when there is a display, offscreen windows otherwise (ORVANETZ_TOOLBOX chooses).
