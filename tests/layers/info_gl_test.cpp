@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "effect_fixture.h"
 #include "engine/render.h"
@@ -96,6 +98,86 @@ TEST_F(EffectGl, InfoPagesByFxOne) {
     EXPECT_EQ(InfoPlaybackLayer(4, 200), 0);
     FormatInfoTime(text, sizeof text, 25 * 3661 + 7, 25);
     EXPECT_STREQ(text, " 1: 1: 1: 7");
+}
+
+}  // namespace
+
+namespace {
+
+struct IconCall {
+    int32_t image;
+    float x, y;
+    uint32_t colour;
+};
+std::vector<IconCall> gIcons;
+void RecordIcon(int32_t image, float x, float y, float, uint32_t colour) { gIcons.push_back({image, x, y, colour}); }
+bool gInputsOn = false;
+bool InputsOn(int32_t) { return gInputsOn; }
+int32_t TwoChannels() { return 2; }
+bool Counts(int32_t k, int32_t* kind, uint32_t* grabbed) {
+    *kind = k == 0 ? 1 : 0;
+    *grabbed = k == 0 ? 12345 : 1005;
+    return true;
+}
+
+// The pages' icons, through stand-ins for the interface icons and the capture channels (neither
+// is in the program yet).
+TEST_F(EffectGl, InfoPageIcons) {
+    const SeamFiller fill(Subsystem::Test);
+    fill(LayersInfo().DrawTexturedGLRectIntoLayer, &RecordIcon);
+    fill(LayersInfo().GetIsVideoInputOn, &InputsOn);
+    fill(LayersInfo().GetTotalActiveSGMultiChannelInputs, &TwoChannels);
+    fill(LayersInfo().GetSGMultiChannelCounts, &Counts);
+    SetMaxOrvLayers(2, 2);
+    SetOrvIIILayerOutputEnableFromGUI(3, 1, 1);
+    Set(7, 1.0f);
+    // Mix select: 32 mix icons per layer (22 where enabled) and a fader knob per layer.
+    Set(35, 20);
+    gIcons.clear();
+    Draw(96);
+    ASSERT_EQ(gIcons.size(), 2u * 33u);
+    int enabled = 0;
+    for (const IconCall& c : gIcons) enabled += c.image == 22;
+    EXPECT_EQ(enabled, 1);
+    EXPECT_EQ(gIcons[33 + 3].image, 22) << "layer 2, mix 4";
+    EXPECT_EQ(gIcons[32].image, 14) << "the fader";
+    EXPECT_EQ(gIcons[0].colour & 0xFF, 204u) << "alpha 0.8 of the intensity";
+    // Layers: the tint turns every 16 frames.
+    Set(35, 30);
+    for (auto [frame, tint] : {std::pair{5.0f, 0xFFFFFFu}, std::pair{20.0f, 0x4CFF99u}, std::pair{36.0f, 0xFFFFFFu}}) {
+        gIcons.clear();
+        Set(37, frame);
+        Draw(96);
+        ASSERT_EQ(gIcons.size(), 2u);
+        EXPECT_EQ(gIcons[0].colour >> 8, tint) << frame;
+    }
+    // Video inputs: nothing while input is off; a source's icon 22, an empty channel's 21.
+    Set(35, 50);
+    gIcons.clear();
+    Draw(96);
+    EXPECT_TRUE(gIcons.empty());
+    gInputsOn = true;
+    Draw(96);
+    ASSERT_EQ(gIcons.size(), 2u);
+    EXPECT_EQ(gIcons[0].image, 22);
+    EXPECT_EQ(gIcons[1].image, 21);
+    EXPECT_EQ(gIcons[0].colour >> 8, 0x4CFF99u) << "12345 & 31 = 25";
+    gInputsOn = false;
+}
+
+// "Video Inputs 2": a channel's tint is re-evaluated on every eleventh draw and turns red when its
+// frame count did not move between two evaluations.
+TEST(InfoArrivals, TintFollowsArrivingFrames) {
+    ResetVideoInputArrival();
+    uint32_t frames = 100;
+    std::string tints;
+    for (int draw = 1; draw <= 44; ++draw) {
+        if (draw <= 22) frames += 1;  // frames arrive for the first 22 draws only
+        const uint32_t t = VideoInputArrivalTint(0, frames);
+        if (draw % 11 == 0) tints += t == 0x4CFF4Cu ? 'g' : 'r';
+    }
+    EXPECT_EQ(tints, "ggrr");
+    EXPECT_EQ(VideoInputArrivalTint(99, 1), 0xFF4C4Cu);
 }
 
 }  // namespace
