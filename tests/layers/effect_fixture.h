@@ -25,9 +25,9 @@ protected:
         ResetEngineState();
         orv::platform::SetGlBackend(orv::platform::GlBackend::Headless);
         std::string err;
-        orv::platform::GlDrawableDesc spec;
-        spec.width = spec.height = 64;
-        ctx = orv::platform::GlContext::Create(nullptr, spec, &err);
+        orv::platform::GlDrawableDesc desc;
+        desc.width = desc.height = 64;
+        ctx = orv::platform::GlContext::Create(nullptr, desc, &err);
         ASSERT_TRUE(ctx) << err;
         ASSERT_TRUE(ctx->MakeCurrent());
         const uint8_t texels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
