@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "core/logs.h"
 #include "effect_fixture.h"
 #include "layers/planes.h"
 #include "layers/shape_fx.h"
@@ -239,8 +240,17 @@ TEST_F(ShapeGl, VertexProgramRecords) {
     EXPECT_EQ(r3->vertexProgram, nullptr);
     EXPECT_EQ(r3->fragmentProgram, nullptr);
 
+    auto errorLines = [] {
+        int n = 0;
+        if (const ONE_LOG* log = findLog(kLogGLDebug))
+            for (const std::string& line : CopyLogLines(log)) n += line.find("arb program error: ") != std::string::npos;
+        return n;
+    };
+    const int before = errorLines();
     char error[256] = "unchanged";
     EXPECT_FALSE(LoadArbProgram(GL_VERTEX_PROGRAM_ARB, "!!ARBvp1.0\nNOT AN INSTRUCTION;\nEND\n", error));
+    ASSERT_NE(findLog(kLogGLDebug), nullptr);
+    EXPECT_EQ(errorLines(), before + 1) << "logged, once";
     EXPECT_STRNE(error, "unchanged");
     EXPECT_STRNE(error, "");
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "the errors are taken";
