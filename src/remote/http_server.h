@@ -46,6 +46,11 @@ void returnRedirect(const char* location, std::FILE* stream);
 void WriteNoContentHead(std::FILE* stream);  // "HTTP/1.0 204 blah"
 void WriteSuccessHead(std::FILE* stream, bool xml = false);
 
+// Reads up to `size` bytes of the body of the request being served (on the server task, from
+// its handler): the bytes read, fewer when the client stops sending or `timeoutMs` runs out;
+// -1 when no request is being served on this thread.
+int64_t ReadWebRequestBody(char* buffer, size_t size, int32_t timeoutMs);
+
 // The decoded URL of the latest request (empty before the first).
 std::string GetCurrentWebPageURL();
 

@@ -11,6 +11,8 @@
 #include "remote/machine.h"
 #include "remote/params_web.h"
 #include "remote/remote_seams.h"
+#include "remote/status_pages.h"
+#include "remote/web_files.h"
 #include "remote/web_panels.h"
 #include "remote/web_remote.h"
 #include "shell/startup.h"
@@ -38,8 +40,8 @@ constexpr HTTP_INPUT_COMMANDS kRemoteCommandRows[] = {
     {"?shutdowncomputer=", ProcessRemoteOutputWindowCommands, 12, 1, "1"},
     {"?saveallprefs=", ProcessRemoteOutputWindowCommands, 60, 1, "1"},
     {"?sleepcomputer=", ProcessRemoteOutputWindowCommands, 13, 1, "1"},
-    {"?CreateSystemProfile=", nullptr, 0, 0, nullptr},
-    {"?doTop=", nullptr, 0, 0, nullptr},
+    {"?CreateSystemProfile=", ProcessRemoteCreateSystemProfileCommand, 0, 0, nullptr},
+    {"?doTop=", ProcessRemoteCreateSystemTopCommand, 0, 0, nullptr},
     {"?gotofullscreen1=", ProcessRemoteOutputWindowCommands, 1, 1, "1"},
     {"?gotofullscreen2=", ProcessRemoteOutputWindowCommands, 2, 1, "1"},
     {"?exitfullscreen1=", ProcessRemoteOutputWindowCommands, 3, 1, "1"},
@@ -151,6 +153,7 @@ void RegisterRemote() {
     FillLibrarySeams();
     FillControlSeams();
     AddCommandRows();
+    AddDefaultMetaCommands();
 }
 
 }  // namespace orv

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "core/seam.h"
 
@@ -53,5 +54,33 @@ struct MachineSettingsServices : SeamTable {
     SeamFn<void()> SearchForDMXAnimateFiles{this, "SearchForDMXAnimateFiles"};
 };
 MachineSettingsServices& MachineSettings();
+
+// Template tags of pages whose parts of the program write them: the donor and user texts, the
+// keyframe texts, the configuration scripts and the web file editors. Each writes its page into
+// the reply at the place of its tag; unfilled, the tag writes nothing.
+struct RemotePagesServices : SeamTable {
+    RemotePagesServices() : SeamTable("RemotePages", Subsystem::Remote) {}
+    SeamFn<int32_t(const char* tag, std::FILE* page)> ProcessRemoteCreditsTextCommand{this, "ProcessRemoteCreditsTextCommand"};
+    SeamFn<int32_t(const char* tag, std::FILE* page)> ProcessRemoteDonorCommand{this, "ProcessRemoteDonorCommand"};
+    SeamFn<int32_t(const char* tag, std::FILE* page)> ProcessRemoteAEKeysCommand{this, "ProcessRemoteAEKeysCommand"};
+    SeamFn<int32_t(const char* tag, std::FILE* page)> ProcessRemoteMainBackupCommand{this, "ProcessRemoteMainBackupCommand"};
+    SeamFn<int32_t(const char* tag, std::FILE* page)> ProcessRemoteFixturesCommand{this, "ProcessRemoteFixturesCommand"};
+    SeamFn<int32_t(const char* tag, std::FILE* page)> ProcessRemoteScriptsCommand{this, "ProcessRemoteScriptsCommand"};
+    SeamFn<int32_t(const char* tag, std::FILE* page)> ProcessRemoteExactMapCommand{this, "ProcessRemoteExactMapCommand"};
+};
+RemotePagesServices& RemotePages();
+
+// The render task's performance figures and the uptime for the status pages, kept by the
+// statistics pages. Unfilled, every figure reads 0 and the uptime counts from the program's start.
+struct RemoteStatusServices : SeamTable {
+    RemoteStatusServices();
+    // Percent of the output frame period that timer group `type` took (0 graphics, 1 movies, 2 timing).
+    SeamFn<float(int32_t type, int32_t flags)> glPerformanceGetOverall{this, "glPerformanceGetOverall"};
+    // The running average of render timer `timer`, in microseconds.
+    SeamFn<double(int32_t timer)> glPerformanceGetTime{this, "glPerformanceGetTime"};
+    // "<d> days hh:mm:ss" into text (at most size bytes).
+    SeamFn<void(char* text, int32_t size)> GetUptimeString;
+};
+RemoteStatusServices& RemoteStatus();
 
 }  // namespace orv

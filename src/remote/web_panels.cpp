@@ -72,6 +72,14 @@ int32_t ProcessWebCommand(const char* text, std::FILE* stream) {
     return ran;
 }
 
+bool HasWebMetaCommand(const char* name) {
+    if (name == nullptr) return false;
+    std::lock_guard<std::mutex> g(gTagLock);
+    for (const WebTag& row : TheWebMetaCommandsLinkedList)
+        if (row.name == name) return true;
+    return false;
+}
+
 void ClearWebMetaCommandsForTests() {
     std::lock_guard<std::mutex> g(gTagLock);
     TheWebMetaCommandsLinkedList.clear();

@@ -17,6 +17,8 @@ bool AddWebMetaCommand(const char* name, WebTagHandler handler, int32_t flags);
 // Runs, in list order, every row whose name starts `text` (ignoring case) with (text, stream).
 // Answers how many ran.
 int32_t ProcessWebCommand(const char* text, std::FILE* stream);
+// Whether a row of exactly this name is in the list.
+bool HasWebMetaCommand(const char* name);
 // Empties the tag list (tests).
 void ClearWebMetaCommandsForTests();
 
