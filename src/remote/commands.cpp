@@ -13,6 +13,7 @@
 #include "core/util.h"
 #include "remote/command_replies.h"
 #include "remote/http_server.h"
+#include "remote/json_pages.h"
 #include "remote/machine.h"
 #include "remote/remote_seams.h"
 #include "sequencer/engine.h"
@@ -250,6 +251,16 @@ void runCommands(const char* text, std::FILE* stream) {
         WriteSuccessHead(stream, true);
         ProcessCurrentXMLConfig(stream);
         std::fprintf(stream, "\n\n");
+        break;
+    case 24:
+        ProcessLayerParametersJSON(0, text, stream);
+        break;
+    case 25:
+        ProcessMixParametersJSON(0, text, stream);
+        break;
+    case 26:
+    case 201:
+        ProcessControlPanelParametersJSON(0, row->code == 201 ? "?GetControlJSON=knocktest1" : text, stream);
         break;
     case 28:
         layerDisplayMode.store(layerDisplayMode.load() ? 0 : 1);
