@@ -16,6 +16,7 @@
 #include "platform/net/sockets.h"
 #include "platform/threads/threads.h"
 #include "remote/commands.h"
+#include "remote/forms.h"
 #include "remote/params_web.h"
 #include "remote/web_files.h"
 #include "remote/web_remote.h"
@@ -204,6 +205,24 @@ ssize_t ReplyChannelWrite(void* cookie, const char* data, size_t size) {
 
 constexpr size_t kReplyBufferBytes = 64 * 1024;
 
+// What the client still sends after the reply (a body that was not read) is taken and dropped
+// for a moment, so closing does not reset the connection before the client has read the reply.
+void DrainUnreadRequest(const net::Socket& connection) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    char buffer[16384];
+    size_t total = 0;
+    while (total < (4u << 20)) {
+        const ssize_t n = net::ReceiveNow(connection, buffer, sizeof buffer);
+        if (n > 0) {
+            total += static_cast<size_t>(n);
+            continue;
+        }
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) return;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0 || net::WaitReadable(connection.fd(), static_cast<int>(left)) != 1) return;
+    }
+}
+
 // The request being served on this task, for handlers that read its body.
 thread_local LineReader* tCurrentReader = nullptr;
 
@@ -236,7 +255,10 @@ void dispatchRequest(const net::Socket& connection, uint32_t peer, const WEB_SER
     std::fclose(stream);  // sends what is still buffered
     tCurrentReader = nullptr;
     // With nothing to say the connection is simply closed.
-    if (channel.sent > 0) net::ShutdownWrite(connection);
+    if (channel.sent > 0) {
+        net::ShutdownWrite(connection);
+        if (head.contentLength > 0) DrainUnreadRequest(connection);
+    }
 }
 
 void openHTTPThread(int16_t instance, WEB_SERVER_SETTINGS s) {
@@ -397,7 +419,6 @@ bool ServeRequestHead(HTTP_REQUEST_HEAD& head, uint32_t peer, std::FILE* stream)
 // ---- dispatch ----
 
 void handleRequest(const char* method, const char* url, int32_t contentLength, std::FILE* stream) {
-    (void)contentLength;
     debugWebPageLoading("HandleRequest: %.200s - %.200s\n", method, url);
     if (!EqualsNoCase(method, "GET") && !EqualsNoCase(method, "POST")) {
         returnBuffer(500, "only GET/POSTs are supported", 28, stream);
@@ -434,6 +455,8 @@ void handleRequest(const char* method, const char* url, int32_t contentLength, s
         getSetParametersMultiParam(rest.c_str(), stream, 1);
     } else if (EqualsNoCase(seg, "getparamstring")) {
         getSetParametersMultiParam(rest.c_str(), stream, 3);
+    } else if (EqualsNoCase(seg, "forms")) {
+        doFormInput(rest.c_str(), stream, contentLength);
     } else if (EqualsNoCase(seg, "orvws")) {
         // A name cut short by an escaped NUL is not the name that was asked for.
         if (HasEscapedNul(url)) {

@@ -22,6 +22,7 @@ MachineCommandServices gMachineCommands;
 MachineSettingsServices gMachineSettings;
 RemotePagesServices gRemotePages;
 RemoteStatusServices gRemoteStatus;
+RemoteFormsServices gRemoteForms;
 
 }  // namespace
 
@@ -30,6 +31,7 @@ MachineCommandServices& MachineCommands() { return gMachineCommands; }
 MachineSettingsServices& MachineSettings() { return gMachineSettings; }
 RemotePagesServices& RemotePages() { return gRemotePages; }
 RemoteStatusServices& RemoteStatus() { return gRemoteStatus; }
+RemoteFormsServices& RemoteForms() { return gRemoteForms; }
 
 RemoteStatusServices::RemoteStatusServices()
     : SeamTable("RemoteStatus", Subsystem::Remote), GetUptimeString{this, "GetUptimeString", &ProgramUptime} {}

@@ -80,7 +80,30 @@ struct RemoteStatusServices : SeamTable {
     SeamFn<double(int32_t timer)> glPerformanceGetTime{this, "glPerformanceGetTime"};
     // "<d> days hh:mm:ss" into text (at most size bytes).
     SeamFn<void(char* text, int32_t size)> GetUptimeString;
+    // Starts (operation 0) or stops (1) render timer `timer`; its last interval in microseconds.
+    SeamFn<void(int32_t operation, int32_t timer)> glPerformance{this, "glPerformance"};
+    SeamFn<double(int32_t timer)> glPerformanceGetTimeNoAverage{this, "glPerformanceGetTimeNoAverage"};
 };
 RemoteStatusServices& RemoteStatus();
+
+// Owners of the texts and files that pages post to "/forms/": each takes (form text, reply,
+// body length, body; the body is followed by zero bytes) and may add HTML to the reply. A form
+// whose owner is not filled is answered 404: nothing stored is never reported as success.
+using WebFormOwner = int32_t(const char* form, std::FILE* reply, int32_t length, const char* body);
+struct RemoteFormsServices : SeamTable {
+    RemoteFormsServices() : SeamTable("RemoteForms", Subsystem::Remote) {}
+    SeamFn<WebFormOwner> ProcessCreditsTextPostInputMulti{this, "ProcessCreditsTextPostInputMulti"};
+    SeamFn<WebFormOwner> ProcessCreditsTextPostInput{this, "ProcessCreditsTextPostInput"};
+    SeamFn<WebFormOwner> ProcessDonorTextPostInput{this, "ProcessDonorTextPostInput"};
+    SeamFn<WebFormOwner> ProcessMainTextPostInput{this, "ProcessMainTextPostInput"};
+    SeamFn<WebFormOwner> ProcessScriptRemotePostInputToFile{this, "ProcessScriptRemotePostInputToFile"};
+    SeamFn<WebFormOwner> ProcessFixturesPostInputToFile{this, "ProcessFixturesPostInputToFile"};
+    SeamFn<WebFormOwner> ProcessExactMapPostInputToFile{this, "ProcessExactMapPostInputToFile"};
+    SeamFn<WebFormOwner> ProcessAEKeysTextPostInput{this, "ProcessAEKeysTextPostInput"};
+    SeamFn<WebFormOwner> ProcessVisFXPrefsPostInput{this, "ProcessVisFXPrefsPostInput"};
+    // The layers' five visual-FX texts (index from 0).
+    SeamFn<void(int16_t index, const char* text)> SetVisFXTextString{this, "SetVisFXTextString"};
+};
+RemoteFormsServices& RemoteForms();
 
 }  // namespace orv
