@@ -17,8 +17,6 @@ namespace {
 
 constexpr int32_t kMaxFormBody = 999999;
 constexpr int32_t kPostBlock = 8192;
-// The whole body must arrive within this; a client that trickles is given up.
-constexpr int32_t kBodyTimeoutMs = 10000;
 
 using OwnerSeam = SeamFn<WebFormOwner> RemoteFormsServices::*;
 
@@ -73,7 +71,7 @@ int32_t ReadPostBuffer(std::FILE*, int32_t length, char* buffer) {
     int32_t total = 0;
     for (int32_t offset = 0; offset < length; offset += kPostBlock) {
         const int32_t n = std::min(kPostBlock, length - offset);
-        const int64_t got = ReadWebRequestBody(buffer + offset, static_cast<size_t>(n), kBodyTimeoutMs);
+        const int64_t got = ReadWebRequestBody(buffer + offset, static_cast<size_t>(n));
         if (got != n) {
             if (got > 0) total += static_cast<int32_t>(got);
             break;

@@ -130,9 +130,14 @@ public:
     }
 
     // Up to `size` bytes of the body that follows the head: what was read with the head first,
-    // then the connection, each wait bounded by the idle time and the whole by `deadline`.
+    // then the connection, each wait bounded by the idle time and the whole body by its time.
     // Answers the bytes read (fewer when the client stops or is too slow), -1 on an error.
-    ssize_t ReadBody(char* out, size_t size, std::chrono::steady_clock::time_point deadline) {
+    ssize_t ReadBody(char* out, size_t size) {
+        if (!bodyStarted_) {
+            bodyStarted_ = true;
+            bodyDeadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(settings_.bodyTimeoutMs);
+        }
+        const auto deadline = bodyDeadline_;
         size_t done = 0;
         while (done < size) {
             if (pos_ < len_) {
@@ -164,6 +169,8 @@ private:
     const net::Socket& connection_;
     WEB_SERVER_SETTINGS settings_;
     std::chrono::steady_clock::time_point deadline_;
+    bool bodyStarted_ = false;
+    std::chrono::steady_clock::time_point bodyDeadline_{};
     char buffer_[4096];
     size_t pos_ = 0, len_ = 0;
     int32_t total_ = 0;
@@ -327,11 +334,11 @@ void StopWebServer() {
 int32_t GetWebServerPort() { return gPort.load(); }
 uint64_t GetWebServerConnectionCount() { return gConnections.load(); }
 
-int64_t ReadWebRequestBody(char* buffer, size_t size, int32_t timeoutMs) {
+int64_t ReadWebRequestBody(char* buffer, size_t size) {
     LineReader* reader = tCurrentReader;
     if (reader == nullptr || buffer == nullptr) return -1;
     if (size == 0) return 0;
-    return reader->ReadBody(buffer, size, std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs));
+    return reader->ReadBody(buffer, size);
 }
 
 std::string GetCurrentWebPageURL() {
