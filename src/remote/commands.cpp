@@ -15,6 +15,7 @@
 #include "remote/http_server.h"
 #include "remote/json_pages.h"
 #include "remote/machine.h"
+#include "remote/web_panels.h"
 #include "remote/remote_seams.h"
 #include "sequencer/engine.h"
 #include "sequencer/queues.h"
@@ -163,6 +164,12 @@ int32_t ProcessRemoteOutputWindowCommands(const char* text, std::FILE* stream, c
                 std::lock_guard<std::mutex> g(gWebTrackLock);
                 theCurrentDisplayedWebTrack = number.substr(0, 255);
             }
+        }
+        break;
+    case 30:
+        if (const char* eq = std::strchr(text, '=')) {
+            const std::string name(text, static_cast<size_t>(eq - text));
+            ProcessWebControlPanelInput(eq + 1, name.c_str());
         }
         break;
     case 19: {

@@ -24,6 +24,10 @@ RemotePagesServices gRemotePages;
 RemoteStatusServices gRemoteStatus;
 RemoteFormsServices gRemoteForms;
 
+void NoNetworkInfo(char* text, int32_t size) {
+    if (text && size > 0) std::snprintf(text, static_cast<size_t>(size), "%s", "Network status unknown");
+}
+
 }  // namespace
 
 RemoteRelayServices& RemoteRelay() { return gRemoteRelay; }
@@ -34,6 +38,8 @@ RemoteStatusServices& RemoteStatus() { return gRemoteStatus; }
 RemoteFormsServices& RemoteForms() { return gRemoteForms; }
 
 RemoteStatusServices::RemoteStatusServices()
-    : SeamTable("RemoteStatus", Subsystem::Remote), GetUptimeString{this, "GetUptimeString", &ProgramUptime} {}
+    : SeamTable("RemoteStatus", Subsystem::Remote),
+      GetUptimeString{this, "GetUptimeString", &ProgramUptime},
+      GetNetworkConnectionInfo{this, "GetNetworkConnectionInfo", &NoNetworkInfo} {}
 
 }  // namespace orv

@@ -83,6 +83,9 @@ struct RemoteStatusServices : SeamTable {
     // Starts (operation 0) or stops (1) render timer `timer`; its last interval in microseconds.
     SeamFn<void(int32_t operation, int32_t timer)> glPerformance{this, "glPerformance"};
     SeamFn<double(int32_t timer)> glPerformanceGetTimeNoAverage{this, "glPerformanceGetTimeNoAverage"};
+    // The network status text of the pixel-mapping network settings, and their unit slots.
+    SeamFn<void(char* text, int32_t size)> GetNetworkConnectionInfo;
+    SeamFn<int32_t()> GetNumPixelMapUnitSlots{this, "GetNumPixelMapUnitSlots"};
 };
 RemoteStatusServices& RemoteStatus();
 

@@ -22,6 +22,10 @@ bool HasWebMetaCommand(const char* name);
 // Empties the tag list (tests).
 void ClearWebMetaCommandsForTests();
 
+// A press of a web panel control: "device,unit,command,data1,data5" becomes a control-panel cue
+// sent by the next play-bar tick. Nothing unless the text holds exactly five numbers.
+int32_t ProcessWebControlPanelInput(const char* numbers, const char* name);
+
 // ---- element ids of the page being written ----
 // Both counters back to 1: called once per page, before its body.
 void ResetIDCountersForWebPage();

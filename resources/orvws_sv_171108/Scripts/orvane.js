@@ -57,3 +57,33 @@ function orvaneDeviceCommand(device, unit, command, value, divId) {
     }
   });
 }
+
+// The controls the device panels write: each sends device, unit, command, value and 0.
+function doCommandButtonAjax(command, extra) {
+  orvaneCommand("?ControlPanel=" + command, null);
+  return false;
+}
+
+function doCommandButtonAjaxWithUpdateDIV(command, extra, divId) {
+  orvaneCommand("?ControlPanel=" + command, function () {
+    var element = document.getElementById(divId);
+    if (!element) return;
+    // The panel is written again once the machine has taken the press.
+    setTimeout(function () {
+      orvaneCommand("?updateDiv=" + divId, function (status, text) {
+        if (status == 200) element.innerHTML = text;
+      });
+    }, 150);
+  });
+  return false;
+}
+
+function doCommandMenuButtonAjax(select, deviceUnitCommand) {
+  var value = select.options[select.selectedIndex].value.split(",")[0];
+  orvaneCommand("?ControlPanel=" + deviceUnitCommand + "," + value + ",0", null);
+  return false;
+}
+
+function setupMenus(select, name, cssClass) {
+  return true;
+}

@@ -23,6 +23,12 @@ std::string Architecture() {
     return uname(&u) == 0 ? std::string(u.machine) : std::string();
 }
 
+long PhysicalMemoryBytes() {
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long size = sysconf(_SC_PAGESIZE);
+    return pages > 0 && size > 0 ? pages * size : 0;
+}
+
 long AvailableMemoryBytes() {
     const long pages = sysconf(_SC_AVPHYS_PAGES);
     const long size = sysconf(_SC_PAGESIZE);

@@ -14,6 +14,8 @@ std::string Architecture();
 
 // Physical memory not in use, in bytes (0 when unknown).
 long AvailableMemoryBytes();
+// All physical memory, in bytes (0 when unknown).
+long PhysicalMemoryBytes();
 
 }  // namespace orv::platform::machine
 
