@@ -14,6 +14,7 @@
 #include "remote/command_replies.h"
 #include "remote/http_server.h"
 #include "remote/json_pages.h"
+#include "remote/network_servers.h"
 #include "remote/machine.h"
 #include "remote/web_panels.h"
 #include "remote/remote_seams.h"
@@ -268,6 +269,11 @@ void runCommands(const char* text, std::FILE* stream) {
     case 26:
     case 201:
         ProcessControlPanelParametersJSON(0, row->code == 201 ? "?GetControlJSON=knocktest1" : text, stream);
+        break;
+    case 37:
+        // The status line comes first: HTTP clients refuse a reply that starts with the token.
+        std::fprintf(stream, "HTTP/1.0 %d OK\nContent-Type: text/plain\n\n", 200);
+        ProcessRemotePingCommand(text, stream, row);
         break;
     case 28:
         layerDisplayMode.store(layerDisplayMode.load() ? 0 : 1);

@@ -1,6 +1,7 @@
 // The machine control device: settings, registration, the cue hand-off and the do-commands.
 #include "remote/machine.h"
 #include "remote/machine_panel.h"
+#include "remote/network_servers.h"
 
 #include <cstdio>
 #include <cstring>
@@ -321,6 +322,7 @@ short OIBDeviceMessages(short message, const DEVICE_MESSAGE_ARGS* args) {
         return 0;
     case kDeviceMsgShutDown:
         MachineCommands().CloseDMXPepperoniInterface();
+        ShutdownNetworkServers();
         [[fallthrough]];
     case kDeviceMsgSaveSettings:
         MachineSettings().SaveMoviePrefsXMLSettings();

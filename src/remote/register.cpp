@@ -9,6 +9,7 @@
 #include "library/library_seams.h"
 #include "remote/commands.h"
 #include "remote/machine.h"
+#include "remote/network_servers.h"
 #include "remote/params_web.h"
 #include "remote/remote_seams.h"
 #include "remote/status_pages.h"
@@ -128,6 +129,14 @@ void FillControlSeams() {
     fill(ControlWeb().WriteInlineJavascriptPreferenceKeys, &WriteInlineJavascriptPreferenceKeyTexts);
 }
 
+// The network servers are loaded, saved and pinged with the machine control device.
+void FillRemoteSeams() {
+    SeamFiller fill(Subsystem::Remote);
+    fill(MachineSettings().LoadNetworkServerSettings, &LoadNetworkServerSettings);
+    fill(MachineSettings().SaveNetworkServerPanelSettings, &SaveNetworkServerPanelSettings);
+    fill(MachineSettings().DoNetworkServerStateMachine, &DoNetworkServerStateMachine);
+}
+
 void AddCommandRows() {
     Registry<HTTP_INPUT_COMMANDS>& rows = HttpCommandRows();
     long key = 0;
@@ -152,6 +161,7 @@ void RegisterRemote() {
     FillDeviceFrameworkSeams();
     FillLibrarySeams();
     FillControlSeams();
+    FillRemoteSeams();
     AddCommandRows();
     AddDefaultMetaCommands();
 }

@@ -104,6 +104,8 @@ struct RemoteFormsServices : SeamTable {
     SeamFn<WebFormOwner> ProcessExactMapPostInputToFile{this, "ProcessExactMapPostInputToFile"};
     SeamFn<WebFormOwner> ProcessAEKeysTextPostInput{this, "ProcessAEKeysTextPostInput"};
     SeamFn<WebFormOwner> ProcessVisFXPrefsPostInput{this, "ProcessVisFXPrefsPostInput"};
+    // This machine's visual-FX designs as XML (what the network servers are sent).
+    SeamFn<void(std::FILE* stream)> WriteProgrammableShaderToFileStream{this, "WriteProgrammableShaderToFileStream"};
     // The layers' five visual-FX texts (index from 0).
     SeamFn<void(int16_t index, const char* text)> SetVisFXTextString{this, "SetVisFXTextString"};
 };

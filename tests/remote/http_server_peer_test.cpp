@@ -289,9 +289,9 @@ TEST_F(HttpServerPeer, BadRequestsGetTheirReplyOrACleanClose) {
         {longWord + "\r\n\r\n", "HTTP/1.0 500 OK", "GET POST too long"},
         {"GET /" + longWord + " HTTP/1.0\r\n\r\n", "HTTP/1.0 404 OK", "could not handle request.\n"},
         {manyHeaders, "HTTP/1.0 204 blah", ""},
-        {"POST /commands/ping HTTP/1.0\r\nContent-Length: -5\r\n\r\n", "HTTP/1.0 204 blah", ""},
-        {"POST /commands/ping HTTP/1.0\r\ncontent-length: 99999999999999999999\r\n\r\n", "HTTP/1.0 204 blah", ""},
-        {"POST /commands/ping HTTP/1.0\r\n\r\n", "HTTP/1.0 204 blah", ""},
+        {"POST /commands/ping HTTP/1.0\r\nContent-Length: -5\r\n\r\n", "HTTP/1.0 200 OK", "*"},
+        {"POST /commands/ping HTTP/1.0\r\ncontent-length: 99999999999999999999\r\n\r\n", "HTTP/1.0 200 OK", "*"},
+        {"POST /commands/ping HTTP/1.0\r\n\r\n", "HTTP/1.0 200 OK", "*"},
         {"GET /commands/?RunPreset=%4 HTTP/1.0\r\n\r\n", "HTTP/1.0 204 blah", ""},
         {"GET /commands/?RunPreset=5%00 HTTP/1.0\r\n\r\n", "HTTP/1.0 204 blah", ""},
         {"GET /getparam/?Layer/Int/1%00&Layer/Int/2 HTTP/1.0\r\n\r\n", "HTTP/1.0 200 OK", "1.000000\n"},
@@ -312,12 +312,12 @@ TEST_F(HttpServerPeer, BadRequestsGetTheirReplyOrACleanClose) {
     }
     EXPECT_EQ(GetPresetQueueCount(), 1);  // "=5%00" is preset 5; the cut-short escape queued nothing
     EXPECT_NE(RawRequest(port, "GET / HTTP/1.0\r\n\r\n").find("Location: orvws/control.html\n"), std::string::npos);
-    EXPECT_EQ(FirstLine(Curl(port, "/commands/ping")), "HTTP/1.0 204 blah");
+    EXPECT_EQ(FirstLine(Curl(port, "/commands/ping")), "HTTP/1.0 200 OK");
 }
 
 TEST_F(HttpServerPeer, TheWebServerLogShowsTheLatestConnectionLineByLine) {
     RawRequest(port, "GET /commands/ping HTTP/1.0\r\n\r\n");  // an earlier connection: cleared by the next
-    ASSERT_EQ(FirstLine(RawRequest(port, "GET /commands/ping HTTP/1.0\r\nHost: x\r\n\r\n")), "HTTP/1.0 204 blah");
+    ASSERT_EQ(FirstLine(RawRequest(port, "GET /commands/ping HTTP/1.0\r\nHost: x\r\n\r\n")), "HTTP/1.0 200 OK");
     // The server writes its last line once the client has its reply.
     auto finished = [](const std::vector<std::string>& lines) {
         return std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.find("out of dispatch") != std::string::npos; });
@@ -348,7 +348,7 @@ TEST_F(HttpServerPeer, SilentAndVanishingClientsDoNotHoldTheServer) {
     int rc = -1;
     const std::string reply = Curl(port, "/commands/ping", &rc);
     EXPECT_EQ(rc, 0);
-    EXPECT_EQ(FirstLine(reply), "HTTP/1.0 204 blah");
+    EXPECT_EQ(FirstLine(reply), "HTTP/1.0 200 OK");
     ::close(silent);
 
     // A thousand connections opened and dropped at once, some with half a request.
@@ -358,7 +358,7 @@ TEST_F(HttpServerPeer, SilentAndVanishingClientsDoNotHoldTheServer) {
             ::send(fd, "GET /comm", 9, MSG_NOSIGNAL);
         ::close(fd);
     }
-    EXPECT_EQ(FirstLine(Curl(port, "/commands/ping", &rc)), "HTTP/1.0 204 blah");
+    EXPECT_EQ(FirstLine(Curl(port, "/commands/ping", &rc)), "HTTP/1.0 200 OK");
     EXPECT_EQ(rc, 0);
 }
 
@@ -525,7 +525,7 @@ TEST_F(HttpServerPeer, EmptyConnectionsCostNoMoreThanARequest) {
     }
     const std::string reply = RawRequest(port, "GET /commands/ping HTTP/1.0\r\n\r\n");
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_EQ(FirstLine(reply), "HTTP/1.0 204 blah");
+    EXPECT_EQ(FirstLine(reply), "HTTP/1.0 200 OK");
     EXPECT_EQ(GetWebServerConnectionCount() - before, 1001u);
     EXPECT_LT(seconds, 3.0);
 }
@@ -558,7 +558,7 @@ TEST(WebRemoteDevicePeer, EnabledPanelStartsTheServerAndATakenPortMovesItOn) {
     EXPECT_EQ(GetWebRemoteRecord(0).port, port);
     if (HaveProgram("curl")) {
         const int before = GetWebRemoteRecord(0).connectionCount;
-        EXPECT_EQ(FirstLine(Curl(port, "/commands/ping")), "HTTP/1.0 204 blah");
+        EXPECT_EQ(FirstLine(Curl(port, "/commands/ping")), "HTTP/1.0 200 OK");
         const ONE_WEB_REMOTE r = GetWebRemoteRecord(0);
         EXPECT_EQ(r.connectionCount, before + 1);
         EXPECT_STREQ(r.request, "GET");
