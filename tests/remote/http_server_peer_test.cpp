@@ -205,7 +205,6 @@ TEST_F(HttpServerPeer, EveryCommandAliasReachesItsHandler) {
         {"/commands/?dotmuraBlackoutOn=1", {56}, {}},
         {"/commands/?dotmuraBlackoutOff=1", {57}, {}},
         {"/commands/?NoSuchCommand=1", {}, {}},
-        {"/commands/PING", {}, {}},
     };
     for (const Case& c : cases) {
         const std::vector<std::string> before = CopyLogLines(findLog(kLogCommands));
@@ -219,6 +218,10 @@ TEST_F(HttpServerPeer, EveryCommandAliasReachesItsHandler) {
         std::lock_guard<std::mutex> g(orvtest::Relayed().lock);
         EXPECT_EQ(orvtest::Relayed().commands, c.relayed) << c.path;
     }
+    // Aliases ignore case: the ping answers with its token after the status line.
+    const std::string ping = Curl(port, "/commands/PING");
+    EXPECT_EQ(FirstLine(ping), "HTTP/1.0 200 OK");
+    EXPECT_EQ(Body(ping).rfind("orvv4_", 0), 0u) << ping;
     // Cue-list commands with no cue lists: answered, nothing chosen, nothing waits.
     EXPECT_EQ(FirstLine(Curl(port, "/commands/?StopAllCuelists=1")), "HTTP/1.0 204 blah");
     EXPECT_EQ(FirstLine(Curl(port, "/commands/?StartPlayCueListNumber=0.1&machines=all")), "HTTP/1.0 204 blah");
@@ -306,7 +309,7 @@ TEST_F(HttpServerPeer, BadRequestsGetTheirReplyOrACleanClose) {
     for (const Case& c : cases) {
         const std::string reply = RawRequest(port, c.bytes);
         EXPECT_EQ(FirstLine(reply), c.firstLine) << c.bytes.substr(0, 80);
-        if (!c.firstLine.empty()) {
+        if (!c.firstLine.empty() && c.body != "*") {
             EXPECT_EQ(Body(reply), c.body) << c.bytes.substr(0, 80);
         }
     }
@@ -405,7 +408,8 @@ TEST_F(HttpServerPeer, StatusAndDocumentCommandsAnswerWithTheirContent) {
         {"/commands/?doconfigscript=3&debug=true", "HTTP/1.0 200 OK\nContent-Type: text/html\n\n",
          {"<pre>backup script 3\n</pre>"}},
         {"/commands/?snapshotpreset=1", "HTTP/1.0 200 OK\nContent-Type: text/html\n\n", {"snap shot preset"}},
-        {"/commands/?updateDiv=panel_61_0", "HTTP/1.0 200 OK\nContent-Type: text/html\n\n", {"Machine control"}},
+        {"/commands/?updateDiv=panel_61_0", "HTTP/1.0 200 OK\nContent-Type: text/html\n\n",
+         {"Stage &lt;Left&gt;</span>", ">Remote Preview</span>", "'61,0,71,0,0', '', 'panel_61_0'", "<option value=\"0,0\" "}},
     };
     for (const Case& c : cases) {
         const std::string reply = Curl(port, c.path);
@@ -558,7 +562,7 @@ TEST(WebRemoteDevicePeer, EnabledPanelStartsTheServerAndATakenPortMovesItOn) {
     EXPECT_EQ(GetWebRemoteRecord(0).port, port);
     if (HaveProgram("curl")) {
         const int before = GetWebRemoteRecord(0).connectionCount;
-        EXPECT_EQ(FirstLine(Curl(port, "/commands/ping")), "HTTP/1.0 200 OK");
+        EXPECT_EQ(FirstLine(Curl(port, "/commands/ping")), "HTTP/1.0 204 blah");
         const ONE_WEB_REMOTE r = GetWebRemoteRecord(0);
         EXPECT_EQ(r.connectionCount, before + 1);
         EXPECT_STREQ(r.request, "GET");

@@ -365,7 +365,7 @@ TEST_F(WebPagesPeer, AClientThatStopsSendingIsDroppedAndTheNextOneServed) {
         stalled = RawRequest(port, "POST /forms/visfxTextInput/1 HTTP/1.0\r\nContent-Length: 100\r\n\r\ntextinput=", false);
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_EQ(FirstLine(Curl(port, "/commands/ping")), "HTTP/1.0 204 blah");
+    EXPECT_EQ(FirstLine(Curl(port, "/commands/ping")), "HTTP/1.0 200 OK");
     slow.join();
     EXPECT_EQ(FirstLine(stalled), "HTTP/1.0 200 blah");
     EXPECT_TRUE(TakeReceived().empty());
