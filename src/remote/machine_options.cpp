@@ -2,6 +2,7 @@
 #include "remote/machine_options.h"
 
 #include <array>
+#include <atomic>
 #include <cmath>
 
 #include "colourfx/catalogue.h"
@@ -75,8 +76,9 @@ void SetMainThreadPriority(int16_t priority) {
     case 1: SetCurrentThreadPriority(63, 1); break;
     default: SetCurrentThreadPriority(96, 1); break;
     }
-    if (priority == 2 && !reportedRefusal.exchange(true))
-        printToLog(kLogWrite, kLogStartup, 0, 0, "Main Thread RT: asked for; the system may refuse it without privileges");
+    if (priority == 2 && GetLastThreadPolicyRequest().result != 0 && !reportedRefusal.exchange(true))
+        printToLog(kLogWrite, kLogStartup, 0, 0, "Main Thread RT: refused by the system (error %d); the main thread runs on as before",
+                   GetLastThreadPolicyRequest().result);
     TheOIB.mainThreadPriority.store(priority);
 }
 

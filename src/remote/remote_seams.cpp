@@ -23,6 +23,7 @@ MachineSettingsServices gMachineSettings;
 RemotePagesServices gRemotePages;
 RemoteStatusServices gRemoteStatus;
 RemoteFormsServices gRemoteForms;
+MachinePanelServices gMachinePanel;
 
 void NoNetworkInfo(char* text, int32_t size) {
     if (text && size > 0) std::snprintf(text, static_cast<size_t>(size), "%s", "Network status unknown");
@@ -36,6 +37,7 @@ MachineSettingsServices& MachineSettings() { return gMachineSettings; }
 RemotePagesServices& RemotePages() { return gRemotePages; }
 RemoteStatusServices& RemoteStatus() { return gRemoteStatus; }
 RemoteFormsServices& RemoteForms() { return gRemoteForms; }
+MachinePanelServices& MachinePanel() { return gMachinePanel; }
 
 RemoteStatusServices::RemoteStatusServices()
     : SeamTable("RemoteStatus", Subsystem::Remote),

@@ -111,4 +111,18 @@ struct RemoteFormsServices : SeamTable {
 };
 RemoteFormsServices& RemoteForms();
 
+// What the machine control panel asks of other parts: the modal name editor of the window
+// toolkit, the USB DMX interface box's open state and the pixel-mapping network status check.
+struct MachinePanelServices : SeamTable {
+    MachinePanelServices() : SeamTable("MachinePanel", Subsystem::Remote) {}
+    // Edits `text` (at most size bytes) in place at the rectangle (left, top, right, bottom);
+    // true when the user confirmed.
+    SeamFn<bool(char* text, int32_t size, int16_t left, int16_t top, int16_t right, int16_t bottom)> EditNameWithUndo{
+        this, "EditNameWithUndo"};
+    SeamFn<int16_t()> IsOIBVornInterfaceOpen{this, "IsOIBVornInterfaceOpen"};
+    SeamFn<void()> CheckNetworkConnection{this, "CheckNetworkConnection"};
+    SeamFn<bool()> GetNetworkConnectionHasChanged{this, "GetNetworkConnectionHasChanged"};
+};
+MachinePanelServices& MachinePanel();
+
 }  // namespace orv
