@@ -112,25 +112,29 @@ protected:
             std::fprintf(reply, "<p>3 fixtures</p>");
             return 0;
         });
-        port = orvtest::StartLoopbackServer();
     }
-    static void TearDownTestSuite() {
-        StopWebServer();
-        RemoteForms().Reset();
-    }
+    static void TearDownTestSuite() { RemoteForms().Reset(); }
     void SetUp() override {
         if (!HaveProgram("curl")) GTEST_SKIP() << "curl is not installed";
-        ASSERT_GT(port, 0);
         // The shipped web folder, an application folder of our own.
         SetApplicationFolders(app.str(), (orvtest::SourceDir() / "resources").string());
         orvtest::ResetLayers();
         ResetPresetStore();
         ResetJSONStateForTests();
         TakeReceived();
+        Restart();
     }
     void TearDown() override {
+        StopWebServer();
         SetMaxOrvLayers(2, 32);
         SetApplicationFolders("");
+    }
+    // The server task is started after the test has set the state it reads, so every write of
+    // the test happens before the server's reads (a running server would race with them).
+    void Restart() {
+        StopWebServer();
+        port = orvtest::StartLoopbackServer();
+        ASSERT_GT(port, 0);
     }
     static std::string Get(const std::string& path) { return Body(Curl(port, path)); }
     static std::string Post(const std::string& path, const std::string& body) {
@@ -147,6 +151,7 @@ int WebPagesPeer::port = 0;
 
 TEST_F(WebPagesPeer, LayersPageHasADivisionPerLayerAndMarksChangedValuesOnce) {
     SetMaxOrvLayers(2, 8);
+    Restart();
     if (GetWebLayerDisplayMode() == 0) Curl(port, "/commands/?LayerDisplay=1");
     Get("/orvws/layers.html");  // every value shown once
     const std::string page = Get("/orvws/layers.html");
@@ -173,6 +178,7 @@ TEST_F(WebPagesPeer, LayersPageHasADivisionPerLayerAndMarksChangedValuesOnce) {
 
 TEST_F(WebPagesPeer, PresetsPageAnchorsNamesAndGoLinks) {
     SetOrvaneIIIPresetName(4, "<img src=x onerror=alert(1)>");
+    Restart();
     const std::string page = Get("/orvws/presets.html");
     for (int i = 0; i < 8; ++i) {
         const std::string n = std::to_string(i * 100 + 1);
@@ -207,12 +213,14 @@ TEST_F(WebPagesPeer, CuePageEncodesCueNumbersForItsScripts) {
         SeqLock lock(SequencerMutex());
         ASSERT_EQ(AddNode(0, 1, list->Cues, &cue), 1);
     }
+    Restart();
     const std::string page = Get("/orvws/cues.html");
     EXPECT_NE(page.find("<a href=\"javascript:runCue('1%202');\">1 2</a>"), std::string::npos) << page;
     EXPECT_NE(page.find("runCue('%27%29%3Balert%281%29%2F%2F');\">&#39;);alert(1)//</a>"), std::string::npos) << page;
     EXPECT_NE(page.find("&lt;script&gt;x&lt;/script&gt;"), std::string::npos);
     EXPECT_NE(page.find("show &lt;b&gt; </p>"), std::string::npos);
     EXPECT_NE(page.find("<option value=\"0.0\" selected>0.0 - show &lt;b&gt;"), std::string::npos) << page;
+    StopWebServer();
     ClearTrackListForTests();
 }
 
@@ -228,6 +236,7 @@ TEST_F(WebPagesPeer, FileListIsWellFormedXmlWhateverTheNames) {
     sources.mainLibrary = library.string();
     SetLibraryScanSources(&sources);
     OrvaneIIIFindLibraryFiles(0, 0);
+    Restart();
     const std::string xml = Get("/commands/filelist.xml");
     orvtest::WriteFile(dir.path() / "f.xml", xml);
     std::string out;
@@ -238,6 +247,7 @@ TEST_F(WebPagesPeer, FileListIsWellFormedXmlWhateverTheNames) {
     EXPECT_NE(page.find("<img src=\"Images/001_000.jpg\""), std::string::npos);
     EXPECT_NE(page.find("say &quot;hi&quot; &lt;&amp;&gt;.mov"), std::string::npos);
     EXPECT_EQ(FirstLine(Curl(port, "/orvws/Images/001_000.jpg")), "HTTP/1.0 200 OK") << "placeholder";
+    StopWebServer();  // before the library changes again under it
     LIBRARY_SCAN_SOURCES none;
     SetLibraryScanSources(&none);
     OrvaneIIIFindLibraryFiles(0, 0);
@@ -245,6 +255,7 @@ TEST_F(WebPagesPeer, FileListIsWellFormedXmlWhateverTheNames) {
 
 TEST_F(WebPagesPeer, StatusPagesShowOutputsTimersAndTheProfile) {
     SetMaxOrvLayers(2, 4);
+    Restart();
     const std::string control = Get("/orvws/control.html");
     EXPECT_EQ(Count(control, "class=\"text1_inline\""), 4u) << "name, network, the word uptime and the uptime";
     EXPECT_NE(control.find("<p><small><b>Output 1</b>: No Screen</small></p>"), std::string::npos) << control;
@@ -270,6 +281,7 @@ TEST_F(WebPagesPeer, StatusPagesShowOutputsTimersAndTheProfile) {
 TEST_F(WebPagesPeer, LayerAndMixJsonParseAndReportChanges) {
     if (!HaveProgram("python3")) GTEST_SKIP() << "python3 is not installed";
     SetMaxOrvLayers(2, 4);
+    Restart();
     const std::string two = Get("/commands/?GetLayerJSON=2");
     EXPECT_EQ(PythonJson(two, "[o['id'] for o in d]"), "['02-001', '02-002', '02-003', '02-004', '02-005']\n") << two;
     EXPECT_EQ(two.find("},\n]"), std::string::npos) << "no comma after the last object";
