@@ -24,6 +24,12 @@ void Document::Clear() {
 
 bool Document::Parse(std::string_view text, std::string* errorAt) {
     Clear();
+    // A NUL byte is never part of a JSON text.
+    const size_t nul = text.find('\0');
+    if (nul != std::string_view::npos) {
+        if (errorAt) *errorAt = std::string(text.substr(nul, 64));
+        return false;
+    }
     const char* end = nullptr;
     // The library's own nesting limit refuses documents nested deeper than it allows.
     tree_->root = cJSON_ParseWithLengthOpts(text.data(), text.size(), &end, 0);
