@@ -12,6 +12,8 @@
 #include "devices/framework/device_table.h"
 #include "engine/engine.h"
 #include "outputs/display_info.h"
+#include "outputs/stages.h"
+#include "remote/status_pages.h"
 #include "remote/machine.h"
 #include "remote/machine_options.h"
 #include "remote/machine_panel.h"
@@ -206,6 +208,22 @@ TEST_F(MachinePanels, WebPanelMarksTheCurrentSettings) {
     EXPECT_NE(web.find("onClick=\"window.location='/commands/?QuickScanFiles=1&machines=all&dialog=OFF'\"><b>Quick Scan Files - no gui</b>"),
               std::string::npos);
     EXPECT_NE(web.find("onchange=\"doCommandMenuButtonAjax( this, '61,0,500' );\""), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The output lines of the status pages: the display's mode and its measured refresh.
+TEST(StatusPages, OutputModeAndMeasuredRefresh) {
+    ONEORV3STAGE* stage = GetOrvaneIIIStage(0);
+    ASSERT_NE(stage, nullptr);
+    const double saved = stage->measuredRefreshPeriod;
+    stage->measuredRefreshPeriod = 16683;
+    const std::string text = orvtest::WrittenText([](std::FILE* f) { ProcessRemoteOutputInfoCommand(0, f); });
+    stage->measuredRefreshPeriod = saved;
+    EXPECT_EQ(text, "<p><small><b>Output 1</b>: No Screen</small></p><p></p>\n"
+                    "<p><small><b>Exact Refresh</b>: 59.94Hz - 16683</small></p><p></p>\n");
 }
 
 }  // namespace
