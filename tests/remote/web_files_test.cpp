@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "control/dmx_registry.h"
 #include "core/folders.h"
 #include "remote/http_server.h"
 #include "remote/register.h"
@@ -160,6 +161,16 @@ TEST_F(WebFiles, EveryDefaultTagIsListedOnceAfterTagsAddedEarlier) {
     EXPECT_EQ(twice.find("<form"), twice.rfind("<form")) << "one row per tag";
     // A page whose part of the program is not built writes nothing.
     EXPECT_EQ(orvtest::WrittenText([](std::FILE* f) { ProcessWebCommand("$TZDT", f); }), "");
+}
+
+TEST_F(WebFiles, TheDmxInputTagOfTheControlInputsIsRunInPages) {
+    // The DMX input adds its tag at start-up through the control inputs' web seam.
+    RegisterOrvaneIIIDMXInput();
+    Put(web / "dmx.html", "<p>$TZDI</p>$TZCB");
+    const std::string body = Body(Get("/orvws/dmx.html"));
+    EXPECT_EQ(body.find("$TZ"), std::string::npos) << body;
+    EXPECT_NE(body.find("TestMixParameterKeys"), std::string::npos) << body;
+    EXPECT_NE(body.find("Goto Next Cue"), std::string::npos) << "the defaults are there too";
 }
 
 }  // namespace
