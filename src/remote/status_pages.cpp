@@ -98,11 +98,14 @@ std::string HardwareSensors() {
     return out;
 }
 
-// One tool's output; empty when it does not start.
+// One tool's output; empty when it does not start. The tools run without the user's own settings
+// (a saved "top" layout could show whole command lines, which may hold secrets).
 std::string ToolOutput(const std::vector<std::string>& argv) {
+    static const std::vector<std::string> environment = {"PATH=/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin",
+                                                         "HOME=/nonexistent", "LC_ALL=C", "TERM=dumb"};
     std::string out;
     bool cut = false;
-    if (!platform::machine::RunToolCapture(argv, kToolTimeoutMs, kToolOutputBytes, &out, &cut)) return {};
+    if (!platform::machine::RunToolCapture(argv, kToolTimeoutMs, kToolOutputBytes, &out, &cut, &environment)) return {};
     if (cut) out += "\n(cut short)\n";
     return out;
 }

@@ -40,7 +40,7 @@ long AvailableMemoryBytes() {
 namespace orv::platform::machine {
 
 bool RunToolCapture(const std::vector<std::string>& argv, int timeoutMs, std::size_t maxBytes, std::string* output,
-                    bool* truncated) {
+                    bool* truncated, const std::vector<std::string>* environment) {
     if (truncated) *truncated = false;
     if (output) output->clear();
     if (argv.empty()) return false;
@@ -49,6 +49,10 @@ bool RunToolCapture(const std::vector<std::string>& argv, int timeoutMs, std::si
     std::vector<char*> cargv;
     for (std::string& a : args) cargv.push_back(a.data());
     cargv.push_back(nullptr);
+    std::vector<std::string> env = environment ? *environment : std::vector<std::string>{};
+    std::vector<char*> cenv;
+    for (std::string& e : env) cenv.push_back(e.data());
+    cenv.push_back(nullptr);
     int outPipe[2], errPipe[2];
     if (::pipe2(outPipe, O_CLOEXEC) != 0) return false;
     if (::pipe2(errPipe, O_CLOEXEC) != 0) {
@@ -69,7 +73,8 @@ bool RunToolCapture(const std::vector<std::string>& argv, int timeoutMs, std::si
             ::dup2(devnull, 2);
         }
         ::dup2(outPipe[1], 1);
-        ::execvp(cargv[0], cargv.data());
+        if (environment) ::execvpe(cargv[0], cargv.data(), cenv.data());
+        else ::execvp(cargv[0], cargv.data());
         const int err = errno;
         [[maybe_unused]] ssize_t w = ::write(errPipe[1], &err, sizeof err);
         ::_exit(127);

@@ -25,7 +25,9 @@ namespace orv::platform::machine {
 // input, standard error discarded) and collects at most maxBytes of its output; a tool still
 // running after timeoutMs is killed. True when the tool started; *truncated tells whether the
 // output or the time ran out first.
+// With `environment` the tool runs with exactly those "NAME=value" entries (no settings of the
+// user's own that could change what it prints).
 bool RunToolCapture(const std::vector<std::string>& argv, int timeoutMs, std::size_t maxBytes, std::string* output,
-                    bool* truncated = nullptr);
+                    bool* truncated = nullptr, const std::vector<std::string>* environment = nullptr);
 
 }  // namespace orv::platform::machine

@@ -48,3 +48,12 @@ TEST(MachineTools, OutputTimeAndSizeLimits) {
         EXPECT_LT(seconds, 5.0) << c.argv[0];
     }
 }
+
+TEST(MachineTools, AGivenEnvironmentIsTheWholeEnvironment) {
+    setenv("ORV_TOOL_TEST_SECRET", "x", 1);
+    const std::vector<std::string> environment = {"PATH=/usr/bin:/bin", "ONLY=this"};
+    std::string out;
+    ASSERT_TRUE(RunToolCapture({"env"}, 5000, 10000, &out, nullptr, &environment));
+    EXPECT_EQ(out, "PATH=/usr/bin:/bin\nONLY=this\n");
+    unsetenv("ORV_TOOL_TEST_SECRET");
+}
