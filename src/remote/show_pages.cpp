@@ -176,12 +176,25 @@ int32_t ProcessRemoteMixesCommand(const char*, std::FILE* page) { return Process
 
 int32_t ProcessRemotePresetsCommand(const char*, std::FILE* page) {
     const int32_t count = GetNumPresets();
-    for (int32_t i = 0; i < count; i += 100) std::fprintf(page, "<a href=\"#presetLink%d\" class=\"libSelect\">%d</a>\n", i + 1, i + 1);
     const int32_t layers = GetNumOrv3Layers();
+    // The rows are put together in memory and written in one go: the page has 800 of them.
+    std::string out;
+    out.reserve(static_cast<size_t>(count) * 320);
+    auto number = [&out](int32_t n) { out += std::to_string(n); };
+    for (int32_t i = 0; i < count; i += 100) {
+        out += "<a href=\"#presetLink";
+        number(i + 1);
+        out += "\" class=\"libSelect\">";
+        number(i + 1);
+        out += "</a>\n";
+    }
     for (int32_t j = 0; j < count; ++j) {
         if (j % 100 == 0) {
-            std::fprintf(page, "<p class=\"layernumber\" id=\"presetLink%d\" >Preset %d </p>\n", j + 1, j + 1);
-            std::fprintf(page, "<table border=1 cellspacing=0 cellpadding=0 >\n");
+            out += "<p class=\"layernumber\" id=\"presetLink";
+            number(j + 1);
+            out += "\" >Preset ";
+            number(j + 1);
+            out += " </p>\n<table border=1 cellspacing=0 cellpadding=0 >\n";
         }
         const int16_t preset = static_cast<int16_t>(j);
         std::string layerList, mixList;
@@ -196,17 +209,20 @@ int32_t ProcessRemotePresetsCommand(const char*, std::FILE* page) {
                     mixList += "<p class=\"mS\">" + std::to_string(m + 1) + "</p>";
         char name[256] = {};
         const bool named = GetOrvaneIIIPresetName(preset, name) && name[0];
-        const std::string shown = named ? HTMLEscape(name) : (hasLayers ? "no name" : "..");
-        std::fprintf(page, "<tr>\n");
-        std::fprintf(page, "<td width=71 bgcolor=\"#e8e8e8\" >%d</td>\n", j + 1);
-        std::fprintf(page, "<td width=180 bgcolor=\"#ebebeb\" valign=center>%s</td>\n", shown.c_str());
-        std::fprintf(page, "<td width=180 bgcolor=\"#ebebeb\" valign=center><p>%s</p><p>%s</p></td>\n", layerList.c_str(),
-                     mixList.c_str());
-        std::fprintf(page, "<td width=140 bgcolor=\"#f8f8f8\" ><a class=\"presetGO\" href=\"/commands/?RunPreset=%d\">GO</a> </td>\n",
-                     j + 1);
-        std::fprintf(page, "</tr>\n");
-        if (j % 100 == 99) std::fprintf(page, "</table>\n");
+        out += "<tr>\n<td width=71 bgcolor=\"#e8e8e8\" >";
+        number(j + 1);
+        out += "</td>\n<td width=180 bgcolor=\"#ebebeb\" valign=center>";
+        out += named ? HTMLEscape(name) : (hasLayers ? "no name" : "..");
+        out += "</td>\n<td width=180 bgcolor=\"#ebebeb\" valign=center><p>";
+        out += layerList;
+        out += "</p><p>";
+        out += mixList;
+        out += "</p></td>\n<td width=140 bgcolor=\"#f8f8f8\" ><a class=\"presetGO\" href=\"/commands/?RunPreset=";
+        number(j + 1);
+        out += "\">GO</a> </td>\n</tr>\n";
+        if (j % 100 == 99) out += "</table>\n";
     }
+    std::fwrite(out.data(), 1, out.size(), page);
     return 0;
 }
 
