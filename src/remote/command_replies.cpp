@@ -83,36 +83,41 @@ void ProcessOneRemoteLayerCommand(int32_t layer, std::FILE* stream) {
     std::fprintf(stream, "<p class=\"layernumber\">Layer %d </p>\n", layer + 1);
     if (layer < 0 || layer >= kLayerPageLayers) return;
     const int lastGroup = GetWebLayerDisplayMode() ? 5 : 0;
+    // Every cell's label and value are read once; the table is put together in memory and
+    // written in one go (a layers page has 32 of them).
+    std::string out;
+    out.reserve(4096);
+    std::lock_guard<std::mutex> lock(gLayerPageLock);
     for (int g = 0; g <= lastGroup; ++g) {
-        std::fprintf(stream, "<table width=670 align=\"left\">\n\t<tr valign=top align=\"left\">\n\t\t<tr>\n");
-        for (const LAYER_PAGE_CELL& c : kLayerPageCells) {
-            if (c.group != g) continue;
-            std::string label;
-            float unused = 0.0f;
-            GetOrvIIIParamForCueEdit(layer, c.parameter, &unused, &label);
-            std::fprintf(stream, "\t\t\t<td class=\"%s\">\t\t\t<p>%s</p></td>\n", "layerparam", HTMLEscape(label).c_str());
-        }
-        std::fprintf(stream, "\t\t</tr>\n\t\t<tr>\n");
+        out += "<table width=670 align=\"left\">\n\t<tr valign=top align=\"left\">\n\t\t<tr>\n";
+        std::string values;
         for (size_t i = 0; i < std::size(kLayerPageCells); ++i) {
             const LAYER_PAGE_CELL& c = kLayerPageCells[i];
             if (c.group != g) continue;
+            std::string label;
             float value = 0.0f;
-            GetOrvIIIParamForCueEdit(layer, c.parameter, &value, nullptr);
+            GetOrvIIIParamForCueEdit(layer, c.parameter, &value, &label);
+            out += "\t\t\t<td class=\"layerparam\">\t\t\t<p>";
+            out += HTMLEscape(label);
+            out += "</p></td>\n";
             // A value that changed since this layer's table was last built is marked once.
             const char* cls = "layerval";
-            {
-                std::lock_guard<std::mutex> lock(gLayerPageLock);
-                float& shown = gLayerPageShown[i][static_cast<size_t>(layer)];
-                if (value != shown || std::isnan(value)) {
-                    shown = value;
-                    cls = "layervalsel";
-                }
+            float& shown = gLayerPageShown[i][static_cast<size_t>(layer)];
+            if (value != shown || std::isnan(value)) {
+                shown = value;
+                cls = "layervalsel";
             }
-            std::fprintf(stream, "\t\t\t<td class=\"%s\">\t\t\t<p>%s</p></td>\n", cls,
-                         HTMLEscape(LayerParameterValueText(layer, c.parameter, value)).c_str());
+            values += "\t\t\t<td class=\"";
+            values += cls;
+            values += "\">\t\t\t<p>";
+            values += HTMLEscape(LayerParameterValueText(layer, c.parameter, value));
+            values += "</p></td>\n";
         }
-        std::fprintf(stream, "\t\t</tr>\n\t</tr>\n</table>\n");
+        out += "\t\t</tr>\n\t\t<tr>\n";
+        out += values;
+        out += "\t\t</tr>\n\t</tr>\n</table>\n";
     }
+    std::fwrite(out.data(), 1, out.size(), stream);
 }
 
 void ProcessFileListCommand(std::FILE* stream) {
