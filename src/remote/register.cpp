@@ -9,8 +9,11 @@
 #include "library/library_seams.h"
 #include "remote/commands.h"
 #include "remote/machine.h"
+#include "remote/network_servers.h"
 #include "remote/params_web.h"
 #include "remote/remote_seams.h"
+#include "remote/status_pages.h"
+#include "remote/web_files.h"
 #include "remote/web_panels.h"
 #include "remote/web_remote.h"
 #include "shell/startup.h"
@@ -38,8 +41,8 @@ constexpr HTTP_INPUT_COMMANDS kRemoteCommandRows[] = {
     {"?shutdowncomputer=", ProcessRemoteOutputWindowCommands, 12, 1, "1"},
     {"?saveallprefs=", ProcessRemoteOutputWindowCommands, 60, 1, "1"},
     {"?sleepcomputer=", ProcessRemoteOutputWindowCommands, 13, 1, "1"},
-    {"?CreateSystemProfile=", nullptr, 0, 0, nullptr},
-    {"?doTop=", nullptr, 0, 0, nullptr},
+    {"?CreateSystemProfile=", ProcessRemoteCreateSystemProfileCommand, 0, 0, nullptr},
+    {"?doTop=", ProcessRemoteCreateSystemTopCommand, 0, 0, nullptr},
     {"?gotofullscreen1=", ProcessRemoteOutputWindowCommands, 1, 1, "1"},
     {"?gotofullscreen2=", ProcessRemoteOutputWindowCommands, 2, 1, "1"},
     {"?exitfullscreen1=", ProcessRemoteOutputWindowCommands, 3, 1, "1"},
@@ -126,6 +129,14 @@ void FillControlSeams() {
     fill(ControlWeb().WriteInlineJavascriptPreferenceKeys, &WriteInlineJavascriptPreferenceKeyTexts);
 }
 
+// The network servers are loaded, saved and pinged with the machine control device.
+void FillRemoteSeams() {
+    SeamFiller fill(Subsystem::Remote);
+    fill(MachineSettings().LoadNetworkServerSettings, &LoadNetworkServerSettings);
+    fill(MachineSettings().SaveNetworkServerPanelSettings, &SaveNetworkServerPanelSettings);
+    fill(MachineSettings().DoNetworkServerStateMachine, &DoNetworkServerStateMachine);
+}
+
 void AddCommandRows() {
     Registry<HTTP_INPUT_COMMANDS>& rows = HttpCommandRows();
     long key = 0;
@@ -150,7 +161,9 @@ void RegisterRemote() {
     FillDeviceFrameworkSeams();
     FillLibrarySeams();
     FillControlSeams();
+    FillRemoteSeams();
     AddCommandRows();
+    AddDefaultMetaCommands();
 }
 
 }  // namespace orv
