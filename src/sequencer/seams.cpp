@@ -74,17 +74,20 @@ namespace {
 SequencerClockSeam gClockSeam;
 SequencerDialogSeam gDialogSeam;
 SequencerInputSeam gInputSeam;
+SequencerWindowsSeam gWindowsSeam;
 }  // namespace
 
 SequencerClockSeam& ClockSeam() { return gClockSeam; }
 SequencerDialogSeam& DialogSeam() { return gDialogSeam; }
 SequencerInputSeam& InputSeam() { return gInputSeam; }
+SequencerWindowsSeam& WindowsSeam() { return gWindowsSeam; }
 
 void ResetSequencerSeams() {
     ClockSeam().Reset();
     DialogSeam().Reset();
     InputSeam().Reset();
     CueViewSeam().Reset();
+    WindowsSeam().Reset();
     SetSequencerClockForTests({});
 }
 

@@ -87,7 +87,20 @@ struct SequencerCueViewSeam : SeamTable {
     SeamFn<void(int16_t how)> RedrawTimeline{this, "RedrawTimeline"};
 };
 
+// The windows the internal device's window commands name: the application's windows by their
+// Window-menu id. Until the application answers, no window is enabled and a window command does
+// nothing.
+struct SequencerWindowsSeam : SeamTable {
+    SequencerWindowsSeam() : SeamTable("SequencerWindows", Subsystem::Sequencer) {}
+    // The Window-menu text of window `id`; empty when there is no such window.
+    SeamFn<std::string(int16_t id)> WindowMenuText{this, "WindowMenuText"};
+    // Carries out a queued window or mouse-position command (23, 24, 28, 30, 31, 34 to 36) on the
+    // main thread.
+    SeamFn<void(const THE_SEQ_CUE& cue)> RunWindowCommand{this, "RunWindowCommand"};
+};
+
 SequencerClockSeam& ClockSeam();
+SequencerWindowsSeam& WindowsSeam();
 SequencerDialogSeam& DialogSeam();
 SequencerInputSeam& InputSeam();
 SequencerCueViewSeam& CueViewSeam();
