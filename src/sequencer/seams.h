@@ -61,6 +61,11 @@ struct SequencerDialogSeam : SeamTable {
     SeamFn<bool(std::string* path)> ChooseSaveFile;
     // The open dialog.
     SeamFn<bool(std::string* path)> ChooseOpenFile;
+    // Alert 3011: converting a list to relative times (true: go on).
+    SeamFn<bool()> ConfirmRelativeTimes;
+    // Dialog 207: the base time of a list going back to absolute times, proposed in `base` and
+    // edited there (true: OK).
+    SeamFn<bool(ENCODED_SMPTE_FRAME* base)> AbsoluteBaseTime;
 };
 
 // Serial input turned into cues by the serial device kinds: answers 0 when no message waits,
