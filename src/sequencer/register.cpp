@@ -4,6 +4,7 @@
 #include "devices/framework/services.h"
 #include "shell/eventloop.h"
 #include "shell/startup.h"
+#include "sequencer/cue_searches.h"
 #include "sequencer/engine.h"
 #include "sequencer/internal_device.h"
 #include "sequencer/key_patches.h"
@@ -23,6 +24,9 @@ void LoadShowForStartup() { LoadShowAtStartup(); }
 short ShutDownForQuit(unsigned long saving) { return static_cast<short>(ShutDownTheShow(static_cast<uint32_t>(saving))); }
 void MakeCueListsWindowForStartup() { MakeStatusWindow(); }
 void MakeKeyboardControlWindowForStartup() { MakeKeyboardControlWindow(); }
+short SelectedCuesChange(short change, short device, long value) {
+    return SearchAllSelectedCuesCurrentSeq(change, device, value, nullptr);
+}
 short RegisterList(LINKEDLIST* list) { return RegisterLoadSaveDataList(list); }
 
 void FillShellSeams() {
@@ -49,6 +53,7 @@ void FillDeviceFrameworkSeams() {
     fill(services.GetRealRecordTime, &GetRealRecordTime);
     fill(services.GetAbsoluteTime, &GetAbsoluteTime);
     fill(services.InitInternalDevice, &InitInternalDevice);
+    fill(services.SearchAllSelectedCuesCurrentSeq, &SelectedCuesChange);
     fill(services.RegisterLoadSaveDataList, &RegisterList);
     fill(services.TSMenuCreate, &TSMenuCreateForStartup);
 }
