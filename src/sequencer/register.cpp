@@ -4,7 +4,11 @@
 #include "devices/framework/services.h"
 #include "shell/eventloop.h"
 #include "shell/startup.h"
+#include "sequencer/cue_searches.h"
 #include "sequencer/engine.h"
+#include "sequencer/internal_device.h"
+#include "sequencer/key_patches.h"
+#include "shell/keyboard.h"
 #include "sequencer/noteoff.h"
 #include "sequencer/playbar.h"
 #include "sequencer/seams.h"
@@ -19,6 +23,10 @@ void TSMenuCreateForStartup() { TSMenuCreate(); }
 void LoadShowForStartup() { LoadShowAtStartup(); }
 short ShutDownForQuit(unsigned long saving) { return static_cast<short>(ShutDownTheShow(static_cast<uint32_t>(saving))); }
 void MakeCueListsWindowForStartup() { MakeStatusWindow(); }
+void MakeKeyboardControlWindowForStartup() { MakeKeyboardControlWindow(); }
+short SelectedCuesChange(short change, short device, long value) {
+    return SearchAllSelectedCuesCurrentSeq(change, device, value, nullptr);
+}
 short RegisterList(LINKEDLIST* list) { return RegisterLoadSaveDataList(list); }
 
 void FillShellSeams() {
@@ -29,6 +37,9 @@ void FillShellSeams() {
     fill(startup.LoadShowAtStartup, &LoadShowForStartup);
     fill(startup.ShutDownTheShow, &ShutDownForQuit);
     RegisterPanelKind(kPanelCueLists, &MakeCueListsWindowForStartup, Subsystem::Sequencer);
+    RegisterPanelKind(kPanelKeyboardControl, &MakeKeyboardControlWindowForStartup, Subsystem::Sequencer);
+    // The computer keyboard fires the selected key patch's cues.
+    fill(KeyHooks().QuorlaPresetButton, &KeyboardPressFromScanCode);
 
     // The interface timer's work.
     fill(EventLoopWork().WriteOutTicks, &WriteOutTicks);
@@ -41,6 +52,8 @@ void FillDeviceFrameworkSeams() {
     fill(services.PlayBarTick, &PlayBarTick);
     fill(services.GetRealRecordTime, &GetRealRecordTime);
     fill(services.GetAbsoluteTime, &GetAbsoluteTime);
+    fill(services.InitInternalDevice, &InitInternalDevice);
+    fill(services.SearchAllSelectedCuesCurrentSeq, &SelectedCuesChange);
     fill(services.RegisterLoadSaveDataList, &RegisterList);
     fill(services.TSMenuCreate, &TSMenuCreateForStartup);
 }
