@@ -15,6 +15,7 @@
 #include "layers/register.h"
 #include "library/library_seams.h"
 #include "library/register.h"
+#include "liveinput/register.h"
 #include "outputs/register.h"
 #include "remote/register.h"
 #include "remote/remote_seams.h"
@@ -70,6 +71,7 @@ void RegisterSubsystems() {
     RegisterLibrary();
     RegisterRemote();
     RegisterControl();
+    RegisterLiveInput();
     RegisterHudPages();
     WireLibraryToSequencer();
     WireColourFXToMachineSettings();

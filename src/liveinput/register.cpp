@@ -1,0 +1,51 @@
+#include "liveinput/register.h"
+
+#include "control/control_seams.h"
+#include "core/seam.h"
+#include "engine/seams.h"
+#include "liveinput/render_timers.h"
+
+namespace orv {
+
+namespace {
+
+void InitRenderTimers() { InitPerformanceTimers(); }
+
+float TimerReading(int16_t timer, int16_t what) {
+    switch (what) {
+    case 0: return glPerformanceGetTime(timer);
+    case 1: return glPerformanceGetTimeNoAverage(timer);
+    case 2: return glPerformanceGetPeakTime(timer);
+    case 3: return glPerformanceGetTimerFPS(timer);
+    default:
+        if (what >= 10 && what < 10 + kRenderTimerSplits)
+            return glPerformanceGetSubTimeNoAverage(timer, static_cast<int16_t>(what - 10));
+        return 0.0f;
+    }
+}
+
+void ControlTimer(int32_t operation, int32_t timer) {
+    if (operation < 0 || operation > 8 || timer < 0 || timer >= kNumRenderTimers) return;
+    glPerformance(static_cast<int16_t>(operation), static_cast<int16_t>(timer));
+}
+
+void FillEngineSeams() {
+    SeamFiller fill(Subsystem::LiveInput);
+    fill(EngineStats().glPerformance, &glPerformance);
+    fill(EngineStats().glPerformanceReading, &TimerReading);
+    fill(EngineMediaServer().InitRenderTimers, &InitRenderTimers);
+}
+
+void FillControlSeams() {
+    SeamFiller fill(Subsystem::LiveInput);
+    fill(ControlStats().glPerformance, &ControlTimer);
+}
+
+}  // namespace
+
+void RegisterLiveInput() {
+    FillEngineSeams();
+    FillControlSeams();
+}
+
+}  // namespace orv
