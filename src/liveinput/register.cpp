@@ -3,7 +3,11 @@
 #include "control/control_seams.h"
 #include "core/seam.h"
 #include "engine/seams.h"
+#include "engine/visualfx_host.h"
 #include "liveinput/render_timers.h"
+#include "liveinput/sound_device.h"
+#include "liveinput/sound_input.h"
+#include "shell/startup.h"
 
 namespace orv {
 
@@ -34,7 +38,13 @@ void FillEngineSeams() {
     fill(EngineStats().glPerformance, &glPerformance);
     fill(EngineStats().glPerformanceReading, &TimerReading);
     fill(EngineMediaServer().InitRenderTimers, &InitRenderTimers);
+    // Visual-FX plug-ins receive every sound input buffer.
+    fill(EngineVisualFXHost().SoundInput, &InstallTheExternalDefaultSoundInputProcessingProc);
 }
+
+void MakeSoundInputPanelKind() { MakeAudioInputControlWindow(); }
+
+void FillShellSeams() { RegisterPanelKind(kPanelAudioInput, &MakeSoundInputPanelKind, Subsystem::LiveInput); }
 
 void FillControlSeams() {
     SeamFiller fill(Subsystem::LiveInput);
@@ -46,6 +56,7 @@ void FillControlSeams() {
 void RegisterLiveInput() {
     FillEngineSeams();
     FillControlSeams();
+    FillShellSeams();
 }
 
 }  // namespace orv
