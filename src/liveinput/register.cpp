@@ -4,7 +4,9 @@
 #include "core/seam.h"
 #include "engine/seams.h"
 #include "engine/visualfx_host.h"
+#include "layers/geometry_fx.h"
 #include "liveinput/render_timers.h"
+#include "liveinput/sound_fx.h"
 #include "liveinput/sound_device.h"
 #include "liveinput/sound_input.h"
 #include "shell/startup.h"
@@ -46,6 +48,16 @@ void MakeSoundInputPanelKind() { MakeAudioInputControlWindow(); }
 
 void FillShellSeams() { RegisterPanelKind(kPanelAudioInput, &MakeSoundInputPanelKind, Subsystem::LiveInput); }
 
+// The sound-driven rows of the geometry FX table.
+void AddGeometryRows() {
+    for (int32_t c = 0; c < 8; ++c)
+        GeometryDrawRows().Add(kSoundModifierFirstFx + c,
+                               {&DrawSomethingWithSoundModifiers, &GetSoundInputModifierExtendedInformation,
+                                &WriteVisFXSoundInputModifierHTML},
+                               Subsystem::LiveInput);
+    GeometryDrawRows().Add(kSpectrographFx, {&DrawSomethingWithAudio, nullptr, nullptr}, Subsystem::LiveInput);
+}
+
 void FillControlSeams() {
     SeamFiller fill(Subsystem::LiveInput);
     fill(ControlStats().glPerformance, &ControlTimer);
@@ -57,6 +69,7 @@ void RegisterLiveInput() {
     FillEngineSeams();
     FillControlSeams();
     FillShellSeams();
+    AddGeometryRows();
 }
 
 }  // namespace orv
