@@ -9,6 +9,10 @@
 #include "liveinput/sound_fx.h"
 #include "liveinput/sound_device.h"
 #include "liveinput/sound_input.h"
+#include "liveinput/video_input.h"
+#include "library/library_seams.h"
+#include "remote/remote_seams.h"
+#include "engine/texture_load.h"
 #include "shell/startup.h"
 
 namespace orv {
@@ -42,11 +46,32 @@ void FillEngineSeams() {
     fill(EngineMediaServer().InitRenderTimers, &InitRenderTimers);
     // Visual-FX plug-ins receive every sound input buffer.
     fill(EngineVisualFXHost().SoundInput, &InstallTheExternalDefaultSoundInputProcessingProc);
+    // Layers on library 255 show the video-input buffers.
+    fill(EngineTextureSources().GetVideoInputpBufferIDSize, &GetVideoInputpBufferIDSize);
+    fill(EngineTextureSources().GetVideoInputAspectRatioCompensation, &GetVideoInputAspectRatioCompensation);
+    fill(EngineTextureSources().VideoInputNullProcess, &VideoInputNullProcess);
 }
+
+int32_t NumVideoInputs() { return GetNumSGInput(); }
+
+void FillLibrarySeams() {
+    SeamFiller fill(Subsystem::LiveInput);
+    fill(LibraryHud().GetNumSGInput, &NumVideoInputs);
+}
+
+void FillRemoteSeams() {
+    SeamFiller fill(Subsystem::LiveInput);
+    fill(MachineCommands().RemoteVideoInputOnOff, &RemoteVideoInputOnOff);
+}
+
+void MakeVideoInputPanelKind() { MakeSGControlWindow(); }
 
 void MakeSoundInputPanelKind() { MakeAudioInputControlWindow(); }
 
-void FillShellSeams() { RegisterPanelKind(kPanelAudioInput, &MakeSoundInputPanelKind, Subsystem::LiveInput); }
+void FillShellSeams() {
+    RegisterPanelKind(kPanelSG, &MakeVideoInputPanelKind, Subsystem::LiveInput);
+    RegisterPanelKind(kPanelAudioInput, &MakeSoundInputPanelKind, Subsystem::LiveInput);
+}
 
 // The sound-driven rows of the geometry FX table.
 void AddGeometryRows() {
@@ -69,6 +94,8 @@ void RegisterLiveInput() {
     FillEngineSeams();
     FillControlSeams();
     FillShellSeams();
+    FillLibrarySeams();
+    FillRemoteSeams();
     AddGeometryRows();
 }
 
