@@ -18,6 +18,9 @@ public:
         adc_.showWarnings(false);
     }
     ~RtAudioInput() override {
+        // Pairs with the release at the end of every callback: whatever the last callback did
+        // happens before the stream goes, also when the server took the process thread away.
+        (void)callbacks_.load(std::memory_order_acquire);
         std::lock_guard lock(m_);
         try {
             if (adc_.isStreamRunning()) adc_.abortStream();
@@ -90,6 +93,7 @@ private:
         auto* self = static_cast<RtAudioInput*>(user);
         if (inputBuffer && self->proc_)
             self->proc_(self->context_, static_cast<const float*>(inputBuffer), frames, self->channels_);
+        self->callbacks_.fetch_add(1, std::memory_order_release);
         return 0;
     }
     static void Error(RtAudioError::Type, const std::string&) {}
@@ -100,6 +104,7 @@ private:
     void* context_;
     int rate_ = 0, channels_ = 0, frames_ = 0;
     std::string name_;
+    std::atomic<uint64_t> callbacks_{0};
 };
 
 }  // namespace
