@@ -5,6 +5,7 @@
 #include "engine/seams.h"
 #include "engine/visualfx_host.h"
 #include "layers/geometry_fx.h"
+#include "liveinput/hardware_probe.h"
 #include "liveinput/render_timers.h"
 #include "liveinput/sound_fx.h"
 #include "liveinput/sound_device.h"
@@ -68,7 +69,13 @@ void MakeVideoInputPanelKind() { MakeSGControlWindow(); }
 
 void MakeSoundInputPanelKind() { MakeAudioInputControlWindow(); }
 
+void MakeSDIOutputPanelKind() { MakeDecklinkSDKOutputControlWindow(); }
+
 void FillShellSeams() {
+    SeamFiller fill(Subsystem::LiveInput);
+    // The hardware probe runs once at start-up, before the settings load.
+    fill(LiveInputStartup().GetAppHardwareResources, &GetAppHardwareResources);
+    RegisterPanelKind(kPanelDecklinkSDKOutput, &MakeSDIOutputPanelKind, Subsystem::LiveInput);
     RegisterPanelKind(kPanelSG, &MakeVideoInputPanelKind, Subsystem::LiveInput);
     RegisterPanelKind(kPanelAudioInput, &MakeSoundInputPanelKind, Subsystem::LiveInput);
 }

@@ -12,6 +12,7 @@
 #include "devices/framework/control_panels.h"
 #include "engine/engine.h"
 #include "engine/layer.h"
+#include "liveinput/hardware_probe.h"
 #include "liveinput/render_timers.h"
 #include "platform/gl/gl.h"
 #include "shell/eventloop.h"
@@ -497,7 +498,7 @@ std::vector<SG_MENU_ITEM> SGInputDeviceMenuItems(const MULTI_CHANNEL_INPUT* c) {
         items.push_back({"Copy of Video input " + std::to_string(k), 1000 + k - 1,
                          c && c->sourceKind == kSourceCopy && c->copiedChannel == k - 1, true});
     items.push_back({"-", -1, false, false});
-    items.push_back({"No Phoenix cards", -1, false, false});
+    items.push_back({haveWeGotPhoenixCardString(), -1, false, false});
     for (int32_t k = 1; k <= 6; ++k)
         items.push_back({"Phoenix input " + std::to_string(k), 3000 + k - 1, c && c->sourceKind == kSourceBoard && c->boardInput == k - 1, true});
     bool any = false;
