@@ -5,6 +5,7 @@
 #include "engine/seams.h"
 #include "engine/visualfx_host.h"
 #include "layers/geometry_fx.h"
+#include "liveinput/framestore.h"
 #include "liveinput/hardware_probe.h"
 #include "liveinput/render_timers.h"
 #include "liveinput/sound_fx.h"
@@ -88,6 +89,12 @@ void AddGeometryRows() {
                                 &WriteVisFXSoundInputModifierHTML},
                                Subsystem::LiveInput);
     GeometryDrawRows().Add(kSpectrographFx, {&DrawSomethingWithAudio, nullptr, nullptr}, Subsystem::LiveInput);
+    // The frame store's playback and record control rows.
+    GeometryDrawRows().Add(kFramestorePlaybackFx, {&DrawVideoInputRecordPlayback, nullptr, nullptr}, Subsystem::LiveInput);
+    GeometryDrawRows().Add(kFramestoreControlFx,
+                           {&DrawVideoInputRecordControl, &GetFramestoreControlExtendedInformation,
+                            &WriteVisFXFramestoreControlHTML},
+                           Subsystem::LiveInput);
 }
 
 void FillControlSeams() {

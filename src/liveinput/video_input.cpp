@@ -12,6 +12,8 @@
 #include "devices/framework/control_panels.h"
 #include "engine/engine.h"
 #include "engine/layer.h"
+#include "core/logs.h"
+#include "liveinput/framestore.h"
 #include "liveinput/hardware_probe.h"
 #include "liveinput/render_timers.h"
 #include "platform/gl/gl.h"
@@ -308,7 +310,11 @@ char* SGDeviceString(THE_SEQ_CUE* cue, char* text) {
 
 short SGMessages(short message, const DEVICE_MESSAGE_ARGS*) {
     switch (message) {
-    case kDeviceMsgLoadSettings: LoadSGSettings(); return 0;
+    case kDeviceMsgLoadSettings:
+        InitPrintfDEBUG_INIT("Init  Framestore \n");
+        InitializeVideoInputRecordPBuffers();
+        LoadSGSettings();
+        return 0;
     case kDeviceMsgShutDown:
         for (int16_t i = 0; i < numSG.load(); ++i) {
             const uint8_t wasOn = TheSG[i].on;

@@ -3,6 +3,7 @@
 // the input off and on again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -70,6 +71,30 @@ TEST_F(LiveInputDemoGl, ColourBarsOnALibrary255LayerAndTheWebSwitch) {
             seen += std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]) + " ";
         }
     ASSERT_TRUE(bars) << "no colour bars on output 1: " << seen << "\n" << demo.Output().substr(0, 4000);
+
+    // A record control layer (geometry FX 88) on video input 1, recording forward: its head runs
+    // through the 120 entries of the demo's frame store and wraps to the start.
+    for (const char* path : {"/setparam/?Layer/VisualFX/3=88", "/setparam/?Layer/Playmode/3=2"}) {
+        const std::string reply = orvtest::HttpGet(port, path);
+        ASSERT_EQ(reply.rfind("HTTP/1.0 2", 0), 0u) << path << "\n" << reply;
+    }
+    auto head = [&] {
+        const std::string reply = orvtest::HttpGet(port, "/getparam/?Layer/CurrentFrame/3");
+        const size_t body = reply.find("\n\n");
+        return body == std::string::npos ? -1.0 : std::atof(reply.c_str() + body + 2);
+    };
+    double highest = -1, previous = -1;
+    bool wrapped = false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!wrapped && std::chrono::steady_clock::now() < until) {
+        const double h = head();
+        highest = std::max(highest, h);
+        if (previous > 100 && h < previous) wrapped = true;
+        if (h >= 0) previous = h;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(wrapped) << "the record head reached " << highest;
+    EXPECT_LE(highest, 119);
 
     const std::string off = orvtest::HttpGet(port, "/commands/?videoinputoff=1");
     EXPECT_EQ(off.rfind("HTTP/1.0 2", 0), 0u) << off;
