@@ -99,6 +99,10 @@ const char* SourceKindText(int32_t kind) {
     }
 }
 
+constexpr const char* kFXKeys[6] = {"VideoInputChannel/videoInputcolourFX",     "VideoInputChannel/videoInputColourChanR",
+                                     "VideoInputChannel/videoInputColourChanG",  "VideoInputChannel/videoInputColourChanB",
+                                     "VideoInputChannel/videoInputSmearFX",      "VideoInputChannel/videoInputSmearFXMix"};
+
 void LoadSGSettings() {
     const int16_t n = numSG.load();
     for (int16_t i = 0; i < n; ++i) {
@@ -134,6 +138,7 @@ void LoadSGSettings() {
                         j, c.on ? "YES" : "NO", SourceKindText(c.sourceKind), c.copiedChannel, c.frameGrabberInput,
                         c.boardInput, c.sdiInput, c.sdiInputType, c.sourceName, c.sourceInputName, c.source, c.topCrop,
                         c.bottomCrop, c.leftCrop, c.rightCrop, c.leftOffset, c.topOffset);
+            LoadVideoInputChannelFXPrefs(i, j);
             c.hudPreview = 1;
             Get2("VideoInputChannel/videoInputHUDPreview", i, j, &c.hudPreview);
         }
@@ -172,6 +177,7 @@ void SaveSGSettings() {
             for (int k = 0; k < 7; ++k) Put2(kControlKeys[k], i, j, c.currentControls[kControlSlotOfKey[k]]);
             for (int k = 0; k < 6; ++k) Put2(kCropKeys[k], i, j, *CropField(const_cast<MULTI_CHANNEL_INPUT&>(c), k));
             SaveCStringWith2DKeyIndexPreferences(kPrefsSettings, "VideoInputChannel/Name", i, j, s.name);
+            SaveVideoInputChannelFXPrefs(i, j);
         }
     }
 }
@@ -344,6 +350,31 @@ void RemoteVideoInputOnOff(int16_t command, int16_t) {
         VideoInputOnOff(0, false);
         SetVideoInputOn(0, 0);
     }
+}
+
+int16_t LoadVideoInputChannelFXPrefs(int16_t input, int16_t channel) {
+    ONESGINPUT* s = GetSGInputPanel(input);
+    if (!s || channel < 0 || channel >= kMaxVideoChannels) return 0;
+    MULTI_CHANNEL_INPUT& c = s->capture.channels[channel];
+    c.inputFX[1] = c.inputFX[2] = c.inputFX[3] = 255;
+    c.inputFX[4] = 0;
+    c.inputFX[5] = 255;
+    for (int k = 0; k < 6; ++k) Get2(kFXKeys[k], input, channel, &c.inputFX[k]);
+    c.inputFX[5] = std::clamp(c.inputFX[5], 0, 255);
+    for (int k = 1; k <= 3; ++k) c.inputFX[k] = std::clamp(c.inputFX[k], 0, 255);
+    return 0;
+}
+
+void SaveVideoInputChannelFXPrefs(int16_t input, int16_t channel) {
+    const ONESGINPUT* s = GetSGInputPanel(input);
+    if (!s || channel < 0 || channel >= kMaxVideoChannels) return;
+    for (int k = 0; k < 6; ++k) Put2(kFXKeys[k], input, channel, s->capture.channels[channel].inputFX[k]);
+}
+
+const PREFS_ATTRIBUTE_KEY_VALUE* GetVideoInputFXKeysAutoInit(unsigned long, unsigned long* count) {
+    static const PREFS_ATTRIBUTE_KEY_VALUE kKeys[] = {{"col fx", "Col fx", 0, 1}, {"Smear 1", "Smear 1", 1, 0}};
+    if (count) *count = 2;
+    return kKeys;
 }
 
 // ---- Capture channels ---------------------------------------------------------------------------
@@ -617,6 +648,35 @@ float FrameAlpha(PBUFFER_VIDEO_INPUT& b, float* fade) {
     return 1.0f;
 }
 
+// The smear: the previous picture enlarged by 5 % about the centre at alpha 1 - mix, then the new
+// picture at 80 % of its size about the centre at alpha mix (mix = smear mix / 255).
+void DrawSmear(PBUFFER_VIDEO_INPUT& b, const MULTI_CHANNEL_INPUT* c, const uint8_t* src, int w, int h, bool field, int ox,
+               int oy) {
+    const int pw = b.pictureWidth, ph = b.pictureHeight;
+    const float m = static_cast<float>(std::clamp(c->inputFX[5], 0, 255)) / 255.0f;
+    const float cx = pw / 2.0f, cy = ph / 2.0f;
+    auto blend = [](uint8_t* d, const uint8_t* s, float alpha) {
+        const float a = alpha * s[3] / 255.0f;
+        for (int k = 0; k < 4; ++k) d[k] = static_cast<uint8_t>(std::lround(s[k] * a + d[k] * (1.0f - a)));
+    };
+    const std::vector<uint8_t> previous = b.picture;
+    for (int y = 0; y < ph; ++y)
+        for (int x = 0; x < pw; ++x) {
+            const int px = static_cast<int>(std::floor((x + 0.5f - cx) / 1.05f + cx));
+            const int py = static_cast<int>(std::floor((y + 0.5f - cy) / 1.05f + cy));
+            if (px < 0 || px >= pw || py < 0 || py >= ph) continue;
+            blend(&b.picture[(static_cast<size_t>(y) * pw + x) * 4], &previous[(static_cast<size_t>(py) * pw + px) * 4], 1.0f - m);
+        }
+    for (int y = 0; y < ph; ++y)
+        for (int x = 0; x < pw; ++x) {
+            const int px = static_cast<int>(std::floor((x + 0.5f - cx) / 0.8f + cx)) - ox;
+            const int py = static_cast<int>(std::floor((y + 0.5f - cy) / 0.8f + cy)) - oy;
+            const int sy = field ? py * 2 : py;
+            if (px < 0 || px >= w || py < 0 || sy >= h) continue;
+            blend(&b.picture[(static_cast<size_t>(y) * pw + x) * 4], src + (static_cast<size_t>(sy) * w + px) * 4, m);
+        }
+}
+
 // Redraws buffer b's picture from a captured frame with channel c's settings (the crop and FX
 // switches of video input 1).
 void DrawIntoBuffer(PBUFFER_VIDEO_INPUT& b, const MULTI_CHANNEL_INPUT* c, const uint8_t* src, int w, int h, uint32_t flags) {
@@ -644,7 +704,9 @@ void DrawIntoBuffer(PBUFFER_VIDEO_INPUT& b, const MULTI_CHANNEL_INPUT* c, const 
     const bool crop = GetIsVideoCropInputOn(0) && c;
     const int ox = crop ? c->leftOffset : 0, oy = crop ? c->topOffset : 0;
     const float keep = a < 0 ? 1.0f - fade : 0.0f, take = a < 0 ? 1.0f - fade : 1.0f;
-    for (int y = 0; y < ph; ++y) {
+    const bool smear = a > 0 && c && GetIsVideoInputFXOn(0) && c->inputFX[4] == 1;
+    if (smear) DrawSmear(b, c, src, w, h, field, ox, oy);
+    for (int y = 0; y < ph && !smear; ++y) {
         const int sy = y - oy;
         uint8_t* row = &b.picture[static_cast<size_t>(y) * static_cast<size_t>(pw) * 4];
         if (a < 0)

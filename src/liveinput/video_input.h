@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/attrkeys.h"
 #include "devices/framework/cue.h"
 #include "devices/framework/device_table.h"
 #include "platform/media/capture.h"
@@ -105,6 +106,11 @@ char* SGDeviceString(THE_SEQ_CUE* cue, char* text);
 std::string SGInfoText(int16_t input);
 // Remote commands 200 (on) and 201 (off) of video input 1.
 void RemoteVideoInputOnOff(int16_t command, int16_t value);
+
+// ---- Input FX (colour FX kept for the layers' use; the smear drawn into the buffer) ------------
+int16_t LoadVideoInputChannelFXPrefs(int16_t input, int16_t channel);
+void SaveVideoInputChannelFXPrefs(int16_t input, int16_t channel);
+const PREFS_ATTRIBUTE_KEY_VALUE* GetVideoInputFXKeysAutoInit(unsigned long flags, unsigned long* count);
 
 // ---- Capture channels -------------------------------------------------------------------------
 int32_t initSGMultiInput(ONESGINPUTCHANNEL* capture, int16_t input, int16_t output);

@@ -77,6 +77,31 @@ TEST(VideoInput, SettingsOfEveryChannelRoundTrip) {
         }
     }
 
+    // Input FX: channel 4 of input 0 saved with its own values; input 1 channel 0 lacks every key.
+    GetSGInputPanel(0)->capture.channels[4].inputFX[0] = 12;
+    GetSGInputPanel(0)->capture.channels[4].inputFX[2] = 40;
+    GetSGInputPanel(0)->capture.channels[4].inputFX[4] = 1;
+    GetSGInputPanel(0)->capture.channels[4].inputFX[5] = 90;
+    SGMessages(kDeviceMsgSaveSettings, nullptr);
+    for (const char* key : {"VideoInputChannel/videoInputcolourFX/1/0", "VideoInputChannel/videoInputColourChanR/1/0",
+                            "VideoInputChannel/videoInputColourChanG/1/0", "VideoInputChannel/videoInputColourChanB/1/0",
+                            "VideoInputChannel/videoInputSmearFX/1/0", "VideoInputChannel/videoInputSmearFXMix/1/0"})
+        RemoveSavePreferences(kPrefsSettings, key);
+    GetSGInputPanel(1)->capture.channels[0].inputFX[0] = 7;
+    SGMessages(kDeviceMsgLoadSettings, nullptr);
+    const int32_t* fx = GetSGInputPanel(0)->capture.channels[4].inputFX;
+    EXPECT_EQ(fx[0], 12);
+    EXPECT_EQ(fx[2], 40);
+    EXPECT_EQ(fx[4], 1);
+    EXPECT_EQ(fx[5], 90);
+    const int32_t* bare = GetSGInputPanel(1)->capture.channels[0].inputFX;
+    EXPECT_EQ(bare[0], 7);  // the colour FX keeps its value without a key
+    EXPECT_EQ(bare[1], 255);
+    EXPECT_EQ(bare[2], 255);
+    EXPECT_EQ(bare[3], 255);
+    EXPECT_EQ(bare[4], 0);
+    EXPECT_EQ(bare[5], 255);
+
     // A missing HUD preview key leaves the flag at 1.
     RemoveSavePreferences(kPrefsSettings, "VideoInputChannel/videoInputHUDPreview/0/2");
     GetSGInputPanel(0)->capture.channels[2].hudPreview = 0;
@@ -286,6 +311,33 @@ TEST_F(VideoPictures, PlaybackSpeedOfTheShowingLayerSkipsFrames) {
         CopyVideoInputPicture(0, nullptr, nullptr, nullptr, &after);
         EXPECT_EQ(static_cast<int>(after - before), c.drawn) << "speed " << c.speed;
     }
+}
+
+TEST_F(VideoPictures, SmearMixesThePreviousPictureWithTheNewOne) {
+    MULTI_CHANNEL_INPUT& c = GetSGInputPanel(0)->capture.channels[0];
+    Idle();  // frame 0: red 0 everywhere
+    SetVideoInputFXOn(0, 1);
+    c.inputFX[4] = 1;
+    c.inputFX[5] = 255;
+    Idle();  // frame 1 at 80 % about the centre, the old picture kept outside it
+    int w = 0, h = 0;
+    auto px = Picture(0, &w, &h);
+    EXPECT_EQ(Red(px, w, w / 2, h / 2), 1);
+    EXPECT_EQ(Red(px, w, 5, 5), 0);
+    c.inputFX[5] = 0;
+    Idle();  // frame 2 invisible: the old picture grows
+    px = Picture(0, &w, &h);
+    EXPECT_EQ(Red(px, w, w / 2, h / 2), 1);
+    EXPECT_EQ(Red(px, w, 5, 5), 0);
+    c.inputFX[5] = 128;
+    Idle();  // frame 3 half over the trail
+    px = Picture(0, &w, &h);
+    EXPECT_NEAR(Red(px, w, w / 2, h / 2), 2, 1);
+    // With the input FX switch off there is no smear.
+    SetVideoInputFXOn(0, 0);
+    Idle();
+    px = Picture(0, &w, &h);
+    EXPECT_EQ(Red(px, w, 5, 5), 4);
 }
 
 TEST(VideoInputRemote, Commands200And201SwitchInputOne) {
