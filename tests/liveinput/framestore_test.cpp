@@ -195,3 +195,69 @@ TEST_F(FrameStore, SourceTableTextsAndHelp) {
 
 }  // namespace
 }  // namespace orv
+
+#include "liveinput/framestore_panel.h"
+
+namespace orv {
+namespace {
+
+TEST_F(FrameStore, PanelOfADisabledStore) {
+    ResetFrameStorePanelForTest();
+    const FS_PANEL p = BuildFrameStorePanel(400, 300);
+    EXPECT_EQ(p.disabled, "Framestore Disabled");
+    EXPECT_TRUE(p.header.empty());
+    EXPECT_TRUE(p.cells.empty());
+    EXPECT_EQ(p.rows, 1);
+    EXPECT_EQ(p.gridWidth, 384);
+    EXPECT_EQ(p.gridHeight, 238);
+}
+
+TEST_F(FrameStore, PanelGridRecordersAndPlayers) {
+    Create();
+    ResetFrameStorePanelForTest();
+    FS_PANEL p = BuildFrameStorePanel(400, 300);
+    EXPECT_EQ(p.header, "320 x 240 120 frames 36MB");
+    EXPECT_EQ(p.rows, 18);
+    ASSERT_EQ(p.cells.size(), 49u);
+    EXPECT_EQ(p.cells[0].frame, 0);
+    EXPECT_GT(p.cells[0].y, p.cells[7].y);  // the first frames fill the top row
+
+    HUDClickEditFrameBufferControlFX(kFrameStoreScrollerClick, 11, 0);
+    p = BuildFrameStorePanel(400, 300);
+    EXPECT_EQ(p.scroll, 11);
+    ASSERT_FALSE(p.cells.empty());
+    EXPECT_EQ(p.cells.back().frame, 119);
+    EXPECT_EQ(p.cells.size(), 120u - 77u);
+    HUDClickEditFrameBufferControlFX(kFrameStoreScrollerClick, 40, 0);
+    EXPECT_EQ(BuildFrameStorePanel(400, 300).scroll, 11);  // clamped to rows - 7
+    HUDClickEditFrameBufferControlFX(kFrameStoreScrollerClick, 0, 0);
+
+    // Frame 1 recorded by layer 3 now; frame 0 shown by layers 1 and 5.
+    Control(2, 0, 2, 0, 0, 0);
+    RecordVideoInputFrame(nullptr, 0);
+    FRAMESTORE_ENTRY* e0 = GetVideoInputRecordFrame(0);
+    e0->shownAt[0] = e0->shownAt[4] = 100;
+    struct Case {
+        uint32_t frameCount;
+        uint32_t fill;
+    };
+    for (const Case& c : {Case{100, 0xFF0000FFu}, Case{102, 0xFF0000FFu}, Case{103, 0x001919B2u}}) {
+        GetGLOutput(0)->frameCounter = c.frameCount;
+        p = BuildFrameStorePanel(400, 300);
+        const FS_PANEL_CELL& cell = p.cells[1];
+        ASSERT_EQ(cell.labels.size(), 2u);
+        EXPECT_EQ(cell.labels[0].text, "  1");
+        EXPECT_EQ(cell.labels[1].text, "  3");
+        EXPECT_EQ(cell.labels[1].fillColour, c.fill) << c.frameCount;
+    }
+    GetGLOutput(0)->frameCounter = 101;
+    p = BuildFrameStorePanel(400, 300);
+    ASSERT_EQ(p.cells[0].labels.size(), 3u);
+    EXPECT_EQ(p.cells[0].labels[1].text, "1");
+    EXPECT_EQ(p.cells[0].labels[2].text, "5");
+    EXPECT_EQ(p.cells[0].labels[2].x - p.cells[0].labels[1].x, 15);
+    EXPECT_EQ(p.cells[0].labels[2].fillColour, 0x19FF00FFu);
+}
+
+}  // namespace
+}  // namespace orv
