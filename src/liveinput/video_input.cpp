@@ -706,7 +706,13 @@ void DrawIntoBuffer(PBUFFER_VIDEO_INPUT& b, const MULTI_CHANNEL_INPUT* c, const 
     const float keep = a < 0 ? 1.0f - fade : 0.0f, take = a < 0 ? 1.0f - fade : 1.0f;
     const bool smear = a > 0 && c && GetIsVideoInputFXOn(0) && c->inputFX[4] == 1;
     if (smear) DrawSmear(b, c, src, w, h, field, ox, oy);
-    for (int y = 0; y < ph && !smear; ++y) {
+    // The common case, a whole picture in place: row copies.
+    const bool plain = !smear && !field && a > 0 && ox == 0 && oy == 0;
+    if (plain)
+        for (int y = 0; y < ph && y < h; ++y)
+            std::memcpy(&b.picture[static_cast<size_t>(y) * static_cast<size_t>(pw) * 4], src + static_cast<size_t>(y) * static_cast<size_t>(w) * 4,
+                        static_cast<size_t>(std::min(pw, w)) * 4);
+    for (int y = 0; y < ph && !smear && !plain; ++y) {
         const int sy = y - oy;
         uint8_t* row = &b.picture[static_cast<size_t>(y) * static_cast<size_t>(pw) * 4];
         if (a < 0)
