@@ -12,6 +12,7 @@
 #include "devices/framework/control_panels.h"
 #include "engine/engine.h"
 #include "engine/layer.h"
+#include "control/control_seams.h"
 #include "core/logs.h"
 #include "liveinput/framestore.h"
 #include "liveinput/hardware_probe.h"
@@ -314,7 +315,7 @@ char* SGDeviceString(THE_SEQ_CUE* cue, char* text) {
     return text;
 }
 
-short SGMessages(short message, const DEVICE_MESSAGE_ARGS*) {
+short SGMessages(short message, const DEVICE_MESSAGE_ARGS* args) {
     switch (message) {
     case kDeviceMsgLoadSettings:
         InitPrintfDEBUG_INIT("Init  Framestore \n");
@@ -330,6 +331,20 @@ short SGMessages(short message, const DEVICE_MESSAGE_ARGS*) {
         SaveSGSettings();
         return 0;
     case kDeviceMsgSaveSettings: SaveSGSettings(); return 0;
+    case kDeviceMsgWebPanel: {
+        // The input's block of the web control page: commands 200 and 201 of the machine device
+        // switch video input 1.
+        if (!args || !args->stream) return 0;
+        const int16_t n = args->unit;
+        const ControlWebSeam& web = ControlWeb();
+        char division[64];
+        std::snprintf(division, sizeof division, "panel_%d_%d", kVideoInputDevice, n);
+        const int32_t on = GetSGInputPanel(n) ? GetIsVideoInputOn(n) : 0;
+        web.InsertHTMLDeviceCommandButton(args->stream, "Video Input", 0, 0, 0, 0, 0, 5, nullptr);
+        web.InsertHTMLDeviceCommandButton(args->stream, "On", 61, 0, 200, 0, on, 11, division);
+        web.InsertHTMLDeviceCommandButton(args->stream, "Off", 61, 0, 201, 0, !on, 11, division);
+        return 0;
+    }
     default: return 0;
     }
 }

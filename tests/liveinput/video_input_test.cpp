@@ -6,6 +6,7 @@
 #include "engine/layer.h"
 #include "engine/texture_load.h"
 #include "liveinput/render_timers.h"
+#include "remote/register.h"
 #include "remote/remote_seams.h"
 #include "video_world.h"
 
@@ -338,6 +339,26 @@ TEST_F(VideoPictures, SmearMixesThePreviousPictureWithTheNewOne) {
     Idle();
     px = Picture(0, &w, &h);
     EXPECT_EQ(Red(px, w, 5, 5), 4);
+}
+
+TEST(VideoInputRemote, WebPanelBlockOfTheInput) {
+    VideoWorld world(1);
+    RegisterRemote();  // the web server writes the page's buttons, as in the program
+    char* text = nullptr;
+    size_t size = 0;
+    std::FILE* f = open_memstream(&text, &size);
+    DEVICE_MESSAGE_ARGS args;
+    args.unit = 0;
+    args.stream = f;
+    SetVideoInputOn(0, 1);
+    SGMessages(kDeviceMsgWebPanel, &args);
+    std::fclose(f);
+    const std::string html(text, size);
+    std::free(text);
+    EXPECT_NE(html.find("Video Input"), std::string::npos) << html;
+    EXPECT_NE(html.find("200"), std::string::npos) << html;
+    EXPECT_NE(html.find("201"), std::string::npos) << html;
+    EXPECT_NE(html.find("panel_59_0"), std::string::npos) << html;
 }
 
 TEST(VideoInputRemote, Commands200And201SwitchInputOne) {
