@@ -5,6 +5,7 @@
 
 #include "devices/framework/control_panels.h"
 #include "devices/framework/device_table.h"
+#include "layers/geometry_fx.h"
 #include "liveinput/hardware_probe.h"
 #include "liveinput/register.h"
 #include "shell/startup.h"
@@ -52,6 +53,7 @@ TEST(HardwareProbe, KernelModeAndBoardCount) {
 #endif
     EXPECT_EQ(haveWeGotPhoenixCard(), 0);
     PanelKinds().Clear();
+    GeometryDrawRows().Clear();
     ResetAllSeams();
 }
 
@@ -77,6 +79,7 @@ TEST(HardwareProbe, SDIStubs) {
     ResetDeviceListForTests();
     ResetControlPanelRegistry();
     PanelKinds().Clear();
+    GeometryDrawRows().Clear();
     ResetAllSeams();
 }
 

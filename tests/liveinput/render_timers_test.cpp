@@ -8,7 +8,9 @@
 #include "core/seam.h"
 #include "engine/render.h"
 #include "engine/seams.h"
+#include "layers/geometry_fx.h"
 #include "liveinput/register.h"
+#include "shell/startup.h"
 #include "liveinput/render_timers.h"
 
 namespace orv {
@@ -27,6 +29,8 @@ protected:
     void TearDown() override {
         SetRenderTimerClock(nullptr);
         ResetRenderTimers();
+        PanelKinds().Clear();
+        GeometryDrawRows().Clear();
         ResetAllSeams();
     }
     static void Run(int16_t timer, uint64_t micros) {

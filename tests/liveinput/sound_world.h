@@ -12,6 +12,7 @@
 
 #include "core/prefs.h"
 #include "core/seam.h"
+#include "layers/geometry_fx.h"
 #include "devices/framework/control_panels.h"
 #include "devices/framework/device_table.h"
 #include "liveinput/register.h"
@@ -66,6 +67,7 @@ public:
         orv::ResetDeviceListForTests();
         orv::ResetControlPanelRegistry();
         orv::PanelKinds().Clear();
+        orv::GeometryDrawRows().Clear();
         orv::ResetAllSeams();
         orv::ResetPreferencesStore();
         orv::SetApplicationFolders("");

@@ -8,6 +8,7 @@
 
 #include "core/prefs.h"
 #include "core/seam.h"
+#include "layers/geometry_fx.h"
 #include "devices/framework/control_panels.h"
 #include "devices/framework/device_table.h"
 #include "engine/engine.h"
@@ -52,6 +53,7 @@ public:
         orv::ResetDeviceListForTests();
         orv::ResetControlPanelRegistry();
         orv::PanelKinds().Clear();
+        orv::GeometryDrawRows().Clear();
         orv::ResetAllSeams();
         orv::ResetPreferencesStore();
         orv::SetApplicationFolders("");
