@@ -21,6 +21,7 @@
 #include "library/library_seams.h"
 #include "library/presets.h"
 #include "library/register.h"
+#include "liveinput/register.h"
 #include "outputs/register.h"
 #include "pixelmap/pixel_line_device.h"
 #include "pixelmap/pixelmap_seams.h"
@@ -110,6 +111,7 @@ void RegisterSubsystems() {
     RegisterRemote();
     RegisterControl();
     RegisterPixelMap();
+    RegisterLiveInput();
     RegisterHudPages();
     WireLibraryToSequencer();
     WirePixelMapToRemote();
