@@ -9,6 +9,7 @@
 #include "library/layer_cues.h"
 #include "library/media_library.h"
 #include "library/presets.h"
+#include "shell/appleevents.h"
 #include "shell/keyboard.h"
 
 namespace orv {
@@ -46,6 +47,9 @@ void FillEngineSeams() {
 // Control with a preset key runs that preset.
 void FillShellSeams() {
     SeamFiller fill(Subsystem::Library);
+    // A preset asked for by another program (the run-preset event).
+    fill(AppleEventActions().PutPresetInCommandBuffer,
+         +[](short source, short preset) { return PutPresetInCommandBuffer(source, preset); });
     fill(KeyHooks().dotmuraPresetButtonOveride, &OrvaneIIIPresetButtonPress);
 }
 

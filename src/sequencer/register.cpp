@@ -2,11 +2,16 @@
 
 #include "core/seam.h"
 #include "devices/framework/services.h"
+#include "shell/appleevents.h"
 #include "shell/eventloop.h"
 #include "shell/startup.h"
+#include "sequencer/cueline.h"
 #include "sequencer/engine.h"
+#include "sequencer/fileref.h"
 #include "sequencer/noteoff.h"
+#include "sequencer/framework_glue.h"
 #include "sequencer/playbar.h"
+#include "sequencer/queues.h"
 #include "sequencer/seams.h"
 #include "sequencer/show.h"
 #include "sequencer/showfile.h"
@@ -21,6 +26,27 @@ short ShutDownForQuit(unsigned long saving) { return static_cast<short>(ShutDown
 void MakeCueListsWindowForStartup() { MakeStatusWindow(); }
 short RegisterList(LINKEDLIST* list) { return RegisterLoadSaveDataList(list); }
 
+// The commands of other programs (the shell's command events).
+bool LoadShowFromEvent(const char* path, bool first) {
+    const FILE_SPEC spec = FileSpecFromPath(path ? path : "");
+    return !spec.empty() && LoadFromAppleEvent(&spec, first);
+}
+bool PlayShowCueFromEvent(const char* cueNumber) { return SearchAllTracksForShowCueAndPlay(cueNumber) != 0; }
+bool FindSequenceFromEvent(short mode, const char* name) { return FindSequence(mode, name, nullptr) != nullptr; }
+// One cue line in show-file syntax, queued for output like a remote cue. The queue holds plain
+// records, so the cue goes without its texts and attached data (output uses its numbers only).
+bool QueueRemoteCueFromEvent(const char* line) {
+    THE_SEQ_CUE cue{};
+    if (line == nullptr || !LineToCue(line, &cue)) return false;
+    SeqCaptureDecodedCue(&cue);
+    THE_SEQ_CUE numbers = cue;
+    numbers.CueNumber = numbers.Comment = numbers.Macro_s = numbers.Macro2_s = numbers.Macro3_s = nullptr;
+    numbers.SpecialCueData = nullptr;
+    numbers.InputRange = nullptr;
+    DeleteTheSeqCue(&cue);
+    return PutCueInBrixRemoteOutputBuffer(&numbers) != 0;
+}
+
 void FillShellSeams() {
     SeamFiller fill(Subsystem::Sequencer);
     SequencerStartupSeam& startup = SequencerStartup();
@@ -33,6 +59,13 @@ void FillShellSeams() {
     // The interface timer's work.
     fill(EventLoopWork().WriteOutTicks, &WriteOutTicks);
     fill(EventLoopWork().CueWindowThread, &CueWindowThread);
+
+    AppleEventActionsSeam& events = AppleEventActions();
+    fill(events.LoadFromAppleEvent, &LoadShowFromEvent);
+    fill(events.SearchAllTracksForShowCueAndPlay, &PlayShowCueFromEvent);
+    fill(events.FindSequence, &FindSequenceFromEvent);
+    fill(events.StopAllSequences, &StopAllSequences);
+    fill(events.QueueRemoteCue, &QueueRemoteCueFromEvent);
 }
 
 void FillDeviceFrameworkSeams() {

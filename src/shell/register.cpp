@@ -2,6 +2,7 @@
 
 #include "core/prefs_hooks.h"
 #include "platform/toolbox/toolbox.h"
+#include "shell/appleevents.h"
 #include "shell/eventloop.h"
 #include "shell/startup.h"
 #include "shell/window/Alerts.h"
@@ -31,6 +32,8 @@ void FillShellSeams() {
     fill(ListScroll().ULMUCControlScroll, &ULMUCControlScroll);
     fill(ListScroll().ULMUCHorizControlScroll, &ULMUCHorizControlScroll);
     fill(ListScroll().ULMSimple_UCControlScroll, &ULMSimple_UCControlScroll);
+    // Other programs' commands arrive through the local command channel.
+    fill(ShellToolkit().AddAppleEvents, &AddAppleEvents);
 }
 
 }  // namespace
