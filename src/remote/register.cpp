@@ -13,6 +13,7 @@
 #include "remote/remote_seams.h"
 #include "remote/web_panels.h"
 #include "remote/web_remote.h"
+#include "shell/menus.h"
 #include "shell/startup.h"
 
 namespace orv {
@@ -93,6 +94,9 @@ constexpr HTTP_INPUT_COMMANDS kRemoteCommandRows[] = {
 constexpr long kCommandRowKeyStep = 10;
 
 void FillShellSeams() {
+    SeamFiller fill(Subsystem::Remote);
+    fill(MenuActions().SaveAllOrvanePreferences, &SaveAllOrvanePreferences);
+    fill(MenuActions().OpenUpOrvws, [](const char* page) { OpenUpOrvws(page); });
     RegisterPanelKind(kPanelOrvaneControl, &MakeMachinePanel, Subsystem::Remote);
     RegisterPanelKind(kPanelWebRemote2, &MakeWebPanel, Subsystem::Remote);
 }

@@ -4,6 +4,7 @@
 #include "devices/framework/services.h"
 #include "shell/appleevents.h"
 #include "shell/eventloop.h"
+#include "shell/menus.h"
 #include "shell/startup.h"
 #include "sequencer/cueline.h"
 #include "sequencer/engine.h"
@@ -66,6 +67,17 @@ void FillShellSeams() {
     fill(events.FindSequence, &FindSequenceFromEvent);
     fill(events.StopAllSequences, &StopAllSequences);
     fill(events.QueueRemoteCue, &QueueRemoteCueFromEvent);
+
+    // The show and cue-list menu commands.
+    MenuActionsSeam& menus = MenuActions();
+    fill(menus.DeleteAllLists, &DeleteAllLists);
+    fill(menus.LoadShow, [] { LoadShow(); });
+    fill(menus.SaveShow, [] { SaveShow(); });
+    fill(menus.SaveShowNow, [] { SaveShowNow(); });
+    fill(menus.ExportCueListAsText, &ExportCueListAsText);
+    fill(menus.MakeNewTrack, [] { MakeNewTrack(); });
+    fill(menus.DeleteSequence, [](short mode) { DeleteSequence(mode); });
+    fill(menus.SetTrackInsertMode, [](short mode) { SetTrackInsertMode(mode); });
 }
 
 void FillDeviceFrameworkSeams() {

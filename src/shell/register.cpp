@@ -4,6 +4,7 @@
 #include "platform/toolbox/toolbox.h"
 #include "shell/appleevents.h"
 #include "shell/eventloop.h"
+#include "shell/menus.h"
 #include "shell/startup.h"
 #include "shell/window/Alerts.h"
 #include "shell/window/ButtonPanes.h"
@@ -34,6 +35,11 @@ void FillShellSeams() {
     fill(ListScroll().ULMSimple_UCControlScroll, &ULMSimple_UCControlScroll);
     // Other programs' commands arrive through the local command channel.
     fill(ShellToolkit().AddAppleEvents, &AddAppleEvents);
+    // The menu bar: its commands, the Edit menu's enabling and the Window menu.
+    fill(ShellToolkit().SetUpMenus, &SetUpMenus);
+    fill(ApplicationMenus().mainApplicationMenuHandle, &DoHandleMainApplicationMenu);
+    fill(ApplicationMenus().mainApplicationMenuUpdate, &DoMainApplicationAdjustMenus);
+    fill(WindowMenu().WindowMenuItem, &MenuBarWindowMenuItem);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include "devices/framework/control_panels.h"
 #include "devices/framework/device_lists.h"
+#include "devices/framework/timecode.h"
+#include "shell/menus.h"
 #include "devices/framework/device_table.h"
 #include "devices/framework/input.h"
 #include "devices/framework/midiports.h"
@@ -41,6 +43,10 @@ void FillShellSeams() {
     fill(s.SetAppSettingsFilenameGlobal, [](const char* n) { SetAppSettingsFilenameGlobal(n); });
     fill(s.SetAppResourceFilenameGlobal, [](const char* n) { SetAppResourceFilenameGlobal(n); });
     fill(s.SetCurrentResourceFile, &SetCurrentResourceFile);
+    // The menu commands of the time display and the control panels.
+    fill(MenuActions().DisplayTimeFrameMode, [](short op, short mode) -> short { return DisplayTimeFrameMode(op, mode); });
+    fill(MenuActions().ReinitialiseControlPanels, &ReinitialiseControlPanels);
+    fill(DeviceMenus().MarkDisplayTimeMenu, [](std::int16_t mode) { SetDisplayTimeMenu(mode); });
     fill(s.InitSerialBuffers, &InitSerialBuffers);
     fill(s.LoadControlPanelEnablePrefs, &LoadControlPanelEnablePrefs);
     fill(s.MakeBrixCommandsWindow, &MakeDevicesWindow);
