@@ -1,6 +1,7 @@
 #include "layers/register.h"
 
 #include "core/seam.h"
+#include "engine/param_text.h"
 #include "engine/seams.h"
 #include "layers/draw_contents.h"
 #include "layers/geometry_fx.h"
@@ -34,6 +35,23 @@ void FillEngineSeams() {
     fill(EngineMediaServer().SetUpGeometryLookup, &StartLayerDrawing);
     // Output draw modes 5 to 7: the live layers on the output.
     fill(EngineHud().glContextDrawCompositedLayers, &glContextDrawCompositedLayers);
+
+    // Geometry FX and flicker names in parameter texts.
+    EngineParamTextSeam& text = EngineParamText();
+    fill(text.GetGeometryPluginName, [](int16_t fx) -> const char* {
+        return GetGeometryFXIDIndex(fx) < GetNumGeometryPlugins() && GetGeometryFXIDIndex(fx) >= 0
+                   ? GetGeometryPluginName(0, fx)
+                   : nullptr;
+    });
+    fill(text.HasGeometryPluginExtendedParameterNameLabels, &HasGeometryPluginExtendedParameterNameLabels);
+    fill(text.GetGeometryPluginParameterNameLabels,
+         [](int16_t selector, int16_t fx, float fx1, float fx2, char* label1, char* label2) {
+             GetGeometryPluginParameterNameLabels(selector, fx, fx1, fx2, label1, nullptr, label2, nullptr);
+         });
+    fill(text.GetGeometryPluginExtendedParameterNameLabels, [](int16_t selector, ONEGLMOVIE* layer, char* label) {
+        GetGeometryPluginExtendedParameterNameLabels(selector, layer, label, nullptr);
+    });
+    fill(text.GetFlickerName, &GetFlickerName);
 }
 
 }  // namespace

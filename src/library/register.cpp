@@ -4,6 +4,7 @@
 
 #include "core/seam.h"
 #include "engine/movie_open.h"
+#include "engine/param_text.h"
 #include "engine/render.h"
 #include "engine/seams.h"
 #include "library/layer_cues.h"
@@ -42,6 +43,10 @@ void FillEngineSeams() {
     fill(EngineMediaServer().OrvaneIIICueListCommandString, &OrvaneIIICueListCommandString);
     fill(EngineMediaServer().OrvaneIIICueListEditType, &OrvaneIIICueListEditType);
     fill(EngineMediaServer().OrvaneIIICueListSpecialData, &OrvaneIIICueListSpecialData);
+    // Library and file names and the movie information in parameter texts.
+    fill(EngineParamText().orvaneIIIFolderGetLibraryName, &orvaneIIIFolderGetLibraryName);
+    fill(EngineParamText().OrvIIIFindFileInOrvaneFolderIndexed, &OrvIIIFindFileInOrvaneFolderIndexed);
+    fill(EngineParamText().GetLibraryFileMovieInfoString, &GetLibraryFileMovieInfoString);
 }
 
 // Control with a preset key runs that preset.
