@@ -375,13 +375,24 @@ void DrawOrvaneInfo(DialogPtr dialog, short item) {
     SetDFont(69);
     char line[160];
     std::snprintf(line, sizeof line, "%s %s %s", "OrvaneTZ", "4_4 ", "Dec 18 2017");
+#ifdef ORV_VERSION
+    char version[64];
+    std::snprintf(version, sizeof version, "Version %s", ORV_VERSION);
+#else
+    const char* version = "";
+#endif
     Rect text = r;
     text.bottom = static_cast<short>(text.top + 20);
     DrawGenText(0, line, &text, 0xFFFFFFFF, 0xFFFFFFFF, 0, 0);
     text.top = static_cast<short>(text.top + 20);
     text.bottom = static_cast<short>(text.bottom + 20);
     DrawGenText(0, "Media server and show controller", &text, 0xFFFFFFFF, 0xFFFFFFFF, 0, 0);
+    text.top = static_cast<short>(text.top + 20);
+    text.bottom = static_cast<short>(text.bottom + 20);
+    DrawGenText(0, version, &text, 0xFFFFFFFF, 0xFFFFFFFF, 0, 0);
 }
+
+void SetUpAboutDialogInfo(DialogPtr dialog, short item) { DrawOrvaneInfo(dialog, item); }
 
 void DoAboutDialog() {
     if (!Toolbox()) return;

@@ -78,6 +78,9 @@ void SetEditMenuText(short flags, const char* text);
 void enable(platform::Menu* menu, short item, bool flag);
 void DoFileMenu(short item);
 void DoAboutDialog();
+// Draws the application's name, version and build date into user item `item` of the about box
+// or the splash.
+void SetUpAboutDialogInfo(DialogPtr dialog, short item);
 void DoUserInterfaceLockoutDialog();
 void SetDisplayTimeMenu(short mode);
 // The command number kept with an item of a menu the program built (0 none).

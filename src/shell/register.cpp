@@ -5,6 +5,7 @@
 #include "shell/appleevents.h"
 #include "shell/eventloop.h"
 #include "shell/menus.h"
+#include "shell/message_window.h"
 #include "shell/startup.h"
 #include "shell/window/Alerts.h"
 #include "shell/window/ButtonPanes.h"
@@ -20,8 +21,10 @@ namespace {
 // Preference-store failures become alerts only where somebody can answer them: headless runs
 // keep them in the log and on standard output.
 void FillCoreSeams() {
-    if (platform::ToolboxBackendName() != "sdl") return;
     SeamFiller fill(Subsystem::Shell);
+    // Writing and reading preference files shows in the message window.
+    fill(PrefsShell().waitMessage, [](short code, const char* text) { WaitMessage(code, text); });
+    if (platform::ToolboxBackendName() != "sdl") return;
     fill(PrefsShell().standardErrorAlert, [](const char* text) { VaAlert(0, "%s", text); });
     fill(PrefsShell().alert, [](const char* text) { VaAlert(0, "%s", text); });
 }
@@ -37,6 +40,8 @@ void FillShellSeams() {
     fill(ShellToolkit().AddAppleEvents, &AddAppleEvents);
     // The menu bar: its commands, the Edit menu's enabling and the Window menu.
     fill(ShellToolkit().SetUpMenus, &SetUpMenus);
+    // The splash during start-up, the message window afterwards.
+    fill(ShellToolkit().WaitMessage, [](short code, const char* text) { WaitMessage(code, text); });
     fill(ApplicationMenus().mainApplicationMenuHandle, &DoHandleMainApplicationMenu);
     fill(ApplicationMenus().mainApplicationMenuUpdate, &DoMainApplicationAdjustMenus);
     fill(WindowMenu().WindowMenuItem, &MenuBarWindowMenuItem);
