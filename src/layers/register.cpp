@@ -7,6 +7,7 @@
 #include "layers/geometry_fx.h"
 #include "layers/layer_updates.h"
 #include "layers/planes.h"
+#include "shell/prefsdialog.h"
 
 namespace orv {
 
@@ -54,10 +55,17 @@ void FillEngineSeams() {
     fill(text.GetFlickerName, &GetFlickerName);
 }
 
+// The blur FX switch in the preferences.
+void FillShellSeams() {
+    SeamFiller fill(Subsystem::Layers);
+    fill(AppPreferenceSetters().BlurMode, [](short op, long v) -> long { return BlurMode(op, static_cast<int32_t>(v)); });
+}
+
 }  // namespace
 
 void RegisterLayers() {
     FillEngineSeams();
+    FillShellSeams();
     SetUpGeometryLookup();
 }
 

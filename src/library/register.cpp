@@ -11,6 +11,7 @@
 #include "library/media_library.h"
 #include "library/presets.h"
 #include "shell/appleevents.h"
+#include "shell/prefsdialog.h"
 #include "shell/keyboard.h"
 
 namespace orv {
@@ -55,6 +56,7 @@ void FillShellSeams() {
     // A preset asked for by another program (the run-preset event).
     fill(AppleEventActions().PutPresetInCommandBuffer,
          +[](short source, short preset) { return PutPresetInCommandBuffer(source, preset); });
+    fill(AppPreferenceSetters().SavePresetMode, [](short op, long v) -> long { return SavePresetMode(op, v); });
     fill(KeyHooks().dotmuraPresetButtonOveride, &OrvaneIIIPresetButtonPress);
 }
 

@@ -5,6 +5,7 @@
 #include "shell/appleevents.h"
 #include "shell/eventloop.h"
 #include "shell/menus.h"
+#include "shell/prefsdialog.h"
 #include "shell/startup.h"
 #include "sequencer/cueline.h"
 #include "sequencer/engine.h"
@@ -78,6 +79,7 @@ void FillShellSeams() {
     fill(menus.MakeNewTrack, [] { MakeNewTrack(); });
     fill(menus.DeleteSequence, [](short mode) { DeleteSequence(mode); });
     fill(menus.SetTrackInsertMode, [](short mode) { SetTrackInsertMode(mode); });
+    fill(AppPreferenceSetters().KeyboardOverrideMode, [](short op, long v) -> long { return KeyboardOverrideMode(op, v); });
 }
 
 void FillDeviceFrameworkSeams() {

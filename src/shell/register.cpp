@@ -6,6 +6,7 @@
 #include "shell/eventloop.h"
 #include "shell/menus.h"
 #include "shell/message_window.h"
+#include "shell/prefsdialog.h"
 #include "shell/startup.h"
 #include "shell/window/Alerts.h"
 #include "shell/window/ButtonPanes.h"
@@ -42,6 +43,11 @@ void FillShellSeams() {
     fill(ShellToolkit().SetUpMenus, &SetUpMenus);
     // The splash during start-up, the message window afterwards.
     fill(ShellToolkit().WaitMessage, [](short code, const char* text) { WaitMessage(code, text); });
+    // The settings of the preferences dialog, read before any device starts, and the start-up delay.
+    fill(ShellToolkit().AppStartupLoadAppPreferencesForPreferenceDialog, &AppStartupLoadAppPreferencesForPreferenceDialog);
+    fill(ShellToolkit().AppStartupSaveAppPreferencesForPreferenceDialog, &AppStartupSaveAppPreferencesForPreferenceDialog);
+    fill(ShellToolkit().SetStartupDelay, [](short op, short v) -> short { return static_cast<short>(SetStartupDelay(op, v)); });
+    fill(ShellToolkit().TakeStartupDelayEvent, &TakeStartupDelayEvent);
     fill(ApplicationMenus().mainApplicationMenuHandle, &DoHandleMainApplicationMenu);
     fill(ApplicationMenus().mainApplicationMenuUpdate, &DoMainApplicationAdjustMenus);
     fill(WindowMenu().WindowMenuItem, &MenuBarWindowMenuItem);
