@@ -5,9 +5,11 @@
 #include <memory>
 #include <vector>
 
+#include "devices/framework/capture.h"
 #include "devices/framework/control_panels.h"
 #include "devices/framework/device_lists.h"
 #include "devices/framework/timecode.h"
+#include "shell/appleevents.h"
 #include "shell/menus.h"
 #include "devices/framework/device_table.h"
 #include "devices/framework/input.h"
@@ -78,12 +80,27 @@ void FillShellSeams() {
         if (!bytes || size < 0) return -1;
         return UpdateSettingsResource(std::make_unique<std::vector<uint8_t>>(bytes, bytes + size), type, id);
     });
+
+    // The Status window of the I/O capture monitor, made with the other windows at start-up; its
+    // records of other programs' commands.
+    RegisterPanelKind(kPanelCapture, &MakeCaptureControlWindow, Subsystem::DevicesFramework);
+    fill(AppleEventActions().CaptureForDebug, &CaptureForDebug);
+}
+
+// The capture monitor's producers, called by the framework's own ports, input and dispatch.
+void FillDeviceFrameworkSeams() {
+    SeamFiller fill(Subsystem::DevicesFramework);
+    fill(CaptureServices().CaptureSequencerOutput, [](THE_SEQ_CUE* cue) { CaptureSequencerOutput(cue); });
+    fill(CaptureServices().CaptureSerialBytesIn, [](PARSEMIDIIN* record) { CaptureSerialBytesIn(record); });
+    fill(CaptureServices().CaptureOutputPacket, [](DATAPACKET* packet, SERIALDEVICE* port) { CaptureOutputPacket(packet, port); });
+    fill(CaptureServices().InitCaptureDevice, &InitCaptureDevice);
 }
 
 }  // namespace
 
 void RegisterDeviceFramework() {
     FillShellSeams();
+    FillDeviceFrameworkSeams();
     // The interface timer's idle pass delivers HTTP results, stream events and discovery
     // results on the main thread (added once, whatever the number of calls).
     AddIdlePassHook(&IdlePass);
