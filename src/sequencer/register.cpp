@@ -4,6 +4,7 @@
 #include "devices/framework/services.h"
 #include "shell/appleevents.h"
 #include "shell/eventloop.h"
+#include "shell/filedialogs.h"
 #include "shell/menus.h"
 #include "shell/prefsdialog.h"
 #include "shell/startup.h"
@@ -98,6 +99,22 @@ void FillDeviceFrameworkSeams() {
 void FillSequencerSeams() {
     SeamFiller fill(Subsystem::Sequencer);
     fill(DialogSeam().ShutDownDialogue, &ShutDownDialogueItem);
+    fill(DialogSeam().StopAlert, [](const char* text) { DoStandardErrorAlert(0, text); });
+    // Show files are chosen with the shell's file dialogs.
+    fill(DialogSeam().ChooseSaveFile, [](std::string* path) -> bool {
+        FILE_DIALOG_REPLY reply;
+        reply.path = path ? *path : std::string();
+        if (MySaveDocument(&reply) != 0 || !reply.good || path == nullptr) return false;
+        *path = reply.path;
+        return true;
+    });
+    fill(DialogSeam().ChooseOpenFile, [](std::string* path) -> bool {
+        FILE_DIALOG_REPLY reply;
+        reply.path = path ? *path : std::string();
+        if (DoOpenDocument(&reply) != 0 || !reply.good || path == nullptr) return false;
+        *path = reply.path;
+        return true;
+    });
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@
 #include "sequencer/tracklist.h"
 #include "shell/appleevents.h"
 #include "shell/eventloop.h"
+#include "shell/filedialogs.h"
 #include "shell/startup.h"
 #include "support/test_support.h"
 
@@ -190,6 +193,72 @@ TEST_F(CommandEvents, AQuitWhoseSaveCannotHappenKeepsRunningAndOneWithoutSavingQ
     EXPECT_EQ(Ask("reqd quit no  "), "0 quitting");
     EXPECT_TRUE(ApplicationQuitRequested());
     EXPECT_EQ(running, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The file dialogs answered by a script in the user's place.
+std::string gChosenPath;
+bool gChoose = false;
+std::vector<int> gKinds;
+bool ScriptedChoice(FileDialogKind kind, std::string* path) {
+    gKinds.push_back(kind);
+    if (!gChoose) return false;
+    *path = gChosenPath;
+    return true;
+}
+
+class FileDialogs : public CommandEvents {
+protected:
+    void TearDown() override {
+        SetFileDialogScript(nullptr);
+        CommandEvents::TearDown();
+    }
+};
+
+TEST_F(FileDialogs, AChoiceGivesGoodAndTheFullPathCancelLeavesTheReply) {
+    SetFileDialogScript(&ScriptedChoice);
+    const std::string show = (dir_.path() / "mine.show").string();
+    struct Case {
+        short (*dialog)(FILE_DIALOG_REPLY*);
+        bool choose;
+        std::string choice;
+        unsigned char good;
+    };
+    std::filesystem::copy_file(Shows() + "/show-v1.show", show);
+    const Case cases[] = {
+        {&DoOpenDocument, true, show, 1},
+        {&DoOpenDocument, true, dir_.str(), 0},  // a folder is not a file to open
+        {&DoOpenDocument, false, show, 0},
+        {&DoChooseFolder, true, dir_.str(), 1},
+        {&DoChooseFolder, true, show, 0},
+        {&MySaveDocument, true, dir_.str() + "/new.show", 1},
+        {&MySaveDocument, true, dir_.str() + "/missing/new.show", 0},
+        {&MySaveDocument, false, dir_.str() + "/new.show", 0},
+    };
+    for (const Case& c : cases) {
+        gChoose = c.choose;
+        gChosenPath = c.choice;
+        FILE_DIALOG_REPLY reply;
+        reply.path = "/start/here";
+        const short status = c.dialog(&reply);
+        EXPECT_EQ(reply.good, c.good) << c.choice;
+        EXPECT_EQ(status, c.good ? 0 : -128) << c.choice;
+        EXPECT_EQ(reply.path, c.good ? c.choice : "/start/here") << c.choice;
+    }
+    EXPECT_EQ(gKinds.size(), std::size(cases));
+}
+
+TEST_F(FileDialogs, AQuitWithSaveWritesTheChosenShowFileAndQuits) {
+    SetFileDialogScript(&ScriptedChoice);
+    EXPECT_EQ(Ask("aevt odoc " + Shows() + "/show-v1.show"), "0 1 loaded");
+    gChoose = true;
+    gChosenPath = (dir_.path() / "saved.show").string();
+    EXPECT_EQ(Ask("reqd quit yes "), "0 quitting");
+    EXPECT_TRUE(std::filesystem::exists(gChosenPath)) << "the show was saved where the user chose";
+    EXPECT_TRUE(ApplicationQuitRequested());
 }
 
 }  // namespace
