@@ -1,7 +1,6 @@
 // Cue-list cell drawing for devices.
 #include "devices/framework/cell_drawing.h"
 
-#include "platform/toolbox/toolbox.h"
 #include "shell/fonts.h"
 #include "shell/window/GenDrawing.h"
 #include "shell/window/GridList.h"
