@@ -16,6 +16,7 @@
 #include "devices/framework/midiports.h"
 #include "devices/framework/net/bonjour.h"
 #include "devices/framework/net/ipports.h"
+#include "devices/framework/net/port_list.h"
 #include "devices/framework/net/libcurl_queue.h"
 #include "devices/framework/net/stream_client.h"
 #include "devices/framework/net/transports.h"
@@ -35,7 +36,6 @@ namespace {
 void MakeDevicesWindow() { MakeBrixCommandsWindow(); }
 void LoadVariables() { LoadSavedVariables(); }
 void StoreVariables() { SaveVariables(); }
-void NoPortList() {}
 void IdlePass(short) { PortTransportsIdle(); }
 
 void FillShellSeams() {
@@ -59,7 +59,7 @@ void FillShellSeams() {
     fill(s.OpenControlPanelWindows, &OpenControlPanelWindows);
     fill(s.GetDevicesPreferences, &GetDevicesPreferences);
     fill(s.InitRealTimeProcess, &InitRealTimeProcess);
-    fill(s.AddAllPortsToSerialPortList, &NoPortList);  // the port setup dialog's list comes with the transports
+    fill(s.AddAllPortsToSerialPortList, &AddAllPortsToSerialPortList);
     fill(s.CloseSettingsResFile, &CloseSettingsResFile);
     fill(s.StopRealTimeProcess, &StopRealTimeProcess);
     fill(s.ShutDownDevices, &ShutDownDevices);
