@@ -15,11 +15,13 @@
 #include "layers/register.h"
 #include "library/library_seams.h"
 #include "library/register.h"
+#include "outputs/output_panel_buttons.h"
 #include "outputs/register.h"
 #include "remote/register.h"
 #include "remote/remote_seams.h"
 #include "sequencer/engine.h"
 #include "sequencer/keypatch_keys.h"
+#include "sequencer/queues.h"
 #include "sequencer/register.h"
 #include "shell/eventloop.h"
 #include "shell/register.h"
@@ -49,6 +51,12 @@ void WireColourFXToMachineSettings() {
     fill(MachineSettings().SaveColourShaderPrefs, &SaveColourShaderPrefs);
 }
 
+// The output panels' buttons queue the output device's cues as panel presses of the cue lists.
+void WireOutputsToSequencer() {
+    SeamFiller fill(Subsystem::App);
+    fill(OutputPanelActions().ControlPanelButtonPressSeqCue, &ControlPanelButtonPressSeqCue);
+}
+
 // Real windows when there is a display, offscreen windows otherwise (ORVANETZ_TOOLBOX chooses).
 void StartWindowToolkit() {
     const char* display = std::getenv("DISPLAY");
@@ -73,6 +81,7 @@ void RegisterSubsystems() {
     RegisterHudPages();
     WireLibraryToSequencer();
     WireColourFXToMachineSettings();
+    WireOutputsToSequencer();
 }
 
 }  // namespace
