@@ -40,6 +40,7 @@ struct EngineParamTextSeam : SeamTable {
         this, "OrvIIIFindFileInOrvaneFolderIndexed"};
     SeamFn<bool(std::string* text, int16_t library, int16_t file)> GetLibraryFileMovieInfoString{
         this, "GetLibraryFileMovieInfoString"};
+    SeamFn<int32_t(int16_t library)> CountLibraryFilesInThisFolder{this, "CountLibraryFilesInThisFolder"};
     // Mixes: the name of a mix mode and of a curved-shape preset; false when there is none.
     SeamFn<bool(int32_t mode, std::string* name)> GetMixModeString{this, "GetMixModeString"};
     SeamFn<bool(int32_t preset, std::string* name)> GetBezierPresetName{this, "GetBezierPresetName"};

@@ -48,6 +48,7 @@ void FillEngineSeams() {
     fill(EngineParamText().orvaneIIIFolderGetLibraryName, &orvaneIIIFolderGetLibraryName);
     fill(EngineParamText().OrvIIIFindFileInOrvaneFolderIndexed, &OrvIIIFindFileInOrvaneFolderIndexed);
     fill(EngineParamText().GetLibraryFileMovieInfoString, &GetLibraryFileMovieInfoString);
+    fill(EngineParamText().CountLibraryFilesInThisFolder, &CountLibraryFilesInThisFolder);
 }
 
 // Control with a preset key runs that preset.
