@@ -100,6 +100,11 @@ struct CommandSocketServer::Impl {
         for (int reads = 0; reads < 4; ++reads) {
             const ssize_t n = ::recv(c.fd, buffer, sizeof buffer, 0);
             if (n == 0) {  // the client finished sending: flush its replies, then close
+                if (c.discarding) {  // it ended inside an overlong line
+                    c.discarding = false;
+                    c.out += "-1704 line too long\n";
+                    Report(CommandSocketEvent::LineTooLong, c.uid, "");
+                }
                 c.closeAfterWrite = true;
                 return true;
             }
