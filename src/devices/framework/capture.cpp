@@ -76,7 +76,9 @@ THE_SEQ_CUE Numbers(const THE_SEQ_CUE& cue) {
     copy.CueNumber = copy.Comment = copy.Macro2_s = copy.Macro3_s = nullptr;
     copy.SpecialCueData = nullptr;
     copy.InputRange = nullptr;
-    copy.ScratchPort = nullptr;
+    // Debug and timing records keep their label (a text of static storage).
+    const bool labelled = cue.DeviceType == kCaptureDevice && (cue.Command == kCaptureDebug || cue.Command == kCaptureTiming);
+    if (!labelled) copy.ScratchPort = nullptr;
     if (cue.DeviceType != kCaptureDevice || (cue.Command != kCaptureMSCToMidi && cue.Command != kCaptureMidiToMSC))
         copy.Macro_s = nullptr;
     return copy;
@@ -341,6 +343,7 @@ short CaptureNullProcess() {
     for (const THE_SEQ_CUE& cue : controls) CaptureUserLevelControlOut(cue);
     Drain(&CaptureOutputBuffer, kOutputLimit, true);
     Drain(&CaptureInputBuffer, kInputLimit, false);
+    if (RedrawCapture.exchange(0) | RedrawCaptureButtons.exchange(0)) RefreshCaptureWindow(false);
     return 0;
 }
 
@@ -386,6 +389,7 @@ void MakeCaptureControlWindow() {
     InitCaptureDevice();
     LoadCaptureOptions();
     gWindowOpen = true;
+    OpenCaptureWindow();
 }
 
 void StartCaptureMonitorForTests() {

@@ -65,6 +65,10 @@ char* CaptureDeviceString(THE_SEQ_CUE* cue, char* text);
 void CaptureSourceLabel(const THE_SEQ_CUE* cue, char* text, size_t size);
 // The "Status" window: made and opened at start-up; panes of the capture page.
 void MakeCaptureControlWindow();
+// The window itself (opened by MakeCaptureControlWindow where the toolkit runs) and its redraw,
+// at most every 15 ticks unless `now`.
+void OpenCaptureWindow();
+void RefreshCaptureWindow(bool now);
 // The captured records in arrival order (the window's list).
 const std::vector<THE_SEQ_CUE>& CapturedCues();
 

@@ -108,6 +108,15 @@ TEST_F(Capture, OptionsChooseWhatIsRecordedAndTimeErrorsAlwaysAre) {
     EXPECT_STREQ(GetCommandString(&byte, command), "0x78  120   'x' ");
     CaptureSourceLabel(&byte, device, sizeof device);
     EXPECT_STREQ(device, "TCP 1 in");
+
+    // A debug record of a command event keeps its label.
+    CaptureForDebug("AE do script ", 11);
+    CaptureNullProcess();
+    THE_SEQ_CUE labelled = CapturedCues().back();
+    EXPECT_STREQ(GetDeviceString(&labelled, device), "AE do script ");
+    const std::string shown = GetCommandString(&labelled, command);
+    ASSERT_GE(shown.size(), 8u);
+    EXPECT_EQ(shown.substr(shown.size() - 8), " 11  0xb") << shown;
 }
 
 TEST_F(Capture, BothSwitchesGoOffAtTheRecordLimitAndPressingAgainStartsTheCount) {
