@@ -22,6 +22,7 @@
 #include "library/presets.h"
 #include "library/register.h"
 #include "liveinput/register.h"
+#include "outputs/output_panel_buttons.h"
 #include "outputs/register.h"
 #include "pixelmap/pixel_line_device.h"
 #include "pixelmap/pixelmap_seams.h"
@@ -30,6 +31,7 @@
 #include "remote/remote_seams.h"
 #include "sequencer/engine.h"
 #include "sequencer/keypatch_keys.h"
+#include "sequencer/queues.h"
 #include "sequencer/register.h"
 #include "shell/eventloop.h"
 #include "shell/register.h"
@@ -89,6 +91,12 @@ void WireHueWheelToLayers() {
     fill(LayersText().FormatLastActivatedPreset, &FormatLastPresetForLayers);
 }
 
+// The output panels' buttons queue the output device's cues as panel presses of the cue lists.
+void WireOutputsToSequencer() {
+    SeamFiller fill(Subsystem::App);
+    fill(OutputPanelActions().ControlPanelButtonPressSeqCue, &ControlPanelButtonPressSeqCue);
+}
+
 // Real windows when there is a display, offscreen windows otherwise (ORVANETZ_TOOLBOX chooses).
 void StartWindowToolkit() {
     const char* display = std::getenv("DISPLAY");
@@ -117,6 +125,7 @@ void RegisterSubsystems() {
     WirePixelMapToRemote();
     WireColourFXToMachineSettings();
     WireHueWheelToLayers();
+    WireOutputsToSequencer();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "core/seam.h"
 #include "core/util.h"
 #include "engine/render.h"
+#include "engine/param_text.h"
 #include "engine/seams.h"
 #include "layers/draw_contents.h"
 #include "layers/flat_fx.h"
@@ -19,6 +20,7 @@
 #include "layers/geometry_fx.h"
 #include "layers/layer_updates.h"
 #include "layers/planes.h"
+#include "shell/prefsdialog.h"
 
 namespace orv {
 
@@ -52,6 +54,29 @@ void FillEngineSeams() {
     fill(EngineStartup().InitialiseAndLoadVertexShaders, &InitialiseAndLoadVertexShaders);
     // Output draw modes 5 to 7: the live layers on the output.
     fill(EngineHud().glContextDrawCompositedLayers, &glContextDrawCompositedLayers);
+
+    // Geometry FX and flicker names in parameter texts.
+    EngineParamTextSeam& text = EngineParamText();
+    fill(text.GetGeometryPluginName, [](int16_t fx) -> const char* {
+        return GetGeometryFXIDIndex(fx) < GetNumGeometryPlugins() && GetGeometryFXIDIndex(fx) >= 0
+                   ? GetGeometryPluginName(0, fx)
+                   : nullptr;
+    });
+    fill(text.HasGeometryPluginExtendedParameterNameLabels, &HasGeometryPluginExtendedParameterNameLabels);
+    fill(text.GetGeometryPluginParameterNameLabels,
+         [](int16_t selector, int16_t fx, float fx1, float fx2, char* label1, char* label2) {
+             GetGeometryPluginParameterNameLabels(selector, fx, fx1, fx2, label1, nullptr, label2, nullptr);
+         });
+    fill(text.GetGeometryPluginExtendedParameterNameLabels, [](int16_t selector, ONEGLMOVIE* layer, char* label) {
+        GetGeometryPluginExtendedParameterNameLabels(selector, layer, label, nullptr);
+    });
+    fill(text.GetFlickerName, &GetFlickerName);
+}
+
+// The blur FX switch in the preferences.
+void FillShellSeams() {
+    SeamFiller fill(Subsystem::Layers);
+    fill(AppPreferenceSetters().BlurMode, [](short op, long v) -> long { return BlurMode(op, static_cast<int32_t>(v)); });
 }
 
 // The built-in geometry FX rows that the layer drawing draws itself, by FX id.
@@ -106,6 +131,7 @@ void RegisterLayers() {
     // The crossfade FX drives its layers once a frame, before the layers step.
     AddFrameStep(FramePhase::LayerAutoFadeFX, &DoLayerAutoFadeFX, Subsystem::Layers);
     AddBuiltInEffectRows();
+    FillShellSeams();
     SetUpGeometryLookup();
 }
 

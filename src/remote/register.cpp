@@ -16,6 +16,7 @@
 #include "remote/web_files.h"
 #include "remote/web_panels.h"
 #include "remote/web_remote.h"
+#include "shell/menus.h"
 #include "shell/startup.h"
 
 namespace orv {
@@ -96,6 +97,9 @@ constexpr HTTP_INPUT_COMMANDS kRemoteCommandRows[] = {
 constexpr long kCommandRowKeyStep = 10;
 
 void FillShellSeams() {
+    SeamFiller fill(Subsystem::Remote);
+    fill(MenuActions().SaveAllOrvanePreferences, &SaveAllOrvanePreferences);
+    fill(MenuActions().OpenUpOrvws, [](const char* page) { OpenUpOrvws(page); });
     RegisterPanelKind(kPanelOrvaneControl, &MakeMachinePanel, Subsystem::Remote);
     RegisterPanelKind(kPanelWebRemote2, &MakeWebPanel, Subsystem::Remote);
 }

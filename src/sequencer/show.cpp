@@ -262,27 +262,7 @@ int LoadEmbeddedShowFile() {
     return DoLoadFileFSSpec(0, &spec, 1, registry) ? 1 : 0;
 }
 
-// The keyboard override as the preferences dialog stores it: the key text of its choice.
-void LoadKeyboardOverrideSetting() {
-    char text[64] = {};
-    if (!GetCStringPreferences(kPrefsSettings, "Application/keyboardoveride", text, sizeof text - 1))
-        return;
-    static constexpr struct {
-        const char* key;
-        int32_t value;
-    } kChoices[] = {{"kKeyPatchOveride_OverwriteWithOrvane", kKeyPatchOveride_OverwriteWithOrvane},
-                    {"kKeyPatchOveride_UseKeypatchInShow", kKeyPatchOveride_UseKeypatchInShow},
-                    {"kKeyPatchOveride_Merge", kKeyPatchOveride_Merge}};
-    for (const auto& c : kChoices)
-        if (std::strcmp(text, c.key) == 0) {
-            KeyboardOverrideMode(2, c.value);
-            return;
-        }
-    SeqLog("settings: \"Application/keyboardoveride\" is \"%s\", not a keyboard override: the built-in key patches are used", text);
-}
-
 int LoadShowAtStartup() {
-    LoadKeyboardOverrideSetting();
     if (!FilesLoadedFromAppleEvent) {
         char text[1025] = {};
         if (!GetCStringPreferences(kPrefsSettings, "Show/Name", text, sizeof text - 1)) {
