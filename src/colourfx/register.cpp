@@ -2,6 +2,7 @@
 
 #include "colourfx/apply.h"
 #include "colourfx/catalogue.h"
+#include "engine/param_text.h"
 #include "colourfx/gamma.h"
 #include "colourfx/options.h"
 #include "colourfx/textures.h"
@@ -28,6 +29,12 @@ void FillEngineSeams() {
     fill(EngineLayerOptions().GetLayerMovementOverideSmoothness, &GetLayerMovementOverideSmoothness);
     fill(EngineLayerOptions().GetLayerMovementSmoothnessEnables, &GetLayerMovementSmoothnessEnables);
     fill(EngineLayerOptions().GetLayerPlaySpeedOveride, &GetLayerPlaySpeedOveride);
+    // Colour FX names and labels in parameter texts.
+    fill(EngineParamText().GetColourShaderPluginName, [](long id) -> const char* {
+        const short index = GetColourFXIDIndex(id);
+        return index >= 0 && index < GetNumColourShaderPlugins() ? GetColourShaderPluginName(id) : nullptr;
+    });
+    fill(EngineParamText().GetColourPluginExtendedParameterNameLabels, &GetColourPluginExtendedParameterNameLabels);
     AddFrameStep(FramePhase::EdgeBlendGamma, &CheckForUpdatedEdgeBlendGammaTextures, Subsystem::ColourFx);
 }
 

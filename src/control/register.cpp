@@ -8,6 +8,7 @@
 #include "core/seam.h"
 #include "engine/render.h"
 #include "engine/seams.h"
+#include "shell/prefsdialog.h"
 #include "shell/startup.h"
 
 namespace orv {
@@ -43,6 +44,9 @@ void FillShellSeams() {
     RegisterPanelKind(kPanelDMXInput, &MakeDMXInputPanelKind, Subsystem::Control);
     RegisterPanelKind(kPanelOSCController, &MakeOSCPanelKind, Subsystem::Control);
     RegisterPanelKind(kPanelDMXOutput, &MakeDMXOutputPanelKind, Subsystem::Control);
+    // The Art-Net output mode in the preferences.
+    SeamFiller fill(Subsystem::Control);
+    fill(AppPreferenceSetters().SetTZOutputMode, [](short op, long v) -> long { return SetTZOutputMode(op, v); });
 }
 
 }  // namespace

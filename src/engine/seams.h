@@ -196,6 +196,10 @@ struct EngineStartupSeam : SeamTable {
 struct EngineStatsSeam : SeamTable {
     EngineStatsSeam() : SeamTable("EngineStats", Subsystem::Engine) {}
     SeamFn<void(int16_t operation, int16_t timer)> glPerformance{this, "glPerformance"};
+    // What the pages and the web server read of a timer: `what` 0 the smoothed average, 1 the
+    // last time, 2 the peak of the last 100, 3 the starts per second, 10..16 split slot what - 10
+    // (microseconds); 0 for anything else.
+    SeamFn<float(int16_t timer, int16_t what)> glPerformanceReading{this, "glPerformanceReading"};
 };
 
 EngineOutputsSeam& EngineOutputs();

@@ -4,11 +4,14 @@
 
 #include "core/seam.h"
 #include "engine/movie_open.h"
+#include "engine/param_text.h"
 #include "engine/render.h"
 #include "engine/seams.h"
 #include "library/layer_cues.h"
 #include "library/media_library.h"
 #include "library/presets.h"
+#include "shell/appleevents.h"
+#include "shell/prefsdialog.h"
 #include "shell/keyboard.h"
 
 namespace orv {
@@ -41,11 +44,20 @@ void FillEngineSeams() {
     fill(EngineMediaServer().OrvaneIIICueListCommandString, &OrvaneIIICueListCommandString);
     fill(EngineMediaServer().OrvaneIIICueListEditType, &OrvaneIIICueListEditType);
     fill(EngineMediaServer().OrvaneIIICueListSpecialData, &OrvaneIIICueListSpecialData);
+    // Library and file names and the movie information in parameter texts.
+    fill(EngineParamText().orvaneIIIFolderGetLibraryName, &orvaneIIIFolderGetLibraryName);
+    fill(EngineParamText().OrvIIIFindFileInOrvaneFolderIndexed, &OrvIIIFindFileInOrvaneFolderIndexed);
+    fill(EngineParamText().GetLibraryFileMovieInfoString, &GetLibraryFileMovieInfoString);
+    fill(EngineParamText().CountLibraryFilesInThisFolder, &CountLibraryFilesInThisFolder);
 }
 
 // Control with a preset key runs that preset.
 void FillShellSeams() {
     SeamFiller fill(Subsystem::Library);
+    // A preset asked for by another program (the run-preset event).
+    fill(AppleEventActions().PutPresetInCommandBuffer,
+         +[](short source, short preset) { return PutPresetInCommandBuffer(source, preset); });
+    fill(AppPreferenceSetters().SavePresetMode, [](short op, long v) -> long { return SavePresetMode(op, v); });
     fill(KeyHooks().dotmuraPresetButtonOveride, &OrvaneIIIPresetButtonPress);
 }
 

@@ -33,17 +33,6 @@
 namespace orv {
 namespace {
 
-// The program's start, for the uptime text (taken as the library loads, before main).
-const std::chrono::steady_clock::time_point gProgramStart = std::chrono::steady_clock::now();
-
-std::string UptimeText() {
-    const long long s =
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - gProgramStart).count();
-    char text[64];
-    std::snprintf(text, sizeof text, "%lld days %02lld:%02lld:%02lld", s / 86400, (s / 3600) % 24, (s / 60) % 60, s % 60);
-    return text;
-}
-
 // The cells of a layer's table: parameter and row group (group 0 is always shown, groups 1 to 5
 // while the layer display shows everything).
 struct LAYER_PAGE_CELL {
@@ -62,50 +51,6 @@ constexpr int kLayerPageLayers = 32;
 // The value each cell last showed for each layer.
 std::mutex gLayerPageLock;
 float gLayerPageShown[std::size(kLayerPageCells)][kLayerPageLayers] = {};
-
-struct FIGURE {
-    std::string name;
-    double value;
-};
-
-// The render task's figures per second (frames drawn, layer frames played and waited for) and
-// each layer's played frames per second. Read without a lock while the render task updates
-// them, as every statistics page does.
-std::vector<FIGURE> OverallFigures() {
-    std::vector<FIGURE> out;
-    out.push_back({"Update rate", static_cast<double>(getGLUpdateFramesPerSecond())});
-    if (ONEGLOUTPUT* o = GetGLOutput(0)) {
-        out.push_back({"Frames played", static_cast<double>(o->playedFramesLastSecond.load())});
-        out.push_back({"Frames waited", static_cast<double>(o->waitedFramesLastSecond.load())});
-    }
-    return out;
-}
-
-std::vector<FIGURE> LayerFigures() {
-    std::vector<FIGURE> out;
-    const int32_t layers = GetNumOrv3Layers();
-    for (int32_t i = 0; i < layers; ++i) {
-        const ONEGLMOVIE* m = GetGLMovie(i);
-        if (m == nullptr) continue;
-        out.push_back({"mov " + std::to_string(i + 1) + " play", static_cast<double>(m->playedFramesPerSecond)});
-    }
-    return out;
-}
-
-void WriteBarTable(std::FILE* stream, const std::vector<FIGURE>& figures, const char* format) {
-    std::fprintf(stream, "<table border=1 cellspacing=0 cellpadding=0 >\n");
-    for (const FIGURE& f : figures) {
-        const int bar = static_cast<int>(std::clamp(f.value, 0.0, 250.0));
-        std::fprintf(stream, "<tr><td height=16\twidth=100 bgcolor=\"#e8e8e8\" valign=center>");
-        std::fprintf(stream, format, HTMLEscape(f.name).c_str(), f.value);
-        std::fprintf(stream, "</td>\n<td height=16 width=%d bgcolor=\"#e8e8e8\" valign=center>", 250);
-        std::fprintf(stream,
-                     "<p class=\"indicatorbg\" style=\"width: %dpx; border: 1px solid #000; background: #fff; color: #000\">  </p>",
-                     bar);
-        std::fprintf(stream, "</p></td>\n</tr>\n");
-    }
-    std::fprintf(stream, "</table>\n");
-}
 
 }  // namespace
 
@@ -134,68 +79,45 @@ void ProcessRemoteUpdateDivCommand(const char* text, std::FILE* stream) {
     }
 }
 
-void ProcessRemoteInfo1Command(std::FILE* stream) {
-    std::string name = GetOrvaneName();
-    if (name.empty()) name = "no name";
-    char padded[320];
-    std::snprintf(padded, sizeof padded, "%30s", HTMLEscape(name).c_str());
-    char network[64];
-    const int32_t port = GetWebServerPort();
-    if (port > 0) std::snprintf(network, sizeof network, "web server on port %d", port);
-    else std::snprintf(network, sizeof network, "web server not listening");
-    std::fprintf(stream, "<div id=\"uptime\">");
-    InsertHTMLDeviceCommandButton(stream, padded, 0, 0, 0, 0, 0, 5);
-    InsertHTMLDeviceCommandButton(stream, network, 0, 0, 0, 0, 0, 5);
-    InsertHTMLDeviceCommandButton(stream, "uptime", 0, 0, 0, 0, 0, 5);
-    InsertHTMLDeviceCommandButton(stream, UptimeText().c_str(), 0, 0, 0, 0, 0, 5);
-    std::fprintf(stream, "</div>");
-}
-
-void ProcessPerformanceCommand(std::FILE* stream) {
-    WriteBarTable(stream, OverallFigures(), "%s %.0f");
-    WriteBarTable(stream, LayerFigures(), "%s - %.0f");
-}
-
-void ProcessSimplePerformanceCommand(std::FILE* stream) {
-    std::fprintf(stream, "uptime=%s\n", UptimeText().c_str());
-    for (const FIGURE& f : OverallFigures()) std::fprintf(stream, "%s=%.0f\n", f.name.c_str(), f.value);
-    for (const FIGURE& f : LayerFigures()) std::fprintf(stream, "%s=%.0f\n", f.name.c_str(), f.value);
-}
-
 void ProcessOneRemoteLayerCommand(int32_t layer, std::FILE* stream) {
     std::fprintf(stream, "<p class=\"layernumber\">Layer %d </p>\n", layer + 1);
     if (layer < 0 || layer >= kLayerPageLayers) return;
     const int lastGroup = GetWebLayerDisplayMode() ? 5 : 0;
+    // Every cell's label and value are read once; the table is put together in memory and
+    // written in one go (a layers page has 32 of them).
+    std::string out;
+    out.reserve(4096);
+    std::lock_guard<std::mutex> lock(gLayerPageLock);
     for (int g = 0; g <= lastGroup; ++g) {
-        std::fprintf(stream, "<table width=670 align=\"left\">\n\t<tr valign=top align=\"left\">\n\t\t<tr>\n");
-        for (const LAYER_PAGE_CELL& c : kLayerPageCells) {
-            if (c.group != g) continue;
-            std::string label;
-            float unused = 0.0f;
-            GetOrvIIIParamForCueEdit(layer, c.parameter, &unused, &label);
-            std::fprintf(stream, "\t\t\t<td class=\"%s\">\t\t\t<p>%s</p></td>\n", "layerparam", HTMLEscape(label).c_str());
-        }
-        std::fprintf(stream, "\t\t</tr>\n\t\t<tr>\n");
+        out += "<table width=670 align=\"left\">\n\t<tr valign=top align=\"left\">\n\t\t<tr>\n";
+        std::string values;
         for (size_t i = 0; i < std::size(kLayerPageCells); ++i) {
             const LAYER_PAGE_CELL& c = kLayerPageCells[i];
             if (c.group != g) continue;
+            std::string label;
             float value = 0.0f;
-            GetOrvIIIParamForCueEdit(layer, c.parameter, &value, nullptr);
+            GetOrvIIIParamForCueEdit(layer, c.parameter, &value, &label);
+            out += "\t\t\t<td class=\"layerparam\">\t\t\t<p>";
+            out += HTMLEscape(label);
+            out += "</p></td>\n";
             // A value that changed since this layer's table was last built is marked once.
             const char* cls = "layerval";
-            {
-                std::lock_guard<std::mutex> lock(gLayerPageLock);
-                float& shown = gLayerPageShown[i][static_cast<size_t>(layer)];
-                if (value != shown || std::isnan(value)) {
-                    shown = value;
-                    cls = "layervalsel";
-                }
+            float& shown = gLayerPageShown[i][static_cast<size_t>(layer)];
+            if (value != shown || std::isnan(value)) {
+                shown = value;
+                cls = "layervalsel";
             }
-            std::fprintf(stream, "\t\t\t<td class=\"%s\">\t\t\t<p>%s</p></td>\n", cls,
-                         HTMLEscape(LayerParameterValueText(layer, c.parameter, value)).c_str());
+            values += "\t\t\t<td class=\"";
+            values += cls;
+            values += "\">\t\t\t<p>";
+            values += HTMLEscape(LayerParameterValueText(layer, c.parameter, value));
+            values += "</p></td>\n";
         }
-        std::fprintf(stream, "\t\t</tr>\n\t</tr>\n</table>\n");
+        out += "\t\t</tr>\n\t\t<tr>\n";
+        out += values;
+        out += "\t\t</tr>\n\t</tr>\n</table>\n";
     }
+    std::fwrite(out.data(), 1, out.size(), stream);
 }
 
 void ProcessFileListCommand(std::FILE* stream) {

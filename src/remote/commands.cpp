@@ -13,7 +13,10 @@
 #include "core/util.h"
 #include "remote/command_replies.h"
 #include "remote/http_server.h"
+#include "remote/json_pages.h"
+#include "remote/network_servers.h"
 #include "remote/machine.h"
+#include "remote/web_panels.h"
 #include "remote/remote_seams.h"
 #include "sequencer/engine.h"
 #include "sequencer/queues.h"
@@ -164,6 +167,12 @@ int32_t ProcessRemoteOutputWindowCommands(const char* text, std::FILE* stream, c
             }
         }
         break;
+    case 30:
+        if (const char* eq = std::strchr(text, '=')) {
+            const std::string name(text, static_cast<size_t>(eq - text));
+            ProcessWebControlPanelInput(eq + 1, name.c_str());
+        }
+        break;
     case 19: {
         THE_SEQ_CUE cue{};
         cue.DeviceType = 0;
@@ -250,6 +259,21 @@ void runCommands(const char* text, std::FILE* stream) {
         WriteSuccessHead(stream, true);
         ProcessCurrentXMLConfig(stream);
         std::fprintf(stream, "\n\n");
+        break;
+    case 24:
+        ProcessLayerParametersJSON(0, text, stream);
+        break;
+    case 25:
+        ProcessMixParametersJSON(0, text, stream);
+        break;
+    case 26:
+    case 201:
+        ProcessControlPanelParametersJSON(0, row->code == 201 ? "?GetControlJSON=knocktest1" : text, stream);
+        break;
+    case 37:
+        // The status line comes first: HTTP clients refuse a reply that starts with the token.
+        std::fprintf(stream, "HTTP/1.0 %d OK\nContent-Type: text/plain\n\n", 200);
+        ProcessRemotePingCommand(text, stream, row);
         break;
     case 28:
         layerDisplayMode.store(layerDisplayMode.load() ? 0 : 1);

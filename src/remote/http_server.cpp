@@ -16,7 +16,9 @@
 #include "platform/net/sockets.h"
 #include "platform/threads/threads.h"
 #include "remote/commands.h"
+#include "remote/forms.h"
 #include "remote/params_web.h"
+#include "remote/web_files.h"
 #include "remote/web_remote.h"
 
 namespace orv {
@@ -48,6 +50,12 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
     for (size_t i = 0; i < a.size(); ++i)
         if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
     return true;
+}
+
+bool HasEscapedNul(const char* url) {
+    for (const char* p = url; *p; ++p)
+        if (p[0] == '%' && p[1] == '0' && p[2] == '0') return true;
+    return false;
 }
 
 int HexValue(char c) {
@@ -121,38 +129,123 @@ public:
         }
     }
 
+    // Up to `size` bytes of the body that follows the head: what was read with the head first,
+    // then the connection, each wait bounded by the idle time and the whole body by its time.
+    // Answers the bytes read (fewer when the client stops or is too slow), -1 on an error.
+    ssize_t ReadBody(char* out, size_t size) {
+        if (!bodyStarted_) {
+            bodyStarted_ = true;
+            bodyDeadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(settings_.bodyTimeoutMs);
+        }
+        const auto deadline = bodyDeadline_;
+        size_t done = 0;
+        while (done < size) {
+            if (pos_ < len_) {
+                const size_t n = std::min(size - done, len_ - pos_);
+                std::memcpy(out + done, buffer_ + pos_, n);
+                pos_ += n;
+                done += n;
+                continue;
+            }
+            ssize_t n = net::ReceiveNow(connection_, out + done, size - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                const auto now = std::chrono::steady_clock::now();
+                if (now >= deadline) break;
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
+                const int wait = static_cast<int>(std::min<long long>(left, settings_.idleTimeoutMs));
+                if (net::WaitReadable(connection_.fd(), wait) != 1) break;
+                continue;
+            }
+            if (n < 0) return done ? static_cast<ssize_t>(done) : -1;
+            if (n == 0) break;
+            done += static_cast<size_t>(n);
+        }
+        return static_cast<ssize_t>(done);
+    }
+
 private:
     int Count(const std::string&) { return 1; }
     const net::Socket& connection_;
     WEB_SERVER_SETTINGS settings_;
     std::chrono::steady_clock::time_point deadline_;
+    bool bodyStarted_ = false;
+    std::chrono::steady_clock::time_point bodyDeadline_{};
     char buffer_[4096];
     size_t pos_ = 0, len_ = 0;
     int32_t total_ = 0;
 };
 
-// The last part of the reply waits for the shutdown that follows, so it leaves together with
-// the end of the connection: the client is woken once for both, not once for each.
-void SendAll(const net::Socket& connection, const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = net::SendMore(connection, data, size);
+// The reply stream of one connection: buffered writes that go straight to the socket, so a
+// large file streams through a fixed buffer. A client that stops reading for the idle time is
+// given up: later writes fail at once and the handler's work ends with nothing more sent.
+struct ReplyChannel {
+    const net::Socket* connection;
+    int idleMs;
+    bool failed = false;
+    uint64_t sent = 0;
+};
+
+ssize_t ReplyChannelWrite(void* cookie, const char* data, size_t size) {
+    auto* channel = static_cast<ReplyChannel*>(cookie);
+    if (channel->failed) return -1;
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = net::SendNow(channel->connection->fd(), data + done, size - done);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+            continue;
+        }
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        data += n;
-        size -= static_cast<size_t>(n);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            net::PollEntry e;
+            e.fd = channel->connection->fd();
+            e.write = true;
+            if (net::Poll(&e, 1, channel->idleMs) == 1 && e.writable && !e.error) continue;
+        }
+        channel->failed = true;
+        break;
+    }
+    channel->sent += done;
+    return done > 0 ? static_cast<ssize_t>(done) : -1;
+}
+
+constexpr size_t kReplyBufferBytes = 64 * 1024;
+
+// What the client still sends after the reply (a body that was not read) is taken and dropped
+// for a moment, so closing does not reset the connection before the client has read the reply.
+void DrainUnreadRequest(const net::Socket& connection) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    char buffer[16384];
+    size_t total = 0;
+    while (total < (4u << 20)) {
+        const ssize_t n = net::ReceiveNow(connection, buffer, sizeof buffer);
+        if (n > 0) {
+            total += static_cast<size_t>(n);
+            continue;
+        }
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) return;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0 || net::WaitReadable(connection.fd(), static_cast<int>(left)) != 1) return;
     }
 }
 
+// The request being served on this task, for handlers that read its body.
+thread_local LineReader* tCurrentReader = nullptr;
+
 void dispatchRequest(const net::Socket& connection, uint32_t peer, const WEB_SERVER_SETTINGS& s) {
-    char* replyData = nullptr;
-    size_t replySize = 0;
-    std::FILE* stream = open_memstream(&replyData, &replySize);
+    ReplyChannel channel{&connection, std::max(s.idleTimeoutMs, 1000)};
+    cookie_io_functions_t io{};
+    io.write = &ReplyChannelWrite;
+    std::FILE* stream = fopencookie(&channel, "w", io);
     if (stream == nullptr) {
         ORVWS_LOG("could not open commChannel.  Error is %d/%s\n", errno, std::strerror(errno));
         return;
     }
+    std::setvbuf(stream, nullptr, _IOFBF, kReplyBufferBytes);
     HTTP_REQUEST_HEAD head;
     LineReader reader(connection, s);
+    tCurrentReader = &reader;
     std::string line;
     bool served = false;
     for (int lines = 0; lines < s.maxHeadLines; ++lines) {
@@ -166,12 +259,13 @@ void dispatchRequest(const net::Socket& connection, uint32_t peer, const WEB_SER
         served = ServeRequestHead(head, peer, stream);
     }
     if (!served) ORVWS_LOG("read an empty request.  exiting\n");
-    std::fclose(stream);
-    const bool haveReply = replyData != nullptr && replySize > 0;
-    if (haveReply) SendAll(connection, replyData, replySize);
-    std::free(replyData);  // open_memstream's buffer belongs to the C library
+    std::fclose(stream);  // sends what is still buffered
+    tCurrentReader = nullptr;
     // With nothing to say the connection is simply closed.
-    if (haveReply) net::ShutdownWrite(connection);
+    if (channel.sent > 0) {
+        net::ShutdownWrite(connection);
+        if (head.contentLength > 0) DrainUnreadRequest(connection);
+    }
 }
 
 void openHTTPThread(int16_t instance, WEB_SERVER_SETTINGS s) {
@@ -239,6 +333,13 @@ void StopWebServer() {
 
 int32_t GetWebServerPort() { return gPort.load(); }
 uint64_t GetWebServerConnectionCount() { return gConnections.load(); }
+
+int64_t ReadWebRequestBody(char* buffer, size_t size) {
+    LineReader* reader = tCurrentReader;
+    if (reader == nullptr || buffer == nullptr) return -1;
+    if (size == 0) return 0;
+    return reader->ReadBody(buffer, size);
+}
 
 std::string GetCurrentWebPageURL() {
     std::lock_guard<std::mutex> g(gUrlLock);
@@ -325,7 +426,6 @@ bool ServeRequestHead(HTTP_REQUEST_HEAD& head, uint32_t peer, std::FILE* stream)
 // ---- dispatch ----
 
 void handleRequest(const char* method, const char* url, int32_t contentLength, std::FILE* stream) {
-    (void)contentLength;
     debugWebPageLoading("HandleRequest: %.200s - %.200s\n", method, url);
     if (!EqualsNoCase(method, "GET") && !EqualsNoCase(method, "POST")) {
         returnBuffer(500, "only GET/POSTs are supported", 28, stream);
@@ -362,6 +462,16 @@ void handleRequest(const char* method, const char* url, int32_t contentLength, s
         getSetParametersMultiParam(rest.c_str(), stream, 1);
     } else if (EqualsNoCase(seg, "getparamstring")) {
         getSetParametersMultiParam(rest.c_str(), stream, 3);
+    } else if (EqualsNoCase(seg, "forms")) {
+        doFormInput(rest.c_str(), stream, contentLength);
+    } else if (EqualsNoCase(seg, "orvws")) {
+        // A name cut short by an escaped NUL is not the name that was asked for.
+        if (HasEscapedNul(url)) {
+            const char* body = "could not find your file.\n";
+            returnBuffer(404, body, std::strlen(body), stream);
+        } else {
+            ProcessOrvwsRequest(segEnd == std::string::npos ? nullptr : rest.c_str(), stream);
+        }
     } else {
         // Pages of the web folder and form posts are served by their own handlers once built.
         const char* body = "could not handle request.\n";

@@ -22,6 +22,7 @@ struct WEB_SERVER_SETTINGS {
     int32_t headTimeoutMs = 5000;   // the whole request head must arrive within this
     int32_t maxHeadLines = 100;     // lines read before the head is given up
     int32_t maxHeadBytes = 65536;   // bytes read before the head is given up
+    int32_t bodyTimeoutMs = 10000;  // a posted body must arrive within this
 };
 // Settings for the next start (the web remote device reads them from the preferences).
 void SetWebServerSettings(const WEB_SERVER_SETTINGS& settings);
@@ -45,6 +46,12 @@ void returnBuffer(int status, const char* data, size_t length, std::FILE* stream
 void returnRedirect(const char* location, std::FILE* stream);
 void WriteNoContentHead(std::FILE* stream);  // "HTTP/1.0 204 blah"
 void WriteSuccessHead(std::FILE* stream, bool xml = false);
+
+// Reads up to `size` bytes of the body of the request being served (on the server task, from
+// its handler): the bytes read, fewer when the client stops sending or the time runs out (the
+// whole body has the server's body time from its first read); -1 when no request is being
+// served on this thread.
+int64_t ReadWebRequestBody(char* buffer, size_t size);
 
 // The decoded URL of the latest request (empty before the first).
 std::string GetCurrentWebPageURL();

@@ -1,5 +1,7 @@
 // The machine control device: settings, registration, the cue hand-off and the do-commands.
 #include "remote/machine.h"
+#include "remote/machine_panel.h"
+#include "remote/network_servers.h"
 
 #include <cstdio>
 #include <cstring>
@@ -320,6 +322,7 @@ short OIBDeviceMessages(short message, const DEVICE_MESSAGE_ARGS* args) {
         return 0;
     case kDeviceMsgShutDown:
         MachineCommands().CloseDMXPepperoniInterface();
+        ShutdownNetworkServers();
         [[fallthrough]];
     case kDeviceMsgSaveSettings:
         MachineSettings().SaveMoviePrefsXMLSettings();
@@ -336,8 +339,7 @@ short OIBDeviceMessages(short message, const DEVICE_MESSAGE_ARGS* args) {
         if (args) WriteXMLConfiguration(static_cast<APP_PREFS_FILES*>(args->context), n);
         return 0;
     case kDeviceMsgWebPanel:
-        if (args && args->stream)
-            std::fprintf(args->stream, "<div class=\"panel\"><p>Machine control</p></div>\n");
+        if (args && args->stream) WriteMachineWebPanel(args->unit, args->stream);
         return 0;
     default:
         return 0;

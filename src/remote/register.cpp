@@ -9,10 +9,14 @@
 #include "library/library_seams.h"
 #include "remote/commands.h"
 #include "remote/machine.h"
+#include "remote/network_servers.h"
 #include "remote/params_web.h"
 #include "remote/remote_seams.h"
+#include "remote/status_pages.h"
+#include "remote/web_files.h"
 #include "remote/web_panels.h"
 #include "remote/web_remote.h"
+#include "shell/menus.h"
 #include "shell/startup.h"
 
 namespace orv {
@@ -38,8 +42,8 @@ constexpr HTTP_INPUT_COMMANDS kRemoteCommandRows[] = {
     {"?shutdowncomputer=", ProcessRemoteOutputWindowCommands, 12, 1, "1"},
     {"?saveallprefs=", ProcessRemoteOutputWindowCommands, 60, 1, "1"},
     {"?sleepcomputer=", ProcessRemoteOutputWindowCommands, 13, 1, "1"},
-    {"?CreateSystemProfile=", nullptr, 0, 0, nullptr},
-    {"?doTop=", nullptr, 0, 0, nullptr},
+    {"?CreateSystemProfile=", ProcessRemoteCreateSystemProfileCommand, 0, 0, nullptr},
+    {"?doTop=", ProcessRemoteCreateSystemTopCommand, 0, 0, nullptr},
     {"?gotofullscreen1=", ProcessRemoteOutputWindowCommands, 1, 1, "1"},
     {"?gotofullscreen2=", ProcessRemoteOutputWindowCommands, 2, 1, "1"},
     {"?exitfullscreen1=", ProcessRemoteOutputWindowCommands, 3, 1, "1"},
@@ -93,6 +97,9 @@ constexpr HTTP_INPUT_COMMANDS kRemoteCommandRows[] = {
 constexpr long kCommandRowKeyStep = 10;
 
 void FillShellSeams() {
+    SeamFiller fill(Subsystem::Remote);
+    fill(MenuActions().SaveAllOrvanePreferences, &SaveAllOrvanePreferences);
+    fill(MenuActions().OpenUpOrvws, [](const char* page) { OpenUpOrvws(page); });
     RegisterPanelKind(kPanelOrvaneControl, &MakeMachinePanel, Subsystem::Remote);
     RegisterPanelKind(kPanelWebRemote2, &MakeWebPanel, Subsystem::Remote);
 }
@@ -126,6 +133,14 @@ void FillControlSeams() {
     fill(ControlWeb().WriteInlineJavascriptPreferenceKeys, &WriteInlineJavascriptPreferenceKeyTexts);
 }
 
+// The network servers are loaded, saved and pinged with the machine control device.
+void FillRemoteSeams() {
+    SeamFiller fill(Subsystem::Remote);
+    fill(MachineSettings().LoadNetworkServerSettings, &LoadNetworkServerSettings);
+    fill(MachineSettings().SaveNetworkServerPanelSettings, &SaveNetworkServerPanelSettings);
+    fill(MachineSettings().DoNetworkServerStateMachine, &DoNetworkServerStateMachine);
+}
+
 void AddCommandRows() {
     Registry<HTTP_INPUT_COMMANDS>& rows = HttpCommandRows();
     long key = 0;
@@ -150,7 +165,9 @@ void RegisterRemote() {
     FillDeviceFrameworkSeams();
     FillLibrarySeams();
     FillControlSeams();
+    FillRemoteSeams();
     AddCommandRows();
+    AddDefaultMetaCommands();
 }
 
 }  // namespace orv

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "core/seam.h"
 
@@ -53,5 +54,75 @@ struct MachineSettingsServices : SeamTable {
     SeamFn<void()> SearchForDMXAnimateFiles{this, "SearchForDMXAnimateFiles"};
 };
 MachineSettingsServices& MachineSettings();
+
+// Template tags of pages whose parts of the program write them: the donor and user texts, the
+// keyframe texts, the configuration scripts and the web file editors. Each writes its page into
+// the reply at the place of its tag; unfilled, the tag writes nothing.
+struct RemotePagesServices : SeamTable {
+    RemotePagesServices() : SeamTable("RemotePages", Subsystem::Remote) {}
+    SeamFn<int32_t(const char* tag, std::FILE* page)> ProcessRemoteCreditsTextCommand{this, "ProcessRemoteCreditsTextCommand"};
+    SeamFn<int32_t(const char* tag, std::FILE* page)> ProcessRemoteDonorCommand{this, "ProcessRemoteDonorCommand"};
+    SeamFn<int32_t(const char* tag, std::FILE* page)> ProcessRemoteAEKeysCommand{this, "ProcessRemoteAEKeysCommand"};
+    SeamFn<int32_t(const char* tag, std::FILE* page)> ProcessRemoteMainBackupCommand{this, "ProcessRemoteMainBackupCommand"};
+    SeamFn<int32_t(const char* tag, std::FILE* page)> ProcessRemoteFixturesCommand{this, "ProcessRemoteFixturesCommand"};
+    SeamFn<int32_t(const char* tag, std::FILE* page)> ProcessRemoteScriptsCommand{this, "ProcessRemoteScriptsCommand"};
+    SeamFn<int32_t(const char* tag, std::FILE* page)> ProcessRemoteExactMapCommand{this, "ProcessRemoteExactMapCommand"};
+};
+RemotePagesServices& RemotePages();
+
+// The render task's performance figures and the uptime for the status pages, kept by the
+// statistics pages. Unfilled, every figure reads 0 and the uptime counts from the program's start.
+struct RemoteStatusServices : SeamTable {
+    RemoteStatusServices();
+    // Percent of the output frame period that timer group `type` took (0 graphics, 1 movies, 2 timing).
+    SeamFn<float(int32_t type, int32_t flags)> glPerformanceGetOverall{this, "glPerformanceGetOverall"};
+    // The running average of render timer `timer`, in microseconds.
+    SeamFn<double(int32_t timer)> glPerformanceGetTime{this, "glPerformanceGetTime"};
+    // "<d> days hh:mm:ss" into text (at most size bytes).
+    SeamFn<void(char* text, int32_t size)> GetUptimeString;
+    // Starts (operation 0) or stops (1) render timer `timer`; its last interval in microseconds.
+    SeamFn<void(int32_t operation, int32_t timer)> glPerformance{this, "glPerformance"};
+    SeamFn<double(int32_t timer)> glPerformanceGetTimeNoAverage{this, "glPerformanceGetTimeNoAverage"};
+    // The network status text of the pixel-mapping network settings, and their unit slots.
+    SeamFn<void(char* text, int32_t size)> GetNetworkConnectionInfo;
+    SeamFn<int32_t()> GetNumPixelMapUnitSlots{this, "GetNumPixelMapUnitSlots"};
+};
+RemoteStatusServices& RemoteStatus();
+
+// Owners of the texts and files that pages post to "/forms/": each takes (form text, reply,
+// body length, body; the body is followed by zero bytes) and may add HTML to the reply. A form
+// whose owner is not filled is answered 404: nothing stored is never reported as success.
+using WebFormOwner = int32_t(const char* form, std::FILE* reply, int32_t length, const char* body);
+struct RemoteFormsServices : SeamTable {
+    RemoteFormsServices() : SeamTable("RemoteForms", Subsystem::Remote) {}
+    SeamFn<WebFormOwner> ProcessCreditsTextPostInputMulti{this, "ProcessCreditsTextPostInputMulti"};
+    SeamFn<WebFormOwner> ProcessCreditsTextPostInput{this, "ProcessCreditsTextPostInput"};
+    SeamFn<WebFormOwner> ProcessDonorTextPostInput{this, "ProcessDonorTextPostInput"};
+    SeamFn<WebFormOwner> ProcessMainTextPostInput{this, "ProcessMainTextPostInput"};
+    SeamFn<WebFormOwner> ProcessScriptRemotePostInputToFile{this, "ProcessScriptRemotePostInputToFile"};
+    SeamFn<WebFormOwner> ProcessFixturesPostInputToFile{this, "ProcessFixturesPostInputToFile"};
+    SeamFn<WebFormOwner> ProcessExactMapPostInputToFile{this, "ProcessExactMapPostInputToFile"};
+    SeamFn<WebFormOwner> ProcessAEKeysTextPostInput{this, "ProcessAEKeysTextPostInput"};
+    SeamFn<WebFormOwner> ProcessVisFXPrefsPostInput{this, "ProcessVisFXPrefsPostInput"};
+    // This machine's visual-FX designs as XML (what the network servers are sent).
+    SeamFn<void(std::FILE* stream)> WriteProgrammableShaderToFileStream{this, "WriteProgrammableShaderToFileStream"};
+    // The layers' five visual-FX texts (index from 0).
+    SeamFn<void(int16_t index, const char* text)> SetVisFXTextString{this, "SetVisFXTextString"};
+};
+RemoteFormsServices& RemoteForms();
+
+// What the machine control panel asks of other parts: the modal name editor of the window
+// toolkit, the USB DMX interface box's open state and the pixel-mapping network status check.
+struct MachinePanelServices : SeamTable {
+    MachinePanelServices() : SeamTable("MachinePanel", Subsystem::Remote) {}
+    // Edits `text` (at most size bytes) in place at the rectangle (left, top, right, bottom);
+    // true when the user confirmed.
+    SeamFn<bool(char* text, int32_t size, int16_t left, int16_t top, int16_t right, int16_t bottom)> EditNameWithUndo{
+        this, "EditNameWithUndo"};
+    SeamFn<int16_t()> IsOIBVornInterfaceOpen{this, "IsOIBVornInterfaceOpen"};
+    SeamFn<void()> CheckNetworkConnection{this, "CheckNetworkConnection"};
+    SeamFn<bool()> GetNetworkConnectionHasChanged{this, "GetNetworkConnectionHasChanged"};
+};
+MachinePanelServices& MachinePanel();
 
 }  // namespace orv

@@ -8,6 +8,7 @@
 
 #include "core/text_case.h"
 #include "remote/http_server.h"
+#include "sequencer/queues.h"
 
 namespace orv {
 namespace {
@@ -70,6 +71,28 @@ int32_t ProcessWebCommand(const char* text, std::FILE* stream) {
         ++ran;
     }
     return ran;
+}
+
+bool HasWebMetaCommand(const char* name) {
+    if (name == nullptr) return false;
+    std::lock_guard<std::mutex> g(gTagLock);
+    for (const WebTag& row : TheWebMetaCommandsLinkedList)
+        if (row.name == name) return true;
+    return false;
+}
+
+int32_t ProcessWebControlPanelInput(const char* numbers, const char* name) {
+    if (numbers == nullptr || name == nullptr) return 0;
+    int device = 0, unit = 0, command = 0, data1 = 0, data5 = 0, used = 0;
+    if (std::sscanf(numbers, "%d,%d,%d,%d,%d%n", &device, &unit, &command, &data1, &data5, &used) != 5) return 0;
+    THE_SEQ_CUE cue{};
+    cue.DeviceType = static_cast<int16_t>(device);
+    cue.DeviceID = static_cast<int16_t>(unit);
+    cue.Command = static_cast<int16_t>(command);
+    cue.Data1 = static_cast<int16_t>(data1);
+    cue.lData5 = data5;
+    PutCueInControlPanelOutputBuffer(&cue);
+    return 0;
 }
 
 void ClearWebMetaCommandsForTests() {

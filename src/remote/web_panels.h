@@ -17,8 +17,14 @@ bool AddWebMetaCommand(const char* name, WebTagHandler handler, int32_t flags);
 // Runs, in list order, every row whose name starts `text` (ignoring case) with (text, stream).
 // Answers how many ran.
 int32_t ProcessWebCommand(const char* text, std::FILE* stream);
+// Whether a row of exactly this name is in the list.
+bool HasWebMetaCommand(const char* name);
 // Empties the tag list (tests).
 void ClearWebMetaCommandsForTests();
+
+// A press of a web panel control: "device,unit,command,data1,data5" becomes a control-panel cue
+// sent by the next play-bar tick. Nothing unless the text holds exactly five numbers.
+int32_t ProcessWebControlPanelInput(const char* numbers, const char* name);
 
 // ---- element ids of the page being written ----
 // Both counters back to 1: called once per page, before its body.

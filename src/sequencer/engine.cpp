@@ -1,5 +1,6 @@
 // The sequence engine: chasing lists on the tick, hand steps, start/stop and the current list.
 #include "sequencer/engine.h"
+#include "sequencer/internal_device.h"
 
 #include <atomic>
 
@@ -19,10 +20,6 @@ TRACK_DEF* gCurrentList = nullptr;
 TRACK_DEF* gPlayingThisCue = nullptr;
 std::atomic<int16_t> gStopAllRequest{0};
 std::atomic<int16_t> gStopAllAck{0};
-
-constexpr int16_t kInternalDevice = 0;
-constexpr int16_t kInternalWaitCommand = 1;
-constexpr int16_t kInternalPlayCommand = 16;
 
 bool Disabled(const THE_SEQ_CUE* cue) { return (cue->Flags & kCueDisabled) != 0; }
 
@@ -71,17 +68,9 @@ void SetCurrentCueListTrack(TRACK_DEF* list, GRID_VIEW* view) {
 // ---------------------------------------------------------------------------------------------
 // Firing
 
-bool IsWaitPoint(const THE_SEQ_CUE* cue) {
-    if (cue == nullptr || Disabled(cue))
-        return false;
-    return (cue->Flags & kCueWaitPoint) != 0 ||
-           (cue->DeviceType == kInternalDevice && cue->Command == kInternalWaitCommand);
-}
+bool IsWaitPoint(const THE_SEQ_CUE* cue) { return ISWAITCOMMAND(cue) != 0; }
 
-bool IsPlayCommand(const THE_SEQ_CUE* cue) {
-    return cue != nullptr && !Disabled(cue) && cue->DeviceType == kInternalDevice &&
-           cue->Command == kInternalPlayCommand;
-}
+bool IsPlayCommand(const THE_SEQ_CUE* cue) { return ISPLAYCOMMAND(cue) != 0; }
 
 int16_t ProcessSequencerOutputWithJumps(TRACK_DEF* list, THE_SEQ_CUE* cue) {
     if (cue == nullptr)
@@ -288,8 +277,11 @@ void ExecuteAllAutoLocateCues(TRACK_DEF* list) {
     if (list == nullptr)
         return;
     SeqLock lock(SequencerMutex());
+    // The internal device ignores its list-switching commands while these run.
+    InternalAutoLocate(0);
     for (LISTNODE* n = GetFirstNode(list->Cues); n != nullptr; n = GetNextNode(n))
         ProcessSequencerOutput(NodeCue(n));
+    InternalAutoLocate(1);
 }
 
 // ---------------------------------------------------------------------------------------------

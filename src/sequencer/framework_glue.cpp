@@ -1,5 +1,6 @@
 #include "sequencer/framework_glue.h"
 
+#include "devices/framework/capture.h"
 #include "devices/framework/input.h"
 #include "devices/framework/ports.h"
 #include "devices/framework/serialports.h"
@@ -9,9 +10,9 @@
 
 namespace orv {
 
-// The capture monitor keeps no time-error or decoded-input entries yet.
-void SeqCaptureMTCErrors(ENCODED_SMPTE_FRAME*, short) {}
-void SeqCaptureDecodedCue(THE_SEQ_CUE*) {}
+// Time errors and cues decoded from input go to the capture monitor.
+void SeqCaptureMTCErrors(ENCODED_SMPTE_FRAME* time, short code) { CaptureMTCErrors(time, code); }
+void SeqCaptureDecodedCue(THE_SEQ_CUE* cue) { CaptureDecodedCue(cue); }
 
 short SeqNewMidiInputProcess(MIDICOMMAND* message, THE_SEQ_CUE* cue) { return NewMidiInputProcess(message, cue); }
 

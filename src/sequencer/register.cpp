@@ -2,11 +2,23 @@
 
 #include "core/seam.h"
 #include "devices/framework/services.h"
+#include "shell/appleevents.h"
 #include "shell/eventloop.h"
+#include "shell/filedialogs.h"
+#include "shell/menus.h"
+#include "shell/prefsdialog.h"
 #include "shell/startup.h"
+#include "sequencer/cue_searches.h"
 #include "sequencer/engine.h"
+#include "sequencer/internal_device.h"
+#include "sequencer/key_patches.h"
+#include "shell/keyboard.h"
+#include "sequencer/cueline.h"
+#include "sequencer/fileref.h"
 #include "sequencer/noteoff.h"
+#include "sequencer/framework_glue.h"
 #include "sequencer/playbar.h"
+#include "sequencer/queues.h"
 #include "sequencer/seams.h"
 #include "sequencer/show.h"
 #include "sequencer/showfile.h"
@@ -19,7 +31,32 @@ void TSMenuCreateForStartup() { TSMenuCreate(); }
 void LoadShowForStartup() { LoadShowAtStartup(); }
 short ShutDownForQuit(unsigned long saving) { return static_cast<short>(ShutDownTheShow(static_cast<uint32_t>(saving))); }
 void MakeCueListsWindowForStartup() { MakeStatusWindow(); }
+void MakeKeyboardControlWindowForStartup() { MakeKeyboardControlWindow(); }
+short SelectedCuesChange(short change, short device, long value) {
+    return SearchAllSelectedCuesCurrentSeq(change, device, value, nullptr);
+}
 short RegisterList(LINKEDLIST* list) { return RegisterLoadSaveDataList(list); }
+
+// The commands of other programs (the shell's command events).
+bool LoadShowFromEvent(const char* path, bool first) {
+    const FILE_SPEC spec = FileSpecFromPath(path ? path : "");
+    return !spec.empty() && LoadFromAppleEvent(&spec, first);
+}
+bool PlayShowCueFromEvent(const char* cueNumber) { return SearchAllTracksForShowCueAndPlay(cueNumber) != 0; }
+bool FindSequenceFromEvent(short mode, const char* name) { return FindSequence(mode, name, nullptr) != nullptr; }
+// One cue line in show-file syntax, queued for output like a remote cue. The queue holds plain
+// records, so the cue goes without its texts and attached data (output uses its numbers only).
+bool QueueRemoteCueFromEvent(const char* line) {
+    THE_SEQ_CUE cue{};
+    if (line == nullptr || !LineToCue(line, &cue)) return false;
+    SeqCaptureDecodedCue(&cue);
+    THE_SEQ_CUE numbers = cue;
+    numbers.CueNumber = numbers.Comment = numbers.Macro_s = numbers.Macro2_s = numbers.Macro3_s = nullptr;
+    numbers.SpecialCueData = nullptr;
+    numbers.InputRange = nullptr;
+    DeleteTheSeqCue(&cue);
+    return PutCueInBrixRemoteOutputBuffer(&numbers) != 0;
+}
 
 void FillShellSeams() {
     SeamFiller fill(Subsystem::Sequencer);
@@ -29,10 +66,33 @@ void FillShellSeams() {
     fill(startup.LoadShowAtStartup, &LoadShowForStartup);
     fill(startup.ShutDownTheShow, &ShutDownForQuit);
     RegisterPanelKind(kPanelCueLists, &MakeCueListsWindowForStartup, Subsystem::Sequencer);
+    RegisterPanelKind(kPanelKeyboardControl, &MakeKeyboardControlWindowForStartup, Subsystem::Sequencer);
+    // The computer keyboard fires the selected key patch's cues.
+    fill(KeyHooks().QuorlaPresetButton, &KeyboardPressFromScanCode);
 
     // The interface timer's work.
     fill(EventLoopWork().WriteOutTicks, &WriteOutTicks);
     fill(EventLoopWork().CueWindowThread, &CueWindowThread);
+
+    AppleEventActionsSeam& events = AppleEventActions();
+    fill(events.LoadFromAppleEvent, &LoadShowFromEvent);
+    fill(events.SearchAllTracksForShowCueAndPlay, &PlayShowCueFromEvent);
+    fill(events.FindSequence, &FindSequenceFromEvent);
+    fill(events.StopAllSequences, &StopAllSequences);
+    fill(events.QueueRemoteCue, &QueueRemoteCueFromEvent);
+
+    // The show and cue-list menu commands.
+    MenuActionsSeam& menus = MenuActions();
+    fill(menus.DeleteAllLists, &DeleteAllLists);
+    fill(menus.LoadShow, [] { LoadShow(); });
+    fill(menus.SaveShow, [] { SaveShow(); });
+    fill(menus.SaveShowNow, [] { SaveShowNow(); });
+    fill(menus.ExportCueListAsText, &ExportCueListAsText);
+    fill(menus.MakeNewTrack, [] { MakeNewTrack(); });
+    fill(menus.DeleteSequence, [](short mode) { DeleteSequence(mode); });
+    fill(menus.SetTrackInsertMode, [](short mode) { SetTrackInsertMode(mode); });
+    fill(AppPreferenceSetters().KeyboardOverrideMode, [](short op, long v) -> long { return KeyboardOverrideMode(op, v); });
+    fill(MenuActions().CuePasteMode, [](short op, short mode) -> short { return CuePasteMode(op, mode); });
 }
 
 void FillDeviceFrameworkSeams() {
@@ -41,6 +101,8 @@ void FillDeviceFrameworkSeams() {
     fill(services.PlayBarTick, &PlayBarTick);
     fill(services.GetRealRecordTime, &GetRealRecordTime);
     fill(services.GetAbsoluteTime, &GetAbsoluteTime);
+    fill(services.InitInternalDevice, &InitInternalDevice);
+    fill(services.SearchAllSelectedCuesCurrentSeq, &SelectedCuesChange);
     fill(services.RegisterLoadSaveDataList, &RegisterList);
     fill(services.TSMenuCreate, &TSMenuCreateForStartup);
 }
@@ -51,6 +113,22 @@ void FillDeviceFrameworkSeams() {
 void FillSequencerSeams() {
     SeamFiller fill(Subsystem::Sequencer);
     fill(DialogSeam().ShutDownDialogue, &ShutDownDialogueItem);
+    fill(DialogSeam().StopAlert, [](const char* text) { DoStandardErrorAlert(0, text); });
+    // Show files are chosen with the shell's file dialogs.
+    fill(DialogSeam().ChooseSaveFile, [](std::string* path) -> bool {
+        FILE_DIALOG_REPLY reply;
+        reply.path = path ? *path : std::string();
+        if (MySaveDocument(&reply) != 0 || !reply.good || path == nullptr) return false;
+        *path = reply.path;
+        return true;
+    });
+    fill(DialogSeam().ChooseOpenFile, [](std::string* path) -> bool {
+        FILE_DIALOG_REPLY reply;
+        reply.path = path ? *path : std::string();
+        if (DoOpenDocument(&reply) != 0 || !reply.good || path == nullptr) return false;
+        *path = reply.path;
+        return true;
+    });
 }
 
 }  // namespace

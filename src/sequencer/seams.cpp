@@ -42,6 +42,15 @@ void NoStopAlert(const char* text) { SeqLog("sequencer: %s", text); }
 bool NoConfirm(const char*) { SayOnce(13, "confirmation dialog (nothing deleted)"); return false; }
 bool NoConfirmNewShow() { SayOnce(14, "new-show confirmation (show kept)"); return false; }
 bool NoChooseFile(std::string*) { SayOnce(15, "file dialog"); return false; }
+// Without the dialogs a clock-source change still converts the list: the proposed base stays.
+bool NoConfirmRelative() {
+    SayOnce(16, "relative-times confirmation (converted without asking)");
+    return true;
+}
+bool NoBaseTimeDialog(ENCODED_SMPTE_FRAME*) {
+    SayOnce(17, "base-time dialog (the proposed base time is kept)");
+    return true;
+}
 
 }  // namespace
 
@@ -67,24 +76,29 @@ SequencerDialogSeam::SequencerDialogSeam()
       ConfirmDelete{this, "ConfirmDelete", &NoConfirm},
       ConfirmNewShow{this, "ConfirmNewShow", &NoConfirmNewShow},
       ChooseSaveFile{this, "ChooseSaveFile", &NoChooseFile},
-      ChooseOpenFile{this, "ChooseOpenFile", &NoChooseFile} {}
+      ChooseOpenFile{this, "ChooseOpenFile", &NoChooseFile},
+      ConfirmRelativeTimes{this, "ConfirmRelativeTimes", &NoConfirmRelative},
+      AbsoluteBaseTime{this, "AbsoluteBaseTime", &NoBaseTimeDialog} {}
 
 // One instance of each table for the process; made before main, so the seam map lists them all.
 namespace {
 SequencerClockSeam gClockSeam;
 SequencerDialogSeam gDialogSeam;
 SequencerInputSeam gInputSeam;
+SequencerWindowsSeam gWindowsSeam;
 }  // namespace
 
 SequencerClockSeam& ClockSeam() { return gClockSeam; }
 SequencerDialogSeam& DialogSeam() { return gDialogSeam; }
 SequencerInputSeam& InputSeam() { return gInputSeam; }
+SequencerWindowsSeam& WindowsSeam() { return gWindowsSeam; }
 
 void ResetSequencerSeams() {
     ClockSeam().Reset();
     DialogSeam().Reset();
     InputSeam().Reset();
     CueViewSeam().Reset();
+    WindowsSeam().Reset();
     SetSequencerClockForTests({});
 }
 

@@ -61,6 +61,11 @@ struct SequencerDialogSeam : SeamTable {
     SeamFn<bool(std::string* path)> ChooseSaveFile;
     // The open dialog.
     SeamFn<bool(std::string* path)> ChooseOpenFile;
+    // Alert 3011: converting a list to relative times (true: go on).
+    SeamFn<bool()> ConfirmRelativeTimes;
+    // Dialog 207: the base time of a list going back to absolute times, proposed in `base` and
+    // edited there (true: OK).
+    SeamFn<bool(ENCODED_SMPTE_FRAME* base)> AbsoluteBaseTime;
 };
 
 // Serial input turned into cues by the serial device kinds: answers 0 when no message waits,
@@ -87,7 +92,20 @@ struct SequencerCueViewSeam : SeamTable {
     SeamFn<void(int16_t how)> RedrawTimeline{this, "RedrawTimeline"};
 };
 
+// The windows the internal device's window commands name: the application's windows by their
+// Window-menu id. Until the application answers, no window is enabled and a window command does
+// nothing.
+struct SequencerWindowsSeam : SeamTable {
+    SequencerWindowsSeam() : SeamTable("SequencerWindows", Subsystem::Sequencer) {}
+    // The Window-menu text of window `id`; empty when there is no such window.
+    SeamFn<std::string(int16_t id)> WindowMenuText{this, "WindowMenuText"};
+    // Carries out a queued window or mouse-position command (23, 24, 28, 30, 31, 34 to 36) on the
+    // main thread.
+    SeamFn<void(const THE_SEQ_CUE& cue)> RunWindowCommand{this, "RunWindowCommand"};
+};
+
 SequencerClockSeam& ClockSeam();
+SequencerWindowsSeam& WindowsSeam();
 SequencerDialogSeam& DialogSeam();
 SequencerInputSeam& InputSeam();
 SequencerCueViewSeam& CueViewSeam();

@@ -473,11 +473,14 @@ char* GetTrackShowNext_s(const TRACK_DEF* list, char* text, std::size_t size) {
 }
 
 bool ConvertCueListToRelativeTimes(TRACK_DEF* list) {
-    if (list == nullptr || GetIsTrackRelative(list))
+    if (list == nullptr || GetIsTrackRelative(list) || !DialogSeam().ConfirmRelativeTimes())
         return false;
     SeqLock lock(SequencerMutex());
-    ENCODED_SMPTE_FRAME previous{};
-    for (LISTNODE* n = GetFirstNode(list->Cues); n != nullptr; n = GetNextNode(n)) {
+    // The first cue's time becomes the base; each cue then waits from the one before it.
+    LISTNODE* first = GetFirstNode(list->Cues);
+    list->baseTime = first != nullptr ? NodeCue(first)->CueStart : ENCODED_SMPTE_FRAME{};
+    ENCODED_SMPTE_FRAME previous = list->baseTime;
+    for (LISTNODE* n = first; n != nullptr; n = GetNextNode(n)) {
         THE_SEQ_CUE* cue = NodeCue(n);
         const ENCODED_SMPTE_FRAME at = cue->CueStart;
         SubtractSmpteTime(&cue->CueStart, &at, &previous);
@@ -491,7 +494,11 @@ bool ConvertCueListToRelativeTimes(TRACK_DEF* list) {
 bool ConvertCueListToAbsoluteTimes(TRACK_DEF* list) {
     if (list == nullptr || !GetIsTrackRelative(list))
         return false;
+    ENCODED_SMPTE_FRAME base = list->baseTime;
+    if (!DialogSeam().AbsoluteBaseTime(&base))
+        return false;
     SeqLock lock(SequencerMutex());
+    list->baseTime = base;
     ENCODED_SMPTE_FRAME at = list->baseTime;
     for (LISTNODE* n = GetFirstNode(list->Cues); n != nullptr; n = GetNextNode(n)) {
         THE_SEQ_CUE* cue = NodeCue(n);
@@ -679,6 +686,70 @@ void CueWindowThread(int16_t) {
     ShowTime(4);
     CheckIfTrackSwitched();
     ShowTrackActivity(1);
+}
+
+}  // namespace orv
+
+namespace orv {
+namespace {
+int16_t gPasteMode = kPasteAfter;
+}  // namespace
+
+int16_t CuePasteMode(int16_t op, int16_t mode) {
+    switch (op) {
+        case 1:
+        case 4:
+            return gPasteMode;
+        case 2:
+        case 3:
+            if (mode >= kPasteBefore && mode <= kPastePlaced)
+                gPasteMode = mode;
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+int16_t ListCustomPaste(GRID_VIEW*, int16_t mode, LINKEDLIST* source, LINKEDLIST* destination,
+                        CuePlaceFunction place) {
+    if (source == nullptr || destination == nullptr || source == destination)
+        return 0;
+    SeqLock lock(SequencerMutex());
+    LISTNODE* selected = nullptr;
+    for (LISTNODE* n = GetFirstNode(destination); n != nullptr && selected == nullptr; n = GetNextNode(n))
+        if ((NodeCue(n)->Flags & kCueSelected) != 0)
+            selected = n;
+    const bool empty = GetFirstNode(destination) == nullptr;
+    const bool positional = mode == kPasteBefore || mode == kPasteAfter;
+    if (positional && selected == nullptr && !empty)
+        return 0;
+    if (mode == kPastePlaced && place == nullptr)
+        return 0;
+    if (!positional && mode != kPasteMerge && mode != kPastePlaced)
+        return 0;
+    const ENCODED_SMPTE_FRAME at = selected != nullptr ? NodeCue(selected)->CueStart : ENCODED_SMPTE_FRAME{};
+    const bool takeTime = !GetIsTrackRelative(GetCurrentCueListTrack());
+    // Modes 1 and 2 insert after `insertAfter` (null: at the head), which then follows each
+    // pasted cue so that they keep their order.
+    LISTNODE* insertAfter = selected;
+    if (mode == kPasteBefore && selected != nullptr)
+        insertAfter = GetPriorNode(selected);
+    for (LISTNODE* n = GetFirstNode(source); n != nullptr; n = GetNextNode(n)) {
+        if (mode == kPastePlaced) {
+            place(source, destination, n);
+            continue;
+        }
+        if (mode == kPasteMerge || empty) {
+            AddNode(0, 1, destination, NodeCue(n));
+            continue;
+        }
+        if (AddNode(2, 1, destination, NodeCue(n), insertAfter) == 0)
+            break;  // no memory: what was pasted stays
+        insertAfter = destination->lastAdded;
+        if (takeTime)
+            NodeCue(insertAfter)->CueStart = at;
+    }
+    return 0;
 }
 
 }  // namespace orv

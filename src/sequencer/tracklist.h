@@ -91,3 +91,18 @@ bool CheckIfTrackSwitched();
 void CueWindowThread(int16_t);
 
 }  // namespace orv
+
+namespace orv {
+
+// Paste modes of the cue lists: 1 before the first selected cue, 2 after it, 3 merged by time,
+// 4 where the caller's function puts each cue. Ops 1 and 4 answer the mode; 2 and 3 set it.
+enum : int16_t { kPasteBefore = 1, kPasteAfter = 2, kPasteMerge = 3, kPastePlaced = 4 };
+int16_t CuePasteMode(int16_t op, int16_t mode);
+// Pastes deep copies of every cue of `source` into `destination`. Modes 1 and 2 need a selected
+// cue (the cues' selection marks) or an empty destination; in an absolute current list the
+// pasted cues take the selected cue's time. `place` adds one copy in mode 4.
+using CuePlaceFunction = void (*)(LINKEDLIST* source, LINKEDLIST* destination, LISTNODE* sourceNode);
+int16_t ListCustomPaste(GRID_VIEW* view, int16_t mode, LINKEDLIST* source, LINKEDLIST* destination,
+                        CuePlaceFunction place);
+
+}  // namespace orv

@@ -2,7 +2,11 @@
 
 #include "core/prefs_hooks.h"
 #include "platform/toolbox/toolbox.h"
+#include "shell/appleevents.h"
 #include "shell/eventloop.h"
+#include "shell/menus.h"
+#include "shell/message_window.h"
+#include "shell/prefsdialog.h"
 #include "shell/startup.h"
 #include "shell/window/Alerts.h"
 #include "shell/window/ButtonPanes.h"
@@ -18,8 +22,10 @@ namespace {
 // Preference-store failures become alerts only where somebody can answer them: headless runs
 // keep them in the log and on standard output.
 void FillCoreSeams() {
-    if (platform::ToolboxBackendName() != "sdl") return;
     SeamFiller fill(Subsystem::Shell);
+    // Writing and reading preference files shows in the message window.
+    fill(PrefsShell().waitMessage, [](short code, const char* text) { WaitMessage(code, text); });
+    if (platform::ToolboxBackendName() != "sdl") return;
     fill(PrefsShell().standardErrorAlert, [](const char* text) { VaAlert(0, "%s", text); });
     fill(PrefsShell().alert, [](const char* text) { VaAlert(0, "%s", text); });
 }
@@ -31,6 +37,20 @@ void FillShellSeams() {
     fill(ListScroll().ULMUCControlScroll, &ULMUCControlScroll);
     fill(ListScroll().ULMUCHorizControlScroll, &ULMUCHorizControlScroll);
     fill(ListScroll().ULMSimple_UCControlScroll, &ULMSimple_UCControlScroll);
+    // Other programs' commands arrive through the local command channel.
+    fill(ShellToolkit().AddAppleEvents, &AddAppleEvents);
+    // The menu bar: its commands, the Edit menu's enabling and the Window menu.
+    fill(ShellToolkit().SetUpMenus, &SetUpMenus);
+    // The splash during start-up, the message window afterwards.
+    fill(ShellToolkit().WaitMessage, [](short code, const char* text) { WaitMessage(code, text); });
+    // The settings of the preferences dialog, read before any device starts, and the start-up delay.
+    fill(ShellToolkit().AppStartupLoadAppPreferencesForPreferenceDialog, &AppStartupLoadAppPreferencesForPreferenceDialog);
+    fill(ShellToolkit().AppStartupSaveAppPreferencesForPreferenceDialog, &AppStartupSaveAppPreferencesForPreferenceDialog);
+    fill(ShellToolkit().SetStartupDelay, [](short op, short v) -> short { return static_cast<short>(SetStartupDelay(op, v)); });
+    fill(ShellToolkit().TakeStartupDelayEvent, &TakeStartupDelayEvent);
+    fill(ApplicationMenus().mainApplicationMenuHandle, &DoHandleMainApplicationMenu);
+    fill(ApplicationMenus().mainApplicationMenuUpdate, &DoMainApplicationAdjustMenus);
+    fill(WindowMenu().WindowMenuItem, &MenuBarWindowMenuItem);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "core/util.h"
 #include "platform/machine/machine.h"
 #include "platform/toolbox/toolbox.h"
+#include "shell/appleevents.h"
 #include "shell/eventloop.h"
 #include "shell/fonts.h"
 #include "shell/window/Alerts.h"
@@ -415,6 +416,8 @@ void ShutDownAlways() {
         InitPrintfDEBUG_INIT("The connection to the display was lost: saving the settings, then shutting down\n");
         SaveSettingsWithoutDisplay();
     }
+    // No command may arrive once the shut-down has begun.
+    RemoveAppleEvents();
     Step("StopRealTimeProcess");
     Framework().StopRealTimeProcess();
     Step("WDSendShutDownMessages");

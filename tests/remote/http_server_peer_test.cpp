@@ -205,7 +205,6 @@ TEST_F(HttpServerPeer, EveryCommandAliasReachesItsHandler) {
         {"/commands/?dotmuraBlackoutOn=1", {56}, {}},
         {"/commands/?dotmuraBlackoutOff=1", {57}, {}},
         {"/commands/?NoSuchCommand=1", {}, {}},
-        {"/commands/PING", {}, {}},
     };
     for (const Case& c : cases) {
         const std::vector<std::string> before = CopyLogLines(findLog(kLogCommands));
@@ -219,6 +218,10 @@ TEST_F(HttpServerPeer, EveryCommandAliasReachesItsHandler) {
         std::lock_guard<std::mutex> g(orvtest::Relayed().lock);
         EXPECT_EQ(orvtest::Relayed().commands, c.relayed) << c.path;
     }
+    // Aliases ignore case: the ping answers with its token after the status line.
+    const std::string ping = Curl(port, "/commands/PING");
+    EXPECT_EQ(FirstLine(ping), "HTTP/1.0 200 OK");
+    EXPECT_EQ(Body(ping).rfind("orvv4_", 0), 0u) << ping;
     // Cue-list commands with no cue lists: answered, nothing chosen, nothing waits.
     EXPECT_EQ(FirstLine(Curl(port, "/commands/?StopAllCuelists=1")), "HTTP/1.0 204 blah");
     EXPECT_EQ(FirstLine(Curl(port, "/commands/?StartPlayCueListNumber=0.1&machines=all")), "HTTP/1.0 204 blah");
@@ -289,9 +292,9 @@ TEST_F(HttpServerPeer, BadRequestsGetTheirReplyOrACleanClose) {
         {longWord + "\r\n\r\n", "HTTP/1.0 500 OK", "GET POST too long"},
         {"GET /" + longWord + " HTTP/1.0\r\n\r\n", "HTTP/1.0 404 OK", "could not handle request.\n"},
         {manyHeaders, "HTTP/1.0 204 blah", ""},
-        {"POST /commands/ping HTTP/1.0\r\nContent-Length: -5\r\n\r\n", "HTTP/1.0 204 blah", ""},
-        {"POST /commands/ping HTTP/1.0\r\ncontent-length: 99999999999999999999\r\n\r\n", "HTTP/1.0 204 blah", ""},
-        {"POST /commands/ping HTTP/1.0\r\n\r\n", "HTTP/1.0 204 blah", ""},
+        {"POST /commands/ping HTTP/1.0\r\nContent-Length: -5\r\n\r\n", "HTTP/1.0 200 OK", "*"},
+        {"POST /commands/ping HTTP/1.0\r\ncontent-length: 99999999999999999999\r\n\r\n", "HTTP/1.0 200 OK", "*"},
+        {"POST /commands/ping HTTP/1.0\r\n\r\n", "HTTP/1.0 200 OK", "*"},
         {"GET /commands/?RunPreset=%4 HTTP/1.0\r\n\r\n", "HTTP/1.0 204 blah", ""},
         {"GET /commands/?RunPreset=5%00 HTTP/1.0\r\n\r\n", "HTTP/1.0 204 blah", ""},
         {"GET /getparam/?Layer/Int/1%00&Layer/Int/2 HTTP/1.0\r\n\r\n", "HTTP/1.0 200 OK", "1.000000\n"},
@@ -306,18 +309,18 @@ TEST_F(HttpServerPeer, BadRequestsGetTheirReplyOrACleanClose) {
     for (const Case& c : cases) {
         const std::string reply = RawRequest(port, c.bytes);
         EXPECT_EQ(FirstLine(reply), c.firstLine) << c.bytes.substr(0, 80);
-        if (!c.firstLine.empty()) {
+        if (!c.firstLine.empty() && c.body != "*") {
             EXPECT_EQ(Body(reply), c.body) << c.bytes.substr(0, 80);
         }
     }
     EXPECT_EQ(GetPresetQueueCount(), 1);  // "=5%00" is preset 5; the cut-short escape queued nothing
     EXPECT_NE(RawRequest(port, "GET / HTTP/1.0\r\n\r\n").find("Location: orvws/control.html\n"), std::string::npos);
-    EXPECT_EQ(FirstLine(Curl(port, "/commands/ping")), "HTTP/1.0 204 blah");
+    EXPECT_EQ(FirstLine(Curl(port, "/commands/ping")), "HTTP/1.0 200 OK");
 }
 
 TEST_F(HttpServerPeer, TheWebServerLogShowsTheLatestConnectionLineByLine) {
     RawRequest(port, "GET /commands/ping HTTP/1.0\r\n\r\n");  // an earlier connection: cleared by the next
-    ASSERT_EQ(FirstLine(RawRequest(port, "GET /commands/ping HTTP/1.0\r\nHost: x\r\n\r\n")), "HTTP/1.0 204 blah");
+    ASSERT_EQ(FirstLine(RawRequest(port, "GET /commands/ping HTTP/1.0\r\nHost: x\r\n\r\n")), "HTTP/1.0 200 OK");
     // The server writes its last line once the client has its reply.
     auto finished = [](const std::vector<std::string>& lines) {
         return std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.find("out of dispatch") != std::string::npos; });
@@ -348,7 +351,7 @@ TEST_F(HttpServerPeer, SilentAndVanishingClientsDoNotHoldTheServer) {
     int rc = -1;
     const std::string reply = Curl(port, "/commands/ping", &rc);
     EXPECT_EQ(rc, 0);
-    EXPECT_EQ(FirstLine(reply), "HTTP/1.0 204 blah");
+    EXPECT_EQ(FirstLine(reply), "HTTP/1.0 200 OK");
     ::close(silent);
 
     // A thousand connections opened and dropped at once, some with half a request.
@@ -358,7 +361,7 @@ TEST_F(HttpServerPeer, SilentAndVanishingClientsDoNotHoldTheServer) {
             ::send(fd, "GET /comm", 9, MSG_NOSIGNAL);
         ::close(fd);
     }
-    EXPECT_EQ(FirstLine(Curl(port, "/commands/ping", &rc)), "HTTP/1.0 204 blah");
+    EXPECT_EQ(FirstLine(Curl(port, "/commands/ping", &rc)), "HTTP/1.0 200 OK");
     EXPECT_EQ(rc, 0);
 }
 
@@ -390,9 +393,9 @@ TEST_F(HttpServerPeer, StatusAndDocumentCommandsAnswerWithTheirContent) {
         {"/commands/?GetUptime", "HTTP/1.0 200 OK\nContent-Type: text/html\n\n",
          {"<div id=\"uptime\">", "Stage &lt;Left&gt;</span>", ">uptime</span>", " days 00:", "</div>"}},
         {"/commands/?GetPerformance", "HTTP/1.0 200 OK\nContent-Type: text/html\n\n",
-         {"<table border=1", "Update rate", "mov 1 play - ", "mov 2 play - ", "class=\"indicatorbg\""}},
+         {"<table border=1", "Graphics 0%", "Draw MP - 0ms", "mov 1 play - 0ms", "mov 2 play - 0ms", "class=\"indicatorbg\""}},
         {"/commands/?SimpleStats", "HTTP/1.0 200 OK\nContent-Type: text/html\n\n",
-         {"uptime=0 days", "\nUpdate rate=", "\nmov 2 play=0\n"}},
+         {"graphics=0%\nmovies=0%\ntiming=0%\nuptime=0 days"}},
         {"/commands/?GetCurrentLayer=2", "HTTP/1.0 200 OK\n\n",
          {"<p class=\"layernumber\">Layer 2 </p>", "<p>Playback Speed</p>", "</table>\n\n\n"}},
         {"/commands/filelist.xml", "HTTP/1.0 200 OK\nContent-Type: text/xml\n\n",
@@ -405,7 +408,8 @@ TEST_F(HttpServerPeer, StatusAndDocumentCommandsAnswerWithTheirContent) {
         {"/commands/?doconfigscript=3&debug=true", "HTTP/1.0 200 OK\nContent-Type: text/html\n\n",
          {"<pre>backup script 3\n</pre>"}},
         {"/commands/?snapshotpreset=1", "HTTP/1.0 200 OK\nContent-Type: text/html\n\n", {"snap shot preset"}},
-        {"/commands/?updateDiv=panel_61_0", "HTTP/1.0 200 OK\nContent-Type: text/html\n\n", {"Machine control"}},
+        {"/commands/?updateDiv=panel_61_0", "HTTP/1.0 200 OK\nContent-Type: text/html\n\n",
+         {"Stage &lt;Left&gt;</span>", ">Remote Preview</span>", "'61,0,71,0,0', '', 'panel_61_0'", "<option value=\"0,0\" "}},
     };
     for (const Case& c : cases) {
         const std::string reply = Curl(port, c.path);
@@ -525,7 +529,7 @@ TEST_F(HttpServerPeer, EmptyConnectionsCostNoMoreThanARequest) {
     }
     const std::string reply = RawRequest(port, "GET /commands/ping HTTP/1.0\r\n\r\n");
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_EQ(FirstLine(reply), "HTTP/1.0 204 blah");
+    EXPECT_EQ(FirstLine(reply), "HTTP/1.0 200 OK");
     EXPECT_EQ(GetWebServerConnectionCount() - before, 1001u);
     EXPECT_LT(seconds, 3.0);
 }

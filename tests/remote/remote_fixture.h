@@ -64,6 +64,7 @@ inline int StartLoopbackServer(int firstPort = 0) {
     s.firstPort = static_cast<uint16_t>(firstPort ? firstPort : FreeLoopbackPort(SOCK_STREAM));
     s.idleTimeoutMs = 1000;
     s.headTimeoutMs = 2000;
+    s.bodyTimeoutMs = 2000;
     orv::SetWebServerSettings(s);
     orv::SetupWebServer2(0);
     for (int i = 0; i < 400 && orv::GetWebServerPort() == 0; ++i) usleep(5000);

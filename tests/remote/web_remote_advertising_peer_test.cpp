@@ -127,7 +127,7 @@ TEST(WebRemoteAdvertisingInsidePeer, AnnouncedAfterTheMachineSettingsLoadAndWith
     ASSERT_TRUE(discovery::ResolveService(found, 2000, &resolvedPort, &addresses));
     EXPECT_EQ(resolvedPort, port);
     // The announced port is the live server.
-    EXPECT_NE(orvtest::Curl(resolvedPort, "/commands/ping").find("HTTP/1.0 204"), std::string::npos);
+    EXPECT_NE(orvtest::Curl(resolvedPort, "/commands/ping").find("HTTP/1.0 200 OK"), std::string::npos);
 
     // The device's own browser lists the announcement as this machine's.
     ASSERT_TRUE(PollUntil([&] { return Listed(port) != nullptr; }));

@@ -142,7 +142,8 @@ TEST_F(PlayBarTest, ChoosingRelativeConvertsToDelaysAndBack) {
     std::vector<int64_t> delays;
     for (LISTNODE* n = GetFirstNode(list->Cues); n != nullptr; n = GetNextNode(n))
         delays.push_back(TimeToTicks(NodeCue(n)->CueStart));
-    EXPECT_EQ(delays, (std::vector<int64_t>{240, 360, 480}));
+    EXPECT_EQ(delays, (std::vector<int64_t>{0, 360, 480})) << "the first cue's time is the list's base";
+    EXPECT_EQ(TimeToTicks(list->baseTime), 240);
     ChangeTrackClockSourceFromMenu(list, GetMenuItemFromClockSource(kClockTimeOfDay));
     EXPECT_FALSE(GetIsTrackRelative(list));
     EXPECT_EQ(list->ClockSource, kClockTimeOfDay);

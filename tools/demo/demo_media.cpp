@@ -273,6 +273,14 @@ bool WriteDemoShow(const fs::path& path) {
         ++number;
     }
     show += "]\r\r";
+    // One key patch: Q plays list 1 from its third cue, W stops it, E plays it on (internal device
+    // cues: "Play At Cue", "Stop", "Play").
+    const char* tail = ",0,*,*,0,0,0,0,0,0,0,0,0,0,0,0,0,0";
+    show += "=Key_Patches\r[1,Demo keys\r";
+    show += std::string("@010,0,0,18,0,0,0:0:0:0,0:0:0:0,Play from cue 3,1,0,*,*,0,3,*") + (tail + 6) + "\r";
+    show += std::string("@011,0,0,14,0,0,0:0:0:0,0:0:0:0,Stop the tour,1,0,*,*") + tail + "\r";
+    show += std::string("@012,0,0,16,0,0,0:0:0:0,0:0:0:0,Play the tour,1,0,*,*") + tail + "\r";
+    show += "]\r\r";
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
     std::FILE* out = std::fopen(path.string().c_str(), "wb");

@@ -5,13 +5,18 @@
 #include <memory>
 #include <vector>
 
+#include "devices/framework/capture.h"
 #include "devices/framework/control_panels.h"
 #include "devices/framework/device_lists.h"
+#include "devices/framework/timecode.h"
+#include "shell/appleevents.h"
+#include "shell/menus.h"
 #include "devices/framework/device_table.h"
 #include "devices/framework/input.h"
 #include "devices/framework/midiports.h"
 #include "devices/framework/net/bonjour.h"
 #include "devices/framework/net/ipports.h"
+#include "devices/framework/net/port_list.h"
 #include "devices/framework/net/libcurl_queue.h"
 #include "devices/framework/net/stream_client.h"
 #include "devices/framework/net/transports.h"
@@ -31,7 +36,6 @@ namespace {
 void MakeDevicesWindow() { MakeBrixCommandsWindow(); }
 void LoadVariables() { LoadSavedVariables(); }
 void StoreVariables() { SaveVariables(); }
-void NoPortList() {}
 void IdlePass(short) { PortTransportsIdle(); }
 
 void FillShellSeams() {
@@ -41,6 +45,10 @@ void FillShellSeams() {
     fill(s.SetAppSettingsFilenameGlobal, [](const char* n) { SetAppSettingsFilenameGlobal(n); });
     fill(s.SetAppResourceFilenameGlobal, [](const char* n) { SetAppResourceFilenameGlobal(n); });
     fill(s.SetCurrentResourceFile, &SetCurrentResourceFile);
+    // The menu commands of the time display and the control panels.
+    fill(MenuActions().DisplayTimeFrameMode, [](short op, short mode) -> short { return DisplayTimeFrameMode(op, mode); });
+    fill(MenuActions().ReinitialiseControlPanels, &ReinitialiseControlPanels);
+    fill(DeviceMenus().MarkDisplayTimeMenu, [](std::int16_t mode) { SetDisplayTimeMenu(mode); });
     fill(s.InitSerialBuffers, &InitSerialBuffers);
     fill(s.LoadControlPanelEnablePrefs, &LoadControlPanelEnablePrefs);
     fill(s.MakeBrixCommandsWindow, &MakeDevicesWindow);
@@ -51,7 +59,7 @@ void FillShellSeams() {
     fill(s.OpenControlPanelWindows, &OpenControlPanelWindows);
     fill(s.GetDevicesPreferences, &GetDevicesPreferences);
     fill(s.InitRealTimeProcess, &InitRealTimeProcess);
-    fill(s.AddAllPortsToSerialPortList, &NoPortList);  // the port setup dialog's list comes with the transports
+    fill(s.AddAllPortsToSerialPortList, &AddAllPortsToSerialPortList);
     fill(s.CloseSettingsResFile, &CloseSettingsResFile);
     fill(s.StopRealTimeProcess, &StopRealTimeProcess);
     fill(s.ShutDownDevices, &ShutDownDevices);
@@ -72,12 +80,27 @@ void FillShellSeams() {
         if (!bytes || size < 0) return -1;
         return UpdateSettingsResource(std::make_unique<std::vector<uint8_t>>(bytes, bytes + size), type, id);
     });
+
+    // The Status window of the I/O capture monitor, made with the other windows at start-up; its
+    // records of other programs' commands.
+    RegisterPanelKind(kPanelCapture, &MakeCaptureControlWindow, Subsystem::DevicesFramework);
+    fill(AppleEventActions().CaptureForDebug, &CaptureForDebug);
+}
+
+// The capture monitor's producers, called by the framework's own ports, input and dispatch.
+void FillDeviceFrameworkSeams() {
+    SeamFiller fill(Subsystem::DevicesFramework);
+    fill(CaptureServices().CaptureSequencerOutput, [](THE_SEQ_CUE* cue) { CaptureSequencerOutput(cue); });
+    fill(CaptureServices().CaptureSerialBytesIn, [](PARSEMIDIIN* record) { CaptureSerialBytesIn(record); });
+    fill(CaptureServices().CaptureOutputPacket, [](DATAPACKET* packet, SERIALDEVICE* port) { CaptureOutputPacket(packet, port); });
+    fill(CaptureServices().InitCaptureDevice, &InitCaptureDevice);
 }
 
 }  // namespace
 
 void RegisterDeviceFramework() {
     FillShellSeams();
+    FillDeviceFrameworkSeams();
     // The interface timer's idle pass delivers HTTP results, stream events and discovery
     // results on the main thread (added once, whatever the number of calls).
     AddIdlePassHook(&IdlePass);

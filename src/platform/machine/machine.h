@@ -2,7 +2,9 @@
 // memory still free.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 namespace orv::platform::machine {
 
@@ -12,5 +14,20 @@ std::string Architecture();
 
 // Physical memory not in use, in bytes (0 when unknown).
 long AvailableMemoryBytes();
+// All physical memory, in bytes (0 when unknown).
+long PhysicalMemoryBytes();
+
+}  // namespace orv::platform::machine
+
+namespace orv::platform::machine {
+
+// Runs a system tool by its fixed argument vector (found on PATH, never through a shell, no
+// input, standard error discarded) and collects at most maxBytes of its output; a tool still
+// running after timeoutMs is killed. True when the tool started; *truncated tells whether the
+// output or the time ran out first.
+// With `environment` the tool runs with exactly those "NAME=value" entries (no settings of the
+// user's own that could change what it prints).
+bool RunToolCapture(const std::vector<std::string>& argv, int timeoutMs, std::size_t maxBytes, std::string* output,
+                    bool* truncated = nullptr, const std::vector<std::string>* environment = nullptr);
 
 }  // namespace orv::platform::machine

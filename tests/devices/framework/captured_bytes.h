@@ -1,12 +1,13 @@
-// Catches every byte offered to the input distribution, as the capture monitor sees it, for
-// the port tests that check what reached the input side and from which port.
+// Catches every byte offered to the input distribution through the program's capture monitor,
+// for the port tests that check what reached the input side and from which port.
 #pragma once
 
+#include "devices/framework/capture.h"
 #include "devices/framework/midi_parser.h"
+#include "devices/framework/register.h"
 #include "devices/framework/services.h"
 
 #include <cstdint>
-#include <mutex>
 #include <vector>
 
 namespace orvtest {
@@ -15,27 +16,25 @@ struct CapturedByte {
     int16_t kind, port, value;
 };
 
-namespace detail {
-inline std::mutex gCapturedMutex;
-inline std::vector<CapturedByte> gCaptured;
-
-inline void CaptureIn(orv::PARSEMIDIIN* r) {
-    std::lock_guard lock(gCapturedMutex);
-    gCaptured.push_back({r->sourceKind, r->portIndex, r->byte});
-}
-}  // namespace detail
-
-// The bytes caught since the last call, oldest first.
+// The bytes caught since the last call, oldest first: the monitor's received-byte records.
 inline std::vector<CapturedByte> TakeCapturedBytes() {
-    std::lock_guard lock(detail::gCapturedMutex);
+    orv::CaptureNullProcess();
     std::vector<CapturedByte> out;
-    out.swap(detail::gCaptured);
+    for (const orv::THE_SEQ_CUE& r : orv::CapturedCues())
+        if (r.DeviceType == orv::kCaptureDevice && r.Command == orv::kCaptureByteIn)
+            out.push_back({r.DeviceID, r.Data3, r.Data1});
+    orv::CaptureButtonPress(2);  // clear, which also starts the count again
     return out;
 }
 
-// Installs the catcher as the capture monitor and drops what an earlier test left behind.
+// Registers the framework as the program does, switches input capture of received bytes on and
+// drops what an earlier test left behind.
 inline void InstallByteCapture() {
-    orv::SeamFiller(orv::Subsystem::Test)(orv::CaptureServices().CaptureSerialBytesIn, &detail::CaptureIn);
+    orv::RegisterDeviceFramework();
+    orv::ResetCaptureForTests();
+    orv::StartCaptureMonitorForTests();
+    orv::CaptureButtonPress(1);   // input on
+    orv::CaptureButtonPress(10);  // received bytes
     TakeCapturedBytes();
 }
 

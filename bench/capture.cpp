@@ -1,0 +1,102 @@
+// LIBS: orv_devices_framework orv_shell orv_platform_ipc orv_core
+// The capture monitor's producers: four threads capture a ring's worth of records (the monitor's cost
+// per record against a bare ring write of the same record as the baseline), then the main
+// thread's drain of the records into the list; and the command channel's round trip (p99).
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+#include "core/pools.h"
+#include "devices/framework/capture.h"
+#include "devices/framework/cue.h"
+#include "platform/ipc/command_socket.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kThreads = 4;
+// The ring takes 2,500 records but reads as empty when a whole ring is written: 624 a thread
+// keeps every record for the drain.
+constexpr int kPerThread = 624;
+
+double NanosecondsPerRecord(void (*produce)(int thread)) {
+    std::vector<std::thread> threads;
+    const auto start = Clock::now();
+    for (int t = 0; t < kThreads; ++t) threads.emplace_back(produce, t);
+    for (auto& t : threads) t.join();
+    const auto end = Clock::now();
+    return std::chrono::duration<double, std::nano>(end - start).count() / (kThreads * kPerThread);
+}
+
+orv::CIRCULAR_QUEUE gBare;
+
+}  // namespace
+
+int main() {
+    using namespace orv;
+    constexpr int kRounds = 200;
+
+    // Baseline: the same record copied into a ring by the same threads, nothing else done.
+    InitQueueTestInit(&gBare, 2500, static_cast<int32_t>(sizeof(THE_SEQ_CUE)));
+    double baseline = 0, capture = 0, drainMs = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        ClearQueue(&gBare);
+        baseline += NanosecondsPerRecord([](int) {
+            THE_SEQ_CUE cue{};
+            cue.DeviceType = 3;
+            for (int i = 0; i < kPerThread; ++i) {
+                cue.Data1 = static_cast<int16_t>(i);
+                Queue(&gBare, &cue);
+            }
+        });
+
+        ResetCaptureForTests();
+        StartCaptureMonitorForTests();
+        CaptureButtonPress(1);  // input on; decoded cues are recorded by default
+        capture += NanosecondsPerRecord([](int) {
+            THE_SEQ_CUE cue{};
+            cue.DeviceType = 3;
+            for (int i = 0; i < kPerThread; ++i) {
+                cue.Data1 = static_cast<int16_t>(i);
+                CaptureDecodedCue(&cue);
+            }
+        });
+        const auto start = Clock::now();
+        CaptureNullProcess();
+        drainMs += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    }
+    baseline /= kRounds;
+    capture /= kRounds;
+    drainMs /= kRounds;
+    std::printf("capture record: %.1f ns (bare ring write %.1f ns, ratio %.2f; target <= 1.5)\n", capture, baseline,
+                capture / baseline);
+    std::printf("main-thread drain of %d records: %.3f ms (target < 20 ms)\n", kThreads * kPerThread, drainMs);
+
+    // The command channel: one request and its reply through the socket.
+    platform::ipc::CommandSocketServer server;
+    const std::string path = "/tmp/orvanetz-bench-" + std::to_string(::getpid()) + ".sock";
+    std::string error;
+    if (!server.Open(path, &error)) {
+        std::printf("command channel: cannot open %s: %s\n", path.c_str(), error.c_str());
+        return 1;
+    }
+    platform::ipc::CommandSocketClient client;
+    client.Connect(path);
+    std::vector<double> trips;
+    for (int i = 0; i < 2000; ++i) {
+        const auto start = Clock::now();
+        client.SendLine("misc STAL");
+        std::string reply;
+        client.ReadLine(&reply, 1000, [&] { server.Poll([](const std::string&) { return std::string("0 ok"); }); });
+        trips.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    std::sort(trips.begin(), trips.end());
+    std::printf("command channel round trip: p50 %.3f ms, p99 %.3f ms (target p99 < 5 ms)\n", trips[trips.size() / 2],
+                trips[trips.size() * 99 / 100]);
+    return 0;
+}

@@ -1,0 +1,116 @@
+#include "liveinput/register.h"
+
+#include "control/control_seams.h"
+#include "core/seam.h"
+#include "engine/seams.h"
+#include "engine/visualfx_host.h"
+#include "layers/geometry_fx.h"
+#include "liveinput/framestore.h"
+#include "liveinput/hardware_probe.h"
+#include "liveinput/render_timers.h"
+#include "liveinput/sound_fx.h"
+#include "liveinput/sound_device.h"
+#include "liveinput/sound_input.h"
+#include "liveinput/video_input.h"
+#include "library/library_seams.h"
+#include "remote/remote_seams.h"
+#include "engine/texture_load.h"
+#include "shell/startup.h"
+
+namespace orv {
+
+namespace {
+
+void InitRenderTimers() { InitPerformanceTimers(); }
+
+float TimerReading(int16_t timer, int16_t what) {
+    switch (what) {
+    case 0: return glPerformanceGetTime(timer);
+    case 1: return glPerformanceGetTimeNoAverage(timer);
+    case 2: return glPerformanceGetPeakTime(timer);
+    case 3: return glPerformanceGetTimerFPS(timer);
+    default:
+        if (what >= 10 && what < 10 + kRenderTimerSplits)
+            return glPerformanceGetSubTimeNoAverage(timer, static_cast<int16_t>(what - 10));
+        return 0.0f;
+    }
+}
+
+void ControlTimer(int32_t operation, int32_t timer) {
+    if (operation < 0 || operation > 8 || timer < 0 || timer >= kNumRenderTimers) return;
+    glPerformance(static_cast<int16_t>(operation), static_cast<int16_t>(timer));
+}
+
+void FillEngineSeams() {
+    SeamFiller fill(Subsystem::LiveInput);
+    fill(EngineStats().glPerformance, &glPerformance);
+    fill(EngineStats().glPerformanceReading, &TimerReading);
+    fill(EngineMediaServer().InitRenderTimers, &InitRenderTimers);
+    // Visual-FX plug-ins receive every sound input buffer.
+    fill(EngineVisualFXHost().SoundInput, &InstallTheExternalDefaultSoundInputProcessingProc);
+    // Layers on library 255 show the video-input buffers.
+    fill(EngineTextureSources().GetVideoInputpBufferIDSize, &GetVideoInputpBufferIDSize);
+    fill(EngineTextureSources().GetVideoInputAspectRatioCompensation, &GetVideoInputAspectRatioCompensation);
+    fill(EngineTextureSources().VideoInputNullProcess, &VideoInputNullProcess);
+}
+
+int32_t NumVideoInputs() { return GetNumSGInput(); }
+
+void FillLibrarySeams() {
+    SeamFiller fill(Subsystem::LiveInput);
+    fill(LibraryHud().GetNumSGInput, &NumVideoInputs);
+}
+
+void FillRemoteSeams() {
+    SeamFiller fill(Subsystem::LiveInput);
+    fill(MachineCommands().RemoteVideoInputOnOff, &RemoteVideoInputOnOff);
+}
+
+void MakeVideoInputPanelKind() { MakeSGControlWindow(); }
+
+void MakeSoundInputPanelKind() { MakeAudioInputControlWindow(); }
+
+void MakeSDIOutputPanelKind() { MakeDecklinkSDKOutputControlWindow(); }
+
+void FillShellSeams() {
+    SeamFiller fill(Subsystem::LiveInput);
+    // The hardware probe runs once at start-up, before the settings load.
+    fill(LiveInputStartup().GetAppHardwareResources, &GetAppHardwareResources);
+    RegisterPanelKind(kPanelDecklinkSDKOutput, &MakeSDIOutputPanelKind, Subsystem::LiveInput);
+    RegisterPanelKind(kPanelSG, &MakeVideoInputPanelKind, Subsystem::LiveInput);
+    RegisterPanelKind(kPanelAudioInput, &MakeSoundInputPanelKind, Subsystem::LiveInput);
+}
+
+// The sound-driven rows of the geometry FX table.
+void AddGeometryRows() {
+    for (int32_t c = 0; c < 8; ++c)
+        GeometryDrawRows().Add(kSoundModifierFirstFx + c,
+                               {&DrawSomethingWithSoundModifiers, &GetSoundInputModifierExtendedInformation,
+                                &WriteVisFXSoundInputModifierHTML},
+                               Subsystem::LiveInput);
+    GeometryDrawRows().Add(kSpectrographFx, {&DrawSomethingWithAudio, nullptr, nullptr}, Subsystem::LiveInput);
+    // The frame store's playback and record control rows.
+    GeometryDrawRows().Add(kFramestorePlaybackFx, {&DrawVideoInputRecordPlayback, nullptr, nullptr}, Subsystem::LiveInput);
+    GeometryDrawRows().Add(kFramestoreControlFx,
+                           {&DrawVideoInputRecordControl, &GetFramestoreControlExtendedInformation,
+                            &WriteVisFXFramestoreControlHTML},
+                           Subsystem::LiveInput);
+}
+
+void FillControlSeams() {
+    SeamFiller fill(Subsystem::LiveInput);
+    fill(ControlStats().glPerformance, &ControlTimer);
+}
+
+}  // namespace
+
+void RegisterLiveInput() {
+    FillEngineSeams();
+    FillControlSeams();
+    FillShellSeams();
+    FillLibrarySeams();
+    FillRemoteSeams();
+    AddGeometryRows();
+}
+
+}  // namespace orv

@@ -1,0 +1,125 @@
+// Sound input: the table of the machine's sound devices, one input stream on the default input
+// device, and the procedures registered to receive every input buffer (the sound analysis, the
+// audio timecode reader, visual-FX plug-ins).
+//
+// Each buffer of a SOUND_BUFFER_LIST is one input stream of the device, interleaved 32-bit float
+// samples. Procedures run on the input's own thread once per buffer and must neither block nor
+// allocate. Registrations are kept for the life of the process (10 at most; later ones are
+// dropped) and receive nothing while input is off.
+//
+// Where the input comes from: ORVANETZ_SOUND_INPUT ("jack", "none", "file:PATH"), else the setting
+// "SoundInput/Source", else JACK when a server runs, else none (SetSoundInputSource in tests).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/seam.h"
+#include "platform/audio/audio_input.h"
+
+namespace orv {
+
+constexpr int kMaxAudioDevices = 40;
+constexpr int kMaxAudioStreams = 40;
+constexpr int kMaxSoundInputProcs = 10;
+
+// What a device's input stream carries (the fields the clients read).
+struct SOUND_STREAM_FORMAT {
+    double sampleRate = 0;
+    uint32_t formatID = 0;  // 'lpcm'
+    uint32_t formatFlags = 0;
+    uint32_t bytesPerPacket = 0;
+    uint32_t framesPerPacket = 0;
+    uint32_t bytesPerFrame = 0;
+    uint32_t channelsPerFrame = 0;
+    uint32_t bitsPerChannel = 0;
+    uint32_t reserved = 0;
+};
+
+struct ONE_AUDIO_INPUT_DEVICE {
+    uint32_t deviceID = 0;  // 0: no device
+    int16_t index = 0;
+    char name[256] = {};
+    char maker[256] = {};
+    SOUND_STREAM_FORMAT inputFormat{};
+    int16_t streamCount = 0;
+    uint32_t streamIDs[kMaxAudioStreams] = {};
+    int16_t streamChannels[kMaxAudioStreams] = {};
+    int16_t streamFirstChannel[kMaxAudioStreams] = {};
+    uint32_t dataSourceCount = 0;
+    uint32_t dataSourceIDs[kMaxAudioStreams] = {};
+    char dataSourceNames[kMaxAudioStreams][256] = {};
+    char streamNames[kMaxAudioStreams][256] = {};
+    int16_t totalChannels = 0;
+    int16_t preferredStream = 0;
+    uint8_t running = 0;
+    uint32_t bufferSize = 0;  // bytes of one IO buffer
+};
+
+struct SOUND_BUFFER {
+    uint32_t channels = 0;
+    uint32_t bytes = 0;
+    const float* data = nullptr;
+};
+struct SOUND_BUFFER_LIST {
+    uint32_t count = 0;
+    SOUND_BUFFER buffers[kMaxAudioStreams];
+};
+
+// A device procedure gets the default input device's record and the buffers; a buffer procedure
+// (the plug-ins' kind) gets the SOUND_BUFFER_LIST only.
+using SoundDeviceProc = int32_t (*)(ONE_AUDIO_INPUT_DEVICE* device, const SOUND_BUFFER_LIST* buffers);
+using SoundBufferProc = void (*)(void* buffers);
+
+struct SOUND_INPUT_PROCESSING_PROC {
+    int16_t kind = 0;  // 0 free, 1 device procedure, 2 buffer procedure
+    SoundDeviceProc deviceProc = nullptr;
+    SoundBufferProc bufferProc = nullptr;
+};
+
+// Status 0 when the default input device was found (and its input started), else not 0. A
+// second call while input is on re-reads the stream layout only and answers 0.
+int32_t SetupCoreAudioSoundInput();
+int32_t StopCoreAudioInput();
+int32_t StartCoreAudioInput();
+int32_t InstallTheExternalSoundInputProcessingProc(void* client, SoundDeviceProc proc);
+int32_t InstallTheExternalDefaultSoundInputProcessingProc(void* client, SoundBufferProc proc);
+// The dispatch of one IO cycle: buffers of any device but the default input are ignored.
+int32_t appIOInputProc(uint32_t device, const SOUND_BUFFER_LIST* input);
+
+int16_t GetCANumberInputChannels();
+uint8_t GetCAInputChannelName(char* text, size_t size, int32_t channel);
+int16_t GetDefaultDeviceInfo(char* text, size_t size);
+int16_t GetCADefaultPreferredStreamInputChannels(char* text, size_t size);
+int32_t GetCAStreamPreferredInputChannelName(char* text, size_t size, float ignored);
+const char* GetCADefaultDeviceStreamInputName(int32_t stream);
+int16_t GetCADefaultPreferredStreamInputIndex();
+void SetCAStreamPreferredInputStream(int32_t stream);
+void LoadSoundInputPrefs();
+void SaveSoundInputPrefs();
+void NewPropertyGetTest();
+
+bool IsSoundInputSetUp();
+int GetNumberAudioDevices();
+ONE_AUDIO_INPUT_DEVICE* GetAudioDevice(int index);
+ONE_AUDIO_INPUT_DEVICE* GetDefaultInputDevice();
+// The running input stream (its manual clock in tests), or null.
+platform::audio::AudioInputStream* GetSoundInputStream();
+
+// The input source (tests; the program reads the environment and the setting).
+void SetSoundInputSource(const platform::audio::AudioInputSource& source);
+void ClearSoundInputSource();
+// Input off, every table and registration emptied (tests).
+void ResetSoundInputForTest();
+
+// Clients of the sound input in libraries above this one.
+struct LiveInputSoundSeam : SeamTable {
+    LiveInputSoundSeam() : SeamTable("LiveInputSound", Subsystem::LiveInput) {}
+    // The audio timecode (LTC) reader: a device procedure registered when the sound-input panel
+    // starts; its default does nothing.
+    SeamFn<int32_t(ONE_AUDIO_INPUT_DEVICE* device, const SOUND_BUFFER_LIST* buffers)> SMPTEAudioIn{
+        this, "SMPTEAudioIn"};
+};
+LiveInputSoundSeam& LiveInputSound();
+
+}  // namespace orv

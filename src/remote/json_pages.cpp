@@ -1,0 +1,283 @@
+// The JSON replies of the command set and the data set of the page experiments.
+#include "remote/json_pages.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "control/artnet.h"
+#include "core/folders.h"
+#include "engine/controllers.h"
+#include "engine/media_server_device.h"
+#include "engine/parameters.h"
+#include "platform/json/json.h"
+#include "remote/http_server.h"
+#include "remote/params_web.h"
+
+namespace orv {
+namespace {
+
+constexpr int32_t kJSONMixes = 32;
+constexpr int32_t kJSONLayers = 32;
+constexpr int32_t theJSONMixParameters[16] = {100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 122, 123, 124, 125};
+constexpr int32_t theJSONLayerParameters[5] = {7, 18, 28, 29, 42};
+
+std::mutex gJSONLock;  // the server task is the only user; the lock keeps tests honest
+float gLastLayerValues[5][kJSONLayers] = {};
+
+const PREFS_ATTRIBUTE_KEY_VALUE theControlPanelJSONAttributeKeys[] = {
+    {"artnetinputuniverse", nullptr, 100},
+    {"dmxcontrolinput", nullptr, 101},
+    {"knocktest1", nullptr, 102},
+};
+
+struct ONE_CJSON_DATASET {
+    platform::json::Document tree;
+    std::string printed;
+};
+ONE_CJSON_DATASET& JSONDataSet() {
+    static ONE_CJSON_DATASET set;
+    return set;
+}
+
+// A number for JSON: "%f", or null when it is not finite.
+std::string JSONNumber(double v) {
+    if (!std::isfinite(v)) return "null";
+    char text[64];
+    std::snprintf(text, sizeof text, "%f", v);
+    return text;
+}
+
+// Parses posted text into the data set; on success its printed form goes to standard output.
+bool ParseIntoDataSet(const std::string& text) {
+    ONE_CJSON_DATASET& set = JSONDataSet();
+    std::string errorAt;
+    if (!set.tree.Parse(text, &errorAt)) {
+        std::printf("Error before: [%s]\n", errorAt.c_str());
+        return false;
+    }
+    std::printf("%s\n", set.tree.Print().c_str());
+    return true;
+}
+
+}  // namespace
+
+std::string JSONEscape(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const unsigned char c : text) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '<': out += "\\u003c"; break;
+        default:
+            if (c < 0x20) {
+                char esc[8];
+                std::snprintf(esc, sizeof esc, "\\u%04x", c);
+                out += esc;
+            } else {
+                out.push_back(static_cast<char>(c));
+            }
+        }
+    }
+    return out;
+}
+
+bool ParseURLParameters(const char* text, URL_PARAMETER* params, int32_t count) {
+    if (params == nullptr || count <= 0) return false;
+    std::string copy(text ? text : "");
+    copy.resize(std::min<size_t>(copy.size(), 511));
+    std::string pieces[20];
+    int pieceCount = 0;
+    size_t start = 0;
+    while (pieceCount < 20 && start <= copy.size()) {
+        const size_t amp = copy.find('&', start);
+        pieces[pieceCount++] = copy.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
+        if (amp == std::string::npos) break;
+        start = amp + 1;
+    }
+    bool found = false;
+    for (int32_t i = 0; i < count; ++i) {
+        URL_PARAMETER& p = params[i];
+        p.value = 0;
+        p.foundKind = 0;
+        if (p.name == nullptr) continue;
+        for (int k = 0; k < pieceCount; ++k) {
+            const size_t at = pieces[k].find(p.name);
+            if (at == std::string::npos) continue;
+            const size_t eq = pieces[k].find('=', at);
+            if (eq == std::string::npos || eq == at) continue;
+            const std::string value = pieces[k].substr(eq + 1);
+            if (p.kind == 1) {
+                p.value = std::atoi(value.c_str());
+                p.foundKind = 1;
+                found = true;
+                break;
+            }
+            if (p.kind == 4 && p.keys && p.keyCount > 0) {
+                if (const PREFS_ATTRIBUTE_KEY_VALUE* row =
+                        GetAtributeKeyFromKeyString(p.keys, static_cast<unsigned long>(p.keyCount), value.c_str())) {
+                    p.value = row->value;
+                    p.foundKind = 4;
+                }
+            }
+        }
+    }
+    return found;
+}
+
+void WriteJavascriptGoodBad(std::FILE* stream, bool good) {
+    if (good) std::fprintf(stream, "HTTP/1.0 %d OK\n", 200);
+    else std::fprintf(stream, "HTTP/1.0 %d blah\n", 204);
+    std::fprintf(stream, "Content-Type: application/json\n\n");
+}
+
+void ProcessLayerParametersJSON(int32_t, const char* text, std::FILE* stream) {
+    URL_PARAMETER params[2] = {{"?GetLayerJSON=", 1, 0, nullptr, 0, 0, {}, 0}, {"paramlist=", 4, 0, nullptr, 0, 0, {}, 0}};
+    ParseURLParameters(text, params, 2);
+    const int32_t layers = std::min<int32_t>(GetNumOrv3Layers(), kJSONLayers);
+    const int32_t asked = params[0].value;
+    const int32_t first = asked >= 1 && asked <= layers ? asked - 1 : 0;
+    const int32_t last = asked >= 1 && asked <= layers ? asked - 1 : layers - 1;
+    WriteJavascriptGoodBad(stream, true);
+    std::fprintf(stream, "[ \n");
+    std::lock_guard<std::mutex> g(gJSONLock);
+    // Only rows with a controller row are written: the comma goes before every object but the first.
+    bool firstObject = true;
+    for (int32_t layer = first; layer <= last; ++layer) {
+        for (int j = 0; j < 5; ++j) {
+            const int32_t p = theJSONLayerParameters[j];
+            const ONE_CONTROLLER_DEF* row = GetControllerFromParameter(static_cast<uint32_t>(p));
+            if (row == nullptr) continue;
+            float value = 0.0f;
+            GetOrvIIIParamForCueEdit(layer, p, &value, nullptr);
+            float& last_ = gLastLayerValues[j][layer];
+            const bool changed = value != last_ || std::isnan(value);
+            if (changed) last_ = value;
+            if (!firstObject) std::fprintf(stream, ",\n");
+            firstObject = false;
+            std::fprintf(stream, "{ \n");
+            std::fprintf(stream, "\"id\" : \"%.2d-%.3d\",\n", layer + 1, j + 1);
+            std::fprintf(stream, "\"paramname\" : \"%s/%d\",\n", JSONEscape(row->pathName ? row->pathName : "null").c_str(), layer + 1);
+            std::fprintf(stream, "\"value\" : %s,\n", JSONNumber(value).c_str());
+            std::fprintf(stream, "\"value_s\" : \"%s\",\n", JSONEscape(LayerParameterValueText(layer, p, value)).c_str());
+            std::fprintf(stream, "\"valuechanged\" : \"%d\"\n", changed ? 1 : 0);
+            std::fprintf(stream, "}");
+        }
+    }
+    std::fprintf(stream, "\n] \n");
+}
+
+void ProcessMixParametersJSON(int32_t, const char*, std::FILE* stream) {
+    std::fprintf(stream, "HTTP/1.0 %d OK\n", 200);
+    std::fprintf(stream, "Content-Type: application/json\n\n");
+    std::fprintf(stream, "[ \n");
+    bool firstObject = true;
+    for (int32_t m = 0; m < kJSONMixes; ++m) {
+        for (int j = 0; j < 16; ++j) {
+            const int32_t p = theJSONMixParameters[j];
+            const ONE_CONTROLLER_DEF* row = GetControllerFromParameter(static_cast<uint32_t>(p));
+            if (row == nullptr) continue;
+            float value = 0.0f;
+            GetOrvIIIParamForCueEdit(m, p, &value, nullptr);
+            if (!firstObject) std::fprintf(stream, ",\n");
+            firstObject = false;
+            std::fprintf(stream, "{ \n");
+            std::fprintf(stream, "\"id\" : \"%.2d-%.3d\",\n", m + 1, j + 1);
+            std::fprintf(stream, "\"paramname\" : \"%s/%d\",\n", JSONEscape(row->pathName ? row->pathName : "null").c_str(), m + 1);
+            std::fprintf(stream, "\"editname\" : \"%s\",\n", JSONEscape(row->longName ? row->longName : "null").c_str());
+            std::fprintf(stream, "\"controlmin\" : %d,\n", row->controllerMin);
+            std::fprintf(stream, "\"controlmax\" : %d,\n", row->controllerMax);
+            std::fprintf(stream, "\"valuemin\" : %s,\n", JSONNumber(row->internalMin).c_str());
+            std::fprintf(stream, "\"valuemax\" : %s,\n", JSONNumber(row->internalMax).c_str());
+            std::fprintf(stream, "\"value\" : %s,\n", JSONNumber(value).c_str());
+            std::fprintf(stream, "\"value_s\" : \"%s\",\n", JSONEscape(LayerParameterValueText(m, p, value)).c_str());
+            std::fprintf(stream, "\"valuechanged\" : \"%d\"\n", 1);
+            std::fprintf(stream, "}");
+        }
+    }
+    std::fprintf(stream, "] \n");
+}
+
+void ProcessControlPanelParametersJSON(int32_t, const char* text, std::FILE* stream) {
+    URL_PARAMETER params[3] = {
+        {"?GetControlJSON=", 4, 0, theControlPanelJSONAttributeKeys, 3, 0, {}, 0},
+        {"index=", 1, 0, nullptr, 0, 0, {}, 0},
+        {"option=", 1, 0, nullptr, 0, 0, {}, 0},
+    };
+    ParseURLParameters(text, params, 3);
+    const int32_t key = params[0].foundKind == 4 ? params[0].value : 0;
+    if (key == 100) {
+        WriteJavascriptGoodBad(stream, true);
+        std::fprintf(stream, "[ \n");
+        uint8_t* data = nullptr;
+        if (GetArtNetUniverseData(0, &data) && data) {
+            for (int c = 0; c < 512; ++c) {
+                std::fprintf(stream, "{ \n\"channel\" : \"%.3d\",\n\"value\" : %d,\n\"valuechanged\" : \"%d\"\n}", c, data[c],
+                             GetHasArtNetDMXChannelChanged(0, static_cast<int16_t>(c)) ? 1 : 0);
+                std::fprintf(stream, "%s\n", c < 511 ? "," : "");
+            }
+        }
+        std::fprintf(stream, "] \n");
+    } else if (key == 102) {
+        WriteJavascriptGoodBad(stream, true);
+        std::lock_guard<std::mutex> g(gJSONLock);
+        ONE_CJSON_DATASET& set = JSONDataSet();
+        if (!set.tree.HasTree()) set.tree.MakeTitledArray(5, "hello");
+        set.printed = set.tree.Print();
+        std::fputs(set.printed.c_str(), stream);
+    } else {
+        WriteJavascriptGoodBad(stream, false);
+    }
+}
+
+int32_t ProcessKnockoutJSONInput(const char*, std::FILE*, int32_t length, const char* body) {
+    if (body == nullptr || length <= 0) return 0;
+    std::lock_guard<std::mutex> g(gJSONLock);
+    ParseIntoDataSet(std::string(body, static_cast<size_t>(length)));
+    return 0;
+}
+
+int32_t ProcessJSONPrefsPostInput(const char*, std::FILE*, int32_t length, const char* body) {
+    if (body == nullptr || length <= 0) return 0;
+    const std::string decoded = URLUtils_DecodeString(std::string_view(body, static_cast<size_t>(length)));
+    std::lock_guard<std::mutex> g(gJSONLock);
+    if (!ParseIntoDataSet(decoded)) return 0;
+    ONE_CJSON_DATASET& set = JSONDataSet();
+    set.printed = set.tree.Print();
+    char app[2048];
+    if (!GetApplicationFolderPath(app, sizeof app)) return 0;
+    const std::string folder = std::string(app) + "/orvws";
+    const std::string path = folder + "/ko_test_json.json";
+    // Written beside and renamed over: a reader never sees half a file.
+    const std::string temporary = path + ".tmp";
+    if (std::FILE* f = std::fopen(temporary.c_str(), "w")) {
+        std::fputs(set.printed.c_str(), f);
+        const bool ok = std::fclose(f) == 0;
+        if (ok) std::rename(temporary.c_str(), path.c_str());
+        else std::remove(temporary.c_str());
+    }
+    return 0;
+}
+
+std::string GetJSONDataSetText() {
+    std::lock_guard<std::mutex> g(gJSONLock);
+    return JSONDataSet().tree.Print();
+}
+
+void ResetJSONStateForTests() {
+    std::lock_guard<std::mutex> g(gJSONLock);
+    JSONDataSet().tree.Clear();
+    JSONDataSet().printed.clear();
+    for (auto& row : gLastLayerValues)
+        for (float& v : row) v = 0.0f;
+}
+
+}  // namespace orv

@@ -1,0 +1,154 @@
+// The application settings of the preferences dialog in the running program (offscreen windows):
+// read from preference file 20 into their owners' setters, edited in the dialog, written back.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "app/wiring.h"
+#include "core/folders.h"
+#include "core/prefs.h"
+#include "engine/media_server_device.h"
+#include "platform/toolbox/toolbox.h"
+#include "shell/prefsdialog.h"
+#include "shell/startup.h"
+#include "support/test_support.h"
+
+namespace {
+
+using namespace orv;
+
+class Preferences : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (const char* d = std::getenv("DISPLAY")) savedDisplay_ = d;
+        ::unsetenv("DISPLAY");
+        ResetPreferencesStore();
+        SetApplicationFolders(dir_.str());
+        ASSERT_TRUE(WireProgram());
+        LoadPreferencesFile(kPrefsSettings);
+        layersBefore_ = SetMaxOrvLayers(1, 0);
+        ResetRows();
+    }
+    void TearDown() override {
+        SetPreferencesDialogScript(nullptr);
+        SetMaxOrvLayers(2, layersBefore_);
+        SetStartupDelay(2, 0);
+        ResetRows();
+        UnwireProgram();
+        ResetPreferencesStore();
+        SetApplicationFolders("");
+        if (!savedDisplay_.empty()) ::setenv("DISPLAY", savedDisplay_.c_str(), 1);
+    }
+    static void ResetRows() {
+        int count = 0;
+        ONE_APP_PREFERENCE* rows = AppPreferenceRows(&count);
+        for (int i = 0; i < count; ++i) {
+            rows[i].currentKeyText.clear();
+            rows[i].currentIndex = 0;
+            rows[i].controlValue = 0;
+        }
+    }
+    static ONE_APP_PREFERENCE* Row(const char* signature) {
+        int count = 0;
+        ONE_APP_PREFERENCE* rows = AppPreferenceRows(&count);
+        for (int i = 0; i < count; ++i)
+            if (std::strcmp(rows[i].signature, signature) == 0) return &rows[i];
+        return nullptr;
+    }
+    static std::string Stored(const char* key) {
+        char text[600] = {};
+        return GetCStringPreferences(kPrefsSettings, key, text, 512) ? text : "<none>";
+    }
+
+    orvtest::TempDir dir_;
+    std::string savedDisplay_;
+    int16_t layersBefore_ = 0;
+};
+
+TEST_F(Preferences, StoredTextsReachTheirSettersAndUnknownTextsApplyTheFirstRow) {
+    int count = 0;
+    AppPreferenceRows(&count);
+    EXPECT_EQ(count, 19);
+    struct Case {
+        const char* stored;
+        long delay;
+    };
+    for (const Case& c : {Case{"30", 30}, Case{"10", 10}, Case{"45", 0}, Case{"Off", 0}}) {
+        ResetRows();
+        SetStartupDelay(2, 99);
+        SaveCStringPreferences(kPrefsSettings, "startup/delay", c.stored);
+        ShellToolkit().AppStartupLoadAppPreferencesForPreferenceDialog();
+        EXPECT_EQ(ShellToolkit().SetStartupDelay(1, 0), c.delay) << c.stored;
+    }
+    SaveCStringPreferences(kPrefsSettings, "Graphics/OpenWhiteMode", "FORCEBLACK");
+    SaveIntegerPreferences(kPrefsSettings, "Main/MaxLayers", 6);
+    LoadAppPreferences();
+    EXPECT_EQ(OpenWhiteMode(1, 0), 2);
+    EXPECT_EQ(SetMaxOrvLayers(1, 0), 6) << "an integer row gives the stored number to its setter";
+    OpenWhiteMode(2, 0);
+}
+
+TEST_F(Preferences, TheShutDownWritesOnlyTheSettingsSavedFromTheirSetters) {
+    SaveCStringPreferences(kPrefsSettings, "startup/delay", "10");
+    LoadAppPreferences();
+    ShellToolkit().AppStartupSaveAppPreferencesForPreferenceDialog();
+    EXPECT_EQ(Stored("OpenGL/xxxMultiprocessingEnable"), "OFF") << "saved from its setter";
+    EXPECT_EQ(Stored("startup/delay"), "10") << "kept as loaded";
+    EXPECT_EQ(Stored("VideoInput/LFGInputSize"), "<none>") << "an unsupported setting is not written";
+}
+
+short gScriptedItem = 0;
+int gScriptedClicks = 0;
+
+TEST_F(Preferences, TheDialogSavesOnOKAndCancelLeavesEverythingAsItWas) {
+    SaveIntegerPreferences(kPrefsSettings, "Main/MaxLayers", 4);
+    LoadAppPreferences();
+    const int16_t layers = SetMaxOrvLayers(1, 0);
+    ASSERT_GE(layers, 1);
+    ASSERT_LT(layers, 32);
+
+    // Cancel after changing the layer count: nothing is stored, the setter keeps its value.
+    gScriptedItem = PreferenceControlItem("men1");
+    gScriptedClicks = 1;
+    SetPreferencesDialogScript([](DialogPtr d, int pass) -> short {
+        EXPECT_EQ(d, PreferencesDialog());
+        if (pass < gScriptedClicks) return gScriptedItem;
+        return 2;
+    });
+    EXPECT_EQ(DoTestPreferencesDialog(), 0);
+    EXPECT_EQ(SetMaxOrvLayers(1, 0), layers);
+    int32_t stored = -1;
+    ASSERT_TRUE(GetIntegerPreferences(kPrefsSettings, "Main/MaxLayers", &stored));
+    EXPECT_EQ(stored, 4);
+    EXPECT_EQ(PreferencesDialog(), nullptr);
+
+    // OK after the same change: the next number is stored and applied; the unsupported pop-up
+    // showed nothing and wrote nothing.
+    SetPreferencesDialogScript([](DialogPtr d, int pass) -> short {
+        if (pass == 0) {
+            const platform::DialogItem* lfg = d->Item(PreferenceControlItem("lfSZ"));
+            EXPECT_FALSE(lfg->enabled);
+            EXPECT_EQ(Row("lfSZ")->controlValue, 0);
+        }
+        if (pass < gScriptedClicks) return gScriptedItem;
+        return 1;
+    });
+    EXPECT_EQ(DoTestPreferencesDialog(), 1);
+    ASSERT_TRUE(GetIntegerPreferences(kPrefsSettings, "Main/MaxLayers", &stored));
+    EXPECT_EQ(stored, layers + 1);
+    EXPECT_EQ(SetMaxOrvLayers(1, 0), layers + 1);
+    EXPECT_EQ(Stored("VideoInput/LFGInputSize"), "<none>");
+    EXPECT_EQ(Stored("Graphics/OpenWhiteMode"), "USEFILES");
+}
+
+TEST_F(Preferences, ACheckBoxTogglesAndOKStoresItsKeyText) {
+    LoadAppPreferences();
+    gScriptedItem = PreferenceControlItem("PRsn");
+    SetPreferencesDialogScript([](DialogPtr, int pass) -> short { return pass == 0 ? gScriptedItem : 1; });
+    EXPECT_EQ(DoTestPreferencesDialog(), 1);
+    EXPECT_EQ(Stored("Saving/SavePresetMode"), "SAVEONPRESETCLOSE");
+}
+
+}  // namespace

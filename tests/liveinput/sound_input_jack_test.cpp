@@ -1,0 +1,118 @@
+// Sound input over a real JACK server (dummy driver): a metronome client playing 1 kHz is
+// connected to the input; the levels rise and, over a second, the spectrum peaks at 1 kHz.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "platform/jack/jack_probe.h"
+#include "sound_world.h"
+#include "support/jack_server.h"
+
+namespace orv {
+namespace {
+
+// A child program killed when the object goes.
+class Child {
+public:
+    explicit Child(std::vector<std::string> args) {
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            std::vector<char*> argv;
+            for (auto& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            int devnull = ::open("/dev/null", O_RDWR);
+            ::dup2(devnull, 1);
+            ::dup2(devnull, 2);
+            ::execvp(argv[0], argv.data());
+            ::_exit(127);
+        }
+    }
+    ~Child() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+bool RunQuietly(const std::vector<std::string>& args) {
+    std::string out;
+    return orvtest::RunProgram(args, 5, &out) == 0;
+}
+
+TEST(SoundInputJack, MetronomeToneRaisesLevelsAndPeaksAtItsBin) {
+    if (!orvtest::HaveProgram("jackd") || !orvtest::HaveProgram("jack_metro") || !orvtest::HaveProgram("jack_connect"))
+        GTEST_SKIP() << "JACK's programs are not installed";
+    orvtest::JackServer server([] { return platform::jack::ServerRuns(); });
+    ASSERT_TRUE(server.up());
+    orvtest::SoundWorld world;
+    platform::audio::AudioInputSource source;
+    source.kind = platform::audio::AudioInputKind::RtAudio;
+    source.clientName = "orvsoundin";
+    SetSoundInputSource(source);
+    world.StartPanel();
+    OrvaneSoundInputTurnOnOff(0, true);
+    ASSERT_EQ(GetSoundInputStatus(0), 0) << SoundInputInfoText();
+    ASSERT_NE(GetSoundInputStream(), nullptr);
+    const int rate = GetSoundInputStream()->sampleRate();
+    ASSERT_GT(rate, 0);
+
+    Child metro({"jack_metro", "-n", "orvmetro", "-f", "1000", "-b", "300", "-D", "180", "-A", "0.8"});
+    bool connected = false;
+    for (int i = 0; i < 100 && !connected; ++i) {
+        connected = RunQuietly({"jack_connect", "orvmetro:300_bpm", "orvsoundin:inport 0"});
+        if (!connected) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(connected);
+
+    float loudest = 0.0f;
+    std::vector<float> rowPeak(kSpectrumRows, 0.0f);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (std::chrono::steady_clock::now() < end) {
+        loudest = std::max(loudest, GetSoundChannelLevel(0));
+        for (int r = 0; r < kSpectrumRows; ++r) rowPeak[r] = std::max(rowPeak[r], std::fabs(GetSoundSpectrumRow(r)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+    EXPECT_GT(loudest, 0.2f);
+    int best = 2;  // the DC rows left out
+    for (int r = 2; r < kSpectrumRows; ++r)
+        if (rowPeak[r] > rowPeak[best]) best = r;
+    const double expectedBin = 1000.0 * 512 / rate;
+    EXPECT_LE(std::fabs(best / 2 - expectedBin), 1.0) << "row " << best << " rate " << rate;
+
+    OrvaneSoundInputTurnOnOff(0, false);
+    EXPECT_EQ(GetSoundInputStream(), nullptr);
+}
+
+// The server going away mid-stream: input stops delivering, switching off and on again is safe.
+TEST(SoundInputJack, ServerLostMidStream) {
+    if (!orvtest::HaveProgram("jackd")) GTEST_SKIP() << "no jackd";
+    orvtest::SoundWorld world;
+    platform::audio::AudioInputSource source;
+    source.kind = platform::audio::AudioInputKind::RtAudio;
+    source.clientName = "orvsoundlost";
+    SetSoundInputSource(source);
+    world.StartPanel();
+    {
+        orvtest::JackServer server([] { return platform::jack::ServerRuns(); });
+        ASSERT_TRUE(server.up());
+        OrvaneSoundInputTurnOnOff(0, true);
+        ASSERT_EQ(GetSoundInputStatus(0), 0);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    OrvaneSoundInputTurnOnOff(0, false);
+    OrvaneSoundInputTurnOnOff(0, true);
+    EXPECT_NE(GetSoundInputStatus(0), 0);  // no server: no device
+    OrvaneSoundInputTurnOnOff(0, false);
+}
+
+}  // namespace
+}  // namespace orv

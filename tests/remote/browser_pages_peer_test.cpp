@@ -1,0 +1,142 @@
+// The shipped pages in a real browser: headless chromium and the program on the demo folder,
+// both inside a network namespace that holds only the loopback interface (the browser calls
+// outside services on its own otherwise). The page scripts run: the layers page polls its
+// tables, a preset's GO moves layer 1, and names with markup in them stay text.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+size_t Count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+    return n;
+}
+
+class BrowserPagesPeer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (geteuid() != 0) GTEST_SKIP() << "needs root for a network namespace";
+        program = orvtest::BinaryDir() / "src" / "orvanetz";
+        if (!fs::exists(program)) GTEST_SKIP() << "orvanetz is not built";
+        for (const char* p : {"chromium", "curl", "ip"})
+            if (!orvtest::HaveProgram(p)) GTEST_SKIP() << p << " is not installed";
+        ns = "orvweb" + std::to_string(getpid());
+        if (Run({"ip", "netns", "add", ns}) != 0) GTEST_SKIP() << "cannot make a network namespace here";
+        haveNs = true;
+        ASSERT_EQ(Run({"ip", "netns", "exec", ns, "ip", "link", "set", "lo", "up"}), 0);
+
+        app = dir.path() / "demo";
+        fs::copy(orvtest::SourceDir() / "resources" / "demo", app, fs::copy_options::recursive);
+        // Preset 5 gets a name that would run script if it were written as markup.
+        std::string presets = orvtest::ReadFile(app / "OrvanePresets.txt");
+        const size_t dict = presets.find("<dict>");
+        ASSERT_NE(dict, std::string::npos);
+        presets.insert(dict + 6, "\n<key>005N</key><string>&lt;img src=x onerror=\"document.title='pwned'\"&gt;</string>");
+        orvtest::WriteFile(app / "OrvanePresets.txt", presets);
+        // A test page beside the application: it opens the presets page and presses GO of preset 2.
+        fs::create_directories(app / "orvws");
+        orvtest::WriteFile(app / "orvws" / "go_test.html",
+                           "<html><body><iframe id=\"f\" src=\"presets.html\"></iframe><script>\n"
+                           "document.getElementById('f').onload = function () {\n"
+                           "  var d = this.contentDocument; if (window.pressed) return; window.pressed = 1;\n"
+                           "  var go = d.querySelectorAll('a.presetGO')[1]; document.title = go.getAttribute('href');\n"
+                           "  go.click();\n"
+                           "};\n</script></body></html>\n");
+
+        std::thread([this] {
+            Run({"ip", "netns", "exec", ns, "env", "ORVANETZ_LOOPBACK_ONLY=1", program.string(), "--app-dir", app.string(),
+                 "--run-for", "40"},
+                &output, 90.0);
+            finished.store(true);
+        }).swap(runner);
+        // An empty namespace: the server has the first port.
+        for (int i = 0; i < 100 && !finished.load(); ++i) {
+            if (Get("/commands/?GetUptime").find("uptime") != std::string::npos) break;
+            usleep(100000);
+        }
+    }
+
+    void TearDown() override {
+        // The program is asked to quit rather than left to the end of its run.
+        if (haveNs) Get("/commands/?quitapp=1");
+        if (runner.joinable()) runner.join();
+        if (haveNs) Run({"ip", "netns", "del", ns});
+    }
+
+    static int Run(const std::vector<std::string>& argv, std::string* out = nullptr, double seconds = 30.0) {
+        return orvtest::RunProgram(argv, seconds, out);
+    }
+    std::string Get(const std::string& path) {
+        std::string out;
+        Run({"ip", "netns", "exec", ns, "curl", "-s", "--max-time", "5", "http://127.0.0.1:8080" + path}, &out);
+        return out;
+    }
+    // The page's document after its scripts have run.
+    std::string Browse(const std::string& path) {
+        std::string out;
+        Run({"ip", "netns", "exec", ns, "chromium", "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
+             "--disable-background-networking", "--disable-component-update", "--disable-sync",
+             "--user-data-dir=" + (dir.path() / "chromium").string(), "--virtual-time-budget=4000", "--dump-dom",
+             "http://127.0.0.1:8080" + path},
+            &out, 60.0);
+        return out;
+    }
+
+    orvtest::TempDir dir;
+    fs::path program, app;
+    std::string ns, output;
+    bool haveNs = false;
+    std::atomic<bool> finished{false};
+    std::thread runner;
+};
+
+TEST_F(BrowserPagesPeer, PagesRunTheirScriptsAndGoMovesLayerOne) {
+    ASSERT_NE(Get("/commands/?GetUptime").find("uptime"), std::string::npos) << output;
+
+    // The root leads to the control page, which shows the machine.
+    const std::string control = Browse("/");
+    EXPECT_NE(control.find("<div id=\"uptime\">"), std::string::npos) << control.substr(0, 2000);
+    EXPECT_NE(control.find("Remote Preview"), std::string::npos);
+
+    // The layers page: a division per layer, each refreshed by the page's polling with its six tables.
+    const std::string layers = Browse("/orvws/layers.html");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(layers, m, std::regex("G_orvaneMaxLayers = ([0-9]+);"))) << layers.substr(0, 2000);
+    const int count = std::stoi(m[1]);
+    EXPECT_EQ(Count(layers, "<div id=\"Layer"), static_cast<size_t>(count));
+    EXPECT_EQ(Count(layers, "<table width=\"670\""), static_cast<size_t>(6 * count)) << layers.substr(0, 3000);
+
+    // A name with markup stays text and runs nothing.
+    const std::string presets = Browse("/orvws/presets.html");
+    EXPECT_EQ(Count(presets, "class=\"presetGO\""), 800u);
+    EXPECT_NE(presets.find("&lt;img src=x onerror=\"document.title='pwned'\"&gt;"), std::string::npos);
+    EXPECT_EQ(presets.find("pwned</title>"), std::string::npos);
+
+    // GO of preset 2 in the browser: layer 1 (the start-up preset's counting movie) fades out
+    // and the rings fade in on layer 2.
+    EXPECT_EQ(Get("/getparam/?Layer/Int/1"), "1.000000\n");
+    const std::string go = Browse("/orvws/go_test.html");
+    EXPECT_NE(go.find("<title>/commands/?RunPreset=2</title>"), std::string::npos) << go.substr(0, 1000);
+    std::string intensity;
+    for (int i = 0; i < 80; ++i) {
+        intensity = Get("/getparam/?Layer/Int/1&Layer/Int/2");
+        if (intensity == "0.000000\n1.000000\n") break;
+        usleep(100000);
+    }
+    EXPECT_EQ(intensity, "0.000000\n1.000000\n");
+}
+
+}  // namespace

@@ -1,0 +1,405 @@
+// The web folder's pages, JSON and form posts through the real server, with curl, python3's
+// JSON reader and xmllint as the peers.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/folders.h"
+#include "devices/framework/cue.h"
+#include "engine/parameters.h"
+#include "library/media_library.h"
+#include "library/presets.h"
+#include "library/register.h"
+#include "remote/commands.h"
+#include "remote/json_pages.h"
+#include "remote/register.h"
+#include "remote/remote_seams.h"
+#include "remote_fixture.h"
+#include "sequencer/engine.h"
+#include "sequencer/queues.h"
+#include "sequencer/tracklist.h"
+#include "support/test_support.h"
+
+namespace {
+
+using namespace orv;
+namespace fs = std::filesystem;
+using orvtest::Body;
+using orvtest::Curl;
+using orvtest::HaveProgram;
+using orvtest::RawRequest;
+
+// What the owners of posted forms received. The owners of these forms (user texts, donor text,
+// the layers' visual-FX texts) are not built yet: the program leaves their entries unfilled, so
+// the tests put recorders there.
+struct Posted {
+    std::mutex lock;
+    std::vector<std::string> calls;
+};
+Posted& Received() {
+    static Posted p;
+    return p;
+}
+void Record(const std::string& what) {
+    std::lock_guard<std::mutex> g(Received().lock);
+    Received().calls.push_back(what);
+}
+std::vector<std::string> TakeReceived() {
+    std::lock_guard<std::mutex> g(Received().lock);
+    std::vector<std::string> out;
+    out.swap(Received().calls);
+    return out;
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+    return n;
+}
+
+std::string FirstLine(const std::string& reply) { return reply.substr(0, reply.find('\n')); }
+
+// python3 parses the text as JSON and prints what `expression` (of the document d) gives.
+std::string PythonJson(const std::string& json, const std::string& expression) {
+    orvtest::TempDir dir;
+    orvtest::WriteFile(dir.path() / "d.json", json);
+    std::string out;
+    const int rc = orvtest::RunProgram(
+        {"python3", "-c", "import json,sys; d=json.load(open(sys.argv[1])); print(" + expression + ")",
+         (dir.path() / "d.json").string()},
+        20.0, &out);
+    return rc == 0 ? out : "<error " + std::to_string(rc) + ">" + out;
+}
+
+long PeakMemoryKb() {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+class WebPagesPeer : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        InitProcessedCueBuffer();
+        ResetEngineSeams();
+        RegisterLibrary();
+        RegisterRemote();
+        orvtest::InstallRelayRecorder();
+        orv::SeamFiller fill(orv::Subsystem::Test);
+        fill(RemoteForms().SetVisFXTextString, [](int16_t i, const char* t) { Record("visfx " + std::to_string(i) + " " + t); });
+        fill(RemoteForms().ProcessCreditsTextPostInputMulti, [](const char* f, std::FILE*, int32_t n, const char*) {
+            Record(std::string("multi ") + f + " " + std::to_string(n));
+            return 0;
+        });
+        fill(RemoteForms().ProcessCreditsTextPostInput, [](const char* f, std::FILE*, int32_t, const char*) {
+            Record(std::string("single ") + f);
+            return 0;
+        });
+        fill(RemoteForms().ProcessDonorTextPostInput, [](const char*, std::FILE*, int32_t, const char* body) {
+            Record(std::string("donor ") + body);
+            return 0;
+        });
+        fill(RemoteForms().ProcessFixturesPostInputToFile, [](const char*, std::FILE* reply, int32_t, const char*) {
+            std::fprintf(reply, "<p>3 fixtures</p>");
+            return 0;
+        });
+    }
+    static void TearDownTestSuite() { RemoteForms().Reset(); }
+    void SetUp() override {
+        if (!HaveProgram("curl")) GTEST_SKIP() << "curl is not installed";
+        // The shipped web folder, an application folder of our own.
+        SetApplicationFolders(app.str(), (orvtest::SourceDir() / "resources").string());
+        orvtest::ResetLayers();
+        ResetPresetStore();
+        ResetJSONStateForTests();
+        TakeReceived();
+        Restart();
+    }
+    void TearDown() override {
+        StopWebServer();
+        SetMaxOrvLayers(2, 32);
+        SetApplicationFolders("");
+    }
+    // The server task is started after the test has set the state it reads, so every write of
+    // the test happens before the server's reads (a running server would race with them).
+    void Restart() {
+        StopWebServer();
+        port = orvtest::StartLoopbackServer();
+        ASSERT_GT(port, 0);
+    }
+    static std::string Get(const std::string& path) { return Body(Curl(port, path)); }
+    static std::string Post(const std::string& path, const std::string& body) {
+        std::string request = "POST " + path + " HTTP/1.0\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+        return RawRequest(port, request);
+    }
+
+    static int port;
+    orvtest::TempDir app;
+};
+int WebPagesPeer::port = 0;
+
+// ---- pages ----
+
+TEST_F(WebPagesPeer, LayersPageHasADivisionPerLayerAndMarksChangedValuesOnce) {
+    SetMaxOrvLayers(2, 8);
+    Restart();
+    if (GetWebLayerDisplayMode() == 0) Curl(port, "/commands/?LayerDisplay=1");
+    Get("/orvws/layers.html");  // every value shown once
+    const std::string page = Get("/orvws/layers.html");
+    std::regex division("<div id=\"Layer([0-9]+)\" align=\"left\">");
+    std::vector<int> layers;
+    for (auto it = std::sregex_iterator(page.begin(), page.end(), division); it != std::sregex_iterator(); ++it)
+        layers.push_back(std::stoi((*it)[1]));
+    EXPECT_EQ(layers, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(Count(page, "<table width=670"), 48u);
+    EXPECT_EQ(Count(page, "layervalsel"), 0u) << "nothing changed since the last build";
+
+    Curl(port, "/setparam/?Layer/Int/3=0.5");
+    const std::string changed = Get("/orvws/layers.html");
+    EXPECT_EQ(Count(changed, "layervalsel"), 1u);
+    const size_t layer3 = changed.find("<div id=\"Layer3\"");
+    EXPECT_GT(changed.find("layervalsel"), layer3);
+    EXPECT_LT(changed.find("layervalsel"), changed.find("<div id=\"Layer4\""));
+    EXPECT_EQ(Count(Get("/orvws/layers.html"), "layervalsel"), 0u);
+
+    Curl(port, "/commands/?LayerDisplay=1");
+    EXPECT_EQ(Count(Get("/orvws/layers.html"), "<table width=670"), 8u);
+    Curl(port, "/commands/?LayerDisplay=1");
+}
+
+TEST_F(WebPagesPeer, PresetsPageAnchorsNamesAndGoLinks) {
+    SetOrvaneIIIPresetName(4, "<img src=x onerror=alert(1)>");
+    Restart();
+    const std::string page = Get("/orvws/presets.html");
+    for (int i = 0; i < 8; ++i) {
+        const std::string n = std::to_string(i * 100 + 1);
+        EXPECT_EQ(Count(page, "<a href=\"#presetLink" + n + "\" class=\"libSelect\">" + n + "</a>"), 1u) << n;
+        EXPECT_EQ(Count(page, "id=\"presetLink" + n + "\" >Preset " + n + " </p>"), 1u) << n;
+    }
+    EXPECT_EQ(Count(page, "<table border=1 cellspacing=0 cellpadding=0 >"), 8u);
+    EXPECT_EQ(Count(page, "class=\"presetGO\""), 800u);
+    EXPECT_NE(page.find("href=\"/commands/?RunPreset=800\">GO</a>"), std::string::npos);
+    EXPECT_NE(page.find("&lt;img src=x onerror=alert(1)&gt;"), std::string::npos);
+    EXPECT_EQ(page.find("<img src=x"), std::string::npos);
+    // The page's menu marks itself and never lists the donor page.
+    EXPECT_NE(page.find("<li class=\"i4 e  currentPage\"><a href=\"presets.html\""), std::string::npos);
+    EXPECT_EQ(page.find("donor_text.html"), std::string::npos);
+}
+
+TEST_F(WebPagesPeer, CuePageEncodesCueNumbersForItsScripts) {
+    ClearTrackListForTests();
+    TRACK_DEF* list = CreateTrack(0, "show <b>");
+    ASSERT_NE(list, nullptr);
+    SetCurrentCueListTrack(list, nullptr);
+    struct {
+        const char* number;
+        const char* comment;
+    } cues[] = {{"1 2", "first"}, {"');alert(1)//", "<script>x</script>"}};
+    for (auto& c : cues) {
+        THE_SEQ_CUE cue{};
+        cue.DeviceType = 0;
+        cue.Command = 38;
+        cue.CueNumber = const_cast<char*>(c.number);
+        cue.Comment = const_cast<char*>(c.comment);
+        SeqLock lock(SequencerMutex());
+        ASSERT_EQ(AddNode(0, 1, list->Cues, &cue), 1);
+    }
+    Restart();
+    const std::string page = Get("/orvws/cues.html");
+    EXPECT_NE(page.find("<a href=\"javascript:runCue('1%202');\">1 2</a>"), std::string::npos) << page;
+    EXPECT_NE(page.find("runCue('%27%29%3Balert%281%29%2F%2F');\">&#39;);alert(1)//</a>"), std::string::npos) << page;
+    EXPECT_NE(page.find("&lt;script&gt;x&lt;/script&gt;"), std::string::npos);
+    EXPECT_NE(page.find("show &lt;b&gt; </p>"), std::string::npos);
+    EXPECT_NE(page.find("<option value=\"0.0\" selected>0.0 - show &lt;b&gt;"), std::string::npos) << page;
+    StopWebServer();
+    ClearTrackListForTests();
+}
+
+TEST_F(WebPagesPeer, FileListIsWellFormedXmlWhateverTheNames) {
+    if (!HaveProgram("xmllint")) GTEST_SKIP() << "xmllint is not installed";
+    orvtest::TempDir dir;
+    const fs::path library = dir.path() / "Media Library";
+    for (const char* file : {"001 Clips/000 say \"hi\" <&>.mov", "001 Clips/005 c'.mov"}) {
+        fs::create_directories((library / file).parent_path());
+        orvtest::WriteFile(library / file, "x");
+    }
+    LIBRARY_SCAN_SOURCES sources;
+    sources.mainLibrary = library.string();
+    SetLibraryScanSources(&sources);
+    OrvaneIIIFindLibraryFiles(0, 0);
+    Restart();
+    const std::string xml = Get("/commands/filelist.xml");
+    orvtest::WriteFile(dir.path() / "f.xml", xml);
+    std::string out;
+    EXPECT_EQ(orvtest::RunProgram({"xmllint", "--noout", (dir.path() / "f.xml").string()}, 20.0, &out), 0) << out << xml;
+    EXPECT_EQ(Count(xml, "<MovieInfo "), 2u);
+    // The library page shows the same files, each with its picture.
+    const std::string page = Get("/orvws/files.html");
+    EXPECT_NE(page.find("<img src=\"Images/001_000.jpg\""), std::string::npos);
+    EXPECT_NE(page.find("say &quot;hi&quot; &lt;&amp;&gt;.mov"), std::string::npos);
+    EXPECT_EQ(FirstLine(Curl(port, "/orvws/Images/001_000.jpg")), "HTTP/1.0 200 OK") << "placeholder";
+    StopWebServer();  // before the library changes again under it
+    LIBRARY_SCAN_SOURCES none;
+    SetLibraryScanSources(&none);
+    OrvaneIIIFindLibraryFiles(0, 0);
+}
+
+TEST_F(WebPagesPeer, StatusPagesShowOutputsTimersAndTheProfile) {
+    SetMaxOrvLayers(2, 4);
+    Restart();
+    const std::string control = Get("/orvws/control.html");
+    EXPECT_EQ(Count(control, "class=\"text1_inline\""), 4u) << "name, network, the word uptime and the uptime";
+    EXPECT_NE(control.find("<p><small><b>Output 1</b>: No Screen</small></p>"), std::string::npos) << control;
+    EXPECT_NE(control.find("<b>Exact Refresh</b>: 0.00Hz -     0</small>"), std::string::npos);
+    const std::string performance = Body(Curl(port, "/commands/?GetPerformance"));
+    EXPECT_NE(performance.find("mov 4 play - 0ms"), std::string::npos);
+    EXPECT_EQ(performance.find("mov 5 play"), std::string::npos);
+    EXPECT_EQ(Count(performance, "<tr>"), 3u + 11u + 4u);
+
+    if (!HaveProgram("top")) GTEST_SKIP() << "top is not installed";
+    Curl(port, "/commands/?doTop=1");
+    std::string page = Get("/orvws/system.html");
+    EXPECT_NE(page.find("<pre>CPU usage at  : "), std::string::npos) << page.substr(0, 2000);
+    EXPECT_EQ(page.find("System Profile created"), std::string::npos);
+    Curl(port, "/commands/?CreateSystemProfile=Create+System+Profile");
+    page = Get("/orvws/system.html");
+    EXPECT_NE(page.find("<pre>System Profile created : "), std::string::npos);
+    EXPECT_NE(page.find("Current processes : "), std::string::npos);
+}
+
+// ---- JSON ----
+
+TEST_F(WebPagesPeer, LayerAndMixJsonParseAndReportChanges) {
+    if (!HaveProgram("python3")) GTEST_SKIP() << "python3 is not installed";
+    SetMaxOrvLayers(2, 4);
+    Restart();
+    const std::string two = Get("/commands/?GetLayerJSON=2");
+    EXPECT_EQ(PythonJson(two, "[o['id'] for o in d]"), "['02-001', '02-002', '02-003', '02-004', '02-005']\n") << two;
+    EXPECT_EQ(two.find("},\n]"), std::string::npos) << "no comma after the last object";
+    EXPECT_EQ(PythonJson(Get("/commands/?GetLayerJSON=9"), "len(d)"), "20\n");
+    // Intensity of layer 3: reported changed once, then unchanged.
+    Curl(port, "/setparam/?Layer/Int/3=0.25");
+    EXPECT_EQ(PythonJson(Get("/commands/?GetLayerJSON=3"), "d[0]['paramname'], d[0]['valuechanged']"), "Layer/Int/3 1\n");
+    EXPECT_EQ(PythonJson(Get("/commands/?GetLayerJSON=3"), "d[0]['value'], d[0]['valuechanged']"), "0.25 0\n");
+
+    const std::string mixes = Curl(port, "/commands/?GetMixJSON=1");
+    EXPECT_EQ(mixes.rfind("HTTP/1.0 200 OK\nContent-Type: application/json\n\n", 0), 0u);
+    EXPECT_EQ(PythonJson(Body(mixes), "len(d), d[0]['id'], d[-1]['id']"), "512 01-001 32-016\n");
+}
+
+TEST_F(WebPagesPeer, ControlJsonAndTheDataSet) {
+    if (!HaveProgram("python3")) GTEST_SKIP() << "python3 is not installed";
+    EXPECT_EQ(Curl(port, "/commands/?GetControlJSON=dmxcontrolinput"), "HTTP/1.0 204 blah\nContent-Type: application/json\n\n");
+    EXPECT_EQ(FirstLine(Curl(port, "/commands/?GetControlJSON=nothing")), "HTTP/1.0 204 blah");
+    EXPECT_EQ(PythonJson(Get("/commands/?GetControlJSON=knocktest1"), "[(o['title'], o['isDone']) for o in d]"),
+              "[('hello', 0), ('hello', 1), ('hello', 0), ('hello', 1), ('hello', 0)]\n");
+    EXPECT_EQ(PythonJson(Get("/commands/test_ko_tasks"), "len(d)"), "5\n");
+    EXPECT_EQ(PythonJson(Get("/commands/?GetControlJSON=artnetinputuniverse"), "type(d).__name__"), "list\n");
+
+    EXPECT_EQ(FirstLine(Post("/forms/knockoutJSONInput", "{\"song\": \"a\\\"b\", \"n\": [1, 2]}")), "HTTP/1.0 200 blah");
+    EXPECT_EQ(PythonJson(Get("/commands/?GetControlJSON=knocktest1"), "d['song'], d['n']"), "a\"b [1, 2]\n");
+    // Too deep or not JSON: no tree, and the next request builds the test content again.
+    Post("/forms/knockoutJSONInput", std::string(10000, '[') + std::string(10000, ']'));
+    EXPECT_EQ(GetJSONDataSetText(), "");
+    EXPECT_EQ(PythonJson(Get("/commands/?GetControlJSON=knocktest1"), "len(d)"), "5\n");
+    // The form-coded post is also written to the file beside the application.
+    fs::create_directories(app.path() / "orvws");
+    Post("/forms/ko_test_json.json", "%7B%22k%22%3A+2%7D");
+    EXPECT_EQ(PythonJson(orvtest::ReadFile(app.path() / "orvws" / "ko_test_json.json"), "d['k']"), "2\n");
+}
+
+TEST(UrlParameters, PiecesKindsAndLimits) {
+    URL_PARAMETER params[2] = {{"?GetLayerJSON=", 1, 0, nullptr, 0, 0, {}, 0}, {"x=", 1, 0, nullptr, 0, 0, {}, 0}};
+    struct Case {
+        std::string text;
+        bool found;
+        int32_t layer, x;
+    };
+    const Case cases[] = {
+        {"?GetLayerJSON=3&x=7", true, 3, 7},
+        {"?GetLayerJSON=&x=", true, 0, 0},
+        {"?GetLayerJSON=12abc", true, 12, 0},
+        {"nothing", false, 0, 0},
+        {std::string(520, 'a') + "&x=4", false, 0, 0},  // past the 511 characters looked at
+        {std::string("?GetLayerJSON=5\0&x=1", 20), true, 5, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ParseURLParameters(c.text.c_str(), params, 2), c.found) << c.text.substr(0, 40);
+        EXPECT_EQ(params[0].value, c.layer) << c.text.substr(0, 40);
+        EXPECT_EQ(params[1].value, c.x) << c.text.substr(0, 40);
+    }
+}
+
+// ---- forms ----
+
+TEST_F(WebPagesPeer, FormsReachTheirOwners) {
+    EXPECT_EQ(FirstLine(Post("/forms/visfxTextInput/2", "textinput=Hello+World")), "HTTP/1.0 200 blah");
+    Post("/forms/VISFXCREDITSTEXTINPUTMULTI/1", "t1=a&t2=b");
+    Post("/forms/visfxCreditsTextInput/1", "t=a");
+    const std::string donor = Post("/forms/donortext", "donor=x");
+    EXPECT_EQ(donor, "HTTP/1.0 301 OK\nLocation: http://localhost:8080/\n\n");
+    EXPECT_EQ(TakeReceived(), (std::vector<std::string>{"visfx 1 Hello World", "multi VISFXCREDITSTEXTINPUTMULTI/1 9",
+                                                        "single visfxCreditsTextInput/1", "donor donor=x"}));
+    // An owner's report follows the head and nothing else.
+    EXPECT_EQ(Post("/forms/fixture", "a=1"), "HTTP/1.0 200 blah\nContent-Type: text/html\nOK\n\n<p>3 fixtures</p>");
+    // A form whose owner the program does not have is not reported as stored.
+    EXPECT_EQ(FirstLine(Post("/forms/configscript", "s=1")), "HTTP/1.0 404 OK");
+    // Unknown form names: read and dropped.
+    EXPECT_EQ(FirstLine(Post("/forms/nothing", "s=1")), "HTTP/1.0 200 blah");
+}
+
+TEST_F(WebPagesPeer, BadBodiesReachNoOwner) {
+    const std::string plain = "HTTP/1.0 200 blah\nContent-Type: text/html\nOK\n\n";
+    // Too long: not read at all; the reply still arrives.
+    EXPECT_EQ(Post("/forms/visfxTextInput/1", "textinput=" + std::string(1000000 - 10, 'x')), plain);
+    // Announced lengths that are missing, zero or negative.
+    for (const char* length : {"", "Content-Length: 0\r\n", "Content-Length: -3\r\n"})
+        EXPECT_EQ(RawRequest(port, std::string("POST /forms/visfxTextInput/1 HTTP/1.0\r\n") + length + "\r\ntextinput=x"), plain)
+            << length;
+    // Half a body and the connection closed.
+    EXPECT_EQ(RawRequest(port, "POST /forms/visfxTextInput/1 HTTP/1.0\r\nContent-Length: 40\r\n\r\ntextinput=half"), plain);
+    EXPECT_TRUE(TakeReceived().empty());
+}
+
+TEST_F(WebPagesPeer, AClientThatStopsSendingIsDroppedAndTheNextOneServed) {
+    std::string stalled;
+    std::thread slow([&] {
+        // Half the body, then silence with the connection open.
+        stalled = RawRequest(port, "POST /forms/visfxTextInput/1 HTTP/1.0\r\nContent-Length: 100\r\n\r\ntextinput=", false);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(FirstLine(Curl(port, "/commands/ping")), "HTTP/1.0 200 OK");
+    slow.join();
+    EXPECT_EQ(FirstLine(stalled), "HTTP/1.0 200 blah");
+    EXPECT_TRUE(TakeReceived().empty());
+}
+
+// ---- large files ----
+
+TEST_F(WebPagesPeer, AGigabyteFileStreamsWithoutGrowingTheServer) {
+    const fs::path big = app.path() / "orvws" / "big.mov";
+    fs::create_directories(big.parent_path());
+    {
+        std::ofstream f(big, std::ios::binary);
+    }
+    fs::resize_file(big, 1ull << 30);  // sparse: costs no disc
+    const long before = PeakMemoryKb();
+    std::string out;
+    const int rc = orvtest::RunProgram({"curl", "-s", "-o", "/dev/null", "-w", "%{http_code} %{size_download}", "--max-time", "120",
+                                        "http://127.0.0.1:" + std::to_string(port) + "/orvws/big.mov"},
+                                       150.0, &out);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(out, "200 1073741824");
+    EXPECT_LT(PeakMemoryKb() - before, 16 * 1024);
+}
+
+}  // namespace
