@@ -14,6 +14,7 @@
 #include "remote/web_panels.h"
 #include "remote/web_remote.h"
 #include "shell/startup.h"
+#include "shell/window/Menus.h"
 
 namespace orv {
 namespace {
@@ -95,6 +96,8 @@ constexpr long kCommandRowKeyStep = 10;
 void FillShellSeams() {
     RegisterPanelKind(kPanelOrvaneControl, &MakeMachinePanel, Subsystem::Remote);
     RegisterPanelKind(kPanelWebRemote2, &MakeWebPanel, Subsystem::Remote);
+    SeamFiller fill(Subsystem::Remote);
+    fill(MenuHtml().InsertHTMLCustomMenuItem, &InsertHTMLCustomMenuItem);
 }
 
 void FillDeviceFrameworkSeams() {

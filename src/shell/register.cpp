@@ -8,6 +8,7 @@
 #include "shell/window/ButtonPanes.h"
 #include "shell/window/GridList.h"
 #include "shell/window/GridListSimple.h"
+#include "shell/window/PopUpPanes.h"
 #include "shell/window/ProgressBarPanes.h"
 #include "shell/window/SmallPanes.h"
 
@@ -43,6 +44,7 @@ void RegisterShell() {
     RegisterPaneTypeInitialiser(13, UPBInitMethods);
     RegisterPaneTypeInitialiser(1, UBInitMethods);
     RegisterPaneTypeInitialiser(18, ULMSimpleInitMethods);
+    RegisterPaneTypeInitialiser(10, UPUInitMethods);
     // A termination signal only sets a flag; the loop notices it on the main thread.
     platform::AddTimer(0.1, 0.1, [] {
         if (ApplicationQuitRequested()) CarbonEventTellAppToQuit();

@@ -1,5 +1,6 @@
 // The text resources of the interface: dialog templates, pictures, icons, cursors and menus,
 // authored for this program in one small line format (see resources/ui/README.txt).
+#include <cstdlib>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -204,6 +205,9 @@ public:
                 for (std::size_t i = 2; i < t.size(); ++i) {
                     if (t[i] == "disabled") it.enabled = false;
                     else if (t[i].rfind("key=", 0) == 0 && t[i].size() == 5) it.key = t[i][4];
+                    else if (t[i] == "checked") it.mark = kCheckMark;
+                    else if (t[i].rfind("icon=", 0) == 0) it.icon = static_cast<short>(std::atoi(t[i].c_str() + 5));
+                    else if (t[i].rfind("submenu=", 0) == 0) it.submenu = static_cast<short>(std::atoi(t[i].c_str() + 8));
                     else Error(n, "unknown menu item option '" + t[i] + "'");
                 }
                 menu.items.push_back(it);
