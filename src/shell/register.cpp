@@ -10,6 +10,7 @@
 #include "shell/window/GridListSimple.h"
 #include "shell/window/PopUpPanes.h"
 #include "shell/window/ProgressBarPanes.h"
+#include "shell/window/SelectorPanes.h"
 #include "shell/window/SmallPanes.h"
 
 namespace orv {
@@ -45,6 +46,7 @@ void RegisterShell() {
     RegisterPaneTypeInitialiser(1, UBInitMethods);
     RegisterPaneTypeInitialiser(18, ULMSimpleInitMethods);
     RegisterPaneTypeInitialiser(10, UPUInitMethods);
+    RegisterPaneTypeInitialiser(16, USelInitMethods);
     // A termination signal only sets a flag; the loop notices it on the main thread.
     platform::AddTimer(0.1, 0.1, [] {
         if (ApplicationQuitRequested()) CarbonEventTellAppToQuit();
