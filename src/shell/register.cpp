@@ -6,6 +6,7 @@
 #include "shell/startup.h"
 #include "shell/window/Alerts.h"
 #include "shell/window/ButtonPanes.h"
+#include "shell/window/ButtonSpacePanes.h"
 #include "shell/window/GridList.h"
 #include "shell/window/GridListSimple.h"
 #include "shell/window/PopUpPanes.h"
@@ -47,6 +48,7 @@ void RegisterShell() {
     RegisterPaneTypeInitialiser(18, ULMSimpleInitMethods);
     RegisterPaneTypeInitialiser(10, UPUInitMethods);
     RegisterPaneTypeInitialiser(16, USelInitMethods);
+    RegisterPaneTypeInitialiser(9, USInitMethods);
     // A termination signal only sets a flag; the loop notices it on the main thread.
     platform::AddTimer(0.1, 0.1, [] {
         if (ApplicationQuitRequested()) CarbonEventTellAppToQuit();
