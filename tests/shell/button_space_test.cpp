@@ -132,8 +132,9 @@ TEST_F(ButtonSpaceTest, PressAnswerDecidesTheStateAfterRelease) {
     Click(platform::ScriptNowMs() + 10, Point{static_cast<short>(pane.top + 20), static_cast<short>(pane.left + 123)});
     Pump();
     EXPECT_EQ(Messages(), (std::vector<short>{3, 4}));
-    for (const auto& t : gTold)
+    for (const auto& t : gTold) {
         if (t.message == 3) EXPECT_EQ(t.column, 3);
+    }
     EXPECT_EQ(Fill(3), ColourCodeToRGB(29));
 
     gTold.clear();
