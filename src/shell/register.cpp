@@ -13,6 +13,7 @@
 #include "shell/window/ProgressBarPanes.h"
 #include "shell/window/SelectorPanes.h"
 #include "shell/window/SmallPanes.h"
+#include "shell/window/TextPicturePanes.h"
 
 namespace orv {
 
@@ -49,6 +50,8 @@ void RegisterShell() {
     RegisterPaneTypeInitialiser(10, UPUInitMethods);
     RegisterPaneTypeInitialiser(16, USelInitMethods);
     RegisterPaneTypeInitialiser(9, USInitMethods);
+    RegisterPaneTypeInitialiser(6, UTInitMethods);
+    RegisterPaneTypeInitialiser(8, UPInitMethods);
     // A termination signal only sets a flag; the loop notices it on the main thread.
     platform::AddTimer(0.1, 0.1, [] {
         if (ApplicationQuitRequested()) CarbonEventTellAppToQuit();

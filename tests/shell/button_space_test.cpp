@@ -133,7 +133,9 @@ TEST_F(ButtonSpaceTest, PressAnswerDecidesTheStateAfterRelease) {
     Pump();
     EXPECT_EQ(Messages(), (std::vector<short>{3, 4}));
     for (const auto& t : gTold) {
-        if (t.message == 3) EXPECT_EQ(t.column, 3);
+        if (t.message == 3) {
+            EXPECT_EQ(t.column, 3);
+        }
     }
     EXPECT_EQ(Fill(3), ColourCodeToRGB(29));
 
