@@ -7,6 +7,7 @@
 #include "shell/window/Alerts.h"
 #include "shell/window/ButtonPanes.h"
 #include "shell/window/ButtonSpacePanes.h"
+#include "shell/window/Faders.h"
 #include "shell/window/GridList.h"
 #include "shell/window/GridListSimple.h"
 #include "shell/window/PopUpPanes.h"
@@ -52,6 +53,7 @@ void RegisterShell() {
     RegisterPaneTypeInitialiser(9, USInitMethods);
     RegisterPaneTypeInitialiser(6, UTInitMethods);
     RegisterPaneTypeInitialiser(8, UPInitMethods);
+    RegisterPaneTypeInitialiser(12, UFInitMethods);
     // A termination signal only sets a flag; the loop notices it on the main thread.
     platform::AddTimer(0.1, 0.1, [] {
         if (ApplicationQuitRequested()) CarbonEventTellAppToQuit();
