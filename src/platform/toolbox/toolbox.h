@@ -391,6 +391,9 @@ struct DialogItem {
     short resourceId = 0;
     bool enabled = true;
     Control* control = nullptr;  // buttons, check boxes, scroll bars
+    // A list control's identity (template item "list"): its four-character signature and number.
+    uint32_t signature = 0;
+    short controlId = 0;
     // One-line edit field state.
     std::size_t caret = 0;
     std::size_t selStart = 0, selEnd = 0;
@@ -521,6 +524,8 @@ void DrawGrowBox(Window* w);
 void SelectEditItem(Window* w, short item);
 void SetItemText(Window* w, short item, const std::string& text);
 std::string GetItemText(Window* w, short item);
+// The item of a window whose control identity is (signature, id); 0 when there is none.
+short FindItemByControlID(Window* w, uint32_t signature, short id);
 // Applies one typed key to the focused edit item: printable characters replace the selection,
 // backspace and delete remove, left and right move the caret. True when the key was used.
 bool EditItemKey(Window* w, const TbEvent& e);
