@@ -18,6 +18,7 @@
 #include "remote/web_remote.h"
 #include "shell/menus.h"
 #include "shell/startup.h"
+#include "shell/window/Menus.h"
 
 namespace orv {
 namespace {
@@ -102,6 +103,8 @@ void FillShellSeams() {
     fill(MenuActions().OpenUpOrvws, [](const char* page) { OpenUpOrvws(page); });
     RegisterPanelKind(kPanelOrvaneControl, &MakeMachinePanel, Subsystem::Remote);
     RegisterPanelKind(kPanelWebRemote2, &MakeWebPanel, Subsystem::Remote);
+    SeamFiller fill(Subsystem::Remote);
+    fill(MenuHtml().InsertHTMLCustomMenuItem, &InsertHTMLCustomMenuItem);
 }
 
 void FillDeviceFrameworkSeams() {

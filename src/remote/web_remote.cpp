@@ -23,6 +23,7 @@
 #include "shell/eventloop.h"
 #include "shell/window/GenDrawing.h"
 #include "shell/window/SmallPanes.h"
+#include "shell/window/TextPicturePanes.h"
 
 namespace orv {
 namespace {
@@ -44,37 +45,45 @@ constexpr uint32_t kPanelBackground = 0xFFFFFFFF;
 constexpr uint32_t kPanelText = 0xFF000000;
 constexpr uint32_t kStatusFill = 0xFFE4E4E4;
 
-void DrawPicturePane(WDLISTITEM* pane, DialogPtr dialog) {
-    Rect r = WDPaneRect(dialog, pane);
-    GenDrawPicture(kWebRemotePicture, 2, &r, nullptr);
+// The connection line and the status line are drawn by the panel itself; a click on the status
+// line opens the remote's page in the browser.
+short ConnectionText(short message, const UTMessage& m) {
+    if (message == 1) Remote2Messages(4, m.rect);
+    return 0;
 }
 
-void DrawConnectionPane(WDLISTITEM* pane, DialogPtr dialog) {
-    Rect r = WDPaneRect(dialog, pane);
-    Remote2Messages(4, &r);
+short StatusText(short message, const UTMessage& m) {
+    if (message == 1) Remote2Status(4, m.rect);
+    if (message == 3) Remote2Status(1, m.rect);
+    return 0;
 }
 
-void DrawStatusPane(WDLISTITEM* pane, DialogPtr dialog) {
-    Rect r = WDPaneRect(dialog, pane);
-    Remote2Status(4, &r);
+USERPICT_DEF MakeRemotePict() {
+    USERPICT_DEF d;
+    d.picture = d.selectedPicture = kWebRemotePicture;
+    d.code = 1;
+    return d;
+}
+USERTEXT_DEF MakeTextPane(short code, uint16_t flags, UTCallback callback) {
+    USERTEXT_DEF d;
+    d.code = code;
+    d.flags = flags;
+    d.font = 31;
+    d.callback = callback;
+    return d;
 }
 
-void ClickStatusPane(WDLISTITEM* pane, DialogPtr dialog, EventRecord*) {
-    Rect r = WDPaneRect(dialog, pane);
-    Remote2Status(1, &r);
-}
-
-USERCUSTOM_DEF TheRemotePict{DrawPicturePane, nullptr, nullptr, nullptr};
+USERPICT_DEF TheRemotePict = MakeRemotePict();
 // The two text panes.
-std::array<USERCUSTOM_DEF, 2> www2Buttons = {{
-    {DrawConnectionPane, nullptr, nullptr, nullptr},
-    {DrawStatusPane, ClickStatusPane, nullptr, nullptr},
-}};
+std::array<USERTEXT_DEF, 2> www2Buttons = {
+    MakeTextPane(2, kUTCustom, ConnectionText),
+    MakeTextPane(3, kUTCustom | kUTClickMessage, StatusText),
+};
 
 std::array<WDLISTITEM, 3> gRemotePanes = {{
-    {1, 15, 0, &TheRemotePict, 0, 0, 0, 0},
-    {2, 15, 0, &www2Buttons[0], 0, 0, 0, 0},
-    {3, 15, 0, &www2Buttons[1], 0, 0, 0, 0},
+    {1, 8, 0, &TheRemotePict, 0, 0, 0, 0},
+    {2, 6, 0, &www2Buttons[0], 0, 0, 0, 0},
+    {3, 6, 0, &www2Buttons[1], 0, 0, 0, 0},
 }};
 
 short SetCurrentEdit(short op, short instance) {

@@ -10,10 +10,15 @@
 #include "shell/startup.h"
 #include "shell/window/Alerts.h"
 #include "shell/window/ButtonPanes.h"
+#include "shell/window/ButtonSpacePanes.h"
+#include "shell/window/Faders.h"
 #include "shell/window/GridList.h"
 #include "shell/window/GridListSimple.h"
+#include "shell/window/PopUpPanes.h"
 #include "shell/window/ProgressBarPanes.h"
+#include "shell/window/SelectorPanes.h"
 #include "shell/window/SmallPanes.h"
+#include "shell/window/TextPicturePanes.h"
 
 namespace orv {
 
@@ -63,6 +68,12 @@ void RegisterShell() {
     RegisterPaneTypeInitialiser(13, UPBInitMethods);
     RegisterPaneTypeInitialiser(1, UBInitMethods);
     RegisterPaneTypeInitialiser(18, ULMSimpleInitMethods);
+    RegisterPaneTypeInitialiser(10, UPUInitMethods);
+    RegisterPaneTypeInitialiser(16, USelInitMethods);
+    RegisterPaneTypeInitialiser(9, USInitMethods);
+    RegisterPaneTypeInitialiser(6, UTInitMethods);
+    RegisterPaneTypeInitialiser(8, UPInitMethods);
+    RegisterPaneTypeInitialiser(12, UFInitMethods);
     // A termination signal only sets a flag; the loop notices it on the main thread.
     platform::AddTimer(0.1, 0.1, [] {
         if (ApplicationQuitRequested()) CarbonEventTellAppToQuit();

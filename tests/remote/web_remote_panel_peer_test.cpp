@@ -17,6 +17,8 @@
 #include "remote/http_server.h"
 #include "remote/web_remote.h"
 #include "remote_fixture.h"
+#include "core/seam.h"
+#include "shell/register.h"
 #include "support/toolkit_fixture.h"
 #include "shell/window/GenDrawing.h"
 
@@ -68,6 +70,7 @@ class WebRemotePanelPeer : public orvtest::ToolkitTest {
 protected:
     void SetUp() override {
         ToolkitTest::SetUp();
+        RegisterShell();  // the panel's picture and text panes
         StopWebServer();
         ResetWebRemoteForTests();
         ResetDeviceListForTests();
@@ -85,6 +88,7 @@ protected:
         ResetWebRemoteForTests();
         ResetDeviceListForTests();
         SetWebServerSettings(WEB_SERVER_SETTINGS{});
+        ResetAllSeams();
         ToolkitTest::TearDown();
     }
     static void UseServerPort(int firstPort, int count) {

@@ -58,8 +58,10 @@ short Messages(short message, const GRID_MESSAGE& m) {
 std::vector<short> gStillOps;
 short gLastVertical = 0, gLastHorizontal = 0;
 WINDOWDEF* gCloseOnStep = nullptr;
+bool gCursorHiddenWhileEditing = false;
 short StillMouse(short op, GRID_ITEM* item, void* arg) {
     gStillOps.push_back(op);
+    if (op == 1) gCursorHiddenWhileEditing = platform::CursorHidden();
     if (op == 1 && gCloseOnStep) {
         WDCloseWDWindow(gCloseOnStep);
         gCloseOnStep = nullptr;
@@ -333,6 +335,9 @@ TEST_F(GridListDragTest, StillMouseEditingTakesArrowsWhileTheButtonIsHeld) {
     ASSERT_GE(gStillOps.size(), 2u);
     EXPECT_EQ(gStillOps.front(), 0);
     EXPECT_EQ(gStillOps.back(), 4);
+    // The cursor is hidden while the values change and back afterwards.
+    EXPECT_TRUE(gCursorHiddenWhileEditing);
+    EXPECT_FALSE(platform::CursorHidden());
 }
 
 TEST_F(GridListDragTest, AWindowClosedDuringStillMouseEditingEndsIt) {

@@ -25,8 +25,10 @@
 #include "devices/framework/serialports.h"
 #include "devices/framework/services.h"
 #include "devices/framework/settings.h"
+#include "devices/framework/timecode.h"
 #include "shell/eventloop.h"
 #include "shell/startup.h"
+#include "shell/window/TimecodeEditors.h"
 #include "shell/window/WindowContents.h"
 
 namespace orv {
@@ -38,8 +40,32 @@ void LoadVariables() { LoadSavedVariables(); }
 void StoreVariables() { SaveVariables(); }
 void IdlePass(short) { PortTransportsIdle(); }
 
+// The shell's timecode editors keep their times in the same four fields as ours.
+ENCODED_SMPTE_FRAME Encoded(const SMPTE_FIELDS* t) { return ENCODED_SMPTE_FRAME{t->hours, t->mins, t->secs, t->frames}; }
+void Store(const ENCODED_SMPTE_FRAME& e, SMPTE_FIELDS* t) { *t = SMPTE_FIELDS{e.hours, e.mins, e.secs, e.frames}; }
+
 void FillShellSeams() {
     SeamFiller fill(Subsystem::DevicesFramework);
+    TimecodeEditingSeam& tc = TimecodeEditing();
+    fill(tc.GetCurrentFrames, &GetCurrentFrames);
+    fill(tc.GetCurrentFrameIncrement, &GetCurrentFrameIncrement);
+    fill(tc.FramesLookup, &FramesLookup);
+    fill(tc.ConvertFramesForTimeEditing, &ConvertFramesForTimeEditing);
+    fill(tc.nAdjustMTC, [](SMPTE_FIELDS* t, int16_t fps, int16_t add) {
+        ENCODED_SMPTE_FRAME e = Encoded(t);
+        nAdjustMTC(&e, fps, add);
+        Store(e, t);
+    });
+    fill(tc.AddSmpteTime, [](SMPTE_FIELDS* r, const SMPTE_FIELDS* a, const SMPTE_FIELDS* b) {
+        ENCODED_SMPTE_FRAME x = Encoded(a), y = Encoded(b), out{};
+        AddSmpteTime(&out, &x, &y);
+        Store(out, r);
+    });
+    fill(tc.SubtractSmpteTime, [](SMPTE_FIELDS* r, const SMPTE_FIELDS* a, const SMPTE_FIELDS* b) {
+        ENCODED_SMPTE_FRAME x = Encoded(a), y = Encoded(b), out{};
+        SubtractSmpteTime(&out, &x, &y);
+        Store(out, r);
+    });
     DeviceFrameworkStartupSeam& s = DeviceFrameworkStartup();
     fill(s.SetDeviceControlWindowName, &SetDeviceControlWindowName);
     fill(s.SetAppSettingsFilenameGlobal, [](const char* n) { SetAppSettingsFilenameGlobal(n); });

@@ -186,6 +186,10 @@ void detail::DeliverInput(const ScriptStep& s) {
     auto& st = State();
     switch (s.kind) {
         case ScriptStep::kMove:
+            if (st.cursorHidden && (s.where.h != st.hiddenAt.h || s.where.v != st.hiddenAt.v)) {
+                st.cursorHidden = 0;
+                if (st.backend) st.backend->SetCursorVisible(true);
+            }
             st.mouse = s.where;
             st.modifiers = s.modifiers;
             PushEvent(MakeEvent(kEvMouseMoved, 0));
@@ -276,7 +280,12 @@ void ShutdownToolbox() {
     st.modifiers = 0;
     st.mouse = {};
     st.cursor = 1;
+    st.cursorHidden = 0;
     st.menuBar.clear();
+    st.menuList.clear();
+    st.madeMenus.clear();
+    st.lastPopUp = Menu{};
+    st.lastPopUpRect = TbRect{};
     st.menuBarPort.reset();
     st.drag = {};
     st.dragInstalled = false;
@@ -418,6 +427,8 @@ void WarpMouse(TbPoint g) {
     State().mouse = g;
     if (State().backend) State().backend->Warp(g);
 }
+
+bool MouseButtonKnownDown() { return State().button; }
 
 TbPoint WaitButtonRelease() {
     while (MouseButtonIsDown()) {
@@ -660,11 +671,37 @@ void SetCursorShape(short id) {
 }
 short CurrentCursorShape() { return State().cursor; }
 
+void HideCursorUntilMoved() {
+    auto& st = State();
+    if (st.cursorHidden++ == 0 && st.backend) st.backend->SetCursorVisible(false);
+    st.hiddenAt = st.mouse;
+}
+void ShowCursorAgain() {
+    auto& st = State();
+    if (st.cursorHidden == 0) return;
+    if (--st.cursorHidden == 0 && st.backend) st.backend->SetCursorVisible(true);
+}
+bool CursorHidden() { return State().cursorHidden > 0; }
+
 // ---------------------------------------------------------------------------------------------
 // Menus.
 
 namespace {
 constexpr int kMenuItemHeight = 18;
+
+int ItemHeight(const Menu& m) { return std::max(kMenuItemHeight, m.fontSize + 6); }
+short MenuTextSize(const Menu& m) { return m.fontSize > 0 ? m.fontSize : 12; }
+std::string MenuFace(const Menu& m) {
+    std::string face = m.fontFamily > 0 ? FontFamilyFace(m.fontFamily) : std::string();
+    return face.empty() ? std::string("DejaVu Sans") : face;
+}
+bool HasIcons(const Menu& m) {
+    for (const auto& it : m.items)
+        if (it.icon) return true;
+    return false;
+}
+// Left edge of the item texts: after the mark column and, when any item has one, the icons.
+int TextLeft(const Menu& m) { return HasIcons(m) ? 38 : 18; }
 
 struct MenuGeom {
     std::vector<TbRect> titles;
@@ -683,13 +720,16 @@ MenuGeom MenuBarGeometry() {
 
 TbRect PullDownRect(const Menu& m, TbPoint topLeft) {
     int w = 60;
-    for (const auto& it : m.items) w = std::max(w, static_cast<int>(MeasureText(0, 12, 0, it.text)) + 50);
-    return MakeRect(topLeft.h, topLeft.v, topLeft.h + w, topLeft.v + kMenuItemHeight * static_cast<int>(m.items.size()));
+    short family = m.fontFamily > 0 ? m.fontFamily : 0;
+    for (const auto& it : m.items)
+        w = std::max(w, static_cast<int>(MeasureText(family, MenuTextSize(m), 0, it.text)) + TextLeft(m) + 32);
+    w = std::min(w, 1200);
+    return MakeRect(topLeft.h, topLeft.v, topLeft.h + w, topLeft.v + ItemHeight(m) * static_cast<int>(m.items.size()));
 }
 
 short ItemUnder(const Menu& m, const TbRect& r, TbPoint p) {
     if (!r.Contains(p)) return 0;
-    short item = static_cast<short>((p.v - r.top) / kMenuItemHeight + 1);
+    short item = static_cast<short>((p.v - r.top) / ItemHeight(m) + 1);
     if (item < 1 || item > static_cast<short>(m.items.size())) return 0;
     if (!m.enabled || !m.items[item - 1].enabled || m.items[item - 1].text == "-") return 0;
     return item;
@@ -710,6 +750,48 @@ Menu* MenuInBar(short id) {
 }
 std::vector<Menu>& MenuBarMenus() { return State().menuBar; }
 Port* MenuBarPort() { return State().menuBarPort.get(); }
+
+Menu* NewMenu(short id, const std::string& title) {
+    auto& made = State().madeMenus;
+    made.push_back(std::make_unique<Menu>());
+    made.back()->id = id;
+    made.back()->title = title;
+    return made.back().get();
+}
+
+void DisposeMenu(Menu* m) {
+    if (!m) return;
+    auto& list = State().menuList;
+    list.erase(std::remove(list.begin(), list.end(), m), list.end());
+    auto& made = State().madeMenus;
+    made.erase(std::remove_if(made.begin(), made.end(), [m](const std::unique_ptr<Menu>& x) { return x.get() == m; }),
+               made.end());
+}
+
+bool MenuAlive(const Menu* m) {
+    for (const auto& x : State().madeMenus)
+        if (x.get() == m) return true;
+    return false;
+}
+
+void InsertMenuInList(Menu* m) {
+    if (!m) return;
+    auto& list = State().menuList;
+    for (auto& x : list)
+        if (x == m || x->id == m->id) { x = m; return; }
+    list.push_back(m);
+}
+
+void DeleteMenuFromList(short id) {
+    auto& list = State().menuList;
+    list.erase(std::remove_if(list.begin(), list.end(), [id](Menu* x) { return x->id == id; }), list.end());
+}
+
+Menu* ListedMenu(short id) {
+    for (Menu* x : State().menuList)
+        if (x->id == id) return x;
+    return nullptr;
+}
 
 void DrawTheMenuBar() {
     Port* p = MenuBarPort();
@@ -734,56 +816,148 @@ void DrawTheMenuBar() {
 
 namespace {
 
-// The open menu, drawn into its own surface and shown above every window while it is tracked.
+// One open menu, drawn into its own surface.
 void DrawPullDown(Port& p, const Menu& m, short hilited) {
     p.FillRect(p.Bounds(), 0xFAFAFA);
     p.FrameRectColour(p.Bounds(), 0x808080);
-    cairo_t* cr = p.BeginVector();
+    const int h = ItemHeight(m);
+    const std::string face = MenuFace(m);
+    const double size = MenuTextSize(m);
+    const int textLeft = TextLeft(m);
+    const int baseline = (h + static_cast<int>(size)) / 2 - 1;
     for (std::size_t i = 0; i < m.items.size(); ++i) {
         const MenuItemDef& it = m.items[i];
-        int top = static_cast<int>(i) * kMenuItemHeight;
+        const int top = static_cast<int>(i) * h;
+        cairo_t* cr = p.BeginVector();
         if (it.text == "-") {
             cairo_set_source_rgb(cr, 0.75, 0.75, 0.75);
-            cairo_rectangle(cr, 4, top + kMenuItemHeight / 2, p.Width() - 8, 1);
+            cairo_rectangle(cr, 4, top + h / 2, p.Width() - 8, 1);
             cairo_fill(cr);
+            p.EndVector();
             continue;
         }
         bool on = hilited == static_cast<short>(i + 1);
         if (on) {
             cairo_set_source_rgb(cr, 0.25, 0.45, 0.85);
-            cairo_rectangle(cr, 1, top, p.Width() - 2, kMenuItemHeight);
+            cairo_rectangle(cr, 1, top, p.Width() - 2, h);
             cairo_fill(cr);
         }
         bool enabled = m.enabled && it.enabled;
         double shade = on ? 1.0 : (enabled ? 0.0 : 0.6);
         cairo_set_source_rgb(cr, shade, shade, shade);
-        if (it.mark) DrawTextAt(cr, "DejaVu Sans", 12, 0, 5, top + 13, std::string(1, it.mark));
-        DrawTextAt(cr, "DejaVu Sans", 12, 0, 18, top + 13, it.text);
-        if (it.key) DrawTextAt(cr, "DejaVu Sans", 11, 0, p.Width() - 30, top + 13, std::string("^") + it.key);
+        if (it.mark == kCheckMark) DrawTextAt(cr, face, size, 0, 4, top + baseline, "\u2713");
+        else if (it.mark) DrawTextAt(cr, face, size, 0, 5, top + baseline, std::string(1, it.mark));
+        DrawTextAt(cr, face, size, 0, textLeft, top + baseline, it.text);
+        if (it.submenu) DrawTextAt(cr, face, size, 0, p.Width() - 16, top + baseline, "\u25B8");
+        else if (it.key) DrawTextAt(cr, face, size - 1, 0, p.Width() - 30, top + baseline, std::string("^") + it.key);
+        p.EndVector();
+        if (it.icon) {
+            if (const PictureResource* icon = FindIcon(it.icon)) {
+                cairo_t* icr = p.BeginVector();
+                detail::RenderPicture(icr, *icon, MakeRect(18, top + (h - 16) / 2, 34, top + (h - 16) / 2 + 16));
+                p.EndVector();
+            }
+        }
     }
-    p.EndVector();
 }
 
-// Tracks the pointer over a menu while the button is held; `locate` finds the menu and item.
-struct OpenMenu {
+// A pop-up and the submenus opened from it; the last level is the innermost.
+struct OpenLevel {
     const Menu* menu = nullptr;
     TbRect rect;
     short item = 0;
+    bool operator==(const OpenLevel&) const = default;
 };
 
-void ShowMenu(std::unique_ptr<Port>& port, const OpenMenu& open) {
+// The open levels drawn into one surface over their bounding rectangle.
+void ShowLevels(std::unique_ptr<Port>& port, const std::vector<OpenLevel>& levels) {
     auto& st = State();
-    if (!open.menu || open.rect.Empty()) {
+    TbRect all;
+    for (const auto& l : levels)
+        if (l.menu && !l.rect.Empty()) all = all.Empty() ? l.rect : UnionRects(all, l.rect);
+    if (all.Empty()) {
         if (port && st.backend) st.backend->HideOverlay();
         port.reset();
+        st.menuOverlay = nullptr;
         return;
     }
-    if (!port || port->Width() != open.rect.Width() || port->Height() != open.rect.Height())
-        port = std::make_unique<Port>(open.rect.Width(), open.rect.Height());
-    DrawPullDown(*port, *open.menu, open.item);
+    if (!port || port->Width() != all.Width() || port->Height() != all.Height())
+        port = std::make_unique<Port>(all.Width(), all.Height());
+    port->FillRect(port->Bounds(), 0xE8E8E8);
+    for (const auto& l : levels) {
+        Port one(l.rect.Width(), l.rect.Height());
+        DrawPullDown(one, *l.menu, l.item);
+        TbRect dst = l.rect;
+        dst.Offset(-all.left, -all.top);
+        port->CopyFrom(one, one.Bounds(), dst);
+    }
     st.menuOverlay = port.get();
-    st.menuOverlayRect = open.rect;
-    if (st.backend) st.backend->ShowOverlay(*port, open.rect);
+    st.menuOverlayRect = all;
+    if (st.backend) st.backend->ShowOverlay(*port, all);
+}
+
+void ShowMenu(std::unique_ptr<Port>& port, const OpenLevel& open) {
+    std::vector<OpenLevel> levels;
+    if (open.menu) levels.push_back(open);
+    ShowLevels(port, levels);
+}
+
+// Keeps a menu rectangle on the main screen, below the menu bar where it fits.
+TbRect KeepOnScreen(TbRect r) {
+    TbRect screen = MainScreenBounds();
+    if (r.bottom > screen.bottom) r.Offset(0, screen.bottom - r.bottom);
+    if (r.top < screen.top + MenuBarHeight()) r.Offset(0, screen.top + MenuBarHeight() - r.top);
+    if (r.right > screen.right) r.Offset(screen.right - r.right, 0);
+    if (r.left < screen.left) r.Offset(screen.left - r.left, 0);
+    return r;
+}
+
+// Follows the pointer through the levels: the innermost level under it takes the hilite, and an
+// item with a listed submenu opens it beside the item.
+void LocateInLevels(std::vector<OpenLevel>& levels, TbPoint p) {
+    int hit = -1;
+    for (int i = static_cast<int>(levels.size()) - 1; i >= 0; --i)
+        if (levels[i].rect.Contains(p)) { hit = i; break; }
+    if (hit < 0) {
+        levels.back().item = 0;
+        return;
+    }
+    levels.resize(hit + 1);
+    OpenLevel& l = levels.back();
+    l.item = ItemUnder(*l.menu, l.rect, p);
+    if (l.item <= 0 || levels.size() >= 8) return;
+    const MenuItemDef& it = l.menu->items[l.item - 1];
+    const Menu* sub = it.submenu ? ListedMenu(it.submenu) : nullptr;
+    if (!sub || sub == l.menu || sub->items.empty()) return;
+    const int top = l.rect.top + (l.item - 1) * ItemHeight(*l.menu);
+    OpenLevel next;
+    next.menu = sub;
+    next.rect = KeepOnScreen(PullDownRect(*sub, TbPoint{static_cast<short>(top), static_cast<short>(l.rect.right - 2)}));
+    levels.push_back(next);
+}
+
+long TrackLevels(std::vector<OpenLevel>& levels) {
+    std::unique_ptr<Port> overlay;
+    LocateInLevels(levels, MouseGlobal());
+    ShowLevels(overlay, levels);
+    std::vector<OpenLevel> shown = levels;
+    while (MouseButtonIsDown()) {
+        LocateInLevels(levels, MouseGlobal());
+        if (levels != shown) {
+            ShowLevels(overlay, levels);
+            shown = levels;
+        }
+    }
+    FlushEvents(1u << kEvMouseUp);
+    LocateInLevels(levels, MouseGlobal());
+    ShowLevels(overlay, {});
+    const OpenLevel& last = levels.back();
+    if (last.item <= 0) {
+        // The pointer left the innermost menu: a parent item with a submenu is no choice.
+        return 0;
+    }
+    if (last.menu->items[last.item - 1].submenu && ListedMenu(last.menu->items[last.item - 1].submenu)) return 0;
+    return static_cast<long>(last.menu->id) * 65536 + last.item;
 }
 
 }  // namespace
@@ -793,12 +967,12 @@ Port* MenuOverlayPort() { return State().menuOverlay; }
 long TrackMenuBar(TbPoint g) {
     auto geom = MenuBarGeometry();
     short menuIndex = -1;
-    OpenMenu open;
+    OpenLevel open;
     std::unique_ptr<Port> overlay;
     auto locate = [&](TbPoint q) {
         for (std::size_t i = 0; i < geom.titles.size(); ++i)
             if (q.v < MenuBarHeight() && q.h >= geom.titles[i].left && q.h < geom.titles[i].right) menuIndex = static_cast<short>(i);
-        open = OpenMenu{};
+        open = OpenLevel{};
         if (menuIndex >= 0) {
             const Menu& m = State().menuBar[menuIndex];
             open.menu = &m;
@@ -819,13 +993,13 @@ long TrackMenuBar(TbPoint g) {
     FlushEvents(1u << kEvMouseUp);
     locate(MouseGlobal());
     State().menuOverlay = nullptr;
-    ShowMenu(overlay, OpenMenu{});
+    ShowMenu(overlay, OpenLevel{});
     if (menuIndex < 0 || open.item == 0) return 0;
     return static_cast<long>(State().menuBar[menuIndex].id) * 65536 + open.item;
 }
 
 long TrackPopUpMenu(const Menu& m, TbPoint topLeft, short current) {
-    OpenMenu open{&m, PullDownRect(m, topLeft), current};
+    OpenLevel open{&m, PullDownRect(m, topLeft), current};
     std::unique_ptr<Port> overlay;
     ShowMenu(overlay, open);
     short shown = open.item;
@@ -838,10 +1012,27 @@ long TrackPopUpMenu(const Menu& m, TbPoint topLeft, short current) {
     }
     FlushEvents(1u << kEvMouseUp);
     State().menuOverlay = nullptr;
-    ShowMenu(overlay, OpenMenu{});
+    ShowMenu(overlay, OpenLevel{});
     short item = ItemUnder(m, open.rect, MouseGlobal());
     return item ? static_cast<long>(m.id) * 65536 + item : 0;
 }
+
+long TrackPopUpMenuAt(const Menu& m, TbPoint at, short underPoint) {
+    if (m.items.empty()) {
+        WaitButtonRelease();
+        return 0;
+    }
+    TbPoint topLeft = at;
+    if (underPoint > 0 && underPoint <= static_cast<short>(m.items.size()))
+        topLeft.v = static_cast<short>(at.v - (underPoint - 1) * ItemHeight(m));
+    std::vector<OpenLevel> levels{OpenLevel{&m, KeepOnScreen(PullDownRect(m, topLeft)), 0}};
+    State().lastPopUp = m;
+    State().lastPopUpRect = levels.front().rect;
+    return TrackLevels(levels);
+}
+
+const Menu& LastPopUpMenu() { return State().lastPopUp; }
+TbRect LastPopUpBounds() { return State().lastPopUpRect; }
 
 long MenuKeyCommand(char key) {
     char k = static_cast<char>(std::toupper(static_cast<unsigned char>(key)));

@@ -25,6 +25,7 @@ public:
     virtual void WindowGone(Window&) {}
     virtual void Present(Window&) {}
     virtual void SetCursor(const std::string&) {}
+    virtual void SetCursorVisible(bool) {}
     virtual void Warp(TbPoint) {}
     // The menu bar across the top of the main screen, and an open menu above every window.
     virtual void ShowMenuBar(const Port&) {}
@@ -81,7 +82,13 @@ struct ToolboxState {
     double loopDeadlineMs = 1e300;
     double modalDeadlineMs = 1e300;  // the application's time limit, for waits before the loop runs
     short cursor = 1;
+    int cursorHidden = 0;  // hide calls not yet matched by a show
+    TbPoint hiddenAt;      // where the pointer was when it was hidden
     std::vector<Menu> menuBar;
+    std::vector<std::unique_ptr<Menu>> madeMenus;  // menus made at run time
+    std::vector<Menu*> menuList;                   // listed pop-up menus and submenus
+    Menu lastPopUp;                                // what the last pop-up showed, and where
+    TbRect lastPopUpRect;
     std::unique_ptr<Port> menuBarPort;
     Port* menuOverlay = nullptr;  // the open menu while one is tracked
     TbRect menuOverlayRect;

@@ -1,5 +1,6 @@
 // The text resources of the interface: dialog templates, pictures, icons, cursors and menus,
 // authored for this program in one small line format (see resources/ui/README.txt).
+#include <cstdlib>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -150,7 +151,7 @@ public:
                 else if (k == "scrollbar") it.kind = ItemKind::kControl;
                 else if (k == "static") { it.kind = ItemKind::kStaticText; it.enabled = false; }
                 else if (k == "edit") it.kind = ItemKind::kEditText;
-                else if (k == "user") { it.kind = ItemKind::kUser; at = 0; }
+                else if (k == "user" || k == "list") { it.kind = ItemKind::kUser; at = 0; }
                 else if (k == "icon" || k == "picture") {
                     it.kind = k == "icon" ? ItemKind::kIcon : ItemKind::kPicture;
                     long id;
@@ -167,6 +168,9 @@ public:
                 for (std::size_t i = at + 5; i < t.size(); ++i) {
                     if (t[i] == "disabled") it.enabled = false;
                     else if (t[i] == "enabled") it.enabled = true;
+                    else if (k == "list" && t[i].rfind("sig=", 0) == 0 && t[i].size() == 8) {
+                        for (int q = 0; q < 4; ++q) it.signature = (it.signature << 8) | static_cast<unsigned char>(t[i][4 + q]);
+                    } else if (k == "list" && t[i].rfind("id=", 0) == 0) it.controlId = static_cast<short>(std::atoi(t[i].c_str() + 3));
                     else Error(n, "unknown item option '" + t[i] + "'");
                 }
                 dlg.items.push_back(it);
@@ -204,6 +208,9 @@ public:
                 for (std::size_t i = 2; i < t.size(); ++i) {
                     if (t[i] == "disabled") it.enabled = false;
                     else if (t[i].rfind("key=", 0) == 0 && t[i].size() == 5) it.key = t[i][4];
+                    else if (t[i] == "checked") it.mark = kCheckMark;
+                    else if (t[i].rfind("icon=", 0) == 0) it.icon = static_cast<short>(std::atoi(t[i].c_str() + 5));
+                    else if (t[i].rfind("submenu=", 0) == 0) it.submenu = static_cast<short>(std::atoi(t[i].c_str() + 8));
                     else Error(n, "unknown menu item option '" + t[i] + "'");
                 }
                 menu.items.push_back(it);

@@ -153,6 +153,7 @@ public:
         if (!c) c = SDL_CreateSystemCursor(id);
         if (c) SDL_SetCursor(c);
     }
+    void SetCursorVisible(bool visible) override { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
     void Warp(TbPoint g) override { SDL_WarpMouseGlobal(g.h, g.v); }
     void ShowMenuBar(const Port& p) override {
         TbRect main = GetScreens().front().bounds;

@@ -391,6 +391,9 @@ struct DialogItem {
     short resourceId = 0;
     bool enabled = true;
     Control* control = nullptr;  // buttons, check boxes, scroll bars
+    // A list control's identity (template item "list"): its four-character signature and number.
+    uint32_t signature = 0;
+    short controlId = 0;
     // One-line edit field state.
     std::size_t caret = 0;
     std::size_t selStart = 0, selEnd = 0;
@@ -521,6 +524,8 @@ void DrawGrowBox(Window* w);
 void SelectEditItem(Window* w, short item);
 void SetItemText(Window* w, short item, const std::string& text);
 std::string GetItemText(Window* w, short item);
+// The item of a window whose control identity is (signature, id); 0 when there is none.
+short FindItemByControlID(Window* w, uint32_t signature, short id);
 // Applies one typed key to the focused edit item: printable characters replace the selection,
 // backspace and delete remove, left and right move the caret. True when the key was used.
 bool EditItemKey(Window* w, const TbEvent& e);
@@ -568,14 +573,20 @@ struct MenuItemDef {
     std::string text;
     char key = 0;
     bool enabled = true;
-    char mark = 0;
+    char mark = 0;        // kCheckMark shows a check mark; another non-zero character is shown as it is
+    int32_t refCon = 0;   // the owner's value for the item
+    short icon = 0;       // colour icon shown left of the text; 0 none
+    short submenu = 0;    // id of a listed menu that opens beside the item; 0 none
 };
+constexpr char kCheckMark = 0x12;
 
 struct Menu {
     short id = 0;
     std::string title;
     bool enabled = true;
     std::vector<MenuItemDef> items;
+    short fontFamily = 0;  // 0: the toolbox's menu face
+    short fontSize = 0;    // 0: 12 points
 };
 
 struct CursorResource {
@@ -607,6 +618,23 @@ Port* MenuOverlayPort();  // the open menu while a menu is tracked, else null
 long TrackMenuBar(TbPoint global);
 // Pops up a menu with its top-left at a global point; answers menu id * 65536 + item (0 none).
 long TrackPopUpMenu(const Menu& m, TbPoint globalTopLeft, short currentItem);
+// Pops up a menu so that item `underPoint` lies at a global point (0: the menu's top-left at the
+// point), kept on the main screen. Items with a submenu open that listed menu beside them while
+// pointed at; a choice there answers the submenu's id * 65536 + its item.
+long TrackPopUpMenuAt(const Menu& m, TbPoint global, short underPoint);
+// The menu as the last TrackPopUpMenuAt showed it and where (global), for screenshots and tests.
+const Menu& LastPopUpMenu();
+TbRect LastPopUpBounds();
+
+// Menus made at run time, owned by the toolbox until disposed (or the toolbox stops).
+Menu* NewMenu(short id, const std::string& title);
+void DisposeMenu(Menu* m);  // also takes it out of the menu list; null: nothing
+bool MenuAlive(const Menu* m);
+// The menu list: the pop-up menus and submenus known by id while inserted. A menu inserted with
+// the id of a listed one replaces it in the list.
+void InsertMenuInList(Menu* m);
+void DeleteMenuFromList(short id);
+Menu* ListedMenu(short id);  // null when no listed menu has that id
 // The menu-bar command for a Command-key equivalent; 0 none.
 long MenuKeyCommand(char key);
 
@@ -615,6 +643,10 @@ long MenuKeyCommand(char key);
 
 void SetCursorShape(short id);  // 1 = the arrow; other ids name cursor resources
 short CurrentCursorShape();
+// Hides the cursor until the pointer moves or ShowCursorAgain (nested calls need as many shows).
+void HideCursorUntilMoved();
+void ShowCursorAgain();
+bool CursorHidden();
 
 // ---------------------------------------------------------------------------------------------
 // Time, input and the event queue.
@@ -632,6 +664,8 @@ void FlushEvents(uint32_t kindMask);
 // Polled state for tracking loops. On the offscreen backend each poll lets the scripted clock
 // run one tick, so scripted drags and releases happen during tracking.
 bool MouseButtonIsDown();
+// The button state as last seen, without letting time pass (loops that must not advance the clock).
+bool MouseButtonKnownDown();
 TbPoint MouseGlobal();
 uint16_t KeyModifiers();
 void WarpMouse(TbPoint global);

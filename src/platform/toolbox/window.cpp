@@ -568,6 +568,15 @@ void SetItemText(Window* w, short item, const std::string& text) {
     w->Invalidate(it->rect);
 }
 
+short FindItemByControlID(Window* w, uint32_t signature, short id) {
+    if (!w || !WindowAlive(w)) return 0;
+    for (short i = 1; i <= w->ItemCount(); ++i) {
+        const DialogItem* it = w->Item(i);
+        if (it && it->signature == signature && signature != 0 && it->controlId == id) return i;
+    }
+    return 0;
+}
+
 std::string GetItemText(Window* w, short item) {
     if (!w) return {};
     DialogItem* it = w->Item(item);

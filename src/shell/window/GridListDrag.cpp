@@ -260,10 +260,33 @@ short ULMResizeColumn(GRID_VIEW* view, EventRecord* e, GRID_ITEM* item) {
     const Rect rows = view->rowsRect;
     Point start = view->window->ToLocal(platform::MouseGlobal());
     Point now = start;
-    // The edge follows the pointer horizontally, kept within the rows.
+    // A 2-px strip at the column's scrolled right edge, spanning the rows, follows the pointer
+    // horizontally within the rows; it is drawn inverted so that drawing it again removes it.
+    platform::Port& port = view->window->GetPort();
+    const short edge = static_cast<short>(item->column->right - view->hOffset);
+    short shown = -32000;
+    auto strip = [&](short dh) {
+        const short h = std::clamp<short>(static_cast<short>(edge + dh), rows.left, static_cast<short>(rows.right - 2));
+        port.InvertRect(platform::MakeRect(h, rows.top, h + 2, rows.bottom));
+        return dh;
+    };
+    auto follow = [&](Point at) {
+        const short dh = static_cast<short>(std::clamp<short>(at.h, rows.left, rows.right) -
+                                            std::clamp<short>(start.h, rows.left, rows.right));
+        if (dh == shown) return;
+        if (shown != -32000) strip(shown);
+        shown = strip(dh);
+        view->window->Present();
+    };
+    follow(start);
     while (platform::MouseButtonIsDown()) {
         if (!Usable(view)) return 1;
         now = view->window->ToLocal(platform::MouseGlobal());
+        follow(now);
+    }
+    if (Usable(view) && shown != -32000) {
+        strip(shown);
+        view->window->Present();
     }
     if (!Usable(view)) return 1;
     now = view->window->ToLocal(platform::MouseGlobal());
@@ -321,6 +344,7 @@ short ULMGeneralStillMouse(GRID_VIEW* view, EventRecord* e, GRID_ITEM* item) {
     GRID_COLUMN* col = item->column;
     GridStillMouseProc proc = col->stillMouse;
     item->event = e;
+    platform::HideCursorUntilMoved();
     if (col->flags & kColCursorChar) item->cursorChar = ULMGetColumnCursorCharacter(view, item);
     short cursorChar = item->cursorChar;
     proc(0, item, &cursorChar);
@@ -355,6 +379,7 @@ short ULMGeneralStillMouse(GRID_VIEW* view, EventRecord* e, GRID_ITEM* item) {
         if (up) break;
     }
     item->stillDeltas = nullptr;
+    platform::ShowCursorAgain();
     ChangeCursor(kCursorArrow);
     if (Usable(view) && (proc(4, item, nullptr) & 1)) view->window->Invalidate(view->paneRect);
     return 1;
