@@ -103,7 +103,6 @@ void FillShellSeams() {
     fill(MenuActions().OpenUpOrvws, [](const char* page) { OpenUpOrvws(page); });
     RegisterPanelKind(kPanelOrvaneControl, &MakeMachinePanel, Subsystem::Remote);
     RegisterPanelKind(kPanelWebRemote2, &MakeWebPanel, Subsystem::Remote);
-    SeamFiller fill(Subsystem::Remote);
     fill(MenuHtml().InsertHTMLCustomMenuItem, &InsertHTMLCustomMenuItem);
 }
 
