@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 
+#include "colourfx/arb_programs.h"
 #include "colourfx/catalogue.h"
 #include "colourfx/gamma.h"
 #include "colourfx/textures.h"
@@ -197,7 +199,26 @@ void LuminanceKey(GLenum target, ONEGLMOVIE* layer, short slot, short position) 
     Local(target, 6, C(k, 1), C(k, 2), C(k, 3), P(k, 7));
 }
 
+// Replaces the bound program's text; a text the GL refuses is only reported to the shader log.
+void LoadProgramText(GLenum target, const char* text) {
+    glProgramStringARB(target, GL_PROGRAM_FORMAT_ASCII_ARB, static_cast<GLsizei>(std::strlen(text)), text);
+    ReportProgramErrors(target, __FILE__, __LINE__);
+}
+
 }  // namespace
+
+int GetShaderStringAndTypeForCustomColourFX(short slot, short preset, const char** text) {
+    if (slot < 0 || slot >= kGammaProgramSlots) return 0;
+    ONE_GAMMA_SHADER* record = GetGammaShaderInfo(preset < 0 ? 1000u : static_cast<unsigned>(preset));
+    if (!record) return 0;
+    const int32_t type = record->shaderType;
+    for (const CUSTOM_COLOUR_DEFINITION& d : customColourDefinitions()) {
+        if (d.shaderType != type) continue;
+        if (record->programLoaded[static_cast<size_t>(slot)].exchange(1) == 0 && text) *text = d.program;
+        break;
+    }
+    return type;
+}
 
 void RunColourShaderOnce() {
     static std::atomic<bool> ran{false};
@@ -327,13 +348,19 @@ void DoColourShader(short slot, ONEGLMOVIE* layer, long colourFXid) {
         BindPicture(layer, target, slot, position);
         Mat3 m;
         HSBMatrix(m, c1 * 360.0f, c2 * 2.0f, c3 * 2.0f);
-        if (id < 220) {
+        int type = 0;
+        const char* text = nullptr;
+        if (id < 220) type = GetShaderStringAndTypeForCustomColourFX(slot, static_cast<short>(id - 200), &text);
+        // The "HSC" definition reads the matrix from L0..L2 and the offset from L3, as the HSC
+        // presets do; the "RGB" and "alpha test" definitions read the colour from L0.
+        if (id < 220 && type != kCustomShaderHSC) {
             plainLocals();
             MatrixLocals(target, 1, m);
         } else {
             MatrixLocals(target, 0, m);
             Local(target, 3, c3 * 0.25f, c3 * 0.25f, c3 * 0.25f, 0);
         }
+        if (text) LoadProgramText(target, text);
         return;
     }
     BindPicture(layer, target, slot, position);

@@ -263,9 +263,6 @@ std::array<std::array<std::atomic<uint32_t>, 256>, kColourProgramSlots> colourPr
 std::array<std::array<int32_t, 256>, kColourProgramSlots> gErrorPositions{};
 
 
-// The shader log keeps nothing: nothing reads it.
-void ShaderLog(const char*, ...) {}
-
 const COLOUR_SHADER_ENTRY* EntryOf(long id) {
     const COLOUR_SHADER_ENTRY* list = GetColourShadersList();
     return &list[GetColourFXIDIndex(id)];
@@ -460,18 +457,24 @@ void SetUpArbProgramsPreContext(short slot) {
         glGetIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &pos);
         gErrorPositions[slot][i] = pos;
     }
+    ReportProgramErrors(GL_FRAGMENT_PROGRAM_ARB, __FILE__, __LINE__);
+    // The slot's objects hold the start-up texts again: custom definitions and designs load anew.
+    for (int n = 0; n < GetMaxGammaShaders(); ++n)
+        if (ONE_GAMMA_SHADER* r = GetGammaShaderInfo(static_cast<unsigned>(n))) r->programLoaded[static_cast<size_t>(slot)].store(0);
+}
+
+void ReportProgramErrors(uint32_t target, const char* file, unsigned line) {
     GLenum err = glGetError();
-    if (err != GL_NO_ERROR) {
-        GLint native = 0;
-        glGetProgramivARB(GL_FRAGMENT_PROGRAM_ARB, GL_PROGRAM_UNDER_NATIVE_LIMITS_ARB, &native);
-        ShaderLog("arb program native :%s\n", native ? "YES" : "NO");
-        GLint pos = -1;
-        glGetIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &pos);
-        ShaderLog("arb program error: %s pos%d\n", glGetString(GL_PROGRAM_ERROR_STRING_ARB), pos);
-        for (int guard = 0; err != GL_NO_ERROR && guard < 64; ++guard) {
-            ShaderLog("glError: %s caught at %s:%u\n", "", __FILE__, __LINE__);
-            err = glGetError();
-        }
+    if (err == GL_NO_ERROR) return;
+    GLint native = 0;
+    glGetProgramivARB(target, GL_PROGRAM_UNDER_NATIVE_LIMITS_ARB, &native);
+    SHADER_LOG("arb program native :%s\n", native ? "YES" : "NO");
+    GLint pos = -1;
+    glGetIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &pos);
+    SHADER_LOG("arb program error: %s pos%d\n", glGetString(GL_PROGRAM_ERROR_STRING_ARB), pos);
+    for (int guard = 0; err != GL_NO_ERROR && guard < 64; ++guard) {
+        SHADER_LOG("glError: %s caught at %s:%u\n", "", file, line);
+        err = glGetError();
     }
 }
 

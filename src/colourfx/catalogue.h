@@ -57,6 +57,14 @@ long GetEditedGammaShaderColourFX(int16_t output);
 void GetTestColourPluginExtendedParameterNameLabels(int16_t selector, ONEGLMOVIE* layer, char* text, long extra);
 int WriteColFXMask141HTML(unsigned long message, std::FILE* file, unsigned long extra);
 
+// The message hook of all program code: formats nothing and keeps nothing.
+template <typename... Args>
+inline void SHADER_LOG(const char*, const Args&...) {}
+
+// After a program load: when the GL has an error pending, logs the native-limits flag, the
+// program error string with its position, and each pending error (file and line of the check).
+void ReportProgramErrors(uint32_t target, const char* file, unsigned line);
+
 // GL set-up per program slot with its context current (after SetUpColourShaders, textures.h,
 // in the texture-upload context, which also keeps what it read of the GL).
 void SetUpArbProgramsPreContext(short slot);
