@@ -6,6 +6,7 @@
 
 #include "colourfx/arb_programs.h"
 #include "colourfx/catalogue.h"
+#include "colourfx/designs.h"
 #include "colourfx/gamma.h"
 #include "colourfx/textures.h"
 #include "core/util.h"
@@ -249,6 +250,10 @@ void DoColourShader(short slot, ONEGLMOVIE* layer, long colourFXid) {
     glBlendEquation(GL_FUNC_ADD);
     // The text shader language is not offered here: nothing more to bind.
     if (target != GL_FRAGMENT_PROGRAM_ARB) return;
+    if (id >= kFirstDesignColourFX && id < kFirstDesignColourFX + kNumProgrammableShaders) {
+        DoProgrammable_ShaderColourFX(slot, layer, id, position);
+        return;
+    }
     const float c1 = C(layer, 1), c2 = C(layer, 2), c3 = C(layer, 3);
     auto plainLocals = [&] { Local(target, 0, c1, c2, c3, 1); };
     if (id >= 80 && id <= 93) {

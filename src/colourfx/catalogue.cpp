@@ -7,6 +7,7 @@
 #include <string>
 
 #include "colourfx/arb_programs.h"
+#include "colourfx/designs.h"
 #include "colourfx/editors.h"
 #include "colourfx/gamma.h"
 #include "core/logs.h"
@@ -195,6 +196,11 @@ Catalogue::Catalogue() {
             e.plugin.labelsCallback = &GetTestColourPluginExtendedParameterNameLabels;
         if (id == 141) e.plugin.helpCallback = &WriteColFXMask141HTML;
         if (id >= 200 && id <= 239) e.plugin.optionsCallback = &OpenGammaCurveEditor;
+        if (id >= kFirstDesignColourFX && id < kFirstDesignColourFX + kNumProgrammableShaders) {
+            // The designs name their rows after themselves.
+            e.plugin.labelsCallback = &GetFXDesignerPluginExtendedParameterNameLabels;
+            e.plugin.helpCallback = &WriteFXDesignerHTML;
+        }
         ++pos;
     };
     for (const ArbRow& r : kFixed) put(r.id, r.name, r.flags, r.l1, r.l2, r.l3);
@@ -461,6 +467,7 @@ void SetUpArbProgramsPreContext(short slot) {
     // The slot's objects hold the start-up texts again: custom definitions and designs load anew.
     for (int n = 0; n < GetMaxGammaShaders(); ++n)
         if (ONE_GAMMA_SHADER* r = GetGammaShaderInfo(static_cast<unsigned>(n))) r->programLoaded[static_cast<size_t>(slot)].store(0);
+    ForgetDesignPrograms(slot);
 }
 
 void ReportProgramErrors(uint32_t target, const char* file, unsigned line) {

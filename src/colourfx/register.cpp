@@ -2,6 +2,7 @@
 
 #include "colourfx/apply.h"
 #include "colourfx/catalogue.h"
+#include "colourfx/designs.h"
 #include "colourfx/gamma.h"
 #include "colourfx/options.h"
 #include "colourfx/textures.h"
@@ -29,6 +30,7 @@ void FillEngineSeams() {
     fill(EngineLayerOptions().GetLayerMovementSmoothnessEnables, &GetLayerMovementSmoothnessEnables);
     fill(EngineLayerOptions().GetLayerPlaySpeedOveride, &GetLayerPlaySpeedOveride);
     AddFrameStep(FramePhase::EdgeBlendGamma, &CheckForUpdatedEdgeBlendGammaTextures, Subsystem::ColourFx);
+    AddFrameStep(FramePhase::EdgeBlendGamma, &CheckForUpdatedProgrammableShaders, Subsystem::ColourFx);
 }
 
 // The composite draws each layer through its colour FX.
