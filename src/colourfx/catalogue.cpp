@@ -391,6 +391,17 @@ uint32_t GetColourProgramID(short slot, short position) {
     return colourPrograms[slot][position].load();
 }
 
+uint32_t RenewColourProgramID(short slot, short position) {
+    if (slot < 0 || slot >= kColourProgramSlots || position < 0 || position >= 256) return 0;
+    GLuint old = colourPrograms[slot][position].load();
+    if (old != 0) glDeleteProgramsARB(1, &old);
+    GLuint name = 0;
+    glGenProgramsARB(1, &name);
+    glBindProgramARB(GL_FRAGMENT_PROGRAM_ARB, name);
+    colourPrograms[slot][position].store(name);
+    return name;
+}
+
 int32_t GetDefaultTextureProgramTargetType() {
     return (GetColourShadersList()[0].plugin.flags & kColourFXArbProgram) ? kArbFragmentProgram
                                                                            : kAtiTextFragmentShader;

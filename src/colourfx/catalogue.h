@@ -47,6 +47,9 @@ long GetColourPluginExtendedParameterNameLabels(short selector, ONEGLMOVIE* laye
 const COLOUR_SHADER_ENTRY* GetColourShaderPluginFlagsLabels(long id, uint32_t* flags, const char** label1,
                                                              const char** label2, const char** label3);
 uint32_t GetColourProgramID(short slot, short position);
+// Replaces a slot's program object at that position by a new, empty one (bound to the fragment
+// program target) and answers its name; 0 out of range. Render task, in the slot's context.
+uint32_t RenewColourProgramID(short slot, short position);
 int32_t GetDefaultTextureProgramTargetType();
 // Where the last load of a slot's program at that position failed (-1: it loaded).
 int32_t GetColourProgramErrorPosition(short slot, short position);

@@ -331,11 +331,26 @@ void DoProgrammable_ShaderColourFX(short output, ONEGLMOVIE* layer, long colourF
     glBindTexture(GL_TEXTURE_RECTANGLE_ARB, layer->currentTexture);
     glEnable(target);
     glBindProgramARB(target, GetColourProgramID(output, catalogueIndex));
-    // A program about to be generated suppresses repeated once-per-design kinds first, so this
-    // frame's numbering is the one its text gets.
-    const bool generate = output >= 0 && output < kDesignContexts && design->programBuilt[static_cast<size_t>(output)] == 0;
-    if (generate) SetupShaderDisplayMasterEnables(design);
-    // 3-4. The sub-shaders' locals and textures.
+    // The program text after a change, generated and loaded before the locals: a new text goes
+    // into a new program object (the GL's drawing state can keep the texture units of an
+    // object's earlier text: Mesa draws a text that samples fewer units than the one it replaced
+    // with the old units' state, and crashes), and locals belong to the object. The slots'
+    // numbers are those this frame's locals use.
+    const char* text = nullptr;
+    if (output >= 0 && output < kDesignContexts && design->programBuilt[static_cast<size_t>(output)] == 0) {
+        SetupShaderDisplayMasterEnables(design);
+        AssignSubShaderResources(design);
+        GetShaderStringAndTypeForProgrammableColourFX(output, index, &text);
+    }
+    if (text) {
+        SHADER_LOG("shader id - %d :\n%s", colourFXid, text);
+        ReportProgramErrors(target, __FILE__, __LINE__);
+        RenewColourProgramID(output, catalogueIndex);
+        glProgramStringARB(target, GL_PROGRAM_FORMAT_ASCII_ARB, static_cast<GLsizei>(std::strlen(text)), text);
+        ReportProgramErrors(target, __FILE__, __LINE__);
+        SHADER_LOG("->Shader Upload %d context=%d\n", colourFXid, output);
+    }
+    // The sub-shaders' locals and textures.
     int nextLocal = 11, nextTexture = 1;
     for (int k = 0; k < kSubShaderSlots; ++k) {
         ONE_SUBSHADER_SLOT& s = design->subShaders[static_cast<size_t>(k)];
@@ -344,10 +359,7 @@ void DoProgrammable_ShaderColourFX(short output, ONEGLMOVIE* layer, long colourF
         ApplySlot(a, s, nextLocal, nextTexture);
     }
     a.slot = 0;
-    // 5. The program text after a change.
-    const char* text = nullptr;
-    GetShaderStringAndTypeForProgrammableColourFX(output, index, &text);
-    // 6. The design-wide locals.
+    // The design-wide locals.
     const float w = layer->drawTextureWidth > 0 ? layer->drawTextureWidth : 1;
     const float h = layer->drawTextureHeight > 0 ? layer->drawTextureHeight : 1;
     const float zx = a.Resolve(kGlobalXZoom, 0), zy = a.Resolve(kGlobalYZoom, 0);
@@ -367,14 +379,6 @@ void DoProgrammable_ShaderColourFX(short output, ONEGLMOVIE* layer, long colourF
     if (a.On(kGlobalCropColour)) a.Colour(kGlobalCropColour, crop);
     a.Local(8, crop[0], crop[1], crop[2], crop[3]);
     a.Local(9, a.Resolve(kGlobalFXMix, 1), 0, 0, 0);
-    // 7. Load a new text.
-    if (text) {
-        SHADER_LOG("shader id - %d :\n%s", colourFXid, text);
-        ReportProgramErrors(target, __FILE__, __LINE__);
-        glProgramStringARB(target, GL_PROGRAM_FORMAT_ASCII_ARB, static_cast<GLsizei>(std::strlen(text)), text);
-        ReportProgramErrors(target, __FILE__, __LINE__);
-        SHADER_LOG("->Shader Upload %d context=%d\n", colourFXid, output);
-    }
     // 8-10. Unit 0, the composite mode and the pixel zoom.
     glActiveTexture(GL_TEXTURE0);
     if (a.On(kGlobalComposite)) {

@@ -89,12 +89,11 @@ TEST_F(ColourFXDesignProgram, RepeatedKindsAndTheirNumbers) {
     EXPECT_EQ(text.find("kLOCAL"), std::string::npos);
 }
 
-TEST_F(ColourFXDesignProgram, BlurAloneHasNoTextureStage) {
+// A blur alone still samples the layer: its text declares and loads what it reads.
+TEST_F(ColourFXDesignProgram, BlurAloneSamplesTheLayer) {
     d->subShaders[0].kind = K("blr2");
     const std::string text = Generate();
-    EXPECT_EQ(text.find("TEMP\ttexture0_RECT"), std::string::npos);
-    EXPECT_EQ(text.find("MOV\tinput, texture0_RECT"), std::string::npos);
-    EXPECT_NE(text.find("#\tBODY - blur linear"), std::string::npos);
+    EXPECT_NE(text.find(kTexTemp + kCoords + kSampleIn + kSample + "#\tBODY - blur linear"), std::string::npos);
 }
 
 TEST_F(ColourFXDesignProgram, ChannelSwapLines) {
