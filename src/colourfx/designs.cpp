@@ -187,8 +187,8 @@ void BuildDesignToneTexturesNow() {
     std::lock_guard<std::recursive_mutex> lock(gDesignLock);
     const bool gl = glGetString(GL_VERSION) != nullptr;
     for (auto& d : *theProgrammableShaderTable) {
-        if (d.curveTextureID == 0) {
-            if (gl) glGenTextures(1, &d.curveTextureID);
+        if (d.curveTextureID == 0 && gl) {
+            glGenTextures(1, &d.curveTextureID);
             d.curveFlags &= ~kCurvePointsHoldData;
             bool data = false;
             for (int n = 0; n < NUM_CURVE_INPUT_POINTS; ++n)
