@@ -2,17 +2,20 @@
 // and by two XML parsers), the reader's rules, bad documents, and the web update's file.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
+#include <thread>
 
 #include "colourfx/designs.h"
 #include "colourfx/gamma.h"
 #include "core/prefs.h"
 #include "core/util.h"
+#include "engine/layer.h"
 #include "support/settings_folder.h"
 #include "support/test_support.h"
 
@@ -279,6 +282,33 @@ TEST_F(ColourFXDesignXml, TheWebUpdateFile) {
     const std::string big(5 << 20, ' ');
     EXPECT_FALSE(ProcessVisFXPrefsPostInput("visfxPrefsUpdate", nullptr, static_cast<long>(big.size()), big.c_str()));
     EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+// Documents loaded on one thread while another makes programs, resolves parameters and writes
+// the document, as the web server's task and the render task do.
+TEST_F(ColourFXDesignXml, LoadsWhileTheDesignsAreInUse) {
+    const std::string a = Doc("<visfx index=\"1\" name=\"a\"><sourceparamsA><param id=\"xzoom\" value=\"250\" enable=\"1\"/>"
+                              "</sourceparamsA><fxstack index=\"1\" fx=\"rgbamix\"/><fxstack index=\"2\" fx=\"blur box\"/>"
+                              "</visfx>");
+    const std::string b = Doc("<visfx index=\"1\" name=\"b\"><fxstack index=\"1\" fx=\"channelswap\">"
+                              "<param id=\"red\" value=\"1003\"/></fxstack></visfx>");
+    std::atomic<bool> stop{false};
+    std::thread loader([&] {
+        for (int i = 0; i < 200; ++i) Load(i % 2 ? a : b);
+        stop.store(true);
+    });
+    ONEGLMOVIE layer;
+    int programs = 0;
+    while (!stop.load()) {
+        const char* text = nullptr;
+        GetShaderStringAndTypeForProgrammableColourFX(0, 0, &text);
+        if (text) ++programs;
+        UpdateAllLiveShaderMappedSubShaderParameters(0, &layer, 0);
+        EXPECT_NE(Document().find("<visfx index=\"1\" name=\""), std::string::npos);
+    }
+    loader.join();
+    EXPECT_GT(programs, 0);
+    EXPECT_TRUE(std::string(D(0)->name.data()) == "a");
 }
 
 TEST_F(ColourFXDesignXml, SavedBesideTheApplication) {
