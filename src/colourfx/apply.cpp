@@ -57,44 +57,11 @@ void Identity(Mat3 m) {
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) m[i][j] = i == j ? 1.0f : 0.0f;
 }
-void XRot(Mat3 m, float s, float c) { const float n[3][3] = {{1, 0, 0}, {0, c, s}, {0, -s, c}}; Mult(m, n); }
-void YRot(Mat3 m, float s, float c) { const float n[3][3] = {{c, 0, -s}, {0, 1, 0}, {s, 0, c}}; Mult(m, n); }
 void ZRot(Mat3 m, float s, float c) { const float n[3][3] = {{c, s, 0}, {-s, c, 0}, {0, 0, 1}}; Mult(m, n); }
-void ZShear(Mat3 m, float dx, float dy) { const float n[3][3] = {{1, 0, dx}, {0, 1, dy}, {0, 0, 1}}; Mult(m, n); }
 void Scale(Mat3 m, float a, float b, float c) { const float n[3][3] = {{a, 0, 0}, {0, b, 0}, {0, 0, c}}; Mult(m, n); }
 void Translate(Mat3 m, float tx, float ty) { const float n[3][3] = {{1, 0, 0}, {0, 1, 0}, {tx, ty, 1}}; Mult(m, n); }
-void Saturate(Mat3 m, float s) {
-    const float u = 1 - s;
-    const float n[3][3] = {{0.3086f * u + s, 0.3086f * u, 0.3086f * u},
-                           {0.6094f * u, 0.6094f * u + s, 0.6094f * u},
-                           {0.0820f * u, 0.0820f * u, 0.0820f * u + s}};
-    Mult(m, n);
-}
-// Hue rotation about the grey axis, keeping luminance.
-void HueRotate(Mat3 m, float degrees) {
-    float h[3][3];
-    Identity(h);
-    const float r2 = std::sqrt(2.0f), r3 = std::sqrt(3.0f);
-    XRot(h, 1 / r2, 1 / r2);
-    YRot(h, -1 / r3, r2 / r3);
-    const float lx = 0.3086f * h[0][0] + 0.6094f * h[1][0] + 0.0820f * h[2][0];
-    const float ly = 0.3086f * h[0][1] + 0.6094f * h[1][1] + 0.0820f * h[2][1];
-    const float lz = 0.3086f * h[0][2] + 0.6094f * h[1][2] + 0.0820f * h[2][2];
-    const float zsx = lx / lz, zsy = ly / lz;
-    ZShear(h, zsx, zsy);
-    const float th = degrees * 3.14159265f / 180.0f;
-    ZRot(h, std::sin(th), std::cos(th));
-    ZShear(h, -zsx, -zsy);
-    YRot(h, 1 / r3, r2 / r3);
-    XRot(h, -1 / r2, 1 / r2);
-    Mult(m, h);
-}
-void HSBMatrix(Mat3 m, float hue, float sat, float bright) {
-    Identity(m);
-    HueRotate(m, hue);
-    Saturate(m, sat);
-    Scale(m, bright, bright, bright);
-}
+// The hue, saturation and brightness matrix is the lookup textures' one.
+void HSBMatrix(Mat3 m, float hue, float sat, float bright) { GetHSBMatrix(m, hue, sat, bright); }
 
 void Local(GLenum target, GLuint i, float a, float b, float c, float d) {
     glProgramLocalParameter4fARB(target, i, Finite(a), Finite(b), Finite(c), Finite(d));

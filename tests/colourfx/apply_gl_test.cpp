@@ -256,6 +256,24 @@ TEST_F(ColourFXApplyGl, UserPresetLoadsItsCustomDefinitionOncePerSlot) {
     switchType(kCustomShaderRGB);
 }
 
+// The hue, saturation and brightness locals of ids 5 and 220 are the lookup textures' matrix.
+TEST_F(ColourFXApplyGl, HueSaturationLocalsAreTheSharedMatrix) {
+    Picture(m, textures[0], {200, 100, 50, 255});
+    for (const std::array<float, 3>& c : {std::array<float, 3>{0, 0.5f, 0.5f}, {0.25f, 0.8f, 0.3f}, {0.9f, 0.1f, 1}}) {
+        ColourMatrix expected;
+        GetHSBMatrix(expected, c[0] * 360.0f, c[1] * 2.0f, c[2] * 2.0f);
+        for (long id : {5L, 220L}) {
+            SetC(m, c[0], c[1], c[2]);
+            Draw(id, {1, 1, 1, 1});
+            for (GLuint col = 0; col < 3; ++col) {
+                float v[4];
+                glGetProgramLocalParameterfvARB(GL_FRAGMENT_PROGRAM_ARB, col, v);
+                for (int row = 0; row < 3; ++row) EXPECT_NEAR(v[row], expected[row][col], 1e-5f) << id << " " << row << col;
+            }
+        }
+    }
+}
+
 // The layer blends with what is already there (grey 153): their factors and equations.
 TEST_F(ColourFXApplyGl, LayerBlendsUseTheirFactorsAndEquations) {
     struct Case {
