@@ -1,6 +1,7 @@
 // Drawing a layer through a programmable colour FX design: each sub-shader's locals and
 // textures, the design-wide locals, the program text generated and loaded after a change, the
 // design's composite mode and pixel zoom; and the noise texture of the noise sub-shader.
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -33,7 +34,7 @@ constexpr KindCounts kKindCounts[] = {
     {K("qClr"), 1, 0}, {K("gCol"), 1, 0}, {K("frBL"), 1, 2},
 };
 
-uint32_t noiseTableProgrammableFXTextureID = 0;
+std::atomic<uint32_t> noiseTableProgrammableFXTextureID{0};
 
 float Finite(float v) { return std::isfinite(v) ? v : 0.0f; }
 float Inverse(float v) { return v != 0 && std::isfinite(1.0f / v) ? 1.0f / v : 0.0f; }
@@ -261,8 +262,8 @@ void ApplySlot(Applier& a, ONE_SUBSHADER_SLOT& s, int& nextLocal, int& nextTextu
         const float t = a.Resolve(8, 0);
         a.Local(L, t, 1, 1 - t, 1);
     } else if (kind == K("nos1")) {
-        if (noiseTableProgrammableFXTextureID == 0) SetUpProgrammableFXNoiseTableMovieTextures();
-        a.Bind(T, GL_TEXTURE_2D, noiseTableProgrammableFXTextureID, false);
+        if (noiseTableProgrammableFXTextureID.load() == 0) SetUpProgrammableFXNoiseTableMovieTextures();
+        a.Bind(T, GL_TEXTURE_2D, noiseTableProgrammableFXTextureID.load(), false);
         a.Local(L, a.Resolve(18, 1), a.Resolve(19, 1), a.Resolve(17, 1), 1);
         const float r1 = static_cast<float>(Rand1(0) & 0xff) / 256.0f;
         const float r2 = static_cast<float>(Rand1(0) & 0xff) / 256.0f;
@@ -394,10 +395,12 @@ void DoProgrammable_ShaderColourFX(short output, ONEGLMOVIE* layer, long colourF
     glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MAG_FILTER, filter);
 }
 
-uint32_t GetNoiseTableProgrammableFXTextureID(long) { return noiseTableProgrammableFXTextureID; }
+uint32_t GetNoiseTableProgrammableFXTextureID(long) { return noiseTableProgrammableFXTextureID.load(); }
+
+void ForgetNoiseTableProgrammableFXTexture() { noiseTableProgrammableFXTextureID.store(0); }
 
 void SetUpProgrammableFXNoiseTableMovieTextures() {
-    if (noiseTableProgrammableFXTextureID != 0 || glGetString(GL_VERSION) == nullptr) return;
+    if (noiseTableProgrammableFXTextureID.load() != 0 || glGetString(GL_VERSION) == nullptr) return;
     GLuint name = 0;
     glGenTextures(1, &name);
     std::vector<uint8_t> noise(256 * 256);
@@ -412,7 +415,7 @@ void SetUpProgrammableFXNoiseTableMovieTextures() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE, 256, 256, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE, noise.data());
     glBindTexture(GL_TEXTURE_2D, 0);
-    noiseTableProgrammableFXTextureID = name;
+    noiseTableProgrammableFXTextureID.store(name);
 }
 
 }  // namespace orv

@@ -210,6 +210,14 @@ void BuildDesignToneTexturesNow() {
     if (gl) glBindTexture(GL_TEXTURE_1D, 0);
 }
 
+void ForgetDesignTextures() {
+    {
+        std::lock_guard<std::recursive_mutex> lock(gDesignLock);
+        for (auto& d : *theProgrammableShaderTable) d.curveTextureID = 0;
+    }
+    ForgetNoiseTableProgrammableFXTexture();
+}
+
 void SetUpCustomShaderGammaTextures(long) {
     // The engine's contexts belong to the render task: it rebuilds before its next frame.
     if (GetTextureUploadContext()) {

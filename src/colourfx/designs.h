@@ -183,6 +183,8 @@ void SetUpCustomShaderGammaTextures(long ignored = 0);
 // The render task's step: swaps in a design document handed over and rebuilds the tone
 // textures when asked.
 void CheckForUpdatedProgrammableShaders();
+// Forgets the designs' texture names and the noise texture (the engine made new contexts).
+void ForgetDesignTextures();
 // Builds every design's tone table, texels and texture in the current context now.
 void BuildDesignToneTexturesNow();
 
@@ -209,6 +211,7 @@ void GetShaderStringAndTypeForProgrammableColourFX(int context, int designIndex,
 void DoProgrammable_ShaderColourFX(short output, ONEGLMOVIE* layer, long colourFXid, short catalogueIndex);
 uint32_t GetNoiseTableProgrammableFXTextureID(long ignored = 0);
 void SetUpProgrammableFXNoiseTableMovieTextures();
+void ForgetNoiseTableProgrammableFXTexture();
 // The locals and texture units a sub-shader kind takes each frame.
 void GetSubShaderKindCounts(uint32_t kind, int* locals, int* textures);
 // Gives the active slots their first local (from 11) and first texture unit (from 1) in slot
