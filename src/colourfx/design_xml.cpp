@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <functional>
@@ -283,7 +284,13 @@ void WriteColourFXPrefsToFileStream(std::FILE* f) {
     std::fprintf(f, "</colfxprefs>\n");
 }
 
-void WriteProgrammableShaderToFileStream(std::FILE* f) {
+void WriteProgrammableShaderToFileStream(std::FILE* out) {
+    if (!out) return;
+    // The designs are written to memory under the lock and the stream is written after it: a
+    // slow web client never holds up the render task, which takes the same lock.
+    char* memory = nullptr;
+    size_t memorySize = 0;
+    std::FILE* f = open_memstream(&memory, &memorySize);
     if (!f) return;
     std::fprintf(f, "<prefs>\n");
     std::fprintf(f, "<visfxarray version=\"0.44\" savedate=\"%s\">\n", GetDateTimeStringNow(3));
@@ -320,8 +327,11 @@ void WriteProgrammableShaderToFileStream(std::FILE* f) {
         }
     }
     std::fprintf(f, "</visfxarray>\n");
-    WriteColourFXPrefsToFileStream(f);
-    std::fprintf(f, "</prefs>\n");
+    std::fclose(f);
+    const std::unique_ptr<char, decltype(&std::free)> owned(memory, &std::free);
+    std::fwrite(memory, 1, memorySize, out);
+    WriteColourFXPrefsToFileStream(out);
+    std::fprintf(out, "</prefs>\n");
 }
 
 bool SaveProgrammableShaderAsXML() { return SaveXMLPrefs(0, 0, kPrefsTestXML, &SaveShaderInfoXMLMessages); }

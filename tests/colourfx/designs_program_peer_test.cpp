@@ -66,8 +66,12 @@ TEST(ColourFXDesignsProgramPeer, ServesAndSavesAStoredDesign) {
         curl(port, "/commands/visfxprefs.xml", &served);
         curl(port, "/commands/?saveallprefs=1", &saved);
     }
-    usleep(500000);
-    const std::string exported = orvtest::ReadFile(app / "testXML.xml");  // written by the save asked for
+    // Written by the save asked for, before the run ends.
+    std::string exported;
+    for (int attempt = 0; attempt < 50 && exported.find("Night") == std::string::npos && !finished.load(); ++attempt) {
+        usleep(100000);
+        if (fs::exists(app / "testXML.xml")) exported = orvtest::ReadFile(app / "testXML.xml");
+    }
     run.join();
     ASSERT_NE(port, 0) << output;
     EXPECT_EQ(served.rfind("HTTP/1.0 200 OK\r\nContent-Type: text/xml", 0) == 0 ||
