@@ -2,8 +2,11 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 
+#include "colourfx/arb_programs.h"
 #include "colourfx/catalogue.h"
+#include "colourfx/designs.h"
 #include "colourfx/gamma.h"
 #include "colourfx/textures.h"
 #include "core/util.h"
@@ -54,44 +57,11 @@ void Identity(Mat3 m) {
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) m[i][j] = i == j ? 1.0f : 0.0f;
 }
-void XRot(Mat3 m, float s, float c) { const float n[3][3] = {{1, 0, 0}, {0, c, s}, {0, -s, c}}; Mult(m, n); }
-void YRot(Mat3 m, float s, float c) { const float n[3][3] = {{c, 0, -s}, {0, 1, 0}, {s, 0, c}}; Mult(m, n); }
 void ZRot(Mat3 m, float s, float c) { const float n[3][3] = {{c, s, 0}, {-s, c, 0}, {0, 0, 1}}; Mult(m, n); }
-void ZShear(Mat3 m, float dx, float dy) { const float n[3][3] = {{1, 0, dx}, {0, 1, dy}, {0, 0, 1}}; Mult(m, n); }
 void Scale(Mat3 m, float a, float b, float c) { const float n[3][3] = {{a, 0, 0}, {0, b, 0}, {0, 0, c}}; Mult(m, n); }
 void Translate(Mat3 m, float tx, float ty) { const float n[3][3] = {{1, 0, 0}, {0, 1, 0}, {tx, ty, 1}}; Mult(m, n); }
-void Saturate(Mat3 m, float s) {
-    const float u = 1 - s;
-    const float n[3][3] = {{0.3086f * u + s, 0.3086f * u, 0.3086f * u},
-                           {0.6094f * u, 0.6094f * u + s, 0.6094f * u},
-                           {0.0820f * u, 0.0820f * u, 0.0820f * u + s}};
-    Mult(m, n);
-}
-// Hue rotation about the grey axis, keeping luminance.
-void HueRotate(Mat3 m, float degrees) {
-    float h[3][3];
-    Identity(h);
-    const float r2 = std::sqrt(2.0f), r3 = std::sqrt(3.0f);
-    XRot(h, 1 / r2, 1 / r2);
-    YRot(h, -1 / r3, r2 / r3);
-    const float lx = 0.3086f * h[0][0] + 0.6094f * h[1][0] + 0.0820f * h[2][0];
-    const float ly = 0.3086f * h[0][1] + 0.6094f * h[1][1] + 0.0820f * h[2][1];
-    const float lz = 0.3086f * h[0][2] + 0.6094f * h[1][2] + 0.0820f * h[2][2];
-    const float zsx = lx / lz, zsy = ly / lz;
-    ZShear(h, zsx, zsy);
-    const float th = degrees * 3.14159265f / 180.0f;
-    ZRot(h, std::sin(th), std::cos(th));
-    ZShear(h, -zsx, -zsy);
-    YRot(h, 1 / r3, r2 / r3);
-    XRot(h, -1 / r2, 1 / r2);
-    Mult(m, h);
-}
-void HSBMatrix(Mat3 m, float hue, float sat, float bright) {
-    Identity(m);
-    HueRotate(m, hue);
-    Saturate(m, sat);
-    Scale(m, bright, bright, bright);
-}
+// The hue, saturation and brightness matrix is the lookup textures' one.
+void HSBMatrix(Mat3 m, float hue, float sat, float bright) { GetHSBMatrix(m, hue, sat, bright); }
 
 void Local(GLenum target, GLuint i, float a, float b, float c, float d) {
     glProgramLocalParameter4fARB(target, i, Finite(a), Finite(b), Finite(c), Finite(d));
@@ -197,7 +167,26 @@ void LuminanceKey(GLenum target, ONEGLMOVIE* layer, short slot, short position) 
     Local(target, 6, C(k, 1), C(k, 2), C(k, 3), P(k, 7));
 }
 
+// Replaces the bound program's text; a text the GL refuses is only reported to the shader log.
+void LoadProgramText(GLenum target, const char* text) {
+    glProgramStringARB(target, GL_PROGRAM_FORMAT_ASCII_ARB, static_cast<GLsizei>(std::strlen(text)), text);
+    ReportProgramErrors(target, __FILE__, __LINE__);
+}
+
 }  // namespace
+
+int GetShaderStringAndTypeForCustomColourFX(short slot, short preset, const char** text) {
+    if (slot < 0 || slot >= kGammaProgramSlots) return 0;
+    ONE_GAMMA_SHADER* record = GetGammaShaderInfo(preset < 0 ? 1000u : static_cast<unsigned>(preset));
+    if (!record) return 0;
+    const int32_t type = record->shaderType;
+    for (const CUSTOM_COLOUR_DEFINITION& d : customColourDefinitions()) {
+        if (d.shaderType != type) continue;
+        if (record->programLoaded[static_cast<size_t>(slot)].exchange(1) == 0 && text) *text = d.program;
+        break;
+    }
+    return type;
+}
 
 void RunColourShaderOnce() {
     static std::atomic<bool> ran{false};
@@ -228,6 +217,10 @@ void DoColourShader(short slot, ONEGLMOVIE* layer, long colourFXid) {
     glBlendEquation(GL_FUNC_ADD);
     // The text shader language is not offered here: nothing more to bind.
     if (target != GL_FRAGMENT_PROGRAM_ARB) return;
+    if (id >= kFirstDesignColourFX && id < kFirstDesignColourFX + kNumProgrammableShaders) {
+        DoProgrammable_ShaderColourFX(slot, layer, id, position);
+        return;
+    }
     const float c1 = C(layer, 1), c2 = C(layer, 2), c3 = C(layer, 3);
     auto plainLocals = [&] { Local(target, 0, c1, c2, c3, 1); };
     if (id >= 80 && id <= 93) {
@@ -327,13 +320,19 @@ void DoColourShader(short slot, ONEGLMOVIE* layer, long colourFXid) {
         BindPicture(layer, target, slot, position);
         Mat3 m;
         HSBMatrix(m, c1 * 360.0f, c2 * 2.0f, c3 * 2.0f);
-        if (id < 220) {
+        int type = 0;
+        const char* text = nullptr;
+        if (id < 220) type = GetShaderStringAndTypeForCustomColourFX(slot, static_cast<short>(id - 200), &text);
+        // The "HSC" definition reads the matrix from L0..L2 and the offset from L3, as the HSC
+        // presets do; the "RGB" and "alpha test" definitions read the colour from L0.
+        if (id < 220 && type != kCustomShaderHSC) {
             plainLocals();
             MatrixLocals(target, 1, m);
         } else {
             MatrixLocals(target, 0, m);
             Local(target, 3, c3 * 0.25f, c3 * 0.25f, c3 * 0.25f, 0);
         }
+        if (text) LoadProgramText(target, text);
         return;
     }
     BindPicture(layer, target, slot, position);

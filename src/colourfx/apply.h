@@ -13,6 +13,11 @@ struct ONEGLMOVIE;
 // slot: the program slot of the current context; colourFXid: normally the layer's own.
 void DoColourShader(short slot, ONEGLMOVIE* layer, long colourFXid);
 
+// The shader type of user gamma preset `preset` (0..49), 0 when slot is outside 0..4 or there is
+// no such preset. When the type has a custom definition not yet loaded into this slot's program
+// object, marks it loaded and, when text is not null, points *text at the definition's program.
+int GetShaderStringAndTypeForCustomColourFX(short slot, short preset, const char** text);
+
 // On its first call only: the default program kind on, and entry 0 applied once on slot 0 to a
 // blank layer, so the first real draw finds the program machinery warmed up.
 void RunColourShaderOnce();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "colourfx/arb_programs.h"
+#include "colourfx/designs.h"
 #include "colourfx/editors.h"
 #include "colourfx/gamma.h"
 #include "core/logs.h"
@@ -195,6 +196,11 @@ Catalogue::Catalogue() {
             e.plugin.labelsCallback = &GetTestColourPluginExtendedParameterNameLabels;
         if (id == 141) e.plugin.helpCallback = &WriteColFXMask141HTML;
         if (id >= 200 && id <= 239) e.plugin.optionsCallback = &OpenGammaCurveEditor;
+        if (id >= kFirstDesignColourFX && id < kFirstDesignColourFX + kNumProgrammableShaders) {
+            // The designs name their rows after themselves.
+            e.plugin.labelsCallback = &GetFXDesignerPluginExtendedParameterNameLabels;
+            e.plugin.helpCallback = &WriteFXDesignerHTML;
+        }
         ++pos;
     };
     for (const ArbRow& r : kFixed) put(r.id, r.name, r.flags, r.l1, r.l2, r.l3);
@@ -262,9 +268,6 @@ constexpr short kCLshID = 5000;
 std::array<std::array<std::atomic<uint32_t>, 256>, kColourProgramSlots> colourPrograms{};
 std::array<std::array<int32_t, 256>, kColourProgramSlots> gErrorPositions{};
 
-
-// The shader log keeps nothing: nothing reads it.
-void ShaderLog(const char*, ...) {}
 
 const COLOUR_SHADER_ENTRY* EntryOf(long id) {
     const COLOUR_SHADER_ENTRY* list = GetColourShadersList();
@@ -388,6 +391,17 @@ uint32_t GetColourProgramID(short slot, short position) {
     return colourPrograms[slot][position].load();
 }
 
+uint32_t RenewColourProgramID(short slot, short position) {
+    if (slot < 0 || slot >= kColourProgramSlots || position < 0 || position >= 256) return 0;
+    GLuint old = colourPrograms[slot][position].load();
+    if (old != 0) glDeleteProgramsARB(1, &old);
+    GLuint name = 0;
+    glGenProgramsARB(1, &name);
+    glBindProgramARB(GL_FRAGMENT_PROGRAM_ARB, name);
+    colourPrograms[slot][position].store(name);
+    return name;
+}
+
 int32_t GetDefaultTextureProgramTargetType() {
     return (GetColourShadersList()[0].plugin.flags & kColourFXArbProgram) ? kArbFragmentProgram
                                                                            : kAtiTextFragmentShader;
@@ -460,18 +474,25 @@ void SetUpArbProgramsPreContext(short slot) {
         glGetIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &pos);
         gErrorPositions[slot][i] = pos;
     }
+    ReportProgramErrors(GL_FRAGMENT_PROGRAM_ARB, __FILE__, __LINE__);
+    // The slot's objects hold the start-up texts again: custom definitions and designs load anew.
+    for (int n = 0; n < GetMaxGammaShaders(); ++n)
+        if (ONE_GAMMA_SHADER* r = GetGammaShaderInfo(static_cast<unsigned>(n))) r->programLoaded[static_cast<size_t>(slot)].store(0);
+    ForgetDesignPrograms(slot);
+}
+
+void ReportProgramErrors(uint32_t target, const char* file, unsigned line) {
     GLenum err = glGetError();
-    if (err != GL_NO_ERROR) {
-        GLint native = 0;
-        glGetProgramivARB(GL_FRAGMENT_PROGRAM_ARB, GL_PROGRAM_UNDER_NATIVE_LIMITS_ARB, &native);
-        ShaderLog("arb program native :%s\n", native ? "YES" : "NO");
-        GLint pos = -1;
-        glGetIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &pos);
-        ShaderLog("arb program error: %s pos%d\n", glGetString(GL_PROGRAM_ERROR_STRING_ARB), pos);
-        for (int guard = 0; err != GL_NO_ERROR && guard < 64; ++guard) {
-            ShaderLog("glError: %s caught at %s:%u\n", "", __FILE__, __LINE__);
-            err = glGetError();
-        }
+    if (err == GL_NO_ERROR) return;
+    GLint native = 0;
+    glGetProgramivARB(target, GL_PROGRAM_UNDER_NATIVE_LIMITS_ARB, &native);
+    SHADER_LOG("arb program native :%s\n", native ? "YES" : "NO");
+    GLint pos = -1;
+    glGetIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &pos);
+    SHADER_LOG("arb program error: %s pos%d\n", glGetString(GL_PROGRAM_ERROR_STRING_ARB), pos);
+    for (int guard = 0; err != GL_NO_ERROR && guard < 64; ++guard) {
+        SHADER_LOG("glError: %s caught at %s:%u\n", "", file, line);
+        err = glGetError();
     }
 }
 

@@ -47,6 +47,9 @@ long GetColourPluginExtendedParameterNameLabels(short selector, ONEGLMOVIE* laye
 const COLOUR_SHADER_ENTRY* GetColourShaderPluginFlagsLabels(long id, uint32_t* flags, const char** label1,
                                                              const char** label2, const char** label3);
 uint32_t GetColourProgramID(short slot, short position);
+// Replaces a slot's program object at that position by a new, empty one (bound to the fragment
+// program target) and answers its name; 0 out of range. Render task, in the slot's context.
+uint32_t RenewColourProgramID(short slot, short position);
 int32_t GetDefaultTextureProgramTargetType();
 // Where the last load of a slot's program at that position failed (-1: it loaded).
 int32_t GetColourProgramErrorPosition(short slot, short position);
@@ -56,6 +59,14 @@ int32_t GetColourProgramErrorPosition(short slot, short position);
 long GetEditedGammaShaderColourFX(int16_t output);
 void GetTestColourPluginExtendedParameterNameLabels(int16_t selector, ONEGLMOVIE* layer, char* text, long extra);
 int WriteColFXMask141HTML(unsigned long message, std::FILE* file, unsigned long extra);
+
+// The message hook of all program code: formats nothing and keeps nothing.
+template <typename... Args>
+inline void SHADER_LOG(const char*, const Args&...) {}
+
+// After a program load: when the GL has an error pending, logs the native-limits flag, the
+// program error string with its position, and each pending error (file and line of the check).
+void ReportProgramErrors(uint32_t target, const char* file, unsigned line);
 
 // GL set-up per program slot with its context current (after SetUpColourShaders, textures.h,
 // in the texture-upload context, which also keeps what it read of the GL).

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 
+#include "colourfx/designs.h"
 #include "core/logs.h"
 #include "core/prefs.h"
 #include "engine/render.h"
@@ -354,12 +355,14 @@ int16_t ColourShaderPreferencesMessages(int16_t message) {
             }
             SetUpPresetGammaTextures();
             SetUpEdgeBlendGammaTextures();
+            LoadProgrammableShaderPreferences();
             return 0;
         }
         case 2:
         case 5: {
             // Never replace the stored curves before they were read.
             if (!gPresetsLoaded) return 0;
+            SaveProgrammableShaderPreferences();
             std::lock_guard<std::recursive_mutex> lock(gGammaLock);
             ClearPreferencesFile(kPrefsColourPresets);
             for (int n = 0; n < kGammaPresetCount; ++n) SaveRecord(&gammaShaders[n], "CC", n, true);

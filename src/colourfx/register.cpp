@@ -3,6 +3,7 @@
 #include "colourfx/apply.h"
 #include "colourfx/catalogue.h"
 #include "engine/param_text.h"
+#include "colourfx/designs.h"
 #include "colourfx/gamma.h"
 #include "colourfx/options.h"
 #include "colourfx/textures.h"
@@ -36,6 +37,7 @@ void FillEngineSeams() {
     });
     fill(EngineParamText().GetColourPluginExtendedParameterNameLabels, &GetColourPluginExtendedParameterNameLabels);
     AddFrameStep(FramePhase::EdgeBlendGamma, &CheckForUpdatedEdgeBlendGammaTextures, Subsystem::ColourFx);
+    AddFrameStep(FramePhase::EdgeBlendGamma, &CheckForUpdatedProgrammableShaders, Subsystem::ColourFx);
 }
 
 // The composite draws each layer through its colour FX.

@@ -1,5 +1,7 @@
 #include "colourfx/textures.h"
 
+#include "colourfx/designs.h"
+
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -7,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+#include "colourfx/designs.h"
 #include "colourfx/gamma.h"
 #include "core/logs.h"
 #include "core/util.h"
@@ -167,6 +170,10 @@ void SetUpColourShaders() {
     SetUpGainTableMovieTextures();
     SetUpQuantiseMovieTextures();
     theMarbleTextureID.store(createMarbleTextures());
+    // The colour FX designs' tone curves and noise, made anew in the engine's new contexts.
+    ForgetDesignTextures();
+    BuildDesignToneTexturesNow();
+    SetUpProgrammableFXNoiseTableMovieTextures();
 }
 
 void SetUpLevels1MovieTexture() {

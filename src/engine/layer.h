@@ -123,6 +123,11 @@ struct ONEGLMOVIE {
     float sinePhase = 0;
     float frameAccumulator = 0;
     float displayedFrame = 0;
+    // Frame blending of the colour FX designs: the output frame at which the layer's texture was
+    // last examined, the texture seen then, and a flag flipped at every texture change.
+    int32_t frameBlendFrameCount = 0;
+    uint32_t frameBlendTexture = 0;
+    uint8_t frameBlendToggle = 0;
     uint8_t videoInputActive = 0, isVideoInput = 0;
     uint8_t strobeOn = 0;
     int32_t strobeCounter = 0;

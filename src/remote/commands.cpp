@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 
+#include "colourfx/designs.h"
 #include "core/text_case.h"
 #include "engine/media_server_device.h"
 #include "library/presets.h"
@@ -249,10 +250,9 @@ void runCommands(const char* text, std::FILE* stream) {
         std::fprintf(stream, "\n\n");
         break;
     case 301:
-        // No programmable colour FX designs are kept by this build: an empty design document.
+        // The programmable colour FX designs as their XML document.
         WriteSuccessHead(stream, true);
-        std::fprintf(stream, "<prefs savedate=\"%s\">\n<visfxarray>\n</visfxarray>\n<colfxprefs>\n</colfxprefs>\n</prefs>\n",
-                     GetDateTimeStringNow(3));
+        WriteProgrammableShaderToFileStream(stream);
         std::fprintf(stream, "\n\n");
         break;
     case 302:

@@ -16,6 +16,7 @@
 #include "colourfx/apply.h"
 #include "colourfx/arb_programs.h"
 #include "colourfx/catalogue.h"
+#include "colourfx/gamma.h"
 #include "colourfx/textures.h"
 #include "engine/layer.h"
 #include "platform/gl/gl.h"
@@ -208,6 +209,68 @@ TEST_F(ColourFXApplyGl, ResultsOfSingleTexelPrograms) {
         for (int k = 0; k < 4; ++k)
             EXPECT_NEAR(got[k], c.expected[k], 2) << "id " << c.id << " component " << k;
         EXPECT_EQ(m->fragmentTarget, static_cast<uint32_t>(GL_FRAGMENT_PROGRAM_ARB));
+    }
+}
+
+// A user preset switches its entry's program to its shader type's custom definition, once per
+// slot; the HSC definition reads the matrix where it looks for it.
+TEST_F(ColourFXApplyGl, UserPresetLoadsItsCustomDefinitionOncePerSlot) {
+    ONE_GAMMA_SHADER* preset = GetGammaShaderInfo(0);
+    ASSERT_NE(preset, nullptr);
+    auto switchType = [&](int32_t type) {
+        preset->shaderType = type;
+        for (auto& b : preset->programLoaded) b.store(0);
+    };
+    switchType(kCustomShaderHSC);
+    SetUpPresetGammaTextures();  // identity curves
+    ASSERT_NE(GetPresetGammaTextureID(0), 0u);
+    Picture(m, textures[0], {200, 100, 50, 255});
+    SetC(m, 0, 0.5f, 0.5f);  // identity matrix, offset 0.125
+    // The custom HSC program ignores the draw colour and subtracts the offset.
+    std::array<int, 4> got = Draw(200, {1, 1, 1, 0.5f});
+    const std::array<int, 4> hsc = {167, 68, 18, 255};
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(got[k], hsc[k], 2) << k;
+    EXPECT_EQ(preset->programLoaded[0].load(), 1);
+    EXPECT_EQ(preset->programLoaded[1].load(), 0);
+    // Loaded once: the next draw gives no text for this slot, the same picture.
+    const char* text = nullptr;
+    EXPECT_EQ(GetShaderStringAndTypeForCustomColourFX(0, 0, &text), kCustomShaderHSC);
+    EXPECT_EQ(text, nullptr);
+    got = Draw(200, {1, 1, 1, 0.5f});
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(got[k], hsc[k], 2) << k;
+    EXPECT_EQ(GetShaderStringAndTypeForCustomColourFX(1, 0, &text), kCustomShaderHSC);
+    EXPECT_STREQ(text, customColourDefinitions()[1].program);
+    EXPECT_EQ(preset->programLoaded[1].load(), 1);
+    // Out of range: nothing.
+    text = nullptr;
+    EXPECT_EQ(GetShaderStringAndTypeForCustomColourFX(5, 0, &text), 0);
+    EXPECT_EQ(GetShaderStringAndTypeForCustomColourFX(-1, 0, &text), 0);
+    EXPECT_EQ(GetShaderStringAndTypeForCustomColourFX(0, 50, &text), 0);
+    EXPECT_EQ(GetShaderStringAndTypeForCustomColourFX(0, -1, &text), 0);
+    EXPECT_EQ(text, nullptr);
+    // Back to RGB (as the editor's type choice does): the RGB definition, colour from L0.
+    switchType(kCustomShaderRGB);
+    got = Draw(200, {1, 1, 1, 0.5f});
+    const std::array<int, 4> rgb = {0, 49, 24, 128};
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(got[k], rgb[k], 2) << k;
+    switchType(kCustomShaderRGB);
+}
+
+// The hue, saturation and brightness locals of ids 5 and 220 are the lookup textures' matrix.
+TEST_F(ColourFXApplyGl, HueSaturationLocalsAreTheSharedMatrix) {
+    Picture(m, textures[0], {200, 100, 50, 255});
+    for (const std::array<float, 3>& c : {std::array<float, 3>{0, 0.5f, 0.5f}, {0.25f, 0.8f, 0.3f}, {0.9f, 0.1f, 1}}) {
+        ColourMatrix expected;
+        GetHSBMatrix(expected, c[0] * 360.0f, c[1] * 2.0f, c[2] * 2.0f);
+        for (long id : {5L, 220L}) {
+            SetC(m, c[0], c[1], c[2]);
+            Draw(id, {1, 1, 1, 1});
+            for (GLuint col = 0; col < 3; ++col) {
+                float v[4];
+                glGetProgramLocalParameterfvARB(GL_FRAGMENT_PROGRAM_ARB, col, v);
+                for (int row = 0; row < 3; ++row) EXPECT_NEAR(v[row], expected[row][col], 1e-5f) << id << " " << row << col;
+            }
+        }
     }
 }
 

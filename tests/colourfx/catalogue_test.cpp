@@ -8,6 +8,7 @@
 
 #include "colourfx/arb_programs.h"
 #include "colourfx/catalogue.h"
+#include "colourfx/designs.h"
 #include "devices/framework/settings.h"
 #include "engine/layer.h"
 #include "support/settings_folder.h"
@@ -57,12 +58,18 @@ TEST(ColourFXCatalogue, NamesFlagsAndLabels) {
         {36, "invert mask 1 fade", 0x11, "Red", "Green", "Blue"},
         {121, "transparent 3D - blacks", 0x11, "Red", "Green", "Blue"},
         {73, "Solarise", 0x10, "", "", ""},
-        {152, "FX Design - 3", 0x10, "Red", "Green", "Blue"},
-        {153, "FX Design 4", 0x10, "Red", "Green", "Blue"},
-        {160, "FX Designer - 11", 0x10, "Red", "Green", "Blue"},
+        // The design rows are named after their designs.
+        {152, "FX Design-Sunrise", 0x10, "Red", "Green", "Blue"},
+        {153, "FX Design-", 0x10, "Red", "Green", "Blue"},
+        {160, "FX Design-Eleven", 0x10, "Red", "Green", "Blue"},
         {219, "RGB - user preset 20", 0x10, "Red", "Green", "Blue"},
         {220, "HSC - user preset 1", 0x10, "Hue", "Sat", "Contrast"},
     };
+    ResetProgrammableShaders();
+    std::snprintf(GetProgrammableShaderInfo(2)->name.data(), 257, "Sunrise");
+    std::snprintf(GetProgrammableShaderInfo(10)->name.data(), 257, "Eleven");
+    // Before anything asks for the name, the row keeps its own.
+    EXPECT_STREQ(GetColourShadersList()[GetColourFXIDIndex(153)].plugin.name, "FX Design 4");
     for (const Case& c : cases) {
         uint32_t flags = 0;
         const char *l1 = nullptr, *l2 = nullptr, *l3 = nullptr;
@@ -75,6 +82,7 @@ TEST(ColourFXCatalogue, NamesFlagsAndLabels) {
         EXPECT_STREQ(l2, c.l2) << c.id;
         EXPECT_STREQ(l3, c.l3) << c.id;
     }
+    ResetProgrammableShaders();
     // Null out pointers are allowed.
     EXPECT_NE(GetColourShaderPluginFlagsLabels(5, nullptr, nullptr, nullptr, nullptr), nullptr);
     // The gamma presets open their editor; nothing else built in has one here.
