@@ -15,6 +15,7 @@
 #include "layers/register.h"
 #include "library/library_seams.h"
 #include "library/register.h"
+#include "outputs/mix_screens.h"
 #include "outputs/register.h"
 #include "remote/register.h"
 #include "remote/remote_seams.h"
@@ -49,6 +50,12 @@ void WireColourFXToMachineSettings() {
     fill(MachineSettings().SaveColourShaderPrefs, &SaveColourShaderPrefs);
 }
 
+// The machine-control device (remote) copies edge-blend curve presets into every mix.
+void WireMixesToMachineCommands() {
+    SeamFiller fill(Subsystem::App);
+    fill(MachineCommands().KelmarScreenCommands, &KelmarScreenCommands);
+}
+
 // Real windows when there is a display, offscreen windows otherwise (ORVANETZ_TOOLBOX chooses).
 void StartWindowToolkit() {
     const char* display = std::getenv("DISPLAY");
@@ -73,6 +80,7 @@ void RegisterSubsystems() {
     RegisterHudPages();
     WireLibraryToSequencer();
     WireColourFXToMachineSettings();
+    WireMixesToMachineCommands();
 }
 
 }  // namespace
