@@ -23,7 +23,6 @@ namespace {
 std::vector<std::unique_ptr<PBUFFER_INFO>> fxPBuffer;
 std::array<PBUFFER_INFO, kMaxMixes> mixPBuffers;
 std::vector<std::unique_ptr<PBUFFER_INFO>> layerPBuffers;
-std::atomic<bool> gBuffersSetUp{false};
 
 int16_t gBufferCount = 0;
 uint64_t gBufferBytes = 0;
@@ -322,7 +321,9 @@ void DrawIntoPBufferUsing(void (*draw)(ONEGLMOVIE*, PBUFFER_INFO*), ONEGLMOVIE* 
 }
 
 void SetupPBufferTest() {
-    if (gBuffersSetUp.exchange(true)) return;
+    // Each render start makes the sets anew in its share group; the records of an earlier start
+    // name textures of contexts that are gone.
+    ForgetPBuffers();
     const int layers = GetNumOrv3Layers();
     fxPBuffer.clear();
     for (int i = 0; i < 2 * layers; ++i) {
@@ -364,7 +365,6 @@ int GetPBufferCount() { return gBufferCount; }
 uint64_t GetPBufferBytes() { return gBufferBytes; }
 
 void ForgetPBuffers() {
-    gBuffersSetUp = false;
     fxPBuffer.clear();
     layerPBuffers.clear();
     for (auto& b : mixPBuffers) {
@@ -441,7 +441,9 @@ uint32_t GetMixInfoFromPBuffer(int16_t mix, int16_t* width, int16_t* height) {
 bool GetMixLastUpdatedTime(int16_t mix) {
     const PBUFFER_INFO* b = GetMixPBuffer(mix);
     if (!b) return false;
-    return GetOrvaneOutputFrameCount() - 10u < b->lastFrame.load();
+    // Counted from the drawing, so the first ten frames of a run are not taken for "long ago".
+    const uint32_t last = b->lastFrame.load();
+    return last != 0 && GetOrvaneOutputFrameCount() - last < 10u;
 }
 
 void OrvaneVCheckUndrawnMixes(ONEGLOUTPUT* output) {
