@@ -3,7 +3,9 @@
 #include "control/artnet.h"
 #include "control/dmx_input_device.h"
 #include "control/dmx_output_device.h"
+#include "control/control_seams.h"
 #include "control/dmx_registry.h"
+#include "control/mix_dmx_input.h"
 #include "control/osc.h"
 #include "core/seam.h"
 #include "engine/render.h"
@@ -36,6 +38,12 @@ void FillEngineSeams() {
     AddFrameStep(FramePhase::ArtNetOIBOutput, &SendArtNetOutputEachFrame, Subsystem::Control);
 }
 
+// The mix personalities join the layer personalities when those register.
+void FillControlSeams() {
+    SeamFiller fill(Subsystem::Control);
+    fill(ControlMix().RegisterMixDMXInput, &RegisterMixDMXInput);
+}
+
 void MakeOSCPanelKind() { MakeOSCControllerWindow(); }
 void MakeDMXOutputPanelKind() { MakeDMXOutputControlWindow(); }
 
@@ -49,6 +57,7 @@ void FillShellSeams() {
 
 void RegisterControl() {
     FillEngineSeams();
+    FillControlSeams();
     FillShellSeams();
 }
 
