@@ -15,6 +15,7 @@
 #include "outputs/mix_settings.h"
 #include "outputs/output_capture.h"
 #include "outputs/output_device.h"
+#include "outputs/screen_gamma.h"
 #include "outputs/stages.h"
 
 namespace orv {
@@ -74,6 +75,8 @@ void FillOutputDeviceSeams() {
     fill(OutputDeviceServices().ColourShaderPreferencesMessages, &ColourPresetsMessages);
     fill(OutputDeviceServices().KelmarScreenCommands, &KelmarScreenCommands);
     fill(OutputDeviceServices().SetMixLocked, &SetMixLocked);
+    fill(OutputDeviceServices().ScreenGammaPresetsMessages, &ScreenGammaPresetsMessages);
+    fill(OutputDeviceServices().UpdateScreenGammaTable, &UpdateScreenGammaTable);
 }
 
 // The mix view and edge blends of the layers' composite, and the two geometry FX that show
