@@ -13,6 +13,7 @@
 #include "layers/draw_contents.h"
 #include "layers/planes.h"
 #include "layers/seams.h"
+#include "outputs/blur_pass.h"
 #include "outputs/mix_screens.h"
 #include "platform/gl/gl.h"
 
@@ -365,6 +366,7 @@ int GetPBufferCount() { return gBufferCount; }
 uint64_t GetPBufferBytes() { return gBufferBytes; }
 
 void ForgetPBuffers() {
+    ForgetBlurProgram();
     fxPBuffer.clear();
     layerPBuffers.clear();
     for (auto& b : mixPBuffers) {

@@ -7,6 +7,7 @@
 #include "engine/texture_load.h"
 #include "layers/geometry_fx.h"
 #include "layers/seams.h"
+#include "outputs/blur_pass.h"
 #include "outputs/display_info.h"
 #include "outputs/draw_modes.h"
 #include "outputs/mix_buffers.h"
@@ -99,6 +100,7 @@ void FillLayersSeams() {
              DrawEdgeBlendOntoMix(static_cast<int16_t>(mix), static_cast<float>(x), static_cast<float>(y),
                                   static_cast<float>(width), static_cast<float>(height), aspect);
          });
+    fill(LayersDrawing().DrawBlurPBufferImage, &DrawBlurPBufferImage);
     GeometryDrawRow layer, mix;
     layer.draw = &DrawCompositeLayerIntoPBufferImage;
     mix.draw = &DrawCompositeMixIntoPBufferImage;

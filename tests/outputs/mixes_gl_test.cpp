@@ -12,6 +12,8 @@
 #include "engine/render.h"
 #include "engine/texture_load.h"
 #include "layers/layer_zero_output.h"
+#include "layers/seams.h"
+#include "outputs/blur_pass.h"
 #include "outputs/mix_buffers.h"
 #include "outputs/mix_parameters.h"
 #include "outputs/mix_screens.h"
@@ -249,6 +251,64 @@ TEST_F(MixCompositeGl, GuidesAreDrawnOnlyOverEdgesWithASize) {
         }
     EXPECT_GT(cyan, 0);
     EXPECT_EQ(magenta, 0);
+}
+
+// The blur of a layer whose picture is white above and black below, drawn over the whole output
+// through the program's blur entry.
+TEST_F(MixCompositeGl, BlurShrinksTheWorkingImageAndEndsUpright) {
+    ONEGLOUTPUT* o = GetGLOutput(0);
+    o->context->MakeCurrent();
+    std::vector<uint8_t> texels(64 * 48 * 4, 0);
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 64; ++x)
+            for (int c = 0; c < 4; ++c) texels[static_cast<size_t>((y * 64 + x) * 4 + c)] = 255;
+    for (int y = 24; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) texels[static_cast<size_t>((y * 64 + x) * 4 + 3)] = 255;
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_RECTANGLE_ARB, texture);
+    glTexImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, GL_RGBA8, 64, 48, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    ONEGLMOVIE* m = GetGLMovie(0);
+    struct Case {
+        float amount, shrink;
+        int16_t width, height;
+    };
+    for (const Case& c : {Case{50, 50, 320, 240}, Case{100, 0, 640, 480}, Case{0, 50, 64, 48}}) {
+        SCOPED_TRACE(c.amount);
+        m->parameters[35].value = c.amount;
+        m->parameters[36].value = c.shrink;
+        m->currentTexture = texture;
+        m->drawTextureWidth = 64, m->drawTextureHeight = 48;
+        m->drawSize = 0.75f, m->drawAbsSize = 0.75f, m->drawAspectX = 1, m->drawAspectY = 1;
+        m->drawTextureAspect = 64.0f / 48.0f;
+        glViewport(0, 0, 64, 48);
+        glClearColor(0, 0, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(-1, 1, -0.75, 0.75, 5, -5);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glDisable(GL_BLEND);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_FRAGMENT_PROGRAM_ARB);
+        glColor4f(1, 1, 1, 1);
+        // The layer pipeline binds the layer's own texture before its row draws.
+        glBindTexture(GL_TEXTURE_RECTANGLE_ARB, texture);
+        LayersDrawing().DrawBlurPBufferImage(m);
+        glFinish();
+        int16_t w = 0, h = 0;
+        GetBlurWorkingSize(0, &w, &h);
+        EXPECT_EQ(w, c.width);
+        EXPECT_EQ(h, c.height);
+        // The plane spans 0.75 of the width and height (its size scales both the plane and the quad).
+        const std::vector<uint8_t> top = o->context->ReadPixels(32, 36, 1, 1);
+        const std::vector<uint8_t> bottom = o->context->ReadPixels(32, 11, 1, 1);
+        EXPECT_GT(top[0], 200) << "the white half stays on top";
+        EXPECT_LT(bottom[0], 55);
+        EXPECT_LT(bottom[2], 55) << "the plane covers the lower half too";
+    }
+    glDeleteTextures(1, &texture);
 }
 
 }  // namespace
