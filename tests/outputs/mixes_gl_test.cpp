@@ -18,6 +18,8 @@
 #include "outputs/mix_parameters.h"
 #include "outputs/mix_screens.h"
 #include "platform/gl/gl.h"
+#include "support/test_movies.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -64,6 +66,7 @@ protected:
         ResetKelmarScreens();
         SetMaxOrvLayers(2, 32);
     }
+    orvtest::TempDir dir;
     void Frames(int n) {
         for (int i = 0; i < n; ++i) RenderOneFrame();
     }
@@ -251,6 +254,24 @@ TEST_F(MixCompositeGl, GuidesAreDrawnOnlyOverEdgesWithASize) {
         }
     EXPECT_GT(cyan, 0);
     EXPECT_EQ(magenta, 0);
+}
+
+// A movie layer shown only on the mix (not on any output) lands in the mix.
+TEST_F(MixCompositeGl, AMovieLayerComposesIntoTheMix) {
+    orvtest::MovieSpec spec;
+    spec.frames = 30;
+    ASSERT_NO_FATAL_FAILURE(orvtest::ShowMovieInLayerZero(dir.path() / "movie.mov", spec));
+    // Only on the mix, not on the output.
+    SetOrvIIILayerOutputEnableFromGUI(0, 0, 0);
+    for (int i = 0; i < 6; ++i) {
+        RenderOneFrame();
+        ServiceMovieTimer();
+    }
+    const Pixels p = ReadMix();
+    const uint8_t* c = p.at(kW / 2, kH / 2);
+    int distance = 0;
+    orvtest::NearestFrame(c[0], c[1], c[2], 30, &distance);
+    EXPECT_LE(distance, 14);
 }
 
 // The blur of a layer whose picture is white above and black below, drawn over the whole output
