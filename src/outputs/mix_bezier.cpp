@@ -93,6 +93,16 @@ void MakePresets() {
 
 const bool gPresetsMade = (MakePresets(), true);
 
+struct BEZIER_DRAG {
+    int32_t id = 0;
+    int16_t mix = -1;
+    int row = 0, column = 0;
+    int h0 = 0, v0 = 0;
+    int startX = 0, startY = 0;
+    bool started = false;
+};
+BEZIER_DRAG gBezierDrag;
+
 ONEGLMOVIE& BezierGLMovie() {
     static ONEGLMOVIE movie;
     return movie;
@@ -355,6 +365,76 @@ bool LoadPoints(const char* prefix, int index, ONE_BEZIER_SCREEN* s) {
 
 }  // namespace
 
+bool BeginBezierDrag(int32_t clickId, int16_t mix, int32_t value, int h, int v) {
+    ONE_BEZIER_SCREEN* s = GetCurrentBezierScreen(mix);
+    ONE_KELMAR_SCREEN* screen = GetKelmarScreen(mix);
+    if (!s || !screen) return false;
+    BEZIER_DRAG d;
+    d.id = clickId;
+    d.mix = mix;
+    d.h0 = h, d.v0 = v;
+    switch (clickId) {
+        case 21504: {
+            const int i = s->iPointCount > 0 ? s->iPointCount : 4, j = s->jPointCount > 0 ? s->jPointCount : 4;
+            d.row = value / i;
+            d.column = value % j;
+            if (value < 0 || d.row > 3 || d.column > 3) return false;
+            d.startX = TruncToInt32(s->points[d.row][d.column].x);
+            d.startY = TruncToInt32(s->points[d.row][d.column].y);
+            break;
+        }
+        case 21505:
+            d.startX = TruncToInt32(screen->mixCentre_x.load());
+            d.startY = TruncToInt32(screen->mixCentre_y.load());
+            break;
+        case 21508: break;
+        default: return false;
+    }
+    gBezierDrag = d;
+    return true;
+}
+
+void MoveBezierDrag(int h, int v) {
+    BEZIER_DRAG& d = gBezierDrag;
+    ONE_BEZIER_SCREEN* s = GetCurrentBezierScreen(d.mix);
+    ONE_KELMAR_SCREEN* screen = GetKelmarScreen(d.mix);
+    if (!s || !screen) return;
+    const int dh = h - d.h0, dv = d.v0 - v;
+    const bool first = !d.started;
+    d.started = true;
+    if (d.id == 21505) {
+        screen->mixCentre_x = static_cast<float>(static_cast<int16_t>(d.startX + dh));
+        screen->mixCentre_y = static_cast<float>(static_cast<int16_t>(d.startY + dv));
+        return;
+    }
+    if (d.id == 21508) {
+        const double factor = 1.0 + 0.005 * (v - d.v0);
+        for (auto& row : s->points)
+            for (auto& p : row) {
+                if (first) p.dragStartX = p.x, p.dragStartY = p.y;
+                p.x = static_cast<float>(p.dragStartX * factor);
+                p.y = static_cast<float>(p.dragStartY * factor);
+            }
+        s->tessellated = 0;
+        return;
+    }
+    BEZIER_POINT& point = s->points[d.row][d.column];
+    if (point.pointFlags & 1) {
+        for (auto& row : s->points)
+            for (auto& p : row) {
+                if (&p == &point || !(p.pointFlags & 2) || p.whichPoint != point.whichPoint) continue;
+                if (first) p.dragStartX = p.x, p.dragStartY = p.y;
+                p.x = p.dragStartX + static_cast<float>(dh);
+                p.y = p.dragStartY + static_cast<float>(dv);
+            }
+    }
+    point.x = static_cast<float>(static_cast<int16_t>(d.startX + dh));
+    point.y = static_cast<float>(static_cast<int16_t>(d.startY + dv));
+    s->tessellated = 0;
+}
+
+void EndBezierDrag() { gBezierDrag = BEZIER_DRAG{}; }
+
 void SaveBezierMixSettings() {
     for (int m = 0; m < kMaxMixes; ++m) SavePoints("bezierMix", m, theBezierScreens[static_cast<size_t>(m)]);
     for (int n = 0; n < kBezierPresetCount; ++n)
@@ -381,6 +461,7 @@ void LoadBezierMixSettings() {
 
 void ResetBezierScreens() {
     MakePresets();
+    gBezierDrag = BEZIER_DRAG{};
     for (auto& s : theBezierScreens) {
         s.iPointCount = s.jPointCount = 0;
         for (auto& row : s.points)

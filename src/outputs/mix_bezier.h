@@ -47,6 +47,14 @@ void DoBezierPB(int16_t mix);
 double BezierBlend(int16_t k, double t, int16_t n);
 void doBezier(ONEGLOUTPUT* output, ONE_KELMAR_SCREEN* screen);
 void DrawOneBezierScreenForMixWindow(ONEGLOUTPUT* output, ONE_KELMAR_SCREEN* screen, int16_t mix);
+// Mouse editing of a curved screen, driven by its window's events (main thread), points global
+// with y down: 21504 drags control point `value` (row value / 4, column value mod 4; a corner
+// takes the edge points of its group along), 21505 the screen centre, 21508 scales every point
+// (moving down enlarges). Each change re-tessellates on the next draw.
+bool BeginBezierDrag(int32_t clickId, int16_t mix, int32_t value, int h, int v);
+void MoveBezierDrag(int h, int v);
+void EndBezierDrag();
+
 void SaveBezierMixSettings();
 void LoadBezierMixSettings();
 // The built-in presets again, user presets cleared, every mix zeroed (tests).

@@ -1,6 +1,7 @@
 #include "outputs/mix_screens.h"
 
 #include <cmath>
+#include <string>
 
 #include "colourfx/apply.h"
 #include "colourfx/gamma.h"
@@ -8,6 +9,7 @@
 #include "outputs/mix_buffers.h"
 #include "outputs/mix_parameters.h"
 #include "platform/gl/gl.h"
+#include "platform/toolbox/toolbox.h"
 
 namespace orv {
 
@@ -18,6 +20,34 @@ MixHudSeam gMixHud;
 
 std::atomic<uint8_t> mixPositionLock{1};
 std::atomic<uint8_t> mixLocked{0};
+bool gShowWindowBar = true, gShowPresets = false;
+
+// The drag in progress (main thread).
+struct KELMAR_DRAG {
+    int32_t id = 0;
+    int16_t mix = -1;
+    int h0 = 0, v0 = 0;
+    int startX = 0, startY = 0;
+    int h = 0, v = 0;
+};
+KELMAR_DRAG gDrag;
+constexpr unsigned theXMixParam[4] = {104, 106, 108, 110};
+constexpr unsigned theYMixParam[4] = {105, 107, 109, 111};
+
+void ApplyKelmarDrag() {
+    ONE_KELMAR_SCREEN* s = GetKelmarScreen(gDrag.mix);
+    if (!s) return;
+    const int x = gDrag.startX + (gDrag.h - gDrag.h0);
+    const int y = gDrag.startY + (gDrag.v0 - gDrag.v);
+    if (gDrag.id == 20480) {
+        s->mixCentre_x = static_cast<float>(static_cast<int16_t>(x));
+        s->mixCentre_y = static_cast<float>(static_cast<int16_t>(y));
+        return;
+    }
+    const int k = gDrag.id - 20482;
+    SetOrvIIIMixParameterValues(static_cast<unsigned>(gDrag.mix), theXMixParam[k], static_cast<float>(x));
+    SetOrvIIIMixParameterValues(static_cast<unsigned>(gDrag.mix), theYMixParam[k], static_cast<float>(y));
+}
 
 constexpr uint32_t theColours[9] = {0x000000FF, 0x000000FF, 0xFF0000FF, 0x00FF00FF, 0x0000FFFF,
                                     0xFFFFFFFF, 0x00FFFFFF, 0xFF00FFFF, 0xFFFF00FF};
@@ -191,6 +221,83 @@ uint8_t SetMixPositionLock(int16_t, bool lock) {
 }
 uint8_t GetMixLocked() { return mixLocked.load(); }
 void SetMixLocked(int16_t, uint8_t locked) { mixLocked.store(locked ? 1 : 0); }
+
+bool BeginKelmarDrag(int32_t clickId, int16_t mix, int h, int v) {
+    ONE_KELMAR_SCREEN* s = GetKelmarScreen(mix);
+    if (!s || (clickId != 20480 && (clickId < 20482 || clickId > 20485))) return false;
+    gDrag = KELMAR_DRAG{};
+    gDrag.id = clickId;
+    gDrag.mix = mix;
+    gDrag.h0 = gDrag.h = h;
+    gDrag.v0 = gDrag.v = v;
+    if (clickId == 20480) {
+        gDrag.startX = static_cast<int16_t>(TruncToInt32(s->mixCentre_x.load()));
+        gDrag.startY = static_cast<int16_t>(TruncToInt32(s->mixCentre_y.load()));
+    } else {
+        gDrag.startX = MixCornerX(s, clickId - 20482)->load();
+        gDrag.startY = MixCornerY(s, clickId - 20482)->load();
+    }
+    return true;
+}
+
+void MoveKelmarDrag(int h, int v) {
+    if (gDrag.mix < 0) return;
+    gDrag.h = h, gDrag.v = v;
+    ApplyKelmarDrag();
+}
+
+void KelmarDragKey(int key) {
+    if (gDrag.mix < 0) return;
+    switch (key) {
+        case 28: --gDrag.startX; break;
+        case 29: ++gDrag.startX; break;
+        case 30: ++gDrag.startY; break;
+        case 31: --gDrag.startY; break;
+        default: return;
+    }
+    ApplyKelmarDrag();
+}
+
+void EndKelmarDrag() { gDrag = KELMAR_DRAG{}; }
+
+std::vector<MIX_LOCK_MENU_ITEM> BuildKelmarMixLockMenu() {
+    return {{"Unlock Mixes", mixLocked.load() == 0},
+            {"Lock Mixes", mixLocked.load() == 1},
+            {"(-", false},
+            {"Show Window Bar", gShowWindowBar},
+            {"Show Presets", gShowPresets}};
+}
+
+void DoKelmarMixLockMenuChoice(int item) {
+    switch (item) {
+        case 1: mixLocked = 0; break;
+        case 2:
+            mixLocked = 1;
+            MixHud().SetMixLayerVisibility(1);
+            break;
+        case 4: gShowWindowBar = !gShowWindowBar; break;
+        case 5: gShowPresets = !gShowPresets; break;
+        default: break;
+    }
+}
+
+void DoKelmarMixLockMenu(int16_t, int32_t, short left, short top) {
+    platform::Menu menu;
+    menu.id = 2400;
+    for (const MIX_LOCK_MENU_ITEM& item : BuildKelmarMixLockMenu()) {
+        platform::MenuItemDef def;
+        def.text = item.text;
+        def.enabled = std::string(item.text) != "(-";
+        def.mark = item.checked ? '\x12' : 0;
+        menu.items.push_back(def);
+    }
+    platform::TbPoint at;
+    at.h = left;
+    at.v = top;
+    const long chosen = platform::TrackPopUpMenu(menu, at, 0);
+    if ((chosen >> 16) != 2400) return;
+    DoKelmarMixLockMenuChoice(static_cast<int>(chosen & 0xFFFF));
+}
 
 bool GetKelmarScreenCorners(const ONE_KELMAR_SCREEN* s, float W, float H, MIX_CORNERS* c) {
     if (!s || !c) return false;
@@ -376,6 +483,9 @@ void ResetKelmarScreens() {
     }
     mixPositionLock = 1;
     mixLocked = 0;
+    gShowWindowBar = true;
+    gShowPresets = false;
+    gDrag = KELMAR_DRAG{};
 }
 
 }  // namespace orv

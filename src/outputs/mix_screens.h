@@ -11,6 +11,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "core/seam.h"
 #include "engine/layer.h"
@@ -113,6 +114,25 @@ bool GetKelmarScreenCorners(const ONE_KELMAR_SCREEN* screen, float W, float H, M
 // it was not drawn in this output frame. Render task.
 void DrawOneScreenForMixWindow(ONEGLOUTPUT* area, ONE_KELMAR_SCREEN* screen, int16_t mix);
 
+// Mouse editing of a mix screen in its HUD window, driven by the window's events (main thread):
+// the label (click id 20480) moves the screen centre, the corner handles (20482..20485) move
+// their corner through the corner parameters (stopping their fades). Points are global, y down;
+// moving the mouse up raises the value. Arrow keys (28 left, 29 right, 30 up, 31 down) nudge by 1.
+bool BeginKelmarDrag(int32_t clickId, int16_t mix, int h, int v);
+void MoveKelmarDrag(int h, int v);
+void KelmarDragKey(int key);
+void EndKelmarDrag();
+
+// The lock pop-up of the mix windows: items "Unlock Mixes", "Lock Mixes", a separator, "Show
+// Window Bar", "Show Presets" with their check marks; a choice by its position (1-based).
+struct MIX_LOCK_MENU_ITEM {
+    const char* text;
+    bool checked;
+};
+std::vector<MIX_LOCK_MENU_ITEM> BuildKelmarMixLockMenu();
+void DoKelmarMixLockMenuChoice(int item);
+void DoKelmarMixLockMenu(int16_t output, int32_t window, short left, short top);
+
 // What the mixes ask of the HUD above them: the mix windows (HUD window 512 + mix) on an output.
 // Until the HUD pages fill these, the window parameters do nothing and read as 0.
 struct MixHudSeam : SeamTable {
@@ -123,6 +143,8 @@ struct MixHudSeam : SeamTable {
     SeamFn<void(int16_t output, int32_t window, uint8_t on)> SetMultiHUDScreenOn{this, "SetMultiHUDScreenOn"};
     SeamFn<float(int16_t output, int32_t window, int32_t selector)> GetHUDPosition{this, "GetHUDPosition"};
     SeamFn<uint8_t(int16_t output, int32_t window)> GetIsMultiHUDScreenOn{this, "GetIsMultiHUDScreenOn"};
+    // Locking the mixes shows the mix layer of the HUD.
+    SeamFn<void(int32_t on)> SetMixLayerVisibility{this, "SetMixLayerVisibility"};
 };
 MixHudSeam& MixHud();
 

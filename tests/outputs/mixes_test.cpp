@@ -282,6 +282,78 @@ TEST_F(Mixes, KeystoneCornersFollowTheScreenFields) {
     EXPECT_EQ(s->keystoneAspectRatio.load(), 1.0f);
 }
 
+TEST_F(Mixes, DraggingHandlesMovesCornersAndStopsTheirFades) {
+    ONE_KELMAR_SCREEN* s = Mix(2);
+    s->x1 = 7;
+    ONEORVANEIIICUEPARAMETER e;
+    e.parameterNumber = 106;
+    e.fadeType = kFadeTo;
+    e.value = 500;
+    e.seconds = 10;
+    SetOrvIIIMixParameterValuesFromCue(2, 106, 500, &e);
+    ASSERT_NE(s->parameterSlots[6].fadeType.load(), 0);
+    s->x1 = 7;
+    ASSERT_TRUE(BeginKelmarDrag(20483, 2, 100, 100));
+    MoveKelmarDrag(110, 95);  // right 10, up 5
+    EXPECT_EQ(s->x1.load(), 17);
+    EXPECT_EQ(s->y1.load(), 5);
+    EXPECT_EQ(s->parameterSlots[6].fadeType.load(), 0);
+    KelmarDragKey(28);  // left arrow
+    EXPECT_EQ(s->x1.load(), 16);
+    EndKelmarDrag();
+    MoveKelmarDrag(500, 500);
+    EXPECT_EQ(s->x1.load(), 16) << "no drag after the end";
+    // The label moves the centre.
+    ASSERT_TRUE(BeginKelmarDrag(20480, 2, 0, 0));
+    MoveKelmarDrag(-30, -40);
+    EXPECT_EQ(s->mixCentre_x.load(), -30.0f);
+    EXPECT_EQ(s->mixCentre_y.load(), 40.0f);
+    EndKelmarDrag();
+    EXPECT_FALSE(BeginKelmarDrag(20481, 2, 0, 0));
+    EXPECT_FALSE(BeginKelmarDrag(20480, 32, 0, 0));
+    // The lock menu.
+    DoKelmarMixLockMenuChoice(2);
+    EXPECT_EQ(GetMixLocked(), 1);
+    auto items = BuildKelmarMixLockMenu();
+    EXPECT_FALSE(items[0].checked);
+    EXPECT_TRUE(items[1].checked);
+    DoKelmarMixLockMenuChoice(4);
+    EXPECT_FALSE(BuildKelmarMixLockMenu()[3].checked);
+    DoKelmarMixLockMenuChoice(1);
+    EXPECT_EQ(GetMixLocked(), 0);
+}
+
+TEST_F(Mixes, DraggingCurvedScreenPoints) {
+    RecallBezierPresetToMixScreen(0, 4);
+    ONE_BEZIER_SCREEN* s = GetCurrentBezierScreen(4);
+    // Corner (0, 0), group 1: its edge points (0, 1) and (1, 0) follow, the inner point stays.
+    ASSERT_TRUE(BeginBezierDrag(21504, 4, 0, 50, 50));
+    MoveBezierDrag(60, 30);  // right 10, up 20
+    EXPECT_FLOAT_EQ(s->points[0][0].x, -65);
+    EXPECT_FLOAT_EQ(s->points[0][0].y, -55);
+    EXPECT_FLOAT_EQ(s->points[0][1].x, -15);
+    EXPECT_FLOAT_EQ(s->points[1][0].y, -5);
+    EXPECT_FLOAT_EQ(s->points[1][1].x, -25);
+    EXPECT_FLOAT_EQ(s->points[0][2].x, 25) << "group 2 stays";
+    EndBezierDrag();
+    // An edge point moves alone.
+    ASSERT_TRUE(BeginBezierDrag(21504, 4, 2, 0, 0));
+    MoveBezierDrag(5, 0);
+    EXPECT_FLOAT_EQ(s->points[0][2].x, 30);
+    EXPECT_FLOAT_EQ(s->points[0][3].x, 75);
+    EndBezierDrag();
+    // A scale drag of 200 pixels up collapses every point onto the centre.
+    ASSERT_TRUE(BeginBezierDrag(21508, 4, 0, 0, 300));
+    MoveBezierDrag(0, 100);
+    for (auto& row : s->points)
+        for (auto& p : row) EXPECT_FLOAT_EQ(p.x, 0.0f);
+    MoveBezierDrag(0, 500);  // 200 down from the start: twice the size
+    EXPECT_FLOAT_EQ(s->points[3][3].x, 150.0f);
+    EndBezierDrag();
+    EXPECT_FALSE(BeginBezierDrag(21504, 4, 16, 0, 0));
+    EXPECT_FALSE(BeginBezierDrag(21507, 4, 0, 0, 0));
+}
+
 TEST_F(Mixes, BufferSizesComeFromTheSizeTable) {
     unsigned long count = 0;
     const PREFS_ATTRIBUTE_KEY_VALUE* rows = GetMixBufferSizeKeysAutoInit(0, &count);
