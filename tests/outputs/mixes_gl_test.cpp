@@ -274,6 +274,29 @@ TEST_F(MixCompositeGl, AMovieLayerComposesIntoTheMix) {
     EXPECT_LE(distance, 14);
 }
 
+// A layer showing "Use Mix 2" on the output shows the mix's composite: layer 2 is white and on
+// mix 2 only, layer 1 shows the mix.
+TEST_F(MixCompositeGl, ALayerShowsAMixOnTheOutput) {
+    SetMaxOrvLayers(2, 2);
+    ONEGLMOVIE* white = GetGLMovie(1);
+    ASSERT_NE(white, nullptr);
+    white->parameters[7].value = 1.0f;
+    white->parameters[5].value = 1.0f;
+    SetOrvIIILayerOutputEnableFromGUI(kMix, 0, 0);
+    SetOrvIIILayerOutputEnableFromGUI(kMix, 1, 1);
+    SetOrvIIILayerOutputEnableFromGUI(0, 0, 1);
+    SetOrvIIILayerOutputEnableFromGUI(0, 1, 0);
+    ONEGLMOVIE* viewer = GetGLMovie(0);
+    viewer->parameters[28].value = 254;
+    viewer->parameters[29].value = 60 + kMix;
+    Frames(3);
+    EXPECT_EQ(ReadMix().at(kW / 2, kH / 2)[0], 255);
+    ONEGLOUTPUT* o = GetGLOutput(0);
+    o->context->MakeCurrent();
+    const std::vector<uint8_t> out = o->context->ReadPixels(32, 24, 1, 1);
+    EXPECT_EQ(out[0], 255);
+}
+
 // The blur of a layer whose picture is white above and black below, drawn over the whole output
 // through the program's blur entry.
 TEST_F(MixCompositeGl, BlurShrinksTheWorkingImageAndEndsUpright) {
