@@ -11,6 +11,7 @@
 #include "outputs/mix_buffers.h"
 #include "outputs/mix_screens.h"
 #include "platform/gl/gl.h"
+#include "platform/toolbox/toolbox.h"
 
 namespace orv {
 
@@ -434,6 +435,45 @@ void MoveBezierDrag(int h, int v) {
 }
 
 void EndBezierDrag() { gBezierDrag = BEZIER_DRAG{}; }
+
+std::vector<BEZIER_MENU_ITEM> BuildBezierPresetMenu(int32_t clickId) {
+    std::vector<BEZIER_MENU_ITEM> items;
+    if (clickId != 21506 && clickId != 21507) return items;
+    for (int16_t n = 0; n < kBezierPresetCount; ++n) {
+        const ONE_BEZIER_SCREEN& p = bezierPresets[static_cast<size_t>(n)];
+        if (clickId == 21507 && !(p.presetFlags & 1)) continue;
+        char text[96];
+        std::snprintf(text, sizeof text, "%d %s", n + 1, p.name ? p.name : "");
+        items.push_back({text, n});
+    }
+    return items;
+}
+
+void DoBezierPresetMenuChoice(int32_t clickId, int16_t mix, int16_t preset) {
+    if (clickId == 21506) RecallBezierPresetToMixScreen(preset, mix);
+    // Only user presets are offered for storing.
+    else if (clickId == 21507 && GetBezierPreset(preset) && (GetBezierPreset(preset)->presetFlags & 1))
+        StoreBezierPresetFromMixScreen(preset, mix);
+}
+
+void DoBezierPresetMenu(int32_t clickId, int16_t mix, short left, short top) {
+    const std::vector<BEZIER_MENU_ITEM> items = BuildBezierPresetMenu(clickId);
+    if (items.empty()) return;
+    platform::Menu menu;
+    menu.id = 2400;
+    for (const BEZIER_MENU_ITEM& item : items) {
+        platform::MenuItemDef def;
+        def.text = item.text;
+        menu.items.push_back(def);
+    }
+    platform::TbPoint at;
+    at.h = static_cast<short>(left + 5);
+    at.v = top;
+    const long chosen = platform::TrackPopUpMenu(menu, at, 0);
+    const long item = chosen & 0xFFFF;
+    if ((chosen >> 16) != 2400 || item < 1 || item > static_cast<long>(items.size())) return;
+    DoBezierPresetMenuChoice(clickId, mix, items[static_cast<size_t>(item - 1)].preset);
+}
 
 void SaveBezierMixSettings() {
     for (int m = 0; m < kMaxMixes; ++m) SavePoints("bezierMix", m, theBezierScreens[static_cast<size_t>(m)]);

@@ -6,6 +6,8 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "engine/render.h"
 
@@ -54,6 +56,16 @@ void DrawOneBezierScreenForMixWindow(ONEGLOUTPUT* output, ONE_KELMAR_SCREEN* scr
 bool BeginBezierDrag(int32_t clickId, int16_t mix, int32_t value, int h, int v);
 void MoveBezierDrag(int h, int v);
 void EndBezierDrag();
+
+// The recall (21506: every preset) and store (21507: user presets only) menus of a curved
+// screen: items "%d %s" with the preset number from 1 and its name, each with the preset number.
+struct BEZIER_MENU_ITEM {
+    std::string text;
+    int16_t preset;
+};
+std::vector<BEZIER_MENU_ITEM> BuildBezierPresetMenu(int32_t clickId);
+void DoBezierPresetMenuChoice(int32_t clickId, int16_t mix, int16_t preset);
+void DoBezierPresetMenu(int32_t clickId, int16_t mix, short left, short top);
 
 void SaveBezierMixSettings();
 void LoadBezierMixSettings();

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "colourfx/apply.h"
@@ -14,6 +15,7 @@
 #include "outputs/mix_buffers.h"
 #include "outputs/mix_screens.h"
 #include "platform/gl/gl.h"
+#include "platform/toolbox/toolbox.h"
 
 namespace orv {
 
@@ -79,6 +81,39 @@ void DrawOneModelScreenForMixWindow(ONEGLOUTPUT* o, ONE_KELMAR_SCREEN* screen, i
     glMatrixMode(GL_TEXTURE);
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);
+}
+
+std::vector<MODEL_MENU_ITEM> BuildModelMenu(int16_t mix) {
+    std::vector<MODEL_MENU_ITEM> items;
+    const ONE_MODEL_SCREEN* m = GetCurrentModelScreen(mix);
+    if (!m) return items;
+    for (int32_t n = 0; n < kModelSlots; ++n) {
+        const char* name = MixModels().GetOBJModelName(n);
+        char text[160];
+        std::snprintf(text, sizeof text, "%d - %s", n + 1, name ? name : "no model");
+        items.push_back({text, n, n == m->whichModel});
+    }
+    return items;
+}
+
+void DoModelMenu(int16_t mix, short left, short top) {
+    const std::vector<MODEL_MENU_ITEM> items = BuildModelMenu(mix);
+    if (items.empty()) return;
+    platform::Menu menu;
+    menu.id = 2400;
+    for (const MODEL_MENU_ITEM& item : items) {
+        platform::MenuItemDef def;
+        def.text = item.text;
+        def.mark = item.checked ? '\x12' : 0;
+        menu.items.push_back(def);
+    }
+    platform::TbPoint at;
+    at.h = static_cast<short>(left + 5);
+    at.v = top;
+    const long chosen = platform::TrackPopUpMenu(menu, at, 0);
+    const long item = chosen & 0xFFFF;
+    if ((chosen >> 16) != 2400 || item < 1 || item > static_cast<long>(items.size())) return;
+    GetCurrentModelScreen(mix)->whichModel = items[static_cast<size_t>(item - 1)].model;
 }
 
 ONE_GAMMA_SHADER* GetSphereBiasCurve(ONE_SPHERE_SCREEN* sphere) { return sphere ? &sphere->biasCurve : nullptr; }

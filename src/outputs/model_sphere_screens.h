@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "core/seam.h"
 #include "engine/render.h"
@@ -41,6 +43,16 @@ MixModelsSeam& MixModels();
 ONE_MODEL_SCREEN* GetCurrentModelScreen(int16_t mix);  // null outside 0..31
 const char* GetCurrentModelNameForScreen(int16_t mix);
 void DrawOneModelScreenForMixWindow(ONEGLOUTPUT* output, ONE_KELMAR_SCREEN* screen, int16_t mix);
+
+// The model menu of a model screen: "%d - %s" per model slot (number from 1 and its name), the
+// current model checked; a choice sets the mix's model.
+struct MODEL_MENU_ITEM {
+    std::string text;
+    int32_t model;
+    bool checked;
+};
+std::vector<MODEL_MENU_ITEM> BuildModelMenu(int16_t mix);
+void DoModelMenu(int16_t mix, short left, short top);
 
 ONE_SPHERE_SCREEN* GetSphereScreenForMix(int16_t mix);  // null outside 0..31
 void UpdateSphericalBiasCurve(int16_t mix);

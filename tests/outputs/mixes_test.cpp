@@ -352,6 +352,21 @@ TEST_F(Mixes, DraggingCurvedScreenPoints) {
     EndBezierDrag();
     EXPECT_FALSE(BeginBezierDrag(21504, 4, 16, 0, 0));
     EXPECT_FALSE(BeginBezierDrag(21507, 4, 0, 0, 0));
+    // The recall menu lists every preset, the store menu the user presets.
+    const auto recall = BuildBezierPresetMenu(21506);
+    ASSERT_EQ(recall.size(), 32u);
+    EXPECT_EQ(recall[3].text, "4 Large Rectangle 4:3");
+    const auto store = BuildBezierPresetMenu(21507);
+    ASSERT_EQ(store.size(), 20u);
+    EXPECT_EQ(store[0].text, "13 User 1");
+    DoBezierPresetMenuChoice(21507, 4, 2);  // a built-in preset is never stored over
+    EXPECT_FLOAT_EQ(GetBezierPreset(2)->points[0][0].x, -75.0f);
+    DoBezierPresetMenuChoice(21506, 4, 3);
+    EXPECT_FLOAT_EQ(s->points[3][3].y, 225.0f);
+    const auto models = BuildModelMenu(4);
+    ASSERT_EQ(models.size(), 20u);
+    EXPECT_EQ(models[0].text, "1 - no model");
+    EXPECT_TRUE(models[0].checked);
 }
 
 TEST_F(Mixes, BufferSizesComeFromTheSizeTable) {
