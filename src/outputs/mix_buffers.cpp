@@ -84,7 +84,24 @@ constexpr PREFS_ATTRIBUTE_KEY_VALUE kMixOffscreenModes[] = {
 // The largest buffer side a size setting may ask for; larger (or non-positive) sizes make nothing.
 constexpr int kMaxBufferSide = 8192;
 
-bool NoContextCurrent() { return glGetString(GL_VERSION) == nullptr; }
+// One framebuffer object per context that draws buffers (framebuffer objects are not shared),
+// made on first use and kept: making and deleting one per draw costs the driver more.
+struct CONTEXT_FBO {
+    uintptr_t context;
+    GLuint fbo;
+};
+std::vector<CONTEXT_FBO> gContextFbos;
+
+GLuint FramebufferOfCurrentContext() {
+    const uintptr_t key = platform::CurrentGlContextKey();
+    if (key == 0) return 0;
+    for (const CONTEXT_FBO& c : gContextFbos)
+        if (c.context == key) return c.fbo;
+    GLuint fbo = 0;
+    glGenFramebuffers(1, &fbo);
+    if (fbo) gContextFbos.push_back({key, fbo});
+    return fbo;
+}
 
 // The once-per-frame rule: true (and the frame noted) when the buffer still needs this frame's image.
 bool ClaimFrame(PBUFFER_INFO* b) {
@@ -286,16 +303,16 @@ void SetUpGLpBuffer(uint32_t flags, PBUFFER_INFO* b) {
 bool SetUpPBufferTextureTarget(PBUFFER_INFO* b) { return b && b->made && b->texture != 0; }
 
 void DrawIntoPBufferUsing(void (*draw)(ONEGLMOVIE*, PBUFFER_INFO*), ONEGLMOVIE* layer, PBUFFER_INFO* b) {
-    if (!draw || !b || !b->made || NoContextCurrent()) return;
+    if (!draw || !b || !b->made) return;
+    const GLuint fbo = FramebufferOfCurrentContext();
+    if (!fbo) return;
     GLint drawFbo = 0, readFbo = 0, viewport[4] = {};
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFbo);
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFbo);
     glGetIntegerv(GL_VIEWPORT, viewport);
-    GLuint fbo = 0;
-    glGenFramebuffers(1, &fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_RECTANGLE_ARB, b->texture, 0);
-    if (b->depth) glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, b->depth);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, b->depth);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
         glPushAttrib(GL_ALL_ATTRIB_BITS);
         glMatrixMode(GL_TEXTURE);
@@ -317,7 +334,6 @@ void DrawIntoPBufferUsing(void (*draw)(ONEGLMOVIE*, PBUFFER_INFO*), ONEGLMOVIE* 
     glFlush();
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawFbo));
     glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readFbo));
-    glDeleteFramebuffers(1, &fbo);
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
 }
 
@@ -367,6 +383,8 @@ uint64_t GetPBufferBytes() { return gBufferBytes; }
 
 void ForgetPBuffers() {
     ForgetBlurProgram();
+    // Their contexts are gone with the old buffers (a new render start makes new ones).
+    gContextFbos.clear();
     fxPBuffer.clear();
     layerPBuffers.clear();
     for (auto& b : mixPBuffers) {
