@@ -41,15 +41,19 @@ function(orv_tests)
   # Tests that run the whole program or real peers share fixed ports (Art-Net 6454, HTTP
   # 8080-8089, OSC 8020...): they take turns instead of answering each other's packets.
   set(_unit_lock "")
+  set(_alone "")
   if(T_NAME STREQUAL "app")
     set(_unit_lock RESOURCE_LOCK fixed_ports)
+    # The whole program's picture and timing tests (fades run by frames, movies open on the main
+    # thread) run alone: on a loaded machine the other tests would slow their frames.
+    set(_alone RUN_SERIAL TRUE)
   endif()
   gtest_discover_tests(${T_NAME}_tests TEST_FILTER "-*Peer.*:*Gl.*:*Slow.*"
     TEST_PREFIX "${T_NAME}." PROPERTIES LABELS unit ENVIRONMENT ORVANETZ_LOOPBACK_ONLY=1 ${_unit_lock} TIMEOUT 120 DISCOVERY_TIMEOUT 60)
   gtest_discover_tests(${T_NAME}_tests TEST_FILTER "*Peer.*"
-    TEST_PREFIX "${T_NAME}." PROPERTIES LABELS peer ENVIRONMENT ORVANETZ_LOOPBACK_ONLY=1 RESOURCE_LOCK fixed_ports TIMEOUT 300 DISCOVERY_TIMEOUT 60)
+    TEST_PREFIX "${T_NAME}." PROPERTIES LABELS peer ENVIRONMENT ORVANETZ_LOOPBACK_ONLY=1 RESOURCE_LOCK fixed_ports ${_alone} TIMEOUT 300 DISCOVERY_TIMEOUT 60)
   gtest_discover_tests(${T_NAME}_tests TEST_FILTER "*Gl.*"
-    TEST_PREFIX "${T_NAME}." PROPERTIES LABELS gl ENVIRONMENT ORVANETZ_LOOPBACK_ONLY=1 TIMEOUT 300 DISCOVERY_TIMEOUT 60)
+    TEST_PREFIX "${T_NAME}." PROPERTIES LABELS gl ENVIRONMENT ORVANETZ_LOOPBACK_ONLY=1 ${_alone} TIMEOUT 300 DISCOVERY_TIMEOUT 60)
   gtest_discover_tests(${T_NAME}_tests TEST_FILTER "*Slow.*"
     TEST_PREFIX "${T_NAME}." PROPERTIES LABELS slow ENVIRONMENT ORVANETZ_LOOPBACK_ONLY=1 RESOURCE_LOCK fixed_ports TIMEOUT 600 DISCOVERY_TIMEOUT 60)
 endfunction()

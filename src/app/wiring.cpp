@@ -1,22 +1,32 @@
 #include "app/wiring.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "colourfx/catalogue.h"
 #include "colourfx/register.h"
+#include "colourfx/textures.h"
 #include "control/register.h"
 #include "core/folders.h"
 #include "core/seam.h"
 #include "devices/framework/register.h"
+#include "devices/midi/msc_messages.h"
 #include "devices/midi/register.h"
 #include "engine/register.h"
 #include "hud/pages/register.h"
 #include "layers/register.h"
+#include "layers/seams.h"
+#include "layers/text_drawing.h"
 #include "library/library_seams.h"
+#include "library/presets.h"
 #include "library/register.h"
 #include "outputs/mix_screens.h"
+#include "outputs/mix_settings.h"
 #include "outputs/register.h"
+#include "pixelmap/pixel_line_device.h"
+#include "pixelmap/pixelmap_seams.h"
+#include "pixelmap/register.h"
 #include "remote/register.h"
 #include "remote/remote_seams.h"
 #include "sequencer/engine.h"
@@ -54,6 +64,38 @@ void WireColourFXToMachineSettings() {
 void WireMixesToMachineCommands() {
     SeamFiller fill(Subsystem::App);
     fill(MachineCommands().KelmarScreenCommands, &KelmarScreenCommands);
+    // Pixel mapping saves the mix settings with its own.
+    fill(PixelMapServices().SaveKelmarSettings, &SaveKelmarSettings);
+}
+
+// Pixel mapping and the remote control are siblings: the machine do-commands 50 to 57 reach
+// pixel mapping, and its primary/backup switch is relayed to the other machines.
+void QueueCommandForOtherMachines(int16_t command) { RemoteRelay().OrvaneMachineQueueUpOutputCommand(command); }
+void WirePixelMapToRemote() {
+    SeamFiller fill(Subsystem::App);
+    fill(MachineCommands().DotmuraRemoteCommand, &DotmuraRemoteCommand);
+    fill(PixelMapServices().OrvaneMachineQueueUpOutputCommand, &QueueCommandForOtherMachines);
+}
+
+// "Preset %d - %s\n%s - %s": the last activated preset's number, name, source and time.
+bool FormatLastPresetForLayers(char* text, size_t size) {
+    int16_t preset = 0, source = 0;
+    if (!text || size == 0 || !GetLastActivatedPreset(&preset, &source)) return false;
+    char name[256] = {};
+    GetOrvaneIIIPresetName(preset, name);
+    std::snprintf(text, size, "Preset %d - %s\n%s - %s", preset, name, GetPresetSourceString(source),
+                  GetLastPresetTimeString().c_str());
+    return true;
+}
+
+// The layers' gradient shutter takes its colours from the colour FX hue wheel, a library above it.
+void WireHueWheelToLayers() {
+    SeamFiller fill(Subsystem::App);
+    fill(LayersDrawing().GetHueColour, &GetHueColour);
+    // The system text FX shows the last MSC output cue of the MIDI devices.
+    fill(LayersText().GetLastMSCOutputCue, &GetLastMSCOutputCue);
+    // ... and the last activated preset of the media library.
+    fill(LayersText().FormatLastActivatedPreset, &FormatLastPresetForLayers);
 }
 
 // Real windows when there is a display, offscreen windows otherwise (ORVANETZ_TOOLBOX chooses).
@@ -77,10 +119,13 @@ void RegisterSubsystems() {
     RegisterLibrary();
     RegisterRemote();
     RegisterControl();
+    RegisterPixelMap();
     RegisterHudPages();
     WireLibraryToSequencer();
+    WirePixelMapToRemote();
     WireColourFXToMachineSettings();
     WireMixesToMachineCommands();
+    WireHueWheelToLayers();
 }
 
 }  // namespace

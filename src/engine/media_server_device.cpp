@@ -302,7 +302,6 @@ short OrvMessages(short message, const DEVICE_MESSAGE_ARGS*) {
             around.SaveOrvanneRemoteIPPrefs();
             around.CreditsTextMessages(5);
             around.SaveAllPresets();
-            around.SaveKelmarSettings();
             for (int16_t i = 0; i < numOrv; ++i) {
                 ORV_LAYER_PANEL& p = TheOrv[static_cast<size_t>(i)];
                 int32_t id = p.syncID;

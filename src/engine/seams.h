@@ -159,7 +159,6 @@ struct EngineMediaServerSeam : SeamTable {
     SeamFn<void()> SetUpGeometryLookup{this, "SetUpGeometryLookup"};
     SeamFn<void()> MakeOrvIIIFilelistWindow{this, "MakeOrvIIIFilelistWindow"};
     SeamFn<void()> LoadKelmarSettings{this, "LoadKelmarSettings"};
-    SeamFn<void()> SaveKelmarSettings{this, "SaveKelmarSettings"};  // the mix settings, with the device's own
     SeamFn<void()> LoadOrvanneRemoteIPPrefs{this, "LoadOrvanneRemoteIPPrefs"};
     SeamFn<void()> SaveOrvanneRemoteIPPrefs{this, "SaveOrvanneRemoteIPPrefs"};
     SeamFn<int16_t(int16_t message)> CreditsTextMessages{this, "CreditsTextMessages"};  // 1 load, 5 save

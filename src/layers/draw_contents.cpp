@@ -152,6 +152,10 @@ void glContextDrawCompositedLayers(int32_t mix, ONEGLOUTPUT* o) {
         ONEGLMOVIE* m = GetGLMovie(j);
         if (!m) continue;
         glViewport(r.x, r.y, r.width, r.height);
+        m->vpX = static_cast<float>(r.x);
+        m->vpY = static_cast<float>(r.y);
+        m->vpW = static_cast<float>(r.width);
+        m->vpH = static_cast<float>(r.height);
         SetCompositeProjection(mode, mix, o, c);
         if (!drawnAny) {
             // The first layer's trails decide how much of the last frame stays.

@@ -17,6 +17,9 @@ struct LayersDrawingSeam : SeamTable {
     SeamFn<void(ONEGLMOVIE* layer, int32_t fxValue)> DrawBuiltInGeometryFX{this, "DrawBuiltInGeometryFX"};
     // Draws the layer through its blur buffers (the blur switch is on).
     SeamFn<void(ONEGLMOVIE* layer)> DrawBlurPBufferImage{this, "DrawBlurPBufferImage"};
+    // Entry `index` (0..255) of the colour FX hue wheel (red, green, blue 0..1); leaves the
+    // colour untouched until the colour FX fill it.
+    SeamFn<int(int index, float* red, float* green, float* blue)> GetHueColour{this, "GetHueColour"};
 };
 LayersDrawingSeam& LayersDrawing();
 

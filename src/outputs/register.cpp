@@ -53,7 +53,6 @@ void FillEngineSeams() {
                GetMixParametersForCueEdit(static_cast<unsigned>(mix), static_cast<unsigned>(parameter), value);
     });
     fill(EngineMediaServer().LoadKelmarSettings, &LoadKelmarSettings);
-    fill(EngineMediaServer().SaveKelmarSettings, &SaveKelmarSettings);
     fill(EngineTextureSources().GetKelmarCompositeMixPBufferImage, [](int32_t mix, int32_t* width, int32_t* height) {
         if (mix < -32768 || mix > 32767) return 0u;
         int16_t w = 0, h = 0;

@@ -47,7 +47,10 @@ protected:
 };
 
 TEST_F(ProgramColourFXGl, TheLayerIsDrawnThroughItsColourFX) {
-    const std::array<int, 3> plain = CentreWith(0);
+    // The movie opens on the main thread: its picture comes after a few frames (more on a
+    // loaded machine).
+    std::array<int, 3> plain = CentreWith(0);
+    for (int tries = 0; tries < 20 && plain[0] + plain[1] + plain[2] <= 60; ++tries) plain = CentreWith(0);
     ASSERT_GT(plain[0] + plain[1] + plain[2], 60) << "the movie's picture is on the output";
     const std::array<int, 3> inverted = CentreWith(10);  // "RGB inverted colour"
     const std::array<int, 3> bgr = CentreWith(104);      // "RGB -> BGR"

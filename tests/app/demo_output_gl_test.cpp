@@ -118,11 +118,13 @@ TEST_F(DemoOutputGl, PresetOneShowsTheMoviesFramesAndIntensityZeroTakesThemToBla
 
     const unsigned sent = Send(port, "/commands/?RunPreset=1");
     // The movie opens on the main thread and its first frame is uploaded: a few frames pass
-    // before it shows.
+    // before it shows; on a loaded machine that may take a while, so the wait is by the clock.
     orvtest::CapturedPicture shown = demo.WaitForPicture(sent + 1);
-    while (shown.valid() && Brightest(shown) < 8 && shown.frame <= sent + 15) shown = demo.WaitForPicture(shown.frame + 1);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (shown.valid() && Brightest(shown) < 8 && std::chrono::steady_clock::now() < deadline)
+        shown = demo.WaitForPicture(shown.frame + 1);
     ASSERT_TRUE(shown.valid());
-    ASSERT_GE(Brightest(shown), 8) << "nothing shown 15 frames after the preset";
+    ASSERT_GE(Brightest(shown), 8) << "nothing shown 10 s after the preset";
     const unsigned firstShown = shown.frame;
     for (unsigned later : {0u, 25u}) {
         SCOPED_TRACE("output frame " + std::to_string(shown.frame - sent) + " after the preset");

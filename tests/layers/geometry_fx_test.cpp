@@ -302,23 +302,37 @@ TEST(LayerUpdates, AspectFactors) {
 
 namespace {
 
-void DrawKeystone(ONEGLMOVIE*) {}
+void DrawFramestore(ONEGLMOVIE*) {}
 void DrawOtherPlane(ONEGLMOVIE*) {}
-int32_t KeystoneHelp(unsigned long, std::FILE*, unsigned long) { return 1; }
+int32_t FramestoreHelp(unsigned long, std::FILE*, unsigned long) { return 1; }
 
-// Draw functions of built-in rows come from the parts that draw them (the keystone is a part the
+// Draw functions of built-in rows come from the parts that draw them (the framestore is a part the
 // program does not have yet: a test row stands in). A row's own function is kept.
 TEST_F(GeometryTable, DrawRowsAddedByOtherPartsFillTheBuiltInRowsThatHaveNone) {
     GeometryDrawRows().Clear();
-    ASSERT_TRUE(GeometryDrawRows().Add(5, {&DrawKeystone, nullptr, &KeystoneHelp}, Subsystem::Test));
+    ASSERT_TRUE(GeometryDrawRows().Add(80, {&DrawFramestore, nullptr, &FramestoreHelp}, Subsystem::Test));
     ASSERT_TRUE(GeometryDrawRows().Add(0, {&DrawOtherPlane}, Subsystem::Test));
     SetUpGeometryLookup();
-    EXPECT_EQ(GetGeometryPluginDef(5)->drawFunction, &DrawKeystone);
-    EXPECT_EQ(GetGeometryPluginDef(5)->htmlHelpFunction, &KeystoneHelp);
-    EXPECT_EQ(GetGeometryPluginDef(5)->extendedInformationFunction, nullptr);
+    EXPECT_EQ(GetGeometryPluginDef(80)->drawFunction, &DrawFramestore);
+    EXPECT_EQ(GetGeometryPluginDef(80)->htmlHelpFunction, &FramestoreHelp);
+    EXPECT_EQ(GetGeometryPluginDef(80)->extendedInformationFunction, nullptr);
     EXPECT_EQ(GetGeometryPluginDef(0)->drawFunction, &DrawBasicOrthogonalPlane);
-    EXPECT_EQ(GetGeometryPluginDef(9)->drawFunction, nullptr);  // "Setup Keystone 1": nobody draws it
+    EXPECT_EQ(GetGeometryPluginDef(88)->drawFunction, nullptr);  // "Framestore Record - Control": nobody draws it
     GeometryDrawRows().Clear();
+}
+
+// The layers' own registration gives the built-in effects they draw to their rows.
+TEST_F(GeometryTable, TheLayersDrawTheirBuiltInEffects) {
+    GeometryDrawRows().Clear();
+    RegisterLayers();
+    for (int16_t id : {1, 2, 4, 5, 6, 7, 9, 10, 14, 20, 21, 22, 23, 25, 26, 30, 33, 40, 45, 60, 62, 70, 72, 91, 95, 96, 100,
+                       109, 120, 126, 131, 132, 133})
+        EXPECT_NE(GetGeometryPluginDef(id)->drawFunction, nullptr) << id;
+    for (int16_t id : {80, 88, 97, 110, 123, 160}) EXPECT_EQ(GetGeometryPluginDef(id)->drawFunction, nullptr) << id;
+    EXPECT_NE(GetGeometryPluginDef(95)->extendedInformationFunction, nullptr);
+    EXPECT_NE(GetGeometryPluginDef(95)->htmlHelpFunction, nullptr);
+    GeometryDrawRows().Clear();
+    ResetAllSeams();
 }
 
 }  // namespace

@@ -1,0 +1,171 @@
+// The fixture kinds table and its lookups, every sampling path and colour mode over a canvas
+// whose pixels say where they are, and the unit lookup grid.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "pixelmap/pixel_mapping.h"
+#include "pixelmap_world.h"
+#include "support/test_support.h"
+
+namespace orv {
+namespace {
+
+using orvtest::CodeG;
+using orvtest::CodeR;
+
+constexpr int W = kDotmuraCanvasWidth, H = kDotmuraCanvasHeight;
+
+class FixtureKinds : public ::testing::Test {
+protected:
+    void SetUp() override { orvtest::StartPixelMapWorld(dir.path() / "app"); }
+    void TearDown() override { orvtest::ClearPixelMapWorld(); }
+    orvtest::TempDir dir;
+};
+
+TEST_F(FixtureKinds, TableHoldsTheBuiltInRowsInOrderAndLooksThemUp) {
+    const auto& kinds = GetPixelUnitKinds();
+    ASSERT_EQ(kinds.size(), static_cast<size_t>(kInternalPixelUnitTypes + kInternalGridPixelUnitTypes));
+    EXPECT_STREQ(kinds[0].menuText, "None - Off");
+    EXPECT_STREQ(kinds[27].menuText, "Custom XML");
+    EXPECT_EQ(kinds[27].mode, kKindModeHeader);
+    EXPECT_STREQ(kinds[28].menuText, "(-");
+    EXPECT_STREQ(kinds[29].menuText, "Grid");
+    EXPECT_STREQ(kinds.back().exportID, "INTGRID10x10");
+
+    ASSERT_NE(FindUnitType(517), nullptr);
+    EXPECT_EQ(FindUnitType(517)->mintOffset, 27);
+    EXPECT_EQ(FindUnitType(12345)->id, 255) << "an unknown id falls back to \"Unknown\"";
+
+    struct Case {
+        const char* text;
+        int32_t id;
+        int width, height;
+    } cases[] = {
+        {"JTE28", 517, 9, 1},          {"RGBGRID16x10", 609, 16, 10}, {"RGB24", 1, 24, 1}, {"RGBGRID5x7", 3, 5, 7},
+        {"INTGRID3x3", 4, 3, 3},       {"INT7", 2, 7, 1},             {"rgb24", 0, 0, 0},  {"", 0, 0, 0},
+        {"NOTKNOWN", 255, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        int w = -1, h = -1;
+        EXPECT_EQ(FindPixelFixtureType(c.text, &w, &h), c.id);
+        if (c.id != 0) {
+            EXPECT_EQ(w, c.width);
+            EXPECT_EQ(h, c.height);
+        }
+    }
+    EXPECT_EQ(FindPixelFixtureType(nullptr, nullptr, nullptr), 0);
+
+    char out[64];
+    ONE_EDIT_PIXELUNIT u{};
+    u.kind = 609;
+    EXPECT_STREQ(FindPixelFixtureExportID(&u, out), "RGBGRID16x10");
+    u.kind = 1;  // a size pattern no row has
+    EXPECT_STREQ(FindPixelFixtureExportID(&u, out), "NONE");
+    u.kind = 0;
+    EXPECT_STREQ(FindPixelFixtureExportID(&u, out), "NONE");
+
+    const char* texts[] = {"Up", "Right", "Down", "Left", "***", "***"};
+    for (int o = 0; o < 6; ++o) EXPECT_STREQ(GetPixelUnitOrientationString(o == 5 ? -1 : o), texts[o]);
+}
+
+// One unit on the position-coded canvas: the channels it writes in its universe.
+struct SampleCase {
+    const char* what;
+    int32_t kind;
+    int x, y, orientation, channel, master;
+    std::vector<std::pair<int, int>> expected;  // channel, value
+    int16_t xCount = -1;                        // -1: the kind's own
+};
+
+TEST_F(FixtureKinds, EachSamplingPathAndColourModeWritesItsChannels) {
+    auto lum = [](int r, int g, int b) { return static_cast<int>(0.3 * r + 0.6 * g + 0.1 * b); };
+    const int xr = W - 3;  // three pixels left on the canvas
+    const std::vector<SampleCase> cases = {
+        {"28-channel line with MINT at M=128", 517, 0, 0, 1, 0, 128,
+         {{0, 0}, {1, 0}, {2, 0}, {3, 1}, {5, 1}, {24, 8}, {25, 0}, {26, 8}, {27, 128}}},
+        {"61-channel line: 54..59 zero, 60 full, whatever M", 514, 0, 0, 1, 0, 77,
+         {{51, 17}, {54, 0}, {55, 0}, {59, 0}, {60, 255}}},
+        {"2 pixel RGB facing Down samples (5,5) then (5,4)", 272, 5, 5, 2, 0, 255,
+         {{0, 5}, {1, 5}, {2, 10}, {3, 5}, {4, 4}, {5, 9}}},
+        {"3-channel kind at channel 510 keeps 510 and 511 only", 256, 7, 9, 0, 510, 255, {{510, 7}, {511, 9}}},
+        {"intensity line facing Up", 336, 10, 20, 0, 3, 255, {{3, lum(10, 20, 30)}, {4, lum(10, 21, 31)}}},
+        {"7x7 snake partly off the canvas keeps its numbering", 307, xr, 0, 1, 0, 255,
+         {{0, CodeR(xr)}, {6, CodeR(xr + 2)}, {9, 0}, {10, 0}, {11, 0}, {39, CodeR(xr)}, {40, 1}}},
+        {"4x4 snake double spaced facing Right", 369, 0, 0, 1, 0, 255, {{0, 0}, {1, 7}, {45, 0}, {46, 1}}},
+        {"4x4 snake double spaced facing Up", 369, 0, 0, 0, 0, 255, {{0, 0}, {1, 0}, {45, 6}, {46, 0}}},
+        {"six channels per pixel", 773, 3, 4, 1, 0, 255, {{0, 0}, {1, 3}, {2, 4}, {3, 7}, {4, 0}, {5, 0}, {7, 4}}},
+        {"frame kind: 255, R, G, B", 306, 3, 4, 0, 0, 255, {{0, 255}, {1, 3}, {2, 4}, {3, 7}}},
+        {"packed 15-bit colour", 286, 200, 100, 1, 0, 255,
+         {{0, ((100 / 8) % 8) * 32 + 200 / 8}, {1, (44 / 8) * 4 + (100 / 8) / 8}}},
+        {"eight-channel kind", 310, 3, 4, 0, 0, 255,
+         {{0, 255}, {1, 255}, {2, 3}, {3, 4}, {4, 7}, {5, 0}, {6, 0}, {7, 128}}},
+        {"CMY", 1024, 3, 4, 0, 0, 255, {{0, 252}, {1, 251}, {2, 248}}},
+        {"16x5 grid facing Up: pixel 1 above pixel 0", 608, 100, 100, 0, 0, 255,
+         {{0, 100}, {1, 100}, {3, 100}, {4, 101}, {45, 100}, {46, 115}, {48, 101}, {49, 100}}},
+        {"16x5 grid facing Down: pixel 1 below pixel 0", 608, 100, 100, 2, 0, 255,
+         {{3, 100}, {4, 99}, {48, 99}, {49, 100}}},
+        {"\"RGB24\": 24 pixels of the start colour", 1, 40, 50, 1, 0, 255,
+         {{0, 40}, {1, 50}, {69, 40}, {70, 50}, {71, 90}}, 24},
+    };
+    orvtest::TestCanvas canvas;
+    for (const SampleCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ONE_EDIT_PIXELUNIT& u = orvtest::PlaceUnit(0, c.kind, c.x, c.y, c.orientation, 4, c.channel);
+        if (c.xCount >= 0) {
+            u.xCount = c.xCount;
+            u.yCount = 1;
+            ReInitialiseDevicePixelBufferLookup();
+        }
+        orvtest::SampleFrame(canvas, c.master);
+        for (const auto& [channel, value] : c.expected) EXPECT_EQ(orvtest::Channel(4, channel), value) << "channel " << channel;
+        EXPECT_EQ(orvtest::Channel(5, 0), 0) << "nothing carries over into the next universe";
+        EXPECT_FALSE(orvtest::UniverseInUse(5));
+    }
+}
+
+TEST_F(FixtureKinds, KindsThatConvertNothingAndUniversesPastTheTableLeaveTheBufferUnused) {
+    orvtest::TestCanvas canvas;
+    struct Case {
+        const char* what;
+        int32_t kind;
+        int universe;
+    } cases[] = {{"hi-res kind (mode 7)", 371, 2}, {"unknown kind id", 4242, 2}, {"grid pattern id 3", 3, 2},
+                 {"universe 300", 256, 300}, {"universe -1", 256, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        orvtest::PlaceUnit(0, c.kind, 10, 10, 0, c.universe, 0);
+        TheDarerIzuza.units[0].xCount = 3;
+        TheDarerIzuza.units[0].yCount = 3;
+        PublishDotmuraUnits();
+        orvtest::SampleFrame(canvas);
+        for (int u = 0; u < kPixelOutputUniverses; ++u) ASSERT_FALSE(orvtest::UniverseInUse(u)) << "universe " << u;
+    }
+}
+
+TEST_F(FixtureKinds, LookupMarksEachUnitsBoxAndFirstPixelLaterSlotsWinning) {
+    auto entry = [](int x, int y) { return GetDotmuraSnapshot()->lookup[static_cast<size_t>(x) * H + y]; };
+    orvtest::PlaceUnit(0, 608, 100, 100, 0, 0, 0);  // 16x5 grid facing Up: x 100..104, y 100..115
+    EXPECT_EQ(TheDarerIzuza.units[0].boxMinX, 100);
+    EXPECT_EQ(TheDarerIzuza.units[0].boxMaxX, 104);
+    EXPECT_EQ(TheDarerIzuza.units[0].boxMaxY, 115);
+    EXPECT_EQ(entry(100, 100).flags, 3) << "first pixel";
+    EXPECT_EQ(entry(104, 115).flags, 2);
+    EXPECT_EQ(entry(105, 115).flags, 0);
+    orvtest::PlaceUnit(1, 608, 100, 100, 2, 0, 0);  // facing Down: x 96..100, y 85..100
+    EXPECT_EQ(TheDarerIzuza.units[1].boxMinX, 96);
+    EXPECT_EQ(TheDarerIzuza.units[1].boxMinY, 85);
+    EXPECT_EQ(entry(100, 100).unitIndex, 1) << "the later slot wins a shared pixel";
+    EXPECT_EQ(entry(101, 101).unitIndex, 0);
+    EXPECT_EQ(entry(96, 85).flags, 2);
+
+    // A unit far off the canvas marks nothing and breaks nothing.
+    orvtest::PlaceUnit(2, 609, 32000, -32000, 3, 0, 0);
+    EXPECT_EQ(GetDotmuraSnapshot()->lookup.size(), static_cast<size_t>(W) * H);
+}
+
+}  // namespace
+}  // namespace orv
