@@ -90,7 +90,7 @@ int main() {
     // Output 0 is a full-screen 1920x1080 offscreen output that composites the layers ("Mixed All
     // Layers with FX"); the other three outputs exist, as they always do, full screen on displays
     // of one pixel, and draw nothing. The engine, the outputs, the layers and their composite are
-    // the program's own, registered as it does; the mixes are not built yet and are stood in for.
+    // the program's own, registered as it does; the layers' picture is a fixed texture standing in for a mix.
     RegisterEngine();
     RegisterOutputs();
     RegisterLayers();

@@ -23,6 +23,8 @@
 #include "library/register.h"
 #include "liveinput/register.h"
 #include "outputs/output_panel_buttons.h"
+#include "outputs/mix_screens.h"
+#include "outputs/mix_settings.h"
 #include "outputs/register.h"
 #include "pixelmap/pixel_line_device.h"
 #include "pixelmap/pixelmap_seams.h"
@@ -59,6 +61,14 @@ void WireLibraryToSequencer() {
 void WireColourFXToMachineSettings() {
     SeamFiller fill(Subsystem::App);
     fill(MachineSettings().SaveColourShaderPrefs, &SaveColourShaderPrefs);
+}
+
+// The machine-control device (remote) copies edge-blend curve presets into every mix.
+void WireMixesToMachineCommands() {
+    SeamFiller fill(Subsystem::App);
+    fill(MachineCommands().KelmarScreenCommands, &KelmarScreenCommands);
+    // Pixel mapping saves the mix settings with its own.
+    fill(PixelMapServices().SaveKelmarSettings, &SaveKelmarSettings);
 }
 
 // Pixel mapping and the remote control are siblings: the machine do-commands 50 to 57 reach
@@ -124,6 +134,7 @@ void RegisterSubsystems() {
     WireLibraryToSequencer();
     WirePixelMapToRemote();
     WireColourFXToMachineSettings();
+    WireMixesToMachineCommands();
     WireHueWheelToLayers();
     WireOutputsToSequencer();
 }

@@ -3,7 +3,9 @@
 #include "control/artnet.h"
 #include "control/dmx_input_device.h"
 #include "control/dmx_output_device.h"
+#include "control/control_seams.h"
 #include "control/dmx_registry.h"
+#include "control/mix_dmx_input.h"
 #include "control/osc.h"
 #include "core/seam.h"
 #include "engine/render.h"
@@ -37,6 +39,12 @@ void FillEngineSeams() {
     AddFrameStep(FramePhase::ArtNetOIBOutput, &SendArtNetOutputEachFrame, Subsystem::Control);
 }
 
+// The mix personalities join the layer personalities when those register.
+void FillControlSeams() {
+    SeamFiller fill(Subsystem::Control);
+    fill(ControlMix().RegisterMixDMXInput, &RegisterMixDMXInput);
+}
+
 void MakeOSCPanelKind() { MakeOSCControllerWindow(); }
 void MakeDMXOutputPanelKind() { MakeDMXOutputControlWindow(); }
 
@@ -53,6 +61,7 @@ void FillShellSeams() {
 
 void RegisterControl() {
     FillEngineSeams();
+    FillControlSeams();
     FillShellSeams();
 }
 

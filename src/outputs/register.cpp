@@ -4,10 +4,19 @@
 #include "core/seam.h"
 #include "engine/render.h"
 #include "engine/seams.h"
+#include "engine/texture_load.h"
+#include "layers/geometry_fx.h"
+#include "layers/seams.h"
+#include "outputs/blur_pass.h"
 #include "outputs/display_info.h"
 #include "outputs/draw_modes.h"
+#include "outputs/mix_buffers.h"
+#include "outputs/mix_parameters.h"
+#include "outputs/mix_screens.h"
+#include "outputs/mix_settings.h"
 #include "outputs/output_capture.h"
 #include "outputs/output_device.h"
+#include "outputs/screen_gamma.h"
 #include "outputs/stages.h"
 
 namespace orv {
@@ -27,6 +36,32 @@ void FillEngineSeams() {
     fill(EngineOutputs().GetOutputDisplayBeamPosition, &GetOutputDisplayBeamPosition);
     // The output device starts with the media-server device.
     fill(EngineMediaServer().InitOrvaneIIIPreviewDevice, &InitOrvaneIIIPreviewDevice);
+    fill(EngineOutputs().SetupPBufferTest, &SetupPBufferTest);
+    fill(EngineOutputs().OrvaneVCheckUndrawnMixes, &OrvaneVCheckUndrawnMixes);
+    fill(EngineOutputs().SetOrvIIIMixParameterValues, [](int32_t mix, int32_t parameter, float value) {
+        if (mix >= 0 && parameter >= 0)
+            SetOrvIIIMixParameterValues(static_cast<unsigned>(mix), static_cast<unsigned>(parameter), value);
+    });
+    fill(EngineOutputs().SetOrvIIIMixParameterValuesFromCue,
+         [](int32_t mix, int32_t parameter, float value, const ONEORVANEIIICUEPARAMETER* entry) {
+             if (mix >= 0 && parameter >= 0)
+                 SetOrvIIIMixParameterValuesFromCue(static_cast<unsigned>(mix), static_cast<unsigned>(parameter), value,
+                                                    entry);
+         });
+    fill(EngineOutputs().GetMixParametersForCueEdit, [](int32_t mix, int32_t parameter, float* value) {
+        return mix >= 0 && parameter >= 0 &&
+               GetMixParametersForCueEdit(static_cast<unsigned>(mix), static_cast<unsigned>(parameter), value);
+    });
+    fill(EngineMediaServer().LoadKelmarSettings, &LoadKelmarSettings);
+    fill(EngineTextureSources().GetKelmarCompositeMixPBufferImage, [](int32_t mix, int32_t* width, int32_t* height) {
+        if (mix < -32768 || mix > 32767) return 0u;
+        int16_t w = 0, h = 0;
+        const uint32_t t = GetKelmarCompositeMixPBufferImage(static_cast<int16_t>(mix), &w, &h);
+        if (t && width) *width = w;
+        if (t && height) *height = h;
+        return t;
+    });
+    AddFrameStep(FramePhase::MixFades, &UpdateOrvVMixFades, Subsystem::Outputs);
     // Output 0's picture, copied before its swap when a test or the capture file asks for it.
     AddFrameStep(FramePhase::OutputZeroDrawn, &CaptureOutputZeroPicture, Subsystem::Outputs);
 }
@@ -38,6 +73,38 @@ void ColourPresetsMessages(int16_t message) { ColourShaderPreferencesMessages(me
 void FillOutputDeviceSeams() {
     SeamFiller fill(Subsystem::Outputs);
     fill(OutputDeviceServices().ColourShaderPreferencesMessages, &ColourPresetsMessages);
+    fill(OutputDeviceServices().KelmarScreenCommands, &KelmarScreenCommands);
+    fill(OutputDeviceServices().SetMixLocked, &SetMixLocked);
+    fill(OutputDeviceServices().ScreenGammaPresetsMessages, &ScreenGammaPresetsMessages);
+    fill(OutputDeviceServices().UpdateScreenGammaTable, &UpdateScreenGammaTable);
+}
+
+// The mix view and edge blends of the layers' composite, and the two geometry FX that show
+// another layer or a mix.
+void FillLayersSeams() {
+    SeamFiller fill(Subsystem::Outputs);
+    fill(LayersComposite().GetKelmarScreenView, [](int32_t mix, MIX_VIEW* view) {
+        const ONE_KELMAR_SCREEN* s = mix >= 0 && mix < kMaxMixes ? GetKelmarScreen(static_cast<int16_t>(mix)) : nullptr;
+        if (!s || !view) return false;
+        view->xOffset = s->mixXOffsetPosition.load();
+        view->yOffset = s->mixYOffsetPosition.load();
+        view->zoom = s->mixRawScale.load();
+        view->aspect = s->mixRawAspectRatio.load();
+        view->rotation = s->mixRawRotate.load();
+        return true;
+    });
+    fill(LayersComposite().DrawEdgeBlendOntoMix,
+         [](int32_t mix, int32_t x, int32_t y, int32_t width, int32_t height, float aspect) {
+             if (mix < 0 || mix >= kMaxMixes) return;
+             DrawEdgeBlendOntoMix(static_cast<int16_t>(mix), static_cast<float>(x), static_cast<float>(y),
+                                  static_cast<float>(width), static_cast<float>(height), aspect);
+         });
+    fill(LayersDrawing().DrawBlurPBufferImage, &DrawBlurPBufferImage);
+    GeometryDrawRow layer, mix;
+    layer.draw = &DrawCompositeLayerIntoPBufferImage;
+    mix.draw = &DrawCompositeMixIntoPBufferImage;
+    if (!GeometryDrawRows().Find(104)) GeometryDrawRows().Add(104, layer, Subsystem::Outputs);
+    if (!GeometryDrawRows().Find(105)) GeometryDrawRows().Add(105, mix, Subsystem::Outputs);
 }
 
 }  // namespace
@@ -45,6 +112,7 @@ void FillOutputDeviceSeams() {
 void RegisterOutputs() {
     FillEngineSeams();
     FillOutputDeviceSeams();
+    FillLayersSeams();
 }
 
 }  // namespace orv

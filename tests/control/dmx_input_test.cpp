@@ -181,12 +181,12 @@ TEST_F(DMXInputTest, LookupsUseTheFirstEntryAndGuardTheirInput) {
     int marked = 0, fromEmpty = 0;
     for (const auto& i : menu) {
         marked += i.checked;
-        if (i.refCon == 8) ++fromEmpty;  // entry 8 is key 501
+        if (i.refCon == 17) ++fromEmpty;  // entry 17 is key 501 (after 6 layer and 9 mix personalities)
     }
     EXPECT_EQ(marked, 2) << "both entries of the twice-registered key are marked";
     EXPECT_EQ(fromEmpty, 0);
-    // 6 layer personalities x 32 + 4 + 4 + 4 units, 9 separators
-    EXPECT_EQ(menu.size(), 6u * 32 + 12 + 9);
+    // 6 layer personalities x 32 + 9 mix personalities x 32 + 4 + 4 + 4 units, 18 separators
+    EXPECT_EQ(menu.size(), 6u * 32 + 9u * 32 + 12 + 18);
 }
 
 TEST_F(DMXInputTest, LayerPersonalitiesRegisterOnceWhoeverAsks) {
@@ -200,7 +200,8 @@ TEST_F(DMXInputTest, KeyTableRowsNameEveryUnitOfPersonalitiesWithAPath) {
     unsigned long count = 0;
     const PREFS_ATTRIBUTE_KEY_VALUE* rows = GetDMXInputDeviceKeysAutoInit(0, &count);
     ASSERT_NE(rows, nullptr);
-    EXPECT_EQ(count, 6u * 2 + 5);
+    // 2 layers and 32 mixes, a separator after each personality's units.
+    EXPECT_EQ(count, 6u * 2 + 5 + 9u * 32 + 9);
     EXPECT_STREQ(rows[0].keyText, "orvv4/layer/1");
     EXPECT_STREQ(rows[1].keyText, "orvv4/layer/2");
     EXPECT_EQ(rows[1].extra[0], 50);
@@ -213,7 +214,7 @@ TEST_F(DMXInputTest, KeyTableRowsNameEveryUnitOfPersonalitiesWithAPath) {
     // Built once: more layers later do not add rows.
     SetNumOrvInstances(32);
     GetDMXInputDeviceKeysAutoInit(0, &count);
-    EXPECT_EQ(count, 6u * 2 + 5);
+    EXPECT_EQ(count, 6u * 2 + 5 + 9u * 32 + 9);
 }
 
 TEST_F(DMXInputTest, ChannelDocumentationListsEveryChannelAndItsRanges) {

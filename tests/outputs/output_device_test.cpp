@@ -15,7 +15,9 @@
 #include "devices/framework/settings.h"
 #include "engine/render.h"
 #include "engine/seams.h"
+#include "outputs/mix_screens.h"
 #include "outputs/output_device.h"
+#include "outputs/screen_gamma.h"
 #include "outputs/register.h"
 #include "outputs/stages.h"
 #include "platform/gl/gl.h"
@@ -46,21 +48,18 @@ protected:
         OutputDeviceServices().Reset();
         InitDeviceList();
         RegisterOutputs();
-        // The HUD, the gamma presets and the mix lock are not built yet: the test stands in for
-        // them to see what the device asks of them.
+        // The HUD is not built yet: the test stands in for it to see what the device asks of it.
         SeamFiller fill(Subsystem::Test);
         fill(OutputDeviceServices().SetHUDOnOff, [](int16_t o, uint8_t on) { Note("SetHUDOnOff", o, on); });
         fill(OutputDeviceServices().ScrollHUDPage, [](int16_t o, int16_t by) { Note("ScrollHUDPage", o, by); });
         fill(OutputDeviceServices().ScrollHUDSubPage, [](int16_t o, int16_t by) { Note("ScrollHUDSubPage", o, by); });
-        fill(OutputDeviceServices().SetMixLocked, [](int16_t, uint8_t on) { Note("SetMixLocked", 0, on); });
         fill(OutputDeviceServices().WriteOutputWebPanel, [](int16_t o, std::FILE*) { Note("WriteOutputWebPanel", o, 0); });
         fill(OutputDeviceServices().GetOrvaneHUDScreen, [](int16_t) { return gHudOn; });
         fill(OutputDeviceServices().ShowOutputCursor, [](uint8_t visible) { Note("ShowOutputCursor", 0, visible); });
-        fill(OutputDeviceServices().UpdateScreenGammaTable,
-             [](int16_t, int16_t o, int16_t preset) { Note("UpdateScreenGammaTable", o, preset); });
         // As the media-server device starts it.
         EngineMediaServer().InitOrvaneIIIPreviewDevice();
         ClearOutputCueQueue();
+        ResetScreenGammaPresets();
         for (int16_t o = 0; o < 4; ++o) {
             OrvaneIIILeaveFullScreen(o);
             ResetStage(o);
@@ -146,7 +145,7 @@ TEST_F(OutputDevice, CommandNamesAndActions) {
         // 7 moves to the next page although its name says otherwise.
         {7, "HUD Page -", "ScrollHUDPage", 1}, {8, "HUD Page +", "ScrollHUDPage", -1},
         {9, "", "", 0},                       {12, "", "", 0},
-        {19, "", "SetMixLocked", 0},          {20, "", "SetMixLocked", 1},
+        {19, "", "mix lock", 0},              {20, "", "mix lock", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
@@ -159,7 +158,10 @@ TEST_F(OutputDevice, CommandNamesAndActions) {
         gCalls.clear();
         Fire(2, c.command);
         DeviceNullProcess();
-        if (*c.call) {
+        if (std::string(c.call) == "mix lock") {
+            EXPECT_TRUE(gCalls.empty());
+            EXPECT_EQ(GetMixLocked(), c.value);
+        } else if (*c.call) {
             ASSERT_EQ(gCalls.size(), 1u);
             EXPECT_EQ(gCalls[0].what, c.call);
             EXPECT_EQ(gCalls[0].value, c.value);
@@ -297,8 +299,8 @@ TEST_F(OutputDevice, SettingsRoundTripThroughTheSettingsFile) {
     }
     // Output 4's stored gamma preset is applied to its display; the others' are not.
     std::vector<std::string> gamma;
-    for (const HudCall& c : gCalls)
-        if (c.what == "UpdateScreenGammaTable") gamma.push_back(std::to_string(c.output) + ":" + std::to_string(c.value));
+    for (int16_t o = 0; o < 4; ++o)
+        if (GetAppliedGammaPreset(o) >= 0) gamma.push_back(std::to_string(o) + ":" + std::to_string(GetAppliedGammaPreset(o)));
     EXPECT_EQ(gamma, (std::vector<std::string>{"3:8"}));
 }
 
@@ -353,6 +355,7 @@ TEST_F(OutputDevice, OlderRecordsApplyOnlyAtTheirExactSize) {
         SCOPED_TRACE(c.prSize);
         orvtest::UseFreshSettingsFolder(dir.path() / ("app" + std::to_string(c.prSize)));
         ResetStage(1);
+        ResetScreenGammaPresets();
         gCalls.clear();
         UpdateSettingsResourceEndian(ovPr(c.prSize), SettingsType("ovPr"), kOutputRecordID + 1, 0);
         UpdateSettingsResourceEndian(ovSS(c.ssSize), SettingsType("ovSS"), kOutputGammaRecordID + 1, 0);
@@ -370,8 +373,8 @@ TEST_F(OutputDevice, OlderRecordsApplyOnlyAtTheirExactSize) {
         bool hudOn = false, gamma = false;
         for (const HudCall& call : gCalls) {
             if (call.what == "SetHUDOnOff" && call.output == 1 && call.value == 1) hudOn = true;
-            if (call.what == "UpdateScreenGammaTable" && call.output == 1 && call.value == 9) gamma = true;
         }
+        gamma = GetAppliedGammaPreset(1) == 9;
         EXPECT_EQ(hudOn, c.applies);
         EXPECT_EQ(gamma, c.applies);
     }

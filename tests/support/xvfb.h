@@ -20,10 +20,12 @@ namespace orvtest {
 
 class Xvfb {
 public:
-    // Display `display`, one screen of the given size, black background, no TCP listener.
-    explicit Xvfb(int display, const std::string& screen = "320x240x24") : display_(display) {
+    // Display `display`, one screen of the given size, black background, no TCP listener. With
+    // `noReset` the server keeps its state (a CRTC's gamma ramp, say) when its last client leaves.
+    explicit Xvfb(int display, const std::string& screen = "320x240x24", bool noReset = false) : display_(display) {
         const std::string name = ":" + std::to_string(display);
         std::vector<std::string> args = {"Xvfb", name, "-screen", "0", screen, "-nolisten", "tcp", "-br"};
+        if (noReset) args.push_back("-noreset");
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);

@@ -287,6 +287,12 @@ bool GlContext::MakeCurrent() {
     return true;
 }
 
+uintptr_t CurrentGlContextKey() {
+    if (EGLContext c = eglGetCurrentContext(); c != EGL_NO_CONTEXT) return reinterpret_cast<uintptr_t>(c);
+    if (gSdlVideo) return reinterpret_cast<uintptr_t>(SDL_GL_GetCurrentContext());
+    return 0;
+}
+
 void GlContext::ReleaseCurrent() {
     if (eglGetCurrentContext() != EGL_NO_CONTEXT) {
         eglMakeCurrent(Egl().display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);

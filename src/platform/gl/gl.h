@@ -166,6 +166,10 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// A value naming the context current on the calling thread (0 when none): the key for objects
+// each context keeps for itself, such as framebuffer objects.
+uintptr_t CurrentGlContextKey();
+
 // The extension string of the current context (compatibility profile: one string).
 std::string GlExtensionString();
 

@@ -1,0 +1,358 @@
+// Mix composites drawn into their offscreen buffers and read back: the layers enabled on mix 1
+// under the mix's placement, trails, blend mode, intensity and edge blends. The render engine runs
+// headless through the program's registrations; the render task is stepped by hand.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "colourfx/gamma.h"
+#include "core/seam.h"
+#include "engine/media_server_device.h"
+#include "engine/render.h"
+#include "engine/texture_load.h"
+#include "layers/layer_zero_output.h"
+#include "layers/seams.h"
+#include "outputs/blur_pass.h"
+#include "outputs/mix_buffers.h"
+#include "outputs/mix_parameters.h"
+#include "outputs/mix_screens.h"
+#include "platform/gl/gl.h"
+#include "support/test_movies.h"
+#include "support/test_support.h"
+
+namespace {
+
+using namespace orv;
+
+constexpr int16_t kMix = 1;
+constexpr int kW = 64, kH = 48;
+
+struct Pixels {
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgba;
+    const uint8_t* at(int x, int y) const { return &rgba[static_cast<size_t>((y * w + x) * 4)]; }
+};
+
+class MixCompositeGl : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetKelmarScreens();
+        // Mix 1 is drawn into a small editable buffer; the others keep their default size.
+        ONE_KELMAR_SCREEN* s = GetKelmarScreen(kMix);
+        s->mixRenderBufferSize = 300;
+        s->mixRenderPBufferWidth = kW;
+        s->mixRenderPBufferHeight = kH;
+        s->mixOffscreenRendering = kMixRenderActiveMixes;
+        ASSERT_NO_FATAL_FAILURE(orvtest::StartLayerZeroOutput());
+        // The open-white layer source is a machine setting the program does not have yet: the
+        // test stands in for it, so a layer with library 0 and file 0 shows plain white.
+        SeamFiller(Subsystem::Test)(EngineTextureSources().OpenWhiteMode, [] { return int32_t{1}; });
+        ONEGLMOVIE* m = GetGLMovie(0);
+        m->parameters[7].value = 1.0f;  // intensity
+        m->parameters[5].value = 1.0f;  // size
+        SetOrvIIILayerOutputEnableFromGUI(kMix, 0, 1);
+        // The edge curves' textures in this share group (the colour presets' load makes them in
+        // the program).
+        GetGLOutput(0)->context->MakeCurrent();
+        ForgetGammaTextures();
+        InitialiseGammaBlendArrays();
+        SetUpEdgeBlendGammaTextures();
+        for (int16_t edge = 0; edge < 4; ++edge) SetPresetForEdge(kMix, edge, 2);
+    }
+    void TearDown() override {
+        OrvaneIIIShutDown();
+        orvtest::LeaveTestMediaLibrary();
+        ResetKelmarScreens();
+        SetMaxOrvLayers(2, 32);
+    }
+    orvtest::TempDir dir;
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) RenderOneFrame();
+    }
+    Pixels ReadMix(int16_t mix = kMix) {
+        int16_t w = 0, h = 0;
+        const uint32_t t = GetKelmarCompositeMixPBufferImage(mix, &w, &h);
+        Pixels p;
+        if (!t) return p;
+        GetGLOutput(0)->context->MakeCurrent();
+        GLint previous = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+        GLuint fbo = 0;
+        glGenFramebuffers(1, &fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_RECTANGLE_ARB, t, 0);
+        p.w = w, p.h = h;
+        p.rgba.resize(static_cast<size_t>(w) * h * 4);
+        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, p.rgba.data());
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+        glDeleteFramebuffers(1, &fbo);
+        return p;
+    }
+    // The box of pixels whose red is above half, as (left, bottom, right, top) exclusive.
+    static std::array<int, 4> Lit(const Pixels& p) {
+        std::array<int, 4> box{p.w, p.h, 0, 0};
+        for (int y = 0; y < p.h; ++y)
+            for (int x = 0; x < p.w; ++x)
+                if (p.at(x, y)[0] > 128) {
+                    box[0] = std::min(box[0], x), box[1] = std::min(box[1], y);
+                    box[2] = std::max(box[2], x + 1), box[3] = std::max(box[3], y + 1);
+                }
+        return box;
+    }
+};
+
+TEST_F(MixCompositeGl, AnActiveMixWithALayerIsDrawnEveryFrameAndReadsUpright) {
+    Frames(2);
+    ASSERT_TRUE(GetMixLastUpdatedTime(kMix));
+    const Pixels p = ReadMix();
+    ASSERT_EQ(p.w, kW);
+    ASSERT_EQ(p.h, kH);
+    EXPECT_EQ(p.at(kW / 2, kH / 2)[0], 255);
+    EXPECT_EQ(p.at(kW / 2, kH / 2)[3], 255);
+    // A mix never drawn is not reported as updated.
+    EXPECT_FALSE(GetMixLastUpdatedTime(2));
+    EXPECT_FALSE(GetMixLastUpdatedTime(-1));
+    EXPECT_FALSE(GetMixLastUpdatedTime(32));
+}
+
+TEST_F(MixCompositeGl, AnActiveMixWithoutLayersIsNotDrawn) {
+    SetOrvIIILayerOutputEnableFromGUI(kMix, 0, 0);
+    Frames(3);
+    EXPECT_FALSE(GetMixLastUpdatedTime(kMix));
+    SetOrvIIILayerOutputEnableFromGUI(kMix, 0, 1);
+    Frames(1);
+    EXPECT_TRUE(GetMixLastUpdatedTime(kMix));
+    // "visible only" mixes cost nothing while no screen shows them.
+    GetKelmarScreen(kMix)->mixOffscreenRendering = kMixRenderVisibleOnly;
+    Frames(12);
+    EXPECT_FALSE(GetMixLastUpdatedTime(kMix));
+}
+
+TEST_F(MixCompositeGl, TwoRequestsInOneFrameDrawTheCompositeOnce) {
+    ONE_KELMAR_SCREEN* s = GetKelmarScreen(kMix);
+    s->mixOffscreenRendering = kMixRenderVisibleOnly;
+    Frames(1);
+    GetGLOutput(0)->context->MakeCurrent();
+    DrawKelmarEdgeBlendedCompositeMixIntoPBufferImage(kMix, nullptr, nullptr);
+    // Changed after the first request of the frame: the second request only reads the buffer.
+    s->mixRawIntensity = 1.0f;
+    DrawKelmarEdgeBlendedCompositeMixIntoPBufferImage(kMix, nullptr, nullptr);
+    EXPECT_EQ(ReadMix().at(kW / 2, kH / 2)[0], 255);
+    Frames(1);
+    GetGLOutput(0)->context->MakeCurrent();
+    DrawKelmarEdgeBlendedCompositeMixIntoPBufferImage(kMix, nullptr, nullptr);
+    EXPECT_EQ(ReadMix().at(kW / 2, kH / 2)[0], 0);
+}
+
+TEST_F(MixCompositeGl, PlacementMovesScalesSquashesAndTurnsTheLayers) {
+    GetGLMovie(0)->parameters[5].value = 0.5f;
+    Frames(2);
+    const auto base = Lit(ReadMix());
+    const int bw = base[2] - base[0], bh = base[3] - base[1];
+    ASSERT_GT(bw, 4);
+    ASSERT_GT(bh, 4);
+    struct Case {
+        const char* what;
+        float xOffset, scale, aspect, rotate;
+        double width, height, centreShift;  // in multiples of the plain box, and pixels
+    };
+    const Case cases[] = {
+        {"scale 2 doubles", 0, 2, 1, 0, 2, 2, 0},
+        {"aspect 2 halves the height", 0, 1, 2, 0, 1, 0.5, 0},
+        {"aspect 0.5 halves the width", 0, 1, 0.5f, 0, 0.5, 1, 0},
+        {"aspect 0 keeps the scale", 0, 1, 0, 0, 1, 1, 0},
+        {"offset 0.5 moves a quarter width left", 0.5f, 1, 1, 0, 1, 1, -kW / 4.0},
+        {"rotation 45 widens the box by root 2", 0, 1, 1, 45, 1.41421, 1.41421, 0},
+    };
+    ONE_KELMAR_SCREEN* s = GetKelmarScreen(kMix);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        s->mixXOffsetPosition = c.xOffset;
+        s->mixRawScale = c.scale;
+        s->mixRawAspectRatio = c.aspect;
+        s->mixRawRotate = c.rotate;
+        Frames(1);
+        const auto box = Lit(ReadMix());
+        EXPECT_NEAR(box[2] - box[0], bw * c.width, 2.0);
+        EXPECT_NEAR(box[3] - box[1], bh * c.height, 2.0);
+        EXPECT_NEAR((box[0] + box[2]) / 2.0, (base[0] + base[2]) / 2.0 + c.centreShift, 1.5);
+    }
+}
+
+TEST_F(MixCompositeGl, IntensityBlendModeAndTrails) {
+    ONE_KELMAR_SCREEN* s = GetKelmarScreen(kMix);
+    ONEGLMOVIE* m = GetGLMovie(0);
+    s->mixRawIntensity = 1.0f;
+    Frames(1);
+    EXPECT_EQ(ReadMix().at(kW / 2, kH / 2)[0], 0) << "intensity 1 is black";
+    s->mixRawIntensity = 0.0f;
+    // A half-lit layer blended over transparent black leaves a quarter alpha (0.5 x 0.5); blend
+    // mode 2 makes the composite opaque.
+    m->parameters[7].value = 0.5f;
+    Frames(1);
+    EXPECT_NEAR(ReadMix().at(kW / 2, kH / 2)[3], 64, 3);
+    s->blendingGlitches = 2;
+    Frames(1);
+    EXPECT_EQ(ReadMix().at(kW / 2, kH / 2)[3], 255);
+    s->blendingGlitches = 0;
+    // Trails 0.9: the last image stays at 90 % where the layer no longer draws.
+    m->parameters[7].value = 1.0f;
+    Frames(1);
+    m->parameters[38].value = 0.9f;
+    m->parameters[5].value = 0.0f;
+    Frames(1);
+    EXPECT_NEAR(ReadMix().at(kW / 2, kH / 2)[0], 230, 2);
+    Frames(1);
+    EXPECT_NEAR(ReadMix().at(kW / 2, kH / 2)[0], 207, 2);
+    // A layer with intensity 0 never starts trails: the buffer is cleared.
+    m->parameters[7].value = 0.0f;
+    Frames(1);
+    EXPECT_EQ(ReadMix().at(kW / 2, kH / 2)[0], 0);
+}
+
+TEST_F(MixCompositeGl, ALeftBlendRampsOverTheLeftQuarterAsTheCurveSays) {
+    ONE_KELMAR_SCREEN* s = GetKelmarScreen(kMix);
+    SetOrvIIIMixParameterValues(kMix, 116, 0.25f);
+    Frames(1);
+    // Sizes set but the blend switched off: nothing is drawn.
+    Pixels p = ReadMix();
+    for (int x = 0; x < kW; ++x) ASSERT_EQ(p.at(x, kH / 2)[0], 255) << "x " << x;
+    SetOrvIIIMixParameterValues(kMix, 194, 0.5f);
+    ASSERT_TRUE(s->flags.load() & kMixFlagEdgeBlend);
+    Frames(2);
+    p = ReadMix();
+    const int ramp = kW / 4;
+    for (int x = 0; x < kW; ++x) {
+        // The straight curve: opacity 1 at the border falling to 0 at the inner end.
+        const double opacity = x < ramp ? 1.0 - (x + 0.5) / ramp : 0.0;
+        EXPECT_NEAR(p.at(x, kH / 2)[0], 255.0 * (1.0 - opacity), 2.0 + 255.0 / 256.0 * 2) << "x " << x;
+    }
+    // "All White" has curve value 0 everywhere: nothing visible.
+    SetPresetForEdge(kMix, 0, 3);
+    Frames(2);
+    p = ReadMix();
+    for (int x = 0; x < kW; ++x) EXPECT_EQ(p.at(x, kH / 2)[0], 255) << "x " << x;
+}
+
+TEST_F(MixCompositeGl, GuidesAreDrawnOnlyOverEdgesWithASize) {
+    ONE_KELMAR_SCREEN* s = GetKelmarScreen(kMix);
+    s->flags = kMixFlagEdgeBlend | kMixFlagEdgeBlendHUD;
+    s->edgeBlendTopSize = 0.25f;
+    SetPresetForEdge(kMix, 2, 3);  // the top blend itself invisible, so only the guides show
+    Frames(2);
+    const Pixels p = ReadMix();
+    int cyan = 0, magenta = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const uint8_t* c = p.at(x, y);
+            if (c[0] < 40 && c[1] > 200 && c[2] > 200) {
+                ++cyan;
+                EXPECT_GE(y, kH - kH / 4 - 1);
+            }
+            if (c[0] > 200 && c[1] < 40 && c[2] > 200) ++magenta;
+        }
+    EXPECT_GT(cyan, 0);
+    EXPECT_EQ(magenta, 0);
+}
+
+// A movie layer shown only on the mix (not on any output) lands in the mix.
+TEST_F(MixCompositeGl, AMovieLayerComposesIntoTheMix) {
+    orvtest::MovieSpec spec;
+    spec.frames = 30;
+    ASSERT_NO_FATAL_FAILURE(orvtest::ShowMovieInLayerZero(dir.path() / "movie.mov", spec));
+    // Only on the mix, not on the output.
+    SetOrvIIILayerOutputEnableFromGUI(0, 0, 0);
+    for (int i = 0; i < 6; ++i) {
+        RenderOneFrame();
+        ServiceMovieTimer();
+    }
+    const Pixels p = ReadMix();
+    const uint8_t* c = p.at(kW / 2, kH / 2);
+    int distance = 0;
+    orvtest::NearestFrame(c[0], c[1], c[2], 30, &distance);
+    EXPECT_LE(distance, 14);
+}
+
+// A layer showing "Use Mix 2" on the output shows the mix's composite: layer 2 is white and on
+// mix 2 only, layer 1 shows the mix.
+TEST_F(MixCompositeGl, ALayerShowsAMixOnTheOutput) {
+    SetMaxOrvLayers(2, 2);
+    ONEGLMOVIE* white = GetGLMovie(1);
+    ASSERT_NE(white, nullptr);
+    white->parameters[7].value = 1.0f;
+    white->parameters[5].value = 1.0f;
+    SetOrvIIILayerOutputEnableFromGUI(kMix, 0, 0);
+    SetOrvIIILayerOutputEnableFromGUI(kMix, 1, 1);
+    SetOrvIIILayerOutputEnableFromGUI(0, 0, 1);
+    SetOrvIIILayerOutputEnableFromGUI(0, 1, 0);
+    ONEGLMOVIE* viewer = GetGLMovie(0);
+    viewer->parameters[28].value = 254;
+    viewer->parameters[29].value = 60 + kMix;
+    Frames(3);
+    EXPECT_EQ(ReadMix().at(kW / 2, kH / 2)[0], 255);
+    ONEGLOUTPUT* o = GetGLOutput(0);
+    o->context->MakeCurrent();
+    const std::vector<uint8_t> out = o->context->ReadPixels(32, 24, 1, 1);
+    EXPECT_EQ(out[0], 255);
+}
+
+// The blur of a layer whose picture is white above and black below, drawn over the whole output
+// through the program's blur entry.
+TEST_F(MixCompositeGl, BlurShrinksTheWorkingImageAndEndsUpright) {
+    ONEGLOUTPUT* o = GetGLOutput(0);
+    o->context->MakeCurrent();
+    std::vector<uint8_t> texels(64 * 48 * 4, 0);
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 64; ++x)
+            for (int c = 0; c < 4; ++c) texels[static_cast<size_t>((y * 64 + x) * 4 + c)] = 255;
+    for (int y = 24; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) texels[static_cast<size_t>((y * 64 + x) * 4 + 3)] = 255;
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_RECTANGLE_ARB, texture);
+    glTexImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, GL_RGBA8, 64, 48, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    ONEGLMOVIE* m = GetGLMovie(0);
+    struct Case {
+        float amount, shrink;
+        int16_t width, height;
+    };
+    for (const Case& c : {Case{50, 50, 320, 240}, Case{100, 0, 640, 480}, Case{0, 50, 64, 48}}) {
+        SCOPED_TRACE(c.amount);
+        m->parameters[35].value = c.amount;
+        m->parameters[36].value = c.shrink;
+        m->currentTexture = texture;
+        m->drawTextureWidth = 64, m->drawTextureHeight = 48;
+        m->drawSize = 0.75f, m->drawAbsSize = 0.75f, m->drawAspectX = 1, m->drawAspectY = 1;
+        m->drawTextureAspect = 64.0f / 48.0f;
+        glViewport(0, 0, 64, 48);
+        glClearColor(0, 0, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(-1, 1, -0.75, 0.75, 5, -5);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glDisable(GL_BLEND);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_FRAGMENT_PROGRAM_ARB);
+        glColor4f(1, 1, 1, 1);
+        // The layer pipeline binds the layer's own texture before its row draws.
+        glBindTexture(GL_TEXTURE_RECTANGLE_ARB, texture);
+        LayersDrawing().DrawBlurPBufferImage(m);
+        glFinish();
+        int16_t w = 0, h = 0;
+        GetBlurWorkingSize(0, &w, &h);
+        EXPECT_EQ(w, c.width);
+        EXPECT_EQ(h, c.height);
+        // The plane spans 0.75 of the width and height (its size scales both the plane and the quad).
+        const std::vector<uint8_t> top = o->context->ReadPixels(32, 36, 1, 1);
+        const std::vector<uint8_t> bottom = o->context->ReadPixels(32, 11, 1, 1);
+        EXPECT_GT(top[0], 200) << "the white half stays on top";
+        EXPECT_LT(bottom[0], 55);
+        EXPECT_LT(bottom[2], 55) << "the plane covers the lower half too";
+    }
+    glDeleteTextures(1, &texture);
+}
+
+}  // namespace
