@@ -10,6 +10,7 @@
 #include "sequencer/internal_device.h"
 #include "sequencer/key_patches.h"
 #include "sequencer/queues.h"
+#include "sequencer/seams.h"
 #include "sequencer/tracklist.h"
 #include "shell/keyboard.h"
 
@@ -79,6 +80,25 @@ int16_t SearchAllSelectedCuesCurrentSeq(int16_t change, int16_t device, long val
     if (change == 32 && !GetIsTrackRelative(list))
         ResortLinkedList(list->Cues);
     return count;
+}
+
+void StepSelectedCueStarts(const ENCODED_SMPTE_FRAME& step, bool add) {
+    static ENCODED_SMPTE_FRAME gStep{};
+    static bool gAdd = true;
+    gStep = step;
+    gAdd = add;
+    SearchAllSelectedCuesCurrentSeq(32, 0, 0, [](THE_SEQ_CUE* cue) -> int16_t {
+        const ENCODED_SMPTE_FRAME from = cue->CueStart;
+        if (gAdd) {
+            AddSmpteTime(&cue->CueStart, &from, &gStep);
+        } else if (CompareFrames(&from, &gStep) <= 0) {
+            cue->CueStart = ENCODED_SMPTE_FRAME{};
+        } else {
+            SubtractSmpteTime(&cue->CueStart, &from, &gStep);
+        }
+        return 1;
+    });
+    if (TRACK_DEF* list = GetCurrentCueListTrack()) CueViewSeam().RedrawView(list);
 }
 
 void SetUpDraggingTheSeqCue(DRAGRECORD* drag, const THE_SEQ_CUE* cue) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "devices/framework/cue.h"
+#include "devices/framework/timecode.h"
 
 namespace orv {
 
@@ -26,6 +27,10 @@ int16_t SearchAllCues(int16_t unused, int16_t sources, CueTest fn);
 // DeviceID, 4 Command, 8 Data1, 16 Data2 to `value`; 32 and 0x8000 call `fn`. Answers how many
 // cues were visited.
 int16_t SearchAllSelectedCuesCurrentSeq(int16_t change, int16_t device, long value, CueTest fn);
+
+// Moves the start of every selected cue of the current list by `step`, later (add) or earlier
+// (a start never goes below zero), and keeps the list in time order.
+void StepSelectedCueStarts(const ENCODED_SMPTE_FRAME& step, bool add);
 
 // The drag carries a cue: a deep copy of `cue`, owned by the drag until the next one starts (so
 // a source deleted mid-drag leaves no dangling text).

@@ -13,6 +13,7 @@
 #include "sequencer/internal_device.h"
 #include "sequencer/key_patches.h"
 #include "shell/keyboard.h"
+#include "shell/window/TimecodeEditors.h"
 #include "sequencer/cueline.h"
 #include "sequencer/fileref.h"
 #include "sequencer/noteoff.h"
@@ -32,6 +33,9 @@ void LoadShowForStartup() { LoadShowAtStartup(); }
 short ShutDownForQuit(unsigned long saving) { return static_cast<short>(ShutDownTheShow(static_cast<uint32_t>(saving))); }
 void MakeCueListsWindowForStartup() { MakeStatusWindow(); }
 void MakeKeyboardControlWindowForStartup() { MakeKeyboardControlWindow(); }
+void StepSelectedCues(const SMPTE_FIELDS* step, short add) {
+    if (step != nullptr) StepSelectedCueStarts(ENCODED_SMPTE_FRAME{step->hours, step->mins, step->secs, step->frames}, add != 0);
+}
 short SelectedCuesChange(short change, short device, long value) {
     return SearchAllSelectedCuesCurrentSeq(change, device, value, nullptr);
 }
@@ -92,6 +96,7 @@ void FillShellSeams() {
     fill(menus.DeleteSequence, [](short mode) { DeleteSequence(mode); });
     fill(menus.SetTrackInsertMode, [](short mode) { SetTrackInsertMode(mode); });
     fill(AppPreferenceSetters().KeyboardOverrideMode, [](short op, long v) -> long { return KeyboardOverrideMode(op, v); });
+    fill(TimecodeEditing().StepSelectedCueStarts, &StepSelectedCues);
     fill(MenuActions().CuePasteMode, [](short op, short mode) -> short { return CuePasteMode(op, mode); });
 }
 

@@ -44,6 +44,26 @@ TEST_F(CueSearchTest, SelectedCuesOfOneDeviceOrOfAny) {
     EXPECT_EQ(SearchAllSelectedCuesCurrentSeq(64, 0, 1, nullptr), 3) << "an unknown change visits and changes nothing";
 }
 
+TEST_F(CueSearchTest, TheTimeEditorsArrowsMoveTheSelectedCuesAndKeepTheirOrder) {
+    TRACK_DEF* list = NewList();
+    SetCurrentCueListTrack(list, nullptr);
+    for (auto [secs, selected] : {std::pair{1, true}, std::pair{3, false}, std::pair{5, true}}) {
+        THE_SEQ_CUE cue = MakeCue(secs * 120L, static_cast<short>(secs));
+        if (selected) cue.Flags |= kCueSelected;
+        AddCue(list, cue);
+    }
+    auto order = [&] {
+        std::vector<std::pair<int, int>> out;
+        for (LISTNODE* n = GetFirstNode(list->Cues); n != nullptr; n = GetNextNode(n))
+            out.emplace_back(NodeCue(n)->Data1, static_cast<int>(TimeToTicks(NodeCue(n)->CueStart) / 120));
+        return out;
+    };
+    StepSelectedCueStarts(Secs(3), true);
+    EXPECT_EQ(order(), (std::vector<std::pair<int, int>>{{3, 3}, {1, 4}, {5, 8}}));
+    StepSelectedCueStarts(Secs(6), false);  // cue 1 would go below zero: it stops at zero
+    EXPECT_EQ(order(), (std::vector<std::pair<int, int>>{{1, 0}, {5, 2}, {3, 3}}));
+}
+
 TEST_F(CueSearchTest, TheWholeShowCountsListsAndKeyPatchesApart) {
     TRACK_DEF* list = NewList();
     AddCue(list, MakeCue(120, 7));
