@@ -2,14 +2,17 @@
 
 #include "core/seam.h"
 #include "devices/framework/services.h"
+#include "devices/midi/ltc_decoder.h"
 #include "devices/midi/midi_trigger.h"
 #include "devices/midi/mmc_device.h"
 #include "devices/midi/msc_device.h"
 #include "devices/midi/mtc_reader.h"
 #include "devices/midi/mtc_writer.h"
+#include "devices/midi/smpte_reader.h"
 #include "devices/midi/standard_midi.h"
 #include "engine/render.h"
 #include "engine/seams.h"
+#include "liveinput/sound_input.h"
 #include "sequencer/seams.h"
 #include "shell/startup.h"
 
@@ -23,6 +26,33 @@ void MakeMTCWriterPanelKind() { MakeMTCWriterControlWindow(); }
 void MakeMMCPanelKind() { MakeMMCControlWindow(); }
 void MakeStandardMidiPanelKind() { MakeStandardMidiWindow(); }
 void MakeMidiTriggerPanelKind() { MakeMidiTriggerWindow(); }
+void MakeSMPTEPanelKind() { MakeSMPTEAudioIn(); }
+
+// Clock sources 400 to 403 read the audio timecode channels; the layers' SMPTE play modes read
+// them in frames.
+void ListClockSMPTETime(int16_t mode, int16_t channel, ENCODED_SMPTE_FRAME* out) { GetSMPTEAudioTime(mode, channel, out); }
+bool LayerClockSMPTETime(int32_t source, int32_t* rate, ORV_CLOCK_TIME* time) {
+    ENCODED_SMPTE_FRAME t{};
+    int fps = 25;
+    const bool fresh = GetSMPTEAudioTimeExactFrames(static_cast<int16_t>(source), &fps, &t, nullptr);
+    if (rate != nullptr) *rate = fps;
+    if (time != nullptr) *time = ORV_CLOCK_TIME{t.hours, t.mins, t.secs, t.frames};
+    return fresh;
+}
+int32_t LayerClockSMPTELockFlags(int32_t source) { return GetSMPTEDecoder(static_cast<unsigned>(source))->lockFlags.load(); }
+int32_t LayerClockSMPTESlop(int32_t source) { return GetSMPTEDecoder(static_cast<unsigned>(source))->slop.load(); }
+int32_t LayerClockSMPTEFrameOffset(int32_t source) {
+    return GetSMPTEDecoder(static_cast<unsigned>(source))->globalFrameOffset.load();
+}
+double LayerClockSMPTESpeedAdjust(int32_t source) {
+    // 1 speeds up for 60.02 Hz video; 2 and 3 turn 30 into 29.97 fps and back.
+    switch (GetSMPTEDecoder(static_cast<unsigned>(source))->speedAdjust.load()) {
+        case 1: return 1.00035;
+        case 2: return 30.0 / 29.97;
+        case 3: return 29.97 / 30.0;
+        default: return 1.0;
+    }
+}
 
 // The clock sources of the cue lists: MIDI time code reader n is source 250 + n.
 void ListClockMTCTime(int16_t n, ENCODED_SMPTE_FRAME* out) { GetMTCTime(out, n); }
@@ -51,6 +81,14 @@ void FillMidiSeams() {
     fill(clocks.GetMTCLockFlags, &LayerClockMTCLockFlags);
     fill(clocks.GetIsMTCValid, &LayerClockMTCValid);
     AddFrameStep(FramePhase::SampleTimecodeClocks, &SampleCurrentMTCTimesNOW, Subsystem::DevicesMidi);
+    fill(ClockSeam().GetSMPTEAudioTime, &ListClockSMPTETime);
+    fill(clocks.GetSMPTEAudioTimeExactFrames, &LayerClockSMPTETime);
+    fill(clocks.GetSMPTELockFlags, &LayerClockSMPTELockFlags);
+    fill(clocks.GetSMPTEPlaySlopTime, &LayerClockSMPTESlop);
+    fill(clocks.GetSMPTEPlaySpeedAdjust, &LayerClockSMPTESpeedAdjust);
+    fill(clocks.GetSMPTEGlobalFrameOffset, &LayerClockSMPTEFrameOffset);
+    fill(LiveInputSound().SMPTEAudioIn, &SMPTEAudioIn);
+    SetSMPTEOutputFrameCounter(&GetOrvaneOutputFrameCount);
 }
 
 }  // namespace
@@ -62,6 +100,7 @@ void RegisterMidiDevices() {
     RegisterPanelKind(kPanelMMC, &MakeMMCPanelKind, Subsystem::DevicesMidi);
     RegisterPanelKind(kPanelStandardMidi, &MakeStandardMidiPanelKind, Subsystem::DevicesMidi);
     RegisterPanelKind(kPanelMidiTrigger, &MakeMidiTriggerPanelKind, Subsystem::DevicesMidi);
+    RegisterPanelKind(kPanelSMPTEAudioIn, &MakeSMPTEPanelKind, Subsystem::DevicesMidi);
     FillMidiSeams();
 }
 

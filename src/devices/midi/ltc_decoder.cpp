@@ -1,0 +1,229 @@
+#include "devices/midi/ltc_decoder.h"
+
+#include <new>
+
+#include "core/logs.h"
+#include "sequencer/framework_glue.h"
+
+namespace orv {
+namespace {
+
+constexpr float kThreshold = 0.015f;
+constexpr uint32_t kSyncWord = 0xBFFC;
+
+struct Readers {
+    SMPTEDECODE channels[2];
+    Readers() { channels[1].channel = 1; }
+};
+Readers gReaders;
+SMPTEDECODE* TheSMPTEReader = gReaders.channels;
+std::atomic<bool> gDecodeOn{false};
+std::atomic<OutputFrameCounter> gFrameCounter{nullptr};
+
+uint32_t OutputFrames() {
+    const OutputFrameCounter counter = gFrameCounter.load();
+    return counter != nullptr ? counter() : 0;
+}
+
+uint64_t Pack(const ENCODED_SMPTE_FRAME& t) {
+    return static_cast<uint64_t>(static_cast<uint16_t>(t.hours)) | static_cast<uint64_t>(static_cast<uint16_t>(t.mins)) << 16 |
+           static_cast<uint64_t>(static_cast<uint16_t>(t.secs)) << 32 |
+           static_cast<uint64_t>(static_cast<uint16_t>(t.frames)) << 48;
+}
+ENCODED_SMPTE_FRAME Unpack(uint64_t v) {
+    return ENCODED_SMPTE_FRAME{static_cast<int16_t>(v & 0xFFFF), static_cast<int16_t>((v >> 16) & 0xFFFF),
+                               static_cast<int16_t>((v >> 32) & 0xFFFF), static_cast<int16_t>((v >> 48) & 0xFFFF)};
+}
+
+const char* Letter(const SMPTEDECODE* d) { return d->channel == 0 ? "L" : "R"; }
+
+void ShiftIn(SMPTEDECODE* d, uint32_t bit) {
+    d->shiftRegister[0] = (d->shiftRegister[0] >> 1) | (d->shiftRegister[1] << 31);
+    d->shiftRegister[1] = (d->shiftRegister[1] >> 1) | (d->shiftRegister[2] << 31);
+    d->shiftRegister[2] = (d->shiftRegister[2] >> 1) | (bit << 31);
+    ++d->bitCount;
+}
+
+// The 16 newest bits, earliest first, and the 16 oldest (80 bits further back).
+bool FramedBySyncWords(const uint32_t reg[3]) {
+    const uint32_t newest = reg[2] >> 16;  // bits 80..95 of the register, earliest at bit 0
+    const uint32_t oldest = reg[0] & 0xFFFF;
+    return newest == kSyncWord && oldest == kSyncWord;
+}
+
+void DecodeFrame(SMPTEDECODE* d) {
+    for (int i = 0; i < 3; ++i) d->lastFrameBits[i] = d->shiftRegister[i];
+    d->syncBitCount = d->bitCount;
+    d->frameLengths[0].store(static_cast<uint32_t>(d->samplesSinceSync));
+    d->historyIndex = d->historyIndex >= 99 ? 0 : d->historyIndex + 1;
+    d->frameLengths[d->historyIndex].store(static_cast<uint32_t>(d->samplesSinceSync));
+    d->samplesSinceSync = 0;
+
+    // The data bits lie between the two sync words: frame bit 0 is 16 bits above the oldest.
+    const uint32_t* frame = d->shiftRegister;
+    auto bits = [&](int from, int count) {
+        int v = 0;
+        for (int i = 0; i < count; ++i) {
+            const int position = 16 + from + i;
+            v |= static_cast<int>((frame[position / 32] >> (position % 32)) & 1u) << i;
+        }
+        return v;
+    };
+    const int frames = bits(0, 4) + 10 * bits(8, 2);
+    const int seconds = bits(16, 4) + 10 * bits(24, 3);
+    const int minutes = bits(32, 4) + 10 * bits(40, 3);
+    const int hours = bits(48, 4) + 10 * bits(56, 2);
+    static constexpr int kUserBitStarts[8] = {4, 12, 20, 28, 36, 44, 52, 60};
+    for (int g = 0; g < 8; ++g) d->userBits[g] = bits(kUserBitStarts[g], 4);
+    d->dropFrame = static_cast<uint8_t>(bits(10, 1));
+    d->colourFrame = static_cast<uint8_t>(bits(11, 1));
+
+    if (frames < 24) {
+        if (d->maxFrameThisSecond >= 24) d->maxFrameLastSecond = d->maxFrameThisSecond;
+        d->maxFrameThisSecond = 0;
+    } else {
+        d->maxFrameThisSecond = frames;
+    }
+    const int16_t is30 = d->maxFrameLastSecond > 24 ? 1 : 0;
+    d->is30.store(is30);
+    const int16_t fps = is30 ? 30 : 25;
+
+    d->decodedTime = ENCODED_SMPTE_FRAME{static_cast<int16_t>(hours), static_cast<int16_t>(minutes),
+                                         static_cast<int16_t>(seconds), static_cast<int16_t>(frames)};
+    d->rawTime = d->decodedTime;
+    d->frameNumber = static_cast<int32_t>(TimeToFrames(&d->rawTime, fps));
+    const int32_t step = d->frameNumber - d->previousFrameNumber;
+    const ENCODED_SMPTE_FRAME& r = d->rawTime;
+    if (d->everDecoded.load()) {
+        if (step == 0)
+            printToLog(kLogWrite, kLogSMPTE, 0, 0, "tc %s stall %d : %d : %d : %d ", Letter(d), r.hours, r.mins, r.secs, r.frames);
+        else if (step != 1)
+            printToLog(kLogWrite, kLogSMPTE, 0, 0, "tc %s break %d : %d : %d : %d ", Letter(d), r.hours, r.mins, r.secs, r.frames);
+    }
+    d->previousFrameNumber = d->frameNumber;
+
+    ENCODED_SMPTE_FRAME offset{};
+    const ENCODED_SMPTE_FRAME zero = Unpack(d->zeroTime.load());
+    // a - b with frame borrows at the rate; a negative result is zero.
+    int f = r.frames - zero.frames, borrow = 0;
+    if (f < 0) { f += fps; borrow = 1; }
+    int s = r.secs - zero.secs - borrow; borrow = 0;
+    if (s < 0) { s += 60; borrow = 1; }
+    int m = r.mins - zero.mins - borrow; borrow = 0;
+    if (m < 0) { m += 60; borrow = 1; }
+    const int h = (r.hours & 0x1F) - (zero.hours & 0x1F) - borrow;
+    if (h >= 0) offset = ENCODED_SMPTE_FRAME{static_cast<int16_t>(h), static_cast<int16_t>(m), static_cast<int16_t>(s), static_cast<int16_t>(f)};
+
+    d->publishedRaw.store(Pack(d->rawTime));
+    d->publishedOffset.store(Pack(offset));
+    d->freshStamp.store(OutputFrames());
+    d->everDecoded.store(true);
+
+    THE_SEQ_CUE cue{};
+    cue.DeviceType = 48;
+    cue.DeviceID = static_cast<int16_t>(d->channel);
+    cue.Command = 1;
+    cue.CueEnd = d->rawTime;
+    cue.ScratchValue = static_cast<int32_t>(d->frameLengths[0].load());
+    SeqCaptureDecodedCue(&cue);
+    if (r.frames == 0)
+        printToLog(kLogWrite, kLogSMPTE, 0, 0, "tc %s  -  %d : %d : %d : %d ", Letter(d), r.hours, r.mins, r.secs, r.frames);
+}
+
+bool Fresh(const SMPTEDECODE* d) { return d->everDecoded.load() && d->freshStamp.load() + 3 > OutputFrames(); }
+
+}  // namespace
+
+void ScanSoundForSmpte(SMPTEDECODE* d, const float* samples, unsigned long frameCount, unsigned long stride) {
+    if (d == nullptr || samples == nullptr) return;
+    if (stride == 0) stride = 1;
+    for (unsigned long i = 0; i < frameCount; ++i, samples += stride) {
+        const float v = *samples;
+        if (d->levelHigh) {
+            if (v < -kThreshold) {
+                d->levelHigh = 0;
+                d->transition = 1;
+            }
+        } else if (v > kThreshold) {
+            d->levelHigh = 1;
+            d->transition = 1;
+        }
+        if (d->transition) {
+            d->transition = 0;
+            const int n = d->intervalSamples;
+            if (n >= 15 && n <= 27) {
+                ShiftIn(d, 0);
+            } else if (n >= 5 && n <= 14) {
+                if (d->halfBitPending) {
+                    ShiftIn(d, 1);
+                    d->halfBitPending = 0;
+                } else {
+                    d->halfBitPending = 1;
+                }
+            } else {
+                ++d->bitErrors;
+            }
+            d->intervalSamples = 0;
+            if (d->bitCount > d->syncBitCount && FramedBySyncWords(d->shiftRegister)) DecodeFrame(d);
+        }
+        ++d->intervalSamples;
+        ++d->samplesSinceSync;
+    }
+}
+
+SMPTEDECODE* GetSMPTEDecoder(unsigned n) { return &TheSMPTEReader[n == 1 ? 1 : 0]; }
+
+void SetSMPTEDecodeOn(bool on) { gDecodeOn.store(on); }
+bool GetSMPTEDecodeOn() { return gDecodeOn.load(); }
+
+void SetSMPTEZeroTime(unsigned channel, const ENCODED_SMPTE_FRAME& zero) {
+    GetSMPTEDecoder(channel)->zeroTime.store(Pack(zero));
+}
+
+bool GetSMPTEAudioTime(int16_t kind, int16_t channel, ENCODED_SMPTE_FRAME* out) {
+    if (!gDecodeOn.load()) return false;
+    const SMPTEDECODE* d = GetSMPTEDecoder(static_cast<unsigned>(channel));
+    if (out != nullptr) {
+        *out = Unpack(kind == 2 ? d->publishedRaw.load() : d->publishedOffset.load());
+        out->frames = d->is30.load() ? static_cast<int16_t>(out->frames * 4) : xxConvertFrameForTimeEditing(3, out->frames);
+    }
+    return Fresh(d);
+}
+
+bool GetSMPTEAudioTimeExactFrames(int16_t channel, int* fps, ENCODED_SMPTE_FRAME* out, float* meanSamples) {
+    SMPTEDECODE* d = GetSMPTEDecoder(static_cast<unsigned>(channel));
+    if (fps != nullptr) *fps = d->is30.load() ? 30 : 25;
+    if (out != nullptr) *out = Unpack(d->publishedOffset.load());
+    if (meanSamples != nullptr) {
+        // The history is written on the sound thread; a mean of slightly older lengths is fine.
+        double sum = 0;
+        int count = 0;
+        for (int i = 1; i < 100; ++i)
+            if (const uint32_t v = d->frameLengths[i]; v != 0) {
+                sum += v;
+                ++count;
+            }
+        *meanSamples = count > 0 ? static_cast<float>(sum / count) : 0.0f;
+    }
+    const bool fresh = Fresh(d);
+    const ENCODED_SMPTE_FRAME r = Unpack(d->publishedRaw.load());
+    if (fresh && !d->loggedValid.exchange(true))
+        printToLog(kLogWrite, kLogSMPTE, 0, 0, "tc %s valid %d : %d : %d : %d ", Letter(d), r.hours, r.mins, r.secs, r.frames);
+    else if (!fresh && d->loggedValid.exchange(false))
+        printToLog(kLogWrite, kLogSMPTE, 0, 0, "tc %s end %d : %d : %d : %d ", Letter(d), r.hours, r.mins, r.secs, r.frames);
+    return fresh;
+}
+
+void SetSMPTEOutputFrameCounter(OutputFrameCounter counter) { gFrameCounter.store(counter); }
+
+void ResetSMPTEDecodersForTests() {
+    for (int c = 0; c < 2; ++c) {
+        SMPTEDECODE& d = TheSMPTEReader[c];
+        d.~SMPTEDECODE();
+        new (&d) SMPTEDECODE();
+        d.channel = c;
+    }
+    gDecodeOn.store(false);
+}
+
+}  // namespace orv
