@@ -64,6 +64,17 @@ void FillLibrarySeams() {
 void FillRemoteSeams() {
     SeamFiller fill(Subsystem::LiveInput);
     fill(MachineCommands().RemoteVideoInputOnOff, &RemoteVideoInputOnOff);
+    // The status pages and the form posts read and run the render timers.
+    RemoteStatusServices& status = RemoteStatus();
+    fill(status.glPerformance, [](int32_t op, int32_t timer) {
+        glPerformance(static_cast<int16_t>(op), static_cast<int16_t>(timer));
+    });
+    fill(status.glPerformanceGetTime, [](int32_t timer) -> double { return glPerformanceGetTime(static_cast<int16_t>(timer)); });
+    fill(status.glPerformanceGetTimeNoAverage,
+         [](int32_t timer) -> double { return glPerformanceGetTimeNoAverage(static_cast<int16_t>(timer)); });
+    fill(status.glPerformanceGetOverall, [](int32_t type, int32_t flags) -> float {
+        return glPerformanceGetOverall(static_cast<int16_t>(type), flags != 0);
+    });
 }
 
 void MakeVideoInputPanelKind() { MakeSGControlWindow(); }

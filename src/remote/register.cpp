@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "colourfx/designs.h"
 #include "control/control_seams.h"
 #include "core/seam.h"
 #include "devices/framework/net/bonjour.h"
@@ -141,6 +142,11 @@ void FillRemoteSeams() {
     fill(MachineSettings().LoadNetworkServerSettings, &LoadNetworkServerSettings);
     fill(MachineSettings().SaveNetworkServerPanelSettings, &SaveNetworkServerPanelSettings);
     fill(MachineSettings().DoNetworkServerStateMachine, &DoNetworkServerStateMachine);
+    // The programmable colour FX designs: the web page posts and reads their document.
+    fill(RemoteForms().ProcessVisFXPrefsPostInput, [](const char* form, std::FILE* reply, int32_t length, const char* body) {
+        return ProcessVisFXPrefsPostInput(form, reply, length, body) ? 1 : 0;
+    });
+    fill(RemoteForms().WriteProgrammableShaderToFileStream, &WriteProgrammableShaderToFileStream);
 }
 
 void AddCommandRows() {
