@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <thread>
+#include <chrono>
 
 #include "platform/audio/audio_input.h"
 #include "platform/jack/jack_probe.h"
@@ -22,6 +24,7 @@ public:
         // happens before the stream goes, also when the server took the process thread away.
         (void)callbacks_.load(std::memory_order_acquire);
         std::lock_guard lock(m_);
+        WaitForServerShutdownClose();
         try {
             if (adc_.isStreamRunning()) adc_.abortStream();
             if (adc_.isStreamOpen()) adc_.closeStream();
@@ -78,6 +81,7 @@ public:
     }
     void Stop() override {
         std::lock_guard lock(m_);
+        WaitForServerShutdownClose();
         try {
             if (adc_.isStreamRunning()) adc_.abortStream();
         } catch (const RtAudioError&) {
@@ -86,6 +90,13 @@ public:
     bool IsRunning() const override {
         std::lock_guard lock(m_);
         return adc_.isStreamOpen() && adc_.isStreamRunning();
+    }
+
+    // When the JACK server goes away, RtAudio closes the stream itself on a thread of its own;
+    // closing it here at the same time would free it twice. Give that thread its time first.
+    void WaitForServerShutdownClose() {
+        if (jack::ServerRuns()) return;
+        for (int i = 0; i < 100 && adc_.isStreamOpen(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 
 private:

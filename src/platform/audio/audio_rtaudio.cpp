@@ -7,6 +7,8 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <thread>
+#include <chrono>
 
 #include "platform/audio/audio.h"
 #include "platform/jack/jack_probe.h"
@@ -69,6 +71,7 @@ public:
     }
     ~RtAudioOutput() override {
         std::lock_guard lock(m_);
+        WaitForServerShutdownClose();
         try {
             if (dac_.isStreamRunning()) dac_.abortStream();
             if (dac_.isStreamOpen()) dac_.closeStream();
@@ -127,6 +130,7 @@ public:
     // which went away never makes (and waits on a lock it does not hold).
     void Stop() override {
         std::lock_guard lock(m_);
+        WaitForServerShutdownClose();
         try {
             if (dac_.isStreamRunning()) dac_.abortStream();
         } catch (const RtAudioError&) {
@@ -139,6 +143,13 @@ public:
     void SetVolume(float gain) override { gain_.store(std::clamp(gain, 0.0f, 1.0f)); }
     float volume() const override { return gain_.load(); }
     int64_t FramesPlayed() const override { return played_.load(std::memory_order_acquire); }
+
+    // When the JACK server goes away, RtAudio closes the stream itself on a thread of its own;
+    // closing it here at the same time would free it twice. Give that thread its time first.
+    void WaitForServerShutdownClose() {
+        if (jack::ServerRuns()) return;
+        for (int i = 0; i < 100 && dac_.isStreamOpen(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 
 private:
     static int Callback(void* outputBuffer, void*, unsigned int frames, double, RtAudioStreamStatus, void* user) {
