@@ -269,4 +269,56 @@ bool WriteStillImagePNG(const std::string& path, const uint8_t* rgb, int rowByte
     return true;
 }
 
+bool WriteStillImageJPEG(const std::string& path, const uint8_t* rgb, int rowBytes, int width, int height, int quality,
+                         std::string* error) {
+    av::QuietLibraryLogs();
+    if (width <= 0 || height <= 0) return Fail(error, "the picture is empty");
+    const AVCodec* jc = avcodec_find_encoder(AV_CODEC_ID_MJPEG);
+    if (!jc) return Fail(error, "no JPEG encoder");
+    CodecPtr c(avcodec_alloc_context3(jc));
+    if (!c) return Fail(error, "out of memory");
+    c->width = width;
+    c->height = height;
+    c->pix_fmt = AV_PIX_FMT_YUVJ444P;
+    c->time_base = AVRational{1, 25};
+    c->color_range = AVCOL_RANGE_JPEG;
+    // Quality 1023 is quantiser 2, quality 0 quantiser 31.
+    const int q = 31 - std::clamp(quality, 0, 1023) * 29 / 1023;
+    c->flags |= AV_CODEC_FLAG_QSCALE;
+    c->global_quality = FF_QP2LAMBDA * q;
+    int rc = avcodec_open2(c.get(), jc, nullptr);
+    if (rc < 0) return Fail(error, "the JPEG encoder could not be opened", rc);
+    FramePtr f(av_frame_alloc());
+    if (!f) return Fail(error, "out of memory");
+    f->format = AV_PIX_FMT_YUVJ444P;
+    f->width = width;
+    f->height = height;
+    f->quality = c->global_quality;
+    if (av_frame_get_buffer(f.get(), 0) < 0) return Fail(error, "out of memory");
+    // Full-range BT.601, as JPEG files carry it.
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* s = rgb + static_cast<ptrdiff_t>(y) * rowBytes;
+        uint8_t* py = f->data[0] + static_cast<ptrdiff_t>(y) * f->linesize[0];
+        uint8_t* pu = f->data[1] + static_cast<ptrdiff_t>(y) * f->linesize[1];
+        uint8_t* pv = f->data[2] + static_cast<ptrdiff_t>(y) * f->linesize[2];
+        for (int x = 0; x < width; ++x, s += 3) {
+            const double r = s[0], g = s[1], b = s[2];
+            py[x] = static_cast<uint8_t>(std::clamp(0.299 * r + 0.587 * g + 0.114 * b + 0.5, 0.0, 255.0));
+            pu[x] = static_cast<uint8_t>(std::clamp(128.0 - 0.168736 * r - 0.331264 * g + 0.5 * b + 0.5, 0.0, 255.0));
+            pv[x] = static_cast<uint8_t>(std::clamp(128.0 + 0.5 * r - 0.418688 * g - 0.081312 * b + 0.5, 0.0, 255.0));
+        }
+    }
+    f->pts = 0;
+    if ((rc = avcodec_send_frame(c.get(), f.get())) < 0) return Fail(error, "the JPEG encoder refused the picture", rc);
+    avcodec_send_frame(c.get(), nullptr);
+    PacketPtr p(av_packet_alloc());
+    if (!p || avcodec_receive_packet(c.get(), p.get()) < 0) return Fail(error, "the JPEG encoder gave nothing");
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out) return Fail(error, "the file could not be made");
+    const bool written = std::fwrite(p->data, 1, static_cast<size_t>(p->size), out) == static_cast<size_t>(p->size);
+    const bool closed = std::fclose(out) == 0;
+    if (!written || !closed) return Fail(error, "the file could not be written");
+    return true;
+}
+
 }  // namespace orv::platform

@@ -52,4 +52,8 @@ private:
 bool WriteStillImagePNG(const std::string& path, const uint8_t* rgb, int rowBytes, int width, int height,
                         std::string* error);
 
+// Writes a baseline JPEG file of width x height RGB pixels; quality 0 (smallest) to 1023 (best).
+bool WriteStillImageJPEG(const std::string& path, const uint8_t* rgb, int rowBytes, int width, int height, int quality,
+                         std::string* error);
+
 }  // namespace orv::platform
