@@ -20,6 +20,7 @@
 #include "platform/machine/machine.h"
 #include "engine/layer.h"
 #include "engine/media_server_device.h"
+#include "library/extra_folders.h"
 #include "library/library_seams.h"
 #include "shell/fonts.h"
 #include "shell/startup.h"
@@ -159,6 +160,8 @@ LIBRARY_SCAN_SOURCES ApplicationSources() {
         s.highPriority = resources + "/Library Files Hipriority";
         s.lowPriority = fs::path(resources).parent_path().string() + "/Library Files LowPriority";
     }
+    for (int16_t i = 0; i < kExtraLibraryFolders; ++i)
+        if (const std::string* folder = GetSecondLibraryFolder(i)) s.extraFolders[static_cast<size_t>(i)] = *folder;
     std::string main;
     if (FindExternalApplicationPathMediaDirectory(&main)) s.mainLibrary = main;
     return s;
@@ -329,6 +332,7 @@ void OrvaneIIIFindLibraryFiles(int16_t mode, uint8_t showDialog) {
             scanningCurrentLibrary = i;
             Traverse(*index, sources.extraFolders[static_cast<size_t>(i)]);
         }
+        SetSecondLibraryFolderFileCount(i, iterateDirectoryFileCount);
     }
     Traverse(*index, sources.lowPriority);
     Traverse(*index, sources.mainLibrary);

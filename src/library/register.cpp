@@ -6,6 +6,7 @@
 #include "engine/movie_open.h"
 #include "engine/render.h"
 #include "engine/seams.h"
+#include "library/extra_folders.h"
 #include "library/layer_cues.h"
 #include "library/media_library.h"
 #include "library/presets.h"
@@ -32,6 +33,10 @@ void FillEngineSeams() {
     AddFrameStep(FramePhase::PresetCommands, &CheckForPresetCommandsMP, Subsystem::Library);
     fill(EngineControl().OrvaneIIIFindLibraryFiles, &StartupScan);
     fill(EngineMovieSource().FindLibraryFile, &FindLayerFile);
+    // The extra library folders: stored with the layer device, enabled remotely by parameter.
+    fill(EngineMediaServer().SecondaryLibrariesMessages, &SecondaryLibrariesMessages);
+    fill(EngineMediaServer().SecondaryLibrariesCheckForRemoteEnables, &SecondaryLibrariesCheckForRemoteEnables);
+    fill(EngineControl().SetOrvVLibraryFolderParameterValues, &SetOrvVLibraryFolderParameterValues);
     // The library window itself is not made here; its lists are: the preset list reads the
     // preset file.
     fill(EngineMediaServer().MakeOrvIIIFilelistWindow, &AddPresetFXToPresetFXList);
