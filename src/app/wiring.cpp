@@ -19,6 +19,7 @@
 #include "layers/seams.h"
 #include "layers/text_drawing.h"
 #include "library/library_seams.h"
+#include "library/media_prefs.h"
 #include "library/presets.h"
 #include "library/register.h"
 #include "outputs/register.h"
@@ -56,6 +57,14 @@ void WireLibraryToSequencer() {
 void WireColourFXToMachineSettings() {
     SeamFiller fill(Subsystem::App);
     fill(MachineSettings().SaveColourShaderPrefs, &SaveColourShaderPrefs);
+}
+
+// The machine settings load and save the library's per-file media settings with their own.
+void WireLibraryToMachineSettings() {
+    SeamFiller fill(Subsystem::App);
+    fill(MachineSettings().LoadMoviePrefsXMLSettings, &LoadMoviePrefsXMLSettings);
+    fill(MachineSettings().SaveMoviePrefsXMLSettings, &SaveMoviePrefsXMLSettings);
+    fill(MachineSettings().MediaPrefsXMLMessages, &MediaPrefsXMLMessages);
 }
 
 // Pixel mapping and the remote control are siblings: the machine do-commands 50 to 57 reach
@@ -114,6 +123,7 @@ void RegisterSubsystems() {
     WireLibraryToSequencer();
     WirePixelMapToRemote();
     WireColourFXToMachineSettings();
+    WireLibraryToMachineSettings();
     WireHueWheelToLayers();
 }
 

@@ -9,6 +9,7 @@
 #include "library/extra_folders.h"
 #include "library/layer_cues.h"
 #include "library/media_library.h"
+#include "library/media_prefs.h"
 #include "library/presets.h"
 #include "shell/keyboard.h"
 
@@ -33,6 +34,8 @@ void FillEngineSeams() {
     AddFrameStep(FramePhase::PresetCommands, &CheckForPresetCommandsMP, Subsystem::Library);
     fill(EngineControl().OrvaneIIIFindLibraryFiles, &StartupScan);
     fill(EngineMovieSource().FindLibraryFile, &FindLayerFile);
+    // A file's stored timecode override, taken over by the layer that opens it.
+    fill(EngineMovieSource().CheckForOverrideTimecode, &OrvVCheckForOverideTimecodeOrvaneFolderIndexed);
     // The extra library folders: stored with the layer device, enabled remotely by parameter.
     fill(EngineMediaServer().SecondaryLibrariesMessages, &SecondaryLibrariesMessages);
     fill(EngineMediaServer().SecondaryLibrariesCheckForRemoteEnables, &SecondaryLibrariesCheckForRemoteEnables);
