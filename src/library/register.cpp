@@ -10,6 +10,7 @@
 #include "library/layer_cues.h"
 #include "library/media_library.h"
 #include "library/media_prefs.h"
+#include "library/preset_commands.h"
 #include "library/presets.h"
 #include "shell/keyboard.h"
 
