@@ -11,6 +11,7 @@
 #include "library/media_library.h"
 #include "library/media_prefs.h"
 #include "library/preset_commands.h"
+#include "library/preset_devices.h"
 #include "library/presets.h"
 #include "shell/keyboard.h"
 
@@ -45,6 +46,8 @@ void FillEngineSeams() {
     // preset file.
     fill(EngineMediaServer().MakeOrvIIIFilelistWindow, &AddPresetFXToPresetFXList);
     fill(EngineMediaServer().SaveAllPresets, &SaveAllPresets);
+    // The preset cue device (68): cues that run a preset.
+    fill(EngineMediaServer().RegisterOrvIIIPresetDevice, &RegisterOrvIIIPresetDevice);
     // Device 60's layer cues.
     fill(EngineMediaServer().OrvaneIIICueListControlOut, &OrvaneIIICueListControlOut);
     fill(EngineMediaServer().OrvaneIIICueListCommandString, &OrvaneIIICueListCommandString);
