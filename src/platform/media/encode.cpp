@@ -97,9 +97,34 @@ std::unique_ptr<MovieWriter> MovieWriter::Create(const std::string& path, const 
     }
 
     const bool h264 = s.codec == MovieVideoCodec::H264;
-    const AVCodec* vc = h264 ? avcodec_find_encoder_by_name("libx264") : avcodec_find_encoder(AV_CODEC_ID_MJPEG);
+    const AVCodec* vc = nullptr;
+    const char* missing = "no Motion JPEG encoder";
+    AVPixelFormat format = AV_PIX_FMT_YUVJ420P;
+    switch (s.codec) {
+        case MovieVideoCodec::H264:
+            vc = avcodec_find_encoder_by_name("libx264");
+            missing = "no H.264 encoder";
+            format = AV_PIX_FMT_YUV420P;
+            break;
+        case MovieVideoCodec::MotionJPEG: vc = avcodec_find_encoder(AV_CODEC_ID_MJPEG); break;
+        case MovieVideoCodec::ProRes:
+            vc = avcodec_find_encoder_by_name("prores_ks");
+            missing = "no ProRes encoder";
+            format = AV_PIX_FMT_YUV422P10LE;
+            break;
+        case MovieVideoCodec::MPEG4:
+            vc = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
+            missing = "no MPEG-4 encoder";
+            format = AV_PIX_FMT_YUV420P;
+            break;
+        case MovieVideoCodec::DV:
+            vc = avcodec_find_encoder(AV_CODEC_ID_DVVIDEO);
+            missing = "no DV encoder";
+            format = s.height == 480 ? AV_PIX_FMT_YUV411P : AV_PIX_FMT_YUV420P;
+            break;
+    }
     if (!vc) {
-        Fail(error, h264 ? "no H.264 encoder" : "no Motion JPEG encoder");
+        Fail(error, missing);
         return nullptr;
     }
     m.video.reset(avcodec_alloc_context3(vc));
@@ -108,14 +133,20 @@ std::unique_ptr<MovieWriter> MovieWriter::Create(const std::string& path, const 
     v->height = s.height;
     v->time_base = AVRational{1, s.fps};
     v->framerate = AVRational{s.fps, 1};
-    v->pix_fmt = h264 ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_YUVJ420P;
-    v->color_range = h264 ? AVCOL_RANGE_MPEG : AVCOL_RANGE_JPEG;
+    if (s.codec == MovieVideoCodec::DV && s.height == 480) {
+        v->time_base = AVRational{1001, 30000};
+        v->framerate = AVRational{30000, 1001};
+    }
+    v->pix_fmt = format;
+    v->color_range = format == AV_PIX_FMT_YUVJ420P ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
     if (m.format->oformat->flags & AVFMT_GLOBALHEADER) v->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (h264) {
         v->gop_size = std::max(1, s.keyFrameInterval);
         av_opt_set(v->priv_data, "preset", "ultrafast", 0);
         av_opt_set(v->priv_data, "crf", std::to_string(s.quality).c_str(), 0);
-    } else {
+    } else if (s.codec == MovieVideoCodec::ProRes) {
+        av_opt_set(v->priv_data, "profile", std::to_string(std::clamp(s.proresProfile, 0, 3)).c_str(), 0);
+    } else if (s.codec != MovieVideoCodec::DV) {
         v->flags |= AV_CODEC_FLAG_QSCALE;
         v->global_quality = FF_QP2LAMBDA * std::clamp(s.quality, 2, 31);
     }

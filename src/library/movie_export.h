@@ -1,0 +1,39 @@
+// Movie conversion: re-encodes a library file into another codec, size and quality and writes
+// the result next to the source as a new library file ("NNN name>TAGYYYYMMDD_HHMM"). Every step
+// goes into "MovieExportLog.txt" beside the application. Long work shows its progress (frames
+// done of all) and stops on Escape or command-period.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace orv {
+
+// One row of the export settings table.
+struct MOVIE_EXPORT_SETTINGS {
+    unsigned long flags = 0;  // 0x10 default, 0x20 percent of source, 0x40 skip same codec,
+                              // 0x80 skip same codec and size, 0x100 source size
+    const char* menuText = nullptr;  // "(-": separator
+    const char* tag = nullptr;
+    long width = 0, height = 0;
+    uint32_t codec = 0;
+    long quality = 0;  // 0-1023
+    long percent = 0;
+};
+constexpr int kExportSettingsRows = 80;
+// A fresh copy of the table (a conversion overwrites its row's size).
+std::array<MOVIE_EXPORT_SETTINGS, kExportSettingsRows> GetExportSettings();
+
+// Results of a conversion.
+enum : int16_t { kConvertDone = 0, kConvertError = 2, kConvertSameFormat = 3, kConvertCancelled = 4 };
+int16_t ConvertOrvaneFileToSomethingElse(MOVIE_EXPORT_SETTINGS* row, int16_t library, int16_t file, int16_t outputIndex,
+                                         int16_t force);
+// The path the last successful conversion wrote (empty when none).
+std::string GetLastConvertedFilePath();
+
+void OpenMovieExportLogFIle();
+void CloseMovieExportLogFIle();
+void PrintToMovieExportLog2(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+}  // namespace orv

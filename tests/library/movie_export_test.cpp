@@ -1,0 +1,150 @@
+// Movie conversion on small generated movies: each buildable codec row, the skip rule, the
+// names and the log, and the rows no encoder exists for.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "core/folders.h"
+#include "engine/engine.h"
+#include "engine/movie_atoms.h"
+#include "library/media_library.h"
+#include "library/movie_export.h"
+#include "support/test_movies.h"
+#include "support/test_support.h"
+
+namespace {
+
+using namespace orv;
+namespace fs = std::filesystem;
+
+class MovieExport : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!orvtest::HaveProgram("ffmpeg") || !orvtest::HaveProgram("ffprobe")) GTEST_SKIP() << "ffmpeg and ffprobe are needed";
+        ResetEngineSeams();
+        SetMaxOrvLayers(2, 32);
+        ResetMediaLibrary();
+        app = dir.path() / "bundle" / "app";
+        fs::create_directories(app);
+        SetApplicationFolders(app.string());
+        clips = dir.path() / "Media Library" / "003 Clips";
+        fs::create_directories(clips);
+        LIBRARY_SCAN_SOURCES s;
+        s.mainLibrary = (dir.path() / "Media Library").string();
+        SetLibraryScanSources(&s);
+        OpenMovieExportLogFIle();
+    }
+    void TearDown() override {
+        CloseMovieExportLogFIle();
+        ResetMediaLibrary();
+    }
+    // codec_tag_string, width, height of the first video stream.
+    static std::string Probe(const std::string& path) {
+        std::string out;
+        orvtest::RunProgram({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                             "stream=codec_tag_string,width,height", "-of", "csv=p=0", path},
+                            30, &out);
+        while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+        return out;
+    }
+    static int32_t Quality(const std::string& path) {
+        MOVIE_FILE_SOURCE f;
+        MOVIE_SAMPLE_TABLES t;
+        std::string reason;
+        if (!f.OpenFile(path) || !LoadMovieSampleTables(f, &t, &reason)) return -1;
+        return t.spatialQuality;
+    }
+    orvtest::TempDir dir;
+    fs::path app, clips;
+};
+
+TEST_F(MovieExport, BuildableRowsConvertToTheirCodecSizeAndQuality) {
+    orvtest::MovieSpec spec;
+    spec.frames = 4;
+    spec.width = 64;
+    spec.height = 48;
+    ASSERT_TRUE(orvtest::MakeTestMovie(clips / "007 clip.mov", spec));
+    OrvaneIIIFindLibraryFiles(0, 0);
+    struct Case {
+        int row;
+        std::string probe;  // tag,width,height
+        int32_t quality;
+        const char* tag;
+    };
+    const Case cases[] = {
+        {15, "apch,64,48", 1023, ">PROHQ"},
+        {12, "apco,64,48", 1023, ">PROxy"},
+        {38, "mp4v,320,240", 256, ">mp4-320x240"},
+        {43, "jpeg,64,48", 768, ">PJPEG75-"},
+        {48, "jpeg,320,240", 512, ">PJPEG50-320x240"},
+    };
+    auto table = GetExportSettings();
+    int16_t index = 10;
+    for (const Case& c : cases) {
+        MOVIE_EXPORT_SETTINGS row = table[static_cast<size_t>(c.row)];
+        ASSERT_EQ(ConvertOrvaneFileToSomethingElse(&row, 3, 7, index, 0), kConvertDone) << c.row;
+        const std::string out = GetLastConvertedFilePath();
+        ASSERT_FALSE(out.empty()) << c.row;
+        const std::string name = fs::path(out).filename().string();
+        char prefix[64];
+        std::snprintf(prefix, sizeof prefix, "%03d  clip.mov%s2", index, c.tag);
+        EXPECT_EQ(name.rfind(prefix, 0), 0u) << name;
+        EXPECT_EQ(name.size(), std::string(prefix).size() - 1 + 13) << name;  // YYYYMMDD_HHMM
+        EXPECT_EQ(Probe(out), c.probe) << c.row;
+        EXPECT_EQ(Quality(out), c.quality) << c.row;
+        ++index;
+    }
+    EXPECT_FALSE(fs::exists(clips / "Temp Movie"));
+    EXPECT_TRUE(fs::exists(clips / "007 clip.mov")) << "the source is left alone";
+    const std::string log = orvtest::ReadFile(app.parent_path() / "MovieExportLog.txt");
+    EXPECT_NE(log.find("Convert Folder 3 Input File 7 Output File Index 10\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("\t New File Name - 010  clip.mov>PROHQ"), std::string::npos) << log;
+}
+
+TEST_F(MovieExport, SameFormatIsSkippedUnlessForcedAndIntermediateRowsHaveNoEncoder) {
+    orvtest::MovieSpec spec;
+    spec.frames = 3;
+    spec.width = 64;
+    spec.height = 48;
+    ASSERT_TRUE(orvtest::MakeTestMovie(clips / "001 a.mov", spec));
+    OrvaneIIIFindLibraryFiles(0, 0);
+    auto table = GetExportSettings();
+    // Convert once to Photo JPEG 100% at the source size, then ask again of the result.
+    MOVIE_EXPORT_SETTINGS row = table[44];
+    ASSERT_EQ(ConvertOrvaneFileToSomethingElse(&row, 3, 1, 2, 0), kConvertDone);
+    const std::string first = GetLastConvertedFilePath();
+    ASSERT_FALSE(first.empty());
+    OrvaneIIIFindLibraryFiles(0, 0);
+    row = table[44];
+    EXPECT_EQ(ConvertOrvaneFileToSomethingElse(&row, 3, 2, 5, 0), kConvertSameFormat);
+    EXPECT_TRUE(GetLastConvertedFilePath().empty());
+    EXPECT_EQ(ConvertOrvaneFileToSomethingElse(&row, 3, 2, 5, 1), kConvertDone) << "forced";
+
+    // The intermediate codec: the percentage is worked out, then no encoder exists.
+    row = table[5];
+    EXPECT_EQ(ConvertOrvaneFileToSomethingElse(&row, 3, 1, 9, 0), kConvertError);
+    EXPECT_EQ(row.width, 48);
+    EXPECT_EQ(row.height, 36);
+    EXPECT_FALSE(fs::exists(clips / "Temp Movie"));
+    // An empty slot converts nothing.
+    EXPECT_EQ(ConvertOrvaneFileToSomethingElse(&row, 3, 99, 9, 0), kConvertDone);
+}
+
+TEST_F(MovieExport, TableRows) {
+    const auto table = GetExportSettings();
+    EXPECT_STREQ(table[0].menuText, "DV NTSC 720x486");
+    EXPECT_EQ(table[0].height, 480);
+    EXPECT_STREQ(table[2].menuText, "(-");
+    EXPECT_EQ(table[3].flags, 0x190ul);
+    EXPECT_STREQ(table[4].tag, "AIC-80%size");
+    EXPECT_STREQ(table[15].tag, "PROHQ");
+    EXPECT_STREQ(table[26].tag, "AIC-320x240");
+    EXPECT_STREQ(table[41].tag, "PJPEG25-");
+    EXPECT_STREQ(table[79].menuText, "Photojpeg 100% - 1920x1080");
+    EXPECT_EQ(table[47].quality, 410);
+    EXPECT_STREQ(table[73].menuText, "(-");
+}
+
+}  // namespace
