@@ -197,14 +197,14 @@ bool AnalysisKeysHeld() {
                                       platform::kModControl)) != 0;
 }
 
-// Files marked by the movie conversion before this scan keep their mark in the new index, so
-// that a quick scan still analyses what the conversion has just written.
+// Slots marked by the movie conversion before this scan keep their mark in the new index, so
+// that a quick scan still analyses what the conversion has just written there (the converted
+// file takes the slot of the source it replaced, under a new name).
 void CarryExportMarks(LibraryIndex& index, const LibraryIndex& previous) {
     for (size_t i = 0; i < index.theIndexedFiles.size(); ++i) {
         INDEXED_FILES_CATALOG* now = index.theIndexedFiles[i].get();
         const INDEXED_FILES_CATALOG* before = previous.theIndexedFiles[i].get();
-        if (now && before && before->changedByExport && before->fileSpec->path == now->fileSpec->path)
-            now->changedByExport = before->changedByExport;
+        if (now && before && before->changedByExport) now->changedByExport = before->changedByExport;
     }
 }
 

@@ -232,6 +232,99 @@ std::array<MOVIE_EXPORT_SETTINGS, kExportSettingsRows> GetExportSettings() { ret
 
 std::string GetLastConvertedFilePath() { return gLastConverted; }
 
+namespace {
+std::tm convertStartDate{};
+constexpr short kWaitShow = 0, kWaitClose = 6;
+}  // namespace
+
+void CreateOriginalDirectoryMoveFile(int16_t library, int16_t file) {
+    LIBRARY_FILE_SPEC spec;
+    if (!OrvaneIIIfindFileInOrvaneFolderIndexing(&spec, library, file)) return;
+    const std::tm& t = convertStartDate;
+    char name[128];
+    std::snprintf(name, sizeof name, "%03d Original %04d%02d%02d_%02d%02d", library, t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+                  t.tm_hour, t.tm_min);
+    const fs::path source(spec.path);
+    const fs::path folder = source.parent_path() / name;
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (!fs::is_directory(folder, ec)) return;  // the source stays where it is
+    fs::rename(source, folder / source.filename(), ec);
+    if (ec) Log("	Convert Movie - move of the original failed: %s \n", ec.message().c_str());
+}
+
+int32_t RunMovieExport(const MOVIE_EXPORT_CHOICE& c) {
+    auto table = GetExportSettings();
+    if (c.row < 0 || c.row >= kExportSettingsRows || table[static_cast<size_t>(c.row)].codec == 0) return 0;
+    convertStartDate = LocalNow();
+    const std::tm& t = convertStartDate;
+    OpenMovieExportLogFIle();
+    int32_t converted = 0;
+    if (c.tab == 1) {
+        const int16_t dest = c.differentDestination ? c.destFile : c.sourceFile;
+        ShellToolkit().WaitMessage(kWaitShow, "Exporting Movies...\r");
+        Log("Exporting Movie...\n");
+        Log("Convert Start %d.%d.%d %dh%d:%d  - Folder %d Source File %d Dest File %d\n", t.tm_mday, t.tm_mon + 1,
+            t.tm_year + 1900, t.tm_hour, t.tm_min, t.tm_sec, c.sourceLibrary, c.sourceFile, dest);
+        MOVIE_EXPORT_SETTINGS row = table[static_cast<size_t>(c.row)];
+        if (ConvertOrvaneFileToSomethingElse(&row, c.sourceLibrary, c.sourceFile, dest, c.force ? 1 : 0) == kConvertDone &&
+            !GetLastConvertedFilePath().empty()) {
+            ++converted;
+            if (c.moveOriginals) {
+                CreateOriginalDirectoryMoveFile(c.sourceLibrary, c.sourceFile);
+                SetFileChangedByExport(c.sourceLibrary, dest, 1);
+                const std::tm n = LocalNow();
+                Log("Convert Complete --------- %d.%d.%d %dh%d:%d \n", n.tm_mday, n.tm_mon + 1, n.tm_year + 1900, n.tm_hour,
+                    n.tm_min, n.tm_sec);
+            }
+        }
+        if (c.scanAfter) OrvaneIIIFindLibraryFiles(0, 0);
+        ShellToolkit().WaitMessage(kWaitClose, "");
+    } else if (c.tab == 2) {
+        ShellToolkit().WaitMessage(kWaitShow, "Converting Folder...\r");
+        std::vector<std::pair<int16_t, int16_t>> files;
+        for (int16_t library = std::max<int16_t>(c.folderStart, 0); library <= std::min<int16_t>(c.folderEnd, 255); ++library)
+            for (int16_t file = 0; file < 254; ++file)
+                if (orvaneIIIDoesFileExist(library, file)) files.emplace_back(library, file);
+        const long total = static_cast<long>(files.size());
+        long n = 0;
+        for (const auto& [library, file] : files) {
+            ++n;
+            char text[256];
+            std::snprintf(text, sizeof text, "Converting Folder File...\r %ld of %ld\r File %d Folder %d", n, total, file, library);
+            ShellToolkit().WaitMessage(kWaitText, text);
+            const std::tm s = LocalNow();
+            Log("Convert Start %d.%d.%d %dh%d:%d ---- Folder File.. %ld of %ld - File %ld Folder %ld\n", s.tm_mday, s.tm_mon + 1,
+                s.tm_year + 1900, s.tm_hour, s.tm_min, s.tm_sec, n, total, static_cast<long>(file), static_cast<long>(library));
+            MOVIE_EXPORT_SETTINGS row = table[static_cast<size_t>(c.row)];
+            const int16_t result = ConvertOrvaneFileToSomethingElse(&row, library, file, file, c.force ? 1 : 0);
+            if (result == kConvertCancelled) {
+                Log("Convert Aborted %d\n", result);
+                break;
+            }
+            if (result != kConvertDone) {
+                Log("Convert Error %d\n", result);
+                continue;
+            }
+            if (!GetLastConvertedFilePath().empty()) ++converted;
+            if (c.moveOriginals) {
+                CreateOriginalDirectoryMoveFile(library, file);
+                SetFileChangedByExport(library, file, 1);
+            }
+            const std::tm e = LocalNow();
+            Log("Convert Complete---------%d.%d.%d %dh%d:%d \n", e.tm_mday, e.tm_mon + 1, e.tm_year + 1900, e.tm_hour, e.tm_min,
+                e.tm_sec);
+        }
+        if (c.scanAfter) {
+            OrvaneIIIFindLibraryFiles(0, 0);
+            Log("Scan files after Convert Complete\n");
+        }
+        ShellToolkit().WaitMessage(kWaitClose, "");
+    }
+    CloseMovieExportLogFIle();
+    return converted;
+}
+
 void OpenMovieExportLogFIle() {
     std::lock_guard<std::mutex> g(gLogLock);
     if (movieExportLogFile != nullptr) return;

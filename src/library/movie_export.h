@@ -32,6 +32,22 @@ int16_t ConvertOrvaneFileToSomethingElse(MOVIE_EXPORT_SETTINGS* row, int16_t lib
 // The path the last successful conversion wrote (empty when none).
 std::string GetLastConvertedFilePath();
 
+// What the user chose in the export dialog (the dialog window itself is the toolkit's).
+struct MOVIE_EXPORT_CHOICE {
+    int32_t row = 3;          // export settings row (the dialog starts at the default row)
+    int16_t tab = 1;          // 1 one file, 2 a range of libraries
+    int16_t sourceLibrary = 0, sourceFile = 0, destFile = 0;
+    int16_t folderStart = 0, folderEnd = 0;
+    bool differentDestination = false;  // without it the output index is the source slot
+    bool force = false;                 // convert files already in the wanted format
+    bool moveOriginals = true;          // move converted sources into "NNN Original YYYYMMDD_HHMM"
+    bool scanAfter = true;              // quick scan after the run
+};
+// Runs the conversion the user asked for (OK of the dialog). Answers the files converted.
+int32_t RunMovieExport(const MOVIE_EXPORT_CHOICE& choice);
+// Moves a converted source file into the run's dated "Original" folder beside it.
+void CreateOriginalDirectoryMoveFile(int16_t library, int16_t file);
+
 void OpenMovieExportLogFIle();
 void CloseMovieExportLogFIle();
 void PrintToMovieExportLog2(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -148,3 +148,51 @@ TEST_F(MovieExport, TableRows) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MovieExport, AFolderRunConvertsEveryFileMovesTheSourcesAndTheNextScanReportsThem) {
+    orvtest::MovieSpec spec;
+    spec.frames = 2;
+    spec.width = 32;
+    spec.height = 24;
+    const fs::path root = dir.path() / "Media Library";
+    fs::create_directories(root / "004 Empty");
+    fs::create_directories(root / "005 More");
+    ASSERT_TRUE(orvtest::MakeTestMovie(clips / "001 a.mov", spec));
+    ASSERT_TRUE(orvtest::MakeTestMovie(clips / "002 b.mov", spec));
+    for (const char* n : {"000 c.mov", "003 d.mov", "010 e.mov", "011 f.mov"})
+        ASSERT_TRUE(orvtest::MakeTestMovie(root / "005 More" / n, spec));
+    OrvaneIIIFindLibraryFiles(0, 0);
+    CloseMovieExportLogFIle();
+
+    MOVIE_EXPORT_CHOICE c;
+    c.tab = 2;
+    c.row = 14;  // ProRes 422 at the source size
+    c.folderStart = 3;
+    c.folderEnd = 5;
+    EXPECT_EQ(RunMovieExport(c), 6);
+    // Every converted file keeps its slot; the sources sit in dated "Original" folders.
+    for (auto [library, file] : {std::pair<int16_t, int16_t>{3, 1}, {3, 2}, {5, 0}, {5, 3}, {5, 10}, {5, 11}}) {
+        std::string name;
+        ASSERT_TRUE(orvaneIIIFolderGetFileName(&name, library, file)) << library << "/" << file;
+        EXPECT_NE(name.find(">PRO422"), std::string::npos) << name;
+        const INDEXED_FILES_CATALOG* r = GetLibraryMovieCatalogueInfoForFile(library, file);
+        ASSERT_NE(r, nullptr);
+        ASSERT_NE(r->imageDescription, nullptr) << "the quick scan after the run analysed " << name;
+        EXPECT_EQ(std::string(r->codecType, 4), "apcn");
+    }
+    int originals = 0;
+    for (const fs::path& lib : {clips, root / "005 More"})
+        for (const auto& e : fs::directory_iterator(lib))
+            if (e.is_directory() && e.path().filename().string().find(" Original ") == 3) {
+                ++originals;
+                EXPECT_EQ(e.path().filename().string().size(), std::string("003 Original 20261214_2003").size());
+            }
+    EXPECT_EQ(originals, 2);
+    const std::string log = orvtest::ReadFile(app.parent_path() / "MovieExportLog.txt");
+    EXPECT_NE(log.find("Folder File.. 6 of 6 - File 11 Folder 5\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Scan files after Convert Complete\n"), std::string::npos);
+}
+
+}  // namespace
