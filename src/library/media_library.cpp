@@ -21,6 +21,7 @@
 #include "engine/layer.h"
 #include "engine/media_server_device.h"
 #include "library/extra_folders.h"
+#include "library/library_window.h"
 #include "library/library_seams.h"
 #include "shell/fonts.h"
 #include "shell/startup.h"
@@ -351,6 +352,7 @@ void OrvaneIIIFindLibraryFiles(int16_t mode, uint8_t showDialog) {
         std::lock_guard<std::mutex> g(gMissingLock);
         gReportedMissing.clear();
     }
+    AddFilesToFileList();
     LibraryRemote().LoadAllAEKeysFiles();
     ResetAllCurrentlyLoadedMovies();
     LibraryHud().ForceFileTextureUpdateNow();

@@ -8,6 +8,7 @@
 #include "engine/seams.h"
 #include "library/extra_folders.h"
 #include "library/layer_cues.h"
+#include "library/library_window.h"
 #include "library/media_library.h"
 #include "library/media_prefs.h"
 #include "library/preset_commands.h"
@@ -42,9 +43,9 @@ void FillEngineSeams() {
     fill(EngineMediaServer().SecondaryLibrariesMessages, &SecondaryLibrariesMessages);
     fill(EngineMediaServer().SecondaryLibrariesCheckForRemoteEnables, &SecondaryLibrariesCheckForRemoteEnables);
     fill(EngineControl().SetOrvVLibraryFolderParameterValues, &SetOrvVLibraryFolderParameterValues);
-    // The library window itself is not made here; its lists are: the preset list reads the
-    // preset file.
-    fill(EngineMediaServer().MakeOrvIIIFilelistWindow, &AddPresetFXToPresetFXList);
+    // The library window's lists (its window waits for the toolkit's panes); filling the preset
+    // list reads the preset file.
+    fill(EngineMediaServer().MakeOrvIIIFilelistWindow, &MakeOrvIIIFilelistWindow);
     fill(EngineMediaServer().SaveAllPresets, &SaveAllPresets);
     // The preset cue device (68): cues that run a preset.
     fill(EngineMediaServer().RegisterOrvIIIPresetDevice, &RegisterOrvIIIPresetDevice);
