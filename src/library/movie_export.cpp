@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -236,6 +237,59 @@ namespace {
 std::tm convertStartDate{};
 constexpr short kWaitShow = 0, kWaitClose = 6;
 }  // namespace
+
+namespace {
+std::string MenuSafe(std::string text) {
+    for (char& ch : text)
+        if (std::strchr(";\r^!</(-", ch) != nullptr && ch != 0) ch = ' ';
+    return text;
+}
+}  // namespace
+
+std::vector<std::string> MovieExportCodecMenu(int32_t* defaultItem) {
+    std::vector<std::string> items;
+    int32_t item = 1;
+    const auto& rows = Table().rows;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        items.emplace_back(rows[r].menuText);
+        if (rows[r].flags & 0x10) item = static_cast<int32_t>(r) + 1;
+    }
+    if (defaultItem) *defaultItem = item;
+    return items;
+}
+
+std::vector<std::string> MovieExportFileMenu(int16_t library) {
+    std::vector<std::string> items;
+    for (int16_t file = 0; file < 254; ++file) {
+        std::string name;
+        char text[600];
+        if (orvaneIIIFolderGetFileName(&name, library, file)) {
+            const char* info1 = orvaneIIIFolderGetInfo1String(library, file);
+            const char* info2 = orvaneIIIFolderGetInfo2String(library, file);
+            std::snprintf(text, sizeof text, "%.30s     **     %s     **    %s", name.c_str(), info1 ? info1 : "", info2 ? info2 : "");
+            items.push_back(MenuSafe(text));
+        } else {
+            items.push_back(std::to_string(file));
+        }
+    }
+    return items;
+}
+
+std::vector<std::string> MovieExportLibraryMenu() {
+    std::vector<std::string> items;
+    for (int16_t library = 0; library < 254; ++library) {
+        const int32_t count = CountLibraryFilesInThisFolder(library);
+        std::string name;
+        if (count > 0 && orvaneIIIFolderGetLibraryName(&name, library)) {
+            char text[300];
+            std::snprintf(text, sizeof text, " %d %s -- %d items", library, name.c_str(), count);
+            items.push_back(MenuSafe(text));
+        } else {
+            items.push_back(std::to_string(library));
+        }
+    }
+    return items;
+}
 
 void CreateOriginalDirectoryMoveFile(int16_t library, int16_t file) {
     LIBRARY_FILE_SPEC spec;

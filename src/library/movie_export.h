@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace orv {
 
@@ -43,6 +44,13 @@ struct MOVIE_EXPORT_CHOICE {
     bool moveOriginals = true;          // move converted sources into "NNN Original YYYYMMDD_HHMM"
     bool scanAfter = true;              // quick scan after the run
 };
+// The dialog's pop-up items. Codecs: the 80 menu texts, with the default row's item (1-based).
+// Files: 254 items for slots 0-253 of a library ("%.30s     **     %s     **    %s", or the slot
+// number). Libraries: 254 items (" %d %s -- %d items", or the number). Menu metacharacters
+// (";\r^!</(-") in generated texts become blanks.
+std::vector<std::string> MovieExportCodecMenu(int32_t* defaultItem);
+std::vector<std::string> MovieExportFileMenu(int16_t library);
+std::vector<std::string> MovieExportLibraryMenu();
 // Runs the conversion the user asked for (OK of the dialog). Answers the files converted.
 int32_t RunMovieExport(const MOVIE_EXPORT_CHOICE& choice);
 // Moves a converted source file into the run's dated "Original" folder beside it.

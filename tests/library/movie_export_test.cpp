@@ -145,6 +145,23 @@ TEST_F(MovieExport, TableRows) {
     EXPECT_STREQ(table[79].menuText, "Photojpeg 100% - 1920x1080");
     EXPECT_EQ(table[47].quality, 410);
     EXPECT_STREQ(table[73].menuText, "(-");
+
+    // The dialog's menus: the codec rows with the default row picked; files and libraries.
+    int32_t item = 0;
+    const auto codecs = MovieExportCodecMenu(&item);
+    ASSERT_EQ(codecs.size(), 80u);
+    EXPECT_EQ(item, 4);
+    orvtest::MovieSpec spec;
+    spec.frames = 2;
+    ASSERT_TRUE(orvtest::MakeTestMovie(clips / "002 (a;b).mov", spec));
+    OrvaneIIIFindLibraryFiles(0, 0);
+    const auto files = MovieExportFileMenu(3);
+    ASSERT_EQ(files.size(), 254u);
+    EXPECT_EQ(files[1], "1");
+    EXPECT_EQ(files[2], "002  a b).mov     **          **    ") << "metacharacters become blanks";
+    const auto libraries = MovieExportLibraryMenu();
+    ASSERT_EQ(libraries.size(), 254u);
+    EXPECT_EQ(libraries[3], " 3 003 Clips    1 items");
 }
 
 }  // namespace
