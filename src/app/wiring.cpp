@@ -19,6 +19,7 @@
 #include "layers/seams.h"
 #include "layers/text_drawing.h"
 #include "library/library_seams.h"
+#include "library/media_prefs.h"
 #include "library/presets.h"
 #include "library/register.h"
 #include "liveinput/register.h"
@@ -69,6 +70,14 @@ void WireMixesToMachineCommands() {
     fill(MachineCommands().KelmarScreenCommands, &KelmarScreenCommands);
     // Pixel mapping saves the mix settings with its own.
     fill(PixelMapServices().SaveKelmarSettings, &SaveKelmarSettings);
+}
+
+// The machine settings load and save the library's per-file media settings with their own.
+void WireLibraryToMachineSettings() {
+    SeamFiller fill(Subsystem::App);
+    fill(MachineSettings().LoadMoviePrefsXMLSettings, &LoadMoviePrefsXMLSettings);
+    fill(MachineSettings().SaveMoviePrefsXMLSettings, &SaveMoviePrefsXMLSettings);
+    fill(MachineSettings().MediaPrefsXMLMessages, &MediaPrefsXMLMessages);
 }
 
 // Pixel mapping and the remote control are siblings: the machine do-commands 50 to 57 reach
@@ -135,6 +144,7 @@ void RegisterSubsystems() {
     WirePixelMapToRemote();
     WireColourFXToMachineSettings();
     WireMixesToMachineCommands();
+    WireLibraryToMachineSettings();
     WireHueWheelToLayers();
     WireOutputsToSequencer();
 }

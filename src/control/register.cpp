@@ -11,6 +11,7 @@
 #include "engine/render.h"
 #include "engine/seams.h"
 #include "shell/prefsdialog.h"
+#include "library/preset_devices.h"
 #include "shell/startup.h"
 
 namespace orv {
@@ -29,10 +30,26 @@ void PollArtNetEachFrame() { ArtNetPollDevices(); }
 void SendArtNetOutputEachFrame() { SendOIBOutputToArtNet10(); }
 int32_t StartArtNetPorts(uint8_t flag) { return ArtNetStartupRemotePorts(flag); }
 
+// The preset trigger: the library's one-channel personality (a DMX value picks a preset).
+ONEDMXINPUT_CHANNEL_DEF presetTriggerDefs[] = {{1, 0, 255, 0, "Preset", 0x4020, 0, nullptr, 0, 0}};
+const DMXINPUT_DEFS kPresetTriggerPersonality{121, "Preset Trigger", presetTriggerDefs, 1, "orvv4/preset"};
+
+uint8_t OrvaneIIIPresetTriggerDMXInputCommand(const DMXINPUT_DEFS*, int16_t unit, int16_t offset, const uint8_t* dmx) {
+    if (dmx == nullptr || offset < 0 || offset >= 512) return 0;
+    return OrvaneIIIPresetTriggerValue(unit, dmx[offset]) ? 1 : 0;
+}
+
+void RegisterOrvaneIIIPresetTriggerDMXInput() {
+    for (const auto& e : GetDMXInputRegistry())
+        if (e.key == 121 && e.callback == OrvaneIIIPresetTriggerDMXInputCommand) return;
+    RegisterDMXInput(121, 60, GetpNumPresetTriggers(), OrvaneIIIPresetTriggerDMXInputCommand, &kPresetTriggerPersonality, 1, 0);
+}
+
 // The seams and frame steps of the render engine that the control inputs fill.
 void FillEngineSeams() {
     SeamFiller fill(Subsystem::Control);
     fill(EngineControl().RegisterOrvaneIIIDMXInput, &RegisterOrvaneIIIDMXInput);
+    fill(EngineControl().RegisterOrvaneIIIPresetTriggerDMXInput, &RegisterOrvaneIIIPresetTriggerDMXInput);
     fill(EngineStartup().ArtNetStartupRemotePorts, &StartArtNetPorts);
     AddFrameStep(FramePhase::DMXInput, &ReadDMXInputEachFrame, Subsystem::Control);
     AddFrameStep(FramePhase::ArtNetPoll, &PollArtNetEachFrame, Subsystem::Control);

@@ -16,6 +16,7 @@ int16_t currentEditPreset = 0;
 int16_t currentEditLayer = 0;
 int16_t editParameterMode = 0;  // 0 layers, 1 mixes
 ONEORVANE_PRESET* gEditedRecord = nullptr;  // what OK writes the edit preset back into
+ONE_CUE_PARAMETER_BLOCK* gEditedBlock = nullptr;  // a layer cue's block: OK writes back only it
 bool gEditorOpen = false;
 std::vector<CUE_EDIT_LIST_ROW> TheCueEditParameterLinkedList;
 std::atomic<CueEditDialog> gDialogForTests{nullptr};
@@ -51,7 +52,12 @@ void FinishCueEdit(bool ok) {
         *gEditedRecord = *GetEditPreset();
         SaveAllPresets();
     }
+    if (ok && gEditedBlock != nullptr) {
+        const ONEORVANE_PRESET& edit = *GetEditPreset();
+        *gEditedBlock = edit.layers[static_cast<size_t>(currentEditLayer)];
+    }
     gEditedRecord = nullptr;
+    gEditedBlock = nullptr;
 }
 
 }  // namespace
@@ -68,26 +74,57 @@ bool EditOrvanePreset(int16_t preset, int16_t layer, ONEORVANE_PRESET* record) {
 }
 
 bool EditOrvaneIIICue(int16_t mode, THE_SEQ_CUE* cue) {
-    (void)mode;  // presets and layer cues are edited alike
     if (cue == nullptr) return false;
     cue->Command = 1;
     currentEditPreset = cue->Data1;
     currentEditLayer = cue->DeviceID;
     editParameterMode = 0;
     UpdateEditParametersToList(kCueEditLayer);
-    gEditedRecord = static_cast<ONEORVANE_PRESET*>(cue->SpecialCueData);
-    if (gEditedRecord != nullptr) {
-        ONEORVANE_PRESET& edit = *GetEditPreset();
-        edit = *gEditedRecord;
-        const int32_t layers = GetNumOrv3Layers();
-        for (int16_t layer = 0; layer < layers && layer < kPresetBlocks; ++layer)
-            CheckForMissingOrNewParametersInCue(&edit, kCueEditLayer, layer);
-        for (int16_t mix = 0; mix < kPresetBlocks; ++mix) CheckForMissingOrNewParametersInCue(&edit, kCueEditMix, mix);
+    gEditedRecord = nullptr;
+    gEditedBlock = nullptr;
+    ONEORVANE_PRESET& edit = *GetEditPreset();
+    if (mode == 0) {
+        // A layer cue: its one block, shown as the layer it addresses; nothing else is touched.
+        if (currentEditLayer < 0 || currentEditLayer >= kPresetBlocks) return false;
+        gEditedBlock = static_cast<ONE_CUE_PARAMETER_BLOCK*>(cue->SpecialCueData);
+        edit = ONEORVANE_PRESET{};
+        if (gEditedBlock != nullptr) edit.layers[static_cast<size_t>(currentEditLayer)] = *gEditedBlock;
+        CheckForMissingOrNewParametersInCue(&edit, kCueEditLayer, currentEditLayer);
+    } else {
+        gEditedRecord = static_cast<ONEORVANE_PRESET*>(cue->SpecialCueData);
+        if (gEditedRecord != nullptr) {
+            edit = *gEditedRecord;
+            const int32_t layers = GetNumOrv3Layers();
+            for (int16_t layer = 0; layer < layers && layer < kPresetBlocks; ++layer)
+                CheckForMissingOrNewParametersInCue(&edit, kCueEditLayer, layer);
+            for (int16_t mix = 0; mix < kPresetBlocks; ++mix) CheckForMissingOrNewParametersInCue(&edit, kCueEditMix, mix);
+        }
     }
     gEditorOpen = true;
     const bool ok = RunCueEditDialog();
     FinishCueEdit(ok);
     return ok;
+}
+
+bool CueEditSelectBlock(int16_t mode, int16_t index) {
+    if (!gEditorOpen || index < 0 || index >= kPresetBlocks || (mode != 0 && mode != 1)) return false;
+    if (gEditedBlock != nullptr && (mode != 0 || index != currentEditLayer)) return false;  // a layer cue has one block
+    editParameterMode = mode;
+    currentEditLayer = index;
+    UpdateEditParametersToList(mode == 0 ? kCueEditLayer : kCueEditMix);
+    return true;
+}
+
+bool CueEditSetEntry(int16_t parameter, const ONEORVANEIIICUEPARAMETER& entry) {
+    if (!gEditorOpen) return false;
+    const int16_t kind = editParameterMode == 0 ? kCueEditLayer : kCueEditMix;
+    ONEORVANEIIICUEPARAMETER* slot = FindListParameter(GetEditPreset(), currentEditLayer, kind, parameter);
+    if (slot == nullptr) return false;
+    *slot = entry;
+    slot->parameterNumber = parameter;
+    // The editor drives the live layer while it is open.
+    if (editParameterMode == 0 && entry.fadeType != 0) SetOrvIIIParamFromCue(currentEditLayer, slot);
+    return true;
 }
 
 std::string GetCueEditWindowTitle() {

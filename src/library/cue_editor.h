@@ -14,9 +14,17 @@
 namespace orv {
 
 // Runs the editor on the cue's data (mode 3 for presets, 0 for layer cues): takes the preset the
-// cue points to into the edit preset, adds the parameters the current effects use that it lacks,
-// then runs the dialog. True when the dialog closed with OK.
+// cue points to (a layer cue: its one block, as the layer it addresses) into the edit preset, adds
+// the parameters the current effects use that it lacks, then runs the dialog. True when the
+// dialog closed with OK; OK writes back the preset (and saves every preset) or the cue's block.
 bool EditOrvaneIIICue(int16_t mode, THE_SEQ_CUE* cue);
+
+// Inside the open editor (the dialog's actions, with the user's choice as argument):
+// choose the layer (mode 0) or mix (mode 1) block shown; a layer cue offers only its own layer.
+bool CueEditSelectBlock(int16_t mode, int16_t index);
+// Set the entry of a listed parameter of the shown block (fade type, values, time); a layer entry
+// is applied to the live layer at once. False when the block does not list the parameter.
+bool CueEditSetEntry(int16_t parameter, const ONEORVANEIIICUEPARAMETER& entry);
 
 // Closing: OK copies the edit preset back into the record the editor was opened on and saves all
 // presets; Cancel drops the edit preset's changes.

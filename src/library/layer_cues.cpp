@@ -10,6 +10,7 @@
 
 #include "core/util.h"
 #include "devices/framework/services.h"
+#include "library/cue_editor.h"
 #include "engine/media_server_device.h"
 #include "library/presets.h"
 
@@ -88,7 +89,10 @@ short whichOrvIIIPullDownMenu(short operation, THE_SEQ_CUE* cue, short item, cha
 }
 
 short OrvaneIIICueListEditType(short kind, THE_SEQ_CUE* cue, void* cell) {
-    if (!cue || (kind != 1 && kind != 7)) return 0;
+    if (!cue) return 0;
+    // The command column: the cue editor on the cue's own block.
+    if (kind == 2 || kind == 8) return EditOrvaneIIICue(0, cue) ? 1 : 0;
+    if (kind != 1 && kind != 7) return 0;
     // The device column: the layer pull-down over the cell, marked with the cue's layer.
     std::vector<std::string> items;
     const short last = whichOrvIIIPullDownMenu(0, cue, 0, nullptr);

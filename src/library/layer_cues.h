@@ -13,8 +13,8 @@ short OrvaneIIICueListControlOut(THE_SEQ_CUE* cue);
 char* OrvaneIIICueListCommandString(THE_SEQ_CUE* cue, char* text);
 // Edits one part of the cue in a cue-list cell: kinds 1 and 7 (the device column) choose the
 // cue's layer from the layer pull-down and answer 1 when one was chosen. Kinds 2 and 8 (the
-// command column) open the cue editor, which has no window yet: they answer 0, as every other
-// kind does.
+// command column) open the cue editor on the cue's block and answer 1 when it closed with OK.
+// Other kinds answer 0.
 short OrvaneIIICueListEditType(short kind, THE_SEQ_CUE* cue, void* cell);
 
 // The layer pull-down of the device column, by operation: 0 its last item (layers in use - 1),

@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <ctime>
+#include <thread>
 #include <filesystem>
 #include <mutex>
 #include <set>
@@ -13,8 +16,12 @@
 
 #include "core/folders.h"
 #include "core/logs.h"
+#include "core/util.h"
+#include "platform/machine/machine.h"
 #include "engine/layer.h"
 #include "engine/media_server_device.h"
+#include "library/extra_folders.h"
+#include "library/library_window.h"
 #include "library/library_seams.h"
 #include "shell/fonts.h"
 #include "shell/startup.h"
@@ -154,6 +161,8 @@ LIBRARY_SCAN_SOURCES ApplicationSources() {
         s.highPriority = resources + "/Library Files Hipriority";
         s.lowPriority = fs::path(resources).parent_path().string() + "/Library Files LowPriority";
     }
+    for (int16_t i = 0; i < kExtraLibraryFolders; ++i)
+        if (const std::string* folder = GetSecondLibraryFolder(i)) s.extraFolders[static_cast<size_t>(i)] = *folder;
     std::string main;
     if (FindExternalApplicationPathMediaDirectory(&main)) s.mainLibrary = main;
     return s;
@@ -189,29 +198,91 @@ bool AnalysisKeysHeld() {
                                       platform::kModControl)) != 0;
 }
 
-// Files marked by the movie conversion before this scan keep their mark in the new index, so
-// that a quick scan still analyses what the conversion has just written.
+// Slots marked by the movie conversion before this scan keep their mark in the new index, so
+// that a quick scan still analyses what the conversion has just written there (the converted
+// file takes the slot of the source it replaced, under a new name).
 void CarryExportMarks(LibraryIndex& index, const LibraryIndex& previous) {
     for (size_t i = 0; i < index.theIndexedFiles.size(); ++i) {
         INDEXED_FILES_CATALOG* now = index.theIndexedFiles[i].get();
         const INDEXED_FILES_CATALOG* before = previous.theIndexedFiles[i].get();
-        if (now && before && before->changedByExport && before->fileSpec->path == now->fileSpec->path)
-            now->changedByExport = before->changedByExport;
+        if (now && before && before->changedByExport) now->changedByExport = before->changedByExport;
     }
 }
 
-// The analysis step: every file in a full scan, the marked ones in a quick scan.
-int32_t AnalyseFiles(LibraryIndex& index, int16_t mode) {
+// Loads every indexed file's thumbnail JPEG into its record.
+void LoadJPegPreviewFiles(LibraryIndex& index) {
+    ShellToolkit().WaitMessage(kWaitText, "Loading thumbnails \r \r");
+    char documents[2048];
+    if (GetUserHomeDirectoryDocumentsPath(documents, sizeof documents)) {
+        for (int16_t library = 0; library < kLibraryCount; ++library) {
+            if (!index.theIndexedDirectories[static_cast<size_t>(library)]) continue;
+            for (int16_t file = 0; file < kLibraryFiles; ++file) {
+                INDEXED_FILES_CATALOG* r = index.theIndexedFiles[static_cast<size_t>(library * kLibraryFiles + file)].get();
+                if (r == nullptr) continue;
+                std::vector<uint8_t> pixels;
+                int32_t width = 0, height = 0;
+                if (!ReadThumbnailImage(LibraryThumbnailPath(library, file), &pixels, &width, &height)) continue;
+                r->thumbnailPixels = std::move(pixels);
+                r->thumbnailImage = LIBRARY_THUMBNAIL{r->thumbnailPixels.data(), width, height};
+            }
+        }
+    }
+    ShellToolkit().WaitMessage(kWaitClose, "Loading thumbnails");
+}
+
+// The list file's header: program, time, machine and graphics.
+void WriteListHeader(std::FILE* list) {
+    std::fprintf(list, "//---------%s %s %s \n\r", "OrvaneTZ", __DATE__, __TIME__);
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::fprintf(list, "---***--- Time Now %04d_%02d_%02d %02d%02d\n\n", local.tm_year + 1900, local.tm_mon + 1,
+                 local.tm_mday, local.tm_hour, local.tm_min);
+    std::fprintf(list, "'%s' %s %s %s", "OrvaneTZ", "", "", "Intel");
+    std::fprintf(list, "\n");
+    char processor[256] = {};
+    GetProcessorType(processor, sizeof processor);
+    const std::string version = platform::machine::KernelRelease();
+    std::fprintf(list, "%s - OS %s %s x%d %.0fMhz %ldMB\n", version.c_str(), version.c_str(), processor,
+                 static_cast<int>(std::thread::hardware_concurrency()), 0.0,
+                 platform::machine::AvailableMemoryBytes() / (1024L * 1024L));
+    std::fprintf(list, "%s - %s\n", "-", "-");  // the scan runs off the render task: no GL context to ask
+}
+
+// Writes the library list file and analyses the files that need it: every file in a full scan,
+// the files the conversion marked in a quick one, none while a modifier key is held. Without a
+// list file the analysis still runs (its report goes nowhere); the file count is the index's.
+int32_t WriteOrvaneIIIFileInfo(LibraryIndex& index, int16_t mode, const LIBRARY_SCAN_SOURCES& sources) {
     int32_t total = 0, described = 0;
     int counter = 0;
+    const std::string listPath = LibraryListFilePath();
+    std::FILE* list = listPath.empty() ? nullptr : std::fopen(listPath.c_str(), "w");
+    if (list == nullptr) std::printf("Cant write File info List :%d\n", errno ? errno : -43);
+    if (list) {
+        WriteListHeader(list);
+        for (size_t i = 0; i < sources.extraFolders.size(); ++i) {
+            std::error_code ec;
+            const std::string& folder = sources.extraFolders[i];
+            if (folder.empty() || !fs::is_directory(folder, ec)) continue;
+            std::fprintf(list, "Folder %d\n -- %.1000s\n", static_cast<int>(i) + 1, folder.c_str());
+        }
+    }
     for (int16_t library = 0; library < kLibraryCount; ++library) {
+        const auto& folder = index.theIndexedDirectories[static_cast<size_t>(library)];
+        if (!folder) continue;
+        if (list) std::fprintf(list, "\n\r---------Library %d   '%s' \n\r", library, folder->name.c_str());
         for (int16_t file = 0; file < kLibraryFiles; ++file) {
             INDEXED_FILES_CATALOG* r = index.theIndexedFiles[static_cast<size_t>(library * kLibraryFiles + file)].get();
             if (r == nullptr) continue;
             ++total;
+            const std::string& name = r->hasLongName ? r->longName : r->fileSpec->name;
+            if (list)
+                std::fprintf(list, "\n[ (%03d) Lib %03d, File %03d ] '%s' %s %s %s\n", r->sourceFolderIndex, library, file,
+                             name.c_str(), "", "", "");
             bool analysed = false;
             if ((mode == 1 || r->changedByExport) && !AnalysisKeysHeld()) {
-                if (AnalyseLibraryFile(r)) ++described;
+                WriteOrvIIIMovieInfoToFile(library, file, r, list);
+                if (r->imageDescription) ++described;
                 analysed = true;
             }
             if (mode != 1) continue;
@@ -222,16 +293,21 @@ int32_t AnalyseFiles(LibraryIndex& index, int16_t mode) {
                 std::snprintf(currentFullScanInfoString, sizeof currentFullScanInfoString, "%s", line);
             }
             if (analysed || counter == 0) {
-                const auto& folder = index.theIndexedDirectories[static_cast<size_t>(library)];
                 char text[1024];
                 std::snprintf(text, sizeof text, "Scanning [ Lib %d, File %d ]  File %d\r %s\r %s", library, file, total,
-                              folder ? folder->name.c_str() : "", r->hasLongName ? r->longName.c_str() : r->fileSpec->name.c_str());
+                              folder->name.c_str(), name.c_str());
                 ShellToolkit().WaitMessage(kWaitText, text);
             }
             if (++counter > 40) counter = 0;
         }
     }
-    return described;
+    LoadJPegPreviewFiles(index);
+    if (list) {
+        std::fflush(list);
+        std::fclose(list);
+    }
+    InitPrintfDEBUG_INIT("Library %s scan: %d files, %d analysed\n", mode == 1 ? "full" : "quick", total, described);
+    return total;
 }
 
 }  // namespace
@@ -257,17 +333,14 @@ void OrvaneIIIFindLibraryFiles(int16_t mode, uint8_t showDialog) {
             scanningCurrentLibrary = i;
             Traverse(*index, sources.extraFolders[static_cast<size_t>(i)]);
         }
+        SetSecondLibraryFolderFileCount(i, iterateDirectoryFileCount);
     }
     Traverse(*index, sources.lowPriority);
     Traverse(*index, sources.mainLibrary);
     CarryExportMarks(*index, *Current());
     // The new index is analysed before it is published: readers on other threads never see a
     // record half filled.
-    const int32_t described = AnalyseFiles(*index, mode);
-    int32_t total = 0;
-    for (const auto& slot : index->theIndexedFiles)
-        if (slot) ++total;
-    InitPrintfDEBUG_INIT("Library %s scan: %d files, %d analysed\n", mode == 1 ? "full" : "quick", total, described);
+    const int32_t total = WriteOrvaneIIIFileInfo(*index, mode, sources);
     index->totalFiles = total;
     {
         std::lock_guard<std::mutex> g(gIndexLock);
@@ -279,6 +352,7 @@ void OrvaneIIIFindLibraryFiles(int16_t mode, uint8_t showDialog) {
         std::lock_guard<std::mutex> g(gMissingLock);
         gReportedMissing.clear();
     }
+    AddFilesToFileList();
     LibraryRemote().LoadAllAEKeysFiles();
     ResetAllCurrentlyLoadedMovies();
     LibraryHud().ForceFileTextureUpdateNow();

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,6 +49,16 @@ struct LIBRARY_ICON_REF {
     std::string name;
 };
 
+// A timecode track's definition: flags (bit 0 drop frame, 1 24-hour maximum, 2 negative times
+// allowed, 3 counter), time scale, frame duration and frames per second.
+struct LIBRARY_TIMECODE_DEF {
+    int32_t flags = 0;
+    int32_t timeScale = 0;
+    int32_t frameDuration = 0;
+    uint8_t fps = 0;
+    uint8_t pad = 0;
+};
+
 // One indexed file.
 struct INDEXED_FILES_CATALOG {
     std::unique_ptr<LIBRARY_FILE_SPEC> fileSpec;
@@ -62,10 +73,16 @@ struct INDEXED_FILES_CATALOG {
     std::unique_ptr<LIBRARY_PICTURE> thumbnailWorld;  // null until analysed
     uint8_t changedByExport = 0;
     int32_t movieTimeScale = 0;
-    LIBRARY_THUMBNAIL thumbnailImage;
+    LIBRARY_THUMBNAIL thumbnailImage;  // its pixels live in thumbnailPixels
+    std::vector<uint8_t> thumbnailPixels;
     uint32_t warningFlags = 0;
     uint8_t hasTimecode = 0;
+    LIBRARY_TIMECODE_DEF timecodeDef;
     uint8_t startTimecode[4] = {0, 0, 0, 0};  // hours, minutes, seconds, frames of the first frame
+    // Working values of the analysis.
+    int32_t trackCount = 0, videoTrackCount = 0, soundTrackCount = 0;
+    int32_t movieDuration = 0;
+    int32_t mediaTimeScale = 0, mediaDuration = 0;  // the first video track's media
     // Fields of the video track's description used by the one-line movie information.
     char codecType[4] = {0, 0, 0, 0};
     int32_t spatialQuality = 0;
@@ -118,6 +135,43 @@ bool GetScanningFilesNow();
 std::string GetCurrentFullScanInfoString();
 // Full path of an indexed file (empty for an empty slot): what a layer opens.
 std::string GetLibraryFilePath(int16_t library, int16_t file);
+
+// Movie warning flags, and the table that prints them (in table order, which is not flag order).
+enum : uint32_t {
+    kMovieWarnSound = 0x1, kMovieWarnTimecode = 0x2, kMovieWarnMultiVideo = 0x4, kMovieWarnFlash = 0x8,
+    kMovieWarnHiDefOld = 0x10, kMovieWarnTooLarge = 0x20, kMovieWarnInterframe = 0x40, kMovieWarnTooLong = 0x80,
+    kMovieWarnUncompressed = 0x100, kMovieWarnPoorCodec = 0x200, kMovieWarnTimescale = 0x400,
+    kMovieWarnPoorQuality = 0x800, kMovieWarnUnknownCodec = 0x1000, kMovieWarnHiDef = 0x2000,
+    kMovieWarnNotOpen = 0x4000, kMovieWarnWidthOdd = 0x10000, kMovieWarnStill = 0x20000,
+    kMovieWarnNoTimescale = 0x40000, kMovieWarnNoMedia = 0x80000, kMovieWarnMediaRounding = 0x100000,
+    kMovieWarnProRes = 0x200000, kMovieWarnWidthNot16 = 0x400000,
+};
+struct MOVIE_WARNING_TYPE {
+    const char* key;
+    const char* message;
+    uint32_t flag;
+};
+const std::array<MOVIE_WARNING_TYPE, 22>& MovieWarningTypes();
+// The flag a video codec type earns by its group (0 for the accepted ones); `frames` and
+// `quality` decide the still-image and JPEG rows.
+uint32_t MovieCodecWarning(const char codecType[4], int32_t frames, int32_t spatialQuality);
+
+// Analyses one file into its record and appends its report (tracks, errors, warnings) to the
+// open list file (null: no report). Returns 0.
+int16_t WriteOrvIIIMovieInfoToFile(int16_t library, int16_t file, INDEXED_FILES_CATALOG* record, std::FILE* list);
+// "** Movie warning - %s\n " per set flag, in table order.
+void PrintMovieAttributeWarnings(std::FILE* list, const INDEXED_FILES_CATALOG* record);
+// The same for the web server's library page: "<p><i>%s</i></p>\n" each; empty for null.
+std::string PrintWebMovieAttributeWarnings(int16_t library, int16_t file, const INDEXED_FILES_CATALOG* record);
+
+// The library list file in the Documents folder, and the thumbnail of a file
+// ("Orvane Documents/Images/LLL_FFF.jpg" there); empty when there is no Documents folder.
+std::string LibraryListFilePath();
+std::string LibraryThumbnailPath(int16_t library, int16_t file);
+// Writes a picture as the file's thumbnail JPEG (quality 512); failures are silent.
+void writeGWorldToImageFile(int16_t library, int16_t file, const LIBRARY_PICTURE& picture);
+// Reads a thumbnail JPEG into premultiplied ARGB pixels; false when it is missing or unreadable.
+bool ReadThumbnailImage(const std::string& path, std::vector<uint8_t>* argb, int32_t* width, int32_t* height);
 
 // Analyses one file into its record (the full scan's step for each file): the first video
 // track's codec, size, frame count and time scale, the data size, the info texts, the image

@@ -273,8 +273,6 @@ uint8_t OrvaneIIIPresetButtonPress(EventRecord* event) {
     return 1;
 }
 
-void AddPresetFXToPresetFXList() { LoadPresetsOnce(); }
-
 void CheckForPresetCommandsMP() {
     if (!IsSLinkedListInitialised(&SOrvaneIIIPresetCommandBuffer)) return;
     PRESET_REQUEST request;

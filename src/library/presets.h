@@ -146,9 +146,6 @@ void DoStartupPreset();
 // The preset key hook: a key-down with the control key held whose key is a key-patch key N queues
 // preset N (source 1) and consumes the key (true); every other event is left alone (false).
 uint8_t OrvaneIIIPresetButtonPress(EventRecord* event);
-// Fills the preset list: reads the preset file (once). The preset key hook is the library's from
-// registration on (library/register.cpp).
-void AddPresetFXToPresetFXList();
 // The render task's drain, once per frame.
 void CheckForPresetCommandsMP();
 // Requests waiting (tests, statistics).

@@ -7,8 +7,13 @@
 #include "engine/param_text.h"
 #include "engine/render.h"
 #include "engine/seams.h"
+#include "library/extra_folders.h"
 #include "library/layer_cues.h"
+#include "library/library_window.h"
 #include "library/media_library.h"
+#include "library/media_prefs.h"
+#include "library/preset_commands.h"
+#include "library/preset_devices.h"
 #include "library/presets.h"
 #include "shell/appleevents.h"
 #include "shell/prefsdialog.h"
@@ -35,10 +40,18 @@ void FillEngineSeams() {
     AddFrameStep(FramePhase::PresetCommands, &CheckForPresetCommandsMP, Subsystem::Library);
     fill(EngineControl().OrvaneIIIFindLibraryFiles, &StartupScan);
     fill(EngineMovieSource().FindLibraryFile, &FindLayerFile);
-    // The library window itself is not made here; its lists are: the preset list reads the
-    // preset file.
-    fill(EngineMediaServer().MakeOrvIIIFilelistWindow, &AddPresetFXToPresetFXList);
+    // A file's stored timecode override, taken over by the layer that opens it.
+    fill(EngineMovieSource().CheckForOverrideTimecode, &OrvVCheckForOverideTimecodeOrvaneFolderIndexed);
+    // The extra library folders: stored with the layer device, enabled remotely by parameter.
+    fill(EngineMediaServer().SecondaryLibrariesMessages, &SecondaryLibrariesMessages);
+    fill(EngineMediaServer().SecondaryLibrariesCheckForRemoteEnables, &SecondaryLibrariesCheckForRemoteEnables);
+    fill(EngineControl().SetOrvVLibraryFolderParameterValues, &SetOrvVLibraryFolderParameterValues);
+    // The library window's lists (its window waits for the toolkit's panes); filling the preset
+    // list reads the preset file.
+    fill(EngineMediaServer().MakeOrvIIIFilelistWindow, &MakeOrvIIIFilelistWindow);
     fill(EngineMediaServer().SaveAllPresets, &SaveAllPresets);
+    // The preset cue device (68): cues that run a preset.
+    fill(EngineMediaServer().RegisterOrvIIIPresetDevice, &RegisterOrvIIIPresetDevice);
     // Device 60's layer cues.
     fill(EngineMediaServer().OrvaneIIICueListControlOut, &OrvaneIIICueListControlOut);
     fill(EngineMediaServer().OrvaneIIICueListCommandString, &OrvaneIIICueListCommandString);

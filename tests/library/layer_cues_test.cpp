@@ -10,6 +10,7 @@
 #include "engine/engine.h"
 #include "engine/register.h"
 #include "engine/seams.h"
+#include "library/cue_editor.h"
 #include "library/presets.h"
 #include "library/register.h"
 
@@ -111,6 +112,38 @@ TEST_F(LayerCues, TheBlockTravelsThroughShowTextAndCopiesExactly) {
     cue.Command = 2;
     EXPECT_EQ(CueDataSpecialMessages(4, &cue, nullptr), nullptr);
     cue.Command = 1;
+}
+
+// What the user does in the editor's dialog for the test below: move parameter 14 of the shown
+// layer, then press OK or Cancel as `gPressOk` says.
+bool gPressOk = false;
+bool gTriedAnotherLayer = false;
+bool EditXPosition() {
+    gTriedAnotherLayer = CueEditSelectBlock(0, 5);
+    CueEditSetEntry(14, ONEORVANEIIICUEPARAMETER{14, 1, 0.75f, 0, 0, 0, {0, 0}});
+    return gPressOk;
+}
+
+TEST_F(LayerCues, TheEditorChangesOnlyTheCuesOwnBlockAndOnlyOnOk) {
+    MakeCue(3, 14, 0.25f);
+    ONEORVANE_PRESET* preset4 = GetOrvanePreset(4);
+    const bool presetHadData = hasPresetLayerGotData(4, 3);
+    SetCueEditDialogForTests(&EditXPosition);
+    for (bool ok : {false, true}) {
+        gPressOk = ok;
+        const short result = GetEditType(2, &cue, nullptr);  // the command column
+        EXPECT_EQ(result, ok ? 1 : 0);
+        EXPECT_FALSE(gTriedAnotherLayer) << "a layer cue offers only its own layer";
+        const auto* block = static_cast<ONE_CUE_PARAMETER_BLOCK*>(cue.SpecialCueData);
+        float stored = -1;
+        for (const auto& e : block->entries)
+            if (CueEntryParameter(e) == 14) stored = e.value;
+        EXPECT_FLOAT_EQ(stored, ok ? 0.75f : 0.25f) << (ok ? "OK" : "Cancel");
+        EXPECT_FLOAT_EQ(LayerValue(3, 14), 0.75f) << "the live layer follows the editor either way";
+    }
+    EXPECT_EQ(hasPresetLayerGotData(4, 3), presetHadData) << "the preset named by data 1 is not touched";
+    EXPECT_EQ(preset4, GetOrvanePreset(4));
+    SetCueEditDialogForTests(nullptr);
 }
 
 }  // namespace

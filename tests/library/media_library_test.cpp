@@ -227,11 +227,13 @@ TEST_F(LibraryAnalysis, TheAnalysisDescribesTheMovieAndItsFirstFrame) {
     ASSERT_NE(r, nullptr);
     ASSERT_NE(r->imageDescription, nullptr);
     EXPECT_EQ(r->frameCount, 30);
-    EXPECT_EQ(r->movieTimeScale, 30);
+    // The movie's own time scale (its header's) and its video media's.
+    EXPECT_EQ(r->movieTimeScale, 1000);
+    EXPECT_EQ(r->mediaTimeScale, 30);
     std::string line;
     ASSERT_TRUE(GetLibraryFileMovieInfoString(&line, 1, 0));
     EXPECT_NE(line.find(" 64x48 24bit,"), std::string::npos) << line;
-    EXPECT_NE(line.find(" 30f (30)"), std::string::npos) << line;
+    EXPECT_NE(line.find(" 30f (1000)"), std::string::npos) << line;
     EXPECT_NE(std::string(orvaneIIIFolderGetInfo2String(1, 0)).find("64x48 24bit"), std::string::npos);
     ASSERT_NE(orvaneIIIFolderTimecodeString(1, 0), nullptr);
     EXPECT_NE(std::string(orvaneIIIFolderTimecodeString(1, 0)).find("01:00:00:00"), std::string::npos);

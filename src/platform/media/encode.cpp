@@ -97,9 +97,34 @@ std::unique_ptr<MovieWriter> MovieWriter::Create(const std::string& path, const 
     }
 
     const bool h264 = s.codec == MovieVideoCodec::H264;
-    const AVCodec* vc = h264 ? avcodec_find_encoder_by_name("libx264") : avcodec_find_encoder(AV_CODEC_ID_MJPEG);
+    const AVCodec* vc = nullptr;
+    const char* missing = "no Motion JPEG encoder";
+    AVPixelFormat format = AV_PIX_FMT_YUVJ420P;
+    switch (s.codec) {
+        case MovieVideoCodec::H264:
+            vc = avcodec_find_encoder_by_name("libx264");
+            missing = "no H.264 encoder";
+            format = AV_PIX_FMT_YUV420P;
+            break;
+        case MovieVideoCodec::MotionJPEG: vc = avcodec_find_encoder(AV_CODEC_ID_MJPEG); break;
+        case MovieVideoCodec::ProRes:
+            vc = avcodec_find_encoder_by_name("prores_ks");
+            missing = "no ProRes encoder";
+            format = AV_PIX_FMT_YUV422P10LE;
+            break;
+        case MovieVideoCodec::MPEG4:
+            vc = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
+            missing = "no MPEG-4 encoder";
+            format = AV_PIX_FMT_YUV420P;
+            break;
+        case MovieVideoCodec::DV:
+            vc = avcodec_find_encoder(AV_CODEC_ID_DVVIDEO);
+            missing = "no DV encoder";
+            format = s.height == 480 ? AV_PIX_FMT_YUV411P : AV_PIX_FMT_YUV420P;
+            break;
+    }
     if (!vc) {
-        Fail(error, h264 ? "no H.264 encoder" : "no Motion JPEG encoder");
+        Fail(error, missing);
         return nullptr;
     }
     m.video.reset(avcodec_alloc_context3(vc));
@@ -108,14 +133,20 @@ std::unique_ptr<MovieWriter> MovieWriter::Create(const std::string& path, const 
     v->height = s.height;
     v->time_base = AVRational{1, s.fps};
     v->framerate = AVRational{s.fps, 1};
-    v->pix_fmt = h264 ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_YUVJ420P;
-    v->color_range = h264 ? AVCOL_RANGE_MPEG : AVCOL_RANGE_JPEG;
+    if (s.codec == MovieVideoCodec::DV && s.height == 480) {
+        v->time_base = AVRational{1001, 30000};
+        v->framerate = AVRational{30000, 1001};
+    }
+    v->pix_fmt = format;
+    v->color_range = format == AV_PIX_FMT_YUVJ420P ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
     if (m.format->oformat->flags & AVFMT_GLOBALHEADER) v->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (h264) {
         v->gop_size = std::max(1, s.keyFrameInterval);
         av_opt_set(v->priv_data, "preset", "ultrafast", 0);
         av_opt_set(v->priv_data, "crf", std::to_string(s.quality).c_str(), 0);
-    } else {
+    } else if (s.codec == MovieVideoCodec::ProRes) {
+        av_opt_set(v->priv_data, "profile", std::to_string(std::clamp(s.proresProfile, 0, 3)).c_str(), 0);
+    } else if (s.codec != MovieVideoCodec::DV) {
         v->flags |= AV_CODEC_FLAG_QSCALE;
         v->global_quality = FF_QP2LAMBDA * std::clamp(s.quality, 2, 31);
     }
@@ -261,6 +292,58 @@ bool WriteStillImagePNG(const std::string& path, const uint8_t* rgb, int rowByte
     avcodec_send_frame(c.get(), nullptr);
     PacketPtr p(av_packet_alloc());
     if (!p || avcodec_receive_packet(c.get(), p.get()) < 0) return Fail(error, "the PNG encoder gave nothing");
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out) return Fail(error, "the file could not be made");
+    const bool written = std::fwrite(p->data, 1, static_cast<size_t>(p->size), out) == static_cast<size_t>(p->size);
+    const bool closed = std::fclose(out) == 0;
+    if (!written || !closed) return Fail(error, "the file could not be written");
+    return true;
+}
+
+bool WriteStillImageJPEG(const std::string& path, const uint8_t* rgb, int rowBytes, int width, int height, int quality,
+                         std::string* error) {
+    av::QuietLibraryLogs();
+    if (width <= 0 || height <= 0) return Fail(error, "the picture is empty");
+    const AVCodec* jc = avcodec_find_encoder(AV_CODEC_ID_MJPEG);
+    if (!jc) return Fail(error, "no JPEG encoder");
+    CodecPtr c(avcodec_alloc_context3(jc));
+    if (!c) return Fail(error, "out of memory");
+    c->width = width;
+    c->height = height;
+    c->pix_fmt = AV_PIX_FMT_YUVJ444P;
+    c->time_base = AVRational{1, 25};
+    c->color_range = AVCOL_RANGE_JPEG;
+    // Quality 1023 is quantiser 2, quality 0 quantiser 31.
+    const int q = 31 - std::clamp(quality, 0, 1023) * 29 / 1023;
+    c->flags |= AV_CODEC_FLAG_QSCALE;
+    c->global_quality = FF_QP2LAMBDA * q;
+    int rc = avcodec_open2(c.get(), jc, nullptr);
+    if (rc < 0) return Fail(error, "the JPEG encoder could not be opened", rc);
+    FramePtr f(av_frame_alloc());
+    if (!f) return Fail(error, "out of memory");
+    f->format = AV_PIX_FMT_YUVJ444P;
+    f->width = width;
+    f->height = height;
+    f->quality = c->global_quality;
+    if (av_frame_get_buffer(f.get(), 0) < 0) return Fail(error, "out of memory");
+    // Full-range BT.601, as JPEG files carry it.
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* s = rgb + static_cast<ptrdiff_t>(y) * rowBytes;
+        uint8_t* py = f->data[0] + static_cast<ptrdiff_t>(y) * f->linesize[0];
+        uint8_t* pu = f->data[1] + static_cast<ptrdiff_t>(y) * f->linesize[1];
+        uint8_t* pv = f->data[2] + static_cast<ptrdiff_t>(y) * f->linesize[2];
+        for (int x = 0; x < width; ++x, s += 3) {
+            const double r = s[0], g = s[1], b = s[2];
+            py[x] = static_cast<uint8_t>(std::clamp(0.299 * r + 0.587 * g + 0.114 * b + 0.5, 0.0, 255.0));
+            pu[x] = static_cast<uint8_t>(std::clamp(128.0 - 0.168736 * r - 0.331264 * g + 0.5 * b + 0.5, 0.0, 255.0));
+            pv[x] = static_cast<uint8_t>(std::clamp(128.0 + 0.5 * r - 0.418688 * g - 0.081312 * b + 0.5, 0.0, 255.0));
+        }
+    }
+    f->pts = 0;
+    if ((rc = avcodec_send_frame(c.get(), f.get())) < 0) return Fail(error, "the JPEG encoder refused the picture", rc);
+    avcodec_send_frame(c.get(), nullptr);
+    PacketPtr p(av_packet_alloc());
+    if (!p || avcodec_receive_packet(c.get(), p.get()) < 0) return Fail(error, "the JPEG encoder gave nothing");
     std::FILE* out = std::fopen(path.c_str(), "wb");
     if (!out) return Fail(error, "the file could not be made");
     const bool written = std::fwrite(p->data, 1, static_cast<size_t>(p->size), out) == static_cast<size_t>(p->size);

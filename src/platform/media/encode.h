@@ -14,14 +14,16 @@
 
 namespace orv::platform {
 
-enum class MovieVideoCodec { H264, MotionJPEG };
+// H.264, Motion JPEG, ProRes (profile 0 proxy, 1 LT, 2 422, 3 HQ), MPEG-4 part 2, DV.
+enum class MovieVideoCodec { H264, MotionJPEG, ProRes, MPEG4, DV };
 
 struct MovieWriterSettings {
     MovieVideoCodec codec = MovieVideoCodec::H264;
     int width = 640, height = 480;  // even sizes
     int fps = 25;
     int keyFrameInterval = 25;  // H.264: a sync sample at least this often (frames)
-    int quality = 20;           // H.264: constant rate factor; Motion JPEG: quantiser (2 best .. 31)
+    int quality = 20;           // H.264: constant rate factor; Motion JPEG, MPEG-4: quantiser (2 best .. 31)
+    int proresProfile = 2;      // ProRes: 0 proxy, 1 LT, 2 422, 3 HQ
     int audioRate = 0;          // samples per second of the sound track; 0: no sound track
     int audioChannels = 2;      // 1 or 2
 };
@@ -51,5 +53,9 @@ private:
 // Writes a PNG file of width x height RGB pixels.
 bool WriteStillImagePNG(const std::string& path, const uint8_t* rgb, int rowBytes, int width, int height,
                         std::string* error);
+
+// Writes a baseline JPEG file of width x height RGB pixels; quality 0 (smallest) to 1023 (best).
+bool WriteStillImageJPEG(const std::string& path, const uint8_t* rgb, int rowBytes, int width, int height, int quality,
+                         std::string* error);
 
 }  // namespace orv::platform

@@ -396,12 +396,19 @@ std::unique_ptr<MediaFile> MediaFile::Open(const std::string& path, std::string*
                 t.kind = MediaTrackKind::Video;
                 t.width = par->width;
                 t.height = par->height;
+                if (st->avg_frame_rate.num > 0 && st->avg_frame_rate.den > 0)
+                    t.frameRate = static_cast<int>(av_q2d(st->avg_frame_rate) + 0.5);
                 if (const AVCodec* c = avcodec_find_decoder(par->codec_id)) {
                     t.codecName = c->name;
                     t.canDecode = true;
                 }
                 break;
-            case AVMEDIA_TYPE_AUDIO: t.kind = MediaTrackKind::Audio; break;
+            case AVMEDIA_TYPE_AUDIO:
+                t.kind = MediaTrackKind::Audio;
+                t.audioChannels = par->ch_layout.nb_channels;
+                t.audioRate = par->sample_rate;
+                t.audioBits = par->bits_per_coded_sample > 0 ? par->bits_per_coded_sample : av_get_bits_per_sample(par->codec_id);
+                break;
             case AVMEDIA_TYPE_DATA:
                 t.kind = par->codec_tag == ToAvTag(FourCC("tmcd")) || tc ? MediaTrackKind::Timecode : MediaTrackKind::Data;
                 break;

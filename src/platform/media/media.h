@@ -32,6 +32,8 @@ struct MediaTrackInfo {
     int64_t duration = 0;          // in time units, 0 when unknown
     int64_t sampleCount = 0;       // 0 when the container does not say
     std::string timecode;          // timecode tracks: the start timecode "hh:mm:ss:ff" when known
+    int audioChannels = 0, audioBits = 0, audioRate = 0;  // sound tracks: channels, bits per sample, rate
+    int frameRate = 0;             // video tracks: frames per second (rounded), 0 when unknown
 };
 
 // Pixel layouts a picture can be converted into.
