@@ -55,7 +55,16 @@ struct ControlStatsSeam : SeamTable {
     SeamFn<void(int32_t operation, int32_t timer)> glPerformance{this, "glPerformance"};
 };
 
+// Layer transport (the HUD's transport buttons): stop, play, loop, in/out frame, fast wind,
+// by the transport command code (8193 stop, 8194 play, 8196 loop, 8208 in, 8209 out,
+// 8448 fast forward, 8704 fast reverse) on a 0-based layer.
+struct ControlTransportSeam : SeamTable {
+    ControlTransportSeam();
+    SeamFn<void(int16_t layer, int32_t code)> DoTransportButtons;
+};
+
 ControlMixSeam& ControlMix();
+ControlTransportSeam& ControlTransport();
 ControlPixelMapSeam& ControlPixelMap();
 ControlWebSeam& ControlWeb();
 ControlStatsSeam& ControlStats();

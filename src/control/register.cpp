@@ -4,6 +4,7 @@
 #include "control/dmx_input_device.h"
 #include "control/dmx_output_device.h"
 #include "control/dmx_registry.h"
+#include "control/midi_controller.h"
 #include "control/osc.h"
 #include "core/seam.h"
 #include "engine/render.h"
@@ -38,11 +39,13 @@ void FillEngineSeams() {
 
 void MakeOSCPanelKind() { MakeOSCControllerWindow(); }
 void MakeDMXOutputPanelKind() { MakeDMXOutputControlWindow(); }
+void MakeMidiControllerPanelKind() { MakeTZMidiControllerWindow(); }
 
 void FillShellSeams() {
     RegisterPanelKind(kPanelDMXInput, &MakeDMXInputPanelKind, Subsystem::Control);
     RegisterPanelKind(kPanelOSCController, &MakeOSCPanelKind, Subsystem::Control);
     RegisterPanelKind(kPanelDMXOutput, &MakeDMXOutputPanelKind, Subsystem::Control);
+    RegisterPanelKind(kPanelTZMidiController, &MakeMidiControllerPanelKind, Subsystem::Control);
 }
 
 }  // namespace
