@@ -5,10 +5,12 @@
 #include "control/dmx_output_device.h"
 #include "control/dmx_registry.h"
 #include "control/midi_controller.h"
+#include "control/modifiers.h"
 #include "control/osc.h"
 #include "core/seam.h"
 #include "engine/render.h"
 #include "engine/seams.h"
+#include "layers/geometry_fx.h"
 #include "shell/startup.h"
 
 namespace orv {
@@ -35,6 +37,19 @@ void FillEngineSeams() {
     AddFrameStep(FramePhase::DMXInput, &ReadDMXInputEachFrame, Subsystem::Control);
     AddFrameStep(FramePhase::ArtNetPoll, &PollArtNetEachFrame, Subsystem::Control);
     AddFrameStep(FramePhase::ArtNetOIBOutput, &SendArtNetOutputEachFrame, Subsystem::Control);
+    AddFrameStep(FramePhase::ControllerModifiers, &ApplyControllerModifiers, Subsystem::Control);
+}
+
+// The geometry FX rows whose drawing and texts belong to the control inputs.
+void FillLayerRows() {
+    GeometryDrawRows().Add(kGeometryMidiModifier,
+                           {&DoMidiControllerModifiers, &GetMidiInputModifierExtendedInformation,
+                            &WriteVisFXMidiInputModifierHTML},
+                           Subsystem::Control);
+    GeometryDrawRows().Add(kGeometryGCModifier,
+                           {&DoGCControllerDraw, &GetGeneralControllerModifierExtendedInformation,
+                            &WriteVisFXGeneralControllerModifierHTML},
+                           Subsystem::Control);
 }
 
 void MakeOSCPanelKind() { MakeOSCControllerWindow(); }
@@ -53,6 +68,7 @@ void FillShellSeams() {
 void RegisterControl() {
     FillEngineSeams();
     FillShellSeams();
+    FillLayerRows();
 }
 
 void ShutdownControl() {
