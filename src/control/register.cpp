@@ -7,6 +7,7 @@
 #include "control/midi_controller.h"
 #include "control/modifiers.h"
 #include "control/osc.h"
+#include "control/usb_dmx.h"
 #include "core/seam.h"
 #include "engine/render.h"
 #include "engine/seams.h"
@@ -72,6 +73,7 @@ void RegisterControl() {
 }
 
 void ShutdownControl() {
+    ShutdownOIB();
     ShutdownOSC();
     ShutdownArtNet();
 }
