@@ -34,6 +34,9 @@ bool dmxDriverInitialised = false;
 std::atomic<bool> haveDMXInterface{false};
 std::atomic<int> gOIBError{0};
 uint8_t gReceive[512] = {};  // read task only: kept between reads, so a short read keeps old bytes
+usb::DevicePtr gWidget;     // the widget's open interface
+std::atomic<bool> haveDMXPeperoniInterface{false};
+uint8_t gWidgetReceive[512] = {};  // read task only
 
 // ---- Frames ------------------------------------------------------------------------------------
 
@@ -243,14 +246,59 @@ void RuntimeAdded(const usb::DevicePtr& d) {
     haveDMXInterface.store(true);
 }
 
+bool IsWidgetProduct(uint16_t product) { return product == 3 || product == 8 || product == 1; }
+
+void WidgetAdded(const usb::DevicePtr& d) {
+    Say("DMX Peperoni device added.\n");
+    const usb::UsbDeviceInfo info = d->Info();
+    Say("found device i did want (vendor = %d, product = %d)\n", info.vendor, info.product);
+    int r = d->Open();
+    if (r != 0) {
+        Say("unable to open device: %08x\n", static_cast<unsigned>(r));
+        return;
+    }
+    if (!Configure(d)) {
+        Say("unable to configure device: %08x\n", static_cast<unsigned>(usb::kUsbErrorIO));
+        d->Close();
+        return;
+    }
+    const int endpoints = d->OpenFirstInterface();
+    if (endpoints < 0) {
+        Say("unable to open interface (%08x)\n", static_cast<unsigned>(endpoints));
+        Say("unable to find interfaces on device: %08x\n", static_cast<unsigned>(endpoints));
+        d->Close();
+        return;
+    }
+    Say("Interface found.\n");
+    Say("Interface has %d endpoints.\n", endpoints);
+    {
+        std::lock_guard<std::mutex> g(gDriverLock);
+        gWidget = d;
+    }
+    haveDMXPeperoniInterface.store(true);
+}
+
 void Arrived(const usb::DevicePtr& d) {
     const usb::UsbDeviceInfo info = d->Info();
+    if (info.vendor == kPeperoniVendor && IsWidgetProduct(info.product)) {
+        WidgetAdded(d);
+        return;
+    }
     if (info.vendor != kOIBVendor) return;
     if (info.product == 4 || info.product == 1) BootAdded(d);
     else if (info.product == kOIBRuntimeProduct) RuntimeAdded(d);
 }
 
 void Left(const usb::UsbDeviceInfo& info) {
+    if (info.vendor == kPeperoniVendor && IsWidgetProduct(info.product)) {
+        Say("DMX peperoni device removed.\n");
+        std::lock_guard<std::mutex> g(gDriverLock);
+        if (gWidget && gWidget->Info().id == info.id) {
+            haveDMXPeperoniInterface.store(false);
+            gWidget.reset();
+        }
+        return;
+    }
     if (info.vendor != kOIBVendor) return;
     if (info.product == 4 || info.product == 1) {
         Say("OIB/Vorn startup device removed.\n");
@@ -423,11 +471,15 @@ int loadOIBBootDriver() {
         }
         gTransport = t;
     }
-    for (long product : {4L, 1L, 5L}) {
-        Say("USB -- Looking for devices matching vendor ID=%ld and product ID=%ld\n", static_cast<long>(kOIBVendor),
-            product);
+    // The box's boot and runtime forms, then the widget's products.
+    static constexpr struct {
+        long vendor, product;
+    } kMatches[] = {{kOIBVendor, 4}, {kOIBVendor, 1}, {kOIBVendor, 5}, {kPeperoniVendor, 3}, {kPeperoniVendor, 8},
+                    {kPeperoniVendor, 1}};
+    for (const auto& m : kMatches) {
+        Say("USB -- Looking for devices matching vendor ID=%ld and product ID=%ld\n", m.vendor, m.product);
         printToLog(kLogWrite, kLogStartup, 0, 0, "USB -- Looking for devices matching vendor ID=%ld and product ID=%ld",
-                   static_cast<long>(kOIBVendor), product);
+                   m.vendor, m.product);
     }
     t->Watch(&Arrived, &Left);
     return 0;
@@ -462,7 +514,31 @@ int GetUSBDMXDataSync(uint8_t* buffer) {
     return 1;
 }
 
-int GetUSBDMXPeperoniData(uint8_t*) { return 0; }
+int GetUSBDMXPeperoniData(uint8_t* buffer) {
+    usb::DevicePtr widget;
+    {
+        std::lock_guard<std::mutex> g(gDriverLock);
+        widget = gWidget;
+    }
+    if (!haveDMXPeperoniInterface.load() || !widget || buffer == nullptr) return 0;
+    static const uint8_t kRequest[4] = {1, 3, 0x00, 0x02};
+    if (widget->BulkWrite(1, kRequest, 4) != 0) return 0;
+    int got = 0;
+    if (widget->BulkRead(2, gWidgetReceive, 512, &got) != 0) return 0;
+    if (got >= 1) std::memcpy(buffer, gWidgetReceive, 512);
+    return got;
+}
+
+bool havePepperoniInterface() { return haveDMXPeperoniInterface.load(); }
+
+void CloseDMXPepperoniInterface() {
+    std::lock_guard<std::mutex> g(gDriverLock);
+    if (!haveDMXPeperoniInterface.load() || !gWidget) return;
+    gWidget->CloseInterface();
+    gWidget->Close();
+    gWidget.reset();
+    haveDMXPeperoniInterface.store(false);
+}
 
 Clock::time_point NextDMXReadDeadline(Clock::time_point deadline) { return deadline + kDMXReadPeriod; }
 
@@ -504,6 +580,9 @@ void ShutdownOIB() {
     }
     std::lock_guard<std::mutex> g(gDriverLock);
     gBox.reset();
+    gWidget.reset();
+    haveDMXPeperoniInterface.store(false);
+    std::memset(gWidgetReceive, 0, sizeof gWidgetReceive);
     gTransport.reset();
     gInjected.reset();
     dmxDriverInitialised = false;

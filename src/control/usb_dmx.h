@@ -1,4 +1,4 @@
-// The USB DMX interface box ("OIB") and the DMX read task.
+// The USB DMX interface box ("OIB"), the USB DMX widget and the DMX read task.
 //
 // The box is an 8051-based USB controller with no program of its own when plugged in: in its
 // boot form (vendor 0x0CB0, product 4 or 1, release 0) the driver downloads its firmware into it
@@ -35,6 +35,7 @@ namespace orv {
 
 constexpr uint16_t kOIBVendor = 0x0CB0;
 constexpr uint16_t kOIBRuntimeProduct = 5;
+constexpr uint16_t kPeperoniVendor = 0x0CE1;  // the USB DMX widget: products 3, 8 and 1
 constexpr uint16_t kOIBCPUCS = 0x7F92;
 constexpr int kOIBScreenBytes = 1600;
 constexpr int kOIBScreenWidth = 160, kOIBScreenHeight = 40;
@@ -85,8 +86,11 @@ std::chrono::steady_clock::time_point NextDMXReadDeadline(std::chrono::steady_cl
 uint64_t GetDMXReadCycles();
 std::vector<std::chrono::steady_clock::time_point> GetDMXReadCycleTimes();
 
-// The widget's read (its driver fills it; 0 when no widget is open).
+// The USB DMX widget: one read (request 01 03 00 02 on pipe 1, up to 512 bytes from pipe 2)
+// answering the byte count read (0 when no read was made); the open flag; the close at shut-down.
 int GetUSBDMXPeperoniData(uint8_t* buffer);
+bool havePepperoniInterface();
+void CloseDMXPepperoniInterface();
 
 // Stops the read task and forgets every device (shut-down, tests).
 void ShutdownOIB();

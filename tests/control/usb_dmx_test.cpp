@@ -279,3 +279,44 @@ TEST_F(UsbDmx, TheBoxMovesLayerOneThroughTheDMXInputDevice) {
     MakeDMXDeviceMenu(0, &menu, nullptr, kDMXSourceOIB);
     EXPECT_EQ(menu[0].text, "OIB - No OIB Found");
 }
+
+TEST_F(UsbDmx, WidgetProductsAreReadIntoTheWidgetFrame) {
+    ASSERT_EQ(loadOIBBootDriver(), 0);
+    for (uint16_t product : {3, 8, 1}) {
+        usb::ScriptedDeviceSpec spec;
+        spec.info = {kPeperoniVendor, product, 7, 0};  // the release is not tested
+        const uint32_t widget = scripted_->Plug(spec);
+        RunDMXReadCycleForTests();  // the arrival; nothing queued yet to read
+        ASSERT_TRUE(havePepperoniInterface()) << product;
+        scripted_->ClearLog();
+        scripted_->QueueRead(widget, 2, {Bytes{10, 20, 30}, 0});
+        uint8_t frame[512] = {};
+        EXPECT_EQ(GetUSBDMXPeperoniData(frame), 3) << product;
+        EXPECT_EQ(frame[2], 30);
+        EXPECT_EQ(scripted_->Log(), std::vector<std::string>({"bulkwrite 1 4: 01 03 00 02", "bulkread 2 512 -> 3"}));
+
+        // Through the read task's cycle into the frame the DMX input device offers as source 4.
+        scripted_->QueueRead(widget, 2, {Bytes(512, static_cast<uint8_t>(product)), 0});
+        RunDMXReadCycleForTests();
+        LatchUSBDMXFrames();
+        EXPECT_EQ(getDMXPepperonipInputData()[100], product);
+        scripted_->Unplug(widget);
+        RunDMXReadCycleForTests();
+        EXPECT_FALSE(havePepperoniInterface()) << product;
+        EXPECT_EQ(GetUSBDMXPeperoniData(frame), 0);
+    }
+
+    // Closed at shut-down: no further reads.
+    usb::ScriptedDeviceSpec spec;
+    spec.info = {kPeperoniVendor, 3, 0, 0};
+    const uint32_t widget = scripted_->Plug(spec);
+    RunDMXReadCycleForTests();
+    ASSERT_TRUE(havePepperoniInterface());
+    CloseDMXPepperoniInterface();
+    EXPECT_FALSE(havePepperoniInterface());
+    scripted_->ClearLog();
+    scripted_->QueueRead(widget, 2, {Bytes{1}, 0});
+    uint8_t frame[512];
+    EXPECT_EQ(GetUSBDMXPeperoniData(frame), 0);
+    EXPECT_TRUE(scripted_->Log().empty());
+}
