@@ -63,7 +63,15 @@ struct ControlTransportSeam : SeamTable {
     SeamFn<void(int16_t layer, int32_t code)> DoTransportButtons;
 };
 
+// The SMPTE timecode readers: a desk's hour offset (parameter 1, clamped to 0..31) and frame
+// offset (parameter 2) of reader 0 or 1.
+struct ControlTimecodeSeam : SeamTable {
+    ControlTimecodeSeam();
+    SeamFn<void(int16_t reader, int16_t parameter, bool sixteenBit, int32_t value)> SetSMPTEParamFromDMXInput;
+};
+
 ControlMixSeam& ControlMix();
+ControlTimecodeSeam& ControlTimecode();
 ControlTransportSeam& ControlTransport();
 ControlPixelMapSeam& ControlPixelMap();
 ControlWebSeam& ControlWeb();

@@ -6,6 +6,7 @@
 #include "control/dmx_registry.h"
 #include "control/midi_controller.h"
 #include "control/modifiers.h"
+#include "control/oib_panel.h"
 #include "control/osc.h"
 #include "control/usb_dmx.h"
 #include "core/seam.h"
@@ -56,12 +57,14 @@ void FillLayerRows() {
 void MakeOSCPanelKind() { MakeOSCControllerWindow(); }
 void MakeDMXOutputPanelKind() { MakeDMXOutputControlWindow(); }
 void MakeMidiControllerPanelKind() { MakeTZMidiControllerWindow(); }
+void MakeOIBOnlyPanelKind() { MakeOrvaneOIBOnlyControlWindow(); }
 
 void FillShellSeams() {
     RegisterPanelKind(kPanelDMXInput, &MakeDMXInputPanelKind, Subsystem::Control);
     RegisterPanelKind(kPanelOSCController, &MakeOSCPanelKind, Subsystem::Control);
     RegisterPanelKind(kPanelDMXOutput, &MakeDMXOutputPanelKind, Subsystem::Control);
     RegisterPanelKind(kPanelTZMidiController, &MakeMidiControllerPanelKind, Subsystem::Control);
+    RegisterPanelKind(kPanelOrvaneOIBOnly, &MakeOIBOnlyPanelKind, Subsystem::Control);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <thread>
 
+#include "control/oib_panel.h"
 #include "core/folders.h"
 #include "core/logs.h"
 #include "core/prefs.h"
@@ -507,6 +508,7 @@ int GetUSBDMXDataSync(uint8_t* buffer) {
     static const uint8_t kRequest[2] = {5, 0};
     const int r = box->BulkWrite(1, kRequest, 2);
     gOIBError.store(r);
+    SetOIBError(static_cast<int16_t>(r));
     if (r != 0) return 0;
     int got = 0;
     if (box->BulkRead(4, gReceive, 512, &got) != 0 || got < 1) return 0;
@@ -577,6 +579,11 @@ void ShutdownOIB() {
         gTaskWake.notify_all();
         if (gTask.joinable()) gTask.join();
         initOIBReadThread.store(false);
+    }
+    gCycles.store(0);
+    {
+        std::lock_guard<std::mutex> g(gTimesLock);
+        gTimes.clear();
     }
     std::lock_guard<std::mutex> g(gDriverLock);
     gBox.reset();

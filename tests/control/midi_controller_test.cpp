@@ -248,7 +248,9 @@ TEST_F(MidiController, ANoteBecomesACueAtItsNoteOff) {
         ASSERT_EQ(cues.size(), 1u) << r.command;
         EXPECT_EQ(cues[0].Command, r.command);
         EXPECT_EQ(cues[0].Data1, r.d1);
-        if (r.d2 >= 0) EXPECT_EQ(cues[0].Data2, r.d2);  // -1: a message without a second data byte
+        if (r.d2 >= 0) {  // -1: a message without a second data byte
+            EXPECT_EQ(cues[0].Data2, r.d2);
+        }
     }
     EXPECT_EQ(d->controllerValues[7], 99);
     EXPECT_EQ(d->lastProgram, 12);

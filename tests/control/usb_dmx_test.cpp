@@ -12,8 +12,11 @@
 #include <thread>
 #include <vector>
 
+#include "control/control_seams.h"
 #include "control/dmx_input_device.h"
 #include "control/dmx_registry.h"
+#include "control/oib_panel.h"
+#include "core/seam.h"
 #include "control_world.h"
 #include "devices/framework/control_panels.h"
 #include "engine/layer.h"
@@ -319,4 +322,96 @@ TEST_F(UsbDmx, WidgetProductsAreReadIntoTheWidgetFrame) {
     uint8_t frame[512];
     EXPECT_EQ(GetUSBDMXPeperoniData(frame), 0);
     EXPECT_TRUE(scripted_->Log().empty());
+}
+
+TEST_F(UsbDmx, InterfaceBoxPanelFollowsTheBoxWithoutDMXInputSlots) {
+    orvtest::ResetControlWorld(app_, 0);
+    SetOIBTransport(scripted_);
+    PanelKinds().Find(kPanelOrvaneOIBOnly)->make();
+    ASSERT_EQ(SetNumberControlPanelDevices(kOIBOnlyPanelKind, 1), 1);
+    const uint32_t box = PlugRuntime();
+    InitOrvaneOIBOnlyDevice();
+    ASSERT_TRUE(IsDeviceRegistered(kOIBOnlyDevice));
+    EXPECT_EQ(scripted_->Log().size(), 3u);  // configured, display cleared, picture sent
+    EXPECT_STREQ(OIBOnlyStatusText(), "No OIB");
+    EXPECT_TRUE(UpdateOIBOnlyDisplayed());
+    EXPECT_STREQ(OIBOnlyStatusText(), "OIB OK");
+    EXPECT_TRUE(OIBOnlyIndicatorLit());
+    EXPECT_FALSE(UpdateOIBOnlyDisplayed());
+    EXPECT_EQ(GetDMXReadCycles(), 0u);  // the read task is the DMX input device's
+    char text[64];
+    THE_SEQ_CUE cue{};
+    cue.DeviceType = kOIBOnlyDevice;
+    EXPECT_STREQ(GetDeviceString(&cue, text), "Orvane OIB");
+
+    scripted_->Unplug(box);
+    RunDMXReadCycleForTests();
+    EXPECT_TRUE(UpdateOIBOnlyDisplayed());
+    EXPECT_STREQ(OIBOnlyStatusText(), "No OIB");
+    ResetOIBOnlyForTests();
+
+    // There is never an ESP universe.
+    for (int16_t u : {-1, 0, 1, 255, 32767}) {
+        uint8_t* data = nullptr;
+        int32_t count = 5;
+        EXPECT_EQ(GetEntecUniverseInfo(u, nullptr, nullptr, &count), 0);
+        EXPECT_EQ(count, 5);
+        EXPECT_EQ(GetHaveEntecOutputUniverse(u), 0);
+        EXPECT_EQ(GetEntecUniverseInputData(u, &data), 0);
+        EXPECT_EQ(data, nullptr);
+        EXPECT_FALSE(GetHasEntecDMXChannelChanged(u, 0));
+    }
+}
+
+struct SMPTECall {
+    int16_t reader, parameter;
+    int32_t value;
+};
+std::vector<SMPTECall> gSMPTE;
+
+TEST_F(UsbDmx, TimecodeOffsetsFromDMX) {
+    // The SMPTE readers are not built yet, so nothing in the program fills this entry: the test
+    // records the calls in their place.
+    gSMPTE.clear();
+    SeamFiller(Subsystem::Test)(ControlTimecode().SetSMPTEParamFromDMXInput,
+                                [](int16_t r, int16_t p, bool, int32_t v) { gSMPTE.push_back({r, p, v}); });
+    static const int16_t readers = 2;
+    RegisterSMPTEDMXInput(&readers);
+    RegisterSMPTEDMXInput(&readers);  // once only
+    int found = 0;
+    for (const auto& e : GetDMXInputRegistry()) found += e.key >= 200 && e.key <= 205 ? 1 : 0;
+    EXPECT_EQ(found, 4);
+
+    uint8_t data[512] = {};
+    struct Row {
+        const char* what;
+        uint32_t key;
+        int16_t unit;
+        uint8_t value;
+        std::vector<int32_t> expected;  // reader, parameter, value; empty: no call
+    } rows[] = {
+        {"hour L", 200, 0, 5, {0, 1, 5}},
+        {"hour R: the reader clamps 200 to 31", 201, 1, 200, {1, 1, 200}},
+        {"frame L, 128 is no offset", 204, 0, 128, {0, 2, 0}},
+        {"frame R at 0 changes nothing", 205, 1, 0, {}},
+        {"frame R from unit 0 still drives reader 1", 205, 0, 255, {1, 2, 127}},
+    };
+    for (const Row& r : rows) {
+        gSMPTE.clear();
+        data[40] = r.value;
+        DMXInputDeviceDoInputData(r.key, 48, r.unit, 40, data);
+        if (r.expected.empty()) {
+            EXPECT_TRUE(gSMPTE.empty()) << r.what;
+            continue;
+        }
+        ASSERT_EQ(gSMPTE.size(), 1u) << r.what;
+        EXPECT_EQ(gSMPTE[0].reader, r.expected[0]) << r.what;
+        EXPECT_EQ(gSMPTE[0].parameter, r.expected[1]) << r.what;
+        EXPECT_EQ(gSMPTE[0].value, r.expected[2]) << r.what;
+    }
+    // A slot past the frame's end reads nothing.
+    gSMPTE.clear();
+    for (const auto& e : GetDMXInputRegistry())
+        if (e.key == 200) SMPTEDMXInputCommand(e.defs, 0, 512, data);
+    EXPECT_TRUE(gSMPTE.empty());
 }
