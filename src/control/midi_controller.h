@@ -72,9 +72,9 @@ extern const std::array<CONTROLLER_DEVICE_ROW, kControllerDeviceRows> theControl
 // The state a control surface keeps between messages; read back by the surface feedback.
 struct SURFACE_STATE {
     int16_t currentLayer = 0;
-    int16_t shownLayer = -1;
+    int16_t shownLayer = 0;
     int16_t page = 0;
-    int16_t shownPage = -1;
+    int16_t shownPage = 0;
     int16_t singleParameterIndex = 0;
     int16_t parameterGroup = 0;
     int16_t presetBank = 0;
@@ -160,8 +160,13 @@ struct PAGE_PARAMETER_ROW {
 constexpr int kPageParameterRows = 34;
 extern const std::array<PAGE_PARAMETER_ROW, kPageParameterRows> thePageParameters;
 
-// The surface feedback of one unit (faders, lights, timecode, LCD), run on every real-time tick.
+// The surface feedback of one unit (faders, lights, timecode, LCD), run on every real-time tick,
+// and its parts: the select and page lights, the timecode digits (text from digit `first`) and
+// the LCD page (mode 0 composes the unit's page and sends the quarters that changed).
 void DoControllerMidiRealTimeControllers(short unit);
+void UpdateMackieSelectButtons(ONEMIDICONTROLLER* unit, short index);
+void UpdateMackieTimecodeDigits(ONEMIDICONTROLLER* unit, short index, const char* text, short first);
+void ManageMackieASCIIDisplay(short mode, ONEMIDICONTROLLER* unit, short index);
 
 // Hands a received message to the MIDI note controllers of the input modifiers.
 void SendMidiNotesToMidiControllers(short channel, short kind, short data1, short data2);

@@ -428,3 +428,83 @@ TEST_F(MidiController, SettingsSurviveShutDownAndLoad) {
     EXPECT_STREQ(GetCommandString(&cue, text), "Pitch Bend -8192");
     EXPECT_STREQ(GetDeviceString(&cue, text), "Midi 2");
 }
+
+// ---- Surface feedback ----
+
+TEST_F(MidiController, MackieFeedbackSendsOnlyWhatChanged) {
+    ONEMIDICONTROLLER* d = Bind(0, a_, kSurfaceMackie, 1);
+    for (int l = 0; l < 8; ++l) GetGLMovie(l)->parameters[7].value.store(l == 3 ? 1.0f : 0.0f);
+    auto tick = [&] {
+        // Each refresh interval has passed.
+        d->surface.faderTimers.fill(0);
+        d->surface.selectLightTimer = 0;
+        d->surface.lcdTimer = 0;
+        DoControllerMidiRealTimeControllers(0);
+        ReadMidiInputConvertToCues();
+        return midi::loopback::TakeSent(Dest(a_));
+    };
+    Bytes out = tick();
+    // The fader of layer index 3 at full, then the ten timecode digits "PL   00000".
+    const Bytes faderAndTimecode = {0xE3, 0x40, 0x7F, 0xB0, 73, 0x10, 0xB0, 72, 0x0C, 0xB0, 71, 0x20, 0xB0, 70, 0x20,
+                                    0xB0, 69, 0x20, 0xB0, 68, 0x30, 0xB0, 67, 0x30, 0xB0, 66, 0x30, 0xB0, 65, 0x30,
+                                    0xB0, 64, 0x30};
+    ASSERT_GE(out.size(), faderAndTimecode.size());
+    EXPECT_EQ(Bytes(out.begin(), out.begin() + static_cast<long>(faderAndTimecode.size())), faderAndTimecode);
+    // Then the two LCD quarters that hold the page-0 text (36 bytes each); the blank ones are not sent.
+    ASSERT_EQ(out.size(), faderAndTimecode.size() + 72);
+    EXPECT_EQ(out[faderAndTimecode.size() + 6], 0);
+    EXPECT_EQ(out[faderAndTimecode.size() + 36 + 6], 28);
+    EXPECT_EQ(std::string(out.begin() + static_cast<long>(faderAndTimecode.size()) + 7,
+                          out.begin() + static_cast<long>(faderAndTimecode.size()) + 34),
+              "Mackie Midi controller v1.0");
+    // Nothing changed: nothing is sent.
+    EXPECT_TRUE(tick().empty());
+
+    // Selecting layer 3 (index 2): all select lights off, then its light on, on channel 1.
+    Play(a_, {0x90, 26, 127});
+    GetGLMovie(2)->parameters[37].value.store(1234.0f);
+    out = tick();
+    Bytes lights;
+    for (int i = 0; i < 8; ++i) lights.insert(lights.end(), {0x90, static_cast<uint8_t>(24 + i), 0});
+    lights.insert(lights.end(), {0x90, 26, 127});
+    // Then only the timecode digits that changed: "PL   01234".
+    const Bytes digits = {0xB0, 67, 0x31, 0xB0, 66, 0x32, 0xB0, 65, 0x33, 0xB0, 64, 0x34};
+    Bytes expected = lights;
+    expected.insert(expected.end(), digits.begin(), digits.end());
+    EXPECT_EQ(out, expected);
+
+    // Page 4, bank 2: the top line names presets 33 to 40 and the bottom line their names.
+    d->surface.presetBank = 2;
+    Play(a_, {0x90, 44, 127});
+    out = tick();
+    EXPECT_EQ(std::string(d->surface.lcdText, 31), "Page 4 F1->F8 -Presets 33->40  ");
+    EXPECT_EQ(std::string(d->surface.lcdText + 56, 2), "< ");
+    EXPECT_EQ(std::string(d->surface.lcdTextSent, 31), "Page 4 F1->F8 -Presets 33->40  ");
+}
+
+TEST_F(MidiController, FaderBoxAndAlphaTrackFaders) {
+    ONEMIDICONTROLLER* box = Bind(0, a_, kSurfaceFaderBox, 1);
+    ONEMIDICONTROLLER* alpha = Bind(1, b_, kSurfaceAlphaTrack, 1);
+    for (int l = 0; l < 8; ++l) GetGLMovie(l)->parameters[7].value.store(l == 1 ? 1.0f : 0.0f);
+    GetGLMovie(0)->parameters[7].value.store(0.5f);
+    DoControllerMidiRealTimeControllers(0);
+    DoControllerMidiRealTimeControllers(1);
+    ReadMidiInputConvertToCues();
+    const int half = [] {
+        int32_t v = 0;
+        GetOrvIIIParamForController(0, 7, &v, nullptr);
+        return v;
+    }();
+    EXPECT_EQ(midi::loopback::TakeSent(Dest(a_)),
+              Bytes({0xB0, 81, static_cast<uint8_t>(half >> 1), 0xB0, 82, 127}));
+    const int alphaValue = half << 6;
+    EXPECT_EQ(midi::loopback::TakeSent(Dest(b_)),
+              Bytes({0xE0, static_cast<uint8_t>(alphaValue & 0x7F), static_cast<uint8_t>((alphaValue >> 7) & 0x7F)}));
+    // A fader the user just moved is not echoed until its hold-off has passed.
+    Play(a_, {0xB0, 81, 100});
+    DoControllerMidiRealTimeControllers(0);
+    ReadMidiInputConvertToCues();
+    EXPECT_TRUE(midi::loopback::TakeSent(Dest(a_)).empty());
+    EXPECT_GT(box->surface.faderBoxTimers[0], SurfaceTicks());
+    (void)alpha;
+}
