@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "core/prefs.h"
 #include "devices/framework/control_panels.h"
@@ -51,6 +52,12 @@ ONEMIDICONTROLLER* Unit(short unit) {
     return &TheMidi[static_cast<size_t>(unit)];
 }
 
+// Back to a fresh unit (the record holds atomics, so it is rebuilt in place).
+void ResetUnit(ONEMIDICONTROLLER& d) {
+    std::destroy_at(&d);
+    std::construct_at(&d);
+}
+
 uint32_t ReadLE32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
            (static_cast<uint32_t>(p[3]) << 24);
@@ -61,7 +68,7 @@ void LoadSettings() {
         ONEMIDICONTROLLER& d = TheMidi[static_cast<size_t>(n)];
         bool found = GetSerialPortFromXML(kOutputPortCode, n, &d.outputPort);
         GetSerialPortFromXML(kInputPortCode, n, &d.inputPort);
-        int32_t code = static_cast<int32_t>(d.typeCode);
+        int32_t code = static_cast<int32_t>(d.typeCode.load());
         GetIntegerWithKeyIndexPreferences(kPrefsSettings, kTypeKey, n, 4, &code);
         if (found) {
             SetCurrentDeviceForController(&d, static_cast<uint32_t>(code));
@@ -81,7 +88,7 @@ void SaveSettings() {
         ONEMIDICONTROLLER& d = TheMidi[static_cast<size_t>(n)];
         SaveSerialPortToXML(kOutputPortCode, n, &d.outputPort);
         SaveSerialPortToXML(kInputPortCode, n, &d.inputPort);
-        SaveIntegerWithKeyIndexPreferences(kPrefsSettings, kTypeKey, n, static_cast<int32_t>(d.typeCode));
+        SaveIntegerWithKeyIndexPreferences(kPrefsSettings, kTypeKey, n, static_cast<int32_t>(d.typeCode.load()));
     }
 }
 
@@ -114,7 +121,7 @@ void InitTZMidiControllers() {
     }
     for (short unit = 0; unit < n; ++unit) {
         ONEMIDICONTROLLER& d = TheMidi[static_cast<size_t>(unit)];
-        d = ONEMIDICONTROLLER{};
+        ResetUnit(d);
         d.inputPort.DeviceType = 3;
         d.outputPort.DeviceType = 4;
     }
@@ -140,7 +147,7 @@ ONEMIDICONTROLLER* GetMidiController(short unit) { return Unit(unit); }
 
 void ResetMidiControllersForTests() {
     numMidi.store(0);
-    for (auto& d : TheMidi) d = ONEMIDICONTROLLER{};
+    for (auto& d : TheMidi) ResetUnit(d);
 }
 
 // ---- Types -----------------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 
 #include "devices/framework/cue.h"
@@ -88,13 +89,15 @@ struct SURFACE_STATE {
     char timecodeDigitsSent[12] = {};
     std::array<long, 8> faderBoxValuesSent{};
     std::array<long, 8> faderBoxTimers{};
-    std::array<long, 128> modifierValues{};
+    std::array<std::atomic<long>, 128> modifierValues{};  // read by the render task's modifiers
 };
 
+// The type fields are read by the render task (the MIDI input modifiers) while the main thread
+// may change the type; the other fields belong to the tick that parses and sends.
 struct ONEMIDICONTROLLER {
-    uint32_t typeCode = 0;
+    std::atomic<uint32_t> typeCode{0};
     long shownTypeCode = -1;
-    int16_t typeIndex = 0;
+    std::atomic<int16_t> typeIndex{0};
     SERIALDEVICE outputPort{};
     SERIALDEVICE inputPort{};
     int16_t lastProgram = 0;
@@ -102,7 +105,7 @@ struct ONEMIDICONTROLLER {
     std::array<int16_t, 128> controllerValues{};
     MIDICOMMAND lastMessage{};
     MIDICOMMAND shownMessage{};
-    long typeFlags = 0;
+    std::atomic<long> typeFlags{0};
     SURFACE_STATE surface{};
 };
 

@@ -596,8 +596,8 @@ void ShutdownOIB() {
     haveDMXInterface.store(false);
     gOIBError.store(0);
     std::memset(gReceive, 0, sizeof gReceive);
+    std::lock_guard<std::mutex> hg(gHudLock);  // the HUD's update takes the HUD lock, then the frame lock
     std::lock_guard<std::mutex> fg(gFrameLock);
-    std::lock_guard<std::mutex> hg(gHudLock);
     for (Frame* f : {&gBoxFrame, &gWidgetFrame}) {
         std::memset(f->shared, 0, 512);
         std::memset(f->latched, 0, 512);

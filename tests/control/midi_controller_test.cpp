@@ -396,14 +396,14 @@ TEST_F(MidiController, NotePresetsLayerSpeedAndModifierValues) {
 
     SetCurrentDeviceForController(d, kSurfaceModifierCC);
     Play(a_, {0xB0, 7, 99});
-    EXPECT_EQ(d->surface.modifierValues[7], 99);
+    EXPECT_EQ(d->surface.modifierValues[7].load(), 99);
 
     // A code outside the type list clears the type.
     SetCurrentDeviceForController(d, kSurfaceLayerSpeed);
-    EXPECT_EQ(d->typeCode, 0u);
+    EXPECT_EQ(d->typeCode.load(), 0u);
     SetCurrentDeviceForController(d, 513);
-    EXPECT_EQ(d->typeIndex, 3);
-    EXPECT_EQ(d->typeFlags, kSurfaceAnyChannel);
+    EXPECT_EQ(d->typeIndex.load(), 3);
+    EXPECT_EQ(d->typeFlags.load(), kSurfaceAnyChannel);
 }
 
 TEST_F(MidiController, SettingsSurviveShutDownAndLoad) {
@@ -413,9 +413,9 @@ TEST_F(MidiController, SettingsSurviveShutDownAndLoad) {
     ResetMidiControllersForTests();
     InitTZMidiControllers();
     SendDeviceMessage(kMidiControllerDevice, kDeviceMsgLoadSettings, nullptr);
-    EXPECT_EQ(GetMidiController(0)->typeCode, 512u);
-    EXPECT_EQ(GetMidiController(0)->typeFlags, 1);
-    EXPECT_EQ(GetMidiController(1)->typeCode, 84u);
+    EXPECT_EQ(GetMidiController(0)->typeCode.load(), 512u);
+    EXPECT_EQ(GetMidiController(0)->typeFlags.load(), 1);
+    EXPECT_EQ(GetMidiController(1)->typeCode.load(), 84u);
     EXPECT_EQ(GetMidiController(1)->outputPort.uniqueID, Dest(b_));
     EXPECT_EQ(GetMidiController(1)->outputPort.MidiChannel, 5);
 
