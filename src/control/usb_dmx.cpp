@@ -378,6 +378,27 @@ bool Changed(Frame& f, int channel) {
     return f.mono[channel] != 0;
 }
 
+// The scripted transport the setting asks for: its devices come from the script file named by
+// "usb/script" (a path, or a name in the application folder), and every transfer is logged.
+std::shared_ptr<usb::UsbTransport> MakeScriptedTransportFromSettings() {
+    auto scripted = std::make_shared<usb::ScriptedUsb>();
+    scripted->SetLogSink(
+        [](const std::string& line) { printToLog(kLogWrite, kLogStartup, 0, 0, "USB script: %s", line.c_str()); });
+    char path[1024] = {};
+    if (GetCStringPreferences(kPrefsSettings, "usb/script", path, sizeof path) && path[0]) {
+        std::string file = path;
+        if (file[0] != '/') file = ApplicationFolder() + "/" + file;
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        std::string error;
+        if (!in) printToLog(kLogWrite, kLogStartup, 0, 0, "USB script %s cannot be read", file.c_str());
+        else if (!scripted->LoadScript(text.str(), &error))
+            printToLog(kLogWrite, kLogStartup, 0, 0, "USB script %s: %s", file.c_str(), error.c_str());
+    }
+    return scripted;
+}
+
 }  // namespace
 
 // ---- Resources ---------------------------------------------------------------------------------
@@ -463,7 +484,7 @@ int loadOIBBootDriver() {
         } else {
             char kind[64] = "libusb";
             GetCStringPreferences(kPrefsSettings, "usb/transport", kind, sizeof kind);
-            if (std::strcmp(kind, "scripted") == 0) t = std::make_shared<usb::ScriptedUsb>();
+            if (std::strcmp(kind, "scripted") == 0) t = MakeScriptedTransportFromSettings();
             else t = usb::MakeLibusbTransport();
         }
         if (!t) {

@@ -1,7 +1,9 @@
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <deque>
 #include <map>
+#include <sstream>
 
 #include "platform/usb/usb.h"
 
@@ -21,10 +23,16 @@ struct ScriptedUsb::State {
     uint32_t nextId = 1;
     Arrived onArrived;
     Left onLeft;
+    std::function<void(const std::string&)> sink;
 
     void Log(std::string line) {
-        std::lock_guard<std::mutex> g(lock);
-        log.push_back(std::move(line));
+        std::function<void(const std::string&)> out;
+        {
+            std::lock_guard<std::mutex> g(lock);
+            log.push_back(line);
+            out = sink;
+        }
+        if (out) out(line);
     }
 };
 
@@ -194,6 +202,79 @@ void ScriptedUsb::QueueRead(uint32_t id, int pipe, ScriptedReply reply) {
 std::vector<std::string> ScriptedUsb::Log() const {
     std::lock_guard<std::mutex> g(state_->lock);
     return state_->log;
+}
+
+void ScriptedUsb::SetLogSink(std::function<void(const std::string&)> sink) {
+    std::lock_guard<std::mutex> g(state_->lock);
+    state_->sink = std::move(sink);
+}
+
+bool ScriptedUsb::LoadScript(const std::string& text, std::string* error) {
+    struct Pending {
+        ScriptedDeviceSpec spec;
+        std::vector<std::pair<int, ScriptedReply>> reads;
+    };
+    std::vector<Pending> devices;
+    std::istringstream in(text);
+    std::string line;
+    int number = 0;
+    auto fail = [&](const char* why) {
+        if (error) *error = "line " + std::to_string(number) + ": " + why;
+        return false;
+    };
+    while (std::getline(in, line)) {
+        ++number;
+        const size_t hash = line.find('#');
+        if (hash != std::string::npos) line.erase(hash);
+        std::istringstream words(line);
+        std::string command;
+        if (!(words >> command)) continue;
+        if (command == "plug") {
+            unsigned vendor = 0, product = 0, release = 0;
+            if (!(words >> std::hex >> vendor >> product >> release) || vendor > 0xFFFF || product > 0xFFFF ||
+                release > 0xFFFF)
+                return fail("plug needs vendor, product and release");
+            Pending p;
+            p.spec.info = {static_cast<uint16_t>(vendor), static_cast<uint16_t>(product),
+                           static_cast<uint16_t>(release), 0};
+            devices.push_back(p);
+            continue;
+        }
+        if (devices.empty()) return fail("no device plugged yet");
+        Pending& d = devices.back();
+        if (command == "read") {
+            int pipe = 0;
+            if (!(words >> pipe) || pipe < 1 || pipe > 15) return fail("read needs a pipe 1-15");
+            ScriptedReply r;
+            std::string byte;
+            while (words >> byte) {
+                char* end = nullptr;
+                const unsigned long v = std::strtoul(byte.c_str(), &end, 16);
+                if (end == byte.c_str() || *end != 0 || v > 0xFF || r.bytes.size() >= 4096)
+                    return fail("not a hexadecimal byte");
+                r.bytes.push_back(static_cast<uint8_t>(v));
+            }
+            d.reads.emplace_back(pipe, std::move(r));
+        } else if (command == "readerror") {
+            int pipe = 0, code = 0;
+            if (!(words >> pipe >> code) || pipe < 1 || pipe > 15 || code >= 0) return fail("readerror needs a pipe and an error");
+            ScriptedReply r;
+            r.error = code;
+            d.reads.emplace_back(pipe, std::move(r));
+        } else if (command == "fail") {
+            std::string what, rest;
+            std::getline(words >> std::ws, what);
+            if (what.empty()) return fail("fail needs a transfer");
+            d.spec.failing.push_back(what);
+        } else {
+            return fail("unknown command");
+        }
+    }
+    for (Pending& p : devices) {
+        const uint32_t id = Plug(p.spec);
+        for (auto& [pipe, reply] : p.reads) QueueRead(id, pipe, std::move(reply));
+    }
+    return true;
 }
 
 void ScriptedUsb::ClearLog() {

@@ -108,6 +108,15 @@ public:
     //   "control 40 A0 7F92 0000 1: 01", "bulkwrite 1 2: 05 00", "bulkread 4 512 -> 12".
     std::vector<std::string> Log() const;
     void ClearLog();
+    // Also hands every log line to `sink` as it is written (null: none).
+    void SetLogSink(std::function<void(const std::string&)> sink);
+    // Plugs the devices a script text describes, one command a line ('#' starts a comment):
+    //   plug <vendor> <product> <release>   (hexadecimal) a device; the lines below are its own
+    //   read <pipe> <hex bytes...>          a reply to one bulk read of that pipe
+    //   readerror <pipe> <error>            a failed read
+    //   fail <transfer>                      "control", "open" or "bulkwrite <pipe>"
+    // False, with `error` naming the line, for a line it cannot read (nothing is plugged then).
+    bool LoadScript(const std::string& text, std::string* error);
 
     struct State;
 
