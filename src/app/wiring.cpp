@@ -8,6 +8,7 @@
 #include "colourfx/register.h"
 #include "colourfx/textures.h"
 #include "control/register.h"
+#include "control/usb_dmx.h"
 #include "core/folders.h"
 #include "core/seam.h"
 #include "devices/framework/register.h"
@@ -89,6 +90,12 @@ void WirePixelMapToRemote() {
     fill(PixelMapServices().OrvaneMachineQueueUpOutputCommand, &QueueCommandForOtherMachines);
 }
 
+// The machine shut-down command closes the USB DMX widget of the control inputs.
+void WireControlToMachineCommands() {
+    SeamFiller fill(Subsystem::App);
+    fill(MachineCommands().CloseDMXPepperoniInterface, &CloseDMXPepperoniInterface);
+}
+
 // "Preset %d - %s\n%s - %s": the last activated preset's number, name, source and time.
 bool FormatLastPresetForLayers(char* text, size_t size) {
     int16_t preset = 0, source = 0;
@@ -142,6 +149,7 @@ void RegisterSubsystems() {
     RegisterHudPages();
     WireLibraryToSequencer();
     WirePixelMapToRemote();
+    WireControlToMachineCommands();
     WireColourFXToMachineSettings();
     WireMixesToMachineCommands();
     WireLibraryToMachineSettings();

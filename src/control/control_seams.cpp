@@ -27,6 +27,8 @@ void NoButton(std::FILE*, const char*, int32_t, int32_t, int32_t, int32_t, int32
     ORV_CONTROL_SEAM_SAY_ONCE("InsertHTMLDeviceCommandButton");
 }
 void NoCommandsList(const char*, std::FILE*) { ORV_CONTROL_SEAM_SAY_ONCE("ProcessWebControllerCommandsList"); }
+void NoTransport(int16_t, int32_t) { ORV_CONTROL_SEAM_SAY_ONCE("DoTransportButtons"); }
+void NoSMPTEParam(int16_t, int16_t, bool, int32_t) { ORV_CONTROL_SEAM_SAY_ONCE("SetSMPTEParamFromDMXInput"); }
 void NoKeys(std::FILE*, const char*, const char* const*, int32_t) {
     ORV_CONTROL_SEAM_SAY_ONCE("WriteInlineJavascriptPreferenceKeys");
 }
@@ -46,24 +48,37 @@ ControlWebSeam::ControlWebSeam()
       ProcessWebControllerCommandsList{this, "ProcessWebControllerCommandsList", &NoCommandsList},
       WriteInlineJavascriptPreferenceKeys{this, "WriteInlineJavascriptPreferenceKeys", &NoKeys} {}
 
+ControlTransportSeam::ControlTransportSeam()
+    : SeamTable("ControlTransport", Subsystem::Control), DoTransportButtons{this, "DoTransportButtons", &NoTransport} {}
+
+ControlTimecodeSeam::ControlTimecodeSeam()
+    : SeamTable("ControlTimecode", Subsystem::Control),
+      SetSMPTEParamFromDMXInput{this, "SetSMPTEParamFromDMXInput", &NoSMPTEParam} {}
+
 namespace {
 // One instance of each table for the process; made before main, so the seam map lists them all.
 ControlMixSeam gMix;
 ControlPixelMapSeam gPixelMap;
 ControlWebSeam gWeb;
 ControlStatsSeam gStats;
+ControlTransportSeam gTransport;
+ControlTimecodeSeam gTimecode;
 }  // namespace
 
 ControlMixSeam& ControlMix() { return gMix; }
 ControlPixelMapSeam& ControlPixelMap() { return gPixelMap; }
 ControlWebSeam& ControlWeb() { return gWeb; }
 ControlStatsSeam& ControlStats() { return gStats; }
+ControlTransportSeam& ControlTransport() { return gTransport; }
+ControlTimecodeSeam& ControlTimecode() { return gTimecode; }
 
 void ResetControlSeams() {
     gMix.Reset();
     gPixelMap.Reset();
     gWeb.Reset();
     gStats.Reset();
+    gTransport.Reset();
+    gTimecode.Reset();
 }
 
 }  // namespace orv

@@ -55,7 +55,24 @@ struct ControlStatsSeam : SeamTable {
     SeamFn<void(int32_t operation, int32_t timer)> glPerformance{this, "glPerformance"};
 };
 
+// Layer transport (the HUD's transport buttons): stop, play, loop, in/out frame, fast wind,
+// by the transport command code (8193 stop, 8194 play, 8196 loop, 8208 in, 8209 out,
+// 8448 fast forward, 8704 fast reverse) on a 0-based layer.
+struct ControlTransportSeam : SeamTable {
+    ControlTransportSeam();
+    SeamFn<void(int16_t layer, int32_t code)> DoTransportButtons;
+};
+
+// The SMPTE timecode readers: a desk's hour offset (parameter 1, clamped to 0..31) and frame
+// offset (parameter 2) of reader 0 or 1.
+struct ControlTimecodeSeam : SeamTable {
+    ControlTimecodeSeam();
+    SeamFn<void(int16_t reader, int16_t parameter, bool sixteenBit, int32_t value)> SetSMPTEParamFromDMXInput;
+};
+
 ControlMixSeam& ControlMix();
+ControlTimecodeSeam& ControlTimecode();
+ControlTransportSeam& ControlTransport();
 ControlPixelMapSeam& ControlPixelMap();
 ControlWebSeam& ControlWeb();
 ControlStatsSeam& ControlStats();

@@ -7,6 +7,7 @@
 #include "control/artnet.h"
 #include "control/control_seams.h"
 #include "control/dmx_registry.h"
+#include "control/usb_dmx.h"
 #include "core/util.h"
 #include "core/xmldoc.h"
 #include "devices/framework/control_panels.h"
@@ -22,10 +23,6 @@ namespace {
 
 std::atomic<int16_t> numDMX{0};
 
-// The interface box and the widget keep their last frame (zeros before the first) until their
-// drivers are built; these are their buffers.
-uint8_t gOIBInput[512] = {};
-uint8_t gPeperoniInput[512] = {};
 
 bool ValidSlot(int16_t slot) { return slot >= 0 && slot < numDMX.load(); }
 
@@ -258,6 +255,8 @@ void InitDMXInputDevice() {
     int16_t n = static_cast<int16_t>(LimitClamp(GetNumberControlPanelDevices(kDMXInputPanelCode), 0, kMaxDMXInputs));
     numDMX.store(n);
     if (n == 0) return;
+    loadOIBBootDriver();
+    InitialiseOIB();
     InitialiseArtNet();
     CONTROL_DEVICE master = MakeRecord(true);
     RegisterDevice(kDMXMasterDevice, &master, 1);
@@ -371,9 +370,9 @@ bool GetDMXInputControlPanelBaseChannelAndData(int16_t slot, uint16_t* start, co
     if (data) {
         int32_t source = s.source.load(std::memory_order_relaxed);
         if (source == kDMXSourceOIB) {
-            *data = gOIBInput;
+            *data = getDMXOIBpInputData();
         } else if (source == kDMXSourcePeperoni) {
-            *data = gPeperoniInput;
+            *data = getDMXPepperonipInputData();
         } else if (source >= kDMXSourceArtNet && source <= kDMXSourceArtNet + 256) {
             uint8_t* p = nullptr;
             if (GetArtNetUniverseInputData(static_cast<int16_t>(source - kDMXSourceArtNet), &p)) *data = p;
@@ -383,6 +382,8 @@ bool GetDMXInputControlPanelBaseChannelAndData(int16_t slot, uint16_t* start, co
 }
 
 int32_t ReadDMXInputAtInteruptTime() {
+    ReadDMXInput();
+    LatchUSBDMXFrames();
     LatchArtNetInput();
     int16_t n = numDMX.load();
     for (int16_t i = 0; i < n; ++i) {
@@ -511,8 +512,7 @@ void MakeDMXDeviceMenu(int32_t, std::vector<DMXSourceMenuItem>* menu, std::FILE*
         if (menu) menu->push_back({"(-", 0, false, true});
         if (file) web.InsertHTMLCustomMenuItem(file, 0, 0, 1, "");
     };
-    // The interface box's driver is not part of this build: it is never found.
-    item("OIB - No OIB Found", kDMXSourceOIB);
+    item(IsOIBVornInterfaceOpen() ? "OIB OK" : "OIB - No OIB Found", kDMXSourceOIB);
     if (menu) SetArtNetPollNow();  // replies name the universes the next time the menu opens
     separator();
     item("Peperoni Rodin2 DMX In", kDMXSourcePeperoni);

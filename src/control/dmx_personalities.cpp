@@ -5,6 +5,7 @@
 
 #include "control/control_seams.h"
 #include "control/dmx_registry.h"
+#include "control/modifiers.h"
 #include "core/util.h"
 #include "engine/media_server_device.h"
 #include "engine/parameters.h"
@@ -191,11 +192,14 @@ uint8_t OrvaneIIIDMXInputCommand(const DMXINPUT_DEFS* defs, int16_t layer, int16
 
 int32_t ProcessDMXInputMetaCommand(const char*, std::FILE* file) {
     unsigned long count = 0;
-    // The layer-parameter keys of the MIDI input modifiers belong to the MIDI controllers; until
-    // they register, the object is written with no keys.
-    ControlWeb().WriteInlineJavascriptPreferenceKeys(file, "TestLayerParameterKeys", nullptr, 0);
-    const PREFS_ATTRIBUTE_KEY_VALUE* rows = GetMixParameterChannelKeysAutoInit(0, &count);
+    // The layer parameters a desk can drive are those of the MIDI input modifiers.
+    const PREFS_ATTRIBUTE_KEY_VALUE* rows = GetMidiModifierParameterChannelKeysAutoInit(0, &count);
     std::vector<const char*> keys;
+    for (unsigned long i = 0; i < count; ++i) keys.push_back(rows[i].keyText);
+    ControlWeb().WriteInlineJavascriptPreferenceKeys(file, "TestLayerParameterKeys", keys.data(),
+                                                     static_cast<int32_t>(keys.size()));
+    keys.clear();
+    rows = GetMixParameterChannelKeysAutoInit(0, &count);
     for (unsigned long i = 0; i < count; ++i) keys.push_back(rows[i].keyText);
     ControlWeb().WriteInlineJavascriptPreferenceKeys(file, "TestMixParameterKeys", keys.data(),
                                                      static_cast<int32_t>(keys.size()));

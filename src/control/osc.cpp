@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "control/midi_controller.h"
 #include "core/logs.h"
 #include "core/prefs.h"
 #include "core/util.h"
@@ -530,11 +531,9 @@ namespace {
 
 // Cue operations: the controller's cues are kept in cue lists but never send anything.
 short OSCControlOut(THE_SEQ_CUE*) { return 1; }
-char* OSCCommandString(THE_SEQ_CUE*, char* buffer) {
-    if (buffer) buffer[0] = 0;
-    return buffer;
-}
-short OSCEditType(short, THE_SEQ_CUE*, void*) { return 0; }
+// The controller's cues carry the MIDI controller's commands and read as its cues do.
+char* OSCCommandString(THE_SEQ_CUE* cue, char* buffer) { return TZStandardMidiCommandString(cue, buffer); }
+short OSCEditType(short field, THE_SEQ_CUE* cue, void* rect) { return TZStandardMidiEditType(field, cue, rect); }
 short OSCInputProcess(MIDICOMMAND*, THE_SEQ_CUE*) { return 0; }
 short OSCNewInputParse(PARSEMIDIIN*) { return 0; }
 

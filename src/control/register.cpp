@@ -6,12 +6,17 @@
 #include "control/control_seams.h"
 #include "control/dmx_registry.h"
 #include "control/mix_dmx_input.h"
+#include "control/midi_controller.h"
+#include "control/modifiers.h"
+#include "control/oib_panel.h"
 #include "control/osc.h"
+#include "control/usb_dmx.h"
 #include "core/seam.h"
 #include "engine/render.h"
 #include "engine/seams.h"
 #include "shell/prefsdialog.h"
 #include "library/preset_devices.h"
+#include "layers/geometry_fx.h"
 #include "shell/startup.h"
 
 namespace orv {
@@ -54,6 +59,19 @@ void FillEngineSeams() {
     AddFrameStep(FramePhase::DMXInput, &ReadDMXInputEachFrame, Subsystem::Control);
     AddFrameStep(FramePhase::ArtNetPoll, &PollArtNetEachFrame, Subsystem::Control);
     AddFrameStep(FramePhase::ArtNetOIBOutput, &SendArtNetOutputEachFrame, Subsystem::Control);
+    AddFrameStep(FramePhase::ControllerModifiers, &ApplyControllerModifiers, Subsystem::Control);
+}
+
+// The geometry FX rows whose drawing and texts belong to the control inputs.
+void FillLayerRows() {
+    GeometryDrawRows().Add(kGeometryMidiModifier,
+                           {&DoMidiControllerModifiers, &GetMidiInputModifierExtendedInformation,
+                            &WriteVisFXMidiInputModifierHTML},
+                           Subsystem::Control);
+    GeometryDrawRows().Add(kGeometryGCModifier,
+                           {&DoGCControllerDraw, &GetGeneralControllerModifierExtendedInformation,
+                            &WriteVisFXGeneralControllerModifierHTML},
+                           Subsystem::Control);
 }
 
 // The mix personalities join the layer personalities when those register.
@@ -64,6 +82,8 @@ void FillControlSeams() {
 
 void MakeOSCPanelKind() { MakeOSCControllerWindow(); }
 void MakeDMXOutputPanelKind() { MakeDMXOutputControlWindow(); }
+void MakeMidiControllerPanelKind() { MakeTZMidiControllerWindow(); }
+void MakeOIBOnlyPanelKind() { MakeOrvaneOIBOnlyControlWindow(); }
 
 void FillShellSeams() {
     RegisterPanelKind(kPanelDMXInput, &MakeDMXInputPanelKind, Subsystem::Control);
@@ -72,6 +92,8 @@ void FillShellSeams() {
     // The Art-Net output mode in the preferences.
     SeamFiller fill(Subsystem::Control);
     fill(AppPreferenceSetters().SetTZOutputMode, [](short op, long v) -> long { return SetTZOutputMode(op, v); });
+    RegisterPanelKind(kPanelTZMidiController, &MakeMidiControllerPanelKind, Subsystem::Control);
+    RegisterPanelKind(kPanelOrvaneOIBOnly, &MakeOIBOnlyPanelKind, Subsystem::Control);
 }
 
 }  // namespace
@@ -80,9 +102,11 @@ void RegisterControl() {
     FillEngineSeams();
     FillControlSeams();
     FillShellSeams();
+    FillLayerRows();
 }
 
 void ShutdownControl() {
+    ShutdownOIB();
     ShutdownOSC();
     ShutdownArtNet();
 }

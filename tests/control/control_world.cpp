@@ -5,6 +5,7 @@
 #include "control/dmx_input_device.h"
 #include "control/dmx_registry.h"
 #include "control/register.h"
+#include "control/usb_dmx.h"
 #include "devices/framework/device_table.h"
 #include "support/engine_test_support.h"
 #include "engine/media_server_device.h"
@@ -34,6 +35,7 @@ void ResetControlWorld(const std::filesystem::path& app, int16_t dmxInputs) {
 }
 
 void ClearControlWorld() {
+    orv::ShutdownOIB();
     orv::ResetArtNetForTest();
     orv::SetNumDMXInputsForTest(0);
     orv::SetNumOrvInstances(0);

@@ -237,7 +237,8 @@ TEST_F(DMXInputTest, ChannelDocumentationListsEveryChannelAndItsRanges) {
     // The "$TZDI" tag the registration added runs through the web server's tag list and writes
     // the key objects the page's scripts read.
     const std::string tag = Page([](std::FILE* page) { EXPECT_EQ(ProcessWebCommand("$TZDI", page), 1); });
-    EXPECT_NE(tag.find("var TestLayerParameterKeys = { \"keys\" :[ ] };</script>\n"), std::string::npos) << tag;
+    EXPECT_NE(tag.find("var TestLayerParameterKeys = { \"keys\" :[ \"none\",\"int\",\"folder\","), std::string::npos) << tag;
+    EXPECT_NE(tag.find("\"visfx19\",\"visfx20\"] };</script>\n"), std::string::npos) << tag;
     EXPECT_NE(tag.find("var TestMixParameterKeys = { \"keys\" :[ \"none\",\"top\"] };"), std::string::npos) << tag;
     EXPECT_EQ(Page([](std::FILE*) { ProcessDMXInputMetaCommand("$TZDI", nullptr); }), "");
 }
