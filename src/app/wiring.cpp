@@ -14,6 +14,7 @@
 #include "devices/midi/msc_messages.h"
 #include "devices/midi/register.h"
 #include "engine/register.h"
+#include "hud/kit/register.h"
 #include "hud/pages/register.h"
 #include "layers/register.h"
 #include "layers/seams.h"
@@ -110,6 +111,7 @@ void RegisterSubsystems() {
     RegisterRemote();
     RegisterControl();
     RegisterPixelMap();
+    RegisterHudKit();
     RegisterHudPages();
     WireLibraryToSequencer();
     WirePixelMapToRemote();

@@ -114,6 +114,13 @@ constexpr std::array<std::array<uint8_t, kGridGlyphHeight>, 95> kGridFont = {{
     {0x00, 0x00, 0x08, 0x15, 0x02, 0x00, 0x00},  // ~
 }};
 
+void EmitUprightQuad(const CGRect& r, const CGRect& t) {
+    glTexCoord2f(t.x, t.y + t.height); glVertex2f(r.x, r.y);
+    glTexCoord2f(t.x + t.width, t.y + t.height); glVertex2f(r.x + r.width, r.y);
+    glTexCoord2f(t.x + t.width, t.y); glVertex2f(r.x + r.width, r.y + r.height);
+    glTexCoord2f(t.x, t.y); glVertex2f(r.x, r.y + r.height);
+}
+
 void Quad(float x, float y, float width, float height) {
     glVertex2f(x, y);
     glVertex2f(x + width, y);
@@ -139,6 +146,45 @@ void DrawGridText(const char* text, float x, float y, float right) {
         glBitmap(kGridGlyphWidth, kGridGlyphHeight, 0, 0, kGridGlyphAdvance, 0, rows);
     }
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+}
+
+// Pen start of the flags: x + 4, x with 0x8, x + 6 with 0x10.
+float PenStart(uint32_t flags, float x) { return (flags & 0x10) ? x + 6 : (flags & 0x8) ? x : x + 4; }
+
+void BeginFontTexture(const ONEGL_IMAGE_TEXTURE& font, uint32_t textColour) {
+    SetGLColourRGBA(textColour);
+    glBindTexture(GL_TEXTURE_RECTANGLE_ARB, font.texture);
+    glEnable(GL_TEXTURE_RECTANGLE_ARB);
+    if (font.flags & kInterfaceImageAdditive) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE);
+        glBlendEquation(GL_FUNC_ADD);
+    }
+}
+
+void EndFontTexture(const ONEGL_IMAGE_TEXTURE& font) {
+    if (font.flags & kInterfaceImageAdditive) glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_TEXTURE_RECTANGLE_ARB);
+}
+
+// A loaded character grid: each glyph whose advance ends left of the box's right edge, its cell's
+// bottom the font's baseline offset below the text baseline at y + baseline offset.
+void DrawGridTextUsingTexture(const ONEGL_IMAGE_TEXTURE& font, uint32_t flags, uint32_t textColour,
+                              const char* text, float x, float y, float width) {
+    BeginFontTexture(font, textColour);
+    const float cw = font.cellWidth, ch = font.cellHeight;
+    float pen = PenStart(flags, x);
+    glBegin(GL_QUADS);
+    for (const char* p = text; *p; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c < 32 || c > 254) continue;  // no glyph: control bytes and 255 are skipped
+        const int i = c - 32, row = i / 16, column = i % 16;
+        const CGRect quad{pen, y, cw, ch};
+        pen += std::nearbyint(font.advances[static_cast<size_t>(i)]);
+        if (pen < x + width) EmitUprightQuad(quad, CGRect{column * cw, (row + 1) * ch + font.baselineOffset, cw, ch});
+    }
+    glEnd();
+    EndFontTexture(font);
 }
 
 }  // namespace
@@ -175,7 +221,7 @@ void DrawColouredGLRectOutline(uint32_t colour, float x, float y, float width, f
     glEnd();
 }
 
-void DrawColouredGLTextUsingTexture(int16_t, uint32_t flags, uint32_t textColour, uint32_t fillColour,
+void DrawColouredGLTextUsingTexture(int16_t fontImage, uint32_t flags, uint32_t textColour, uint32_t fillColour,
                                     uint32_t outlineColour, const char* text, float x, float y, float width,
                                     float height) {
     if (flags & kGLTextFill) DrawColouredGLRect(fillColour, x, y, width, height);
@@ -184,6 +230,11 @@ void DrawColouredGLTextUsingTexture(int16_t, uint32_t flags, uint32_t textColour
     const CGRect box{x, y, width, height};
     DrawGLCGOutlineHilite(flags, &box);
     if (!text || !*text) return;
+    const ONEGL_IMAGE_TEXTURE& grid = GetGLImageTexture(fontImage);
+    if (grid.kind == kImageKindGrid && grid.texture != 0 && grid.cellWidth > 0) {
+        DrawGridTextUsingTexture(grid, flags, textColour, text, x, y, width);
+        return;
+    }
     SetGLColourRGBA(textColour);  // taken into the raster position
     const float baseline = y + std::floor((height - kGridGlyphHeight) / 2);
     DrawGridText(text, x + kGridTextInset, baseline, x + width);
@@ -261,7 +312,7 @@ namespace {
 struct IMAGE_PLACE {
     CGRect drawn, texture;
 };
-IMAGE_PLACE PlaceImage(uint32_t flags, const INTERFACE_IMAGE& image, const CGRect& rect, bool halves) {
+IMAGE_PLACE PlaceImage(uint32_t flags, const ONEGL_IMAGE_TEXTURE& image, const CGRect& rect, bool halves) {
     IMAGE_PLACE p{rect, CGRect{0, 0, static_cast<float>(image.width), static_cast<float>(image.height)}};
     if (flags & kImageFlagTexelForTexel) p.texture.width = rect.width, p.texture.height = rect.height;
     if (halves && (flags & kImageFlagLowerHalf)) {
@@ -281,7 +332,7 @@ void EmitUpright(const CGRect& r, const CGRect& t) {
 }
 
 // Binds the image and sets the tint; false (nothing to draw) for an image never loaded.
-bool BeginImage(const INTERFACE_IMAGE& image, uint32_t colour) {
+bool BeginImage(const ONEGL_IMAGE_TEXTURE& image, uint32_t colour) {
     if (image.texture == 0 || image.width <= 0 || image.height <= 0) return false;
     glBindTexture(GL_TEXTURE_RECTANGLE_ARB, image.texture);
     glEnable(GL_TEXTURE_RECTANGLE_ARB);
@@ -308,7 +359,7 @@ constexpr int16_t kImagePulldownArrow = 23, kImageTab = 63;
 
 void DrawTexturedGLRectWithClickBox(uint32_t flags, int16_t imageIndex, int16_t x, int16_t y, int16_t w, int16_t h,
                                     uint32_t colour, int32_t clickID, int32_t value1, int32_t value2) {
-    const INTERFACE_IMAGE& image = GetInterfaceImage(imageIndex);
+    const ONEGL_IMAGE_TEXTURE& image = GetGLImageTexture(imageIndex);
     const CGRect rect{static_cast<float>(x), static_cast<float>(y), static_cast<float>(w), static_cast<float>(h)};
     const IMAGE_PLACE p = PlaceImage(flags, image, rect, true);
     if (BeginImage(image, colour)) {
@@ -328,7 +379,7 @@ void DrawTexturedGLRectWithClickBoxGUIClip(uint32_t flags, int16_t imageIndex, c
                                            const CGRect* guiClip, uint32_t colour, int32_t clickID, int32_t value1,
                                            int32_t value2) {
     if (!rect) return;
-    const INTERFACE_IMAGE& image = GetInterfaceImage(imageIndex);
+    const ONEGL_IMAGE_TEXTURE& image = GetGLImageTexture(imageIndex);
     const IMAGE_PLACE p = PlaceImage(flags & kImageFlagTexelForTexel, image, *rect, false);
     if (BeginImage(image, colour)) {
         glBegin(GL_QUADS);
@@ -344,6 +395,16 @@ void DrawTexturedGLRectWithClickBoxGUIClip(uint32_t flags, int16_t imageIndex, c
     AddCGRectGLClickBox(&box, clickID, value1, value2);
 }
 
+void DrawTexturedGLRectIntoLayer(void*, int16_t imageIndex, float x, float y, float w, uint32_t colour) {
+    const ONEGL_IMAGE_TEXTURE& image = GetGLImageTexture(imageIndex);
+    if (!BeginImage(image, colour)) return;
+    const CGRect texture{0, 0, static_cast<float>(image.width), static_cast<float>(image.height)};
+    glBegin(GL_QUADS);
+    EmitUpright(CGRect{x, y, w, w * image.height / image.width}, texture);
+    glEnd();
+    EndImage();
+}
+
 const STRETCH_DEF* GetStretchDef(int32_t row) {
     if (row < 0 || row >= kStretchRows) return nullptr;
     return &theStrectDefs[static_cast<size_t>(row)];
@@ -352,7 +413,7 @@ const STRETCH_DEF* GetStretchDef(int32_t row) {
 void DrawStretchedGLTexture(int32_t row, int32_t, const CGRect* rect, uint32_t colour) {
     const STRETCH_DEF* def = GetStretchDef(row);
     if (!def || !rect) return;
-    const INTERFACE_IMAGE& image = GetInterfaceImage(static_cast<int16_t>(def->image));
+    const ONEGL_IMAGE_TEXTURE& image = GetGLImageTexture(static_cast<int16_t>(def->image));
     if (!BeginImage(image, colour ? colour : 0xFFFFFFFF)) return;
     const float IW = image.width, IH = image.height;
     const float x = rect->x, y = rect->y, w = rect->width, h = rect->height;

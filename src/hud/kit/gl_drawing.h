@@ -74,6 +74,9 @@ void DrawTexturedGLRect(uint32_t flags, int16_t image, int16_t x, int16_t y, int
 void DrawTexturedGLRectWithClickBoxGUIClip(uint32_t flags, int16_t image, const CGRect* rect, const CGRect* guiClip,
                                            uint32_t colour, int32_t clickID, int32_t value1, int32_t value2);
 
+// The whole image into (x, y, w, w x image height / image width), tinted.
+void DrawTexturedGLRectIntoLayer(void* reserved, int16_t image, float x, float y, float w, uint32_t colour);
+
 // Stretched images: a row of theStrectDefs drawn nine-sliced (6-unit corners kept unscaled) or
 // three-sliced (caps of the row's width in texels, scaled to the rectangle's height).
 struct STRETCH_DEF {

@@ -121,7 +121,8 @@ TEST_F(GlDrawingGl, TexturedRectanglesUprightAndFlipped) {
     glDeleteTextures(1, &tex);
 }
 
-// An interface image made of coloured blocks, put into the image table as the loader would.
+// An interface image made of coloured blocks, put into the image table as the loader would (these
+// rows have no artwork file in the test world).
 GLuint MakeImage(int16_t index, int w, int h, char (*colourAt)(int x, int y)) {
     std::vector<uint8_t> texels;
     for (int y = 0; y < h; ++y)
@@ -138,14 +139,18 @@ GLuint MakeImage(int16_t index, int w, int h, char (*colourAt)(int x, int y)) {
     glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
-    INTERFACE_IMAGE& image = GetInterfaceImage(index);
-    image = INTERFACE_IMAGE{tex, static_cast<int16_t>(w), static_cast<int16_t>(h), 0};
+    ONEGL_IMAGE_TEXTURE& image = GetGLImageTexture(index);
+    image.texture = tex;
+    image.width = static_cast<int16_t>(w);
+    image.height = static_cast<int16_t>(h);
     return tex;
 }
 
 void ForgetImage(int16_t index) {
-    glDeleteTextures(1, &GetInterfaceImage(index).texture);
-    GetInterfaceImage(index) = INTERFACE_IMAGE{};
+    ONEGL_IMAGE_TEXTURE& image = GetGLImageTexture(index);
+    glDeleteTextures(1, &image.texture);
+    image.texture = 0;
+    image.width = image.height = 0;
 }
 
 // The bevel: 0x20 lights the top and left edges and shades the right and bottom ones, 0x40 the
