@@ -146,16 +146,21 @@ void CreateCharacterGrid(ONEGL_IMAGE_TEXTURE& row, int16_t font) {
         const int column = c % 16, gridRow = c / 16;
         const std::string text = MacRomanToUtf8(std::string(1, static_cast<char>(c)));
         platform::DrawTextAt(cr, face, size, style, column * cell.width, gridRow * cell.height, text);
-        row.advances[static_cast<size_t>(c - 32)] =
-            family ? static_cast<float>(platform::MeasureText(family, size, style, text)) : static_cast<float>(cell.width);
     }
     port.EndVector();
+    // Advances of the whole table in one go.
+    std::array<char32_t, 223> chars{};
+    std::array<int16_t, 223> widths{};
+    for (size_t i = 0; i < chars.size(); ++i) chars[i] = MacRomanToCodePoint(static_cast<unsigned char>(32 + i));
+    if (family) platform::MeasureCharWidths(family, size, style, chars.data(), chars.size(), widths.data());
+    else widths.fill(cell.width);
+    for (size_t i = 0; i < widths.size(); ++i) row.advances[i] = widths[i];
     const bool smooth = row.flags & kInterfaceImageAdditive;
     row.pixels.resize(static_cast<size_t>(row.width) * row.height * 4);
     for (int y = 0; y < row.height; ++y)
         for (int x = 0; x < row.width; ++x) {
-            const uint32_t rgb = port.PixelAt(x, y);
-            const uint8_t lum = static_cast<uint8_t>(std::max({rgb >> 16 & 0xFF, rgb >> 8 & 0xFF, rgb & 0xFF}));
+            const unsigned char* p = port.Data() + static_cast<size_t>(y) * port.Stride() + static_cast<size_t>(x) * 4;
+            const uint8_t lum = std::max({p[0], p[1], p[2]});
             uint8_t* texel = row.pixels.data() + (static_cast<size_t>(y) * row.width + x) * 4;
             // Premultiplied, as a picture drawn with alpha is: additive text adds nothing outside the glyphs.
             const uint8_t alpha = smooth ? lum : (lum >= 128 ? 255 : 0);
