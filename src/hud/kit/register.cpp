@@ -3,11 +3,17 @@
 #include <algorithm>
 
 #include "core/seam.h"
+#include "colourfx/editors.h"
+#include "engine/render.h"
 #include "engine/seams.h"
+#include "hud/kit/hud_pages_state.h"
+#include "hud/kit/multi_hud.h"
 #include "hud/kit/gl_drawing.h"
 #include "hud/kit/interface_images.h"
 #include "layers/info_fx.h"
 #include "layers/text_drawing.h"
+#include "outputs/output_device.h"
+#include "outputs/output_window.h"
 
 namespace orv {
 
@@ -35,9 +41,24 @@ void DrawImageIntoLayer(int32_t image, float x, float y, float width, uint32_t c
     DrawTexturedGLRectIntoLayer(nullptr, static_cast<int16_t>(image), x, y, width, colour);
 }
 
+// An output's HUD: its windows, drawn after the output's picture.
+void OrvaneIIIHUD(ONEGLOUTPUT* output) { OrvaneIIIMultiHUD(output); }
+
+short HudGLWindowClick(int16_t output, EventRecord* event) { return MultiHudGLWindowClick(output, event); }
+
+uint8_t GetHudOn(int16_t output) { return GetOrvaneHUDScreen(output, nullptr); }
+
+// The output device's settings messages: 1 (load) rebuilds the window list.
+void MultiHUDPersistentPrefs(int16_t message) {
+    if (message == 1) RebuildMultiHUDWindowList();
+}
+
+void InsertDialog(int16_t output, int16_t id) { HUD_InsertDialog(output, id); }
+
 // The seams of the render engine that the kit fills.
 void FillEngineSeams() {
     SeamFiller fill(Subsystem::HudKit);
+    fill(EngineHud().OrvaneIIIHUD, &OrvaneIIIHUD);
     // At the engine's start, with a context current: every interface image and font.
     fill(EngineStartup().LoadGraphicsImages, &LoadGraphicsImages);
 }
@@ -49,11 +70,32 @@ void FillLayersSeams() {
     fill(LayersInfo().DrawTexturedGLRectIntoLayer, &DrawImageIntoLayer);
 }
 
+// The seams of the outputs that the kit fills: the HUD switch and pages of the output device,
+// and the clicks and pointer moves of the output windows.
+void FillOutputsSeams() {
+    SeamFiller fill(Subsystem::HudKit);
+    fill(OutputDeviceServices().SetHUDOnOff, &SetHUDOnOff);
+    fill(OutputDeviceServices().GetOrvaneHUDScreen, &GetHudOn);
+    fill(OutputDeviceServices().ScrollHUDPage, &ScrollHUDPage);
+    fill(OutputDeviceServices().ScrollHUDSubPage, &ScrollHUDSubPage);
+    fill(OutputDeviceServices().MultiHUDPersistentPrefs, &MultiHUDPersistentPrefs);
+    fill(OutputsHud().HudGLWindowClick, &HudGLWindowClick);
+    fill(OutputsHud().MultHUDGLWindowMouseMoved, &MultHUDGLWindowMouseMoved);
+}
+
+// The colour FX editors open their dialogs as HUD windows.
+void FillColourFXSeams() {
+    SeamFiller fill(Subsystem::HudKit);
+    fill(ColourFXHud().HUD_InsertDialog, &InsertDialog);
+}
+
 }  // namespace
 
 void RegisterHudKit() {
     FillEngineSeams();
     FillLayersSeams();
+    FillOutputsSeams();
+    FillColourFXSeams();
 }
 
 }  // namespace orv
