@@ -129,6 +129,8 @@ void CreateCharacterGrid(ONEGL_IMAGE_TEXTURE& row, int16_t font) {
     short family = 0, size = 0, style = 0;
     GetFontDInfo(font, &family, &size, &style);
     if (size <= 0) size = 9;
+    // A face that is not installed is drawn, and measured, in the system's sans face.
+    if (!family) family = platform::FindFontFamily("Sans");
     const GRID_CELL cell = GridCellForPointSize(size);
     row.cellWidth = cell.width, row.cellHeight = cell.height;
     row.columns = 16, row.rows = 16;
