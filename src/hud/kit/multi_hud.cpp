@@ -85,8 +85,11 @@ void InsertInOrder(std::vector<MULTI_HUD_WINDOW*>& list, MULTI_HUD_WINDOW* w) {
 void EnsureBuilt(MULTI_HUD& h) {
     if (h.built) return;
     h.list.clear();
-    for (MULTI_HUD_WINDOW& r : h.rows)
-        if (!(r.flags & kHudWinDisabled)) InsertInOrder(h.list, &r);
+    for (MULTI_HUD_WINDOW& r : h.rows) {
+        if (r.flags & kHudWinDisabled) continue;
+        if (r.id >= kHudIDFirstMix + 32 && r.id <= kHudIDLastMix) continue;  // mixes 33 and up
+        InsertInOrder(h.list, &r);
+    }
     h.built = true;
 }
 
@@ -237,6 +240,8 @@ bool EventPoint(int16_t output, const EventRecord* event, float* x, float* y) {
 }
 
 }  // namespace
+
+std::unique_lock<std::recursive_mutex> LockMultiHUD() { return std::unique_lock<std::recursive_mutex>(Hud().lock); }
 
 MULTI_HUD_WINDOW* GetMultiHUDRow(int32_t row) {
     if (row < 0 || row >= kMultiHudRows) return nullptr;

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <mutex>
 
 #include "hud/kit/hud_tables.h"
 #include "shell/window/GenDrawing.h"
@@ -61,6 +62,10 @@ struct MULTI_HUD_WINDOW {
     int16_t priority = 0;
     std::array<MULTI_HUD_OUTPUT_STATE, kMultiHudOutputs> out{};
 };
+
+// Holds the window table and list still against the render task's walk (main-thread code that
+// reads or writes rows directly).
+std::unique_lock<std::recursive_mutex> LockMultiHUD();
 
 // The table rows (0 to 45) and the dialog rows (0 to 2); null outside.
 MULTI_HUD_WINDOW* GetMultiHUDRow(int32_t row);

@@ -7,6 +7,7 @@
 #include "engine/render.h"
 #include "engine/seams.h"
 #include "hud/kit/hud_pages_state.h"
+#include "hud/kit/hud_persistence.h"
 #include "hud/kit/multi_hud.h"
 #include "hud/kit/gl_drawing.h"
 #include "hud/kit/interface_images.h"
@@ -48,10 +49,8 @@ short HudGLWindowClick(int16_t output, EventRecord* event) { return MultiHudGLWi
 
 uint8_t GetHudOn(int16_t output) { return GetOrvaneHUDScreen(output, nullptr); }
 
-// The output device's settings messages: 1 (load) rebuilds the window list.
-void MultiHUDPersistentPrefs(int16_t message) {
-    if (message == 1) RebuildMultiHUDWindowList();
-}
+// The output device's settings messages: 1 loads the HUD windows, 2 and 5 save them.
+void HudSettingsMessages(int16_t message) { MultiHUDPersistentPrefs(message); }
 
 void InsertDialog(int16_t output, int16_t id) { HUD_InsertDialog(output, id); }
 
@@ -78,7 +77,7 @@ void FillOutputsSeams() {
     fill(OutputDeviceServices().GetOrvaneHUDScreen, &GetHudOn);
     fill(OutputDeviceServices().ScrollHUDPage, &ScrollHUDPage);
     fill(OutputDeviceServices().ScrollHUDSubPage, &ScrollHUDSubPage);
-    fill(OutputDeviceServices().MultiHUDPersistentPrefs, &MultiHUDPersistentPrefs);
+    fill(OutputDeviceServices().MultiHUDPersistentPrefs, &HudSettingsMessages);
     fill(OutputsHud().HudGLWindowClick, &HudGLWindowClick);
     fill(OutputsHud().MultHUDGLWindowMouseMoved, &MultHUDGLWindowMouseMoved);
 }
