@@ -58,7 +58,7 @@ TEST(MultiHud, PlacementKinds) {
 TEST(MultiHud, WindowListKeepsPriorityOrder) {
     ResetMultiHUD();
     auto ids = ListIDs();
-    ASSERT_EQ(ids.size(), 46u);
+    ASSERT_EQ(ids.size(), 42u);  // every row but mixes 33 to 36
     EXPECT_EQ(ids.front(), kHudIDOverlay);     // priority 0 at the bottom
     EXPECT_EQ(ids.back(), kHudIDScreenSelect); // priority 5 on top
     EXPECT_EQ(ids[1], kHudIDStats);            // then the ordinary windows in table order
@@ -74,18 +74,18 @@ TEST(MultiHud, WindowListKeepsPriorityOrder) {
     HUD_InsertDialog(1, 256);
     HUD_InsertDialog(1, 999);
     ids = ListIDs();
-    ASSERT_EQ(ids.size(), 47u);
+    ASSERT_EQ(ids.size(), 43u);
     EXPECT_EQ(ids.back(), 256);
     EXPECT_EQ(GetMultiHUDDialogRow(0)->out[1].visible, 1);
     HUD_RemoveDialog(1, 256);
-    EXPECT_EQ(ListIDs().size(), 46u);
+    EXPECT_EQ(ListIDs().size(), 42u);
     EXPECT_EQ(GetMultiHUDDialogRow(0)->out[1].visible, 0);
     // A disabled row is left out when the list is next built.
     EnableDisableMultiHUDScreen(kHudIDPixelMixes, false);
-    EXPECT_EQ(ListIDs().size(), 46u);
+    EXPECT_EQ(ListIDs().size(), 42u);
     RebuildMultiHUDWindowList();
     ids = ListIDs();
-    EXPECT_EQ(ids.size(), 45u);
+    EXPECT_EQ(ids.size(), 41u);
     EXPECT_EQ(IndexOf(ids, kHudIDPixelMixes), ids.size());
     ResetMultiHUD();
 }
