@@ -9,6 +9,7 @@
 #include "hud/kit/hud_pages_state.h"
 #include "hud/kit/hud_persistence.h"
 #include "hud/kit/multi_hud.h"
+#include "hud/kit/vector_buttons.h"
 #include "hud/kit/gl_drawing.h"
 #include "hud/kit/interface_images.h"
 #include "layers/info_fx.h"
@@ -82,6 +83,16 @@ void FillOutputsSeams() {
     fill(OutputsHud().MultHUDGLWindowMouseMoved, &MultHUDGLWindowMouseMoved);
 }
 
+void DrawVectorButton(cairo_t* cr, long id, uint32_t, double width, double height) {
+    drawOpacityButton(id, cr, width, height);
+}
+
+// The toolkit's custom-drawn panes draw the kit's vector buttons.
+void FillShellSeams() {
+    SeamFiller fill(Subsystem::HudKit);
+    fill(InterfaceKitButtons().DrawVectorButton, &DrawVectorButton);
+}
+
 // The colour FX editors open their dialogs as HUD windows.
 void FillColourFXSeams() {
     SeamFiller fill(Subsystem::HudKit);
@@ -95,6 +106,7 @@ void RegisterHudKit() {
     FillLayersSeams();
     FillOutputsSeams();
     FillColourFXSeams();
+    FillShellSeams();
 }
 
 }  // namespace orv
