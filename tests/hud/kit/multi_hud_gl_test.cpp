@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/render.h"
@@ -171,6 +173,38 @@ TEST_F(MultiHudGl, OutputStatesChooseTheWindowsDrawn) {
     output->clearRequest = 0;
     Frame();
     EXPECT_EQ(output->clearRequest.load(), 0);
+}
+
+// The render task walks the window list while the main thread raises, shows, hides, clicks and
+// reloads: every walk sees a whole list (run under the thread sanitizer).
+TEST_F(MultiHudGl, ListWalkedWhileReordered) {
+    OpenTwoWindows();
+    platform::GlContext::ReleaseCurrent();
+    std::atomic<bool> stop{false};
+    std::thread render([&] {
+        ASSERT_TRUE(ctx->MakeCurrent());
+        while (!stop) {
+            OrvaneIIIMultiHUD(output);
+            glFinish();
+        }
+        platform::GlContext::ReleaseCurrent();
+    });
+    for (int i = 0; i < 300; ++i) {
+        bringToFrontByHUD_ID(0, i % 2 ? kHudIDStats : kHudIDScreen);
+        SetMultiHUDScreenOn(0, kHudIDLayers, i % 3 == 0);
+        HUD_InsertDialog(0, 256);
+        MultiHUDClickAt(0, 185, 145, 0);
+        HUD_RemoveDialog(0, 256);
+        if (i % 50 == 0) RebuildMultiHUDWindowList();
+    }
+    stop = true;
+    render.join();
+    ASSERT_TRUE(ctx->MakeCurrent());
+    // Every dialog removed again, every table row still listed once.
+    std::vector<int32_t> ids(64);
+    ids.resize(static_cast<size_t>(GetMultiHUDWindowListIDs(ids.data(), 64)));
+    EXPECT_EQ(ids.size(), 42u);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), 256), 0);
 }
 
 }  // namespace
