@@ -26,7 +26,14 @@ constexpr const char* kPageKeys[kHudPageSettingCount] = {
 constexpr int kPageWidths[kHudPageSettingCount] = {4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 2, 4, 4, 4};
 constexpr const char* kShownLayersKey = "HUD/theNonBitmapDisplayedHUDLayers";
 
-std::array<HUD_OUTPUT_SETTINGS, kMultiHudOutputs> gSettings;
+// Before any settings are loaded layers 1 to 8 are shown on outputs 1 and 2.
+std::array<HUD_OUTPUT_SETTINGS, kMultiHudOutputs> InitialSettings() {
+    std::array<HUD_OUTPUT_SETTINGS, kMultiHudOutputs> s{};
+    for (size_t o = 0; o < 2; ++o)
+        for (size_t layer = 0; layer < 8; ++layer) s[o].shownLayers[layer] = 1;
+    return s;
+}
+std::array<HUD_OUTPUT_SETTINGS, kMultiHudOutputs> gSettings = InitialSettings();
 
 long FourCC(const char* code, int16_t output) {
     return static_cast<long>((static_cast<uint32_t>(code[0]) << 24) | (static_cast<uint32_t>(code[1]) << 16) |

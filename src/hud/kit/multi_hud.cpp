@@ -455,6 +455,8 @@ void OrvaneIIIMultiHUD(ONEGLOUTPUT* o) {
             else draw = s.visible && (w->flags & kHudWinShownWhenHudOff);
             if (!draw) continue;
             if (w->id == kHudIDScreenSelect) w->height = static_cast<int16_t>(25 * (listed + 2));
+            const MULTI_HUD_SCREENS* kind = HudWindowKinds().Find(w->id);
+            if (kind && kind->size) kind->size(output, &w->width, &w->height);
             const CGRect r = PlaceMultiHUDWindow(w->kind, w->width, w->height, &s.x, &s.y, W, H);
             s.drawn = r;
             HUD_DRAW_STATE& ds = GetHudDrawState(output);
@@ -485,7 +487,6 @@ void OrvaneIIIMultiHUD(ONEGLOUTPUT* o) {
             if (!(w->flags & kHudWinNoBackground))
                 DrawColouredGLRect((w->flags & kHudWinGreen) ? 0x112611D8 : 0x191933D8, 0, 0, r.width, r.height - 16);
             SetDrawingScreenClickBoxDraw(output, static_cast<uint32_t>(w->id));
-            const MULTI_HUD_SCREENS* kind = HudWindowKinds().Find(w->id);
             if (kind && kind->draw) kind->draw(o);
             DrawColouredGLRect(0xFFFFFFFF, 0, 0, 0, 0);
         }

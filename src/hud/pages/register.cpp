@@ -5,6 +5,7 @@
 #include "hud/kit/hud_tables.h"
 #include "hud/kit/multi_hud.h"
 #include "hud/pages/layer_preview.h"
+#include "hud/pages/layers_page.h"
 #include "hud/pages/screen_select.h"
 #include "library/library_seams.h"
 
@@ -33,6 +34,11 @@ void AddHudWindowKinds() {
     MULTI_HUD_SCREENS overlay;
     overlay.draw = &HUDMultiHUDDotmuraID;
     HudWindowKinds().Add(kHudIDOverlay, overlay, Subsystem::HudPages);
+    MULTI_HUD_SCREENS layers;
+    layers.draw = &MultiHUDLocalOrvane;
+    layers.click = &HUDClickLayers;
+    layers.size = &SizeLayersWindow;
+    HudWindowKinds().Add(kHudIDLayers, layers, Subsystem::HudPages);
 }
 
 }  // namespace
