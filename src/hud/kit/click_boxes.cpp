@@ -9,6 +9,7 @@
 #include "core/util.h"
 #include "hud/kit/gl_drawing.h"
 #include "platform/gl/gl.h"
+#include "platform/toolbox/toolbox.h"
 
 namespace orv {
 namespace {
@@ -224,6 +225,56 @@ GL_SLIDER_THUMB GetGLSliderThumb(bool vertical, int32_t trackLength, int32_t min
     thumb.offset = T * f;
     thumb.scale = vertical ? s : (T - thumb.length) / static_cast<float>(range - pageSize);
     return thumb;
+}
+
+void HUDClickInGLScroller(int16_t output, int32_t clickID, int32_t value1, int32_t part, const CGRect* box,
+                          float clickX, float clickY) {
+    uint32_t flags = 0;
+    int32_t minimum = 0, maximum = 0, page = 0;
+    float scale = 0;
+    int32_t* value = nullptr;
+    const auto owner = static_cast<uint32_t>(output);
+    if (!FindScrollerValuesForClick(owner, clickID, value1, &flags, &minimum, &maximum, &page, &scale, &value) ||
+        !value || part == 2 || part == 3 || part < 0 || part > 7)
+        return;
+    const auto store = [&](int64_t v) {
+        *value = LimitClamp(static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)), minimum, maximum - page);
+    };
+    const auto released = [] {
+        platform::TbEvent e;
+        return platform::TakePendingEvent((1u << platform::kEvMouseDown) | (1u << platform::kEvMouseUp), e) ||
+               !platform::MouseButtonIsDown();
+    };
+    if (part == kScrollPartBack || part == kScrollPartForward) {
+        const int32_t step = part == kScrollPartBack ? -1 : 1;
+        GLScroller_buttonFlags(owner, clickID, part == kScrollPartBack ? kScrollPressedBack : kScrollPressedForward);
+        store(static_cast<int64_t>(*value) + step);
+        uint32_t last = platform::Ticks();
+        while (!released()) {
+            const uint32_t now = platform::Ticks();
+            if (ScrollerRepeatDue(now, last)) store(static_cast<int64_t>(*value) + step), last = now;
+        }
+    } else {
+        GLScroller_buttonFlags(owner, clickID, kScrollPressedThumb);
+        if (scale != 0 && box && (part == kScrollPartVTrack || part == kScrollPartHTrack)) {
+            if (part == kScrollPartVTrack)
+                store(static_cast<int64_t>((flags & 1) ? (clickY - box->y + box->height) / scale
+                                                       : (box->y + box->height - clickY) / scale));
+            else
+                store(minimum + static_cast<int64_t>((clickX - box->x) / scale));
+        }
+        const int32_t v0 = *value;
+        const platform::TbPoint start = platform::MouseGlobal();
+        while (!released()) {
+            if (scale == 0) continue;
+            const platform::TbPoint m = platform::MouseGlobal();
+            const bool vertical = part == kScrollPartVThumb || part == kScrollPartVTrack;
+            // Global coordinates grow downwards.
+            const double d = vertical ? ((flags & 1) ? start.v - m.v : m.v - start.v) : m.h - start.h;
+            store(v0 + static_cast<int64_t>(d / scale));
+        }
+    }
+    GLScroller_buttonFlags(owner, clickID, 0);
 }
 
 namespace {

@@ -94,6 +94,16 @@ void DrawGLHorizontalSlider(uint32_t flags, int16_t x, int16_t y, int16_t w, int
                             int32_t maximum, int32_t pageSize, int32_t* value, uint32_t ownerKey, int32_t clickID,
                             int32_t value1, int32_t reserved);
 
+// A click on a registered scroller's box (owner key = the output): steps (parts 0 and 1, again
+// every 11 ticks while the button is held), drags the thumb (4, 6) or jumps to the track position
+// (5, 7; `clickX`, `clickY` in output GL coordinates, the box in output coordinates) and drags on.
+// The value is kept within minimum to maximum - page size; the pressed part is cleared at the end.
+// Unregistered scrollers and other parts do nothing.
+void HUDClickInGLScroller(int16_t output, int32_t clickID, int32_t value1, int32_t part, const CGRect* box,
+                          float clickX, float clickY);
+// One step of a held arrow: true when more than 10 ticks passed since the last step.
+constexpr bool ScrollerRepeatDue(uint32_t now, uint32_t lastStep) { return now - lastStep > 10; }
+
 // The thumb of a slider as the drawing computes it (vertical: `w`/`h` of the call); also what the
 // click handler maps the pointer through.
 struct GL_SLIDER_THUMB {

@@ -63,6 +63,7 @@ struct MULTI_HUD {
     std::array<uint8_t, kMultiHudOutputs> lastHudOn{};
     std::array<std::array<int32_t, 2>, kMultiHudOutputs> outputSize{};
     float mouseX = -1e6f, mouseY = -1e6f;  // saveCurrentMousePos
+    std::array<std::array<float, 2>, kMultiHudOutputs> lastClick{};
 };
 MULTI_HUD& Hud() {
     static MULTI_HUD hud;
@@ -168,6 +169,7 @@ bool ClickAt(int16_t output, float px, float py, EventRecord* event, uint16_t mo
     MULTI_HUD& h = Hud();
     std::unique_lock<std::recursive_mutex> lock(h.lock);
     EnsureBuilt(h);
+    h.lastClick[static_cast<size_t>(output)] = {px, py};
     MULTI_HUD_WINDOW* hit = nullptr;
     for (auto it = h.list.rbegin(); it != h.list.rend(); ++it)
         if (ShownOn(**it, output) && Contains((*it)->out[static_cast<size_t>(output)].drawn, px, py)) {
@@ -396,6 +398,13 @@ void ResetMultiHUD() {
     h.built = false;
     h.lastHudOn.fill(0);
     h.mouseX = h.mouseY = -1e6f;
+}
+
+void GetMultiHUDLastClick(int16_t output, float* x, float* y) {
+    if (!ValidOutput(output)) return;
+    std::lock_guard<std::recursive_mutex> lock(Hud().lock);
+    if (x) *x = Hud().lastClick[static_cast<size_t>(output)][0];
+    if (y) *y = Hud().lastClick[static_cast<size_t>(output)][1];
 }
 
 void SetMultiHUDOutputSize(int16_t output, int32_t width, int32_t height) {

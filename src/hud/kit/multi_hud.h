@@ -104,6 +104,9 @@ void MultHUDGLWindowMouseMoved(int16_t output, EventRecord* event);
 // The same with the point already in output GL coordinates (origin bottom left): the HUD's own
 // click entry for scripted clicks and tests. `modifiers` as in an event.
 bool MultiHUDClickAt(int16_t output, float x, float y, uint16_t modifiers);
+// Where the last click on this output's HUD landed (output GL coordinates), for click functions
+// that act on the position.
+void GetMultiHUDLastClick(int16_t output, float* x, float* y);
 // Output size the last frame drew with (the click and move paths convert with it).
 void SetMultiHUDOutputSize(int16_t output, int32_t width, int32_t height);
 

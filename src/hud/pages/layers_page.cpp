@@ -15,7 +15,7 @@ namespace orv {
 namespace {
 
 constexpr int32_t kClickFXSwitch = 84, kClickNothing = 85, kClickShowLayer = 87, kClickTab = 1286,
-                  kClickExtended = 65537;
+                  kClickScroller = 29712, kClickExtended = 65537;
 constexpr const char* kTabTitles[4] = {"Layers", "Playbacks", "Transport", "Remotes"};
 
 std::atomic<uint8_t> showFXInLayersPreview{1};
@@ -135,8 +135,15 @@ void MultiHUDDrawLocalOrvane(ONEGLOUTPUT* o) {
     }
 }
 
-void HUDClickLayers(MULTI_HUD_SCREENS*, int16_t output, EventRecord*, long clickID, long a, long b, CGRect*) {
+void HUDClickLayers(MULTI_HUD_SCREENS*, int16_t output, EventRecord*, long clickID, long a, long b, CGRect* box) {
     if (output < 0 || output >= kMultiHudOutputs) return;
+    if (clickID == kClickScroller) {
+        float x = 0, y = 0;
+        GetMultiHUDLastClick(output, &x, &y);
+        HUDClickInGLScroller(output, static_cast<int32_t>(clickID), static_cast<int32_t>(a), static_cast<int32_t>(b),
+                             box, x, y);
+        return;
+    }
     const auto lock = LockMultiHUD();  // the render task reads these while drawing
     switch (clickID) {
         case kClickFXSwitch: showFXInLayersPreview = showFXInLayersPreview ? 0 : 1; break;

@@ -255,3 +255,52 @@ TEST(GLDrawingLayout, FitConstantAspectRatioToRect) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace orv;
+
+// A click on a scroller's parts with the button already released: one step, or one jump.
+TEST(GLScrollers, ClicksOnTheParts) {
+    ClearGLScrollers();
+    int32_t value = 50;
+    PutScrollerInScrollerArrayForClick(0, 29712, 3, 0, 0, 100, 10, &value, 2.0f);
+    const CGRect vtrack{0, 0, 15, 200}, htrack{10, 0, 200, 16};
+    struct Case {
+        int32_t start, part;
+        const CGRect* box;
+        float x, y;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {50, kScrollPartForward, nullptr, 0, 0, 51},
+        {50, kScrollPartBack, nullptr, 0, 0, 49},
+        {0, kScrollPartBack, nullptr, 0, 0, 0},        // held at the minimum
+        {90, kScrollPartForward, nullptr, 0, 0, 90},   // and at maximum - page
+        {50, kScrollPartVTrack, &vtrack, 5, 150, 25},  // (box top - y) / scale
+        {50, kScrollPartHTrack, &htrack, 40, 5, 15},   // minimum + (x - box x) / scale
+        {50, 3, &vtrack, 5, 150, 50},                  // not a part that moves
+        {50, 8, &vtrack, 5, 150, 50},
+    };
+    for (const Case& c : cases) {
+        value = c.start;
+        HUDClickInGLScroller(0, 29712, 3, c.part, c.box, c.x, c.y);
+        EXPECT_EQ(value, c.expected) << c.part << " from " << c.start;
+        EXPECT_FALSE(GLScroller_GetIsPartDown(0, 29712, 1) || GLScroller_GetIsPartDown(0, 29712, 2) ||
+                     GLScroller_GetIsPartDown(0, 29712, 4));
+    }
+    // With flag bit 0 the vertical track counts from the bottom.
+    PutScrollerInScrollerArrayForClick(0, 29712, 3, 1, 0, 100, 10, &value, 2.0f);
+    value = 50;
+    HUDClickInGLScroller(0, 29712, 3, kScrollPartVTrack, &vtrack, 5, -150);
+    EXPECT_EQ(value, 25);
+    // Another output's click finds no scroller.
+    value = 50;
+    HUDClickInGLScroller(1, 29712, 3, kScrollPartForward, nullptr, 0, 0);
+    EXPECT_EQ(value, 50);
+    EXPECT_TRUE(ScrollerRepeatDue(111, 100));
+    EXPECT_FALSE(ScrollerRepeatDue(110, 100));
+    ClearGLScrollers();
+}
+
+}  // namespace
