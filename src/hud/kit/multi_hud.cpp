@@ -444,7 +444,7 @@ void OrvaneIIIMultiHUD(ONEGLOUTPUT* o) {
     const bool fullScreen = GetIsOrvaneIIIFullScreen(output);
     const bool hudOn = GetOrvaneHUDScreen(output, nullptr);
 
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glPushAttrib(GL_VIEWPORT_BIT | GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT | GL_TEXTURE_BIT);
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glMatrixMode(GL_MODELVIEW);
