@@ -444,7 +444,12 @@ void OrvaneIIIMultiHUD(ONEGLOUTPUT* o) {
     const bool fullScreen = GetIsOrvaneIIIFullScreen(output);
     const bool hudOn = GetOrvaneHUDScreen(output, nullptr);
 
-    glPushAttrib(GL_VIEWPORT_BIT | GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT | GL_TEXTURE_BIT);
+    // Everything the windows change is put back afterwards: the output's own drawing goes on with
+    // the state it had (matrix mode, texture unit and bindings included).
+    GLint activeTexture = GL_TEXTURE0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &activeTexture);
+    glActiveTexture(GL_TEXTURE0);
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glMatrixMode(GL_MODELVIEW);
@@ -509,7 +514,7 @@ void OrvaneIIIMultiHUD(ONEGLOUTPUT* o) {
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glPopAttrib();
-    glMatrixMode(GL_MODELVIEW);
+    glActiveTexture(static_cast<GLenum>(activeTexture));
     EndClickBoxDraw(output);
 }
 

@@ -69,6 +69,9 @@ void HUDMultiHUDDotmuraID(ONEGLOUTPUT* o) {
     const float load[2] = {0, 0};
     const uint32_t tint[2] = {0xFFFFFFFF, 0xFF00FFFF};
     const int16_t rowY[2] = {19, 5};
+    // The labels go with the bars: without the bar image (no artwork installed) the overlay leaves
+    // the output's picture alone.
+    if (GetTextureIDAndTextureSizeForImage(9, nullptr, nullptr) == 0) return;
     for (int i = 0; i < 2; ++i) {
         DrawTexturedGLRectWithClickBox(0, 9, 60, rowY[i], static_cast<int16_t>(load[i]), 13, tint[i], kClickNothing, 0,
                                        0);
