@@ -104,8 +104,8 @@ void controlPanelTest2(cairo_t* cr, double width, double height, int32_t) {
     draw::Restore(cr);
 }
 
-// Kinds 1000 to 1002 are artwork of the original platform's drawing layer (and the pictures 122
-// and 123); they have no drawing here yet and draw nothing.
+// Kinds 1000 to 1002 (the gradient-and-shadow button and pictures 122 and 123) have no drawing
+// yet and draw nothing.
 void NotDrawn(cairo_t*, double, double, int32_t) {}
 
 constexpr std::array<OPACITY_BUTTON, 5> opacityButtons = {{
