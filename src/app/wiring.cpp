@@ -15,6 +15,9 @@
 #include "devices/midi/msc_messages.h"
 #include "devices/midi/register.h"
 #include "engine/register.h"
+#include "hud/kit/hud_pages_state.h"
+#include "hud/kit/multi_hud.h"
+#include "hud/kit/register.h"
 #include "hud/pages/register.h"
 #include "layers/register.h"
 #include "layers/seams.h"
@@ -96,6 +99,18 @@ void WireControlToMachineCommands() {
     fill(MachineCommands().CloseDMXPepperoniInterface, &CloseDMXPepperoniInterface);
 }
 
+// Pixel mapping disables its HUD window while it is off, and selects HUD pages on the outputs.
+void EnableDisablePixelMapHudWindow(int16_t window, uint8_t enable) { EnableDisableMultiHUDScreen(window, enable != 0); }
+void SelectHudPage(int16_t output, int16_t page, int16_t subPage, uint8_t hudOn) {
+    SetHUDScreenAndSubPage(output, page, subPage, hudOn != 0);
+}
+
+void WirePixelMapToHud() {
+    SeamFiller fill(Subsystem::App);
+    fill(PixelMapServices().EnableDisableMultiHUDScreen, &EnableDisablePixelMapHudWindow);
+    fill(PixelMapServices().SetHUDScreenAndSubPage, &SelectHudPage);
+}
+
 // "Preset %d - %s\n%s - %s": the last activated preset's number, name, source and time.
 bool FormatLastPresetForLayers(char* text, size_t size) {
     int16_t preset = 0, source = 0;
@@ -146,10 +161,12 @@ void RegisterSubsystems() {
     RegisterControl();
     RegisterPixelMap();
     RegisterLiveInput();
+    RegisterHudKit();
     RegisterHudPages();
     WireLibraryToSequencer();
     WirePixelMapToRemote();
     WireControlToMachineCommands();
+    WirePixelMapToHud();
     WireColourFXToMachineSettings();
     WireMixesToMachineCommands();
     WireLibraryToMachineSettings();

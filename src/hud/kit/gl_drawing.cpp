@@ -2,6 +2,13 @@
 
 #include <array>
 #include <cmath>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "hud/kit/click_boxes.h"
+#include "hud/kit/interface_images.h"
 
 #include "platform/gl/gl.h"
 
@@ -107,6 +114,13 @@ constexpr std::array<std::array<uint8_t, kGridGlyphHeight>, 95> kGridFont = {{
     {0x00, 0x00, 0x08, 0x15, 0x02, 0x00, 0x00},  // ~
 }};
 
+void EmitUprightQuad(const CGRect& r, const CGRect& t) {
+    glTexCoord2f(t.x, t.y + t.height); glVertex2f(r.x, r.y);
+    glTexCoord2f(t.x + t.width, t.y + t.height); glVertex2f(r.x + r.width, r.y);
+    glTexCoord2f(t.x + t.width, t.y); glVertex2f(r.x + r.width, r.y + r.height);
+    glTexCoord2f(t.x, t.y); glVertex2f(r.x, r.y + r.height);
+}
+
 void Quad(float x, float y, float width, float height) {
     glVertex2f(x, y);
     glVertex2f(x + width, y);
@@ -132,6 +146,45 @@ void DrawGridText(const char* text, float x, float y, float right) {
         glBitmap(kGridGlyphWidth, kGridGlyphHeight, 0, 0, kGridGlyphAdvance, 0, rows);
     }
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+}
+
+// Pen start of the flags: x + 4, x with 0x8, x + 6 with 0x10.
+float PenStart(uint32_t flags, float x) { return (flags & 0x10) ? x + 6 : (flags & 0x8) ? x : x + 4; }
+
+void BeginFontTexture(const ONEGL_IMAGE_TEXTURE& font, uint32_t textColour) {
+    SetGLColourRGBA(textColour);
+    glBindTexture(GL_TEXTURE_RECTANGLE_ARB, font.texture);
+    glEnable(GL_TEXTURE_RECTANGLE_ARB);
+    if (font.flags & kInterfaceImageAdditive) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE);
+        glBlendEquation(GL_FUNC_ADD);
+    }
+}
+
+void EndFontTexture(const ONEGL_IMAGE_TEXTURE& font) {
+    if (font.flags & kInterfaceImageAdditive) glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_TEXTURE_RECTANGLE_ARB);
+}
+
+// A loaded character grid: each glyph whose advance ends left of the box's right edge, its cell's
+// bottom the font's baseline offset below the text baseline at y + baseline offset.
+void DrawGridTextUsingTexture(const ONEGL_IMAGE_TEXTURE& font, uint32_t flags, uint32_t textColour,
+                              const char* text, float x, float y, float width) {
+    BeginFontTexture(font, textColour);
+    const float cw = font.cellWidth, ch = font.cellHeight;
+    float pen = PenStart(flags, x);
+    glBegin(GL_QUADS);
+    for (const char* p = text; *p; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c < 32 || c > 254) continue;  // no glyph: control bytes and 255 are skipped
+        const int i = c - 32, row = i / 16, column = i % 16;
+        const CGRect quad{pen, y, cw, ch};
+        pen += std::nearbyint(font.advances[static_cast<size_t>(i)]);
+        if (pen < x + width) EmitUprightQuad(quad, CGRect{column * cw, (row + 1) * ch + font.baselineOffset, cw, ch});
+    }
+    glEnd();
+    EndFontTexture(font);
 }
 
 }  // namespace
@@ -168,12 +221,20 @@ void DrawColouredGLRectOutline(uint32_t colour, float x, float y, float width, f
     glEnd();
 }
 
-void DrawColouredGLTextUsingTexture(int16_t, uint32_t flags, uint32_t textColour, uint32_t fillColour,
+void DrawColouredGLTextUsingTexture(int16_t fontImage, uint32_t flags, uint32_t textColour, uint32_t fillColour,
                                     uint32_t outlineColour, const char* text, float x, float y, float width,
                                     float height) {
     if (flags & kGLTextFill) DrawColouredGLRect(fillColour, x, y, width, height);
+    if (flags & kGLTextFillAgain) DrawColouredGLRect(fillColour, x, y, width, height);
     if ((flags & kGLTextOutline) && outlineColour) DrawColouredGLRectOutline(outlineColour, x, y, width, height);
+    const CGRect box{x, y, width, height};
+    DrawGLCGOutlineHilite(flags, &box);
     if (!text || !*text) return;
+    const ONEGL_IMAGE_TEXTURE& grid = GetGLImageTexture(fontImage);
+    if (grid.kind == kImageKindGrid && grid.texture != 0 && grid.cellWidth > 0) {
+        DrawGridTextUsingTexture(grid, flags, textColour, text, x, y, width);
+        return;
+    }
     SetGLColourRGBA(textColour);  // taken into the raster position
     const float baseline = y + std::floor((height - kGridGlyphHeight) / 2);
     DrawGridText(text, x + kGridTextInset, baseline, x + width);
@@ -195,6 +256,279 @@ void DrawFlippedGLCGRectWithTexture(uint32_t, const CGRect& r, const CGRect& s) 
     glTexCoord2f(s.x + s.width, s.y + s.height); glVertex2f(r.x + r.width, r.y + r.height);
     glTexCoord2f(s.x, s.y + s.height); glVertex2f(r.x, r.y + r.height);
     glEnd();
+}
+
+void DrawColouredGLCGRectOutline(uint32_t colour, const CGRect* r) {
+    if (r) DrawColouredGLRectOutline(colour, r->x, r->y, r->width, r->height);
+}
+
+void DrawColouredGLLine(uint32_t colour, float x, float y, float dx, float dy) {
+    SetGLColourRGBA(colour);
+    glLineWidth(1);
+    glBegin(GL_LINES);
+    // Through the pixel centres, so a line along a row or column lights exactly that row or column.
+    glVertex2f(x + 0.5f, y + 0.5f);
+    glVertex2f(x + dx + 0.5f, y + dy + 0.5f);
+    glEnd();
+}
+
+void DrawShadowedGLLine(int32_t style, float x, float y, float dx, float dy) {
+    if (style == 0) {
+        DrawColouredGLLine(0xB2B2B266, x, y, dx, dy);
+        DrawColouredGLLine(0x000000FF, x, y + 2, dx, dy);
+    } else if (style == 1) {
+        DrawColouredGLLine(0x191919B2, x, y, dx, dy);
+        DrawColouredGLLine(0x000000FF, x, y + 1, dx, dy);
+    }
+}
+
+void DrawGLCGOutlineHilite(uint32_t flags, const CGRect* r) {
+    if (!r) return;
+    uint32_t light, dark;
+    switch (flags & (kGLTextRaised | kGLTextSunken)) {
+        case kGLTextRaised: light = 0xB2B2B299, dark = 0x000000E5; break;
+        case kGLTextSunken: light = 0x00000099, dark = 0xB2B2B27F; break;
+        default: return;
+    }
+    // One-unit bars just inside the edges: the top and left in the first colour, the right and
+    // bottom in the second.
+    const float x = r->x, y = r->y, w = r->width, h = r->height;
+    if (w <= 0 || h <= 0) return;
+    SetGLColourRGBA(light);
+    glBegin(GL_QUADS);
+    Quad(x, y + h - 1, w, 1);
+    Quad(x, y, 1, h - 1);
+    glEnd();
+    SetGLColourRGBA(dark);
+    glBegin(GL_QUADS);
+    Quad(x + w - 1, y, 1, h - 1);
+    Quad(x + 1, y, w - 2, 1);
+    glEnd();
+}
+
+namespace {
+
+// The image's texture rectangle and drawn rectangle after the image flags.
+struct IMAGE_PLACE {
+    CGRect drawn, texture;
+};
+IMAGE_PLACE PlaceImage(uint32_t flags, const ONEGL_IMAGE_TEXTURE& image, const CGRect& rect, bool halves) {
+    IMAGE_PLACE p{rect, CGRect{0, 0, static_cast<float>(image.width), static_cast<float>(image.height)}};
+    if (flags & kImageFlagTexelForTexel) p.texture.width = rect.width, p.texture.height = rect.height;
+    if (halves && (flags & kImageFlagLowerHalf)) {
+        p.texture.y = static_cast<float>(image.height) / 2;
+        p.texture.height = static_cast<float>(image.height / 2);
+    }
+    if (halves && (flags & kImageFlagUpperHalf)) p.texture.height = static_cast<float>(image.height / 2);
+    if (flags & kImageFlagNaturalSize) p.drawn.width = p.texture.width, p.drawn.height = p.texture.height;
+    return p;
+}
+
+void EmitUpright(const CGRect& r, const CGRect& t) {
+    glTexCoord2f(t.x, t.y + t.height); glVertex2f(r.x, r.y);
+    glTexCoord2f(t.x + t.width, t.y + t.height); glVertex2f(r.x + r.width, r.y);
+    glTexCoord2f(t.x + t.width, t.y); glVertex2f(r.x + r.width, r.y + r.height);
+    glTexCoord2f(t.x, t.y); glVertex2f(r.x, r.y + r.height);
+}
+
+// Binds the image and sets the tint; false (nothing to draw) for an image never loaded.
+bool BeginImage(const ONEGL_IMAGE_TEXTURE& image, uint32_t colour) {
+    if (image.texture == 0 || image.width <= 0 || image.height <= 0) return false;
+    glBindTexture(GL_TEXTURE_RECTANGLE_ARB, image.texture);
+    glEnable(GL_TEXTURE_RECTANGLE_ARB);
+    SetGLColourRGBA(colour);
+    return true;
+}
+
+void EndImage() { glDisable(GL_TEXTURE_RECTANGLE_ARB); }
+
+constexpr std::array<STRETCH_DEF, kStretchRows> theStrectDefs = {{
+    {0, 77, 0, 0x1FF, 0, 0},
+    {1, 78, 0, 0x1FF, 0, 0},
+    {2, 79, 0, 0x200, 90, 0},
+    {3, 81, 0, 0x200, 6, 0},
+    {4, 80, 0, 0x1FF, 3, 0},
+    {5, 54, 0, 0x1FF, 0, 0},
+    {6, 21, 0, 0x1FF, 0, 0},
+    {7, 22, 0, 0x1FF, 0, 0},
+}};
+
+constexpr int16_t kImagePulldownArrow = 23, kImageTab = 63;
+
+}  // namespace
+
+void DrawTexturedGLRectWithClickBox(uint32_t flags, int16_t imageIndex, int16_t x, int16_t y, int16_t w, int16_t h,
+                                    uint32_t colour, int32_t clickID, int32_t value1, int32_t value2) {
+    const ONEGL_IMAGE_TEXTURE& image = GetGLImageTexture(imageIndex);
+    const CGRect rect{static_cast<float>(x), static_cast<float>(y), static_cast<float>(w), static_cast<float>(h)};
+    const IMAGE_PLACE p = PlaceImage(flags, image, rect, true);
+    if (BeginImage(image, colour)) {
+        glBegin(GL_QUADS);
+        EmitUpright(p.drawn, p.texture);
+        glEnd();
+        EndImage();
+    }
+    if (clickID != 0) AddCGRectGLClickBox(&rect, clickID, value1, value2);
+}
+
+void DrawTexturedGLRect(uint32_t flags, int16_t image, int16_t x, int16_t y, int16_t w, int16_t h, uint32_t colour) {
+    DrawTexturedGLRectWithClickBox(flags, image, x, y, w, h, colour, 0, 0, 0);
+}
+
+void DrawTexturedGLRectWithClickBoxGUIClip(uint32_t flags, int16_t imageIndex, const CGRect* rect,
+                                           const CGRect* guiClip, uint32_t colour, int32_t clickID, int32_t value1,
+                                           int32_t value2) {
+    if (!rect) return;
+    const ONEGL_IMAGE_TEXTURE& image = GetGLImageTexture(imageIndex);
+    const IMAGE_PLACE p = PlaceImage(flags & kImageFlagTexelForTexel, image, *rect, false);
+    if (BeginImage(image, colour)) {
+        glBegin(GL_QUADS);
+        EmitUpright(p.drawn, p.texture);
+        glEnd();
+        EndImage();
+    }
+    if (clickID == 0 || !guiClip) return;
+    const float left = std::max(rect->x, guiClip->x), right = std::min(rect->x + rect->width, guiClip->x + guiClip->width);
+    const float bottom = std::max(rect->y, guiClip->y), top = std::min(rect->y + rect->height, guiClip->y + guiClip->height);
+    if (right <= left || top <= bottom) return;
+    const CGRect box{left, bottom, right - left, top - bottom};
+    AddCGRectGLClickBox(&box, clickID, value1, value2);
+}
+
+void DrawTexturedGLRectIntoLayer(void*, int16_t imageIndex, float x, float y, float w, uint32_t colour) {
+    const ONEGL_IMAGE_TEXTURE& image = GetGLImageTexture(imageIndex);
+    if (!BeginImage(image, colour)) return;
+    const CGRect texture{0, 0, static_cast<float>(image.width), static_cast<float>(image.height)};
+    glBegin(GL_QUADS);
+    EmitUpright(CGRect{x, y, w, w * image.height / image.width}, texture);
+    glEnd();
+    EndImage();
+}
+
+const STRETCH_DEF* GetStretchDef(int32_t row) {
+    if (row < 0 || row >= kStretchRows) return nullptr;
+    return &theStrectDefs[static_cast<size_t>(row)];
+}
+
+void DrawStretchedGLTexture(int32_t row, int32_t, const CGRect* rect, uint32_t colour) {
+    const STRETCH_DEF* def = GetStretchDef(row);
+    if (!def || !rect) return;
+    const ONEGL_IMAGE_TEXTURE& image = GetGLImageTexture(static_cast<int16_t>(def->image));
+    if (!BeginImage(image, colour ? colour : 0xFFFFFFFF)) return;
+    const float IW = image.width, IH = image.height;
+    const float x = rect->x, y = rect->y, w = rect->width, h = rect->height;
+    glBegin(GL_QUADS);
+    if (def->partsMask & 0x200) {
+        const float C = static_cast<float>(def->capWidth), c = h * (C / IH);
+        EmitUpright({x, y, c, h}, {0, 0, C, IH});
+        EmitUpright({x + w - c, y, c, h}, {IW - C, 0, C, IH});
+        EmitUpright({x + c, y, w - 2 * c, h}, {C, 0, IW - 2 * C, IH});
+    }
+    struct SLICE {
+        uint32_t bit;
+        CGRect drawn, texture;
+    };
+    const SLICE slices[] = {
+        {0x1, {x, y, 6, 6}, {0, IH - 6, 6, 6}},
+        {0x2, {x, y + h - 6, 6, 6}, {0, 0, 6, 6}},
+        {0x4, {x + w - 6, y, 6, 6}, {IW - 6, IH - 6, 6, 6}},
+        {0x8, {x + w - 6, y + h - 6, 6, 6}, {IW - 6, 0, 6, 6}},
+        {0x10, {x + 6, y + h - 6, w - 12, 6}, {6, 0, IW - 12, 6}},
+        {0x20, {x + 6, y, w - 12, 6}, {6, IH - 6, IW - 12, 6}},
+        {0x40, {x + 6, y + 6, w - 12, h - 12}, {6, 6, IW - 12, IH - 12}},
+        {0x80, {x, y + 6, 6, h - 12}, {0, 6, 6, IH - 12}},
+        {0x100, {x + w - 6, y + 6, 6, h - 12}, {IW - 6, 6, 6, IH - 12}},
+    };
+    for (const SLICE& slice : slices)
+        if (static_cast<uint32_t>(def->partsMask) & slice.bit) EmitUpright(slice.drawn, slice.texture);
+    glEnd();
+    EndImage();
+}
+
+namespace {
+void DrawPulldownArrow(int16_t x, int16_t y, int16_t w) {
+    DrawTexturedGLRect(kImageFlagNaturalSize, kImagePulldownArrow, static_cast<int16_t>(x + w - 5),
+                       static_cast<int16_t>(y + 3), 8, 8, 0xFFFFFFB2);
+}
+}  // namespace
+
+void DrawColouredGLTextUsingTextureClickBox(int16_t font, uint32_t flags, uint32_t textColour, uint32_t fillColour,
+                                            uint32_t outlineColour, const char* text, int16_t x, int16_t y,
+                                            int16_t w, int16_t h, int32_t clickID, int32_t value1, int32_t value2) {
+    if (flags & kGLTextDebugCoords) {
+        char buffer[256];
+        std::snprintf(buffer, sizeof buffer, "%d, %d", x, y);
+        DrawColouredGLTextUsingTexture(93, 0, 0xFFFFFFFF, 0, 0, buffer, x, y - h, w, h);
+        std::snprintf(buffer, sizeof buffer, "%d, %d", w, h);
+        DrawColouredGLTextUsingTexture(93, 0, 0xFFFFFFFF, 0, 0, buffer, x + w, y + h, w, h);
+    }
+    if ((flags & kGLTextMultiLine) && text) {
+        if (std::strchr(text, '\n')) {
+            // Split a copy at line feeds and carriage returns; runs of separators give no empty line.
+            const std::string copy(text);
+            float dy = 0;
+            size_t at = 0;
+            while (at < copy.size()) {
+                const size_t start = copy.find_first_not_of("\r\n", at);
+                if (start == std::string::npos) break;
+                const size_t end = std::min(copy.find_first_of("\r\n", start), copy.size());
+                const std::string line = copy.substr(start, end - start);
+                DrawColouredGLTextUsingTexture(font, flags, textColour, fillColour, outlineColour, line.c_str(), x,
+                                               y + dy, w, h);
+                dy -= 12;
+                at = end;
+            }
+        } else {
+            DrawColouredGLTextUsingTexture(font, flags, textColour, fillColour, outlineColour, text, x, y, w, h);
+        }
+    }
+    if (flags & kGLTextNoSingleLine) return;
+    DrawColouredGLTextUsingTexture(font, flags, textColour, fillColour, outlineColour, text, x, y, w, h);
+    if (flags & kGLTextArrow) DrawPulldownArrow(x, y, w);
+    if (clickID != 0) {
+        const CGRect box{static_cast<float>(x), static_cast<float>(y), static_cast<float>(w), static_cast<float>(h)};
+        AddCGRectGLClickBox(&box, clickID, value1, value2);
+    }
+}
+
+void DrawColouredGLTextClickBox(int16_t, uint32_t flags, uint32_t, uint32_t fillColour, uint32_t outlineColour,
+                                const char*, int16_t x, int16_t y, int16_t w, int16_t h, int32_t clickID,
+                                int32_t value1, int32_t value2) {
+    if (flags & kGLTextFill) DrawColouredGLRect(fillColour, x, y, w, h);
+    if ((flags & kGLTextOutline) && outlineColour) DrawColouredGLRectOutline(outlineColour, x, y, w, h);
+    if (flags & kGLTextArrow) DrawPulldownArrow(x, y, w);
+    if (clickID != 0) {
+        const CGRect box{static_cast<float>(x), static_cast<float>(y), static_cast<float>(w), static_cast<float>(h)};
+        AddCGRectGLClickBox(&box, clickID, value1, value2);
+    }
+}
+
+void DrawColouredGLSelectTabUsingTextureClickBox(int16_t font, uint32_t flags, uint32_t, uint32_t, uint32_t,
+                                                 const char* text, int16_t x, int16_t y, int16_t w, int16_t h,
+                                                 int16_t textDX, int16_t textDY, int32_t clickID, int32_t value1,
+                                                 int32_t value2) {
+    DrawTexturedGLRectWithClickBox((flags & 0x80) ? kImageFlagUpperHalf : kImageFlagLowerHalf, kImageTab, x, y, w, h,
+                                   0xFFFFFFCC, clickID, value1, value2);
+    DrawColouredGLTextUsingTextureClickBox(font, 0, 0x000000FF, 0, 0, text, static_cast<int16_t>(x + textDX),
+                                           static_cast<int16_t>(y + textDY),
+                                           static_cast<int16_t>(w - textDX - 10), h, clickID, value1, value2);
+}
+
+void FitConstantAspectRatioToRect(uint32_t flags, const CGRect* bounds, CGRect* rect) {
+    if (!bounds || !rect || rect->width <= 0 || rect->height <= 0 || bounds->width <= 0 || bounds->height <= 0)
+        return;
+    const float r = rect->width / rect->height, b = bounds->width / bounds->height;
+    CGRect out{bounds->x, bounds->y, 0, 0};
+    if (r >= b) {
+        out.width = bounds->width;
+        out.height = out.width / r;
+        if (flags & 1) out.y += (bounds->height - out.height) / 2;
+    } else {
+        out.height = bounds->height;
+        out.width = out.height * r;
+        if (flags & 1) out.x += (bounds->width - out.width) / 2;
+    }
+    *rect = out;
 }
 
 void SetSubClipRect(ONEGLOUTPUT*, const CGRect& r) {

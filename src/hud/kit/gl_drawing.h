@@ -14,9 +14,22 @@ namespace orv {
 
 struct ONEGLOUTPUT;
 
-// Text box flags.
+// Text and button flags.
 constexpr uint32_t kGLTextFill = 0x1;     // fill the box in the fill colour
 constexpr uint32_t kGLTextOutline = 0x2;  // outline the box (outline colour 0: none)
+constexpr uint32_t kGLTextArrow = 0x4;    // pull-down arrow at the box's right end
+constexpr uint32_t kGLTextRaised = 0x20;  // bevel lit from the top left (only without 0x40)
+constexpr uint32_t kGLTextSunken = 0x40;  // bevel shaded at the top left (only without 0x20)
+constexpr uint32_t kGLTextFillAgain = 0x100;
+constexpr uint32_t kGLTextNoSingleLine = 0x200;    // button: no whole text, arrow or click box
+constexpr uint32_t kGLTextDebugCoords = 0x10000;   // button: the box's coordinates beside it
+constexpr uint32_t kGLTextMultiLine = 0x20000;     // button: one line per line feed, 12 units apart
+
+// Image flags, applied in the order listed.
+constexpr uint32_t kImageFlagTexelForTexel = 0x1;  // texture rectangle = the drawn size, from the top left
+constexpr uint32_t kImageFlagLowerHalf = 0x10;
+constexpr uint32_t kImageFlagUpperHalf = 0x20;
+constexpr uint32_t kImageFlagNaturalSize = 0x2;    // drawn at the texture rectangle's size
 
 // The current GL colour from 0xRRGGBBAA.
 void SetGLColourRGBA(uint32_t colour);
@@ -43,6 +56,55 @@ const uint8_t* GetGridFontGlyph(char c);
 // first row at the rectangle's top), or with the rows upside down.
 void DrawGLCGRectWithTexture(uint32_t flags, const CGRect& rect, const CGRect& source);
 void DrawFlippedGLCGRectWithTexture(uint32_t flags, const CGRect& rect, const CGRect& source);
+
+// Lines and bevels, one unit wide.
+void DrawColouredGLCGRectOutline(uint32_t colour, const CGRect* rect);
+void DrawColouredGLLine(uint32_t colour, float x, float y, float dx, float dy);
+// Style 0: 0xB2B2B266 then black 2 units higher; style 1: 0x191919B2 then black 1 unit higher.
+void DrawShadowedGLLine(int32_t style, float x, float y, float dx, float dy);
+// The bevel of flags 0x20 (raised) or 0x40 (sunken) around the rectangle; nothing for both or none.
+void DrawGLCGOutlineHilite(uint32_t flags, const CGRect* rect);
+
+// Interface images (see interface_images.h) tinted with the colour; the click box covers
+// (x, y, w, h) whatever size the image is drawn at. Click id 0 registers nothing.
+void DrawTexturedGLRectWithClickBox(uint32_t flags, int16_t image, int16_t x, int16_t y, int16_t w, int16_t h,
+                                    uint32_t colour, int32_t clickID, int32_t value1, int32_t value2);
+void DrawTexturedGLRect(uint32_t flags, int16_t image, int16_t x, int16_t y, int16_t w, int16_t h, uint32_t colour);
+// The click box is the rectangle cut to the gui clip.
+void DrawTexturedGLRectWithClickBoxGUIClip(uint32_t flags, int16_t image, const CGRect* rect, const CGRect* guiClip,
+                                           uint32_t colour, int32_t clickID, int32_t value1, int32_t value2);
+
+// The whole image into (x, y, w, w x image height / image width), tinted.
+void DrawTexturedGLRectIntoLayer(void* reserved, int16_t image, float x, float y, float w, uint32_t colour);
+
+// Stretched images: a row of theStrectDefs drawn nine-sliced (6-unit corners kept unscaled) or
+// three-sliced (caps of the row's width in texels, scaled to the rectangle's height).
+struct STRETCH_DEF {
+    int32_t row, image, reserved1, partsMask, capWidth, reserved2;
+};
+constexpr int32_t kStretchRows = 8;
+const STRETCH_DEF* GetStretchDef(int32_t row);  // null outside 0 to 7
+void DrawStretchedGLTexture(int32_t row, int32_t reserved, const CGRect* rect, uint32_t colour);
+
+// The text button: the text box as DrawColouredGLTextUsingTexture, with flag 0x4 the pull-down
+// arrow, then the click box. Flag 0x20000 draws one line per line feed (a copy is split, never
+// the caller's text); 0x200 leaves out the whole text, the arrow and the click box.
+void DrawColouredGLTextUsingTextureClickBox(int16_t font, uint32_t flags, uint32_t textColour, uint32_t fillColour,
+                                            uint32_t outlineColour, const char* text, int16_t x, int16_t y,
+                                            int16_t w, int16_t h, int32_t clickID, int32_t value1, int32_t value2);
+// Only the fill, outline and arrow of the flags, then the click box.
+void DrawColouredGLTextClickBox(int16_t font, uint32_t flags, uint32_t textColour, uint32_t fillColour,
+                                uint32_t outlineColour, const char* text, int16_t x, int16_t y, int16_t w, int16_t h,
+                                int32_t clickID, int32_t value1, int32_t value2);
+// A tab: image 63's lower half, or its upper half when flags has 0x80 (selected), then its label.
+void DrawColouredGLSelectTabUsingTextureClickBox(int16_t font, uint32_t flags, uint32_t textColour,
+                                                 uint32_t fillColour, uint32_t outlineColour, const char* text,
+                                                 int16_t x, int16_t y, int16_t w, int16_t h, int16_t textDX,
+                                                 int16_t textDY, int32_t clickID, int32_t value1, int32_t value2);
+
+// The largest rectangle of rect's aspect ratio inside bounds, at the bounds' origin; flag bit 0
+// centres it along the axis with room to spare. A rect or bounds with no area is left as it is.
+void FitConstantAspectRatioToRect(uint32_t flags, const CGRect* bounds, CGRect* rect);
 
 // Narrows the GL viewport to a rectangle in the output's window coordinates and sets a projection
 // in which that rectangle's own coordinates are pixels.

@@ -41,6 +41,8 @@ struct MULTI_HUD_SCREENS {
     uint32_t flags = 0;
     const char* title = "";
     int16_t priority = 0;  // z-order group: a higher one stays above a lower one
+    // The window's size on an output, set before it is placed (null: the table's size).
+    void (*size)(int16_t output, int16_t* width, int16_t* height) = nullptr;
 };
 
 Registry<HUD_PAGE_DEF>& HudPages();

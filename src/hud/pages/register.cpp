@@ -2,7 +2,12 @@
 
 #include "core/seam.h"
 #include "engine/seams.h"
+#include "hud/kit/hud_tables.h"
+#include "hud/kit/multi_hud.h"
 #include "hud/pages/layer_preview.h"
+#include "hud/pages/layers_page.h"
+#include "hud/pages/screen_select.h"
+#include "library/library_seams.h"
 
 namespace orv {
 
@@ -15,8 +20,33 @@ void FillEngineSeams() {
     fill(EngineHud().glContextDrawNLayerPreview, &glContextDrawNLayerPreview);
 }
 
+// The preset queue lights the key of a preset it runs.
+void FillLibrarySeams() {
+    SeamFiller fill(Subsystem::HudPages);
+    fill(LibraryHud().HUDPresetSetCurrentActivePreset, &HUDPresetSetCurrentActivePreset);
+}
+
+// The pages of the HUD's own windows.
+void AddHudWindowKinds() {
+    MULTI_HUD_SCREENS screenSelect;
+    screenSelect.draw = &HUDMultiHUDScreenSelect;
+    HudWindowKinds().Add(kHudIDScreenSelect, screenSelect, Subsystem::HudPages);
+    MULTI_HUD_SCREENS overlay;
+    overlay.draw = &HUDMultiHUDDotmuraID;
+    HudWindowKinds().Add(kHudIDOverlay, overlay, Subsystem::HudPages);
+    MULTI_HUD_SCREENS layers;
+    layers.draw = &MultiHUDLocalOrvane;
+    layers.click = &HUDClickLayers;
+    layers.size = &SizeLayersWindow;
+    HudWindowKinds().Add(kHudIDLayers, layers, Subsystem::HudPages);
+}
+
 }  // namespace
 
-void RegisterHudPages() { FillEngineSeams(); }
+void RegisterHudPages() {
+    FillEngineSeams();
+    FillLibrarySeams();
+    AddHudWindowKinds();
+}
 
 }  // namespace orv

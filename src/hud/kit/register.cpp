@@ -1,0 +1,112 @@
+#include "hud/kit/register.h"
+
+#include <algorithm>
+
+#include "core/seam.h"
+#include "colourfx/editors.h"
+#include "engine/render.h"
+#include "engine/seams.h"
+#include "hud/kit/hud_pages_state.h"
+#include "hud/kit/hud_persistence.h"
+#include "hud/kit/multi_hud.h"
+#include "hud/kit/vector_buttons.h"
+#include "hud/kit/gl_drawing.h"
+#include "hud/kit/interface_images.h"
+#include "layers/info_fx.h"
+#include "layers/text_drawing.h"
+#include "outputs/output_device.h"
+#include "outputs/output_window.h"
+
+namespace orv {
+
+namespace {
+
+// A loaded character grid as the layers' text drawing reads it.
+bool GetFontGlyphGrid(int32_t fontImage, FONT_GLYPH_GRID* font) {
+    if (!font || fontImage < 0 || fontImage >= kInterfaceImageCount) return false;
+    const ONEGL_IMAGE_TEXTURE& row = GetGLImageTexture(static_cast<int16_t>(fontImage));
+    if (row.kind != kImageKindGrid || row.texture == 0) return false;
+    font->texture = row.texture;
+    font->firstChar = row.firstChar;
+    font->glyphCount = row.endChar - row.firstChar;
+    font->columns = row.columns;
+    font->cellWidth = row.cellWidth;
+    font->cellHeight = row.cellHeight;
+    font->verticalOffset = row.baselineOffset;
+    font->advance.fill(0);
+    std::copy_n(row.advances.begin(), std::min<size_t>(font->advance.size(), row.advances.size()),
+                font->advance.begin());
+    return true;
+}
+
+void DrawImageIntoLayer(int32_t image, float x, float y, float width, uint32_t colour) {
+    DrawTexturedGLRectIntoLayer(nullptr, static_cast<int16_t>(image), x, y, width, colour);
+}
+
+// An output's HUD: its windows, drawn after the output's picture.
+void OrvaneIIIHUD(ONEGLOUTPUT* output) { OrvaneIIIMultiHUD(output); }
+
+short HudGLWindowClick(int16_t output, EventRecord* event) { return MultiHudGLWindowClick(output, event); }
+
+uint8_t GetHudOn(int16_t output) { return GetOrvaneHUDScreen(output, nullptr); }
+
+// The output device's settings messages: 1 loads the HUD windows, 2 and 5 save them.
+void HudSettingsMessages(int16_t message) { MultiHUDPersistentPrefs(message); }
+
+void InsertDialog(int16_t output, int16_t id) { HUD_InsertDialog(output, id); }
+
+// The seams of the render engine that the kit fills.
+void FillEngineSeams() {
+    SeamFiller fill(Subsystem::HudKit);
+    fill(EngineHud().OrvaneIIIHUD, &OrvaneIIIHUD);
+    // At the engine's start, with a context current: every interface image and font.
+    fill(EngineStartup().LoadGraphicsImages, &LoadGraphicsImages);
+}
+
+// The seams of the layers that the kit fills.
+void FillLayersSeams() {
+    SeamFiller fill(Subsystem::HudKit);
+    fill(LayersText().GetFontGlyphGrid, &GetFontGlyphGrid);
+    fill(LayersInfo().DrawTexturedGLRectIntoLayer, &DrawImageIntoLayer);
+}
+
+// The seams of the outputs that the kit fills: the HUD switch and pages of the output device,
+// and the clicks and pointer moves of the output windows.
+void FillOutputsSeams() {
+    SeamFiller fill(Subsystem::HudKit);
+    fill(OutputDeviceServices().SetHUDOnOff, &SetHUDOnOff);
+    fill(OutputDeviceServices().GetOrvaneHUDScreen, &GetHudOn);
+    fill(OutputDeviceServices().ScrollHUDPage, &ScrollHUDPage);
+    fill(OutputDeviceServices().ScrollHUDSubPage, &ScrollHUDSubPage);
+    fill(OutputDeviceServices().MultiHUDPersistentPrefs, &HudSettingsMessages);
+    fill(OutputsHud().HudGLWindowClick, &HudGLWindowClick);
+    fill(OutputsHud().MultHUDGLWindowMouseMoved, &MultHUDGLWindowMouseMoved);
+}
+
+void DrawVectorButton(cairo_t* cr, long id, uint32_t, double width, double height) {
+    drawOpacityButton(id, cr, width, height);
+}
+
+// The toolkit's custom-drawn panes draw the kit's vector buttons.
+void FillShellSeams() {
+    SeamFiller fill(Subsystem::HudKit);
+    fill(InterfaceKitButtons().DrawVectorButton, &DrawVectorButton);
+}
+
+// The colour FX editors open their dialogs as HUD windows.
+void FillColourFXSeams() {
+    SeamFiller fill(Subsystem::HudKit);
+    fill(ColourFXHud().HUD_InsertDialog, &InsertDialog);
+}
+
+}  // namespace
+
+void RegisterHudKit() {
+    FillEngineSeams();
+    FillLayersSeams();
+    FillOutputsSeams();
+    FillColourFXSeams();
+    FillShellSeams();
+}
+
+}  // namespace orv

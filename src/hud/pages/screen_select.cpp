@@ -1,0 +1,111 @@
+#include "hud/pages/screen_select.h"
+
+#include <atomic>
+#include <cstdio>
+
+#include "engine/render.h"
+#include "hud/kit/click_boxes.h"
+#include "hud/kit/gl_drawing.h"
+#include "hud/kit/interface_images.h"
+#include "hud/kit/multi_hud.h"
+#include "library/presets.h"
+#include "outputs/stages.h"
+#include "platform/toolbox/toolbox.h"
+
+namespace orv {
+namespace {
+
+constexpr int32_t kClickToggleWindow = 82, kClickNothing = 85, kClickMixLockMenu = 257, kClickKelmarLockMenu = 20491;
+constexpr int32_t kClickRunPreset = 12292;
+
+std::atomic<int16_t> presetActive{-1};
+std::atomic<int16_t> presetMono{0};
+
+}  // namespace
+
+uint32_t ScreenSelectButtonTint(uint32_t flags) {
+    switch (flags & 0xF80) {
+        case 0x80: return 0xFF9966FF;
+        case 0x100: return 0x99FF66FF;
+        case 0x200: return 0x994CFFFF;
+        default: return 0xFFFFFFFF;
+    }
+}
+
+void HUDMultiHUDScreenSelect(ONEGLOUTPUT* o) {
+    if (!o) return;
+    const auto output = static_cast<int16_t>(o->outputIndex);
+    const HUD_DRAW_STATE& s = GetHudDrawState(output);
+    auto y = static_cast<int16_t>(s.local.height - 35);
+    for (int32_t j = 0; j < kMultiHudRows; ++j) {
+        const MULTI_HUD_WINDOW* row = GetMultiHUDRow(j);
+        if (!row || !(row->flags & kHudWinListed)) continue;
+        const bool visible = row->out[static_cast<size_t>(output & 3)].visible;
+        DrawTexturedGLRectWithClickBox(8, visible ? 6 : 5, 5, y, 110, 25, ScreenSelectButtonTint(row->flags),
+                                       kClickToggleWindow, j, output);
+        DrawColouredGLTextUsingTexture(96, 0, visible ? 0x1919FFFF : 0xFFFFFFFF, visible ? 0x4C4CFFFF : 0x193333FF,
+                                       0x4C4C4C33, row->title, 15, y + 6, 100, 16);
+        if (row->id == 97) {
+            DrawTexturedGLRectWithClickBox(0, 59, 90, static_cast<int16_t>(y + 2), 16, 16, 0xFFFFFFCC,
+                                           kClickKelmarLockMenu, 97, 0);
+        } else if (row->id >= kHudIDFirstMix && row->id <= kHudIDLastMix) {
+            // The mix lock state comes with the mixes; until then the key shows unlocked.
+            DrawTexturedGLRectWithClickBox(0, 59, 90, static_cast<int16_t>(y + 2), 16, 16, 0xFFFFFFCC,
+                                           kClickMixLockMenu, row->id, 0);
+        }
+        y = static_cast<int16_t>(y - 25);
+    }
+}
+
+void HUDMultiHUDDotmuraID(ONEGLOUTPUT* o) {
+    if (!o) return;
+    const auto output = static_cast<int16_t>(o->outputIndex);
+    const HUD_DRAW_STATE& s = GetHudDrawState(output);
+    const auto w = static_cast<int16_t>(s.local.width), h = static_cast<int16_t>(s.local.height);
+    DrawTexturedGLRectWithClickBox(1, 20, 0, 0, w, GetGLImageTexture(20).height, 0xFFFFFFFF, kClickNothing, 0, 0);
+    if (!GetIsOrvaneIIIFullScreen(output)) DrawTexturedGLRect(2, output == 0 ? 56 : 57, 0, 0, w, h, 0xFFFFFFFF);
+    // The render load of the two timers, in per cent of the frame period (the statistics pages
+    // measure it; until they do the bars stay empty).
+    const float load[2] = {0, 0};
+    const uint32_t tint[2] = {0xFFFFFFFF, 0xFF00FFFF};
+    const int16_t rowY[2] = {19, 5};
+    // The labels go with the bars: without the bar image (no artwork installed) the overlay leaves
+    // the output's picture alone.
+    if (GetTextureIDAndTextureSizeForImage(9, nullptr, nullptr) == 0) return;
+    for (int i = 0; i < 2; ++i) {
+        DrawTexturedGLRectWithClickBox(0, 9, 60, rowY[i], static_cast<int16_t>(load[i]), 13, tint[i], kClickNothing, 0,
+                                       0);
+        char text[256];
+        std::snprintf(text, sizeof text, "%.0f%%", static_cast<double>(load[i]));
+        DrawColouredGLTextUsingTexture(95, 1, 0x4C4CFFFF, 0x19334CFF, 0, text, 30, rowY[i], 35, 12);
+    }
+}
+
+void HUDClickKeyboardPresets(MULTI_HUD_SCREENS*, int16_t, EventRecord*, long clickID, long a, long, CGRect*) {
+    if (clickID == kClickRunPreset) {
+        PutPresetInCommandBuffer(2, static_cast<int16_t>(a));
+        // Lit while the button is held.
+        while (platform::MouseButtonIsDown()) {
+            presetActive = static_cast<int16_t>(a);
+            presetMono = 30;
+            platform::TbEvent e;
+            if (platform::TakePendingEvent((1u << platform::kEvMouseDown) | (1u << platform::kEvMouseUp), e)) break;
+        }
+    }
+    presetActive = -1;
+}
+
+void HUDPresetSetCurrentActivePreset(int16_t preset) {
+    presetMono = 15;
+    presetActive = preset;
+}
+
+int16_t DoActiveHUDPresetMono() {
+    if (presetMono <= 0) presetActive = -1;
+    else --presetMono;
+    return presetMono;
+}
+
+int16_t GetHUDPresetActive() { return presetActive; }
+
+}  // namespace orv

@@ -1,0 +1,116 @@
+// Loading the interface images from a folder of files: image files into textures (a truncated or
+// missing file leaves its row unloaded), glyph fonts with their ".fnt" text, sprite tables and
+// character grids rendered from the font table; text drawn with a loaded grid, read back.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hud/kit/gl_drawing.h"
+#include "hud/kit/interface_images.h"
+#include "platform/gl/gl.h"
+#include "platform/media/encode.h"
+
+namespace {
+
+using namespace orv;
+
+class InterfaceImagesGl : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::SetGlBackend(platform::GlBackend::Headless);
+        std::string err;
+        platform::GlDrawableDesc desc;
+        desc.width = desc.height = 64;
+        ctx = platform::GlContext::Create(nullptr, desc, &err);
+        ASSERT_TRUE(ctx) << err;
+        ASSERT_TRUE(ctx->MakeCurrent());
+        folder = std::filesystem::temp_directory_path() /
+                 ("hud-images-" + std::to_string(::getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(folder);
+    }
+    void TearDown() override {
+        UnloadGraphicsImages();
+        std::filesystem::remove_all(folder);
+    }
+    void WritePng(const std::string& name, int w, int h, uint8_t r, uint8_t g, uint8_t b) {
+        std::vector<uint8_t> rgb;
+        for (int i = 0; i < w * h; ++i) rgb.insert(rgb.end(), {r, g, b});
+        std::string err;
+        ASSERT_TRUE(platform::WriteStillImagePNG((folder / name).string(), rgb.data(), w * 3, w, h, &err)) << err;
+    }
+    void WriteText(const std::string& name, const std::string& text) { std::ofstream(folder / name) << text; }
+    std::unique_ptr<platform::GlContext> ctx;
+    std::filesystem::path folder;
+};
+
+TEST_F(InterfaceImagesGl, FilesFontsAndGrids) {
+    WritePng("loop.png", 12, 7, 255, 0, 0);
+    WritePng("volume.png", 4, 4, 0, 255, 0);
+    {
+        // A truncated file: its row stays unloaded.
+        std::ifstream in(folder / "volume.png", std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        std::ofstream(folder / "volume.png", std::ios::binary | std::ios::trunc) << bytes.substr(0, bytes.size() / 3);
+    }
+    WritePng("arial50_orange100813fnt.png", 16, 16, 255, 255, 255);
+    WriteText("arial50_orange100813fnt.fnt",
+              "info face=\"x\" size=50\ncommon lineHeight=52 base=40 scaleW=16 scaleH=16 pages=1\n"
+              "char id=65 x=10 y=20 width=8 height=12 xoffset=1 yoffset=2 xadvance=9 page=0 chnl=15\n" +
+                  std::string(1500, 'z') + "\nchar id=66 x=1 y=1 width=1 height=1 xoffset=0 yoffset=0 xadvance=1\n");
+    WriteText("Quillmere Coins.txt", "coin:1:2:3:4\nbad:1:2:3\n");
+    LoadGraphicsImagesFrom(folder.string());
+
+    int16_t w = 0, h = 0;
+    EXPECT_NE(GetTextureIDAndTextureSizeForImage(68, &w, &h), 0u);
+    EXPECT_EQ(w, 12);
+    EXPECT_EQ(h, 7);
+    EXPECT_EQ(GetTextureIDAndTextureSizeForImage(69, nullptr, nullptr), 0u);   // truncated
+    EXPECT_EQ(GetTextureIDAndTextureSizeForImage(37, nullptr, nullptr), 0u);   // missing
+    const ONEGL_IMAGE_TEXTURE& font = GetGLImageTexture(115);
+    ASSERT_TRUE(font.glyphTable);
+    EXPECT_EQ(font.glyphTable->lineHeight, 52);
+    EXPECT_EQ(font.glyphTable->glyphs[65].xAdvance, 9);
+    EXPECT_EQ(font.glyphTable->glyphs[66].id, 0);  // after a line past 1024 bytes nothing more is read
+    ASSERT_TRUE(GetGLImageTexture(118).spriteTable);
+    EXPECT_EQ(GetGLImageTexture(118).spriteTable->count, 1);
+    EXPECT_EQ(GetGLImageTexture(118).spriteTable->entries[0].a, 2);
+    // Font 16 (row 91) is 9 points: 14 by 17 cells in a 224 by 272 texture.
+    const ONEGL_IMAGE_TEXTURE& grid = GetGLImageTexture(91);
+    EXPECT_NE(grid.texture, 0u);
+    EXPECT_EQ(grid.cellWidth, 14);
+    EXPECT_EQ(grid.cellHeight, 17);
+    EXPECT_EQ(grid.width, 224);
+    EXPECT_EQ(grid.height, 272);
+    EXPECT_GT(grid.advances['M' - 32], 3.0f);
+
+    // Text in the loaded grid lights pixels inside its box and none past its right edge.
+    glViewport(0, 0, 64, 64);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, 64, 0, 64, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    DrawColouredGLTextUsingTexture(91, 0, 0xFFFFFFFF, 0, 0, "MMMMMMMMMM", 0, 20, 30, 17);
+    glFinish();
+    const auto pixels = ctx->ReadPixels(0, 0, 64, 64);
+    int lit = 0, beyond = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            if (pixels[static_cast<size_t>(y * 64 + x) * 4] > 100) (x < 30 ? lit : beyond)++;
+    EXPECT_GT(lit, 10);
+    EXPECT_EQ(beyond, 0);
+}
+
+}  // namespace
