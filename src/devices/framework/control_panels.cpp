@@ -322,3 +322,12 @@ void ResetControlPanelRegistry() {
 }
 
 }  // namespace orv
+
+namespace orv {
+
+short ControlPanelInstanceCount(short code, short maximum) {
+    const short n = GetNumberControlPanelDevices(code);
+    return n < 0 ? 0 : (n > maximum ? maximum : n);
+}
+
+}  // namespace orv

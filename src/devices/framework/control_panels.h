@@ -49,6 +49,8 @@ short RegisterControlPanel(short code, short maximum, const char* description, C
 void AddControlPanelAndWindow(short code, int32_t flags, int32_t available, short count, short maximum,
                               const char* description, ControlPanelInitProc init);
 short GetNumberControlPanelDevices(short code);
+// The enabled instance count of a kind, at most `maximum` (0 when the kind is off).
+short ControlPanelInstanceCount(short code, short maximum);
 short GetMaxControlPanelDevices(short code);
 short SetNumberControlPanelDevices(short code, short count);
 void LoadControlPanelEnablePrefs();

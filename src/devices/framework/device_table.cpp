@@ -369,3 +369,12 @@ void ResetDeviceListForTests() {
 }
 
 }  // namespace orv
+
+namespace orv {
+
+void RegisterDeviceWithUnits(short device, const CONTROL_DEVICE* record, short count) {
+    RegisterDevice(device, record, 0);
+    for (short unit = 0; unit < count; ++unit) AddDeviceControlPanel(device, unit);
+}
+
+}  // namespace orv

@@ -85,6 +85,8 @@ bool IsDeviceListPresent();
 void ClearDevices(short device);
 void RegisterDevice(short device, const CONTROL_DEVICE* record, uint8_t alsoAddUnit);
 void AddDeviceControlPanel(short device, short unit);
+// Registers a device kind and one control panel for each of its `count` units.
+void RegisterDeviceWithUnits(short device, const CONTROL_DEVICE* record, short count);
 short IsDeviceRegistered(short device);
 
 char* GetCommandString(THE_SEQ_CUE* cue, char* buffer);

@@ -93,6 +93,18 @@ void nSubtractSmpteTime(ENCODED_SMPTE_FRAME* result, const ENCODED_SMPTE_FRAME* 
 void FramesToTime(long frames, ENCODED_SMPTE_FRAME* result, std::int16_t fps);
 long TimeToFrames(const ENCODED_SMPTE_FRAME* time, std::int16_t fps);
 
+// A time as one 64-bit word and back: a time shared between threads is published whole.
+inline std::uint64_t PackTime(const ENCODED_SMPTE_FRAME& t) {
+    return static_cast<std::uint64_t>(static_cast<std::uint16_t>(t.hours)) |
+           static_cast<std::uint64_t>(static_cast<std::uint16_t>(t.mins)) << 16 |
+           static_cast<std::uint64_t>(static_cast<std::uint16_t>(t.secs)) << 32 |
+           static_cast<std::uint64_t>(static_cast<std::uint16_t>(t.frames)) << 48;
+}
+inline ENCODED_SMPTE_FRAME UnpackTime(std::uint64_t v) {
+    return ENCODED_SMPTE_FRAME{static_cast<std::int16_t>(v & 0xFFFF), static_cast<std::int16_t>((v >> 16) & 0xFFFF),
+                               static_cast<std::int16_t>((v >> 32) & 0xFFFF), static_cast<std::int16_t>((v >> 48) & 0xFFFF)};
+}
+
 // ---- Arithmetic on MTC times ---------------------------------------------------------------
 
 // An MTC time as an internal time in ticks.

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "core/logs.h"
+#include "devices/midi/mtc_reader.h"
 #include "sequencer/framework_glue.h"
 
 namespace orv {
@@ -25,15 +26,6 @@ uint32_t OutputFrames() {
     return counter != nullptr ? counter() : 0;
 }
 
-uint64_t Pack(const ENCODED_SMPTE_FRAME& t) {
-    return static_cast<uint64_t>(static_cast<uint16_t>(t.hours)) | static_cast<uint64_t>(static_cast<uint16_t>(t.mins)) << 16 |
-           static_cast<uint64_t>(static_cast<uint16_t>(t.secs)) << 32 |
-           static_cast<uint64_t>(static_cast<uint16_t>(t.frames)) << 48;
-}
-ENCODED_SMPTE_FRAME Unpack(uint64_t v) {
-    return ENCODED_SMPTE_FRAME{static_cast<int16_t>(v & 0xFFFF), static_cast<int16_t>((v >> 16) & 0xFFFF),
-                               static_cast<int16_t>((v >> 32) & 0xFFFF), static_cast<int16_t>((v >> 48) & 0xFFFF)};
-}
 
 const char* Letter(const SMPTEDECODE* d) { return d->channel == 0 ? "L" : "R"; }
 
@@ -103,19 +95,11 @@ void DecodeFrame(SMPTEDECODE* d) {
     d->previousFrameNumber = d->frameNumber;
 
     ENCODED_SMPTE_FRAME offset{};
-    const ENCODED_SMPTE_FRAME zero = Unpack(d->zeroTime.load());
-    // a - b with frame borrows at the rate; a negative result is zero.
-    int f = r.frames - zero.frames, borrow = 0;
-    if (f < 0) { f += fps; borrow = 1; }
-    int s = r.secs - zero.secs - borrow; borrow = 0;
-    if (s < 0) { s += 60; borrow = 1; }
-    int m = r.mins - zero.mins - borrow; borrow = 0;
-    if (m < 0) { m += 60; borrow = 1; }
-    const int h = (r.hours & 0x1F) - (zero.hours & 0x1F) - borrow;
-    if (h >= 0) offset = ENCODED_SMPTE_FRAME{static_cast<int16_t>(h), static_cast<int16_t>(m), static_cast<int16_t>(s), static_cast<int16_t>(f)};
+    const ENCODED_SMPTE_FRAME zero = UnpackTime(d->zeroTime.load());
+    nOpcodeSubtractSmpteTime(&offset, &r, &zero, fps);  // a time before the zero time gives zero
 
-    d->publishedRaw.store(Pack(d->rawTime));
-    d->publishedOffset.store(Pack(offset));
+    d->publishedRaw.store(PackTime(d->rawTime));
+    d->publishedOffset.store(PackTime(offset));
     d->freshStamp.store(OutputFrames());
     d->everDecoded.store(true);
 
@@ -177,14 +161,14 @@ void SetSMPTEDecodeOn(bool on) { gDecodeOn.store(on); }
 bool GetSMPTEDecodeOn() { return gDecodeOn.load(); }
 
 void SetSMPTEZeroTime(unsigned channel, const ENCODED_SMPTE_FRAME& zero) {
-    GetSMPTEDecoder(channel)->zeroTime.store(Pack(zero));
+    GetSMPTEDecoder(channel)->zeroTime.store(PackTime(zero));
 }
 
 bool GetSMPTEAudioTime(int16_t kind, int16_t channel, ENCODED_SMPTE_FRAME* out) {
     if (!gDecodeOn.load()) return false;
     const SMPTEDECODE* d = GetSMPTEDecoder(static_cast<unsigned>(channel));
     if (out != nullptr) {
-        *out = Unpack(kind == 2 ? d->publishedRaw.load() : d->publishedOffset.load());
+        *out = UnpackTime(kind == 2 ? d->publishedRaw.load() : d->publishedOffset.load());
         out->frames = d->is30.load() ? static_cast<int16_t>(out->frames * 4) : xxConvertFrameForTimeEditing(3, out->frames);
     }
     return Fresh(d);
@@ -193,7 +177,7 @@ bool GetSMPTEAudioTime(int16_t kind, int16_t channel, ENCODED_SMPTE_FRAME* out) 
 bool GetSMPTEAudioTimeExactFrames(int16_t channel, int* fps, ENCODED_SMPTE_FRAME* out, float* meanSamples) {
     SMPTEDECODE* d = GetSMPTEDecoder(static_cast<unsigned>(channel));
     if (fps != nullptr) *fps = d->is30.load() ? 30 : 25;
-    if (out != nullptr) *out = Unpack(d->publishedOffset.load());
+    if (out != nullptr) *out = UnpackTime(d->publishedOffset.load());
     if (meanSamples != nullptr) {
         // The history is written on the sound thread; a mean of slightly older lengths is fine.
         double sum = 0;
@@ -206,7 +190,7 @@ bool GetSMPTEAudioTimeExactFrames(int16_t channel, int* fps, ENCODED_SMPTE_FRAME
         *meanSamples = count > 0 ? static_cast<float>(sum / count) : 0.0f;
     }
     const bool fresh = Fresh(d);
-    const ENCODED_SMPTE_FRAME r = Unpack(d->publishedRaw.load());
+    const ENCODED_SMPTE_FRAME r = UnpackTime(d->publishedRaw.load());
     if (fresh && !d->loggedValid.exchange(true))
         printToLog(kLogWrite, kLogSMPTE, 0, 0, "tc %s valid %d : %d : %d : %d ", Letter(d), r.hours, r.mins, r.secs, r.frames);
     else if (!fresh && d->loggedValid.exchange(false))

@@ -402,9 +402,8 @@ SERIALDEVICE* GetMidiTriggerInputPort(short unit) {
 short GetNumMidiTriggers() { return numMidi.load(); }
 
 void InitMidiTriggers() {
-    short n = GetNumberControlPanelDevices(kMidiTriggerPanelKind);
-    if (n > kMaxMidiTriggers) n = kMaxMidiTriggers;
-    if (n <= 0) return;
+    const short n = ControlPanelInstanceCount(kMidiTriggerPanelKind, kMaxMidiTriggers);
+    if (n == 0) return;
     for (short unit = 0; unit < n; ++unit) {
         ONE_MIDI_TRIGGER& t = TheMidiTrigger[static_cast<size_t>(unit)];
         t.inputPort.DeviceType = 3;
@@ -420,8 +419,7 @@ void InitMidiTriggers() {
     record.NewInputParse = MidiTriggerNewInputParse;
     record.DeviceMessages = MidiTriggerMessages;
     record.commandCount = 4;
-    RegisterDevice(kMidiTriggerDevice, &record, 0);
-    for (short unit = 0; unit < n; ++unit) AddDeviceControlPanel(kMidiTriggerDevice, unit);
+    RegisterDeviceWithUnits(kMidiTriggerDevice, &record, n);
     if (!gListRegistered) {
         gListRegistered = true;
         RegisterLoadSaveDataList(&TheDefaultTriggerLinkedList);

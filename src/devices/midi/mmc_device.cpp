@@ -155,9 +155,8 @@ void PressMMCButton(short unit, int16_t command, const ENCODED_SMPTE_FRAME* loca
 short GetNumMMC() { return numMMC.load(); }
 
 void InitMMCDevice() {
-    short n = GetNumberControlPanelDevices(kMMCPanelKind);
-    if (n > kMaxMMCDevices) n = kMaxMMCDevices;
-    if (n <= 0) return;
+    const short n = ControlPanelInstanceCount(kMMCPanelKind, kMaxMMCDevices);
+    if (n == 0) return;
     for (short unit = 0; unit < n; ++unit) {
         ONE_MMC& d = TheMMC[static_cast<size_t>(unit)];
         d.input.DeviceType = 3;
@@ -170,8 +169,7 @@ void InitMMCDevice() {
     record.DeviceString = MMCDeviceString;
     record.DeviceMessages = MMCSerialDeviceMessages;
     record.commandCount = 4;
-    RegisterDevice(kMMCDevice, &record, 0);
-    for (short unit = 0; unit < n; ++unit) AddDeviceControlPanel(kMMCDevice, unit);
+    RegisterDeviceWithUnits(kMMCDevice, &record, n);
 }
 
 short MakeMMCControlWindow() {

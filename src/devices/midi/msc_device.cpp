@@ -140,8 +140,7 @@ void InitMSCDevice() {
     d.NewInputParse = MidiShowControlInputParse;
     d.DeviceMessages = MSCDeviceMessages;
     d.commandCount = kMSCCommandCount;
-    RegisterDevice(kMSCDevice, &d, 0);
-    for (short unit = 0; unit < numMSCDevices.load(); ++unit) AddDeviceControlPanel(kMSCDevice, unit);
+    RegisterDeviceWithUnits(kMSCDevice, &d, numMSCDevices.load());
 }
 
 void ForEveryCue(void (*visit)(THE_SEQ_CUE*, short, short), short from, short to) {
@@ -170,9 +169,8 @@ short MakeShowControlWindow() {
 }
 
 void OpenShowControlPanels() {
-    short n = GetNumberControlPanelDevices(kMSCPanelKind);
-    if (n > kMaxMSCDevices) n = kMaxMSCDevices;
-    if (n <= 0) return;
+    const short n = ControlPanelInstanceCount(kMSCPanelKind, kMaxMSCDevices);
+    if (n == 0) return;
     InitCommandFormatTable();
     for (short unit = 0; unit < n; ++unit) {
         ONE_MSC_DEVICE& d = TheMSCDevices[static_cast<size_t>(unit)];

@@ -35,21 +35,12 @@ enum : short {
     kReportCurrent = 9
 };
 
-uint64_t Pack(const ENCODED_SMPTE_FRAME& t) {
-    return static_cast<uint64_t>(static_cast<uint16_t>(t.hours)) | static_cast<uint64_t>(static_cast<uint16_t>(t.mins)) << 16 |
-           static_cast<uint64_t>(static_cast<uint16_t>(t.secs)) << 32 |
-           static_cast<uint64_t>(static_cast<uint16_t>(t.frames)) << 48;
-}
-ENCODED_SMPTE_FRAME Unpack(uint64_t v) {
-    return ENCODED_SMPTE_FRAME{static_cast<int16_t>(v & 0xFFFF), static_cast<int16_t>((v >> 16) & 0xFFFF),
-                               static_cast<int16_t>((v >> 32) & 0xFFFF), static_cast<int16_t>((v >> 48) & 0xFFFF)};
-}
 
 // A time published whole to the other threads.
 struct SharedTime {
     std::atomic<uint64_t> word{0};
-    ENCODED_SMPTE_FRAME Get() const { return Unpack(word.load(std::memory_order_acquire)); }
-    void Set(const ENCODED_SMPTE_FRAME& t) { word.store(Pack(t), std::memory_order_release); }
+    ENCODED_SMPTE_FRAME Get() const { return UnpackTime(word.load(std::memory_order_acquire)); }
+    void Set(const ENCODED_SMPTE_FRAME& t) { word.store(PackTime(t), std::memory_order_release); }
 };
 
 struct THETCREADER {
@@ -435,9 +426,8 @@ short OpcodeSerialDeviceMessages(short message, const DEVICE_MESSAGE_ARGS* args)
 }
 
 void InitOpcodeDevice() {
-    short n = GetNumberControlPanelDevices(kMTCReaderPanelKind);
-    if (n > kMaxMTCReaders) n = kMaxMTCReaders;
-    if (n <= 0) return;
+    const short n = ControlPanelInstanceCount(kMTCReaderPanelKind, kMaxMTCReaders);
+    if (n == 0) return;
     for (short unit = 0; unit < n; ++unit) {
         THETCREADER& r = TheTCReader[static_cast<size_t>(unit)];
         r.inputPort.DeviceType = 3;
@@ -452,8 +442,7 @@ void InitOpcodeDevice() {
     d.NewInputParse = OpcodeInputParse;
     d.DeviceMessages = OpcodeSerialDeviceMessages;
     d.commandCount = 5;
-    RegisterDevice(kMTCReaderDevice, &d, 0);
-    for (short unit = 0; unit < n; ++unit) AddDeviceControlPanel(kMTCReaderDevice, unit);
+    RegisterDeviceWithUnits(kMTCReaderDevice, &d, n);
 }
 
 short MakeOpcodeControlWindow() {

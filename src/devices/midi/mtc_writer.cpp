@@ -44,11 +44,6 @@ TCOUTPUT* Writer(short n) {
     return &TheTCOutput[static_cast<size_t>(n)];
 }
 
-uint64_t Pack(const ENCODED_SMPTE_FRAME& t) {
-    return static_cast<uint64_t>(static_cast<uint16_t>(t.hours)) | static_cast<uint64_t>(static_cast<uint16_t>(t.mins)) << 16 |
-           static_cast<uint64_t>(static_cast<uint16_t>(t.secs)) << 32 |
-           static_cast<uint64_t>(static_cast<uint16_t>(t.frames)) << 48;
-}
 
 // Piece 0: what the followed list is doing now.
 void Refresh(TCOUTPUT& w) {
@@ -62,7 +57,7 @@ void Refresh(TCOUTPUT& w) {
     const bool playing = list != nullptr && GetTrackPlayingState(list) == kTrackPlaying;
     w.sending.store(playing);
     if (playing) {
-        w.listTime.store(Pack(list->CurrentTime));
+        w.listTime.store(PackTime(list->CurrentTime));
         MakeShowControlTime(&list->CurrentTime, w.timeBytes);
     }
 }
@@ -159,9 +154,7 @@ std::string GetMTCWriterList(short unit) {
 ENCODED_SMPTE_FRAME GetMTCWriterListTime(short unit) {
     TCOUTPUT* w = Writer(unit);
     if (w == nullptr) return {};
-    const uint64_t v = w->listTime.load();
-    return ENCODED_SMPTE_FRAME{static_cast<int16_t>(v & 0xFFFF), static_cast<int16_t>((v >> 16) & 0xFFFF),
-                               static_cast<int16_t>((v >> 32) & 0xFFFF), static_cast<int16_t>((v >> 48) & 0xFFFF)};
+    return UnpackTime(w->listTime.load());
 }
 
 bool GetMTCWriterSending(short unit) {
@@ -197,9 +190,8 @@ short MTCWriterDeviceMessages(short message, const DEVICE_MESSAGE_ARGS*) {
 short GetNumMTCWriters() { return numWriters.load(); }
 
 void InitMTCWriterDevice() {
-    short n = GetNumberControlPanelDevices(kMTCWriterPanelKind);
-    if (n > kMaxMTCWriters) n = kMaxMTCWriters;
-    if (n <= 0) return;
+    const short n = ControlPanelInstanceCount(kMTCWriterPanelKind, kMaxMTCWriters);
+    if (n == 0) return;
     for (short unit = 0; unit < n; ++unit) {
         TCOUTPUT& w = TheTCOutput[static_cast<size_t>(unit)];
         w.input.DeviceType = 3;
@@ -210,8 +202,7 @@ void InitMTCWriterDevice() {
     d.DeviceString = WriterDeviceString;
     d.DeviceMessages = MTCWriterDeviceMessages;
     d.commandCount = 4;
-    RegisterDevice(kMTCWriterDevice, &d, 0);
-    for (short unit = 0; unit < n; ++unit) AddDeviceControlPanel(kMTCWriterDevice, unit);
+    RegisterDeviceWithUnits(kMTCWriterDevice, &d, n);
 }
 
 short MakeMTCWriterControlWindow() {

@@ -46,9 +46,8 @@ void SaveSettings() {
     for (unsigned c = 0; c < 2; ++c) {
         const char* prefix = c == 0 ? "SMPTEAudioL" : "SMPTEAudioR";
         SMPTEDECODE* d = GetSMPTEDecoder(c);
-        const uint64_t z = d->zeroTime.load();
-        const int16_t fields[4] = {static_cast<int16_t>(z & 0xFFFF), static_cast<int16_t>((z >> 16) & 0xFFFF),
-                                   static_cast<int16_t>((z >> 32) & 0xFFFF), static_cast<int16_t>((z >> 48) & 0xFFFF)};
+        const ENCODED_SMPTE_FRAME z = UnpackTime(d->zeroTime.load());
+        const int16_t fields[4] = {z.hours, z.mins, z.secs, z.frames};
         const char* names[4] = {"hours", "mins", "secs", "frames"};
         char key[64];
         for (int f = 0; f < 4; ++f) {
@@ -116,7 +115,7 @@ bool GetIsSMPTEOn() { return GetSMPTEDecodeOn(); }
 short GetNumSMPTE() { return numSMPTE.load(); }
 
 void InitSMPTETrigger() {
-    const short n = GetNumberControlPanelDevices(kSMPTEReaderPanelKind) > 0 ? 1 : 0;
+    const short n = ControlPanelInstanceCount(kSMPTEReaderPanelKind, 1);
     if (n == 0) return;
     numSMPTE.store(n);
     CONTROL_DEVICE record{};
@@ -125,8 +124,7 @@ void InitSMPTETrigger() {
     record.DeviceString = SMPTEDeviceString;
     record.DeviceMessages = SMPTEDeviceMessages;
     record.commandCount = 0;
-    RegisterDevice(kSMPTEReaderDevice, &record, 0);
-    AddDeviceControlPanel(kSMPTEReaderDevice, 0);
+    RegisterDeviceWithUnits(kSMPTEReaderDevice, &record, n);
 }
 
 short MakeSMPTEAudioIn() {

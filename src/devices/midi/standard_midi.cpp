@@ -282,9 +282,8 @@ void SetStandardMidiOctave(short unit, int16_t octave) {
 short GetNumStandardMidi() { return numMidi.load(); }
 
 void InitStandardMidi() {
-    short n = GetNumberControlPanelDevices(kStandardMidiPanelKind);
-    if (n > kMaxStandardMidi) n = kMaxStandardMidi;
-    if (n <= 0) return;
+    const short n = ControlPanelInstanceCount(kStandardMidiPanelKind, kMaxStandardMidi);
+    if (n == 0) return;
     for (short unit = 0; unit < n; ++unit) {
         ONE_MIDI_IO& d = TheMidi[static_cast<size_t>(unit)];
         d.inputPort.DeviceType = 3;
@@ -300,8 +299,7 @@ void InitStandardMidi() {
     record.NewInputParse = MidiNewInputParse;
     record.DeviceMessages = MidiMessages;
     record.commandCount = 11;
-    RegisterDevice(kStandardMidiDevice, &record, 0);
-    for (short unit = 0; unit < n; ++unit) AddDeviceControlPanel(kStandardMidiDevice, unit);
+    RegisterDeviceWithUnits(kStandardMidiDevice, &record, n);
 }
 
 short MakeStandardMidiWindow() {
