@@ -116,8 +116,15 @@ void GLImageSetUpTexture(ONEGL_IMAGE_TEXTURE& row) {
     glBindTexture(target, name);
     glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    // The picture is packed: whatever unpacking another upload left set must not apply to it.
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
     glTexImage2D(target, 0, GL_RGBA8, row.width, row.height, 0, GL_BGRA, GL_UNSIGNED_BYTE, row.pixels.data());
+    glPopClientAttrib();
     glBindTexture(target, 0);
     row.texture = name;
     row.target = target;
