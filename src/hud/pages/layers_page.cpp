@@ -112,7 +112,7 @@ void MultiHUDDrawLocalOrvane(ONEGLOUTPUT* o) {
         const int32_t y = base - 19 * (i % 16);
         const bool shown = Shown(output, i);
         DrawTexturedGLRect(0, shown ? 33 : 32, static_cast<int16_t>(x), static_cast<int16_t>(y), 20, 18, 0xFFFFFFFF);
-        char number[8];
+        char number[16];
         std::snprintf(number, sizeof number, "%d", i + 1);
         DrawColouredGLTextUsingTextureClickBox(102, 0, shown ? 0xFF994CFF : 0x4C4C00FF, shown ? 0xFF0000FF : 0x000000FF,
                                                0x00FF00FF, number, static_cast<int16_t>(i >= 9 ? x - 3 : x),
