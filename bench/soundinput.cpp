@@ -12,7 +12,7 @@
 #include "liveinput/render_timers.h"
 #include "liveinput/sound_device.h"
 #include "liveinput/sound_input.h"
-#include "platform/audio/spectrum.h"
+#include "platform/audio/real_fft.h"
 
 namespace {
 

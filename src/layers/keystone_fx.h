@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "engine/layer.h"
-#include "layers/perspective_warp.h"
+#include "layers/quad_warp.h"
 
 namespace orv {
 

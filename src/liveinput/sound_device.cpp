@@ -11,7 +11,7 @@
 #include "core/prefs.h"
 #include "devices/framework/control_panels.h"
 #include "devices/framework/settings.h"
-#include "platform/audio/spectrum.h"
+#include "platform/audio/real_fft.h"
 #include "shell/window/GridList.h"
 
 namespace orv {

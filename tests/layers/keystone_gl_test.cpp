@@ -15,7 +15,7 @@
 
 #include "effect_fixture.h"
 #include "layers/keystone_fx.h"
-#include "layers/perspective_warp.h"
+#include "layers/quad_warp.h"
 
 namespace {
 

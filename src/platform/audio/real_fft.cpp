@@ -1,4 +1,4 @@
-#include "platform/audio/spectrum.h"
+#include "platform/audio/real_fft.h"
 
 #include <fftw3.h>
 

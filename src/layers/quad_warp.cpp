@@ -1,4 +1,4 @@
-#include "layers/perspective_warp.h"
+#include "layers/quad_warp.h"
 
 #include <cmath>
 #include <utility>
