@@ -23,35 +23,23 @@
 #include "support/engine_test_support.h"
 #include "support/test_support.h"
 
+#include "colourfx_gl.h"
+
 namespace {
 
 using namespace orv;
 
-// Contexts live for the whole run: program names stay valid in their share group.
-std::unique_ptr<platform::GlContext> gUpload, gOutput0, gOutput1;
+platform::GlContext *gUpload = nullptr, *gOutput0 = nullptr, *gOutput1 = nullptr;
 
 class ColourFXApplyGl : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        if (gUpload) return;
-        platform::SetGlBackend(platform::GlBackend::Headless);
         std::string err;
-        platform::GlDrawableDesc desc;
-        desc.width = 64;
-        desc.height = 48;
-        gUpload = platform::GlContext::Create(nullptr, desc, &err);
-        ASSERT_TRUE(gUpload) << err;
-        gOutput0 = platform::GlContext::Create(gUpload.get(), desc, &err);
-        gOutput1 = platform::GlContext::Create(gUpload.get(), desc, &err);
-        ASSERT_TRUE(gOutput0 && gOutput1) << err;
-        // As the engine's start does: the upload context's slot, then each output's own.
-        ASSERT_TRUE(gUpload->MakeCurrent());
-        SetUpColourShaders();
-        SetUpArbProgramsPreContext(2);
-        ASSERT_TRUE(gOutput0->MakeCurrent());
-        SetUpArbProgramsPreContext(0);
-        ASSERT_TRUE(gOutput1->MakeCurrent());
-        SetUpArbProgramsPreContext(1);
+        const orvtest::ColourFXContexts c = orvtest::SharedColourFXContexts(&err);
+        ASSERT_TRUE(c.upload) << err;
+        gUpload = c.upload;
+        gOutput0 = c.output0;
+        gOutput1 = c.output1;
     }
     void SetUp() override {
         ASSERT_TRUE(gUpload);
@@ -65,15 +53,7 @@ protected:
 
     // A 4x4 picture of one colour on the layer.
     void Picture(ONEGLMOVIE* layer, GLuint tex, std::array<uint8_t, 4> rgba) {
-        std::vector<uint8_t> texels(64);
-        for (size_t i = 0; i < texels.size(); ++i) texels[i] = rgba[i % 4];
-        glBindTexture(GL_TEXTURE_RECTANGLE_ARB, tex);
-        glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, GL_RGBA8, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
-        layer->currentTexture = tex;
-        layer->drawTextureWidth = 4;
-        layer->drawTextureHeight = 4;
+        orvtest::LayerPicture(layer, tex, 4, 4, [rgba](int, int) { return rgba; });
     }
     // Draws the layer through colour FX `id` over the buffer cleared to `dst` (blending on when
     // dst is not negative, as the composite draws) and reads the middle pixel.

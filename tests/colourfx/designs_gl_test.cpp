@@ -23,35 +23,25 @@
 #include "support/engine_test_support.h"
 #include "support/test_support.h"
 
+#include "colourfx_gl.h"
+
 namespace {
 
 using namespace orv;
 
 constexpr uint32_t K(const char (&c)[5]) { return SubShaderKind(c); }
 
-std::unique_ptr<platform::GlContext> gUpload, gOut0, gOut1;
+platform::GlContext *gUpload = nullptr, *gOut0 = nullptr, *gOut1 = nullptr;
 
 class ColourFXDesignsGl : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        if (gUpload) return;
-        platform::SetGlBackend(platform::GlBackend::Headless);
         std::string err;
-        platform::GlDrawableDesc desc;
-        desc.width = 64;
-        desc.height = 48;
-        gUpload = platform::GlContext::Create(nullptr, desc, &err);
-        ASSERT_TRUE(gUpload) << err;
-        gOut0 = platform::GlContext::Create(gUpload.get(), desc, &err);
-        gOut1 = platform::GlContext::Create(gUpload.get(), desc, &err);
-        ASSERT_TRUE(gOut0 && gOut1) << err;
-        ASSERT_TRUE(gUpload->MakeCurrent());
-        SetUpColourShaders();
-        SetUpArbProgramsPreContext(2);
-        ASSERT_TRUE(gOut0->MakeCurrent());
-        SetUpArbProgramsPreContext(0);
-        ASSERT_TRUE(gOut1->MakeCurrent());
-        SetUpArbProgramsPreContext(1);
+        const orvtest::ColourFXContexts c = orvtest::SharedColourFXContexts(&err);
+        ASSERT_TRUE(c.upload) << err;
+        gUpload = c.upload;
+        gOut0 = c.output0;
+        gOut1 = c.output1;
     }
     void SetUp() override {
         ASSERT_TRUE(gUpload);
@@ -72,27 +62,14 @@ protected:
     // A picture of w x h texels from a function of (x, y) on the layer.
     template <typename F>
     void Picture(GLuint tex, int w, int h, F texel, ONEGLMOVIE* layer = nullptr) {
-        std::vector<uint8_t> t(static_cast<size_t>(w * h * 4));
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const std::array<uint8_t, 4> c = texel(x, y);
-                std::copy(c.begin(), c.end(), t.begin() + (y * w + x) * 4);
-            }
-        glBindTexture(GL_TEXTURE_RECTANGLE_ARB, tex);
-        glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, t.data());
-        ONEGLMOVIE* l = layer ? layer : m;
-        l->currentTexture = tex;
-        l->drawTextureWidth = static_cast<int16_t>(w);
-        l->drawTextureHeight = static_cast<int16_t>(h);
+        orvtest::LayerPicture(layer ? layer : m, tex, w, h, texel);
     }
     void Uniform(std::array<uint8_t, 4> c) {
         Picture(textures[0], 4, 4, [c](int, int) { return c; });
     }
     // Draws the layer through design 0 over a cleared 64 x 48 buffer, blending off.
     std::vector<uint8_t> DrawAll(platform::GlContext* ctx = nullptr, short slot = 0) {
-        platform::GlContext* c = ctx ? ctx : gOut0.get();
+        platform::GlContext* c = ctx ? ctx : gOut0;
         EXPECT_TRUE(c->MakeCurrent());
         glViewport(0, 0, 64, 48);
         glMatrixMode(GL_PROJECTION);
@@ -333,7 +310,7 @@ TEST_F(ColourFXDesignsGl, ProgramsAreMadeOncePerContext) {
     EXPECT_EQ(d->programBuilt[0], 1);
     EXPECT_EQ(d->programBuilt[1], 0);
     const std::string text0 = d->programText.data();
-    std::vector<uint8_t> px = DrawAll(gOut1.get(), 1);
+    std::vector<uint8_t> px = DrawAll(gOut1, 1);
     EXPECT_NEAR(px[(24 * 64 + 32) * 4], 55, 1);
     EXPECT_EQ(d->programBuilt[1], 1);
     // An edit without clearing the flags keeps the loaded programs.
