@@ -6,6 +6,7 @@
 #include "control/control_seams.h"
 #include "core/seam.h"
 #include "devices/framework/net/bonjour.h"
+#include "devices/framework/services.h"
 #include "engine/movie_open.h"
 #include "library/library_seams.h"
 #include "remote/commands.h"
@@ -132,6 +133,7 @@ void FillControlSeams() {
     fill(ControlWeb().InsertHTMLCustomMenuItem, &InsertHTMLCustomMenuItem);
     fill(ControlWeb().InsertHTMLCustomMenuEpilogue, &InsertHTMLCustomMenuEpilogue);
     fill(ControlWeb().InsertHTMLDeviceCommandButton, &InsertHTMLDeviceCommandButtonWithUpdateDiv);
+    fill(DeviceWebPanels().InsertHTMLDeviceCommandButton, &InsertHTMLDeviceCommandButton);
     fill(ControlWeb().ProcessWebControllerCommandsList, &ProcessWebControllerCommandsList);
     fill(ControlWeb().WriteInlineJavascriptPreferenceKeys, &WriteInlineJavascriptPreferenceKeyTexts);
 }

@@ -25,6 +25,7 @@
 #include "devices/framework/serialports.h"
 #include "devices/framework/services.h"
 #include "devices/framework/settings.h"
+#include "devices/framework/tcpip_panel.h"
 #include "devices/framework/timecode.h"
 #include "shell/eventloop.h"
 #include "shell/startup.h"
@@ -110,6 +111,7 @@ void FillShellSeams() {
     // The Status window of the I/O capture monitor, made with the other windows at start-up; its
     // records of other programs' commands.
     RegisterPanelKind(kPanelCapture, &MakeCaptureControlWindow, Subsystem::DevicesFramework);
+    RegisterPanelKind(kPanelTCPIPSerial, [] { MakeTCPIPSerialControlWindow(); }, Subsystem::DevicesFramework);
     fill(AppleEventActions().CaptureForDebug, &CaptureForDebug);
 }
 

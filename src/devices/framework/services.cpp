@@ -9,6 +9,7 @@ MidiDeviceServicesSeam gMidiDeviceServices;
 AVDeviceServicesSeam gAVDeviceServices;
 CaptureServicesSeam gCaptureServices;
 DeviceMenusSeam gDeviceMenus;
+DeviceWebPanelsSeam gDeviceWebPanels;
 
 }  // namespace
 
@@ -17,5 +18,6 @@ MidiDeviceServicesSeam& MidiDeviceServices() { return gMidiDeviceServices; }
 AVDeviceServicesSeam& AVDeviceServices() { return gAVDeviceServices; }
 CaptureServicesSeam& CaptureServices() { return gCaptureServices; }
 DeviceMenusSeam& DeviceMenus() { return gDeviceMenus; }
+DeviceWebPanelsSeam& DeviceWebPanels() { return gDeviceWebPanels; }
 
 }  // namespace orv

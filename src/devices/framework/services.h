@@ -3,6 +3,8 @@
 // do nothing and answer zero (or the default named below), and the start-up seam map says so.
 #pragma once
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -80,5 +82,15 @@ struct DeviceMenusSeam : SeamTable {
     SeamFn<void(std::int16_t mode)> MarkDisplayTimeMenu{this, "MarkDisplayTimeMenu"};
 };
 DeviceMenusSeam& DeviceMenus();
+
+// The web server's panel elements, for the web panels of the framework's own devices.
+struct DeviceWebPanelsSeam : SeamTable {
+    DeviceWebPanelsSeam() : SeamTable("DeviceWebPanels", Subsystem::DevicesFramework) {}
+    // One element of a device's panel in the given style (see the web server's panels).
+    SeamFn<void(std::FILE* stream, const char* label, int32_t device, int32_t unit, int32_t command, int32_t data1,
+                int32_t on, int32_t style)>
+        InsertHTMLDeviceCommandButton{this, "InsertHTMLDeviceCommandButton"};
+};
+DeviceWebPanelsSeam& DeviceWebPanels();
 
 }  // namespace orv
