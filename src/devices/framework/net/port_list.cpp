@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "devices/framework/net/ipports.h"
@@ -13,18 +14,25 @@ namespace orv {
 
 namespace {
 
-std::vector<ONE_PORT_ENTRY> TheSerialPortsLinkedList;
+// IP entries sort before serial entries; entries of one kind keep the order they were added in.
+int16_t ComparePorts(const void* a, const void* b) {
+    const bool ipA = static_cast<const ONE_PORT_ENTRY*>(a)->portKind == kPortEntryIP;
+    const bool ipB = static_cast<const ONE_PORT_ENTRY*>(b)->portKind == kPortEntryIP;
+    return static_cast<int16_t>(ipA == ipB ? 0 : ipA ? -1 : 1);
+}
+
+void DeletePort(void* element) {
+    ONE_PORT_ENTRY* e = static_cast<ONE_PORT_ENTRY*>(element);
+    std::free(e->displayText);
+    e->displayText = nullptr;
+}
+
+// The list has no show-file section.
+int16_t PortLinkedListMessages(int16_t, char*, void*) { return 0; }
+
+LINKEDLIST TheSerialPortsLinkedList{0, sizeof(ONE_PORT_ENTRY), ComparePorts, DeletePort, PortLinkedListMessages};
 
 constexpr int32_t kIPPortIcon = 243;
-
-// IP entries sort before serial entries; entries of one kind keep the order they were added in.
-void Insert(ONE_PORT_ENTRY entry) {
-    auto at = std::upper_bound(TheSerialPortsLinkedList.begin(), TheSerialPortsLinkedList.end(), entry,
-                               [](const ONE_PORT_ENTRY& a, const ONE_PORT_ENTRY& b) {
-                                   return a.portKind == kPortEntryIP && b.portKind != kPortEntryIP;
-                               });
-    TheSerialPortsLinkedList.insert(at, std::move(entry));
-}
 
 struct Preset {
     short rate, bits, stop, parity;
@@ -49,7 +57,13 @@ bool AnyError(const ONETCPIPPORT& p) {
 
 }  // namespace
 
-std::vector<ONE_PORT_ENTRY>& TheSerialPortsList() { return TheSerialPortsLinkedList; }
+LINKEDLIST* GetSerialPortsLinkedList() { return &TheSerialPortsLinkedList; }
+
+ONE_PORT_ENTRY* PortListEntry(short n) {
+    LISTNODE* node = GetFirstNode(&TheSerialPortsLinkedList);
+    for (short i = 0; node != nullptr && i < n; ++i) node = GetNextNode(node);
+    return node ? static_cast<ONE_PORT_ENTRY*>(node->element()) : nullptr;
+}
 
 void AddTCPIPPortToList(short index, int16_t portOn, const char* address, const char* name, uint16_t tcpPort,
                         int16_t portType, int32_t icon) {
@@ -62,7 +76,7 @@ void AddTCPIPPortToList(short index, int16_t portOn, const char* address, const 
     std::snprintf(e.thePortName, sizeof e.thePortName, "%s", name ? name : "");
     e.tcpPort = tcpPort;
     e.icon = icon;
-    Insert(std::move(e));
+    AddNode(0, 0, &TheSerialPortsLinkedList, &e);
 }
 
 void AddOSXSerialPortToList(short index, const char* description, uint8_t open) {
@@ -70,14 +84,14 @@ void AddOSXSerialPortToList(short index, const char* description, uint8_t open) 
     e.portKind = kPortEntrySerial;
     e.portIndex = index;
     e.portOpen = open;
-    e.displayText = description ? description : "";
+    e.displayText = strdup(description ? description : "");
     if (const SERIAL_PORT_SETTINGS* s = GetOSXSerialSetting(index)) e.serialSettings = *s;
     e.serialSettings.mode = 2;
-    Insert(std::move(e));
+    if (AddNode(0, 0, &TheSerialPortsLinkedList, &e) == 0) std::free(e.displayText);
 }
 
 void AddAllPortsToSerialPortList() {
-    TheSerialPortsLinkedList.clear();
+    DeleteAllListElements(&TheSerialPortsLinkedList);
     for (short i = 0; i < getTCPIPSerialPortCount(); ++i) {
         char address[257] = {}, name[257] = {};
         uint16_t tcpPort = 0;
@@ -119,7 +133,7 @@ std::string PortViewCellText(const ONE_PORT_ENTRY& e, short column) {
     switch (column) {
     case 1:
         if (ip) return e.thePortName[0] ? e.thePortName : "no name";
-        return e.displayText.empty() ? "No Name" : e.displayText;
+        return e.displayText == nullptr || e.displayText[0] == 0 ? "No Name" : e.displayText;
     case 2: {
         if (ip) {
             if (!e.address[0]) return "no IP Address";
@@ -162,7 +176,8 @@ std::string PortViewCellText(const ONE_PORT_ENTRY& e, short column) {
 
 void ApplySerialPortSetup() {
     short ipNumber = 0;
-    for (const ONE_PORT_ENTRY& e : TheSerialPortsLinkedList) {
+    for (LISTNODE* node = GetFirstNode(&TheSerialPortsLinkedList); node != nullptr; node = GetNextNode(node)) {
+        const ONE_PORT_ENTRY& e = *static_cast<const ONE_PORT_ENTRY*>(node->element());
         if (e.portKind == kPortEntryIP) {
             setSocketsTCPIPPortParameter(ipNumber++, e.address, e.thePortName, e.tcpPort, e.portOn, e.portType);
         } else if (SERIAL_PORT_SETTINGS* s = GetOSXSerialSetting(e.portIndex)) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/lists.h"
 #include "devices/framework/serialports.h"
 
 namespace orv {
@@ -18,7 +19,7 @@ struct ONE_PORT_ENTRY {
     int16_t portKind = 0;
     int16_t portIndex = 0;
     int16_t portOpen = 0;
-    std::string displayText;
+    char* displayText = nullptr;  // serial: the port's description, owned by the entry
     int16_t portOn = 0;
     int16_t portType = 0;
     char address[257] = {};
@@ -26,10 +27,13 @@ struct ONE_PORT_ENTRY {
     uint16_t tcpPort = 0;
     SERIAL_PORT_SETTINGS serialSettings;
     int32_t icon = 0;
+    uint16_t selectFlags = 0;  // the list pane's selection mark
 };
 
-// The list, IP entries first, each kind in the order added.
-std::vector<ONE_PORT_ENTRY>& TheSerialPortsList();
+// The list, IP entries first, each kind in the order added (elements are ONE_PORT_ENTRY).
+LINKEDLIST* GetSerialPortsLinkedList();
+// The n-th entry from 0, or null.
+ONE_PORT_ENTRY* PortListEntry(short n);
 void AddAllPortsToSerialPortList();
 void AddTCPIPPortToList(short index, int16_t portOn, const char* address, const char* name, uint16_t tcpPort,
                         int16_t portType, int32_t icon);

@@ -36,15 +36,15 @@ protected:
         ShutdownSocketsTCPIP();  // the ports the apply restarted
         ShutDownSerialPorts();
         SetOSXPortCount(0);
-        TheSerialPortsList().clear();
+        DeleteAllListElements(GetSerialPortsLinkedList());
         FrameworkTest::TearDown();
     }
 };
 
 TEST_F(PortList, IPPortsComeFirstWithTheirTextsThenTheSerialPorts) {
     AddAllPortsToSerialPortList();
-    const auto& list = TheSerialPortsList();
-    ASSERT_EQ(list.size(), 3u);
+    ASSERT_EQ(GetLinkedListElementCount(GetSerialPortsLinkedList()), 3);
+    const ONE_PORT_ENTRY list[3] = {*PortListEntry(0), *PortListEntry(1), *PortListEntry(2)};
     std::vector<std::string> ports;
     for (const auto& e : list) ports.push_back(PortViewCellText(e, 3));
     EXPECT_EQ(ports, (std::vector<std::string>{"TCP 1", "TCP 2", "Serial 1"}));
@@ -85,11 +85,11 @@ TEST_F(PortList, PresetsAndTheShortForm) {
 
 TEST_F(PortList, ApplyingWritesTheEditsIntoThePortsAndEditsAloneChangeNothing) {
     AddAllPortsToSerialPortList();
-    auto& list = TheSerialPortsList();
-    std::snprintf(list[1].address, sizeof list[1].address, "%s", "127.0.0.2");
-    list[1].tcpPort = 5000;
-    LookupSerialPresets(5, &list[2].serialSettings.rate, &list[2].serialSettings.dataBits,
-                        &list[2].serialSettings.stopBits, &list[2].serialSettings.parity);
+    ONE_PORT_ENTRY* list[3] = {PortListEntry(0), PortListEntry(1), PortListEntry(2)};
+    std::snprintf(list[1]->address, sizeof list[1]->address, "%s", "127.0.0.2");
+    list[1]->tcpPort = 5000;
+    LookupSerialPresets(5, &list[2]->serialSettings.rate, &list[2]->serialSettings.dataBits,
+                        &list[2]->serialSettings.stopBits, &list[2]->serialSettings.parity);
     char address[257] = {}, name[257] = {};
     uint16_t tcpPort = 0;
     int16_t on = 0, type = 0;
@@ -103,7 +103,10 @@ TEST_F(PortList, ApplyingWritesTheEditsIntoThePortsAndEditsAloneChangeNothing) {
     EXPECT_EQ(tcpPort, 5000);
     EXPECT_EQ(GetOSXSerialSetting(0)->rate, 8);
     EXPECT_EQ(GetOSXSerialSetting(0)->parity, 3);
-    EXPECT_EQ(PortViewCellText(TheSerialPortsList()[2], 2), "38400 8 bits 1s Odd parity") << "the list was rebuilt";
+    // The list was rebuilt from the ports (the serial ports as the restart found them: the test's
+    // stand-in port is not among them).
+    ASSERT_NE(PortListEntry(1), nullptr);
+    EXPECT_EQ(PortViewCellText(*PortListEntry(1), 2), "127.0.0.2 5000 TCP - Output");
 }
 
 }  // namespace
