@@ -2,6 +2,7 @@
 
 #include "control/control_seams.h"
 #include "core/seam.h"
+#include "devices/framework/services.h"
 #include "engine/render.h"
 #include "engine/seams.h"
 #include "hud/kit/hud_tables.h"
@@ -32,6 +33,12 @@ void FillControlSeams() {
     fill(ControlPixelMap().GetMachineArtnetTCPIPfAddress, &GetMachineArtnetTCPIPfAddress);
     fill(ControlPixelMap().SetArtnetSendError, &SetArtnetSendError);
     fill(ControlPixelMap().GetIsDotmuraOn, &GetIsDotmuraOn);
+}
+
+// The port setup dialog shows the machine's network status.
+void FillDeviceFrameworkSeams() {
+    SeamFiller fill(Subsystem::PixelMap);
+    fill(DeviceNetworkStatus().GetNetworkConnectionInfo, &GetNetworkConnectionInfo);
 }
 
 void MakePixelLinePanelKind() { MakePixelLineControlWindow(); }
@@ -68,6 +75,7 @@ void FillHudRows() {
 void RegisterPixelMap() {
     FillEngineSeams();
     FillControlSeams();
+    FillDeviceFrameworkSeams();
     FillShellSeams();
     FillLayersRows();
     FillHudRows();

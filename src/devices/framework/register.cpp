@@ -17,6 +17,7 @@
 #include "devices/framework/net/bonjour.h"
 #include "devices/framework/net/ipports.h"
 #include "devices/framework/net/port_list.h"
+#include "devices/framework/net/port_setup_dialog.h"
 #include "devices/framework/net/libcurl_queue.h"
 #include "devices/framework/net/stream_client.h"
 #include "devices/framework/net/transports.h"
@@ -75,6 +76,8 @@ void FillShellSeams() {
     // The menu commands of the time display and the control panels.
     fill(MenuActions().DisplayTimeFrameMode, [](short op, short mode) -> short { return DisplayTimeFrameMode(op, mode); });
     fill(MenuActions().ReinitialiseControlPanels, &ReinitialiseControlPanels);
+    fill(MenuActions().NewCommsToolboxSerialSetup, [] { NewCommsToolboxSerialSetup(); });
+    fill(DeviceMenus().PortSetupDialog, [] { NewCommsToolboxSerialSetup(); });
     fill(DeviceMenus().MarkDisplayTimeMenu, [](std::int16_t mode) { SetDisplayTimeMenu(mode); });
     fill(s.InitSerialBuffers, &InitSerialBuffers);
     fill(s.LoadControlPanelEnablePrefs, &LoadControlPanelEnablePrefs);

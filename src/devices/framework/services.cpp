@@ -10,6 +10,7 @@ AVDeviceServicesSeam gAVDeviceServices;
 CaptureServicesSeam gCaptureServices;
 DeviceMenusSeam gDeviceMenus;
 DeviceWebPanelsSeam gDeviceWebPanels;
+DeviceNetworkStatusSeam gDeviceNetworkStatus;
 
 }  // namespace
 
@@ -19,5 +20,6 @@ AVDeviceServicesSeam& AVDeviceServices() { return gAVDeviceServices; }
 CaptureServicesSeam& CaptureServices() { return gCaptureServices; }
 DeviceMenusSeam& DeviceMenus() { return gDeviceMenus; }
 DeviceWebPanelsSeam& DeviceWebPanels() { return gDeviceWebPanels; }
+DeviceNetworkStatusSeam& DeviceNetworkStatus() { return gDeviceNetworkStatus; }
 
 }  // namespace orv

@@ -93,4 +93,12 @@ struct DeviceWebPanelsSeam : SeamTable {
 };
 DeviceWebPanelsSeam& DeviceWebPanels();
 
+// The machine's network status as the pixel-mapping settings see it, for the port dialogs.
+struct DeviceNetworkStatusSeam : SeamTable {
+    DeviceNetworkStatusSeam() : SeamTable("DeviceNetworkStatus", Subsystem::DevicesFramework) {}
+    // The status text into `out` (at least 256 bytes); until filled the text stays empty.
+    SeamFn<bool(char* out)> GetNetworkConnectionInfo{this, "GetNetworkConnectionInfo"};
+};
+DeviceNetworkStatusSeam& DeviceNetworkStatus();
+
 }  // namespace orv

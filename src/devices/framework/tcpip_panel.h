@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <string>
 
-struct Rect;
 
 namespace orv {
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "devices/framework/register.h"
+#include "devices/framework/tcpip_panel.h"
 #include "framework_fixture.h"
 #include "core/seam.h"
 #include "shell/startup.h"
@@ -155,11 +156,12 @@ TEST_F(StartupOrder, StartsAndStopsInTheFixedOrder) {
         "MakeAudioInputControlWindow", "MakeSMPTEAudioIn", "MakeImageProControlWindow", "MakeCameraControlWindow",
         "MakeOrvaneOIBOnlyControlWindow", "MakeVNCServerRemoteControlWindow", "MakeMCHControlWindow",
         "MakeDonorTextWebRemoteControlWindow", "MakeLundenControlWindow", "MakeWebBackupScriptRemoteControlWindow",
-        "MakeAEKeysTextWebRemoteControlWindow", "MakeDecklinkSDKOutputControlWindow", "MakeZPAControlWindow",
-        "MakeTCPIPSerialControlWindow"};
+        "MakeAEKeysTextWebRemoteControlWindow", "MakeDecklinkSDKOutputControlWindow", "MakeZPAControlWindow"};
     const std::vector<std::string> declared(gEvents.begin() + static_cast<long>(IndexOf("RegisterAllControlPanelDevices")) + 1,
                                             gEvents.begin() + static_cast<long>(IndexOf("LoadControlPanelEnablePrefs")));
     EXPECT_EQ(declared, makes);
+    // The TCP/IP port kind, declared last, is the framework's own maker (not a recorder).
+    EXPECT_EQ(GetMaxControlPanelDevices(kTCPIPPanelKind), kMaxTCPIPPanels);
 
     // Init functions in title order (also for a kind with no units), after the ports started.
     EXPECT_EQ(Matching("init "),

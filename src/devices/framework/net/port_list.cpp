@@ -174,7 +174,7 @@ std::string PortViewCellText(const ONE_PORT_ENTRY& e, short column) {
     }
 }
 
-void ApplySerialPortSetup() {
+void ApplySerialPortSetup(void (*beforeIPRestart)()) {
     short ipNumber = 0;
     for (LISTNODE* node = GetFirstNode(&TheSerialPortsLinkedList); node != nullptr; node = GetNextNode(node)) {
         const ONE_PORT_ENTRY& e = *static_cast<const ONE_PORT_ENTRY*>(node->element());
@@ -187,6 +187,7 @@ void ApplySerialPortSetup() {
     ShutDownSerialPorts();
     StartupSerialPorts();
     AddAllPortsToSerialPortList();
+    if (beforeIPRestart) beforeIPRestart();
     RestartTCPIP();
 }
 

@@ -50,7 +50,8 @@ const char* SerialParityLongText(short parity);
 // ("TCP 1", "Serial 1"), 4 the port status.
 std::string PortViewCellText(const ONE_PORT_ENTRY& entry, short column);
 
-// The dialog's OK: the edited entries go back into the ports, which restart.
-void ApplySerialPortSetup();
+// The dialog's OK: the edited entries go back into the ports, which restart (the serial ports
+// first; `beforeIPRestart`, when given, runs between the two).
+void ApplySerialPortSetup(void (*beforeIPRestart)() = nullptr);
 
 }  // namespace orv
