@@ -7,6 +7,7 @@
 
 #include "devices/framework/capture.h"
 #include "devices/framework/control_panels.h"
+#include "devices/framework/control_panels_dialog.h"
 #include "devices/framework/device_lists.h"
 #include "devices/framework/timecode.h"
 #include "shell/appleevents.h"
@@ -78,6 +79,8 @@ void FillShellSeams() {
     fill(MenuActions().ReinitialiseControlPanels, &ReinitialiseControlPanels);
     fill(MenuActions().NewCommsToolboxSerialSetup, [] { NewCommsToolboxSerialSetup(); });
     fill(DeviceMenus().PortSetupDialog, [] { NewCommsToolboxSerialSetup(); });
+    fill(MenuActions().ControlPanelsEnable, [] { ControlPanelsEnable(); });
+    fill(DeviceMenus().ControlPanelsDialog, &ControlPanelsEnable);
     fill(DeviceMenus().MarkDisplayTimeMenu, [](std::int16_t mode) { SetDisplayTimeMenu(mode); });
     fill(s.InitSerialBuffers, &InitSerialBuffers);
     fill(s.LoadControlPanelEnablePrefs, &LoadControlPanelEnablePrefs);

@@ -428,8 +428,10 @@ short NewCommsToolboxSerialSetup() {
             if (item == 1 || item == 2) {
                 short chosen = 0;
                 if (platform::HandleDialogEvent(d, e, &chosen)) hit = chosen;
-                continue;
+            } else {
+                WDMouseClick(d, &e);  // the list and the count pane take their clicks
             }
+            continue;
         }
         DispatchApplicationEvent(&e);  // the panes take their clicks and keys
     }
