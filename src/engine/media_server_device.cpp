@@ -17,6 +17,8 @@
 #include "engine/render.h"
 #include "engine/seams.h"
 #include "platform/toolbox/toolbox.h"
+#include "engine/layer_panel_editing.h"
+#include "shell/eventloop.h"
 #include "shell/window/WindowContents.h"
 
 namespace orv {
@@ -38,27 +40,18 @@ std::atomic<int16_t> currentEdit{0};
 constexpr short kOrvPanelPicture = 775;
 constexpr short kOrvPanelDefaultHeight = 120;
 
-// The layer panel window: dialog 263 with the panel picture, the drawing-and-editing area, the
-// four page buttons, the file preview and the name, in that order of dialog items. One window
-// serves every layer; the instance being handled is the current edit.
-std::array<WDLISTITEM, 8> gOrvPanes = {{
-    {1, 8, 0, nullptr, 0, 0, 0, 0},  // panel picture
-    {2, 1, 0, nullptr, 0, 0, 0, 0},  // drawing and editing area
-    {3, 1, 0, nullptr, 0, 0, 0, 0},  // page 1: file and playback
-    {4, 1, 0, nullptr, 0, 0, 0, 0},  // page 2: position
-    {5, 1, 0, nullptr, 0, 0, 0, 0},  // page 4: colour
-    {6, 1, 0, nullptr, 0, 0, 0, 0},  // page 8: FX
-    {7, 1, 0, nullptr, 0, 0, 0, 0},  // file preview
-    {8, 1, 0, nullptr, 0, 0, 0, 0},  // layer name
-}};
+// The layer panel window: dialog 263 with the four page buttons, the file preview, the name, the
+// drawing-and-editing area and the panel picture (layer_panel_editing.cpp). One window serves
+// every layer; the instance being handled is the current edit.
 
 WINDOWDEF MakeOrvWindowDef() {
     WINDOWDEF wd;
     wd.dialogID = 263;
     wd.flags = kWDFromTemplate | kWDHideOnClose;
-    wd.paneCount = static_cast<short>(gOrvPanes.size());
-    wd.panes = gOrvPanes.data();
+    wd.paneCount = LayerPanelPaneCount();
+    wd.panes = LayerPanelPanes();
     wd.currentInstance = SetCurrentEdit;
+    wd.updateCallback = UpdateDisplayedLayerPanel;
     return wd;
 }
 
@@ -422,7 +415,13 @@ bool StartOrvDevice() {
         for (int16_t i = 0; i < numOrv; ++i) AddDeviceControlPanel(kMediaServerDevice, i);
     // The panel window opens where its dialog exists; a missing template is not worth a modal
     // alert in the middle of start-up (no panel shows, the layers run as before).
-    if (platform::ToolboxStarted() && platform::FindDialogTemplate(OrvWindowDef.dialogID)) WDOpenWindow(&OrvWindowDef);
+    if (platform::ToolboxStarted() && platform::FindDialogTemplate(OrvWindowDef.dialogID)) {
+        WDOpenWindow(&OrvWindowDef);
+        // The interface timer's pass keeps the shown layer's page, preview and values current.
+        AddIdlePassHook([](short) {
+            if (OrvWindowDef.dialog != nullptr) UpdateDisplayedLayerPanel(&OrvWindowDef, nullptr, nullptr, currentEdit.load(), 5);
+        });
+    }
     // The movie timers: on the main thread's event loop, or on a thread of their own headless.
     InstallOrvaneIIIMovieTimers();
     return true;

@@ -1,8 +1,11 @@
 #include "library/register.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "core/seam.h"
+#include "engine/layer_panel_editing.h"
 #include "engine/movie_open.h"
 #include "engine/param_text.h"
 #include "engine/render.h"
@@ -18,6 +21,7 @@
 #include "shell/appleevents.h"
 #include "shell/prefsdialog.h"
 #include "shell/keyboard.h"
+#include "shell/window/GenDrawing.h"
 
 namespace orv {
 
@@ -65,6 +69,43 @@ void FillEngineSeams() {
 }
 
 // Control with a preset key runs that preset.
+// The layer control panel's FX lists (in the library's sorted order) and its file preview.
+void FillLayerPanelSeams() {
+    SeamFiller fill(Subsystem::Library);
+    LayerPanelListsSeam& s = LayerPanelLists();
+    fill(s.SortedColourFXIds, [] {
+        std::vector<int32_t> ids;
+        const int32_t n = AddColourFXToColourFXList();
+        for (int16_t i = 0; i < n; ++i) ids.push_back(FindIndexedColourFXIDFromSortedList(i));
+        return ids;
+    });
+    fill(s.SortedGeometryFXIds, [] {
+        std::vector<int32_t> ids;
+        const int32_t n = AddGeometryFXToGeometryFXList();
+        for (int16_t i = 0; i < n; ++i) ids.push_back(FindIndexedGeometryFXIDFromSortedList(i));
+        return ids;
+    });
+    fill(s.DrawMovieFilePicturePreview, [](int16_t library, int16_t file, Rect* rect) {
+        const LIBRARY_PICTURE* picture = GetLibraryMovieGWorldPictFromFile(library, file);
+        if (picture == nullptr || rect == nullptr || picture->width <= 0 || picture->height <= 0) return;
+        // Fitted into the rect, nearest texel per pixel.
+        const int w = rect->right - rect->left, h = rect->bottom - rect->top;
+        const double scale = std::min(static_cast<double>(w) / picture->width, static_cast<double>(h) / picture->height);
+        const int dw = static_cast<int>(picture->width * scale), dh = static_cast<int>(picture->height * scale);
+        for (int y = 0; y < dh; ++y)
+            for (int x = 0; x < dw; ++x) {
+                const size_t at = (static_cast<size_t>(y * picture->height / dh) * static_cast<size_t>(picture->width) +
+                                   static_cast<size_t>(x * picture->width / dw)) * 4;
+                if (at + 2 >= picture->pixels.size()) continue;
+                const uint32_t argb = 0xFF000000u | (static_cast<uint32_t>(picture->pixels[at + 2]) << 16) |
+                                      (static_cast<uint32_t>(picture->pixels[at + 1]) << 8) | picture->pixels[at];
+                const short h0 = static_cast<short>(rect->left + x), v0 = static_cast<short>(rect->top + y);
+                Rect dot{v0, h0, static_cast<short>(v0 + 1), static_cast<short>(h0 + 1)};
+                EraseCRect(&dot, 0, argb);
+            }
+    });
+}
+
 void FillShellSeams() {
     SeamFiller fill(Subsystem::Library);
     // A preset asked for by another program (the run-preset event).
@@ -79,6 +120,7 @@ void FillShellSeams() {
 void RegisterLibrary() {
     FillEngineSeams();
     FillShellSeams();
+    FillLayerPanelSeams();
 }
 
 }  // namespace orv

@@ -5,9 +5,13 @@
 // Main thread only.
 #pragma once
 
-#include "shell/window/WindowTypes.h"
 
 namespace orv {
+
+namespace platform {
+struct TbRect;
+}
+using Rect = platform::TbRect;
 
 struct GRID_ITEM;
 struct GRID_VIEW;

@@ -202,6 +202,17 @@ platform::Menu TypeMenu(int16_t current) {
     return m;
 }
 
+// Edits a text field of an entry in place (at most 256 characters). The name editor's undo keeps
+// the address of the text it edited, so that text lives for the run.
+void EditText(char* field, size_t size, short font, const char* undoText, Rect* r) {
+    static char* edited = nullptr;
+    std::free(edited);
+    edited = strdup(field);
+    SetDFont(font);
+    EditNameWithUndo(&edited, undoText, 0, r);
+    if (edited != nullptr) std::snprintf(field, size, "%.256s", edited);
+}
+
 // Pops a menu up at the cell; the chosen item (from 1) or 0.
 short PopAt(const platform::Menu& menu, const Rect& at) {
     DialogPtr d = SerialSetupWindowDef.dialog;
@@ -347,11 +358,7 @@ short PortViewClick(GRID_ITEM* cell, Rect* rect) {
     if (column == 1 && ip) {
         Rect r = *rect;
         r.left = static_cast<short>(r.left + 10);
-        char* name = strdup(e.thePortName);
-        SetDFont(28);
-        EditNameWithUndo(&name, "Undo Port Name", 0, &r);
-        if (name) std::snprintf(e.thePortName, sizeof e.thePortName, "%.256s", name);
-        std::free(name);
+        EditText(e.thePortName, sizeof e.thePortName, 28, "Undo Port Name", &r);
         return 4;
     }
     if (column != 2) return 0;
@@ -360,11 +367,7 @@ short PortViewClick(GRID_ITEM* cell, Rect* rect) {
         if (area == 0) {
             Rect r = *rect;
             r.right = static_cast<short>(r.left + kIPAddressWidth);
-            char* address = strdup(e.address);
-            SetDFont(31);
-            EditNameWithUndo(&address, "Undo Address", 0, &r);
-            if (address) std::snprintf(e.address, sizeof e.address, "%.256s", address);
-            std::free(address);
+            EditText(e.address, sizeof e.address, 31, "Undo Address", &r);
         } else if (area == 1) {
             long port = e.tcpPort;
             if (EditNumberWithLimits(0, &port, rect, 0, 65535) && port >= 0 && port <= 65535)

@@ -9,9 +9,13 @@
 #include <cstdint>
 #include <string>
 
-#include "shell/window/WindowTypes.h"
 
 namespace orv {
+
+namespace platform {
+struct TbRect;
+}
+using Rect = platform::TbRect;
 
 struct GRID_ITEM;
 struct GRID_VIEW;
