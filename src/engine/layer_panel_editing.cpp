@@ -41,9 +41,9 @@ int16_t Layer() { return SetCurrentEdit(1, 0); }
 
 Rect R(short top, short left, short bottom, short right) { return Rect{top, left, bottom, right}; }
 
-Rect RowRect(const Rect& pane, const ORV_GUI_ROW& row) {
-    return R(static_cast<short>(pane.top + row.top), static_cast<short>(pane.left + row.left),
-             static_cast<short>(pane.top + row.top + row.height), static_cast<short>(pane.left + row.left + row.width));
+// Rows are in panel coordinates: the panel's top-left corner is the window's origin.
+Rect RowRect(const ORV_GUI_ROW& row) {
+    return R(row.top, row.left, static_cast<short>(row.top + row.height), static_cast<short>(row.left + row.width));
 }
 
 void Fill(Rect r, uint32_t colour) { EraseCRect(&r, 0, colour); }
@@ -379,7 +379,7 @@ short EditOrvGui(short message, short, const UBMessage& m) {
         SetDFont(16);
         for (const ORV_GUI_ROW& row : OrvGuiRows()) {
             if (row.page != page) continue;
-            const Rect r = RowRect(*m.rect, row);
+            const Rect r = RowRect(row);
             if (row.parameter != 0) DrawParameter(layer, row, r);
             else if (row.kind == 1) DrawPositionBar(layer, r);
             else if (row.kind == 2) DrawKeystone(layer, r);
@@ -388,8 +388,7 @@ short EditOrvGui(short message, short, const UBMessage& m) {
         return 0;
     }
     case 0: {
-        const int16_t h = static_cast<int16_t>(m.where.h - m.rect->left), v = static_cast<int16_t>(m.where.v - m.rect->top);
-        const int index = OrvGuiRowAt(page, h, v);
+        const int index = OrvGuiRowAt(page, m.where.h, m.where.v);  // panel coordinates
         if (index >= 0) {
             const ORV_GUI_ROW& row = OrvGuiRows()[static_cast<size_t>(index)];
             currentMouseDownEditParam = row.parameter;
@@ -397,7 +396,7 @@ short EditOrvGui(short message, short, const UBMessage& m) {
             int32_t current = 0;
             GetOrvIIIParamForController(layer, row.parameter, &current, nullptr);
             long value = current;
-            Rect r = RowRect(*m.rect, row);
+            Rect r = RowRect(row);
             if (EditOrvaneIIIParameterWithMenuOrScroll(1, layer, row.parameter, &value, &r) != 0)
                 SetOrvIIIParamFromController(layer, row.parameter, static_cast<int32_t>(value));
         }

@@ -47,7 +47,7 @@ constexpr short kOrvPanelDefaultHeight = 120;
 WINDOWDEF MakeOrvWindowDef() {
     WINDOWDEF wd;
     wd.dialogID = 263;
-    wd.flags = kWDFromTemplate | kWDHideOnClose;
+    wd.flags = kWDFromTemplate | kWDPaneWindow | kWDHideOnClose | kWDVisibleByDefault;
     wd.paneCount = LayerPanelPaneCount();
     wd.panes = LayerPanelPanes();
     wd.currentInstance = SetCurrentEdit;
