@@ -10,7 +10,10 @@
 #include "pixelmap/hud_page.h"
 #include "pixelmap/pixel_line_device.h"
 #include "pixelmap/pixel_mapping.h"
+#include "pixelmap/pixelmap_seams.h"
 #include "pixelmap/unit_editing.h"
+#include "pixelmap/unit_window.h"
+#include "shell/menus.h"
 #include "shell/startup.h"
 
 namespace orv {
@@ -36,7 +39,18 @@ void FillControlSeams() {
 
 void MakePixelLinePanelKind() { MakePixelLineControlWindow(); }
 
-void FillShellSeams() { RegisterPanelKind(kPanelPixelLine, &MakePixelLinePanelKind, Subsystem::PixelMap); }
+// The pixel-mapping menu's "Edit Fixtures ..." opens the unit editor on the live units.
+void FillShellSeams() {
+    SeamFiller fill(Subsystem::PixelMap);
+    RegisterPanelKind(kPanelPixelLine, &MakePixelLinePanelKind, Subsystem::PixelMap);
+    fill(MenuActions().DoEditPixelUnits, [] { DoEditPixelUnits(); });
+}
+
+// The unit editor's window runs over the window toolkit.
+void FillPixelMapSeams() {
+    SeamFiller fill(Subsystem::PixelMap);
+    fill(PixelMapServices().RunEditPixelUnitsDialog, &RunEditPixelUnitsWindow);
+}
 
 void FillLayersRows() {
     GeometryDrawRows().Add(130, GeometryDrawRow{&DrawPerspectivePlaneWithDotmura, nullptr, nullptr}, Subsystem::PixelMap);
@@ -69,6 +83,7 @@ void RegisterPixelMap() {
     FillEngineSeams();
     FillControlSeams();
     FillShellSeams();
+    FillPixelMapSeams();
     FillLayersRows();
     FillHudRows();
 }
