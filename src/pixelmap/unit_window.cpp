@@ -82,13 +82,13 @@ short PixelUnitViewClick(GRID_ITEM* item, Rect* cell);
 
 // Columns 10 to 16, fixed widths in pixels.
 std::array<GRID_COLUMN, 7> gColumns = {{
-    {10, kColShown | kColClick | kColFixedWidth, 200, kCellFont, "UnitType", PixelUnitCell, nullptr, PixelUnitViewClick},
-    {11, kColShown | kColClick | kColFixedWidth, 140, kCellFont, "Name", PixelUnitCell, nullptr, PixelUnitViewClick},
-    {12, kColShown | kColClick | kColFixedWidth, 80, kCellFont, "\nDMX Output", PixelUnitCell, nullptr, PixelUnitViewClick},
-    {13, kColShown | kColClick | kColFixedWidth, 80, kCellFont, "DMX Channel", PixelUnitCell, nullptr, PixelUnitViewClick},
-    {14, kColShown | kColClick | kColFixedWidth, 70, kCellFont, "\nX Position", PixelUnitCell, nullptr, PixelUnitViewClick},
-    {15, kColShown | kColClick | kColFixedWidth, 70, kCellFont, "\nY position", PixelUnitCell, nullptr, PixelUnitViewClick},
-    {16, kColShown | kColClick | kColFixedWidth, 80, kCellFont, "Orientation", PixelUnitCell, nullptr, PixelUnitViewClick},
+    {10, kColShown | kColWidthFromField | kColClick | kColFixedWidth, 200, kCellFont, "UnitType", PixelUnitCell, nullptr, PixelUnitViewClick},
+    {11, kColShown | kColWidthFromField | kColClick | kColFixedWidth, 140, kCellFont, "Name", PixelUnitCell, nullptr, PixelUnitViewClick},
+    {12, kColShown | kColWidthFromField | kColClick | kColFixedWidth, 80, kCellFont, "\nDMX Output", PixelUnitCell, nullptr, PixelUnitViewClick},
+    {13, kColShown | kColWidthFromField | kColClick | kColFixedWidth, 80, kCellFont, "DMX Channel", PixelUnitCell, nullptr, PixelUnitViewClick},
+    {14, kColShown | kColWidthFromField | kColClick | kColFixedWidth, 70, kCellFont, "\nX Position", PixelUnitCell, nullptr, PixelUnitViewClick},
+    {15, kColShown | kColWidthFromField | kColClick | kColFixedWidth, 70, kCellFont, "\nY position", PixelUnitCell, nullptr, PixelUnitViewClick},
+    {16, kColShown | kColWidthFromField | kColClick | kColFixedWidth, 80, kCellFont, "Orientation", PixelUnitCell, nullptr, PixelUnitViewClick},
 }};
 
 GRID_VIEW MakeView() {
@@ -248,8 +248,9 @@ bool EditUnitsFilter(DialogPtr dialog, EventRecord* e, short* item) {
 std::string ChooseFile(FileDialogKind kind) {
     FILE_DIALOG_REPLY reply;
     reply.path = kDefaultFixtureFileName;
-    const short ok = kind == kFileDialogSave ? MySaveDocument(&reply) : DoOpenDocument(&reply);
-    return ok && reply.good ? reply.path : std::string();
+    if (kind == kFileDialogSave) MySaveDocument(&reply);
+    else DoOpenDocument(&reply);
+    return reply.good ? reply.path : std::string();
 }
 
 }  // namespace
