@@ -114,8 +114,10 @@ void WireControlToMachineCommands() {
 
 // Pixel mapping disables its HUD window while it is off, and selects HUD pages on the outputs.
 void EnableDisablePixelMapHudWindow(int16_t window, uint8_t enable) { EnableDisableMultiHUDScreen(window, enable != 0); }
+// The HUD shows its pages as windows: the selected page's window is shown on that output too.
 void SelectHudPage(int16_t output, int16_t page, int16_t subPage, uint8_t hudOn) {
     SetHUDScreenAndSubPage(output, page, subPage, hudOn != 0);
+    SetMultiHUDScreenOn(output, page, true);
 }
 
 void WirePixelMapToHud() {

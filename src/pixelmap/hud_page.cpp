@@ -170,7 +170,7 @@ constexpr int16_t kFont = 91;
 constexpr uint32_t kOnText = 0xFFFFFFFF, kOnGround = 0x4C66CCFF;
 constexpr uint32_t kOffText = 0x99B2FFFF, kOffGround = 0x19193FFF;
 constexpr uint32_t kLabelText = 0xB2B2B2FF;
-constexpr int16_t kRowHeight = 17, kButtonHeight = 15;
+constexpr int16_t kRowHeight = 15, kButtonHeight = 13;
 constexpr int32_t kClickTitle = 81, kClickResize = 4105, kClickPreview = 522, kClickMixDrag = 520,
                   kClickMixResize = 521, kClickUnit = 4102, kClickZoomIn = 4117, kClickZoomOut = 4118,
                   kClickVScroll = 4115, kClickHScroll = 4116, kClickListScroll = 4119, kClickDivider = 4123;
@@ -236,7 +236,7 @@ void DrawGuiButtons(const PixelHudPage& page, int16_t w, int16_t h, uint32_t fra
             // The activity light follows the Art-Net sends.
             DrawColouredGLRect(e.on ? 0x33FF33FF : 0x1A331AFF, 62, static_cast<float>(y + 3), 10, 9);
         } else {
-            Button(e, 2, y, 76);
+            Button(e, 2, y, 78);
         }
         y = static_cast<int16_t>(y - kRowHeight);
     }
@@ -472,7 +472,7 @@ void DrawPreview(const PixelHudPage& page, int16_t output, uint32_t frame,
                                            static_cast<int16_t>(p.y + p.height - 16), 14, 14, kClickZoomIn, 0, 0);
     DrawGLHorizontalSlider(0, static_cast<int16_t>(p.x), static_cast<int16_t>(p.y - 14), static_cast<int16_t>(p.width), 12,
                            0, kW, page.visibleColumns, &d.hScroll, static_cast<uint32_t>(output), kClickHScroll, 0, 0);
-    DrawGLVerticalSlider(0, static_cast<int16_t>(p.x - 14), static_cast<int16_t>(p.y), 12, static_cast<int16_t>(p.height),
+    DrawGLVerticalSlider(0, static_cast<int16_t>(p.x + p.width - 12), static_cast<int16_t>(p.y), 12, static_cast<int16_t>(p.height),
                          0, kH, page.visibleRows, &d.vScroll, static_cast<uint32_t>(output), kClickVScroll, 0, 0);
     (void)frame;
 }

@@ -84,7 +84,7 @@ TEST_F(PixelHudPageGl, OutputOffShowsOnlyTheSwitchWhichTurnsItOn) {
     EXPECT_EQ(TheDarerIzuza.unitClickBoxes, 0);
 
     // "DMX Pixels Off" is the left column's first button, below the title bar.
-    ASSERT_TRUE(Click(window, 20, window.height - 16 - 2 - 17 + 7));
+    ASSERT_TRUE(Click(window, 20, window.height - 16 - 2 - 15 + 6));
     EXPECT_EQ(TheDarerIzuza.outputOn.load(), 1);
     window = Draw();
     EXPECT_TRUE(Greenish(At(window, px, py))) << std::hex << At(window, px, py) << ": the canvas in dark green";
