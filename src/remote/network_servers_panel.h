@@ -6,9 +6,13 @@
 
 #include <cstdint>
 
-#include "hud/kit/hud_tables.h"
+#include "shell/window/GenDrawing.h"
+#include "shell/window/WindowTypes.h"
 
 namespace orv {
+
+struct MULTI_HUD_SCREENS;
+struct ONEGLOUTPUT;
 
 // Click ids of the panel.
 enum : int32_t {
