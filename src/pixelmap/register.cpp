@@ -12,6 +12,7 @@
 #include "platform/toolbox/toolbox.h"
 #include "layers/geometry_fx.h"
 #include "pixelmap/dotmura_fx.h"
+#include "pixelmap/hud_clicks.h"
 #include "pixelmap/hud_page.h"
 #include "pixelmap/pixel_line_device.h"
 #include "pixelmap/pixel_mapping.h"
@@ -59,41 +60,6 @@ void FillPixelMapSeams() {
 
 void FillLayersRows() {
     GeometryDrawRows().Add(130, GeometryDrawRow{&DrawPerspectivePlaneWithDotmura, nullptr, nullptr}, Subsystem::PixelMap);
-}
-
-// A click on one of the page's click boxes. The scrollers are the HUD kit's; the resize box
-// follows the pointer while the button is down; menus and the name field take no choice here
-// (the HUD has no pop-up menus or text fields of its own), so they change nothing.
-void ClickPixelLineBox(MULTI_HUD_SCREENS*, int16_t output, EventRecord*, long clickId, long value1, long value2,
-                       CGRect* box) {
-    if (clickId == 4115 || clickId == 4116 || clickId == 4119) {
-        float x = 0, y = 0;
-        GetMultiHUDLastClick(output, &x, &y);
-        HUDClickInGLScroller(output, static_cast<int32_t>(clickId), static_cast<int32_t>(value1),
-                             static_cast<int32_t>(value2), box, x, y);
-        return;
-    }
-    PixelLineClick click;
-    click.id = static_cast<int32_t>(clickId);
-    click.value = static_cast<int32_t>(value1);
-    std::vector<PixelPoint> drag;
-    if (clickId == 4105 && output >= 0 && output < kMultiHudOutputs) {
-        // The window's size grows with the pointer's travel from the click.
-        const CGRect& window = GetHudDrawState(output).viewport;
-        const platform::TbPoint start = platform::MouseGlobal();
-        const ORV_BUFFER_RECT& out = GetGLOutput(output)->bufferRect;
-        click.outputWidth = out.width;
-        click.outputHeight = out.height;
-        do {
-            const platform::TbPoint now = platform::MouseGlobal();
-            drag.push_back({static_cast<int32_t>(window.width) + (now.h - start.h),
-                            static_cast<int32_t>(window.height) + (now.v - start.v)});
-            platform::TbEvent e;
-            if (platform::TakePendingEvent(1u << platform::kEvMouseUp, e)) break;
-        } while (platform::MouseButtonIsDown() && drag.size() < 100000);
-        click.drag = drag;
-    }
-    HUDClickPixelLine(click);
 }
 
 // The window takes the size its resize box was given.
