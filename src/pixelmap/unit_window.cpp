@@ -80,14 +80,15 @@ short PixelUnitMessages(short, const GRID_MESSAGE&) { return 0; }
 
 short PixelUnitViewClick(GRID_ITEM* item, Rect* cell);
 
-// Columns 10 to 16, fixed widths in pixels.
+// Columns 10 to 16, fixed widths in pixels. The title band has one line: the titles that would
+// start on a second line show on it.
 std::array<GRID_COLUMN, 7> gColumns = {{
     {10, kColShown | kColWidthFromField | kColClick | kColFixedWidth, 200, kCellFont, "UnitType", PixelUnitCell, nullptr, PixelUnitViewClick},
     {11, kColShown | kColWidthFromField | kColClick | kColFixedWidth, 140, kCellFont, "Name", PixelUnitCell, nullptr, PixelUnitViewClick},
-    {12, kColShown | kColWidthFromField | kColClick | kColFixedWidth, 80, kCellFont, "\nDMX Output", PixelUnitCell, nullptr, PixelUnitViewClick},
+    {12, kColShown | kColWidthFromField | kColClick | kColFixedWidth, 80, kCellFont, "DMX Output", PixelUnitCell, nullptr, PixelUnitViewClick},
     {13, kColShown | kColWidthFromField | kColClick | kColFixedWidth, 80, kCellFont, "DMX Channel", PixelUnitCell, nullptr, PixelUnitViewClick},
-    {14, kColShown | kColWidthFromField | kColClick | kColFixedWidth, 70, kCellFont, "\nX Position", PixelUnitCell, nullptr, PixelUnitViewClick},
-    {15, kColShown | kColWidthFromField | kColClick | kColFixedWidth, 70, kCellFont, "\nY position", PixelUnitCell, nullptr, PixelUnitViewClick},
+    {14, kColShown | kColWidthFromField | kColClick | kColFixedWidth, 70, kCellFont, "X Position", PixelUnitCell, nullptr, PixelUnitViewClick},
+    {15, kColShown | kColWidthFromField | kColClick | kColFixedWidth, 70, kCellFont, "Y position", PixelUnitCell, nullptr, PixelUnitViewClick},
     {16, kColShown | kColWidthFromField | kColClick | kColFixedWidth, 80, kCellFont, "Orientation", PixelUnitCell, nullptr, PixelUnitViewClick},
 }};
 
