@@ -201,7 +201,6 @@ void DrawGuiButtons(const PixelHudPage& page, int16_t w, int16_t h, uint32_t fra
     int16_t y = static_cast<int16_t>(h - 16 - 2 - kRowHeight);
     int16_t barX = 84;
     const int16_t barY = static_cast<int16_t>(h - 16 - 2 - kRowHeight);
-    bool mixes = false;
     int mixColumn = 0;
     for (size_t i = 0; i < page.buttons.size(); ++i) {
         const PixelHudElement& e = page.buttons[i];
@@ -212,9 +211,7 @@ void DrawGuiButtons(const PixelHudPage& page, int16_t w, int16_t h, uint32_t fra
             barX = static_cast<int16_t>(barX + width + 4);
             continue;
         }
-        if (y == barY) y = static_cast<int16_t>(barY);  // the column starts level with the bar
         if (e.clickId == 4106) {  // "Mix %d", two to a row
-            if (!mixes) mixes = true;
             Button(e, static_cast<int16_t>(2 + mixColumn * 39), y, 37);
             if (++mixColumn == 2) {
                 mixColumn = 0;
