@@ -32,6 +32,7 @@
 #include "outputs/mix_settings.h"
 #include "outputs/register.h"
 #include "pixelmap/pixel_line_device.h"
+#include "pixelmap/pixel_mapping.h"
 #include "pixelmap/pixelmap_seams.h"
 #include "pixelmap/register.h"
 #include "remote/register.h"
@@ -87,10 +88,22 @@ void WireLibraryToMachineSettings() {
 // Pixel mapping and the remote control are siblings: the machine do-commands 50 to 57 reach
 // pixel mapping, and its primary/backup switch is relayed to the other machines.
 void QueueCommandForOtherMachines(int16_t command) { RemoteRelay().OrvaneMachineQueueUpOutputCommand(command); }
+// The machine control panel refreshes and shows pixel mapping's network status and counts its
+// unit slots.
+void CopyNetworkConnectionInfo(char* text, int32_t size) {
+    char status[256] = {};
+    GetNetworkConnectionInfo(status);
+    if (text && size > 0) std::snprintf(text, static_cast<size_t>(size), "%s", status);
+}
+int32_t PixelMapUnitSlots() { return kPixelUnitSlots; }
 void WirePixelMapToRemote() {
     SeamFiller fill(Subsystem::App);
     fill(MachineCommands().DotmuraRemoteCommand, &DotmuraRemoteCommand);
     fill(PixelMapServices().OrvaneMachineQueueUpOutputCommand, &QueueCommandForOtherMachines);
+    fill(MachinePanel().CheckNetworkConnection, &CheckNetworkConnection);
+    fill(MachinePanel().GetNetworkConnectionHasChanged, &GetNetworkConnectionHasChanged);
+    fill(RemoteStatus().GetNetworkConnectionInfo, &CopyNetworkConnectionInfo);
+    fill(RemoteStatus().GetNumPixelMapUnitSlots, &PixelMapUnitSlots);
 }
 
 // The machine shut-down command closes the USB DMX widget of the control inputs.
@@ -101,8 +114,10 @@ void WireControlToMachineCommands() {
 
 // Pixel mapping disables its HUD window while it is off, and selects HUD pages on the outputs.
 void EnableDisablePixelMapHudWindow(int16_t window, uint8_t enable) { EnableDisableMultiHUDScreen(window, enable != 0); }
+// The HUD shows its pages as windows: the selected page's window is shown on that output too.
 void SelectHudPage(int16_t output, int16_t page, int16_t subPage, uint8_t hudOn) {
     SetHUDScreenAndSubPage(output, page, subPage, hudOn != 0);
+    SetMultiHUDScreenOn(output, page, true);
 }
 
 void WirePixelMapToHud() {

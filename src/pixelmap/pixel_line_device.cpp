@@ -16,6 +16,7 @@
 #include "pixelmap/pixelmap_seams.h"
 #include "outputs/stages.h"
 #include "pixelmap/unit_editing.h"
+#include "shell/menus.h"
 #include "shell/window/GenDrawing.h"
 #include "shell/window/SmallPanes.h"
 #include "shell/window/WindowContents.h"
@@ -286,6 +287,7 @@ void InitPixelLineDevice() {
     if (GetNumberControlPanelDevices(kPixelLinePanelCode) <= 0) return;
     LoadCustomDotmuraFixtures();
     SetUpDarerIzuza();
+    SetUpDotmuraPluginMenus();  // "Edit Fixtures ..." opens the unit editor
     InitialiseArtNet();
     PixelMapServices().EnableDisableMultiHUDScreen(kPixelMixesHudWindow, 1);
     CONTROL_DEVICE record = MakeRecord();

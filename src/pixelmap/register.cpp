@@ -1,17 +1,26 @@
 #include "pixelmap/register.h"
 
+#include <vector>
+
 #include "control/control_seams.h"
 #include "core/seam.h"
 #include "devices/framework/services.h"
 #include "engine/render.h"
 #include "engine/seams.h"
+#include "hud/kit/click_boxes.h"
 #include "hud/kit/hud_tables.h"
+#include "hud/kit/multi_hud.h"
+#include "platform/toolbox/toolbox.h"
 #include "layers/geometry_fx.h"
 #include "pixelmap/dotmura_fx.h"
+#include "pixelmap/hud_clicks.h"
 #include "pixelmap/hud_page.h"
 #include "pixelmap/pixel_line_device.h"
 #include "pixelmap/pixel_mapping.h"
+#include "pixelmap/pixelmap_seams.h"
 #include "pixelmap/unit_editing.h"
+#include "pixelmap/unit_window.h"
+#include "shell/menus.h"
 #include "shell/startup.h"
 
 namespace orv {
@@ -43,19 +52,28 @@ void FillDeviceFrameworkSeams() {
 
 void MakePixelLinePanelKind() { MakePixelLineControlWindow(); }
 
-void FillShellSeams() { RegisterPanelKind(kPanelPixelLine, &MakePixelLinePanelKind, Subsystem::PixelMap); }
+// The pixel-mapping menu's "Edit Fixtures ..." opens the unit editor on the live units.
+void FillShellSeams() {
+    SeamFiller fill(Subsystem::PixelMap);
+    RegisterPanelKind(kPanelPixelLine, &MakePixelLinePanelKind, Subsystem::PixelMap);
+    fill(MenuActions().DoEditPixelUnits, [] { DoEditPixelUnits(); });
+}
+
+// The unit editor's window runs over the window toolkit.
+void FillPixelMapSeams() {
+    SeamFiller fill(Subsystem::PixelMap);
+    fill(PixelMapServices().RunEditPixelUnitsDialog, &RunEditPixelUnitsWindow);
+}
 
 void FillLayersRows() {
     GeometryDrawRows().Add(130, GeometryDrawRow{&DrawPerspectivePlaneWithDotmura, nullptr, nullptr}, Subsystem::PixelMap);
 }
 
-// A click on one of the page's click boxes. Menus, text fields and drags need the HUD kit's
-// pop-ups and mouse tracking; until it has them such clicks pass no choice and change nothing.
-void ClickPixelLineBox(MULTI_HUD_SCREENS*, int16_t, EventRecord*, long clickId, long value1, long, CGRect*) {
-    PixelLineClick click;
-    click.id = static_cast<int32_t>(clickId);
-    click.value = static_cast<int32_t>(value1);
-    HUDClickPixelLine(click);
+// The window takes the size its resize box was given.
+void PixelLineWindowSize(int16_t, int16_t* width, int16_t* height) {
+    int32_t w = 0, h = 0;
+    GetPixelLineHUDWindowSize(&w, &h);
+    if (w > 0 && h > 0 && width && height) *width = static_cast<int16_t>(w), *height = static_cast<int16_t>(h);
 }
 
 // HUD window kind 13, the pixel-mapping page; enabled while the pixel-line device runs.
@@ -67,6 +85,7 @@ void FillHudRows() {
     row.width = 600;
     row.height = 400;
     row.title = "pixel Mixes";
+    row.size = &PixelLineWindowSize;
     HudWindowKinds().Add(kPixelMixesHudWindowId, row, Subsystem::PixelMap);
 }
 
@@ -77,6 +96,7 @@ void RegisterPixelMap() {
     FillControlSeams();
     FillDeviceFrameworkSeams();
     FillShellSeams();
+    FillPixelMapSeams();
     FillLayersRows();
     FillHudRows();
 }

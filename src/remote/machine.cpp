@@ -22,6 +22,7 @@
 #include "remote/remote_seams.h"
 #include "remote/web_remote.h"
 #include "sequencer/queues.h"
+#include "shell/eventloop.h"
 #include "shell/startup.h"
 
 namespace orv {
@@ -246,6 +247,19 @@ void BringApplicationToFront() {
     ORV_COMMAND_LOG("Bring to front: %d window(s) shown again, \"%s\" in front", shown, front->Title().c_str());
 }
 
+// The control panel's periodic update, as the device list runs it for the panel's row while the
+// panel is shown: at most every 6 ticks.
+void MachinePanelIdle(short) {
+    static uint32_t last = 0;
+    WINDOWDEF* wd = GetOIBWindowDef();
+    if (!wd->dialog || !WDIsWindowVisible(wd->dialog)) return;
+    const uint32_t now = platform::Ticks();
+    if (now - last < 6 && now >= last) return;
+    last = now;
+    for (int16_t unit = 0; unit < numOrvOIB.load(); ++unit) UpdateDisplayed(wd, static_cast<void*>(nullptr), static_cast<void*>(nullptr), unit, 0L);
+}
+bool gPanelIdleAdded = false;
+
 }  // namespace
 
 short MakeOrvaneControlWindow() {
@@ -268,8 +282,18 @@ void InitOrvaneOIBDevice() {
     record.DeviceMessages = OIBDeviceMessages;
     record.commandCount = 1001;
     record.deviceNumber = kMachineControlDevice;
+    record.window = GetOIBWindowDef();
     RegisterDevice(kMachineControlDevice, &record, 0);
     for (short unit = 0; unit < n; ++unit) AddDeviceControlPanel(kMachineControlDevice, unit);
+    // The panel opens where the window toolkit runs and its dialog exists; the device runs
+    // either way.
+    if (platform::ToolboxStarted() && platform::FindDialogTemplate(GetOIBWindowDef()->dialogID)) {
+        WDOpenWindow(GetOIBWindowDef());
+        if (!gPanelIdleAdded) {
+            AddIdlePassHook(MachinePanelIdle);
+            gPanelIdleAdded = true;
+        }
+    }
     ApplyStartValues();
     SetUpDisplayCallback();
     MachineSettings().SetupHardwareMonitoring();

@@ -85,8 +85,8 @@ void SetMainThreadPriority(int16_t priority) {
 void DrawButton(Rect* rect, const std::string& text, bool pressed, uint32_t textColour) {
     if (rect == nullptr) return;
     Rect r = *rect;
-    GenDrawPicture(kOIBPanelPicture, 0, &r, nullptr);
-    DrawGenCGTextBox(0, text.c_str(), 0, &r, textColour, pressed ? 0xFF38DCDC : 0xFFE4D933, 0);
+    GenDrawPicture(kOIBPanelPicture, 0x10000, &r, &r);
+    DrawGenCGTextBox(0x1, text.c_str(), 0, &r, textColour, pressed ? 0xFF38DCDC : 0xFFE4D933, 0);
 }
 
 }  // namespace

@@ -111,7 +111,7 @@ const std::vector<std::vector<REMOTE_SEND_ITEM>> kRemoteSendGroups = {
 void DrawPaneText(Rect* rect, const std::string& text, uint32_t colour) {
     if (rect == nullptr) return;
     Rect r = *rect;
-    GenDrawPicture(kOIBPanelPicture, 0, &r, nullptr);
+    GenDrawPicture(kOIBPanelPicture, 0x10000, &r, &r);  // the part of the panel picture under the button
     r.left = static_cast<short>(r.left + 1);
     r.top = static_cast<short>(r.top + 15);
     DrawGenText(0, text.c_str(), &r, colour, colour, 0, 0);
@@ -132,7 +132,7 @@ void ClickButtonPane(WDLISTITEM* pane, DialogPtr dialog, EventRecord*) {
 }
 void DrawPicturePane(WDLISTITEM* pane, DialogPtr dialog) {
     Rect r = WDPaneRect(dialog, pane);
-    GenDrawPicture(kOIBPanelPicture, 2, &r, nullptr);
+    GenDrawPicture(kOIBPanelPicture, 0x10002, &r, &r);
 }
 
 USERCUSTOM_DEF gPicturePane{DrawPicturePane, nullptr, nullptr, nullptr};
@@ -279,7 +279,6 @@ MachineMenu MakeArtnetUniversesMenu(bool poll) {
         menu.push_back({text, 0x1000 + u, false, true});
     }
     if (!menu.empty()) menu.push_back(MachineMenuSeparator());
-    const size_t outputs = menu.size();
     for (int16_t u = 0; u < 256; ++u) {
         char description[256] = {};
         if (!ArtnetPollIsInputOutputUniverseVisible(u, 1, description)) continue;
@@ -373,8 +372,8 @@ short RemoteOnOffButtonPress(short message, short, Rect* rect, bool pressed) {
     } else if (message == 4 && rect) {
         const bool on = GetRemoteBroadcastMode() != 0;
         Rect r = *rect;
-        GenDrawPicture(kOIBPanelPicture, 0, &r, nullptr);
-        DrawGenCGTextBox(0, on ? "Remote ON" : "Remote OFF", 0, &r, 0xFF000000,
+        GenDrawPicture(kOIBPanelPicture, 0x10000, &r, &r);
+        DrawGenCGTextBox(0x1, on ? "Remote ON" : "Remote OFF", 0, &r, 0xFF000000,
                          pressed ? 0xFF38DCDC : (on ? 0xFF38DC50 : 0xFF383B50), 0);
     }
     return 0;

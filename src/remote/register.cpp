@@ -1,17 +1,23 @@
 #include "remote/register.h"
 
 #include <cstdio>
+#include <string>
 
 #include "colourfx/designs.h"
 #include "control/control_seams.h"
+#include "control/usb_dmx.h"
+#include "core/util.h"
 #include "core/seam.h"
 #include "devices/framework/net/bonjour.h"
 #include "devices/framework/services.h"
 #include "engine/movie_open.h"
+#include "hud/kit/hud_tables.h"
+#include "hud/kit/multi_hud.h"
 #include "library/library_seams.h"
 #include "remote/commands.h"
 #include "remote/machine.h"
 #include "remote/network_servers.h"
+#include "remote/network_servers_panel.h"
 #include "remote/params_web.h"
 #include "remote/remote_seams.h"
 #include "remote/status_pages.h"
@@ -20,7 +26,9 @@
 #include "remote/web_remote.h"
 #include "shell/menus.h"
 #include "shell/startup.h"
+#include "shell/window/DialogItems.h"
 #include "shell/window/Menus.h"
+#include "platform/toolbox/toolbox.h"
 
 namespace orv {
 namespace {
@@ -138,6 +146,22 @@ void FillControlSeams() {
     fill(ControlWeb().WriteInlineJavascriptPreferenceKeys, &WriteInlineJavascriptPreferenceKeyTexts);
 }
 
+// The machine control panel's name editor: the toolkit's in-place editor over the name button.
+// The editor's undo keeps the place of its text, so the text lives here for the whole run.
+bool EditMachineName(char* text, int32_t size, int16_t left, int16_t top, int16_t right, int16_t bottom) {
+    static char* edited = nullptr;
+    if (!text || size <= 0 || !platform::ToolboxStarted()) return false;
+    freeNULLCheck(&edited);
+    edited = mystrdupNONULL(text);
+    Rect rect{top, left, bottom, right};
+    SetDialogEditFonts(4, 23, 0, 0);
+    EditNameWithUndo(&edited, "Name", 3, &rect);
+    const std::string after = edited ? edited : "";
+    if (after == text) return false;
+    std::snprintf(text, static_cast<size_t>(size), "%s", after.c_str());
+    return true;
+}
+
 // The network servers are loaded, saved and pinged with the machine control device.
 void FillRemoteSeams() {
     SeamFiller fill(Subsystem::Remote);
@@ -149,6 +173,9 @@ void FillRemoteSeams() {
         return ProcessVisFXPrefsPostInput(form, reply, length, body) ? 1 : 0;
     });
     fill(RemoteForms().WriteProgrammableShaderToFileStream, &WriteProgrammableShaderToFileStream);
+    // The machine control panel edits the name in place and shows the USB DMX box's state.
+    fill(MachinePanel().EditNameWithUndo, &EditMachineName);
+    fill(MachinePanel().IsOIBVornInterfaceOpen, [] { return static_cast<int16_t>(IsOIBVornInterfaceOpen() ? 1 : 0); });
 }
 
 void AddCommandRows() {
@@ -167,6 +194,20 @@ void FillEngineSeams() {
     fill(EngineMovieSource().YUVMovieSetting, [] { return static_cast<int32_t>(TheOIB.yuvMovies.load()); });
 }
 
+// The network servers panel is a page of the libraries HUD window, whose click function routes
+// the panel's clicks here; until that window draws its own pages it shows the panel alone.
+void AddHudRows() {
+    MULTI_HUD_SCREENS row;
+    row.draw = &HUDNetworkServersWindow;
+    row.click = &HUDClickNetworkServers;
+    row.kind = 6;
+    row.width = 600;
+    row.height = 400;
+    row.title = "Libraries";
+    row.priority = 2;
+    if (HudWindowKinds().Find(kHudIDLibraries) == nullptr) HudWindowKinds().Add(kHudIDLibraries, row, Subsystem::Remote);
+}
+
 }  // namespace
 
 void RegisterRemote() {
@@ -177,6 +218,7 @@ void RegisterRemote() {
     FillControlSeams();
     FillRemoteSeams();
     AddCommandRows();
+    AddHudRows();
     AddDefaultMetaCommands();
 }
 

@@ -2,9 +2,8 @@
 // "Edit Units" button opens the unit editor on the live units.
 #include <gtest/gtest.h>
 
-#include "core/seam.h"
 #include "pixelmap/pixel_line_device.h"
-#include "pixelmap/pixelmap_seams.h"
+#include "pixelmap/unit_window.h"
 #include "pixelmap_world.h"
 #include "support/toolkit_fixture.h"
 
@@ -12,11 +11,10 @@ namespace orv {
 namespace {
 
 int gDialogRuns = 0;
-// The "Edit Pixel Units" window needs the toolkit's pop-ups, which the program does not have yet:
-// the test stands in for it and confirms.
-int16_t ConfirmDialog() {
+// The user confirms the "Edit Pixel Units" window as soon as it is open.
+void ConfirmDialog(WINDOWDEF*, GRID_VIEW*) {
     ++gDialogRuns;
-    return 1;
+    platform::ScriptKey(platform::ScriptNowMs() + 50, 13);
 }
 
 class PixelLinePanel : public orvtest::ToolkitTest {
@@ -26,6 +24,7 @@ protected:
         orvtest::StartPixelMapWorld(dir.path() / "app");
     }
     void TearDown() override {
+        SetEditPixelUnitsOpenedHook(nullptr);
         orvtest::ClearPixelMapWorld();
         orvtest::ToolkitTest::TearDown();
     }
@@ -34,7 +33,7 @@ protected:
 TEST_F(PixelLinePanel, OpensWithTheDeviceAndItsButtonOpensTheUnitEditor) {
     WINDOWDEF* wd = GetPixelWindowDef();
     ASSERT_NE(wd->dialog, nullptr) << "the panel opened with the device";
-    SeamFiller(Subsystem::Test)(PixelMapServices().RunEditPixelUnitsDialog, &ConfirmDialog);
+    SetEditPixelUnitsOpenedHook(&ConfirmDialog);
     gDialogRuns = 0;
     TheDarerIzuza.units[0].unitID = 99;
     platform::ScriptClick(platform::ScriptNowMs() + 20, G(wd->dialog, 260, 20));

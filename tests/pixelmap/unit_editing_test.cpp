@@ -34,34 +34,13 @@ protected:
     orvtest::TempDir dir;
 };
 
-std::string gImportFile;
-int16_t gDialogAnswer = 0;
-// The "Edit Pixel Units" window belongs to the window toolkit, which the program does not have
-// yet: the test stands in for it, importing a file and then answering with the chosen item.
-int16_t RunDialogWithImport() {
-    EditPixelUnitsItem(kEditUnitsImport, gImportFile);
-    return gDialogAnswer;
-}
-
 TEST_F(UnitEditing, TheDialogWritesTheListBackOnlyWhenConfirmed) {
     orvtest::PlaceUnit(0, 256, 5, 5, 0, 1, 0);
     TheDarerIzuza.units[0].unitID = 77;
     EXPECT_FALSE(EditPixelUnits(TheDarerIzuza.units.get(), kPixelUnitSlots)) << "no window: nothing happens";
     EXPECT_EQ(TheDarerIzuza.units[0].unitID, 77);
 
-    gImportFile = (dir.path() / "units.txt").string();
-    orvtest::WriteFile(gImportFile, "RGB2\t3\t4\t10\t11\tD\timported\n");
-    SeamFiller(Subsystem::Test)(PixelMapServices().RunEditPixelUnitsDialog, &RunDialogWithImport);
-    gDialogAnswer = kEditUnitsCancel;
-    EXPECT_FALSE(EditPixelUnits(TheDarerIzuza.units.get(), kPixelUnitSlots));
-    EXPECT_EQ(TheDarerIzuza.units[0].kind, 256) << "cancel keeps the units";
-    EXPECT_EQ(TheDarerIzuza.units[0].unitID, 1) << "only their ids are renumbered";
-
-    gDialogAnswer = kEditUnitsOK;
-    EXPECT_TRUE(EditPixelUnits(TheDarerIzuza.units.get(), kPixelUnitSlots));
-    EXPECT_EQ(TheDarerIzuza.units[0].kind, 272);
-    EXPECT_EQ(TheDarerIzuza.units[0].xStart, 10);
-    EXPECT_STREQ(TheDarerIzuza.units[0].name, "imported");
+    // The window itself (cancel, confirm, import): unit_window_test.cpp.
 
     // A list shorter than the slots changes only its own slots.
     for (int i = 0; i < 10; ++i) orvtest::PlaceUnit(i, 256, i, 0, 0, 0, 0);
