@@ -1,0 +1,191 @@
+// The library window on screen: opened by the program's own wiring, its selector switching the
+// visible list, rows that drag out with their library and file numbers or FX ids, and the
+// preset grid's command menu and layer boxes. Windows are offscreen; input is scripted.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <tuple>
+
+#include "core/lists.h"
+#include "engine/engine.h"
+#include "engine/seams.h"
+#include "library/library_window.h"
+#include "library/library_window_ui.h"
+#include "library/media_library.h"
+#include "library/preset_commands.h"
+#include "library/presets.h"
+#include "library/register.h"
+#include "shell/eventloop.h"
+#include "shell/keyboard.h"
+#include "shell/register.h"
+#include "devices/framework/register.h"
+#include "support/toolkit_fixture.h"
+
+namespace {
+
+using namespace orv;
+namespace fs = std::filesystem;
+
+class LibraryWindowPanes : public orvtest::ToolkitTest {
+protected:
+    void SetUp() override {
+        ToolkitTest::SetUp();
+        RegisterShell();
+        RegisterDeviceFramework();
+        ResetEngineSeams();
+        SetMaxOrvLayers(2, 32);
+        SetMaxOrvLayers(2, 2);  // two layers in use
+        RegisterLibrary();
+        ResetMediaLibrary();
+        const fs::path main = work.path() / "Media Library";
+        for (const char* f : {"001 A/000 z.mov", "001 A/004 y.mov", "002 B/001 x.mov"}) {
+            fs::create_directories((main / f).parent_path());
+            orvtest::WriteFile(main / f, "x");
+        }
+        LIBRARY_SCAN_SOURCES s;
+        s.mainLibrary = main.string();
+        SetLibraryScanSources(&s);
+        OrvaneIIIFindLibraryFiles(0, 0);
+        EngineMediaServer().MakeOrvIIIFilelistWindow();  // as the layer device does at start-up
+        wd = GetFilelistWindowDef();
+        ASSERT_NE(wd->dialog, nullptr);
+        WDDrawContents(wd->dialog);
+    }
+    void TearDown() override {
+        CloseLibraryWindowForTests();
+        ResetMediaLibrary();
+        ResetAllSeams();
+        ToolkitTest::TearDown();
+    }
+    // The window-local point of a pane's rectangle, offset from its top-left.
+    Point InItem(short item, int dh, int dv) {
+        Rect r;
+        WDGetDialogItemRect(wd->dialog, item, &r);
+        return G(wd->dialog, r.left + dh, r.top + dv);
+    }
+    void Click(Point global, uint16_t modifiers = 0) {
+        platform::ScriptClick(platform::ScriptNowMs() + 5, global, modifiers);
+        Pump();
+    }
+    // The colour in the middle of a file-list row (rows of 32 pixels from the top of the rows).
+    uint32_t RowPixel(int row) {
+        GRID_VIEW* v = GetLibraryGrid(1);
+        return wd->dialog->GetPort().PixelAt(v->rowsRect.left + 300, v->rowsRect.top + row * 32 + 16);
+    }
+    // The middle of a selector tab (tabs every tabWidth + 18 pixels from the margin).
+    Point Tab(int tab) {
+        Rect r;
+        WDGetDialogItemRect(wd->dialog, 4, &r);
+        return G(wd->dialog, r.left + 4 + tab * (66 + 18) + 30, r.top + r.Height() / 2);
+    }
+    orvtest::TempDir work;
+    WINDOWDEF* wd = nullptr;
+};
+
+TEST_F(LibraryWindowPanes, OpensOnTheFileListWithEveryRow) {
+    EXPECT_TRUE(IsLibraryWindowItemShown(1));
+    EXPECT_TRUE(IsLibraryWindowItemShown(5));
+    GRID_VIEW* files = GetLibraryGrid(1);
+    ASSERT_NE(files->list, nullptr);
+    EXPECT_EQ(GetLinkedListElementCount(files->list), 5) << "two layers, then three files";
+    EXPECT_EQ(GetLinkedListElementCount(GetLibraryGrid(9)->list), 800);
+    EXPECT_EQ(GetLinkedListElementCount(GetLibraryGrid(8)->list), 50);
+    // The row of library 1 file 4 is drawn with its odd-library background.
+    // Rows of 32 pixels under the list's frame: layers 1 and 2 (library 254), library 1's two
+    // files on the odd-library colour, library 2's file on the even one.
+    const uint32_t kOdd = 0xebe6e1, kEven = 0xe1e6eb;
+    const uint32_t expected[] = {kEven, kEven, kOdd, kOdd, kEven};
+    for (int row = 0; row < 5; ++row) EXPECT_EQ(RowPixel(row), expected[row]) << "row " << row;
+}
+
+TEST_F(LibraryWindowPanes, SelectorTabsShowOneListAndTheScanButtonOnlyWithFilesAndFolders) {
+    struct Case {
+        int tab;
+        short shownList;
+        bool scanButton;
+    };
+    const Case cases[] = {{2, 2, false}, {3, 3, false}, {4, 9, false}, {1, 8, true}, {0, 1, true}};
+    for (const Case& c : cases) {
+        Click(Tab(c.tab));
+        for (short item : {1, 2, 3, 8, 9}) {
+            Rect r;
+            WDGetDialogItemRect(wd->dialog, item, &r);
+            EXPECT_EQ(r.top >= 0, item == c.shownList) << "tab " << c.tab << " item " << item;
+            EXPECT_EQ(IsLibraryWindowItemShown(item), item == c.shownList) << "tab " << c.tab << " item " << item;
+        }
+        Rect scan;
+        WDGetDialogItemRect(wd->dialog, 5, &scan);
+        EXPECT_EQ(scan.top >= 0, c.scanButton) << "tab " << c.tab;
+    }
+}
+
+TEST_F(LibraryWindowPanes, DraggedRowsCarryTheirKindAndNumbers) {
+    auto dragOf = [](GRID_VIEW* v, int row) {
+        LISTNODE* node = GetFirstNode(v->list);
+        for (int i = 0; i < row && node; ++i) node = GetNextNode(node);
+        GRID_ITEM item;
+        item.node = node;
+        item.element = node ? node->element() : nullptr;
+        DRAGRECORD drag;
+        GRID_MESSAGE m;
+        m.view = v;
+        m.item = &item;
+        m.drag = &drag;
+        EXPECT_EQ(v->messages(15, m), 1);
+        int16_t kind = 0;
+        int32_t first = 0, second = 0;
+        std::memcpy(&kind, drag.payload.data(), 2);
+        std::memcpy(&first, drag.payload.data() + 4, 4);
+        std::memcpy(&second, drag.payload.data() + 8, 4);
+        return std::tuple<int, int, int>{kind, first, second};
+    };
+    EXPECT_EQ(dragOf(GetLibraryGrid(1), 3), (std::tuple<int, int, int>{3, 1, 4}));
+    EXPECT_EQ(dragOf(GetLibraryGrid(1), 0), (std::tuple<int, int, int>{3, 254, 0}));
+    GRID_VIEW* colour = GetLibraryGrid(2);
+    if (GetLinkedListElementCount(colour->list) > 0) {
+        EXPECT_EQ(std::get<0>(dragOf(colour, 0)), 4);
+    }
+    GRID_VIEW* geometry = GetLibraryGrid(3);
+    if (GetLinkedListElementCount(geometry->list) > 0) {
+        EXPECT_EQ(std::get<0>(dragOf(geometry, 0)), 5);
+    }
+}
+
+TEST_F(LibraryWindowPanes, PresetNumberMenuSnapshotsALayerIntoThePreset) {
+    ResetPresetStore();
+    Click(Tab(4));
+    ASSERT_TRUE(IsLibraryWindowItemShown(9));
+    ASSERT_FALSE(hasPresetLayerGotData(2, 0));
+    // Press on preset 3's number, hold, move to "SnapShot Layer 1" (item 7) and let go there.
+    GRID_VIEW* presets = GetLibraryGrid(9);
+    const short rowTop = static_cast<short>(presets->rowsRect.top + 2 * 22);
+    const Point press = G(wd->dialog, presets->columns[0].left + 40, rowTop + 10);
+    const Point menuTopLeft = G(wd->dialog, presets->columns[0].left + 23, rowTop);
+    const Point item7{static_cast<short>(menuTopLeft.v + 6 * 18 + 9), static_cast<short>(menuTopLeft.h + 30)};
+    double t = platform::ScriptNowMs() + 5;
+    platform::ScriptStep s;
+    s.kind = platform::ScriptStep::kMove;
+    s.atMs = t;
+    s.where = press;
+    platform::ScriptInput(s);
+    s.kind = platform::ScriptStep::kDown;
+    s.atMs = t + 5;
+    platform::ScriptInput(s);
+    s.kind = platform::ScriptStep::kMove;
+    s.atMs = t + 80;
+    s.where = item7;
+    platform::ScriptInput(s);
+    s.kind = platform::ScriptStep::kUp;
+    s.atMs = t + 140;
+    platform::ScriptInput(s);
+    Pump();
+    ASSERT_GE(platform::LastPopUpMenu().items.size(), 7u);
+    EXPECT_EQ(platform::LastPopUpMenu().items[6].text, "SnapShot Layer 1");
+    EXPECT_TRUE(hasPresetLayerGotData(2, 0)) << "the snapshot went into preset 3";
+    EXPECT_FALSE(hasPresetLayerGotData(2, 1));
+    EXPECT_FALSE(hasPresetLayerGotData(1, 0));
+}
+
+}  // namespace
