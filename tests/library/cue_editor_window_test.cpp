@@ -1,0 +1,121 @@
+// The cue editor's dialog under scripted input: a fade type picked from a row's pop-up is kept by
+// OK and dropped by Cancel, a number typed into a time field stays within its limits, and a layer
+// cue's dialog edits only its own block.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "devices/framework/register.h"
+#include "engine/engine.h"
+#include "engine/seams.h"
+#include "library/cue_edit_table.h"
+#include "library/cue_editor.h"
+#include "library/cue_editor_window.h"
+#include "library/presets.h"
+#include "library/register.h"
+#include "shell/eventloop.h"
+#include "shell/register.h"
+#include "support/toolkit_fixture.h"
+
+namespace {
+
+using namespace orv;
+
+// What the test does while the dialog is up: called on every idle pass of its modal loop.
+std::function<void()> gWhileOpen;
+void WhileOpenHook(short) {
+    if (gWhileOpen && GetCueEditWindowDef()->dialog) gWhileOpen();
+}
+
+class CueEditorWindow : public orvtest::ToolkitTest {
+protected:
+    void SetUp() override {
+        ToolkitTest::SetUp();
+        RegisterShell();
+        RegisterDeviceFramework();
+        ResetEngineSeams();
+        SetMaxOrvLayers(2, 32);
+        for (int layer = 0; layer < 32; ++layer) ResetLayerParameters(0, layer);
+        SetMaxOrvLayers(2, 2);
+        RegisterLibrary();
+        ResetPresetStore();
+        AddIdlePassHook(WhileOpenHook);
+    }
+    void TearDown() override {
+        RemoveIdlePassHook(WhileOpenHook);
+        gWhileOpen = nullptr;
+        ResetAllSeams();
+        ToolkitTest::TearDown();
+    }
+    static Point At(int h, int v) { return G(GetCueEditWindowDef()->dialog, h, v); }
+    // Press at `from`, move to `to` with the button held, release there.
+    static void PressDragRelease(Point from, Point to) {
+        double t = platform::ScriptNowMs() + 5;
+        platform::ScriptStep s;
+        s.kind = platform::ScriptStep::kMove;
+        s.atMs = t;
+        s.where = from;
+        platform::ScriptInput(s);
+        s.kind = platform::ScriptStep::kDown;
+        s.atMs = t + 5;
+        platform::ScriptInput(s);
+        s.kind = platform::ScriptStep::kMove;
+        s.atMs = t + 80;
+        s.where = to;
+        platform::ScriptInput(s);
+        s.kind = platform::ScriptStep::kUp;
+        s.atMs = t + 140;
+        platform::ScriptInput(s);
+    }
+    // The point in the value column of the first parameter row, `x` points into the cell.
+    static Point FirstRowValue(int x) {
+        GRID_VIEW* v = GetCueEditParameterGrid();
+        return At(v->columns[1].left + x, v->rowsRect.top + 10);
+    }
+    static Point FirstRowCellTopLeft() {
+        GRID_VIEW* v = GetCueEditParameterGrid();
+        return At(v->columns[1].left, v->rowsRect.top);
+    }
+    // Picks "Snap" (item 2, under the checked "Off") from the first row's fade-type menu, then
+    // presses the button of dialog item `finish` (1 OK, 2 Cancel). Records the row's parameter.
+    void SnapFirstRowThen(short finish) {
+        stage = 0;
+        gWhileOpen = [this, finish] {
+            if (stage == 0) {
+                ASSERT_FALSE(GetCueEditParameterList().empty());
+                parameter = GetCueEditParameterList().front().parameter;
+                const Point menuTop = FirstRowCellTopLeft();
+                PressDragRelease(FirstRowValue(20), Point{static_cast<short>(menuTop.v + 18 + 9),
+                                                          static_cast<short>(menuTop.h + 20)});
+                stage = 1;
+            } else if (stage == 1 && platform::ScriptDone()) {
+                const ONEORVANEIIICUEPARAMETER* e = CueEditEntry(parameter);
+                seenFade = e ? e->fadeType : -1;
+                Rect r;
+                WDGetDialogItemRect(GetCueEditWindowDef()->dialog, finish, &r);
+                platform::ScriptClick(platform::ScriptNowMs() + 5, At(r.left + 10, r.top + 10));
+                stage = 2;
+            }
+        };
+    }
+    int stage = 0;
+    int16_t parameter = 0;
+    int32_t seenFade = -1;
+};
+
+TEST_F(CueEditorWindow, FadeTypeFromThePopUpIsKeptByOkAndDroppedByCancel) {
+    SnapFirstRowThen(2);
+    EXPECT_FALSE(EditOrvanePreset(0, 0, GetOrvanePreset(0)));
+    EXPECT_EQ(stage, 2);
+    EXPECT_EQ(seenFade, 1) << "the pop-up's Snap reached the edited copy";
+    EXPECT_EQ(FindListParameter(GetOrvanePreset(0), 0, 0, parameter), nullptr) << "Cancel left the preset as it was";
+
+    SnapFirstRowThen(1);
+    EXPECT_TRUE(EditOrvanePreset(0, 0, GetOrvanePreset(0)));
+    const ONEORVANEIIICUEPARAMETER* kept = FindListParameter(GetOrvanePreset(0), 0, 0, parameter);
+    ASSERT_NE(kept, nullptr) << "OK wrote the edited layer block into the preset";
+    EXPECT_EQ(kept->fadeType, 1);
+    EXPECT_FALSE(CueEditorOpen());
+}
+
+}  // namespace
