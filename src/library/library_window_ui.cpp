@@ -15,6 +15,7 @@
 #include "core/lists.h"
 #include "core/util.h"
 #include "devices/framework/cue.h"
+#include "devices/framework/services.h"
 #include "engine/media_server_device.h"
 #include "layers/geometry_fx.h"
 #include "library/cue_editor.h"
@@ -620,6 +621,22 @@ bool EditPresetNameAt(int16_t preset, Rect* where) {
     EditNameWithUndo(&editedName, "Preset Name", 0, &r);
     if (editedName == before) return false;  // cancelled: the text was not replaced
     return EditPresetNameFromGLGui(preset, editedName ? editedName : "");
+}
+
+short DevicePopUp(const std::vector<std::string>& items, short checkedItem, void* cell) {
+    if (DeviceMenus().CommandPopUp.filled() || !platform::ToolboxStarted())
+        return DeviceMenus().CommandPopUp(items, checkedItem, cell);
+    MenuHandle menu = platform::NewMenu(kTemporaryPullDownMenuID, "");
+    for (const std::string& text : items) AppendCMenuWithRefCon(kAppendLiteral, menu, text.c_str(), 0, 0);
+    platform::InsertMenuInList(menu);
+    Point at{0, 0};
+    if (cell) {
+        const Rect* r = static_cast<const Rect*>(cell);
+        at = LocalToGlobal(Point{r->top, r->left});
+    }
+    const long result = PopUpWithFont(menu, at.v, at.h, checkedItem, GetBrixSystemFont(), 9);
+    platform::DisposeMenu(menu);
+    return static_cast<short>(result & 0xFFFF);
 }
 
 }  // namespace orv

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "shell/window/GridList.h"
 #include "shell/window/WindowContents.h"
@@ -29,6 +31,10 @@ void RedrawFileListWindow();
 bool DoPresetCommandMenuAt(int16_t context, int16_t preset, Rect* where);
 // The preset's name in the in-place editor over `where`; OK renames. True when renamed.
 bool EditPresetNameAt(int16_t preset, Rect* where);
+
+// The pop-up of a device's cue cell (a Rect of the current port, or null): the device windows'
+// pop-up when there is one, else a toolkit menu at the cell. Answers the 1-based item, 0 none.
+short DevicePopUp(const std::vector<std::string>& items, short checkedItem, void* cell);
 
 // Tests: the window and its grids gone, as before start-up.
 void CloseLibraryWindowForTests();

@@ -15,6 +15,8 @@
 #include "library/library_window_ui.h"
 #include "library/media_library.h"
 #include "library/preset_commands.h"
+#include "library/layer_cues.h"
+#include "library/preset_devices.h"
 #include "library/presets.h"
 #include "library/register.h"
 #include "shell/eventloop.h"
@@ -186,6 +188,65 @@ TEST_F(LibraryWindowPanes, PresetNumberMenuSnapshotsALayerIntoThePreset) {
     EXPECT_TRUE(hasPresetLayerGotData(2, 0)) << "the snapshot went into preset 3";
     EXPECT_FALSE(hasPresetLayerGotData(2, 1));
     EXPECT_FALSE(hasPresetLayerGotData(1, 0));
+}
+
+// The cue cells of the preset cue and the layer cue pop up toolkit menus at the cell; the item
+// released on becomes the cue's value.
+TEST_F(LibraryWindowPanes, CueCellPullDownsSetTheCueFromTheChosenItem) {
+    struct Case {
+        const char* what;
+        short kind;
+        short device;  // 68 preset cue, 60 layer cue
+        int itemsBelowCurrent;
+        short THE_SEQ_CUE::*field;
+        int expected;
+    };
+    const Case cases[] = {
+        {"preset number", 2, 68, 3, &THE_SEQ_CUE::Data1, 3},
+        {"target machine", 1, 68, 2, &THE_SEQ_CUE::DeviceID, 2},
+        {"layer", 1, 60, 1, &THE_SEQ_CUE::DeviceID, 1},
+    };
+    platform::SetCurrentPort(&wd->dialog->GetPort());
+    for (const Case& c : cases) {
+        THE_SEQ_CUE cue{};
+        cue.DeviceType = c.device;
+        cue.Command = 1;
+        Rect cell = platform::MakeRect(100, 100, 300, 120);
+        const Point at = G(wd->dialog, 110, 105);
+        auto popUpReleasingAt = [&](Point release) {
+            double t = platform::ScriptNowMs() + 5;
+            platform::ScriptStep s;
+            s.kind = platform::ScriptStep::kMove;
+            s.atMs = t;
+            s.where = at;
+            platform::ScriptInput(s);
+            s.kind = platform::ScriptStep::kDown;
+            s.atMs = t + 5;
+            platform::ScriptInput(s);
+            s.kind = platform::ScriptStep::kMove;
+            s.atMs = t + 80;
+            s.where = release;
+            platform::ScriptInput(s);
+            s.kind = platform::ScriptStep::kUp;
+            s.atMs = t + 140;
+            platform::ScriptInput(s);
+            while (!platform::MouseButtonIsDown()) {
+            }
+            const short answer = c.device == 68 ? OrvaneIIIPresetEditTypeAt(c.kind, &cue, &cell, 10)
+                                                : OrvaneIIICueListEditType(c.kind, &cue, &cell);
+            Pump();
+            return answer;
+        };
+        // Let go beside the menu: nothing is chosen and the cue keeps its value; the menu shows
+        // where its items are (a long one is moved up to stay on the screen).
+        EXPECT_EQ(popUpReleasingAt(Point{at.v, static_cast<short>(at.h - 60)}), 0) << c.what;
+        EXPECT_EQ(cue.*(c.field), 0) << c.what;
+        const Rect shown = platform::LastPopUpBounds();
+        const short h = static_cast<short>(shown.Height() / static_cast<int>(platform::LastPopUpMenu().items.size()));
+        const Point pick{static_cast<short>(shown.top + c.itemsBelowCurrent * h + h / 2), static_cast<short>(shown.left + 20)};
+        EXPECT_EQ(popUpReleasingAt(pick), 1) << c.what;
+        EXPECT_EQ(cue.*(c.field), c.expected) << c.what;
+    }
 }
 
 }  // namespace
