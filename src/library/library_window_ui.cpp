@@ -22,6 +22,7 @@
 #include "library/extra_folders.h"
 #include "library/library_window.h"
 #include "library/media_library.h"
+#include "library/movie_export_dialog.h"
 #include "library/preset_commands.h"
 #include "library/presets.h"
 #include "platform/toolbox/toolbox.h"
@@ -156,6 +157,20 @@ short FileList_Messages(short message, const GRID_MESSAGE& m) {
     if (message != 15 || !m.item || !m.item->element) return 0;
     FillDragPayload(m.drag, FileList_Drag(*static_cast<LIBRARY_FILE_ROW*>(m.item->element)));
     return 1;
+}
+
+// A click with control or command held on a library file opens the export dialog for it; a plain
+// click selects the row.
+short FileList_Click(GRID_ITEM* item, Rect*) {
+    if (!item || !item->element) return 0;
+    const LIBRARY_FILE_ROW& row = *static_cast<LIBRARY_FILE_ROW*>(item->element);
+    const uint16_t modifiers = item->event ? item->event->modifiers : 0;
+    if ((modifiers & (platform::kModControl | platform::kModCommand)) && row.library >= 0 &&
+        row.library < kLibraryLayersAndMixes) {
+        ExportMoviesDialog(row.library, row.file);
+        return 0x1;
+    }
+    return 0x2;
 }
 
 // ---- the FX lists ----
@@ -357,7 +372,8 @@ short EditPresetLayerClick(GRID_ITEM* item, Rect* cell) {
 constexpr uint32_t kFixed = kColShown | kColWidthFromField | kColFixedWidth;
 constexpr uint32_t kRowColumn = kFixed | kColDragOut | kColDragSelect;
 
-std::array<GRID_COLUMN, 1> FileList_Columns = {{{1, kRowColumn, 540, 0, nullptr, FileList_Text}}};
+std::array<GRID_COLUMN, 1> FileList_Columns = {
+    {{1, kRowColumn | kColClick, 540, 0, nullptr, FileList_Text, nullptr, FileList_Click}}};
 std::array<GRID_COLUMN, 1> GeometryFXList_Columns = {
     {{1, kRowColumn | kColClick, 540, 0, nullptr, GeometryFXList_Text, nullptr, SelectVisualFX}}};
 std::array<GRID_COLUMN, 1> ColourFXList_Columns = {{{1, kRowColumn, 540, 0, nullptr, ColourFXList_Text}}};
