@@ -21,6 +21,7 @@
 #include "library/register.h"
 #include "shell/eventloop.h"
 #include "shell/keyboard.h"
+#include "shell/menus.h"
 #include "shell/register.h"
 #include "devices/framework/register.h"
 #include "support/toolkit_fixture.h"
@@ -247,6 +248,22 @@ TEST_F(LibraryWindowPanes, CueCellPullDownsSetTheCueFromTheChosenItem) {
         EXPECT_EQ(popUpReleasingAt(pick), 1) << c.what;
         EXPECT_EQ(cue.*(c.field), c.expected) << c.what;
     }
+}
+
+// Closing the window hides it; the Window menu lists it and brings it back.
+TEST_F(LibraryWindowPanes, ClosedWindowComesBackFromTheWindowMenu) {
+    short position = 0;
+    const auto entries = WindowMenuEntries();
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].window == wd) position = static_cast<short>(i + 1);
+    ASSERT_GT(position, 0) << "the Window menu lists the library window";
+    EXPECT_EQ(entries[static_cast<size_t>(position - 1)].name, "Library");
+    WDCloseWDWindow(wd);
+    EXPECT_FALSE(WDIsWindowVisible(wd->dialog));
+    EXPECT_NE(wd->dialog, nullptr) << "closing only hides it";
+    DoHandleMainApplicationMenu((static_cast<long>(kWindowMenuID) << 16) | position);
+    EXPECT_TRUE(WDIsWindowVisible(wd->dialog));
+    EXPECT_TRUE(IsLibraryWindowItemShown(1));
 }
 
 }  // namespace
