@@ -1,6 +1,7 @@
 // The library window on screen: dialog 266 with the five-way selector, the file, folder, colour
 // FX, geometry FX and preset grids, the scan button and the background strip. It is made once at
-// start-up (when the window toolkit runs), closes by hiding and comes back from the Window menu.
+// start-up (when the window toolkit runs; shown unless it was closed when the program last quit),
+// closes by hiding and comes back from the Window menu.
 // Main thread only.
 #pragma once
 

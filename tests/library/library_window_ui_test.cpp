@@ -54,6 +54,7 @@ protected:
         EngineMediaServer().MakeOrvIIIFilelistWindow();  // as the layer device does at start-up
         wd = GetFilelistWindowDef();
         ASSERT_NE(wd->dialog, nullptr);
+        ASSERT_TRUE(WDIsWindowVisible(wd->dialog));
         WDDrawContents(wd->dialog);
     }
     void TearDown() override {
