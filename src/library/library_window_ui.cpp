@@ -9,6 +9,8 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "colourfx/catalogue.h"
@@ -125,6 +127,45 @@ void FillDragPayload(DRAGRECORD* drag, const LIBRARY_DRAG& d) {
 
 // ---- the file list ----
 
+// The files' preview pictures, made into small ports once and kept until the file list changes.
+std::map<int32_t, std::unique_ptr<platform::Port>> gPreviews;
+
+platform::Port* PreviewOf(int16_t library, int16_t file) {
+    const int32_t key = library * 256 + file;
+    auto it = gPreviews.find(key);
+    if (it != gPreviews.end()) return it->second.get();
+    std::unique_ptr<platform::Port> port;
+    const LIBRARY_THUMBNAIL* t = GetLibraryMovieThumbnailFromFile(library, file);
+    if (t && t->pixels && t->width > 0 && t->height > 0) {
+        port = std::make_unique<platform::Port>(t->width, t->height);
+        for (int32_t v = 0; v < t->height; ++v)
+            for (int32_t h = 0; h < t->width; ++h) {
+                const uint8_t* p = t->pixels + (static_cast<size_t>(v) * static_cast<size_t>(t->width) + static_cast<size_t>(h)) * 4;
+                const uint32_t rgb = (static_cast<uint32_t>(p[1]) << 16) | (static_cast<uint32_t>(p[2]) << 8) | p[3];
+                port->FillRect(platform::MakeRect(h, v, h + 1, v + 1), rgb);
+            }
+    }
+    platform::Port* raw = port.get();
+    gPreviews[key] = std::move(port);
+    return raw;
+}
+
+// The preview fitted into `box`, keeping its shape; a frame when the file has none.
+void DrawMovieFilePicturePreview(int16_t library, int16_t file, Rect box) {
+    platform::Port* picture = PreviewOf(library, file);
+    platform::Port* port = platform::CurrentPort();
+    if (!picture || !port) {
+        FrameColourRect(&box, 1, 0xff969696u);
+        return;
+    }
+    const double scale = std::min(static_cast<double>(box.Width()) / picture->Width(),
+                                  static_cast<double>(box.Height()) / picture->Height());
+    const int w = static_cast<int>(picture->Width() * scale), h = static_cast<int>(picture->Height() * scale);
+    const int left = box.left + (box.Width() - w) / 2, top = box.top + (box.Height() - h) / 2;
+    port->CopyFrom(*picture, platform::MakeRect(0, 0, picture->Width(), picture->Height()),
+                   platform::MakeRect(left, top, left + w, top + h));
+}
+
 const char* FileList_Text(GRID_ITEM* item, short column, uint8_t*) {
     DRAWGRIDITEM* d = DrawItem(item);
     if (!d || column != 1 || !item->element) return "";
@@ -133,8 +174,7 @@ const char* FileList_Text(GRID_ITEM* item, short column, uint8_t*) {
     Rect cell = d->cell;
     cell.left = static_cast<short>(cell.left - 4);
     EraseCRect(&cell, 0, t.background);
-    Rect picture = Inset(cell, 2, 3, 52, static_cast<short>(cell.Height() - 3));
-    FrameColourRect(&picture, 1, 0xff969696u);
+    DrawMovieFilePicturePreview(row.library, row.file, Inset(cell, 2, 3, 52, static_cast<short>(cell.Height() - 3)));
     TextIn(t.libraryText, 18, Inset(cell, 57, 3, 132, 15), 0xff505050u);
     TextIn(t.fileText, 18, Inset(cell, 57, 17, 132, 29), 0xff505050u);
     short nameLeft = 137;
@@ -535,6 +575,7 @@ void LibraryWindowIdle(short) {
     const uint32_t now = gFileListGeneration.load();
     if (now == gFileListShown) return;
     gFileListShown = now;
+    gPreviews.clear();
     FillFileGrid();
     if (WindowUp()) RedrawFileListWindow();
 }
@@ -589,6 +630,7 @@ void CloseLibraryWindowForTests() {
     }
     if (FilelistWindowDef.dialog) WDDisposeWindow(&FilelistWindowDef);
     FilelistWindowDef = MakeFilelistWindowDef();
+    gPreviews.clear();
     for (LINKEDLIST* l : {&FileList_LinkedList, &ColourFXList_LinkedList, &GeometryFXList_LinkedList,
                           &LibraryFolderList_LinkedList, &PresetFXList_LinkedList})
         DeleteAllListElements(l);

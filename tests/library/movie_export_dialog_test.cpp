@@ -169,3 +169,23 @@ TEST_F(MovieExportDialog, OkConvertsThePickedRowIntoTheSourceSlotAndMovesTheSour
 }
 
 }  // namespace
+
+namespace {
+
+// A full scan makes the file's preview picture; the file list draws it at the row's left.
+TEST_F(MovieExportDialog, FileRowsShowTheMoviePreviewAfterAFullScan) {
+    OrvaneIIIFindLibraryFiles(1, 0);
+    EngineMediaServer().MakeOrvIIIFilelistWindow();
+    WINDOWDEF* library = GetFilelistWindowDef();
+    ASSERT_NE(library->dialog, nullptr);
+    WDDrawContents(library->dialog);
+    GRID_VIEW* files = GetLibraryGrid(1);
+    // Row 3 (after the two layers) is library 3 file 7; its picture fills 2-52 by 3-29.
+    const int top = files->rowsRect.top + 2 * 32;
+    const uint32_t preview = library->dialog->GetPort().PixelAt(files->rowsRect.left + 27, top + 16);
+    const uint32_t layerRow = library->dialog->GetPort().PixelAt(files->rowsRect.left + 27, files->rowsRect.top + 16);
+    EXPECT_NE(preview, 0xebe6e1u) << "not the row's background";
+    EXPECT_NE(preview, layerRow) << "a layer row has no picture";
+}
+
+}  // namespace
