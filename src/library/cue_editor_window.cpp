@@ -4,11 +4,14 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "core/attrkeys.h"
 #include "core/lists.h"
 #include "engine/controllers.h"
+#include "engine/layer.h"
+#include "engine/media_server_device.h"
 #include "engine/param_text.h"
 #include "engine/parameters.h"
 #include "library/cue_edit_table.h"
@@ -96,6 +99,88 @@ std::string Seconds(float seconds) {
     return text;
 }
 
+constexpr int16_t kMixSelectEnable = 17, kMixSelect = 18;
+
+uint32_t Mask(float value) { return TruncToUInt32(value); }
+
+// The enable mask (from the block's "Mix Select Enable" entry; 0 without one).
+uint32_t MixEnableMask() {
+    const ONEORVANEIIICUEPARAMETER* e = CueEditEntry(kMixSelectEnable);
+    return e ? Mask(e->value) : 0u;
+}
+
+// Both masks into their entries, as snaps. Nothing without an enable entry.
+bool StoreMixSelect(uint32_t enable, uint32_t select) {
+    ONEORVANEIIICUEPARAMETER* e17 = CueEditEntry(kMixSelectEnable);
+    ONEORVANEIIICUEPARAMETER* e18 = CueEditEntry(kMixSelect);
+    if (!e17 || !e18) return false;
+    e17->fadeType = e18->fadeType = 1;
+    e17->value = static_cast<float>(enable);
+    e18->value = static_cast<float>(select);
+    CueEditEntryChanged(kMixSelectEnable);
+    CueEditEntryChanged(kMixSelect);
+    return true;
+}
+
+// A small pop-up of texts at `cell` (the current port's coordinates); the 1-based item or 0.
+short PopUpTexts(std::initializer_list<const char*> texts, short current, const Rect& cell) {
+    MenuHandle menu = platform::NewMenu(kTemporaryPullDownMenuID, "");
+    for (const char* t : texts) AppendCMenuWithRefCon(kAppendLiteral, menu, t, 0, 0);
+    platform::InsertMenuInList(menu);
+    platform::Port* port = platform::CurrentPort();
+    Point at{cell.top, cell.left};
+    if (port && port->Owner()) at = port->Owner()->ToGlobal(at);
+    const long result = PopUpWithFont(menu, at.v, at.h, current, GetBrixSystemFont(), 9);
+    platform::DisposeMenu(menu);
+    return static_cast<short>(result & 0xFFFF);
+}
+
+// Column 1 of "Mix Select": Snapshot, Set All Off, Set All On, Set All No Change.
+bool MixSelectWholeMenu(const Rect& cell) {
+    if (!CueEditEntry(kMixSelectEnable)) return false;
+    const short choice = PopUpTexts({"Snapshot", "Set All Off", "Set All On", "Set All No Change"}, 0, cell);
+    if (choice == 0) return false;
+    uint32_t enable = MixEnableMask(), select = 0;
+    for (int mix = 0; mix < 32; ++mix) {
+        const uint32_t bit = 1u << mix;
+        switch (choice) {
+            case 1:
+                enable |= bit;
+                if (GetOrvIIILayerOutputEnableFromGUI(static_cast<int16_t>(mix), CurrentIndex())) select |= bit;
+                break;
+            case 2: enable |= bit; break;
+            case 3:
+                enable |= bit;
+                select |= bit;
+                break;
+            default: enable &= ~bit; break;
+        }
+    }
+    return StoreMixSelect(enable, select);
+}
+
+// Column 2 of "Mix Select": the field of mix `mix`: No change, On, Off.
+bool MixSelectOneMenu(int mix, const Rect& field) {
+    const ONEORVANEIIICUEPARAMETER* e18 = CueEditEntry(kMixSelect);
+    if (!CueEditEntry(kMixSelectEnable) || !e18) return false;
+    uint32_t enable = MixEnableMask(), select = Mask(e18->value);
+    const uint32_t bit = 1u << mix;
+    const short current = (enable & bit) ? ((select & bit) ? 2 : 3) : 1;
+    const short choice = PopUpTexts({"No change", "On", "Off"}, current, field);
+    if (choice == 0) return false;
+    if (choice == 1) {
+        enable &= ~bit;
+        select &= ~bit;
+    } else if (choice == 2) {
+        enable |= bit;
+        select |= bit;
+    } else {
+        enable |= bit;
+        select &= ~bit;
+    }
+    return StoreMixSelect(enable, select);
+}
+
 bool HasFromTo(int32_t fade) { return (fade >= 3 && fade <= 8) || fade == 20 || fade == 30 || fade == 100; }
 
 // ---- the parameter grid ----
@@ -114,6 +199,17 @@ const char* ParamViewText(GRID_ITEM* item, short column, uint8_t*) {
         EraseCRect(&box, 0, GroupColour(row.group, entry->fadeType != 0));
         TextAt(row.name ? row.name : "", 16, cell, 4, 194, 0xff000000u);
         if (row.flags & kCueEditLine) DrawStraightLine(cell.left, static_cast<short>(cell.bottom - 1), cell.Width(), 0, 0xff000000u);
+        return "";
+    }
+    if (row.parameter == kMixSelect) {
+        const uint32_t enable = MixEnableMask(), select = Mask(entry->value);
+        for (int mix = 0; mix < 32; ++mix) {
+            const uint32_t bit = 1u << mix;
+            const char* state = (enable & bit) ? ((select & bit) ? "-On" : "-Off") : "-n/c";
+            char text[24];
+            std::snprintf(text, sizeof text, "Mx%d%s", mix + 1, state);
+            TextAt(text, 31, cell, static_cast<short>(50 * mix), 47, (enable & bit) && (select & bit) ? 0xfff09696u : 0xffb4b4b4u);
+        }
         return "";
     }
     const int32_t fade = entry->fadeType;
@@ -190,8 +286,21 @@ short ParamViewClick(GRID_ITEM* item, Rect* cell) {
     if (!item || !item->element || !cell) return 0;
     const CUE_EDIT_LIST_ROW& row = *static_cast<CUE_EDIT_LIST_ROW*>(item->element);
     ONEORVANEIIICUEPARAMETER* entry = CueEditEntry(row.parameter);
-    if (!entry || item->columnNumber != 2) return 0;
+    if (!entry) return 0;
     const int32_t x = item->clickH - cell->left;
+    if (row.parameter == kMixSelect) {
+        if (item->columnNumber == 1) {
+            MixSelectWholeMenu(*cell);
+        } else if (x >= 0 && x % 50 < 47 && x / 50 < 32) {
+            Rect field = *cell;
+            field.left = static_cast<short>(cell->left + (x / 50) * 50);
+            field.right = static_cast<short>(field.left + 47);
+            MixSelectOneMenu(x / 50, field);
+        }
+        dialogEdited = true;
+        return 4;
+    }
+    if (item->columnNumber != 2) return 0;
     const int32_t fade = entry->fadeType;
     Rect field = *cell;
     bool changed = false;
@@ -229,8 +338,9 @@ short ParamViewClick(GRID_ITEM* item, Rect* cell) {
 }
 
 std::array<GRID_COLUMN, 2> ParamView_Columns = {{
-    {1, kColShown | kColWidthFromField | kColFixedWidth | kColDragSelect, 200, 0, "Parameter", ParamViewText},
-    {2, kColShown | kColWidthFromField | kColFixedWidth | kColClick, 506, 0, "Value", ParamViewText, nullptr,
+    {1, kColShown | kColWidthFromField | kColFixedWidth | kColClick, 200, 0, "Parameter", ParamViewText, nullptr,
+     ParamViewClick},
+    {2, kColShown | kColWidthFromField | kColFixedWidth | kColClick, 1600, 0, "Value", ParamViewText, nullptr,
      ParamViewClick},
 }};
 
@@ -270,7 +380,8 @@ std::array<GRID_COLUMN, 1> LayerEditSelect_Columns = {{
 
 GRID_VIEW MakeGrid(GRID_COLUMN* columns, short count, LINKEDLIST* list, GridRowStateProc state, GridMessagesProc messages) {
     GRID_VIEW v;
-    v.flags = kGridFromList | kGridVScroll | kGridVariableRows | kGridTitles | kGridCompactTitles | kGridNoFocusRing;
+    v.flags = kGridFromList | kGridVScroll | kGridHScroll | kGridVariableRows | kGridTitles | kGridCompactTitles |
+              kGridNoFocusRing;
     v.textSize = 12;
     v.columns = columns;
     v.columnCount = count;

@@ -7,6 +7,7 @@
 
 #include "devices/framework/register.h"
 #include "engine/engine.h"
+#include "engine/layer.h"
 #include "engine/seams.h"
 #include "library/cue_edit_table.h"
 #include "library/cue_editor.h"
@@ -116,6 +117,48 @@ TEST_F(CueEditorWindow, FadeTypeFromThePopUpIsKeptByOkAndDroppedByCancel) {
     ASSERT_NE(kept, nullptr) << "OK wrote the edited layer block into the preset";
     EXPECT_EQ(kept->fadeType, 1);
     EXPECT_FALSE(CueEditorOpen());
+}
+
+// "Mix Select" from its name's menu: "Set All On" sets both masks, "Set All No Change" clears
+// both, so recalling the preset leaves the layer's mix outputs alone.
+TEST_F(CueEditorWindow, MixSelectMenuSetsBothMasks) {
+    struct Case {
+        int item;  // of Snapshot, Set All Off, Set All On, Set All No Change
+        uint32_t enable, select;
+    };
+    const Case cases[] = {{3, 0xFFFFFFFFu, 0xFFFFFFFFu}, {4, 0u, 0u}, {2, 0xFFFFFFFFu, 0u}};
+    for (const Case& c : cases) {
+        stage = 0;
+        gWhileOpen = [this, &c] {
+            if (stage == 0) {
+                const auto& rows = GetCueEditParameterList();
+                int index = -1;
+                for (size_t i = 0; i < rows.size(); ++i)
+                    if (rows[i].parameter == 18) index = static_cast<int>(i);
+                ASSERT_GE(index, 0) << "the layer lists Mix Select";
+                GRID_VIEW* v = GetCueEditParameterGrid();
+                const Point name = At(v->columns[0].left + 20, v->rowsRect.top + index * 20 + 10);
+                const Point menuTop = At(v->columns[0].left, v->rowsRect.top + index * 20);
+                PressDragRelease(name, Point{static_cast<short>(menuTop.v + (c.item - 1) * 18 + 9),
+                                             static_cast<short>(menuTop.h + 30)});
+                stage = 1;
+            } else if (stage == 1 && platform::ScriptDone()) {
+                Rect r;
+                WDGetDialogItemRect(GetCueEditWindowDef()->dialog, 1, &r);
+                platform::ScriptClick(platform::ScriptNowMs() + 5, At(r.left + 10, r.top + 10));
+                stage = 2;
+            }
+        };
+        EXPECT_TRUE(EditOrvanePreset(4, 0, GetOrvanePreset(4))) << c.item;
+        const ONEORVANEIIICUEPARAMETER* enable = FindListParameter(GetOrvanePreset(4), 0, 0, 17);
+        const ONEORVANEIIICUEPARAMETER* select = FindListParameter(GetOrvanePreset(4), 0, 0, 18);
+        ASSERT_NE(enable, nullptr);
+        ASSERT_NE(select, nullptr);
+        EXPECT_EQ(enable->fadeType, 1) << c.item;
+        EXPECT_EQ(select->fadeType, 1) << c.item;
+        EXPECT_EQ(TruncToUInt32(enable->value), c.enable) << c.item;
+        EXPECT_EQ(TruncToUInt32(select->value), c.select) << c.item;
+    }
 }
 
 }  // namespace
