@@ -232,7 +232,7 @@ const char* GeometryFXList_Text(GRID_ITEM* item, short column, uint8_t*) {
     GetGeometryPluginParameterNameLabels(6, id, 0, 0, label2, nullptr, nullptr, nullptr);
     BoxIn(label1, 16, Inset(cell, 234, 4, 304, 22), 0xff000000u, label1[0] ? 0xffb4d2f0u : 0xffc8c8c8u);
     BoxIn(label2, 16, Inset(cell, 308, 4, 378, 22), 0xff000000u, label2[0] ? 0xffb4d2f0u : 0xffc8c8c8u);
-    short left = 382;
+    short left = 382;  // the tags, then the options button (OptionsButtonLeft)
     static const uint32_t kTagColours[] = {0xfff0c8b4u, 0xffc8f0b4u, 0xffb4c8f0u, 0xfff0f0b4u};
     for (int16_t tag = 9; tag <= 12; ++tag) {
         const char* t = GetGeometryPluginName(tag, id);
@@ -297,11 +297,23 @@ short ColourFXList_Messages(short message, const GRID_MESSAGE& m) {
     return 1;
 }
 
+// Where a geometry FX row's "Options ..." button starts: after the tags the FX has.
+short OptionsButtonLeft(int16_t id) {
+    short left = 382;
+    for (int16_t tag = 9; tag <= 12; ++tag) {
+        const char* t = GetGeometryPluginName(tag, id);
+        if (t && *t) left = static_cast<short>(left + 64);
+    }
+    return left;
+}
+
 // A click on a geometry FX row's "Options ..." button opens the FX's options.
 short SelectVisualFX(GRID_ITEM* item, Rect* cell) {
     if (!item || !item->element || !cell) return 0;
     const int16_t id = static_cast<GEOMETRY_FX_ROW*>(item->element)->id;
-    if (HasPluginFXUserInfoDialog(id)) DoPluginFXUserInfoDialog(0, id);
+    const int32_t x = item->clickH - cell->left - 4;  // the row is drawn 4 pixels into the cell
+    const short left = OptionsButtonLeft(id);
+    if (HasPluginFXUserInfoDialog(id) && x >= left && x < left + 70) DoPluginFXUserInfoDialog(0, id);
     return 2048;
 }
 
