@@ -54,6 +54,9 @@ MenuHandle BuildMenu(short item) {
         if (text == "(-") AppendCMenuWithRefCon(kAppendDisabled, menu, "-", 0, 0);
         else AppendCMenuWithRefCon(kAppendLiteral, menu, text.c_str(), 0, 0);
     }
+    // Library 0 is not offered as a source.
+    if ((item == kItemSourceLib || item == kItemFolderStart || item == kItemFolderEnd) && !menu->items.empty())
+        menu->items.front().enabled = false;
     platform::InsertMenuInList(menu);
     return menu;
 }
@@ -88,6 +91,11 @@ short ExportPopUpMessages(short message, const UPUMessage& m) {
     }
     if (message != 1) return 0;
     const short chosen = static_cast<short>(m.result & 0xFFFF);
+    if (item == kItemDestFile && !GetControl(gDialog, kItemDifferent)) {
+        // Without "different output index" the output index follows the source file.
+        gPopUps[kItemDestFile].current = gPopUps[kItemSourceFile].current;
+        return 1;
+    }
     if (item == kItemSourceFile && !GetControl(gDialog, kItemDifferent)) {
         gPopUps[kItemDestFile].current = chosen;
         RedrawItem(kItemDestFile);
@@ -240,6 +248,10 @@ bool ExportMoviesDialog(int16_t library, int16_t file) {
             ok = item == kItemOK;
             ReadControls();
             break;
+        }
+        if (item == kItemDifferent && !GetControl(gDialog, kItemDifferent)) {
+            gPopUps[kItemDestFile].current = gPopUps[kItemSourceFile].current;
+            RedrawItem(kItemDestFile);
         }
     }
     if (platform::WindowAlive(gDialog)) WDCloseWDWindow(&theExportMoviesDialog);
