@@ -99,6 +99,7 @@ protected:
     orvtest::TempDir work;
     fs::path app, clips;
     int stage = 0;
+    std::vector<bool> folderTabShows;
 };
 
 TEST_F(MovieExportDialog, ControlClickOpensItAndCancelKeepsTheChoicesButConvertsNothing) {
@@ -111,8 +112,18 @@ TEST_F(MovieExportDialog, ControlClickOpensItAndCancelKeepsTheChoicesButConverts
             platform::ScriptClick(platform::ScriptNowMs() + 5, ItemPoint(12));  // "move converted files" off
             stage = 1;
         } else if (stage == 1 && platform::ScriptDone()) {
-            platform::ScriptClick(platform::ScriptNowMs() + 5, ItemPoint(2));  // Cancel
+            platform::ScriptClick(platform::ScriptNowMs() + 5, ItemPoint(3, 4 + 90 + 18 + 30));  // the "Folders" tab
             stage = 2;
+        } else if (stage == 2 && platform::ScriptDone()) {
+            for (short item : {5, 6, 7, 8, 9, 10}) {
+                Rect r;
+                WDGetDialogItemRect(Dialog(), item, &r);
+                const platform::DialogItem* it = Dialog()->Item(item);
+                if (it && it->control) r = it->control->bounds;  // the check box moves as a control
+                folderTabShows.push_back(r.top >= 0);
+            }
+            platform::ScriptClick(platform::ScriptNowMs() + 5, ItemPoint(2));  // Cancel
+            stage = 3;
         }
     };
     // Row 3 of the file list (after the two layers) is library 3, file 7.
@@ -121,7 +132,10 @@ TEST_F(MovieExportDialog, ControlClickOpensItAndCancelKeepsTheChoicesButConverts
                           G(library->dialog, files->rowsRect.left + 200, files->rowsRect.top + 2 * 32 + 16),
                           platform::kModControl);
     Pump();
-    EXPECT_EQ(stage, 2) << "the dialog was up";
+    EXPECT_EQ(stage, 3) << "the dialog was up";
+    EXPECT_EQ(folderTabShows, (std::vector<bool>{false, false, false, false, true, true}))
+        << "the folder tab shows the library range, not the single file's pop-ups";
+    EXPECT_EQ(GetMovieExportDialogState().whichTab, 2);
     const MOVIE_EXPORT_DIALOG_STATE& s = GetMovieExportDialogState();
     EXPECT_EQ(s.sourceLibrary, 3);
     EXPECT_EQ(s.sourceFile, 7);
