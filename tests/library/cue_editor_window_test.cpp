@@ -12,6 +12,7 @@
 #include "library/cue_edit_table.h"
 #include "library/cue_editor.h"
 #include "library/cue_editor_window.h"
+#include "library/layer_cues.h"
 #include "library/presets.h"
 #include "library/register.h"
 #include "shell/eventloop.h"
@@ -159,6 +160,26 @@ TEST_F(CueEditorWindow, MixSelectMenuSetsBothMasks) {
         EXPECT_EQ(TruncToUInt32(enable->value), c.enable) << c.item;
         EXPECT_EQ(TruncToUInt32(select->value), c.select) << c.item;
     }
+}
+
+// A layer cue's command cell opens the dialog on the cue's own block: OK writes only that block,
+// the presets stay as they were.
+TEST_F(CueEditorWindow, LayerCueDialogWritesOnlyTheCuesBlock) {
+    ONE_CUE_PARAMETER_BLOCK block{};
+    THE_SEQ_CUE cue{};
+    cue.DeviceType = 60;
+    cue.DeviceID = 1;  // layer 2
+    cue.Command = 1;
+    cue.SpecialCueData = &block;
+    SnapFirstRowThen(1);
+    EXPECT_EQ(OrvaneIIICueListEditType(2, &cue, nullptr), 1);
+    EXPECT_EQ(stage, 2);
+    bool snapped = false;
+    for (const auto& e : block.entries)
+        if (CueEntryParameter(e) == parameter && e.parameterNumber != 0) snapped = e.fadeType == 1;
+    EXPECT_TRUE(snapped) << "the cue's block took the edit";
+    for (int16_t preset = 0; preset < 3; ++preset)
+        for (int16_t layer = 0; layer < 2; ++layer) EXPECT_FALSE(hasPresetLayerGotData(preset, layer));
 }
 
 }  // namespace

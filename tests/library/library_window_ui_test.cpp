@@ -15,6 +15,7 @@
 #include "library/library_window_ui.h"
 #include "library/media_library.h"
 #include "library/preset_commands.h"
+#include "library/cue_editor.h"
 #include "library/layer_cues.h"
 #include "library/preset_devices.h"
 #include "library/presets.h"
@@ -30,6 +31,11 @@ namespace {
 
 using namespace orv;
 namespace fs = std::filesystem;
+
+std::string& CapturedTitle() {
+    static std::string title;
+    return title;
+}
 
 class LibraryWindowPanes : public orvtest::ToolkitTest {
 protected:
@@ -265,6 +271,34 @@ TEST_F(LibraryWindowPanes, ClosedWindowComesBackFromTheWindowMenu) {
     DoHandleMainApplicationMenu((static_cast<long>(kWindowMenuID) << 16) | position);
     EXPECT_TRUE(WDIsWindowVisible(wd->dialog));
     EXPECT_TRUE(IsLibraryWindowItemShown(1));
+}
+
+// The preset grid's name opens the in-place name editor; a layer box opens the cue editor on that
+// preset and layer.
+TEST_F(LibraryWindowPanes, PresetNameEditsInPlaceAndALayerBoxOpensTheCueEditor) {
+    ResetPresetStore();
+    Click(Tab(4));
+    GRID_VIEW* presets = GetLibraryGrid(9);
+    const short rowTop = static_cast<short>(presets->rowsRect.top + 1 * 22);  // preset 2
+    double t = platform::ScriptNowMs() + 5;
+    platform::ScriptClick(t, G(wd->dialog, presets->columns[0].left + 120, rowTop + 10));
+    for (char ch : std::string("Intro")) platform::ScriptKey(t += 60, static_cast<uint8_t>(ch));
+    platform::ScriptKey(t += 60, '\r');
+    Pump();
+    char name[256] = {};
+    ASSERT_TRUE(GetOrvaneIIIPresetName(1, name));
+    EXPECT_STREQ(name, "Intro");
+
+    // The box of layer 2 (40 points each from 5 points in) on preset 2's row; the editor's own
+    // dialog is exercised elsewhere, here a stand-in notes what it was opened on.
+    SetCueEditDialogForTests(+[]() {
+        CapturedTitle() = GetCueEditWindowTitle();
+        return false;
+    });
+    platform::ScriptClick(platform::ScriptNowMs() + 5, G(wd->dialog, presets->columns[1].left + 5 + 40 + 20, rowTop + 10));
+    Pump();
+    SetCueEditDialogForTests(nullptr);
+    EXPECT_EQ(CapturedTitle(), "Edit Preset 2  ---- Layer 2");
 }
 
 }  // namespace
