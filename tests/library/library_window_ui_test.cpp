@@ -19,6 +19,7 @@
 #include "library/layer_cues.h"
 #include "library/preset_devices.h"
 #include "library/presets.h"
+#include "layers/register.h"
 #include "library/register.h"
 #include "shell/eventloop.h"
 #include "shell/keyboard.h"
@@ -57,6 +58,8 @@ protected:
         s.mainLibrary = main.string();
         SetLibraryScanSources(&s);
         OrvaneIIIFindLibraryFiles(0, 0);
+        RegisterLayers();
+        EngineMediaServer().SetUpGeometryLookup();  // the geometry FX table, as the engine's start-up makes it
         EngineMediaServer().MakeOrvIIIFilelistWindow();  // as the layer device does at start-up
         wd = GetFilelistWindowDef();
         ASSERT_NE(wd->dialog, nullptr);
@@ -158,9 +161,10 @@ TEST_F(LibraryWindowPanes, DraggedRowsCarryTheirKindAndNumbers) {
         EXPECT_EQ(std::get<0>(dragOf(colour, 0)), 4);
     }
     GRID_VIEW* geometry = GetLibraryGrid(3);
-    if (GetLinkedListElementCount(geometry->list) > 0) {
-        EXPECT_EQ(std::get<0>(dragOf(geometry, 0)), 5);
-    }
+    ASSERT_GT(GetLinkedListElementCount(geometry->list), 1);
+    const auto second = dragOf(geometry, 1);
+    EXPECT_EQ(std::get<0>(second), 5);
+    EXPECT_EQ(std::get<1>(second), FindIndexedGeometryFXIDFromSortedList(1)) << "rows in the sorted order";
 }
 
 TEST_F(LibraryWindowPanes, PresetNumberMenuSnapshotsALayerIntoThePreset) {
