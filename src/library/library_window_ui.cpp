@@ -686,11 +686,12 @@ bool EditPresetNameAt(int16_t preset, Rect* where) {
     SetDialogEditFonts(4, 23, 0, 0);
     freeNULLCheck(&editedName);
     editedName = mystrdup(current);
-    char* const before = editedName;
     Rect r = where ? *where : Rect{};
     EditNameWithUndo(&editedName, "Preset Name", 0, &r);
-    if (editedName == before) return false;  // cancelled: the text was not replaced
-    return EditPresetNameFromGLGui(preset, editedName ? editedName : "");
+    // Cancel leaves the text; OK replaces it (perhaps at the same address), so compare texts.
+    const char* now = editedName ? editedName : "";
+    if (std::strcmp(now, current) == 0) return false;
+    return EditPresetNameFromGLGui(preset, now);
 }
 
 short DevicePopUp(const std::vector<std::string>& items, short checkedItem, void* cell) {

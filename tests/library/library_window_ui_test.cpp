@@ -169,7 +169,7 @@ TEST_F(LibraryWindowPanes, DraggedRowsCarryTheirKindAndNumbers) {
 
 TEST_F(LibraryWindowPanes, PresetNumberMenuSnapshotsALayerIntoThePreset) {
     ResetPresetStore();
-    Click(Tab(4));
+    SelectLibraryWindowList(4);  // (the selector's tabs are clicked in their own test)
     ASSERT_TRUE(IsLibraryWindowItemShown(9));
     ASSERT_FALSE(hasPresetLayerGotData(2, 0));
     // Press on preset 3's number, hold, move to "SnapShot Layer 1" (item 7) and let go there.
@@ -281,7 +281,7 @@ TEST_F(LibraryWindowPanes, ClosedWindowComesBackFromTheWindowMenu) {
 // preset and layer.
 TEST_F(LibraryWindowPanes, PresetNameEditsInPlaceAndALayerBoxOpensTheCueEditor) {
     ResetPresetStore();
-    Click(Tab(4));
+    SelectLibraryWindowList(4);  // (the selector's tabs are clicked in their own test)
     GRID_VIEW* presets = GetLibraryGrid(9);
     const short rowTop = static_cast<short>(presets->rowsRect.top + 1 * 22);  // preset 2
     double t = platform::ScriptNowMs() + 5;
