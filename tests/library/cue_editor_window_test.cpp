@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 #include "devices/framework/register.h"
 #include "engine/engine.h"
@@ -180,6 +181,28 @@ TEST_F(CueEditorWindow, LayerCueDialogWritesOnlyTheCuesBlock) {
     EXPECT_TRUE(snapped) << "the cue's block took the edit";
     for (int16_t preset = 0; preset < 3; ++preset)
         for (int16_t layer = 0; layer < 2; ++layer) EXPECT_FALSE(hasPresetLayerGotData(preset, layer));
+}
+
+// The target list switches the edited block: a click on "Layer 2" retitles the dialog.
+TEST_F(CueEditorWindow, TargetListChoosesTheEditedLayer) {
+    std::string title;
+    int passes = 0;
+    gWhileOpen = [this, &title, &passes] {
+        if (stage == 0) {
+            GRID_VIEW* targets = GetCueEditTargetGrid();
+            platform::ScriptClick(platform::ScriptNowMs() + 5,
+                                  At(targets->columns[0].left + 20, targets->rowsRect.top + 20 + 10));
+            stage = 1;
+        } else if (stage == 1 && platform::ScriptDone() && ++passes > 30) {
+            title = GetCueEditWindowDef()->dialog->Title();  // the dialog is retitled on its next pass
+            Rect r;
+            WDGetDialogItemRect(GetCueEditWindowDef()->dialog, 2, &r);
+            platform::ScriptClick(platform::ScriptNowMs() + 5, At(r.left + 10, r.top + 10));
+            stage = 2;
+        }
+    };
+    EXPECT_FALSE(EditOrvanePreset(6, 0, GetOrvanePreset(6)));
+    EXPECT_EQ(title, "Edit Preset 7  ---- Layer 2");
 }
 
 }  // namespace
