@@ -482,6 +482,12 @@ bool RunCueEditWindow(int16_t* ok) {
     if (!platform::ToolboxStarted() || !platform::FindDialogTemplate(kCueEditDialog)) return false;
     OrvaneCueEditWindowDef = MakeCueEditWindowDef();
     theLayerSelector = MakeTargetPopUp();
+    theCommandsButton = MakeCommandsButton();
+    // Fresh grids: the run-time state of the last opening (its scroll bars) went with its window.
+    ParamView = MakeGrid(ParamView_Columns.data(), 2, &TheCueEditParameterLinkedList, CueEditViewSelectionFlags,
+                         CueEditViewMessages);
+    LayerEditSelectView = MakeGrid(LayerEditSelect_Columns.data(), 1, &TheLayerEditSelectorLinkedList,
+                                   LayerSelectorViewSelectionFlags, LayerEditSelectMessages);
     RebuildParameterRows();
     DeleteAllListElements(&TheLayerEditSelectorLinkedList);
     for (int16_t n = 0; n < kTargets; ++n) {

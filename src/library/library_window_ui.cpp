@@ -454,16 +454,21 @@ GRID_VIEW MakeGrid(GRID_COLUMN* columns, short count, LINKEDLIST* list, GridRowS
     return v;
 }
 
-GRID_VIEW FileList_List = MakeGrid(FileList_Columns.data(), 1, &FileList_LinkedList, FileList_SelectionFlags,
-                                   FileList_Messages, 0, false);
-GRID_VIEW ColourFXList_List = MakeGrid(ColourFXList_Columns.data(), 1, &ColourFXList_LinkedList,
-                                       ColourFXList_SelectionFlags, ColourFXList_Messages, 0, false);
-GRID_VIEW GeometryFXList_List = MakeGrid(GeometryFXList_Columns.data(), 1, &GeometryFXList_LinkedList,
-                                         GeometryFXList_SelectionFlags, GeometryFXList_Messages, 0, false);
-GRID_VIEW LibraryFolderList_List = MakeGrid(LibraryFolderList_Columns.data(), 2, &LibraryFolderList_LinkedList,
-                                            FolderList_SelectionFlags, FolderList_Messages, 0, true);
-GRID_VIEW PresetFXList_List = MakeGrid(PresetFXList_Columns.data(), 2, &PresetFXList_LinkedList,
-                                       PresetFXList_SelectionFlags, PresetFXList_Messages, 0, true);
+GRID_VIEW FileList_List, ColourFXList_List, GeometryFXList_List, LibraryFolderList_List, PresetFXList_List;
+
+// The grids as at start (their run-time state, the scroll bars, belongs to the window they were in).
+void MakeGrids() {
+    FileList_List = MakeGrid(FileList_Columns.data(), 1, &FileList_LinkedList, FileList_SelectionFlags,
+                             FileList_Messages, 0, false);
+    ColourFXList_List = MakeGrid(ColourFXList_Columns.data(), 1, &ColourFXList_LinkedList,
+                                 ColourFXList_SelectionFlags, ColourFXList_Messages, 0, false);
+    GeometryFXList_List = MakeGrid(GeometryFXList_Columns.data(), 1, &GeometryFXList_LinkedList,
+                                   GeometryFXList_SelectionFlags, GeometryFXList_Messages, 0, false);
+    LibraryFolderList_List = MakeGrid(LibraryFolderList_Columns.data(), 2, &LibraryFolderList_LinkedList,
+                                      FolderList_SelectionFlags, FolderList_Messages, 0, true);
+    PresetFXList_List = MakeGrid(PresetFXList_Columns.data(), 2, &PresetFXList_LinkedList,
+                                 PresetFXList_SelectionFlags, PresetFXList_Messages, 0, true);
+}
 
 // ---- selector, scan button, background ----
 
@@ -621,6 +626,7 @@ void RedrawFileListWindow() {
 WINDOWDEF* GetFilelistWindowDef() { return &FilelistWindowDef; }
 
 bool OpenLibraryWindow() {
+    if (!WindowUp()) MakeGrids();
     FillFileGrid();
     gFileListShown = gFileListGeneration.load();
     FillOtherGrids();
@@ -647,6 +653,9 @@ void CloseLibraryWindowForTests() {
                           &LibraryFolderList_LinkedList, &PresetFXList_LinkedList})
         DeleteAllListElements(l);
     theLibrarySelector = MakeSelector();
+    Buttons = MakeScanButton();
+    libraryBG = MakeBackground();
+    MakeGrids();
 }
 
 GRID_VIEW* GetLibraryGrid(int16_t item) {

@@ -186,15 +186,14 @@ TEST_F(CueEditorWindow, LayerCueDialogWritesOnlyTheCuesBlock) {
 // The target list switches the edited block: a click on "Layer 2" retitles the dialog.
 TEST_F(CueEditorWindow, TargetListChoosesTheEditedLayer) {
     std::string title;
-    int passes = 0;
-    gWhileOpen = [this, &title, &passes] {
+    gWhileOpen = [this, &title] {
         if (stage == 0) {
             GRID_VIEW* targets = GetCueEditTargetGrid();
             platform::ScriptClick(platform::ScriptNowMs() + 5,
                                   At(targets->columns[0].left + 20, targets->rowsRect.top + 20 + 10));
             stage = 1;
-        } else if (stage == 1 && platform::ScriptDone() && ++passes > 30) {
-            title = GetCueEditWindowDef()->dialog->Title();  // the dialog is retitled on its next pass
+        } else if (stage == 1 && platform::ScriptDone()) {
+            title = GetCueEditWindowTitle();  // the dialog takes it on its next refresh
             Rect r;
             WDGetDialogItemRect(GetCueEditWindowDef()->dialog, 2, &r);
             platform::ScriptClick(platform::ScriptNowMs() + 5, At(r.left + 10, r.top + 10));
