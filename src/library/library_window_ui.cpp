@@ -29,6 +29,7 @@
 #include "library/presets.h"
 #include "platform/toolbox/toolbox.h"
 #include "shell/eventloop.h"
+#include "shell/filedialogs.h"
 #include "shell/fonts.h"
 #include "shell/keyboard.h"
 #include "shell/window/ButtonPanes.h"
@@ -334,6 +335,16 @@ short FolderList_SelectionFlags(short op, GRID_ITEM* item) {
     return ULMGeneralIsSelected(op, &static_cast<FOLDER_ROW*>(item->element)->flags, item, 1);
 }
 short FolderList_Messages(short message, const GRID_MESSAGE&) { return message == 13 ? 20 : 0; }
+// Column 1: the folder chooser, starting at the stored path; the choice is stored and scanned.
+short FolderList_PathClick(GRID_ITEM* item, Rect*) {
+    if (!item || !item->element) return 0;
+    const int16_t entry = static_cast<FOLDER_ROW*>(item->element)->entry;
+    FILE_DIALOG_REPLY reply;
+    reply.path = GetExtraFolderState(entry).path;
+    DoChooseFolder(&reply);
+    return SelectLibraryFolder(entry, reply.good ? reply.path : std::string());
+}
+
 // Column 2: the enable menu (Enable, Disable, Clear file path).
 short FolderList_EnableClick(GRID_ITEM* item, Rect* cell) {
     if (!item || !item->element || !cell) return 0;
@@ -430,7 +441,7 @@ std::array<GRID_COLUMN, 1> GeometryFXList_Columns = {
     {{1, kRowColumn | kColClick, 540, 0, nullptr, GeometryFXList_Text, nullptr, SelectVisualFX}}};
 std::array<GRID_COLUMN, 1> ColourFXList_Columns = {{{1, kRowColumn, 540, 0, nullptr, ColourFXList_Text}}};
 std::array<GRID_COLUMN, 2> LibraryFolderList_Columns = {{
-    {1, kFixed | kColDragSelect, 380, 0, "Folder", FolderList_Cell},
+    {1, kFixed | kColClick, 380, 0, "Folder", FolderList_Cell, nullptr, FolderList_PathClick},
     {2, kFixed | kColClick, 160, 0, "Enable", FolderList_Cell, nullptr, FolderList_EnableClick},
 }};
 std::array<GRID_COLUMN, 2> PresetFXList_Columns = {{

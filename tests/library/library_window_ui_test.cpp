@@ -16,14 +16,17 @@
 #include "library/media_library.h"
 #include "library/preset_commands.h"
 #include "library/cue_editor.h"
+#include "library/extra_folders.h"
 #include "library/layer_cues.h"
 #include "library/preset_devices.h"
 #include "library/presets.h"
 #include "layers/register.h"
 #include "library/register.h"
 #include "shell/eventloop.h"
+#include "shell/filedialogs.h"
 #include "shell/keyboard.h"
 #include "shell/menus.h"
+#include "shell/message_window.h"
 #include "shell/register.h"
 #include "devices/framework/register.h"
 #include "support/toolkit_fixture.h"
@@ -32,6 +35,11 @@ namespace {
 
 using namespace orv;
 namespace fs = std::filesystem;
+
+std::string& ChosenFolder() {
+    static std::string folder;
+    return folder;
+}
 
 std::string& CapturedTitle() {
     static std::string title;
@@ -45,6 +53,7 @@ protected:
         RegisterShell();
         RegisterDeviceFramework();
         ResetEngineSeams();
+        SetMessageDialogToAbout(0);  // past start-up: the scans' progress window closes after them
         SetMaxOrvLayers(2, 32);
         SetMaxOrvLayers(2, 2);  // two layers in use
         RegisterLibrary();
@@ -68,6 +77,7 @@ protected:
     }
     void TearDown() override {
         CloseLibraryWindowForTests();
+        ResetMessageWindow();
         ResetMediaLibrary();
         ResetAllSeams();
         ToolkitTest::TearDown();
@@ -303,6 +313,52 @@ TEST_F(LibraryWindowPanes, PresetNameEditsInPlaceAndALayerBoxOpensTheCueEditor) 
     Pump();
     SetCueEditDialogForTests(nullptr);
     EXPECT_EQ(CapturedTitle(), "Edit Preset 2  ---- Layer 2");
+}
+
+// The folder list: the path column asks for a folder and stores it; the enable column's menu
+// turns the entry on.
+TEST_F(LibraryWindowPanes, FolderRowsChooseAFolderAndEnableIt) {
+    ResetExtraLibraryFolders();
+    const fs::path extra = work.path() / "Extra" / "007 More";
+    fs::create_directories(extra);
+    orvtest::WriteFile(extra / "002 w.mov", "x");
+    ChosenFolder() = (work.path() / "Extra").string();
+    SetFileDialogScript(+[](FileDialogKind kind, std::string* path) {
+        if (kind != kFileDialogFolder) return false;
+        *path = ChosenFolder();
+        return true;
+    });
+    SelectLibraryWindowList(1);
+    GRID_VIEW* folders = GetLibraryGrid(8);
+    const short row3 = static_cast<short>(folders->rowsRect.top + 3 * 20 + 10);
+    Click(G(wd->dialog, folders->columns[0].left + 50, row3));
+    SetFileDialogScript(nullptr);
+    EXPECT_EQ(GetExtraFolderState(3).path, ChosenFolder());
+    EXPECT_FALSE(GetExtraFolderState(3).enabled);
+
+    // "Enable" is the first item of the enable menu, which opens at the cell's top-left.
+    const Point cellTop = G(wd->dialog, folders->columns[1].left, row3 - 10);
+    double t = platform::ScriptNowMs() + 5;
+    platform::ScriptStep s;
+    s.kind = platform::ScriptStep::kMove;
+    s.atMs = t;
+    s.where = G(wd->dialog, folders->columns[1].left + 40, row3);
+    platform::ScriptInput(s);
+    s.kind = platform::ScriptStep::kDown;
+    s.atMs = t + 5;
+    platform::ScriptInput(s);
+    s.kind = platform::ScriptStep::kMove;
+    s.atMs = t + 80;
+    s.where = Point{static_cast<short>(cellTop.v + 9), static_cast<short>(cellTop.h + 30)};
+    platform::ScriptInput(s);
+    s.kind = platform::ScriptStep::kUp;
+    s.atMs = t + 140;
+    platform::ScriptInput(s);
+    Pump();
+    ASSERT_FALSE(platform::LastPopUpMenu().items.empty());
+    EXPECT_EQ(platform::LastPopUpMenu().items.front().text, "Enable");
+    EXPECT_TRUE(GetExtraFolderState(3).enabled);
+    ResetExtraLibraryFolders();
 }
 
 }  // namespace
