@@ -405,12 +405,18 @@ short PresetFXList_Messages(short message, const GRID_MESSAGE& m) {
     return 1;
 }
 
-// Column 1: the number opens the command menu, the name its editor.
+extern GRID_VIEW PresetFXList_List;
+
+// Column 1: the handle drags the row out, the number opens the command menu, the name its editor.
 short EditPresetInfoClick(GRID_ITEM* item, Rect* cell) {
     if (!item || !item->element || !cell) return 4;
     PRESET_LIST_ELEMENT* e = static_cast<PRESET_LIST_ELEMENT*>(item->element);
     const int32_t x = item->clickH - cell->left;
-    if (x < 23) return 4;
+    if (x < 23) {
+        // The handle: the row leaves as a preset cue (message 15 of the grid).
+        ULMDragRowOut(&PresetFXList_List, item);
+        return 4;
+    }
     if (x < 68) {
         Rect at = *cell;
         at.left = static_cast<short>(cell->left + 23);

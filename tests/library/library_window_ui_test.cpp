@@ -175,6 +175,29 @@ TEST_F(LibraryWindowPanes, DraggedRowsCarryTheirKindAndNumbers) {
     const auto second = dragOf(geometry, 1);
     EXPECT_EQ(std::get<0>(second), 5);
     EXPECT_EQ(std::get<1>(second), FindIndexedGeometryFXIDFromSortedList(1)) << "rows in the sorted order";
+
+    // A preset row leaves as one preset cue that runs it.
+    GRID_VIEW* presets = GetLibraryGrid(9);
+    LISTNODE* node = GetFirstNode(presets->list);
+    for (int i = 0; i < 5 && node; ++i) node = GetNextNode(node);
+    ASSERT_NE(node, nullptr);
+    GRID_ITEM item;
+    item.node = node;
+    item.element = node->element();
+    DRAGRECORD drag;
+    GRID_MESSAGE m;
+    m.view = presets;
+    m.item = &item;
+    m.drag = &drag;
+    EXPECT_EQ(presets->messages(15, m), 1);
+    int16_t cues = 0;
+    std::memcpy(&cues, drag.payload.data(), 2);
+    EXPECT_EQ(cues, 1);
+    const THE_SEQ_CUE* cue = static_cast<const THE_SEQ_CUE*>(drag.element);
+    ASSERT_NE(cue, nullptr);
+    EXPECT_EQ(cue->DeviceType, 68);
+    EXPECT_EQ(cue->Command, 1);
+    EXPECT_EQ(cue->Data1, 5);
 }
 
 TEST_F(LibraryWindowPanes, PresetNumberMenuSnapshotsALayerIntoThePreset) {
