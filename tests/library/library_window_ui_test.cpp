@@ -384,4 +384,16 @@ TEST_F(LibraryWindowPanes, FolderRowsChooseAFolderAndEnableIt) {
     ResetExtraLibraryFolders();
 }
 
+// The scan button scans the library again; the window takes the new file list on its next idle pass.
+TEST_F(LibraryWindowPanes, ScanButtonFindsNewFiles) {
+    orvtest::WriteFile(work.path() / "Media Library" / "002 B" / "009 new.mov", "x");
+    EXPECT_STREQ(LibraryScanButtonText(), "Scan Files...");
+    Click(InItem(5, 20, 10));
+    ApplUpdate(0);
+    EXPECT_EQ(GetLinkedListElementCount(GetLibraryGrid(1)->list), 6);
+    const LIBRARY_FILE_ROW& last = *static_cast<LIBRARY_FILE_ROW*>(GetLastNode(GetLibraryGrid(1)->list)->element());
+    EXPECT_EQ(last.library, 2);
+    EXPECT_EQ(last.file, 9);
+}
+
 }  // namespace
