@@ -54,6 +54,7 @@ void FinishCueEdit(bool ok) {
     gEditorOpen = false;
     if (ok && gEditedRecord != nullptr) {
         *gEditedRecord = *GetEditPreset();
+        hasThisPresetGotAnyData(currentEditPreset);  // the preset list's layer marks follow
         SaveAllPresets();
     }
     if (ok && gEditedBlock != nullptr) {

@@ -430,14 +430,16 @@ USERPOPUP_DEF theLayerSelector = MakeTargetPopUp();
 
 // ---- the "Commands" button ----
 
+// The menu pops up on the press, while the button is held, and the release picks the item; the
+// answer ends the button's own tracking (0x1) without a click of its own (0x2).
 short CommandButtonPress(short message, short code, const UBMessage& m) {
-    if (code != 8 || message != 1) return 0;
+    if (code != 8 || message != 0) return 0;
     int16_t preset = 0;
     GetCueEditTarget(&preset, nullptr, nullptr);
     Rect r = m.rect ? *m.rect : Rect{};
     DoPresetCommandMenuAt(kPresetMenuCueEditor, preset, &r);
     dialogEdited = true;
-    return 1;
+    return 0x3;
 }
 BUTTON_DEF MakeCommandsButton() {
     BUTTON_DEF b;

@@ -204,4 +204,35 @@ TEST_F(CueEditorWindow, TargetListChoosesTheEditedLayer) {
     EXPECT_EQ(title, "Edit Preset 7  ---- Layer 2");
 }
 
+// The "Commands" button's menu works on the edited copy: "SnapShot Layer 1" fills the copy's
+// layer block, which OK then writes into the preset.
+TEST_F(CueEditorWindow, CommandsMenuSnapshotsIntoTheEditedCopy) {
+    gWhileOpen = [this] {
+        Rect button;
+        WDGetDialogItemRect(GetCueEditWindowDef()->dialog, 8, &button);
+        const Point press = At(button.left + 20, button.top + 10);
+        if (stage == 0) {
+            // Let go beside the menu first: nothing is done, and the menu shows where its items
+            // are (a long menu is moved to stay on the screen).
+            PressDragRelease(press, Point{static_cast<short>(press.v), static_cast<short>(press.h - 200)});
+            stage = 1;
+        } else if (stage == 1 && platform::ScriptDone()) {
+            const Rect shown = platform::LastPopUpBounds();
+            const int h = shown.Height() / static_cast<int>(platform::LastPopUpMenu().items.size());
+            PressDragRelease(press, Point{static_cast<short>(shown.top + 6 * h + h / 2), static_cast<short>(shown.left + 30)});
+            stage = 2;
+        } else if (stage == 2 && platform::ScriptDone()) {
+            Rect r;
+            WDGetDialogItemRect(GetCueEditWindowDef()->dialog, 1, &r);
+            platform::ScriptClick(platform::ScriptNowMs() + 5, At(r.left + 10, r.top + 10));
+            stage = 3;
+        }
+    };
+    ASSERT_FALSE(hasPresetLayerGotData(9, 0));
+    EXPECT_TRUE(EditOrvanePreset(9, 1, GetOrvanePreset(9)));
+    ASSERT_GE(platform::LastPopUpMenu().items.size(), 7u);
+    EXPECT_EQ(platform::LastPopUpMenu().items[6].text, "SnapShot Layer 1");
+    EXPECT_TRUE(hasPresetLayerGotData(9, 0)) << "layer 1's snapshot went into the copy, and OK kept it";
+}
+
 }  // namespace
