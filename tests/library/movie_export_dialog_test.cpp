@@ -202,4 +202,36 @@ TEST_F(MovieExportDialog, FileRowsShowTheMoviePreviewAfterAFullScan) {
     EXPECT_NE(preview, layerRow) << "a layer row has no picture";
 }
 
+// With "different output index" on, the output index is the one picked in its own pop-up;
+// without it, a pick there falls back to the source slot.
+TEST_F(MovieExportDialog, OutputIndexIsItsOwnOnlyWithDifferentOutputIndex) {
+    for (const bool different : {true, false}) {
+        stage = 0;
+        gWhileOpen = [this] {
+            if (stage == 0) {
+                // The option is kept between runs: the first run turns it on, the second off again.
+                platform::ScriptClick(platform::ScriptNowMs() + 5, ItemPoint(8));
+                stage = 1;
+            } else if (stage == 1 && platform::ScriptDone()) {
+                PressDragRelease(ItemPoint(7, 150), Point{10, 10});  // beside the menu: learn where it is
+                stage = 2;
+            } else if (stage == 2 && platform::ScriptDone()) {
+                const Rect shown = platform::LastPopUpBounds();
+                const int h = shown.Height() / static_cast<int>(platform::LastPopUpMenu().items.size());
+                PressDragRelease(ItemPoint(7, 150), Point{static_cast<short>(shown.top + 20 * h + h / 2),
+                                                          static_cast<short>(shown.left + 30)});  // slot 20
+                stage = 3;
+            } else if (stage == 3 && platform::ScriptDone()) {
+                platform::ScriptClick(platform::ScriptNowMs() + 5, ItemPoint(2));  // Cancel
+                stage = 4;
+            }
+        };
+        EXPECT_FALSE(ExportMoviesDialog(3, 7));
+        EXPECT_EQ(stage, 4);
+        const MOVIE_EXPORT_DIALOG_STATE& s = GetMovieExportDialogState();
+        EXPECT_EQ(s.differentDestination, different ? 1 : 0);
+        EXPECT_EQ(s.destFile, different ? 20 : 7) << different;
+    }
+}
+
 }  // namespace
