@@ -7,7 +7,9 @@
 #include "core/logs.h"
 #include "engine/media_server_device.h"
 #include "engine/parameters.h"
+#include "engine/controllers.h"
 #include "library/cue_edit_table.h"
+#include "library/cue_editor_window.h"
 
 namespace orv {
 namespace {
@@ -38,6 +40,8 @@ void UpdateEditParametersToList(int32_t kind) {
 // yet: the editor closes as if Cancel had been pressed, and says so once.
 bool RunCueEditDialog() {
     if (CueEditDialog dialog = gDialogForTests.load()) return dialog();
+    int16_t ok = 0;
+    if (RunCueEditWindow(&ok)) return ok != 0;
     static bool told = false;
     if (!told) {
         told = true;
@@ -50,6 +54,7 @@ void FinishCueEdit(bool ok) {
     gEditorOpen = false;
     if (ok && gEditedRecord != nullptr) {
         *gEditedRecord = *GetEditPreset();
+        hasThisPresetGotAnyData(currentEditPreset);  // the preset list's layer marks follow
         SaveAllPresets();
     }
     if (ok && gEditedBlock != nullptr) {
@@ -125,6 +130,48 @@ bool CueEditSetEntry(int16_t parameter, const ONEORVANEIIICUEPARAMETER& entry) {
     // The editor drives the live layer while it is open.
     if (editParameterMode == 0 && entry.fadeType != 0) SetOrvIIIParamFromCue(currentEditLayer, slot);
     return true;
+}
+
+ONEORVANEIIICUEPARAMETER* CueEditEntry(int16_t parameter) {
+    if (!gEditorOpen) return nullptr;
+    const int16_t kind = editParameterMode == 0 ? kCueEditLayer : kCueEditMix;
+    return FindListParameter(GetEditPreset(), currentEditLayer, kind, parameter);
+}
+
+bool CueEditEntryChanged(int16_t parameter) {
+    ONEORVANEIIICUEPARAMETER* slot = CueEditEntry(parameter);
+    if (slot == nullptr) return false;
+    if (editParameterMode == 0 && slot->fadeType != 0) SetOrvIIIParamFromCue(currentEditLayer, slot);
+    return true;
+}
+
+bool CueEditorButton(int16_t item) {
+    if (!gEditorOpen) return false;
+    ONEORVANE_PRESET* edit = GetEditPreset();
+    const bool layers = editParameterMode == 0;
+    switch (item) {
+        case 5: RunOrvanePresetCommand(kPresetCmdRunGiven, 0, currentEditLayer, edit); return false;
+        case 6: {
+            const int32_t first = layers ? 0 : 100, last = layers ? 81 : 231;
+            for (int32_t p = first; p <= last; ++p) {
+                int32_t value = 0;
+                if (GetOrvIIIParamDefaultControlValue(static_cast<uint32_t>(p), &value))
+                    SetOrvIIIParamFromController(currentEditLayer, p, value);
+            }
+            ONE_CUE_PARAMETER_BLOCK& block =
+                layers ? edit->layers[static_cast<size_t>(currentEditLayer)] : edit->mixes[static_cast<size_t>(currentEditLayer)];
+            GetCurrentOrvaneIIIValuesToCue(currentEditLayer, layers ? kCueEditLayer : kCueEditMix, &block);
+            return true;
+        }
+        case 12:
+            if (!layers) return false;
+            RunOrvanePresetCommand(kPresetCmdActiveSnapshotLayerGiven, 0, currentEditLayer, edit);
+            return true;
+        case 14:
+            RunOrvanePresetCommand(layers ? kPresetCmdSnapshotLayerGiven : kPresetCmdSnapshotMixGiven, 0, currentEditLayer, edit);
+            return true;
+        default: return false;
+    }
 }
 
 std::string GetCueEditWindowTitle() {

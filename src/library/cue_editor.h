@@ -26,6 +26,15 @@ bool CueEditSelectBlock(int16_t mode, int16_t index);
 // is applied to the live layer at once. False when the block does not list the parameter.
 bool CueEditSetEntry(int16_t parameter, const ONEORVANEIIICUEPARAMETER& entry);
 
+// The entry of a listed parameter in the shown block (null when the block lacks it).
+ONEORVANEIIICUEPARAMETER* CueEditEntry(int16_t parameter);
+// Stores an edited entry back: the live layer follows, as with CueEditSetEntry.
+bool CueEditEntryChanged(int16_t parameter);
+// The dialog's buttons: 5 runs the edited copy, 6 resets the shown layer or mix to its defaults
+// and captures it, 12 takes an active snapshot of the shown layer, 14 a snapshot of the shown
+// layer or mix into the copy; others do nothing. True when the copy changed (redraw).
+bool CueEditorButton(int16_t item);
+
 // Closing: OK copies the edit preset back into the record the editor was opened on and saves all
 // presets; Cancel drops the edit preset's changes.
 

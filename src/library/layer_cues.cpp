@@ -11,6 +11,7 @@
 #include "core/util.h"
 #include "devices/framework/services.h"
 #include "library/cue_editor.h"
+#include "library/library_window_ui.h"
 #include "engine/media_server_device.h"
 #include "library/presets.h"
 
@@ -102,7 +103,7 @@ short OrvaneIIICueListEditType(short kind, THE_SEQ_CUE* cue, void* cell) {
         items.emplace_back(text);
     }
     if (items.empty()) return 0;
-    const short chosen = DeviceMenus().CommandPopUp(items, whichOrvIIIPullDownMenu(2, cue, 0, nullptr), cell);
+    const short chosen = DevicePopUp(items, whichOrvIIIPullDownMenu(2, cue, 0, nullptr), cell);
     if (chosen < 1 || chosen > static_cast<short>(items.size())) return 0;
     whichOrvIIIPullDownMenu(3, cue, chosen, nullptr);
     return 1;

@@ -10,6 +10,7 @@
 #include "engine/media_server_device.h"
 #include "layers/geometry_fx.h"
 #include "library/library_seams.h"
+#include "library/library_window_ui.h"
 #include "library/media_library.h"
 #include "library/preset_commands.h"
 
@@ -34,8 +35,11 @@ void AddFilesToFileList() {
         for (int16_t file = 0; file < kLibraryFiles; ++file)
             if (library != kLibraryLayersAndMixes && library != kLibraryVideoInputs && orvaneIIIDoesFileExist(library, file))
                 rows.push_back({0, library, file});
-    std::lock_guard<std::mutex> g(gListsLock);
-    FileList_LinkedList = std::move(rows);
+    {
+        std::lock_guard<std::mutex> g(gListsLock);
+        FileList_LinkedList = std::move(rows);
+    }
+    FileListChanged();
 }
 
 std::vector<LIBRARY_FILE_ROW> GetFileListRows() {
@@ -130,7 +134,11 @@ bool IsLibraryWindowItemShown(int16_t item) {
 
 const char* LibraryScanButtonText() { return GetScanningFilesNow() ? "Scanning..." : "Scan Files..."; }
 
-void LibraryScanButtonPress() { OrvaneIIIFindLibraryFiles(1, 1); }
+void LibraryScanButtonPress() {
+    RedrawScanningButton();
+    OrvaneIIIFindLibraryFiles(1, 1);
+    RedrawScanningButton();
+}
 
 void MakeOrvIIIFilelistWindow() {
     AddFilesToFileList();
@@ -138,6 +146,7 @@ void MakeOrvIIIFilelistWindow() {
     AddGeometryFXToGeometryFXList();
     AddPresetFXToPresetFXList();
     LibrarySelectorMessages(1, 0);
+    OpenLibraryWindow();
 }
 
 }  // namespace orv

@@ -2,6 +2,7 @@
 #include "library/movie_export.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "core/folders.h"
 #include "engine/movie_atoms.h"
 #include "library/media_library.h"
+#include "platform/media/audio_decode.h"
 #include "platform/media/encode.h"
 #include "platform/media/media.h"
 #include "shell/keyboard.h"
@@ -111,8 +113,39 @@ bool WriterFor(const MOVIE_EXPORT_SETTINGS& row, media::MovieWriterSettings* s) 
 }
 
 // Encodes every frame of the track into `destination`. 0, 2 (error) or 4 (cancelled).
+// The source's first sound track, decoded at its own rate and channel count (at most two), for
+// the converted movie's sound track; null when it has none that can be decoded.
+std::unique_ptr<media::MovieSoundDecoder> OpenSound(const std::string& source) {
+    media::MovieSoundDecoder::OpenResult result;
+    std::string error;
+    std::unique_ptr<media::MovieSoundDecoder> probe = media::MovieSoundDecoder::Open(source, 48000, 2, &result, &error);
+    if (!probe || probe->sourceRate() <= 0) return nullptr;
+    const int rate = probe->sourceRate();
+    const int channels = probe->sourceChannels() >= 2 ? 2 : 1;
+    probe.reset();
+    return media::MovieSoundDecoder::Open(source, rate, channels, &result, &error);
+}
+
+// Decodes sound up to output frame `until` (all of it when negative) into the writer.
+bool CarrySound(media::MovieSoundDecoder& sound, media::MovieWriter& writer, int64_t until, std::string* error) {
+    constexpr size_t kChunk = 4096;
+    std::vector<float> decoded(kChunk * static_cast<size_t>(sound.outChannels()));
+    std::vector<int16_t> samples(decoded.size());
+    while (until < 0 || sound.position() < until) {
+        size_t want = kChunk;
+        if (until >= 0) want = std::min<size_t>(kChunk, static_cast<size_t>(until - sound.position()));
+        const size_t got = sound.Read(decoded.data(), want);
+        if (got == 0) return true;  // the track has ended
+        const size_t n = got * static_cast<size_t>(sound.outChannels());
+        for (size_t i = 0; i < n; ++i)
+            samples[i] = static_cast<int16_t>(std::lround(std::clamp(decoded[i], -1.0f, 1.0f) * 32767.0f));
+        if (!writer.WriteAudio(samples.data(), static_cast<int>(got), error)) return false;
+    }
+    return true;
+}
+
 int16_t Export(const MOVIE_EXPORT_SETTINGS& row, media::MediaFile& movie, const media::MediaTrackInfo& track,
-               const std::string& destination) {
+               const std::string& source, const std::string& destination) {
     media::MovieWriterSettings s;
     if (!WriterFor(row, &s)) {
         Log("\tConvert Movie - no encoder for %.4s \n", media::FourCCText(row.codec).c_str());
@@ -127,6 +160,12 @@ int16_t Export(const MOVIE_EXPORT_SETTINGS& row, media::MediaFile& movie, const 
         return kConvertError;
     }
     std::sort(times.begin(), times.end());
+    // The sound goes along, as 16-bit samples at its own rate, written beside the frames it plays with.
+    std::unique_ptr<media::MovieSoundDecoder> sound = OpenSound(source);
+    if (sound) {
+        s.audioRate = sound->outRate();
+        s.audioChannels = sound->outChannels();
+    }
     std::string error;
     std::unique_ptr<media::MovieWriter> writer = media::MovieWriter::Create(destination, s, &error);
     if (!writer) {
@@ -155,6 +194,14 @@ int16_t Export(const MOVIE_EXPORT_SETTINGS& row, media::MediaFile& movie, const 
             Log("\tConvertMovieToFile Err = %d (%s) \n", -2014, error.c_str());
             return kConvertError;
         }
+        if (sound && !CarrySound(*sound, *writer, static_cast<int64_t>(n + 1) * sound->outRate() / s.fps, &error)) {
+            Log("\tConvertMovieToFile Err = %d (%s) \n", -2014, error.c_str());
+            return kConvertError;
+        }
+    }
+    if (sound && !CarrySound(*sound, *writer, -1, &error)) {
+        Log("\tConvertMovieToFile Err = %d (%s) \n", -2014, error.c_str());
+        return kConvertError;
     }
     if (!writer->Finish(&error)) {
         Log("\tConvertMovieToFile Err = %d (%s) \n", -2014, error.c_str());
@@ -472,7 +519,7 @@ int16_t ConvertOrvaneFileToSomethingElse(MOVIE_EXPORT_SETTINGS* row, int16_t lib
 
     std::error_code ec;
     fs::remove(temp, ec);
-    const int16_t result = Export(*row, *movie, *video, temp);
+    const int16_t result = Export(*row, *movie, *video, spec.path, temp);
     if (result != kConvertDone) {
         // A cancelled or failed export leaves nothing half written behind.
         fs::remove(temp, ec);

@@ -11,6 +11,7 @@
 #include "devices/framework/services.h"
 #include "engine/media_server_device.h"
 #include "library/library_seams.h"
+#include "library/library_window_ui.h"
 #include "library/presets.h"
 
 namespace orv {
@@ -38,7 +39,7 @@ short PullDown(short (*menu)(short, THE_SEQ_CUE*, short, char*), THE_SEQ_CUE* cu
         menu(1, cue, item, text);
         items.emplace_back(text);
     }
-    const short chosen = DeviceMenus().CommandPopUp(items, menu(2, cue, 0, nullptr), cell);
+    const short chosen = DevicePopUp(items, menu(2, cue, 0, nullptr), cell);
     if (chosen < 1 || chosen > static_cast<short>(items.size())) return 0;
     menu(3, cue, chosen, nullptr);
     return 1;

@@ -112,6 +112,9 @@ void FillShellSeams() {
     fill(AppleEventActions().PutPresetInCommandBuffer,
          +[](short source, short preset) { return PutPresetInCommandBuffer(source, preset); });
     fill(AppPreferenceSetters().SavePresetMode, [](short op, long v) -> long { return SavePresetMode(op, v); });
+    // This machine's own preset id (0 none, 1-20).
+    fill(AppPreferenceSetters().RemotePresetIDMode,
+         [](short op, long v) -> long { return RemotePresetIDMode(op, static_cast<unsigned long>(v)); });
     fill(KeyHooks().dotmuraPresetButtonOveride, &OrvaneIIIPresetButtonPress);
 }
 

@@ -213,3 +213,44 @@ TEST_F(MovieExport, AFolderRunConvertsEveryFileMovesTheSourcesAndTheNextScanRepo
 }
 
 }  // namespace
+
+namespace {
+
+// The sound of the source goes along: same rate and channels, about the same length; a source
+// without sound gives a movie without a sound track.
+TEST_F(MovieExport, SoundIsCarriedIntoTheConvertedMovie) {
+    orvtest::MovieSpec spec;
+    spec.frames = 25;
+    spec.fps = 25;
+    spec.width = 64;
+    spec.height = 48;
+    spec.audio = true;
+    spec.toneHz = 440;
+    spec.audioRate = 44100;
+    spec.audioChannels = 2;
+    ASSERT_TRUE(orvtest::MakeTestMovie(clips / "004 tone.mov", spec));
+    spec.audio = false;
+    ASSERT_TRUE(orvtest::MakeTestMovie(clips / "005 quiet.mov", spec));
+    OrvaneIIIFindLibraryFiles(0, 0);
+    auto table = GetExportSettings();
+    auto audioOf = [](const std::string& path) {
+        std::string out;
+        orvtest::RunProgram({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
+                             "stream=sample_rate,channels,duration", "-of", "csv=p=0", path},
+                            30, &out);
+        while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+        return out;
+    };
+    MOVIE_EXPORT_SETTINGS row = table[15];
+    ASSERT_EQ(ConvertOrvaneFileToSomethingElse(&row, 3, 4, 20, 0), kConvertDone);
+    const std::string withSound = audioOf(GetLastConvertedFilePath());
+    ASSERT_EQ(withSound.rfind("44100,2,", 0), 0u) << withSound;
+    const double seconds = std::stod(withSound.substr(8));
+    EXPECT_NEAR(seconds, 1.0, 0.1) << withSound;
+
+    row = table[15];
+    ASSERT_EQ(ConvertOrvaneFileToSomethingElse(&row, 3, 5, 21, 0), kConvertDone);
+    EXPECT_EQ(audioOf(GetLastConvertedFilePath()), "");
+}
+
+}  // namespace

@@ -1,0 +1,23 @@
+// The cue editor's dialog (293): the parameter grid with its fade-type pop-ups and number
+// editors, the run, defaults and snapshot buttons, the "Commands" button with the preset command
+// menu, and the layer and mix targets. It works on the editor state of cue_editor.h.
+// Main thread only; the dialog is modal.
+#pragma once
+
+#include <cstdint>
+
+#include "shell/window/GridList.h"
+#include "shell/window/WindowContents.h"
+
+namespace orv {
+
+// Runs the dialog until OK or Cancel; *ok tells which. False when no dialog can be shown (the
+// window toolkit is not running or has no template), with nothing changed.
+bool RunCueEditWindow(int16_t* ok);
+
+// While the dialog runs (tests): its window and its parameter and target grids.
+WINDOWDEF* GetCueEditWindowDef();
+GRID_VIEW* GetCueEditParameterGrid();
+GRID_VIEW* GetCueEditTargetGrid();
+
+}  // namespace orv
