@@ -42,7 +42,6 @@ constexpr long kInputPortCode = SettingsType("tZDi");
 constexpr long kLegacyRecordType = SettingsType("TZMd");
 constexpr size_t kLegacyRecordSize = 700;
 constexpr const char* kTypeKey = "tzMidiController/whichControllerDeviceType";
-constexpr short kPanelHeight = 96;  // the height of the panel's picture pane
 
 std::array<ONEMIDICONTROLLER, kMaxMidiControllers> TheMidi{};
 std::atomic<short> numMidi{0};
@@ -137,15 +136,17 @@ void InitTZMidiControllers() {
     d.RealTimeProcess = TZMidiTriggerRealTime;
     d.DeviceMessages = TZMidiMessages;
     d.commandCount = kMidiControllerCommandCount;
+    d.window = GetMidiControllerWindowDef();
     RegisterDevice(kMidiControllerDevice, &d, 0);
     for (short unit = 0; unit < n; ++unit) AddDeviceControlPanel(kMidiControllerDevice, unit);
-    // The panel window waits for the toolkit; its actions are below with the choice as argument.
+    OpenMidiControllerPanel();
 }
 
 short GetNumMidiControllers() { return numMidi.load(); }
 ONEMIDICONTROLLER* GetMidiController(short unit) { return Unit(unit); }
 
 void ResetMidiControllersForTests() {
+    CloseMidiControllerPanelForTests();
     numMidi.store(0);
     for (auto& d : TheMidi) ResetUnit(d);
 }
@@ -386,7 +387,7 @@ char* TZStandardMidiDeviceString(THE_SEQ_CUE* cue, char* buffer) {
     return buffer;
 }
 
-short TZStandardMidiEditType(short field, THE_SEQ_CUE* cue, void*) {
+short TZStandardMidiEditType(short field, THE_SEQ_CUE* cue, void* rect) {
     if (cue == nullptr) return 0;
     if (field == 10) {
         // A fader row: the cue's controller value follows the fader's range.
@@ -395,8 +396,9 @@ short TZStandardMidiEditType(short field, THE_SEQ_CUE* cue, void*) {
             cue->Data2 = static_cast<int16_t>(r[2] * 127 / (r[1] - r[0]));
         return 0;
     }
-    // The unit and command pop-ups wait for the toolkit's editors; their choices are
-    // ChooseMidiControllerUnitForCue and the MIDI cue editor.
+    // The device column pops up the units. The command column's editor is the MIDI cue editor of
+    // the MIDI devices, which is not reachable from here: the command stays as it is.
+    if (field == 1 || field == 7) return TZStandardMidiEditUnitField(cue, rect);
     return 0;
 }
 
@@ -421,7 +423,7 @@ short TZMidiMessages(short message, const DEVICE_MESSAGE_ARGS*) {
     switch (message) {
         case kDeviceMsgLoadSettings: LoadSettings(); return 0;
         case kDeviceMsgShutDown: SaveSettings(); return 0;
-        case kDeviceMsgRowHeight: return kPanelHeight;
+        case kDeviceMsgRowHeight: return GetMidiControllerPanelHeight();
         default: return 0;
     }
 }

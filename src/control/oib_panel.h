@@ -16,6 +16,7 @@
 namespace orv {
 
 struct DMXINPUT_DEFS;
+struct WINDOWDEF;
 
 constexpr short kOIBOnlyPanelKind = 5141;
 constexpr short kOIBOnlyDevice = 80;
@@ -33,6 +34,8 @@ bool UpdateOIBOnlyDisplayed();
 // The status text and indicator state as last updated: "OIB OK" or "No OIB".
 const char* OIBOnlyStatusText();
 bool OIBOnlyIndicatorLit();
+// The panel window (dialog 292): the status text over its picture and the indicator.
+WINDOWDEF* GetOIBOnlyWindowDef();
 void ResetOIBOnlyForTests();
 
 // ESP universes: never any.

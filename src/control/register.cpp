@@ -17,6 +17,7 @@
 #include "shell/prefsdialog.h"
 #include "library/preset_devices.h"
 #include "layers/geometry_fx.h"
+#include "outputs/mix_settings.h"
 #include "shell/startup.h"
 
 namespace orv {
@@ -80,6 +81,18 @@ void FillControlSeams() {
     fill(ControlMix().RegisterMixDMXInput, &RegisterMixDMXInput);
 }
 
+// The general controllers' ranges, names and switch load and save with the mix settings. The MIDI
+// note controllers keep nothing: their rows and switch start fresh every run.
+void NoteControllersKeepNothing() {}
+
+void FillOutputsSeams() {
+    SeamFiller fill(Subsystem::Control);
+    fill(MixSettings().LoadGeneralControllersSettings, &LoadGeneralControllersSettings);
+    fill(MixSettings().SaveGeneralControllersSettings, &SaveGeneralControllersSettings);
+    fill(MixSettings().LoadMidiControllersSettings, &NoteControllersKeepNothing);
+    fill(MixSettings().SaveMidiControllersSettings, &NoteControllersKeepNothing);
+}
+
 void MakeOSCPanelKind() { MakeOSCControllerWindow(); }
 void MakeDMXOutputPanelKind() { MakeDMXOutputControlWindow(); }
 void MakeMidiControllerPanelKind() { MakeTZMidiControllerWindow(); }
@@ -103,6 +116,7 @@ void RegisterControl() {
     FillControlSeams();
     FillShellSeams();
     FillLayerRows();
+    FillOutputsSeams();
 }
 
 void ShutdownControl() {
