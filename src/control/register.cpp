@@ -5,6 +5,7 @@
 #include "control/dmx_output_device.h"
 #include "control/control_seams.h"
 #include "control/dmx_registry.h"
+#include "control/inputs_hud.h"
 #include "control/mix_dmx_input.h"
 #include "control/midi_controller.h"
 #include "control/modifiers.h"
@@ -14,6 +15,7 @@
 #include "core/seam.h"
 #include "engine/render.h"
 #include "engine/seams.h"
+#include "hud/kit/hud_tables.h"
 #include "shell/prefsdialog.h"
 #include "library/preset_devices.h"
 #include "layers/geometry_fx.h"
@@ -93,6 +95,15 @@ void FillOutputsSeams() {
     fill(MixSettings().SaveMidiControllersSettings, &NoteControllersKeepNothing);
 }
 
+// The inputs HUD window: the general controllers, the MIDI note controllers and the motion input.
+void AddHudWindowKinds() {
+    MULTI_HUD_SCREENS inputs;
+    inputs.draw = &DrawInputsHUD;
+    inputs.click = &HUDClickInputs;
+    inputs.size = &SizeInputsHUD;
+    HudWindowKinds().Add(kInputsHudWindowID, inputs, Subsystem::Control);
+}
+
 void MakeOSCPanelKind() { MakeOSCControllerWindow(); }
 void MakeDMXOutputPanelKind() { MakeDMXOutputControlWindow(); }
 void MakeMidiControllerPanelKind() { MakeTZMidiControllerWindow(); }
@@ -117,6 +128,7 @@ void RegisterControl() {
     FillShellSeams();
     FillLayerRows();
     FillOutputsSeams();
+    AddHudWindowKinds();
 }
 
 void ShutdownControl() {
