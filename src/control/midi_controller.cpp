@@ -7,11 +7,13 @@
 #include <memory>
 
 #include "core/prefs.h"
+#include "devices/framework/cell_drawing.h"
 #include "devices/framework/control_panels.h"
 #include "devices/framework/input.h"
 #include "devices/framework/settings.h"
 #include "devices/framework/timecode.h"
 #include "sequencer/noteoff.h"
+#include "shell/window/GridList.h"
 #include "sequencer/playbar.h"
 
 namespace orv {
@@ -367,8 +369,69 @@ short TZStandardMidiInput(MIDICOMMAND* message, THE_SEQ_CUE* cue) {
 
 // ---- Texts and editing -----------------------------------------------------------------------
 
+namespace {
+
+constexpr uint32_t kCellText = 0xFF000000;
+constexpr uint32_t kCommandCell = 0xFFC4C4D4;
+constexpr uint32_t kValueBox = 0xFFCECECE;
+constexpr uint32_t kLengthBox = 0xFFEEBBB5;
+constexpr uint32_t kPitchBox = 0xFFBEBEBE;
+constexpr uint32_t kDeviceCell = 0xFFB6DEE6;
+
+// The command cell of a cue list: the command's name, then its values in boxes.
+void DrawCommandCell(DRAWGRIDITEM* item, const THE_SEQ_CUE* cue) {
+    const char* name = nullptr;
+    switch (cue->Command) {
+        case kMidiCueNote: name = "Note"; break;
+        case kMidiCueProgram: name = "Prog"; break;
+        case kMidiCueControl: name = "Control"; break;
+        case kMidiCuePitch: name = "Pitch"; break;
+        case kMidiCueNoteOn: name = "Note On"; break;
+        case kMidiCueNoteOff: name = "Note Off"; break;
+        default: return;
+    }
+    const short width = static_cast<short>(item->cell.right - item->cell.left);
+    GenericCommandStringDraw(item, 1, kCellText, kCommandCell, 0, width, name);
+    char text[64];
+    switch (cue->Command) {
+        case kMidiCueNote: {
+            std::snprintf(text, sizeof text, "%3d", cue->Data1);
+            GenericCommandStringDraw(item, 1, kCellText, kValueBox, 48, 42, text);
+            std::snprintf(text, sizeof text, "@ %3d", cue->Data2);
+            GenericCommandStringDraw(item, 1, kCellText, kCommandCell, 92, 36, text);
+            GenericCommandStringDraw(item, 1, kCellText, kLengthBox, 130, 40, "Length");
+            ConvertTickCountToTimeCodeString(&cue->CueEnd, text, sizeof text);
+            GenericCommandStringDraw(item, 0, kCellText, kCommandCell, 174, static_cast<short>(width - 174), text);
+            return;
+        }
+        case kMidiCueProgram:
+            std::snprintf(text, sizeof text, "%3d", cue->Data1);
+            GenericCommandStringDraw(item, 0, kCellText, kValueBox, 48, 42, text);
+            return;
+        case kMidiCueControl:
+            std::snprintf(text, sizeof text, "%3d", cue->Data1);
+            GenericCommandStringDraw(item, 1, kCellText, kValueBox, 48, 42, text);
+            std::snprintf(text, sizeof text, "@ %3d", cue->Data2);
+            GenericCommandStringDraw(item, 0, kCellText, kCommandCell, 92, 36, text);
+            return;
+        case kMidiCuePitch:
+            std::snprintf(text, sizeof text, "%5d", cue->Data1 - 8192);
+            GenericCommandStringDraw(item, 0, kCellText, kPitchBox, 48, 42, text);
+            return;
+        default: return;
+    }
+}
+
+}  // namespace
+
 char* TZStandardMidiCommandString(THE_SEQ_CUE* cue, char* buffer) {
     if (cue == nullptr || buffer == nullptr) return buffer;
+    // In a grid cell being drawn the cell is drawn here and no text is given.
+    if (DRAWGRIDITEM* item = GetCurrentDrawItem()) {
+        DrawCommandCell(item, cue);
+        buffer[0] = 0;
+        return buffer;
+    }
     switch (cue->Command) {
         case kMidiCueNote: std::snprintf(buffer, 64, "Note %3d @ %3d", cue->Data1, cue->Data2); break;
         case kMidiCueProgram: std::snprintf(buffer, 64, "Program %3d", cue->Data1); break;
@@ -383,6 +446,15 @@ char* TZStandardMidiCommandString(THE_SEQ_CUE* cue, char* buffer) {
 
 char* TZStandardMidiDeviceString(THE_SEQ_CUE* cue, char* buffer) {
     if (cue == nullptr || buffer == nullptr) return buffer;
+    if (DRAWGRIDITEM* item = GetCurrentDrawItem()) {
+        GenericDeviceStringDraw(item, 1, kCellText, kDeviceCell, "Midi");
+        char number[16];
+        std::snprintf(number, sizeof number, "%d", cue->DeviceID + 1);
+        GenericCommandStringDraw(item, 0, kCellText, kDeviceCell, 37, static_cast<short>(item->cell.right - item->cell.left - 37),
+                                 number);
+        buffer[0] = 0;
+        return buffer;
+    }
     std::snprintf(buffer, 64, "Midi %d", cue->DeviceID + 1);
     return buffer;
 }

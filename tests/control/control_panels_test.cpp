@@ -10,6 +10,7 @@
 #include "devices/framework/device_table.h"
 #include "shell/eventloop.h"
 #include "shell/register.h"
+#include "shell/window/GridList.h"
 #include "shell/window/Menus.h"
 #include "support/toolkit_fixture.h"
 
@@ -202,6 +203,43 @@ TEST_F(ControlPanels, InterfaceBoxPanelFollowsTheBox) {
     EXPECT_STREQ(OIBOnlyStatusText(), "No OIB");
     EXPECT_EQ(PixelIn(wd, 2, 4, 4), 0x2A3A2Au);
     ShutdownOIB();
+}
+
+}  // namespace
+}  // namespace orv
+
+namespace orv {
+namespace {
+
+// A cue list's cells: drawn in place of the text while a grid cell is being drawn.
+TEST_F(ControlPanels, CueCellsAreDrawnInsteadOfTheirText) {
+    StartMidiUnits(2);
+    platform::Port port(300, 40);
+    platform::PortSaver keep;
+    platform::SetCurrentPort(&port);
+    DRAWGRIDITEM item;
+    item.cell = platform::MakeRect(0, 0, 260, 20);
+    item.lineHeight = 16;
+    THE_SEQ_CUE cue{};
+    cue.DeviceType = kMidiControllerDevice;
+    cue.DeviceID = 1;
+    cue.Command = kMidiCueNote;
+    cue.Data1 = 60;
+    cue.Data2 = 100;
+    char text[256] = "unchanged";
+    SetCurrentDrawItem(&item);
+    TZStandardMidiCommandString(&cue, text);
+    EXPECT_STREQ(text, "") << "the cell is drawn, no text given";
+    EXPECT_EQ(port.PixelAt(88, 4) & 0xFFFFFF, 0xCECECEu) << "the note's value box";
+    EXPECT_EQ(port.PixelAt(168, 4) & 0xFFFFFF, 0xEEBBB5u) << "the length label's box";
+    TZStandardMidiDeviceString(&cue, text);
+    EXPECT_STREQ(text, "");
+    EXPECT_EQ(port.PixelAt(250, 4) & 0xFFFFFF, 0xB6DEE6u);
+    SetCurrentDrawItem(nullptr);
+    TZStandardMidiCommandString(&cue, text);
+    EXPECT_STREQ(text, "Note  60 @ 100");
+    TZStandardMidiDeviceString(&cue, text);
+    EXPECT_STREQ(text, "Midi 2");
 }
 
 }  // namespace
