@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "control/control_seams.h"
 #include "core/prefs.h"
 #include "devices/framework/cell_drawing.h"
 #include "devices/framework/control_panels.h"
@@ -468,9 +469,15 @@ short TZStandardMidiEditType(short field, THE_SEQ_CUE* cue, void* rect) {
             cue->Data2 = static_cast<int16_t>(r[2] * 127 / (r[1] - r[0]));
         return 0;
     }
-    // The device column pops up the units. The command column's editor is the MIDI cue editor of
-    // the MIDI devices, which is not reachable from here: the command stays as it is.
+    // The device column pops up the units; the command column opens the MIDI devices' cue editor.
     if (field == 1 || field == 7) return TZStandardMidiEditUnitField(cue, rect);
+    if (field == 2 || field == 8) {
+        switch (cue->Command) {
+            case 1: case 2: case 4: case 7: case 8: case 9: case 10:
+                return ControlMidiEditor().EditStandardMidiType(cue, rect) ? 2048 : 0;
+            default: return 0;
+        }
+    }
     return 0;
 }
 
