@@ -186,6 +186,16 @@ const PREFS_ATTRIBUTE_KEY_VALUE* GetSMPTEHourKeysAutoInit(unsigned long, unsigne
     return table.data();
 }
 
+void RegisterSMPTEDMXInputWhenReadersEnabled() {
+    // The SMPTE readers' panel kind; its enabled count is the readers' unit count.
+    constexpr short kSMPTEReaderPanel = 280;
+    static int16_t readers = 0;
+    const short n = GetNumberControlPanelDevices(kSMPTEReaderPanel);
+    if (n <= 0) return;
+    readers = static_cast<int16_t>(n > 1 ? 1 : n);
+    RegisterSMPTEDMXInput(&readers);
+}
+
 void RegisterSMPTEDMXInput(const int16_t* readerCount) {
     for (const auto& e : GetDMXInputRegistry())
         if (e.key == 200 && e.callback == SMPTEDMXInputCommand) return;

@@ -46,6 +46,8 @@ bool GetHasEntecDMXChannelChanged(int16_t universe, int16_t channel);
 
 // Timecode personalities: registered once by the SMPTE readers' start-up with their count.
 void RegisterSMPTEDMXInput(const int16_t* readerCount);
+// The DMX input device's start: registers them when the SMPTE reader panel is enabled (once).
+void RegisterSMPTEDMXInputWhenReadersEnabled();
 uint8_t SMPTEDMXInputCommand(const DMXINPUT_DEFS* defs, int16_t unit, int16_t offset, const uint8_t* data);
 const PREFS_ATTRIBUTE_KEY_VALUE* GetSMPTEHourKeysAutoInit(unsigned long selector, unsigned long* count);
 
