@@ -244,3 +244,54 @@ TEST_F(ControlPanels, CueCellsAreDrawnInsteadOfTheirText) {
 
 }  // namespace
 }  // namespace orv
+
+#include "control/inputs_hud.h"
+#include "control/modifiers.h"
+#include "control/motion_settings.h"
+
+namespace orv {
+namespace {
+
+// The inputs HUD's editors open at the click and store what is typed.
+TEST_F(ControlPanels, InputsHudEditorsStoreWhatIsTyped) {
+    ResetModifiersForTests();
+    ResetMotionSettings();
+    EventRecord click;
+    click.what = platform::kEvMouseDown;
+    click.where = Point{200, 300};
+    auto type = [](const char* text) {
+        double t = platform::ScriptNowMs() + 50;
+        for (const char* c = text; *c; ++c, t += 40) platform::ScriptKey(t, static_cast<uint8_t>(*c));
+        platform::ScriptKey(t + 40, '\r');
+    };
+    type("42");
+    HUDClickControllersInput(nullptr, 0, &click, kClickGCInputMin + 1, 3, 2003, nullptr);
+    GEN_CONTROLLER_VIEW v{};
+    ASSERT_TRUE(GetGeneralController(3, &v));
+    EXPECT_EQ(v.inputMax, 42.0f) << "input maximum of gc4";
+    EXPECT_EQ(v.inputMin, 0.0f);
+
+    type("500000");  // past the limits: refused, then cancelled
+    platform::ScriptKey(platform::ScriptNowMs() + 600, 0x1B);
+    HUDClickControllersInput(nullptr, 0, &click, kClickGCOutputMax, 3, 2003, nullptr);
+    ASSERT_TRUE(GetGeneralController(3, &v));
+    EXPECT_EQ(v.outputMax, 20000.0f);
+
+    type("Wind");
+    HUDClickControllersInput(nullptr, 0, &click, kClickGCName, 3, 2003, nullptr);
+    ASSERT_TRUE(GetGeneralController(3, &v));
+    EXPECT_STREQ(v.name, "Wind");
+
+    type("1.5");
+    HUDClickMotionHUD(nullptr, 0, &click, 131338u, 4, 0, nullptr);
+    EXPECT_EQ(GetKinesysInputAxis(4)->scaling[1], 1.5f);
+    type("239.1.2.3");
+    HUDClickMotionHUD(nullptr, 0, &click, static_cast<unsigned long>(kClickMotionAddress), 0, 0, nullptr);
+    EXPECT_STREQ(GetKinesysIPAddress(), "239.1.2.3");
+    ResetInputsHudForTests();
+    ResetModifiersForTests();
+    ResetMotionSettings();
+}
+
+}  // namespace
+}  // namespace orv
