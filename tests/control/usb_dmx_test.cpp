@@ -441,3 +441,20 @@ TEST_F(UsbDmx, TimecodePersonalitiesComeWithTheDMXInputWhenTheReadersRun) {
         }
     ShutdownOIB();
 }
+
+TEST_F(UsbDmx, LibusbTransportOnAMachineWithoutTheBox) {
+    // The program's own transport: the machine's USB bus as libusb lists it (here: no box, and
+    // perhaps no bus at all). The read task runs its fixed schedule and the frame stays zero.
+    SetOIBTransport(nullptr);
+    const int started = loadOIBBootDriver();
+    if (started != 0) GTEST_SKIP() << "libusb cannot start here";
+    InitialiseOIB();
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_GE(GetDMXReadCycles(), 4u);
+    EXPECT_FALSE(IsOIBVornInterfaceOpen());
+    EXPECT_FALSE(havePepperoniInterface());
+    LatchUSBDMXFrames();
+    const uint8_t* frame = getDMXOIBpInputData();
+    for (int i = 0; i < 512; ++i) ASSERT_EQ(frame[i], 0) << i;
+    ShutdownOIB();
+}
