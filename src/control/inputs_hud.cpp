@@ -343,6 +343,14 @@ void HUDClickMidiControllersInput(MULTI_HUD_SCREENS*, int16_t, EventRecord* even
 
 // ---- Motion ------------------------------------------------------------------------------------
 
+namespace {
+// The motion settings are plain values the render task draws: they change under the HUD's lock.
+void ApplyMotion(unsigned long clickId, long axis, double value) {
+    const auto lock = LockMultiHUD();
+    HUDClickMotionHUD(clickId, axis, value);
+}
+}  // namespace
+
 void HUDClickMotionHUD(MULTI_HUD_SCREENS*, int16_t, EventRecord* event, unsigned long clickId, long axis, long,
                        CGRect*) {
     const ONE_KINESYS_AXIS* a = axis >= 0 ? GetKinesysInputAxis(static_cast<unsigned long>(axis)) : nullptr;
@@ -350,10 +358,13 @@ void HUDClickMotionHUD(MULTI_HUD_SCREENS*, int16_t, EventRecord* event, unsigned
         case 131329:
         case 131334:
         case 131335:
-        case 131330: HUDClickMotionHUD(clickId, axis, 0); return;
+        case 131330: ApplyMotion(clickId, axis, 0); return;
         case kClickMotionAddress: {
             char address[256];
-            if (EditText(event, GetKinesysIPAddress(), address, sizeof address)) SetKinesysIPAddress(address);
+            if (EditText(event, GetKinesysIPAddress(), address, sizeof address)) {
+                const auto lock = LockMultiHUD();
+                SetKinesysIPAddress(address);
+            }
             return;
         }
         default: break;
@@ -363,29 +374,29 @@ void HUDClickMotionHUD(MULTI_HUD_SCREENS*, int16_t, EventRecord* event, unsigned
     switch (clickId) {
         case 131331:
             chosen = a->constructID;
-            if (PopUp(event, &GetKinesysConstructIDKeysAutoInit, &chosen)) HUDClickMotionHUD(clickId, axis, chosen);
+            if (PopUp(event, &GetKinesysConstructIDKeysAutoInit, &chosen)) ApplyMotion(clickId, axis, chosen);
             return;
         case 131332:
             chosen = a->axisID;
-            if (PopUp(event, &GetKinesysAxisIDKeysAutoInit, &chosen)) HUDClickMotionHUD(clickId, axis, chosen);
+            if (PopUp(event, &GetKinesysAxisIDKeysAutoInit, &chosen)) ApplyMotion(clickId, axis, chosen);
             return;
         case 131333:
             chosen = a->generalController;
-            if (PopUp(event, &GetGCControllerParamKeysAutoInit, &chosen)) HUDClickMotionHUD(clickId, axis, chosen);
+            if (PopUp(event, &GetGCControllerParamKeysAutoInit, &chosen)) ApplyMotion(clickId, axis, chosen);
             return;
         case 131337:
         case 131338:
         case 131339:
         case 131340: {
             float value = a->scaling[clickId - 131337];
-            if (EditNumber(event, &value, -400000.0f, 400000.0f)) HUDClickMotionHUD(clickId, axis, value);
+            if (EditNumber(event, &value, -400000.0f, 400000.0f)) ApplyMotion(clickId, axis, value);
             return;
         }
         case 131341:
         case 131342: {
             // Both open on the construct id.
             float value = static_cast<float>(a->constructID);
-            if (EditNumber(event, &value, 0.0f, 40000.0f)) HUDClickMotionHUD(clickId, axis, static_cast<int>(value));
+            if (EditNumber(event, &value, 0.0f, 40000.0f)) ApplyMotion(clickId, axis, static_cast<int>(value));
             return;
         }
         default: return;
