@@ -197,11 +197,12 @@ bool EditText(const EventRecord* event, const char* current, char* out, size_t s
     GlobalPort port;
     SetDialogEditFonts(4, 23, 0, 0);
     freeNULLCheck(&gNameEdit);
-    gNameEdit = mystrdup(current);
-    const char* before = gNameEdit;
+    gNameEdit = mystrdupNONULL(current ? current : "");
     EditNameWithUndo(&gNameEdit, "Name", 0, &r);
-    if (gNameEdit == before) return false;  // the edit was not accepted
-    std::snprintf(out, size, "%s", gNameEdit ? gNameEdit : "");
+    // A cancelled edit leaves the text as it was; an accepted one that changes nothing needs nothing.
+    const char* edited = gNameEdit ? gNameEdit : "";
+    if (std::strcmp(edited, current ? current : "") == 0) return false;
+    std::snprintf(out, size, "%s", edited);
     return true;
 }
 
