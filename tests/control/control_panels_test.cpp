@@ -10,6 +10,8 @@
 #include "devices/framework/device_table.h"
 #include "shell/eventloop.h"
 #include "shell/register.h"
+#include "shell/startup.h"
+#include "control/register.h"
 #include "shell/window/GridList.h"
 #include "shell/window/Menus.h"
 #include "support/toolkit_fixture.h"
@@ -24,6 +26,7 @@ protected:
     void SetUp() override {
         ToolkitTest::SetUp();
         RegisterShell();
+        RegisterControl();  // the panel kinds, as the program declares them
         ResetMidiControllersForTests();
         ResetOIBOnlyForTests();
         ResetDeviceListForTests();
@@ -37,8 +40,13 @@ protected:
         ResetAllSeams();
         ToolkitTest::TearDown();
     }
+    static void MakePanelKind(PanelKind kind) {
+        const PanelKindRow* row = PanelKinds().Find(kind);
+        ASSERT_NE(row, nullptr);
+        row->make();
+    }
     void StartMidiUnits(short n) {
-        MakeTZMidiControllerWindow();
+        MakePanelKind(kPanelTZMidiController);
         SetNumberControlPanelDevices(kMidiControllerPanelKind, n);
         InitTZMidiControllers();
     }
@@ -178,7 +186,7 @@ TEST_F(ControlPanels, UnitPopUpOfTheCueListsListsTheUnits) {
 TEST_F(ControlPanels, InterfaceBoxPanelFollowsTheBox) {
     auto scripted = std::make_shared<platform::usb::ScriptedUsb>();
     SetOIBTransport(scripted);
-    MakeOrvaneOIBOnlyControlWindow();
+    MakePanelKind(kPanelOrvaneOIBOnly);
     SetNumberControlPanelDevices(kOIBOnlyPanelKind, 1);
     InitOrvaneOIBOnlyDevice();
     WINDOWDEF* wd = GetOIBOnlyWindowDef();
