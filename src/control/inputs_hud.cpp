@@ -299,7 +299,6 @@ void HUDClickControllersInput(MULTI_HUD_SCREENS*, int16_t, EventRecord* event, l
             // Up and down from the click, one unit a pixel; arrow keys step the start value.
             float start = v.input;
             const int clickY = event->where.v;
-            int mouseY = clickY;
             for (;;) {
                 platform::TbEvent e;
                 if (platform::NextEvent(e, 1)) {
@@ -309,9 +308,8 @@ void HUDClickControllersInput(MULTI_HUD_SCREENS*, int16_t, EventRecord* event, l
                         if (c == 28 || c == 31) start -= 1;
                         else if (c == 29 || c == 30) start += 1;
                     }
-                } else {
-                    mouseY = platform::MouseGlobal().v;
                 }
+                const int mouseY = platform::MouseGlobal().v;
                 HUDDragGeneralControllerInput(n, start, clickY, mouseY);
                 if (!platform::MouseButtonIsDown()) break;
             }

@@ -303,3 +303,46 @@ TEST_F(ControlPanels, InputsHudEditorsStoreWhatIsTyped) {
 
 }  // namespace
 }  // namespace orv
+
+namespace orv {
+namespace {
+
+// Dragging a controller's input: one unit a pixel upwards from where the press began.
+TEST_F(ControlPanels, InputsHudDragMovesTheControllerInput) {
+    ResetModifiersForTests();
+    SetGeneralControllersOn(true);
+    const Point press{300, 200};
+    double t = platform::ScriptNowMs() + 5;
+    platform::ScriptStep s;
+    s.kind = platform::ScriptStep::kMove;
+    s.atMs = t;
+    s.where = press;
+    platform::ScriptInput(s);
+    s.kind = platform::ScriptStep::kDown;
+    s.atMs = t + 5;
+    platform::ScriptInput(s);
+    s.kind = platform::ScriptStep::kMove;
+    s.atMs = t + 60;
+    s.where = Point{270, 200};  // 30 pixels up
+    platform::ScriptInput(s);
+    s.kind = platform::ScriptStep::kUp;
+    s.atMs = t + 120;
+    platform::ScriptInput(s);
+    while (!platform::MouseButtonIsDown()) {
+    }
+    // The press is the event the HUD's click came from.
+    EventRecord click;
+    while (platform::NextEvent(click, 0) && click.what != platform::kEvMouseDown) {
+    }
+    ASSERT_EQ(click.what, platform::kEvMouseDown);
+    HUDClickControllersInput(nullptr, 0, &click, kClickGCDrag, 5, 2005, nullptr);
+    GEN_CONTROLLER_VIEW v{};
+    ASSERT_TRUE(GetGeneralController(5, &v));
+    EXPECT_EQ(v.input, 30.0f);
+    EXPECT_EQ(v.source, kGCSourceHUD);
+    EXPECT_FALSE(platform::MouseButtonIsDown());
+    ResetModifiersForTests();
+}
+
+}  // namespace
+}  // namespace orv
