@@ -29,6 +29,10 @@ void NoButton(std::FILE*, const char*, int32_t, int32_t, int32_t, int32_t, int32
 void NoCommandsList(const char*, std::FILE*) { ORV_CONTROL_SEAM_SAY_ONCE("ProcessWebControllerCommandsList"); }
 void NoTransport(int16_t, int32_t) { ORV_CONTROL_SEAM_SAY_ONCE("DoTransportButtons"); }
 void NoSMPTEParam(int16_t, int16_t, bool, int32_t) { ORV_CONTROL_SEAM_SAY_ONCE("SetSMPTEParamFromDMXInput"); }
+short NoMidiEditor(THE_SEQ_CUE*, void*) {
+    ORV_CONTROL_SEAM_SAY_ONCE("EditStandardMidiType");
+    return 0;
+}
 void NoKeys(std::FILE*, const char*, const char* const*, int32_t) {
     ORV_CONTROL_SEAM_SAY_ONCE("WriteInlineJavascriptPreferenceKeys");
 }
@@ -55,6 +59,9 @@ ControlTimecodeSeam::ControlTimecodeSeam()
     : SeamTable("ControlTimecode", Subsystem::Control),
       SetSMPTEParamFromDMXInput{this, "SetSMPTEParamFromDMXInput", &NoSMPTEParam} {}
 
+ControlMidiEditorSeam::ControlMidiEditorSeam()
+    : SeamTable("ControlMidiEditor", Subsystem::Control), EditStandardMidiType{this, "EditStandardMidiType", &NoMidiEditor} {}
+
 namespace {
 // One instance of each table for the process; made before main, so the seam map lists them all.
 ControlMixSeam gMix;
@@ -63,6 +70,7 @@ ControlWebSeam gWeb;
 ControlStatsSeam gStats;
 ControlTransportSeam gTransport;
 ControlTimecodeSeam gTimecode;
+ControlMidiEditorSeam gMidiEditor;
 }  // namespace
 
 ControlMixSeam& ControlMix() { return gMix; }
@@ -71,6 +79,7 @@ ControlWebSeam& ControlWeb() { return gWeb; }
 ControlStatsSeam& ControlStats() { return gStats; }
 ControlTransportSeam& ControlTransport() { return gTransport; }
 ControlTimecodeSeam& ControlTimecode() { return gTimecode; }
+ControlMidiEditorSeam& ControlMidiEditor() { return gMidiEditor; }
 
 void ResetControlSeams() {
     gMix.Reset();
@@ -79,6 +88,7 @@ void ResetControlSeams() {
     gStats.Reset();
     gTransport.Reset();
     gTimecode.Reset();
+    gMidiEditor.Reset();
 }
 
 }  // namespace orv

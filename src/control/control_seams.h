@@ -70,7 +70,16 @@ struct ControlTimecodeSeam : SeamTable {
     SeamFn<void(int16_t reader, int16_t parameter, bool sixteenBit, int32_t value)> SetSMPTEParamFromDMXInput;
 };
 
+// The MIDI devices' cue editor: edits the command data of a MIDI cue in place over the cell;
+// answers non-zero when it changed the cue.
+struct THE_SEQ_CUE;
+struct ControlMidiEditorSeam : SeamTable {
+    ControlMidiEditorSeam();
+    SeamFn<short(THE_SEQ_CUE* cue, void* rect)> EditStandardMidiType;
+};
+
 ControlMixSeam& ControlMix();
+ControlMidiEditorSeam& ControlMidiEditor();
 ControlTimecodeSeam& ControlTimecode();
 ControlTransportSeam& ControlTransport();
 ControlPixelMapSeam& ControlPixelMap();

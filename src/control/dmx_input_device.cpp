@@ -1,4 +1,5 @@
 #include "control/dmx_input_device.h"
+#include "control/oib_panel.h"
 
 #include <cstring>
 #include <deque>
@@ -263,6 +264,8 @@ void InitDMXInputDevice() {
     CONTROL_DEVICE slots = MakeRecord(false);
     RegisterDevice(kDMXInputDevice, &slots, 0);
     for (int16_t i = 0; i < n; ++i) AddDeviceControlPanel(kDMXInputDevice, i);
+    // A desk's timecode offsets for the SMPTE readers, when they run.
+    RegisterSMPTEDMXInputWhenReadersEnabled();
 }
 
 char* DMXMasterDeviceString(THE_SEQ_CUE*, char* buffer) {

@@ -6,12 +6,15 @@
 #include <cstring>
 #include <memory>
 
+#include "control/control_seams.h"
 #include "core/prefs.h"
+#include "devices/framework/cell_drawing.h"
 #include "devices/framework/control_panels.h"
 #include "devices/framework/input.h"
 #include "devices/framework/settings.h"
 #include "devices/framework/timecode.h"
 #include "sequencer/noteoff.h"
+#include "shell/window/GridList.h"
 #include "sequencer/playbar.h"
 
 namespace orv {
@@ -42,7 +45,6 @@ constexpr long kInputPortCode = SettingsType("tZDi");
 constexpr long kLegacyRecordType = SettingsType("TZMd");
 constexpr size_t kLegacyRecordSize = 700;
 constexpr const char* kTypeKey = "tzMidiController/whichControllerDeviceType";
-constexpr short kPanelHeight = 96;  // the height of the panel's picture pane
 
 std::array<ONEMIDICONTROLLER, kMaxMidiControllers> TheMidi{};
 std::atomic<short> numMidi{0};
@@ -137,15 +139,17 @@ void InitTZMidiControllers() {
     d.RealTimeProcess = TZMidiTriggerRealTime;
     d.DeviceMessages = TZMidiMessages;
     d.commandCount = kMidiControllerCommandCount;
+    d.window = GetMidiControllerWindowDef();
     RegisterDevice(kMidiControllerDevice, &d, 0);
     for (short unit = 0; unit < n; ++unit) AddDeviceControlPanel(kMidiControllerDevice, unit);
-    // The panel window waits for the toolkit; its actions are below with the choice as argument.
+    OpenMidiControllerPanel();
 }
 
 short GetNumMidiControllers() { return numMidi.load(); }
 ONEMIDICONTROLLER* GetMidiController(short unit) { return Unit(unit); }
 
 void ResetMidiControllersForTests() {
+    CloseMidiControllerPanelForTests();
     numMidi.store(0);
     for (auto& d : TheMidi) ResetUnit(d);
 }
@@ -366,8 +370,69 @@ short TZStandardMidiInput(MIDICOMMAND* message, THE_SEQ_CUE* cue) {
 
 // ---- Texts and editing -----------------------------------------------------------------------
 
+namespace {
+
+constexpr uint32_t kCellText = 0xFF000000;
+constexpr uint32_t kCommandCell = 0xFFC4C4D4;
+constexpr uint32_t kValueBox = 0xFFCECECE;
+constexpr uint32_t kLengthBox = 0xFFEEBBB5;
+constexpr uint32_t kPitchBox = 0xFFBEBEBE;
+constexpr uint32_t kDeviceCell = 0xFFB6DEE6;
+
+// The command cell of a cue list: the command's name, then its values in boxes.
+void DrawCommandCell(DRAWGRIDITEM* item, const THE_SEQ_CUE* cue) {
+    const char* name = nullptr;
+    switch (cue->Command) {
+        case kMidiCueNote: name = "Note"; break;
+        case kMidiCueProgram: name = "Prog"; break;
+        case kMidiCueControl: name = "Control"; break;
+        case kMidiCuePitch: name = "Pitch"; break;
+        case kMidiCueNoteOn: name = "Note On"; break;
+        case kMidiCueNoteOff: name = "Note Off"; break;
+        default: return;
+    }
+    const short width = static_cast<short>(item->cell.right - item->cell.left);
+    GenericCommandStringDraw(item, 1, kCellText, kCommandCell, 0, width, name);
+    char text[64];
+    switch (cue->Command) {
+        case kMidiCueNote: {
+            std::snprintf(text, sizeof text, "%3d", cue->Data1);
+            GenericCommandStringDraw(item, 1, kCellText, kValueBox, 48, 42, text);
+            std::snprintf(text, sizeof text, "@ %3d", cue->Data2);
+            GenericCommandStringDraw(item, 1, kCellText, kCommandCell, 92, 36, text);
+            GenericCommandStringDraw(item, 1, kCellText, kLengthBox, 130, 40, "Length");
+            ConvertTickCountToTimeCodeString(&cue->CueEnd, text, sizeof text);
+            GenericCommandStringDraw(item, 0, kCellText, kCommandCell, 174, static_cast<short>(width - 174), text);
+            return;
+        }
+        case kMidiCueProgram:
+            std::snprintf(text, sizeof text, "%3d", cue->Data1);
+            GenericCommandStringDraw(item, 0, kCellText, kValueBox, 48, 42, text);
+            return;
+        case kMidiCueControl:
+            std::snprintf(text, sizeof text, "%3d", cue->Data1);
+            GenericCommandStringDraw(item, 1, kCellText, kValueBox, 48, 42, text);
+            std::snprintf(text, sizeof text, "@ %3d", cue->Data2);
+            GenericCommandStringDraw(item, 0, kCellText, kCommandCell, 92, 36, text);
+            return;
+        case kMidiCuePitch:
+            std::snprintf(text, sizeof text, "%5d", cue->Data1 - 8192);
+            GenericCommandStringDraw(item, 0, kCellText, kPitchBox, 48, 42, text);
+            return;
+        default: return;
+    }
+}
+
+}  // namespace
+
 char* TZStandardMidiCommandString(THE_SEQ_CUE* cue, char* buffer) {
     if (cue == nullptr || buffer == nullptr) return buffer;
+    // In a grid cell being drawn the cell is drawn here and no text is given.
+    if (DRAWGRIDITEM* item = GetCurrentDrawItem()) {
+        DrawCommandCell(item, cue);
+        buffer[0] = 0;
+        return buffer;
+    }
     switch (cue->Command) {
         case kMidiCueNote: std::snprintf(buffer, 64, "Note %3d @ %3d", cue->Data1, cue->Data2); break;
         case kMidiCueProgram: std::snprintf(buffer, 64, "Program %3d", cue->Data1); break;
@@ -382,11 +447,20 @@ char* TZStandardMidiCommandString(THE_SEQ_CUE* cue, char* buffer) {
 
 char* TZStandardMidiDeviceString(THE_SEQ_CUE* cue, char* buffer) {
     if (cue == nullptr || buffer == nullptr) return buffer;
+    if (DRAWGRIDITEM* item = GetCurrentDrawItem()) {
+        GenericDeviceStringDraw(item, 1, kCellText, kDeviceCell, "Midi");
+        char number[16];
+        std::snprintf(number, sizeof number, "%d", cue->DeviceID + 1);
+        GenericCommandStringDraw(item, 0, kCellText, kDeviceCell, 37, static_cast<short>(item->cell.right - item->cell.left - 37),
+                                 number);
+        buffer[0] = 0;
+        return buffer;
+    }
     std::snprintf(buffer, 64, "Midi %d", cue->DeviceID + 1);
     return buffer;
 }
 
-short TZStandardMidiEditType(short field, THE_SEQ_CUE* cue, void*) {
+short TZStandardMidiEditType(short field, THE_SEQ_CUE* cue, void* rect) {
     if (cue == nullptr) return 0;
     if (field == 10) {
         // A fader row: the cue's controller value follows the fader's range.
@@ -395,8 +469,15 @@ short TZStandardMidiEditType(short field, THE_SEQ_CUE* cue, void*) {
             cue->Data2 = static_cast<int16_t>(r[2] * 127 / (r[1] - r[0]));
         return 0;
     }
-    // The unit and command pop-ups wait for the toolkit's editors; their choices are
-    // ChooseMidiControllerUnitForCue and the MIDI cue editor.
+    // The device column pops up the units; the command column opens the MIDI devices' cue editor.
+    if (field == 1 || field == 7) return TZStandardMidiEditUnitField(cue, rect);
+    if (field == 2 || field == 8) {
+        switch (cue->Command) {
+            case 1: case 2: case 4: case 7: case 8: case 9: case 10:
+                return ControlMidiEditor().EditStandardMidiType(cue, rect) ? 2048 : 0;
+            default: return 0;
+        }
+    }
     return 0;
 }
 
@@ -421,7 +502,7 @@ short TZMidiMessages(short message, const DEVICE_MESSAGE_ARGS*) {
     switch (message) {
         case kDeviceMsgLoadSettings: LoadSettings(); return 0;
         case kDeviceMsgShutDown: SaveSettings(); return 0;
-        case kDeviceMsgRowHeight: return kPanelHeight;
+        case kDeviceMsgRowHeight: return GetMidiControllerPanelHeight();
         default: return 0;
     }
 }

@@ -25,6 +25,9 @@
 
 namespace orv {
 
+struct WINDOWDEF;
+struct PULLDOWNMENU;
+
 constexpr short kMidiControllerDevice = 71;
 constexpr short kMidiControllerPanelKind = 5139;
 constexpr short kMaxMidiControllers = 20;
@@ -131,14 +134,30 @@ short TZMidiMessages(short message, const DEVICE_MESSAGE_ARGS* args);
 short DoDeviceTypeExistFindIndex(uint32_t code);
 void SetCurrentDeviceForController(ONEMIDICONTROLLER* unit, uint32_t code);
 
-// The panel's and cue editor's pop-ups, with the choice as argument (the panel window waits for
-// the toolkit). Type list: items 0-15 are the rows; choosing item i applies row i's code.
-// Unit list: "Device %d" for 1 .. the unit count.
+// The pop-ups' choices as calls. Type list: items 0-15 are the rows; choosing item i applies row
+// i's code. Unit list: "Device %d" for 1 .. the unit count.
 const char* MidiControllerTypeMenuText(short item);
 void ChooseMidiControllerType(short unit, short item);
 short ChooseMidiControllerUnitForCue(THE_SEQ_CUE* cue, short item);
 // The panel's last-message text ("Note On  Ch%d %d %d " and its kin); empty for other kinds.
 void MidiControllerLastMessageText(const MIDICOMMAND* message, char* text, size_t size);
+
+// The panel window (dialog 285): one unit at a time. It opens with the device where the window
+// toolkit runs and its dialog exists; its idle update redraws what changed of the shown unit
+// (activity lights, type and channel, last message) and answers 1 when anything of `unit` changed.
+WINDOWDEF* GetMidiControllerWindowDef();
+void OpenMidiControllerPanel();
+short GetMidiControllerPanelHeight();
+short GetMidiControllerPanelUnit();
+short UpdateMidiControllerDisplayed(WINDOWDEF* wd, short unit);
+void CloseMidiControllerPanelForTests();
+// Pull-down callbacks (messages 0 start, 1 item text, 2 current item, 3 choice). The type list's
+// value is the unit record: items 1-16 are the type rows. The unit list's value is a cue: items
+// "Device 1" .. "Device n" set its DeviceID.
+short TZMidiDeviceListPullDown(short message, PULLDOWNMENU* block);
+short TZMidiDevicePullDown(short message, PULLDOWNMENU* block);
+// The cue lists' device column: the unit pop-up over the cell; 1 when a unit was chosen.
+short TZStandardMidiEditUnitField(THE_SEQ_CUE* cue, void* rect);
 
 // Forgets every unit (tests).
 void ResetMidiControllersForTests();

@@ -480,6 +480,15 @@ void SetMidiNoteControllerParameter(int note, int32_t parameter) {
     theMidiControllers[static_cast<size_t>(note)].parameter.store(parameter);
 }
 
+bool GetMidiNoteController(int note, int32_t* parameter, bool* held, float* value) {
+    if (note < 0 || note > 127) return false;
+    const NoteController& n = theMidiControllers[static_cast<size_t>(note)];
+    if (parameter) *parameter = n.parameter.load();
+    if (held) *held = n.held.load() != 0;
+    if (value) *value = n.value;
+    return true;
+}
+
 void MidiControlerCheckParameterModifiers() {
     if (midiControllerOnOff.load() == 0) return;
     for (NoteController& n : theMidiControllers) {

@@ -74,6 +74,9 @@ void DoMidiControllerModifiers(ONEGLMOVIE* layer);
 void SetMidiNoteControllersOn(bool on);
 bool GetMidiNoteControllersOn();
 void SetMidiNoteControllerParameter(int note, int32_t parameter);
+// A note row as the HUD page shows it: its general-controller parameter, whether the note is
+// held and its value (the value as the render task last left it). False outside 0-127.
+bool GetMidiNoteController(int note, int32_t* parameter, bool* held, float* value);
 
 // The per-frame step of every modifier, in order: MIDI input modifiers, note controllers,
 // general controllers.

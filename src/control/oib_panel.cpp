@@ -9,12 +9,22 @@
 #include "control/usb_dmx.h"
 #include "core/util.h"
 #include "devices/framework/control_panels.h"
+#include "platform/toolbox/toolbox.h"
+#include "shell/eventloop.h"
+#include "shell/fonts.h"
+#include "shell/window/GenDrawing.h"
+#include "shell/window/SmallPanes.h"
+#include "shell/window/WindowContents.h"
 
 namespace orv {
 
 namespace {
 
-constexpr short kOIBPanelHeight = 40;  // the height of the panel's picture pane
+constexpr short kOIBPanelHeight = 40;  // the panel's height when its picture is missing
+constexpr short kOIBDialog = 292;
+constexpr short kOIBPicture = 668;
+constexpr uint32_t kOIBTextColour = 0xFF3A6D8C;
+enum : short { kItemStatus = 1, kItemIndicator = 2 };
 
 std::atomic<int16_t> numOrvOIBOnly{0};
 // The panel record: the open state as last shown, and the box's last request result.
@@ -37,7 +47,55 @@ void Define(ONEDMXINPUT_CHANNEL_DEF& d, int16_t parameter, const char* label) {
     d.keys = &GetSMPTEHourKeysAutoInit;
 }
 
+// ---- The panel window: the status text over the picture, and the indicator.
+
+void DrawStatusPane(WDLISTITEM* pane, DialogPtr dialog) {
+    Rect r = WDPaneRect(dialog, pane);
+    GenDrawPicture(kOIBPicture, 2, &r, nullptr);
+    Rect t = r;
+    t.left = static_cast<short>(t.left + 15);
+    t.top = static_cast<short>(t.top + 1 + 24);
+    SetDFont(69);
+    DrawGenText(0, OIBOnlyStatusText(), &t, kOIBTextColour, kOIBTextColour, 0, 0);
+}
+
+void DrawIndicatorPane(WDLISTITEM* pane, DialogPtr dialog) {
+    Rect r = WDPaneRect(dialog, pane);
+    EraseCRect(&r, 0, OIBOnlyIndicatorLit() ? 0xFF38DC50 : 0xFF2A3A2A);
+    FrameColourRect(&r, 1, 0xFF000000);
+}
+
+USERCUSTOM_DEF gStatusPane{DrawStatusPane, nullptr, nullptr, nullptr};
+USERCUSTOM_DEF gIndicatorPane{DrawIndicatorPane, nullptr, nullptr, nullptr};
+std::array<WDLISTITEM, 2> gOIBPanes = {{
+    {kItemStatus, 15, 0, &gStatusPane, 0, 0, 0, 0},
+    {kItemIndicator, 15, 0, &gIndicatorPane, 0, 0, 0, 0},
+}};
+
+short OIBUpdate(WINDOWDEF* wd, GRID_VIEW*, GRID_ITEM*, short, short) {
+    if (!UpdateOIBOnlyDisplayed()) return 0;
+    if (wd && wd->dialog) WDRedrawWindowItemList(wd, 1, {kItemIndicator, kItemStatus});
+    return 1;
+}
+
+WINDOWDEF MakeOIBWindowDef() {
+    WINDOWDEF wd;
+    wd.dialogID = kOIBDialog;
+    wd.flags = kWDFromTemplate | kWDPaneWindow | kWDVisibleByDefault | kWDHideOnClose;
+    wd.paneCount = static_cast<short>(gOIBPanes.size());
+    wd.panes = gOIBPanes.data();
+    wd.windowID = kOIBDialog;
+    wd.updateCallback = OIBUpdate;
+    return wd;
+}
+WINDOWDEF OIBOnlyWindowDef = MakeOIBWindowDef();
+bool idleHooked = false;
+
+void OIBPanelIdle(short) { OIBUpdate(&OIBOnlyWindowDef, nullptr, nullptr, 0, 0); }
+
 }  // namespace
+
+WINDOWDEF* GetOIBOnlyWindowDef() { return &OIBOnlyWindowDef; }
 
 // ---- Interface-box panel -----------------------------------------------------------------------
 
@@ -56,8 +114,18 @@ void InitOrvaneOIBOnlyDevice() {
     d.DeviceString = OrvaneOIBOnlyDeviceString;
     d.DeviceMessages = OIBOnlyDeviceMessages;
     d.commandCount = 1001;
+    d.window = &OIBOnlyWindowDef;
     RegisterDevice(kOIBOnlyDevice, &d, 0);
     AddDeviceControlPanel(kOIBOnlyDevice, 0);
+    // The window opens where the toolkit runs and its dialog exists; the idle pass keeps it
+    // following the box.
+    if (platform::ToolboxStarted() && platform::FindDialogTemplate(kOIBDialog)) {
+        if (OIBOnlyWindowDef.dialog == nullptr) WDOpenWindow(&OIBOnlyWindowDef);
+        if (!idleHooked) {
+            AddIdlePassHook(OIBPanelIdle);
+            idleHooked = true;
+        }
+    }
 }
 
 short GetNumOrvOIBOnly() { return numOrvOIBOnly.load(); }
@@ -65,7 +133,9 @@ short GetNumOrvOIBOnly() { return numOrvOIBOnly.load(); }
 char* OrvaneOIBOnlyDeviceString(THE_SEQ_CUE*, char*) { return const_cast<char*>("Orvane OIB"); }
 
 short OIBOnlyDeviceMessages(short message, const DEVICE_MESSAGE_ARGS*) {
-    return message == kDeviceMsgRowHeight ? kOIBPanelHeight : 0;
+    if (message != kDeviceMsgRowHeight) return 0;
+    const platform::PictureResource* picture = platform::FindPicture(kOIBPicture);
+    return picture && picture->height > 0 ? static_cast<short>(picture->height) : kOIBPanelHeight;
 }
 
 void SetOIBError(int16_t error) { gLastError.store(error); }
@@ -82,6 +152,12 @@ const char* OIBOnlyStatusText() { return gShownOpen.load() ? "OIB OK" : "No OIB"
 bool OIBOnlyIndicatorLit() { return gShownOpen.load() != 0; }
 
 void ResetOIBOnlyForTests() {
+    if (idleHooked) {
+        RemoveIdlePassHook(OIBPanelIdle);
+        idleHooked = false;
+    }
+    if (OIBOnlyWindowDef.dialog) WDDisposeWindow(&OIBOnlyWindowDef);
+    OIBOnlyWindowDef = MakeOIBWindowDef();
     numOrvOIBOnly.store(0);
     gShownOpen.store(0);
     gLastError.store(0);
@@ -108,6 +184,16 @@ const PREFS_ATTRIBUTE_KEY_VALUE* GetSMPTEHourKeysAutoInit(unsigned long, unsigne
     }();
     if (count) *count = 2;
     return table.data();
+}
+
+void RegisterSMPTEDMXInputWhenReadersEnabled() {
+    // The SMPTE readers' panel kind; its enabled count is the readers' unit count.
+    constexpr short kSMPTEReaderPanel = 280;
+    static int16_t readers = 0;
+    const short n = GetNumberControlPanelDevices(kSMPTEReaderPanel);
+    if (n <= 0) return;
+    readers = static_cast<int16_t>(n > 1 ? 1 : n);
+    RegisterSMPTEDMXInput(&readers);
 }
 
 void RegisterSMPTEDMXInput(const int16_t* readerCount) {

@@ -16,6 +16,7 @@
 namespace orv {
 
 struct DMXINPUT_DEFS;
+struct WINDOWDEF;
 
 constexpr short kOIBOnlyPanelKind = 5141;
 constexpr short kOIBOnlyDevice = 80;
@@ -33,6 +34,8 @@ bool UpdateOIBOnlyDisplayed();
 // The status text and indicator state as last updated: "OIB OK" or "No OIB".
 const char* OIBOnlyStatusText();
 bool OIBOnlyIndicatorLit();
+// The panel window (dialog 292): the status text over its picture and the indicator.
+WINDOWDEF* GetOIBOnlyWindowDef();
 void ResetOIBOnlyForTests();
 
 // ESP universes: never any.
@@ -43,6 +46,8 @@ bool GetHasEntecDMXChannelChanged(int16_t universe, int16_t channel);
 
 // Timecode personalities: registered once by the SMPTE readers' start-up with their count.
 void RegisterSMPTEDMXInput(const int16_t* readerCount);
+// The DMX input device's start: registers them when the SMPTE reader panel is enabled (once).
+void RegisterSMPTEDMXInputWhenReadersEnabled();
 uint8_t SMPTEDMXInputCommand(const DMXINPUT_DEFS* defs, int16_t unit, int16_t offset, const uint8_t* data);
 const PREFS_ATTRIBUTE_KEY_VALUE* GetSMPTEHourKeysAutoInit(unsigned long selector, unsigned long* count);
 

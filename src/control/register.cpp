@@ -5,6 +5,7 @@
 #include "control/dmx_output_device.h"
 #include "control/control_seams.h"
 #include "control/dmx_registry.h"
+#include "control/inputs_hud.h"
 #include "control/mix_dmx_input.h"
 #include "control/midi_controller.h"
 #include "control/modifiers.h"
@@ -14,9 +15,11 @@
 #include "core/seam.h"
 #include "engine/render.h"
 #include "engine/seams.h"
+#include "hud/kit/hud_tables.h"
 #include "shell/prefsdialog.h"
 #include "library/preset_devices.h"
 #include "layers/geometry_fx.h"
+#include "outputs/mix_settings.h"
 #include "shell/startup.h"
 
 namespace orv {
@@ -80,6 +83,27 @@ void FillControlSeams() {
     fill(ControlMix().RegisterMixDMXInput, &RegisterMixDMXInput);
 }
 
+// The general controllers' ranges, names and switch load and save with the mix settings. The MIDI
+// note controllers keep nothing: their rows and switch start fresh every run.
+void NoteControllersKeepNothing() {}
+
+void FillOutputsSeams() {
+    SeamFiller fill(Subsystem::Control);
+    fill(MixSettings().LoadGeneralControllersSettings, &LoadGeneralControllersSettings);
+    fill(MixSettings().SaveGeneralControllersSettings, &SaveGeneralControllersSettings);
+    fill(MixSettings().LoadMidiControllersSettings, &NoteControllersKeepNothing);
+    fill(MixSettings().SaveMidiControllersSettings, &NoteControllersKeepNothing);
+}
+
+// The inputs HUD window: the general controllers, the MIDI note controllers and the motion input.
+void AddHudWindowKinds() {
+    MULTI_HUD_SCREENS inputs;
+    inputs.draw = &DrawInputsHUD;
+    inputs.click = &HUDClickInputs;
+    inputs.size = &SizeInputsHUD;
+    HudWindowKinds().Add(kInputsHudWindowID, inputs, Subsystem::Control);
+}
+
 void MakeOSCPanelKind() { MakeOSCControllerWindow(); }
 void MakeDMXOutputPanelKind() { MakeDMXOutputControlWindow(); }
 void MakeMidiControllerPanelKind() { MakeTZMidiControllerWindow(); }
@@ -103,6 +127,8 @@ void RegisterControl() {
     FillControlSeams();
     FillShellSeams();
     FillLayerRows();
+    FillOutputsSeams();
+    AddHudWindowKinds();
 }
 
 void ShutdownControl() {

@@ -15,6 +15,7 @@
 #include "engine/media_server_device.h"
 #include "engine/render.h"
 #include "layers/geometry_fx.h"
+#include "outputs/mix_settings.h"
 #include "shell/startup.h"
 #include "support/test_support.h"
 
@@ -228,9 +229,10 @@ TEST_F(Modifiers, TablesAndSettings) {
     SetGeneralControllersOn(true);
     SetGeneralControllerRange(12, 1, 2, 3, 4);
     SetGeneralControllerName(12, "Wind");
-    SaveGeneralControllersSettings();
+    // They keep with the mix settings, as the program saves and loads them.
+    SaveKelmarSettings();
     ResetModifiersForTests();
-    LoadGeneralControllersSettings();
+    LoadKelmarSettings();
     GEN_CONTROLLER_VIEW v{};
     ASSERT_TRUE(GetGeneralController(12, &v));
     EXPECT_TRUE(GetGeneralControllersOn());

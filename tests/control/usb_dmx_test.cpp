@@ -415,3 +415,46 @@ TEST_F(UsbDmx, TimecodeOffsetsFromDMX) {
         if (e.key == 200) SMPTEDMXInputCommand(e.defs, 0, 512, data);
     EXPECT_TRUE(gSMPTE.empty());
 }
+
+TEST_F(UsbDmx, TimecodePersonalitiesComeWithTheDMXInputWhenTheReadersRun) {
+    auto smpteKeys = [] {
+        int found = 0;
+        for (const auto& e : GetDMXInputRegistry()) found += e.key >= 200 && e.key <= 205 ? 1 : 0;
+        return found;
+    };
+    // No SMPTE reader enabled: the DMX input starts without them.
+    MakeDMXInputControlWindow();
+    SetNumberControlPanelDevices(kDMXInputPanelCode, 1);
+    InitDMXInputDevice();
+    EXPECT_EQ(smpteKeys(), 0);
+    // The reader enabled: its four personalities, with its count as their unit count. (The
+    // readers' library is not linked into these tests: its panel kind is declared here.)
+    RegisterControlPanel(280, 1, "SMPTE Reader# #Audio In#Read SMPTE from Audio In", [] {});
+    SetNumberControlPanelDevices(280, 1);
+    InitDMXInputDevice();
+    InitDMXInputDevice();
+    EXPECT_EQ(smpteKeys(), 4);
+    for (const auto& e : GetDMXInputRegistry())
+        if (e.key == 205) {
+            ASSERT_NE(e.unitCount, nullptr);
+            EXPECT_EQ(*e.unitCount, 1);
+        }
+    ShutdownOIB();
+}
+
+TEST_F(UsbDmx, LibusbTransportOnAMachineWithoutTheBox) {
+    // The program's own transport: the machine's USB bus as libusb lists it (here: no box, and
+    // perhaps no bus at all). The read task runs its fixed schedule and the frame stays zero.
+    SetOIBTransport(nullptr);
+    const int started = loadOIBBootDriver();
+    if (started != 0) GTEST_SKIP() << "libusb cannot start here";
+    InitialiseOIB();
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_GE(GetDMXReadCycles(), 4u);
+    EXPECT_FALSE(IsOIBVornInterfaceOpen());
+    EXPECT_FALSE(havePepperoniInterface());
+    LatchUSBDMXFrames();
+    const uint8_t* frame = getDMXOIBpInputData();
+    for (int i = 0; i < 512; ++i) ASSERT_EQ(frame[i], 0) << i;
+    ShutdownOIB();
+}
