@@ -6,6 +6,7 @@
 #include "devices/midi/midi_trigger.h"
 #include "devices/midi/mmc_device.h"
 #include "devices/midi/msc_device.h"
+#include "devices/midi/msc_trigger.h"
 #include "devices/midi/mtc_reader.h"
 #include "devices/midi/mtc_writer.h"
 #include "devices/midi/smpte_reader.h"
@@ -21,6 +22,7 @@ namespace orv {
 namespace {
 
 void MakeShowControlPanelKind() { MakeShowControlWindow(); }
+void MakeMSCTriggerPanelKind() { MakeMSCTriggerControlWindow(); }
 void MakeOpcodePanelKind() { MakeOpcodeControlWindow(); }
 void MakeMTCWriterPanelKind() { MakeMTCWriterControlWindow(); }
 void MakeMMCPanelKind() { MakeMMCControlWindow(); }
@@ -95,6 +97,7 @@ void FillMidiSeams() {
 
 void RegisterMidiDevices() {
     RegisterPanelKind(kPanelShowControl, &MakeShowControlPanelKind, Subsystem::DevicesMidi);
+    RegisterPanelKind(kPanelMSCTrigger, &MakeMSCTriggerPanelKind, Subsystem::DevicesMidi);
     RegisterPanelKind(kPanelOpcode, &MakeOpcodePanelKind, Subsystem::DevicesMidi);
     RegisterPanelKind(kPanelMTCWriter, &MakeMTCWriterPanelKind, Subsystem::DevicesMidi);
     RegisterPanelKind(kPanelMMC, &MakeMMCPanelKind, Subsystem::DevicesMidi);
