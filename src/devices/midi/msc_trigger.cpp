@@ -1,3 +1,4 @@
+#include "devices/midi/midi_panels.h"
 #include "devices/midi/msc_trigger.h"
 
 #include <array>
@@ -123,6 +124,7 @@ void InitTriggerDevice() {
     record.DeviceMessages = TriggerSerialDeviceMessages;
     record.commandCount = 0;
     RegisterDeviceWithUnits(kMSCTriggerDevice, &record, n);
+    OpenMSCTriggerPanels(n);
 }
 
 short GetNumMidiShowControlTrigger() { return numTrigger.load(); }

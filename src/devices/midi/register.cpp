@@ -1,5 +1,6 @@
 #include "devices/midi/register.h"
 
+#include "control/control_seams.h"
 #include "core/seam.h"
 #include "devices/framework/services.h"
 #include "devices/midi/ltc_decoder.h"
@@ -93,6 +94,16 @@ void FillMidiSeams() {
     SetSMPTEOutputFrameCounter(&GetOrvaneOutputFrameCount);
 }
 
+// A desk's SMPTE offsets through the DMX input personalities of the control inputs.
+void DMXSMPTEParam(int16_t reader, int16_t parameter, bool, int32_t value) {
+    SetSMPTEParamFromDMXInput(reader, parameter, 0, value);
+}
+
+void FillControlSeams() {
+    SeamFiller fill(Subsystem::DevicesMidi);
+    fill(ControlTimecode().SetSMPTEParamFromDMXInput, &DMXSMPTEParam);
+}
+
 }  // namespace
 
 void RegisterMidiDevices() {
@@ -105,6 +116,7 @@ void RegisterMidiDevices() {
     RegisterPanelKind(kPanelMidiTrigger, &MakeMidiTriggerPanelKind, Subsystem::DevicesMidi);
     RegisterPanelKind(kPanelSMPTEAudioIn, &MakeSMPTEPanelKind, Subsystem::DevicesMidi);
     FillMidiSeams();
+    FillControlSeams();
 }
 
 }  // namespace orv
