@@ -166,6 +166,15 @@ bool IsMidiPanelOpen(const MidiPanelKind* kind, short unit) {
            platform::WindowAlive(k->defs[static_cast<size_t>(unit)].dialog);
 }
 
+DialogPtr GetMidiPanelWindow(short dialogID, short unit) {
+    for (auto& k : gKinds) {
+        if (k->kind->dialogID != dialogID || unit < 0 || unit >= k->count) continue;
+        DialogPtr d = k->defs[static_cast<size_t>(unit)].dialog;
+        return d != nullptr && platform::WindowAlive(d) ? d : nullptr;
+    }
+    return nullptr;
+}
+
 void CloseAllMidiPanels() {
     if (gIdleHookAdded) {
         RemoveIdlePassHook(PanelsIdle);

@@ -43,6 +43,8 @@ short OpenMidiPanels(const MidiPanelKind* kind, short count);
 // Redraws one item of an instance's window (nothing when it is not open).
 void RedrawMidiPanelItem(const MidiPanelKind* kind, short unit, short item);
 bool IsMidiPanelOpen(const MidiPanelKind* kind, short unit);
+// The window of an instance's panel by the kind's dialog template; null when it is not open.
+DialogPtr GetMidiPanelWindow(short dialogID, short unit);
 // Closes every panel window (the toolkit's restart and tests).
 void CloseAllMidiPanels();
 

@@ -175,6 +175,7 @@ void InitSMPTETrigger() {
     if (n == 0) return;
     numSMPTE.store(n);
     gDMXReaderCount = n;
+    gTestNumber.store(1000);
     CONTROL_DEVICE record{};
     record.ControlOut = SMPTEControlOut;
     record.CommandString = SMPTECommandString;
