@@ -259,7 +259,7 @@ void TriggerLight(short unit, Rect r) { Led(r, IspDeviceActive(GetMSCTriggerInpu
 void TriggerPort(short unit, Rect r) { Box(r, PortText(GetMSCTriggerOutputPort(unit))); }
 void TriggerPortClick(short unit, Rect r, EventRecord*) {
     SERIALDEVICE* out = GetMSCTriggerOutputPort(unit);
-    if (out != nullptr) out->flags |= 0x8;
+    if (out != nullptr) out->flags |= kBindingIsInput;
     ChoosePort(GetMSCTriggerInputPort(unit), out, r);
 }
 void TriggerUpdate(short unit) {

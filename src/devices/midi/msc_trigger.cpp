@@ -75,7 +75,7 @@ void LoadSettings() {
             std::lock_guard<std::mutex> hold(t.lock);
             t.linkSeq = link;
         }
-        t.outputPort.flags |= 0x8;
+        t.outputPort.flags |= kBindingIsInput;
         if (found) CheckForCTBDeviceName(&t.outputPort, &t.inputPort);
         else LoadLegacyRecord(n, t);
     }
@@ -114,7 +114,7 @@ void InitTriggerDevice() {
         if (t.sysexBuffer.start == nullptr) InitSysexBuffer(&t.sysexBuffer, kSysexRing);
         t.inputPort.DeviceType = 3;
         t.outputPort.DeviceType = 4;
-        t.outputPort.flags |= 0x8;  // the port pop-up's off entry reads "No Input"
+        t.outputPort.flags |= kBindingIsInput;  // the port pop-up's off entry reads "No Input"
     }
     numTrigger.store(n);
     CONTROL_DEVICE record{};

@@ -255,7 +255,7 @@ TEST_F(MSCTrigger, SettingsAndOlderRecords) {
     EXPECT_EQ(GetMSCTriggerLink(1), "7");
     EXPECT_EQ(GetMSCTriggerDeviceID(2), 4);
     EXPECT_EQ(GetMSCTriggerInputPort(1)->InputOutputType, kPortMidi);
-    EXPECT_EQ(GetMSCTriggerOutputPort(1)->flags & 0x8, 0x8) << "the port pop-up offers \"No Input\"";
+    EXPECT_EQ(GetMSCTriggerOutputPort(1)->flags & kBindingIsInput, kBindingIsInput) << "the port pop-up offers \"No Input\"";
 
     EXPECT_GT(SendDeviceMessage(kMSCTriggerDevice, kDeviceMsgRowHeight, nullptr), 0);
     char buffer[64];
