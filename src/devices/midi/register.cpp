@@ -90,6 +90,7 @@ void FillMidiSeams() {
     fill(clocks.GetSMPTEPlaySlopTime, &LayerClockSMPTESlop);
     fill(clocks.GetSMPTEPlaySpeedAdjust, &LayerClockSMPTESpeedAdjust);
     fill(clocks.GetSMPTEGlobalFrameOffset, &LayerClockSMPTEFrameOffset);
+    fill(clocks.MovieWithTimecodeLoaded, &MovieWithTimecodeLoaded);
     fill(LiveInputSound().SMPTEAudioIn, &SMPTEAudioIn);
     SetSMPTEOutputFrameCounter(&GetOrvaneOutputFrameCount);
 }

@@ -235,7 +235,7 @@ void SetSMPTEParamFromDMXInput(int16_t n, int16_t kind, int16_t, int32_t value) 
     }
 }
 
-int32_t MovieWithTimecodeLoaded(void*) { return 0; }
+int32_t MovieWithTimecodeLoaded(ONEGLMOVIE*) { return 0; }
 
 // ---- The options menu ----------------------------------------------------------------------------
 

@@ -22,6 +22,7 @@ short GetNumSMPTE();
 // The sound input's buffers: channels 1 and 2 of the first buffer go to the L and R decoders
 // while decoding is on.
 struct ONE_AUDIO_INPUT_DEVICE;
+struct ONEGLMOVIE;
 struct SOUND_BUFFER_LIST;
 int32_t SMPTEAudioIn(ONE_AUDIO_INPUT_DEVICE* device, const SOUND_BUFFER_LIST* buffers);
 
@@ -52,7 +53,8 @@ void SetSMPTEPlayLooping(int16_t n, bool noLooping);
 // A desk's level: kind 1 the zero time's hours (clamped to 0..31), kind 2 the global frame
 // offset; other kinds nothing. The byte is not used.
 void SetSMPTEParamFromDMXInput(int16_t n, int16_t kind, int16_t byte, int32_t value);
-int32_t MovieWithTimecodeLoaded(void* movie);
+// A movie with a timecode track was loaded into a layer: nothing to do; answers 0.
+int32_t MovieWithTimecodeLoaded(ONEGLMOVIE* layer);
 
 // The options menu of a channel: its items ("(-" between the groups), each marked when it is the
 // current value, and a choice (1-based item).

@@ -52,6 +52,19 @@ TEST(MSCTriggerPeer, AGoFromADeskPlaysTheLinkedCueWhichSendsMSCOn) {
         listener.ignoreTypes(false, true, true);
         InitOSXCoreMidiWith(midi::MidiBackendKind::RtMidi);
         ASSERT_TRUE(haveCoreMidi());
+        // A loaded server lists new clients late: scan again until both are there.
+        auto entry = [](const char* name) {
+            for (short i = 0; i < getNumOSXMidiDevices(); ++i) {
+                char text[256];
+                getOSXMidiDevicesIndexed(i, text);
+                if (std::string(text).find(name) != std::string::npos) return i;
+            }
+            return short{-1};
+        };
+        for (int i = 0; i < 50 && (entry("desk out") < 0 || FindMidiPortIDFromPartialName("light in") == 0); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            ScanForAllInputsAndOutputsByDevicesEntity();
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
         InitDeviceList();
@@ -65,12 +78,7 @@ TEST(MSCTriggerPeer, AGoFromADeskPlaysTheLinkedCueWhichSendsMSCOn) {
 
         // The trigger listens on the desk; the MSC output sends to the listener as ID 9.
         // The desk has a source only: its entry is chosen by index, as the port pop-up does.
-        short deskIndex = -1;
-        for (short i = 0; i < getNumOSXMidiDevices(); ++i) {
-            char text[256];
-            getOSXMidiDevicesIndexed(i, text);
-            if (std::string(text).find("desk out") != std::string::npos) deskIndex = i;
-        }
+        const short deskIndex = entry("desk out");
         ASSERT_GE(deskIndex, 0);
         const long lightId = FindMidiPortIDFromPartialName("light in");
         ASSERT_NE(lightId, 0);
