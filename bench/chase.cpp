@@ -1,5 +1,9 @@
-// LIBS: orv_devices_midi PkgConfig::LTC
-// How closely a chaser follows audio timecode: LTC made by libltc at 25 and 30 fps, 48 kHz, fed to
+// LIBS: orv_devices_midi orv_sequencer orv_devices_framework PkgConfig::LTC
+// How closely a chaser follows timecode. MIDI time code: the writer follows a playing cue list
+// and sends through a JACK server (dummy driver) to a client that passes every byte straight back,
+// where the reader reads it; a list on clock source 250 and a layer in an MTC play mode are
+// compared with the followed list's time every 25 ms (30 fps: the writer always sends 30).
+// Audio timecode: LTC made by libltc at 25 and 30 fps, 48 kHz, fed to
 // the decoder in 256-sample buffers. Every 25 ms of signal (the play-bar tick) a cue list on clock
 // source 402 reads its time (1/120 s ticks) and a layer in an SMPTE play mode reads frames; each
 // is compared with the frame playing in the signal at that moment. A frame is decoded at its end,
@@ -13,9 +17,29 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
+#include <rtmidi/RtMidi.h>
+
+#include <chrono>
+#include <thread>
+
+#include "devices/framework/control_panels.h"
+#include "devices/framework/device_table.h"
+#include "devices/framework/midiports.h"
+#include "devices/framework/ports.h"
+#include "devices/framework/register.h"
 #include "devices/midi/ltc_decoder.h"
+#include "devices/midi/mtc_reader.h"
+#include "devices/midi/mtc_writer.h"
+#include "devices/midi/register.h"
+#include "sequencer/noteoff.h"
+#include "sequencer/register.h"
+#include "sequencer/track.h"
+#include "sequencer/tracklist.h"
+#include "shell/startup.h"
+#include "support/midi_jack_server.h"
 
 namespace {
 
@@ -151,10 +175,130 @@ void Run(double fps) {
     }
 }
 
+
+// ---- MIDI time code through JACK -----------------------------------------------------------------
+
+RtMidiOut* gPassOut = nullptr;
+void PassOn(double, std::vector<unsigned char>* m, void*) {
+    if (m != nullptr && gPassOut != nullptr) gPassOut->sendMessage(m);
+}
+
+short Entry(const char* name) {
+    for (short i = 0; i < orv::getNumOSXMidiDevices(); ++i) {
+        char text[256];
+        orv::getOSXMidiDevicesIndexed(i, text);
+        if (std::string(text).find(name) != std::string::npos) return i;
+    }
+    return -1;
+}
+
+void RunMTC() {
+    using namespace orv;
+    orvtest::MidiJackServer jack;
+    if (!jack.up()) {
+        std::printf("  MTC: no JACK server could be started; nothing measured\n");
+        return;
+    }
+    RegisterSequencer();
+    CreateCueManagementBuffers();
+    RegisterDeviceFramework();
+    RtMidiIn passIn(RtMidi::UNIX_JACK, "pass");
+    passIn.openVirtualPort("in");
+    passIn.ignoreTypes(false, false, false);
+    RtMidiOut passOut(RtMidi::UNIX_JACK, "passout");
+    passOut.openVirtualPort("out");
+    gPassOut = &passOut;
+    passIn.setCallback(&PassOn, nullptr);
+    InitOSXCoreMidiWith(platform::midi::MidiBackendKind::RtMidi);
+    for (int i = 0; i < 50 && (Entry("passout out") < 0 || FindMidiPortIDFromPartialName("pass in") == 0); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ScanForAllInputsAndOutputsByDevicesEntity();
+    }
+    const short sourceIndex = Entry("passout out");
+    const long passId = FindMidiPortIDFromPartialName("pass in");
+    if (sourceIndex < 0 || passId == 0) {
+        std::printf("  MTC: the JACK clients were not listed; nothing measured\n");
+        ShutDownOSXCoreMidi();
+        return;
+    }
+    InitDeviceList();
+    RegisterMidiDevices();
+    for (long kind : {kPanelOpcode, kPanelMTCWriter}) PanelKinds().Find(kind)->make();
+    SetNumberControlPanelDevices(kMTCReaderPanelKind, 1);
+    SetNumberControlPanelDevices(kMTCWriterPanelKind, 1);
+    InitOpcodeDevice();
+    InitMTCWriterDevice();
+    SERIALDEVICE* in = GetMTCInputPort(0);
+    in->InputOutputType = kPortMidi;
+    in->UseSerialPort = sourceIndex;
+    SERIALDEVICE* out = GetMTCWriterOutputPort(0);
+    out->InputOutputType = kPortMidi;
+    out->uniqueID = static_cast<int32_t>(passId);
+    CheckForCTBDeviceName(out, nullptr);
+    TRACK_DEF* list = CreateTrack(0, "source");
+    list->Number = strdup("1");
+    SetMTCWriterList(0, "1");
+
+    // 20 s from 01:00:00:00, +10 s, 15 s, -10 s, 10 s, 1 s stopped, 10 s; the writer ticks at
+    // 120 Hz, the play bar reads every third tick, the render samples at 60 Hz.
+    struct Phase {
+        int ticks;
+        int64_t jump;  // ticks added to the source at the phase's start
+        bool sending;  // false: the writer's port is off (a dropout), the list plays on
+    };
+    const std::vector<Phase> phases = {{20 * 120, 0, true},    {15 * 120, 10 * 120, true}, {10 * 120, -10 * 120, true},
+                                       {1 * 120, 0, false},    {10 * 120, 0, true}};
+    const SERIALDEVICE bound = *out;
+    int64_t source = 3600LL * 120;
+    Stats listStats, layerStats;
+    std::vector<int> relock;
+    auto next = std::chrono::steady_clock::now();
+    for (const Phase& p : phases) {
+        source += p.jump;
+        int relockFrames = -1;
+        for (int t = 0; t < p.ticks; ++t) {
+            next += std::chrono::microseconds(8333);
+            std::this_thread::sleep_until(next);
+            list->PlayingState = kTrackPlaying;
+            if (p.sending) *out = bound;
+            else out->InputOutputType = kPortOff;
+            ++source;
+            list->CurrentTime = TicksToTime(source);
+            MTCOutputRealTime();
+            if (t % 2 == 0) SampleCurrentMTCTimesNOW();
+            if (t % 3 != 0 || !p.sending) continue;
+            const int truth = static_cast<int>(source / 4);
+            ENCODED_SMPTE_FRAME got{};
+            GetMTCTime(&got, 0);
+            const int listError = std::abs(truth - static_cast<int>(TimeToTicks(got) / 4));
+            short fps = 30;
+            ENCODED_SMPTE_FRAME sampled{};
+            GetMTCSampledTimeNoConvert(&sampled, 0, &fps);
+            sampled.hours &= 0x1F;
+            const int layerError = std::abs(truth - FramesOf(sampled, 30));
+            const bool steady = t > 2 * 120;
+            if (steady) {
+                listStats.errors.push_back(listError);
+                layerStats.errors.push_back(layerError);
+            }
+            if (relockFrames < 0 && GetIsMTCValid(0) && listError <= 1) relockFrames = t / 4;
+        }
+        relock.push_back(relockFrames);
+    }
+    std::printf("  MTC at 30 fps through JACK:\n");
+    listStats.Print("list");
+    layerStats.Print("layer");
+    std::printf("    re-lock after +10 s jump %d frames, -10 s jump %d frames, 1 s dropout %d frames (target <= 10)\n",
+                relock[1], relock[2], relock[4]);
+    gPassOut = nullptr;
+    ShutDownOSXCoreMidi();
+}
+
 }  // namespace
 
 int main() {
-    std::printf("Chasing audio timecode (MIDI time code is not measured here)\n");
+    std::printf("Chasing timecode\n");
+    RunMTC();
     Run(25);
     Run(30);
     return 0;
