@@ -25,6 +25,7 @@
 #include "sequencer/tracklist.h"
 #include "shell/fonts.h"
 #include "shell/window/Alerts.h"
+#include "shell/window/DialogFilters.h"
 #include "shell/window/DialogItems.h"
 #include "shell/window/Faders.h"
 #include "shell/window/GenDrawing.h"
@@ -154,11 +155,7 @@ void MSCIDClick(short unit, Rect r, EventRecord*) {
     const short item = PopUpMidiChoice(Range(0, 127, " %d"), static_cast<short>(d->deviceID + 1), r);
     if (item < 1) return;
     // Renumbering asks whether the cue lists' MSC cues follow the instance.
-    const short newID = static_cast<short>(item - 1);
-    if (newID == d->deviceID) return;
-    const short answer = VaAlertCancelDelete(0, "Change All existing Cues for MSC '%s' Device ID=%d, to DeviceID=%d",
-                                             d->name[0] ? d->name : "No name", d->deviceID, newID);
-    RenumberMSCDevice(unit, newID, answer == 1 ? 1 : 0);
+    AskAndRenumberMSCDevice(unit, static_cast<short>(item - 1));
 }
 void MSCPort(short unit, Rect r) {
     const ONE_MSC_DEVICE* d = GetMSCDevice(unit);
@@ -621,6 +618,34 @@ const MidiPanelKind kSMPTEPanel{kSMPTEPanelDialog,
                                 SMPTEUpdate};
 
 }  // namespace
+
+int AskAndRenumberMSCDevice(short unit, short newID) {
+    const ONE_MSC_DEVICE* d = GetMSCDevice(unit);
+    if (d == nullptr || newID == d->deviceID) return 0;
+    DialogPtr dialog = LOADDIALOG(kMSCRenumberDialog, nullptr, -1);
+    if (dialog == nullptr) return 0;
+    char question[200];
+    std::snprintf(question, sizeof question, "Change All existing Cues for MSC '%s' Device ID=%d, to DeviceID=%d",
+                  d->name[0] ? d->name : "No name", d->deviceID, newID);
+    platform::PortSaver keep;
+    platform::SetCurrentPort(&dialog->GetPort());
+    dialog->appModal = true;
+    platform::SetItemText(dialog, 4, question);
+    dialog->Show();
+    dialog->Select();
+    short item = 0;
+    while (item < 1 || item > 3) {
+        item = RunDialogModal(dialog, nullptr);
+        if (platform::QuitRequested() || !platform::WindowAlive(dialog)) {
+            item = 3;
+            break;
+        }
+    }
+    if (platform::WindowAlive(dialog)) platform::DisposeToolboxWindow(dialog);
+    const int mode = item == 1 ? 1 : (item == 2 ? 2 : 0);
+    RenumberMSCDevice(unit, newID, mode);
+    return mode;
+}
 
 void OpenMSCPanels(short count) { OpenMidiPanels(&kMSCPanel, count); }
 void OpenMSCTriggerPanels(short count) { OpenMidiPanels(&kTriggerPanel, count); }

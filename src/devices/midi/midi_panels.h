@@ -17,6 +17,7 @@ namespace orv {
 // Dialog templates of the panels (resources/ui/midi.txt).
 enum : short {
     kMSCPanelDialog = 2260,
+    kMSCRenumberDialog = 2261,
     kMSCTriggerPanelDialog = 2279,
     kStandardMidiPanelDialog = 2025,
     kMTCReaderPanelDialog = 2028,
@@ -47,6 +48,11 @@ bool IsMidiPanelOpen(const MidiPanelKind* kind, short unit);
 DialogPtr GetMidiPanelWindow(short dialogID, short unit);
 // Closes every panel window (the toolkit's restart and tests).
 void CloseAllMidiPanels();
+
+// The MSC output's renumbering question for an instance's new device ID: "Change Cues" moves
+// every MSC cue with the old ID too, "ID Only" changes the instance, Cancel nothing. Answers the
+// mode it applied (1, 2, or 0).
+int AskAndRenumberMSCDevice(short unit, short newID);
 
 // A pop-up of text items at the field; answers the 1-based item chosen, 0 for none.
 short PopUpMidiChoice(const std::vector<std::string>& items, short current, Rect r);

@@ -11,6 +11,7 @@
 #include "devices/framework/register.h"
 #include "devices/midi/midi_panels.h"
 #include "devices/midi/msc_device.h"
+#include "devices/midi/msc_messages.h"
 #include "devices/midi/msc_trigger.h"
 #include "devices/midi/mtc_reader.h"
 #include "devices/midi/register.h"
@@ -18,6 +19,8 @@
 #include "devices/midi/ltc_decoder.h"
 #include "devices/midi/standard_midi.h"
 #include "sequencer/queues.h"
+#include "sequencer/track.h"
+#include "sequencer/tracklist.h"
 #include "shell/startup.h"
 #include "support/toolkit_fixture.h"
 
@@ -128,4 +131,44 @@ TEST_F(MidiPanels, TimeTextsToggleAndTheDecodeSwitch) {
     Click(GetMidiPanelWindow(kSMPTEPanelDialog, 0), 20, 68);  // item 6: R's time text
     EXPECT_EQ(GetSMPTEDecoder(1)->showInputTime.load(), 1);
     EXPECT_EQ(GetSMPTEDecoder(0)->showInputTime.load(), 0);
+}
+
+TEST_F(MidiPanels, RenumberingAsksWhetherTheCuesFollow) {
+    TRACK_DEF* list = CreateTrack(0, "one");
+    ASSERT_NE(list, nullptr);
+    THE_SEQ_CUE msc{};
+    msc.DeviceType = kMSCDevice;
+    msc.DeviceID = 1;
+    ASSERT_EQ(AddNode(1, 0, list->Cues, &msc), 1);
+    auto cueID = [&] { return NodeCue(list->Cues->head)->DeviceID; };
+    GetMSCDevice(0)->deviceID = 1;
+    auto answer = [](short item) {
+        const platform::DialogTemplate* t = platform::FindDialogTemplate(kMSCRenumberDialog);
+        ASSERT_NE(t, nullptr);
+        const Rect r = t->items[static_cast<size_t>(item - 1)].rect;
+        platform::ScriptClick(platform::ScriptNowMs() + 50,
+                              Point{static_cast<short>(t->bounds.top + r.top + 5), static_cast<short>(t->bounds.left + r.left + 5)});
+    };
+    struct Case {
+        const char* what;
+        short button;
+        short newID;
+        int mode;
+        short instanceAfter, cueAfter;
+    } cases[] = {
+        {"cancel", 3, 4, 0, 1, 1},
+        {"the instance only", 2, 4, 2, 4, 1},
+        {"the cues follow", 1, 6, 1, 6, 1},  // the cue had ID 1, not the instance's old 4
+        {"cues with the old ID move", 1, 1, 1, 1, 1},
+    };
+    for (const Case& c : cases) {
+        answer(c.button);
+        EXPECT_EQ(AskAndRenumberMSCDevice(0, c.newID), c.mode) << c.what;
+        EXPECT_EQ(GetMSCDevice(0)->deviceID, c.instanceAfter) << c.what;
+        EXPECT_EQ(cueID(), c.cueAfter) << c.what;
+    }
+    answer(1);
+    EXPECT_EQ(AskAndRenumberMSCDevice(0, 9), 1);
+    EXPECT_EQ(cueID(), 9) << "the cue with the instance's old ID follows it";
+    EXPECT_EQ(AskAndRenumberMSCDevice(0, 9), 0) << "the same ID asks nothing";
 }
