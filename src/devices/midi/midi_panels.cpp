@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "core/prefs.h"
 #include "platform/toolbox/toolbox.h"
 #include "shell/eventloop.h"
 #include "shell/window/Menus.h"
@@ -17,6 +18,7 @@ namespace {
 constexpr short kMaxPanels = 20;
 constexpr short kPaneTypeCustom = 15;
 constexpr short kStagger = 24;  // pixels between the windows of one kind
+constexpr short kWindowIDStep = 1000;  // window ids of the instances: the template's, then +1000 each
 
 struct OpenKind {
     const MidiPanelKind* kind = nullptr;
@@ -135,13 +137,17 @@ short OpenMidiPanels(const MidiPanelKind* kind, short count) {
         wd.paneCount = static_cast<short>(panes.size());
         wd.panes = panes.data();
         wd.title = k->titles[static_cast<size_t>(u)].c_str();
-        wd.windowID = kind->dialogID;
+        // Each instance's window keeps its own place.
+        wd.windowID = static_cast<short>(kind->dialogID + u * kWindowIDStep);
+        int16_t savedTop = 0;
+        const bool placed = GetIntegerWithKeyIndexPreferences(kPrefsSettings, "AppWindows/top", wd.windowID, 2, &savedTop);
         // The kind's count grows only here, before the window exists, so a pane being drawn
         // while it opens finds its instance.
         if (k->count < u + 1) k->count = static_cast<short>(u + 1);
         WDOpenWindow(&wd);
-        if (u > 0) WDMoveWindow(&wd, static_cast<short>(tmpl->bounds.left + u * kStagger),
-                                static_cast<short>(tmpl->bounds.top + u * kStagger));
+        if (u > 0 && !placed)
+            WDMoveWindow(&wd, static_cast<short>(tmpl->bounds.left + u * kStagger),
+                         static_cast<short>(tmpl->bounds.top + u * kStagger));
     }
     if (!gIdleHookAdded) {
         AddIdlePassHook(PanelsIdle);
