@@ -90,6 +90,11 @@ protected:
 TEST_F(MidiPanels, EveryInstanceHasItsWindow) {
     for (short unit : {0, 1}) EXPECT_NE(GetMidiPanelWindow(kMSCPanelDialog, unit), nullptr) << unit;
     EXPECT_EQ(GetMidiPanelWindow(kMSCPanelDialog, 2), nullptr);
+    // The second window stands apart from the first, not on top of it.
+    const Point first = G(GetMidiPanelWindow(kMSCPanelDialog, 0), 0, 0);
+    const Point second = G(GetMidiPanelWindow(kMSCPanelDialog, 1), 0, 0);
+    EXPECT_EQ(second.h - first.h, 24);
+    EXPECT_EQ(second.v - first.v, 24);
     EXPECT_NE(GetMidiPanelWindow(kMSCTriggerPanelDialog, 0), nullptr);
     EXPECT_NE(GetMidiPanelWindow(kStandardMidiPanelDialog, 0), nullptr);
     for (short unit : {0, 1}) EXPECT_NE(GetMidiPanelWindow(kMTCReaderPanelDialog, unit), nullptr) << unit;
