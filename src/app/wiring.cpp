@@ -13,6 +13,7 @@
 #include "core/seam.h"
 #include "devices/framework/register.h"
 #include "devices/midi/msc_messages.h"
+#include "devices/midi/msc_trigger.h"
 #include "devices/midi/register.h"
 #include "engine/register.h"
 #include "hud/kit/hud_pages_state.h"
@@ -146,6 +147,8 @@ void WireHueWheelToLayers() {
     fill(LayersDrawing().GetHueColour, &GetHueColour);
     // The system text FX shows the last MSC output cue of the MIDI devices.
     fill(LayersText().GetLastMSCOutputCue, &GetLastMSCOutputCue);
+    // ... and what the MSC input triggers received last.
+    fill(LayersText().FormatMSCInputTriggers, &FormatMSCInputTriggers);
     // ... and the last activated preset of the media library.
     fill(LayersText().FormatLastActivatedPreset, &FormatLastPresetForLayers);
 }

@@ -169,7 +169,10 @@ bool GetSMPTEAudioTime(int16_t kind, int16_t channel, ENCODED_SMPTE_FRAME* out) 
     const SMPTEDECODE* d = GetSMPTEDecoder(static_cast<unsigned>(channel));
     if (out != nullptr) {
         *out = UnpackTime(kind == 2 ? d->publishedRaw.load() : d->publishedOffset.load());
-        out->frames = d->is30.load() ? static_cast<int16_t>(out->frames * 4) : xxConvertFrameForTimeEditing(3, out->frames);
+        // A frame number of 25 or more is 30 fps even before the rate is detected (that takes a
+        // second boundary): the 25 fps table would clamp it to frame 24.
+        const bool thirty = d->is30.load() != 0 || out->frames >= 25;
+        out->frames = thirty ? static_cast<int16_t>(out->frames * 4) : xxConvertFrameForTimeEditing(3, out->frames);
     }
     return Fresh(d);
 }

@@ -45,6 +45,11 @@ struct SMPTEDECODE {
     std::atomic<int32_t> slop{0};
     std::atomic<int32_t> speedAdjust{0};
     std::atomic<int32_t> globalFrameOffset{0};
+    std::atomic<int32_t> autoLoadOffset{0};
+    std::atomic<int16_t> showInputTime{0};
+    // What the sound input delivers (the panel shows a rate it cannot decode).
+    std::atomic<float> sampleRate{0};
+    std::atomic<int32_t> channelCount{0};
     std::atomic<bool> loggedValid{false};
 };
 

@@ -1,3 +1,4 @@
+#include "devices/midi/midi_panels.h"
 #include "devices/midi/msc_device.h"
 
 #include <array>
@@ -183,6 +184,7 @@ void OpenShowControlPanels() {
     }
     numMSCDevices.store(n);
     InitMSCDevice();
+    OpenMSCPanels(n);
 }
 
 short GetNumMSCDevices() { return numMSCDevices.load(); }

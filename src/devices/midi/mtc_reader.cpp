@@ -1,3 +1,4 @@
+#include "devices/midi/midi_panels.h"
 #include "devices/midi/mtc_reader.h"
 
 #include <array>
@@ -404,6 +405,16 @@ SERIALDEVICE* GetMTCInputPort(short n) {
     return r ? &r->inputPort : nullptr;
 }
 
+SERIALDEVICE* GetMTCOutputPort(short n) {
+    THETCREADER* r = Reader(n);
+    return r ? &r->outputPort : nullptr;
+}
+
+ENCODED_SMPTE_FRAME GetMTCZeroTime(short n) {
+    THETCREADER* r = Reader(n);
+    return r ? r->zeroTime.Get() : ENCODED_SMPTE_FRAME{};
+}
+
 short OpcodeSerialDeviceMessages(short message, const DEVICE_MESSAGE_ARGS* args) {
     switch (message) {
         case kDeviceMsgLoadSettings: LoadSettings(); return 0;
@@ -443,6 +454,7 @@ void InitOpcodeDevice() {
     d.DeviceMessages = OpcodeSerialDeviceMessages;
     d.commandCount = 5;
     RegisterDeviceWithUnits(kMTCReaderDevice, &d, n);
+    OpenMTCReaderPanels(n);
 }
 
 short MakeOpcodeControlWindow() {

@@ -69,6 +69,8 @@ void ToggleMTCShowInputTime(short n);
 // text ("24", "25", "30DF", "30") and the lock text ("Lock" or "----").
 void MTCPanelTexts(short n, char* time, char* rate, char* lock);
 SERIALDEVICE* GetMTCInputPort(short n);
+SERIALDEVICE* GetMTCOutputPort(short n);
+ENCODED_SMPTE_FRAME GetMTCZeroTime(short n);
 
 // Tests: every reader back to its start state, with `count` instances.
 void ResetMTCReadersForTests(short count);

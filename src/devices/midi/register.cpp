@@ -1,11 +1,13 @@
 #include "devices/midi/register.h"
 
+#include "control/control_seams.h"
 #include "core/seam.h"
 #include "devices/framework/services.h"
 #include "devices/midi/ltc_decoder.h"
 #include "devices/midi/midi_trigger.h"
 #include "devices/midi/mmc_device.h"
 #include "devices/midi/msc_device.h"
+#include "devices/midi/msc_trigger.h"
 #include "devices/midi/mtc_reader.h"
 #include "devices/midi/mtc_writer.h"
 #include "devices/midi/smpte_reader.h"
@@ -21,6 +23,7 @@ namespace orv {
 namespace {
 
 void MakeShowControlPanelKind() { MakeShowControlWindow(); }
+void MakeMSCTriggerPanelKind() { MakeMSCTriggerControlWindow(); }
 void MakeOpcodePanelKind() { MakeOpcodeControlWindow(); }
 void MakeMTCWriterPanelKind() { MakeMTCWriterControlWindow(); }
 void MakeMMCPanelKind() { MakeMMCControlWindow(); }
@@ -87,14 +90,26 @@ void FillMidiSeams() {
     fill(clocks.GetSMPTEPlaySlopTime, &LayerClockSMPTESlop);
     fill(clocks.GetSMPTEPlaySpeedAdjust, &LayerClockSMPTESpeedAdjust);
     fill(clocks.GetSMPTEGlobalFrameOffset, &LayerClockSMPTEFrameOffset);
+    fill(clocks.MovieWithTimecodeLoaded, &MovieWithTimecodeLoaded);
     fill(LiveInputSound().SMPTEAudioIn, &SMPTEAudioIn);
     SetSMPTEOutputFrameCounter(&GetOrvaneOutputFrameCount);
+}
+
+// A desk's SMPTE offsets through the DMX input personalities of the control inputs.
+void DMXSMPTEParam(int16_t reader, int16_t parameter, bool, int32_t value) {
+    SetSMPTEParamFromDMXInput(reader, parameter, 0, value);
+}
+
+void FillControlSeams() {
+    SeamFiller fill(Subsystem::DevicesMidi);
+    fill(ControlTimecode().SetSMPTEParamFromDMXInput, &DMXSMPTEParam);
 }
 
 }  // namespace
 
 void RegisterMidiDevices() {
     RegisterPanelKind(kPanelShowControl, &MakeShowControlPanelKind, Subsystem::DevicesMidi);
+    RegisterPanelKind(kPanelMSCTrigger, &MakeMSCTriggerPanelKind, Subsystem::DevicesMidi);
     RegisterPanelKind(kPanelOpcode, &MakeOpcodePanelKind, Subsystem::DevicesMidi);
     RegisterPanelKind(kPanelMTCWriter, &MakeMTCWriterPanelKind, Subsystem::DevicesMidi);
     RegisterPanelKind(kPanelMMC, &MakeMMCPanelKind, Subsystem::DevicesMidi);
@@ -102,6 +117,7 @@ void RegisterMidiDevices() {
     RegisterPanelKind(kPanelMidiTrigger, &MakeMidiTriggerPanelKind, Subsystem::DevicesMidi);
     RegisterPanelKind(kPanelSMPTEAudioIn, &MakeSMPTEPanelKind, Subsystem::DevicesMidi);
     FillMidiSeams();
+    FillControlSeams();
 }
 
 }  // namespace orv

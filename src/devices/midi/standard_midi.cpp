@@ -1,3 +1,4 @@
+#include "devices/midi/midi_panels.h"
 #include "devices/midi/standard_midi.h"
 
 #include <array>
@@ -279,6 +280,22 @@ void SetStandardMidiOctave(short unit, int16_t octave) {
     if (ONE_MIDI_IO* d = Unit(unit); d != nullptr && octave >= 0 && octave <= 10) d->octave = octave;
 }
 
+int16_t GetStandardMidiOctave(short unit) {
+    ONE_MIDI_IO* d = Unit(unit);
+    return d ? d->octave : 0;
+}
+
+int16_t GetStandardMidiKnobController(short unit, int knob) {
+    ONE_MIDI_IO* d = Unit(unit);
+    return d != nullptr && knob >= 0 && knob < kKnobs ? d->knobController[static_cast<size_t>(knob)] : 0;
+}
+
+void SetStandardMidiKnobController(short unit, int knob, int16_t controller) {
+    ONE_MIDI_IO* d = Unit(unit);
+    if (d != nullptr && knob >= 0 && knob < kKnobs && controller >= 0 && controller <= 127)
+        d->knobController[static_cast<size_t>(knob)] = controller;
+}
+
 short GetNumStandardMidi() { return numMidi.load(); }
 
 void InitStandardMidi() {
@@ -300,6 +317,7 @@ void InitStandardMidi() {
     record.DeviceMessages = MidiMessages;
     record.commandCount = 11;
     RegisterDeviceWithUnits(kStandardMidiDevice, &record, n);
+    OpenStandardMidiPanels(n);
 }
 
 short MakeStandardMidiWindow() {

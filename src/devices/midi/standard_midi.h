@@ -54,6 +54,10 @@ std::string StandardMidiLastMessageText(short unit);
 // The cue a panel key press (down) or release (up) fires; false when the note is above 127.
 bool MakeStandardMidiKeyCue(short unit, int16_t key, bool down, THE_SEQ_CUE* out);
 void SetStandardMidiOctave(short unit, int16_t octave);
+int16_t GetStandardMidiOctave(short unit);
+// The controller number of panel knob k (0..9).
+int16_t GetStandardMidiKnobController(short unit, int knob);
+void SetStandardMidiKnobController(short unit, int knob, int16_t controller);
 
 void ResetStandardMidiForTests(short count);
 

@@ -62,6 +62,19 @@ protected:
     }
 };
 
+TEST_F(LTCDecoderTest, ThirtyFpsFramesReadRightBeforeTheRateIsKnown) {
+    // 30 fps from frame 20 of a second: frames 25 to 29 arrive before any second boundary.
+    const std::vector<float> signal = Signal(48000, 30, 1, 0, 0, 20, 9);
+    ScanSoundForSmpte(GetSMPTEDecoder(0), signal.data(), signal.size(), 1);
+    ASSERT_EQ(GetSMPTEDecoder(0)->is30.load(), 0) << "no second boundary yet";
+    int fps = 0;
+    ENCODED_SMPTE_FRAME frames{}, ticks{};
+    ASSERT_TRUE(GetSMPTEAudioTimeExactFrames(0, &fps, &frames, nullptr));
+    ASSERT_GE(frames.frames, 25);
+    ASSERT_TRUE(GetSMPTEAudioTime(2, 0, &ticks));
+    EXPECT_EQ(ticks.frames, frames.frames * 4) << "not clamped to the 25 fps table's last frame";
+}
+
 TEST_F(LTCDecoderTest, DecodesEveryRateAndSampleRate) {
     struct Case {
         double rate, fps;

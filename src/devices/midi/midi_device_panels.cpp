@@ -1,0 +1,656 @@
+// The panels of the MSC output, MSC trigger, MIDI notes and controllers, MIDI time code reader
+// and SMPTE audio reader devices: what each item of a panel shows and what a click on it does.
+// The choices go through the devices' own setters; the port pop-up is the device framework's.
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/util.h"
+#include "devices/framework/device_table.h"
+#include "devices/framework/port_menus.h"
+#include "devices/framework/ports.h"
+#include "devices/midi/midi_panels.h"
+#include "devices/midi/msc_device.h"
+#include "devices/midi/msc_messages.h"
+#include "devices/midi/msc_trigger.h"
+#include "devices/midi/mtc_reader.h"
+#include "devices/midi/smpte_reader.h"
+#include "devices/midi/standard_midi.h"
+#include "liveinput/sound_device.h"
+#include "platform/toolbox/toolbox.h"
+#include "sequencer/queues.h"
+#include "sequencer/track.h"
+#include "sequencer/tracklist.h"
+#include "shell/fonts.h"
+#include "shell/window/Alerts.h"
+#include "shell/window/DialogFilters.h"
+#include "shell/window/DialogItems.h"
+#include "shell/window/Faders.h"
+#include "shell/window/GenDrawing.h"
+#include "shell/window/TimecodeEditors.h"
+
+namespace orv {
+
+namespace {
+
+constexpr uint32_t kBackground = 0xFF262A30;
+constexpr uint32_t kText = 0xFFFFFFFF;
+constexpr uint32_t kBoxFill = 0xFF3A4048;
+constexpr uint32_t kBoxFrame = 0xFF7A8490;
+constexpr uint32_t kFoundFill = 0xFF2E7D32;
+constexpr uint32_t kOffsetText = 0xFFFFD54F;
+constexpr uint32_t kLedOn = 0xFF4CFF4C;
+constexpr uint32_t kLedOff = 0xFF1E3A1E;
+constexpr short kFont = 31;
+
+void Background(short, Rect r) { EraseCRect(&r, 0, kBackground); }
+
+void Box(Rect r, const std::string& text, uint32_t fill = kBoxFill, uint32_t colour = kText) {
+    DrawGenCGTextBox(0x1, text.c_str(), kFont, &r, colour, fill, kBoxFrame);
+}
+
+void Led(Rect r, bool on) {
+    EraseCRect(&r, 0, kBackground);
+    Rect dot = r;
+    const short side = static_cast<short>(std::min(r.Width(), r.Height()) - 2);
+    dot.right = static_cast<short>(dot.left + side);
+    dot.bottom = static_cast<short>(dot.top + side);
+    EraseCRect(&dot, 0, on ? kLedOn : kLedOff);
+}
+
+std::string Number(int value, const char* format = "%d") {
+    char text[32];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+std::vector<std::string> Range(int from, int to, const char* format) {
+    std::vector<std::string> items;
+    for (int i = from; i <= to; ++i) items.push_back(Number(i, format));
+    return items;
+}
+
+std::string PortText(const SERIALDEVICE* port) { return port ? SerialDeviceTextString(port) : std::string(); }
+
+// The port button of a binding pair: the chooser edits the output binding and copies its port
+// into the input binding.
+void ChoosePort(SERIALDEVICE* input, SERIALDEVICE* output, Rect r) {
+    if (input == nullptr || output == nullptr) return;
+    input->DeviceType = 3;
+    output->DeviceType = 4;
+    ChooseSerialInputOutputpDevice(1, input, output, &r);
+}
+
+// The cue lists, as the link pop-ups show them; answers the chosen list's number text.
+bool ChooseCueList(Rect r, std::string* number) {
+    std::vector<std::string> items, numbers;
+    if (LINKEDLIST* tracks = GetTheTrackList()) {
+        for (LISTNODE* n = tracks->head; n != nullptr; n = n->next) {
+            TRACK_DEF* t = NodeTrack(n);
+            if (t == nullptr) continue;
+            char text[80];
+            std::snprintf(text, sizeof text, "%-10s %-30s", t->Number ? t->Number : "No Seq no",
+                          t->Name ? t->Name : "No name");
+            items.push_back(text);
+            numbers.push_back(t->Number ? t->Number : "");
+        }
+    }
+    const short chosen = PopUpMidiChoice(items, 0, r);
+    if (chosen < 1 || chosen > static_cast<short>(numbers.size())) return false;
+    *number = numbers[static_cast<size_t>(chosen - 1)];
+    return true;
+}
+
+bool EditTime(ENCODED_SMPTE_FRAME* time, Rect r) {
+    SMPTE_FIELDS f{time->hours, time->mins, time->secs, time->frames};
+    const SMPTE_FIELDS before = f;
+    NewEditSMPTENumber(&f, 0, 0, &r);
+    if (f.hours == before.hours && f.mins == before.mins && f.secs == before.secs && f.frames == before.frames)
+        return false;
+    *time = ENCODED_SMPTE_FRAME{f.hours, f.mins, f.secs, f.frames};
+    return true;
+}
+
+// Lit states as last drawn, per kind, instance and light.
+struct Lights {
+    std::array<std::array<bool, 2>, 20> shown{};
+    bool Changed(short unit, int light, const SERIALDEVICE* port) {
+        const bool lit = port != nullptr && IspDeviceActive(port) != 0;
+        if (port != nullptr) IspDeviceMonoChanged(const_cast<SERIALDEVICE*>(port));
+        bool& was = shown[static_cast<size_t>(unit)][static_cast<size_t>(light)];
+        if (was == lit) return false;
+        was = lit;
+        return true;
+    }
+};
+
+// ---- MSC output --------------------------------------------------------------------------------
+
+extern const MidiPanelKind kMSCPanel;
+Lights gMSCLights;
+
+const short kMSCButtonCommands[] = {kMSCGo,   kMSCGoOff, kMSCTimedGo, kMSCLoad,    kMSCStop,   kMSCResume,
+                                    kMSCSet,  kMSCFire,  kMSCAllOff,  kMSCRestore, kMSCReset};
+
+void MSCName(short unit, Rect r) {
+    const ONE_MSC_DEVICE* d = GetMSCDevice(unit);
+    Box(r, d && d->name[0] ? d->name : "no name");
+}
+void MSCNameClick(short unit, Rect r, EventRecord*) {
+    ONE_MSC_DEVICE* d = GetMSCDevice(unit);
+    if (d == nullptr) return;
+    char* name = mystrdupNONULL(d->name);
+    if (EditNameWithUndo(&name, "Name", 0, &r) != 0 && name != nullptr) SetMSCDeviceName(unit, name);
+    freeNULLCheck(&name);
+}
+void MSCID(short unit, Rect r) {
+    const ONE_MSC_DEVICE* d = GetMSCDevice(unit);
+    Box(r, Number(d ? d->deviceID : 0, "%3d"));
+}
+void MSCIDClick(short unit, Rect r, EventRecord*) {
+    const ONE_MSC_DEVICE* d = GetMSCDevice(unit);
+    if (d == nullptr) return;
+    const short item = PopUpMidiChoice(Range(0, 127, " %d"), static_cast<short>(d->deviceID + 1), r);
+    if (item < 1) return;
+    // Renumbering asks whether the cue lists' MSC cues follow the instance.
+    AskAndRenumberMSCDevice(unit, static_cast<short>(item - 1));
+}
+void MSCPort(short unit, Rect r) {
+    const ONE_MSC_DEVICE* d = GetMSCDevice(unit);
+    Box(r, d ? PortText(&d->outputPort) : "");
+}
+void MSCPortClick(short unit, Rect r, EventRecord*) {
+    if (ONE_MSC_DEVICE* d = GetMSCDevice(unit)) ChoosePort(&d->inputPort, &d->outputPort, r);
+}
+void MSCInLight(short unit, Rect r) {
+    const ONE_MSC_DEVICE* d = GetMSCDevice(unit);
+    Led(r, d && IspDeviceActive(&d->inputPort));
+}
+void MSCOutLight(short unit, Rect r) {
+    const ONE_MSC_DEVICE* d = GetMSCDevice(unit);
+    Led(r, d && IspDeviceActive(&d->outputPort));
+}
+void MSCFormat(short unit, Rect r) {
+    const ONE_MSC_DEVICE* d = GetMSCDevice(unit);
+    Box(r, GetCommandFormatString(d ? d->commandFormat : 127));
+}
+// The format menu: the formats at their menu items, dividers between the groups.
+std::vector<std::string> FormatMenuItems() {
+    std::vector<std::string> items(63, "-");
+    for (const MSC_COMMAND_FORMAT& f : MSCLightingCommandFormats)
+        if (f.menuItem >= 1 && f.menuItem <= 63) items[static_cast<size_t>(f.menuItem - 1)] = f.name;
+    return items;
+}
+void MSCFormatClick(short unit, Rect r, EventRecord*) {
+    const ONE_MSC_DEVICE* d = GetMSCDevice(unit);
+    if (d == nullptr) return;
+    const short item = PopUpMidiChoice(FormatMenuItems(), LookupMenuId(d->commandFormat), r);
+    if (item > 0) ChooseMSCCommandFormat(unit, item);
+}
+void MSCButton(short item, Rect r) {
+    const short command = kMSCButtonCommands[item - 8];
+    Box(r, MSCCommandName(command) ? MSCCommandName(command) : "");
+}
+template <short Item>
+void MSCButtonDraw(short, Rect r) { MSCButton(Item, r); }
+template <short Item>
+void MSCButtonClick(short unit, Rect, EventRecord*) { PressMSCButton(unit, kMSCButtonCommands[Item - 8]); }
+void MSCNumber(short unit, Rect r) { Box(r, Number(unit + 1)); }
+
+void MSCUpdate(short unit) {
+    const ONE_MSC_DEVICE* d = GetMSCDevice(unit);
+    if (d == nullptr) return;
+    if (gMSCLights.Changed(unit, 0, &d->inputPort)) RedrawMidiPanelItem(&kMSCPanel, unit, 5);
+    if (gMSCLights.Changed(unit, 1, &d->outputPort)) RedrawMidiPanelItem(&kMSCPanel, unit, 6);
+}
+
+const MidiPanelKind kMSCPanel{
+    kMSCPanelDialog,
+    "MSC %d",
+    {{21, Background, nullptr},
+     {1, MSCNumber, nullptr},
+     {2, MSCName, MSCNameClick},
+     {3, MSCID, MSCIDClick},
+     {4, MSCPort, MSCPortClick},
+     {5, MSCInLight, nullptr},
+     {6, MSCOutLight, nullptr},
+     {7, MSCFormat, MSCFormatClick},
+     {8, MSCButtonDraw<8>, MSCButtonClick<8>},
+     {9, MSCButtonDraw<9>, MSCButtonClick<9>},
+     {10, MSCButtonDraw<10>, MSCButtonClick<10>},
+     {11, MSCButtonDraw<11>, MSCButtonClick<11>},
+     {12, MSCButtonDraw<12>, MSCButtonClick<12>},
+     {13, MSCButtonDraw<13>, MSCButtonClick<13>},
+     {14, MSCButtonDraw<14>, MSCButtonClick<14>},
+     {15, MSCButtonDraw<15>, MSCButtonClick<15>},
+     {16, MSCButtonDraw<16>, MSCButtonClick<16>},
+     {17, MSCButtonDraw<17>, MSCButtonClick<17>},
+     {18, MSCButtonDraw<18>, MSCButtonClick<18>}},
+    MSCUpdate};
+
+// ---- MSC trigger -------------------------------------------------------------------------------
+
+extern const MidiPanelKind kTriggerPanel;
+Lights gTriggerLights;
+
+void TriggerLink(short unit, Rect r) { Box(r, MSCTriggerLinkText(unit)); }
+void TriggerLinkClick(short unit, Rect r, EventRecord*) {
+    if (unit == 0) return;  // instance 0 always runs presets
+    std::string number;
+    if (ChooseCueList(r, &number)) SetMSCTriggerLink(unit, number.c_str());
+}
+void TriggerLast(short unit, Rect r) {
+    MSC_TRIGGER_INFO info;
+    GetLasMSCInputTriggerInfo(static_cast<unsigned>(unit), &info);
+    Box(r, info.cue.substr(0, 50), info.found ? kFoundFill : kBoxFill);
+}
+void TriggerNumber(short unit, Rect r) { Box(r, Number(unit + 1)); }
+void TriggerID(short unit, Rect r) { Box(r, Number(GetMSCTriggerDeviceID(unit), "%3d")); }
+void TriggerIDClick(short unit, Rect r, EventRecord*) {
+    const short item = PopUpMidiChoice(Range(0, 127, " %d"), static_cast<short>(GetMSCTriggerDeviceID(unit) + 1), r);
+    if (item > 0) SetMSCTriggerDeviceID(unit, static_cast<int16_t>(item - 1));
+}
+void TriggerLight(short unit, Rect r) { Led(r, IspDeviceActive(GetMSCTriggerInputPort(unit)) != 0); }
+void TriggerPort(short unit, Rect r) { Box(r, PortText(GetMSCTriggerOutputPort(unit))); }
+void TriggerPortClick(short unit, Rect r, EventRecord*) {
+    SERIALDEVICE* out = GetMSCTriggerOutputPort(unit);
+    if (out != nullptr) out->flags |= kBindingIsInput;
+    ChoosePort(GetMSCTriggerInputPort(unit), out, r);
+}
+void TriggerUpdate(short unit) {
+    if (TakeMSCTriggerChanged(unit)) RedrawMidiPanelItem(&kTriggerPanel, unit, 2);
+    if (gTriggerLights.Changed(unit, 0, GetMSCTriggerInputPort(unit))) RedrawMidiPanelItem(&kTriggerPanel, unit, 5);
+}
+
+const MidiPanelKind kTriggerPanel{kMSCTriggerPanelDialog,
+                                  "MSC Trigger %d",
+                                  {{7, Background, nullptr},
+                                   {1, TriggerLink, TriggerLinkClick},
+                                   {2, TriggerLast, nullptr},
+                                   {3, TriggerNumber, nullptr},
+                                   {4, TriggerID, TriggerIDClick},
+                                   {5, TriggerLight, nullptr},
+                                   {6, TriggerPort, TriggerPortClick}},
+                                  TriggerUpdate};
+
+// ---- MIDI notes and controllers ----------------------------------------------------------------
+
+extern const MidiPanelKind kNotesPanel;
+Lights gNotesLights;
+struct NotesShown {
+    std::array<int16_t, 10> knobs{};
+    int16_t pitch = -1;
+    std::string last;
+};
+std::array<NotesShown, kMaxStandardMidi> gNotesShown;
+
+void Fire(THE_SEQ_CUE cue) { ControlPanelButtonPress(&cue); }
+THE_SEQ_CUE NotesCue(short unit, int16_t command, int16_t data1, int16_t data2) {
+    THE_SEQ_CUE cue{};
+    cue.DeviceType = kStandardMidiDevice;
+    cue.DeviceID = unit;
+    cue.Command = command;
+    cue.Data1 = data1;
+    cue.Data2 = data2;
+    return cue;
+}
+
+void NotesPort(short unit, Rect r) { Box(r, PortText(GetStandardMidiOutputPort(unit))); }
+void NotesPortClick(short unit, Rect r, EventRecord*) {
+    ChoosePort(GetStandardMidiInputPort(unit), GetStandardMidiOutputPort(unit), r);
+}
+void NotesChannel(short unit, Rect r) {
+    const SERIALDEVICE* p = GetStandardMidiOutputPort(unit);
+    Box(r, p ? SerialChannelTextString(p) : "");
+}
+void NotesChannelClick(short unit, Rect r, EventRecord*) {
+    const SERIALDEVICE* p = GetStandardMidiOutputPort(unit);
+    if (p == nullptr) return;
+    const short item = PopUpMidiChoice(BuildChannelMenu(), static_cast<short>(p->MidiChannel + 1), r);
+    if (item > 0) SetStandardMidiChannel(unit, static_cast<int16_t>(item - 1));
+}
+void NotesOctave(short unit, Rect r) { Box(r, Number(GetStandardMidiOctave(unit))); }
+void NotesOctaveClick(short unit, Rect r, EventRecord*) {
+    const short item = PopUpMidiChoice(Range(0, 10, "%d"), static_cast<short>(GetStandardMidiOctave(unit) + 1), r);
+    if (item > 0) SetStandardMidiOctave(unit, static_cast<int16_t>(item - 1));
+}
+template <short Item>
+void NotesKey(short unit, Rect r) {
+    static constexpr bool kBlack[12] = {false, true, false, true, false, false, true, false, true, false, true, false};
+    const bool black = kBlack[Item - 3];
+    THE_SEQ_CUE probe{};
+    const bool playable = MakeStandardMidiKeyCue(unit, Item - 3, true, &probe);
+    Box(r, "", playable ? (black ? 0xFF101010 : 0xFFF0F0F0) : 0xFF606060);
+}
+// Mouse down plays the note on, the release its note off.
+template <short Item>
+void NotesKeyClick(short unit, Rect, EventRecord*) {
+    THE_SEQ_CUE cue{};
+    if (!MakeStandardMidiKeyCue(unit, Item - 3, true, &cue)) return;
+    Fire(cue);
+    platform::WaitButtonRelease();
+    if (MakeStandardMidiKeyCue(unit, Item - 3, false, &cue)) Fire(cue);
+}
+void NotesNumber(short unit, Rect r) { Box(r, Number(unit + 1)); }
+void NotesInLight(short unit, Rect r) { Led(r, IspDeviceActive(GetStandardMidiInputPort(unit)) != 0); }
+void NotesOutLight(short unit, Rect r) { Led(r, IspDeviceActive(GetStandardMidiOutputPort(unit)) != 0); }
+void NotesProgram(short unit, Rect r) { Box(r, Number(GetStandardMidiProgram(unit))); }
+void NotesProgramClick(short unit, Rect r, EventRecord*) {
+    const short item = PopUpMidiChoice(Range(0, 127, "%d"), static_cast<short>(GetStandardMidiProgram(unit) + 1), r);
+    if (item > 0) Fire(NotesCue(unit, kMidiCueProgram, static_cast<int16_t>(item - 1), 0));
+}
+void NotesPitch(short unit, Rect r) { Box(r, Number(GetStandardMidiPitch(unit) - 8192)); }
+
+// The drag faders fire their cue as the value moves.
+struct FaderCue {
+    short unit;
+    int16_t controller;  // -1: the pitch fader
+};
+FaderCue gFaderCue{};
+int gFaderValue = 0;
+intptr_t NotesFader(ONE_MOVINGFADER* fader, short message) {
+    if (message != 1 || fader == nullptr) return 0;
+    if (gFaderCue.controller < 0)
+        Fire(NotesCue(gFaderCue.unit, kMidiCuePitch, static_cast<int16_t>(fader->value * 64), 0));
+    else
+        Fire(NotesCue(gFaderCue.unit, kMidiCueControl, gFaderCue.controller, static_cast<int16_t>(fader->value)));
+    return 0;
+}
+void NotesPitchClick(short unit, Rect r, EventRecord*) {
+    gFaderCue = {unit, -1};
+    gFaderValue = 128;
+    NewEditMovingFader(0, &r, &gFaderValue, 0, 255, NotesFader, nullptr);
+}
+template <short Item>
+void NotesKnob(short unit, Rect r) {
+    const int16_t value = GetStandardMidiControllerValue(unit, GetStandardMidiKnobController(unit, Item - 21));
+    EraseCRect(&r, 0, kBackground);
+    Rect face = r;
+    FrameColourRect(&face, 1, kBoxFrame);
+    // The pointer: from 11 pixels in, 8 pixels long, value 0 down left, 127 down right.
+    const double a = value * 4.71 / 127 - 2.355;
+    const short h = static_cast<short>(r.left + 11), v = static_cast<short>(r.top + 11);
+    DrawStraightLine2(h, v, static_cast<short>(h + std::trunc(8 * std::sin(a))), static_cast<short>(v + std::trunc(-8 * std::cos(a))),
+                      kText);
+}
+template <short Item>
+void NotesKnobClick(short unit, Rect r, EventRecord*) {
+    const int16_t controller = GetStandardMidiKnobController(unit, Item - 21);
+    gFaderCue = {unit, controller};
+    gFaderValue = GetStandardMidiControllerValue(unit, controller);
+    NewEditMovingFader(0, &r, &gFaderValue, 0, 127, NotesFader, nullptr);
+}
+template <short Item>
+void NotesKnobNumber(short unit, Rect r) { Box(r, Number(GetStandardMidiKnobController(unit, Item - 31))); }
+template <short Item>
+void NotesKnobNumberClick(short unit, Rect r, EventRecord*) {
+    const short item =
+        PopUpMidiChoice(Range(0, 127, "%d"), static_cast<short>(GetStandardMidiKnobController(unit, Item - 31) + 1), r);
+    if (item > 0) SetStandardMidiKnobController(unit, Item - 31, static_cast<int16_t>(item - 1));
+}
+void NotesLast(short unit, Rect r) { Box(r, StandardMidiLastMessageText(unit)); }
+
+void NotesUpdate(short unit) {
+    if (unit < 0 || unit >= kMaxStandardMidi) return;
+    NotesShown& s = gNotesShown[static_cast<size_t>(unit)];
+    if (gNotesLights.Changed(unit, 0, GetStandardMidiInputPort(unit))) RedrawMidiPanelItem(&kNotesPanel, unit, 16);
+    if (gNotesLights.Changed(unit, 1, GetStandardMidiOutputPort(unit))) RedrawMidiPanelItem(&kNotesPanel, unit, 17);
+    for (int k = 0; k < 10; ++k) {
+        const int16_t value = GetStandardMidiControllerValue(unit, GetStandardMidiKnobController(unit, k));
+        if (value == s.knobs[static_cast<size_t>(k)]) continue;
+        s.knobs[static_cast<size_t>(k)] = value;
+        RedrawMidiPanelItem(&kNotesPanel, unit, static_cast<short>(21 + k));
+    }
+    if (GetStandardMidiPitch(unit) != s.pitch) {
+        s.pitch = GetStandardMidiPitch(unit);
+        RedrawMidiPanelItem(&kNotesPanel, unit, 19);
+    }
+    if (std::string last = StandardMidiLastMessageText(unit); last != s.last) {
+        s.last = last;
+        RedrawMidiPanelItem(&kNotesPanel, unit, 41);
+    }
+}
+
+#define ORV_KEY(n) {n, NotesKey<n>, NotesKeyClick<n>}
+#define ORV_KNOB(n) {n, NotesKnob<n>, NotesKnobClick<n>}, {n + 10, NotesKnobNumber<n + 10>, NotesKnobNumberClick<n + 10>}
+const MidiPanelKind kNotesPanel{kStandardMidiPanelDialog,
+                                "Midi %d",
+                                {{42, Background, nullptr},
+                                 {1, NotesPort, NotesPortClick},
+                                 {2, NotesOctave, NotesOctaveClick},
+                                 ORV_KEY(3), ORV_KEY(4), ORV_KEY(5), ORV_KEY(6), ORV_KEY(7), ORV_KEY(8),
+                                 ORV_KEY(9), ORV_KEY(10), ORV_KEY(11), ORV_KEY(12), ORV_KEY(13), ORV_KEY(14),
+                                 {15, NotesNumber, nullptr},
+                                 {16, NotesInLight, nullptr},
+                                 {17, NotesOutLight, nullptr},
+                                 {18, NotesProgram, NotesProgramClick},
+                                 {19, NotesPitch, NotesPitchClick},
+                                 {20, NotesChannel, NotesChannelClick},
+                                 ORV_KNOB(21), ORV_KNOB(22), ORV_KNOB(23), ORV_KNOB(24), ORV_KNOB(25),
+                                 ORV_KNOB(26), ORV_KNOB(27), ORV_KNOB(28), ORV_KNOB(29), ORV_KNOB(30),
+                                 {41, NotesLast, nullptr}},
+                                NotesUpdate};
+#undef ORV_KEY
+#undef ORV_KNOB
+
+// ---- MIDI time code reader ---------------------------------------------------------------------
+
+extern const MidiPanelKind kMTCPanel;
+Lights gMTCLights;
+struct MTCShown {
+    std::string time, rate, lock, zero;
+};
+std::array<MTCShown, kMaxMTCReaders> gMTCShown;
+
+struct MTCOption {
+    const char* set;
+    const char* clear;
+    int32_t bit;
+};
+constexpr MTCOption kMTCOptions[] = {{"Slop Off", "Slop On", kMTCSlopOff},
+                                     {"Enable MTC Play speed", "Disabled MTC Play speed", kMTCPlaySpeed},
+                                     {"Speed clock for 60.02Hz video", "No MTC Speed up", kMTCSpeedUp6002},
+                                     {"Disable MTC Looping outside Movie length",
+                                      "Enable MTC Looping outside Movie length", kMTCNoLooping}};
+
+void MTCNumber(short unit, Rect r) { Box(r, Number(unit + 1)); }
+void MTCPort(short unit, Rect r) { Box(r, PortText(GetMTCOutputPort(unit))); }
+void MTCPortClick(short unit, Rect r, EventRecord*) {
+    ChoosePort(GetMTCInputPort(unit), GetMTCOutputPort(unit), r);
+    SaveDevicePreferencesNow(kMTCReaderDevice);
+}
+void MTCLight(short unit, Rect r) { Led(r, IspDeviceActive(GetMTCInputPort(unit)) != 0); }
+void MTCTime(short unit, Rect r) {
+    char time[40] = "", rate[8] = "", lock[8] = "";
+    MTCPanelTexts(unit, time, rate, lock);
+    const bool offset = std::string(time).find('+') != std::string::npos;
+    Box(r, time, kBoxFill, offset ? kOffsetText : kText);
+}
+void MTCTimeClick(short unit, Rect, EventRecord*) { ToggleMTCShowInputTime(unit); }
+void MTCRate(short unit, Rect r) {
+    char rate[8] = "";
+    MTCPanelTexts(unit, nullptr, rate, nullptr);
+    Box(r, rate);
+}
+void MTCLock(short unit, Rect r) {
+    char lock[8] = "";
+    MTCPanelTexts(unit, nullptr, nullptr, lock);
+    Box(r, lock, lock[0] == 'L' ? kFoundFill : kBoxFill);
+}
+std::string ZeroText(const ENCODED_SMPTE_FRAME& t) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.2d:%.2d:%.2d:%.2d", t.hours, t.mins, t.secs, t.frames);
+    return text;
+}
+void MTCZero(short unit, Rect r) { Box(r, ZeroText(GetMTCZeroTime(unit))); }
+void MTCZeroClick(short unit, Rect r, EventRecord*) {
+    ENCODED_SMPTE_FRAME zero = GetMTCZeroTime(unit);
+    if (EditTime(&zero, r)) SetMTCZeroTime(unit, zero);
+}
+void MTCOptions(short, Rect r) { Box(r, "Options..."); }
+void MTCOptionsClick(short unit, Rect r, EventRecord*) {
+    const int32_t flags = GetMTCLockFlags(unit);
+    std::vector<std::string> items;
+    for (const MTCOption& o : kMTCOptions) {
+        items.push_back(std::string((flags & o.bit) ? "\xE2\x9C\x93 " : "") + o.set);
+        items.push_back(std::string((flags & o.bit) ? "" : "\xE2\x9C\x93 ") + o.clear);
+    }
+    const short item = PopUpMidiChoice(items, 0, r);
+    if (item < 1) return;
+    const MTCOption& o = kMTCOptions[(item - 1) / 2];
+    SetMTCLockFlags(unit, (item % 2) == 1 ? (flags | o.bit) : (flags & ~o.bit));
+}
+void MTCUpdate(short unit) {
+    if (unit < 0 || unit >= kMaxMTCReaders) return;
+    MTCShown& s = gMTCShown[static_cast<size_t>(unit)];
+    char time[40] = "", rate[8] = "", lock[8] = "";
+    MTCPanelTexts(unit, time, rate, lock);
+    if (s.time != time) {
+        s.time = time;
+        RedrawMidiPanelItem(&kMTCPanel, unit, 4);
+    }
+    if (s.rate != rate) {
+        s.rate = rate;
+        RedrawMidiPanelItem(&kMTCPanel, unit, 5);
+    }
+    if (s.lock != lock) {
+        s.lock = lock;
+        RedrawMidiPanelItem(&kMTCPanel, unit, 6);
+    }
+    if (std::string zero = ZeroText(GetMTCZeroTime(unit)); s.zero != zero) {
+        s.zero = zero;
+        RedrawMidiPanelItem(&kMTCPanel, unit, 7);
+    }
+    if (gMTCLights.Changed(unit, 0, GetMTCInputPort(unit))) RedrawMidiPanelItem(&kMTCPanel, unit, 3);
+}
+
+const MidiPanelKind kMTCPanel{kMTCReaderPanelDialog,
+                              "Midi Time Code %d",
+                              {{9, Background, nullptr},
+                               {1, MTCNumber, nullptr},
+                               {2, MTCPort, MTCPortClick},
+                               {3, MTCLight, nullptr},
+                               {4, MTCTime, MTCTimeClick},
+                               {5, MTCRate, nullptr},
+                               {6, MTCLock, nullptr},
+                               {7, MTCZero, MTCZeroClick},
+                               {8, MTCOptions, MTCOptionsClick}},
+                              MTCUpdate};
+
+// ---- SMPTE audio reader ------------------------------------------------------------------------
+
+extern const MidiPanelKind kSMPTEPanel;
+struct SMPTEShown {
+    bool soundOn = false, decodeOn = false;
+    std::array<std::string, 2> time, zero, rate;
+};
+SMPTEShown gSMPTEShown;
+
+bool SoundInputOn() { return GetIsOrvaneSoundInputOn(0) != 0; }
+
+void SMPTESwitch(short, Rect r) { Box(r, GetIsSMPTEOn() ? "Decode On" : "Decode Off", GetIsSMPTEOn() ? kFoundFill : kBoxFill); }
+void SMPTESwitchClick(short, Rect, EventRecord*) { SetSMPTEOnOff(!GetIsSMPTEOn()); }
+template <int16_t C>
+void SMPTETime(short, Rect r) {
+    const std::string text = SMPTEPanelTimeText(C, SoundInputOn());
+    Box(r, std::string(C == 0 ? "L " : "R ") + text, kBoxFill,
+        text.find('+') != std::string::npos ? kOffsetText : kText);
+}
+template <int16_t C>
+void SMPTETimeClick(short, Rect, EventRecord*) { ToggleSMPTEShowInputTime(C); }
+template <int16_t C>
+void SMPTEZero(short, Rect r) { Box(r, SMPTEPanelZeroText(C)); }
+template <int16_t C>
+void SMPTEZeroClick(short, Rect r, EventRecord*) {
+    ENCODED_SMPTE_FRAME zero = GetSMPTEZeroTime(C);
+    if (EditTime(&zero, r)) SetSMPTEPanelZeroTime(C, zero);
+}
+template <int16_t C>
+void SMPTERate(short, Rect r) { Box(r, SMPTEPanelRateText(C)); }
+void SMPTEOptions(short, Rect r) { Box(r, "Options..."); }
+template <int16_t C>
+void SMPTEOptionsClick(short, Rect r, EventRecord*) {
+    std::vector<std::string> items;
+    for (const SMPTE_OPTION_ITEM& i : SMPTEOptionItems(C))
+        items.push_back(std::string(i.marked ? "\xE2\x9C\x93 " : "") + (std::string(i.text) == "(-" ? "-" : i.text));
+    const short item = PopUpMidiChoice(items, 0, r);
+    if (item > 0) ApplySMPTEOption(C, item);
+}
+void SMPTEUpdate(short unit) {
+    SMPTEShown& s = gSMPTEShown;
+    const bool soundOn = SoundInputOn(), decodeOn = GetIsSMPTEOn();
+    const bool switched = soundOn != s.soundOn || decodeOn != s.decodeOn;
+    s.soundOn = soundOn;
+    s.decodeOn = decodeOn;
+    if (switched) RedrawMidiPanelItem(&kSMPTEPanel, unit, 1);
+    for (int16_t c = 0; c < 2; ++c) {
+        const short base = static_cast<short>(2 + c * 4);
+        const size_t i = static_cast<size_t>(c);
+        if (std::string t = SMPTEPanelTimeText(c, soundOn); switched || t != s.time[i]) {
+            s.time[i] = t;
+            RedrawMidiPanelItem(&kSMPTEPanel, unit, base);
+        }
+        if (std::string z = SMPTEPanelZeroText(c); z != s.zero[i]) {
+            s.zero[i] = z;
+            RedrawMidiPanelItem(&kSMPTEPanel, unit, static_cast<short>(base + 1));
+        }
+        if (std::string r = SMPTEPanelRateText(c); r != s.rate[i]) {
+            s.rate[i] = r;
+            RedrawMidiPanelItem(&kSMPTEPanel, unit, static_cast<short>(base + 2));
+        }
+    }
+}
+
+const MidiPanelKind kSMPTEPanel{kSMPTEPanelDialog,
+                                "SMPTE Reader",
+                                {{10, Background, nullptr},
+                                 {1, SMPTESwitch, SMPTESwitchClick},
+                                 {2, SMPTETime<0>, SMPTETimeClick<0>},
+                                 {3, SMPTEZero<0>, SMPTEZeroClick<0>},
+                                 {4, SMPTERate<0>, nullptr},
+                                 {5, SMPTEOptions, SMPTEOptionsClick<0>},
+                                 {6, SMPTETime<1>, SMPTETimeClick<1>},
+                                 {7, SMPTEZero<1>, SMPTEZeroClick<1>},
+                                 {8, SMPTERate<1>, nullptr},
+                                 {9, SMPTEOptions, SMPTEOptionsClick<1>}},
+                                SMPTEUpdate};
+
+}  // namespace
+
+int AskAndRenumberMSCDevice(short unit, short newID) {
+    const ONE_MSC_DEVICE* d = GetMSCDevice(unit);
+    if (d == nullptr || newID == d->deviceID) return 0;
+    DialogPtr dialog = LOADDIALOG(kMSCRenumberDialog, nullptr, -1);
+    if (dialog == nullptr) return 0;
+    char question[200];
+    std::snprintf(question, sizeof question, "Change All existing Cues for MSC '%s' Device ID=%d, to DeviceID=%d",
+                  d->name[0] ? d->name : "No name", d->deviceID, newID);
+    platform::PortSaver keep;
+    platform::SetCurrentPort(&dialog->GetPort());
+    dialog->appModal = true;
+    platform::SetItemText(dialog, 4, question);
+    dialog->Show();
+    dialog->Select();
+    short item = 0;
+    while (item < 1 || item > 3) {
+        item = RunDialogModal(dialog, nullptr);
+        if (platform::QuitRequested() || !platform::WindowAlive(dialog)) {
+            item = 3;
+            break;
+        }
+    }
+    if (platform::WindowAlive(dialog)) platform::DisposeToolboxWindow(dialog);
+    const int mode = item == 1 ? 1 : (item == 2 ? 2 : 0);
+    RenumberMSCDevice(unit, newID, mode);
+    return mode;
+}
+
+void OpenMSCPanels(short count) { OpenMidiPanels(&kMSCPanel, count); }
+void OpenMSCTriggerPanels(short count) { OpenMidiPanels(&kTriggerPanel, count); }
+void OpenStandardMidiPanels(short count) { OpenMidiPanels(&kNotesPanel, count); }
+void OpenMTCReaderPanels(short count) { OpenMidiPanels(&kMTCPanel, count); }
+void OpenSMPTEPanels(short count) { OpenMidiPanels(&kSMPTEPanel, count); }
+
+}  // namespace orv

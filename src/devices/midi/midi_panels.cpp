@@ -1,0 +1,203 @@
+#include "devices/midi/midi_panels.h"
+
+#include <array>
+#include <cstdio>
+#include <memory>
+
+#include "core/prefs.h"
+#include "platform/toolbox/toolbox.h"
+#include "shell/eventloop.h"
+#include "shell/window/Menus.h"
+#include "shell/window/SmallPanes.h"
+#include "shell/window/WindowContents.h"
+
+namespace orv {
+
+namespace {
+
+constexpr short kMaxPanels = 20;
+constexpr short kPaneTypeCustom = 15;
+constexpr short kStagger = 24;  // pixels between the windows of one kind
+constexpr short kWindowIDStep = 1000;  // window ids of the instances: the template's, then +1000 each
+
+struct OpenKind {
+    const MidiPanelKind* kind = nullptr;
+    short count = 0;
+    std::array<WINDOWDEF, kMaxPanels> defs{};
+    std::array<std::vector<WDLISTITEM>, kMaxPanels> panes{};
+    std::array<std::string, kMaxPanels> titles{};
+};
+
+std::vector<std::unique_ptr<OpenKind>> gKinds;
+bool gIdleHookAdded = false;
+
+OpenKind* Find(const MidiPanelKind* kind) {
+    for (auto& k : gKinds)
+        if (k->kind == kind) return k.get();
+    return nullptr;
+}
+
+bool Shown(const WINDOWDEF& wd) {
+    return wd.dialog != nullptr && platform::WindowAlive(wd.dialog) && WDIsWindowVisible(wd.dialog);
+}
+
+// The kind, instance and pane function of a pane being drawn or clicked.
+const MidiPanelPane* Locate(WDLISTITEM* pane, DialogPtr dialog, short* unit) {
+    WINDOWDEF* wd = WDGetWindowDef(dialog);
+    if (wd == nullptr || pane == nullptr) return nullptr;
+    for (auto& k : gKinds) {
+        for (short u = 0; u < k->count; ++u) {
+            if (&k->defs[static_cast<size_t>(u)] != wd) continue;
+            *unit = u;
+            for (const MidiPanelPane& p : k->kind->panes)
+                if (p.item == pane->item) return &p;
+            return nullptr;
+        }
+    }
+    return nullptr;
+}
+
+void DrawPane(WDLISTITEM* pane, DialogPtr dialog) {
+    short unit = 0;
+    const MidiPanelPane* p = Locate(pane, dialog, &unit);
+    if (p != nullptr && p->draw != nullptr) p->draw(unit, WDPaneRect(dialog, pane));
+}
+
+void ClickPane(WDLISTITEM* pane, DialogPtr dialog, EventRecord* e) {
+    short unit = 0;
+    const MidiPanelPane* p = Locate(pane, dialog, &unit);
+    if (p == nullptr || p->click == nullptr) return;
+    const Rect r = WDPaneRect(dialog, pane);
+    p->click(unit, r, e);
+    if (platform::WindowAlive(dialog) && p->draw != nullptr) {
+        platform::PortSaver keep;
+        platform::SetCurrentPort(&dialog->GetPort());
+        p->draw(unit, r);
+    }
+}
+
+USERCUSTOM_DEF gPaneFunctions{DrawPane, ClickPane, nullptr, nullptr};
+
+// The interface timer's pass over every open panel.
+void PanelsIdle(short) {
+    for (auto& k : gKinds) {
+        if (k->kind->update == nullptr) continue;
+        for (short u = 0; u < k->count; ++u)
+            if (Shown(k->defs[static_cast<size_t>(u)])) k->kind->update(u);
+    }
+}
+
+// The pop-up's items, current item and answer, for the one pop-up that runs at a time.
+struct Choice {
+    const std::vector<std::string>* items;
+    short current;
+    short chosen;
+};
+
+short ChoiceCallback(short message, PULLDOWNMENU* b) {
+    Choice* c = static_cast<Choice*>(b->value);
+    switch (message) {
+        case 0:
+            b->count = static_cast<short>(c->items->size()) - 1;
+            return c->items->empty() ? 0 : 1;
+        case 1:
+            std::snprintf(b->text, kPullDownTextSize, "%s", (*c->items)[static_cast<size_t>(b->index)].c_str());
+            return 1;
+        case 2: return c->current;
+        case 3: c->chosen = static_cast<short>(b->result & 0xFFFF); return 0;
+        default: return 0;
+    }
+}
+
+}  // namespace
+
+short OpenMidiPanels(const MidiPanelKind* kind, short count) {
+    if (kind == nullptr || count <= 0 || !platform::ToolboxStarted()) return 0;
+    const platform::DialogTemplate* tmpl = platform::FindDialogTemplate(kind->dialogID);
+    if (tmpl == nullptr) return 0;
+    if (count > kMaxPanels) count = kMaxPanels;
+    OpenKind* k = Find(kind);
+    if (k == nullptr) {
+        gKinds.push_back(std::make_unique<OpenKind>());
+        k = gKinds.back().get();
+        k->kind = kind;
+    }
+    for (short u = 0; u < count; ++u) {
+        WINDOWDEF& wd = k->defs[static_cast<size_t>(u)];
+        if (wd.dialog != nullptr && platform::WindowAlive(wd.dialog)) continue;
+        std::vector<WDLISTITEM>& panes = k->panes[static_cast<size_t>(u)];
+        panes.clear();
+        for (const MidiPanelPane& p : kind->panes) panes.push_back({p.item, kPaneTypeCustom, 0, &gPaneFunctions, 0, 0, 0, 0});
+        char title[128];
+        std::snprintf(title, sizeof title, kind->titleFormat, u + 1);
+        k->titles[static_cast<size_t>(u)] = title;
+        wd = WINDOWDEF{};
+        wd.dialogID = kind->dialogID;
+        wd.flags = kWDFromTemplate | kWDPaneWindow | kWDVisibleByDefault | kWDHideOnClose;
+        wd.paneCount = static_cast<short>(panes.size());
+        wd.panes = panes.data();
+        wd.title = k->titles[static_cast<size_t>(u)].c_str();
+        // Each instance's window keeps its own place.
+        wd.windowID = static_cast<short>(kind->dialogID + u * kWindowIDStep);
+        int16_t savedTop = 0;
+        const bool placed = GetIntegerWithKeyIndexPreferences(kPrefsSettings, "AppWindows/top", wd.windowID, 2, &savedTop);
+        // The kind's count grows only here, before the window exists, so a pane being drawn
+        // while it opens finds its instance.
+        if (k->count < u + 1) k->count = static_cast<short>(u + 1);
+        WDOpenWindow(&wd);
+        if (u > 0 && !placed)
+            WDMoveWindow(&wd, static_cast<short>(tmpl->bounds.left + u * kStagger),
+                         static_cast<short>(tmpl->bounds.top + u * kStagger));
+    }
+    if (!gIdleHookAdded) {
+        AddIdlePassHook(PanelsIdle);
+        gIdleHookAdded = true;
+    }
+    short open = 0;
+    for (short u = 0; u < k->count; ++u)
+        if (k->defs[static_cast<size_t>(u)].dialog != nullptr) ++open;
+    return open;
+}
+
+void RedrawMidiPanelItem(const MidiPanelKind* kind, short unit, short item) {
+    OpenKind* k = Find(kind);
+    if (k == nullptr || unit < 0 || unit >= k->count) return;
+    WINDOWDEF& wd = k->defs[static_cast<size_t>(unit)];
+    if (Shown(wd)) WDRedrawWindowItem(&wd, item, 1);
+}
+
+bool IsMidiPanelOpen(const MidiPanelKind* kind, short unit) {
+    OpenKind* k = Find(kind);
+    return k != nullptr && unit >= 0 && unit < k->count && k->defs[static_cast<size_t>(unit)].dialog != nullptr &&
+           platform::WindowAlive(k->defs[static_cast<size_t>(unit)].dialog);
+}
+
+DialogPtr GetMidiPanelWindow(short dialogID, short unit) {
+    for (auto& k : gKinds) {
+        if (k->kind->dialogID != dialogID || unit < 0 || unit >= k->count) continue;
+        DialogPtr d = k->defs[static_cast<size_t>(unit)].dialog;
+        return d != nullptr && platform::WindowAlive(d) ? d : nullptr;
+    }
+    return nullptr;
+}
+
+void CloseAllMidiPanels() {
+    if (gIdleHookAdded) {
+        RemoveIdlePassHook(PanelsIdle);
+        gIdleHookAdded = false;
+    }
+    for (auto& k : gKinds)
+        for (short u = 0; u < k->count; ++u)
+            if (k->defs[static_cast<size_t>(u)].dialog != nullptr) WDDisposeWindow(&k->defs[static_cast<size_t>(u)]);
+    gKinds.clear();
+}
+
+short PopUpMidiChoice(const std::vector<std::string>& items, short current, Rect r) {
+    Choice c{&items, current, 0};
+    PULLDOWNMENU b;
+    b.flags = kPDKeepMetaCharacters;
+    FixedPullDownMenu(&b, &c, &r, ChoiceCallback);
+    return c.chosen;
+}
+
+}  // namespace orv

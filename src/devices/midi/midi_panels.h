@@ -1,0 +1,67 @@
+// The control-panel windows of the MIDI and timecode devices: one window per instance, made from
+// the kind's dialog template in resources/ui, whose items are drawn and clicked by the device's
+// own pane functions for that window's instance. The windows open only where the window toolkit
+// runs and the template exists; an interface-timer pass redraws what changed.
+//
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "shell/window/WindowTypes.h"
+
+namespace orv {
+
+// Dialog templates of the panels (resources/ui/midi.txt).
+enum : short {
+    kMSCPanelDialog = 2260,
+    kMSCRenumberDialog = 2261,
+    kMSCTriggerPanelDialog = 2279,
+    kStandardMidiPanelDialog = 2025,
+    kMTCReaderPanelDialog = 2028,
+    kSMPTEPanelDialog = 2280
+};
+
+struct MidiPanelPane {
+    short item;                                      // dialog item, from 1
+    void (*draw)(short unit, Rect r);                // draws the item for the instance
+    void (*click)(short unit, Rect r, EventRecord* e);  // null: the item takes no clicks
+};
+
+struct MidiPanelKind {
+    short dialogID;
+    const char* titleFormat;  // "%d": the instance from 1
+    std::vector<MidiPanelPane> panes;
+    // The interface-timer pass for one instance: redraw what changed (may be null).
+    void (*update)(short unit);
+};
+
+// Opens one window per instance (up to 20) of the kind; answers how many are open. Opening again
+// keeps the windows already open.
+short OpenMidiPanels(const MidiPanelKind* kind, short count);
+// Redraws one item of an instance's window (nothing when it is not open).
+void RedrawMidiPanelItem(const MidiPanelKind* kind, short unit, short item);
+bool IsMidiPanelOpen(const MidiPanelKind* kind, short unit);
+// The window of an instance's panel by the kind's dialog template; null when it is not open.
+DialogPtr GetMidiPanelWindow(short dialogID, short unit);
+// Closes every panel window (the toolkit's restart and tests).
+void CloseAllMidiPanels();
+
+// The MSC output's renumbering question for an instance's new device ID: "Change Cues" moves
+// every MSC cue with the old ID too, "ID Only" changes the instance, Cancel nothing. Answers the
+// mode it applied (1, 2, or 0).
+int AskAndRenumberMSCDevice(short unit, short newID);
+
+// A pop-up of text items at the field; answers the 1-based item chosen, 0 for none.
+short PopUpMidiChoice(const std::vector<std::string>& items, short current, Rect r);
+
+// The panels of each device kind, opened by the kind's init function.
+void OpenMSCPanels(short count);
+void OpenMSCTriggerPanels(short count);
+void OpenStandardMidiPanels(short count);
+void OpenMTCReaderPanels(short count);
+void OpenSMPTEPanels(short count);
+
+}  // namespace orv

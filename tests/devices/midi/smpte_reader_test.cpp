@@ -1,0 +1,187 @@
+// The SMPTE audio reader device as the program starts it: its DMX offset personalities through
+// the control inputs' registry, its options menu, its panel texts and its web panel.
+#include "devices/midi/smpte_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "control/dmx_registry.h"
+#include "control/register.h"
+#include "devices/framework/framework_fixture.h"
+#include "devices/framework/register.h"
+#include "devices/midi/ltc_decoder.h"
+#include "devices/midi/register.h"
+#include "liveinput/sound_input.h"
+#include "remote/register.h"
+#include "shell/startup.h"
+
+using namespace orv;
+
+namespace {
+
+class SMPTEReader : public orvtest::FrameworkTest {
+protected:
+    void SetUp() override {
+        FrameworkTest::SetUp();
+        LoadPreferencesFile(kPrefsSettings);
+        orvtest::StartTheSequencer();
+        RegisterDeviceFramework();
+        RegisterControl();
+        RegisterRemote();
+        ResetDMXInputRegistryForTest();
+        ResetSMPTEDecodersForTests();
+        InitDeviceList();
+        PanelKinds().Clear();
+        RegisterMidiDevices();
+        const PanelKindRow* row = PanelKinds().Find(kPanelSMPTEAudioIn);
+        ASSERT_NE(row, nullptr);
+        row->make();
+        ASSERT_EQ(SetNumberControlPanelDevices(kSMPTEReaderPanelKind, 1), 1);
+        InitSMPTETrigger();
+        ASSERT_TRUE(GetIsSMPTEControlPanelActive());
+    }
+    void TearDown() override {
+        ResetSMPTEDecodersForTests();
+        ResetDMXInputRegistryForTest();
+        PanelKinds().Clear();
+        orvtest::StopTheSequencer();
+        FrameworkTest::TearDown();
+    }
+};
+
+}  // namespace
+
+TEST_F(SMPTEReader, DeskLevelsSetHourAndFrameOffsets) {
+    int personalities = 0;
+    for (const auto& e : GetDMXInputRegistry()) personalities += (e.key >= 200 && e.key <= 205 && e.ownerDeviceType == 48) ? 1 : 0;
+    EXPECT_EQ(personalities, 4);
+
+    SetSMPTEZeroTime(1, ENCODED_SMPTE_FRAME{2, 3, 4, 0});
+    uint8_t data[512] = {};
+    struct Row {
+        const char* what;
+        uint32_t key;
+        uint8_t level;
+        int16_t channel;
+        int32_t frameOffset;  // expected afterwards
+        int16_t hours;        // expected zero-time hours afterwards
+    } rows[] = {
+        {"frame L 129", 204, 129, 0, 1, 0},
+        {"frame L 0 leaves it", 204, 0, 0, 1, 0},
+        {"frame L 128 is no offset", 204, 128, 0, 0, 0},
+        {"frame R 1", 205, 1, 1, -127, 2},
+        {"hour R 200 clamps to 31", 201, 200, 1, -127, 31},
+        {"hour L 5", 200, 5, 0, 0, 5},
+    };
+    for (const Row& r : rows) {
+        data[10] = r.level;
+        DMXInputDeviceDoInputData(r.key, 48, 0, 10, data);
+        EXPECT_EQ(GetSMPTEGlobalFrameOffset(r.channel), r.frameOffset) << r.what;
+        EXPECT_EQ(GetSMPTEZeroTime(r.channel).hours, r.hours) << r.what;
+    }
+    // The hour offset keeps the rest of the zero time.
+    EXPECT_EQ(GetSMPTEZeroTime(1).mins, 3);
+    EXPECT_EQ(GetSMPTEZeroTime(1).secs, 4);
+}
+
+TEST_F(SMPTEReader, OptionsMenuChoices) {
+    auto itemOf = [](const char* text) {
+        const std::vector<SMPTE_OPTION_ITEM> items = SMPTEOptionItems(0);
+        for (size_t i = 0; i < items.size(); ++i)
+            if (std::string(items[i].text) == text) return static_cast<short>(i + 1);
+        return short{0};
+    };
+    auto marked = [](int16_t n, const char* text) {
+        for (const SMPTE_OPTION_ITEM& i : SMPTEOptionItems(n))
+            if (std::string(i.text) == text) return i.marked;
+        return false;
+    };
+    ApplySMPTEOption(0, itemOf("Slop Low - 3 frames"));
+    EXPECT_EQ(GetSMPTEPlaySlopTime(0), 4);
+    EXPECT_STREQ(GetSMPTESlopAutoInit()[1].key, "3 frames");
+    EXPECT_EQ(GetSMPTESlopAutoInit()[1].value, 4);
+    EXPECT_TRUE(marked(0, "Slop Low - 3 frames"));
+    EXPECT_FALSE(marked(0, "Slop Off"));
+    EXPECT_TRUE(marked(1, "Slop Off")) << "the channels keep their own settings";
+
+    ApplySMPTEOption(0, itemOf("Disable smpte Looping outside Movie length"));
+    EXPECT_TRUE(GetSMPTEPlayLooping(0));
+    ApplySMPTEOption(0, itemOf("Enable smpte Looping outside Movie length"));
+    EXPECT_FALSE(GetSMPTEPlayLooping(0));
+    ApplySMPTEOption(0, itemOf("Enable smpte Play speed"));
+    EXPECT_TRUE(GetSMPTEPlaySpeedEnable(0));
+    ApplySMPTEOption(0, itemOf("adjust speedup 30-29.97  video layer"));
+    EXPECT_EQ(GetSMPTEPlaySpeedAdjustValue(0), 2);
+    EXPECT_FLOAT_EQ(GetSMPTEPlaySpeedAdjust(0), 1.001001f);
+    EXPECT_EQ(GetSMPTELockFlags(0), 2);
+    // Separators and items past the end change nothing.
+    ApplySMPTEOption(0, 4);
+    ApplySMPTEOption(0, 99);
+    EXPECT_EQ(GetSMPTEPlaySlopTime(0), 4);
+    EXPECT_EQ(GetSMPTELockFlags(0), 2);
+}
+
+TEST_F(SMPTEReader, PanelTexts) {
+    EXPECT_EQ(SMPTEPanelTimeText(0, false), "Orv Sound Input Off");
+    SetSMPTEOnOff(true);
+    EXPECT_EQ(SMPTEPanelTimeText(0, false), "Orv Sound Input Off") << "whatever the decode switch says";
+    EXPECT_TRUE(SetSMPTEOnOff(false)) << "answers the previous value";
+    EXPECT_EQ(SMPTEPanelTimeText(0, true), "Decode OFF");
+    SetSMPTEOnOff(true);
+
+    // A buffer at a rate the decoder cannot read: the panel says so.
+    ONE_AUDIO_INPUT_DEVICE device;
+    device.inputFormat.sampleRate = 96000;
+    std::vector<float> samples(2 * 64, 0.0f);
+    SOUND_BUFFER_LIST list;
+    list.count = 1;
+    list.buffers[0] = SOUND_BUFFER{2, static_cast<uint32_t>(samples.size() * sizeof(float)), samples.data()};
+    SMPTEAudioIn(&device, &list);
+    EXPECT_EQ(SMPTEPanelTimeText(1, true), "Err-96.0kHz - 2ch");
+    device.inputFormat.sampleRate = 48000;
+    SMPTEAudioIn(&device, &list);
+    EXPECT_EQ(SMPTEPanelTimeText(0, true), "00:00:00:00");
+    ToggleSMPTEShowInputTime(0);
+    EXPECT_EQ(SMPTEPanelTimeText(0, true), "00:00:00:00 +");
+
+    // The editor's zero time keeps its hours within 0..31.
+    SetSMPTEPanelZeroTime(1, ENCODED_SMPTE_FRAME{40, 1, 2, 3});
+    EXPECT_EQ(SMPTEPanelZeroText(1), "31:01:02:03");
+    EXPECT_EQ(SMPTEPanelRateText(1), "25");
+
+    // A zero-time cue of the L channel changes only L.
+    THE_SEQ_CUE cue{};
+    cue.DeviceType = 48;
+    cue.Command = 2;
+    cue.CueEnd = ENCODED_SMPTE_FRAME{1, 0, 0, 0};
+    ProcessSequencerOutput(&cue);
+    EXPECT_EQ(GetSMPTEZeroTime(0).hours, 1);
+    EXPECT_EQ(GetSMPTEZeroTime(1).hours, 31);
+}
+
+TEST_F(SMPTEReader, WebPanelShowsBothChannels) {
+    SetSMPTEZeroTime(0, ENCODED_SMPTE_FRAME{1, 2, 3, 4});
+    char* text = nullptr;
+    size_t size = 0;
+    std::FILE* f = open_memstream(&text, &size);
+    ASSERT_NE(f, nullptr);
+    DEVICE_MESSAGE_ARGS args;
+    args.unit = 0;
+    args.stream = f;
+    SendDeviceMessage(48, kDeviceMsgWebPanel, &args);
+    SendDeviceMessage(48, kDeviceMsgWebPanel, &args);
+    std::fclose(f);
+    const std::string page(text, size);
+    std::free(text);
+    EXPECT_NE(page.find("1 1000"), std::string::npos) << page;
+    EXPECT_NE(page.find("1 1001"), std::string::npos) << "one more per page";
+    const size_t left = page.find("<p>Left</p>"), right = page.find("<p>Right</p>");
+    ASSERT_NE(left, std::string::npos) << page;
+    ASSERT_NE(right, std::string::npos) << page;
+    EXPECT_LT(left, page.find("01:02:03:04"));
+    EXPECT_LT(page.find("01:02:03:04"), right);
+    EXPECT_NE(page.find("text1_inline"), std::string::npos) << page;
+}
