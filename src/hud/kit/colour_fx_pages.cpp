@@ -9,6 +9,7 @@
 #include "colourfx/editors.h"
 #include "colourfx/gamma.h"
 #include "engine/layer.h"
+#include "engine/param_text.h"
 #include "engine/parameters.h"
 #include "engine/render.h"
 #include "hud/kit/click_boxes.h"
@@ -84,9 +85,12 @@ void HUDEditColourKeyFX(ONEGLOUTPUT* o) {
         float value = 0;
         std::string label;
         GetOrvIIIParamForCueEdit(0, parameter, &value, &label);
-        char text[256];
-        if (label.empty()) std::snprintf(text, sizeof text, "%.2f", static_cast<double>(value));
-        else std::snprintf(text, sizeof text, "%.255s", label.c_str());
+        char valueText[256] = {};
+        if (!GetOrvIIIStringForCueEdit(0, parameter, value, valueText))
+            std::snprintf(valueText, sizeof valueText, "%.2f", static_cast<double>(value));
+        char text[520];
+        if (label.empty()) std::snprintf(text, sizeof text, "%s", valueText);
+        else std::snprintf(text, sizeof text, "%s %s", label.c_str(), valueText);
         DrawColouredGLTextUsingTextureClickBox(91, kGLTextFill, 0xFFFFFFFF, 0x33334CFF, 0, text, 464,
                                                static_cast<int16_t>(H - 80 - 20 * k), 100, 14, kClickColourKeyParameter,
                                                0, parameter);
