@@ -391,12 +391,14 @@ struct DialogItem {
     short resourceId = 0;
     bool enabled = true;
     Control* control = nullptr;  // buttons, check boxes, scroll bars
-    // A list control's identity (template item "list"): its four-character signature and number.
+    // A control's identity (template options sig=XXXX id=N): its four-character signature and number.
     uint32_t signature = 0;
     short controlId = 0;
     // One-line edit field state.
     std::size_t caret = 0;
     std::size_t selStart = 0, selEnd = 0;
+    // A user item's drawing procedure, run by DrawDialogItems with the window's port current.
+    std::function<void(Window* w, short item)> userDraw;
 };
 
 enum class WindowStyle : uint8_t { kDocument, kDialog, kAlert, kPlain };
