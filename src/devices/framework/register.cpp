@@ -20,6 +20,7 @@
 #include "devices/framework/net/libcurl_queue.h"
 #include "devices/framework/net/stream_client.h"
 #include "devices/framework/net/transports.h"
+#include "devices/framework/popups.h"
 #include "devices/framework/ports.h"
 #include "devices/framework/realtime.h"
 #include "devices/framework/serialports.h"
@@ -116,6 +117,9 @@ void FillShellSeams() {
 // The capture monitor's producers, called by the framework's own ports, input and dispatch.
 void FillDeviceFrameworkSeams() {
     SeamFiller fill(Subsystem::DevicesFramework);
+    // The port, channel and command pop-ups, with the toolkit's pop-up menus.
+    fill(DeviceMenus().PortPopUp, &PortMenuPopUp);
+    fill(DeviceMenus().CommandPopUp, &CommandMenuPopUp);
     fill(CaptureServices().CaptureSequencerOutput, [](THE_SEQ_CUE* cue) { CaptureSequencerOutput(cue); });
     fill(CaptureServices().CaptureSerialBytesIn, [](PARSEMIDIIN* record) { CaptureSerialBytesIn(record); });
     fill(CaptureServices().CaptureOutputPacket, [](DATAPACKET* packet, SERIALDEVICE* port) { CaptureOutputPacket(packet, port); });
