@@ -21,6 +21,7 @@
 #include "devices/framework/net/stream_client.h"
 #include "devices/framework/net/transports.h"
 #include "devices/framework/popups.h"
+#include "devices/framework/prefs_view.h"
 #include "devices/framework/ports.h"
 #include "devices/framework/realtime.h"
 #include "devices/framework/serialports.h"
@@ -28,6 +29,7 @@
 #include "devices/framework/settings.h"
 #include "devices/framework/timecode.h"
 #include "shell/eventloop.h"
+#include "shell/prefsdialog.h"
 #include "shell/startup.h"
 #include "shell/window/TimecodeEditors.h"
 #include "shell/window/WindowContents.h"
@@ -47,6 +49,9 @@ void Store(const ENCODED_SMPTE_FRAME& e, SMPTE_FIELDS* t) { *t = SMPTE_FIELDS{e.
 
 void FillShellSeams() {
     SeamFiller fill(Subsystem::DevicesFramework);
+    // The preferences dialog's list of control-panel kinds and their counts.
+    fill(PrefsDialogViews().GetPreferencesView, &GetPreferencesView);
+    fill(PrefsDialogViews().SaveEditableControlPanelCounts, &SaveEditableControlPanelCounts);
     TimecodeEditingSeam& tc = TimecodeEditing();
     fill(tc.GetCurrentFrames, &GetCurrentFrames);
     fill(tc.GetCurrentFrameIncrement, &GetCurrentFrameIncrement);
