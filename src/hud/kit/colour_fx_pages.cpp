@@ -18,6 +18,7 @@
 #include "layers/planes.h"
 #include "platform/gl/gl.h"
 #include "platform/toolbox/toolbox.h"
+#include "shell/window/Faders.h"
 #include "shell/window/Menus.h"
 
 namespace orv {
@@ -120,19 +121,19 @@ void HUDClickEditColourKeyFX(MULTI_HUD_SCREENS*, int16_t output, EventRecord*, l
     const auto layer = static_cast<int32_t>(value1), parameter = static_cast<int32_t>(value2);
     int32_t start = 0;
     if (!GetColourKeyParameterForEdit(layer, parameter, &start)) return;
-    // The value follows the pointer up and down while the button is held (one step a pixel).
-    const platform::TbPoint from = Mouse();
-    int32_t shown = start;
-    while (platform::MouseButtonIsDown()) {
-        platform::TbEvent e;
-        if (platform::TakePendingEvent(1u << platform::kEvMouseUp, e)) break;
-        int32_t v = start + (from.v - Mouse().v);
-        v = v < 0 ? 0 : v > 255 ? 255 : v;
-        if (v != shown) {
-            shown = v;
-            SetColourKeyParameterFromEdit(layer, parameter, v);
-        }
-    }
+    // The windowless fader: the value follows vertical drags, the wheel, digits and arrows while
+    // the button is held, applied live.
+    static int32_t editedLayer = 0, editedParameter = 0;
+    editedLayer = layer;
+    editedParameter = parameter;
+    int value = start;
+    NewGLEditMovingFader(0, nullptr, &value, 0, 255,
+                         [](ONE_MOVINGFADER* f, short message) -> intptr_t {
+                             if (message == 1) SetColourKeyParameterFromEdit(editedLayer, editedParameter, f->value);
+                             return 0;
+                         },
+                         nullptr);
+    if (value != start) SetColourKeyParameterFromEdit(layer, parameter, value);
 }
 
 void HUDEditColourFXGammaCurve(ONEGLOUTPUT* o) {

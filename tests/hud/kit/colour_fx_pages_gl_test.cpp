@@ -12,12 +12,16 @@
 #include "colourfx/catalogue.h"
 #include "colourfx/editors.h"
 #include "colourfx/gamma.h"
+#include "engine/media_server_device.h"
+#include "engine/parameters.h"
 #include "engine/render.h"
+#include "engine/layer.h"
 #include "hud/kit/hud_pages_state.h"
 #include "hud/kit/multi_hud.h"
 #include "hud/kit/register.h"
 #include "outputs/stages.h"
 #include "platform/gl/gl.h"
+#include "platform/toolbox/toolbox.h"
 
 namespace {
 
@@ -141,6 +145,41 @@ TEST_F(ColourFXPagesGl, ColourKeyEditorOpensForBothKeysAndClosesFromItsBox) {
         EXPECT_FALSE(Listed(kColourKeyEditorPage)) << id;
         EXPECT_EQ(GetOutputEditedColourFX(0), 0);
     }
+}
+
+// A parameter button of the colour key editor edits the first layer's colour FX parameter with
+// the windowless fader: here the mouse wheel, turned while the button is held.
+TEST_F(ColourFXPagesGl, ColourKeyParameterFollowsTheWheel) {
+    platform::ToolboxSettings settings;
+    settings.backend = "offscreen";
+    settings.scriptedClock = true;
+    ASSERT_TRUE(platform::InitToolbox(settings));
+    const int16_t layers = SetMaxOrvLayers(1, 0);
+    SetMaxOrvLayers(2, 2);
+    ASSERT_NE(GetGLMovie(0), nullptr);
+    SetOrvIIIParamFromController(0, 9, 100);
+    DoPluginColourFXInfoDialog(0, 6);
+    MoveToTopLeft(kColourKeyEditorPage);
+    Frame();
+    const CGRect at = Drawn(kColourKeyEditorPage);
+    ASSERT_GT(at.width, 0);
+    // The held press, two wheel turns (+7, -2) and the release.
+    const double t = platform::ScriptNowMs() + 5;
+    std::string error;
+    const std::string script = std::to_string(long(t)) + " down 10 10\n" + std::to_string(long(t + 40)) + " wheel 7\n" +
+                               std::to_string(long(t + 80)) + " wheel -2\n" + std::to_string(long(t + 120)) + " up 10 10\n";
+    ASSERT_EQ(platform::LoadInputScript(script, &error), 4) << error;
+    while (!platform::MouseButtonIsDown()) {
+    }
+    platform::FlushEvents(1u << platform::kEvMouseDown);
+    // The second button (layer parameter 9), 20 pixels below the first.
+    ASSERT_TRUE(MultiHUDClickAt(0, at.x + 464 + 50, at.y + at.height - 100 + 7, 0));
+    int32_t value = 0;
+    ASSERT_TRUE(GetOrvIIIParamForController(0, 9, &value, nullptr));
+    EXPECT_EQ(value, 105);
+    CloseColourFXEditor(0);
+    SetMaxOrvLayers(2, layers);
+    platform::ShutdownToolbox();
 }
 
 }  // namespace
