@@ -6,6 +6,7 @@
 #include "devices/framework/control_panels.h"
 #include "shell/fonts.h"
 #include "shell/window/GenDrawing.h"
+#include "shell/window/GridList.h"
 
 namespace orv {
 namespace {

@@ -3,9 +3,9 @@
 // A click in the first column turns a one-instance kind on or off. Main thread.
 #pragma once
 
-#include "shell/window/GridList.h"
-
 namespace orv {
+
+struct GRID_VIEW;
 
 GRID_VIEW* GetPreferencesView();
 
