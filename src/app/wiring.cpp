@@ -107,13 +107,10 @@ void WirePixelMapToRemote() {
     fill(RemoteStatus().GetNumPixelMapUnitSlots, &PixelMapUnitSlots);
 }
 
-// The machine shut-down command closes the USB DMX widget of the control inputs; the machine panel
-// shows whether the USB DMX interface box is open.
-int16_t InterfaceBoxOpen() { return IsOIBVornInterfaceOpen() ? 1 : 0; }
+// The machine shut-down command closes the USB DMX widget of the control inputs.
 void WireControlToMachineCommands() {
     SeamFiller fill(Subsystem::App);
     fill(MachineCommands().CloseDMXPepperoniInterface, &CloseDMXPepperoniInterface);
-    fill(MachinePanel().IsOIBVornInterfaceOpen, &InterfaceBoxOpen);
 }
 
 // Pixel mapping disables its HUD window while it is off, and selects HUD pages on the outputs.

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/media_server_device.h"
+#include "engine/param_text.h"
 #include "engine/parameters.h"
 #include "engine/play_modes.h"
 #include "engine/render.h"
@@ -28,7 +29,7 @@ struct VIDEO_INPUT_ARRIVAL {
     uint32_t infoDrawCounter = 0;
     uint8_t infoFramesChanged = 0;
 };
-std::array<VIDEO_INPUT_ARRIVAL, 16> gArrivals;
+std::array<VIDEO_INPUT_ARRIVAL, 20> gArrivals;
 
 PREFS_ATTRIBUTE_KEY_VALUE InfoKey(const char* key, const char* menu, int32_t value, uint32_t flags, int32_t overlay) {
     PREFS_ATTRIBUTE_KEY_VALUE k;
@@ -104,9 +105,9 @@ void PlaybackPage(const ONEGLMOVIE* m, ONE_GLTEXT_BLOCK* T, float L, float R, fl
     Fill(L, B + 0.18f, R - L, 0.06f, Colour(0xFF0000, I, 0.1f));
     std::snprintf(text, sizeof text, "Layer %2d -%03d/", p + 1, ControllerValue(p, 28));
     Text(T, L, B + 0.18f, text);
-    char file[128] = {}, info[128] = {};
-    gLayersInfo.GetOrvIIIStringForController(p, 29, Param(p, 29), file, sizeof file);
-    gLayersInfo.GetOrvIIIStringForController(p, 42, Param(p, 42), info, sizeof info);
+    char file[256] = {}, info[256] = {};
+    GetOrvIIIStringForController(p, 29, Param(p, 29), file);
+    GetOrvIIIStringForController(p, 42, Param(p, 42), info);
     std::snprintf(text, sizeof text, "%.40s -- %.40s", file, info);
     T->fontImage = 91;
     Text(T, L + 0.42f, B + 0.18f, text);
@@ -139,7 +140,7 @@ void PlaybackPage(const ONEGLMOVIE* m, ONE_GLTEXT_BLOCK* T, float L, float R, fl
     const int32_t rows[3] = {16, 1, 41};
     for (int k = 0; k < 3; ++k) {
         text[0] = 0;
-        gLayersInfo.GetOrvIIIStringForController(p, rows[k], Param(p, rows[k]), text, sizeof text);
+        GetOrvIIIStringForController(p, rows[k], Param(p, rows[k]), text);
         Text(T, L + 1.26f, B + 0.12f - 0.06f * static_cast<float>(k), text);
     }
 }
@@ -245,7 +246,7 @@ void VideoInputsPage(float I, bool arrivals) {
     ONE_GLTEXT_BLOCK N = NumberBlock(I, 1);
     const int32_t n = gLayersInfo.GetTotalActiveSGMultiChannelInputs();
     char number[8];
-    for (int32_t k = 0; k < n && k < 16; ++k) {
+    for (int32_t k = 0; k < n && k < static_cast<int32_t>(gArrivals.size()); ++k) {
         int32_t sourceKind = 0;
         uint32_t grabbed = 0;
         if (!gLayersInfo.GetSGMultiChannelCounts(k, &sourceKind, &grabbed)) continue;

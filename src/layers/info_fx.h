@@ -11,8 +11,8 @@
 
 namespace orv {
 
-// What the info pages take from the libraries above: the interface icons, the live video
-// inputs' capture channels and the parameter value texts.
+// What the info pages take from the libraries above: the interface icons and the live video
+// inputs' capture channels.
 struct LayersInfoSeam : SeamTable {
     LayersInfoSeam() : SeamTable("LayersInfo", Subsystem::Layers) {}
     // Interface image `image` at (x, y), `width` wide (height from its aspect), tinted 0xRRGGBBAA.
@@ -23,9 +23,6 @@ struct LayersInfoSeam : SeamTable {
     // The source kind (0: no source) and grabbed-frame count of active capture channel k.
     SeamFn<bool(int32_t k, int32_t* sourceKind, uint32_t* grabbedFrames)> GetSGMultiChannelCounts{
         this, "GetSGMultiChannelCounts"};
-    // The text of a parameter's value as the layer panels show it (file name, play mode...).
-    SeamFn<void(int32_t layer, int32_t parameter, float value, char* text, size_t size)> GetOrvIIIStringForController{
-        this, "GetOrvIIIStringForController"};
 };
 LayersInfoSeam& LayersInfo();
 
@@ -39,7 +36,7 @@ int32_t InfoPlaybackLayer(int32_t drawingLayer, int32_t f);
 void FormatInfoTime(char* text, size_t size, int64_t frames, int32_t fps);
 
 // The tint of capture channel k on the "Video Inputs 2" page for its grabbed-frame count, checked
-// on every eleventh draw: 0x4CFF4C while frames arrive, else 0xFF4C4C (k 0..15).
+// on every eleventh draw: 0x4CFF4C while frames arrive, else 0xFF4C4C (k 0..19).
 uint32_t VideoInputArrivalTint(int32_t k, uint32_t grabbedFrames);
 void ResetVideoInputArrival();
 

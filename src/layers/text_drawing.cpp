@@ -98,10 +98,10 @@ void LogMissingFont(int32_t image) {
 
 void Glyph(const TEXT_GLYPH& g, float dx, float dy) {
     const float x = g.dstX + dx, y = g.dstY + dy;
-    glTexCoord2f(g.srcX, g.srcY - g.srcH); glVertex2f(x, y);
-    glTexCoord2f(g.srcX, g.srcY); glVertex2f(x, y - g.dstH);
-    glTexCoord2f(g.srcX + g.srcW, g.srcY); glVertex2f(x + g.dstW, y - g.dstH);
-    glTexCoord2f(g.srcX + g.srcW, g.srcY - g.srcH); glVertex2f(x + g.dstW, y);
+    glTexCoord2f(g.srcX, g.srcY); glVertex2f(x, y);
+    glTexCoord2f(g.srcX, g.srcY + g.srcH); glVertex2f(x, y - g.dstH);
+    glTexCoord2f(g.srcX + g.srcW, g.srcY + g.srcH); glVertex2f(x + g.dstW, y - g.dstH);
+    glTexCoord2f(g.srcX + g.srcW, g.srcY); glVertex2f(x + g.dstW, y);
 }
 
 // The layout shared by the block renderer and FX 95 (which uses the whole cell width).

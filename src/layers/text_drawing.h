@@ -55,7 +55,8 @@ struct FONT_GLYPH_GRID {
 };
 
 // One laid-out glyph: code, advance (layer units), font, source cell (texture pixels; y is the
-// cell's bottom row) and destination (top-left x, y and size in layer units).
+// cell's top row, so glyph index g is found one grid row below row g / columns, where the glyph
+// grids of the interface images draw it) and destination (top-left x, y and size in layer units).
 struct TEXT_GLYPH {
     uint8_t code = 0;
     float advance = 0;

@@ -5,6 +5,7 @@
 #include "engine/seams.h"
 #include "engine/visualfx_host.h"
 #include "layers/geometry_fx.h"
+#include "layers/info_fx.h"
 #include "liveinput/framestore.h"
 #include "liveinput/hardware_probe.h"
 #include "liveinput/render_timers.h"
@@ -55,6 +56,26 @@ void FillEngineSeams() {
 }
 
 int32_t NumVideoInputs() { return GetNumSGInput(); }
+
+bool InfoVideoInputOn(int32_t input) { return GetIsVideoInputOn(static_cast<int16_t>(input)) != 0; }
+
+// The source kind and grabbed-frame count of active capture channel k, for the info pages
+// (render task, where the channels grab their frames).
+bool InfoChannelCounts(int32_t k, int32_t* sourceKind, uint32_t* grabbedFrames) {
+    const MULTI_CHANNEL_INPUT* c = GetSGMultiChannelIndex(k, nullptr);
+    if (!c) return false;
+    if (sourceKind) *sourceKind = c->sourceKind;
+    if (grabbedFrames) *grabbedFrames = static_cast<uint32_t>(c->frameCount);
+    return true;
+}
+
+// The info pages of the layers show the capture channels.
+void FillLayersSeams() {
+    SeamFiller fill(Subsystem::LiveInput);
+    fill(LayersInfo().GetIsVideoInputOn, &InfoVideoInputOn);
+    fill(LayersInfo().GetTotalActiveSGMultiChannelInputs, &GetTotalActiveSGMultiChannelInputs);
+    fill(LayersInfo().GetSGMultiChannelCounts, &InfoChannelCounts);
+}
 
 void FillLibrarySeams() {
     SeamFiller fill(Subsystem::LiveInput);
@@ -117,6 +138,7 @@ void FillControlSeams() {
 
 void RegisterLiveInput() {
     FillEngineSeams();
+    FillLayersSeams();
     FillControlSeams();
     FillShellSeams();
     FillLibrarySeams();

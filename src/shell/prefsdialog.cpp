@@ -10,6 +10,7 @@
 #include "core/prefs.h"
 #include "platform/toolbox/toolbox.h"
 #include "shell/window/Alerts.h"
+#include "shell/window/DataBrowser.h"
 #include "shell/window/DialogFilters.h"
 
 namespace orv {
@@ -398,6 +399,24 @@ void ControlHit(short item) {
 
 }  // namespace
 
+PrefsDialogViewsSeam& PrefsDialogViews() {
+    static PrefsDialogViewsSeam seam;
+    return seam;
+}
+
+namespace {
+
+constexpr uint32_t kDeviceListSignature = 0x6465764C;  // 'devL'
+
+// The data-browser list of control-panel kinds, when the dialog has one and a view is offered.
+DataBrowserRef InstallCustomViews(DialogPtr d) {
+    GRID_VIEW* view = PrefsDialogViews().GetPreferencesView();
+    if (!view || ULMInitDataBrowserFromGridView(d, kDeviceListSignature, 0, view) != 0) return nullptr;
+    return static_cast<DataBrowserRef>(view->dataBrowser);
+}
+
+}  // namespace
+
 short DoTestPreferencesDialog() {
     if (!platform::ToolboxStarted()) return 0;
     platform::PortSaver keep;
@@ -405,6 +424,7 @@ short DoTestPreferencesDialog() {
     if (d == nullptr) return 0;
     gPrefsWindow = d;
     LoadAppPreferences();  // fills the controls and re-applies what the file holds
+    DataBrowserRef devices = InstallCustomViews(d);
     d->Show();
     d->Select();
     short result = 0;
@@ -413,8 +433,13 @@ short DoTestPreferencesDialog() {
         const short hit = gScript ? gScript(d, pass) : RunDialogModal(d, nullptr);
         if (hit == 1) {
             SaveAppPreferences();
+            if (devices) PrefsDialogViews().SaveEditableControlPanelCounts();
             result = 1;
             break;
+        }
+        if (devices && hit == devices->item) {
+            DataBrowserClick(devices, d->ToLocal(platform::MouseGlobal()), platform::KeyModifiers());
+            continue;
         }
         if (hit == 2) {
             // Cancel: what was loaded when the dialog opened applies again.

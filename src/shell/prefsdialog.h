@@ -45,6 +45,18 @@ struct AppPreferenceSettersSeam : SeamTable {
 };
 AppPreferenceSettersSeam& AppPreferenceSetters();
 
+struct GRID_VIEW;
+
+// The list of the preferences dialog: the control-panel kinds and their instance counts, kept by
+// the device framework above the shell.
+struct PrefsDialogViewsSeam : SeamTable {
+    PrefsDialogViewsSeam() : SeamTable("PrefsDialogViews", Subsystem::Shell) {}
+    SeamFn<GRID_VIEW*()> GetPreferencesView{this, "GetPreferencesView"};
+    // After OK: the counts edited in the list are saved.
+    SeamFn<void()> SaveEditableControlPanelCounts{this, "SaveEditableControlPanelCounts"};
+};
+PrefsDialogViewsSeam& PrefsDialogViews();
+
 enum : uint32_t {
     kPrefPopUp = 0x01,         // a pop-up of the table's menu texts (control value = row + 1)
     kPrefApplyOnSave = 0x02,   // the setter gets the new value when the dialog saves

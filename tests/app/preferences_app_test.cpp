@@ -9,6 +9,7 @@
 #include "app/wiring.h"
 #include "core/folders.h"
 #include "core/prefs.h"
+#include "devices/framework/control_panels.h"
 #include "engine/media_server_device.h"
 #include "platform/toolbox/toolbox.h"
 #include "shell/prefsdialog.h"
@@ -149,6 +150,63 @@ TEST_F(Preferences, ACheckBoxTogglesAndOKStoresItsKeyText) {
     SetPreferencesDialogScript([](DialogPtr, int pass) -> short { return pass == 0 ? gScriptedItem : 1; });
     EXPECT_EQ(DoTestPreferencesDialog(), 1);
     EXPECT_EQ(Stored("Saving/SavePresetMode"), "SAVEONPRESETCLOSE");
+}
+
+// The dialog's list of control-panel kinds (a list control bound to the device framework's view):
+// drawn with the dialog, and a click in a one-instance kind's On/Off cell turns it on or off.
+TEST_F(Preferences, TheDeviceListShowsTheKindsAndTogglesOneInstanceKinds) {
+    LoadAppPreferences();
+    // The panel kinds as the start-up declares them, with their stored counts.
+    ResetControlPanelRegistry();
+    RegisterAllControlPanelDevices();
+    LoadControlPanelEnablePrefs();
+    // The first kind of the list that runs at most one instance, and its row.
+    static short gRow = -1, gCode = 0;
+    gRow = -1;
+    short r = 0;
+    for (LISTNODE* n = GetEditableControlPanelsList()->head; n; n = n->next, ++r) {
+        const auto* node = static_cast<const CONTROL_PANEL_NODE*>(n->element());
+        if (node->maximum == 1) {
+            gRow = r;
+            gCode = node->code;
+            break;
+        }
+    }
+    ASSERT_GE(gRow, 0) << "no one-instance kind in the list";
+    static short gBefore = 0;
+    gBefore = GetNumberControlPanelDevices(gCode);
+    static short gListItem = 0;
+    static int gInk = 0;
+    SetPreferencesDialogScript([](DialogPtr d, int pass) -> short {
+        gListItem = platform::FindItemByControlID(d, 0x6465764C, 0);
+        if (gListItem == 0) return 2;
+        const platform::DialogItem* list = d->Item(gListItem);
+        if (pass == 0) {
+            // The list was drawn with the dialog: titles and rows put ink in it.
+            gInk = 0;
+            for (int v = list->rect.top + 2; v < list->rect.top + 120; ++v)
+                for (int h = list->rect.left + 2; h < list->rect.right - 2; h += 2) {
+                    const uint32_t p = d->GetPort().PixelAt(h, v);
+                    gInk += ((p >> 16) & 255) < 0x60 && ((p >> 8) & 255) < 0x60 && (p & 255) < 0x60;
+                }
+        }
+        if (pass < 2) {
+            // The middle of the kind's On/Off cell (below the 16-pixel header, 12-pixel rows).
+            const platform::TbPoint local{static_cast<short>(list->rect.top + 16 + 12 * gRow + 6),
+                                          static_cast<short>(list->rect.left + 20)};
+            platform::WarpMouse(d->ToGlobal(local));
+            if (pass == 0) return gListItem;
+            EXPECT_NE(GetNumberControlPanelDevices(gCode) > 0, gBefore > 0) << "the first click toggled it";
+            return gListItem;
+        }
+        return 1;
+    });
+    EXPECT_EQ(DoTestPreferencesDialog(), 1);
+    ASSERT_NE(gListItem, 0) << "the dialog has the list";
+    EXPECT_GT(gInk, 20);
+    EXPECT_EQ(GetNumberControlPanelDevices(gCode) > 0, gBefore > 0) << "the second click toggled it back";
+    SetNumberControlPanelDevices(gCode, gBefore);
+    ResetControlPanelRegistry();
 }
 
 }  // namespace

@@ -23,9 +23,10 @@ constexpr int kCellW = 16, kCellH = 32, kColumns = 16, kGlyphs = 96;
 GLuint gFont = 0;
 std::array<float, 256> gAdvances{};
 
-// Each glyph white on transparent in its cell (row 0 at the top), with Pango's own advance.
+// Each glyph white on transparent in its cell, with Pango's own advance. As in the interface
+// images' grids, glyph g sits one row below row g / 16 (row 0 at the top stays empty).
 GLuint MakeGlyphGrid() {
-    const int w = kCellW * kColumns, h = kCellH * (kGlyphs / kColumns);
+    const int w = kCellW * kColumns, h = kCellH * (kGlyphs / kColumns + 1);
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     cairo_t* cr = cairo_create(surface);
     PangoLayout* layout = pango_cairo_create_layout(cr);
@@ -35,7 +36,7 @@ GLuint MakeGlyphGrid() {
     for (int g = 0; g < kGlyphs; ++g) {
         const char c[2] = {static_cast<char>(32 + g), 0};
         pango_layout_set_text(layout, c, 1);
-        cairo_move_to(cr, (g % kColumns) * kCellW, (g / kColumns) * kCellH + 4);
+        cairo_move_to(cr, (g % kColumns) * kCellW, (g / kColumns + 1) * kCellH + 4);
         pango_cairo_show_layout(cr, layout);
         int advance = 0, height = 0;
         pango_layout_get_pixel_size(layout, &advance, &height);

@@ -120,8 +120,9 @@ bool Counts(int32_t k, int32_t* kind, uint32_t* grabbed) {
     return true;
 }
 
-// The pages' icons, through stand-ins for the interface icons and the capture channels (neither
-// is in the program yet).
+// The pages' icons, recorded through stand-ins for the interface icons and the capture channels:
+// the layers tests start neither the HUD kit's images nor the live inputs (tests/liveinput checks
+// what the program hands the pages of its channels).
 TEST_F(EffectGl, InfoPageIcons) {
     const SeamFiller fill(Subsystem::Test);
     fill(LayersInfo().DrawTexturedGLRectIntoLayer, &RecordIcon);

@@ -140,4 +140,31 @@ TEST_F(FaderTest, WindowlessFaderIgnoresTheFirstTwoDragsAndTakesDigits) {
     EXPECT_EQ(value, 132);
 }
 
+// The wheel moves the windowless fader by its steps (scripted as text, as a headless run reads
+// it), the value kept in range; wheel events count as events, so a drag right after them moves.
+TEST_F(FaderTest, WindowlessFaderFollowsTheWheel) {
+    Rect wide = platform::MakeRect(0, 0, 200, 20);
+    auto run = [&](int value, const std::vector<std::string>& middle, const char* release = "300 300") {
+        double t = platform::ScriptNowMs() + 5;
+        std::string script = std::to_string(static_cast<long>(t)) + " down 300 300\n";
+        for (const std::string& step : middle) script += std::to_string(static_cast<long>(t += 60)) + " " + step + "\n";
+        script += std::to_string(static_cast<long>(t + 60)) + " up " + release + "\n";
+        std::string error;
+        EXPECT_EQ(platform::LoadInputScript(script, &error), static_cast<int>(middle.size()) + 2) << error;
+        while (!platform::MouseButtonIsDown()) {
+        }
+        platform::FlushEvents(1u << platform::kEvMouseDown);
+        NewGLEditMovingFader(2, &wide, &value, 0, 1000, Callback, nullptr);
+        return value;
+    };
+    EXPECT_EQ(run(100, {"wheel 3", "wheel -1"}), 102);
+    EXPECT_EQ(run(100, {"wheel 5000"}), 1000);
+    EXPECT_EQ(run(100, {"wheel -200"}), 0);
+    // Two wheel events used up the ignored first events: the drag of 10 pixels up counts.
+    EXPECT_EQ(run(100, {"wheel 1", "wheel 1", "move 300 290"}, "300 290"), 112);
+    std::string error;
+    EXPECT_EQ(platform::LoadInputScript("10 wheel up\n", &error), -1);
+    EXPECT_EQ(platform::LoadInputScript("10 wheel\n", &error), -1);
+}
+
 }  // namespace

@@ -22,6 +22,8 @@
 #include "devices/framework/net/libcurl_queue.h"
 #include "devices/framework/net/stream_client.h"
 #include "devices/framework/net/transports.h"
+#include "devices/framework/popups.h"
+#include "devices/framework/prefs_view.h"
 #include "devices/framework/ports.h"
 #include "devices/framework/realtime.h"
 #include "devices/framework/serialports.h"
@@ -30,6 +32,7 @@
 #include "devices/framework/tcpip_panel.h"
 #include "devices/framework/timecode.h"
 #include "shell/eventloop.h"
+#include "shell/prefsdialog.h"
 #include "shell/startup.h"
 #include "shell/window/TimecodeEditors.h"
 #include "shell/window/WindowContents.h"
@@ -49,6 +52,9 @@ void Store(const ENCODED_SMPTE_FRAME& e, SMPTE_FIELDS* t) { *t = SMPTE_FIELDS{e.
 
 void FillShellSeams() {
     SeamFiller fill(Subsystem::DevicesFramework);
+    // The preferences dialog's list of control-panel kinds and their counts.
+    fill(PrefsDialogViews().GetPreferencesView, &GetPreferencesView);
+    fill(PrefsDialogViews().SaveEditableControlPanelCounts, &SaveEditableControlPanelCounts);
     TimecodeEditingSeam& tc = TimecodeEditing();
     fill(tc.GetCurrentFrames, &GetCurrentFrames);
     fill(tc.GetCurrentFrameIncrement, &GetCurrentFrameIncrement);
@@ -124,6 +130,9 @@ void FillShellSeams() {
 // The capture monitor's producers, called by the framework's own ports, input and dispatch.
 void FillDeviceFrameworkSeams() {
     SeamFiller fill(Subsystem::DevicesFramework);
+    // The port, channel and command pop-ups, with the toolkit's pop-up menus.
+    fill(DeviceMenus().PortPopUp, &PortMenuPopUp);
+    fill(DeviceMenus().CommandPopUp, &CommandMenuPopUp);
     fill(CaptureServices().CaptureSequencerOutput, [](THE_SEQ_CUE* cue) { CaptureSequencerOutput(cue); });
     fill(CaptureServices().CaptureSerialBytesIn, [](PARSEMIDIIN* record) { CaptureSerialBytesIn(record); });
     fill(CaptureServices().CaptureOutputPacket, [](DATAPACKET* packet, SERIALDEVICE* port) { CaptureOutputPacket(packet, port); });

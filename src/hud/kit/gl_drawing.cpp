@@ -9,6 +9,7 @@
 
 #include "hud/kit/click_boxes.h"
 #include "hud/kit/interface_images.h"
+#include "layers/thick_wave.h"
 
 #include "platform/gl/gl.h"
 
@@ -238,6 +239,45 @@ void DrawColouredGLTextUsingTexture(int16_t fontImage, uint32_t flags, uint32_t 
     SetGLColourRGBA(textColour);  // taken into the raster position
     const float baseline = y + std::floor((height - kGridGlyphHeight) / 2);
     DrawGridText(text, x + kGridTextInset, baseline, x + width);
+}
+
+void DrawColouredGLTextUsingBMTexture(int16_t fontImage, uint32_t flags, uint32_t textColour, uint32_t fillColour,
+                                      uint32_t outlineColour, const char* text, float x, float y, float width,
+                                      float height) {
+    const ONEGL_IMAGE_TEXTURE& font = GetGLImageTexture(fontImage);
+    if (!font.glyphTable || font.texture == 0) {
+        DrawColouredGLTextUsingTexture(fontImage, flags, textColour, fillColour, outlineColour, text, x, y, width, height);
+        return;
+    }
+    if (flags & kGLTextFill) DrawColouredGLRect(fillColour, x, y, width, height);
+    if (flags & kGLTextFillAgain) DrawColouredGLRect(fillColour, x, y, width, height);
+    if ((flags & kGLTextOutline) && outlineColour) DrawColouredGLRectOutline(outlineColour, x, y, width, height);
+    const CGRect box{x, y, width, height};
+    DrawGLCGOutlineHilite(flags, &box);
+    if (!text || !*text) return;
+    const float scale = (flags & 0x2000) ? 0.5f : (flags & 0x4000) ? 1.0f / 3 : (flags & 0x8000) ? 0.25f : 1.0f;
+    const BM_GLYPH_TABLE& table = *font.glyphTable;
+    BeginFontTexture(font, textColour);
+    float pen = PenStart(flags, x);
+    glBegin(GL_QUADS);
+    for (const char* p = text; *p;) {
+        int32_t code = 0;
+        if (flags & kGLTextUTF8) {
+            const char* next = utf8_iterate(p, &code);
+            if (!next || next == p) break;  // ill-formed: the rest is not shown
+            p = next;
+        } else {
+            code = static_cast<unsigned char>(*p++);
+        }
+        if (code <= 0 || code >= table.capacity || code >= kGlyphTableCapacity) continue;
+        const BM_GLYPH& g = table.glyphs[static_cast<size_t>(code)];
+        const CGRect quad{pen + g.xOffset, y - (g.height + g.yOffset) * scale, g.width * scale, g.height * scale};
+        pen += g.xAdvance * scale;
+        if (pen < x + width) EmitUprightQuad(quad, CGRect{static_cast<float>(g.x), static_cast<float>(g.y),
+                                                           static_cast<float>(g.width), static_cast<float>(g.height)});
+    }
+    glEnd();
+    EndFontTexture(font);
 }
 
 void DrawGLCGRectWithTexture(uint32_t, const CGRect& r, const CGRect& s) {

@@ -49,6 +49,17 @@ void DrawColouredGLTextUsingTexture(int16_t fontImage, uint32_t flags, uint32_t 
 
 // The character grid: 7 rows of 5 bits (top row first, bit 4 the leftmost column) of a printable
 // ASCII character; null for any other character (drawn as a gap).
+// Text in a glyph-table font (an image with its glyph table loaded): box, colour, texture and
+// pen start as above; glyphs hang below y (the top of the line) and are emitted while their
+// advance ends left of the box's right edge. Flag 0x1000 reads the text as UTF-8 (an ill-formed
+// sequence ends it), else each byte is one code; 0x2000, 0x4000, 0x8000 scale the glyphs by 1/2,
+// 1/3, 1/4 (not their x offsets). Codes without a table entry are skipped. Without a loaded table
+// the text falls back to the character-grid call.
+constexpr uint32_t kGLTextUTF8 = 0x1000;
+void DrawColouredGLTextUsingBMTexture(int16_t fontImage, uint32_t flags, uint32_t textColour, uint32_t fillColour,
+                                      uint32_t outlineColour, const char* text, float x, float y, float width,
+                                      float height);
+
 constexpr int kGridGlyphWidth = 5, kGridGlyphHeight = 7, kGridGlyphAdvance = 6, kGridTextInset = 2;
 const uint8_t* GetGridFontGlyph(char c);
 

@@ -6,6 +6,7 @@
 #include "colourfx/editors.h"
 #include "engine/render.h"
 #include "engine/seams.h"
+#include "hud/kit/colour_fx_pages.h"
 #include "hud/kit/hud_pages_state.h"
 #include "hud/kit/hud_persistence.h"
 #include "hud/kit/multi_hud.h"
@@ -107,6 +108,8 @@ void RegisterHudKit() {
     FillOutputsSeams();
     FillColourFXSeams();
     FillShellSeams();
+    // The colour FX editors' dialog pages.
+    AddColourFXEditorPages();
 }
 
 }  // namespace orv

@@ -219,6 +219,10 @@ void detail::DeliverInput(const ScriptStep& s) {
             PushEvent(MakeEvent(kEvKeyUp, s.ch | (static_cast<std::uintptr_t>(KeyCodeOf(s)) << 8)));
             if (st.keyHeld && st.heldCh == s.ch) st.keyHeld = false;
             break;
+        case ScriptStep::kWheel:
+            st.modifiers = s.modifiers;
+            PushEvent(MakeEvent(kEvMouseWheel, static_cast<std::uintptr_t>(static_cast<std::intptr_t>(s.wheel))));
+            break;
         case ScriptStep::kSuspend: PushEvent(MakeEvent(kEvSuspend, 0)); break;
         case ScriptStep::kResume: PushEvent(MakeEvent(kEvResume, 0)); break;
         case ScriptStep::kTick: break;
@@ -1079,6 +1083,15 @@ void ScriptKey(double at, uint8_t ch, uint16_t mods, double hold) {
     ScriptInput(s);
 }
 
+void ScriptWheel(double at, int16_t steps) {
+    ScriptStep s;
+    s.kind = ScriptStep::kWheel;
+    s.atMs = at;
+    s.where = State().mouse;
+    s.wheel = steps;
+    ScriptInput(s);
+}
+
 void ScriptDrag(double at, const std::vector<TbPoint>& path, double step) {
     if (path.empty()) return;
     ScriptStep s;
@@ -1180,6 +1193,13 @@ int LoadInputScript(const std::string& text, std::string* error) {
             steps.push_back(st);
         } else if (k == "tick") {
             st.kind = ScriptStep::kTick;
+            steps.push_back(st);
+        } else if (k == "wheel") {
+            char* end = nullptr;
+            const long n = t.size() == 3 ? std::strtol(t[2].c_str(), &end, 10) : 0;
+            if (t.size() != 3 || *end || n < -32768 || n > 32767) return fail("'wheel' needs a number of steps");
+            st.kind = ScriptStep::kWheel;
+            st.wheel = static_cast<int16_t>(n);
             steps.push_back(st);
         } else if (k == "suspend" || k == "resume") {
             st.kind = k == "suspend" ? ScriptStep::kSuspend : ScriptStep::kResume;

@@ -168,9 +168,9 @@ public:
                 for (std::size_t i = at + 5; i < t.size(); ++i) {
                     if (t[i] == "disabled") it.enabled = false;
                     else if (t[i] == "enabled") it.enabled = true;
-                    else if (k == "list" && t[i].rfind("sig=", 0) == 0 && t[i].size() == 8) {
+                    else if (t[i].rfind("sig=", 0) == 0 && t[i].size() == 8) {
                         for (int q = 0; q < 4; ++q) it.signature = (it.signature << 8) | static_cast<unsigned char>(t[i][4 + q]);
-                    } else if (k == "list" && t[i].rfind("id=", 0) == 0) it.controlId = static_cast<short>(std::atoi(t[i].c_str() + 3));
+                    } else if (t[i].rfind("id=", 0) == 0) it.controlId = static_cast<short>(std::atoi(t[i].c_str() + 3));
                     else Error(n, "unknown item option '" + t[i] + "'");
                 }
                 dlg.items.push_back(it);

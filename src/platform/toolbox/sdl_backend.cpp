@@ -318,6 +318,17 @@ private:
                 detail::DeliverInput(s);
                 return;
             }
+            case SDL_MOUSEWHEEL: {
+                if (ev.wheel.y == 0) return;  // sideways only
+                int gx = 0, gy = 0;
+                SDL_GetGlobalMouseState(&gx, &gy);
+                s.where = TbPoint{static_cast<short>(gy), static_cast<short>(gx)};
+                const int steps = ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -ev.wheel.y : ev.wheel.y;
+                s.wheel = static_cast<int16_t>(steps < -32768 ? -32768 : steps > 32767 ? 32767 : steps);
+                s.kind = ScriptStep::kWheel;
+                detail::DeliverInput(s);
+                return;
+            }
             case SDL_KEYDOWN:
             case SDL_KEYUP: {
                 if (ev.key.repeat) return;  // the toolbox makes its own repeats

@@ -100,6 +100,7 @@ enum TbEventKind : short {
     kEvUpdate = 6,
     kEvActivate = 8,
     kEvMouseMoved = 15,
+    kEvMouseWheel = 16,  // message: the wheel's steps as a signed number (positive away from the user)
     kEvQuit = 20,        // the application was asked to quit (window manager, signal, time limit)
     kEvCloseRequest = 21, // the window manager's close button of a window (message: the window)
     kEvResume = 22,       // the application became the active one (one of its windows has the focus)
@@ -152,6 +153,9 @@ struct TbEvent {
 // from whichever event wait takes the event (the main loop, a modal dialog, a tracking loop),
 // before the event is handed on. Empty: nothing is called.
 void SetApplicationActivationHandler(std::function<void(bool active)> handler);
+
+// The steps of a wheel event (positive: turned away from the user, scrolling up).
+inline long WheelDelta(const TbEvent& e) { return static_cast<long>(static_cast<std::intptr_t>(e.message)); }
 
 Window* EventWindow(const TbEvent& e);
 std::uintptr_t WindowMessage(Window* w);
@@ -391,12 +395,14 @@ struct DialogItem {
     short resourceId = 0;
     bool enabled = true;
     Control* control = nullptr;  // buttons, check boxes, scroll bars
-    // A list control's identity (template item "list"): its four-character signature and number.
+    // A control's identity (template options sig=XXXX id=N): its four-character signature and number.
     uint32_t signature = 0;
     short controlId = 0;
     // One-line edit field state.
     std::size_t caret = 0;
     std::size_t selStart = 0, selEnd = 0;
+    // A user item's drawing procedure, run by DrawDialogItems with the window's port current.
+    std::function<void(Window* w, short item)> userDraw;
 };
 
 enum class WindowStyle : uint8_t { kDocument, kDialog, kAlert, kPlain };
@@ -749,12 +755,13 @@ void ToolboxLog(const std::string& line);
 
 // Scripted input of the offscreen backend; times are absolute milliseconds of the scripted clock.
 struct ScriptStep {
-    enum Kind : uint8_t { kMove, kDown, kUp, kKeyDown, kKeyUp, kTick, kSuspend, kResume } kind = kTick;
+    enum Kind : uint8_t { kMove, kDown, kUp, kKeyDown, kKeyUp, kTick, kSuspend, kResume, kWheel } kind = kTick;
     double atMs = 0;
     TbPoint where;  // global
     uint8_t ch = 0;
     uint8_t keyCode = kNoKeyCode;  // scripted keys without one take KeyCodeForCharacter(ch)
     uint16_t modifiers = 0;
+    int16_t wheel = 0;  // kWheel: the steps turned
 };
 void ScriptInput(const ScriptStep& s);
 // Convenience: a click (down then up 30 ms later), a typed key (down, up 20 ms later; held for
@@ -762,11 +769,12 @@ void ScriptInput(const ScriptStep& s);
 void ScriptClick(double atMs, TbPoint global, uint16_t modifiers = 0);
 void ScriptKey(double atMs, uint8_t ch, uint16_t modifiers = 0, double holdMs = 20);
 void ScriptDrag(double atMs, const std::vector<TbPoint>& path, double stepMs = 20);
+void ScriptWheel(double atMs, int16_t steps);
 // The same timeline as text, one step a line: "MS move H V", "MS down H V", "MS up H V",
 // "MS click H V", "MS key C [cmd] [shift] [option] [control] [hold=MS]" (C one character or
 // return, enter, escape, tab, backspace, delete, left, right, up, down), "MS suspend" and
-// "MS resume" (another application becomes active, this one again) and "MS tick"; '#'
-// starts a comment. Answers the number of steps read, or -1 with *error naming the bad line.
+// "MS resume" (another application becomes active, this one again), "MS wheel N" (the mouse
+// wheel turned N steps, negative towards the user) and "MS tick"; '#' starts a comment. Answers the number of steps read, or -1 with *error naming the bad line.
 // A headless run reads the file named by ORVANETZ_INPUT_SCRIPT and replays it on the real clock.
 int LoadInputScript(const std::string& text, std::string* error = nullptr);
 double ScriptNowMs();      // the scripted clock

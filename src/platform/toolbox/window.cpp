@@ -522,6 +522,13 @@ void DrawDialogItems(Window* w, const Region* area) {
                 break;
             }
             case ItemKind::kEditText: DrawEditItem(w, n); break;
+            case ItemKind::kUser:
+                if (it->userDraw) {
+                    PortSaver keep;
+                    SetCurrentPort(&port);
+                    it->userDraw(w, n);
+                }
+                break;
             case ItemKind::kIcon:
                 if (!port.DrawIcon(it->resourceId, it->rect)) port.FrameRectColour(it->rect, 0xFF0000);
                 break;

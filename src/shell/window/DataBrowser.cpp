@@ -73,9 +73,8 @@ short ULMInitDataBrowserFromGridView(DialogPtr window, uint32_t signature, short
     if (!control) return kControlNotFoundErr;
     control->reference = view;
     if (view) view->dataBrowser = control;
-    control->horizontalScrollBar = false;
-    control->verticalScrollBar = true;
-    control->rowHeight = kDataBrowserRowHeight;
+    SetDataBrowserHasScrollBars(control, false, true);
+    SetDataBrowserTableViewRowHeight(control, kDataBrowserRowHeight);
     control->sortOrder = 1;
     control->selectionFlags = 2;
     control->columns.clear();
@@ -84,6 +83,28 @@ short ULMInitDataBrowserFromGridView(DialogPtr window, uint32_t signature, short
         AddColumnsToDataBrowser(control, view);
         AddListToDataBrowser(control, view->list);
     }
+    if (platform::DialogItem* it = window->Item(control->item)) {
+        it->userDraw = [control](platform::Window*, short) { DrawDataBrowser(control); };
+        window->Invalidate(it->rect);
+    }
+    return 0;
+}
+
+void SetDataBrowserHasScrollBars(DataBrowserRef control, bool horizontal, bool vertical) {
+    if (!control) return;
+    control->horizontalScrollBar = horizontal;
+    control->verticalScrollBar = vertical;
+}
+
+void SetDataBrowserTableViewRowHeight(DataBrowserRef control, short height) {
+    if (control && height > 0) control->rowHeight = height;
+}
+
+short AddDataBrowserListViewColumn(DataBrowserRef control, const DataBrowserColumn& column, int position) {
+    if (!control) return kControlNotFoundErr;
+    auto& cols = control->columns;
+    if (position < 0 || static_cast<size_t>(position) >= cols.size()) cols.push_back(column);
+    else cols.insert(cols.begin() + position, column);
     return 0;
 }
 
@@ -96,7 +117,7 @@ short AddColumnsToDataBrowser(DataBrowserRef control, GRID_VIEW* view) {
         // The user cannot resize it: minimum and maximum are the same.
         col.minWidth = col.maxWidth = static_cast<short>(c.width * view->textSize);
         col.title = c.title ? c.title : "";
-        control->columns.push_back(col);
+        AddDataBrowserListViewColumn(control, col, -1);
     }
     return 0;
 }

@@ -47,7 +47,14 @@ using DataBrowserRef = DataBrowserControl*;
 // has no such item.
 DataBrowserRef GetDataBrowserByID(DialogPtr window, uint32_t signature, short id);
 
-// 0, or the error when no control has that identity.
+// The list control's settings and columns, as the binding makes them.
+void SetDataBrowserHasScrollBars(DataBrowserRef control, bool horizontal, bool vertical);
+void SetDataBrowserTableViewRowHeight(DataBrowserRef control, short height);
+// Inserts a column before position `position` (past the end, or -1: appended).
+short AddDataBrowserListViewColumn(DataBrowserRef control, const DataBrowserColumn& column, int position);
+
+// 0, or the error when no control has that identity. The bound control is then drawn with the
+// window's items (its item's drawing procedure).
 short ULMInitDataBrowserFromGridView(DialogPtr window, uint32_t signature, short id, GRID_VIEW* view);
 short AddColumnsToDataBrowser(DataBrowserRef control, GRID_VIEW* view);
 short AddListToDataBrowser(DataBrowserRef control, LINKEDLIST* list);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/colour.h"
 #include "core/util.h"
 #include "shell/fonts.h"
 #include "shell/keyboard.h"
@@ -163,6 +164,105 @@ short DialogItemEnableDisable(DialogPtr d, short item, bool enable) {
     if (IsControl(it) && it->control) it->control->hilite = enable ? 0 : 255;
     d->Invalidate(it->rect);
     return 0;
+}
+
+namespace {
+
+// The separator-line and frame procedures of user items, drawn in colour code 2 with the
+// foreground colour kept.
+enum class ItemOrnament { kLine, kBox };
+
+void DrawItemOrnament(DialogPtr d, short item, ItemOrnament what) {
+    platform::DialogItem* it = ItemOf(d, item);
+    if (!it) return;
+    platform::PortSaver keep;
+    platform::SetCurrentPort(&d->GetPort());
+    platform::Port& port = d->GetPort();
+    AppColour(6, 2);
+    const uint32_t rgb = port.ForeColour();
+    if (what == ItemOrnament::kLine) port.Line(it->rect.left, it->rect.top, it->rect.right - 1, it->rect.top, rgb);
+    else port.FrameRectColour(it->rect, rgb);
+    AppColour(1, 0);
+}
+
+short InstallOrnament(DialogPtr d, short item, ItemOrnament what) {
+    platform::DialogItem* it = ItemOf(d, item);
+    if (!it || it->kind != platform::ItemKind::kUser || !it->enabled) return 0;
+    it->userDraw = [what](platform::Window* w, short n) { DrawItemOrnament(w, n, what); };
+    d->Invalidate(it->rect);
+    return 0;
+}
+
+}  // namespace
+
+short InstallLine(DialogPtr d, short item) { return InstallOrnament(d, item, ItemOrnament::kLine); }
+short InstallBox(DialogPtr d, short item) { return InstallOrnament(d, item, ItemOrnament::kBox); }
+void DrawLineInItem(DialogPtr d, short item) { DrawItemOrnament(d, item, ItemOrnament::kLine); }
+void DrawBoxInItem(DialogPtr d, short item) { DrawItemOrnament(d, item, ItemOrnament::kBox); }
+
+platform::DialogItem* GetControlByID(WindowPtr w, uint32_t code, short number) {
+    if (!w || !platform::WindowAlive(w)) return nullptr;
+    const short item = platform::FindItemByControlID(w, code, number);
+    return item ? w->Item(item) : nullptr;
+}
+
+void InvalidateControl(WindowPtr w, const platform::DialogItem* it) {
+    if (!w || !it || !platform::WindowAlive(w)) return;
+    w->Invalidate(it->control ? it->control->bounds : it->rect);
+}
+
+short SetNIBDialogCEditText(WindowPtr w, uint32_t code, const char* text) {
+    platform::DialogItem* it = GetControlByID(w, code);
+    if (!it) return 0;
+    it->text = text ? text : "";
+    if (it->control) it->control->title = it->text;
+    it->caret = it->selStart = it->selEnd = 0;
+    InvalidateControl(w, it);
+    return 1;
+}
+
+short GetNIBDialogCEditText(WindowPtr w, uint32_t code, short mode, void* destination) {
+    const platform::DialogItem* it = GetControlByID(w, code);
+    if (!it) return 0;
+    const std::string text = CutUtf8(it->text, 32767);
+    if (mode == 1 && destination) {
+        std::memcpy(destination, text.c_str(), text.size() + 1);
+    } else if (mode == 2 && destination) {
+        char** s = static_cast<char**>(destination);
+        freeNULLCheck(s);
+        *s = mystrdup(text.c_str());
+    }
+    return 1;
+}
+
+short SetNIBControl(WindowPtr w, uint32_t code, short value) {
+    platform::DialogItem* it = GetControlByID(w, code);
+    if (!it || !it->control) return 0;
+    platform::SetControlValue32(it->control, value);
+    InvalidateControl(w, it);
+    return 1;
+}
+
+short GetNIBControl(WindowPtr w, uint32_t code) {
+    const platform::DialogItem* it = GetControlByID(w, code);
+    return it && it->control ? static_cast<short>(it->control->value) : 0;
+}
+
+short EnableNIBControl(WindowPtr w, uint32_t code, bool enable) {
+    platform::DialogItem* it = GetControlByID(w, code);
+    if (!it) return 0;
+    it->enabled = enable;
+    if (it->control) it->control->hilite = enable ? 0 : 255;
+    InvalidateControl(w, it);
+    return 1;
+}
+
+short Draw1NIBControl(WindowPtr w, uint32_t code) {
+    platform::DialogItem* it = GetControlByID(w, code);
+    if (!it) return 0;
+    if (it->control) platform::DrawControlNow(it->control);
+    InvalidateControl(w, it);
+    return 1;
 }
 
 short GetDialogNumber(DialogPtr d, short item, short kind, void* destination) {

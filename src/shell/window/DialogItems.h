@@ -37,6 +37,27 @@ short DialogItemEnableDisable(DialogPtr dialog, short item, bool enable);
 short GetDialogNumber(DialogPtr dialog, short item, short kind, void* destination);
 short SetDialogNumber(DialogPtr dialog, short item, short kind, const void* source);
 
+// Separator lines and frames: an enabled user item gets a procedure that draws a 1-pixel line
+// along its top edge or a frame round it, in colour code 2 (other items are left alone).
+short InstallLine(DialogPtr dialog, short item);
+short InstallBox(DialogPtr dialog, short item);
+void DrawLineInItem(DialogPtr dialog, short item);
+void DrawBoxInItem(DialogPtr dialog, short item);
+
+// Controls of a window found by their four-character code (number 0). A null window or a code no
+// control has does nothing (answers 0).
+platform::DialogItem* GetControlByID(WindowPtr window, uint32_t code, short number = 0);
+short SetNIBDialogCEditText(WindowPtr window, uint32_t code, const char* text);
+// mode 1: copies into `destination` (a buffer of at least 32768 bytes); mode 2: `destination`
+// is a char** whose string is replaced as GetDialogCText does; other modes only test.
+short GetNIBDialogCEditText(WindowPtr window, uint32_t code, short mode, void* destination);
+short SetNIBControl(WindowPtr window, uint32_t code, short value);
+short GetNIBControl(WindowPtr window, uint32_t code);
+short EnableNIBControl(WindowPtr window, uint32_t code, bool enable);
+short Draw1NIBControl(WindowPtr window, uint32_t code);
+// Marks the item's (or control's) bounds for redrawing in its window.
+void InvalidateControl(WindowPtr window, const platform::DialogItem* item);
+
 void SizeDialogToRect(DialogPtr dialog, Rect* rect);
 short SizeDialogItemToRectFromFont(DialogPtr dialog, short item, Rect* rect, short flags, const char* text);
 

@@ -200,6 +200,12 @@ short NewGLEditMovingFader(short mode, Rect* rect, int* target, int minimum, int
             settle();
             continue;
         }
+        if (platform::TakePendingEvent(1u << platform::kEvMouseWheel, e)) {
+            ++gWindowlessEvents;
+            f.value += static_cast<int>(platform::WheelDelta(e));
+            settle();
+            continue;
+        }
         const bool down = platform::MouseButtonIsDown();
         const Point now = platform::MouseGlobal();
         if (now.h != last.h || now.v != last.v) {

@@ -113,4 +113,57 @@ TEST_F(InterfaceImagesGl, FilesFontsAndGrids) {
     EXPECT_EQ(beyond, 0);
 }
 
+// Glyph-table text: each glyph's rectangle of the font picture hangs below the line's top, the
+// pen moves by the advance, glyphs past the box's right edge are left out; the scale flags shrink
+// the glyphs; with the UTF-8 flag a two-byte character finds its entry and an ill-formed byte ends
+// the text.
+TEST_F(InterfaceImagesGl, GlyphTableText) {
+    // A 24 x 8 picture: red, green and blue 8 x 8 squares for 'A', 'B' and U+00E9.
+    std::vector<uint8_t> rgb;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 24; ++x) rgb.insert(rgb.end(), {uint8_t(x < 8 ? 255 : 0), uint8_t(x >= 8 && x < 16 ? 255 : 0),
+                                                             uint8_t(x >= 16 ? 255 : 0)});
+    std::string err;
+    ASSERT_TRUE(platform::WriteStillImagePNG((folder / "arial50_orange100813fnt.png").string(), rgb.data(), 24 * 3, 24, 8, &err))
+        << err;
+    WriteText("arial50_orange100813fnt.fnt",
+              "common lineHeight=8 base=8 scaleW=24 scaleH=8\n"
+              "char id=65 x=0 y=0 width=8 height=8 xoffset=0 yoffset=0 xadvance=10 page=0 chnl=15\n"
+              "char id=66 x=8 y=0 width=8 height=8 xoffset=0 yoffset=0 xadvance=10 page=0 chnl=15\n"
+              "char id=233 x=16 y=0 width=8 height=8 xoffset=2 yoffset=0 xadvance=10 page=0 chnl=15\n");
+    LoadGraphicsImagesFrom(folder.string());
+    ASSERT_TRUE(GetGLImageTexture(115).glyphTable);
+    glViewport(0, 0, 64, 64);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, 64, 0, 64, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    auto draw = [&](uint32_t flags, const char* text, float width) {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        DrawColouredGLTextUsingBMTexture(115, flags | 0x8, 0xFFFFFFFF, 0, 0, text, 10, 50, width, 10);
+        glFinish();
+        return ctx->ReadPixels(0, 0, 64, 64);
+    };
+    auto at = [](const std::vector<uint8_t>& p, int x, int y) {
+        const uint8_t* q = &p[static_cast<size_t>(y * 64 + x) * 4];
+        return std::string(q[0] > 128 ? "r" : "") + (q[1] > 128 ? "g" : "") + (q[2] > 128 ? "b" : "");
+    };
+    auto p = draw(0, "ABA", 25);
+    EXPECT_EQ(at(p, 14, 46), "r");
+    EXPECT_EQ(at(p, 24, 46), "g");
+    EXPECT_EQ(at(p, 14, 52), "");   // nothing above the line's top
+    EXPECT_EQ(at(p, 34, 46), "");   // the third glyph's advance ends past the box
+    p = draw(0x2000, "A", 25);      // half size: 4 x 4 below the top
+    EXPECT_EQ(at(p, 12, 48), "r");
+    EXPECT_EQ(at(p, 12, 44), "");
+    p = draw(kGLTextUTF8, "B\xC3\xA9\xFF" "A", 40);
+    EXPECT_EQ(at(p, 14, 46), "g");
+    EXPECT_EQ(at(p, 25, 46), "b");  // after its x offset of 2
+    EXPECT_EQ(at(p, 34, 46), "");   // the ill-formed byte ended the text
+    p = draw(0, "\xC3\xA9", 40);  // bytes as codes: 0xC3 has no entry, 0xA9 neither
+    EXPECT_EQ(at(p, 14, 46), "");
+}
+
 }  // namespace
