@@ -109,7 +109,7 @@ WINDOWDEF PreferencesWindowDef = MakeWindowDef();
 
 }  // namespace
 
-GRID_VIEW* GetPreferencesView() { return &PreferencesView; }
+GRID_VIEW* ShowDeviceSetupView() { return &PreferencesView; }
 
 short EnableWindow(GRID_ITEM* cell, Rect* rect) {
     if (cell == nullptr || cell->element == nullptr) return 0;

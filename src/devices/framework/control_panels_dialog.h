@@ -21,7 +21,7 @@ constexpr short kShowDeviceSetupDialog = 132;
 // 2 when the user asked to apply the changes now, 1 when something was clicked or OK was
 // pressed, 0 when cancelled without a click (also when the dialog cannot open).
 short ControlPanelsEnable();
-GRID_VIEW* GetPreferencesView();
+GRID_VIEW* ShowDeviceSetupView();
 
 // The On/Off cell's click: toggles a one-unit kind, else pulls the counts down; 0x800 redraws.
 short EnableWindow(GRID_ITEM* cell, Rect* rect);
