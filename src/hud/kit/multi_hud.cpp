@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "core/logs.h"
+#include "engine/media_server_device.h"
 #include "engine/render.h"
 #include "hud/kit/click_boxes.h"
 #include "hud/kit/gl_drawing.h"
 #include "hud/kit/hud_pages_state.h"
+#include "hud/kit/scroll_views.h"
 #include "outputs/output_window.h"
 #include "outputs/stages.h"
 #include "platform/gl/gl.h"
@@ -218,12 +220,30 @@ bool ClickAt(int16_t output, float px, float py, EventRecord* event, uint16_t mo
             TrackWindow(output, hit, true, 400, 350, 1800, 1600);
             RequestClear(output);
             break;
+        case 512:
+            lock.unlock();
+            SetLayerVisibilityFromGUI(0, static_cast<int16_t>(a), 2);
+            break;
+        case kClickIDLayerOutputEnable:
+            lock.unlock();
+            SetOrvIIILayerOutputEnableFromGUI(static_cast<int16_t>(a), static_cast<int16_t>(b), 2);
+            break;
+        case kClickIDScrollView: {
+            MULTI_HUD_SCREENS copy;
+            if (const MULTI_HUD_SCREENS* kind = HudWindowKinds().Find(hit->id)) copy = *kind;
+            lock.unlock();
+            EventRecord none;
+            none.modifiers = modifiers;
+            HUDClickScrollView(&copy, output, event ? event : &none, clickID, a, b, &box);
+            break;
+        }
         default: {
             const MULTI_HUD_SCREENS* kind = HudWindowKinds().Find(hit->id);
             if (kind && kind->click) {
                 MULTI_HUD_SCREENS copy = *kind;
                 lock.unlock();
                 EventRecord none;
+                none.modifiers = modifiers;
                 kind->click(&copy, output, event ? event : &none, clickID, a, b, &box);
             }
             break;
@@ -400,6 +420,29 @@ void ResetMultiHUD() {
     h.mouseX = h.mouseY = -1e6f;
 }
 
+bool MultiHUDGlobalToOutput(int16_t output, Point global, float* x, float* y) {
+    if (!ValidOutput(output) || !x || !y) return false;
+    int left = 0, top = 0;
+    const bool window = OutputOrigin(output, &left, &top);
+    *x = static_cast<float>(global.h - left);
+    *y = static_cast<float>(OutputHeight(output) - (global.v - top));
+    return window;
+}
+
+Point MultiHUDOutputToGlobal(int16_t output, Point local) {
+    int left = 0, top = 0;
+    if (ValidOutput(output)) OutputOrigin(output, &left, &top);
+    local.h = static_cast<short>(local.h + left);
+    local.v = static_cast<short>(local.v + top);
+    return local;
+}
+
+void GetMultiHUDOutputSize(int16_t output, int32_t* width, int32_t* height) {
+    const bool ok = ValidOutput(output);
+    if (width) *width = ok ? Hud().outputSize[static_cast<size_t>(output)][0] : 0;
+    if (height) *height = ok ? OutputHeight(output) : 0;
+}
+
 void GetMultiHUDLastClick(int16_t output, float* x, float* y) {
     if (!ValidOutput(output)) return;
     std::lock_guard<std::recursive_mutex> lock(Hud().lock);
@@ -430,6 +473,29 @@ CGRect PlaceMultiHUDWindow(int32_t kind, int16_t w, int16_t h, int16_t* x, int16
     }
     return CGRect{static_cast<float>(left), static_cast<float>(H - bottom), static_cast<float>(right - left),
                   static_cast<float>(bottom - top)};
+}
+
+void SetMultiHUDWindowGLState(int16_t output) {
+    if (!ValidOutput(output)) return;
+    const HUD_DRAW_STATE& ds = GetHudDrawState(output);
+    const CGRect r = ds.viewport;
+    glViewport(static_cast<GLint>(r.x), static_cast<GLint>(r.y), static_cast<GLsizei>(r.width),
+               static_cast<GLsizei>(r.height));
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, r.width, 0, r.height, -1, 1);
+    glScalef(ds.scale, ds.scale, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_COLOR_MATERIAL);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_TEXTURE_RECTANGLE_ARB);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glBlendEquation(GL_FUNC_ADD);
 }
 
 void OrvaneIIIMultiHUD(ONEGLOUTPUT* o) {
@@ -478,23 +544,7 @@ void OrvaneIIIMultiHUD(ONEGLOUTPUT* o) {
             ds.local = CGRect{0, 0, r.width, r.height};
             ds.windowID = static_cast<uint32_t>(w->id);
             ds.scale = 1;
-            glViewport(static_cast<GLint>(r.x), static_cast<GLint>(r.y), static_cast<GLsizei>(r.width),
-                       static_cast<GLsizei>(r.height));
-            glMatrixMode(GL_PROJECTION);
-            glLoadIdentity();
-            glOrtho(0, r.width, 0, r.height, -1, 1);
-            glScalef(ds.scale, ds.scale, 1);
-            glMatrixMode(GL_MODELVIEW);
-            glLoadIdentity();
-            glDisable(GL_LIGHTING);
-            glDisable(GL_DEPTH_TEST);
-            glDisable(GL_COLOR_MATERIAL);
-            glDisable(GL_CULL_FACE);
-            glDisable(GL_TEXTURE_2D);
-            glDisable(GL_TEXTURE_RECTANGLE_ARB);
-            glEnable(GL_BLEND);
-            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-            glBlendEquation(GL_FUNC_ADD);
+            SetMultiHUDWindowGLState(output);
             if (!(w->flags & kHudWinNoTitle))
                 DrawTexturedGLRect(0, 13, 0, static_cast<int16_t>(r.height - 16), static_cast<int16_t>(r.width), 16,
                                    0xFFFFFFF2);
