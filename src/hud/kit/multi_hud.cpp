@@ -12,6 +12,7 @@
 #include "hud/kit/gl_drawing.h"
 #include "hud/kit/hud_pages_state.h"
 #include "hud/kit/scroll_views.h"
+#include "outputs/mix_screens.h"
 #include "outputs/output_window.h"
 #include "outputs/stages.h"
 #include "platform/gl/gl.h"
@@ -166,6 +167,30 @@ void DoMultiHUDDrag(int16_t output, MULTI_HUD_WINDOW* w, uint16_t modifiers) {
     TrackWindow(output, w, false, 0, 0, 0, 0);
 }
 
+// Size rules of the windows a page may add with these ids: one column per layer (21), the
+// projection-screen mix window kept on the output (97). A clamp raises to the lower bound first,
+// so the upper bound wins when they cross.
+void ApplySizeRule(MULTI_HUD_WINDOW* w, int32_t W, int32_t H) {
+    const auto clamp = [](int32_t v, int32_t low, int32_t high) { return std::min(std::max(v, low), high); };
+    if (w->id == 21) {
+        w->width = Clamp16(150 * GetNumOrv3Layers() + 20, INT16_MIN, INT16_MAX);
+        w->height = 720;
+    } else if (w->id == 97) {
+        w->width = Clamp16(clamp(w->width, 150, W), INT16_MIN, INT16_MAX);
+        w->height = Clamp16(clamp(w->height, 150, H - 5), INT16_MIN, INT16_MAX);
+    }
+}
+
+// Where menus of a click at P (output GL coordinates) pop up: 5 pixels right of it, global.
+Point MenuAnchor(int16_t output, float px, float py) {
+    int left = 0, top = 0;
+    OutputOrigin(output, &left, &top);
+    Point p;
+    p.h = static_cast<short>(static_cast<int>(px) + 5 + left);
+    p.v = static_cast<short>(OutputHeight(output) - static_cast<int>(py) + top);
+    return p;
+}
+
 // The click at P (output GL coordinates) on this output.
 bool ClickAt(int16_t output, float px, float py, EventRecord* event, uint16_t modifiers) {
     MULTI_HUD& h = Hud();
@@ -220,6 +245,42 @@ bool ClickAt(int16_t output, float px, float py, EventRecord* event, uint16_t mo
             TrackWindow(output, hit, true, 400, 350, 1800, 1600);
             RequestClear(output);
             break;
+        case 260:
+            lock.unlock();
+            HUD_RemoveDialog(output, a);
+            RequestClear(output);
+            break;
+        case 517:
+            // A mix window grows up to the output's size plus its frame (the largest mix is the
+            // output's own picture).
+            lock.unlock();
+            if (!GetMixPositionLock(static_cast<int16_t>(a))) {
+                const auto& size = h.outputSize[static_cast<size_t>(output)];
+                TrackWindow(output, hit, true, 32, 64, Clamp16(size[0] + 30, 32, INT16_MAX),
+                            Clamp16(size[1] + 21, 64, INT16_MAX));
+            }
+            RequestClear(output);
+            break;
+        case 569: {
+            lock.unlock();
+            const Point at = MenuAnchor(output, px, py);
+            Rect r{};
+            r.left = r.right = at.h;
+            r.top = r.bottom = at.v;
+            DoStageOptionsMenu(static_cast<int16_t>(a), r);
+            break;
+        }
+        case 570:
+            lock.unlock();
+            SetMixPositionLock(static_cast<int16_t>(a), b == 0);
+            break;
+        case 20491: {
+            lock.unlock();
+            const Point at = MenuAnchor(output, px, py);
+            DoKelmarMixLockMenu(output, a, at.h, at.v);
+            RequestClear(output);
+            break;
+        }
         case 512:
             lock.unlock();
             SetLayerVisibilityFromGUI(0, static_cast<int16_t>(a), 2);
@@ -535,6 +596,7 @@ void OrvaneIIIMultiHUD(ONEGLOUTPUT* o) {
             else draw = s.visible && (w->flags & kHudWinShownWhenHudOff);
             if (!draw) continue;
             if (w->id == kHudIDScreenSelect) w->height = static_cast<int16_t>(25 * (listed + 2));
+            ApplySizeRule(w, W, H);
             const MULTI_HUD_SCREENS* kind = HudWindowKinds().Find(w->id);
             if (kind && kind->size) kind->size(output, &w->width, &w->height);
             const CGRect r = PlaceMultiHUDWindow(w->kind, w->width, w->height, &s.x, &s.y, W, H);
