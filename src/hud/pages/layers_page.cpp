@@ -7,6 +7,7 @@
 #include "colourfx/options.h"
 #include "core/attrkeys.h"
 #include "devices/framework/net/bonjour.h"
+#include "engine/layer.h"
 #include "engine/media_server_device.h"
 #include "engine/param_text.h"
 #include "engine/parameters.h"
@@ -24,11 +25,12 @@
 #include "hud/pages/transport_page.h"
 #include "platform/toolbox/toolbox.h"
 #include "shell/prefsdialog.h"
+#include "shell/window/Menus.h"
 
 namespace orv {
 namespace {
 
-constexpr int32_t kClickRemotePreview = 1, kClickFXSwitch = 84, kClickShowLayer = 87, kClickRowMenu = 90,
+constexpr int32_t kClickFXSwitch = 84, kClickShowLayer = 87, kClickRowMenu = 90,
                   kClickTab = 1286, kClickScroller = 29712;
 constexpr const char* kTabTitles[4] = {"Layers", "Playbacks", "Transport", "Remotes"};
 
@@ -83,6 +85,33 @@ Point AnchorGlobal(int16_t output, float x, float y) {
     p.h = static_cast<short>(x);
     p.v = static_cast<short>(static_cast<float>(outputHeight) - y);
     return MultiHUDOutputToGlobal(output, p);
+}
+
+// The remote menu: off, the 20 remote slots, and whether remote settings are saved. This machine
+// has no remote machines to mimic yet: every slot reads "no remote" and choosing one does nothing;
+// "Remote Off" puts every layer's parameters back.
+constexpr int32_t kRemoteOff = 1000, kRemoteSave = 1050, kRemoteSlot0 = 2000, kRemoteSlots = 20;
+
+void RemoteMenu(const Point& anchor) {
+    int32_t slot = -1;
+    const bool mimicking = EngineControl().getIsRemoteMimicing(&slot);
+    MenuHandle menu = platform::NewMenu(5000, "Remote");
+    if (!menu) return;
+    AppendCMenuWithRefCon(0, menu, "Remote Off", kRemoteOff, mimicking ? 0 : kMenuCheckMark);
+    AppendCMenuWithRefCon(0, menu, "(-", 0, 0);
+    for (int32_t i = 0; i < kRemoteSlots; ++i)
+        AppendCMenuWithRefCon(0, menu, "no remote", kRemoteSlot0 + i, mimicking && slot == i ? kMenuCheckMark : 0);
+    AppendCMenuWithRefCon(0, menu, "(-", 0, 0);
+    AppendCMenuWithRefCon(0, menu, "Save Remote Settings", kRemoteSave, 0);
+    Rect where{};
+    where.left = where.right = static_cast<short>(anchor.h + 10);
+    where.top = where.bottom = anchor.v;
+    short item = 0;
+    const bool chosen = EditSimpleMenuFromHandle(menu, &item, &where) != 0;
+    const long reference = chosen ? GetMenuItemRefConOf(menu, static_cast<short>(item + 1)) : 0;
+    platform::DisposeMenu(menu);
+    if (reference == kRemoteOff)
+        for (int32_t layer = 0; layer < LayerCount(); ++layer) ResetLayerParameters(0, layer);
 }
 
 bool Shown(int16_t output, int32_t layer) {
@@ -308,6 +337,7 @@ void HUDClickLayers(MULTI_HUD_SCREENS* window, int16_t output, EventRecord* even
             }
             return;
         }
+        case 3: RemoteMenu(AnchorGlobal(output, cx, cy)); return;
         case 13568:
         case 13569:
         case 13570: HUDClickPlaybackHUD(window, output, event, clickID, a, b, box); return;
