@@ -433,6 +433,31 @@ void HUD_RemoveDialog(int16_t output, int32_t id) {
         }
 }
 
+void SetMixLayerVisibility(bool raise) {
+    MULTI_HUD& h = Hud();
+    std::lock_guard<std::recursive_mutex> lock(h.lock);
+    EnsureBuilt(h);
+    const auto isMix = [](const MULTI_HUD_WINDOW* w) { return w->id >= kHudIDFirstMix && w->id <= kHudIDLastMix; };
+    std::vector<MULTI_HUD_WINDOW*> cut;
+    for (auto it = h.list.rbegin(); it != h.list.rend() && cut.size() < 32; ++it)
+        if (isMix(*it)) cut.push_back(*it);
+    for (MULTI_HUD_WINDOW* w : cut) {
+        h.list.erase(std::find(h.list.begin(), h.list.end(), w));
+        w->priority = raise ? 4 : 2;
+    }
+    // Back in after the topmost node of no higher priority that is not a mix window of a higher
+    // id: the mix windows end in ascending id order.
+    for (MULTI_HUD_WINDOW* w : cut) {
+        auto at = h.list.begin();
+        for (auto it = h.list.rbegin(); it != h.list.rend(); ++it)
+            if ((*it)->priority <= w->priority && (!isMix(*it) || (*it)->id <= w->id)) {
+                at = it.base();
+                break;
+            }
+        h.list.insert(at, w);
+    }
+}
+
 void bringToFrontByHUD_ID(int16_t, int32_t id) {
     MULTI_HUD& h = Hud();
     std::lock_guard<std::recursive_mutex> lock(h.lock);

@@ -82,6 +82,9 @@ int32_t EnableDisableMultiHUDScreen(int32_t id, bool enable);
 void HUD_InsertDialog(int16_t output, int32_t id);
 void HUD_RemoveDialog(int16_t output, int32_t id);
 void bringToFrontByHUD_ID(int16_t output, int32_t id);
+// The mix windows (ids 512 to 559) above the ordinary windows, below Screen Select (raise), or
+// back among them, in ascending id order either way.
+void SetMixLayerVisibility(bool raise);
 // Whether the last HUD mouse position lies in (x, y, w, h) of the window being drawn.
 bool MultiHUDTestMouseInRect(int16_t output, int16_t x, int16_t y, int16_t w, int16_t h);
 
