@@ -3,6 +3,7 @@
 // extra-parameter list, and a value box that opens the editor and moves the parameter.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <string>
 
@@ -183,6 +184,81 @@ TEST(LayerControllers, VolumeCaptionByTracks) {
         VolumeCaption(c.tracks, text, sizeof text);
         EXPECT_STREQ(text, c.text) << c.tracks;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Read back: the "Trails" value box of layer 1's panel, dark while the value is as stored, green
+// once the value changed; the hidden label of "x" keeps its room.
+class LayerPanelPixelsGl : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::SetGlBackend(platform::GlBackend::Headless);
+        std::string err;
+        platform::GlDrawableDesc desc;
+        desc.width = desc.height = 512;
+        ctx = platform::GlContext::Create(nullptr, desc, &err);
+        ASSERT_TRUE(ctx) << err;
+        ASSERT_TRUE(ctx->MakeCurrent());
+        orvtest::ResetEngineState();
+        SetMaxOrvLayers(2, 12);
+        RegisterHudKit();
+        RegisterHudPages();
+        ResetMultiHUD();
+        ResetHUDPages();
+        GetHudOutputSettings(0) = HUD_OUTPUT_SETTINGS{};
+        GetHudOutputSettings(0).shownLayers[0] = 1;
+        GetGLOutput(0)->bufferRect = ORV_BUFFER_RECT{0, 0, 1920, 1080};
+        GetOrvaneIIIStage(0)->fullScreen = 1;
+        SetHUDOnOff(0, 1);
+        SetMultiHUDScreenOn(0, kHudIDLayers, true);
+        // The window's bottom-left corner at the drawable's (kind 6: left = x + W/2, top = y + H/2).
+        const CGRect place{-960, 1080 - 479 - 540, 0, 0};
+        SetHUDPresetPosition(0, kHudIDLayers, 0x3, &place);
+    }
+    void TearDown() override {
+        GetGLOutput(0)->bufferRect = ORV_BUFFER_RECT{};
+        GetOrvaneIIIStage(0)->fullScreen = 0;
+        GetHudOutputSettings(0) = HUD_OUTPUT_SETTINGS{};
+        ResetMultiHUD();
+        ResetHUDPages();
+        ResetAllSeams();
+    }
+    std::array<uint8_t, 3> Frame(int x, int y) {
+        glViewport(0, 0, 512, 512);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        OrvaneIIIMultiHUD(GetGLOutput(0));
+        glFinish();
+        const auto p = ctx->ReadPixels(x, y, 1, 1);
+        return {p[0], p[1], p[2]};
+    }
+    std::unique_ptr<platform::GlContext> ctx;
+};
+
+TEST_F(LayerPanelPixelsGl, ChangedValuesTurnGreen) {
+    const CGRect drawn = [&] {
+        Frame(0, 0);
+        return GetMultiHUDRow(3)->out[0].drawn;
+    }();
+    ASSERT_EQ(drawn.x, 0);
+    ASSERT_EQ(drawn.y, 0);
+    ASSERT_EQ(drawn.height, 479);
+    // Panel origin (65, 29); "Trails" at (5, 347): its label is 35 wide, the value box follows.
+    const int valueX = 65 + 5 + 35 + 60, valueY = 29 + 347 + 2;
+    auto before = Frame(valueX, valueY);
+    EXPECT_LT(before[1], 100);
+    GetGLMovie(0)->parameters[38].changeCounter = 3;  // a value that differs from its stored state
+    auto after = Frame(valueX, valueY);
+    EXPECT_GT(after[1], 200);
+    EXPECT_LT(after[0], 100);
+    // "x" (row at 20, 328) hides its label but keeps its 10 pixels: changed, the value box starts
+    // at 30, so 28 is still the panel while 31 (left of the text) is green.
+    GetGLMovie(0)->parameters[14].changeCounter = 3;
+    EXPECT_LT(Frame(65 + 28, 29 + 328 + 1)[1], 100);
+    EXPECT_GT(Frame(65 + 31, 29 + 328 + 1)[1], 200);
 }
 
 }  // namespace
