@@ -1,6 +1,5 @@
 #include "hud/pages/screen_select.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <vector>
@@ -12,7 +11,6 @@
 #include "hud/kit/multi_hud.h"
 #include "library/preset_commands.h"
 #include "library/presets.h"
-#include "liveinput/render_timers.h"
 #include "outputs/stages.h"
 #include "platform/toolbox/toolbox.h"
 #include "shell/window/Menus.h"
@@ -69,9 +67,10 @@ void HUDMultiHUDDotmuraID(ONEGLOUTPUT* o) {
     const auto w = static_cast<int16_t>(s.local.width), h = static_cast<int16_t>(s.local.height);
     DrawTexturedGLRectWithClickBox(1, 20, 0, 0, w, GetGLImageTexture(20).height, 0xFFFFFFFF, kClickNothing, 0, 0);
     if (!GetIsOrvaneIIIFullScreen(output)) DrawTexturedGLRect(2, output == 0 ? 56 : 57, 0, 0, w, h, 0xFFFFFFFF);
-    // The render load of the two timers, in per cent of the output's frame period.
-    const float load[2] = {std::max(0.0f, glPerformanceGetOverall(0, false)),
-                           std::max(0.0f, glPerformanceGetOverall(1, false))};
+    // The render load of the two timers, in per cent of the frame period. The render timers are
+    // written by the movie timer's thread without a hand-off the render task could read safely;
+    // until they have one the bars stay empty.
+    const float load[2] = {0, 0};
     const uint32_t tint[2] = {0xFFFFFFFF, 0xFF00FFFF};
     const int16_t rowY[2] = {19, 5};
     // The labels go with the bars: without the bar image (no artwork installed) the overlay leaves
