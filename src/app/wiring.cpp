@@ -32,6 +32,7 @@
 #include "outputs/mix_settings.h"
 #include "outputs/register.h"
 #include "pixelmap/pixel_line_device.h"
+#include "pixelmap/pixel_mapping.h"
 #include "pixelmap/pixelmap_seams.h"
 #include "pixelmap/register.h"
 #include "remote/register.h"
@@ -105,8 +106,11 @@ void SelectHudPage(int16_t output, int16_t page, int16_t subPage, uint8_t hudOn)
     SetHUDScreenAndSubPage(output, page, subPage, hudOn != 0);
 }
 
+bool PixelMappingIsOn() { return GetIsDotmuraOn(); }
+
 void WirePixelMapToHud() {
     SeamFiller fill(Subsystem::App);
+    fill(HudPixelMap().GetIsDotmuraOn, &PixelMappingIsOn);
     fill(PixelMapServices().EnableDisableMultiHUDScreen, &EnableDisablePixelMapHudWindow);
     fill(PixelMapServices().SetHUDScreenAndSubPage, &SelectHudPage);
 }

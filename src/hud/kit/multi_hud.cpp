@@ -68,6 +68,9 @@ struct MULTI_HUD {
     float mouseX = -1e6f, mouseY = -1e6f;  // saveCurrentMousePos
     std::array<std::array<float, 2>, kMultiHudOutputs> lastClick{};
 };
+// Made before main, so the seam map lists it.
+HudPixelMapSeam gPixelMap;
+
 MULTI_HUD& Hud() {
     static MULTI_HUD hud;
     return hud;
@@ -167,12 +170,17 @@ void DoMultiHUDDrag(int16_t output, MULTI_HUD_WINDOW* w, uint16_t modifiers) {
     TrackWindow(output, w, false, 0, 0, 0, 0);
 }
 
-// Size rules of the windows a page may add with these ids: one column per layer (21), the
+// Size rules by id: the pixel mixes window kept on the output while pixel mapping is on (13);
+// those of the windows a page may add with these ids: one column per layer (21), the
 // projection-screen mix window kept on the output (97). A clamp raises to the lower bound first,
 // so the upper bound wins when they cross.
 void ApplySizeRule(MULTI_HUD_WINDOW* w, int32_t W, int32_t H) {
     const auto clamp = [](int32_t v, int32_t low, int32_t high) { return std::min(std::max(v, low), high); };
-    if (w->id == 21) {
+    if (w->id == kHudIDPixelMixes) {
+        if (!HudPixelMap().GetIsDotmuraOn()) return;
+        w->width = Clamp16(clamp(w->width, 150, W - 50), INT16_MIN, INT16_MAX);
+        w->height = Clamp16(clamp(w->height, 150, H - 50), INT16_MIN, INT16_MAX);
+    } else if (w->id == 21) {
         w->width = Clamp16(150 * GetNumOrv3Layers() + 20, INT16_MIN, INT16_MAX);
         w->height = 720;
     } else if (w->id == 97) {
@@ -323,6 +331,8 @@ bool EventPoint(int16_t output, const EventRecord* event, float* x, float* y) {
 }
 
 }  // namespace
+
+HudPixelMapSeam& HudPixelMap() { return gPixelMap; }
 
 std::unique_lock<std::recursive_mutex> LockMultiHUD() { return std::unique_lock<std::recursive_mutex>(Hud().lock); }
 

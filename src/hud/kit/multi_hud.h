@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "core/seam.h"
 #include "hud/kit/hud_tables.h"
 #include "shell/window/GenDrawing.h"
 #include "shell/window/WindowTypes.h"
@@ -19,6 +20,14 @@
 namespace orv {
 
 struct ONEGLOUTPUT;
+
+// What the window manager asks of pixel mapping, a library above it: whether it is on (its
+// "pixel Mixes" window is sized to the output only then).
+struct HudPixelMapSeam : SeamTable {
+    HudPixelMapSeam() : SeamTable("HudPixelMap", Subsystem::HudKit) {}
+    SeamFn<bool()> GetIsDotmuraOn{this, "GetIsDotmuraOn"};
+};
+HudPixelMapSeam& HudPixelMap();
 
 constexpr int16_t kMultiHudOutputs = 4;
 constexpr int32_t kMultiHudRows = 46;
