@@ -136,7 +136,14 @@ TEST_F(LayerControllersGl, ExtraParameterListOpensFromThePanel) {
     EXPECT_EQ(b, 44);
     ASSERT_TRUE(BoxAt(170 - 8, 196 + 100, &id, &a, &b));
     EXPECT_EQ(id, 29713);
-    // Closed again: the panel's own controllers are back under that point ("Trails").
+    // The slider's lower arrow steps the list once (the button is up at once): 36 on top.
+    ASSERT_TRUE(MultiHUDClickAt(0, panelX + 170 - 16 + 5, panelY + 196 + 5, 0));
+    Draw();
+    ASSERT_TRUE(BoxAt(60, 196 + 192 - 8, &id, &a, &b));
+    EXPECT_EQ(b, 36);
+    // Back to the top for the next test, then closed: the panel's own controllers are back under
+    // that point ("Trails").
+    ASSERT_TRUE(MultiHUDClickAt(0, panelX + 170 - 16 + 5, panelY + 196 + 192 - 5, 0));
     ASSERT_TRUE(MultiHUDClickAt(0, panelX + 147 + 5, panelY + 388 + 5, 0));
     Draw();
     ASSERT_TRUE(BoxAt(60, 196 + 192 - 30 - 8, &id, &a, &b));
