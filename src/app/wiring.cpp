@@ -121,8 +121,11 @@ void SelectHudPage(int16_t output, int16_t page, int16_t subPage, uint8_t hudOn)
     SetMultiHUDScreenOn(output, page, true);
 }
 
+bool PixelMappingIsOn() { return GetIsDotmuraOn(); }
+
 void WirePixelMapToHud() {
     SeamFiller fill(Subsystem::App);
+    fill(HudPixelMap().GetIsDotmuraOn, &PixelMappingIsOn);
     fill(PixelMapServices().EnableDisableMultiHUDScreen, &EnableDisablePixelMapHudWindow);
     fill(PixelMapServices().SetHUDScreenAndSubPage, &SelectHudPage);
 }

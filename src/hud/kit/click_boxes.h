@@ -124,6 +124,8 @@ struct HUD_DRAW_STATE {
 HUD_DRAW_STATE& GetHudDrawState(int16_t output);
 
 constexpr int32_t kClickIDWindowDrag = 81, kClickIDWindowClose = 86, kClickIDWindowResize = 88;
+// Toggles the layer-output enable of mix value 1 and layer value 2, in any window.
+constexpr int32_t kClickIDLayerOutputEnable = 516;
 void DrawDefaultWindowCloseBox(int16_t output);
 void DrawDefaultWindowResizeBox(int16_t output);
 

@@ -6,10 +6,13 @@
 #include <vector>
 
 #include "core/logs.h"
+#include "engine/media_server_device.h"
 #include "engine/render.h"
 #include "hud/kit/click_boxes.h"
 #include "hud/kit/gl_drawing.h"
 #include "hud/kit/hud_pages_state.h"
+#include "hud/kit/scroll_views.h"
+#include "outputs/mix_screens.h"
 #include "outputs/output_window.h"
 #include "outputs/stages.h"
 #include "platform/gl/gl.h"
@@ -65,6 +68,9 @@ struct MULTI_HUD {
     float mouseX = -1e6f, mouseY = -1e6f;  // saveCurrentMousePos
     std::array<std::array<float, 2>, kMultiHudOutputs> lastClick{};
 };
+// Made before main, so the seam map lists it.
+HudPixelMapSeam gPixelMap;
+
 MULTI_HUD& Hud() {
     static MULTI_HUD hud;
     return hud;
@@ -164,6 +170,35 @@ void DoMultiHUDDrag(int16_t output, MULTI_HUD_WINDOW* w, uint16_t modifiers) {
     TrackWindow(output, w, false, 0, 0, 0, 0);
 }
 
+// Size rules by id: the pixel mixes window kept on the output while pixel mapping is on (13);
+// those of the windows a page may add with these ids: one column per layer (21), the
+// projection-screen mix window kept on the output (97). A clamp raises to the lower bound first,
+// so the upper bound wins when they cross.
+void ApplySizeRule(MULTI_HUD_WINDOW* w, int32_t W, int32_t H) {
+    const auto clamp = [](int32_t v, int32_t low, int32_t high) { return std::min(std::max(v, low), high); };
+    if (w->id == kHudIDPixelMixes) {
+        if (!HudPixelMap().GetIsDotmuraOn()) return;
+        w->width = Clamp16(clamp(w->width, 150, W - 50), INT16_MIN, INT16_MAX);
+        w->height = Clamp16(clamp(w->height, 150, H - 50), INT16_MIN, INT16_MAX);
+    } else if (w->id == 21) {
+        w->width = Clamp16(150 * GetNumOrv3Layers() + 20, INT16_MIN, INT16_MAX);
+        w->height = 720;
+    } else if (w->id == 97) {
+        w->width = Clamp16(clamp(w->width, 150, W), INT16_MIN, INT16_MAX);
+        w->height = Clamp16(clamp(w->height, 150, H - 5), INT16_MIN, INT16_MAX);
+    }
+}
+
+// Where menus of a click at P (output GL coordinates) pop up: 5 pixels right of it, global.
+Point MenuAnchor(int16_t output, float px, float py) {
+    int left = 0, top = 0;
+    OutputOrigin(output, &left, &top);
+    Point p;
+    p.h = static_cast<short>(static_cast<int>(px) + 5 + left);
+    p.v = static_cast<short>(OutputHeight(output) - static_cast<int>(py) + top);
+    return p;
+}
+
 // The click at P (output GL coordinates) on this output.
 bool ClickAt(int16_t output, float px, float py, EventRecord* event, uint16_t modifiers) {
     MULTI_HUD& h = Hud();
@@ -218,12 +253,66 @@ bool ClickAt(int16_t output, float px, float py, EventRecord* event, uint16_t mo
             TrackWindow(output, hit, true, 400, 350, 1800, 1600);
             RequestClear(output);
             break;
+        case 260:
+            lock.unlock();
+            HUD_RemoveDialog(output, a);
+            RequestClear(output);
+            break;
+        case 517:
+            // A mix window grows up to the output's size plus its frame (the largest mix is the
+            // output's own picture).
+            lock.unlock();
+            if (!GetMixPositionLock(static_cast<int16_t>(a))) {
+                const auto& size = h.outputSize[static_cast<size_t>(output)];
+                TrackWindow(output, hit, true, 32, 64, Clamp16(size[0] + 30, 32, INT16_MAX),
+                            Clamp16(size[1] + 21, 64, INT16_MAX));
+            }
+            RequestClear(output);
+            break;
+        case 569: {
+            lock.unlock();
+            const Point at = MenuAnchor(output, px, py);
+            Rect r{};
+            r.left = r.right = at.h;
+            r.top = r.bottom = at.v;
+            DoStageOptionsMenu(static_cast<int16_t>(a), r);
+            break;
+        }
+        case 570:
+            lock.unlock();
+            SetMixPositionLock(static_cast<int16_t>(a), b == 0);
+            break;
+        case 20491: {
+            lock.unlock();
+            const Point at = MenuAnchor(output, px, py);
+            DoKelmarMixLockMenu(output, a, at.h, at.v);
+            RequestClear(output);
+            break;
+        }
+        case 512:
+            lock.unlock();
+            SetLayerVisibilityFromGUI(0, static_cast<int16_t>(a), 2);
+            break;
+        case kClickIDLayerOutputEnable:
+            lock.unlock();
+            SetOrvIIILayerOutputEnableFromGUI(static_cast<int16_t>(a), static_cast<int16_t>(b), 2);
+            break;
+        case kClickIDScrollView: {
+            MULTI_HUD_SCREENS copy;
+            if (const MULTI_HUD_SCREENS* kind = HudWindowKinds().Find(hit->id)) copy = *kind;
+            lock.unlock();
+            EventRecord none;
+            none.modifiers = modifiers;
+            HUDClickScrollView(&copy, output, event ? event : &none, clickID, a, b, &box);
+            break;
+        }
         default: {
             const MULTI_HUD_SCREENS* kind = HudWindowKinds().Find(hit->id);
             if (kind && kind->click) {
                 MULTI_HUD_SCREENS copy = *kind;
                 lock.unlock();
                 EventRecord none;
+                none.modifiers = modifiers;
                 kind->click(&copy, output, event ? event : &none, clickID, a, b, &box);
             }
             break;
@@ -242,6 +331,8 @@ bool EventPoint(int16_t output, const EventRecord* event, float* x, float* y) {
 }
 
 }  // namespace
+
+HudPixelMapSeam& HudPixelMap() { return gPixelMap; }
 
 std::unique_lock<std::recursive_mutex> LockMultiHUD() { return std::unique_lock<std::recursive_mutex>(Hud().lock); }
 
@@ -352,6 +443,31 @@ void HUD_RemoveDialog(int16_t output, int32_t id) {
         }
 }
 
+void SetMixLayerVisibility(bool raise) {
+    MULTI_HUD& h = Hud();
+    std::lock_guard<std::recursive_mutex> lock(h.lock);
+    EnsureBuilt(h);
+    const auto isMix = [](const MULTI_HUD_WINDOW* w) { return w->id >= kHudIDFirstMix && w->id <= kHudIDLastMix; };
+    std::vector<MULTI_HUD_WINDOW*> cut;
+    for (auto it = h.list.rbegin(); it != h.list.rend() && cut.size() < 32; ++it)
+        if (isMix(*it)) cut.push_back(*it);
+    for (MULTI_HUD_WINDOW* w : cut) {
+        h.list.erase(std::find(h.list.begin(), h.list.end(), w));
+        w->priority = raise ? 4 : 2;
+    }
+    // Back in after the topmost node of no higher priority that is not a mix window of a higher
+    // id: the mix windows end in ascending id order.
+    for (MULTI_HUD_WINDOW* w : cut) {
+        auto at = h.list.begin();
+        for (auto it = h.list.rbegin(); it != h.list.rend(); ++it)
+            if ((*it)->priority <= w->priority && (!isMix(*it) || (*it)->id <= w->id)) {
+                at = it.base();
+                break;
+            }
+        h.list.insert(at, w);
+    }
+}
+
 void bringToFrontByHUD_ID(int16_t, int32_t id) {
     MULTI_HUD& h = Hud();
     std::lock_guard<std::recursive_mutex> lock(h.lock);
@@ -400,6 +516,29 @@ void ResetMultiHUD() {
     h.mouseX = h.mouseY = -1e6f;
 }
 
+bool MultiHUDGlobalToOutput(int16_t output, Point global, float* x, float* y) {
+    if (!ValidOutput(output) || !x || !y) return false;
+    int left = 0, top = 0;
+    const bool window = OutputOrigin(output, &left, &top);
+    *x = static_cast<float>(global.h - left);
+    *y = static_cast<float>(OutputHeight(output) - (global.v - top));
+    return window;
+}
+
+Point MultiHUDOutputToGlobal(int16_t output, Point local) {
+    int left = 0, top = 0;
+    if (ValidOutput(output)) OutputOrigin(output, &left, &top);
+    local.h = static_cast<short>(local.h + left);
+    local.v = static_cast<short>(local.v + top);
+    return local;
+}
+
+void GetMultiHUDOutputSize(int16_t output, int32_t* width, int32_t* height) {
+    const bool ok = ValidOutput(output);
+    if (width) *width = ok ? Hud().outputSize[static_cast<size_t>(output)][0] : 0;
+    if (height) *height = ok ? OutputHeight(output) : 0;
+}
+
 void GetMultiHUDLastClick(int16_t output, float* x, float* y) {
     if (!ValidOutput(output)) return;
     std::lock_guard<std::recursive_mutex> lock(Hud().lock);
@@ -430,6 +569,29 @@ CGRect PlaceMultiHUDWindow(int32_t kind, int16_t w, int16_t h, int16_t* x, int16
     }
     return CGRect{static_cast<float>(left), static_cast<float>(H - bottom), static_cast<float>(right - left),
                   static_cast<float>(bottom - top)};
+}
+
+void SetMultiHUDWindowGLState(int16_t output) {
+    if (!ValidOutput(output)) return;
+    const HUD_DRAW_STATE& ds = GetHudDrawState(output);
+    const CGRect r = ds.viewport;
+    glViewport(static_cast<GLint>(r.x), static_cast<GLint>(r.y), static_cast<GLsizei>(r.width),
+               static_cast<GLsizei>(r.height));
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, r.width, 0, r.height, -1, 1);
+    glScalef(ds.scale, ds.scale, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_COLOR_MATERIAL);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_TEXTURE_RECTANGLE_ARB);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glBlendEquation(GL_FUNC_ADD);
 }
 
 void OrvaneIIIMultiHUD(ONEGLOUTPUT* o) {
@@ -469,6 +631,7 @@ void OrvaneIIIMultiHUD(ONEGLOUTPUT* o) {
             else draw = s.visible && (w->flags & kHudWinShownWhenHudOff);
             if (!draw) continue;
             if (w->id == kHudIDScreenSelect) w->height = static_cast<int16_t>(25 * (listed + 2));
+            ApplySizeRule(w, W, H);
             const MULTI_HUD_SCREENS* kind = HudWindowKinds().Find(w->id);
             if (kind && kind->size) kind->size(output, &w->width, &w->height);
             const CGRect r = PlaceMultiHUDWindow(w->kind, w->width, w->height, &s.x, &s.y, W, H);
@@ -478,23 +641,7 @@ void OrvaneIIIMultiHUD(ONEGLOUTPUT* o) {
             ds.local = CGRect{0, 0, r.width, r.height};
             ds.windowID = static_cast<uint32_t>(w->id);
             ds.scale = 1;
-            glViewport(static_cast<GLint>(r.x), static_cast<GLint>(r.y), static_cast<GLsizei>(r.width),
-                       static_cast<GLsizei>(r.height));
-            glMatrixMode(GL_PROJECTION);
-            glLoadIdentity();
-            glOrtho(0, r.width, 0, r.height, -1, 1);
-            glScalef(ds.scale, ds.scale, 1);
-            glMatrixMode(GL_MODELVIEW);
-            glLoadIdentity();
-            glDisable(GL_LIGHTING);
-            glDisable(GL_DEPTH_TEST);
-            glDisable(GL_COLOR_MATERIAL);
-            glDisable(GL_CULL_FACE);
-            glDisable(GL_TEXTURE_2D);
-            glDisable(GL_TEXTURE_RECTANGLE_ARB);
-            glEnable(GL_BLEND);
-            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-            glBlendEquation(GL_FUNC_ADD);
+            SetMultiHUDWindowGLState(output);
             if (!(w->flags & kHudWinNoTitle))
                 DrawTexturedGLRect(0, 13, 0, static_cast<int16_t>(r.height - 16), static_cast<int16_t>(r.width), 16,
                                    0xFFFFFFF2);

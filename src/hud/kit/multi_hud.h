@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "core/seam.h"
 #include "hud/kit/hud_tables.h"
 #include "shell/window/GenDrawing.h"
 #include "shell/window/WindowTypes.h"
@@ -19,6 +20,14 @@
 namespace orv {
 
 struct ONEGLOUTPUT;
+
+// What the window manager asks of pixel mapping, a library above it: whether it is on (its
+// "pixel Mixes" window is sized to the output only then).
+struct HudPixelMapSeam : SeamTable {
+    HudPixelMapSeam() : SeamTable("HudPixelMap", Subsystem::HudKit) {}
+    SeamFn<bool()> GetIsDotmuraOn{this, "GetIsDotmuraOn"};
+};
+HudPixelMapSeam& HudPixelMap();
 
 constexpr int16_t kMultiHudOutputs = 4;
 constexpr int32_t kMultiHudRows = 46;
@@ -82,6 +91,9 @@ int32_t EnableDisableMultiHUDScreen(int32_t id, bool enable);
 void HUD_InsertDialog(int16_t output, int32_t id);
 void HUD_RemoveDialog(int16_t output, int32_t id);
 void bringToFrontByHUD_ID(int16_t output, int32_t id);
+// The mix windows (ids 512 to 559) above the ordinary windows, below Screen Select (raise), or
+// back among them, in ascending id order either way.
+void SetMixLayerVisibility(bool raise);
 // Whether the last HUD mouse position lies in (x, y, w, h) of the window being drawn.
 bool MultiHUDTestMouseInRect(int16_t output, int16_t x, int16_t y, int16_t w, int16_t h);
 
@@ -96,6 +108,9 @@ void ResetMultiHUD();
 // computes it: GL rectangle, origin bottom left. Kind 6 clamps x and y (written back).
 CGRect PlaceMultiHUDWindow(int32_t kind, int16_t w, int16_t h, int16_t* x, int16_t* y, int32_t W, int32_t H);
 
+// Render task: the GL state a window draws in (viewport from the window being drawn, one unit to
+// one pixel, blending on), set again by pages whose previews changed it.
+void SetMultiHUDWindowGLState(int16_t output);
 // Render task: draws one output's windows.
 void OrvaneIIIMultiHUD(ONEGLOUTPUT* output);
 // Main thread: a click in the output window (1: handled) and a pointer move.
@@ -107,6 +122,13 @@ bool MultiHUDClickAt(int16_t output, float x, float y, uint16_t modifiers);
 // Where the last click on this output's HUD landed (output GL coordinates), for click functions
 // that act on the position.
 void GetMultiHUDLastClick(int16_t output, float* x, float* y);
+// A global pointer position in output GL coordinates; without an output window the global
+// coordinates are taken as the output window's own (false then).
+bool MultiHUDGlobalToOutput(int16_t output, Point global, float* x, float* y);
+// A point of the output window's content (top-down) in global coordinates.
+Point MultiHUDOutputToGlobal(int16_t output, Point local);
+// Output size the last frame drew with (outputs that are null are skipped).
+void GetMultiHUDOutputSize(int16_t output, int32_t* width, int32_t* height);
 // Output size the last frame drew with (the click and move paths convert with it).
 void SetMultiHUDOutputSize(int16_t output, int32_t width, int32_t height);
 

@@ -15,6 +15,7 @@
 #include "hud/kit/interface_images.h"
 #include "layers/info_fx.h"
 #include "layers/text_drawing.h"
+#include "outputs/mix_screens.h"
 #include "outputs/output_device.h"
 #include "outputs/output_window.h"
 
@@ -71,6 +72,37 @@ void FillLayersSeams() {
     fill(LayersInfo().DrawTexturedGLRectIntoLayer, &DrawImageIntoLayer);
 }
 
+// The mix windows' places and visibility as the mix parameters set and read them: selector 1 y,
+// 2 x, 4 width, 8 height.
+void MixWindowPosition(int16_t output, int32_t window, int32_t selector, float value) {
+    CGRect r;
+    r.y = r.x = r.width = r.height = value;
+    SetHUDPresetPosition(output, window, static_cast<uint32_t>(selector) & 0xF, &r);
+}
+float MixWindowPositionOf(int16_t output, int32_t window, int32_t selector) {
+    CGRect r;
+    GetHUDPosition(output, window, &r);
+    switch (selector) {
+        case 1: return r.y;
+        case 2: return r.x;
+        case 4: return r.width;
+        case 8: return r.height;
+        default: return 0;
+    }
+}
+void MixWindowOn(int16_t output, int32_t window, uint8_t on) { SetMultiHUDScreenOn(output, window, on != 0); }
+uint8_t MixWindowIsOn(int16_t output, int32_t window) { return GetIsMultiHUDScreenOn(output, window) ? 1 : 0; }
+void MixLayerVisibility(int32_t on) { SetMixLayerVisibility(on != 0); }
+
+void FillMixHudSeams() {
+    SeamFiller fill(Subsystem::HudKit);
+    fill(MixHud().SetHUDPresetPosition, &MixWindowPosition);
+    fill(MixHud().GetHUDPosition, &MixWindowPositionOf);
+    fill(MixHud().SetMultiHUDScreenOn, &MixWindowOn);
+    fill(MixHud().GetIsMultiHUDScreenOn, &MixWindowIsOn);
+    fill(MixHud().SetMixLayerVisibility, &MixLayerVisibility);
+}
+
 // The seams of the outputs that the kit fills: the HUD switch and pages of the output device,
 // and the clicks and pointer moves of the output windows.
 void FillOutputsSeams() {
@@ -106,6 +138,7 @@ void RegisterHudKit() {
     FillEngineSeams();
     FillLayersSeams();
     FillOutputsSeams();
+    FillMixHudSeams();
     FillColourFXSeams();
     FillShellSeams();
     // The colour FX editors' dialog pages.

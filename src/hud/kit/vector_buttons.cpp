@@ -1,9 +1,11 @@
 #include "hud/kit/vector_buttons.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
 
+#include "hud/kit/interface_images.h"
 #include "platform/toolbox/toolbox.h"
 
 namespace orv {
@@ -104,16 +106,64 @@ void controlPanelTest2(cairo_t* cr, double width, double height, int32_t) {
     draw::Restore(cr);
 }
 
-// Kinds 1000 to 1002 (the gradient-and-shadow button and pictures 122 and 123) have no drawing
-// yet and draw nothing.
-void NotDrawn(cairo_t*, double, double, int32_t) {}
+// Kind 1000: a fixed button artwork (the frame is not used): a dark slate body with a soft outer
+// shadow, a sky-blue lit face, a light rim and a dark inner shadow along its top.
+void drawPaintcodeButton(cairo_t* cr, double, double, int32_t) {
+    const CANVAS c{1, 1};
+    draw::Save(cr);
+    // The outer shadow: widening translucent rims, blurred by hand.
+    for (int i = 3; i >= 1; --i) {
+        RoundedRect(cr, c, 12 - i, 14 - i, 132 + i, 54 + i, 6 + i);
+        draw::SetSourceRGBA(cr, 0.092, 0.106, 0.113, 0.12 * (4 - i));
+        draw::Fill(cr);
+    }
+    FillVerticalGradient(cr, c, 10, 10, 130, 50, 6, RGBA{0.151, 0.178, 0.199, 1}, RGBA{0.028, 0.028, 0.028, 1});
+    FillVerticalGradient(cr, c, 14, 14, 126, 46, 4, RGBA{0.513, 0.824, 1, 1}, RGBA{0.304, 0.749, 1, 1});
+    // The inner shadow along the face's top edge, and the translucent rim.
+    draw::Save(cr);
+    RoundedRect(cr, c, 14, 14, 126, 46, 4);
+    draw::Clip(cr);
+    draw::SetSourceRGBA(cr, 0.184, 0.211, 0.226, 0.5);
+    draw::Rectangle(cr, 14, 14, 112, 3);
+    draw::Fill(cr);
+    draw::Restore(cr);
+    RoundedRect(cr, c, 10, 10, 130, 50, 6);
+    draw::SetSourceRGBA(cr, 0.84, 0.84, 0.84, 0.17);
+    draw::SetLineWidth(cr, 1);
+    draw::Stroke(cr);
+    draw::Restore(cr);
+}
+
+// Kinds 1001 and 1002: an interface image over (0, 0, width, height) turned by half a turn; the
+// frame's origin is not used. Images not loaded draw nothing.
+void drawPaintcodeImageTest(cairo_t* cr, double width, double height, int32_t image) {
+    const ONEGL_IMAGE_TEXTURE& row = GetGLImageTexture(static_cast<int16_t>(image));
+    const int32_t IW = row.width, IH = row.height;
+    if (IW <= 0 || IH <= 0 || row.pixels.size() < static_cast<size_t>(IW) * static_cast<size_t>(IH) * 4) return;
+    // Large images are sampled: at most 256 cells a side.
+    const int32_t stepX = std::max(1, IW / 256), stepY = std::max(1, IH / 256);
+    const double cw = width * stepX / IW, ch = height * stepY / IH;
+    draw::Save(cr);
+    draw::Rectangle(cr, 0, 0, width, height);
+    draw::Clip(cr);
+    for (int32_t y = 0; y < IH; y += stepY)
+        for (int32_t x = 0; x < IW; x += stepX) {
+            const uint8_t* p = &row.pixels[(static_cast<size_t>(y) * static_cast<size_t>(IW) + static_cast<size_t>(x)) * 4];
+            if (p[3] == 0) continue;
+            draw::SetSourceRGBA(cr, p[2] / 255.0, p[1] / 255.0, p[0] / 255.0, p[3] / 255.0);
+            // Half a turn: the image's top-left texel lands at the bottom right.
+            draw::Rectangle(cr, width - (x / stepX + 1) * cw, height - (y / stepY + 1) * ch, cw, ch);
+            draw::Fill(cr);
+        }
+    draw::Restore(cr);
+}
 
 constexpr std::array<OPACITY_BUTTON, 5> opacityButtons = {{
     {10, 0, 0, 0, &controlPanelTest2},
     {101, 0, 0, 0, &opacityDefaultButtonWithSelect},
-    {1000, 1, 0, 0, &NotDrawn},
-    {1001, 7, 122, 0, &NotDrawn},
-    {1002, 7, 123, 0, &NotDrawn},
+    {1000, 1, 0, 0, &drawPaintcodeButton},
+    {1001, 7, 122, 0, &drawPaintcodeImageTest},
+    {1002, 7, 123, 0, &drawPaintcodeImageTest},
 }};
 
 }  // namespace

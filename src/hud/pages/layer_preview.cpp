@@ -191,4 +191,21 @@ void glContextDrawNLayerPreview(ONEGLOUTPUT* o, int32_t code, int32_t overHUD, i
     if (!inHUD) glViewport(0, 0, outputWidth, outputHeight);
 }
 
+void ShowMoviePreviewFromParameter(ONEGLOUTPUT* o, int32_t machine, int32_t layer, const CGRect& rect, int32_t colourFX) {
+    // Pictures of remote machines' layers come with the remote previews; only this machine's here.
+    if (!o || machine != 0 || layer < 0 || layer >= LayerCount()) return;
+    const auto vx = static_cast<int32_t>(rect.x), vy = static_cast<int32_t>(rect.y);
+    const auto vw = static_cast<int32_t>(rect.width), vh = static_cast<int32_t>(rect.height);
+    if (vw <= 0 || vh <= 0) return;
+    glViewport(vx, vy, vw, vh);
+    const double r = static_cast<double>(vh) / vw;
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-1, 1, -r, r, 5, -5);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    SimpleEraseScreenUsingGeometry(true, 1.0f);
+    DrawLayerCell(o, GetThumbnailKind(colourFX ? kThumbLayersWithFX : kThumbLayersNoFX), layer);
+}
+
 }  // namespace orv

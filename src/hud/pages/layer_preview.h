@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "shell/window/GenDrawing.h"
+
 namespace orv {
 
 struct ONEGLOUTPUT;
@@ -46,5 +48,11 @@ void glContextDrawNLayerPreview(ONEGLOUTPUT* output, int32_t code, int32_t overH
 // amount squared (2/255 at least). Texture units 1 to 3 are left off; unit 0 keeps the white
 // texture bound, with rectangle textures and the fragment program kind in use switched on again.
 void SimpleEraseScreenUsingGeometry(bool tint, float amount);
+
+// The current picture of a layer of this machine (machine 0) in a rectangle of output pixels
+// (origin bottom left), through its colour FX when `colourFX` is not 0. Leaves its own viewport
+// and projection set: callers set theirs again.
+void ShowMoviePreviewFromParameter(ONEGLOUTPUT* output, int32_t machine, int32_t layer, const CGRect& rect,
+                                   int32_t colourFX);
 
 }  // namespace orv

@@ -5,7 +5,9 @@
 
 #include <cstdint>
 
+#include "core/attrkeys.h"
 #include "hud/kit/hud_tables.h"
+#include "hud/kit/scroll_views.h"
 
 namespace orv {
 
@@ -24,5 +26,12 @@ void HUDClickLayers(MULTI_HUD_SCREENS* window, int16_t output, EventRecord* even
 void SizeLayersWindow(int16_t output, int16_t* width, int16_t* height);
 
 bool GetShowFXInLayersPreview();
+
+// The layers-per-row menu: "one row" (0), 8 and 12; the selector is not used.
+const PREFS_ATTRIBUTE_KEY_VALUE* GetLayersHUDOptionsKeysAutoInit(unsigned long selector, unsigned long* count);
+// The parameter of item `item` of a panel's extra-parameter list (35, 36, then 44 to 76); -1 past it.
+int32_t GetScrollVisFXViewParameter(uint32_t item);
+// Draws one item of the extra-parameter list (message 100 only) for the view's layer.
+void defaultScrollViewParameterElement(ONEGLOUTPUT* output, GL_SCROLL_VIEW* view, int32_t message);
 
 }  // namespace orv

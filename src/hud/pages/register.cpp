@@ -1,5 +1,6 @@
 #include "hud/pages/register.h"
 
+#include "control/control_seams.h"
 #include "core/seam.h"
 #include "engine/seams.h"
 #include "hud/kit/hud_tables.h"
@@ -7,6 +8,7 @@
 #include "hud/pages/layer_preview.h"
 #include "hud/pages/layers_page.h"
 #include "hud/pages/screen_select.h"
+#include "hud/pages/transport_page.h"
 #include "library/library_seams.h"
 
 namespace orv {
@@ -24,6 +26,12 @@ void FillEngineSeams() {
 void FillLibrarySeams() {
     SeamFiller fill(Subsystem::HudPages);
     fill(LibraryHud().HUDPresetSetCurrentActivePreset, &HUDPresetSetCurrentActivePreset);
+}
+
+// The control surfaces' transport keys run the Transport tab's commands.
+void FillControlSeams() {
+    SeamFiller fill(Subsystem::HudPages);
+    fill(ControlTransport().DoTransportButtons, &DoTransportButtons);
 }
 
 // The pages of the HUD's own windows.
@@ -46,6 +54,7 @@ void AddHudWindowKinds() {
 void RegisterHudPages() {
     FillEngineSeams();
     FillLibrarySeams();
+    FillControlSeams();
     AddHudWindowKinds();
 }
 

@@ -2,15 +2,18 @@
 
 #include <atomic>
 #include <cstdio>
+#include <vector>
 
 #include "engine/render.h"
 #include "hud/kit/click_boxes.h"
 #include "hud/kit/gl_drawing.h"
 #include "hud/kit/interface_images.h"
 #include "hud/kit/multi_hud.h"
+#include "library/preset_commands.h"
 #include "library/presets.h"
 #include "outputs/stages.h"
 #include "platform/toolbox/toolbox.h"
+#include "shell/window/Menus.h"
 
 namespace orv {
 namespace {
@@ -64,8 +67,9 @@ void HUDMultiHUDDotmuraID(ONEGLOUTPUT* o) {
     const auto w = static_cast<int16_t>(s.local.width), h = static_cast<int16_t>(s.local.height);
     DrawTexturedGLRectWithClickBox(1, 20, 0, 0, w, GetGLImageTexture(20).height, 0xFFFFFFFF, kClickNothing, 0, 0);
     if (!GetIsOrvaneIIIFullScreen(output)) DrawTexturedGLRect(2, output == 0 ? 56 : 57, 0, 0, w, h, 0xFFFFFFFF);
-    // The render load of the two timers, in per cent of the frame period (the statistics pages
-    // measure it; until they do the bars stay empty).
+    // The render load of the two timers, in per cent of the frame period. The render timers are
+    // written by the movie timer's thread without a hand-off the render task could read safely;
+    // until they have one the bars stay empty.
     const float load[2] = {0, 0};
     const uint32_t tint[2] = {0xFFFFFFFF, 0xFF00FFFF};
     const int16_t rowY[2] = {19, 5};
@@ -81,7 +85,38 @@ void HUDMultiHUDDotmuraID(ONEGLOUTPUT* o) {
     }
 }
 
-void HUDClickKeyboardPresets(MULTI_HUD_SCREENS*, int16_t, EventRecord*, long clickID, long a, long, CGRect*) {
+namespace {
+// The preset command menu of a key (layers 1, mixes 2) at a global point; runs the choice.
+void PresetCommandMenu(int16_t context, int16_t preset, Point at) {
+    const std::vector<PRESET_MENU_ITEM> items = BuildPresetCommandMenu(context, preset);
+    if (items.empty()) return;
+    MenuHandle menu = platform::NewMenu(5001, "Preset");
+    if (!menu) return;
+    for (const PRESET_MENU_ITEM& item : items)
+        AppendCMenuWithRefCon(0, menu, item.separator ? "(-" : item.text.c_str(), item.reference, 0);
+    Rect where{};
+    where.left = where.right = at.h;
+    where.top = where.bottom = at.v;
+    short chosen = 0;
+    const long reference =
+        EditSimpleMenuFromHandle(menu, &chosen, &where) ? GetMenuItemRefConOf(menu, static_cast<short>(chosen + 1)) : 0;
+    platform::DisposeMenu(menu);
+    DoPresetCommandFromMenu(context, preset, static_cast<int32_t>(reference));
+}
+}  // namespace
+
+void HUDClickKeyboardPresets(MULTI_HUD_SCREENS*, int16_t output, EventRecord*, long clickID, long a, long, CGRect*) {
+    if ((clickID == 12293 || clickID == 12294) && a >= 0 && a < 800) {
+        float x = 0, y = 0;
+        GetMultiHUDLastClick(output, &x, &y);
+        int32_t height = 0;
+        GetMultiHUDOutputSize(output, nullptr, &height);
+        Point local;
+        local.h = static_cast<short>(x);
+        local.v = static_cast<short>(static_cast<float>(height) - y);
+        PresetCommandMenu(clickID == 12293 ? kPresetMenuLayers : kPresetMenuMixes, static_cast<int16_t>(a),
+                          MultiHUDOutputToGlobal(output, local));
+    }
     if (clickID == kClickRunPreset) {
         PutPresetInCommandBuffer(2, static_cast<int16_t>(a));
         // Lit while the button is held.

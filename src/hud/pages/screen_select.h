@@ -18,7 +18,8 @@ void HUDMultiHUDDotmuraID(ONEGLOUTPUT* output);
 uint32_t ScreenSelectButtonTint(uint32_t flags);
 
 // Presets keyboard: runs preset A on click id 12292 (source 2, mouse) and lights its key while the
-// button is held; 12293 to 29708 wait for the preset menus; after any click no key is lit.
+// button is held; 12293 and 12294 pop up the preset's command menu for layers or mixes at the
+// click; after any click no key is lit.
 void HUDClickKeyboardPresets(MULTI_HUD_SCREENS* window, int16_t output, EventRecord* event, long clickID, long a,
                              long b, CGRect* box);
 // A preset run: its key stays lit for 15 draws of the presets page.

@@ -9,12 +9,14 @@
 #include <thread>
 #include <vector>
 
+#include "engine/media_server_device.h"
 #include "engine/render.h"
 #include "hud/kit/click_boxes.h"
 #include "hud/kit/gl_drawing.h"
 #include "hud/kit/hud_pages_state.h"
 #include "hud/kit/hud_tables.h"
 #include "hud/kit/multi_hud.h"
+#include "outputs/mix_screens.h"
 #include "outputs/stages.h"
 #include "platform/gl/gl.h"
 
@@ -36,6 +38,11 @@ void DrawTestPage(ONEGLOUTPUT*) {
     const CGRect title{0, s.local.height - 16, s.local.width, 16};
     AddCGRectGLClickBox(&title, kClickIDWindowDrag, id, 0);
     DrawDefaultWindowCloseBox(0);
+    // Boxes the window manager acts on itself: a mix window's position lock (mix 1, lock) and
+    // the layer-output enable of mix 2 and layer 4.
+    const CGRect lock{30, 0, 20, 20}, enable{60, 0, 20, 20};
+    AddCGRectGLClickBox(&lock, 570, 1, 0);
+    AddCGRectGLClickBox(&enable, kClickIDLayerOutputEnable, 2, 4);
 }
 
 void ClickTestPage(MULTI_HUD_SCREENS*, int16_t, EventRecord*, long clickID, long value1, long, CGRect*) {
@@ -129,6 +136,22 @@ TEST_F(MultiHudGl, TheTopWindowTakesTheClickAndRises) {
     // Outside the two windows the always-shown overlay, which covers the output, takes it.
     EXPECT_TRUE(MultiHUDClickAt(0, 300, 10, 0));
     EXPECT_EQ(gClicks, 2);
+}
+
+TEST_F(MultiHudGl, ManagerClickIdsActWithoutThePage) {
+    OpenTwoWindows();
+    SetMixPositionLock(1, false);
+    SetOrvIIILayerOutputEnableFromGUI(2, 4, 0);
+    Frame();
+    // Screen's boxes (its window at GL 180, 140).
+    ASSERT_TRUE(MultiHUDClickAt(0, 185 + 30, 145, 0));
+    EXPECT_TRUE(GetMixPositionLock(1));
+    ASSERT_TRUE(MultiHUDClickAt(0, 185 + 60, 145, 0));
+    EXPECT_TRUE(GetOrvIIILayerOutputEnableFromGUI(2, 4));
+    ASSERT_TRUE(MultiHUDClickAt(0, 185 + 60, 145, 0));
+    EXPECT_FALSE(GetOrvIIILayerOutputEnableFromGUI(2, 4));
+    EXPECT_EQ(gClicks, 0);  // none of them reached the page
+    SetMixPositionLock(1, false);
 }
 
 TEST_F(MultiHudGl, CloseBoxHidesTheWindowOnThatOutput) {

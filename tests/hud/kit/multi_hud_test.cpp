@@ -4,7 +4,10 @@
 
 #include <vector>
 
+#include "core/seam.h"
 #include "hud/kit/multi_hud.h"
+#include "hud/kit/register.h"
+#include "outputs/mix_screens.h"
 
 namespace {
 
@@ -118,6 +121,49 @@ TEST(MultiHud, ShowHidePositionAndUnknownIds) {
     GetHUDPosition(2, kHudIDLayers, &got);
     EXPECT_EQ(got.x, 100);
     EXPECT_EQ(got.y, 100);
+    ResetMultiHUD();
+}
+
+// The mix windows go up above the ordinary windows (below Screen Select) and back down, in
+// ascending id order either way.
+TEST(MultiHud, MixWindowsRaisedAndLoweredTogether) {
+    ResetMultiHUD();
+    bringToFrontByHUD_ID(0, kHudIDFirstMix + 3);
+    SetMixLayerVisibility(true);
+    auto ids = ListIDs();
+    const size_t first = IndexOf(ids, kHudIDFirstMix);
+    for (int32_t m = 0; m < 32; ++m) EXPECT_EQ(IndexOf(ids, kHudIDFirstMix + m), first + m) << m;
+    EXPECT_GT(first, IndexOf(ids, kHudIDInputs));
+    EXPECT_EQ(ids.back(), kHudIDScreenSelect);
+    EXPECT_EQ(GetMultiHUDRow(5)->priority, 4);
+    // Raised, a window of the ordinary group stays below them.
+    bringToFrontByHUD_ID(0, kHudIDStats);
+    EXPECT_LT(IndexOf(ListIDs(), kHudIDStats), IndexOf(ListIDs(), kHudIDFirstMix));
+    // Lowered, they are back in the ordinary group, which a raised window then tops.
+    SetMixLayerVisibility(false);
+    ids = ListIDs();
+    EXPECT_EQ(IndexOf(ids, kHudIDFirstMix + 31), IndexOf(ids, kHudIDFirstMix) + 31);
+    bringToFrontByHUD_ID(0, kHudIDStats);
+    EXPECT_GT(IndexOf(ListIDs(), kHudIDStats), IndexOf(ListIDs(), kHudIDFirstMix + 31));
+    EXPECT_EQ(GetMultiHUDRow(5)->priority, 2);
+    EXPECT_EQ(ids.size(), 42u);
+    ResetMultiHUD();
+}
+
+// The mix parameters place and show mix windows through the kit's registration.
+TEST(MultiHud, MixWindowsThroughTheMixSeam) {
+    ResetMultiHUD();
+    RegisterHudKit();
+    MixHud().SetHUDPresetPosition(1, kHudIDFirstMix + 2, 2, 40.9f);
+    MixHud().SetHUDPresetPosition(1, kHudIDFirstMix + 2, 8, 300);
+    EXPECT_EQ(MixHud().GetHUDPosition(1, kHudIDFirstMix + 2, 2), 40);
+    EXPECT_EQ(MixHud().GetHUDPosition(1, kHudIDFirstMix + 2, 8), 300);
+    EXPECT_EQ(MixHud().GetHUDPosition(1, kHudIDFirstMix + 2, 1), 0);
+    EXPECT_EQ(MixHud().GetIsMultiHUDScreenOn(1, kHudIDFirstMix + 2), 0);
+    MixHud().SetMultiHUDScreenOn(1, kHudIDFirstMix + 2, 1);
+    EXPECT_EQ(MixHud().GetIsMultiHUDScreenOn(1, kHudIDFirstMix + 2), 1);
+    EXPECT_EQ(MixHud().GetIsMultiHUDScreenOn(0, kHudIDFirstMix + 2), 0);
+    ResetAllSeams();
     ResetMultiHUD();
 }
 
