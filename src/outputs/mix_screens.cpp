@@ -1,6 +1,7 @@
 #include "outputs/mix_screens.h"
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "colourfx/apply.h"
@@ -17,6 +18,7 @@ namespace {
 
 std::array<ONE_KELMAR_SCREEN, kMaxMixes> theScreens;
 MixHudSeam gMixHud;
+MixHudKitSeam gMixHudKit;
 
 std::atomic<uint8_t> mixPositionLock{1};
 std::atomic<uint8_t> mixLocked{0};
@@ -98,6 +100,7 @@ ONEGLMOVIE& MixGLMovie() {
 }  // namespace
 
 MixHudSeam& MixHud() { return gMixHud; }
+MixHudKitSeam& MixHudKit() { return gMixHudKit; }
 
 std::atomic<int32_t>* MixCornerX(ONE_KELMAR_SCREEN* s, int k) {
     if (!s) return nullptr;
@@ -427,15 +430,16 @@ void DrawOneScreenForMixWindow(ONEGLOUTPUT* area, ONE_KELMAR_SCREEN* s, int16_t 
             glVertex2f(c.x[k], c.y[k]);
         }
         glEnd();
-        for (int k = 0; k < 4; ++k) {
-            ColourWord(cornerColours[k]);
-            glBegin(GL_QUADS);
-            glTexCoord2f(1, 1), glVertex2f(c.x[k] - 10, c.y[k] - 10);
-            glTexCoord2f(1, 1), glVertex2f(c.x[k] + 10, c.y[k] - 10);
-            glTexCoord2f(1, 1), glVertex2f(c.x[k] + 10, c.y[k] + 10);
-            glTexCoord2f(1, 1), glVertex2f(c.x[k] - 10, c.y[k] + 10);
-            glEnd();
-        }
+        // The label (drags the whole screen) and the corner handles, through the interface kit.
+        char label[32];
+        std::snprintf(label, sizeof label, "Mix %d", mix + 1);
+        MixHudKit().DrawColouredGLTextUsingTextureClickBox(
+            103, 3, 0xFFFFFFFF, 0x191919CC, 0x19FF19FF, label, static_cast<int16_t>(c.cx - 60),
+            static_cast<int16_t>(c.cy - 10), 120, 20, kClickMixLabel, mix, 0);
+        for (int k = 0; k < 4; ++k)
+            MixHudKit().DrawTexturedGLRectWithClickBox(0, kMixHandleImage, static_cast<int16_t>(c.x[k] - 10),
+                                                       static_cast<int16_t>(c.y[k] - 10), 20, 20, cornerColours[k],
+                                                       kClickMixCorner1 + k, mix, 0);
     }
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
