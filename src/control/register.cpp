@@ -16,6 +16,7 @@
 #include "engine/seams.h"
 #include "shell/prefsdialog.h"
 #include "library/preset_devices.h"
+#include "outputs/mix_settings.h"
 #include "layers/geometry_fx.h"
 #include "shell/startup.h"
 
@@ -80,6 +81,16 @@ void FillControlSeams() {
     fill(ControlMix().RegisterMixDMXInput, &RegisterMixDMXInput);
 }
 
+// The mix settings chain saves and loads the general controllers with the mixes. The MIDI
+// controllers keep no settings: their two steps of the chain do nothing.
+void FillOutputsSeams() {
+    SeamFiller fill(Subsystem::Control);
+    fill(MixSettings().SaveGeneralControllersSettings, &SaveGeneralControllersSettings);
+    fill(MixSettings().LoadGeneralControllersSettings, &LoadGeneralControllersSettings);
+    fill(MixSettings().SaveMidiControllersSettings, [] {});
+    fill(MixSettings().LoadMidiControllersSettings, [] {});
+}
+
 void MakeOSCPanelKind() { MakeOSCControllerWindow(); }
 void MakeDMXOutputPanelKind() { MakeDMXOutputControlWindow(); }
 void MakeMidiControllerPanelKind() { MakeTZMidiControllerWindow(); }
@@ -101,6 +112,7 @@ void FillShellSeams() {
 void RegisterControl() {
     FillEngineSeams();
     FillControlSeams();
+    FillOutputsSeams();
     FillShellSeams();
     FillLayerRows();
 }

@@ -9,6 +9,8 @@
 #include <thread>
 
 #include "colourfx/gamma.h"
+#include "control/modifiers.h"
+#include "control/register.h"
 #include "core/prefs.h"
 #include "engine/autofade.h"
 #include "engine/parameters.h"
@@ -616,3 +618,24 @@ TEST_F(MixSettingsStore, CurvedModelSphereAndParticleKeysRoundTrip) {
 }
 
 }  // namespace
+
+TEST_F(MixSettingsStore, TheGeneralControllersTravelWithTheMixSettings) {
+    // The control library fills the chain's controller steps when it registers, as the program does.
+    RegisterControl();
+    SetGeneralControllersOn(true);
+    SetGeneralControllerRange(7, -3.5f, 90.0f, 2.0f, 4.0f);
+    SetGeneralControllerName(7, "fader eight");
+    ASSERT_NO_FATAL_FAILURE(SaveAndReload());
+    SetGeneralControllersOn(false);
+    SetGeneralControllerRange(7, 0, 1, 0, 1);
+    LoadKelmarSettings();
+    GEN_CONTROLLER_VIEW g{};
+    ASSERT_TRUE(GetGeneralController(7, &g));
+    EXPECT_TRUE(GetGeneralControllersOn());
+    EXPECT_EQ(g.inputMin, -3.5f);
+    EXPECT_EQ(g.inputMax, 90.0f);
+    EXPECT_EQ(g.outputMin, 2.0f);
+    EXPECT_EQ(g.outputMax, 4.0f);
+    EXPECT_STREQ(g.name, "fader eight");
+    SetGeneralControllersOn(false);
+}
