@@ -13,6 +13,7 @@
 #include "control/register.h"
 #include "core/prefs.h"
 #include "engine/autofade.h"
+#include "engine/param_text.h"
 #include "engine/parameters.h"
 #include "engine/seams.h"
 #include "outputs/mix_bezier.h"
@@ -638,4 +639,29 @@ TEST_F(MixSettingsStore, TheGeneralControllersTravelWithTheMixSettings) {
     EXPECT_EQ(g.outputMax, 4.0f);
     EXPECT_STREQ(g.name, "fader eight");
     SetGeneralControllersOn(false);
+}
+
+TEST_F(Mixes, TypeAndCurvedPresetNamesInTheParameterTexts) {
+    EXPECT_STREQ(GetMixModeString(1), "Flat constant aspect ratio");
+    EXPECT_STREQ(GetMixModeString(0), "Flat constant aspect ratio");
+    EXPECT_STREQ(GetMixModeString(60), "Spherical screen");
+    EXPECT_STREQ(GetMixModeString(21), "n/a");
+    EXPECT_STREQ(GetMixModeString(99), "n/a");
+    EXPECT_STREQ(GetMixModeString(65536 + 10), "Curved screen") << "taken as a 16-bit number";
+    unsigned long count = 0;
+    ASSERT_NE(GetMixTypesKeysAutoInit(0, &count), nullptr);
+    EXPECT_EQ(count, 13u);
+
+    // What the controllers and cue editor show, through the engine's texts.
+    struct Case {
+        int32_t parameter;
+        float value;
+        const char* text;
+    };
+    for (const Case& c : {Case{112, 10, "010 Type - Curved screen"}, Case{112, 21, "021 Type - n/a"},
+                          Case{119, 0, "000 Curve Small square"}, Case{119, 40, "N/A"}}) {
+        char text[256] = {};
+        ASSERT_TRUE(GetOrvIIIStringForController(2, c.parameter, c.value, text)) << c.parameter;
+        EXPECT_STREQ(text, c.text);
+    }
 }
