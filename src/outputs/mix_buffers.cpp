@@ -365,6 +365,14 @@ void SetupPBufferTest() {
     // Each render start makes the sets anew in its share group; the records of an earlier start
     // name textures of contexts that are gone.
     ForgetPBuffers();
+    // The edge curves' textures: the settings load that reads the curves runs before the engine
+    // has its contexts, so the textures are made here when they are still missing. Their upload
+    // runs in a context of its own and leaves none current: the caller's upload context is made
+    // current again for the buffers.
+    const uintptr_t caller = platform::CurrentGlContextKey();
+    SetUpEdgeBlendGammaTextures();
+    if (caller != 0 && platform::CurrentGlContextKey() != caller)
+        if (platform::GlContext* upload = GetTextureUploadContext()) upload->MakeCurrent();
     const int layers = GetNumOrv3Layers();
     fxPBuffer.clear();
     for (int i = 0; i < 2 * layers; ++i) {
