@@ -369,10 +369,12 @@ void SetupPBufferTest() {
     // has its contexts, so the textures are made here when they are still missing. Their upload
     // runs in a context of its own and leaves none current: the caller's upload context is made
     // current again for the buffers.
-    const uintptr_t caller = platform::CurrentGlContextKey();
-    SetUpEdgeBlendGammaTextures();
-    if (caller != 0 && platform::CurrentGlContextKey() != caller)
-        if (platform::GlContext* upload = GetTextureUploadContext()) upload->MakeCurrent();
+    if (GetEdgeBlendGammaTextureID(0, 0) == 0) {
+        const uintptr_t caller = platform::CurrentGlContextKey();
+        SetUpEdgeBlendGammaTextures();
+        if (caller != 0 && platform::CurrentGlContextKey() != caller)
+            if (platform::GlContext* upload = GetTextureUploadContext()) upload->MakeCurrent();
+    }
     const int layers = GetNumOrv3Layers();
     fxPBuffer.clear();
     for (int i = 0; i < 2 * layers; ++i) {
