@@ -18,6 +18,7 @@
 #include "hud/kit/hud_tables.h"
 #include "shell/prefsdialog.h"
 #include "library/preset_devices.h"
+#include "outputs/mix_settings.h"
 #include "layers/geometry_fx.h"
 #include "outputs/mix_settings.h"
 #include "shell/startup.h"
@@ -125,9 +126,9 @@ void FillShellSeams() {
 void RegisterControl() {
     FillEngineSeams();
     FillControlSeams();
+    FillOutputsSeams();
     FillShellSeams();
     FillLayerRows();
-    FillOutputsSeams();
     AddHudWindowKinds();
 }
 

@@ -292,6 +292,32 @@ void doBezier(ONEGLOUTPUT* o, ONE_KELMAR_SCREEN* screen) {
                 for (auto& p : row)
                     if (p.whichPoint == group && (p.pointFlags & 1)) glTexCoord2f(1, 1), glVertex2f(p.x + cx, p.y + cy);
         glEnd();
+        // The handles, row by row, through the interface kit; an edge point first gets a line to
+        // its group's corner.
+        for (int row = 0; row < 4; ++row)
+            for (int col = 0; col < 4; ++col) {
+                const BEZIER_POINT& p = s->points[row][col];
+                const float px = p.x + cx, py = p.y + cy;
+                const auto bx = static_cast<int16_t>(static_cast<int32_t>(px - 6));
+                const auto by = static_cast<int16_t>(static_cast<int32_t>(py - 6));
+                const int32_t value = row * 4 + col;
+                if (p.pointFlags & 1) {
+                    MixHudKit().DrawTexturedGLRectWithClickBox(0, kBezierCornerImage, bx, by, 12, 12, 0x00FFFFFF,
+                                                               kClickBezierPoint, mix, value);
+                } else if (p.pointFlags & 2) {
+                    const BEZIER_POINT* corner = nullptr;
+                    for (int r = 0; r < 4 && !corner; ++r)
+                        for (int k = 0; k < 4 && !corner; ++k)
+                            if ((s->points[r][k].pointFlags & 1) && s->points[r][k].whichPoint == p.whichPoint)
+                                corner = &s->points[r][k];
+                    if (corner) MixHudKit().DrawColouredGLLine(0x66B2FFCC, px, py, corner->x - p.x, corner->y - p.y);
+                    MixHudKit().DrawTexturedGLRectWithClickBox(0, kBezierPointImage, bx, by, 12, 12, 0xFF4C33FF,
+                                                               kClickBezierPoint, mix, value);
+                } else if (p.pointFlags & 4) {
+                    MixHudKit().DrawTexturedGLRectWithClickBox(0, kBezierPointImage, bx, by, 12, 12, 0x334CFFFF,
+                                                               kClickBezierPoint, mix, value);
+                }
+            }
     }
 }
 
@@ -311,6 +337,14 @@ void DrawOneBezierScreenForMixWindow(ONEGLOUTPUT* o, ONE_KELMAR_SCREEN* screen, 
     glEnable(GL_TEXTURE_RECTANGLE_ARB);
     DrawKelmarEdgeBlendedCompositeMixIntoPBufferImage(mix, nullptr, nullptr);
     doBezier(o, screen);
+    if (screen->flags.load() & kMixFlagShowOutline) {
+        // The label in the middle of the drawing area, whatever the centre offset; it drags the centre.
+        char label[32];
+        std::snprintf(label, sizeof label, "Curved Mix %d", mix + 1);
+        MixHudKit().DrawColouredGLTextUsingTextureClickBox(
+            103, 3, 0xFFFFFFFF, 0x191919CC, 0x19FF19FF, label, static_cast<int16_t>(o->bufferRect.width / 2 - 60),
+            static_cast<int16_t>(o->bufferRect.height / 2 - 10), 120, 20, kClickBezierLabel, mix, 0);
+    }
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);

@@ -267,18 +267,33 @@ void SetUpGLpBuffer(uint32_t flags, PBUFFER_INFO* b) {
         return;
     }
     int bytesPerPixel = (flags & kPBufferFloat) ? 16 : 4;
-    GLuint t = 0;
-    glGenTextures(1, &t);
-    glBindTexture(GL_TEXTURE_RECTANGLE_ARB, t);
-    glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, (flags & kPBufferFloat) ? GL_RGBA32F : GL_RGBA8, b->width, b->height, 0,
-                 GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glBindTexture(GL_TEXTURE_RECTANGLE_ARB, 0);
-    const bool good = t != 0 && glGetError() == GL_NO_ERROR;
-    if (flags & kPBufferDepth) {
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    const auto makeImage = [&]() {
+        GLuint t = 0;
+        glGenTextures(1, &t);
+        glBindTexture(GL_TEXTURE_RECTANGLE_ARB, t);
+        glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        if (flags & kPBufferFloat)
+            glTexImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, GL_RGBA32F, b->width, b->height, 0, GL_RGBA, GL_FLOAT, nullptr);
+        else
+            glTexImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, GL_RGBA8, b->width, b->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         nullptr);
+        glBindTexture(GL_TEXTURE_RECTANGLE_ARB, 0);
+        return t;
+    };
+    const GLuint t = makeImage();
+    const GLuint back = (flags & kPBufferDouble) ? makeImage() : 0;
+    bool good = t != 0 && (!(flags & kPBufferDouble) || back != 0) && glGetError() == GL_NO_ERROR;
+    if (!good) {
+        // A format or size the driver refuses: no image, nothing drawn into it.
+        if (t) glDeleteTextures(1, &t);
+        if (back) glDeleteTextures(1, &back);
+    }
+    if (good && (flags & kPBufferDepth)) {
         bytesPerPixel += 4;
         GLuint d = 0;
         glGenRenderbuffers(1, &d);
@@ -288,7 +303,8 @@ void SetUpGLpBuffer(uint32_t flags, PBUFFER_INFO* b) {
         b->depth = d;
     }
     if (flags & kPBufferDouble) bytesPerPixel *= 2;
-    b->texture = t;
+    b->texture = good ? t : 0;
+    b->backTexture = good ? back : 0;
     b->made = good;
     printToLog(kLogWrite, kLogStartup, 0, 0, "PBuf %d (%.3f) -- End Create (%dx%d) %s, %s, %s \n", gBufferCount,
                SecondsSinceStart(), b->width, b->height, (flags & kPBufferDepth) ? "Depth" : "No Depth",
@@ -311,7 +327,10 @@ void DrawIntoPBufferUsing(void (*draw)(ONEGLMOVIE*, PBUFFER_INFO*), ONEGLMOVIE* 
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFbo);
     glGetIntegerv(GL_VIEWPORT, viewport);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_RECTANGLE_ARB, b->texture, 0);
+    const bool twoImages = (b->flags & kPBufferDouble) && b->backTexture != 0;
+    const GLuint target = twoImages ? b->backTexture : b->texture.load();
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_RECTANGLE_ARB, target, 0);
+    bool drawn = false;
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, b->depth);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
         glPushAttrib(GL_ALL_ATTRIB_BITS);
@@ -322,6 +341,7 @@ void DrawIntoPBufferUsing(void (*draw)(ONEGLMOVIE*, PBUFFER_INFO*), ONEGLMOVIE* 
         glMatrixMode(GL_MODELVIEW);
         glPushMatrix();
         draw(layer, b);
+        drawn = true;
         glMatrixMode(GL_TEXTURE);
         glPopMatrix();
         glMatrixMode(GL_PROJECTION);
@@ -332,6 +352,10 @@ void DrawIntoPBufferUsing(void (*draw)(ONEGLMOVIE*, PBUFFER_INFO*), ONEGLMOVIE* 
     }
     // Other contexts of the share group read the texture after this flush.
     glFlush();
+    if (drawn && twoImages) {
+        // The swap: the finished image becomes the one readers get.
+        b->backTexture = b->texture.exchange(target);
+    }
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawFbo));
     glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readFbo));
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
@@ -341,6 +365,16 @@ void SetupPBufferTest() {
     // Each render start makes the sets anew in its share group; the records of an earlier start
     // name textures of contexts that are gone.
     ForgetPBuffers();
+    // The edge curves' textures: the settings load that reads the curves runs before the engine
+    // has its contexts, so the textures are made here when they are still missing. Their upload
+    // runs in a context of its own and leaves none current: the caller's upload context is made
+    // current again for the buffers.
+    if (GetEdgeBlendGammaTextureID(0, 0) == 0) {
+        const uintptr_t caller = platform::CurrentGlContextKey();
+        SetUpEdgeBlendGammaTextures();
+        if (caller != 0 && platform::CurrentGlContextKey() != caller)
+            if (platform::GlContext* upload = GetTextureUploadContext()) upload->MakeCurrent();
+    }
     const int layers = GetNumOrv3Layers();
     fxPBuffer.clear();
     for (int i = 0; i < 2 * layers; ++i) {
@@ -390,6 +424,7 @@ void ForgetPBuffers() {
     for (auto& b : mixPBuffers) {
         b.made = false;
         b.texture = 0;
+        b.backTexture = 0;
         b.depth = 0;
         b.width = b.height = 0;
         b.lastFrame = 0;
@@ -443,7 +478,7 @@ uint32_t DrawKelmarEdgeBlendedCompositeMixIntoPBufferImage(int16_t mix, int16_t*
     }
     if (width) *width = b->width;
     if (height) *height = b->height;
-    return b->made ? b->texture : 0;
+    return b->made ? b->texture.load() : 0u;
 }
 
 uint32_t GetKelmarCompositeMixPBufferImage(int16_t mix, int16_t* width, int16_t* height) {
@@ -451,7 +486,7 @@ uint32_t GetKelmarCompositeMixPBufferImage(int16_t mix, int16_t* width, int16_t*
     if (!b) return 0;
     if (width) *width = b->width;
     if (height) *height = b->height;
-    return b->made ? b->texture : 0;
+    return b->made ? b->texture.load() : 0u;
 }
 
 uint32_t GetMixInfoFromPBuffer(int16_t mix, int16_t* width, int16_t* height) {

@@ -27,12 +27,17 @@ struct PBUFFER_INFO {
     int16_t width = 0, height = 0;
     // The texture holds a storage of width x height: the buffer was made.
     bool made = false;
-    uint32_t texture = 0;
+    // The image readers see. A double-buffered record draws into `backTexture` and swaps the two
+    // when the drawing ends, so readers never see a half-drawn image.
+    std::atomic<uint32_t> texture{0};
+    uint32_t backTexture = 0;
     uint32_t depth = 0;  // depth renderbuffer (flag bit 0)
 };
 
 // Makes the buffer's texture storage (and its depth buffer) for the size already in the record,
 // in the current context; nothing when it is made already. Sizes outside 1..8192 make nothing.
+// Flag bit 2 stores 32-bit float channels (values outside 0..1 and finer than 1/255 are kept);
+// flag bit 1 makes a second image to draw into.
 void SetUpGLpBuffer(uint32_t flags, PBUFFER_INFO* buffer);
 // Answers whether the texture is ready to be drawn into (false when it is not made).
 bool SetUpPBufferTextureTarget(PBUFFER_INFO* buffer);

@@ -1,6 +1,8 @@
 #include "outputs/mix_screens.h"
 
 #include <cmath>
+#include <cstdio>
+#include <iterator>
 #include <string>
 
 #include "colourfx/apply.h"
@@ -17,6 +19,7 @@ namespace {
 
 std::array<ONE_KELMAR_SCREEN, kMaxMixes> theScreens;
 MixHudSeam gMixHud;
+MixHudKitSeam gMixHudKit;
 
 std::atomic<uint8_t> mixPositionLock{1};
 std::atomic<uint8_t> mixLocked{0};
@@ -97,7 +100,53 @@ ONEGLMOVIE& MixGLMovie() {
 
 }  // namespace
 
+namespace {
+
+constexpr PREFS_ATTRIBUTE_KEY_VALUE TypeRow(const char* text, int32_t value, uint32_t flags, int32_t sections,
+                                            int32_t dmxFrom, int32_t dmxTo) {
+    PREFS_ATTRIBUTE_KEY_VALUE r;
+    r.keyText = text;
+    r.menuText = text;
+    r.value = value;
+    r.flags = flags;
+    r.extra[0] = sections;
+    r.extra[1] = dmxFrom;
+    r.extra[2] = dmxTo;
+    return r;
+}
+
+constexpr PREFS_ATTRIBUTE_KEY_VALUE kMixTypes[] = {
+    TypeRow("Flat constant aspect ratio", 0, 0x01, 2, 5, 10),
+    TypeRow("no change", 0, 0x0A, 2, 0, 4),
+    TypeRow("Flat constant aspect ratio", 1, 0x13, 2, 0, 0),
+    TypeRow("Flat - locked to corners", 3, 0, 7, 11, 15),
+    TypeRow("Keystone", 2, 0, 7, 16, 20),
+    TypeRow("Curved screen", 10, 0, 7, 21, 25),
+    TypeRow("Model screen", 20, 0, 7, 26, 30),
+    TypeRow("Spherical screen", 60, 0, 7, 31, 35),
+    TypeRow("", 0, 0x14, 0, 0, 0),
+    TypeRow("Layer Preview with FX", 30, 0x01, 0, 41, 45),
+    TypeRow("Layer Preview Prefade", 31, 0x11, 0, 0, 0),
+    TypeRow("Video Inputs", 40, 0x11, 0, 0, 0),
+    TypeRow("Sub Mix Preview", 50, 0x11, 0, 0, 0),
+};
+
+}  // namespace
+
+const PREFS_ATTRIBUTE_KEY_VALUE* GetMixTypesKeysAutoInit(long, unsigned long* count) {
+    if (count) *count = std::size(kMixTypes);
+    return kMixTypes;
+}
+
+const char* GetMixModeString(long type) {
+    const auto value = static_cast<int16_t>(type);
+    for (const PREFS_ATTRIBUTE_KEY_VALUE& row : kMixTypes)
+        if (row.value == value) return row.keyText;
+    return "n/a";
+}
+
 MixHudSeam& MixHud() { return gMixHud; }
+MixHudKitSeam& MixHudKit() { return gMixHudKit; }
 
 std::atomic<int32_t>* MixCornerX(ONE_KELMAR_SCREEN* s, int k) {
     if (!s) return nullptr;
@@ -427,15 +476,16 @@ void DrawOneScreenForMixWindow(ONEGLOUTPUT* area, ONE_KELMAR_SCREEN* s, int16_t 
             glVertex2f(c.x[k], c.y[k]);
         }
         glEnd();
-        for (int k = 0; k < 4; ++k) {
-            ColourWord(cornerColours[k]);
-            glBegin(GL_QUADS);
-            glTexCoord2f(1, 1), glVertex2f(c.x[k] - 10, c.y[k] - 10);
-            glTexCoord2f(1, 1), glVertex2f(c.x[k] + 10, c.y[k] - 10);
-            glTexCoord2f(1, 1), glVertex2f(c.x[k] + 10, c.y[k] + 10);
-            glTexCoord2f(1, 1), glVertex2f(c.x[k] - 10, c.y[k] + 10);
-            glEnd();
-        }
+        // The label (drags the whole screen) and the corner handles, through the interface kit.
+        char label[32];
+        std::snprintf(label, sizeof label, "Mix %d", mix + 1);
+        MixHudKit().DrawColouredGLTextUsingTextureClickBox(
+            103, 3, 0xFFFFFFFF, 0x191919CC, 0x19FF19FF, label, static_cast<int16_t>(c.cx - 60),
+            static_cast<int16_t>(c.cy - 10), 120, 20, kClickMixLabel, mix, 0);
+        for (int k = 0; k < 4; ++k)
+            MixHudKit().DrawTexturedGLRectWithClickBox(0, kMixHandleImage, static_cast<int16_t>(c.x[k] - 10),
+                                                       static_cast<int16_t>(c.y[k] - 10), 20, 20, cornerColours[k],
+                                                       kClickMixCorner1 + k, mix, 0);
     }
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/attrkeys.h"
 #include "core/seam.h"
 #include "engine/layer.h"
 #include "engine/render.h"
@@ -104,6 +105,13 @@ void SetMixLocked(int16_t mix, uint8_t locked);
 
 // The four corners (in output pixels) of a flat or keystoned screen of a drawing area W x H:
 // corner 1 top left, 2 bottom left, 3 bottom right, 4 top right; false for a type without them.
+// Click ids of the screens' HUD controls and the interface images of their handles.
+constexpr int32_t kClickMixLabel = 20480, kClickMixCorner1 = 20482;
+constexpr int32_t kClickBezierPoint = 21504, kClickBezierLabel = 21505, kClickBezierRecall = 21506,
+                  kClickBezierStore = 21507, kClickBezierScale = 21508, kClickModelLabel = 21510,
+                  kClickModelMenu = 21511;
+constexpr int16_t kMixHandleImage = 43, kBezierCornerImage = 21, kBezierPointImage = 35;
+
 struct MIX_CORNERS {
     float x[4] = {}, y[4] = {};
     float cx = 0, cy = 0;
@@ -148,7 +156,31 @@ struct MixHudSeam : SeamTable {
 };
 MixHudSeam& MixHud();
 
+// The interface kit's drawing of labels, handles and lines, with the click boxes the HUD acts on
+// (window pixels, y upwards; colours 0xRRGGBBAA). Until the kit fills these the screens draw no
+// label and no handle images and register no click boxes.
+struct MixHudKitSeam : SeamTable {
+    MixHudKitSeam() : SeamTable("MixHudKit", Subsystem::Outputs) {}
+    SeamFn<void(int16_t font, uint32_t flags, uint32_t textColour, uint32_t fillColour, uint32_t outlineColour,
+                const char* text, int16_t x, int16_t y, int16_t w, int16_t h, int32_t clickID, int32_t value1,
+                int32_t value2)>
+        DrawColouredGLTextUsingTextureClickBox{this, "DrawColouredGLTextUsingTextureClickBox"};
+    SeamFn<void(uint32_t flags, int16_t image, int16_t x, int16_t y, int16_t w, int16_t h, uint32_t colour,
+                int32_t clickID, int32_t value1, int32_t value2)>
+        DrawTexturedGLRectWithClickBox{this, "DrawTexturedGLRectWithClickBox"};
+    SeamFn<void(uint32_t colour, float x, float y, float dx, float dy)> DrawColouredGLLine{this,
+                                                                                           "DrawColouredGLLine"};
+};
+MixHudKitSeam& MixHudKit();
+
 // Back to the start-up state: every record zeroed, no fades, locks as at start (tests).
 void ResetKelmarScreens();
+
+// The mix types (13 rows: key and menu text, value, flags 1 default, 2 left out of the type
+// menu, 4 a separator line, 8 no change for DMX; extra[0] the sub-mix sections shown, bit 0
+// preview, 1 geometry, 2 colour FX) and the name of a type: the first row with that value, "n/a"
+// when there is none.
+const PREFS_ATTRIBUTE_KEY_VALUE* GetMixTypesKeysAutoInit(long flags, unsigned long* count);
+const char* GetMixModeString(long type);
 
 }  // namespace orv

@@ -54,6 +54,15 @@ void ScreenEnd() {
     glPopAttrib();
 }
 
+// The label of a mix window: a 120 x 20 box in the middle of the drawing area.
+void DrawScreenLabel(const ONEGLOUTPUT* o, const char* format, int16_t mix, int32_t clickId) {
+    char label[32];
+    std::snprintf(label, sizeof label, format, mix + 1);
+    MixHudKit().DrawColouredGLTextUsingTextureClickBox(
+        103, 3, 0xFFFFFFFF, 0x191919CC, 0x19FF19FF, label, static_cast<int16_t>(o->bufferRect.width / 2 - 60),
+        static_cast<int16_t>(o->bufferRect.height / 2 - 10), 120, 20, clickId, mix, 0);
+}
+
 }  // namespace
 
 MixModelsSeam& MixModels() { return gMixModels; }
@@ -74,13 +83,19 @@ void DrawOneModelScreenForMixWindow(ONEGLOUTPUT* o, ONE_KELMAR_SCREEN* screen, i
     if (!o || !screen || !m) return;
     screen->layerDisplayType = 2;
     screen->layerDisplayIndex = mix;
-    // A stored model number that names no slot draws nothing.
-    if (m->whichModel < 0 || m->whichModel >= kModelSlots) return;
-    glEnable(GL_TEXTURE_RECTANGLE_ARB);
-    MixModels().DrawOneModelForEditorPanel(o, screen, m->whichModel, mix);
+    // A stored model number that names no slot draws no model (the label still shows).
+    if (m->whichModel >= 0 && m->whichModel < kModelSlots) {
+        glEnable(GL_TEXTURE_RECTANGLE_ARB);
+        MixModels().DrawOneModelForEditorPanel(o, screen, m->whichModel, mix);
+    }
     glMatrixMode(GL_TEXTURE);
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);
+    if (screen->flags.load() & kMixFlagShowOutline) {
+        ScreenBegin(o);
+        DrawScreenLabel(o, "Model Mix %d", mix, kClickModelLabel);
+        ScreenEnd();
+    }
 }
 
 std::vector<MODEL_MENU_ITEM> BuildModelMenu(int16_t mix) {
@@ -221,6 +236,8 @@ void DrawOneSphereScreenForMixWindow(ONEGLOUTPUT* o, ONE_KELMAR_SCREEN* screen, 
     glEnable(GL_TEXTURE_RECTANGLE_ARB);
     DrawKelmarEdgeBlendedCompositeMixIntoPBufferImage(mix, nullptr, nullptr);
     doSphere(o, screen);
+    // The label drags the screen centre, as the curved screen's does.
+    if (screen->flags.load() & kMixFlagShowOutline) DrawScreenLabel(o, "Sphere Mix %d", mix, kClickBezierLabel);
     ScreenEnd();
 }
 

@@ -13,6 +13,7 @@
 #include "engine/render.h"
 #include "outputs/display_info.h"
 #include "outputs/output_capture.h"
+#include "outputs/output_panel_buttons.h"
 #include "outputs/output_window.h"
 #include "outputs/stages.h"
 #include "platform/toolbox/toolbox.h"
@@ -102,6 +103,7 @@ void InitOrvaneIIIPreviewDevice() {
     record.DeviceMessages = PreviewDeviceMessages;
     record.commandCount = kOutputDeviceCommandCount;
     record.deviceNumber = kOutputDevice;
+    record.window = GetOutputPanelWindowDef();
     RegisterDevice(kOutputDevice, &record, 0);
     for (int16_t output = 0; output < GetNumPreviewWindows(); ++output) AddDeviceControlPanel(kOutputDevice, output);
     // Each output's window is the window its GL context draws into (made with the render
@@ -114,6 +116,7 @@ void InitOrvaneIIIPreviewDevice() {
     }
     SetStagesToFirstTwoScreens();
     StartOutputCapture();
+    OpenOutputPanelWindow();
 }
 
 short PreviewRealTimeControlOut(THE_SEQ_CUE* cue) {

@@ -40,4 +40,28 @@ const char* HUDKeyLetter(int16_t output, int which);
 short PreviewButtonPress(short message, short code, int16_t output, const void* rect);
 short HUDOnOffButtonPress(short message, short code, int16_t output, const void* rect);
 
+// The panel window of the output device: dialog 281 with its background, picture and six
+// buttons (full screen, screen-on indicator, screen mode and display map, output type, HUD,
+// Show). One window serves every output; the output shown is the panel's current edit.
+constexpr short kOutputPanelDialog = 281;
+struct WINDOWDEF;
+WINDOWDEF* GetOutputPanelWindowDef();
+// The output the panel shows (0..3); messages 2 and 3 choose another.
+short SetOutputPanelCurrentEdit(short message, short instance);
+// Opens the panel where the window toolkit runs and its dialog exists.
+void OpenOutputPanelWindow();
+
+// What the faces show, for the output the panel shows (the drawing uses the same texts and
+// colours): the full-screen and HUD button texts and colours, and the output-type label.
+struct OUTPUT_BUTTON_FACE {
+    std::string text;
+    uint32_t colour = 0;
+    std::string keys[2];
+};
+OUTPUT_BUTTON_FACE FullScreenButtonFace(int16_t output, bool pressed);
+OUTPUT_BUTTON_FACE HUDButtonFace(int16_t output, bool pressed);
+std::string OutputTypeLabel(int16_t output);
+// The Show button's click: opens or closes the output window unless the output is full screen.
+void ShowButtonClick(int16_t output);
+
 }  // namespace orv

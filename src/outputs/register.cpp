@@ -1,7 +1,11 @@
 #include "outputs/register.h"
 
+#include <cstdint>
+#include <string>
+
 #include "colourfx/gamma.h"
 #include "core/seam.h"
+#include "engine/param_text.h"
 #include "engine/render.h"
 #include "engine/seams.h"
 #include "engine/texture_load.h"
@@ -10,6 +14,7 @@
 #include "outputs/blur_pass.h"
 #include "outputs/display_info.h"
 #include "outputs/draw_modes.h"
+#include "outputs/mix_bezier.h"
 #include "outputs/mix_buffers.h"
 #include "outputs/mix_parameters.h"
 #include "outputs/mix_screens.h"
@@ -70,6 +75,22 @@ void FillEngineSeams() {
 void ColourPresetsMessages(int16_t message) { ColourShaderPreferencesMessages(message); }
 
 // The output device's own seams that the colour FX library below answers.
+// The names the parameter texts show for the mix type (112) and the curved-shape preset (119).
+void FillEngineParamTextSeams() {
+    SeamFiller fill(Subsystem::Outputs);
+    fill(EngineParamText().GetMixModeString, [](int32_t mode, std::string* name) {
+        // A type without a row is named "n/a".
+        if (name) *name = GetMixModeString(mode);
+        return true;
+    });
+    fill(EngineParamText().GetBezierPresetName, [](int32_t preset, std::string* name) {
+        const char* text = preset >= INT16_MIN && preset <= INT16_MAX ? GetBezierPresetName(static_cast<int16_t>(preset)) : nullptr;
+        if (!text) return false;
+        if (name) *name = text;
+        return true;
+    });
+}
+
 void FillOutputDeviceSeams() {
     SeamFiller fill(Subsystem::Outputs);
     fill(OutputDeviceServices().ColourShaderPreferencesMessages, &ColourPresetsMessages);
@@ -111,6 +132,7 @@ void FillLayersSeams() {
 
 void RegisterOutputs() {
     FillEngineSeams();
+    FillEngineParamTextSeams();
     FillOutputDeviceSeams();
     FillLayersSeams();
 }

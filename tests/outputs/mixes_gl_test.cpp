@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "colourfx/gamma.h"
@@ -356,3 +357,97 @@ TEST_F(MixCompositeGl, BlurShrinksTheWorkingImageAndEndsUpright) {
 }
 
 }  // namespace
+
+namespace {
+
+// Buffers drawn and read by hand in output 1's context: what a buffer's flags keep.
+float gClear[4] = {0, 0, 0, 1};
+uint32_t gFrontWhileDrawing = 0;
+void ClearTo(ONEGLMOVIE*, PBUFFER_INFO* b) {
+    gFrontWhileDrawing = b->texture;
+    glClearColor(gClear[0], gClear[1], gClear[2], gClear[3]);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
+std::array<float, 4> ReadTexel(uint32_t texture) {
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    GLuint fbo = 0;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_RECTANGLE_ARB, texture, 0);
+    std::array<float, 4> v{};
+    glReadPixels(1, 1, 1, 1, GL_RGBA, GL_FLOAT, v.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+    glDeleteFramebuffers(1, &fbo);
+    return v;
+}
+
+}  // namespace
+
+TEST_F(MixCompositeGl, FloatBuffersKeepValuesThatEightBitsLose) {
+    GetGLOutput(0)->context->MakeCurrent();
+    const float wanted[4] = {0.5f + 1.0f / 1024, 2.5f, -0.25f, 1.0f};
+    std::copy(wanted, wanted + 4, gClear);
+    struct Case {
+        uint32_t flags;
+        bool exact;
+    };
+    for (const Case& c : {Case{0, false}, Case{kPBufferFloat, true}, Case{kPBufferFloat | kPBufferDepth, true}}) {
+        PBUFFER_INFO b;
+        b.width = 8, b.height = 4;
+        SetUpGLpBuffer(c.flags, &b);
+        ASSERT_TRUE(SetUpPBufferTextureTarget(&b)) << c.flags;
+        DrawIntoPBufferUsing(&ClearTo, nullptr, &b);
+        const std::array<float, 4> v = ReadTexel(b.texture);
+        if (c.exact) {
+            EXPECT_FLOAT_EQ(v[0], wanted[0]) << c.flags;
+            EXPECT_FLOAT_EQ(v[1], wanted[1]) << c.flags;
+            EXPECT_FLOAT_EQ(v[2], wanted[2]) << c.flags;
+        } else {
+            // Eight bits: clamped to 0..1 and rounded to 1/255.
+            EXPECT_NE(v[0], wanted[0]);
+            EXPECT_NEAR(v[0], wanted[0], 1.0 / 255);
+            EXPECT_FLOAT_EQ(v[1], 1.0f);
+            EXPECT_FLOAT_EQ(v[2], 0.0f);
+        }
+    }
+}
+
+TEST_F(MixCompositeGl, ADoubleBufferShowsReadersTheLastFinishedImage) {
+    GetGLOutput(0)->context->MakeCurrent();
+    PBUFFER_INFO b;
+    b.width = 8, b.height = 4;
+    SetUpGLpBuffer(kPBufferDouble, &b);
+    ASSERT_TRUE(SetUpPBufferTextureTarget(&b));
+    const uint32_t first = b.texture;
+    gClear[0] = 1, gClear[1] = 0, gClear[2] = 0, gClear[3] = 1;
+    DrawIntoPBufferUsing(&ClearTo, nullptr, &b);
+    // The finished red image is the one readers get now, a different image from the one shown
+    // while it was drawn.
+    EXPECT_NE(b.texture, first);
+    EXPECT_EQ(gFrontWhileDrawing, first);
+    EXPECT_FLOAT_EQ(ReadTexel(b.texture)[0], 1.0f);
+    const uint32_t red = b.texture;
+    gClear[0] = 0, gClear[2] = 1;
+    DrawIntoPBufferUsing(&ClearTo, nullptr, &b);
+    // While blue was drawn readers still had red; afterwards they have blue.
+    EXPECT_EQ(gFrontWhileDrawing, red);
+    EXPECT_FLOAT_EQ(ReadTexel(red)[0], 1.0f);
+    EXPECT_EQ(b.texture, first);
+    EXPECT_FLOAT_EQ(ReadTexel(b.texture)[2], 1.0f);
+    EXPECT_FLOAT_EQ(ReadTexel(b.texture)[0], 0.0f);
+}
+
+TEST_F(MixCompositeGl, BuffersOfImpossibleSizesAreNotMadeAndNeverDrawn) {
+    GetGLOutput(0)->context->MakeCurrent();
+    for (int16_t side : {int16_t{0}, int16_t{-5}, int16_t{9000}}) {
+        PBUFFER_INFO b;
+        b.width = side, b.height = 4;
+        gFrontWhileDrawing = 12345;
+        SetUpGLpBuffer(kPBufferFloat | kPBufferDouble, &b);
+        EXPECT_FALSE(SetUpPBufferTextureTarget(&b)) << side;
+        DrawIntoPBufferUsing(&ClearTo, nullptr, &b);
+        EXPECT_EQ(gFrontWhileDrawing, 12345u) << side;
+    }
+}

@@ -9,8 +9,11 @@
 #include <thread>
 
 #include "colourfx/gamma.h"
+#include "control/modifiers.h"
+#include "control/register.h"
 #include "core/prefs.h"
 #include "engine/autofade.h"
+#include "engine/param_text.h"
 #include "engine/parameters.h"
 #include "engine/seams.h"
 #include "outputs/mix_bezier.h"
@@ -616,3 +619,49 @@ TEST_F(MixSettingsStore, CurvedModelSphereAndParticleKeysRoundTrip) {
 }
 
 }  // namespace
+
+TEST_F(MixSettingsStore, TheGeneralControllersTravelWithTheMixSettings) {
+    // The control library fills the chain's controller steps when it registers, as the program does.
+    RegisterControl();
+    SetGeneralControllersOn(true);
+    SetGeneralControllerRange(7, -3.5f, 90.0f, 2.0f, 4.0f);
+    SetGeneralControllerName(7, "fader eight");
+    ASSERT_NO_FATAL_FAILURE(SaveAndReload());
+    SetGeneralControllersOn(false);
+    SetGeneralControllerRange(7, 0, 1, 0, 1);
+    LoadKelmarSettings();
+    GEN_CONTROLLER_VIEW g{};
+    ASSERT_TRUE(GetGeneralController(7, &g));
+    EXPECT_TRUE(GetGeneralControllersOn());
+    EXPECT_EQ(g.inputMin, -3.5f);
+    EXPECT_EQ(g.inputMax, 90.0f);
+    EXPECT_EQ(g.outputMin, 2.0f);
+    EXPECT_EQ(g.outputMax, 4.0f);
+    EXPECT_STREQ(g.name, "fader eight");
+    SetGeneralControllersOn(false);
+}
+
+TEST_F(Mixes, TypeAndCurvedPresetNamesInTheParameterTexts) {
+    EXPECT_STREQ(GetMixModeString(1), "Flat constant aspect ratio");
+    EXPECT_STREQ(GetMixModeString(0), "Flat constant aspect ratio");
+    EXPECT_STREQ(GetMixModeString(60), "Spherical screen");
+    EXPECT_STREQ(GetMixModeString(21), "n/a");
+    EXPECT_STREQ(GetMixModeString(99), "n/a");
+    EXPECT_STREQ(GetMixModeString(65536 + 10), "Curved screen") << "taken as a 16-bit number";
+    unsigned long count = 0;
+    ASSERT_NE(GetMixTypesKeysAutoInit(0, &count), nullptr);
+    EXPECT_EQ(count, 13u);
+
+    // What the controllers and cue editor show, through the engine's texts.
+    struct Case {
+        int32_t parameter;
+        float value;
+        const char* text;
+    };
+    for (const Case& c : {Case{112, 10, "010 Type - Curved screen"}, Case{112, 21, "021 Type - n/a"},
+                          Case{119, 0, "000 Curve Small square"}, Case{119, 40, "N/A"}}) {
+        char text[256] = {};
+        ASSERT_TRUE(GetOrvIIIStringForController(2, c.parameter, c.value, text)) << c.parameter;
+        EXPECT_STREQ(text, c.text);
+    }
+}

@@ -17,10 +17,12 @@
 #include "engine/seams.h"
 #include "outputs/mix_screens.h"
 #include "outputs/output_device.h"
+#include "outputs/output_panel_buttons.h"
 #include "outputs/screen_gamma.h"
 #include "outputs/register.h"
 #include "outputs/stages.h"
 #include "platform/gl/gl.h"
+#include "shell/window/WindowContents.h"
 #include "support/settings_folder.h"
 #include "support/test_support.h"
 
@@ -387,6 +389,88 @@ TEST_F(OutputDevice, OlderRecordsApplyOnlyAtTheirExactSize) {
     SendDeviceMessage(kOutputDevice, kDeviceMsgLoadSettings, nullptr);
     EXPECT_EQ(GetOrvaneIIIStage(1)->outputType.load(), 11);
     EXPECT_EQ(GetOrvaneIIIStage(1)->fullScreenWidthAtStartup, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The output panel of the device, its faces and its Show button, for the output the panel shows.
+class OutputPanelFaces : public OutputDevice {};
+
+TEST_F(OutputPanelFaces, TheDevicesPanelIsTheOutputPanelWindow) {
+    const CONTROL_DEVICE* record = GetDeviceSlot(kOutputDevice);
+    ASSERT_NE(record, nullptr);
+    WINDOWDEF* wd = GetOutputPanelWindowDef();
+    EXPECT_EQ(record->window, wd);
+    EXPECT_EQ(wd->dialogID, kOutputPanelDialog);
+    // Background, picture, full screen, screen on, screen number, output type, HUD, Show.
+    const short items[] = {9, 9, 2, 3, 5, 6, 8, 4};
+    ASSERT_EQ(wd->paneCount, 8);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(wd->panes[i].item, items[i]) << i;
+    // The panel follows the current edit; other messages and outputs leave it.
+    EXPECT_EQ(SetOutputPanelCurrentEdit(3, 2), 2);
+    EXPECT_EQ(SetOutputPanelCurrentEdit(2, 9), 2);
+    EXPECT_EQ(SetOutputPanelCurrentEdit(1, 0), 2);
+    EXPECT_EQ(SetOutputPanelCurrentEdit(2, 0), 0);
+}
+
+TEST_F(OutputPanelFaces, ButtonTextsAndColoursFollowTheOutput) {
+    struct Case {
+        bool full, display, hud, pressed;
+        const char *fullText, *hudText;
+        uint32_t fullColour, hudColour;
+    };
+    const uint32_t yellow = 0xFFDCDC50, green = 0xFF38DC50, blue = 0xFF425596;
+    for (const Case& c : {
+             Case{false, true, false, false, "Full Screen OFF", "HUD OFF", blue, blue},
+             Case{true, true, false, false, "Full Screen ON", "HUD OFF", green, blue},
+             Case{true, true, true, false, "Full Screen ON", "HUD ON", green, green},
+             // The HUD switch reads on without a full screen on a display, but is not green.
+             Case{false, true, true, false, "Full Screen OFF", "HUD ON", blue, blue},
+             Case{true, false, true, false, "Full Screen OFF", "HUD ON", blue, blue},
+             Case{true, true, true, true, "Full Screen ON", "HUD ON", yellow, yellow},
+         }) {
+        ONEORV3STAGE* s = GetOrvaneIIIStage(3);
+        s->fullScreen = c.full ? 1 : 0;
+        s->hasDisplay = c.display ? 1 : 0;
+        gHudOn = c.hud ? 1 : 0;
+        const OUTPUT_BUTTON_FACE full = FullScreenButtonFace(3, c.pressed);
+        const OUTPUT_BUTTON_FACE hud = HUDButtonFace(3, c.pressed);
+        EXPECT_EQ(full.text, c.fullText);
+        EXPECT_EQ(full.colour, c.fullColour) << c.full << c.display << c.hud;
+        EXPECT_EQ(hud.text, c.hudText);
+        EXPECT_EQ(hud.colour, c.hudColour) << c.full << c.display << c.hud;
+        EXPECT_EQ(full.keys[0] + full.keys[1], "JK");
+        EXPECT_EQ(hud.keys[0] + hud.keys[1], "M,");
+    }
+    GetOrvaneIIIStage(3)->fullScreen = 0;
+    gHudOn = 0;
+
+    struct Type {
+        int16_t type;
+        const char* label;
+    };
+    for (const Type& t : {Type{12, "Separate outputs with FX"}, Type{103, "Widescreen Layers Right"},
+                          Type{0, "No output"}, Type{55, "No output"}}) {
+        GetOrvaneIIIStage(1)->outputType = t.type;
+        EXPECT_EQ(OutputTypeLabel(1), t.label) << t.type;
+    }
+    EXPECT_EQ(OutputTypeLabel(7), "No output");
+}
+
+TEST_F(OutputPanelFaces, ShowOpensAndClosesTheWindowUnlessFullScreen) {
+    ONEORV3STAGE* s = GetOrvaneIIIStage(1);
+    s->windowVisible = 1;
+    ShowButtonClick(1);
+    EXPECT_EQ(s->windowVisible.load(), 0);
+    ShowButtonClick(1);
+    EXPECT_EQ(s->windowVisible.load(), 1);
+    s->fullScreen = 1;
+    ShowButtonClick(1);
+    EXPECT_EQ(s->windowVisible.load(), 1) << "a full-screen output keeps its window";
+    s->fullScreen = 0;
+    ShowButtonClick(9);
 }
 
 }  // namespace

@@ -5,8 +5,11 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "support/program_run.h"
 #include "support/test_movies.h"
@@ -119,6 +122,90 @@ TEST(OutputZeroProgramSlow, UnderXTheOutputWindowShowsTheMovieAndFullScreenCover
     EXPECT_TRUE(orvtest::Eventually(15, [&] {
         return screenshot() && IsMovieColour(inside[0], inside[1], inside[2]) && outside[0] + outside[1] + outside[2] == 0;
     })) << int(outside[0]) << "," << int(outside[1]) << "," << int(outside[2]);
+}
+
+// Mix 2 composes layer 2 offscreen ("active mixes", set in the settings file as a saved show
+// would) and layer 1 shows it ("Use Mix 2") on output 1; a left edge blend set from the web
+// darkens the left quarter of the output, is saved with the settings and comes back at the next
+// start.
+void ShowMixTwoThroughLayerOne(int port) {
+    for (const char* set : {"Layer/Int/3=0", "Layer/Library/2=1", "Layer/File/2=1", "Layer/Size/2=1", "Layer/Int/2=1",
+                            "Layer/Library/1=254", "Layer/File/1=61", "Layer/Size/1=1", "Layer/Int/1=1",
+                            "Layer/mixSelect/1/1=1", "Layer/mixSelect/2/1=0", "Layer/mixSelect/3/1=0",
+                            "Layer/mixSelect/2/2=1", "Layer/mixSelect/1/2=0"})
+        EXPECT_TRUE(Get(port, std::string("/setparam/?") + set)) << set;
+}
+
+// Brightness (sum of the channels) of a pixel of the row through the middle, at a fraction of the width.
+int RowBrightness(const orvtest::CapturedPicture& p, double fraction) {
+    int rgb[3] = {0, 0, 0};
+    p.Pixel(static_cast<int>(fraction * p.width), p.height / 2, rgb);
+    return rgb[0] + rgb[1] + rgb[2];
+}
+
+// The movie's frames are plain colours: without a blend the middle row is even; with a left blend
+// of a quarter the row darkens towards the left edge (as far as the mix's edge curve says) and the
+// rest is untouched.
+bool LeftQuarterRamps(const orvtest::CapturedPicture& p) {
+    const int centre = RowBrightness(p, 0.5);
+    if (centre < 60 || RowBrightness(p, 0.4) != centre) return false;
+    const int edge = RowBrightness(p, 0.01), middle = RowBrightness(p, 0.125), beyond = RowBrightness(p, 0.3);
+    return edge * 10 < centre * 6 && edge < middle && middle + 6 < centre && std::abs(beyond - centre) <= 6;
+}
+bool RowIsEven(const orvtest::CapturedPicture& p) {
+    const int centre = RowBrightness(p, 0.5);
+    return centre >= 60 && std::abs(RowBrightness(p, 0.01) - centre) <= 6 && std::abs(RowBrightness(p, 0.125) - centre) <= 6;
+}
+
+TEST(MixEdgeBlendProgramSlow, ALeftBlendSetFromTheWebDarkensTheLeftQuarterAndSurvivesARestart) {
+    if (!fs::exists(orvtest::BinaryDir() / "src" / "orvanetz")) GTEST_SKIP() << "orvanetz is not built";
+    orvtest::TempDir dir;
+    const fs::path app = MakeDemoWithMovie(dir.path());
+    {
+        const fs::path settings = app / "RerIzizi__Settings.xml";
+        std::string text = orvtest::ReadFile(settings);
+        const size_t end = text.rfind("</dict>");
+        ASSERT_NE(end, std::string::npos);
+        text.insert(end, "\t<key>mix/top/0/1</key>\n\t<integer>200</integer>\n"
+                         "\t<key>mix/mixOffscreenRendering/0/1</key>\n\t<integer>10</integer>\n");
+        orvtest::WriteFile(settings, text);
+    }
+    const fs::path capture = dir.path() / "output1.ppm";
+    const std::vector<std::pair<std::string, std::string>> env = {
+        {"DISPLAY", ""}, {"ORVANETZ_TOOLBOX", "offscreen"}, {"ORVANETZ_GL_BACKEND", "headless"},
+        {"ORVANETZ_OUTPUT_CAPTURE", capture.string()}};
+    orvtest::CapturedPicture p;
+    {
+        orvtest::ProgramRun run(app, env);
+        const int port = run.WebPort();
+        ASSERT_GT(port, 0) << run.Log();
+        ShowMixTwoThroughLayerOne(port);
+        EXPECT_TRUE(orvtest::Eventually(10, [&] { return orvtest::ReadCapturedPicture(capture, &p) && RowIsEven(p); }))
+            << RowBrightness(p, 0.01) << " " << RowBrightness(p, 0.5) << "\n" << run.Log();
+        EXPECT_TRUE(Get(port, "/setparam/?Mix/edgeFadeEnable/2=1&Mix/edgeBlendLeftSize/2=0.25"));
+        EXPECT_TRUE(orvtest::Eventually(10, [&] { return orvtest::ReadCapturedPicture(capture, &p) && LeftQuarterRamps(p); }))
+            << RowBrightness(p, 0.01) << " " << RowBrightness(p, 0.125) << " " << RowBrightness(p, 0.3) << " "
+            << RowBrightness(p, 0.5);
+        // Turning the blends off evens the row again.
+        EXPECT_TRUE(Get(port, "/setparam/?Mix/edgeFadeEnable/2=0"));
+        EXPECT_TRUE(orvtest::Eventually(10, [&] { return orvtest::ReadCapturedPicture(capture, &p) && RowIsEven(p); }));
+        EXPECT_TRUE(Get(port, "/setparam/?Mix/edgeFadeEnable/2=1"));
+        EXPECT_TRUE(Get(port, "/commands/?saveallprefs=1"));
+        EXPECT_TRUE(orvtest::Eventually(10, [&] {
+            const std::string saved = orvtest::ReadFile(app / "RerIzizi__Settings.xml");
+            const size_t key = saved.find("<key>mix/edgeBlendLeftSize/0/1</key>");
+            return key != std::string::npos && saved.find("<real>0.25</real>", key) == saved.find("<real>", key);
+        }));
+    }
+    fs::remove(capture);
+    fs::remove(app / "run.log");  // the first run's port must not be read for the second
+    // The next start reads the blend back: only the layers are set again.
+    orvtest::ProgramRun run(app, env);
+    const int port = run.WebPort();
+    ASSERT_GT(port, 0) << run.Log();
+    ASSERT_NO_FATAL_FAILURE(ShowMixTwoThroughLayerOne(port)) << run.Log();
+    EXPECT_TRUE(orvtest::Eventually(10, [&] { return orvtest::ReadCapturedPicture(capture, &p) && LeftQuarterRamps(p); }))
+        << RowBrightness(p, 0.01) << " " << RowBrightness(p, 0.125) << " " << RowBrightness(p, 0.5) << "\n" << run.Log();
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "colourfx/gamma.h"
 #include "engine/engine.h"
 #include "engine/register.h"
 #include "engine/texture_load.h"
@@ -115,6 +116,9 @@ TEST(OutputWindowGl, AnOutputOpensAWindowOnItsScreenAndClearsToItsColour) {
     EXPECT_TRUE(matched) << int(rgb[0]) << "," << int(rgb[1]) << "," << int(rgb[2]);
     EXPECT_EQ(GetGLOutput(0)->context->width(), 320);
     OrvaneIIIShutDown();
+    // The engine's start made the edge curves' textures in a context of the colour presets: it
+    // goes while this test's X server still runs.
+    ForgetGammaTextures();
     SetRenderTaskThreadEnabled(true);
     OrvaneIIILeaveFullScreen(0);
     SetStageOutputType(0, 0);

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -134,6 +135,45 @@ TEST_F(ScreenGamma, MenuAndRecall) {
     UpdateScreenGammaTable(3, 9, 7);
     EXPECT_EQ(GetCurrentGammaPreset(1), 4);
     EXPECT_TRUE(BuildGammaPresetMenu(9).empty());
+}
+
+// The presets the program ships: twenty named curves, each different, loaded from the resources
+// folder the program uses.
+TEST_F(ScreenGamma, TheShippedPresetsLoadWithTheirNamesAndCurves) {
+    orvtest::UseFreshSettingsFolder(dir.path() / "app", orvtest::SourceDir() / "resources");
+    ScreenGammaPresetsMessages(1);
+    std::vector<std::string> names;
+    for (int16_t p = 0; p < 20; ++p) {
+        const SCREEN_GAMMA_TABLE* t = GetScreenGammaPresetIndex(p);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->hasData, 1) << p;
+        EXPECT_EQ(t->sampleCount, 256u) << p;
+        ASSERT_GT(std::strlen(t->name), 0u) << p;
+        for (const std::string& n : names) EXPECT_NE(n, t->name);
+        names.emplace_back(t->name);
+        for (int k = 0; k < 256; ++k) {
+            EXPECT_GE(t->red[k], 0.0f);
+            EXPECT_LE(t->blue[k], 1.0f);
+        }
+    }
+    struct Case {
+        int16_t preset;
+        const char* name;
+        int k;
+        float red, green, blue;
+    };
+    const float mid = 128.0f / 255.0f;
+    for (const Case& c : {Case{0, "Linear", 128, mid, mid, mid},
+                          Case{2, "Gamma 2.2", 128, std::pow(mid, 2.2f), std::pow(mid, 2.2f), std::pow(mid, 2.2f)},
+                          Case{11, "Dim 50%", 255, 0.5f, 0.5f, 0.5f}, Case{15, "Inverted", 0, 1, 1, 1},
+                          Case{17, "Green only", 255, 0, 1, 0}}) {
+        const SCREEN_GAMMA_TABLE* t = GetScreenGammaPresetIndex(c.preset);
+        EXPECT_STREQ(t->name, c.name);
+        EXPECT_NEAR(t->red[c.k], c.red, 1e-5) << c.name;
+        EXPECT_NEAR(t->green[c.k], c.green, 1e-5) << c.name;
+        EXPECT_NEAR(t->blue[c.k], c.blue, 1e-5) << c.name;
+    }
+    EXPECT_EQ(BuildGammaPresetMenu(0)[4].text, "Recall Preset 3 Gamma 2.2");
 }
 
 // The recall sets the CRTC ramp of a real X server, read back through RandR.

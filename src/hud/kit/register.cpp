@@ -116,6 +116,56 @@ void FillOutputsSeams() {
     fill(OutputsHud().MultHUDGLWindowMouseMoved, &MultHUDGLWindowMouseMoved);
 }
 
+// The mix windows (HUD window 512 + mix) as the mix parameters move, size, show and read them.
+// An id that no window row has is left alone.
+bool HasMultiHUDRow(int32_t id) {
+    const MULTI_HUD_WINDOW* row = GetMultiHUDRow(MultiHUDScreenFindPageForID(id));
+    return row && row->id == id;
+}
+
+void SetMixWindowPosition(int16_t output, int32_t window, int32_t selector, float value) {
+    if (!HasMultiHUDRow(window)) return;
+    CGRect rect{-1, -1, -1, -1};
+    if (selector & 0x1) rect.y = value;
+    if (selector & 0x2) rect.x = value;
+    if (selector & 0x4) rect.width = value;
+    if (selector & 0x8) rect.height = value;
+    SetHUDPresetPosition(output, window, static_cast<uint32_t>(selector), &rect);
+}
+
+float GetMixWindowPosition(int16_t output, int32_t window, int32_t selector) {
+    CGRect rect{};
+    if (!HasMultiHUDRow(window)) return 0.0f;
+    GetHUDPosition(output, window, &rect);
+    switch (selector) {
+        case 1: return rect.y;
+        case 2: return rect.x;
+        case 4: return rect.width;
+        case 8: return rect.height;
+        default: return 0.0f;
+    }
+}
+
+void SetMixWindowOn(int16_t output, int32_t window, uint8_t on) {
+    if (HasMultiHUDRow(window)) SetMultiHUDScreenOn(output, window, on != 0);
+}
+
+uint8_t GetMixWindowOn(int16_t output, int32_t window) {
+    return HasMultiHUDRow(window) && GetIsMultiHUDScreenOn(output, window) ? 1 : 0;
+}
+
+// The mix screens' labels, handles and lines, and their mix windows.
+void FillMixSeams() {
+    SeamFiller fill(Subsystem::HudKit);
+    fill(MixHudKit().DrawColouredGLTextUsingTextureClickBox, &DrawColouredGLTextUsingTextureClickBox);
+    fill(MixHudKit().DrawTexturedGLRectWithClickBox, &DrawTexturedGLRectWithClickBox);
+    fill(MixHudKit().DrawColouredGLLine, &DrawColouredGLLine);
+    fill(MixHud().SetHUDPresetPosition, &SetMixWindowPosition);
+    fill(MixHud().GetHUDPosition, &GetMixWindowPosition);
+    fill(MixHud().SetMultiHUDScreenOn, &SetMixWindowOn);
+    fill(MixHud().GetIsMultiHUDScreenOn, &GetMixWindowOn);
+}
+
 void DrawVectorButton(cairo_t* cr, long id, uint32_t, double width, double height) {
     drawOpacityButton(id, cr, width, height);
 }
@@ -140,6 +190,7 @@ void RegisterHudKit() {
     FillOutputsSeams();
     FillMixHudSeams();
     FillColourFXSeams();
+    FillMixSeams();
     FillShellSeams();
     // The colour FX editors' dialog pages.
     AddColourFXEditorPages();
