@@ -1,0 +1,356 @@
+// The "Cue Lists" window in the offscreen toolkit, built through the program's registration:
+// it opens on a loaded show's list, rows are selected and edited in place, rows and cues are
+// dropped, the timeline replaces the grid and its boxes are dragged, and the edits are saved.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "core/seam.h"
+#include "devices/framework/register.h"
+#include "sequencer/cue_searches.h"
+#include "sequencer/cueline.h"
+#include "sequencer/fileref.h"
+#include "sequencer/cuelist_window.h"
+#include "sequencer/internal_device.h"
+#include "sequencer/register.h"
+#include "sequencer/seq_options.h"
+#include "sequencer/timeline.h"
+#include "seq_fixture.h"
+#include "shell/keyboard.h"
+#include "shell/message_window.h"
+#include "shell/register.h"
+#include "shell/window/GridList.h"
+#include "support/toolkit_fixture.h"
+
+namespace {
+
+using namespace orv;
+using platform::ScriptKey;
+using platform::ScriptNowMs;
+
+// A show like the demo folder's: list "1" ("Demo tour", absolute, stops at its end) of five
+// cues of the recording device, 4 s apart.
+std::string DemoShow() {
+    std::string show = "=Track_List\r[1,Demo tour,ABS,16,0,0,0,3,0:0:0:0,0:0:0:0,0:0:0:0,0\r";
+    const char* comments[] = {"First", "Second", "Third", "Fourth", "Fifth"};
+    for (int i = 0; i < 5; ++i) {
+        THE_SEQ_CUE cue = seqtest::MakeCue(i * 4 * 120L, static_cast<short>(i + 1));
+        cue.Comment = const_cast<char*>(comments[i]);
+        char line[2048];
+        CueToLine(&cue, line, sizeof line);
+        show += "@" + std::string(line) + "\r";
+    }
+    return show + "]\r\r";
+}
+
+class CueListsWindow : public orvtest::ToolkitTest {
+protected:
+    void SetUp() override {
+        ToolkitTest::SetUp();
+        seqtest::InstallTestDevices();
+        ResetSequencerSeams();
+        CreateCueManagementBuffers();
+        ClearCueQueuesForTests();
+        ClearTrackListForTests();
+        ResetPlayBarForTests();
+        ResetShowStateForTests();
+        ClearLoadSaveListForTests();
+        ResetTimelineForTests();
+        ResetCueListsWindowForTests();
+        RegisterShell();
+        RegisterSequencer();
+        InitInternalDevice();
+        MakeCueListsWindow();
+        // The track list joins the show file once per run; the fixture cleared the registry.
+        const auto registered = GetRegisteredLoadSaveLists();
+        if (std::find(registered.begin(), registered.end(), GetTheTrackList()) == registered.end())
+            RegisterLoadSaveDataList(GetTheTrackList());
+        wd = GetCueListsWindowDef();
+        ASSERT_NE(wd->dialog, nullptr) << "the window opened at start-up";
+        LoadDemoShow();
+    }
+    void LoadDemoShow() {
+        const std::string path = (dir.path() / "Demo.show").string();
+        std::ofstream(path, std::ios::binary) << DemoShow();
+        const FILE_SPEC spec = FileSpecFromPath(path);
+        LINKEDLIST* registry = nullptr;
+        ASSERT_TRUE(DoLoadFileFSSpec(0, &spec, 1, &registry));
+        WaitMessage(8, nullptr);  // the end of start-up closes the splash the load showed
+        list = FindSequence(5, "1", nullptr);
+        ASSERT_NE(list, nullptr);
+        ChangeToTrack(list);
+        CueWindowThread(0);
+        Pump();
+    }
+    void TearDown() override {
+        WDCloseWDWindow(wd);
+        ClearDraggedCueForTests();
+        ClearTrackListForTests();
+        ClearCueQueuesForTests();
+        ClearLoadSaveListForTests();
+        ResetShowStateForTests();
+        ResetCueListsWindowForTests();
+        ResetMessageWindow();
+        ResetAllSeams();
+        ToolkitTest::TearDown();
+    }
+    THE_SEQ_CUE* CueAt(int index) {
+        LISTNODE* n = GetFirstNode(list->Cues);
+        for (int i = 0; n != nullptr && i < index; ++i) n = GetNextNode(n);
+        return NodeCue(n);
+    }
+    std::vector<std::string> Comments() {
+        std::vector<std::string> out;
+        for (LISTNODE* n = GetFirstNode(list->Cues); n != nullptr; n = GetNextNode(n))
+            out.push_back(NodeCue(n)->Comment ? NodeCue(n)->Comment : "");
+        return out;
+    }
+    // The window point of a cell: column id, 1-based row.
+    Point CellPoint(short columnId, short row, short dx = 6) {
+        GRID_VIEW* grid = GetTrackCuesList();
+        GRID_COLUMN* col = ULMSearchForColumnID(grid, columnId);
+        const short top = static_cast<short>(grid->rowsRect.top + (row - 1) * grid->lineHeight);
+        return Point{static_cast<short>(top + grid->lineHeight / 2), static_cast<short>(col->left + dx)};
+    }
+    void Click(Point local, uint16_t modifiers = 0) {
+        platform::ScriptClick(ScriptNowMs() + 20, wd->dialog->ToGlobal(local), modifiers);
+        Pump();
+    }
+    TRACK_DEF* list = nullptr;
+    WINDOWDEF* wd = nullptr;
+};
+
+TEST_F(CueListsWindow, OpensOnTheShowsListWithItsTitleAndPanes) {
+    GRID_VIEW* grid = GetTrackCuesList();
+    EXPECT_EQ(grid->list, list->Cues);
+    EXPECT_EQ(grid->columnCount, 7);
+    EXPECT_EQ(wd->paneCount, 25);
+    EXPECT_EQ(wd->windowID, 2560);
+    EXPECT_EQ(wd->dialog->Title(), "Cue List: Demo.show ") << "the title names the loaded show";
+    // The grid shows the cues' texts through the cell callback.
+    GRID_ITEM item;
+    item.element = CueAt(2);
+    item.listRow = 3;
+    EXPECT_STREQ(ULMSearchForColumnID(grid, 11)->cell(&item, 11, nullptr), "Third");
+    EXPECT_STREQ(ULMSearchForColumnID(grid, 6)->cell(&item, 6, nullptr), "  0: 0: 8:  0");
+    // The list's number and name head the selector row.
+    EXPECT_EQ(CueListSelectorText(list), "1 Demo tour");
+    TRACK_DEF unnamed{};
+    EXPECT_EQ(CueListSelectorText(&unnamed), " no name");
+}
+
+TEST_F(CueListsWindow, ClickSelectsARowAndTheCommentIsEditedInPlaceAndSaved) {
+    Click(CellPoint(1, 2));
+    EXPECT_TRUE(CueAt(1)->Flags & kCueSelected);
+    EXPECT_FALSE(CueAt(0)->Flags & kCueSelected);
+
+    // A click in the comment cell opens the name editor over it; typed text replaces the
+    // comment on Return.
+    double t = ScriptNowMs() + 200;
+    for (char c : std::string("Fog on")) {
+        ScriptKey(t, static_cast<uint8_t>(c));
+        t += 40;
+    }
+    ScriptKey(t, 13);
+    Click(CellPoint(11, 2));
+    EXPECT_EQ(Comments(), (std::vector<std::string>{"First", "Fog on", "Third", "Fourth", "Fifth"}));
+    EXPECT_NE(ShowText().find("Fog on"), std::string::npos) << "the edited comment is saved with the show";
+}
+
+TEST_F(CueListsWindow, TheMarkerColumnMakesACueTheNextCue) {
+    Click(CellPoint(2, 4));
+    EXPECT_EQ(list->NextCue, GetNextNode(GetNextNode(GetNextNode(GetFirstNode(list->Cues)))));
+}
+
+TEST_F(CueListsWindow, RowDropsMoveOnlyWhenTheyChangeThePlace) {
+    struct Case {
+        const char* name;
+        int moved;   // index of the dragged row
+        int target;  // index of the target row, -1 for none (below the last row)
+        short place; // 1 after the target, 2 before it
+        std::vector<std::string> order;
+        int newStartSecs;  // start of the moved cue afterwards
+    };
+    const std::vector<Case> cases = {
+        {"onto itself", 1, 1, 1, {"First", "Second", "Third", "Fourth", "Fifth"}, 4},
+        {"just after the row it follows", 1, 0, 1, {"First", "Second", "Third", "Fourth", "Fifth"}, 4},
+        {"just before the row it precedes", 1, 2, 2, {"First", "Second", "Third", "Fourth", "Fifth"}, 4},
+        {"below the last row", 1, -1, 2, {"First", "Third", "Fourth", "Fifth", "Second"}, 16},
+        {"before the first row", 3, 0, 2, {"Fourth", "First", "Second", "Third", "Fifth"}, 0},
+    };
+    for (const Case& c : cases) {
+        LoadDemoShow();
+        LISTNODE* moved = GetFirstNode(list->Cues);
+        for (int i = 0; i < c.moved; ++i) moved = GetNextNode(moved);
+        GRID_ITEM target;
+        if (c.target >= 0) {
+            target.node = GetFirstNode(list->Cues);
+            for (int i = 0; i < c.target; ++i) target.node = GetNextNode(target.node);
+        }
+        DRAGRECORD drag;
+        drag.sourceKind = 2;
+        drag.element = moved;
+        GRID_MESSAGE m;
+        m.drag = &drag;
+        m.item = c.target >= 0 ? &target : nullptr;
+        m.value = c.place;
+        EXPECT_EQ(CueListMessages(7, m), 1) << c.name;
+        EXPECT_EQ(CueListMessages(8, m), 0) << c.name;
+        EXPECT_EQ(Comments(), c.order) << c.name;
+        EXPECT_EQ(TimeToTicks(NodeCue(moved)->CueStart), c.newStartSecs * 120) << c.name;
+    }
+}
+
+TEST_F(CueListsWindow, ADroppedCueGoesIntoTheListAndADraggedButtonGivesAnInternalCue) {
+    // The stop button dragged out carries an internal "Stop" naming the shown list.
+    DRAGRECORD drag;
+    UBMessage m;
+    m.drag = &drag;
+    EXPECT_EQ(PlayBarButtonMessages(14, 0, m), 1);
+    ASSERT_EQ(drag.sourceKind, 1);
+    const auto* carried = static_cast<const THE_SEQ_CUE*>(drag.element);
+    EXPECT_EQ(carried->DeviceType, 0);
+    EXPECT_EQ(carried->Command, kInternalStop);
+    EXPECT_STREQ(carried->Macro_s, "1");
+    // Dropped on the third row it becomes a sixth cue of the list; a drag of anything else is
+    // refused.
+    GRID_ITEM target;
+    target.node = GetNextNode(GetNextNode(GetFirstNode(list->Cues)));
+    GRID_MESSAGE drop;
+    drop.drag = &drag;
+    drop.item = &target;
+    drop.value = 1;
+    EXPECT_EQ(CueListMessages(8, drop), 1);
+    EXPECT_EQ(GetLinkedListElementCount(list->Cues), 6);
+    DRAGRECORD other;
+    other.sourceKind = 9;
+    drop.drag = &other;
+    EXPECT_EQ(CueListMessages(7, drop), 0);
+    EXPECT_EQ(CueListMessages(8, drop), 0);
+    EXPECT_EQ(GetLinkedListElementCount(list->Cues), 6);
+}
+
+TEST_F(CueListsWindow, TheTimelineFlagSwapsTheGridForTheTimelineWithinOneTick) {
+    Rect grid, timeline;
+    WDGetDialogItemRect(wd->dialog, kCueItemGrid, &grid);
+    WDGetDialogItemRect(wd->dialog, kCueItemTimeline, &timeline);
+    EXPECT_GE(grid.top, 0);
+    EXPECT_LT(timeline.top, 0) << "the timeline starts hidden";
+    list->Flags |= kTrackShowTimeline;
+    CueWindowThread(0);
+    WDGetDialogItemRect(wd->dialog, kCueItemGrid, &grid);
+    WDGetDialogItemRect(wd->dialog, kCueItemTimeline, &timeline);
+    EXPECT_LT(grid.top, 0);
+    EXPECT_GE(timeline.top, 0);
+    // A second list without the flag brings the grid back when it becomes current.
+    TRACK_DEF* other = CreateTrack(0, "Other");
+    ChangeToTrack(other);
+    CueWindowThread(0);
+    WDGetDialogItemRect(wd->dialog, kCueItemGrid, &grid);
+    EXPECT_GE(grid.top, 0);
+}
+
+TEST_F(CueListsWindow, DraggingATimelineBoxMovesTheSelectedCues) {
+    list->Flags |= kTrackShowTimeline;
+    CueWindowThread(0);
+    Pump();
+    ASSERT_EQ(TheTimeline.Scale, 2);
+    // The list's timeline runs from 0 to 5 minutes past its last cue; a cue 4 s in stands at
+    // pixel 240.
+    EXPECT_EQ(CueAt(1)->TimelineX, 240);
+    EXPECT_EQ(TimeToTicks(list->TimelineTimes[1]), 5 * 60 * 120);
+    // Select the second and third cues (shift adds), then drag the third 60 px left.
+    auto boxPoint = [&](THE_SEQ_CUE* cue, short into) {
+        return Point{static_cast<short>(TheTimeline.CueRect.top + cue->TimelineRow - 10),
+                     static_cast<short>(TheTimeline.CueRect.left + cue->TimelineX - TheTimeline.Scroll + into)};
+    };
+    Click(boxPoint(CueAt(1), 8));
+    Click(boxPoint(CueAt(2), 8), platform::kModShift);
+    EXPECT_TRUE(CueAt(1)->Flags & kCueSelected);
+    EXPECT_TRUE(CueAt(2)->Flags & kCueSelected);
+    const Point from = boxPoint(CueAt(2), 8);
+    const Point to{from.v, static_cast<short>(from.h - 60)};
+    platform::ScriptDrag(ScriptNowMs() + 20, {wd->dialog->ToGlobal(from), wd->dialog->ToGlobal(to)});
+    Pump();
+    EXPECT_EQ(TimeToTicks(CueAt(1)->CueStart), 3 * 120);
+    EXPECT_EQ(TimeToTicks(CueAt(2)->CueStart), 7 * 120);
+    EXPECT_EQ(TimeToTicks(CueAt(0)->CueStart), 0) << "an unselected cue stays";
+    EXPECT_NE(ShowText().find("0:0:3:0"), std::string::npos) << "the moved times are saved";
+}
+
+// ---- the timeline's arithmetic ------------------------------------------------------------
+
+TEST(TimelineTimes, PixelsScalesAndSnapping) {
+    ResetTimelineForTests();
+    const ENCODED_SMPTE_FRAME zero{};
+    const ENCODED_SMPTE_FRAME tenSecs{0, 0, 10, 0};
+    EXPECT_EQ(CueTimeToPixels(&zero, &tenSecs), 600);
+    EXPECT_EQ(CueTimeToPixels(&tenSecs, &zero), -600);
+    TheTimeline.Scale = 1;
+    EXPECT_EQ(CueTimeToPixels(&zero, &tenSecs), 1200);
+    const ENCODED_SMPTE_FRAME big{1, 2, 3, 4};
+    EXPECT_EQ(CueTimeToFrameCount(&zero, &big), 432000 + 2 * 7200 + 3 * 120 + 4);
+
+    struct SnapCase {
+        int16_t snap;
+        ENCODED_SMPTE_FRAME in, out;
+    };
+    for (const SnapCase& c : {SnapCase{1, {0, 0, 1, 115}, {0, 0, 2, 0}}, SnapCase{1, {0, 0, 1, 5}, {0, 0, 1, 0}},
+                              SnapCase{2, {0, 0, 1, 31}, {0, 0, 1, 60}}, SnapCase{3, {0, 0, 1, 60}, {0, 0, 1, 0}},
+                              SnapCase{3, {0, 0, 1, 61}, {0, 0, 2, 0}}, SnapCase{3, {0, 59, 59, 61}, {1, 0, 0, 0}},
+                              SnapCase{0, {0, 0, 1, 7}, {0, 0, 1, 7}}}) {
+        TheTimeline.Snap = c.snap;
+        ENCODED_SMPTE_FRAME t = c.in;
+        UTLQuantiseTime(&t);
+        EXPECT_EQ(CompareFrames(&t, &c.out), 0) << c.snap << " " << c.in.secs << ":" << c.in.frames;
+    }
+    // A scale change keeps the time at the left edge: 2 -> 5 turns 1,000 into 400.
+    EXPECT_EQ(ScrollForScale(1000, 2, 5), 400);
+    TheTimeline.Scale = 2;
+    TheTimeline.Scroll = 1000;
+    EXPECT_TRUE(ChooseTimelineScale(3));
+    EXPECT_EQ(TheTimeline.Scale, 5);
+    EXPECT_EQ(TheTimeline.Scroll, 400);
+    EXPECT_FALSE(ChooseTimelineScale(8)) << "outside the table";
+    EXPECT_EQ(TheTimeline.Scale, 5);
+    ResetTimelineForTests();
+}
+
+class TimelineRange : public seqtest::SequencerTest {};
+
+TEST_F(TimelineRange, TheRangeIsCutToWholeMinutesAndRowsFoldBack) {
+    ResetTimelineForTests();
+    TRACK_DEF* list = NewList();
+    seqtest::AddCue(list, seqtest::MakeCue((62 * 60 + 30) * 120L, 1));
+    seqtest::AddCue(list, seqtest::MakeCue((70 * 60 + 15) * 120L, 2));
+    EXPECT_EQ(UpdateTimelineTimes(list, 0), 1);
+    EXPECT_EQ(TimeToTicks(list->TimelineTimes[0]), 62 * 60 * 120L);
+    EXPECT_EQ(TimeToTicks(list->TimelineTimes[1]), 75 * 60 * 120L);
+    EXPECT_EQ(UpdateTimelineTimes(list, 0), 0) << "set times stay";
+
+    // Rows: boxes 40 px apart stack, one more than 52 px right goes back to the first row.
+    TRACK_DEF* rows = NewList("Rows");
+    for (long px : {0L, 40L, 80L, 200L}) seqtest::AddCue(rows, seqtest::MakeCue(px * 2, static_cast<short>(px)));
+    SetCurrentCueListTrack(rows, nullptr);
+    TheTimeline.CueRect = platform::MakeRect(0, 34, 800, 400);
+    UTLLayoutCues();
+    std::vector<int> got;
+    for (LISTNODE* n = GetFirstNode(rows->Cues); n != nullptr; n = GetNextNode(n)) got.push_back(NodeCue(n)->TimelineRow);
+    EXPECT_EQ(got, (std::vector<int>{22, 44, 66, 22}));
+    ResetTimelineForTests();
+}
+
+TEST(CueListsWindowTexts, TitleAndDayOfWeekTime) {
+    EXPECT_EQ(CueWindowTitleFor("Main Show"), "Cue List: Main Show ");
+    EXPECT_EQ(CueWindowTitleFor(""), "Cue Lists Window :No Show ");
+    const TIME_TEXT_PARTS day = TimeTextParts(ENCODED_SMPTE_FRAME{49, 10, 0, 0}, kClockDayOfWeek);
+    EXPECT_EQ(day.day, "Tue");
+    EXPECT_EQ(day.hours, " 1:");
+    const TIME_TEXT_PARTS plain = TimeTextParts(ENCODED_SMPTE_FRAME{49, 10, 0, 0}, kClockInternal);
+    EXPECT_EQ(plain.day, "");
+    EXPECT_EQ(plain.hours, " 49:");
+}
+
+}  // namespace
