@@ -382,6 +382,14 @@ short ChangeToTrack(TRACK_DEF* list) {
     return 258;
 }
 
+void ForgetListInCueWindow(const TRACK_DEF* list) {
+    if (list == nullptr || list->Cues == nullptr || TrackCuesList.list != list->Cues) return;
+    TrackCuesList.list = nullptr;
+    TrackCuesList.topRow = 1;
+    if (gShown.list == list) gShown.list = nullptr;
+    if (TheTimeline.ShownTrack == list) TheTimeline.ShownTrack = nullptr;
+}
+
 void RedrawCueWindowItems(std::initializer_list<short> items) {
     if (!CueListsWindowVisible()) return;
     for (short item : items) WDRedrawWindowItem(&MainWindowDef, item, 3);
@@ -402,6 +410,13 @@ void KeyTrackOfPlayButtons() {
     platform::PortSaver keep;
     platform::SetCurrentPort(&d->GetPort());
     UTXDrawCustomForeground(d, &TimeText);
+    // The current list may have changed without the window (a loaded show, the engine).
+    if (list != nullptr && TrackCuesList.list != list->Cues) {
+        ChangeToTrack(list);
+        RedrawCueWindowItems({kCueItemGrid, kCueItemSelector});
+    } else if (list == nullptr && TrackCuesList.list != nullptr) {
+        TrackCuesList.list = nullptr;
+    }
     const int16_t source = GetRealClockSourceCurrentTrack();
     if (source != gShown.clockSource) {
         RedrawCueWindowItems({kCueItemClock, kCueItemGrid, kCueItemTime});

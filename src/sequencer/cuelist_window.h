@@ -67,6 +67,9 @@ GRID_VIEW* GetTrackCuesList();
 // view and the answer is 258.
 short ChangeToTrack(TRACK_DEF* list);
 void UpdateTracksAfterSequenceChangeWindow();
+// A list is being deleted: the grid stops showing its cues (the periodic work shows the new
+// current list).
+void ForgetListInCueWindow(const TRACK_DEF* list);
 void UpdateCueListInWindow();
 void RedrawCueWindowEditMode(short mode);
 void RedrawCueWindowItems(std::initializer_list<short> items);

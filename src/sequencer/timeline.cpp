@@ -205,13 +205,14 @@ void UTLXDrawSMPTEBar() {
 
 // --- mouse ------------------------------------------------------------------------------------
 
+// Pane methods get the event's point in the window's coordinates.
 long PixelAt(short x) { return std::max<long>(0, TheTimeline.Scroll + x - TheTimeline.CueRect.left); }
 
 void FindTimeAtPoint(EventRecord* e) {
     TRACK_DEF* list = Current();
     if (list == nullptr || Relative(list)) return;
     DialogPtr d = TheTimeline.Window;
-    Point local = d->ToLocal(e->where);
+    Point local = e->where;
     do {
         ENCODED_SMPTE_FRAME t{};
         RelPixelsToCueTime(PixelAt(local.h), &t);
@@ -236,7 +237,7 @@ void FindTimeAtPoint(EventRecord* e) {
 LISTNODE* FindCueAtPoint(EventRecord* e, long* pixelOut) {
     TRACK_DEF* list = Current();
     if (list == nullptr) return nullptr;
-    const Point local = TheTimeline.Window->ToLocal(e->where);
+    const Point local = e->where;
     const long pixel = TheTimeline.Scroll + local.h - TheTimeline.CueRect.left;
     const long y = local.v - TheTimeline.CueRect.top;
     *pixelOut = pixel;
@@ -268,7 +269,7 @@ void SelectTimelineObject(LISTNODE* hit, uint16_t modifiers) {
 // made meanwhile, or 0 when released outside the cue area.
 long DragTimelineCueRect(THE_SEQ_CUE* cue, EventRecord* e) {
     DialogPtr d = TheTimeline.Window;
-    const Point start = d->ToLocal(e->where);
+    const Point start = e->where;
     const int32_t startScroll = TheTimeline.Scroll;
     Point now = start;
     while (platform::MouseButtonIsDown()) {
@@ -309,7 +310,7 @@ void MoveSelectedCues(long pixels) {
 short UTLMouseClick(WDLISTITEM*, DialogPtr dialog, EventRecord* e) {
     TIMELINE_DEF& tl = TheTimeline;
     if (e == nullptr || dialog == nullptr) return 0;
-    const Point local = dialog->ToLocal(e->where);
+    const Point local = e->where;
     TRACK_DEF* list = Current();
     if (tl.GrowRect.Contains(local)) return ULMGIMouseClick(dialog, e);
     if (tl.ScrollRect.Contains(local)) {
@@ -347,7 +348,7 @@ short UTLMouseClick(WDLISTITEM*, DialogPtr dialog, EventRecord* e) {
 
 short UTLMouseMoved(WDLISTITEM*, EventRecord* e) {
     if (e == nullptr || TheTimeline.Window == nullptr || Relative(Current())) return 0;
-    const Point local = TheTimeline.Window->ToLocal(e->where);
+    const Point local = e->where;
     UTLShowCurrentMouseTimePosition(&TheTimeline, local.h);
     if (TheTimeline.CueRect.Contains(local) && TheTimeline.ClickZone == 1) return 280;
     return 0;
@@ -362,7 +363,7 @@ short UTLReceiveDrag(WDLISTITEM*, EventRecord* e, DRAGRECORD* drag) {
     TRACK_DEF* list = Current();
     if (drag == nullptr || e == nullptr || drag->sourceKind != 1 || drag->element == nullptr || Relative(list)) return 0;
     const short grab = static_cast<short>(drag->payload[0] | (drag->payload[1] << 8));
-    const Point local = TheTimeline.Window->ToLocal(e->where);
+    const Point local = e->where;
     if (drag->stage == 2) {
         UTLShowCurrentMouseTimePosition(&TheTimeline, static_cast<short>(local.h - grab));
         DrawCurrentTimeCursor(2, TheTimeline.Scroll + local.h - grab - TheTimeline.CueRect.left);

@@ -214,6 +214,7 @@ void DeleteTheTrack(void* element) {
     if (list == nullptr)
         return;
     ForgetTrack(list);
+    ForgetListInCueWindow(list);
     if (gPendingSwitch == list)
         gPendingSwitch = nullptr;
     freeNULLCheck(&list->Number);

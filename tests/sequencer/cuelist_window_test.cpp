@@ -129,6 +129,7 @@ TEST_F(CueListsWindow, OpensOnTheShowsListWithItsTitleAndPanes) {
     EXPECT_EQ(wd->paneCount, 25);
     EXPECT_EQ(wd->windowID, 2560);
     EXPECT_EQ(wd->dialog->Title(), "Cue List: Demo.show ") << "the title names the loaded show";
+
     // The grid shows the cues' texts through the cell callback.
     GRID_ITEM item;
     item.element = CueAt(2);
@@ -261,23 +262,38 @@ TEST_F(CueListsWindow, DraggingATimelineBoxMovesTheSelectedCues) {
     // pixel 240.
     EXPECT_EQ(CueAt(1)->TimelineX, 240);
     EXPECT_EQ(TimeToTicks(list->TimelineTimes[1]), 5 * 60 * 120);
-    // Select the second and third cues (shift adds), then drag the third 60 px left.
     auto boxPoint = [&](THE_SEQ_CUE* cue, short into) {
         return Point{static_cast<short>(TheTimeline.CueRect.top + cue->TimelineRow - 10),
                      static_cast<short>(TheTimeline.CueRect.left + cue->TimelineX - TheTimeline.Scroll + into)};
     };
-    Click(boxPoint(CueAt(1), 8));
-    Click(boxPoint(CueAt(2), 8), platform::kModShift);
-    EXPECT_TRUE(CueAt(1)->Flags & kCueSelected);
-    EXPECT_TRUE(CueAt(2)->Flags & kCueSelected);
+    // A plain click selects one box alone; shift adds another, which is then dragged 60 px left.
+    Click(boxPoint(CueAt(2), 8));
+    Click(boxPoint(CueAt(0), 8));
+    EXPECT_TRUE(CueAt(0)->Flags & kCueSelected);
+    EXPECT_FALSE(CueAt(2)->Flags & kCueSelected) << "a plain click deselects the others";
     const Point from = boxPoint(CueAt(2), 8);
     const Point to{from.v, static_cast<short>(from.h - 60)};
-    platform::ScriptDrag(ScriptNowMs() + 20, {wd->dialog->ToGlobal(from), wd->dialog->ToGlobal(to)});
+    double t = ScriptNowMs() + 20;
+    auto step = [&](platform::ScriptStep::Kind kind, Point p) {
+        platform::ScriptStep s;
+        s.kind = kind;
+        s.atMs = t;
+        s.where = wd->dialog->ToGlobal(p);
+        s.modifiers = platform::kModShift;
+        platform::ScriptInput(s);
+        t += 30;
+    };
+    step(platform::ScriptStep::kDown, from);
+    step(platform::ScriptStep::kMove, Point{from.v, static_cast<short>(from.h - 30)});
+    step(platform::ScriptStep::kMove, to);
+    step(platform::ScriptStep::kUp, to);
     Pump();
-    EXPECT_EQ(TimeToTicks(CueAt(1)->CueStart), 3 * 120);
+    EXPECT_TRUE(CueAt(0)->Flags & kCueSelected);
+    EXPECT_TRUE(CueAt(2)->Flags & kCueSelected) << "shift added the dragged box";
+    EXPECT_EQ(TimeToTicks(CueAt(0)->CueStart), 0) << "a start cannot go below zero";
+    EXPECT_EQ(TimeToTicks(CueAt(1)->CueStart), 4 * 120) << "an unselected cue stays";
     EXPECT_EQ(TimeToTicks(CueAt(2)->CueStart), 7 * 120);
-    EXPECT_EQ(TimeToTicks(CueAt(0)->CueStart), 0) << "an unselected cue stays";
-    EXPECT_NE(ShowText().find("0:0:3:0"), std::string::npos) << "the moved times are saved";
+    EXPECT_NE(ShowText().find("0:0:7:0"), std::string::npos) << "the moved times are saved";
 }
 
 // ---- the timeline's arithmetic ------------------------------------------------------------
