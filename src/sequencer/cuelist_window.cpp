@@ -970,6 +970,8 @@ short DoGotoCueDialog() {
     DialogPtr d = LOADDIALOG(kGotoDialogID, nullptr, -1);
     if (d == nullptr) return 0;
     InstallDefaultButton(d, 3);
+    d->Show();
+    d->Select();
     SetDialogCText(d, 5, gLastGotoLabel.c_str());
     SetDefaultEditText(d, 5);
     short answer = 0;

@@ -97,6 +97,8 @@ bool AbsoluteBaseTimeDialog(ENCODED_SMPTE_FRAME* base) {
     char text[64];
     ConvertTickCountToTimeCodeString(base, text, sizeof text);
     SetDialogCText(d, 3, text);
+    d->Show();
+    d->Select();
     SetDefaultEditText(d, 3);
     short item = 0;
     do {

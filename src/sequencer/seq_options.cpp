@@ -102,6 +102,7 @@ void ApplySequenceOptions(short edit, TRACK_DEF* list, const char* name, const c
     }
     CueScrollingState(2, gWork.ScrollFlags);
     if (edit == 1) {
+        SetupClockSourceMenu();
         ChangeTrackClockSourceFromMenu(list, GetMenuItemFromClockSource(gWork.whichClockSource));
     } else if (gWork.whichClockSource == kClockRelative) {
         SetTrackRelativeMode(list, true);
@@ -116,6 +117,8 @@ short DoChangeSequenceDialog(short edit, TRACK_DEF* list) {
     DialogPtr d = LOADDIALOG(kSequenceOptionsDialogID, nullptr, -1);
     if (d == nullptr) return 0;
     d->SetTitle(edit == 0 ? "New Cue List" : "Edit Cue List Prefs");
+    d->Show();
+    d->Select();
     gWork.TrackFlags = list->Flags;
     gWork.NextCueShow = list->NextCueShow;
     gWork.whichClockSource = GetRealClockSourceTrack(list);

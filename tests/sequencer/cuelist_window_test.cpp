@@ -9,6 +9,7 @@
 
 #include "core/seam.h"
 #include "devices/framework/register.h"
+#include "devices/framework/settings.h"
 #include "sequencer/cue_searches.h"
 #include "sequencer/cueline.h"
 #include "sequencer/fileref.h"
@@ -19,6 +20,7 @@
 #include "sequencer/timeline.h"
 #include "seq_fixture.h"
 #include "shell/keyboard.h"
+#include "shell/menus.h"
 #include "shell/message_window.h"
 #include "shell/register.h"
 #include "shell/window/GridList.h"
@@ -294,6 +296,91 @@ TEST_F(CueListsWindow, DraggingATimelineBoxMovesTheSelectedCues) {
     EXPECT_EQ(TimeToTicks(CueAt(1)->CueStart), 4 * 120) << "an unselected cue stays";
     EXPECT_EQ(TimeToTicks(CueAt(2)->CueStart), 7 * 120);
     EXPECT_NE(ShowText().find("0:0:7:0"), std::string::npos) << "the moved times are saved";
+}
+
+TEST_F(CueListsWindow, ClosingHidesItAndTheWindowMenuShowsItAgain) {
+    short position = 0;
+    const std::vector<WINDOW_MENU_ENTRY> entries = WindowMenuEntries();
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].window == wd) position = static_cast<short>(i + 1);
+    ASSERT_NE(position, 0) << "the window is listed in the Window menu";
+    EXPECT_EQ(entries[static_cast<std::size_t>(position - 1)].id, kCueListsWindowID);
+    WDCloseWDWindow(wd);
+    EXPECT_FALSE(CueListsWindowVisible());
+    ASSERT_NE(wd->dialog, nullptr) << "closing hides the window";
+    DoWindowMenu(position);
+    EXPECT_TRUE(CueListsWindowVisible());
+    EXPECT_EQ(GetTrackCuesList()->list, list->Cues);
+}
+
+TEST_F(CueListsWindow, TheOptionsDialogCancelsAndAnEmptyNumberLeavesNone) {
+    const uint16_t flags = list->Flags;
+    const short scrolling = CueScrollingState(1, 0);
+    // Cancel after toggling two boxes: nothing changes.
+    const Point box = Point{static_cast<short>(160 + 150), static_cast<short>(260 + 30)};
+    platform::ScriptClick(ScriptNowMs() + 50, box);
+    platform::ScriptClick(ScriptNowMs() + 150, Point{static_cast<short>(160 + 176), static_cast<short>(260 + 30)});
+    ScriptKey(ScriptNowMs() + 300, 27);
+    EXPECT_EQ(DoChangeSequenceDialog(1, list), 0);
+    EXPECT_EQ(list->Flags, flags);
+    EXPECT_EQ(CueScrollingState(1, 0), scrolling);
+    EXPECT_STREQ(list->Number, "1");
+
+    // OK with the box toggled and the number emptied.
+    platform::ScriptClick(ScriptNowMs() + 50, box);
+    double t = ScriptNowMs() + 150;
+    ScriptKey(t, 9);  // to the number
+    for (int i = 0; i < 4; ++i) ScriptKey(t += 40, 8);
+    ScriptKey(t + 40, 13);
+    EXPECT_EQ(DoChangeSequenceDialog(1, list), 1);
+    EXPECT_EQ(list->Number, nullptr) << "an empty text is stored as none";
+    EXPECT_STREQ(list->Name, "Demo tour");
+    EXPECT_EQ(list->Flags, flags ^ kTrackStopAtEnd);
+    EXPECT_EQ(FindSequence(5, "1", nullptr), nullptr) << "a list without a number is not found by it";
+}
+
+TEST_F(CueListsWindow, ChoosingInternalRelativeConvertsOnOk) {
+    SequenceOptionsWork() = SEQ_OPTIONS_WORK{list->Flags, list->NextCueShow, kClockRelative, 0, list};
+    ApplySequenceOptions(1, list, "Demo tour", "1");
+    EXPECT_TRUE(GetIsTrackRelative(list));
+    // Delays after the previous cue: 0, 4, 4, 4, 4.
+    std::vector<long> delays;
+    for (LISTNODE* n = GetFirstNode(list->Cues); n != nullptr; n = GetNextNode(n))
+        delays.push_back(static_cast<long>(TimeToTicks(NodeCue(n)->CueStart) / 120));
+    EXPECT_EQ(delays, (std::vector<long>{0, 4, 4, 4, 4}));
+}
+
+TEST_F(CueListsWindow, ACueDroppedOnTheTimelineTakesTheTimeUnderTheMouse) {
+    list->Flags |= kTrackShowTimeline;
+    CueWindowThread(0);
+    Pump();
+    THE_SEQ_CUE cue = seqtest::MakeCue(0, 77);
+    DRAGRECORD drag;
+    SetUpDraggingTheSeqCue(&drag, &cue);
+    WDLISTITEM* pane = nullptr;
+    for (short i = 0; i < wd->paneCount; ++i)
+        if (wd->panes[i].item == kCueItemTimeline) pane = &wd->panes[i];
+    ASSERT_NE(pane, nullptr);
+    struct Case {
+        short x;  // window pixels
+        long ticks;
+    };
+    // 10 s is 600 px in; a drop left of the start gets zero time.
+    for (const Case& c : {Case{static_cast<short>(TheTimeline.CueRect.left + 600), 10 * 120L}, Case{-40, 0}}) {
+        EventRecord e{};
+        e.where = Point{static_cast<short>(TheTimeline.CueRect.top + 50), c.x};
+        drag.stage = 4;
+        EXPECT_EQ(PaneMethods[14].ReceiveDrag(pane, &e, &drag), 1);
+        bool found = false;
+        for (LISTNODE* n = GetFirstNode(list->Cues); n != nullptr; n = GetNextNode(n))
+            if (NodeCue(n)->Data1 == 77 && TimeToTicks(NodeCue(n)->CueStart) == c.ticks) found = true;
+        EXPECT_TRUE(found) << c.x;
+    }
+    DRAGRECORD other;
+    other.sourceKind = 2;
+    other.stage = 4;
+    EventRecord e{};
+    EXPECT_EQ(PaneMethods[14].ReceiveDrag(pane, &e, &other), 0) << "only cues are dropped on the timeline";
 }
 
 // ---- the timeline's arithmetic ------------------------------------------------------------
