@@ -341,6 +341,8 @@ TEST_F(CueListsWindow, TheOptionsDialogCancelsAndAnEmptyNumberLeavesNone) {
 
 TEST_F(CueListsWindow, ChoosingInternalRelativeConvertsOnOk) {
     SequenceOptionsWork() = SEQ_OPTIONS_WORK{list->Flags, list->NextCueShow, kClockRelative, 0, list};
+    // The conversion asks first (alert 3011): Return converts.
+    ScriptKey(ScriptNowMs() + 50, 13);
     ApplySequenceOptions(1, list, "Demo tour", "1");
     EXPECT_TRUE(GetIsTrackRelative(list));
     // Delays after the previous cue: 0, 4, 4, 4, 4.
