@@ -84,6 +84,28 @@ int16_t VisibleRowsInView(TRACK_DEF* list) {
 
 bool ToolkitDialogs() { return platform::ToolboxStarted(); }
 
+// The internal device's queued window and mouse commands, on the main thread. Windows are named
+// by their Window-menu id; a window that does not exist, or sizes below 1, do nothing.
+void RunInternalWindowCommand(const THE_SEQ_CUE& cue) {
+    WINDOWDEF* window = nullptr;
+    for (const WINDOW_MENU_ENTRY& e : WindowMenuEntries())
+        if (e.id == cue.Data1 && e.openable && e.window != nullptr) window = e.window;
+    if (window == nullptr) return;
+    switch (cue.Command) {
+    case 23: WDOpenWindow(window); break;  // bring forward (or reopen)
+    case 24: WDCloseWDWindow(window); break;  // close (hides a window that hides on close)
+    case 28:  // the mouse to a point of the window
+        if (window->dialog != nullptr && platform::WindowAlive(window->dialog))
+            platform::WarpMouse(window->dialog->ToGlobal(Point{cue.Data3, cue.Data2}));
+        break;
+    case 30: WDMoveWindow(window, cue.Data2, cue.Data3); break;
+    case 31:
+        if (cue.Data2 > 0 && cue.Data3 > 0) WDSizeWindow(window, cue.Data2, cue.Data3);
+        break;
+    default: break;  // 34 to 36 carry nothing a window could do
+    }
+}
+
 bool ConfirmRelativeTimesAlert() {
     if (!ToolkitDialogs() || platform::FindDialogTemplate(3011) == nullptr) return true;
     return platform::RunAlert(3011, {}, nullptr) == 1;
@@ -218,6 +240,7 @@ void FillSequencerSeams() {
     fill(DialogSeam().AbsoluteBaseTime, &AbsoluteBaseTimeDialog);
 
     // The internal device's window commands name the application's windows by Window-menu id.
+    fill(WindowsSeam().RunWindowCommand, &RunInternalWindowCommand);
     fill(WindowsSeam().WindowMenuText, [](int16_t id) -> std::string {
         for (const WINDOW_MENU_ENTRY& e : WindowMenuEntries())
             if (e.id == id && e.openable) return e.name.substr(0, 30);

@@ -313,6 +313,29 @@ TEST_F(CueListsWindow, ClosingHidesItAndTheWindowMenuShowsItAgain) {
     EXPECT_EQ(GetTrackCuesList()->list, list->Cues);
 }
 
+TEST_F(CueListsWindow, InternalWindowCuesReopenMoveAndSizeTheWindow) {
+    auto run = [](short command, short window, short a = 0, short b = 0) {
+        THE_SEQ_CUE cue{};
+        cue.Command = command;
+        cue.Data1 = window;
+        cue.Data2 = a;
+        cue.Data3 = b;
+        WindowsSeam().RunWindowCommand(cue);
+    };
+    EXPECT_EQ(WindowsSeam().WindowMenuText(kCueListsWindowID), "\tCue Lists");
+    EXPECT_EQ(WindowsSeam().WindowMenuText(4242), "") << "no such window";
+    run(24, kCueListsWindowID);
+    EXPECT_FALSE(CueListsWindowVisible());
+    run(23, kCueListsWindowID);
+    EXPECT_TRUE(CueListsWindowVisible());
+    run(31, kCueListsWindowID, 500, 400);
+    EXPECT_EQ(wd->dialog->LocalBounds().right, 500);
+    EXPECT_EQ(wd->dialog->LocalBounds().bottom, 400);
+    run(31, kCueListsWindowID, 0, -3);  // refused
+    EXPECT_EQ(wd->dialog->LocalBounds().right, 500);
+    run(23, 4242);  // no such window: nothing
+}
+
 TEST_F(CueListsWindow, TheOptionsDialogCancelsAndAnEmptyNumberLeavesNone) {
     const uint16_t flags = list->Flags;
     const short scrolling = CueScrollingState(1, 0);
