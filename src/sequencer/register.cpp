@@ -10,6 +10,7 @@
 #include "shell/startup.h"
 #include "sequencer/cue_searches.h"
 #include "sequencer/cuelist_window.h"
+#include "sequencer/hotkeys_window.h"
 #include "sequencer/timeline.h"
 #include "shell/window/Alerts.h"
 #include "shell/window/DialogFilters.h"
@@ -39,7 +40,10 @@ void TSMenuCreateForStartup() { TSMenuCreate(); }
 void LoadShowForStartup() { LoadShowAtStartup(); }
 short ShutDownForQuit(unsigned long saving) { return static_cast<short>(ShutDownTheShow(static_cast<uint32_t>(saving))); }
 void MakeCueListsWindowForStartup() { MakeCueListsWindow(); }
-void MakeKeyboardControlWindowForStartup() { MakeKeyboardControlWindow(); }
+void MakeKeyboardControlWindowForStartup() {
+    MakeKeyboardControlWindow();
+    OpenHotKeysWindow();
+}
 void StepSelectedCues(const SMPTE_FIELDS* step, short add) {
     if (step != nullptr) StepSelectedCueStarts(ENCODED_SMPTE_FRAME{step->hours, step->mins, step->secs, step->frames}, add != 0);
 }

@@ -14,6 +14,8 @@
 #include "sequencer/cueline.h"
 #include "sequencer/fileref.h"
 #include "sequencer/cuelist_window.h"
+#include "sequencer/hotkeys_window.h"
+#include "sequencer/key_patches.h"
 #include "sequencer/internal_device.h"
 #include "sequencer/register.h"
 #include "sequencer/seq_options.h"
@@ -406,6 +408,36 @@ TEST_F(CueListsWindow, ACueDroppedOnTheTimelineTakesTheTimeUnderTheMouse) {
     other.stage = 4;
     EventRecord e{};
     EXPECT_EQ(PaneMethods[14].ReceiveDrag(pane, &e, &other), 0) << "only cues are dropped on the timeline";
+}
+
+TEST_F(CueListsWindow, AHotKeyIsClickedToEditItsCueInTheKeyEditDialog) {
+    ClearKeyPatchesForTests();
+    MakeKeyboardControlWindow();
+    OpenHotKeysWindow();
+    WINDOWDEF* keys = GetHotKeysWindowDef();
+    ASSERT_NE(keys->dialog, nullptr);
+    THE_SEQ_CUE cue = seqtest::MakeCue(0, 5);
+    SetKeyToCue(10, &cue);  // Q
+    // Key Q is the first key of the second row; the dialog takes a comment and OK.
+    double t = ScriptNowMs() + 300;
+    for (char c : std::string("Blackout")) {
+        ScriptKey(t, static_cast<uint8_t>(c));
+        t += 40;
+    }
+    ScriptKey(t, 13);
+    platform::ScriptStep move;
+    move.kind = platform::ScriptStep::kMove;
+    move.atMs = ScriptNowMs() + 10;
+    move.where = keys->dialog->ToGlobal(Point{60, 30});
+    platform::ScriptInput(move);
+    platform::ScriptClick(ScriptNowMs() + 20, move.where);
+    Pump();
+    ASSERT_NE(GetCurrentKeyPatch()->keys[10], nullptr);
+    EXPECT_STREQ(GetCurrentKeyPatch()->keys[10]->Comment, "Blackout");
+    EXPECT_EQ(GetCurrentKeyPatch()->keys[10]->Data1, 5);
+    EXPECT_NE(ShowText().find("Blackout"), std::string::npos) << "the key patches are saved with the show";
+    WDCloseWDWindow(keys);
+    ClearKeyPatchesForTests();
 }
 
 // ---- the timeline's arithmetic ------------------------------------------------------------
