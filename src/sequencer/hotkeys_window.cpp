@@ -107,6 +107,7 @@ BUTTONGRID MakeRow(short row) {
     g.cellHeight = 44;
     g.flags = kBGCustomDraw | kBGDragOut;
     g.callback = KeyMessages;
+    g.buttonTemplate.style = 2;  // a plain key look; the cells draw themselves
     return g;
 }
 std::array<BUTTONGRID, 4> gKeyRows = {MakeRow(0), MakeRow(1), MakeRow(2), MakeRow(3)};
