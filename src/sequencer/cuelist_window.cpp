@@ -992,3 +992,115 @@ short DoGotoCueDialog() {
 }
 
 }  // namespace orv
+
+namespace orv {
+
+namespace {
+TRACK_DEF* ListNumbered(const char* number) {
+    if (number == nullptr || *number == '\0') return nullptr;
+    for (LISTNODE* n = GetFirstNode(GetTheTrackList()); n != nullptr; n = GetNextNode(n))
+        if (NodeTrack(n)->Number != nullptr && std::strcmp(NodeTrack(n)->Number, number) == 0) return NodeTrack(n);
+    return nullptr;
+}
+void ReplaceText(char** where, const char* text) {
+    std::free(*where);
+    *where = mystrdup(text);
+}
+short PopItems(const PULLDOWN_ITEMS& items, Rect* rect) {
+    if (items.items.empty() || rect == nullptr) return 0;
+    MenuHandle menu = platform::NewMenu(kTemporaryPullDownMenuID, "Choose");
+    for (std::size_t i = 0; i < items.items.size(); ++i)
+        AppendCMenuWithRefCon(kAppendLiteral, menu, items.items[i].c_str(), static_cast<long>(i + 1), 0);
+    const short chosen = PopMenuAt(menu, items.current, *rect);
+    platform::DisposeMenu(menu);
+    return chosen;
+}
+}  // namespace
+
+PULLDOWN_ITEMS CueListMenuItems(const THE_SEQ_CUE* cue) {
+    PULLDOWN_ITEMS out;
+    SeqLock lock(SequencerMutex());
+    for (LISTNODE* n = GetFirstNode(GetTheTrackList()); n != nullptr; n = GetNextNode(n)) {
+        const TRACK_DEF* t = NodeTrack(n);
+        char text[80];
+        std::snprintf(text, sizeof text, "%-10s %-30s", t->Number ? t->Number : "No Seq no", t->Name ? t->Name : "No name");
+        out.items.emplace_back(text);
+        if (cue != nullptr && cue->Macro_s != nullptr && t->Number != nullptr && std::strcmp(t->Number, cue->Macro_s) == 0)
+            out.current = static_cast<short>(out.items.size());
+    }
+    return out;
+}
+
+bool ApplyCueListChoice(THE_SEQ_CUE* cue, short item) {
+    if (cue == nullptr || item < 1) return false;
+    SeqLock lock(SequencerMutex());
+    LISTNODE* n = GetFirstNode(GetTheTrackList());
+    for (short i = 1; n != nullptr && i < item; ++i) n = GetNextNode(n);
+    if (n == nullptr) return false;
+    ReplaceText(&cue->Macro_s, NodeTrack(n)->Number);
+    return true;
+}
+
+PULLDOWN_ITEMS LXRefMenuItems(const THE_SEQ_CUE* cue) {
+    PULLDOWN_ITEMS out;
+    if (cue == nullptr) return out;
+    SeqLock lock(SequencerMutex());
+    const bool named = cue->Macro_s != nullptr && *cue->Macro_s != '\0';
+    TRACK_DEF* list = named ? ListNumbered(cue->Macro_s) : Current();
+    if (list == nullptr) return out;
+    for (LISTNODE* n = GetFirstNode(list->Cues); n != nullptr; n = GetNextNode(n)) {
+        const THE_SEQ_CUE* c = NodeCue(n);
+        if (c->CueNumber == nullptr || *c->CueNumber == '\0') continue;
+        char text[40];
+        std::snprintf(text, sizeof text, "%.30s", c->CueNumber);
+        out.items.emplace_back(text);
+        if (cue->Macro2_s != nullptr && std::strcmp(c->CueNumber, cue->Macro2_s) == 0)
+            out.current = static_cast<short>(out.items.size());
+    }
+    return out;
+}
+
+bool ApplyLXRefChoice(THE_SEQ_CUE* cue, short item) {
+    const PULLDOWN_ITEMS items = LXRefMenuItems(cue);
+    if (cue == nullptr || item < 1 || item > static_cast<short>(items.items.size())) return false;
+    // The labels as listed (at most 30 characters): the chosen one is looked up again in full.
+    SeqLock lock(SequencerMutex());
+    const bool named = cue->Macro_s != nullptr && *cue->Macro_s != '\0';
+    TRACK_DEF* list = named ? ListNumbered(cue->Macro_s) : Current();
+    short k = 0;
+    for (LISTNODE* n = list ? GetFirstNode(list->Cues) : nullptr; n != nullptr; n = GetNextNode(n)) {
+        const THE_SEQ_CUE* c = NodeCue(n);
+        if (c->CueNumber == nullptr || *c->CueNumber == '\0') continue;
+        if (++k == item) {
+            ReplaceText(&cue->Macro2_s, c->CueNumber);
+            return true;
+        }
+    }
+    return false;
+}
+
+short EditSeqNoDialogueOrCueMenu(THE_SEQ_CUE* cue, Rect* rect) {
+    return ApplyCueListChoice(cue, PopItems(CueListMenuItems(cue), rect)) ? 1 : 0;
+}
+
+short EditLXRefDialogueOrCueMenu(THE_SEQ_CUE* cue, Rect* rect) {
+    return ApplyLXRefChoice(cue, PopItems(LXRefMenuItems(cue), rect)) ? 1 : 0;
+}
+
+short EditAppWindowID(THE_SEQ_CUE* cue, Rect* rect) {
+    if (cue == nullptr) return 0;
+    PULLDOWN_ITEMS items;
+    std::vector<short> ids;
+    for (const WINDOW_MENU_ENTRY& e : WindowMenuEntries()) {
+        if (!e.openable || e.window == nullptr) continue;
+        items.items.push_back(e.name.substr(0, 30));
+        ids.push_back(e.id);
+        if (e.id == cue->Data1) items.current = static_cast<short>(ids.size());
+    }
+    const short chosen = PopItems(items, rect);
+    if (chosen < 1) return 0;
+    cue->Data1 = ids[static_cast<std::size_t>(chosen - 1)];
+    return 1;
+}
+
+}  // namespace orv

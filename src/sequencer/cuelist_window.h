@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "sequencer/track.h"
 #include <initializer_list>
@@ -117,6 +118,22 @@ short PlayBarButtonMessages(short message, short code, const UBMessage& m);
 short GotoLXPullDownButtonMessages(short message, short code, const UBMessage& m);
 short GotoLXButtonMessages(short message, short code, const UBMessage& m);
 short DoGotoCueDialog();
+
+// The pull-downs that choose a cue list (into the cue's Macro_s) or a show-cue label of the list
+// it names (into Macro2_s) for a cue; non-zero when a choice was made. The menus' items and the
+// application of a choice (item from 1) are separate for the web panels and tests.
+struct PULLDOWN_ITEMS {
+    std::vector<std::string> items;
+    short current = 0;  // from 1; 0 none
+};
+PULLDOWN_ITEMS CueListMenuItems(const THE_SEQ_CUE* cue);
+bool ApplyCueListChoice(THE_SEQ_CUE* cue, short item);
+PULLDOWN_ITEMS LXRefMenuItems(const THE_SEQ_CUE* cue);
+bool ApplyLXRefChoice(THE_SEQ_CUE* cue, short item);
+short EditSeqNoDialogueOrCueMenu(THE_SEQ_CUE* cue, Rect* rect);
+short EditLXRefDialogueOrCueMenu(THE_SEQ_CUE* cue, Rect* rect);
+// A window of the Window menu into the cue's Data1 (the internal device's window cues).
+short EditAppWindowID(THE_SEQ_CUE* cue, Rect* rect);
 
 // Tests: forgets the window's remembered states (the toolkit was restarted).
 void ResetCueListsWindowForTests();

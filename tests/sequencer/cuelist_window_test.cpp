@@ -413,6 +413,10 @@ TEST_F(CueListsWindow, ACueDroppedOnTheTimelineTakesTheTimeUnderTheMouse) {
 TEST_F(CueListsWindow, AHotKeyIsClickedToEditItsCueInTheKeyEditDialog) {
     ClearKeyPatchesForTests();
     MakeKeyboardControlWindow();
+    // The key patches join the show file once per run; the fixture cleared the registry.
+    const auto registered = GetRegisteredLoadSaveLists();
+    if (std::find(registered.begin(), registered.end(), GetTheKeyPatchList()) == registered.end())
+        RegisterLoadSaveDataList(GetTheKeyPatchList());
     OpenHotKeysWindow();
     WINDOWDEF* keys = GetHotKeysWindowDef();
     ASSERT_NE(keys->dialog, nullptr);
@@ -438,6 +442,34 @@ TEST_F(CueListsWindow, AHotKeyIsClickedToEditItsCueInTheKeyEditDialog) {
     EXPECT_NE(ShowText().find("Blackout"), std::string::npos) << "the key patches are saved with the show";
     WDCloseWDWindow(keys);
     ClearKeyPatchesForTests();
+}
+
+TEST_F(CueListsWindow, ThePullDownsOfferTheListsAndOnlyLabelledCues) {
+    TRACK_DEF* other = CreateTrack(0, "Other");
+    THE_SEQ_CUE cue{};
+    PULLDOWN_ITEMS lists = CueListMenuItems(&cue);
+    ASSERT_EQ(lists.items.size(), 2u);
+    EXPECT_EQ(lists.current, 0);
+    // In list order: the new list's "0.1" sorts before "1".
+    EXPECT_EQ(lists.items[1].substr(0, 20), "1          Demo tour");
+    ASSERT_TRUE(ApplyCueListChoice(&cue, 2));
+    EXPECT_STREQ(cue.Macro_s, "1");
+    EXPECT_EQ(CueListMenuItems(&cue).current, 2);
+    EXPECT_FALSE(ApplyCueListChoice(&cue, 3)) << "no third list";
+
+    // Labels: the list named by Macro_s offers only its labelled cues.
+    EXPECT_TRUE(LXRefMenuItems(&cue).items.empty()) << "no labelled cue: an empty menu";
+    CueAt(1)->CueNumber = mystrdup("B");
+    CueAt(3)->CueNumber = mystrdup("D");
+    PULLDOWN_ITEMS labels = LXRefMenuItems(&cue);
+    EXPECT_EQ(labels.items, (std::vector<std::string>{"B", "D"}));
+    ASSERT_TRUE(ApplyLXRefChoice(&cue, 2));
+    EXPECT_STREQ(cue.Macro2_s, "D");
+    EXPECT_EQ(LXRefMenuItems(&cue).current, 2);
+    free(cue.Macro_s);
+    cue.Macro_s = mystrdup(other->Number);
+    EXPECT_TRUE(LXRefMenuItems(&cue).items.empty()) << "the other list has no labels";
+    DeleteTheSeqCue(&cue);
 }
 
 // ---- the timeline's arithmetic ------------------------------------------------------------
