@@ -1087,6 +1087,31 @@ short EditLXRefDialogueOrCueMenu(THE_SEQ_CUE* cue, Rect* rect) {
     return ApplyLXRefChoice(cue, PopItems(LXRefMenuItems(cue), rect)) ? 1 : 0;
 }
 
+short SearchAllCuesDialog(const char* text, int16_t (*fn)(THE_SEQ_CUE* cue)) {
+    if (!platform::ToolboxStarted() || platform::FindDialogTemplate(184) == nullptr) return 0;
+    DialogPtr d = LOADDIALOG(184, nullptr, -1);
+    if (d == nullptr) return 0;
+    d->Show();
+    d->Select();
+    SetDialogCText(d, 4, text ? text : "");
+    short answer = 0;
+    for (;;) {
+        const short item = RunDialogModal(d, FilterProcUPP);
+        if (item == 1) {
+            platform::DisposeToolboxWindow(d);
+            SearchAllCues(0, 3, fn);
+            return 1;
+        }
+        if (item == 5) {
+            answer = 1;
+            break;
+        }
+        if (item == 2 || item <= 0) break;
+    }
+    platform::DisposeToolboxWindow(d);
+    return answer;
+}
+
 short EditAppWindowID(THE_SEQ_CUE* cue, Rect* rect) {
     if (cue == nullptr) return 0;
     PULLDOWN_ITEMS items;

@@ -472,6 +472,26 @@ TEST_F(CueListsWindow, ThePullDownsOfferTheListsAndOnlyLabelledCues) {
     DeleteTheSeqCue(&cue);
 }
 
+int16_t gSearched = 0;
+int16_t CountSearched(THE_SEQ_CUE*) {
+    ++gSearched;
+    return 0;
+}
+
+TEST_F(CueListsWindow, TheSearchDialogSearchesSkipsOrCancels) {
+    struct Case {
+        uint8_t key;   // Return searches, Escape cancels
+        short answer;
+        int16_t visited;
+    };
+    for (const Case& c : {Case{13, 1, 5}, Case{27, 0, 0}}) {
+        gSearched = 0;
+        ScriptKey(ScriptNowMs() + 50, c.key);
+        EXPECT_EQ(SearchAllCuesDialog("Change device 23 in the whole show?", &CountSearched), c.answer);
+        EXPECT_EQ(gSearched, c.visited) << "every cue of the show's list";
+    }
+}
+
 // ---- the timeline's arithmetic ------------------------------------------------------------
 
 TEST(TimelineTimes, PixelsScalesAndSnapping) {
