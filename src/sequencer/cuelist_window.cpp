@@ -1087,6 +1087,58 @@ short EditLXRefDialogueOrCueMenu(THE_SEQ_CUE* cue, Rect* rect) {
     return ApplyLXRefChoice(cue, PopItems(LXRefMenuItems(cue), rect)) ? 1 : 0;
 }
 
+short EditWindowCueDialog(THE_SEQ_CUE* cue) {
+    if (cue == nullptr || !platform::ToolboxStarted()) return 0;
+    const bool mouse = cue->Command == 28;
+    if (!mouse && cue->Command != 30 && cue->Command != 31) return 0;
+    const short id = mouse ? 210 : 211;
+    if (platform::FindDialogTemplate(id) == nullptr) return 0;
+    DialogPtr d = LOADDIALOG(id, nullptr, -1);
+    if (d == nullptr) return 0;
+    d->Show();
+    d->Select();
+    THE_SEQ_CUE work = *cue;
+    const std::array<short, 3> fields = mouse ? std::array<short, 3>{8, 10, 12} : std::array<short, 3>{9, 11, 0};
+    auto showWindow = [&] {
+        char buffer[40] = {};
+        SetDialogCText(d, 6, GetAppWindowMenuText(work.Data1, buffer));
+    };
+    if (!mouse) {
+        const bool move = cue->Command == 30;
+        SetDialogCText(d, 3, move ? "Move Window" : "Size Window");
+        SetDialogCText(d, 8, move ? "x" : "w");
+        SetDialogCText(d, 10, move ? "y" : "h");
+    }
+    showWindow();
+    short* values[3] = {&work.Data2, &work.Data3, &work.Data4};
+    for (int i = 0; i < 3; ++i)
+        if (fields[i] != 0) SetDialogNumber(d, fields[i], 1, values[i]);
+    SetDefaultEditText(d, fields[0]);
+    short item = 0;
+    for (;;) {
+        item = RunDialogModal(d, FilterProcUPP);
+        if (item == 1 || item == 2 || item <= 0) break;
+        if (item == 6) {
+            Rect r;
+            GetItemRect(d, 6, &r);
+            EditAppWindowID(&work, &r);
+            showWindow();
+        }
+    }
+    short answer = 0;
+    if (item == 1) {
+        for (int i = 0; i < 3; ++i)
+            if (fields[i] != 0) GetDialogNumber(d, fields[i], 1, values[i]);
+        cue->Data1 = work.Data1;
+        cue->Data2 = work.Data2;
+        cue->Data3 = work.Data3;
+        cue->Data4 = work.Data4;
+        answer = 4;
+    }
+    platform::DisposeToolboxWindow(d);
+    return answer;
+}
+
 short SearchAllCuesDialog(const char* text, int16_t (*fn)(THE_SEQ_CUE* cue)) {
     if (!platform::ToolboxStarted() || platform::FindDialogTemplate(184) == nullptr) return 0;
     DialogPtr d = LOADDIALOG(184, nullptr, -1);

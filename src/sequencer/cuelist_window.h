@@ -135,6 +135,10 @@ short EditLXRefDialogueOrCueMenu(THE_SEQ_CUE* cue, Rect* rect);
 // A window of the Window menu into the cue's Data1 (the internal device's window cues).
 short EditAppWindowID(THE_SEQ_CUE* cue, Rect* rect);
 
+// The window-cue editors: dialog 210 (mouse move-to, command 28: window and Data2 to Data4) and
+// dialog 211 (commands 30 move and 31 size: window, Data2 and Data3). 4 on OK, 0 on cancel.
+short EditWindowCueDialog(THE_SEQ_CUE* cue);
+
 // Dialog 184 with `text` in item 4: Search (1) runs `fn` over every cue of every list and key
 // patch and answers 1; Skip (5) answers 1 without searching; Cancel (2) answers 0.
 short SearchAllCuesDialog(const char* text, int16_t (*fn)(THE_SEQ_CUE* cue));

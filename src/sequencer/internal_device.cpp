@@ -388,6 +388,8 @@ short InternalEditType(short op, THE_SEQ_CUE* cue, void* rect) {
         case 9:
             if (cue->Command == 23 || cue->Command == 24)
                 result = EditAppWindowID(cue, cell) != 0 ? 4 : 0;
+            else if (cue->Command == 28 || cue->Command == 30 || cue->Command == 31)
+                result = EditWindowCueDialog(cue);
             break;
         case 4:
             // A cue copied in owns its own copy of the list number.

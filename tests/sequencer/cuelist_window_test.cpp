@@ -472,6 +472,29 @@ TEST_F(CueListsWindow, ThePullDownsOfferTheListsAndOnlyLabelledCues) {
     DeleteTheSeqCue(&cue);
 }
 
+TEST_F(CueListsWindow, TheSizeWindowCueIsEditedInItsDialog) {
+    THE_SEQ_CUE cue{};
+    cue.Command = 31;
+    cue.Data1 = kCueListsWindowID;
+    cue.Data2 = 300;
+    cue.Data3 = 200;
+    // The width field is selected: typed digits replace it; Tab goes to the height.
+    double t = ScriptNowMs() + 50;
+    for (char c : std::string("640")) ScriptKey(t += 40, static_cast<uint8_t>(c));
+    ScriptKey(t += 40, 9);
+    for (char c : std::string("480")) ScriptKey(t += 40, static_cast<uint8_t>(c));
+    ScriptKey(t + 40, 13);
+    // The internal device's sub-command column opens it.
+    EXPECT_EQ(GetEditType(9, &cue, nullptr), 4);
+    EXPECT_EQ(cue.Data2, 640);
+    EXPECT_EQ(cue.Data3, 480);
+    EXPECT_EQ(cue.Data1, kCueListsWindowID);
+    // Escape leaves the cue as it was.
+    ScriptKey(ScriptNowMs() + 50, 27);
+    EXPECT_EQ(EditWindowCueDialog(&cue), 0);
+    EXPECT_EQ(cue.Data2, 640);
+}
+
 int16_t gSearched = 0;
 int16_t CountSearched(THE_SEQ_CUE*) {
     ++gSearched;
