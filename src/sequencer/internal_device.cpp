@@ -11,11 +11,15 @@
 #include "devices/framework/device_lists.h"
 #include "devices/framework/device_table.h"
 #include "platform/toolbox/toolbox.h"
+#include "sequencer/cuelist_window.h"
 #include "sequencer/engine.h"
 #include "sequencer/key_patches.h"
 #include "sequencer/playbar.h"
 #include "sequencer/seams.h"
 #include "sequencer/tracklist.h"
+#include "shell/window/GridList.h"
+#include "shell/window/Menus.h"
+#include "shell/window/TimecodeEditors.h"
 
 namespace orv {
 namespace {
@@ -323,13 +327,69 @@ char* InternalDeviceString(THE_SEQ_CUE* cue, char* buffer) {
 short InternalEditType(short op, THE_SEQ_CUE* cue, void* rect) {
     if (cue == nullptr)
         return 0;
+    auto* cell = static_cast<Rect*>(rect);
     short result = 0;
     switch (op) {
+        case 1:
+        case 7:
+            // The target cue list of the list commands.
+            switch (cue->Command) {
+                case 2: case 10: case 14: case 16: case 17: case 18: case 19: case 20: case 21: case 32:
+                    result = EditSeqNoDialogueOrCueMenu(cue, cell) != 0 ? 4 : 0;
+                    break;
+                default:
+                    break;
+            }
+            break;
         case 2:
-        case 8:
-            // The command column: the command pop-up (the left 85 pixels of the cell). The LX
-            // reference, time and clock editors of the right part belong to the cue-list window.
-            result = EditCommandFromCommandList(cue, rect, op == 8 ? 1 : 0, 0);
+        case 8: {
+            // Left of 85 pixels the command pop-up; from there the command's own value.
+            bool right = false;
+            if (cell != nullptr && platform::CurrentPort() != nullptr && platform::CurrentPort()->Owner() != nullptr) {
+                const platform::TbPoint at = platform::CurrentPort()->Owner()->ToLocal(platform::MouseGlobal());
+                right = at.h >= cell->left + 85;
+            }
+            if (!right) {
+                result = EditCommandFromCommandList(cue, rect, op == 8 ? 1 : 0, 0);
+                break;
+            }
+            Rect part = *cell;
+            part.left = static_cast<short>(cell->left + 85);
+            if (cue->Command == kInternalGotoCue || cue->Command == kInternalPlayAtCue) {
+                result = EditLXRefDialogueOrCueMenu(cue, &part) != 0 ? 4 : 0;
+            } else if (cue->Command == kInternalSetTime) {
+                Rect field = *cell;
+                field.left = static_cast<short>(cell->left + 89);
+                field.right = static_cast<short>(field.left + 46);
+                SMPTE_FIELDS t{cue->CueEnd.hours, cue->CueEnd.mins, cue->CueEnd.secs, cue->CueEnd.frames};
+                NewEditSMPTENumber(&t, 0, 46, &field);
+                cue->CueEnd = ENCODED_SMPTE_FRAME{t.hours, t.mins, t.secs, t.frames};
+                result = 4;
+            } else if (cue->Command == kInternalSetClock) {
+                const std::vector<ClockMenuItem>& items = SetupClockSourceMenu();
+                MenuHandle menu = platform::NewMenu(kTemporaryPullDownMenuID, "Clock");
+                short current = 0;
+                for (std::size_t i = 0; i < items.size(); ++i) {
+                    AppendCMenuWithRefCon(items[i].source < 0 ? kAppendDisabled : kAppendLiteral, menu,
+                                          items[i].source < 0 ? "-" : items[i].text.c_str(), items[i].source, 0);
+                    if (items[i].source == cue->Data1) current = static_cast<short>(i);
+                }
+                short value = current;
+                if (EditSimpleMenuFromHandle(menu, &value, &part) != 0 && value >= 0 &&
+                    value < static_cast<short>(items.size()) && items[static_cast<std::size_t>(value)].source >= 0) {
+                    cue->Data1 = items[static_cast<std::size_t>(value)].source;
+                    result = 4;
+                }
+                platform::DisposeMenu(menu);
+            }
+            break;
+        }
+        case 3:
+        case 9:
+            if (cue->Command == 23 || cue->Command == 24)
+                result = EditAppWindowID(cue, cell) != 0 ? 4 : 0;
+            else if (cue->Command == 28 || cue->Command == 30 || cue->Command == 31)
+                result = EditWindowCueDialog(cue);
             break;
         case 4:
             // A cue copied in owns its own copy of the list number.
@@ -340,6 +400,7 @@ short InternalEditType(short op, THE_SEQ_CUE* cue, void* rect) {
         default:
             break;
     }
+    ULMEditingSomethingInList(0, 4);
     return result;
 }
 

@@ -1,5 +1,7 @@
 #include "sequencer/key_patches.h"
 
+#include "sequencer/hotkeys_window.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -407,6 +409,7 @@ char GetKeyChar(int16_t row, int16_t column, int16_t* key) {
 }
 
 void KeyPatchNullProcess() {
+    const bool changed = gKeys.checkKeyStates || gKeys.newKeyPatch;
     if (gKeys.checkKeyStates) {
         gKeys.checkKeyStates = false;
         for (uint8_t& state : gKeys.down) {
@@ -417,6 +420,8 @@ void KeyPatchNullProcess() {
         }
     }
     gKeys.newKeyPatch = false;
+    if (changed)
+        RedrawHotKeysWindow();
 }
 
 short MakeKeyboardControlWindow() {

@@ -9,6 +9,14 @@
 #include "shell/prefsdialog.h"
 #include "shell/startup.h"
 #include "sequencer/cue_searches.h"
+#include "sequencer/cuelist_window.h"
+#include "sequencer/hotkeys_window.h"
+#include "sequencer/timeline.h"
+#include "shell/window/Alerts.h"
+#include "shell/window/DialogFilters.h"
+#include "shell/window/DialogItems.h"
+#include "shell/window/SmallPanes.h"
+#include "shell/window/WindowContents.h"
 #include "sequencer/engine.h"
 #include "sequencer/internal_device.h"
 #include "sequencer/key_patches.h"
@@ -31,8 +39,11 @@ namespace {
 void TSMenuCreateForStartup() { TSMenuCreate(); }
 void LoadShowForStartup() { LoadShowAtStartup(); }
 short ShutDownForQuit(unsigned long saving) { return static_cast<short>(ShutDownTheShow(static_cast<uint32_t>(saving))); }
-void MakeCueListsWindowForStartup() { MakeStatusWindow(); }
-void MakeKeyboardControlWindowForStartup() { MakeKeyboardControlWindow(); }
+void MakeCueListsWindowForStartup() { MakeCueListsWindow(); }
+void MakeKeyboardControlWindowForStartup() {
+    MakeKeyboardControlWindow();
+    OpenHotKeysWindow();
+}
 void StepSelectedCues(const SMPTE_FIELDS* step, short add) {
     if (step != nullptr) StepSelectedCueStarts(ENCODED_SMPTE_FRAME{step->hours, step->mins, step->secs, step->frames}, add != 0);
 }
@@ -62,6 +73,75 @@ bool QueueRemoteCueFromEvent(const char* line) {
     return PutCueInBrixRemoteOutputBuffer(&numbers) != 0;
 }
 
+// The selection of the list shown by the grid is the grid's; other lists keep their marks.
+LISTNODE* FirstSelectedCueInView(TRACK_DEF* list) {
+    if (list == nullptr || list->Cues == nullptr) return nullptr;
+    for (LISTNODE* n = GetFirstNode(list->Cues); n != nullptr; n = GetNextNode(n))
+        if (NodeCue(n)->Flags & kCueSelected) return n;
+    return nullptr;
+}
+int16_t VisibleRowsInView(TRACK_DEF* list) {
+    GRID_VIEW* grid = GetTrackCuesList();
+    if (list == nullptr || grid->list != list->Cues || grid->window == nullptr || !CueListsWindowVisible()) return 0;
+    return grid->displayedRows;
+}
+
+bool ToolkitDialogs() { return platform::ToolboxStarted(); }
+
+// The internal device's queued window and mouse commands, on the main thread. Windows are named
+// by their Window-menu id; a window that does not exist, or sizes below 1, do nothing.
+void RunInternalWindowCommand(const THE_SEQ_CUE& cue) {
+    WINDOWDEF* window = nullptr;
+    for (const WINDOW_MENU_ENTRY& e : WindowMenuEntries())
+        if (e.id == cue.Data1 && e.openable && e.window != nullptr) window = e.window;
+    if (window == nullptr) return;
+    switch (cue.Command) {
+    case 23: WDOpenWindow(window); break;  // bring forward (or reopen)
+    case 24: WDCloseWDWindow(window); break;  // close (hides a window that hides on close)
+    case 28:  // the mouse to a point of the window
+        if (window->dialog != nullptr && platform::WindowAlive(window->dialog))
+            platform::WarpMouse(window->dialog->ToGlobal(Point{cue.Data3, cue.Data2}));
+        break;
+    case 30: WDMoveWindow(window, cue.Data2, cue.Data3); break;
+    case 31:
+        if (cue.Data2 > 0 && cue.Data3 > 0) WDSizeWindow(window, cue.Data2, cue.Data3);
+        break;
+    default: break;  // 34 to 36 carry nothing a window could do
+    }
+}
+
+bool ConfirmRelativeTimesAlert() {
+    if (!ToolkitDialogs() || platform::FindDialogTemplate(3011) == nullptr) return true;
+    return platform::RunAlert(3011, {}, nullptr) == 1;
+}
+// Dialog 207: the base time of a list going back to absolute times.
+bool AbsoluteBaseTimeDialog(ENCODED_SMPTE_FRAME* base) {
+    if (base == nullptr) return false;
+    if (!ToolkitDialogs() || platform::FindDialogTemplate(207) == nullptr) return true;
+    DialogPtr d = LOADDIALOG(207, nullptr, -1);
+    if (d == nullptr) return true;
+    char text[64];
+    ConvertTickCountToTimeCodeString(base, text, sizeof text);
+    SetDialogCText(d, 3, text);
+    d->Show();
+    d->Select();
+    SetDefaultEditText(d, 3);
+    short item = 0;
+    do {
+        item = RunDialogModal(d, FilterProcUPP);
+    } while (item != 1 && item != 2 && item > 0);
+    bool ok = false;
+    if (item == 1) {
+        char typed[kDialogTextBuffer] = {};
+        GetDialogCText(d, 3, false, typed);
+        SMPTE_FIELDS f;
+        if (ParseTypedTimecode(typed, 120, &f)) *base = ENCODED_SMPTE_FRAME{f.hours, f.mins, f.secs, f.frames};
+        ok = true;
+    }
+    platform::DisposeToolboxWindow(d);
+    return ok;
+}
+
 void FillShellSeams() {
     SeamFiller fill(Subsystem::Sequencer);
     SequencerStartupSeam& startup = SequencerStartup();
@@ -70,6 +150,10 @@ void FillShellSeams() {
     fill(startup.LoadShowAtStartup, &LoadShowForStartup);
     fill(startup.ShutDownTheShow, &ShutDownForQuit);
     RegisterPanelKind(kPanelCueLists, &MakeCueListsWindowForStartup, Subsystem::Sequencer);
+    fill(startup.SetUpUTLScrollUPP, &SetUpUTLScrollUPP);
+    // The timeline is pane type 14 of the toolkit; its scroll bar scrolls by the pane's rules.
+    RegisterPaneTypeInitialiser(14, UTLInitMethods);
+    fill(ListScroll().TimelineHorizControlScroll, &UTLUCDefaultHorizScrollGlue);
     RegisterPanelKind(kPanelKeyboardControl, &MakeKeyboardControlWindowForStartup, Subsystem::Sequencer);
     // The computer keyboard fires the selected key patch's cues.
     fill(KeyHooks().QuorlaPresetButton, &KeyboardPressFromScanCode);
@@ -97,6 +181,8 @@ void FillShellSeams() {
     fill(menus.SetTrackInsertMode, [](short mode) { SetTrackInsertMode(mode); });
     fill(AppPreferenceSetters().KeyboardOverrideMode, [](short op, long v) -> long { return KeyboardOverrideMode(op, v); });
     fill(TimecodeEditing().StepSelectedCueStarts, &StepSelectedCues);
+    fill(menus.DoGotoCueDialog, [] { DoGotoCueDialog(); });
+    fill(menus.RedrawWindowsWithTime, [] { WDRedrawWindow(kCueListsWindowID); });
     fill(MenuActions().CuePasteMode, [](short op, short mode) -> short { return CuePasteMode(op, mode); });
 }
 
@@ -133,6 +219,36 @@ void FillSequencerSeams() {
         if (DoOpenDocument(&reply) != 0 || !reply.good || path == nullptr) return false;
         *path = reply.path;
         return true;
+    });
+
+    // The cue-list window is the view of the current list.
+    SequencerCueViewSeam& view = CueViewSeam();
+    fill(view.FirstSelectedCue, &FirstSelectedCueInView);
+    fill(view.VisibleRows, &VisibleRowsInView);
+    fill(view.RedrawView, [](TRACK_DEF* list) {
+        if (list == GetCurrentCueListTrack()) UpdateCueListInWindow();
+    });
+    fill(view.ScrollView, [](TRACK_DEF* list, int16_t) {
+        if (list == GetCurrentCueListTrack()) UpdateCueListInWindow();
+    });
+    fill(view.MoveMarker, [](TRACK_DEF* list, LISTNODE* node) {
+        GRID_VIEW* grid = GetTrackCuesList();
+        if (list != nullptr && grid->list == list->Cues && grid->window != nullptr && CueListsWindowVisible())
+            ULMMarker(grid, 1, node);
+    });
+    fill(view.RedrawTimeline, [](int16_t how) { RedrawTimeline(how); });
+
+    // The relative-times question and the base-time dialog, with their real windows where the
+    // toolkit runs; without it they answer as their defaults do.
+    fill(DialogSeam().ConfirmRelativeTimes, &ConfirmRelativeTimesAlert);
+    fill(DialogSeam().AbsoluteBaseTime, &AbsoluteBaseTimeDialog);
+
+    // The internal device's window commands name the application's windows by Window-menu id.
+    fill(WindowsSeam().RunWindowCommand, &RunInternalWindowCommand);
+    fill(WindowsSeam().WindowMenuText, [](int16_t id) -> std::string {
+        for (const WINDOW_MENU_ENTRY& e : WindowMenuEntries())
+            if (e.id == id && e.openable) return e.name.substr(0, 30);
+        return std::string();
     });
 }
 

@@ -36,6 +36,9 @@ struct SequencerClockSeam : SeamTable {
     SeamFn<void(int16_t n, const ENCODED_SMPTE_FRAME* t)> SetCACurrentTime;
     SeamFn<void(int16_t n, int16_t state)> SetMoviePlayStop;
     SeamFn<void(int16_t n, int16_t state)> SetCAPlayStop;
+    // Asks for a movie and loads its sound envelope into the list's Envelope and EnvelopeCount
+    // (true when loaded): the timeline's sound button.
+    SeamFn<bool(TRACK_DEF* list)> LoadMovieEnvelopeIntoTrack{this, "LoadMovieEnvelopeIntoTrack"};
     // Instance counts offered in the clock-source menu (0 until their owner fills them).
     SeamFn<int16_t()> GetNumOpcode{this, "GetNumOpcode"};
     SeamFn<int16_t()> GetNumSony{this, "GetNumSony"};

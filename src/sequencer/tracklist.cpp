@@ -1,6 +1,10 @@
 // TheTrackList: the cue lists of the show and their "Track_List" section.
 #include "sequencer/tracklist.h"
 
+#include "sequencer/cuelist_window.h"
+#include "sequencer/seq_options.h"
+#include "sequencer/timeline.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -210,6 +214,7 @@ void DeleteTheTrack(void* element) {
     if (list == nullptr)
         return;
     ForgetTrack(list);
+    ForgetListInCueWindow(list);
     if (gPendingSwitch == list)
         gPendingSwitch = nullptr;
     freeNULLCheck(&list->Number);
@@ -333,14 +338,23 @@ void AllocateCueListSpaceForTrack(TRACK_DEF* list) {
                      .release();
 }
 
-TRACK_DEF* CreateTrack(int16_t, const char* name) {
-    SeqLock lock(SequencerMutex());
+TRACK_DEF* CreateTrack(int16_t ask, const char* name) {
     TRACK_DEF list{};
-    AllocateCueListSpaceForTrack(&list);
     char number[32];
-    std::snprintf(number, sizeof number, "0.%d", GetLinkedListElementCount(&TheTrackList));
+    {
+        SeqLock lock(SequencerMutex());
+        std::snprintf(number, sizeof number, "0.%d", GetLinkedListElementCount(&TheTrackList));
+    }
+    AllocateCueListSpaceForTrack(&list);
     list.Number = mystrdupNONULL(number);
     list.Name = mystrdupNONULL(name);
+    // The options dialog confirms a new list where it can open; the dialog runs without the
+    // sequencer's lock, since the tick goes on meanwhile.
+    if (ask != 0 && SequenceOptionsDialogAvailable() && DoChangeSequenceDialog(0, &list) == 0) {
+        DeleteTheTrack(&list);
+        return nullptr;
+    }
+    SeqLock lock(SequencerMutex());
     if (AddNode(0, 0, &TheTrackList, &list) == 0) {
         DeleteTheTrack(&list);
         return nullptr;
@@ -661,7 +675,8 @@ bool CheckIfTrackSwitched() {
     const bool switchCue = gSwitchHasCue && gSwitchCue.DeviceType == 0 && gSwitchCue.Command == kSwitchToListCommand;
     if (switchCue)
         PlayBarButtonPress(20);
-    SetCurrentCueListTrack(list, list->CueView);
+    if (ChangeToTrack(list) == 0)
+        SetCurrentCueListTrack(list, list->CueView);
     if (switchCue) {
         switch (gSwitchCue.Data1 & 0xFF) {
             case 1: StepSequence(list, 6, nullptr); break;
@@ -684,8 +699,12 @@ void CueWindowThread(int16_t) {
     DoMidiInputProcessing();
     ShowTime(2);
     ShowTime(4);
-    CheckIfTrackSwitched();
+    if (CheckIfTrackSwitched())
+        UpdateTracksAfterSequenceChangeWindow();
     ShowTrackActivity(1);
+    KeyTrackOfPlayButtons();
+    CheckCueWindowTitle();
+    TimelineNullProcess();
 }
 
 }  // namespace orv

@@ -103,8 +103,11 @@ TEST_F(MenuBar, TheBarHoldsItsMenusInOrderAndBuiltItemsCarryTheirCommands) {
 
 TEST_F(MenuBar, EachChoiceReachesItsAction) {
     const int lists = ListCount();
+    // A new list is confirmed in the cue list options dialog: Return presses its OK.
+    platform::ScriptKey(platform::ScriptNowMs() + 50, 13);
     EXPECT_EQ(Choose(kShowControlMenuID, 1), 1);  // New Cue list
     EXPECT_EQ(ListCount(), lists + 1);
+    platform::ScriptKey(platform::ScriptNowMs() + 50, 13);
     EXPECT_EQ(Choose(144, 1), 1);  // the show menu's new list
     EXPECT_EQ(ListCount(), lists + 2);
 
