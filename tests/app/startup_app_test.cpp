@@ -93,7 +93,7 @@ TEST(ProgramStartup, TerminationSignalQuitsThroughTheNormalShutDown) {
             dup2(devnull, 1);
             dup2(devnull, 2);
         }
-        execl(program.c_str(), program.c_str(), "--app-dir", appDir.c_str(), "--run-for", "60",
+        execl(program.c_str(), program.c_str(), "--app-dir", appDir.c_str(), "--run-for", "900",
               static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -102,11 +102,13 @@ TEST(ProgramStartup, TerminationSignalQuitsThroughTheNormalShutDown) {
     for (int i = 0; i < 200 && !std::filesystem::exists(app); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     kill(pid, SIGTERM);
+    // A signal during start-up is taken once start-up is done; a sanitizer build on a busy machine
+    // takes a minute or more for that, so the wait is generous (the run itself would last 900 s).
     int status = 0;
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < 9000; ++i) {
         if (waitpid(pid, &status, WNOHANG) == pid) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        if (i == 499) {
+        if (i == 8999) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
             FAIL() << "the program did not quit on SIGTERM";

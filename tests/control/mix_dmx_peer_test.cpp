@@ -4,11 +4,6 @@
 // olad and the namespace itself.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sched.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -29,6 +24,7 @@
 #include "outputs/mix_screens.h"
 #include "outputs/register.h"
 #include "platform/net/netpolicy.h"
+#include "support/olad_peer.h"
 #include "support/test_support.h"
 
 #include "control_world.h"
@@ -38,40 +34,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A child process in its own process group, stopped and reaped when the object goes away.
-class Child {
-public:
-    Child(const std::vector<std::string>& argv, const std::string& logPath) {
-        pid_ = fork();
-        if (pid_ == 0) {
-            setpgid(0, 0);
-            int fd = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (fd >= 0) {
-                dup2(fd, 1);
-                dup2(fd, 2);
-            }
-            std::vector<char*> args;
-            for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-            args.push_back(nullptr);
-            execvp(args[0], args.data());
-            _exit(127);
-        }
-    }
-    ~Child() {
-        if (pid_ <= 0) return;
-        kill(-pid_, SIGTERM);
-        for (int i = 0; i < 100; ++i) {
-            if (waitpid(pid_, nullptr, WNOHANG) == pid_) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        kill(-pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-    }
-
-private:
-    pid_t pid_ = -1;
-};
-
 int RunCmd(const std::vector<std::string>& argv, std::string* out = nullptr) { return orvtest::RunProgram(argv, 20, out); }
 
 // Where each personality of mix 1 starts in the universe (0-based slots).
@@ -80,27 +42,8 @@ constexpr uint16_t kSelectAt = 0, kTypeAt = 40, kKeystoneAt = 110, kGammaAt = 12
 class MixDmxOlaPeer : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (geteuid() != 0) GTEST_SKIP() << "needs root for a network namespace";
-        for (const char* p : {"olad", "ola_streaming_client", "ola_patch", "ola_dev_info", "ip", "runuser"})
-            if (!orvtest::HaveProgram(p)) GTEST_SKIP() << p << " is not installed";
-        if (RunCmd({"id", "olad"}) != 0) GTEST_SKIP() << "no olad user";
-        ns = "orvmixdmx" + std::to_string(getpid());
-        if (RunCmd({"ip", "netns", "add", ns}) != 0) GTEST_SKIP() << "cannot make a network namespace here";
-        haveNs = true;
-        ASSERT_EQ(RunCmd({"ip", "netns", "exec", ns, "ip", "link", "set", "lo", "up"}), 0);
-        ASSERT_EQ(RunCmd({"ip", "netns", "exec", ns, "ip", "addr", "add", "127.0.0.2/8", "dev", "lo"}), 0);
-
-        fs::permissions(dir.path(), fs::perms::all);
-        const char* plugins[] = {"dummy", "e131", "espnet", "ftdidmx", "gpio", "karate", "kinet", "milinst",
-                                 "opendmx", "openpixelcontrol", "osc", "pathport", "renard", "sandnet", "shownet",
-                                 "spi", "stageprofi", "uartdmx", "usbdmx", "usbserial", "dmx4linux", "nanoleaf"};
-        for (const char* p : plugins) orvtest::WriteFile(dir.path() / ("ola-" + std::string(p) + ".conf"), "enabled = false\n");
-        orvtest::WriteFile(dir.path() / "ola-artnet.conf",
-                           "always_broadcast = true\nenabled = true\nip = 127.0.0.2\nlong_name = OLA peer\nnet = 0\n"
-                           "output_ports = 4\nshort_name = OLA peer\nsubnet = 0\nuse_limited_broadcast = false\n"
-                           "use_loopback = true\n");
-        for (const auto& e : fs::directory_iterator(dir.path())) fs::permissions(e.path(), fs::perms::all);
-
+        const std::string why = peer.Prepare("orvmixdmx", {"ola_streaming_client", "ola_patch", "ola_dev_info"});
+        if (!why.empty()) GTEST_SKIP() << why;
         orvtest::ResetControlWorld(app, 4);
         RegisterOutputs();
         ResetKelmarScreens();
@@ -110,36 +53,27 @@ protected:
     void TearDown() override {
         ResetKelmarScreens();
         orvtest::ClearControlWorld();
-        olad.reset();
-        if (haveNs) RunCmd({"ip", "netns", "del", ns});
         if (policyChanged) {
             setenv("ORVANETZ_LOOPBACK_ONLY", "1", 1);
             platform::net::ReloadNetworkPolicy();
         }
     }
 
-    std::vector<std::string> InNs(std::vector<std::string> argv) {
-        argv.insert(argv.begin(), {"ip", "netns", "exec", ns});
-        return argv;
-    }
+    std::vector<std::string> InNs(std::vector<std::string> argv) { return peer.InNs(std::move(argv)); }
 
+    // Opens our node's socket inside the namespace; it holds only loopback: nothing can leave it.
     bool StartOurNodeInNamespace() {
-        int home = open("/proc/self/ns/net", O_RDONLY);
-        int there = open(("/var/run/netns/" + ns).c_str(), O_RDONLY);
-        if (home < 0 || there < 0 || setns(there, CLONE_NEWNET) != 0) return false;
-        // The namespace holds only loopback: nothing can leave it.
-        unsetenv("ORVANETZ_LOOPBACK_ONLY");
-        platform::net::ReloadNetworkPolicy();
-        policyChanged = true;
-        SaveCStringPreferences(kPrefsSettings, "Artnet/bindAddress", "0.0.0.0");
-        SaveCStringPreferences(kPrefsSettings, "Artnet/broadcastAddress", "127.255.255.255");
-        SaveCStringPreferences(kPrefsSettings, "Artnet/nodeAddress", "127.0.0.1");
-        SetArtNetPortForTest(kArtNetPort, kArtNetPort);
-        InitialiseArtNet();
-        ArtNetStartupRemotePorts();
-        bool ok = setns(home, CLONE_NEWNET) == 0;
-        close(home);
-        close(there);
+        bool ok = peer.RunInside([&] {
+            unsetenv("ORVANETZ_LOOPBACK_ONLY");
+            platform::net::ReloadNetworkPolicy();
+            policyChanged = true;
+            SaveCStringPreferences(kPrefsSettings, "Artnet/bindAddress", "0.0.0.0");
+            SaveCStringPreferences(kPrefsSettings, "Artnet/broadcastAddress", "127.255.255.255");
+            SaveCStringPreferences(kPrefsSettings, "Artnet/nodeAddress", "127.0.0.1");
+            SetArtNetPortForTest(kArtNetPort, kArtNetPort);
+            InitialiseArtNet();
+            ArtNetStartupRemotePorts();
+        });
         return ok && GetArtNetNode() && GetArtNetNode()->IsOpen();
     }
 
@@ -165,27 +99,19 @@ protected:
             for (size_t i = 0; i < count; ++i)
                 if (data[i] != levels[i]) return false;
             return true;
-        }, 20)) << "the universe from olad did not arrive: " << orvtest::ReadFile(log);
+        }, 20)) << "the universe from olad did not arrive: " << peer.log();
         ReadDMXInputAtInteruptTime();
     }
 
-    orvtest::TempDir dir;
+    orvtest::OladPeer peer;
     orvtest::TempDir appDir;
     fs::path app = appDir.path() / "app";
-    std::string log = (dir.path() / "olad.log").string();
-    std::string ns;
-    bool haveNs = false;
     bool policyChanged = false;
-    std::unique_ptr<Child> olad;
 };
 
 TEST_F(MixDmxOlaPeer, AUniverseFromOlaMovesMixOne) {
-    olad = std::make_unique<Child>(InNs({"runuser", "-u", "olad", "--", "olad", "-c", dir.str(), "--no-http",
-                                         "--no-register-with-dns-sd", "-l", "3"}),
-                                   log);
+    ASSERT_TRUE(peer.StartDaemon()) << "olad did not start: " << peer.log();
     std::string out;
-    ASSERT_TRUE(WaitFor([&] { return RunCmd(InNs({"ola_dev_info"}), &out) == 0 && out.find("ArtNet") != std::string::npos; }, 20))
-        << "olad did not start: " << orvtest::ReadFile(log);
     ASSERT_EQ(RunCmd(InNs({"ola_patch", "-d", "1", "-p", "0", "-u", "1"}), &out), 0) << out;
     ASSERT_TRUE(StartOurNodeInNamespace());
 

@@ -399,24 +399,39 @@ TEST(MovieComponentList, SaysWhichCodecsPlayAndListsEveryKind) {
 
 namespace {
 
-// With the window toolkit running (real clock, the program's alerts loaded), a start without the
-// layer panel's dialog still completes: a modal "cannot load" alert would wait here for a user who
-// is not there. The movie timers go on the toolkit's event loop.
-TEST_F(MediaServerStartupStepsGl, StartsUnderTheWindowToolkitWithoutThePanelDialog) {
-    platform::ToolboxSettings s;
-    s.scriptedClock = false;  // as the program runs: a modal alert would wait for a user
-    s.resourcesFolder = (orvtest::SourceDir() / "resources" / "ui").string();
-    ASSERT_TRUE(platform::InitToolbox(s));
-    RegisterEngine();
-    platform::SetGlBackend(platform::GlBackend::Headless);
-    MakeOrvControlWindow();
-    SetNumberControlPanelDevices(kMediaServerPanelKind, 1);
-    ASSERT_EQ(platform::FindDialogTemplate(263), nullptr);
-    ASSERT_TRUE(StartOrvDevice()) << GetRenderEngineStartupError();
-    EXPECT_TRUE(OrvaneIIIEventTimersInstalled());
-    EXPECT_EQ(SendDeviceMessage(kMediaServerDevice, 2, nullptr), 0);
-    EXPECT_FALSE(OrvaneIIIEventTimersInstalled());  // removed at shut-down
-    platform::ShutdownToolbox();
+// With the window toolkit running (real clock, the program's alerts loaded), a start completes with
+// the layer panel's dialog (the panel window opens, not modal) and without it: a modal "cannot
+// load" alert would wait here for a user who is not there. The movie timers go on the toolkit's
+// event loop.
+TEST_F(MediaServerStartupStepsGl, StartsUnderTheWindowToolkitWithAndWithoutThePanelDialog) {
+    orvtest::TempDir withoutPanel;
+    for (const auto& e : std::filesystem::directory_iterator(orvtest::SourceDir() / "resources" / "ui"))
+        if (e.path().filename() != "layerpanel.txt" && e.path().filename() != "README.txt") std::filesystem::copy(e.path(), withoutPanel.path() / e.path().filename());
+    const struct {
+        const char* name;
+        std::string folder;
+        bool panel;
+    } cases[] = {{"no panel dialog", withoutPanel.str(), false},  // first: loaded templates stay
+                 {"shipped resources", (orvtest::SourceDir() / "resources" / "ui").string(), true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::ToolboxSettings s;
+        s.scriptedClock = false;  // as the program runs: a modal alert would wait for a user
+        s.resourcesFolder = c.folder;
+        ASSERT_TRUE(platform::InitToolbox(s));
+        RegisterEngine();
+        platform::SetGlBackend(platform::GlBackend::Headless);
+        MakeOrvControlWindow();
+        SetNumberControlPanelDevices(kMediaServerPanelKind, 1);
+        ASSERT_EQ(platform::FindDialogTemplate(263) != nullptr, c.panel);
+        ASSERT_TRUE(StartOrvDevice()) << GetRenderEngineStartupError();
+        EXPECT_EQ(GetOrvWindowDef()->dialog != nullptr, c.panel);
+        EXPECT_TRUE(OrvaneIIIEventTimersInstalled());
+        EXPECT_EQ(SendDeviceMessage(kMediaServerDevice, 2, nullptr), 0);
+        EXPECT_FALSE(OrvaneIIIEventTimersInstalled());  // removed at shut-down
+        if (GetOrvWindowDef()->dialog) WDDisposeWindow(GetOrvWindowDef());
+        platform::ShutdownToolbox();
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "colourfx/editors.h"
 #include "core/logs.h"
 #include "engine/media_server_device.h"
 #include "engine/render.h"
@@ -254,8 +255,11 @@ bool ClickAt(int16_t output, float px, float py, EventRecord* event, uint16_t mo
             RequestClear(output);
             break;
         case 260:
+            // A dialog's close box: the dialog leaves this output and its subject is cleared (the
+            // colour FX editors' edited FX).
             lock.unlock();
             HUD_RemoveDialog(output, a);
+            if (a == kColourKeyEditorPage || a == kGammaCurveEditorPage) CloseColourFXEditor(output);
             RequestClear(output);
             break;
         case 517:

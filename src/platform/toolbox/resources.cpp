@@ -158,9 +158,9 @@ public:
                     if (t.size() < 2 || !ToInt(t[1], &id)) { Error(n, "item needs a resource id"); continue; }
                     it.resourceId = static_cast<short>(id);
                     it.enabled = false;
-                    at = 0;
+                    at = 1;  // the rectangle follows the resource id
                 } else { Error(n, "unknown item kind '" + k + "'"); continue; }
-                if (at == 1) {
+                if (at == 1 && it.kind != ItemKind::kIcon && it.kind != ItemKind::kPicture) {
                     if (t.size() < 2) { Error(n, "item needs a text"); continue; }
                     it.text = Str(t[1]);
                 }
