@@ -106,22 +106,20 @@ TEST(OutputZeroProgramSlow, UnderXTheOutputWindowShowsTheMovieAndFullScreenCover
         // The output window (640 x 360 at the screen's top-left) and a point beyond it.
         return orvtest::XwdPixel(data, 320, 180, inside) && orvtest::XwdPixel(data, 900, 700, outside);
     };
-    EXPECT_TRUE(orvtest::Eventually(15, [&] {
-        return screenshot() && IsMovieColour(inside[0], inside[1], inside[2]) && outside[0] + outside[1] + outside[2] == 0;
-    })) << int(inside[0]) << "," << int(inside[1]) << "," << int(inside[2]) << " / " << int(outside[0]) << ","
-        << int(outside[1]) << "," << int(outside[2]) << "\n" << run.Log();
-
+    // The program's control windows open on this screen too and may cover the output window
+    // at first: full screen comes first, then the window it goes back to is checked.
     // Full screen from the web: the output covers the whole screen.
     EXPECT_TRUE(Get(port, "/commands/?gotofullscreen1=1"));
     EXPECT_TRUE(orvtest::Eventually(15, [&] {
         return screenshot() && IsMovieColour(inside[0], inside[1], inside[2]) && IsMovieColour(outside[0], outside[1], outside[2]);
     })) << int(outside[0]) << "," << int(outside[1]) << "," << int(outside[2]) << "\n" << run.Log();
 
-    // And back into its window.
+    // And back into its window, in front: the movie inside it, nothing of it beyond.
     EXPECT_TRUE(Get(port, "/commands/?exitfullscreen1=1"));
     EXPECT_TRUE(orvtest::Eventually(15, [&] {
-        return screenshot() && IsMovieColour(inside[0], inside[1], inside[2]) && outside[0] + outside[1] + outside[2] == 0;
-    })) << int(outside[0]) << "," << int(outside[1]) << "," << int(outside[2]);
+        return screenshot() && IsMovieColour(inside[0], inside[1], inside[2]) && !IsMovieColour(outside[0], outside[1], outside[2]);
+    })) << int(inside[0]) << "," << int(inside[1]) << "," << int(inside[2]) << " / " << int(outside[0]) << ","
+        << int(outside[1]) << "," << int(outside[2]);
 }
 
 // Mix 2 composes layer 2 offscreen ("active mixes", set in the settings file as a saved show
