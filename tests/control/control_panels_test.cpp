@@ -68,22 +68,7 @@ protected:
         const Point top = G(wd->dialog, r.right, r.top);
         const Point at{static_cast<short>(top.v + (item - current) * kMenuItemHeight + kMenuItemHeight / 2),
                        static_cast<short>(top.h + 20)};
-        double t = platform::ScriptNowMs() + 20;
-        platform::ScriptStep s;
-        s.kind = platform::ScriptStep::kMove;
-        s.atMs = t;
-        s.where = press;
-        platform::ScriptInput(s);
-        s.kind = platform::ScriptStep::kDown;
-        s.atMs = t + 5;
-        platform::ScriptInput(s);
-        s.kind = platform::ScriptStep::kMove;
-        s.atMs = t + 80;
-        s.where = at;
-        platform::ScriptInput(s);
-        s.kind = platform::ScriptStep::kUp;
-        s.atMs = t + 140;
-        platform::ScriptInput(s);
+        orvtest::ScriptPressDragRelease(press, at, 20);
         Pump(400);
     }
 };

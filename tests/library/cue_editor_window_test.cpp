@@ -53,22 +53,7 @@ protected:
     static Point At(int h, int v) { return G(GetCueEditWindowDef()->dialog, h, v); }
     // Press at `from`, move to `to` with the button held, release there.
     static void PressDragRelease(Point from, Point to) {
-        double t = platform::ScriptNowMs() + 5;
-        platform::ScriptStep s;
-        s.kind = platform::ScriptStep::kMove;
-        s.atMs = t;
-        s.where = from;
-        platform::ScriptInput(s);
-        s.kind = platform::ScriptStep::kDown;
-        s.atMs = t + 5;
-        platform::ScriptInput(s);
-        s.kind = platform::ScriptStep::kMove;
-        s.atMs = t + 80;
-        s.where = to;
-        platform::ScriptInput(s);
-        s.kind = platform::ScriptStep::kUp;
-        s.atMs = t + 140;
-        platform::ScriptInput(s);
+        orvtest::ScriptPressDragRelease(from, to, 5);
     }
     // The point in the value column of the first parameter row, `x` points into the cell.
     static Point FirstRowValue(int x) {

@@ -211,22 +211,7 @@ TEST_F(LibraryWindowPanes, PresetNumberMenuSnapshotsALayerIntoThePreset) {
     const Point press = G(wd->dialog, presets->columns[0].left + 40, rowTop + 10);
     const Point menuTopLeft = G(wd->dialog, presets->columns[0].left + 23, rowTop);
     const Point item7{static_cast<short>(menuTopLeft.v + 6 * 18 + 9), static_cast<short>(menuTopLeft.h + 30)};
-    double t = platform::ScriptNowMs() + 5;
-    platform::ScriptStep s;
-    s.kind = platform::ScriptStep::kMove;
-    s.atMs = t;
-    s.where = press;
-    platform::ScriptInput(s);
-    s.kind = platform::ScriptStep::kDown;
-    s.atMs = t + 5;
-    platform::ScriptInput(s);
-    s.kind = platform::ScriptStep::kMove;
-    s.atMs = t + 80;
-    s.where = item7;
-    platform::ScriptInput(s);
-    s.kind = platform::ScriptStep::kUp;
-    s.atMs = t + 140;
-    platform::ScriptInput(s);
+    orvtest::ScriptPressDragRelease(press, item7, 5);
     Pump();
     ASSERT_GE(platform::LastPopUpMenu().items.size(), 7u);
     EXPECT_EQ(platform::LastPopUpMenu().items[6].text, "SnapShot Layer 1");
@@ -259,22 +244,7 @@ TEST_F(LibraryWindowPanes, CueCellPullDownsSetTheCueFromTheChosenItem) {
         Rect cell = platform::MakeRect(100, 100, 300, 120);
         const Point at = G(wd->dialog, 110, 105);
         auto popUpReleasingAt = [&](Point release) {
-            double t = platform::ScriptNowMs() + 5;
-            platform::ScriptStep s;
-            s.kind = platform::ScriptStep::kMove;
-            s.atMs = t;
-            s.where = at;
-            platform::ScriptInput(s);
-            s.kind = platform::ScriptStep::kDown;
-            s.atMs = t + 5;
-            platform::ScriptInput(s);
-            s.kind = platform::ScriptStep::kMove;
-            s.atMs = t + 80;
-            s.where = release;
-            platform::ScriptInput(s);
-            s.kind = platform::ScriptStep::kUp;
-            s.atMs = t + 140;
-            platform::ScriptInput(s);
+            orvtest::ScriptPressDragRelease(at, release, 5);
             while (!platform::MouseButtonIsDown()) {
             }
             const short answer = c.device == 68 ? OrvaneIIIPresetEditTypeAt(c.kind, &cue, &cell, 10)
@@ -361,22 +331,7 @@ TEST_F(LibraryWindowPanes, FolderRowsChooseAFolderAndEnableIt) {
 
     // "Enable" is the first item of the enable menu, which opens at the cell's top-left.
     const Point cellTop = G(wd->dialog, folders->columns[1].left, row3 - 10);
-    double t = platform::ScriptNowMs() + 5;
-    platform::ScriptStep s;
-    s.kind = platform::ScriptStep::kMove;
-    s.atMs = t;
-    s.where = G(wd->dialog, folders->columns[1].left + 40, row3);
-    platform::ScriptInput(s);
-    s.kind = platform::ScriptStep::kDown;
-    s.atMs = t + 5;
-    platform::ScriptInput(s);
-    s.kind = platform::ScriptStep::kMove;
-    s.atMs = t + 80;
-    s.where = Point{static_cast<short>(cellTop.v + 9), static_cast<short>(cellTop.h + 30)};
-    platform::ScriptInput(s);
-    s.kind = platform::ScriptStep::kUp;
-    s.atMs = t + 140;
-    platform::ScriptInput(s);
+    orvtest::ScriptPressDragRelease(G(wd->dialog, folders->columns[1].left + 40, row3), Point{static_cast<short>(cellTop.v + 9), static_cast<short>(cellTop.h + 30)}, 5);
     Pump();
     ASSERT_FALSE(platform::LastPopUpMenu().items.empty());
     EXPECT_EQ(platform::LastPopUpMenu().items.front().text, "Enable");

@@ -74,22 +74,7 @@ protected:
         return G(Dialog(), r.left + dh, r.top + r.Height() / 2);
     }
     static void PressDragRelease(Point from, Point to) {
-        double t = platform::ScriptNowMs() + 5;
-        platform::ScriptStep s;
-        s.kind = platform::ScriptStep::kMove;
-        s.atMs = t;
-        s.where = from;
-        platform::ScriptInput(s);
-        s.kind = platform::ScriptStep::kDown;
-        s.atMs = t + 5;
-        platform::ScriptInput(s);
-        s.kind = platform::ScriptStep::kMove;
-        s.atMs = t + 80;
-        s.where = to;
-        platform::ScriptInput(s);
-        s.kind = platform::ScriptStep::kUp;
-        s.atMs = t + 140;
-        platform::ScriptInput(s);
+        orvtest::ScriptPressDragRelease(from, to, 5);
     }
     std::vector<std::string> Names(const fs::path& folder) {
         std::vector<std::string> out;

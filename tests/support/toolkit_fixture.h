@@ -34,6 +34,27 @@ dialog 1001 "Ask" 300 300 500 400 default=1 cancel=2
 end
 )";
 
+// Scripted input: a press at `press`, a drag to `release` and the release there (how an item of a
+// pop-up menu is chosen), starting `afterMs` from now on the scripted clock.
+inline void ScriptPressDragRelease(orv::Point press, orv::Point release, double afterMs = 5) {
+    const double t = orv::platform::ScriptNowMs() + afterMs;
+    orv::platform::ScriptStep s;
+    s.kind = orv::platform::ScriptStep::kMove;
+    s.atMs = t;
+    s.where = press;
+    orv::platform::ScriptInput(s);
+    s.kind = orv::platform::ScriptStep::kDown;
+    s.atMs = t + 5;
+    orv::platform::ScriptInput(s);
+    s.kind = orv::platform::ScriptStep::kMove;
+    s.atMs = t + 80;
+    s.where = release;
+    orv::platform::ScriptInput(s);
+    s.kind = orv::platform::ScriptStep::kUp;
+    s.atMs = t + 140;
+    orv::platform::ScriptInput(s);
+}
+
 class ToolkitTest : public ::testing::Test {
 protected:
     void SetUp() override {
