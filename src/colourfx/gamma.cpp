@@ -292,6 +292,15 @@ uint32_t GetEdgeBlendGammaTextureID(int16_t mix, int16_t edge) {
     return theEdgeGammaTextureIDs ? theEdgeGammaTextureIDs[static_cast<size_t>(mix * 4 + edge)] : 0;
 }
 
+void ForgetForeignEdgeBlendGammaTextures() {
+    std::lock_guard<std::recursive_mutex> lock(gGammaLock);
+    if (!theEdgeGammaTextureIDs) return;
+    for (int e = 0; e < kEdgeBlendGammaCount; ++e) {
+        uint32_t& id = theEdgeGammaTextureIDs[static_cast<size_t>(e)];
+        if (id != 0 && glIsTexture(id) != GL_TRUE) id = 0;  // not deleted: the name is not ours here
+    }
+}
+
 void SetUpEdgeBlendGammaTextures() {
     InitialiseGammaBlendArrays();
     std::lock_guard<std::recursive_mutex> lock(gGammaLock);

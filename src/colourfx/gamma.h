@@ -79,6 +79,9 @@ void InitialiseGammaBlendArrays();
 ONE_GAMMA_SHADER* GetCurrentEdgeBlendGammaShaderEdit(int16_t mix, int16_t edge);
 uint32_t GetEdgeBlendGammaTextureID(int16_t mix, int16_t edge);
 void SetUpEdgeBlendGammaTextures();
+// Forgets (without deleting) the edge texture names the current context's share group does not
+// know: names made in another context before the engine had its contexts.
+void ForgetForeignEdgeBlendGammaTextures();
 // Re-splines and re-uploads every edge texture in the current context.
 void UpdateEdgeBlendGammaTextures();
 // Asks the render task to rebuild the edge textures before its next frame's drawing.

@@ -368,7 +368,9 @@ void SetupPBufferTest() {
     // The edge curves' textures: the settings load that reads the curves runs before the engine
     // has its contexts, so the textures are made here when they are still missing. Their upload
     // runs in a context of its own and leaves none current: the caller's upload context is made
-    // current again for the buffers.
+    // current again for the buffers. Names made earlier in a context outside the engine's share
+    // group are forgotten first, so the blends never sample a texture these contexts do not have.
+    ForgetForeignEdgeBlendGammaTextures();
     if (GetEdgeBlendGammaTextureID(0, 0) == 0) {
         const uintptr_t caller = platform::CurrentGlContextKey();
         SetUpEdgeBlendGammaTextures();
