@@ -1,6 +1,11 @@
 #include "control_world.h"
 
+#include <cstdlib>
+
 #include "control/artnet.h"
+#include "core/prefs.h"
+#include "platform/net/netpolicy.h"
+#include "support/olad_peer.h"
 #include "control/control_seams.h"
 #include "control/dmx_input_device.h"
 #include "control/dmx_registry.h"
@@ -46,6 +51,25 @@ void ClearControlWorld() {
     orv::ClearWebMetaCommandsForTests();
     orv::ResetPreferencesStore();
     orv::SetApplicationFolders("");
+}
+
+bool StartArtNetNodeInside(const OladPeer& peer) {
+    const bool ok = peer.RunInside([] {
+        unsetenv("ORVANETZ_LOOPBACK_ONLY");
+        orv::platform::net::ReloadNetworkPolicy();
+        orv::SaveCStringPreferences(orv::kPrefsSettings, "Artnet/bindAddress", "0.0.0.0");
+        orv::SaveCStringPreferences(orv::kPrefsSettings, "Artnet/broadcastAddress", "127.255.255.255");
+        orv::SaveCStringPreferences(orv::kPrefsSettings, "Artnet/nodeAddress", "127.0.0.1");
+        orv::SetArtNetPortForTest(orv::kArtNetPort, orv::kArtNetPort);
+        orv::InitialiseArtNet();
+        orv::ArtNetStartupRemotePorts();
+    });
+    return ok && orv::GetArtNetNode() && orv::GetArtNetNode()->IsOpen();
+}
+
+void RestoreLoopbackOnly() {
+    setenv("ORVANETZ_LOOPBACK_ONLY", "1", 1);
+    orv::platform::net::ReloadNetworkPolicy();
 }
 
 }  // namespace orvtest

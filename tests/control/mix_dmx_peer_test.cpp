@@ -53,28 +53,14 @@ protected:
     void TearDown() override {
         ResetKelmarScreens();
         orvtest::ClearControlWorld();
-        if (policyChanged) {
-            setenv("ORVANETZ_LOOPBACK_ONLY", "1", 1);
-            platform::net::ReloadNetworkPolicy();
-        }
+        if (policyChanged) orvtest::RestoreLoopbackOnly();
     }
 
     std::vector<std::string> InNs(std::vector<std::string> argv) { return peer.InNs(std::move(argv)); }
 
-    // Opens our node's socket inside the namespace; it holds only loopback: nothing can leave it.
     bool StartOurNodeInNamespace() {
-        bool ok = peer.RunInside([&] {
-            unsetenv("ORVANETZ_LOOPBACK_ONLY");
-            platform::net::ReloadNetworkPolicy();
-            policyChanged = true;
-            SaveCStringPreferences(kPrefsSettings, "Artnet/bindAddress", "0.0.0.0");
-            SaveCStringPreferences(kPrefsSettings, "Artnet/broadcastAddress", "127.255.255.255");
-            SaveCStringPreferences(kPrefsSettings, "Artnet/nodeAddress", "127.0.0.1");
-            SetArtNetPortForTest(kArtNetPort, kArtNetPort);
-            InitialiseArtNet();
-            ArtNetStartupRemotePorts();
-        });
-        return ok && GetArtNetNode() && GetArtNetNode()->IsOpen();
+        policyChanged = true;
+        return orvtest::StartArtNetNodeInside(peer);
     }
 
     bool WaitFor(const std::function<bool()>& ready, double seconds) {
