@@ -11,6 +11,7 @@
 #include "devices/framework/ports.h"
 #include "devices/framework/services.h"
 #include "platform/toolbox/toolbox.h"
+#include "shell/eventloop.h"
 #include "shell/fonts.h"
 #include "shell/menus.h"
 #include "shell/window/ButtonPanes.h"
@@ -220,6 +221,15 @@ WINDOWDEF MakeRouterWindowDef() {
 
 WINDOWDEF RouterWindowDef = MakeRouterWindowDef();
 
+// The interface timer's pass: the shown port's lamps and status follow the port.
+void TCPIPPanelIdle(short) {
+    DialogPtr d = RouterWindowDef.dialog;
+    if (d == nullptr || !platform::WindowAlive(d)) return;
+    platform::PortSaver keep;
+    platform::SetCurrentPort(&d->GetPort());
+    UpdateDisplayedRouter(&RouterWindowDef, nullptr, nullptr, currentEditTCPIP, 5);
+}
+
 short RowHeight() {
     const platform::PictureResource* picture = platform::FindPicture(kTCPIPPanelPicture);
     return picture && picture->height > 0 ? static_cast<short>(picture->height) : kDefaultRowHeight;
@@ -317,9 +327,10 @@ short InitTCPIPDevice() {
     record.window = &RouterWindowDef;
     RegisterDevice(kTCPIPPortDevice, &record, 0);
     for (short i = 0; i < numTCPIP; ++i) AddDeviceControlPanel(kTCPIPPortDevice, i);
-    if (platform::ToolboxStarted() && platform::FindDialogTemplate(kTCPIPPanelDialog))
-        return WDOpenWindow(&RouterWindowDef);
-    return 0;
+    if (!platform::ToolboxStarted() || !platform::FindDialogTemplate(kTCPIPPanelDialog)) return 0;
+    const short opened = WDOpenWindow(&RouterWindowDef);
+    AddIdlePassHook(&TCPIPPanelIdle);  // added once, whatever the number of starts
+    return opened;
 }
 
 char* RouterDeviceString(THE_SEQ_CUE*, char* text) {
