@@ -36,9 +36,11 @@ struct Registry {
     bool initialised = false;
 };
 
+// Never destroyed: clients held by other files' statics go away after this file's statics at
+// exit, and their teardown still takes the registry.
 Registry& Reg() {
-    static Registry r;
-    return r;
+    static Registry* r = new Registry;
+    return *r;
 }
 
 MidiDeviceInfo BuiltInDevice() {

@@ -163,6 +163,7 @@ TEST_F(MSCTrigger, OtherInstancesPlayTheCueOfTheirLinkedList) {
 
     TRACK_DEF* list = CreateTrack(0, "linked");
     ASSERT_NE(list, nullptr);
+    std::free(list->Number);  // the number the new list was given
     list->Number = strdup("3");
     for (const char* number : {"11", "12"}) {
         THE_SEQ_CUE cue{};
@@ -244,6 +245,7 @@ TEST_F(MSCTrigger, SettingsAndOlderRecords) {
     SetMSCTriggerDeviceID(2, 4);
     TRACK_DEF* list = CreateTrack(0, "linked");
     ASSERT_NE(list, nullptr);
+    std::free(list->Number);
     list->Number = strdup("7");
     ASSERT_TRUE(SetMSCTriggerLink(1, "7"));
     SendDeviceMessage(kMSCTriggerDevice, kDeviceMsgSaveSettings, nullptr);
