@@ -26,6 +26,7 @@
 #include "library/presets.h"
 #include "sequencer/queues.h"
 #include "shell/startup.h"
+#include "support/midi_loopback_device.h"
 
 using namespace orv;
 namespace midi = orv::platform::midi;
@@ -34,16 +35,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-midi::MidiDeviceInfo Surface(const char* name) {
-    midi::MidiDeviceInfo d;
-    d.name = name;
-    d.manufacturer = "Maker";
-    d.model = "S1";
-    d.entities.resize(1);
-    d.entities[0].destinations.push_back({0, "In", false});
-    d.entities[0].sources.push_back({0, "Out", false});
-    return d;
-}
+midi::MidiDeviceInfo Surface(const char* name) { return orvtest::LoopbackMidiDevice(name, "S1"); }
 
 struct TransportCall {
     int16_t layer;

@@ -23,6 +23,7 @@
 #include "library/register.h"
 #include "sequencer/track.h"
 #include "shell/startup.h"
+#include "support/midi_loopback_device.h"
 
 using namespace orv;
 namespace midi = orv::platform::midi;
@@ -31,16 +32,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-midi::MidiDeviceInfo Desk(const char* name) {
-    midi::MidiDeviceInfo d;
-    d.name = name;
-    d.manufacturer = "Maker";
-    d.model = "M1";
-    d.entities.resize(1);
-    d.entities[0].destinations.push_back({0, "In", false});
-    d.entities[0].sources.push_back({0, "Out", false});
-    return d;
-}
+midi::MidiDeviceInfo Desk(const char* name) { return orvtest::LoopbackMidiDevice(name, "M1"); }
 
 class MSCTrigger : public orvtest::FrameworkTest {
 protected:
