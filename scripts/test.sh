@@ -8,18 +8,38 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export ORVANETZ_LOOPBACK_ONLY=1
 jobs="${ORV_JOBS:-$(nproc)}"
 status=0
+summary=()
 
+# What went wrong is repeated at the very end, where a reader of the log's tail sees it: the failed
+# tests of each suite, and each one run once more on its own with its output.
 run_suite() {  # name build_dir ctest-args...
   local name="$1" dir="$2"; shift 2
   echo "=== $name ==="
   if ! ctest --test-dir "$dir" -j "$jobs" --output-on-failure --no-tests=error "$@"; then
     echo "=== $name: FAILED ==="
     status=1
+    summary+=("$name: FAILED")
+    local failed="$dir/Testing/Temporary/LastTestsFailed.log"
+    if [ -f "$failed" ]; then
+      while IFS= read -r line; do summary+=("  $line"); done < "$failed"
+      summary+=("  (run once more, alone:)")
+      while IFS= read -r line; do summary+=("    $line"); done < <(
+        ctest --test-dir "$dir" --rerun-failed --output-on-failure --timeout 300 2>&1 | tail -n 60)
+    fi
   fi
 }
 
+build_failed() {  # name
+  echo "=== $1: BUILD FAILED ==="
+  status=1
+  summary+=("$1: BUILD FAILED")
+}
+
 echo "=== build ==="
-"$root/scripts/build.sh" "$root/build" -DORV_BUILD_TESTS=ON -DORV_BUILD_BENCH=ON || exit 1
+if ! "$root/scripts/build.sh" "$root/build" -DORV_BUILD_TESTS=ON -DORV_BUILD_BENCH=ON; then
+  echo "=== build: FAILED ==="
+  exit 1
+fi
 run_suite "all tests" "$root/build"
 
 if [ "${ORV_TEST_QUICK:-0}" != 1 ]; then
@@ -28,14 +48,21 @@ if [ "${ORV_TEST_QUICK:-0}" != 1 ]; then
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
       run_suite "unit tests under address,undefined" "$root/build-asan" -L unit
   else
-    status=1
+    build_failed "build (address, undefined)"
   fi
   echo "=== build (thread) ==="
   if "$root/scripts/build.sh" "$root/build-tsan" -DORV_SANITIZE=thread -DORV_BUILD_TESTS=ON -DORV_BUILD_BENCH=OFF; then
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/scripts/tsan.supp" \
       run_suite "unit tests under thread" "$root/build-tsan" -L unit
   else
-    status=1
+    build_failed "build (thread)"
   fi
+fi
+
+echo "=== summary ==="
+if [ "${#summary[@]}" -eq 0 ]; then
+  echo "every suite passed"
+else
+  printf '%s\n' "${summary[@]}"
 fi
 exit $status
