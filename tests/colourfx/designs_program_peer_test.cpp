@@ -2,12 +2,9 @@
 // document, and a settings save writes it to the export file and back to the designs' file.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <filesystem>
-#include <thread>
 
-#include <unistd.h>
-
+#include "support/program_run.h"
 #include "support/test_support.h"
 
 namespace {
@@ -15,20 +12,12 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(ColourFXDesignsProgramPeer, ServesAndSavesAStoredDesign) {
-    const fs::path program = orvtest::BinaryDir() / "src" / "orvanetz";
-    if (!fs::exists(program)) GTEST_SKIP() << "orvanetz is not built";
-    if (!orvtest::HaveProgram("curl")) GTEST_SKIP() << "curl is not installed";
+    if (!fs::exists(orvtest::BinaryDir() / "src" / "orvanetz")) GTEST_SKIP() << "orvanetz is not built";
+    if (!orvtest::HaveProgram("xmllint")) GTEST_SKIP() << "xmllint is not installed";
     orvtest::TempDir dir;
     const fs::path app = dir.path() / "demo";
     fs::create_directories(app);
     fs::copy(orvtest::SourceDir() / "resources" / "demo", app, fs::copy_options::recursive);
-    // A name of its own, so that the probe finds this run's server and not another program's.
-    const std::string name = "designs-" + std::to_string(::getpid());
-    std::string settings = orvtest::ReadFile(app / "RerIzizi__Settings.xml");
-    const size_t dict = settings.find("<dict>");
-    ASSERT_NE(dict, std::string::npos);
-    settings.insert(dict + 6, "\n\t<key>OIB/orvaneName/0</key>\n\t<string>" + name + "</string>");
-    orvtest::WriteFile(app / "RerIzizi__Settings.xml", settings);
     orvtest::WriteFile(app / "FxDesigner.xml", R"(<?xml version="1.0" encoding="UTF-8"?>
 <plist version="1.0">
 <dict>
@@ -42,38 +31,19 @@ TEST(ColourFXDesignsProgramPeer, ServesAndSavesAStoredDesign) {
 </dict>
 </plist>
 )");
-    std::string output;
-    std::atomic<bool> finished{false};
-    setenv("ORVANETZ_LOOPBACK_ONLY", "1", 1);
-    std::thread run([&] {
-        orvtest::RunProgram({program.string(), "--app-dir", app.string(), "--run-for", "8"}, 60.0, &output);
-        finished.store(true);
-    });
-    auto curl = [](int port, const std::string& path, std::string* out) {
-        return orvtest::RunProgram({"curl", "-s", "-m", "5", "-i", "http://127.0.0.1:" + std::to_string(port) + path},
-                                   10.0, out);
-    };
-    int port = 0;
-    for (int attempt = 0; attempt < 60 && port == 0 && !finished.load(); ++attempt) {
-        usleep(100000);
-        for (int p = 8080; p <= 8089 && port == 0; ++p) {
-            std::string reply;
-            if (curl(p, "/commands/?GetUptime", &reply) == 0 && reply.find(name) != std::string::npos) port = p;
-        }
-    }
-    std::string served, saved;
-    if (port != 0) {
-        curl(port, "/commands/visfxprefs.xml", &served);
-        curl(port, "/commands/?saveallprefs=1", &saved);
-    }
+    // The port is read from the run's own start-up lines; the run ends by the normal shut-down.
+    orvtest::ProgramRun run(app, {});
+    const int port = run.WebPort(60);
+    ASSERT_NE(port, 0) << run.Log();
+    const std::string served = orvtest::HttpGet(port, "/commands/visfxprefs.xml");
+    orvtest::HttpGet(port, "/commands/?saveallprefs=1");
     // Written by the save asked for, before the run ends.
     std::string exported;
-    for (int attempt = 0; attempt < 50 && exported.find("Night") == std::string::npos && !finished.load(); ++attempt) {
-        usleep(100000);
+    orvtest::Eventually(20, [&] {
         if (fs::exists(app / "testXML.xml")) exported = orvtest::ReadFile(app / "testXML.xml");
-    }
-    run.join();
-    ASSERT_NE(port, 0) << output;
+        return exported.find("Night") != std::string::npos;
+    });
+    run.Stop();
     EXPECT_EQ(served.rfind("HTTP/1.0 200 OK\r\nContent-Type: text/xml", 0) == 0 ||
                   served.rfind("HTTP/1.0 200 OK\nContent-Type: text/xml", 0) == 0,
               true)
