@@ -218,8 +218,9 @@ TEST_F(LibrariesColourFXGl, CellClicksChooseAndCornerClicksOpenTheEditors) {
         // The editor is drawn over the output on the next frame.
         Frame();
         for (int32_t row = 0; row < kMultiHudDialogRows; ++row)
-            if (const MULTI_HUD_WINDOW* d = GetMultiHUDDialogRow(row); d && d->id == c.page)
+            if (const MULTI_HUD_WINDOW* d = GetMultiHUDDialogRow(row); d && d->id == c.page) {
                 EXPECT_GT(d->out[0].drawn.width, 300);
+            }
         HUD_RemoveDialog(0, c.page);
         CloseColourFXEditor(0);
     }
