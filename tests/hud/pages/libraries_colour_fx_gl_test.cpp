@@ -30,6 +30,8 @@
 #include "outputs/register.h"
 #include "outputs/stages.h"
 #include "platform/gl/gl.h"
+#include "platform/toolbox/toolbox.h"
+#include "shell/eventloop.h"
 #include "support/engine_test_support.h"
 
 namespace {
@@ -246,6 +248,22 @@ TEST_F(LibrariesColourFXGl, TabsSwitchPagesAndABadChoiceFallsBackToFiles) {
         Frame();
         EXPECT_EQ(GetLibrariesTab(0), kLibrariesTabFiles) << bad;
     }
+}
+
+// A full-screen output has no window of the toolkit: a mouse-down on the desktop over it is a
+// click on its HUD, at the point the display shows (global y downwards, HUD y upwards).
+TEST_F(LibrariesColourFXGl, ADesktopClickOverTheFullScreenOutputReachesItsHUD) {
+    ChangeVisualFXType(0, kLibrariesTabFiles);
+    Frame();
+    EventRecord e;
+    e.what = mouseDown;
+    e.where.h = static_cast<short>(window.x + 30 + 2 * 80 + 40);                    // "Visual FX"
+    e.where.v = static_cast<short>(kH - (window.y + window.height - 42 + 10));
+    EXPECT_EQ(DoMouseDown(&e, nullptr, platform::kPartDesktop), 1);
+    EXPECT_EQ(GetLibrariesTab(0), kLibrariesTabVisualFX);
+    // Off the output's display the click is nobody's.
+    e.where.h = static_cast<short>(kW + 10);
+    EXPECT_EQ(DoMouseDown(&e, nullptr, platform::kPartDesktop), 0);
 }
 
 }  // namespace
