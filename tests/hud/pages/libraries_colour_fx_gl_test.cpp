@@ -266,4 +266,51 @@ TEST_F(LibrariesColourFXGl, ADesktopClickOverTheFullScreenOutputReachesItsHUD) {
     EXPECT_EQ(DoMouseDown(&e, nullptr, platform::kPartDesktop), 0);
 }
 
+// The colour key editor opened from the chooser shows the first layer as it is (upper frame) and
+// keyed by colour FX 6 with the layer's own hue, gain and hardness (lower frame, over the frame's
+// brown fill): a red picture keyed on red disappears, a blue one stays.
+TEST_F(LibrariesColourFXGl, ColourKeyEditorShowsTheFirstLayerPlainAndKeyed) {
+    ONEGLMOVIE* m = GetGLMovie(0);
+    m->parameters[8].value = 0.0f;   // hue: the wheel's first entry, red
+    m->parameters[9].value = 0.2f;   // gain
+    m->parameters[10].value = 0.0f;  // hardness
+    const CGRect cell = ShowCellOf(6);
+    ASSERT_TRUE(MultiHUDClickAt(0, cell.x + 2 + kColourFXOptionsBox / 2, cell.y + 2 + kColourFXOptionsBox / 2, 0));
+    ASSERT_TRUE(Listed(kColourKeyEditorPage));
+    {
+        auto lock = LockMultiHUD();
+        for (int32_t row = 0; row < kMultiHudDialogRows; ++row)
+            if (MULTI_HUD_WINDOW* d = GetMultiHUDDialogRow(row); d && d->id == kColourKeyEditorPage) {
+                d->out[0].x = static_cast<int16_t>(20 - kW / 2);
+                d->out[0].y = static_cast<int16_t>(20 - kH / 2);
+            }
+    }
+    struct Case {
+        Rgb texel;
+        Rgb upper, lower;
+    };
+    const Rgb brown{0x7F, 0x33, 0x00};
+    const Case cases[] = {
+        {{255, 0, 0}, {255, 0, 0}, brown},
+        {{0, 0, 255}, {0, 0, 255}, {0, 0, 255}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Str(c.texel));
+        o->context->MakeCurrent();
+        const uint8_t texel[4] = {static_cast<uint8_t>(c.texel.r), static_cast<uint8_t>(c.texel.g),
+                                  static_cast<uint8_t>(c.texel.b), 255};
+        glBindTexture(GL_TEXTURE_RECTANGLE_ARB, textures[0]);
+        glTexImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+        Frame();
+        CGRect at{};
+        for (int32_t row = 0; row < kMultiHudDialogRows; ++row)
+            if (const MULTI_HUD_WINDOW* d = GetMultiHUDDialogRow(row); d && d->id == kColourKeyEditorPage)
+                at = d->out[0].drawn;
+        ASSERT_GT(at.width, 600);
+        const Rgb upper = At(at.x + 262, at.y + 360), lower = At(at.x + 262, at.y + 119);
+        EXPECT_TRUE(Near(upper, c.upper)) << Str(upper);
+        EXPECT_TRUE(Near(lower, c.lower)) << Str(lower);
+    }
+}
+
 }  // namespace
