@@ -174,8 +174,10 @@ void glContextDrawColourFXPreviewMultiHUD(ONEGLOUTPUT* o, float x0, float y0) {
 
     char text[32];
     std::snprintf(text, sizeof text, "Layer - %d", L + 1);
-    DrawColouredGLTextUsingTexture(kLabelFont, 0, 0xFFFFFFFF, 0, 0, "Preview", x0, y0 - 2, 40, 14);
-    DrawColouredGLTextPulldownUsingTextureClickBoxMouseTest(output, text, I16(x0 + 40), I16(y0 - 2), 100, 14, kTabFont,
+    // The caption's box fits "Preview" in the interface's character grid; the pull-down keeps the
+    // 140 pixels of both.
+    DrawColouredGLTextUsingTexture(kLabelFont, 0, 0xFFFFFFFF, 0, 0, "Preview", x0, y0 - 2, 46, 14);
+    DrawColouredGLTextPulldownUsingTextureClickBoxMouseTest(output, text, I16(x0 + 46), I16(y0 - 2), 94, 14, kTabFont,
                                                             kTabFont, kClickColourFXPreviewLayerMenu, L, 0);
     DrawColouredGLRect(kColourFXBackdrop, 0, 0, ds.viewport.width - 18, ds.viewport.height - 71);
 
