@@ -85,6 +85,7 @@ CGRect ColourFXCell(const HUD_DRAW_STATE& ds, int32_t i) {
 
 // The window's own GL state again after cells drew with their own viewports and programs.
 void RestoreWindowState(int16_t output) {
+    DisableTextureUnitsAfterDraw(3);  // the lookup textures of the colour FX
     EnableCap(GetglFragmentTextureMode(), false);
     SetMultiHUDWindowGLState(output);
 }
