@@ -158,17 +158,4 @@ void HUDClickNetworkServers(MULTI_HUD_SCREENS*, int16_t output, EventRecord*, lo
     }
 }
 
-void HUDNetworkServersWindow(ONEGLOUTPUT* output) {
-    if (!output) return;
-    const int16_t o = static_cast<int16_t>(output->outputIndex);
-    if (o < 0 || o >= kMultiHudOutputs) return;
-    const HUD_DRAW_STATE& ds = GetHudDrawState(o);
-    const float w = ds.local.width, h = ds.local.height;
-    DrawColouredGLTextUsingTextureClickBox(kFont, 0, 0xFFFFFFFF, 0, 0, "Network Servers", 4, static_cast<int16_t>(h - 16),
-                                           static_cast<int16_t>(w - 24), 16, kClickIDWindowDrag,
-                                           static_cast<int32_t>(ds.windowID), 0);
-    DrawDefaultWindowCloseBox(o);
-    DrawNetworkServersPanel(o, 4, 4, w - 8, h - 16 - 8);
-}
-
 }  // namespace orv

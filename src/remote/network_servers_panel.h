@@ -12,7 +12,6 @@
 namespace orv {
 
 struct MULTI_HUD_SCREENS;
-struct ONEGLOUTPUT;
 
 // Click ids of the panel.
 enum : int32_t {
@@ -25,15 +24,12 @@ enum : int32_t {
     kClickNetServerFind = 22327,
 };
 
-// Draws the panel into (x, y, width, height) of the HUD window being drawn on the output.
+// Draws the panel into (x, y, width, height) of the HUD window being drawn on the output (the
+// Libraries window's "Servers" page, whose click function passes the panel's clicks on).
 void DrawNetworkServersPanel(int16_t output, float x, float y, float width, float height);
 // The panel's click function.
 void HUDClickNetworkServers(MULTI_HUD_SCREENS* window, int16_t output, EventRecord* event, long clickId, long server,
                             long part, CGRect* box);
-
-// The HUD window that shows the panel until the libraries window that hosts it draws its pages:
-// the panel fills it below its title bar.
-void HUDNetworkServersWindow(ONEGLOUTPUT* output);
 
 // The status word of a server row: "this machine", "online", "answered" (a web server that is not
 // one of ours), "no answer" or "" (not pinged yet or no address).

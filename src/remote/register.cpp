@@ -11,13 +11,10 @@
 #include "devices/framework/net/bonjour.h"
 #include "devices/framework/services.h"
 #include "engine/movie_open.h"
-#include "hud/kit/hud_tables.h"
-#include "hud/kit/multi_hud.h"
 #include "library/library_seams.h"
 #include "remote/commands.h"
 #include "remote/machine.h"
 #include "remote/network_servers.h"
-#include "remote/network_servers_panel.h"
 #include "remote/params_web.h"
 #include "remote/remote_seams.h"
 #include "remote/status_pages.h"
@@ -194,20 +191,6 @@ void FillEngineSeams() {
     fill(EngineMovieSource().YUVMovieSetting, [] { return static_cast<int32_t>(TheOIB.yuvMovies.load()); });
 }
 
-// The network servers panel is a page of the libraries HUD window, whose click function routes
-// the panel's clicks here; until that window draws its own pages it shows the panel alone.
-void AddHudRows() {
-    MULTI_HUD_SCREENS row;
-    row.draw = &HUDNetworkServersWindow;
-    row.click = &HUDClickNetworkServers;
-    row.kind = 6;
-    row.width = 600;
-    row.height = 400;
-    row.title = "Libraries";
-    row.priority = 2;
-    if (HudWindowKinds().Find(kHudIDLibraries) == nullptr) HudWindowKinds().Add(kHudIDLibraries, row, Subsystem::Remote);
-}
-
 }  // namespace
 
 void RegisterRemote() {
@@ -218,7 +201,6 @@ void RegisterRemote() {
     FillControlSeams();
     FillRemoteSeams();
     AddCommandRows();
-    AddHudRows();
     AddDefaultMetaCommands();
 }
 

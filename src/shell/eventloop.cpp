@@ -170,6 +170,7 @@ short DoMouseDown(EventRecord* e, WindowPtr window, short part) {
             ZoomTheWindow(window, e->where, part);
             WDAlignWindow(window);
             return 0;
+        case platform::kPartDesktop: return EventLoopWork().ClickOnDesktop(e) != 0 ? 1 : 0;
         default: return 0;
     }
 }

@@ -66,6 +66,8 @@ struct EventLoopWorkSeam : SeamTable {
     SeamFn<uint8_t(EventRecord*)> IsQuickTimeEvent{this, "IsQuickTimeEvent"};  // a click the movie controllers consume
     // Non-zero: quit the loop.
     SeamFn<short(const char* saveOption)> ShutDownApplication{this, "ShutDownApplication", &QuitWithoutSaving};
+    // A click on no window (the desktop): a full-screen output there takes it for its HUD. Non-zero: taken.
+    SeamFn<short(EventRecord*)> ClickOnDesktop{this, "ClickOnDesktop"};
 };
 EventLoopWorkSeam& EventLoopWork();
 

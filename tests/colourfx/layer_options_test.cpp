@@ -9,6 +9,8 @@
 #include "core/prefs.h"
 #include "engine/layer.h"
 #include "engine/media_server_device.h"
+#include "engine/parameters.h"
+#include "layers/geometry_fx.h"
 #include "engine/seams.h"
 #include "support/engine_test_support.h"
 #include "support/settings_folder.h"
@@ -147,6 +149,36 @@ TEST_F(LayerOptionsTest, SettingsCoverTheLayersInUseOnly) {
     EXPECT_EQ(GetLayerPlaySpeedOveride(0), 10);
     EXPECT_FLOAT_EQ(GetLayerMovementOverideSmoothness(3), 0.4f);
     EXPECT_FLOAT_EQ(GetLayerIntensitySmoothness(8), 0.1f);
+}
+
+// A layer's colour FX and geometry FX parameters are labelled by its current effects in the cue
+// editor's reading of them: the colour FX's three labels ("" for one it does not use), the
+// geometry FX's FX 1 and FX 2 labels ("fx 1" and "fx 2" when it has none).
+TEST_F(LayerOptionsTest, CueEditLabelsComeFromTheLayersCurrentEffects) {
+    RegisterColourFX();
+    ResetGeometryTable();
+    SetUpGeometryLookup();
+    struct Case {
+        int32_t colourFX, geometryFX;
+        int32_t parameter;
+        const char* label;
+    };
+    const Case cases[] = {
+        {21, 0, 8, "Red%"},      {21, 0, 10, "Blue%"},   {30, 0, 8, "Mask%"}, {30, 0, 9, ""},
+        {10, 0, 9, "Green"},     {0, 40, 35, "X tile"},  {0, 40, 36, "Y tile"},
+        {0, 0, 7, "Intensity"},
+    };
+    ONEGLMOVIE* m = GetGLMovie(2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.colourFX) + "/" + std::to_string(c.geometryFX) + " parameter " +
+                     std::to_string(c.parameter));
+        m->parameters[11].value = static_cast<float>(c.colourFX);
+        m->parameters[13].value = static_cast<float>(c.geometryFX);
+        float value = 0;
+        std::string label = "unchanged";
+        ASSERT_TRUE(GetOrvIIIParamForCueEdit(2, c.parameter, &value, &label));
+        EXPECT_EQ(label, c.label);
+    }
 }
 
 }  // namespace

@@ -130,6 +130,12 @@ int16_t Clamp16(int32_t v, int32_t low, int32_t high) {
 
 // The output window's content origin in global coordinates.
 bool OutputOrigin(int16_t output, int* left, int* top) {
+    // A full-screen output covers its display: the display's corner is the output's.
+    if (const ONEORV3STAGE* stage = GetOrvaneIIIStage(output); stage && GetIsOrvaneIIIFullScreen(output)) {
+        *left = static_cast<int>(stage->displayBounds[0]);
+        *top = static_cast<int>(stage->displayBounds[1]);
+        return true;
+    }
     WINDOWDEF* wd = GetOrvaneIIIOutputWindowDef(output);
     if (!wd || !wd->dialog) return false;
     const platform::TbRect g = wd->dialog->GlobalBounds();
@@ -674,6 +680,19 @@ short MultiHudGLWindowClick(int16_t output, EventRecord* event) {
     float x = 0, y = 0;
     if (EventPoint(output, event, &x, &y)) ClickAt(output, x, y, event, event->modifiers);
     return 1;
+}
+
+short MultiHUDDesktopClick(EventRecord* event) {
+    if (!event) return 0;
+    for (int16_t output = 0; output < kMultiHudOutputs; ++output) {
+        const ONEORV3STAGE* stage = GetOrvaneIIIStage(output);
+        if (!stage || !GetIsOrvaneIIIFullScreen(output)) continue;
+        const float x = event->where.h - stage->displayBounds[0], y = event->where.v - stage->displayBounds[1];
+        if (x < 0 || y < 0 || x >= stage->displayBounds[2] || y >= stage->displayBounds[3]) continue;
+        MultiHudGLWindowClick(output, event);
+        return 1;
+    }
+    return 0;
 }
 
 bool MultiHUDClickAt(int16_t output, float x, float y, uint16_t modifiers) {

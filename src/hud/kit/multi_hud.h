@@ -116,6 +116,9 @@ void OrvaneIIIMultiHUD(ONEGLOUTPUT* output);
 // Main thread: a click in the output window (1: handled) and a pointer move.
 short MultiHudGLWindowClick(int16_t output, EventRecord* event);
 void MultHUDGLWindowMouseMoved(int16_t output, EventRecord* event);
+// A click on no window of the toolkit: the full-screen output whose display holds the point takes
+// it as a click on its HUD (1), else 0.
+short MultiHUDDesktopClick(EventRecord* event);
 // The same with the point already in output GL coordinates (origin bottom left): the HUD's own
 // click entry for scripted clicks and tests. `modifiers` as in an event.
 bool MultiHUDClickAt(int16_t output, float x, float y, uint16_t modifiers);

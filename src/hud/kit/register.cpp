@@ -18,6 +18,7 @@
 #include "outputs/mix_screens.h"
 #include "outputs/output_device.h"
 #include "outputs/output_window.h"
+#include "shell/eventloop.h"
 
 namespace orv {
 
@@ -174,6 +175,9 @@ void DrawVectorButton(cairo_t* cr, long id, uint32_t, double width, double heigh
 void FillShellSeams() {
     SeamFiller fill(Subsystem::HudKit);
     fill(InterfaceKitButtons().DrawVectorButton, &DrawVectorButton);
+    // Full-screen outputs have no window of the toolkit: a click on the desktop over one is a
+    // click on its HUD.
+    fill(EventLoopWork().ClickOnDesktop, &MultiHUDDesktopClick);
 }
 
 // The colour FX editors open their dialogs as HUD windows.

@@ -7,6 +7,7 @@
 #include "hud/kit/multi_hud.h"
 #include "hud/pages/layer_preview.h"
 #include "hud/pages/layers_page.h"
+#include "hud/pages/libraries_window.h"
 #include "hud/pages/screen_select.h"
 #include "hud/pages/transport_page.h"
 #include "library/library_seams.h"
@@ -47,6 +48,8 @@ void AddHudWindowKinds() {
     layers.click = &HUDClickLayers;
     layers.size = &SizeLayersWindow;
     HudWindowKinds().Add(kHudIDLayers, layers, Subsystem::HudPages);
+    // The Libraries window: the FX choosers and the pages of other libraries it hosts.
+    HudWindowKinds().Add(kHudIDLibraries, LibrariesWindowKind(), Subsystem::HudPages);
 }
 
 }  // namespace

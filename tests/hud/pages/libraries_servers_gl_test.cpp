@@ -1,6 +1,8 @@
-// The network servers panel drawn by the HUD kit on output 0 in an offscreen GL buffer and read
-// back: one row per server with its state's light, the switch that starts the pings, and the
-// address editor that a click on a row opens (the offscreen window toolkit, scripted keys).
+// The network servers panel on the "Servers" page of the Libraries HUD window, drawn on output 0
+// in an offscreen GL buffer and read back: one row per server with its state's light, the switch
+// that starts the pings, and the address editor that a click on a row opens (the offscreen window
+// toolkit, scripted keys). The window's tab click brings the page up; its clicks reach the panel
+// through the window's click function.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -11,6 +13,8 @@
 #include "hud/kit/hud_pages_state.h"
 #include "hud/kit/multi_hud.h"
 #include "hud/kit/register.h"
+#include "hud/pages/libraries_window.h"
+#include "hud/pages/register.h"
 #include "outputs/stages.h"
 #include "platform/gl/gl.h"
 #include "remote/network_servers.h"
@@ -37,14 +41,24 @@ protected:
         ASSERT_TRUE(ctx->MakeCurrent());
         RegisterHudKit();
         RegisterRemote();
+        RegisterHudPages();
         ResetMultiHUD();
         ResetNetworkServersForTests();
         GetGLOutput(0)->bufferRect = ORV_BUFFER_RECT{0, 0, kOutW, kOutH};
         GetOrvaneIIIStage(0)->fullScreen = 1;
         SetHUDOnOff(0, 1);
         SetMultiHUDScreenOn(0, kHudIDLibraries, true);
+        ShowServersPage();
+    }
+    // The page as the operator reaches it: a click on the window's "Servers" tab.
+    void ShowServersPage() {
+        ChangeVisualFXType(0, kLibrariesTabFiles);
+        const CGRect w = Draw();
+        ASSERT_TRUE(MultiHUDClickAt(0, w.x + 30 + 5 * 80 + 40, w.y + w.height - 42 + 10, 0));
+        ASSERT_EQ(GetLibrariesTab(0), kLibrariesTabServers);
     }
     void TearDown() override {
+        ChangeVisualFXType(0, kLibrariesTabFiles);
         GetGLOutput(0)->bufferRect = ORV_BUFFER_RECT{};
         GetOrvaneIIIStage(0)->fullScreen = 0;
         SetHUDOnOff(0, 0);
@@ -64,8 +78,8 @@ protected:
         auto p = ctx->ReadPixels(static_cast<int>(x), static_cast<int>(y), 1, 1);
         return (static_cast<uint32_t>(p[0]) << 16) | (static_cast<uint32_t>(p[1]) << 8) | p[2];
     }
-    // The panel's layout inside the window (4 in from the sides, below the title bar).
-    static float TopRowY(const CGRect& w) { return w.y + 4 + (w.height - 24) - 18; }
+    // The panel's layout inside the window (4 in from the sides, below the title and tab bars).
+    static float TopRowY(const CGRect& w) { return w.y + 4 + (w.height - 74) - 18; }
     static float RowY(const CGRect& w, int row) { return TopRowY(w) - 4 - (row + 1) * 18; }
     std::unique_ptr<platform::GlContext> ctx;
 };
