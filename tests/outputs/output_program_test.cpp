@@ -155,9 +155,9 @@ bool RowIsEven(const orvtest::CapturedPicture& p) {
     return centre >= 60 && std::abs(RowBrightness(p, 0.01) - centre) <= 6 && std::abs(RowBrightness(p, 0.125) - centre) <= 6;
 }
 
-// Disabled while a fault is open: in about one run of three the program never applies the blend
-// (the row stays even, also after a restart with the blend saved). Enable it with the fix.
-TEST(MixEdgeBlendProgramSlow, DISABLED_ALeftBlendSetFromTheWebDarkensTheLeftQuarterAndSurvivesARestart) {
+// The layers are set as soon as the web server opens, which is before the devices have read their
+// settings: the requests wait for that read, so the layers it loads do not overwrite them.
+TEST(MixEdgeBlendProgramSlow, ALeftBlendSetFromTheWebDarkensTheLeftQuarterAndSurvivesARestart) {
     if (!fs::exists(orvtest::BinaryDir() / "src" / "orvanetz")) GTEST_SKIP() << "orvanetz is not built";
     orvtest::TempDir dir;
     const fs::path app = MakeDemoWithMovie(dir.path());
