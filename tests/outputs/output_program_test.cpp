@@ -155,25 +155,33 @@ bool RowIsEven(const orvtest::CapturedPicture& p) {
     return centre >= 60 && std::abs(RowBrightness(p, 0.01) - centre) <= 6 && std::abs(RowBrightness(p, 0.125) - centre) <= 6;
 }
 
+// The demo with the movie, whose settings make mix 2 an "active mixes" mix, as a saved show would.
+fs::path MakeDemoWithActiveMixTwo(const fs::path& root) {
+    const fs::path app = MakeDemoWithMovie(root);
+    const fs::path settings = app / "RerIzizi__Settings.xml";
+    std::string text = orvtest::ReadFile(settings);
+    const size_t end = text.rfind("</dict>");
+    EXPECT_NE(end, std::string::npos);
+    if (end != std::string::npos)
+        text.insert(end, "\t<key>mix/top/0/1</key>\n\t<integer>200</integer>\n"
+                         "\t<key>mix/mixOffscreenRendering/0/1</key>\n\t<integer>10</integer>\n");
+    orvtest::WriteFile(settings, text);
+    return app;
+}
+
+std::vector<std::pair<std::string, std::string>> HeadlessWithCapture(const fs::path& capture) {
+    return {{"DISPLAY", ""}, {"ORVANETZ_TOOLBOX", "offscreen"}, {"ORVANETZ_GL_BACKEND", "headless"},
+            {"ORVANETZ_OUTPUT_CAPTURE", capture.string()}};
+}
+
 // The layers are set as soon as the web server opens, which is before the devices have read their
 // settings: the requests wait for that read, so the layers it loads do not overwrite them.
 TEST(MixEdgeBlendProgramSlow, ALeftBlendSetFromTheWebDarkensTheLeftQuarterAndSurvivesARestart) {
     if (!fs::exists(orvtest::BinaryDir() / "src" / "orvanetz")) GTEST_SKIP() << "orvanetz is not built";
     orvtest::TempDir dir;
-    const fs::path app = MakeDemoWithMovie(dir.path());
-    {
-        const fs::path settings = app / "RerIzizi__Settings.xml";
-        std::string text = orvtest::ReadFile(settings);
-        const size_t end = text.rfind("</dict>");
-        ASSERT_NE(end, std::string::npos);
-        text.insert(end, "\t<key>mix/top/0/1</key>\n\t<integer>200</integer>\n"
-                         "\t<key>mix/mixOffscreenRendering/0/1</key>\n\t<integer>10</integer>\n");
-        orvtest::WriteFile(settings, text);
-    }
+    const fs::path app = MakeDemoWithActiveMixTwo(dir.path());
     const fs::path capture = dir.path() / "output1.ppm";
-    const std::vector<std::pair<std::string, std::string>> env = {
-        {"DISPLAY", ""}, {"ORVANETZ_TOOLBOX", "offscreen"}, {"ORVANETZ_GL_BACKEND", "headless"},
-        {"ORVANETZ_OUTPUT_CAPTURE", capture.string()}};
+    const auto env = HeadlessWithCapture(capture);
     orvtest::CapturedPicture p;
     {
         orvtest::ProgramRun run(app, env);
@@ -206,6 +214,55 @@ TEST(MixEdgeBlendProgramSlow, ALeftBlendSetFromTheWebDarkensTheLeftQuarterAndSur
     ASSERT_NO_FATAL_FAILURE(ShowMixTwoThroughLayerOne(port)) << run.Log();
     EXPECT_TRUE(orvtest::Eventually(10, [&] { return orvtest::ReadCapturedPicture(capture, &p) && LeftQuarterRamps(p); }))
         << RowBrightness(p, 0.01) << " " << RowBrightness(p, 0.125) << " " << RowBrightness(p, 0.5) << "\n" << run.Log();
+}
+
+
+// The left edge's curve made flat at full opacity: the blend zone goes black where the straight
+// default curve ramps it (layer 1 shows the 4:3 mix cropped to the 16:9 output, so the zone ends at
+// about a sixth of the output's width). The curve is saved with the colour presets and, after a
+// restart, is the one the blend draws, not the default the edge textures are first made with.
+bool LeftEdgeIsBlack(const orvtest::CapturedPicture& p) {
+    const int centre = RowBrightness(p, 0.5);
+    return centre >= 60 && RowBrightness(p, 0.01) * 10 < centre && RowBrightness(p, 0.125) * 10 < centre &&
+           std::abs(RowBrightness(p, 0.3) - centre) <= 6;
+}
+
+TEST(MixEdgeBlendProgramSlow, AnEdgeCurveSetFromTheWebIsDrawnAndStillDrawnAfterARestart) {
+    if (!fs::exists(orvtest::BinaryDir() / "src" / "orvanetz")) GTEST_SKIP() << "orvanetz is not built";
+    orvtest::TempDir dir;
+    const fs::path app = MakeDemoWithActiveMixTwo(dir.path());
+    const fs::path capture = dir.path() / "output1.ppm";
+    const auto env = HeadlessWithCapture(capture);
+    orvtest::CapturedPicture p;
+    auto row = [&] {
+        return std::to_string(RowBrightness(p, 0.01)) + " " + std::to_string(RowBrightness(p, 0.125)) + " " +
+               std::to_string(RowBrightness(p, 0.2)) + " " + std::to_string(RowBrightness(p, 0.5));
+    };
+    {
+        orvtest::ProgramRun run(app, env);
+        const int port = run.WebPort();
+        ASSERT_GT(port, 0) << run.Log();
+        ShowMixTwoThroughLayerOne(port);
+        EXPECT_TRUE(Get(port, "/setparam/?Mix/edgeFadeEnable/2=1&Mix/edgeBlendLeftSize/2=0.25"));
+        EXPECT_TRUE(orvtest::Eventually(10, [&] { return orvtest::ReadCapturedPicture(capture, &p) && LeftQuarterRamps(p); }))
+            << row() << "\n" << run.Log();
+        EXPECT_TRUE(Get(port, "/setparam/?Mix/GammaLeft/1/y/2=255&Mix/GammaLeft/2/y/2=255&Mix/GammaLeft/3/y/2=255"));
+        EXPECT_TRUE(orvtest::Eventually(10, [&] { return orvtest::ReadCapturedPicture(capture, &p) && LeftEdgeIsBlack(p); }))
+            << row() << "\n" << run.Log();
+        EXPECT_TRUE(Get(port, "/commands/?saveallprefs=1"));
+        EXPECT_TRUE(orvtest::Eventually(10, [&] {
+            return orvtest::ReadFile(app / "RerIzizi__Settings.xml").find("<key>mix/edgeBlendLeftSize/0/1</key>") !=
+                   std::string::npos;
+        }));
+    }
+    fs::remove(capture);
+    fs::remove(app / "run.log");
+    orvtest::ProgramRun run(app, env);
+    const int port = run.WebPort();
+    ASSERT_GT(port, 0) << run.Log();
+    ASSERT_NO_FATAL_FAILURE(ShowMixTwoThroughLayerOne(port)) << run.Log();
+    EXPECT_TRUE(orvtest::Eventually(10, [&] { return orvtest::ReadCapturedPicture(capture, &p) && LeftEdgeIsBlack(p); }))
+        << row() << "\n" << run.Log();
 }
 
 }  // namespace
