@@ -298,6 +298,26 @@ TEST_F(MixCompositeGl, ALayerShowsAMixOnTheOutput) {
     EXPECT_EQ(out[0], 255);
 }
 
+// Geometry FX 104 shows a layer's picture (parameter 35) on the drawing layer's plane. A layer
+// that names itself draws its own picture once, with its effect off inside the buffer, and gets
+// its effect back: it never draws itself into itself.
+TEST_F(MixCompositeGl, ALayerShowingItselfThroughFX104DrawsItsPictureOnce) {
+    ONEGLMOVIE* m = GetGLMovie(0);
+    m->parameters[13].value = 104;
+    m->parameters[35].value = 0;
+    Frames(3);
+    EXPECT_EQ(m->parameters[13].value.load(), 104.0f);
+    ONEGLOUTPUT* o = GetGLOutput(0);
+    o->context->MakeCurrent();
+    const std::vector<uint8_t> out = o->context->ReadPixels(32, 24, 1, 1);
+    EXPECT_EQ(out[0], 255);
+    // The layer's buffer holds the plain picture, drawn through no effect.
+    const PBUFFER_INFO* b = GetLayerPBuffer(0);
+    ASSERT_NE(b, nullptr);
+    ASSERT_TRUE(b->made);
+    EXPECT_EQ(b->lastFrame.load(), GetOrvaneOutputFrameCount());
+}
+
 // The blur of a layer whose picture is white above and black below, drawn over the whole output
 // through the program's blur entry.
 TEST_F(MixCompositeGl, BlurShrinksTheWorkingImageAndEndsUpright) {
