@@ -45,6 +45,10 @@ protected:
         s->mixRenderPBufferWidth = kW;
         s->mixRenderPBufferHeight = kH;
         s->mixOffscreenRendering = kMixRenderActiveMixes;
+        ASSERT_NO_FATAL_FAILURE(StartEngine());
+    }
+    // The render engine with layer 0 white on output 1 and on mix 1.
+    void StartEngine() {
         ASSERT_NO_FATAL_FAILURE(orvtest::StartLayerZeroOutput());
         // The open-white layer source is a machine setting the program does not have yet: the
         // test stands in for it, so a layer with library 0 and file 0 shows plain white.
@@ -296,6 +300,19 @@ TEST_F(MixCompositeGl, ALayerShowsAMixOnTheOutput) {
     o->context->MakeCurrent();
     const std::vector<uint8_t> out = o->context->ReadPixels(32, 24, 1, 1);
     EXPECT_EQ(out[0], 255);
+}
+
+// The render engine started again in the same process (the control panels' rebuild does so):
+// the composite's darkening quads use the textures of the new contexts, not names of the old ones.
+TEST_F(MixCompositeGl, AfterARenderRestartIntensityStillDarkensTheComposite) {
+    OrvaneIIIShutDown();
+    ASSERT_NO_FATAL_FAILURE(StartEngine());
+    GetKelmarScreen(kMix)->mixRawIntensity = 1.0f;
+    Frames(1);
+    EXPECT_EQ(ReadMix().at(kW / 2, kH / 2)[0], 0);
+    GetKelmarScreen(kMix)->mixRawIntensity = 0.0f;
+    Frames(1);
+    EXPECT_EQ(ReadMix().at(kW / 2, kH / 2)[0], 255);
 }
 
 // Geometry FX 104 shows a layer's picture (parameter 35) on the drawing layer's plane. A layer
