@@ -265,4 +265,40 @@ TEST(MixEdgeBlendProgramSlow, AnEdgeCurveSetFromTheWebIsDrawnAndStillDrawnAfterA
         << row() << "\n" << run.Log();
 }
 
+
+// Under X, full screen on a 1024 x 768 screen: the blend's ramp is in the screenshot of the
+// middle row (dark at the left border, lighter inwards, the rest even).
+TEST(MixEdgeBlendProgramSlow, UnderXTheFullScreenOutputShowsTheBlendsRamp) {
+    if (!fs::exists(orvtest::BinaryDir() / "src" / "orvanetz")) GTEST_SKIP() << "orvanetz is not built";
+    if (!orvtest::HaveProgram("Xvfb") || !orvtest::HaveProgram("xwd")) GTEST_SKIP() << "needs Xvfb and xwd";
+    orvtest::Xvfb x(200 + static_cast<int>(getpid() % 100), "1024x768x24");
+    ASSERT_TRUE(x.ready());
+    orvtest::TempDir dir;
+    const fs::path app = MakeDemoWithActiveMixTwo(dir.path());
+    orvtest::ProgramRun run(app, {{"DISPLAY", x.name()}, {"ORVANETZ_TOOLBOX", "sdl"}, {"SDL_VIDEODRIVER", "x11"},
+                                  {"ORVANETZ_GL_BACKEND", "window"}});
+    const int port = run.WebPort();
+    ASSERT_GT(port, 0) << run.Log();
+    ShowMixTwoThroughLayerOne(port);
+    EXPECT_TRUE(Get(port, "/setparam/?Mix/edgeFadeEnable/2=1&Mix/edgeBlendLeftSize/2=0.25"));
+    EXPECT_TRUE(Get(port, "/commands/?gotofullscreen1=1"));
+    const std::string shot = (dir.path() / "screen.xwd").string();
+    int row[5] = {0, 0, 0, 0, 0};
+    const double at[5] = {0.01, 0.05, 0.1, 0.3, 0.5};
+    auto ramps = [&] {
+        if (orvtest::RunProgram({"xwd", "-root", "-silent", "-display", x.name(), "-out", shot}, 20) != 0) return false;
+        const std::string data = orvtest::ReadFile(shot);
+        for (int i = 0; i < 5; ++i) {
+            uint8_t rgb[3] = {0, 0, 0};
+            if (!orvtest::XwdPixel(data, static_cast<int>(at[i] * 1024), 384, rgb)) return false;
+            row[i] = rgb[0] + rgb[1] + rgb[2];
+        }
+        const int centre = row[4];
+        return centre >= 60 && row[0] * 10 < centre * 6 && row[0] < row[2] && row[2] + 6 < centre &&
+               std::abs(row[3] - centre) <= 6;
+    };
+    EXPECT_TRUE(orvtest::Eventually(15, ramps)) << row[0] << " " << row[1] << " " << row[2] << " " << row[3] << " "
+                                                << row[4] << "\n" << run.Log();
+}
+
 }  // namespace
