@@ -1,4 +1,5 @@
 #include "colourfx/textures.h"
+#include <cstdio>
 
 #include "colourfx/designs.h"
 
@@ -154,6 +155,9 @@ void SetUpColourShaders() {
     printToLog(kLogWrite, kLogStartup, 0, 0, "GL ---- Max texture units %ld\n", static_cast<long>(units));
     InitialiseGammaBlendArrays();
     ForgetGammaTextures();
+    // A render start after an earlier one (the control panels' rebuild) has new contexts: the
+    // names of the old textures mean nothing (or another texture) in them, so all are made anew.
+    ResetColourFXTextures();
     SetUpLevels1MovieTexture();
     SetUpSepiaMovieTexture();
     SetUpFindColourMovieTexture();

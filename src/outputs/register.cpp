@@ -71,8 +71,13 @@ void FillEngineSeams() {
     AddFrameStep(FramePhase::OutputZeroDrawn, &CaptureOutputZeroPicture, Subsystem::Outputs);
 }
 
-// The output device's load and save messages reach the colour presets' curves.
-void ColourPresetsMessages(int16_t message) { ColourShaderPreferencesMessages(message); }
+// The output device's load and save messages reach the colour presets' curves. The render start
+// has made the edge textures already, from the curves known then (the load makes only missing
+// ones): after a load the render task rebuilds them from the curves just read.
+void ColourPresetsMessages(int16_t message) {
+    ColourShaderPreferencesMessages(message);
+    if (message == 1) SetUpdatedEdgeBlendedGammaTextures();
+}
 
 // The output device's own seams that the colour FX library below answers.
 // The names the parameter texts show for the mix type (112) and the curved-shape preset (119).

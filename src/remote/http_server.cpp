@@ -11,6 +11,7 @@
 
 #include "core/logs.h"
 #include "core/prefs.h"
+#include "core/settings_read.h"
 #include "core/util.h"
 #include "platform/net/netpolicy.h"
 #include "platform/net/sockets.h"
@@ -268,6 +269,29 @@ void dispatchRequest(const net::Socket& connection, uint32_t peer, const WEB_SER
     }
 }
 
+// While the devices read their settings a request is left waiting in the queue of the listener:
+// served now, what it sets would be overwritten by the read. A read that takes longer than
+// kSettingsReadWaitMs no longer holds the requests back (`gaveUp` notes it until the read ends).
+// False when the server is stopped meanwhile.
+constexpr int kSettingsReadWaitMs = 30000;
+bool WaitForDevicesSettings(bool* gaveUp) {
+    if (!IsDevicesSettingsReadRunning()) {
+        *gaveUp = false;
+        return true;
+    }
+    if (*gaveUp) return true;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSettingsReadWaitMs);
+    while (!WaitForDevicesSettingsRead(50)) {
+        if (!gRunFlag.load()) return false;
+        if (std::chrono::steady_clock::now() >= until) {
+            ORVWS_LOG("the devices' settings read goes on: serving requests again\n");
+            *gaveUp = true;
+            return true;
+        }
+    }
+    return gRunFlag.load();
+}
+
 void openHTTPThread(int16_t instance, WEB_SERVER_SETTINGS s) {
     platform::NameCurrentThread("orv-http");  // for top, debuggers and the benchmark
     int boundPort = 0;
@@ -277,7 +301,9 @@ void openHTTPThread(int16_t instance, WEB_SERVER_SETTINGS s) {
     // The listener does not block: a waiting connection is taken at once, and the loop sleeps
     // (until the stop request wakes it) only when none is waiting.
     net::SetNonBlocking(listener.fd(), true);
+    bool gaveUp = false;
     while (gRunFlag.load()) {
+        if (!WaitForDevicesSettings(&gaveUp)) break;
         ORVWS_LOG("into accept\n");
         uint32_t peer = 0;
         int err = 0;

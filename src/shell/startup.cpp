@@ -11,6 +11,7 @@
 
 #include "core/logs.h"
 #include "core/prefs.h"
+#include "core/settings_read.h"
 #include "core/threads.h"
 #include "core/util.h"
 #include "platform/machine/machine.h"
@@ -306,6 +307,8 @@ void RunTheApplication() {
     Step("LoadTCPIPPrefs");
     Framework().LoadTCPIPPrefs();
     Wait(3, "Creating TCPIP Ports");
+    // From here the inputs open; commands they take wait until the devices have read their settings.
+    BeginDevicesSettingsRead();
     Step("StartupTCPIP");
     Framework().StartupTCPIP();
     Wait(3, "Open Settings");
@@ -315,6 +318,7 @@ void RunTheApplication() {
     Wait(3, "Gettings Prefs");
     Step("GetDevicesPreferences");
     Framework().GetDevicesPreferences();
+    EndDevicesSettingsRead();
     Step("TSMenuCreate");
     seq.TSMenuCreate();
     Step("InitRealTimeProcess");

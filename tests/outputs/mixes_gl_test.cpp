@@ -45,6 +45,10 @@ protected:
         s->mixRenderPBufferWidth = kW;
         s->mixRenderPBufferHeight = kH;
         s->mixOffscreenRendering = kMixRenderActiveMixes;
+        ASSERT_NO_FATAL_FAILURE(StartEngine());
+    }
+    // The render engine with layer 0 white on output 1 and on mix 1.
+    void StartEngine() {
         ASSERT_NO_FATAL_FAILURE(orvtest::StartLayerZeroOutput());
         // The open-white layer source is a machine setting the program does not have yet: the
         // test stands in for it, so a layer with library 0 and file 0 shows plain white.
@@ -296,6 +300,39 @@ TEST_F(MixCompositeGl, ALayerShowsAMixOnTheOutput) {
     o->context->MakeCurrent();
     const std::vector<uint8_t> out = o->context->ReadPixels(32, 24, 1, 1);
     EXPECT_EQ(out[0], 255);
+}
+
+// The render engine started again in the same process (the control panels' rebuild does so):
+// the composite's darkening quads use the textures of the new contexts, not names of the old ones.
+TEST_F(MixCompositeGl, AfterARenderRestartIntensityStillDarkensTheComposite) {
+    OrvaneIIIShutDown();
+    ASSERT_NO_FATAL_FAILURE(StartEngine());
+    GetKelmarScreen(kMix)->mixRawIntensity = 1.0f;
+    Frames(1);
+    EXPECT_EQ(ReadMix().at(kW / 2, kH / 2)[0], 0);
+    GetKelmarScreen(kMix)->mixRawIntensity = 0.0f;
+    Frames(1);
+    EXPECT_EQ(ReadMix().at(kW / 2, kH / 2)[0], 255);
+}
+
+// Geometry FX 104 shows a layer's picture (parameter 35) on the drawing layer's plane. A layer
+// that names itself draws its own picture once, with its effect off inside the buffer, and gets
+// its effect back: it never draws itself into itself.
+TEST_F(MixCompositeGl, ALayerShowingItselfThroughFX104DrawsItsPictureOnce) {
+    ONEGLMOVIE* m = GetGLMovie(0);
+    m->parameters[13].value = 104;
+    m->parameters[35].value = 0;
+    Frames(3);
+    EXPECT_EQ(m->parameters[13].value.load(), 104.0f);
+    ONEGLOUTPUT* o = GetGLOutput(0);
+    o->context->MakeCurrent();
+    const std::vector<uint8_t> out = o->context->ReadPixels(32, 24, 1, 1);
+    EXPECT_EQ(out[0], 255);
+    // The layer's buffer holds the plain picture, drawn through no effect.
+    const PBUFFER_INFO* b = GetLayerPBuffer(0);
+    ASSERT_NE(b, nullptr);
+    ASSERT_TRUE(b->made);
+    EXPECT_EQ(b->lastFrame.load(), GetOrvaneOutputFrameCount());
 }
 
 // The blur of a layer whose picture is white above and black below, drawn over the whole output

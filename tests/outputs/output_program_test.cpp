@@ -155,25 +155,33 @@ bool RowIsEven(const orvtest::CapturedPicture& p) {
     return centre >= 60 && std::abs(RowBrightness(p, 0.01) - centre) <= 6 && std::abs(RowBrightness(p, 0.125) - centre) <= 6;
 }
 
-// Disabled while a fault is open: in about one run of three the program never applies the blend
-// (the row stays even, also after a restart with the blend saved). Enable it with the fix.
-TEST(MixEdgeBlendProgramSlow, DISABLED_ALeftBlendSetFromTheWebDarkensTheLeftQuarterAndSurvivesARestart) {
-    if (!fs::exists(orvtest::BinaryDir() / "src" / "orvanetz")) GTEST_SKIP() << "orvanetz is not built";
-    orvtest::TempDir dir;
-    const fs::path app = MakeDemoWithMovie(dir.path());
-    {
-        const fs::path settings = app / "RerIzizi__Settings.xml";
-        std::string text = orvtest::ReadFile(settings);
-        const size_t end = text.rfind("</dict>");
-        ASSERT_NE(end, std::string::npos);
+// The demo with the movie, whose settings make mix 2 an "active mixes" mix, as a saved show would.
+fs::path MakeDemoWithActiveMixTwo(const fs::path& root) {
+    const fs::path app = MakeDemoWithMovie(root);
+    const fs::path settings = app / "RerIzizi__Settings.xml";
+    std::string text = orvtest::ReadFile(settings);
+    const size_t end = text.rfind("</dict>");
+    EXPECT_NE(end, std::string::npos);
+    if (end != std::string::npos)
         text.insert(end, "\t<key>mix/top/0/1</key>\n\t<integer>200</integer>\n"
                          "\t<key>mix/mixOffscreenRendering/0/1</key>\n\t<integer>10</integer>\n");
-        orvtest::WriteFile(settings, text);
-    }
+    orvtest::WriteFile(settings, text);
+    return app;
+}
+
+std::vector<std::pair<std::string, std::string>> HeadlessWithCapture(const fs::path& capture) {
+    return {{"DISPLAY", ""}, {"ORVANETZ_TOOLBOX", "offscreen"}, {"ORVANETZ_GL_BACKEND", "headless"},
+            {"ORVANETZ_OUTPUT_CAPTURE", capture.string()}};
+}
+
+// The layers are set as soon as the web server opens, which is before the devices have read their
+// settings: the requests wait for that read, so the layers it loads do not overwrite them.
+TEST(MixEdgeBlendProgramSlow, ALeftBlendSetFromTheWebDarkensTheLeftQuarterAndSurvivesARestart) {
+    if (!fs::exists(orvtest::BinaryDir() / "src" / "orvanetz")) GTEST_SKIP() << "orvanetz is not built";
+    orvtest::TempDir dir;
+    const fs::path app = MakeDemoWithActiveMixTwo(dir.path());
     const fs::path capture = dir.path() / "output1.ppm";
-    const std::vector<std::pair<std::string, std::string>> env = {
-        {"DISPLAY", ""}, {"ORVANETZ_TOOLBOX", "offscreen"}, {"ORVANETZ_GL_BACKEND", "headless"},
-        {"ORVANETZ_OUTPUT_CAPTURE", capture.string()}};
+    const auto env = HeadlessWithCapture(capture);
     orvtest::CapturedPicture p;
     {
         orvtest::ProgramRun run(app, env);
@@ -206,6 +214,91 @@ TEST(MixEdgeBlendProgramSlow, DISABLED_ALeftBlendSetFromTheWebDarkensTheLeftQuar
     ASSERT_NO_FATAL_FAILURE(ShowMixTwoThroughLayerOne(port)) << run.Log();
     EXPECT_TRUE(orvtest::Eventually(10, [&] { return orvtest::ReadCapturedPicture(capture, &p) && LeftQuarterRamps(p); }))
         << RowBrightness(p, 0.01) << " " << RowBrightness(p, 0.125) << " " << RowBrightness(p, 0.5) << "\n" << run.Log();
+}
+
+
+// The left edge's curve made flat at full opacity: the blend zone goes black where the straight
+// default curve ramps it (layer 1 shows the 4:3 mix cropped to the 16:9 output, so the zone ends at
+// about a sixth of the output's width). The curve is saved with the colour presets and, after a
+// restart, is the one the blend draws, not the default the edge textures are first made with.
+bool LeftEdgeIsBlack(const orvtest::CapturedPicture& p) {
+    const int centre = RowBrightness(p, 0.5);
+    return centre >= 60 && RowBrightness(p, 0.01) * 10 < centre && RowBrightness(p, 0.125) * 10 < centre &&
+           std::abs(RowBrightness(p, 0.3) - centre) <= 6;
+}
+
+TEST(MixEdgeBlendProgramSlow, AnEdgeCurveSetFromTheWebIsDrawnAndStillDrawnAfterARestart) {
+    if (!fs::exists(orvtest::BinaryDir() / "src" / "orvanetz")) GTEST_SKIP() << "orvanetz is not built";
+    orvtest::TempDir dir;
+    const fs::path app = MakeDemoWithActiveMixTwo(dir.path());
+    const fs::path capture = dir.path() / "output1.ppm";
+    const auto env = HeadlessWithCapture(capture);
+    orvtest::CapturedPicture p;
+    auto row = [&] {
+        return std::to_string(RowBrightness(p, 0.01)) + " " + std::to_string(RowBrightness(p, 0.125)) + " " +
+               std::to_string(RowBrightness(p, 0.2)) + " " + std::to_string(RowBrightness(p, 0.5));
+    };
+    {
+        orvtest::ProgramRun run(app, env);
+        const int port = run.WebPort();
+        ASSERT_GT(port, 0) << run.Log();
+        ShowMixTwoThroughLayerOne(port);
+        EXPECT_TRUE(Get(port, "/setparam/?Mix/edgeFadeEnable/2=1&Mix/edgeBlendLeftSize/2=0.25"));
+        EXPECT_TRUE(orvtest::Eventually(10, [&] { return orvtest::ReadCapturedPicture(capture, &p) && LeftQuarterRamps(p); }))
+            << row() << "\n" << run.Log();
+        EXPECT_TRUE(Get(port, "/setparam/?Mix/GammaLeft/1/y/2=255&Mix/GammaLeft/2/y/2=255&Mix/GammaLeft/3/y/2=255"));
+        EXPECT_TRUE(orvtest::Eventually(10, [&] { return orvtest::ReadCapturedPicture(capture, &p) && LeftEdgeIsBlack(p); }))
+            << row() << "\n" << run.Log();
+        EXPECT_TRUE(Get(port, "/commands/?saveallprefs=1"));
+        EXPECT_TRUE(orvtest::Eventually(10, [&] {
+            return orvtest::ReadFile(app / "RerIzizi__Settings.xml").find("<key>mix/edgeBlendLeftSize/0/1</key>") !=
+                   std::string::npos;
+        }));
+    }
+    fs::remove(capture);
+    fs::remove(app / "run.log");
+    orvtest::ProgramRun run(app, env);
+    const int port = run.WebPort();
+    ASSERT_GT(port, 0) << run.Log();
+    ASSERT_NO_FATAL_FAILURE(ShowMixTwoThroughLayerOne(port)) << run.Log();
+    EXPECT_TRUE(orvtest::Eventually(10, [&] { return orvtest::ReadCapturedPicture(capture, &p) && LeftEdgeIsBlack(p); }))
+        << row() << "\n" << run.Log();
+}
+
+
+// Under X, full screen on a 1024 x 768 screen: the blend's ramp is in the screenshot of the
+// middle row (dark at the left border, lighter inwards, the rest even).
+TEST(MixEdgeBlendProgramSlow, UnderXTheFullScreenOutputShowsTheBlendsRamp) {
+    if (!fs::exists(orvtest::BinaryDir() / "src" / "orvanetz")) GTEST_SKIP() << "orvanetz is not built";
+    if (!orvtest::HaveProgram("Xvfb") || !orvtest::HaveProgram("xwd")) GTEST_SKIP() << "needs Xvfb and xwd";
+    orvtest::Xvfb x(200 + static_cast<int>(getpid() % 100), "1024x768x24");
+    ASSERT_TRUE(x.ready());
+    orvtest::TempDir dir;
+    const fs::path app = MakeDemoWithActiveMixTwo(dir.path());
+    orvtest::ProgramRun run(app, {{"DISPLAY", x.name()}, {"ORVANETZ_TOOLBOX", "sdl"}, {"SDL_VIDEODRIVER", "x11"},
+                                  {"ORVANETZ_GL_BACKEND", "window"}});
+    const int port = run.WebPort();
+    ASSERT_GT(port, 0) << run.Log();
+    ShowMixTwoThroughLayerOne(port);
+    EXPECT_TRUE(Get(port, "/setparam/?Mix/edgeFadeEnable/2=1&Mix/edgeBlendLeftSize/2=0.25"));
+    EXPECT_TRUE(Get(port, "/commands/?gotofullscreen1=1"));
+    const std::string shot = (dir.path() / "screen.xwd").string();
+    int row[5] = {0, 0, 0, 0, 0};
+    const double at[5] = {0.01, 0.05, 0.1, 0.3, 0.5};
+    auto ramps = [&] {
+        if (orvtest::RunProgram({"xwd", "-root", "-silent", "-display", x.name(), "-out", shot}, 20) != 0) return false;
+        const std::string data = orvtest::ReadFile(shot);
+        for (int i = 0; i < 5; ++i) {
+            uint8_t rgb[3] = {0, 0, 0};
+            if (!orvtest::XwdPixel(data, static_cast<int>(at[i] * 1024), 384, rgb)) return false;
+            row[i] = rgb[0] + rgb[1] + rgb[2];
+        }
+        const int centre = row[4];
+        return centre >= 60 && row[0] * 10 < centre * 6 && row[0] < row[2] && row[2] + 6 < centre &&
+               std::abs(row[3] - centre) <= 6;
+    };
+    EXPECT_TRUE(orvtest::Eventually(15, ramps)) << row[0] << " " << row[1] << " " << row[2] << " " << row[3] << " "
+                                                << row[4] << "\n" << run.Log();
 }
 
 }  // namespace

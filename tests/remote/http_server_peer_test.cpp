@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <regex>
@@ -18,6 +19,8 @@
 #include "remote/web_remote.h"
 #include "remote_fixture.h"
 #include "core/prefs.h"
+#include "core/settings_read.h"
+#include "engine/layer.h"
 #include "library/media_library.h"
 #include "support/settings_folder.h"
 #include "sequencer/engine.h"
@@ -237,6 +240,31 @@ TEST_F(HttpServerPeer, EveryCommandAliasReachesItsHandler) {
     EXPECT_NE(GetWebLayerDisplayMode(), mode);
     Curl(port, "/commands/?LayerDisplay=1");
     EXPECT_EQ(GetWebLayerDisplayMode(), mode);
+}
+
+// A request that arrives while the devices read their settings waits for the end of the read:
+// served during it, what it set would be overwritten by the settings read after it.
+TEST_F(HttpServerPeer, ARequestDuringTheDevicesSettingsReadIsServedAfterTheRead) {
+    EXPECT_EQ(FirstLine(Curl(port, "/setparam/?Layer/Int/2=0.5")), "HTTP/1.0 204 blah");
+    RenderOneFrame();
+    const uint64_t served = GetWebServerConnectionCount();
+    std::atomic<bool> answered{false};
+    std::string reply;
+    BeginDevicesSettingsRead();
+    std::thread client([&] {
+        reply = RawRequest(port, "GET /setparam/?Layer/Int/2=0.25 HTTP/1.0\r\n\r\n");
+        answered.store(true);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    RenderOneFrame();
+    EXPECT_FALSE(answered.load());
+    EXPECT_EQ(GetWebServerConnectionCount(), served);
+    EXPECT_FLOAT_EQ(GetGLMovie(1)->parameters[7].value.load(), 0.5f);
+    EndDevicesSettingsRead();
+    client.join();
+    EXPECT_EQ(FirstLine(reply), "HTTP/1.0 204 blah");
+    RenderOneFrame();
+    EXPECT_EQ(Get("/getparam/?Layer/Int/2"), "0.250000\n");
 }
 
 TEST_F(HttpServerPeer, CueListCommandsFindListsByTheirWholeNumber) {

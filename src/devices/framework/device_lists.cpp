@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/settings_read.h"
 #include "core/util.h"
 #include "devices/framework/control_panels.h"
 #include "devices/framework/services.h"
@@ -161,6 +162,7 @@ void ReinitialiseControlPanels() { ReinitialiseControlPanelsWithAnswer(DeviceMen
 
 void ReinitialiseControlPanelsWithAnswer(short dialogAnswer) {
     if (dialogAnswer != 2) return;
+    const DevicesSettingsReadScope read;
     ShutDownDevices();
     DeleteAllBrixDeviceEntries();
     SequencerServices().InitInternalDevice();

@@ -258,9 +258,15 @@ std::unique_ptr<GlContext> GlContext::Create(const GlContext* share, const GlDra
 GlContext::~GlContext() {
     if (backend_ == GlBackend::Headless) {
         if (eglContext_) {
-            if (fbo_ && MakeCurrent()) DestroyFramebuffer();
             EglState& egl = Egl();
-            if (eglGetCurrentContext() == eglContext_)
+            // The framebuffer goes in this context; the thread's own current context (another
+            // one) is current again afterwards, as if nothing had been destroyed.
+            const EGLContext previous = eglGetCurrentContext();
+            const EGLSurface draw = eglGetCurrentSurface(EGL_DRAW), read = eglGetCurrentSurface(EGL_READ);
+            if (fbo_ && MakeCurrent()) DestroyFramebuffer();
+            if (previous != EGL_NO_CONTEXT && previous != eglContext_)
+                eglMakeCurrent(egl.display, draw, read, previous);
+            else if (eglGetCurrentContext() == eglContext_)
                 eglMakeCurrent(egl.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
             eglDestroyContext(egl.display, static_cast<EGLContext>(eglContext_));
         }

@@ -77,6 +77,28 @@ TEST(HeadlessContextsGl, ClearColourReadsBackAndResizeKeepsWorking) {
     GlContext::ReleaseCurrent();
 }
 
+// Destroying a context that drew (its framebuffer is deleted in it) leaves the thread's own
+// current context current, still drawing into its own framebuffer; destroying the current one
+// leaves none.
+TEST(HeadlessContextsGl, DestroyingAnotherContextKeepsTheCurrentOne) {
+    orv::platform::SetGlBackend(GlBackend::Headless);
+    std::string err;
+    auto mine = GlContext::Create(nullptr, Desc(2, 2), &err);
+    ASSERT_TRUE(mine) << err;
+    auto other = GlContext::Create(mine.get(), Desc(2, 2), &err);
+    ASSERT_TRUE(other) << err;
+    ASSERT_TRUE(other->MakeCurrent());  // gives it its framebuffer
+    ASSERT_TRUE(mine->MakeCurrent());
+    const uintptr_t key = orv::platform::CurrentGlContextKey();
+    other.reset();
+    EXPECT_EQ(orv::platform::CurrentGlContextKey(), key);
+    glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    EXPECT_EQ(mine->ReadPixels(1, 1, 1, 1), (std::vector<uint8_t>{0, 255, 0, 255}));
+    mine.reset();
+    EXPECT_EQ(orv::platform::CurrentGlContextKey(), 0u);
+}
+
 TEST(SyntheticDisplayLink, TicksByHandAndOnItsThread) {
     std::atomic<int> count{0};
     orv::platform::SyntheticDisplayLink link(500.0, [&] { count.fetch_add(1); });
