@@ -6,6 +6,7 @@
 #include "engine/visualfx_host.h"
 #include "layers/geometry_fx.h"
 #include "layers/info_fx.h"
+#include "liveinput/frame_grabber_settings.h"
 #include "liveinput/framestore.h"
 #include "liveinput/hardware_probe.h"
 #include "liveinput/render_timers.h"
@@ -16,6 +17,7 @@
 #include "library/library_seams.h"
 #include "remote/remote_seams.h"
 #include "engine/texture_load.h"
+#include "shell/prefsdialog.h"
 #include "shell/startup.h"
 
 namespace orv {
@@ -111,6 +113,19 @@ void FillShellSeams() {
     RegisterPanelKind(kPanelDecklinkSDKOutput, &MakeSDIOutputPanelKind, Subsystem::LiveInput);
     RegisterPanelKind(kPanelSG, &MakeVideoInputPanelKind, Subsystem::LiveInput);
     RegisterPanelKind(kPanelAudioInput, &MakeSoundInputPanelKind, Subsystem::LiveInput);
+    // The live inputs' rows of the preferences dialog.
+    AppPreferenceSettersSeam& prefs = AppPreferenceSetters();
+    fill(prefs.SetMaxActiveVideoInputs, [](short op, long value) -> long {
+        return SetMaxActiveVideoInputs(op, static_cast<int32_t>(value));
+    });
+    fill(prefs.FrameStoreMode, [](short op, long value) -> long { return FrameStoreMode(op, static_cast<int32_t>(value)); });
+    fill(prefs.FrameStoreSizeMode,
+         [](short op, long value) -> long { return FrameStoreSizeMode(op, static_cast<int32_t>(value)); });
+    fill(prefs.GetVideoInputRecordKeysAutoInit, &GetVideoInputRecordKeysAutoInit);
+    fill(prefs.SetLFGInputSize, &SetLFGInputSize);
+    fill(prefs.SetLFGMaxActiveVideoInputs, &SetLFGMaxActiveVideoInputs);
+    fill(prefs.SetLFGDirectMode, &SetLFGDirectMode);
+    fill(prefs.SetLFGBlueCutMode, &SetLFGBlueCutMode);
 }
 
 // The sound-driven rows of the geometry FX table.
