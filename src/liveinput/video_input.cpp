@@ -16,6 +16,7 @@
 #include "core/logs.h"
 #include "liveinput/framestore.h"
 #include "liveinput/hardware_probe.h"
+#include "liveinput/input_panels.h"
 #include "liveinput/render_timers.h"
 #include "platform/gl/gl.h"
 #include "shell/eventloop.h"
@@ -221,6 +222,7 @@ void InitSGDevice() {
     d.DeviceString = SGDeviceString;
     d.DeviceMessages = SGMessages;
     d.commandCount = 1;
+    d.window = GetSGWindowDef();
     RegisterDevice(kVideoInputDevice, &d, 0);
     for (int16_t i = 0; i < n; ++i) {
         for (auto& c : TheSG[i].capture.channels) {
@@ -230,6 +232,7 @@ void InitSGDevice() {
         TheSG[i].inputNumber = i;
     }
     InstallVideoInputTimer();
+    OpenSGControlPanel();
 }
 
 ONESGINPUT* GetSGInputPanel(int16_t input) {
@@ -322,6 +325,7 @@ short SGMessages(short message, const DEVICE_MESSAGE_ARGS* args) {
         InitializeVideoInputRecordPBuffers();
         LoadSGSettings();
         return 0;
+    case kDeviceMsgRowHeight: return SGPanelHeight();
     case kDeviceMsgShutDown:
         for (int16_t i = 0; i < numSG.load(); ++i) {
             const uint8_t wasOn = TheSG[i].on;
