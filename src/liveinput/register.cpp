@@ -1,6 +1,7 @@
 #include "liveinput/register.h"
 
 #include "control/control_seams.h"
+#include "control/inputs_hud.h"
 #include "core/seam.h"
 #include "engine/seams.h"
 #include "engine/visualfx_host.h"
@@ -9,6 +10,7 @@
 #include "liveinput/frame_grabber_settings.h"
 #include "liveinput/framestore.h"
 #include "liveinput/hardware_probe.h"
+#include "liveinput/inputs_hud_tabs.h"
 #include "liveinput/render_timers.h"
 #include "liveinput/sound_fx.h"
 #include "liveinput/sound_device.h"
@@ -147,6 +149,23 @@ void AddGeometryRows() {
 void FillControlSeams() {
     SeamFiller fill(Subsystem::LiveInput);
     fill(ControlStats().glPerformance, &ControlTimer);
+    // The Video and Framestore tabs of the inputs HUD window.
+    InputsHudTabs().Add(kInputsTabVideo, {"Video", &VideoInputHUD, &HUDClickVideoInput}, Subsystem::LiveInput);
+    InputsHudTabs().Add(kInputsTabFramestore, {"Framestore", &HUDEditFrameBufferControl, &HUDClickFrameBufferControl},
+                        Subsystem::LiveInput);
+}
+
+// The frame-store panel as a HUD window of its own ("Frame Buffer Control").
+void AddHudWindowKinds() {
+    MULTI_HUD_SCREENS frameBuffer;
+    frameBuffer.draw = &HUDEditFrameBufferControlFX;
+    frameBuffer.click = &HUDClickFrameBufferControl;
+    frameBuffer.kind = 6;
+    frameBuffer.width = 300;
+    frameBuffer.height = 200;
+    frameBuffer.flags = 0x214;
+    frameBuffer.title = "Frame Buffer Control";
+    HudWindowKinds().Add(kFrameBufferHudWindowID, frameBuffer, Subsystem::LiveInput);
 }
 
 }  // namespace
@@ -159,6 +178,7 @@ void RegisterLiveInput() {
     FillLibrarySeams();
     FillRemoteSeams();
     AddGeometryRows();
+    AddHudWindowKinds();
 }
 
 }  // namespace orv
