@@ -11,6 +11,7 @@
 #include "engine/render.h"
 #include "hud/kit/click_boxes.h"
 #include "hud/kit/gl_drawing.h"
+#include "hud/kit/interface_images.h"
 #include "hud/kit/multi_hud.h"
 #include "hud/kit/scroll_views.h"
 #include "liveinput/framestore.h"
@@ -55,11 +56,60 @@ int32_t OptionsScrollOffset(ONEGLOUTPUT* o, SCROLLING_PANEL_DEF*, int32_t, int32
     return o && ValidOutput(static_cast<int16_t>(o->outputIndex)) ? gOptionsScroll[static_cast<size_t>(o->outputIndex)] : 0;
 }
 
+// A lamp: interface image 22 (lit) or 21, or a plain square where the images are not loaded.
+void Lamp(bool lit, const SG_OPTION_ITEM& item) {
+    const auto x = static_cast<int16_t>(item.x), y = static_cast<int16_t>(item.y);
+    const auto w = static_cast<int16_t>(item.width), h = static_cast<int16_t>(item.height);
+    if (item.width < 14) {  // the activity lamp of the info row: one image, tinted
+        const uint32_t tint = lit ? 0x4CCC66FF : 0x191919CC;
+        if (GetTextureIDAndTextureSizeForImage(22, nullptr, nullptr)) DrawTexturedGLRect(8, 22, x, y, w, h, tint);
+        else DrawColouredGLRect(tint, item.x, item.y, item.width, item.height);
+        return;
+    }
+    const int16_t image = lit ? 22 : 21;
+    if (GetTextureIDAndTextureSizeForImage(image, nullptr, nullptr)) DrawTexturedGLRect(2, image, x, y, w, h, kWhite);
+    else DrawColouredGLRect(lit ? 0x33CC33FF : 0x333333FF, item.x, item.y, item.width, item.height);
+}
+
+// The crop, offset and field-mode rows: labelled value entries ("Top" and its value box, the
+// "Deinterlace" toggle), lit while their editor is open.
+void Entry(const SG_OPTION_ITEM& item) {
+    LABELED_VALUE_ENTRY e;
+    e.font = 92;
+    e.height = 14;
+    e.clickID = item.clickId;
+    e.value1 = item.value1;
+    e.value2 = item.value2;
+    if (item.clickId == 16397) {
+        e.kind = kLabeledEntryToggle;
+        e.width = 88;
+        e.split = 30;
+        std::snprintf(e.label, sizeof e.label, "%s", item.text.c_str());
+        DrawLabeledValueEntry(&e, item.on ? 1 : 0, static_cast<int16_t>(item.x), static_cast<int16_t>(item.y));
+        return;
+    }
+    e.kind = kLabeledEntryValueBox;
+    e.width = 58;
+    e.split = 30;
+    const size_t space = item.text.rfind(' ');
+    std::snprintf(e.label, sizeof e.label, "%s", item.text.substr(0, space).c_str());
+    std::snprintf(e.value, sizeof e.value, "%s", space == std::string::npos ? "" : item.text.substr(space + 1).c_str());
+    DrawLabeledValueEntry(&e, 0, static_cast<int16_t>(item.x), static_cast<int16_t>(item.y));
+}
+
 void DrawSGOptionsPanel(ONEGLOUTPUT*, CGRect* cursor, int32_t, int32_t) {
     float content = 0;
     const std::vector<SG_OPTION_BLOCK> blocks = BuildSGOptionsPanel(cursor->x, cursor->y + 10, cursor->width - 16, &content);
     for (const SG_OPTION_BLOCK& b : blocks)
         for (const SG_OPTION_ITEM& item : b.items) {
+            if (item.clickId == 0 && item.text.empty()) {
+                Lamp(item.on, item);
+                continue;
+            }
+            if (item.clickId == 16397 || item.clickId == 16403 || item.clickId == 16404) {
+                Entry(item);
+                continue;
+            }
             const uint32_t fill = item.fill ? item.fill : (item.on ? kOnFill : 0x19193366);
             DrawColouredGLTextUsingTextureClickBox(kFont, kGLTextFill | kGLTextOutline, kWhite, fill, 0x33FFD8FF,
                                                    item.text.c_str(), static_cast<int16_t>(item.x),
@@ -334,7 +384,15 @@ void HUDEditFrameBufferControl(ONEGLOUTPUT* o, int16_t) {
     DrawFrameStorePanel(output, WindowWidth(output), WindowHeight(output));
 }
 
-void HUDEditFrameBufferControlFX(ONEGLOUTPUT* o) { HUDEditFrameBufferControl(o, 0); }
+void HUDEditFrameBufferControlFX(ONEGLOUTPUT* o) {
+    HUDEditFrameBufferControl(o, 0);
+    if (o == nullptr || !ValidOutput(static_cast<int16_t>(o->outputIndex))) return;
+    // The window's resize grip: the framework resizes the window while click 88 is dragged.
+    const int16_t W = WindowWidth(static_cast<int16_t>(o->outputIndex));
+    DrawColouredGLTextUsingTextureClickBox(kFont, kGLTextFill | kGLTextOutline, 0x00FF00FF, 0x000000FF, 0x00FF00FF, "",
+                                           static_cast<int16_t>(W - 20), 0, 20, 20, kClickIDWindowResize, 0, 0);
+    DrawTexturedGLRect(2, 34, static_cast<int16_t>(W - 18), 0, 16, 16, kWhite);
+}
 
 void HUDClickFrameBufferControl(MULTI_HUD_SCREENS* window, int16_t output, EventRecord* event, long clickId, long value1,
                                 long value2, CGRect* box) {
