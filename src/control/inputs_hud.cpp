@@ -65,9 +65,25 @@ int16_t Top(int16_t output) { return static_cast<int16_t>(GetHudDrawState(output
 
 void DrawTabs(int16_t output, int32_t tab, int16_t y) {
     static const char* const kTabs[3] = {"Controllers", "Midi Notes", "Motion"};
+    const auto extra = InputsHudTabs().Rows();
+    // Three tabs keep their 100 pixels; with added tabs all share the window's width.
+    const int16_t step = extra.empty() ? 100 : static_cast<int16_t>((kWidth - 10) / (3 + static_cast<int>(extra.size())));
     for (int i = 0; i < 3; ++i)
-        Button(kTabs[i], static_cast<int16_t>(5 + i * 100), y, 96, i == tab ? kFillTab : kFill, kClickInputsTab, i, 0);
+        Button(kTabs[i], static_cast<int16_t>(5 + i * step), y, static_cast<int16_t>(step - 4),
+               i == tab ? kFillTab : kFill, kClickInputsTab, i, 0);
+    int i = 3;
+    for (const auto& e : extra) {
+        Button(e.row.title, static_cast<int16_t>(5 + i * step), y, static_cast<int16_t>(step - 4),
+               e.key == tab ? kFillTab : kFill, kClickInputsTab, e.key, 0);
+        ++i;
+    }
     (void)output;
+}
+
+const INPUTS_HUD_TAB* AddedTab(int32_t tab) {
+    for (const auto& e : InputsHudTabs().Rows())
+        if (e.key == tab) return &e.row;
+    return nullptr;
 }
 
 void DrawControllersTab(int16_t output, int16_t y) {
@@ -230,6 +246,11 @@ void DrawInputsHUD(ONEGLOUTPUT* o) {
     int16_t y = static_cast<int16_t>(Top(output) - 40);  // below the title bar
     DrawTabs(output, tab, y);
     y = static_cast<int16_t>(y - kRowHeight - 6);
+    const INPUTS_HUD_TAB* added = tab > kInputsTabMotion ? AddedTab(tab) : nullptr;
+    if (added && added->draw) {
+        added->draw(o, y);
+        return;
+    }
     switch (tab) {
         case kInputsTabNotes: DrawNotesTab(output, y); break;
         case kInputsTabMotion: DrawMotionTab(output, y); break;
@@ -242,10 +263,14 @@ void HUDClickInputs(MULTI_HUD_SCREENS* window, int16_t output, EventRecord* even
     if (!ValidOutput(output)) return;
     const auto o = static_cast<size_t>(output);
     if (clickId == kClickInputsTab) {
-        if (value1 >= 0 && value1 <= 2 && value1 != gTab[o].load()) {
+        if (((value1 >= 0 && value1 <= 2) || AddedTab(static_cast<int32_t>(value1))) && value1 != gTab[o].load()) {
             gTab[o].store(static_cast<int32_t>(value1));
             gFirstRow[o].store(0);
         }
+        return;
+    }
+    if (const INPUTS_HUD_TAB* added = gTab[o].load() > kInputsTabMotion ? AddedTab(gTab[o].load()) : nullptr) {
+        if (added->click) added->click(window, output, event, clickId, value1, value2, box);
         return;
     }
     if (clickId == kClickInputsPage) {
@@ -264,6 +289,11 @@ void HUDClickInputs(MULTI_HUD_SCREENS* window, int16_t output, EventRecord* even
         HUDClickMidiControllersInput(window, output, event, clickId, value1, value2, box);
     else if (clickId >= kClickMotionFirst && clickId <= kClickMotionLast)
         HUDClickMotionHUD(window, output, event, static_cast<unsigned long>(clickId), value1, value2, box);
+}
+
+Registry<INPUTS_HUD_TAB>& InputsHudTabs() {
+    static Registry<INPUTS_HUD_TAB> tabs("inputs HUD tabs", Subsystem::Control);
+    return tabs;
 }
 
 int32_t GetInputsHudTab(int16_t output) { return ValidOutput(output) ? gTab[static_cast<size_t>(output)].load() : 0; }

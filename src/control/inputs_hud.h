@@ -49,6 +49,16 @@ void HUDClickMidiControllersInput(MULTI_HUD_SCREENS* window, int16_t output, Eve
 void HUDClickMotionHUD(MULTI_HUD_SCREENS* window, int16_t output, EventRecord* event, unsigned long clickId,
                        long axis, long, CGRect* box);
 
+// Further tabs of the window, added by the libraries that draw them (the live inputs' video and
+// frame-store tabs), keyed by their tab number from 3 on: the tab's title, its drawing below the
+// top line y (render task) and its clicks (main thread; every click id but the tab bar's).
+struct INPUTS_HUD_TAB {
+    const char* title = "";
+    void (*draw)(ONEGLOUTPUT* output, int16_t top) = nullptr;
+    HudClickFunction click = nullptr;
+};
+Registry<INPUTS_HUD_TAB>& InputsHudTabs();
+
 // The tab and first row shown on an output.
 int32_t GetInputsHudTab(int16_t output);
 int32_t GetInputsHudFirstRow(int16_t output);

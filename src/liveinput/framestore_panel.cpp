@@ -12,7 +12,8 @@ namespace orv {
 
 namespace {
 
-std::atomic<int32_t> scollerPosition{0};
+// Written by the scroller on the main thread, read by the drawing on the render task.
+int32_t scollerPosition = 0;
 
 std::string RightAligned3(int32_t n) {
     char text[16];
@@ -41,9 +42,10 @@ FS_PANEL BuildFrameStorePanel(int32_t W, int32_t H) {
     p.gridWidth = static_cast<float>(W - 16);
     p.gridHeight = static_cast<float>(H - 62);
     p.rows = static_cast<int32_t>((exists ? count : 0) / 7 + 1);
-    int32_t scroll = scollerPosition.load();
+    std::atomic_ref<int32_t> position(scollerPosition);
+    int32_t scroll = position.load();
     if (scroll != 0) scroll = std::clamp(scroll, 0, std::max(0, p.rows - 7));
-    scollerPosition.store(scroll);
+    position.store(scroll);
     p.scroll = scroll;
     if (!enabled) return p;
     const float cw = p.gridWidth / 7, ch = p.gridHeight / 7;
@@ -82,10 +84,12 @@ FS_PANEL BuildFrameStorePanel(int32_t W, int32_t H) {
 }
 
 int32_t HUDClickEditFrameBufferControlFX(int32_t clickId, int32_t value1, int32_t) {
-    if (clickId == kFrameStoreScrollerClick) scollerPosition.store(std::max(0, value1));
+    if (clickId == kFrameStoreScrollerClick) std::atomic_ref<int32_t>(scollerPosition).store(std::max(0, value1));
     return 0;
 }
 
-void ResetFrameStorePanelForTest() { scollerPosition.store(0); }
+int32_t* FrameStoreScrollerValue() { return &scollerPosition; }
+
+void ResetFrameStorePanelForTest() { std::atomic_ref<int32_t>(scollerPosition).store(0); }
 
 }  // namespace orv

@@ -3,7 +3,7 @@
 // last two output frames) and the layers showing it now (on green). A viewer: it changes nothing.
 //
 // The panel is built here as its rows, texts, colours and rectangles (HUD coordinates, origin at
-// the lower left, y up); the GL interface kit draws them once its text and slider drawing are there.
+// the lower left, y up); the inputs HUD's Framestore tab draws them with the HUD kit.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +40,8 @@ constexpr int32_t kFrameStoreScrollerClick = 29711;
 FS_PANEL BuildFrameStorePanel(int32_t width, int32_t height);
 // The scroller's clicks (id 29711, value 1 the new first row); other ids are ignored.
 int32_t HUDClickEditFrameBufferControlFX(int32_t clickId, int32_t value1, int32_t value2);
+// The first visible row, for the HUD kit's scroller (which moves it on the main thread).
+int32_t* FrameStoreScrollerValue();
 void ResetFrameStorePanelForTest();
 
 }  // namespace orv

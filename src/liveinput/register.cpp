@@ -1,13 +1,16 @@
 #include "liveinput/register.h"
 
 #include "control/control_seams.h"
+#include "control/inputs_hud.h"
 #include "core/seam.h"
 #include "engine/seams.h"
 #include "engine/visualfx_host.h"
 #include "layers/geometry_fx.h"
 #include "layers/info_fx.h"
+#include "liveinput/frame_grabber_settings.h"
 #include "liveinput/framestore.h"
 #include "liveinput/hardware_probe.h"
+#include "liveinput/inputs_hud_tabs.h"
 #include "liveinput/render_timers.h"
 #include "liveinput/sound_fx.h"
 #include "liveinput/sound_device.h"
@@ -16,6 +19,7 @@
 #include "library/library_seams.h"
 #include "remote/remote_seams.h"
 #include "engine/texture_load.h"
+#include "shell/prefsdialog.h"
 #include "shell/startup.h"
 
 namespace orv {
@@ -111,6 +115,19 @@ void FillShellSeams() {
     RegisterPanelKind(kPanelDecklinkSDKOutput, &MakeSDIOutputPanelKind, Subsystem::LiveInput);
     RegisterPanelKind(kPanelSG, &MakeVideoInputPanelKind, Subsystem::LiveInput);
     RegisterPanelKind(kPanelAudioInput, &MakeSoundInputPanelKind, Subsystem::LiveInput);
+    // The live inputs' rows of the preferences dialog.
+    AppPreferenceSettersSeam& prefs = AppPreferenceSetters();
+    fill(prefs.SetMaxActiveVideoInputs, [](short op, long value) -> long {
+        return SetMaxActiveVideoInputs(op, static_cast<int32_t>(value));
+    });
+    fill(prefs.FrameStoreMode, [](short op, long value) -> long { return FrameStoreMode(op, static_cast<int32_t>(value)); });
+    fill(prefs.FrameStoreSizeMode,
+         [](short op, long value) -> long { return FrameStoreSizeMode(op, static_cast<int32_t>(value)); });
+    fill(prefs.GetVideoInputRecordKeysAutoInit, &GetVideoInputRecordKeysAutoInit);
+    fill(prefs.SetLFGInputSize, &SetLFGInputSize);
+    fill(prefs.SetLFGMaxActiveVideoInputs, &SetLFGMaxActiveVideoInputs);
+    fill(prefs.SetLFGDirectMode, &SetLFGDirectMode);
+    fill(prefs.SetLFGBlueCutMode, &SetLFGBlueCutMode);
 }
 
 // The sound-driven rows of the geometry FX table.
@@ -132,6 +149,23 @@ void AddGeometryRows() {
 void FillControlSeams() {
     SeamFiller fill(Subsystem::LiveInput);
     fill(ControlStats().glPerformance, &ControlTimer);
+    // The Video and Framestore tabs of the inputs HUD window.
+    InputsHudTabs().Add(kInputsTabVideo, {"Video", &VideoInputHUD, &HUDClickVideoInput}, Subsystem::LiveInput);
+    InputsHudTabs().Add(kInputsTabFramestore, {"Framestore", &HUDEditFrameBufferControl, &HUDClickFrameBufferControl},
+                        Subsystem::LiveInput);
+}
+
+// The frame-store panel as a HUD window of its own ("Frame Buffer Control").
+void AddHudWindowKinds() {
+    MULTI_HUD_SCREENS frameBuffer;
+    frameBuffer.draw = &HUDEditFrameBufferControlFX;
+    frameBuffer.click = &HUDClickFrameBufferControl;
+    frameBuffer.kind = 6;
+    frameBuffer.width = 300;
+    frameBuffer.height = 200;
+    frameBuffer.flags = 0x214;
+    frameBuffer.title = "Frame Buffer Control";
+    HudWindowKinds().Add(kFrameBufferHudWindowID, frameBuffer, Subsystem::LiveInput);
 }
 
 }  // namespace
@@ -144,6 +178,7 @@ void RegisterLiveInput() {
     FillLibrarySeams();
     FillRemoteSeams();
     AddGeometryRows();
+    AddHudWindowKinds();
 }
 
 }  // namespace orv

@@ -11,6 +11,7 @@
 #include "core/prefs.h"
 #include "devices/framework/control_panels.h"
 #include "devices/framework/settings.h"
+#include "liveinput/input_panels.h"
 #include "platform/audio/real_fft.h"
 #include "shell/window/GridList.h"
 
@@ -59,7 +60,9 @@ void InitOrvaneIIIAudioInputDevice() {
     d.DeviceString = AudioInputDeviceString;
     d.DeviceMessages = AudioInputDeviceMessages;
     d.commandCount = 1;
+    d.window = GetSoundInputWindowDef();
     RegisterDevice(kSoundInputDevice, &d, 0);
+    OpenSoundInputControlPanel();
 }
 
 int32_t InitializeOrvaneIIIAudioInput() {
@@ -168,6 +171,7 @@ short AudioInputDeviceMessages(short message, const DEVICE_MESSAGE_ARGS*) {
         SaveIntegerWithKeyIndexPreferences(kPrefsSettings, "AudioInput/OnOff", 0, s.on);
         StopCoreAudioInput();
         return 0;
+    case kDeviceMsgRowHeight: return SoundInputPanelHeight();
     default:
         return 0;
     }

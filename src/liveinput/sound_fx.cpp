@@ -12,6 +12,7 @@
 #include "layers/layer_updates.h"
 #include "layers/planes.h"
 #include "layers/seams.h"
+#include "layers/text_drawing.h"
 #include "liveinput/sound_device.h"
 #include "platform/gl/gl.h"
 
@@ -287,8 +288,13 @@ void DrawSoundInfoOverlay(ONEGLMOVIE* m, const AUDIO_INTENSITY_OVERLAY_INFO& inf
     };
     rect(l, b, r - l, 0.24f, 0, 0, 0, 127 / 255.0f);
     rect(l, b + 0.18f, r - l, 0.06f, 1, 0, 0, 76 / 255.0f);
-    // The four texts (SoundOverlayTexts) are drawn by the interface kit's text blocks once it is
-    // there; the bars below show the same values.
+    // The four value lines, white at alpha 204 in font image 98, each above its own line's base.
+    ONE_GLTEXT_BLOCK text;
+    SetupGLTextBlock(&text, 98, 0, 0.06f, 1, 0xFFFFFFCC, 0.5f, 0);
+    const std::vector<std::string> lines = SoundOverlayTexts(info);
+    const float bases[4] = {b + 0.18f, b + 0.12f, b + 0.06f, b};
+    for (size_t i = 0; i < lines.size() && i < 4; ++i) DrawCompositedTextIntoLayer(&text, l, bases[i] + 0.06f, lines[i].c_str());
+    glDisable(GL_TEXTURE_RECTANGLE_ARB);
     const float bx = l + 0.7f;
     rect(bx, b + 0.195f, 0.5f, 0.03f, 0, 0, 0, 127 / 255.0f);
     rect(bx, b + 0.195f, fLimitClamp((info.dB + 60.0f) / 60.0f, 0.0f, 1.0f) * 0.5f, 0.03f, 1, 0, 0, 127 / 255.0f);

@@ -1,6 +1,7 @@
 #include "liveinput/video_input.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -12,11 +13,14 @@
 #include "devices/framework/control_panels.h"
 #include "engine/engine.h"
 #include "engine/layer.h"
+#include "layers/seams.h"
 #include "control/control_seams.h"
 #include "core/logs.h"
 #include "liveinput/framestore.h"
 #include "liveinput/hardware_probe.h"
+#include "liveinput/input_panels.h"
 #include "liveinput/render_timers.h"
+#include "outputs/mix_buffers.h"
 #include "platform/gl/gl.h"
 #include "shell/eventloop.h"
 
@@ -221,6 +225,7 @@ void InitSGDevice() {
     d.DeviceString = SGDeviceString;
     d.DeviceMessages = SGMessages;
     d.commandCount = 1;
+    d.window = GetSGWindowDef();
     RegisterDevice(kVideoInputDevice, &d, 0);
     for (int16_t i = 0; i < n; ++i) {
         for (auto& c : TheSG[i].capture.channels) {
@@ -230,6 +235,7 @@ void InitSGDevice() {
         TheSG[i].inputNumber = i;
     }
     InstallVideoInputTimer();
+    OpenSGControlPanel();
 }
 
 ONESGINPUT* GetSGInputPanel(int16_t input) {
@@ -322,6 +328,7 @@ short SGMessages(short message, const DEVICE_MESSAGE_ARGS* args) {
         InitializeVideoInputRecordPBuffers();
         LoadSGSettings();
         return 0;
+    case kDeviceMsgRowHeight: return SGPanelHeight();
     case kDeviceMsgShutDown:
         for (int16_t i = 0; i < numSG.load(); ++i) {
             const uint8_t wasOn = TheSG[i].on;
@@ -810,6 +817,100 @@ PBUFFER_VIDEO_INPUT* GetVideoInputBuffer(int16_t buffer) {
     return (buffer >= 0 && buffer < kMaxVideoChannels) ? &VideoInputBuffers[buffer] : nullptr;
 }
 
+namespace {
+
+// The input colour FX of the buffers (render task only): each buffer's offscreen image, made at
+// its first use at the fixed buffer size, and what it was last drawn from.
+struct INPUT_FX_IMAGE {
+    PBUFFER_INFO image;
+    uint64_t drawnSerial = 0;
+    int32_t drawnFX[4] = {-1, -1, -1, -1};
+    int32_t width = 0, height = 0;
+    uint32_t source = 0;
+};
+std::array<INPUT_FX_IMAGE, kMaxVideoChannels> gInputFXImages;
+// The private layer record that carries a channel's colour FX to the colour FX stage.
+ONEGLMOVIE& InputFXLayer() {
+    static ONEGLMOVIE layer;
+    return layer;
+}
+INPUT_FX_IMAGE* gDrawing = nullptr;
+
+// Into the offscreen image: the captured picture through the channel's colour FX, upright at the
+// image's origin.
+void DrawInputFX(ONEGLMOVIE* layer, PBUFFER_INFO* image) {
+    const float w = static_cast<float>(gDrawing->width), h = static_cast<float>(gDrawing->height);
+    glViewport(0, 0, image->width, image->height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, image->width, 0, image->height, -1, 1);
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_BLEND);
+    LayersComposite().DoColourShader(2, layer, gDrawing->drawnFX[0]);
+    glActiveTexture(GL_TEXTURE0);
+    glEnable(GL_TEXTURE_RECTANGLE_ARB);
+    glBindTexture(GL_TEXTURE_RECTANGLE_ARB, gDrawing->source);
+    glColor4f(1, 1, 1, 1);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0); glVertex2f(0, 0);
+    glTexCoord2f(0, h); glVertex2f(0, h);
+    glTexCoord2f(w, h); glVertex2f(w, h);
+    glTexCoord2f(w, 0); glVertex2f(w, 0);
+    glEnd();
+    if (layer->fragmentTarget) glDisable(layer->fragmentTarget);
+    for (GLenum u = 3; u >= 1; --u) {
+        glActiveTexture(GL_TEXTURE0 + u);
+        glDisable(GL_TEXTURE_1D);
+        glDisable(GL_TEXTURE_2D);
+        glDisable(GL_TEXTURE_RECTANGLE_ARB);
+        if (layer->fragmentTarget) glDisable(layer->fragmentTarget);
+    }
+    glActiveTexture(GL_TEXTURE0);
+    glDisable(GL_TEXTURE_RECTANGLE_ARB);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glBlendEquation(GL_FUNC_ADD);
+}
+
+// With input FX on (video input 1's switch) and a colour FX chosen for the channel, the picture
+// is drawn through it into the buffer's offscreen image once per new picture or FX change; the
+// image's texture, or 0 when there is no FX to apply or no image could be made.
+uint32_t ApplyInputColourFX(int32_t n, uint32_t source, int32_t w, int32_t h, uint64_t serial) {
+    if (!GetIsVideoInputFXOn(0) || !LayersComposite().DoColourShader.filled()) return 0;
+    const MULTI_CHANNEL_INPUT* c = GetSGMultiChannelIndex(n, nullptr);
+    if (c == nullptr || c->inputFX[0] <= 0) return 0;
+    INPUT_FX_IMAGE& fx = gInputFXImages[static_cast<size_t>(n)];
+    if (!fx.image.made) {
+        fx.image.width = kVideoBufferWidth;
+        fx.image.height = kVideoBufferHeight;
+        SetUpGLpBuffer(0, &fx.image);
+        if (!fx.image.made) return 0;
+    }
+    const int32_t wanted[4] = {c->inputFX[0], c->inputFX[1], c->inputFX[2], c->inputFX[3]};
+    if (fx.drawnSerial != serial || fx.source != source || !std::equal(wanted, wanted + 4, fx.drawnFX)) {
+        std::copy(wanted, wanted + 4, fx.drawnFX);
+        fx.drawnSerial = serial;
+        fx.source = source;
+        fx.width = std::min(w, kVideoBufferWidth);
+        fx.height = std::min(h, kVideoBufferHeight);
+        ONEGLMOVIE& layer = InputFXLayer();
+        layer.currentTexture = source;
+        layer.drawTextureWidth = static_cast<int16_t>(fx.width);
+        layer.drawTextureHeight = static_cast<int16_t>(fx.height);
+        for (int k = 0; k < 3; ++k) layer.parameters[static_cast<size_t>(8 + k)].value = static_cast<float>(wanted[1 + k]) / 255.0f;
+        gDrawing = &fx;
+        DrawIntoPBufferUsing(&DrawInputFX, &layer, &fx.image);
+        gDrawing = nullptr;
+    }
+    return fx.image.texture.load();
+}
+
+}  // namespace
+
 uint32_t GetVideoInputpBufferIDSize(int32_t n, int32_t* width, int32_t* height) {
     if (n < 0 || n >= kMaxVideoChannels) return 0;
     PBUFFER_VIDEO_INPUT& b = VideoInputBuffers[n];
@@ -837,6 +938,11 @@ uint32_t GetVideoInputpBufferIDSize(int32_t n, int32_t* width, int32_t* height) 
     }
     if (width) *width = b.pictureWidth;
     if (height) *height = b.pictureHeight;
+    if (const uint32_t withFX = ApplyInputColourFX(n, b.texture, b.pictureWidth, b.pictureHeight, b.pictureSerial)) {
+        if (width) *width = std::min<int32_t>(b.pictureWidth, kVideoBufferWidth);
+        if (height) *height = std::min<int32_t>(b.pictureHeight, kVideoBufferHeight);
+        return withFX;
+    }
     return b.texture;
 }
 

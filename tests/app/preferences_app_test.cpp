@@ -11,6 +11,9 @@
 #include "core/prefs.h"
 #include "devices/framework/control_panels.h"
 #include "engine/media_server_device.h"
+#include "liveinput/frame_grabber_settings.h"
+#include "liveinput/framestore.h"
+#include "liveinput/video_input.h"
 #include "platform/toolbox/toolbox.h"
 #include "shell/prefsdialog.h"
 #include "shell/startup.h"
@@ -125,13 +128,13 @@ TEST_F(Preferences, TheDialogSavesOnOKAndCancelLeavesEverythingAsItWas) {
     EXPECT_EQ(stored, 4);
     EXPECT_EQ(PreferencesDialog(), nullptr);
 
-    // OK after the same change: the next number is stored and applied; the unsupported pop-up
-    // showed nothing and wrote nothing.
+    // OK after the same change: the next number is stored and applied; the frame-grabber size
+    // pop-up (supported by its setter) showed its first row and OK wrote that row's key text.
     SetPreferencesDialogScript([](DialogPtr d, int pass) -> short {
         if (pass == 0) {
             const platform::DialogItem* lfg = d->Item(PreferenceControlItem("lfSZ"));
-            EXPECT_FALSE(lfg->enabled);
-            EXPECT_EQ(Row("lfSZ")->controlValue, 0);
+            EXPECT_TRUE(lfg->enabled);
+            EXPECT_EQ(Row("lfSZ")->controlValue, 1);
         }
         if (pass < gScriptedClicks) return gScriptedItem;
         return 1;
@@ -140,7 +143,7 @@ TEST_F(Preferences, TheDialogSavesOnOKAndCancelLeavesEverythingAsItWas) {
     ASSERT_TRUE(GetIntegerPreferences(kPrefsSettings, "Main/MaxLayers", &stored));
     EXPECT_EQ(stored, layers + 1);
     EXPECT_EQ(SetMaxOrvLayers(1, 0), layers + 1);
-    EXPECT_EQ(Stored("VideoInput/LFGInputSize"), "<none>");
+    EXPECT_EQ(Stored("VideoInput/LFGInputSize"), "LFGPAL384x288");
     EXPECT_EQ(Stored("Graphics/OpenWhiteMode"), "USEFILES");
 }
 
@@ -207,6 +210,56 @@ TEST_F(Preferences, TheDeviceListShowsTheKindsAndTogglesOneInstanceKinds) {
     EXPECT_EQ(GetNumberControlPanelDevices(gCode) > 0, gBefore > 0) << "the second click toggled it back";
     SetNumberControlPanelDevices(gCode, gBefore);
     ResetControlPanelRegistry();
+}
+
+// The live inputs' rows: the stored settings reach the video-input, frame-grabber and frame-store
+// setters (the channel count clamped to 20, a negative one too; the frame-grabber count not), the
+// rows are enabled, and OK writes back what the setters hold.
+TEST_F(Preferences, TheLiveInputRowsReachTheirSettersAndOKWritesThemBack) {
+    struct Case {
+        int32_t stored;
+        long videoChannels;
+        long frameGrabberInputs;
+    };
+    for (const Case& c : {Case{4, 4, 4}, Case{35, 20, 35}, Case{-1, 20, -1}, Case{20, 20, 20}}) {
+        ResetRows();
+        SaveIntegerPreferences(kPrefsSettings, "VideoInput/MaxActiveInputs", c.stored);
+        SaveIntegerPreferences(kPrefsSettings, "VideoInput/LFGMaxActiveInputs", c.stored);
+        LoadAppPreferences();
+        EXPECT_EQ(SetMaxActiveVideoInputs(1, 0), c.videoChannels) << c.stored;
+        EXPECT_EQ(GetTotalActiveSGMultiChannelInputs(), c.videoChannels) << c.stored;
+        EXPECT_EQ(SetLFGMaxActiveVideoInputs(1, 0), c.frameGrabberInputs) << c.stored;
+    }
+    SaveIntegerPreferences(kPrefsSettings, "VideoInput/MaxActiveInputs", 6);
+    SaveCStringPreferences(kPrefsSettings, "Framestore/Enable", "ON");
+    SaveCStringPreferences(kPrefsSettings, "Framestore/sizes", "768x576_120");
+    SaveCStringPreferences(kPrefsSettings, "VideoInput/LFGInputSize", "LFGNTSC160x120");
+    SaveCStringPreferences(kPrefsSettings, "VideoInput/LFGDirectEnable", "ON");
+    ResetRows();
+    LoadAppPreferences();
+    EXPECT_EQ(FrameStoreMode(1, 0), 1);
+    EXPECT_EQ(FrameStoreSizeMode(1, 0), 10);
+    EXPECT_EQ(SetLFGInputSize(1, 0), 5);
+    EXPECT_EQ(SetLFGDirectMode(1, 0), 1);
+    EXPECT_EQ(SetLFGBlueCutMode(1, 0), 0);
+
+    SetPreferencesDialogScript([](DialogPtr d, int) -> short {
+        for (const char* sig : {"VImx", "lfCT", "frST", "frSZ", "lfSZ", "lfgD"})
+            EXPECT_TRUE(d->Item(PreferenceControlItem(sig))->enabled) << sig;
+        return 1;
+    });
+    EXPECT_EQ(DoTestPreferencesDialog(), 1);
+    int32_t channels = 0;
+    ASSERT_TRUE(GetIntegerPreferences(kPrefsSettings, "VideoInput/MaxActiveInputs", &channels));
+    EXPECT_EQ(channels, 6);
+    EXPECT_EQ(Stored("Framestore/Enable"), "ON");
+    EXPECT_EQ(Stored("Framestore/sizes"), "768x576_120");
+    EXPECT_EQ(Stored("VideoInput/LFGInputSize"), "LFGNTSC160x120");
+    EXPECT_EQ(Stored("VideoInput/LFGDirectEnable"), "ON");
+
+    SetMaxActiveVideoInputs(2, 20);
+    ResetFrameGrabberSettingsForTest();
+    ResetFrameStoreForTest();
 }
 
 }  // namespace
