@@ -35,7 +35,12 @@ TEST(ColourFXDesignsProgramPeer, ServesAndSavesAStoredDesign) {
     orvtest::ProgramRun run(app, {});
     const int port = run.WebPort(60);
     ASSERT_NE(port, 0) << run.Log();
-    const std::string served = orvtest::HttpGet(port, "/commands/visfxprefs.xml");
+    // The server may answer before the designs are read; they follow.
+    std::string served;
+    orvtest::Eventually(30, [&] {
+        served = orvtest::HttpGet(port, "/commands/visfxprefs.xml");
+        return served.find("Night") != std::string::npos;
+    });
     orvtest::HttpGet(port, "/commands/?saveallprefs=1");
     // Written by the save asked for, before the run ends.
     std::string exported;
