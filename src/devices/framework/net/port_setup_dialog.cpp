@@ -226,6 +226,21 @@ short PopAt(const platform::Menu& menu, const Rect& at) {
 GRID_VIEW* PortViewForDialog() { return &gDialogView; }
 GRID_VIEW* PortViewForStatus() { return &gStatusView; }
 
+short UpdateDisplayedSerialPorts(GRID_VIEW* view, GRID_ITEM* cell, short) {
+    if (view == nullptr || cell == nullptr || cell->visibleRow <= 0 || cell->element == nullptr) return 0;
+    const auto* e = static_cast<const ONE_PORT_ENTRY*>(cell->element);
+    bool changed = false;
+    if (e->portKind == kPortEntryIP) {
+        ONETCPIPPORT* port = GetTCPIPSocketPortForStatus(e->portIndex);
+        changed = port != nullptr && port->statusChanged.exchange(0) != 0;
+    } else if (e->portKind == kPortEntrySerial) {
+        changed = GetOSXSerialPortChangedStatus(e->portIndex) != 0;
+    }
+    if (changed)
+        if (GRID_COLUMN* status = ULMSearchForColumnID(view, 4)) ULMDrawInColumn(1, view, status, cell->visibleRow);
+    return 0;
+}
+
 short EditTCPIPCountMenu(short operation, PULLDOWNMENU* request) {
     if (request == nullptr) return 0;
     short* count = static_cast<short*>(request->value);
