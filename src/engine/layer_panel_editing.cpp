@@ -437,14 +437,18 @@ short LayerNameMessages(short message, short, const UBMessage& m) {
     ORV_LAYER_PANEL* panel = GetOrvLayerPanel(layer);
     if (panel == nullptr || m.rect == nullptr) return 0;
     if (message == 0) {
-        // The name editor's undo keeps the address of the text it edited: it lives for the run.
-        static char* name = nullptr;
-        std::free(name);
-        name = strdup(panel->displayedName);
+        char* name = strdup(panel->displayedName);
         Rect r = *m.rect;
         SetDFont(23);
-        EditNameWithUndo(&name, "Undo Layer Name", 0, &r);
+        // Undo puts the layer's name back (the layer by number: its record lives for the run).
+        EditNameWithUndo(&name, "Undo Layer Name", 0, &r, [layer](const char* text) {
+            if (ORV_LAYER_PANEL* p = GetOrvLayerPanel(layer)) {
+                std::snprintf(p->displayedName, sizeof p->displayedName, "%.255s", text);
+                SaveDevicePreferencesNow(kMediaServerDevice);
+            }
+        });
         if (name != nullptr) std::snprintf(panel->displayedName, sizeof panel->displayedName, "%.255s", name);
+        std::free(name);
         SaveDevicePreferencesNow(kMediaServerDevice);  // also when nothing changed
         return 0;
     }

@@ -202,15 +202,13 @@ platform::Menu TypeMenu(int16_t current) {
     return m;
 }
 
-// Edits a text field of an entry in place (at most 256 characters). The name editor's undo keeps
-// the address of the text it edited, so that text lives for the run.
+// Edits a text field of an entry in place (at most 256 characters).
 void EditText(char* field, size_t size, short font, const char* undoText, Rect* r) {
-    static char* edited = nullptr;
-    std::free(edited);
-    edited = strdup(field);
+    char* edited = strdup(field);
     SetDFont(font);
     EditNameWithUndo(&edited, undoText, 0, r);
     if (edited != nullptr) std::snprintf(field, size, "%.256s", edited);
+    std::free(edited);
 }
 
 // Pops a menu up at the cell; the chosen item (from 1) or 0.
