@@ -45,7 +45,7 @@ protected:
     }
     // The On/Off cell of list row `row` (from 1).
     static Point OnOffCell(short row) {
-        const GRID_VIEW* v = ShowDeviceSetupView();
+        const GRID_VIEW* v = GetPreferencesView();
         const short line = v->lineHeight > 0 ? v->lineHeight : 17;
         return ItemPoint(4, 8, static_cast<short>(v->titleHeight + line * (row - 1) + line / 2));
     }
