@@ -89,6 +89,7 @@ void RenderRow(const BRIX_DEVICE* e, const Rect& cell, const Rect& clip, platfor
         platform::SetCurrentPort(&port);
         port.SetClipRect(port.Bounds());
         port.EraseRect(port.Bounds());
+        host->ValidateAll();  // the whole panel is drawn now
         // Drawing a row does not change which instance the panel's kind calls current.
         const short previous = panel->currentInstance ? panel->currentInstance(1, 0) : 0;
         struct Restore {

@@ -195,7 +195,8 @@ std::array<BUTTON_DEF, 7> gButtons = {
 };
 
 std::array<WDLISTITEM, 8> gPanes = {{
-    {8, 8, 0, &TheRouterPict, 0, 0, 0, 0},
+    // The ground has no dialog item of its own: an item covering the panel would take every click.
+    {8, 8, 0, &TheRouterPict, 0, 0, 760, 30},
     {4, 1, 0, &gButtons[0], 0, 0, 0, 0},
     {2, 1, 0, &gButtons[1], 0, 0, 0, 0},
     {5, 1, 0, &gButtons[2], 0, 0, 0, 0},
