@@ -14,6 +14,7 @@
 #include "shell/window/GenDrawing.h"
 #include "shell/window/GridList.h"
 #include "shell/window/Menus.h"
+#include "shell/window/PopupHelp.h"
 #include "shell/window/SmallPanes.h"
 #include "shell/window/WindowContents.h"
 
@@ -73,6 +74,17 @@ const char* CommandViewText(GRID_ITEM* cell, short column, uint8_t*) {
     return "";
 }
 
+// The help of a cell under the pointer: what the On/Off column does, else the kind's fifth
+// description field (its help text when that field is blank).
+short ColumnHelp(GRID_ITEM* item, Rect* cell) {
+    if (item == nullptr || item->element == nullptr || item->column == nullptr || cell == nullptr) return 0;
+    const auto* node = static_cast<const CONTROL_PANEL_NODE*>(item->element);
+    const auto blank = [](const char* t) { return t == nullptr || std::string(t).find_first_not_of(" \t") == std::string::npos; };
+    const char* text = item->column->id == 1 ? "Turns control panel on and off" : !blank(node->fifth) ? node->fifth : node->help;
+    SetPopupWindowHelpMessage(cell, Point{static_cast<short>(cell->bottom + 4), static_cast<short>(cell->left - 4)}, text);
+    return 0;
+}
+
 GRID_COLUMN Column(short id, short width, const char* title, bool click) {
     GRID_COLUMN c;
     c.id = id;
@@ -80,6 +92,7 @@ GRID_COLUMN Column(short id, short width, const char* title, bool click) {
     c.title = title;
     c.flags = kColShown | kColWidthFromField | (click ? kColClick : 0);
     c.cell = CommandViewText;
+    c.mouseMoved = ColumnHelp;
     if (click) c.click = EnableWindow;
     return c;
 }
@@ -197,6 +210,7 @@ short ControlPanelsEnable() {
         default: break;
         }
     }
+    HidePopupHelp();
     WDDisposeWindow(&PreferencesWindowDef);
     return gResult;
 }
