@@ -225,7 +225,8 @@ WINDOWDEF RouterWindowDef = MakeRouterWindowDef();
 // The interface timer's pass: the shown port's lamps and status follow the port.
 void TCPIPPanelIdle(short) {
     DialogPtr d = RouterWindowDef.dialog;
-    if (d == nullptr || !platform::WindowAlive(d)) return;
+    // Hosted in the devices window the dialog stays hidden: the rows update themselves there.
+    if (d == nullptr || !platform::WindowAlive(d) || !d->Visible()) return;
     platform::PortSaver keep;
     platform::SetCurrentPort(&d->GetPort());
     UpdateDisplayedRouter(&RouterWindowDef, nullptr, nullptr, currentEditTCPIP, 5);
