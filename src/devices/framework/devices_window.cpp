@@ -297,6 +297,9 @@ void BrixCommandsNullProcess() {
 void ResetDevicesWindowForTests() {
     if (BrixCommandsWindowDef.dialog != nullptr) WDDisposeWindow(&BrixCommandsWindowDef);
     BrixCommandsWindowDef = MakeWindowDef();
+    // The view's controls died with the window; a later window may come at the same address.
+    BrixDeviceView = GRID_VIEW{};
+    gViewMade = false;
     for (WINDOWDEF* panel : gHosted)
         if (panel->dialog != nullptr) WDDisposeWindow(panel);
     gHosted.clear();

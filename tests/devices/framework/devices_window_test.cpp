@@ -10,6 +10,8 @@
 #include "devices/framework/device_lists.h"
 #include "devices/framework/device_table.h"
 #include "devices/framework/framework_fixture.h"
+#include "devices/framework/net/ipports.h"
+#include "devices/framework/tcpip_panel.h"
 #include "shell/menus.h"
 #include "shell/register.h"
 #include "shell/window/ButtonPanes.h"
@@ -219,3 +221,32 @@ TEST_F(DevicesWindow, RowsFollowTheInstanceList) {
     UpdateDisplayedBrixCommands();
     EXPECT_EQ(Pixel(rows.left + 10, rows.top + 10), 0xFFFFFFu);
 }
+
+// The IP port panels as the program makes them: one row per port, and a click on a row's counts
+// resets that port's counts only.
+TEST_F(DevicesWindow, EachIPPortRowAnswersForItsOwnPort) {
+    ResetTCPIPPortsForTest();
+    ResetTCPIPPanelForTests();
+    setSocketsTCPIPPortParameter(0, "127.0.0.1", "Lights", 47301, 1, kUDPPort);
+    setSocketsTCPIPPortParameter(1, "127.0.0.1", "Sound", 47302, 1, kUDPPort);
+    SetTCPIPPortCountForTest(2);
+    InitTCPIPDevice();
+    ASSERT_EQ(OpenBrixCommandsWindow(), 1);
+    Pump();
+    ONETCPIPPORT* first = GetTCPIPSocketPortForStatus(0);
+    ONETCPIPPORT* second = GetTCPIPSocketPortForStatus(1);
+    ASSERT_TRUE(first && second);
+    first->txTotal.store(11);
+    second->txTotal.store(22);
+    const short row = RouterSerialDeviceMessages(kDeviceMsgRowHeight, nullptr);
+    const Rect rows = Rows();
+    // The counts pane (474..720 across the panel) of the second row.
+    const Point counts = G(Window(), rows.left + 600, rows.top + row + row / 2);
+    orvtest::ScriptPressDragRelease(counts, counts);
+    Pump();
+    EXPECT_EQ(first->txTotal.load(), 11u);
+    EXPECT_EQ(second->txTotal.load(), 0u);
+    ResetTCPIPPanelForTests();
+    ResetTCPIPPortsForTest();
+}
+
