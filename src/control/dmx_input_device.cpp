@@ -7,6 +7,7 @@
 
 #include "control/artnet.h"
 #include "control/control_seams.h"
+#include "control/dmx_input_panel.h"
 #include "control/dmx_registry.h"
 #include "control/usb_dmx.h"
 #include "core/util.h"
@@ -218,6 +219,7 @@ CONTROL_DEVICE MakeRecord(bool master) {
         d.DeviceString = DMXMasterDeviceString;
         d.DeviceMessages = DMXMasterDeviceMessages;
         d.commandCount = 1;
+        d.window = GetDMXMasterWindowDef();
     } else {
         d.ControlOut = DMXInputControl;
         d.CommandString = [](THE_SEQ_CUE*, char* buffer) { return buffer; };
@@ -227,6 +229,7 @@ CONTROL_DEVICE MakeRecord(bool master) {
         d.RealTimeProcess = []() -> short { return 0; };
         d.DeviceMessages = DMXMessages;
         d.commandCount = 6;
+        d.window = GetDMXInputWindowDef();
     }
     return d;
 }
@@ -266,6 +269,7 @@ void InitDMXInputDevice() {
     for (int16_t i = 0; i < n; ++i) AddDeviceControlPanel(kDMXInputDevice, i);
     // A desk's timecode offsets for the SMPTE readers, when they run.
     RegisterSMPTEDMXInputWhenReadersEnabled();
+    OpenDMXInputPanels();
 }
 
 char* DMXMasterDeviceString(THE_SEQ_CUE*, char* buffer) {

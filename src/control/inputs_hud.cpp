@@ -37,8 +37,6 @@ constexpr uint32_t kLabel = 0xB2C8DCFF;
 std::array<std::atomic<int32_t>, kMultiHudOutputs> gTab{};
 std::array<std::atomic<int32_t>, kMultiHudOutputs> gFirstRow{};
 
-// The text field of the editors opened by a click: at the click point, 100 by 20.
-char* gNameEdit = nullptr;
 
 bool ValidOutput(int16_t o) { return o >= 0 && o < kMultiHudOutputs; }
 
@@ -212,13 +210,13 @@ bool EditText(const EventRecord* event, const char* current, char* out, size_t s
     if (!EditorRect(event, 0, &r)) return false;
     GlobalPort port;
     SetDialogEditFonts(4, 23, 0, 0);
-    freeNULLCheck(&gNameEdit);
-    gNameEdit = mystrdupNONULL(current ? current : "");
-    EditNameWithUndo(&gNameEdit, "Name", 0, &r);
+    char* editedName = mystrdupNONULL(current ? current : "");
+    EditNameWithUndo(&editedName, "Name", 0, &r);
     // A cancelled edit leaves the text as it was; an accepted one that changes nothing needs nothing.
-    const char* edited = gNameEdit ? gNameEdit : "";
-    if (std::strcmp(edited, current ? current : "") == 0) return false;
-    std::snprintf(out, size, "%s", edited);
+    const std::string edited = editedName ? editedName : "";
+    freeNULLCheck(&editedName);
+    if (edited == (current ? current : "")) return false;
+    std::snprintf(out, size, "%s", edited.c_str());
     return true;
 }
 
@@ -304,7 +302,6 @@ int32_t GetInputsHudFirstRow(int16_t output) {
 void ResetInputsHudForTests() {
     for (auto& t : gTab) t.store(0);
     for (auto& r : gFirstRow) r.store(0);
-    freeNULLCheck(&gNameEdit);
 }
 
 // ---- Controllers -------------------------------------------------------------------------------

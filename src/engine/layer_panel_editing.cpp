@@ -16,6 +16,7 @@
 #include "platform/toolbox/toolbox.h"
 #include "shell/eventloop.h"
 #include "shell/fonts.h"
+#include "shell/keyboard.h"
 #include "shell/window/ButtonPanes.h"
 #include "shell/window/DialogItems.h"
 #include "shell/window/Faders.h"
@@ -365,10 +366,28 @@ intptr_t GLCallBack(ONE_MOVINGFADER* fader, short message) {
     return 0;
 }
 
+namespace {
+
+// The kinds of the library window's drags and their payload: kind (16 bits), then two 32-bit
+// numbers (library and file, or the FX number).
+enum : int16_t { kDragLibraryFile = 3, kDragColourFX = 4, kDragGeometryFX = 5 };
+
+int16_t DraggedKind(const DRAGRECORD* drag, int32_t* first = nullptr, int32_t* second = nullptr) {
+    if (drag == nullptr) return 0;
+    int16_t kind = 0;
+    std::memcpy(&kind, drag->payload.data(), sizeof kind);
+    if (first) std::memcpy(first, drag->payload.data() + 4, sizeof *first);
+    if (second) std::memcpy(second, drag->payload.data() + 8, sizeof *second);
+    return kind;
+}
+
+}  // namespace
+
 short EditOrvGui(short message, short, const UBMessage& m) {
     const int16_t layer = Layer();
     const ORV_LAYER_PANEL* panel = GetOrvLayerPanel(layer);
-    if (panel == nullptr || m.rect == nullptr) return 0;
+    // A drag over the area (12, 13) comes without a rectangle.
+    if (panel == nullptr || (m.rect == nullptr && message != 12 && message != 13)) return 0;
     const int16_t page = panel->currentDisplayMode;
     switch (message) {
     case 4: {
@@ -405,6 +424,21 @@ short EditOrvGui(short message, short, const UBMessage& m) {
         return 0;
     }
     case 3: Fill(*m.rect, m.selected ? 0xFF170B0B : kBlack); return 0;
+    case 12: return DraggedKind(m.drag) == kDragLibraryFile ? 1 : 0;
+    case 13: {
+        // A library file sets the library before the file; an FX row sets the layer's FX.
+        int32_t first = 0, second = 0;
+        const int16_t kind = DraggedKind(m.drag, &first, &second);
+        switch (kind) {
+        case kDragLibraryFile:
+            SetOrvIIIParamFromController(layer, 28, first);
+            SetOrvIIIParamFromController(layer, 29, second);
+            return 1;
+        case kDragColourFX: SetOrvIIIParamFromController(layer, 11, first); return 1;
+        case kDragGeometryFX: SetOrvIIIParamFromController(layer, 13, first); return 1;
+        default: return 0;
+        }
+    }
     default: return 0;
     }
 }
@@ -437,14 +471,18 @@ short LayerNameMessages(short message, short, const UBMessage& m) {
     ORV_LAYER_PANEL* panel = GetOrvLayerPanel(layer);
     if (panel == nullptr || m.rect == nullptr) return 0;
     if (message == 0) {
-        // The name editor's undo keeps the address of the text it edited: it lives for the run.
-        static char* name = nullptr;
-        std::free(name);
-        name = strdup(panel->displayedName);
+        char* name = strdup(panel->displayedName);
         Rect r = *m.rect;
         SetDFont(23);
-        EditNameWithUndo(&name, "Undo Layer Name", 0, &r);
+        // Undo puts the layer's name back (the layer by number: its record lives for the run).
+        EditNameWithUndo(&name, "Undo Layer Name", 0, &r, [layer](const char* text) {
+            if (ORV_LAYER_PANEL* p = GetOrvLayerPanel(layer)) {
+                std::snprintf(p->displayedName, sizeof p->displayedName, "%.255s", text);
+                SaveDevicePreferencesNow(kMediaServerDevice);
+            }
+        });
         if (name != nullptr) std::snprintf(panel->displayedName, sizeof panel->displayedName, "%.255s", name);
+        std::free(name);
         SaveDevicePreferencesNow(kMediaServerDevice);  // also when nothing changed
         return 0;
     }

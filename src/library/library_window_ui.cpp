@@ -705,19 +705,18 @@ bool DoPresetCommandMenuAt(int16_t context, int16_t preset, Rect* where) {
 
 bool EditPresetNameAt(int16_t preset, Rect* where) {
     if (preset < 0 || preset >= kPresetListRows) return false;
-    // The editor keeps the text's address for Undo: it lives here for the process.
-    static char* editedName = nullptr;
     char current[256] = {};
     GetOrvaneIIIPresetName(preset, current);
     SetDialogEditFonts(4, 23, 0, 0);
-    freeNULLCheck(&editedName);
-    editedName = mystrdup(current);
+    char* editedName = mystrdup(current);
     Rect r = where ? *where : Rect{};
-    EditNameWithUndo(&editedName, "Preset Name", 0, &r);
+    EditNameWithUndo(&editedName, "Preset Name", 0, &r,
+                     [preset](const char* text) { EditPresetNameFromGLGui(preset, text); });
     // Cancel leaves the text; OK replaces it (perhaps at the same address), so compare texts.
-    const char* now = editedName ? editedName : "";
-    if (std::strcmp(now, current) == 0) return false;
-    return EditPresetNameFromGLGui(preset, now);
+    const std::string now = editedName ? editedName : "";
+    freeNULLCheck(&editedName);
+    if (now == current) return false;
+    return EditPresetNameFromGLGui(preset, now.c_str());
 }
 
 short DevicePopUp(const std::vector<std::string>& items, short checkedItem, void* cell) {

@@ -20,7 +20,6 @@ namespace {
 
 constexpr short kPopUpMenuId = 2333;
 constexpr int kMaxDragSteps = 10 * 60 * 1000;  // a drag polls every millisecond, at most 10 minutes
-char* gNameEdit = nullptr;  // the name editor's text (its undo keeps the place)
 
 bool Toolbox() { return platform::ToolboxStarted(); }
 
@@ -156,15 +155,15 @@ void ClickPixelLineBox(MULTI_HUD_SCREENS*, int16_t output, EventRecord*, long cl
         break;
     case 4122: {
         if (!unit || !Toolbox()) break;
-        freeNULLCheck(&gNameEdit);
-        gNameEdit = mystrdupNONULL(unit->name);
+        char* editedName = mystrdupNONULL(unit->name);
         const platform::TbPoint p = platform::MouseGlobal();
         Rect rect{p.v, p.h, static_cast<short>(p.v + 20), static_cast<short>(p.h + 100)};
         platform::PortSaver keep;
         platform::SetCurrentPort(nullptr);
         SetDialogEditFonts(4, 23, 0, 0);
-        EditNameWithUndo(&gNameEdit, "Name", 0, &rect);
-        const std::string edited = gNameEdit ? gNameEdit : "";
+        EditNameWithUndo(&editedName, "Name", 0, &rect);
+        const std::string edited = editedName ? editedName : "";
+        freeNULLCheck(&editedName);
         if (edited == unit->name) return;
         click.text = edited;
         break;

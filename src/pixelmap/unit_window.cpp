@@ -42,7 +42,6 @@ LINKEDLIST gRows{kListUnsorted, static_cast<int16_t>(sizeof(UNIT_ROW))};
 
 // The column being edited (drawn with text and ground swapped), 0 none.
 short gEditedColumn = 0;
-char* gNameBuffer = nullptr;  // the name editor's text (its undo keeps the place)
 EditPixelUnitsOpenedHook gOpenedHook = nullptr;
 
 uint32_t ColumnColour(short column) {
@@ -191,11 +190,11 @@ short PixelUnitViewClick(GRID_ITEM* item, Rect* cell) {
         platform::PortSaver keep;
         platform::SetCurrentPort(&EditUnitsWindow.dialog->GetPort());
         SetDialogEditFonts(4, kNameFontEntry, 0, 0);
-        freeNULLCheck(&gNameBuffer);
-        gNameBuffer = mystrdupNONULL(unit->name);
-        EditNameWithUndo(&gNameBuffer, "Name", 0, cell);
-        if (gNameBuffer && std::strcmp(gNameBuffer, unit->name) != 0) PixelUnitNameEdited(unit, gNameBuffer, 29);
-        else if (!gNameBuffer && unit->name[0]) PixelUnitNameEdited(unit, "", 29);
+        char* editedName = mystrdupNONULL(unit->name);
+        EditNameWithUndo(&editedName, "Name", 0, cell);
+        if (editedName && std::strcmp(editedName, unit->name) != 0) PixelUnitNameEdited(unit, editedName, 29);
+        else if (!editedName && unit->name[0]) PixelUnitNameEdited(unit, "", 29);
+        freeNULLCheck(&editedName);
         break;
     }
     case 12: {

@@ -29,7 +29,6 @@ constexpr uint32_t kArrow = 0x4;
 
 // The first server row shown (the list's scroller; render task and clicks).
 int32_t gFirstRow = 0;
-char* gAddressEdit = nullptr;  // the address editor's text (its undo keeps the place)
 
 uint32_t StatusColour(const ONE_NETWORK_SERVER& s) {
     if (s.thisMachine) return 0xFFCC33FF;
@@ -122,14 +121,16 @@ void HUDClickNetworkServers(MULTI_HUD_SCREENS*, int16_t output, EventRecord*, lo
     case kClickNetServerAddress: {
         ONE_NETWORK_SERVER* s = GetNetworkServerInfo(static_cast<int32_t>(server));
         if (!s || !platform::ToolboxStarted()) break;
-        freeNULLCheck(&gAddressEdit);
-        gAddressEdit = mystrdupNONULL(s->address);
+        char* editedAddress = mystrdupNONULL(s->address);
         Rect rect = AtMouse(100, 20);
         platform::PortSaver keep;
         platform::SetCurrentPort(nullptr);
         SetDialogEditFonts(4, 23, 0, 0);
-        EditNameWithUndo(&gAddressEdit, "Address", 0, &rect);
-        const std::string edited = gAddressEdit ? std::string(gAddressEdit).substr(0, 255) : std::string();
+        EditNameWithUndo(&editedAddress, "Address", 0, &rect, [server](const char* text) {
+            SetNetworkServerAddress(static_cast<int32_t>(server), std::string(text).substr(0, 255).c_str());
+        });
+        const std::string edited = editedAddress ? std::string(editedAddress).substr(0, 255) : std::string();
+        freeNULLCheck(&editedAddress);
         if (edited != s->address) SetNetworkServerAddress(static_cast<int32_t>(server), edited.c_str());
         break;
     }

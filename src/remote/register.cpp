@@ -144,16 +144,14 @@ void FillControlSeams() {
 }
 
 // The machine control panel's name editor: the toolkit's in-place editor over the name button.
-// The editor's undo keeps the place of its text, so the text lives here for the whole run.
 bool EditMachineName(char* text, int32_t size, int16_t left, int16_t top, int16_t right, int16_t bottom) {
-    static char* edited = nullptr;
     if (!text || size <= 0 || !platform::ToolboxStarted()) return false;
-    freeNULLCheck(&edited);
-    edited = mystrdupNONULL(text);
+    char* edited = mystrdupNONULL(text);
     Rect rect{top, left, bottom, right};
     SetDialogEditFonts(4, 23, 0, 0);
     EditNameWithUndo(&edited, "Name", 3, &rect);
     const std::string after = edited ? edited : "";
+    freeNULLCheck(&edited);
     if (after == text) return false;
     std::snprintf(text, static_cast<size_t>(size), "%s", after.c_str());
     return true;

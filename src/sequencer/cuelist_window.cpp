@@ -627,9 +627,17 @@ short xEditSMPTE(GRID_ITEM* item, Rect* cell) {
 short EditCueFromCueList(short kind, THE_SEQ_CUE* cue, Rect* rect) {
     if (cue == nullptr) return 0;
     switch (kind) {
-    case 1: return EditNameWithUndo(&cue->CueNumber, "Edit Show Cue label", 0, rect);
+    case 1:
+        return EditNameWithUndo(&cue->CueNumber, "Edit Show Cue label", 0, rect, [cue](const char* text) {
+            freeNULLCheck(&cue->CueNumber);
+            cue->CueNumber = mystrdup(text);
+        });
     case 4: return GetEditType(8, cue, rect);
-    case 16: return EditNameWithUndo(&cue->Comment, "Edit Cue Comment", 0, rect);
+    case 16:
+        return EditNameWithUndo(&cue->Comment, "Edit Cue Comment", 0, rect, [cue](const char* text) {
+            freeNULLCheck(&cue->Comment);
+            cue->Comment = mystrdup(text);
+        });
     case 32: return GetEditType(7, cue, rect);
     default: return 0;
     }

@@ -10,6 +10,7 @@
 #include "shell/keyboard.h"
 #include "shell/startup.h"
 #include "shell/window/DialogFilters.h"
+#include "shell/window/PopupHelp.h"
 #include "shell/window/SmallPanes.h"
 #include "shell/window/WindowContents.h"
 
@@ -99,6 +100,7 @@ void DoUpdate(EventRecord* e) {
 
 void DoMouseMoved(EventRecord* e) {
     if (!e) return;
+    PopupHelpMouseMoved(e->where);
     platform::Window* w = nullptr;
     short part = platform::WindowPartAt(e->where, &w);
     bool fore = inBackground == 0;

@@ -36,8 +36,24 @@ void FillCoreSeams() {
 }
 
 // The grid lists are the shell's own; their scroll bars reach them through the list scroll hooks.
+// A four-character save option from its text ("no  "); missing characters are blanks.
+unsigned long SaveOptionCode(const char* text) {
+    unsigned long code = 0;
+    bool ended = text == nullptr;
+    for (int i = 0; i < 4; ++i) {
+        if (!ended && text[i] == 0) ended = true;
+        code = (code << 8) | static_cast<unsigned char>(ended ? ' ' : text[i]);
+    }
+    return code;
+}
+
 void FillShellSeams() {
     SeamFiller fill(Subsystem::Shell);
+    // The event loop's quit (Command-Q, the desktop's quit) goes through the show's quit question,
+    // as a quit request of the command channel does: a refused answer keeps the program running.
+    fill(EventLoopWork().ShutDownApplication, [](const char* option) -> short {
+        return ShutDownApplication(SaveOptionCode(option));
+    });
     fill(ListScroll().ULMControlScroll, &ULMControlScroll);
     fill(ListScroll().ULMUCControlScroll, &ULMUCControlScroll);
     fill(ListScroll().ULMUCHorizControlScroll, &ULMUCHorizControlScroll);

@@ -10,7 +10,10 @@
 #include "core/prefs.h"
 #include "devices/framework/capture.h"
 #include "devices/framework/device_table.h"
+#include "devices/framework/net/ipports.h"
+#include "devices/framework/net/port_list.h"
 #include "platform/toolbox/toolbox.h"
+#include "shell/eventloop.h"
 #include "shell/startup.h"
 #include "support/test_support.h"
 
@@ -53,6 +56,69 @@ TEST(StatusWindow, OpensWithTheWindowsAndShowsTheCapturedRecords) {
     EXPECT_EQ(w->Item(1)->control->value, 1) << "the Input box shows input capture on";
 
     ResetCaptureForTests();
+    ResetDeviceListForTests();
+    UnwireProgram();
+    ResetPreferencesStore();
+    SetApplicationFolders("");
+    if (!display.empty()) ::setenv("DISPLAY", display.c_str(), 1);
+}
+
+// The selector's third tab turns the window to the port status page: every port's row, whose
+// status the idle pass redraws when the port reports a change (and takes the report).
+TEST(StatusWindow, TheSerialPortsPageFollowsEachPortsStatus) {
+    std::string display;
+    if (const char* d = std::getenv("DISPLAY")) display = d;
+    ::unsetenv("DISPLAY");
+    orvtest::TempDir dir;
+    ResetPreferencesStore();
+    SetApplicationFolders(dir.str());
+    ASSERT_TRUE(WireProgram());
+    InitDeviceList();
+    ResetCaptureForTests();
+    ResetTCPIPPortsForTest();
+    setSocketsTCPIPPortParameter(0, "127.0.0.1", "Lights", 47201, 1, kUDPPort);
+    setSocketsTCPIPPortParameter(1, "127.0.0.1", "Sound", 47202, 1, kUDPPort);
+    SetTCPIPPortCountForTest(2);
+    AddAllPortsToSerialPortList();
+    PanelKinds().Find(kPanelCapture)->make();
+    platform::Window* w = platform::FrontToolboxWindow();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->Title(), "Status");
+    ONETCPIPPORT* lights = GetTCPIPSocketPortForStatus(0);
+    ASSERT_NE(lights, nullptr);
+
+    // On the capture page the status view is not shown, and nothing takes the port's report.
+    lights->statusChanged.store(1);
+    CaptureWindowIdle();
+    EXPECT_EQ(lights->statusChanged.load(), 1);
+    EXPECT_EQ(GetCaptureWindowMode(), 0);
+
+    // A click on "Serial Ports" (third tab: 4 + 2 * 108 pixels right of the selector's left).
+    platform::DialogItem* selector = w->Item(13);
+    ASSERT_NE(selector, nullptr);
+    const platform::TbPoint tab = w->ToGlobal(platform::TbPoint{static_cast<short>(selector->rect.top + 10),
+                                                                static_cast<short>(selector->rect.left + 4 + 216 + 30)});
+    platform::ScriptClick(platform::ScriptNowMs() + 10, tab);
+    for (int i = 0; i < 100 && GetCaptureWindowMode() != 2; ++i) {
+        platform::TbEvent e;
+        if (platform::NextEvent(e, 1)) DispatchApplicationEvent(&e);
+    }
+    ASSERT_EQ(GetCaptureWindowMode(), 2);
+    platform::TbEvent e;
+    while (platform::NextEvent(e, 0)) DispatchApplicationEvent(&e);
+    platform::DialogItem* status = w->Item(6);
+    ASSERT_NE(status, nullptr);
+    EXPECT_GE(status->rect.top, 0) << "the status view is shown";
+    int drawn = 0;
+    for (int h = status->rect.left + 2; h < status->rect.right - 20; ++h)
+        if (w->GetPort().PixelAt(h, status->rect.top + 30) != w->GetPort().PixelAt(status->rect.left + 2, status->rect.top + 30)) ++drawn;
+    EXPECT_GT(drawn, 10) << "the first port's row is drawn";
+
+    CaptureWindowIdle();
+    EXPECT_EQ(lights->statusChanged.load(), 0) << "the row in view took the report and was redrawn";
+
+    ResetCaptureForTests();
+    ResetTCPIPPortsForTest();
     ResetDeviceListForTests();
     UnwireProgram();
     ResetPreferencesStore();

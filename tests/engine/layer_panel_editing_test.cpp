@@ -3,11 +3,14 @@
 // panel window opened by the program's media-server start.
 #include "engine/layer_panel_editing.h"
 
+#include <cstring>
+
 #include "engine/controllers.h"
 #include "engine/layer.h"
 #include "engine/layer_panel.h"
 #include "engine/media_server_device.h"
 #include "engine/parameters.h"
+#include "shell/keyboard.h"
 #include "shell/register.h"
 #include "shell/window/ButtonPanes.h"
 #include "shell/window/Faders.h"
@@ -107,3 +110,39 @@ TEST_F(LayerPanelEditing, TypedNumberStaysInTheControllerRangeAndFadersSetThePar
     GetOrvIIIParamForController(1, 14, &now, nullptr);
     EXPECT_EQ(now, hi);
 }
+
+// What the library window's rows do when dropped on the panel's area: a file sets the layer's
+// library and then its file, an FX row its colour or geometry FX; only files are offered as drop
+// targets, and a dragged cue changes nothing.
+TEST_F(LayerPanelEditing, DroppedLibraryFilesAndEffectsSetTheLayer) {
+    struct Case {
+        int16_t kind;
+        int32_t first, second;
+        short accepted, dropped;
+        int parameter, value;  // what the drop set (0: nothing)
+    } cases[] = {
+        {3, 2, 7, 1, 1, 29, 7},
+        {4, 5, 0, 0, 1, 11, 5},
+        {5, 3, 0, 0, 1, 13, 3},
+        {1, 9, 9, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        DRAGRECORD drag;
+        std::memcpy(drag.payload.data(), &c.kind, sizeof c.kind);
+        std::memcpy(drag.payload.data() + 4, &c.first, sizeof c.first);
+        std::memcpy(drag.payload.data() + 8, &c.second, sizeof c.second);
+        UBMessage m;  // as the button pane sends a drag: no rectangle
+        m.drag = &drag;
+        EXPECT_EQ(EditOrvGui(12, 0, m), c.accepted) << c.kind;
+        EXPECT_EQ(EditOrvGui(13, 0, m), c.dropped) << c.kind;
+        if (c.parameter == 0) continue;
+        int32_t now = -1;
+        GetOrvIIIParamForController(0, c.parameter, &now, nullptr);
+        EXPECT_EQ(now, c.value) << c.kind;
+        if (c.kind == 3) {
+            GetOrvIIIParamForController(0, 28, &now, nullptr);
+            EXPECT_EQ(now, c.first) << "the library";
+        }
+    }
+}
+

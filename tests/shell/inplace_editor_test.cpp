@@ -101,7 +101,12 @@ TEST_F(InPlaceEditorTest, ClickOutsideAccepts) {
 TEST_F(InPlaceEditorTest, NameEditsUndoAndRedo) {
     char* name = mystrdup("Old");
     Type("New");
-    EXPECT_EQ(EditNameWithUndo(&name, "Rename", 0, &cell), 1);
+    // Undo and Redo put the texts back through the caller's setter.
+    const auto put = [&name](const char* text) {
+        freeNULLCheck(&name);
+        name = mystrdup(text);
+    };
+    EXPECT_EQ(EditNameWithUndo(&name, "Rename", 0, &cell, put), 1);
     EXPECT_STREQ(name, "New");
     ASSERT_NE(UndoAvailable(), nullptr);
     EXPECT_STREQ(UndoAvailable(), "Rename");
@@ -123,6 +128,34 @@ TEST_F(InPlaceEditorTest, NameEditsUndoAndRedo) {
     EditNameWithUndo(&name, nullptr, 0, &cell);
     EXPECT_EQ(std::strlen(name), 255u);
     freeNULLCheck(&name);
+}
+
+// The undo needs nothing of the caller's once the call has returned: the text the editor edited
+// was a local of a function that is gone, and Undo and Redo reach the caller's field through its
+// setter. An edit without a setter offers no Undo.
+TEST_F(InPlaceEditorTest, NameUndoOutlivesTheCallersText) {
+    std::string field = "Lights";
+    const auto rename = [&field, this] {
+        char* text = mystrdup(field.c_str());
+        EditNameWithUndo(&text, "Rename", 0, &cell, [&field](const char* t) { field = t; });
+        field = text;
+        freeNULLCheck(&text);
+    };
+    Type("Sound");
+    rename();
+    EXPECT_EQ(field, "Sound");
+    Undo();
+    EXPECT_EQ(field, "Lights");
+    Undo();
+    EXPECT_EQ(field, "Sound");
+
+    ClearUndo();
+    char* other = mystrdup("x");
+    Type("y");
+    EditNameWithUndo(&other, "Rename", 0, &cell);
+    EXPECT_STREQ(other, "y");
+    EXPECT_EQ(UndoAvailable(), nullptr);
+    freeNULLCheck(&other);
 }
 
 TEST_F(InPlaceEditorTest, NumberKindsOfDialogItems) {

@@ -344,6 +344,7 @@ short CaptureNullProcess() {
     Drain(&CaptureOutputBuffer, kOutputLimit, true);
     Drain(&CaptureInputBuffer, kInputLimit, false);
     if (RedrawCapture.exchange(0) | RedrawCaptureButtons.exchange(0)) RefreshCaptureWindow(false);
+    CaptureWindowIdle();
     return 0;
 }
 

@@ -69,6 +69,11 @@ void MakeCaptureControlWindow();
 // at most every 15 ticks unless `now`.
 void OpenCaptureWindow();
 void RefreshCaptureWindow(bool now);
+// The page shown (0 capture, 1 cue lists, 2 port status) and the idle refresh of the port status
+// page: every 15 ticks the visitor redraws the status of each port in view that changed.
+short GetCaptureWindowMode();
+void SetCaptureWindowMode(short tab);
+void CaptureWindowIdle();
 // The captured records in arrival order (the window's list).
 const std::vector<THE_SEQ_CUE>& CapturedCues();
 

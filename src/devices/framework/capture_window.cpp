@@ -1,13 +1,18 @@
 // The "Status" window of the capture monitor: the captured records, newest at the bottom, and the
-// buttons that switch capture and its options.
+// buttons that switch capture and its options; a selector below turns the window to the cue-list
+// page or to the port status page (every IP and serial port with its live state).
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 
 #include "devices/framework/capture.h"
 #include "devices/framework/device_table.h"
+#include "devices/framework/net/port_setup_dialog.h"
 #include "devices/framework/timecode.h"
 #include "shell/fonts.h"
 #include "shell/window/GenDrawing.h"
+#include "shell/window/GridList.h"
+#include "shell/window/SelectorPanes.h"
 #include "shell/window/WindowContents.h"
 
 namespace orv {
@@ -17,9 +22,32 @@ namespace {
 constexpr short kCaptureDialog = 129;
 constexpr short kListItem = 4;
 constexpr short kLineHeight = 14;
+constexpr short kPortStatusItem = 6;
+constexpr short kSelectorItem = 13;
 
 WINDOWDEF CaptureWindowDef;
-std::chrono::steady_clock::time_point gLastRefresh;
+std::chrono::steady_clock::time_point gLastRefresh, gLastStatusPass;
+short captureWindowMode = 0;
+
+const char* const kPageLabels[] = {"Capture", "Cue Lists", "Serial Ports"};
+
+short CaptureSelectorMessages(short message, const USelMessage& m);
+
+USERSELECTOR_DEF MakeSelector() {
+    USERSELECTOR_DEF s;
+    s.flags = kUSelAskLabels;
+    s.margin = 4;
+    s.tabWidth = 90;
+    s.count = 3;
+    s.callback = CaptureSelectorMessages;
+    return s;
+}
+USERSELECTOR_DEF theCaptureSelector = MakeSelector();
+
+WDLISTITEM gCapturePanes[2] = {
+    {kSelectorItem, 16, 0, &theCaptureSelector, 0, 0, 0, 0},
+    {kPortStatusItem, 2, 0x30, nullptr, 0, 0, 0, 0},
+};
 
 bool WindowShown() {
     return CaptureWindowDef.dialog != nullptr && platform::WindowAlive(CaptureWindowDef.dialog) &&
@@ -47,7 +75,7 @@ void ShowButtons(DialogPtr d) {
 // The rows that fit, the newest last: number, source, time, device text, command text.
 void DrawRows(DialogPtr d) {
     platform::DialogItem* area = d->Item(kListItem);
-    if (area == nullptr) return;
+    if (area == nullptr || captureWindowMode != 0) return;
     Rect r = area->rect;
     EraseCRect(&r, 0, 0xFFD7D7D7);
     SetDFont(16);
@@ -89,7 +117,43 @@ short WindowMessages(short message, WINDOWDEF*, const WDMessageArg& arg) {
     return 0;
 }
 
+// Shows the page of tab `tab`: 0 the captured records, 1 the cue-list page, 2 the port status.
+void ShowCapturePage(short tab) {
+    DialogPtr d = CaptureWindowDef.dialog;
+    if (d == nullptr || !platform::WindowAlive(d)) return;
+    captureWindowMode = tab;
+    // The records' area is drawn by the window itself, only on the capture page.
+    WDItemMove(d, tab == 2 ? 2 : 3, {kPortStatusItem});
+    WDWindowRedraw(&CaptureWindowDef);
+}
+
+short CaptureSelectorMessages(short message, const USelMessage& m) {
+    if (m.tab < 0 || m.tab > 2) return 0;
+    if (message == 1) ShowCapturePage(m.tab);
+    if (message == 2 && m.text != nullptr) std::snprintf(m.text, 256, "%s", kPageLabels[m.tab]);
+    return 0;
+}
+
 }  // namespace
+
+void CaptureWindowIdle() {
+    if (captureWindowMode != 2 || !WindowShown()) return;
+    const auto t = std::chrono::steady_clock::now();
+    if (t - gLastStatusPass < std::chrono::milliseconds(250)) return;  // 15 ticks
+    gLastStatusPass = t;
+    platform::PortSaver keep;
+    platform::SetCurrentPort(&CaptureWindowDef.dialog->GetPort());
+    GRID_ITEM item;
+    ULMSearchLinkedList(PortViewForStatus(), &item, 5, &UpdateDisplayedSerialPorts);
+    CaptureWindowDef.dialog->Present();
+}
+
+short GetCaptureWindowMode() { return captureWindowMode; }
+void SetCaptureWindowMode(short tab) {
+    if (tab < 0 || tab > 2) return;
+    theCaptureSelector.selected = tab;
+    ShowCapturePage(tab);
+}
 
 void RefreshCaptureWindow(bool now) {
     if (!WindowShown()) return;
@@ -108,7 +172,10 @@ void RefreshCaptureWindow(bool now) {
 void OpenCaptureWindow() {
     if (!platform::ToolboxStarted()) return;
     CaptureWindowDef.dialogID = kCaptureDialog;
-    CaptureWindowDef.flags = kWDFromTemplate | kWDVisibleByDefault | kWDHideOnClose;
+    CaptureWindowDef.flags = kWDPaneWindow | kWDFromTemplate | kWDVisibleByDefault | kWDHideOnClose;
+    gCapturePanes[1].data = PortViewForStatus();
+    CaptureWindowDef.panes = gCapturePanes;
+    CaptureWindowDef.paneCount = 2;
     CaptureWindowDef.title = "Status";
     CaptureWindowDef.messages = &WindowMessages;
     CaptureWindowDef.windowID = 129;
@@ -118,6 +185,10 @@ void OpenCaptureWindow() {
     CaptureWindowDef.maxSize[0] = 1000;
     CaptureWindowDef.maxSize[1] = 800;
     WDOpenWindow(&CaptureWindowDef);
+    // The capture page shows first.
+    captureWindowMode = 0;
+    theCaptureSelector.selected = 0;
+    if (CaptureWindowDef.dialog != nullptr) WDItemMove(CaptureWindowDef.dialog, 3, {kPortStatusItem});
     RefreshCaptureWindow(true);
 }
 

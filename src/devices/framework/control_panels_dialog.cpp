@@ -1,5 +1,6 @@
 #include "devices/framework/control_panels_dialog.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string>
@@ -13,6 +14,7 @@
 #include "shell/window/GenDrawing.h"
 #include "shell/window/GridList.h"
 #include "shell/window/Menus.h"
+#include "shell/window/PopupHelp.h"
 #include "shell/window/SmallPanes.h"
 #include "shell/window/WindowContents.h"
 
@@ -28,34 +30,59 @@ short TestWindowViewSelectionFlags(short op, GRID_ITEM* item) {
 
 short PreferencesViewMessages(short, const GRID_MESSAGE&) { return 0; }
 
-void Draw(short font, const std::string& text, const Rect& cell, short baseline, short left) {
+void Draw(short font, const std::string& text, const Rect& cell, short baseline, short left, uint32_t colour = 0) {
     if (text.empty()) return;
     SetDFont(font);
     Rect r = cell;
     r.left = left;
     r.top = baseline;
-    DrawGenText(0, text.c_str(), &r, 0, 0, 0, 0);
+    DrawGenText(0, text.c_str(), &r, colour, 0, 0, 0);
 }
 
+// Draws one cell. In the dialog's list pane the draw request gives the cell and its line; in a
+// data-browser list (the preferences dialog) the cell comes widened 10 px to the left and 12 px
+// to the right, and the On/Off column says "On" or "Off" in words beside the icon.
 const char* CommandViewText(GRID_ITEM* cell, short column, uint8_t*) {
-    DRAWGRIDITEM* d = GetCurrentDrawItem();
-    if (d == nullptr || cell == nullptr || cell->element == nullptr) return "";
+    if (cell == nullptr || cell->element == nullptr) return "";
     const CONTROL_PANEL_NODE* node = static_cast<const CONTROL_PANEL_NODE*>(cell->element);
-    const Rect c = d->cell;
-    const short baseline = static_cast<short>(c.top + (d->lineHeight > 0 ? d->lineHeight : 17) - 4);
+    DRAWGRIDITEM* d = GetCurrentDrawItem();
+    const bool pane = d != nullptr && d->element == cell->element;
+    Rect c = pane ? d->cell : cell->cellRect;
+    if (!pane) {
+        c.left = static_cast<short>(c.left + 10);
+        c.right = static_cast<short>(c.right - 12);
+    }
+    const short line = pane && d->lineHeight > 0 ? d->lineHeight : static_cast<short>(c.bottom - c.top);
+    const short baseline = static_cast<short>(c.top + (line > 0 ? line : 17) - (pane ? 4 : 2));
+    // The data browser's rows are light: its texts are dark.
+    const uint32_t ink = pane ? 0 : 1;
     switch (column) {
     case 1: {
-        Rect icon{c.top, c.left, c.bottom, static_cast<short>(c.left + 20)};
+        const short size = static_cast<short>(std::min<int>(20, c.bottom - c.top));
+        Rect icon{c.top, c.left, static_cast<short>(c.top + size), static_cast<short>(c.left + size)};
         DrawColourIcon(ControlPanelOnOffIcon(node), &icon, 0);
-        Draw(16, ControlPanelCellText(node, 1), c, baseline, static_cast<short>(c.left + 22));
+        std::string text = ControlPanelCellText(node, 1);
+        if (!pane && text.empty()) text = node->count > 0 ? "On" : "Off";
+        Draw(16, text, c, baseline, static_cast<short>(c.left + size + 2), ink);
         break;
     }
-    case 3: Draw(32, ControlPanelCellText(node, 3), c, baseline, static_cast<short>(c.left + 4)); break;
+    case 3: Draw(32, ControlPanelCellText(node, 3), c, baseline, static_cast<short>(c.left + 4), ink); break;
     case 4:
-    case 5: Draw(16, ControlPanelCellText(node, column), c, baseline, static_cast<short>(c.left + 4)); break;
+    case 5: Draw(16, ControlPanelCellText(node, column), c, baseline, static_cast<short>(c.left + 4), ink); break;
     default: break;
     }
     return "";
+}
+
+// The help of a cell under the pointer: what the On/Off column does, else the kind's fifth
+// description field (its help text when that field is blank).
+short ColumnHelp(GRID_ITEM* item, Rect* cell) {
+    if (item == nullptr || item->element == nullptr || item->column == nullptr || cell == nullptr) return 0;
+    const auto* node = static_cast<const CONTROL_PANEL_NODE*>(item->element);
+    const auto blank = [](const char* t) { return t == nullptr || std::string(t).find_first_not_of(" \t") == std::string::npos; };
+    const char* text = item->column->id == 1 ? "Turns control panel on and off" : !blank(node->fifth) ? node->fifth : node->help;
+    SetPopupWindowHelpMessage(cell, Point{static_cast<short>(cell->bottom + 4), static_cast<short>(cell->left - 4)}, text);
+    return 0;
 }
 
 GRID_COLUMN Column(short id, short width, const char* title, bool click) {
@@ -65,6 +92,7 @@ GRID_COLUMN Column(short id, short width, const char* title, bool click) {
     c.title = title;
     c.flags = kColShown | kColWidthFromField | (click ? kColClick : 0);
     c.cell = CommandViewText;
+    c.mouseMoved = ColumnHelp;
     if (click) c.click = EnableWindow;
     return c;
 }
@@ -109,7 +137,10 @@ WINDOWDEF PreferencesWindowDef = MakeWindowDef();
 
 }  // namespace
 
-GRID_VIEW* ShowDeviceSetupView() { return &PreferencesView; }
+GRID_VIEW* GetPreferencesView() {
+    PreferencesView.list = GetEditableControlPanelsList();
+    return &PreferencesView;
+}
 
 short EnableWindow(GRID_ITEM* cell, Rect* rect) {
     if (cell == nullptr || cell->element == nullptr) return 0;
@@ -141,7 +172,7 @@ short ControlPanelsEnable() {
     if (!platform::ToolboxStarted() || platform::FindDialogTemplate(kShowDeviceSetupDialog) == nullptr) return 0;
     platform::PortSaver keep;
     PreferencesWindowDef = MakeWindowDef();
-    PreferencesView.list = GetEditableControlPanelsList();
+    GetPreferencesView();
     gResult = 0;
     if (WDOpenWindow(&PreferencesWindowDef) == 0 || PreferencesWindowDef.dialog == nullptr) return 0;
     DialogPtr d = PreferencesWindowDef.dialog;
@@ -179,6 +210,7 @@ short ControlPanelsEnable() {
         default: break;
         }
     }
+    HidePopupHelp();
     WDDisposeWindow(&PreferencesWindowDef);
     return gResult;
 }

@@ -6,7 +6,9 @@
 #include "core/settings_read.h"
 #include "core/util.h"
 #include "devices/framework/control_panels.h"
+#include "devices/framework/devices_window.h"
 #include "devices/framework/services.h"
+#include "shell/window/WindowContents.h"
 
 namespace orv {
 
@@ -123,6 +125,7 @@ void AddBrixDeviceControlPanel(CONTROL_DEVICE* slot, short flags) {
         if (AddNode(0, 0, &TheBrixControlPanelLinkedList, &e) == 0) FreeString(e.name);
         SetTopRowToListHead(&TheBrixControlPanelLinkedList);
         PublishInstances();
+        DevicesWindowListChanged();
     }
     if (flags & 2) {
         BRIX_DEVICE e{};
@@ -145,14 +148,14 @@ void DeleteAllBrixDeviceEntries() {
     DeleteAllListElements(&TheBrixDeviceLinkedList);
     DeleteAllListElements(&TheBrixControlPanelLinkedList);
     PublishInstances();
+    DevicesWindowListChanged();
 }
 
 short MakeBrixCommandsWindow() {
     InitDeviceList();
     SequencerServices().InitInternalDevice();
     SequencerServices().RegisterLoadSaveDataList(&TheBrixControlPanelLinkedList);
-    // The devices window itself opens once the window toolkit provides it.
-    return 0;
+    return OpenBrixCommandsWindow();
 }
 
 void SetDeviceControlWindowName(const char* title) { gWindowTitle = title ? title : ""; }
@@ -170,6 +173,7 @@ void ReinitialiseControlPanelsWithAnswer(short dialogAnswer) {
     OpenControlPanelWindows();
     GetDevicesPreferences();
     SequencerServices().TSMenuCreate();
+    WDRedrawAllWindows();
 }
 
 COMMAND_MENU BuildCommandMenu(const THE_SEQ_CUE* cue, short matchFlags) {

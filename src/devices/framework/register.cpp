@@ -23,7 +23,6 @@
 #include "devices/framework/net/stream_client.h"
 #include "devices/framework/net/transports.h"
 #include "devices/framework/popups.h"
-#include "devices/framework/prefs_view.h"
 #include "devices/framework/ports.h"
 #include "devices/framework/realtime.h"
 #include "devices/framework/serialports.h"

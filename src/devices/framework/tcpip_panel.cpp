@@ -195,7 +195,8 @@ std::array<BUTTON_DEF, 7> gButtons = {
 };
 
 std::array<WDLISTITEM, 8> gPanes = {{
-    {8, 8, 0, &TheRouterPict, 0, 0, 0, 0},
+    // The ground has no dialog item of its own: an item covering the panel would take every click.
+    {8, 8, 0, &TheRouterPict, 0, 0, 760, 30},
     {4, 1, 0, &gButtons[0], 0, 0, 0, 0},
     {2, 1, 0, &gButtons[1], 0, 0, 0, 0},
     {5, 1, 0, &gButtons[2], 0, 0, 0, 0},
@@ -224,7 +225,8 @@ WINDOWDEF RouterWindowDef = MakeRouterWindowDef();
 // The interface timer's pass: the shown port's lamps and status follow the port.
 void TCPIPPanelIdle(short) {
     DialogPtr d = RouterWindowDef.dialog;
-    if (d == nullptr || !platform::WindowAlive(d)) return;
+    // Hosted in the devices window the dialog stays hidden: the rows update themselves there.
+    if (d == nullptr || !platform::WindowAlive(d) || !d->Visible()) return;
     platform::PortSaver keep;
     platform::SetCurrentPort(&d->GetPort());
     UpdateDisplayedRouter(&RouterWindowDef, nullptr, nullptr, currentEditTCPIP, 5);

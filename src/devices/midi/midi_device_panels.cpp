@@ -142,7 +142,9 @@ void MSCNameClick(short unit, Rect r, EventRecord*) {
     ONE_MSC_DEVICE* d = GetMSCDevice(unit);
     if (d == nullptr) return;
     char* name = mystrdupNONULL(d->name);
-    if (EditNameWithUndo(&name, "Name", 0, &r) != 0 && name != nullptr) SetMSCDeviceName(unit, name);
+    if (EditNameWithUndo(&name, "Name", 0, &r, [unit](const char* text) { SetMSCDeviceName(unit, text); }) != 0 &&
+        name != nullptr)
+        SetMSCDeviceName(unit, name);
     freeNULLCheck(&name);
 }
 void MSCID(short unit, Rect r) {

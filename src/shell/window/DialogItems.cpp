@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "core/colour.h"
 #include "core/util.h"
@@ -60,12 +62,14 @@ bool ParseFloat(const std::string& text, float* out) {
     return true;
 }
 
-// The name-edit undo record: the undo entry, then where the last edit happened.
+// The name-edit undo record: the undo entry, the window the last edit was made over, the texts
+// before and after it (copies of the editor's own) and the caller's way of putting a text back.
 struct O_EditName {
     UNDO undo;
-    platform::Port* port = nullptr;
-    char** location = nullptr;
-    char* previous = nullptr;
+    std::string undoText;
+    platform::Window* window = nullptr;
+    std::string before, after;
+    std::function<void(const char*)> apply;
 };
 O_EditName gEditName;
 
@@ -429,33 +433,30 @@ short EditFloatWithLimits(short, float* value, Rect* rect, float minimum, float 
     return result;
 }
 
-short EditNameWithUndo(char** name, const char* undoText, short, Rect* rect) {
+short EditNameWithUndo(char** name, const char* undoText, short, Rect* rect,
+                       std::function<void(const char* text)> apply) {
     const short undoing = IsUndo();
     if (undoing == 1 || undoing == 2) {
-        if (gEditName.location) {
-            char* current = *gEditName.location;
-            *gEditName.location = gEditName.previous;
-            gEditName.previous = current;
-            if (gEditName.port && gEditName.port->Owner() && platform::WindowAlive(gEditName.port->Owner()))
-                gEditName.port->Owner()->Invalidate(gEditName.port->Bounds());
+        // Undo and redo swap the texts and hand the restored one to the caller's field.
+        if (gEditName.apply) {
+            std::swap(gEditName.before, gEditName.after);
+            const std::function<void(const char*)> put = gEditName.apply;
+            put(gEditName.after.c_str());
+            if (gEditName.window && platform::WindowAlive(gEditName.window))
+                gEditName.window->Invalidate(gEditName.window->LocalBounds());
         }
         return 1;
     }
     if (undoing) return 1;
     if (!name || !rect) return 1;
-    gEditName.undo.text = undoText;
-    gEditName.port = platform::CurrentPort();
+    platform::Window* over = platform::CurrentPort() ? platform::CurrentPort()->Owner() : nullptr;
     platform::PortSaver keep;
     DialogPtr d = LOADDIALOG(kInPlaceDialogID, nullptr, -1);
     if (!d) return 1;
     SizeDialogToRect(d, rect);
     platform::SetCurrentPort(&d->GetPort());
-    gEditName.location = name;
-    freeNULLCheck(&gEditName.previous);
-    if (*name) {
-        platform::SetItemText(d, kField, CutUtf8(*name, kDialogTextMax));
-        gEditName.previous = mystrdup(*name);
-    }
+    const std::string before = *name ? CutUtf8(*name, kDialogTextMax) : std::string();
+    if (*name) platform::SetItemText(d, kField, before);
     SetDefaultEditText(d, kField);
     d->Show();
     d->Select();
@@ -466,7 +467,18 @@ short EditNameWithUndo(char** name, const char* undoText, short, Rect* rect) {
         if (item == kOK) {
             freeNULLCheck(name);
             *name = mystrdupNONULL(CutUtf8(platform::GetItemText(d, kField), kDialogTextMax).c_str());
-            SetUndo(&gEditName.undo, UndoNameEdit);
+            // The undo keeps its own texts, never the place of the caller's: only a caller that
+            // says how to put a text back gets an Undo.
+            if (apply) {
+                if (pTheUndo == &gEditName.undo) ClearUndo();
+                gEditName.undoText = undoText ? undoText : "";
+                gEditName.undo.text = gEditName.undoText.c_str();
+                gEditName.window = over;
+                gEditName.before = before;
+                gEditName.after = *name;
+                gEditName.apply = std::move(apply);
+                SetUndo(&gEditName.undo, UndoNameEdit);
+            }
             break;
         }
         if (item == kCancel) break;

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "shell/window/WindowTypes.h"
 
@@ -64,6 +65,11 @@ short SizeDialogItemToRectFromFont(DialogPtr dialog, short item, Rect* rect, sho
 short EditNumber(short* value, Rect* rect);
 short EditNumberWithLimits(short ignored, long* value, Rect* rect, long minimum, long maximum);
 short EditFloatWithLimits(short ignored, float* value, Rect* rect, float minimum, float maximum);
-short EditNameWithUndo(char** name, const char* undoText, short ignored, Rect* rect);
+// Edits *name in place over `rect` (OK replaces it, Cancel leaves it). With `apply`, the edit can
+// be undone: Undo and Redo hand the text before and after the edit to `apply`, which puts it
+// back into the caller's own field (the editor keeps copies of both texts, never the caller's
+// address, which need not outlive the call).
+short EditNameWithUndo(char** name, const char* undoText, short ignored, Rect* rect,
+                       std::function<void(const char* text)> apply = nullptr);
 
 }  // namespace orv

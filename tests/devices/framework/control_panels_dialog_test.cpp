@@ -11,6 +11,7 @@
 #include "devices/framework/register.h"
 #include "shell/register.h"
 #include "shell/window/GridList.h"
+#include "shell/window/PopupHelp.h"
 #include "support/toolkit_fixture.h"
 
 using namespace orv;
@@ -45,7 +46,7 @@ protected:
     }
     // The On/Off cell of list row `row` (from 1).
     static Point OnOffCell(short row) {
-        const GRID_VIEW* v = ShowDeviceSetupView();
+        const GRID_VIEW* v = GetPreferencesView();
         const short line = v->lineHeight > 0 ? v->lineHeight : 17;
         return ItemPoint(4, 8, static_cast<short>(v->titleHeight + line * (row - 1) + line / 2));
     }
@@ -86,3 +87,36 @@ TEST_F(ShowDeviceSetup, OnOffClickTogglesAOneUnitKindAndCancelKeepsTheClickResul
     EXPECT_EQ(ControlPanelsEnable(), 1);
     EXPECT_EQ(GetNumberControlPanelDevices(1045), 0);
 }
+
+// The help of a list cell under the pointer: what the On/Off column does, else the kind's own
+// text; a kind without one shows none.
+TEST_F(ShowDeviceSetup, CellHelpSaysWhatTheCellIsFor) {
+    GRID_VIEW* v = GetPreferencesView();
+    ASSERT_NE(v->columns, nullptr);
+    auto node = [](const char* title) -> void* {
+        for (LISTNODE* n = GetFirstNode(GetEditableControlPanelsList()); n; n = GetNextNode(n))
+            if (std::string(static_cast<CONTROL_PANEL_NODE*>(n->element())->title) == title) return n->element();
+        return nullptr;
+    };
+    struct Case {
+        const char* kind;
+        short column;  // index in the view
+        const char* help;
+    } cases[] = {
+        {"Midi Time Code Reader", 0, "Turns control panel on and off"},
+        {"Midi Time Code Reader", 1, "Reads time code"},  // its fifth field is blank: the help text
+        {"Midi show Control", 3, ""},
+    };
+    Rect cell = platform::MakeRect(10, 40, 100, 57);
+    for (const Case& c : cases) {
+        GRID_ITEM item;
+        item.element = node(c.kind);
+        ASSERT_NE(item.element, nullptr) << c.kind;
+        item.column = &v->columns[c.column];
+        ASSERT_NE(item.column->mouseMoved, nullptr);
+        item.column->mouseMoved(&item, &cell);
+        EXPECT_EQ(PopupHelpText(), c.help) << c.kind << " column " << c.column;
+    }
+    HidePopupHelp();
+}
+

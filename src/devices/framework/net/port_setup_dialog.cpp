@@ -202,15 +202,13 @@ platform::Menu TypeMenu(int16_t current) {
     return m;
 }
 
-// Edits a text field of an entry in place (at most 256 characters). The name editor's undo keeps
-// the address of the text it edited, so that text lives for the run.
+// Edits a text field of an entry in place (at most 256 characters).
 void EditText(char* field, size_t size, short font, const char* undoText, Rect* r) {
-    static char* edited = nullptr;
-    std::free(edited);
-    edited = strdup(field);
+    char* edited = strdup(field);
     SetDFont(font);
     EditNameWithUndo(&edited, undoText, 0, r);
     if (edited != nullptr) std::snprintf(field, size, "%.256s", edited);
+    std::free(edited);
 }
 
 // Pops a menu up at the cell; the chosen item (from 1) or 0.
@@ -225,6 +223,21 @@ short PopAt(const platform::Menu& menu, const Rect& at) {
 
 GRID_VIEW* PortViewForDialog() { return &gDialogView; }
 GRID_VIEW* PortViewForStatus() { return &gStatusView; }
+
+short UpdateDisplayedSerialPorts(GRID_VIEW* view, GRID_ITEM* cell, short) {
+    if (view == nullptr || cell == nullptr || cell->visibleRow <= 0 || cell->element == nullptr) return 0;
+    const auto* e = static_cast<const ONE_PORT_ENTRY*>(cell->element);
+    bool changed = false;
+    if (e->portKind == kPortEntryIP) {
+        ONETCPIPPORT* port = GetTCPIPSocketPortForStatus(e->portIndex);
+        changed = port != nullptr && port->statusChanged.exchange(0) != 0;
+    } else if (e->portKind == kPortEntrySerial) {
+        changed = GetOSXSerialPortChangedStatus(e->portIndex) != 0;
+    }
+    if (changed)
+        if (GRID_COLUMN* status = ULMSearchForColumnID(view, 4)) ULMDrawInColumn(1, view, status, cell->visibleRow);
+    return 0;
+}
 
 short EditTCPIPCountMenu(short operation, PULLDOWNMENU* request) {
     if (request == nullptr) return 0;

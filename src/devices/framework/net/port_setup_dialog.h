@@ -51,5 +51,8 @@ short PortTypeArea(const ONE_PORT_ENTRY& entry, short x);
 // The views over the port list (the dialog's and the capture monitor's status view).
 GRID_VIEW* PortViewForDialog();
 GRID_VIEW* PortViewForStatus();
+// The visitor of the port status view: for a row in view, an IP port whose status changed (the
+// flag is cleared here) or a serial port that reports a change gets its Port Status cell redrawn.
+short UpdateDisplayedSerialPorts(GRID_VIEW* view, GRID_ITEM* cell, short operation);
 
 }  // namespace orv

@@ -1,0 +1,312 @@
+#include "control/dmx_input_panel.h"
+
+#include <array>
+#include <cstdio>
+#include <vector>
+
+#include "control/dmx_input_device.h"
+#include "control/dmx_registry.h"
+#include "devices/framework/device_table.h"
+#include "platform/toolbox/toolbox.h"
+#include "shell/fonts.h"
+#include "shell/window/ButtonPanes.h"
+#include "shell/window/DialogItems.h"
+#include "shell/window/GenDrawing.h"
+#include "shell/window/Menus.h"
+#include "shell/window/TextPicturePanes.h"
+#include "shell/window/WindowContents.h"
+
+namespace orv {
+
+namespace {
+
+constexpr uint32_t kTextColour = 0xFFFFFFFF;
+constexpr uint32_t kSelectedTextColour = 0xFFC8C8FF;
+constexpr uint32_t kPaneGround = 0xFF125BFF;
+constexpr uint32_t kLampLit = 0xFF38DC50;
+constexpr uint32_t kLampUnlit = 0xFF1E2A1E;
+constexpr short kSourceMenuID = 2336;
+constexpr short kPersonalityMenuID = 2337;
+
+enum : short { kItemChannel = 1, kItemPersonality = 2, kItemSource = 3, kItemIndex = 4, kItemSwitch = 5, kItemLamp = 6,
+               kItemPicture = 7 };
+
+short currentEdit = 0;
+
+bool SlotInUse(short slot) { return slot >= 0 && slot < GetNumDMXInputs(); }
+
+void Text(short font, const std::string& text, const Rect& pane, short dh, uint32_t colour) {
+    if (text.empty()) return;
+    SetDFont(font);
+    Rect at = pane;
+    at.left = static_cast<short>(at.left + dh);
+    at.top = static_cast<short>(pane.bottom - 2);  // the baseline
+    DrawGenText(0, text.c_str(), &at, colour, colour, 0, 0);
+}
+
+// Pops a menu up under a pane of the current port; the chosen item (from 1) or 0.
+short PopUnder(platform::Menu& menu, const Rect& pane, short current) {
+    platform::Port* port = platform::CurrentPort();
+    platform::Window* w = port ? port->Owner() : nullptr;
+    if (w == nullptr || menu.items.empty()) return 0;
+    const long chosen = platform::TrackPopUpMenu(menu, w->ToGlobal(Point{pane.bottom, pane.left}), current);
+    return static_cast<short>((chosen >> 16) == menu.id ? chosen & 0xFFFF : 0);
+}
+
+void ChooseSource(short slot, const Rect& pane) {
+    DMX_INPUT_SLOT& s = TheDMXInputs[static_cast<size_t>(slot)];
+    std::vector<DMXSourceMenuItem> items;
+    MakeDMXDeviceMenu(0, &items, nullptr, s.source.load());
+    platform::Menu menu;
+    menu.id = kSourceMenuID;
+    short current = 0;
+    for (const DMXSourceMenuItem& i : items) {
+        platform::MenuItemDef d;
+        d.text = i.separator ? "-" : i.text;
+        d.enabled = !i.separator;
+        d.refCon = i.value;
+        d.mark = i.checked ? platform::kCheckMark : 0;
+        menu.items.push_back(d);
+        if (i.checked) current = static_cast<short>(menu.items.size());
+    }
+    const short chosen = PopUnder(menu, pane, current);
+    if (chosen <= 0 || !menu.items[static_cast<size_t>(chosen - 1)].enabled) return;
+    s.source.store(menu.items[static_cast<size_t>(chosen - 1)].refCon);
+}
+
+void ChoosePersonality(short slot, const Rect& pane) {
+    DMX_INPUT_SLOT& s = TheDMXInputs[static_cast<size_t>(slot)];
+    std::vector<DMXInputMenuItem> items;
+    MakeDMXInputMenu(0, &items, nullptr, s.key.load(), s.deviceType.load(), s.unit.load());
+    platform::Menu menu;
+    menu.id = kPersonalityMenuID;
+    short current = 0;
+    for (const DMXInputMenuItem& i : items) {
+        platform::MenuItemDef d;
+        const bool separator = i.text == "(-";
+        d.text = separator ? "-" : i.text;
+        d.enabled = i.enabled && !separator;
+        d.mark = i.checked ? platform::kCheckMark : 0;
+        menu.items.push_back(d);
+        if (i.checked) current = static_cast<short>(menu.items.size());
+    }
+    const short chosen = PopUnder(menu, pane, current);
+    if (chosen <= 0 || !menu.items[static_cast<size_t>(chosen - 1)].enabled) return;
+    uint32_t key = s.key.load();
+    int16_t type = s.deviceType.load();
+    uint16_t unit = static_cast<uint16_t>(s.unit.load());
+    if (!ChooseDMXInputMenuItem(items[static_cast<size_t>(chosen - 1)], &key, &type, &unit)) return;
+    s.key.store(key);
+    s.deviceType.store(type);
+    s.unit.store(static_cast<int16_t>(unit));
+}
+
+void EditStartChannel(short slot, Rect pane) {
+    DMX_INPUT_SLOT& s = TheDMXInputs[static_cast<size_t>(slot)];
+    long value = s.startChannel.load() + 1;
+    SetDialogEditFonts(4, 23, 0, 0);
+    if (EditNumberWithLimits(0, &value, &pane, 1, 512) != 0)
+        s.startChannel.store(static_cast<uint16_t>(std::max(1L, std::min(512L, value)) - 1));
+}
+
+// Index label (drawn only).
+short IndexButton(short message, short, const UBMessage& m) {
+    if (message != 4 || m.rect == nullptr) return 0;
+    Text(31, DMXInputPanelTexts(currentEdit).index, *m.rect, currentEdit == 0 ? 2 : 20, kSelectedTextColour);
+    return 0;
+}
+
+// The switch (5) and its lamp (6).
+short SwitchButton(short message, short code, const UBMessage& m) {
+    if (!SlotInUse(currentEdit)) return 0;
+    const bool on = TheDMXInputs[static_cast<size_t>(currentEdit)].on.load() != 0;
+    switch (message) {
+    case 1:
+        if (code == kItemSwitch) DMXInputToggle(currentEdit);
+        return 0;
+    case 5: return on ? 1 : 0;
+    case 4:
+        if (m.rect == nullptr) return 0;
+        if (code == kItemLamp) {
+            Rect r = *m.rect;
+            EraseCRect(&r, 0, on ? kLampLit : kLampUnlit);
+            FrameColourRect(&r, 1, 0xFF000000);
+        } else {
+            Rect r = *m.rect;
+            EraseCRect(&r, 0, kPaneGround);
+            Text(31, on ? "On" : "Off", *m.rect, 3, kTextColour);
+        }
+        return 0;
+    default: return 0;
+    }
+}
+
+// Start channel (1), personality (2) and source (3): shown and handled only while the slot is on.
+short SlotButton(short message, short code, const UBMessage& m) {
+    if (!SlotInUse(currentEdit)) return 0;
+    DMX_INPUT_SLOT& s = TheDMXInputs[static_cast<size_t>(currentEdit)];
+    if (s.on.load() == 0) return 0;
+    switch (message) {
+    case 0: {
+        if (m.rect == nullptr) return 0;
+        if (code == kItemChannel) EditStartChannel(currentEdit, *m.rect);
+        else if (code == kItemPersonality) ChoosePersonality(currentEdit, *m.rect);
+        else if (code == kItemSource) ChooseSource(currentEdit, *m.rect);
+        s.changed.store(1);
+        SaveDevicePreferencesNow(kDMXInputDevice);
+        return 1;  // handled: no tracking
+    }
+    case 3:
+        if (m.rect != nullptr) {
+            Rect r = *m.rect;
+            EraseCRect(&r, 0, kPaneGround);
+        }
+        return 0;
+    case 4: {
+        if (m.rect == nullptr) return 0;
+        Rect r = *m.rect;
+        EraseCRect(&r, 0, kPaneGround);
+        const DMX_INPUT_PANEL_TEXTS t = DMXInputPanelTexts(currentEdit);
+        const std::string& text = code == kItemChannel ? t.channel : code == kItemPersonality ? t.personality : t.source;
+        Text(68, text, *m.rect, 3, m.selected ? kSelectedTextColour : kTextColour);
+        return 0;
+    }
+    default: return 0;
+    }
+}
+
+BUTTON_DEF Custom(short code, UBCallback callback, uint32_t extra = 0) {
+    BUTTON_DEF b;
+    b.code = code;
+    b.callback = callback;
+    b.flags = kUBCustomDraw | kUBNoErase | extra;
+    return b;
+}
+
+USERPICT_DEF Picture(short id, short code) {
+    USERPICT_DEF d;
+    d.picture = d.selectedPicture = id;
+    d.code = code;
+    return d;
+}
+
+USERPICT_DEF gSlotPicture = Picture(kDMXInputPicture, kItemPicture);
+std::array<BUTTON_DEF, 6> gSlotButtons = {
+    Custom(kItemIndex, IndexButton),          Custom(kItemSwitch, SwitchButton, kUBAskSelected),
+    Custom(kItemLamp, SwitchButton, kUBAskSelected), Custom(kItemChannel, SlotButton),
+    Custom(kItemPersonality, SlotButton),     Custom(kItemSource, SlotButton),
+};
+std::array<WDLISTITEM, 7> gSlotPanes = {{
+    // The ground has no dialog item of its own (a covering item would take every click).
+    {kItemPicture, 8, 0, &gSlotPicture, 0, 0, 460, 33},
+    {kItemIndex, 1, 0, &gSlotButtons[0], 0, 0, 0, 0},
+    {kItemSwitch, 1, 0, &gSlotButtons[1], 0, 0, 0, 0},
+    {kItemLamp, 1, 0, &gSlotButtons[2], 0, 0, 0, 0},
+    {kItemChannel, 1, 0, &gSlotButtons[3], 0, 0, 0, 0},
+    {kItemPersonality, 1, 0, &gSlotButtons[4], 0, 0, 0, 0},
+    {kItemSource, 1, 0, &gSlotButtons[5], 0, 0, 0, 0},
+}};
+
+WINDOWDEF MakeSlotWindowDef() {
+    WINDOWDEF wd;
+    wd.dialogID = kDMXInputDialog;
+    wd.flags = kWDPaneWindow | kWDFromTemplate | kWDVisibleByDefault | kWDHideOnClose;
+    wd.paneCount = static_cast<short>(gSlotPanes.size());
+    wd.panes = gSlotPanes.data();
+    wd.windowID = kDMXInputDialog;
+    wd.menuGroup = 3;
+    wd.currentInstance = SetDMXInputCurrentEdit;
+    wd.updateCallback = UpdateDisplayedDMXInput;
+    return wd;
+}
+WINDOWDEF DMXInputWindowDef = MakeSlotWindowDef();
+
+// The header strip: the picture and a title pane, neither with a function.
+USERPICT_DEF gMasterPicture = Picture(kDMXMasterPicture, 2);
+USERPICT_DEF gMasterTitle = Picture(kDMXMasterPicture, 1);
+std::array<WDLISTITEM, 2> gMasterPanes = {{
+    {2, 8, 0, &gMasterPicture, 0, 0, 460, 12},
+    {1, 8, 0, &gMasterTitle, 0, 0, 460, 12},
+}};
+
+WINDOWDEF MakeMasterWindowDef() {
+    WINDOWDEF wd;
+    wd.dialogID = kDMXMasterDialog;
+    wd.flags = kWDPaneWindow | kWDFromTemplate | kWDVisibleByDefault | kWDHideOnClose;
+    wd.paneCount = static_cast<short>(gMasterPanes.size());
+    wd.panes = gMasterPanes.data();
+    wd.windowID = kDMXMasterDialog;
+    wd.menuGroup = 3;
+    return wd;
+}
+WINDOWDEF DMXMasterWindowDef = MakeMasterWindowDef();
+
+}  // namespace
+
+WINDOWDEF* GetDMXMasterWindowDef() { return &DMXMasterWindowDef; }
+WINDOWDEF* GetDMXInputWindowDef() { return &DMXInputWindowDef; }
+
+void OpenDMXInputPanels() {
+    if (!platform::ToolboxStarted()) return;
+    for (WINDOWDEF* wd : {&DMXMasterWindowDef, &DMXInputWindowDef})
+        if (wd->dialog == nullptr && platform::FindDialogTemplate(wd->dialogID)) WDOpenWindow(wd);
+}
+
+short SetDMXInputCurrentEdit(short op, short slot) {
+    switch (op) {
+    case 1:
+    case 4: return currentEdit;
+    case 2:
+    case 3:
+        if (slot >= 0 && slot < kMaxDMXInputs) currentEdit = slot;
+        return 0;
+    default: return 0;
+    }
+}
+
+DMX_INPUT_PANEL_TEXTS DMXInputPanelTexts(short slot) {
+    DMX_INPUT_PANEL_TEXTS t;
+    char text[300];
+    std::snprintf(text, sizeof text, slot == 0 ? "DMX In %d" : "%d", slot + 1);
+    t.index = text;
+    if (!SlotInUse(slot)) return t;
+    const DMX_INPUT_SLOT& s = TheDMXInputs[static_cast<size_t>(slot)];
+    t.on = s.on.load() != 0;
+    if (!t.on) return t;
+    std::snprintf(text, sizeof text, "%.3d", s.startChannel.load() + 1);
+    t.channel = text;
+    text[0] = 0;
+    GetDMXInputDeviceText(text, s.key.load(), s.deviceType.load(), s.unit.load());
+    t.personality = text;
+    text[0] = 0;
+    GetDMXInputDeviceTypeString(text, slot);
+    t.source = text;
+    return t;
+}
+
+void DMXInputToggle(short slot) {
+    if (!SlotInUse(slot)) return;
+    DMX_INPUT_SLOT& s = TheDMXInputs[static_cast<size_t>(slot)];
+    s.on.store(s.on.load() ? 0 : 1);
+    s.changed.store(1);
+    SaveDevicePreferencesNow(kDMXInputDevice);
+    ResetDMXInputParameters(slot);
+}
+
+short UpdateDisplayedDMXInput(WINDOWDEF* window, GRID_VIEW*, GRID_ITEM*, short slot, short) {
+    if (!SlotInUse(slot)) return 0;
+    DMX_INPUT_SLOT& s = TheDMXInputs[static_cast<size_t>(slot)];
+    const uint8_t on = s.on.load();
+    if (on == s.shownOn.load() && s.changed.load() == 0) return 0;
+    s.changed.store(0);
+    s.shownOn.store(on);
+    WINDOWDEF* wd = window ? window : &DMXInputWindowDef;
+    if (wd->dialog == nullptr) return 1;
+    const short saved = currentEdit;
+    currentEdit = slot;
+    WDRedrawWindowItemList(wd, 1, {kItemSource, kItemPicture, kItemChannel, kItemPersonality, kItemSwitch, kItemLamp});
+    currentEdit = saved;
+    return 1;
+}
+
+}  // namespace orv

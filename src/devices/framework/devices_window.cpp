@@ -1,0 +1,309 @@
+#include "devices/framework/devices_window.h"
+
+#include <algorithm>
+#include <set>
+
+#include "core/lists.h"
+#include "devices/framework/device_lists.h"
+#include "devices/framework/device_table.h"
+#include "platform/toolbox/toolbox.h"
+#include "shell/eventloop.h"
+#include "shell/keyboard.h"
+#include "shell/window/GridList.h"
+#include "shell/window/GridListSimple.h"
+
+namespace orv {
+
+namespace {
+
+constexpr short kDeviceColumn = 1;
+constexpr short kColumnWidth = 780;  // wide enough for the widest panel (the IP port rows)
+constexpr uint32_t kUpdateTicks = 6;
+
+GRID_COLUMN MakeDeviceColumn() {
+    GRID_COLUMN c;
+    c.id = kDeviceColumn;
+    c.title = "Device";
+    c.flags = kColShown | kColWidthFromField | kColClick | kColFixedWidth;
+    c.width = kColumnWidth;
+    c.cell = DeviceViewDraw;
+    c.click = OpenBrixDevice;
+    return c;
+}
+
+GRID_COLUMN DeviceListColumns[1] = {MakeDeviceColumn()};
+
+void MakeDeviceView(GRID_VIEW& v) {
+    v.flags = kGridFromList | kGridVScroll | kGridGrowBox | kGridVariableRows;
+    v.columns = DeviceListColumns;
+    v.columnCount = 1;
+    v.list = GetpTheBrixControlPanelLinkedList();
+    v.rowState = TestDeviceViewSelectionFlags;
+    v.messages = DeviceViewMessages;
+}
+
+GRID_VIEW BrixDeviceView;
+bool gViewMade = false;
+
+WDLISTITEM BrixCommandItems[1] = {{1, 18, 0x30, &BrixDeviceView, 0, 0, 0, 0}};
+
+WINDOWDEF MakeWindowDef() {
+    WINDOWDEF wd;
+    wd.dialogID = kDevicesWindowDialog;
+    wd.flags = kWDPaneWindow | kWDFromTemplate | kWDHideOnClose | kWDMinMaxValid | kWDVisibleByDefault | kWDGrowIcon;
+    wd.paneCount = 1;
+    wd.panes = BrixCommandItems;
+    wd.minSize[0] = 100;
+    wd.minSize[1] = 100;
+    wd.maxSize[0] = 1200;
+    wd.maxSize[1] = 1200;
+    wd.windowID = kDevicesWindowID;
+    wd.menuGroup = 3;
+    return wd;
+}
+
+WINDOWDEF BrixCommandsWindowDef = MakeWindowDef();
+
+// The panel definitions whose dialogs the window hosts.
+std::set<WINDOWDEF*> gHosted;
+uint32_t gLastUpdate = 0;
+bool gIdleHooked = false;
+
+WINDOWDEF* PanelOf(const BRIX_DEVICE* e) { return e != nullptr && e->methods != nullptr ? e->methods->window : nullptr; }
+
+bool WindowUp() {
+    return BrixCommandsWindowDef.dialog != nullptr && platform::WindowAlive(BrixCommandsWindowDef.dialog);
+}
+
+void IdlePass(short) { BrixCommandsNullProcess(); }
+
+// Draws the panel of `e` for its unit in the hosted dialog, runs its update callback when asked,
+// and copies the panel into `cell` of `dest`, clipped to `clip` (within the cell).
+void RenderRow(const BRIX_DEVICE* e, const Rect& cell, const Rect& clip, platform::Port& dest, bool update) {
+    WINDOWDEF* panel = PanelOf(e);
+    DialogPtr host = HostedPanelDialog(panel);
+    if (host == nullptr) return;
+    platform::Port& port = host->GetPort();
+    {
+        platform::PortSaver keep;
+        platform::SetCurrentPort(&port);
+        port.SetClipRect(port.Bounds());
+        port.EraseRect(port.Bounds());
+        host->ValidateAll();  // the whole panel is drawn now
+        // Drawing a row does not change which instance the panel's kind calls current.
+        const short previous = panel->currentInstance ? panel->currentInstance(1, 0) : 0;
+        struct Restore {
+            WINDOWDEF* panel;
+            short unit;
+            ~Restore() {
+                if (panel->currentInstance) panel->currentInstance(2, unit);
+            }
+        } restore{panel, previous};
+        if (panel->currentInstance) panel->currentInstance(2, e->unit);
+        WDDrawContentsFromMax(panel, host);
+        if (!platform::WindowAlive(host)) return;
+        platform::DrawAllControls(host);
+        if (update && panel->updateCallback) {
+            GRID_ITEM item;
+            item.columnNumber = 0;
+            item.element = const_cast<BRIX_DEVICE*>(e);
+            item.cellRect = cell;
+            item.listRect = clip;
+            // The panel updates its own (hosted) dialog; the row copies what it drew.
+            panel->updateCallback(panel, &BrixDeviceView, &item, e->unit, 5);
+            if (!platform::WindowAlive(host)) return;
+        }
+        port.SetClipRect(port.Bounds());
+    }
+    const int w = std::min(port.Width(), static_cast<int>(cell.Width()));
+    const int h = std::min(port.Height(), static_cast<int>(cell.Height()));
+    if (w <= 0 || h <= 0) return;
+    const platform::Region saved = dest.Clip();
+    dest.SetClipRect(platform::SectRects(clip, cell));
+    dest.CopyFrom(port, platform::MakeRect(0, 0, w, h), platform::MakeRect(cell.left, cell.top, cell.left + w, cell.top + h));
+    dest.SetClip(saved);
+}
+
+// Places the hosted dialog of a row's panel under the row, selects the row's unit and answers
+// the event moved into panel coordinates; null when the row has no panel.
+DialogPtr PrepareRowEvent(const BRIX_DEVICE* e, const Rect& cell, EventRecord* event, EventRecord* moved) {
+    WINDOWDEF* panel = PanelOf(e);
+    DialogPtr host = HostedPanelDialog(panel);
+    if (host == nullptr || event == nullptr || !WindowUp()) return nullptr;
+    const Point g = BrixCommandsWindowDef.dialog->ToGlobal(Point{cell.top, cell.left});
+    host->MoveTo(g.h, g.v);
+    if (panel->currentInstance) panel->currentInstance(2, e->unit);
+    *moved = *event;
+    moved->where.h = static_cast<short>(event->where.h - cell.left);
+    moved->where.v = static_cast<short>(event->where.v - cell.top);
+    return host;
+}
+
+// Draws one row again now (after a click or drag on it).
+void RedrawRow(GRID_ITEM* item) {
+    if (!WindowUp() || item == nullptr || item->node == nullptr) return;
+    Rect r;
+    GRID_ITEM at = *item;
+    if (!ULMGetSimpleItemRect(&BrixDeviceView, &at, &r)) return;
+    platform::Port& dest = BrixCommandsWindowDef.dialog->GetPort();
+    RenderRow(static_cast<const BRIX_DEVICE*>(item->node->element()), r, BrixDeviceView.rowsRect, dest, false);
+    BrixCommandsWindowDef.dialog->Present();
+}
+
+}  // namespace
+
+WINDOWDEF* GetDevicesWindowDef() { return &BrixCommandsWindowDef; }
+
+GRID_VIEW* GetDevicesView() {
+    if (!gViewMade) {
+        MakeDeviceView(BrixDeviceView);
+        gViewMade = true;
+    }
+    return &BrixDeviceView;
+}
+
+short OpenBrixCommandsWindow() {
+    GetDevicesView();
+    if (!platform::ToolboxStarted() || platform::FindDialogTemplate(kDevicesWindowDialog) == nullptr) return 0;
+    const char* title = GetDeviceControlWindowName();
+    BrixCommandsWindowDef.title = title != nullptr && title[0] != 0 ? title : nullptr;
+    const short opened = WDOpenWindow(&BrixCommandsWindowDef);
+    if (!gIdleHooked) {
+        AddIdlePassHook(&IdlePass);
+        gIdleHooked = true;
+    }
+    return opened;
+}
+
+short DeviceRowHeight(const BRIX_DEVICE* entry) {
+    if (entry == nullptr) return 0;
+    DEVICE_MESSAGE_ARGS args;
+    args.unit = entry->unit;
+    return std::max<short>(0, SendDeviceMessage(entry->deviceIndex, kDeviceMsgRowHeight, &args));
+}
+
+DialogPtr HostedPanelDialog(WINDOWDEF* panel) {
+    if (panel == nullptr || panel == &BrixCommandsWindowDef || !platform::ToolboxStarted()) return nullptr;
+    if (panel->dialog == nullptr || !platform::WindowAlive(panel->dialog)) {
+        if (platform::FindDialogTemplate(panel->dialogID) == nullptr) return nullptr;
+        // Hosted from the start: the panel never shows as a window of its own.
+        panel->flags |= kWDNoWindowMenu;
+        panel->flags &= ~kWDVisibleByDefault;
+        gHosted.erase(panel);
+        WDOpenWindow(panel);
+        if (panel->dialog == nullptr || !platform::WindowAlive(panel->dialog)) return nullptr;
+    }
+    if (gHosted.insert(panel).second || panel->dialog->Visible()) {
+        // A panel that opened itself as a window becomes the row's hidden drawing surface: out
+        // of the Window menu, and an open request leaves it hidden.
+        panel->dialog->Hide();
+        WindowMenuItem(2, panel);
+        panel->flags |= kWDHidden | kWDNeverReshow | kWDNoWindowMenu;
+    }
+    return panel->dialog;
+}
+
+short DeviceViewMessages(short message, const GRID_MESSAGE& args) {
+    switch (message) {
+    case 13: return DeviceRowHeight(static_cast<const BRIX_DEVICE*>(args.element));
+    case 7: {
+        // A drag over a row goes to the panel pane under it.
+        if (args.event == nullptr || args.view == nullptr) return 0;
+        GRID_ITEM item;
+        if (!ULMSimpleFindGridItem(args.view, args.event->where, &item) || item.node == nullptr) return 0;
+        Rect r;
+        if (!ULMGetSimpleItemRect(args.view, &item, &r)) return 0;
+        const auto* e = static_cast<const BRIX_DEVICE*>(item.node->element());
+        EventRecord moved;
+        DialogPtr host = PrepareRowEvent(e, r, args.event, &moved);
+        if (host == nullptr) return 0;
+        platform::PortSaver keep;
+        platform::SetCurrentPort(&host->GetPort());
+        WDMaxListDrag(host, PanelOf(e), &moved, args.drag);
+        if (args.drag != nullptr && args.drag->stage == kDragDropped) RedrawRow(&item);
+        return 0;
+    }
+    default: return 0;
+    }
+}
+
+const char* DeviceViewDraw(GRID_ITEM* item, short columnId, uint8_t*) {
+    if (columnId != kDeviceColumn || item == nullptr || item->element == nullptr || !WindowUp()) return nullptr;
+    DRAWGRIDITEM* draw = GetCurrentDrawItem();
+    if (draw == nullptr || draw->element != item->element) return nullptr;
+    RenderRow(static_cast<const BRIX_DEVICE*>(item->element), draw->cell, draw->clip,
+              BrixCommandsWindowDef.dialog->GetPort(), false);
+    return nullptr;
+}
+
+short OpenBrixDevice(GRID_ITEM* item, Rect* cell) {
+    if (item == nullptr || item->element == nullptr || item->event == nullptr || cell == nullptr) return 0;
+    const auto* e = static_cast<const BRIX_DEVICE*>(item->element);
+    EventRecord moved;
+    DialogPtr host = PrepareRowEvent(e, *cell, item->event, &moved);
+    if (host == nullptr) return 0;
+    {
+        platform::PortSaver keep;
+        platform::SetCurrentPort(&host->GetPort());
+        WDMaxListEditClick(host, PanelOf(e), &moved);
+    }
+    RedrawRow(item);
+    return 0;
+}
+
+short TestDeviceViewSelectionFlags(short op, GRID_ITEM* item) {
+    if (item == nullptr || item->element == nullptr) return 0;
+    return ULMGeneralIsSelected(op, &static_cast<BRIX_DEVICE*>(item->element)->flags, item, 1);
+}
+
+void UpdateDisplayedBrixCommands() {
+    if (!WindowUp() || !WDIsWindowVisible(BrixCommandsWindowDef.dialog)) return;
+    GRID_VIEW* view = GetDevicesView();
+    if (view->window != BrixCommandsWindowDef.dialog) return;
+    platform::Port& dest = BrixCommandsWindowDef.dialog->GetPort();
+    platform::PortSaver keep;
+    for (LISTNODE* n = GetFirstNode(view->list); n != nullptr; n = GetNextNode(n)) {
+        GRID_ITEM item;
+        item.node = n;
+        item.element = n->element();
+        Rect r;
+        if (!ULMGetSimpleItemRect(view, &item, &r) || r.Height() <= 0) continue;
+        RenderRow(static_cast<const BRIX_DEVICE*>(item.element), r, view->rowsRect, dest, true);
+        if (!WindowUp()) return;
+    }
+}
+
+void DevicesWindowListChanged() {
+    if (WindowUp()) WDWindowRedraw(&BrixCommandsWindowDef);
+}
+
+void BrixCommandsNullProcess() {
+    if (!WindowUp()) return;
+    // A panel that opened itself as a window since the last pass moves into its row.
+    for (LISTNODE* n = GetFirstNode(GetpTheBrixControlPanelLinkedList()); n != nullptr; n = GetNextNode(n)) {
+        const auto* e = static_cast<const BRIX_DEVICE*>(n->element());
+        WINDOWDEF* panel = PanelOf(e);
+        if (panel != nullptr && panel->dialog != nullptr && platform::WindowAlive(panel->dialog) &&
+            panel->dialog->Visible() && DeviceRowHeight(e) > 0)
+            HostedPanelDialog(panel);
+    }
+    if (!WDIsWindowVisible(BrixCommandsWindowDef.dialog)) return;
+    const uint32_t now = platform::Ticks();
+    if (now - gLastUpdate <= kUpdateTicks) return;
+    gLastUpdate = now;
+    UpdateDisplayedBrixCommands();
+}
+
+void ResetDevicesWindowForTests() {
+    if (BrixCommandsWindowDef.dialog != nullptr) WDDisposeWindow(&BrixCommandsWindowDef);
+    BrixCommandsWindowDef = MakeWindowDef();
+    // The view's controls died with the window; a later window may come at the same address.
+    BrixDeviceView = GRID_VIEW{};
+    gViewMade = false;
+    for (WINDOWDEF* panel : gHosted)
+        if (panel->dialog != nullptr) WDDisposeWindow(panel);
+    gHosted.clear();
+    gLastUpdate = 0;
+}
+
+}  // namespace orv

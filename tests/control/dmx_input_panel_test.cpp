@@ -1,0 +1,75 @@
+// The DMX input slot panel: what its panes show for a slot, and its on/off switch.
+#include "control/dmx_input_panel.h"
+
+#include <gtest/gtest.h>
+
+#include "control/dmx_input_device.h"
+#include "core/seam.h"
+#include "shell/register.h"
+#include "support/toolkit_fixture.h"
+
+using namespace orv;
+
+namespace {
+
+class DMXInputPanel : public orvtest::ToolkitTest {
+protected:
+    void SetUp() override {
+        ToolkitTest::SetUp();
+        RegisterShell();
+        CreatePaneMethods();
+        SetNumDMXInputsForTest(2);
+    }
+    void TearDown() override {
+        if (GetDMXInputWindowDef()->dialog) WDDisposeWindow(GetDMXInputWindowDef());
+        SetNumDMXInputsForTest(0);
+        ResetAllSeams();
+        ToolkitTest::TearDown();
+    }
+};
+
+}  // namespace
+
+TEST_F(DMXInputPanel, PanesShowTheSlotOnlyWhileItIsOn) {
+    DMX_INPUT_SLOT& second = TheDMXInputs[1];
+    second.on = 1;
+    second.startChannel = 9;
+    second.source = kDMXSourceArtNet + 3;
+    struct Case {
+        short slot;
+        const char* index;
+        bool on;
+        const char* channel;
+        const char* source;
+    } cases[] = {
+        {0, "DMX In 1", false, "", ""},        // off: only its index
+        {1, "2", true, "010", "ArtNet 3"},      // start channel shown from 1
+        {5, "6", false, "", ""},                // beyond the slots in use
+    };
+    for (const Case& c : cases) {
+        const DMX_INPUT_PANEL_TEXTS t = DMXInputPanelTexts(c.slot);
+        EXPECT_EQ(t.index, c.index) << c.slot;
+        EXPECT_EQ(t.on, c.on) << c.slot;
+        EXPECT_EQ(t.channel, c.channel) << c.slot;
+        EXPECT_EQ(t.source, c.source) << c.slot;
+    }
+}
+
+// A click on the switch of the slot being handled turns that slot on; the idle update then
+// redraws it once.
+TEST_F(DMXInputPanel, TheSwitchTurnsItsSlotOnAndTheIdleUpdateFollows) {
+    ASSERT_EQ(WDOpenWindow(GetDMXInputWindowDef()), 1);
+    DialogPtr d = GetDMXInputWindowDef()->dialog;
+    ASSERT_NE(d, nullptr);
+    Pump();
+    SetDMXInputCurrentEdit(3, 1);
+    const platform::DialogItem* sw = d->Item(5);
+    ASSERT_NE(sw, nullptr);
+    const Point at = G(d, (sw->rect.left + sw->rect.right) / 2, (sw->rect.top + sw->rect.bottom) / 2);
+    orvtest::ScriptPressDragRelease(at, at);
+    Pump();
+    EXPECT_EQ(TheDMXInputs[1].on.load(), 1);
+    EXPECT_EQ(TheDMXInputs[0].on.load(), 0);
+    EXPECT_EQ(UpdateDisplayedDMXInput(GetDMXInputWindowDef(), nullptr, nullptr, 1, 5), 1);
+    EXPECT_EQ(UpdateDisplayedDMXInput(GetDMXInputWindowDef(), nullptr, nullptr, 1, 5), 0);
+}
