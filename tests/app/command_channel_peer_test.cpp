@@ -63,9 +63,11 @@ TEST(CommandChannelPeer, SocatRunsAPresetAndQuitsTheProgramUnderX) {
     for (int i = 0; i < 1500 && !std::filesystem::exists(socket); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_TRUE(std::filesystem::exists(socket)) << orvtest::ReadFile(log);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the event loop runs
-
-    EXPECT_EQ(Socat(socket, "misc prst 1"), "0 ok\n");
+    // The socket exists before the event loop serves it; on a loaded machine the first answer
+    // may take longer than one request's wait, so the request is repeated until answered.
+    std::string answer;
+    for (int i = 0; i < 15 && answer.empty(); ++i) answer = Socat(socket, "misc prst 1");
+    EXPECT_EQ(answer, "0 ok\n");
 
     // The menu bar across the top of the screen: light, with dark titles.
     const std::string shot = (dir.path() / "screen.xwd").string();
