@@ -3,9 +3,11 @@
 // falls in.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "devices/framework/device_table.h"
 #include "devices/framework/framework_fixture.h"
 #include "devices/framework/midiports.h"
 #include "devices/framework/register.h"
@@ -26,6 +28,16 @@
 
 using namespace orv;
 namespace midi = orv::platform::midi;
+
+// The MIDI controllers of the control inputs (control/midi_controller.h, whose cue command names
+// clash with the notes device's in one file).
+namespace orv {
+short MakeTZMidiControllerWindow();
+void InitTZMidiControllers();
+void ResetMidiControllersForTests();
+}  // namespace orv
+constexpr short kMidiControllerPanelKind = 5139;
+constexpr short kMidiControllerDevice = 71;
 
 namespace {
 
@@ -81,6 +93,13 @@ protected:
     void Click(DialogPtr d, int h, int v) {
         platform::ScriptClick(platform::ScriptNowMs() + 20, G(d, h, v));
         Pump();
+    }
+    // A press the cue list took (its event is gone), a drag to `release` and the release there.
+    static void PressAndHold(Point press, Point release) {
+        orvtest::ScriptPressDragRelease(press, release, 5);
+        while (!platform::MouseButtonIsDown()) {
+        }
+        platform::FlushEvents(1u << platform::kEvMouseDown);
     }
     midi::MidiDeviceInfo desk_;
 };
@@ -176,4 +195,103 @@ TEST_F(MidiPanels, RenumberingAsksWhetherTheCuesFollow) {
     EXPECT_EQ(AskAndRenumberMSCDevice(0, 9), 1);
     EXPECT_EQ(cueID(), 9) << "the cue with the instance's old ID follows it";
     EXPECT_EQ(AskAndRenumberMSCDevice(0, 9), 0) << "the same ID asks nothing";
+}
+
+// The command cell of a MIDI cue in a cue list: the notes device's cues and the MIDI
+// controllers' cues open the same editor, which edits the part of the cue under the click.
+TEST_F(MidiPanels, TheCommandCellEditsThePartOfTheCueUnderTheClick) {
+    MakeTZMidiControllerWindow();
+    ASSERT_EQ(SetNumberControlPanelDevices(kMidiControllerPanelKind, 1), 1);
+    InitTZMidiControllers();
+    DialogPtr window = GetMidiPanelWindow(kStandardMidiPanelDialog, 0);
+    ASSERT_NE(window, nullptr);
+    platform::SetCurrentPort(&window->GetPort());
+    Rect cell = platform::MakeRect(10, 40, 330, 58);
+    // Presses at `dx` into the cell, lets go `itemsDown` items lower (0: beside the pop-up) and
+    // answers the edit result and the value of the item let go on (-1: none).
+    auto edit = [&](THE_SEQ_CUE* cue, short dx, int itemsDown, int* chosen) {
+        const Point at = G(window, cell.left + dx, 49);
+        // Lower items are let go on inside the pop-up as the previous one was placed.
+        Point release{at.v, static_cast<short>(at.h - 200)};
+        const short h = 18;
+        if (itemsDown != 0)
+            release = Point{static_cast<short>(at.v + itemsDown * h), static_cast<short>(platform::LastPopUpBounds().left + 20)};
+        PressAndHold(at, release);
+        const short result = GetEditType(8, cue, &cell);
+        Pump();
+        *chosen = -1;
+        const Rect shown = platform::LastPopUpBounds();
+        const auto& items = platform::LastPopUpMenu().items;
+        if (itemsDown != 0 && !items.empty()) {
+            const int itemHeight = shown.Height() / static_cast<int>(items.size());
+            const int index = (release.v - shown.top) / itemHeight;
+            if (index >= 0 && index < static_cast<int>(items.size())) *chosen = std::atoi(items[static_cast<size_t>(index)].text.c_str());
+        }
+        return result;
+    };
+    struct Case {
+        const char* what;
+        short device, command, dx;
+        int16_t THE_SEQ_CUE::*field;
+    };
+    const Case cases[] = {
+        {"controller cue's controller number", kMidiControllerDevice, 7, 60, &THE_SEQ_CUE::Data1},
+        {"controller cue's note velocity", kMidiControllerDevice, 1, 100, &THE_SEQ_CUE::Data2},
+        {"notes device's program", 16, 4, 60, &THE_SEQ_CUE::Data1},
+        {"notes device's controller value", 16, 7, 100, &THE_SEQ_CUE::Data2},
+    };
+    for (const Case& c : cases) {
+        THE_SEQ_CUE cue{};
+        cue.DeviceType = c.device;
+        cue.Command = c.command;
+        cue.Data1 = 20;
+        cue.Data2 = 20;
+        int chosen = 0;
+        EXPECT_EQ(edit(&cue, c.dx, 0, &chosen), 0) << c.what << ": let go beside the pop-up";
+        EXPECT_EQ(cue.*(c.field), 20) << c.what;
+        ASSERT_EQ(platform::LastPopUpMenu().items.size(), 128u) << c.what;
+        EXPECT_EQ(edit(&cue, c.dx, 3, &chosen), 2048) << c.what;
+        ASSERT_GE(chosen, 0) << c.what;
+        EXPECT_NE(chosen, 20) << c.what;
+        EXPECT_EQ(cue.*(c.field), chosen) << c.what;
+        EXPECT_EQ(cue.Command, c.command) << c.what;
+    }
+
+    // Pitch bend: a drag fader of 0 to 255 over the value / 64, one step per pixel.
+    THE_SEQ_CUE pitch{};
+    pitch.DeviceType = kMidiControllerDevice;
+    pitch.Command = 9;
+    pitch.Data1 = 8192;
+    {
+        const Point at = G(window, cell.left + 60, 49);
+        PressAndHold(at, Point{static_cast<short>(at.v - 10), at.h});
+        EXPECT_EQ(GetEditType(8, &pitch, &cell), 2048);
+        Pump();
+        EXPECT_EQ(pitch.Data1, 138 * 64);
+    }
+
+    // Left of 48 pixels: the device's command list.
+    THE_SEQ_CUE note{};
+    note.DeviceType = 16;
+    note.Command = kMidiCueNote;
+    int chosen = 0;
+    EXPECT_EQ(edit(&note, 20, 2, &chosen), 2048);
+    EXPECT_NE(note.Command, kMidiCueNote) << "another command was chosen";
+
+    // Parts a command has not: nothing opens and nothing changes.
+    THE_SEQ_CUE program{};
+    program.DeviceType = 16;
+    program.Command = kMidiCueProgram;
+    program.Data2 = 5;
+    const Point beside = G(window, cell.left + 100, 49);
+    platform::ScriptStep move;
+    move.kind = platform::ScriptStep::kMove;
+    move.atMs = platform::ScriptNowMs() + 5;
+    move.where = beside;
+    platform::ScriptInput(move);
+    Pump(20);
+    EXPECT_EQ(GetEditType(8, &program, &cell), 0);
+    EXPECT_EQ(program.Data2, 5);
+    EXPECT_EQ(GetEditType(8, &program, nullptr), 0);
+    ResetMidiControllersForTests();
 }
