@@ -195,8 +195,16 @@ void MSCButton(short item, Rect r) {
 }
 template <short Item>
 void MSCButtonDraw(short, Rect r) { MSCButton(Item, r); }
+// A click sends the button's cue; dragged out of the button it becomes a cue for a cue list.
 template <short Item>
-void MSCButtonClick(short unit, Rect, EventRecord*) { PressMSCButton(unit, kMSCButtonCommands[Item - 8]); }
+void MSCButtonClick(short unit, Rect r, EventRecord*) {
+    const short command = kMSCButtonCommands[Item - 8];
+    if (FollowPanePress(r, false) == PanePress::DraggedOut) {
+        DragCueOutOfPanel(MakeMSCPanelCue(unit, command), r);
+        return;
+    }
+    PressMSCButton(unit, command);
+}
 void MSCNumber(short unit, Rect r) { Box(r, Number(unit + 1)); }
 
 void MSCUpdate(short unit) {
@@ -324,20 +332,27 @@ void NotesKey(short unit, Rect r) {
     const bool playable = MakeStandardMidiKeyCue(unit, Item - 3, true, &probe);
     Box(r, "", playable ? (black ? 0xFF101010 : 0xFFF0F0F0) : 0xFF606060);
 }
-// Mouse down plays the note on, the release its note off.
+// Mouse down plays the note on, the release its note off. Dragged off the key, the note stops
+// and a note cue of zero length goes with the drag.
 template <short Item>
-void NotesKeyClick(short unit, Rect, EventRecord*) {
+void NotesKeyClick(short unit, Rect r, EventRecord*) {
     THE_SEQ_CUE cue{};
     if (!MakeStandardMidiKeyCue(unit, Item - 3, true, &cue)) return;
+    const THE_SEQ_CUE note = NotesCue(unit, kMidiCueNote, cue.Data1, cue.Data2);
     Fire(cue);
-    platform::WaitButtonRelease();
+    const bool out = FollowPanePress(r, false) == PanePress::DraggedOut;
     if (MakeStandardMidiKeyCue(unit, Item - 3, false, &cue)) Fire(cue);
+    if (out) DragCueOutOfPanel(note, r);
 }
 void NotesNumber(short unit, Rect r) { Box(r, Number(unit + 1)); }
 void NotesInLight(short unit, Rect r) { Led(r, IspDeviceActive(GetStandardMidiInputPort(unit)) != 0); }
 void NotesOutLight(short unit, Rect r) { Led(r, IspDeviceActive(GetStandardMidiOutputPort(unit)) != 0); }
 void NotesProgram(short unit, Rect r) { Box(r, Number(GetStandardMidiProgram(unit))); }
 void NotesProgramClick(short unit, Rect r, EventRecord*) {
+    if (FollowPanePress(r, false) == PanePress::DraggedOut) {
+        DragCueOutOfPanel(NotesCue(unit, kMidiCueProgram, GetStandardMidiProgram(unit), 0), r);
+        return;
+    }
     const short item = PopUpMidiChoice(Range(0, 127, "%d"), static_cast<short>(GetStandardMidiProgram(unit) + 1), r);
     if (item > 0) Fire(NotesCue(unit, kMidiCueProgram, static_cast<int16_t>(item - 1), 0));
 }
@@ -358,7 +373,12 @@ intptr_t NotesFader(ONE_MOVINGFADER* fader, short message) {
         Fire(NotesCue(gFaderCue.unit, kMidiCueControl, gFaderCue.controller, static_cast<int16_t>(fader->value)));
     return 0;
 }
+// Up or down opens the fader; sideways out of the pane drags the current value out as a cue.
 void NotesPitchClick(short unit, Rect r, EventRecord*) {
+    if (FollowPanePress(r, true) == PanePress::DraggedOut) {
+        DragCueOutOfPanel(NotesCue(unit, kMidiCuePitch, GetStandardMidiPitch(unit), 0), r);
+        return;
+    }
     gFaderCue = {unit, -1};
     gFaderValue = 128;
     NewEditMovingFader(0, &r, &gFaderValue, 0, 255, NotesFader, nullptr);
@@ -378,6 +398,10 @@ void NotesKnob(short unit, Rect r) {
 template <short Item>
 void NotesKnobClick(short unit, Rect r, EventRecord*) {
     const int16_t controller = GetStandardMidiKnobController(unit, Item - 21);
+    if (FollowPanePress(r, true) == PanePress::DraggedOut) {
+        DragCueOutOfPanel(NotesCue(unit, kMidiCueControl, controller, GetStandardMidiControllerValue(unit, controller)), r);
+        return;
+    }
     gFaderCue = {unit, controller};
     gFaderValue = GetStandardMidiControllerValue(unit, controller);
     NewEditMovingFader(0, &r, &gFaderValue, 0, 127, NotesFader, nullptr);
@@ -485,8 +509,18 @@ std::string ZeroText(const ENCODED_SMPTE_FRAME& t) {
     return text;
 }
 void MTCZero(short unit, Rect r) { Box(r, ZeroText(GetMTCZeroTime(unit))); }
+// A click edits the zero time; dragged out it is a cue that sets the reader's zero time.
 void MTCZeroClick(short unit, Rect r, EventRecord*) {
     ENCODED_SMPTE_FRAME zero = GetMTCZeroTime(unit);
+    if (FollowPanePress(r, false) == PanePress::DraggedOut) {
+        THE_SEQ_CUE cue{};
+        cue.DeviceType = kMTCReaderDevice;
+        cue.DeviceID = unit;
+        cue.Command = 4;
+        cue.CueEnd = zero;
+        DragCueOutOfPanel(cue, r);
+        return;
+    }
     if (EditTime(&zero, r)) SetMTCZeroTime(unit, zero);
 }
 void MTCOptions(short, Rect r) { Box(r, "Options..."); }
@@ -563,8 +597,17 @@ void SMPTETimeClick(short, Rect, EventRecord*) { ToggleSMPTEShowInputTime(C); }
 template <int16_t C>
 void SMPTEZero(short, Rect r) { Box(r, SMPTEPanelZeroText(C)); }
 template <int16_t C>
-void SMPTEZeroClick(short, Rect r, EventRecord*) {
+void SMPTEZeroClick(short unit, Rect r, EventRecord*) {
     ENCODED_SMPTE_FRAME zero = GetSMPTEZeroTime(C);
+    if (FollowPanePress(r, false) == PanePress::DraggedOut) {
+        THE_SEQ_CUE cue{};
+        cue.DeviceType = kSMPTEReaderDevice;
+        cue.DeviceID = unit;
+        cue.Command = C == 0 ? 2 : 3;
+        cue.CueEnd = zero;
+        DragCueOutOfPanel(cue, r);
+        return;
+    }
     if (EditTime(&zero, r)) SetSMPTEPanelZeroTime(C, zero);
 }
 template <int16_t C>

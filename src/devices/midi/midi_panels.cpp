@@ -5,6 +5,9 @@
 #include <memory>
 
 #include "core/prefs.h"
+#include "devices/framework/cue.h"
+#include "sequencer/cue_searches.h"
+#include "shell/keyboard.h"
 #include "platform/toolbox/toolbox.h"
 #include "shell/eventloop.h"
 #include "shell/window/Menus.h"
@@ -190,6 +193,28 @@ void CloseAllMidiPanels() {
         for (short u = 0; u < k->count; ++u)
             if (k->defs[static_cast<size_t>(u)].dialog != nullptr) WDDisposeWindow(&k->defs[static_cast<size_t>(u)]);
     gKinds.clear();
+}
+
+PanePress FollowPanePress(Rect r, bool faderPane) {
+    platform::Port* port = platform::CurrentPort();
+    platform::Window* window = port != nullptr ? port->Owner() : nullptr;
+    if (window == nullptr) return PanePress::Released;
+    const Point start = window->ToLocal(platform::MouseGlobal());
+    while (platform::MouseButtonIsDown()) {
+        const Point at = window->ToLocal(platform::MouseGlobal());
+        const bool inColumn = at.h >= r.left && at.h < r.right;
+        if (faderPane && inColumn && (at.v - start.v > 2 || start.v - at.v > 2)) return PanePress::Moved;
+        if (!r.Contains(at)) return PanePress::DraggedOut;
+    }
+    return PanePress::Released;
+}
+
+void DragCueOutOfPanel(const THE_SEQ_CUE& cue, Rect r) {
+    DRAGRECORD drag{};
+    SetUpDraggingTheSeqCue(&drag, &cue);
+    platform::SetCursorShape(280);
+    WDDragObject(&drag, &r);
+    platform::SetCursorShape(1);
 }
 
 short PopUpMidiChoice(const std::vector<std::string>& items, short current, Rect r) {

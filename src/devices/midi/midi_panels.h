@@ -54,6 +54,16 @@ void CloseAllMidiPanels();
 // mode it applied (1, 2, or 0).
 int AskAndRenumberMSCDevice(short unit, short newID);
 
+// A press on a pane whose value can also be dragged out as a cue, followed while the button is
+// held: Released (a click), DraggedOut (the pointer left the pane) or, for a pane that opens a
+// vertical fader, Moved (the pointer went up or down within the pane's column: the fader takes
+// over). The pane's rect is in the current window's coordinates.
+enum class PanePress { Released, DraggedOut, Moved };
+PanePress FollowPanePress(Rect r, bool faderPane);
+// Drags a cue out of a panel so that it can be dropped into a cue list (the drag carries a copy).
+struct THE_SEQ_CUE;
+void DragCueOutOfPanel(const THE_SEQ_CUE& cue, Rect r);
+
 // A pop-up of text items at the field; answers the 1-based item chosen, 0 for none.
 short PopUpMidiChoice(const std::vector<std::string>& items, short current, Rect r);
 

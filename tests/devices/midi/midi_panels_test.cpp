@@ -20,6 +20,7 @@
 #include "devices/midi/smpte_reader.h"
 #include "devices/midi/ltc_decoder.h"
 #include "devices/midi/standard_midi.h"
+#include "sequencer/cue_searches.h"
 #include "sequencer/queues.h"
 #include "sequencer/track.h"
 #include "sequencer/tracklist.h"
@@ -294,4 +295,59 @@ TEST_F(MidiPanels, TheCommandCellEditsThePartOfTheCueUnderTheClick) {
     EXPECT_EQ(program.Data2, 5);
     EXPECT_EQ(GetEditType(8, &program, nullptr), 0);
     ResetMidiControllersForTests();
+}
+
+// Buttons and values of the panels dragged out of their pane carry a cue for a cue list; a
+// plain click still does what it did.
+TEST_F(MidiPanels, PanelValuesDraggedOutOfTheirPaneBecomeCues) {
+    ONE_MSC_DEVICE* msc = GetMSCDevice(1);
+    msc->deviceID = 7;
+    msc->commandFormat = 0x10;
+    SetStandardMidiOctave(0, 4);
+    SetStandardMidiKnobController(0, 2, 74);
+    SetMTCZeroTime(1, ENCODED_SMPTE_FRAME{1, 2, 3, 4});
+    struct Case {
+        const char* what;
+        short dialog, unit, item;
+        short device, deviceID, command, data1, data2;
+        ENCODED_SMPTE_FRAME end;
+    };
+    const Case cases[] = {
+        {"MSC Timed Go of instance 2", kMSCPanelDialog, 1, 10, kMSCDevice, 7, kMSCTimedGo, 0x10, 0, {}},
+        {"note key E (octave 4)", kStandardMidiPanelDialog, 0, 7, kStandardMidiDevice, 0, kMidiCueNote, 52, 64, {}},
+        {"program", kStandardMidiPanelDialog, 0, 18, kStandardMidiDevice, 0, kMidiCueProgram, 0, 0, {}},
+        {"pitch", kStandardMidiPanelDialog, 0, 19, kStandardMidiDevice, 0, kMidiCuePitch, 8192, 0, {}},
+        {"third knob", kStandardMidiPanelDialog, 0, 23, kStandardMidiDevice, 0, kMidiCueControl, 74, 0, {}},
+        {"MTC reader 2's zero time", kMTCReaderPanelDialog, 1, 7, kMTCReaderDevice, 1, 4, 0, 0, {1, 2, 3, 4}},
+        {"SMPTE R zero time", kSMPTEPanelDialog, 0, 7, kSMPTEReaderDevice, 0, 3, 0, 0, {}},
+    };
+    const int32_t desk = desk_.entities[0].destinations[0].uniqueId;
+    for (const Case& c : cases) {
+        ClearDraggedCueForTests();
+        DialogPtr window = GetMidiPanelWindow(c.dialog, c.unit);
+        ASSERT_NE(window, nullptr) << c.what;
+        const platform::DialogTemplate* t = platform::FindDialogTemplate(c.dialog);
+        ASSERT_NE(t, nullptr);
+        const Rect r = t->items[static_cast<size_t>(c.item - 1)].rect;
+        const Point press = G(window, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        // Sideways out of the pane, and on out of the window.
+        orvtest::ScriptPressDragRelease(press, Point{press.v, static_cast<short>(press.h + r.Width() + 300)}, 5);
+        Pump();
+        ReadMidiInputConvertToCues();
+        const THE_SEQ_CUE* cue = DraggedCue();
+        ASSERT_NE(cue, nullptr) << c.what;
+        EXPECT_EQ(cue->DeviceType, c.device) << c.what;
+        EXPECT_EQ(cue->DeviceID, c.deviceID) << c.what;
+        EXPECT_EQ(cue->Command, c.command) << c.what;
+        EXPECT_EQ(cue->Data1, c.data1) << c.what;
+        EXPECT_EQ(cue->Data2, c.data2) << c.what;
+        EXPECT_EQ(std::memcmp(&cue->CueEnd, &c.end, sizeof c.end), 0) << c.what;
+    }
+    EXPECT_TRUE(midi::loopback::TakeSent(desk).empty()) << "no instance has a port: nothing went anywhere";
+
+    // A click without leaving the pane is no drag.
+    ClearDraggedCueForTests();
+    Click(GetMidiPanelWindow(kMSCPanelDialog, 1), 30, 68);
+    EXPECT_EQ(DraggedCue(), nullptr);
+    ClearDraggedCueForTests();
 }
