@@ -12,6 +12,7 @@
 #include "devices/framework/port_menus.h"
 #include "devices/framework/ports.h"
 #include "devices/midi/midi_panels.h"
+#include "devices/midi/mmc_device.h"
 #include "devices/midi/msc_device.h"
 #include "devices/midi/msc_messages.h"
 #include "devices/midi/msc_trigger.h"
@@ -690,10 +691,69 @@ int AskAndRenumberMSCDevice(short unit, short newID) {
     return mode;
 }
 
+namespace {
+
+// ---- MIDI machine control -----------------------------------------------------------------------
+
+extern const MidiPanelKind kMMCPanel;
+Lights gMMCLights;
+
+void MMCNumber(short unit, Rect r) { Box(r, Number(unit + 1)); }
+void MMCPort(short unit, Rect r) { Box(r, PortText(GetMMCOutputPort(unit))); }
+void MMCPortClick(short unit, Rect r, EventRecord*) { ChoosePort(GetMMCInputPort(unit), GetMMCOutputPort(unit), r); }
+void MMCInLight(short unit, Rect r) { Led(r, IspDeviceActive(GetMMCInputPort(unit)) != 0); }
+void MMCOutLight(short unit, Rect r) { Led(r, IspDeviceActive(GetMMCOutputPort(unit)) != 0); }
+void MMCID(short unit, Rect r) { Box(r, Number(GetMMCDeviceID(unit))); }
+void MMCIDClick(short unit, Rect r, EventRecord*) {
+    const short item = PopUpMidiChoice(Range(0, 127, " %d"), static_cast<short>(GetMMCDeviceID(unit) + 1), r);
+    if (item > 0) SetMMCDeviceID(unit, static_cast<int16_t>(item - 1));
+}
+constexpr const char* kMMCButtonNames[] = {"Stop", "Play", "Locate"};
+template <int16_t Command>
+void MMCButton(short, Rect r) { Box(r, kMMCButtonNames[Command - 1]); }
+// A click sends (Locate after its time is edited); dragged out of the button it is a cue, a
+// Locate cue with 00:00:00:00 until its time is edited in the cue list.
+template <int16_t Command>
+void MMCButtonClick(short unit, Rect r, EventRecord*) {
+    if (FollowPanePress(r, false) == PanePress::DraggedOut) {
+        DragCueOutOfPanel(MakeMMCPanelCue(unit, Command), r);
+        return;
+    }
+    if (Command != kMMCLocate) {
+        PressMMCButton(unit, Command, nullptr);
+        return;
+    }
+    const ENCODED_SMPTE_FRAME last = GetMMCLocateTime(unit);
+    SMPTE_FIELDS f{last.hours, last.mins, last.secs, last.frames};
+    NewEditSMPTENumber(&f, 0, 0, &r);
+    const ENCODED_SMPTE_FRAME time{f.hours, f.mins, f.secs, f.frames};
+    PressMMCButton(unit, kMMCLocate, &time);
+}
+void MMCUpdate(short unit) {
+    if (gMMCLights.Changed(unit, 0, GetMMCInputPort(unit))) RedrawMidiPanelItem(&kMMCPanel, unit, 3);
+    if (gMMCLights.Changed(unit, 1, GetMMCOutputPort(unit))) RedrawMidiPanelItem(&kMMCPanel, unit, 4);
+}
+
+const MidiPanelKind kMMCPanel{kMMCPanelDialog,
+                              "MMC %d",
+                              {{9, Background, nullptr},
+                               {1, MMCNumber, nullptr},
+                               {2, MMCPort, MMCPortClick},
+                               {3, MMCInLight, nullptr},
+                               {4, MMCOutLight, nullptr},
+                               {5, MMCID, MMCIDClick},
+                               {6, MMCButton<kMMCStop>, MMCButtonClick<kMMCStop>},
+                               {7, MMCButton<kMMCPlay>, MMCButtonClick<kMMCPlay>},
+                               {8, MMCButton<kMMCLocate>, MMCButtonClick<kMMCLocate>}},
+                              MMCUpdate};
+
+}  // namespace
+
 void OpenMSCPanels(short count) { OpenMidiPanels(&kMSCPanel, count); }
 void OpenMSCTriggerPanels(short count) { OpenMidiPanels(&kTriggerPanel, count); }
 void OpenStandardMidiPanels(short count) { OpenMidiPanels(&kNotesPanel, count); }
 void OpenMTCReaderPanels(short count) { OpenMidiPanels(&kMTCPanel, count); }
 void OpenSMPTEPanels(short count) { OpenMidiPanels(&kSMPTEPanel, count); }
+void OpenMMCPanels(short count) { OpenMidiPanels(&kMMCPanel, count); }
 
 }  // namespace orv

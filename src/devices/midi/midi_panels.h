@@ -21,7 +21,8 @@ enum : short {
     kMSCTriggerPanelDialog = 2279,
     kStandardMidiPanelDialog = 2025,
     kMTCReaderPanelDialog = 2028,
-    kSMPTEPanelDialog = 2280
+    kSMPTEPanelDialog = 2280,
+    kMMCPanelDialog = 2290
 };
 
 struct MidiPanelPane {
@@ -73,5 +74,6 @@ void OpenMSCTriggerPanels(short count);
 void OpenStandardMidiPanels(short count);
 void OpenMTCReaderPanels(short count);
 void OpenSMPTEPanels(short count);
+void OpenMMCPanels(short count);
 
 }  // namespace orv

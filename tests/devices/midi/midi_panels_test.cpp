@@ -12,6 +12,7 @@
 #include "devices/framework/midiports.h"
 #include "devices/framework/register.h"
 #include "devices/midi/midi_panels.h"
+#include "devices/midi/mmc_device.h"
 #include "devices/midi/msc_device.h"
 #include "devices/midi/msc_messages.h"
 #include "devices/midi/msc_trigger.h"
@@ -62,7 +63,7 @@ protected:
         InitDeviceList();
         PanelKinds().Clear();
         RegisterMidiDevices();
-        for (long kind : {kPanelShowControl, kPanelMSCTrigger, kPanelStandardMidi, kPanelOpcode, kPanelSMPTEAudioIn}) {
+        for (long kind : {kPanelShowControl, kPanelMSCTrigger, kPanelStandardMidi, kPanelOpcode, kPanelSMPTEAudioIn, kPanelMMC}) {
             const PanelKindRow* row = PanelKinds().Find(kind);
             ASSERT_NE(row, nullptr);
             row->make();
@@ -72,11 +73,13 @@ protected:
         SetNumberControlPanelDevices(kStandardMidiPanelKind, 1);
         SetNumberControlPanelDevices(kMTCReaderPanelKind, 2);
         SetNumberControlPanelDevices(kSMPTEReaderPanelKind, 1);
+        SetNumberControlPanelDevices(kMMCPanelKind, 1);
         OpenShowControlPanels();
         InitTriggerDevice();
         InitStandardMidi();
         InitOpcodeDevice();
         InitSMPTETrigger();
+        InitMMCDevice();
     }
     void TearDown() override {
         CloseAllMidiPanels();
@@ -85,6 +88,7 @@ protected:
         ResetStandardMidiForTests(0);
         ResetMTCReadersForTests(0);
         ResetSMPTEDecodersForTests();
+        ResetMMCDevicesForTests(0);
         ShutDownOSXCoreMidi();
         midi::loopback::Reset();
         PanelKinds().Clear();
@@ -320,6 +324,7 @@ TEST_F(MidiPanels, PanelValuesDraggedOutOfTheirPaneBecomeCues) {
         {"third knob", kStandardMidiPanelDialog, 0, 23, kStandardMidiDevice, 0, kMidiCueControl, 74, 0, {}},
         {"MTC reader 2's zero time", kMTCReaderPanelDialog, 1, 7, kMTCReaderDevice, 1, 4, 0, 0, {1, 2, 3, 4}},
         {"SMPTE R zero time", kSMPTEPanelDialog, 0, 7, kSMPTEReaderDevice, 0, 3, 0, 0, {}},
+        {"MMC Locate (its time is edited in the list)", kMMCPanelDialog, 0, 8, kMMCDevice, 0, kMMCLocate, 0, 0, {}},
     };
     const int32_t desk = desk_.entities[0].destinations[0].uniqueId;
     for (const Case& c : cases) {
@@ -350,4 +355,41 @@ TEST_F(MidiPanels, PanelValuesDraggedOutOfTheirPaneBecomeCues) {
     Click(GetMidiPanelWindow(kMSCPanelDialog, 1), 30, 68);
     EXPECT_EQ(DraggedCue(), nullptr);
     ClearDraggedCueForTests();
+}
+
+// The machine control panel: Stop sends at once; Locate opens the time editor on the last locate
+// time and sends the time typed there.
+TEST_F(MidiPanels, MachineControlButtonsSendAndLocateToTheTypedTime) {
+    const int32_t desk = desk_.entities[0].destinations[0].uniqueId;
+    SERIALDEVICE* out = GetMMCOutputPort(0);
+    out->InputOutputType = kPortMidi;
+    out->uniqueID = desk;
+    CheckForCTBDeviceName(out, GetMMCInputPort(0));
+    SetMMCDeviceID(0, 5);
+    DialogPtr window = GetMidiPanelWindow(kMMCPanelDialog, 0);
+    ASSERT_NE(window, nullptr);
+
+    Click(window, 40, 43);  // item 6: Stop
+    ReadMidiInputConvertToCues();
+    EXPECT_EQ(midi::loopback::TakeSent(desk), (std::vector<uint8_t>{0xF0, 0x7F, 0x05, 0x06, 0x01, 0xF7}));
+
+    // Locate: pressed on the tens of hours, "010203" typed and Return.
+    platform::ScriptClick(platform::ScriptNowMs() + 20, G(window, 152, 43));
+    double t = platform::ScriptNowMs() + 200;
+    for (char c : std::string("010203")) platform::ScriptKey(t += 40, static_cast<uint8_t>(c));
+    platform::ScriptKey(t + 40, 13);
+    Pump(500);
+    ReadMidiInputConvertToCues();
+    const ENCODED_SMPTE_FRAME typed = GetMMCLocateTime(0);
+    EXPECT_EQ(typed.hours, 1);
+    EXPECT_EQ(typed.mins, 2);
+    EXPECT_EQ(typed.secs, 3);
+    EXPECT_EQ(typed.frames, 0);
+    THE_SEQ_CUE locate = MakeMMCPanelCue(0, kMMCLocate);
+    locate.CueEnd = typed;
+    const std::vector<uint8_t> sent = midi::loopback::TakeSent(desk);
+    EXPECT_EQ(sent, BuildMMCMessage(5, locate));
+    ASSERT_EQ(sent.size(), 13u);
+    EXPECT_EQ(sent[8], 2) << "minutes";
+    EXPECT_EQ(sent[9], 3) << "seconds";
 }
