@@ -17,6 +17,7 @@
 #include "devices/midi/msc_messages.h"
 #include "devices/midi/msc_trigger.h"
 #include "devices/midi/mtc_reader.h"
+#include "devices/midi/mtc_writer.h"
 #include "devices/midi/smpte_reader.h"
 #include "devices/midi/standard_midi.h"
 #include "liveinput/sound_device.h"
@@ -747,6 +748,57 @@ const MidiPanelKind kMMCPanel{kMMCPanelDialog,
                                {8, MMCButton<kMMCLocate>, MMCButtonClick<kMMCLocate>}},
                               MMCUpdate};
 
+// ---- MIDI time code writer ---------------------------------------------------------------------
+
+extern const MidiPanelKind kWriterPanel;
+Lights gWriterLights;
+struct WriterShown {
+    std::string time, list;
+};
+std::array<WriterShown, kMaxMTCWriters> gWriterShown;
+
+std::string WriterTimeText(short unit) {
+    const ENCODED_SMPTE_FRAME t = GetMTCWriterListTime(unit);
+    char text[32] = "";
+    ConvertTickCountToTimeCodeString(&t, text);
+    return text;
+}
+void WriterNumber(short unit, Rect r) { Box(r, Number(unit + 1)); }
+void WriterPort(short unit, Rect r) { Box(r, PortText(GetMTCWriterOutputPort(unit))); }
+void WriterPortClick(short unit, Rect r, EventRecord*) {
+    ChoosePort(GetMTCWriterInputPort(unit), GetMTCWriterOutputPort(unit), r);
+}
+void WriterOutLight(short unit, Rect r) { Led(r, IspDeviceActive(GetMTCWriterOutputPort(unit)) != 0); }
+void WriterList(short unit, Rect r) { Box(r, MTCWriterListText(unit)); }
+void WriterListClick(short unit, Rect r, EventRecord*) {
+    std::string number;
+    if (ChooseCueList(r, &number)) SetMTCWriterList(unit, number.c_str());
+}
+void WriterTime(short unit, Rect r) { Box(r, WriterTimeText(unit)); }
+void WriterUpdate(short unit) {
+    if (unit < 0 || unit >= kMaxMTCWriters) return;
+    WriterShown& s = gWriterShown[static_cast<size_t>(unit)];
+    if (gWriterLights.Changed(unit, 1, GetMTCWriterOutputPort(unit))) RedrawMidiPanelItem(&kWriterPanel, unit, 3);
+    if (std::string list = MTCWriterListText(unit); list != s.list) {
+        s.list = list;
+        RedrawMidiPanelItem(&kWriterPanel, unit, 4);
+    }
+    if (std::string time = WriterTimeText(unit); time != s.time) {
+        s.time = time;
+        RedrawMidiPanelItem(&kWriterPanel, unit, 5);
+    }
+}
+
+const MidiPanelKind kWriterPanel{kMTCWriterPanelDialog,
+                                 "MTC Output %d",
+                                 {{6, Background, nullptr},
+                                  {1, WriterNumber, nullptr},
+                                  {2, WriterPort, WriterPortClick},
+                                  {3, WriterOutLight, nullptr},
+                                  {4, WriterList, WriterListClick},
+                                  {5, WriterTime, nullptr}},
+                                 WriterUpdate};
+
 }  // namespace
 
 void OpenMSCPanels(short count) { OpenMidiPanels(&kMSCPanel, count); }
@@ -755,5 +807,6 @@ void OpenStandardMidiPanels(short count) { OpenMidiPanels(&kNotesPanel, count); 
 void OpenMTCReaderPanels(short count) { OpenMidiPanels(&kMTCPanel, count); }
 void OpenSMPTEPanels(short count) { OpenMidiPanels(&kSMPTEPanel, count); }
 void OpenMMCPanels(short count) { OpenMidiPanels(&kMMCPanel, count); }
+void OpenMTCWriterPanels(short count) { OpenMidiPanels(&kWriterPanel, count); }
 
 }  // namespace orv

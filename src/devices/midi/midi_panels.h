@@ -22,7 +22,8 @@ enum : short {
     kStandardMidiPanelDialog = 2025,
     kMTCReaderPanelDialog = 2028,
     kSMPTEPanelDialog = 2280,
-    kMMCPanelDialog = 2290
+    kMMCPanelDialog = 2290,
+    kMTCWriterPanelDialog = 2291
 };
 
 struct MidiPanelPane {
@@ -75,5 +76,6 @@ void OpenStandardMidiPanels(short count);
 void OpenMTCReaderPanels(short count);
 void OpenSMPTEPanels(short count);
 void OpenMMCPanels(short count);
+void OpenMTCWriterPanels(short count);
 
 }  // namespace orv

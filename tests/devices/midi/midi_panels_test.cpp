@@ -17,6 +17,7 @@
 #include "devices/midi/msc_messages.h"
 #include "devices/midi/msc_trigger.h"
 #include "devices/midi/mtc_reader.h"
+#include "devices/midi/mtc_writer.h"
 #include "devices/midi/register.h"
 #include "devices/midi/smpte_reader.h"
 #include "devices/midi/ltc_decoder.h"
@@ -63,7 +64,8 @@ protected:
         InitDeviceList();
         PanelKinds().Clear();
         RegisterMidiDevices();
-        for (long kind : {kPanelShowControl, kPanelMSCTrigger, kPanelStandardMidi, kPanelOpcode, kPanelSMPTEAudioIn, kPanelMMC}) {
+        for (long kind : {kPanelShowControl, kPanelMSCTrigger, kPanelStandardMidi, kPanelOpcode, kPanelSMPTEAudioIn, kPanelMMC,
+                          kPanelMTCWriter}) {
             const PanelKindRow* row = PanelKinds().Find(kind);
             ASSERT_NE(row, nullptr);
             row->make();
@@ -74,12 +76,14 @@ protected:
         SetNumberControlPanelDevices(kMTCReaderPanelKind, 2);
         SetNumberControlPanelDevices(kSMPTEReaderPanelKind, 1);
         SetNumberControlPanelDevices(kMMCPanelKind, 1);
+        SetNumberControlPanelDevices(kMTCWriterPanelKind, 1);
         OpenShowControlPanels();
         InitTriggerDevice();
         InitStandardMidi();
         InitOpcodeDevice();
         InitSMPTETrigger();
         InitMMCDevice();
+        InitMTCWriterDevice();
     }
     void TearDown() override {
         CloseAllMidiPanels();
@@ -89,6 +93,7 @@ protected:
         ResetMTCReadersForTests(0);
         ResetSMPTEDecodersForTests();
         ResetMMCDevicesForTests(0);
+        ResetMTCWritersForTests(0);
         ShutDownOSXCoreMidi();
         midi::loopback::Reset();
         PanelKinds().Clear();
@@ -392,4 +397,36 @@ TEST_F(MidiPanels, MachineControlButtonsSendAndLocateToTheTypedTime) {
     ASSERT_EQ(sent.size(), 13u);
     EXPECT_EQ(sent[8], 2) << "minutes";
     EXPECT_EQ(sent[9], 3) << "seconds";
+}
+
+// The time code writer's panel: its list box chooses the followed cue list from the lists of the
+// show; the panel then names the list and shows the time the writer sends.
+TEST_F(MidiPanels, TheWriterPanelChoosesTheFollowedList) {
+    TRACK_DEF* list = CreateTrack(0, "Stage");
+    ASSERT_NE(list, nullptr);
+    list->Number = strdup("7");
+    DialogPtr window = GetMidiPanelWindow(kMTCWriterPanelDialog, 0);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(MTCWriterListText(0), "no cue list");
+    const Point press = G(window, 60, 42);  // item 4
+    auto popUp = [&](Point release) {
+        orvtest::ScriptPressDragRelease(press, release, 5);
+        Pump();
+    };
+    popUp(Point{press.v, static_cast<short>(press.h - 100)});  // beside the pop-up: nothing
+    EXPECT_EQ(GetMTCWriterList(0), "");
+    const Rect shown = platform::LastPopUpBounds();
+    ASSERT_EQ(platform::LastPopUpMenu().items.size(), 1u);
+    popUp(Point{static_cast<short>((shown.top + shown.bottom) / 2), static_cast<short>(shown.left + 20)});
+    EXPECT_EQ(GetMTCWriterList(0), "7");
+    EXPECT_EQ(MTCWriterListText(0), "7 Stage");
+
+    // Played at 00:00:10:00, the next whole time the writer takes is shown.
+    list->CurrentTime = ENCODED_SMPTE_FRAME{0, 0, 10, 0};
+    list->PlayingState = kTrackPlaying;
+    MTCOutputRealTime();
+    EXPECT_TRUE(GetMTCWriterSending(0));
+    const ENCODED_SMPTE_FRAME t = GetMTCWriterListTime(0);
+    EXPECT_EQ(t.secs, 10);
+    list->PlayingState = kTrackStopped;
 }
