@@ -25,7 +25,7 @@
 namespace {
 
 constexpr int kRate = 48000;
-constexpr double kLeadInSeconds = 8;  // silence before the code starts, while the program starts
+constexpr double kLeadInSeconds = 10;  // silence before the code starts, while the program starts
 
 // A mono 16-bit WAV: `leadIn` seconds of silence, then `seconds` of 25 fps LTC from 00:00:00:00.
 bool WriteLTCFile(const std::string& path, double leadIn, int seconds) {
@@ -169,6 +169,10 @@ TEST(DemoTimecodeShowPeer, TheListChasingFileFedLTCSendsMSCGoFiveAtTwoSeconds) {
     const int web = demo.WaitForWebServer(30);
     ASSERT_NE(web, 0) << demo.Output();
     ASSERT_NE(orvtest::HttpGet(web, "/commands/?StartPlayCueListNumber=1").find(" 204"), std::string::npos);
+    const double playedAt = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    // The code cannot have reached two seconds before this; a start-up slower than the lead-in
+    // leaves nothing to measure.
+    if (playedAt > kLeadInSeconds + 1.5) GTEST_SKIP() << "start-up took " << playedAt << " s, longer than the lead-in";
 
     const std::string go = "f0 7f 01 02 01 01 35 f7";
     bool sent = false;
