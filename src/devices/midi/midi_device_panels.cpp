@@ -12,6 +12,7 @@
 #include "devices/framework/port_menus.h"
 #include "devices/framework/ports.h"
 #include "devices/midi/midi_panels.h"
+#include "devices/midi/midi_trigger.h"
 #include "devices/midi/mmc_device.h"
 #include "devices/midi/msc_device.h"
 #include "devices/midi/msc_messages.h"
@@ -22,6 +23,8 @@
 #include "devices/midi/standard_midi.h"
 #include "liveinput/sound_device.h"
 #include "platform/toolbox/toolbox.h"
+#include "sequencer/cueline.h"
+#include "sequencer/hotkeys_window.h"
 #include "sequencer/queues.h"
 #include "sequencer/track.h"
 #include "sequencer/tracklist.h"
@@ -799,6 +802,107 @@ const MidiPanelKind kWriterPanel{kMTCWriterPanelDialog,
                                   {5, WriterTime, nullptr}},
                                  WriterUpdate};
 
+// ---- MIDI trigger -------------------------------------------------------------------------------
+
+extern const MidiPanelKind kMidiTriggerPanel;
+Lights gMidiTriggerLights;
+struct MidiTriggerShown {
+    std::string last;
+    std::array<int16_t, kTriggerSlots> activity{};
+    std::array<std::string, kTriggerSlots> condition, cue;
+};
+std::array<MidiTriggerShown, kMaxMidiTriggers> gMidiTriggerShown;
+
+// A slot's cue as its button shows it: the comment when the cue asks for it, else its device
+// and command; "" for an empty slot.
+std::string SlotCueText(short unit, int slot) {
+    THE_SEQ_CUE cue = CopyMidiTriggerCue(unit, slot);
+    std::string text;
+    if (cue.DeviceType != 0 || cue.Command != 0) {
+        if ((cue.Flags & 0x20) != 0 && cue.Comment != nullptr) {
+            text = cue.Comment;
+        } else {
+            char device[256] = "", command[256] = "";
+            const char* d = GetDeviceString(&cue, device);
+            const char* c = GetCommandString(&cue, command);
+            text = std::string(d ? d : "") + " " + (c ? c : "");
+        }
+    }
+    DeleteTheSeqCue(&cue);
+    return text;
+}
+void TriggerPanelNumber(short unit, Rect r) { Box(r, Number(unit + 1)); }
+void TriggerPanelPort(short unit, Rect r) { Box(r, PortText(GetMidiTriggerOutputPort(unit))); }
+void TriggerPanelPortClick(short unit, Rect r, EventRecord*) {
+    ChoosePort(GetMidiTriggerInputPort(unit), GetMidiTriggerOutputPort(unit), r);
+}
+void TriggerPanelInLight(short unit, Rect r) { Led(r, IspDeviceActive(GetMidiTriggerInputPort(unit)) != 0); }
+void TriggerPanelLast(short unit, Rect r) { Box(r, MidiTriggerLastMessageText(unit)); }
+template <short Item>
+void SlotCue(short unit, Rect r) { Box(r, SlotCueText(unit, Item - 3)); }
+// A click on a slot with a cue edits the cue in the key-edit dialog.
+template <short Item>
+void SlotCueClick(short unit, Rect r, EventRecord*) {
+    THE_SEQ_CUE cue = CopyMidiTriggerCue(unit, Item - 3);
+    if ((cue.DeviceType != 0 || cue.Command != 0) && EditKeyDialog(&cue, &r) == 1) SetMidiTriggerCue(unit, Item - 3, cue);
+    DeleteTheSeqCue(&cue);
+}
+template <short Item>
+void SlotCondition(short unit, Rect r) { Box(r, MidiTriggerConditionText(unit, Item - 12)); }
+// Dragged out, the condition button is a cue that disables its slot.
+template <short Item>
+void SlotConditionClick(short unit, Rect r, EventRecord*) {
+    if (FollowPanePress(r, false) != PanePress::DraggedOut) return;
+    THE_SEQ_CUE cue{};
+    cue.DeviceType = kMidiTriggerDevice;
+    cue.DeviceID = unit;
+    cue.Command = 1;
+    cue.Data1 = static_cast<int16_t>(Item - 12);
+    DragCueOutOfPanel(cue, r);
+}
+template <short Item>
+void SlotLight(short unit, Rect r) { Led(r, GetMidiTriggerSlot(unit, Item - 20).activity > 0); }
+void MidiTriggerPanelUpdate(short unit) {
+    if (unit < 0 || unit >= kMaxMidiTriggers) return;
+    MidiTriggerShown& s = gMidiTriggerShown[static_cast<size_t>(unit)];
+    if (gMidiTriggerLights.Changed(unit, 0, GetMidiTriggerInputPort(unit))) RedrawMidiPanelItem(&kMidiTriggerPanel, unit, 11);
+    if (std::string last = MidiTriggerLastMessageText(unit); last != s.last) {
+        s.last = last;
+        RedrawMidiPanelItem(&kMidiTriggerPanel, unit, 29);
+    }
+    for (int k = 0; k < kTriggerSlots; ++k) {
+        const size_t i = static_cast<size_t>(k);
+        const MIDI_TRIGGER_SLOT slot = GetMidiTriggerSlot(unit, k);
+        if (slot.activity != s.activity[i]) {
+            s.activity[i] = slot.activity;
+            RedrawMidiPanelItem(&kMidiTriggerPanel, unit, static_cast<short>(20 + k));
+        }
+        if (std::string c = MidiTriggerConditionText(unit, k); c != s.condition[i]) {
+            s.condition[i] = c;
+            RedrawMidiPanelItem(&kMidiTriggerPanel, unit, static_cast<short>(12 + k));
+        }
+        if (std::string c = SlotCueText(unit, k); c != s.cue[i]) {
+            s.cue[i] = c;
+            RedrawMidiPanelItem(&kMidiTriggerPanel, unit, static_cast<short>(3 + k));
+        }
+    }
+}
+
+#define ORV_SLOT(k) {static_cast<short>(3 + k), SlotCue<3 + k>, SlotCueClick<3 + k>}, \
+    {static_cast<short>(12 + k), SlotCondition<12 + k>, SlotConditionClick<12 + k>}, \
+    {static_cast<short>(20 + k), SlotLight<20 + k>, nullptr}
+const MidiPanelKind kMidiTriggerPanel{kMidiTriggerPanelDialog,
+                                      "Midi Trigger %d",
+                                      {{28, Background, nullptr},
+                                       {1, TriggerPanelPort, TriggerPanelPortClick},
+                                       {2, TriggerPanelNumber, nullptr},
+                                       {11, TriggerPanelInLight, nullptr},
+                                       {29, TriggerPanelLast, nullptr},
+                                       ORV_SLOT(0), ORV_SLOT(1), ORV_SLOT(2), ORV_SLOT(3),
+                                       ORV_SLOT(4), ORV_SLOT(5), ORV_SLOT(6), ORV_SLOT(7)},
+                                      MidiTriggerPanelUpdate};
+#undef ORV_SLOT
+
 }  // namespace
 
 void OpenMSCPanels(short count) { OpenMidiPanels(&kMSCPanel, count); }
@@ -808,5 +912,6 @@ void OpenMTCReaderPanels(short count) { OpenMidiPanels(&kMTCPanel, count); }
 void OpenSMPTEPanels(short count) { OpenMidiPanels(&kSMPTEPanel, count); }
 void OpenMMCPanels(short count) { OpenMidiPanels(&kMMCPanel, count); }
 void OpenMTCWriterPanels(short count) { OpenMidiPanels(&kWriterPanel, count); }
+void OpenMidiTriggerPanels(short count) { OpenMidiPanels(&kMidiTriggerPanel, count); }
 
 }  // namespace orv

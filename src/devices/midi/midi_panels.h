@@ -23,7 +23,8 @@ enum : short {
     kMTCReaderPanelDialog = 2028,
     kSMPTEPanelDialog = 2280,
     kMMCPanelDialog = 2290,
-    kMTCWriterPanelDialog = 2291
+    kMTCWriterPanelDialog = 2291,
+    kMidiTriggerPanelDialog = 2292
 };
 
 struct MidiPanelPane {
@@ -77,5 +78,6 @@ void OpenMTCReaderPanels(short count);
 void OpenSMPTEPanels(short count);
 void OpenMMCPanels(short count);
 void OpenMTCWriterPanels(short count);
+void OpenMidiTriggerPanels(short count);
 
 }  // namespace orv

@@ -9,9 +9,11 @@
 
 #include "devices/framework/device_table.h"
 #include "devices/framework/framework_fixture.h"
+#include "devices/framework/input.h"
 #include "devices/framework/midiports.h"
 #include "devices/framework/register.h"
 #include "devices/midi/midi_panels.h"
+#include "devices/midi/midi_trigger.h"
 #include "devices/midi/mmc_device.h"
 #include "devices/midi/msc_device.h"
 #include "devices/midi/msc_messages.h"
@@ -23,6 +25,7 @@
 #include "devices/midi/ltc_decoder.h"
 #include "devices/midi/standard_midi.h"
 #include "sequencer/cue_searches.h"
+#include "sequencer/cueline.h"
 #include "sequencer/queues.h"
 #include "sequencer/track.h"
 #include "sequencer/tracklist.h"
@@ -65,7 +68,7 @@ protected:
         PanelKinds().Clear();
         RegisterMidiDevices();
         for (long kind : {kPanelShowControl, kPanelMSCTrigger, kPanelStandardMidi, kPanelOpcode, kPanelSMPTEAudioIn, kPanelMMC,
-                          kPanelMTCWriter}) {
+                          kPanelMTCWriter, kPanelMidiTrigger}) {
             const PanelKindRow* row = PanelKinds().Find(kind);
             ASSERT_NE(row, nullptr);
             row->make();
@@ -77,6 +80,7 @@ protected:
         SetNumberControlPanelDevices(kSMPTEReaderPanelKind, 1);
         SetNumberControlPanelDevices(kMMCPanelKind, 1);
         SetNumberControlPanelDevices(kMTCWriterPanelKind, 1);
+        SetNumberControlPanelDevices(kMidiTriggerPanelKind, 1);
         OpenShowControlPanels();
         InitTriggerDevice();
         InitStandardMidi();
@@ -84,6 +88,7 @@ protected:
         InitSMPTETrigger();
         InitMMCDevice();
         InitMTCWriterDevice();
+        InitMidiTriggers();
     }
     void TearDown() override {
         CloseAllMidiPanels();
@@ -94,6 +99,7 @@ protected:
         ResetSMPTEDecodersForTests();
         ResetMMCDevicesForTests(0);
         ResetMTCWritersForTests(0);
+        ResetMidiTriggersForTests(0);
         ShutDownOSXCoreMidi();
         midi::loopback::Reset();
         PanelKinds().Clear();
@@ -330,6 +336,7 @@ TEST_F(MidiPanels, PanelValuesDraggedOutOfTheirPaneBecomeCues) {
         {"MTC reader 2's zero time", kMTCReaderPanelDialog, 1, 7, kMTCReaderDevice, 1, 4, 0, 0, {1, 2, 3, 4}},
         {"SMPTE R zero time", kSMPTEPanelDialog, 0, 7, kSMPTEReaderDevice, 0, 3, 0, 0, {}},
         {"MMC Locate (its time is edited in the list)", kMMCPanelDialog, 0, 8, kMMCDevice, 0, kMMCLocate, 0, 0, {}},
+        {"MIDI trigger slot 3's condition: Disable", kMidiTriggerPanelDialog, 0, 14, kMidiTriggerDevice, 0, 1, 2, 0, {}},
     };
     const int32_t desk = desk_.entities[0].destinations[0].uniqueId;
     for (const Case& c : cases) {
@@ -429,4 +436,31 @@ TEST_F(MidiPanels, TheWriterPanelChoosesTheFollowedList) {
     const ENCODED_SMPTE_FRAME t = GetMTCWriterListTime(0);
     EXPECT_EQ(t.secs, 10);
     list->PlayingState = kTrackStopped;
+}
+
+// The MIDI trigger panel follows its instance: the last message received, and a click on a
+// slot's cue opens the key-edit dialog on a copy, which Cancel leaves as it was.
+TEST_F(MidiPanels, TheTriggerPanelShowsTheLastMessageAndEditsASlotsCue) {
+    SERIALDEVICE* in = GetMidiTriggerInputPort(0);
+    in->InputOutputType = kPortMidi;
+    in->UseSerialPort = 1;  // the desk's entry, after the built-in bus
+    SetMidiChannelTo1IfOff(in, GetMidiTriggerOutputPort(0));
+    ASSERT_NE(GetMidiPanelWindow(kMidiTriggerPanelDialog, 0), nullptr);
+    EXPECT_EQ(MidiTriggerLastMessageText(0), "");
+    const uint8_t note[] = {0x90, 60, 100};
+    ASSERT_TRUE(midi::loopback::Inject(desk_.entities[0].sources[0].uniqueId, note, 3));
+    ConvertMidiInputToCues([](const THE_SEQ_CUE*, void*) {}, nullptr);
+    EXPECT_EQ(MidiTriggerLastMessageText(0), "Note On  Ch1 60 100 ");
+
+    THE_SEQ_CUE program{};
+    program.DeviceType = kStandardMidiDevice;
+    program.Command = kMidiCueProgram;
+    program.Data1 = 9;
+    SetMidiTriggerCue(0, 1, program);
+    platform::ScriptKey(platform::ScriptNowMs() + 300, 27);  // Escape: Cancel
+    Click(GetMidiPanelWindow(kMidiTriggerPanelDialog, 0), 100, 66);  // item 4: slot 2's cue
+    THE_SEQ_CUE kept = CopyMidiTriggerCue(0, 1);
+    EXPECT_EQ(kept.Command, kMidiCueProgram);
+    EXPECT_EQ(kept.Data1, 9);
+    DeleteTheSeqCue(&kept);
 }
