@@ -697,6 +697,125 @@ int AskAndRenumberMSCDevice(short unit, short newID) {
 
 namespace {
 
+// The condition dialog's items and menus.
+enum : short {
+    kCondMode = 1, kCondKind = 5, kCondChannel = 6, kCondCheck1 = 7, kCondMode1 = 8, kCondValue1a = 9,
+    kCondAnd1 = 10, kCondValue1b = 11, kCondCheck2 = 12, kCondMode2 = 13, kCondValue2a = 14, kCondAnd2 = 15,
+    kCondValue2b = 16, kCondOK = 22, kCondCancel = 23
+};
+const std::vector<std::string> kTriggerKindItems = {"None", "Note On", "Note Off", "Key Pressure", "Controller",
+                                                    "Program Change"};
+const std::vector<std::string> kCompareItems = {"Equal to", "At least", "At most", "Between"};
+const std::vector<std::string> kTriggerModeItems = {"Every time", "Once", "Disabled"};
+const char* const kCheck1Titles[] = {"None", "Note Number", "Note Number", "Key Pressure", "Controller Number", "Program no"};
+const char* const kCheck2Titles[] = {"None", "Velocity", "Velocity", "", "Controller Value", ""};
+
+// Hidden items move far to the right, out of the window (their controls with them).
+void ShowConditionItem(DialogPtr d, short item, bool show) {
+    platform::DialogItem* it = d->Item(item);
+    if (it == nullptr) return;
+    const bool hidden = it->rect.left >= 8192;
+    if (hidden == !show) return;
+    const short dh = show ? -16384 : 16384;
+    it->rect.left = static_cast<short>(it->rect.left + dh);
+    it->rect.right = static_cast<short>(it->rect.right + dh);
+    if (it->control != nullptr) {
+        platform::MoveSizeControl(it->control, it->rect);
+        it->control->visible = show;
+    }
+}
+
+std::string ItemText(const std::vector<std::string>& items, int16_t value) {
+    return value >= 0 && value < static_cast<int16_t>(items.size()) ? items[static_cast<size_t>(value)] : "";
+}
+
+void ShowCondition(DialogPtr d, const MIDI_TRIGGER_SLOT& s) {
+    const int16_t kind = s.triggerKind >= 0 && s.triggerKind <= 5 ? s.triggerKind : 0;
+    platform::SetItemText(d, kCondMode, ItemText(kTriggerModeItems, s.triggerMode));
+    platform::SetItemText(d, kCondKind, ItemText(kTriggerKindItems, kind));
+    platform::SetItemText(d, kCondChannel, Number(s.midiChannel + 1));
+    platform::SetItemText(d, kCondCheck1, kCheck1Titles[kind]);
+    platform::SetItemText(d, kCondCheck2, kCheck2Titles[kind]);
+    SetControl(d, kCondCheck1, (s.triggerFlags & kTriggerCheckData1) != 0);
+    SetControl(d, kCondCheck2, (s.triggerFlags & kTriggerCheckData2) != 0);
+    platform::SetItemText(d, kCondMode1, ItemText(kCompareItems, s.byte2Mode));
+    platform::SetItemText(d, kCondMode2, ItemText(kCompareItems, s.byte3Mode));
+    platform::SetItemText(d, kCondValue1a, Number(s.byte2Value1));
+    platform::SetItemText(d, kCondValue1b, Number(s.byte2Value2));
+    platform::SetItemText(d, kCondValue2a, Number(s.byte3Value1));
+    platform::SetItemText(d, kCondValue2b, Number(s.byte3Value2));
+    // Kind 0 shows no checks; key pressure and program change have one data byte to check.
+    const bool first = kind != kTriggerNone;
+    const bool second = kind == kTriggerNoteOn || kind == kTriggerNoteOff || kind == kTriggerController;
+    for (short item = kCondCheck1; item <= kCondValue1b; ++item) ShowConditionItem(d, item, first);
+    for (short item = kCondCheck2; item <= kCondValue2b; ++item) ShowConditionItem(d, item, second);
+    if (first && s.byte2Mode != 3) {
+        ShowConditionItem(d, kCondValue1a, false);
+        ShowConditionItem(d, kCondAnd1, false);
+    }
+    if (second && s.byte3Mode != 3) {
+        ShowConditionItem(d, kCondValue2a, false);
+        ShowConditionItem(d, kCondAnd2, false);
+    }
+    d->Invalidate(d->LocalBounds());
+}
+
+}  // namespace
+
+short EditMidiTriggerCondition(short unit, int slot) {
+    if (unit < 0 || unit >= GetNumMidiTriggers() || slot < 0 || slot >= kTriggerSlots) return 0;
+    DialogPtr dialog = LOADDIALOG(kMidiTriggerConditionDialog, nullptr, -1);
+    if (dialog == nullptr) return 0;
+    platform::PortSaver keep;
+    platform::SetCurrentPort(&dialog->GetPort());
+    dialog->appModal = true;
+    MIDI_TRIGGER_SLOT s = GetMidiTriggerSlot(unit, slot);
+    ShowCondition(dialog, s);
+    dialog->Show();
+    dialog->Select();
+    short item = 0;
+    while (item != kCondOK && item != kCondCancel) {
+        item = RunDialogModal(dialog, nullptr);
+        if (platform::QuitRequested() || !platform::WindowAlive(dialog)) {
+            item = kCondCancel;
+            break;
+        }
+        Rect r{};
+        GetItemRect(dialog, item, &r);
+        auto pick = [&](const std::vector<std::string>& items, int16_t* field) {
+            const short chosen = PopUpMidiChoice(items, static_cast<short>(*field + 1), r);
+            if (chosen > 0) *field = static_cast<int16_t>(chosen - 1);
+        };
+        switch (item) {
+            case kCondMode: pick(kTriggerModeItems, &s.triggerMode); break;
+            case kCondKind: pick(kTriggerKindItems, &s.triggerKind); break;
+            case kCondChannel: pick(Range(1, 16, "%d"), &s.midiChannel); break;
+            case kCondMode1: pick(kCompareItems, &s.byte2Mode); break;
+            case kCondMode2: pick(kCompareItems, &s.byte3Mode); break;
+            case kCondValue1a: pick(Range(0, 127, "%d"), &s.byte2Value1); break;
+            case kCondValue1b: pick(Range(0, 127, "%d"), &s.byte2Value2); break;
+            case kCondValue2a: pick(Range(0, 127, "%d"), &s.byte3Value1); break;
+            case kCondValue2b: pick(Range(0, 127, "%d"), &s.byte3Value2); break;
+            case kCondCheck1:
+            case kCondCheck2: {
+                const int16_t bit = item == kCondCheck1 ? kTriggerCheckData1 : kTriggerCheckData2;
+                if (GetControl(dialog, item) != 0) s.triggerFlags = static_cast<int16_t>(s.triggerFlags | bit);
+                else s.triggerFlags = static_cast<int16_t>(s.triggerFlags & ~bit);
+                break;
+            }
+            default: continue;
+        }
+        // Every choice goes to the slot at once.
+        SetMidiTriggerCondition(unit, slot, s);
+        s = GetMidiTriggerSlot(unit, slot);
+        ShowCondition(dialog, s);
+    }
+    if (platform::WindowAlive(dialog)) platform::DisposeToolboxWindow(dialog);
+    return item == kCondOK ? 1 : 0;
+}
+
+namespace {
+
 // ---- MIDI machine control -----------------------------------------------------------------------
 
 extern const MidiPanelKind kMMCPanel;
@@ -849,10 +968,13 @@ void SlotCueClick(short unit, Rect r, EventRecord*) {
 }
 template <short Item>
 void SlotCondition(short unit, Rect r) { Box(r, MidiTriggerConditionText(unit, Item - 12)); }
-// Dragged out, the condition button is a cue that disables its slot.
+// A click edits the slot's condition; dragged out, the button is a cue that disables its slot.
 template <short Item>
 void SlotConditionClick(short unit, Rect r, EventRecord*) {
-    if (FollowPanePress(r, false) != PanePress::DraggedOut) return;
+    if (FollowPanePress(r, false) != PanePress::DraggedOut) {
+        EditMidiTriggerCondition(unit, Item - 12);
+        return;
+    }
     THE_SEQ_CUE cue{};
     cue.DeviceType = kMidiTriggerDevice;
     cue.DeviceID = unit;

@@ -24,7 +24,8 @@ enum : short {
     kSMPTEPanelDialog = 2280,
     kMMCPanelDialog = 2290,
     kMTCWriterPanelDialog = 2291,
-    kMidiTriggerPanelDialog = 2292
+    kMidiTriggerPanelDialog = 2292,
+    kMidiTriggerConditionDialog = 2293
 };
 
 struct MidiPanelPane {
@@ -66,6 +67,10 @@ PanePress FollowPanePress(Rect r, bool faderPane);
 // Drags a cue out of a panel so that it can be dropped into a cue list (the drag carries a copy).
 struct THE_SEQ_CUE;
 void DragCueOutOfPanel(const THE_SEQ_CUE& cue, Rect r);
+
+// The MIDI trigger's condition dialog for one slot of an instance: each choice is applied to the
+// slot at once (OK and Cancel both just close it). Answers 1 for OK, 0 otherwise.
+short EditMidiTriggerCondition(short unit, int slot);
 
 // A pop-up of text items at the field; answers the 1-based item chosen, 0 for none.
 short PopUpMidiChoice(const std::vector<std::string>& items, short current, Rect r);

@@ -464,3 +464,39 @@ TEST_F(MidiPanels, TheTriggerPanelShowsTheLastMessageAndEditsASlotsCue) {
     EXPECT_EQ(kept.Data1, 9);
     DeleteTheSeqCue(&kept);
 }
+
+// The condition dialog of a trigger slot, opened from the slot's condition button: a check box
+// goes to the slot at once, so Cancel keeps it (the dialog has no undo); OK answers 1. Kind 0
+// leaves no checks to click.
+TEST_F(MidiPanels, TheConditionDialogAppliesEachChoiceAtOnce) {
+    MIDI_TRIGGER_SLOT condition;
+    condition.triggerKind = kTriggerNoteOn;
+    condition.byte2Value2 = 60;
+    SetMidiTriggerCondition(0, 0, condition);
+    const platform::DialogTemplate* t = platform::FindDialogTemplate(kMidiTriggerConditionDialog);
+    ASSERT_NE(t, nullptr);
+    auto at = [&](short item) {
+        const Rect r = t->items[static_cast<size_t>(item - 1)].rect;
+        return Point{static_cast<short>(t->bounds.top + r.top + 8), static_cast<short>(t->bounds.left + r.left + 6)};
+    };
+    // From the panel: the check of data byte 1, then Cancel.
+    platform::ScriptClick(platform::ScriptNowMs() + 200, at(7));
+    platform::ScriptClick(platform::ScriptNowMs() + 400, at(23));
+    Click(GetMidiPanelWindow(kMidiTriggerPanelDialog, 0), 300, 42);  // item 12: slot 1's condition
+    EXPECT_EQ(GetMidiTriggerSlot(0, 0).triggerFlags & kTriggerCheckData1, kTriggerCheckData1);
+    EXPECT_EQ(MidiTriggerConditionText(0, 0), "Note On  60 Multi");
+
+    // The check again (off), then OK.
+    platform::ScriptClick(platform::ScriptNowMs() + 200, at(7));
+    platform::ScriptClick(platform::ScriptNowMs() + 400, at(22));
+    EXPECT_EQ(EditMidiTriggerCondition(0, 0), 1);
+    EXPECT_EQ(GetMidiTriggerSlot(0, 0).triggerFlags & kTriggerCheckData1, 0);
+
+    // Kind 0: the check is hidden, so the click there changes nothing.
+    SetMidiTriggerCondition(0, 1, MIDI_TRIGGER_SLOT{});
+    platform::ScriptClick(platform::ScriptNowMs() + 200, at(7));
+    platform::ScriptClick(platform::ScriptNowMs() + 400, at(22));
+    EXPECT_EQ(EditMidiTriggerCondition(0, 1), 1);
+    EXPECT_EQ(GetMidiTriggerSlot(0, 1).triggerFlags, 0);
+    EXPECT_EQ(EditMidiTriggerCondition(0, 8), 0) << "no ninth slot";
+}
