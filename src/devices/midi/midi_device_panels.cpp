@@ -966,6 +966,9 @@ void SlotCueClick(short unit, Rect r, EventRecord*) {
     if ((cue.DeviceType != 0 || cue.Command != 0) && EditKeyDialog(&cue, &r) == 1) SetMidiTriggerCue(unit, Item - 3, cue);
     DeleteTheSeqCue(&cue);
 }
+// A cue dropped on the button becomes the slot's cue (copied whole).
+template <short Item>
+void SlotCueDrop(short unit, const THE_SEQ_CUE& cue) { SetMidiTriggerCue(unit, Item - 3, cue); }
 template <short Item>
 void SlotCondition(short unit, Rect r) { Box(r, MidiTriggerConditionText(unit, Item - 12)); }
 // A click edits the slot's condition; dragged out, the button is a cue that disables its slot.
@@ -1010,7 +1013,7 @@ void MidiTriggerPanelUpdate(short unit) {
     }
 }
 
-#define ORV_SLOT(k) {static_cast<short>(3 + k), SlotCue<3 + k>, SlotCueClick<3 + k>}, \
+#define ORV_SLOT(k) {static_cast<short>(3 + k), SlotCue<3 + k>, SlotCueClick<3 + k>, SlotCueDrop<3 + k>}, \
     {static_cast<short>(12 + k), SlotCondition<12 + k>, SlotConditionClick<12 + k>}, \
     {static_cast<short>(20 + k), SlotLight<20 + k>, nullptr}
 const MidiPanelKind kMidiTriggerPanel{kMidiTriggerPanelDialog,

@@ -79,7 +79,28 @@ void ClickPane(WDLISTITEM* pane, DialogPtr dialog, EventRecord* e) {
     }
 }
 
-USERCUSTOM_DEF gPaneFunctions{DrawPane, ClickPane, nullptr, nullptr};
+// A cue dragged over or dropped on a pane that takes cues.
+short ReceivePane(WDLISTITEM* pane, EventRecord*, DRAGRECORD* drag) {
+    if (pane == nullptr || drag == nullptr || drag->sourceKind != 1 || drag->element == nullptr) return 0;
+    for (auto& k : gKinds) {
+        for (short u = 0; u < k->count; ++u) {
+            const std::vector<WDLISTITEM>& panes = k->panes[static_cast<size_t>(u)];
+            if (panes.empty() || pane < panes.data() || pane >= panes.data() + panes.size()) continue;
+            const MidiPanelPane* p = nullptr;
+            for (const MidiPanelPane& candidate : k->kind->panes)
+                if (candidate.item == pane->item) p = &candidate;
+            if (p == nullptr || p->drop == nullptr) return 0;
+            if (drag->stage == kDragDropped) {
+                p->drop(u, *static_cast<const THE_SEQ_CUE*>(drag->element));
+                RedrawMidiPanelItem(k->kind, u, pane->item);
+            }
+            return 1;
+        }
+    }
+    return 0;
+}
+
+USERCUSTOM_DEF gPaneFunctions{DrawPane, ClickPane, nullptr, nullptr, ReceivePane};
 
 // The interface timer's pass over every open panel.
 void PanelsIdle(short) {

@@ -28,10 +28,13 @@ enum : short {
     kMidiTriggerConditionDialog = 2293
 };
 
+struct THE_SEQ_CUE;
 struct MidiPanelPane {
     short item;                                      // dialog item, from 1
     void (*draw)(short unit, Rect r);                // draws the item for the instance
     void (*click)(short unit, Rect r, EventRecord* e);  // null: the item takes no clicks
+    // A cue dropped on the item (null: the item takes no drops); the cue is the drag's.
+    void (*drop)(short unit, const THE_SEQ_CUE& cue) = nullptr;
 };
 
 struct MidiPanelKind {
@@ -65,7 +68,6 @@ int AskAndRenumberMSCDevice(short unit, short newID);
 enum class PanePress { Released, DraggedOut, Moved };
 PanePress FollowPanePress(Rect r, bool faderPane);
 // Drags a cue out of a panel so that it can be dropped into a cue list (the drag carries a copy).
-struct THE_SEQ_CUE;
 void DragCueOutOfPanel(const THE_SEQ_CUE& cue, Rect r);
 
 // The MIDI trigger's condition dialog for one slot of an instance: each choice is applied to the

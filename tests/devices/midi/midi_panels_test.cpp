@@ -500,3 +500,28 @@ TEST_F(MidiPanels, TheConditionDialogAppliesEachChoiceAtOnce) {
     EXPECT_EQ(GetMidiTriggerSlot(0, 1).triggerFlags, 0);
     EXPECT_EQ(EditMidiTriggerCondition(0, 8), 0) << "no ninth slot";
 }
+
+// A cue dragged out of one panel and dropped on a trigger slot's cue button becomes that slot's
+// cue; dropped on a pane that takes no cues it changes nothing.
+TEST_F(MidiPanels, ACueDroppedOnATriggerSlotBecomesItsCue) {
+    GetMSCDevice(1)->commandFormat = 0x10;
+    const Point go = G(GetMidiPanelWindow(kMSCPanelDialog, 1), 30, 68);  // MSC 2's item 8: Go
+    DialogPtr trigger = GetMidiPanelWindow(kMidiTriggerPanelDialog, 0);
+    ASSERT_NE(trigger, nullptr);
+    orvtest::ScriptPressDragRelease(go, G(trigger, 100, 90), 5);  // item 5: slot 3's cue
+    Pump();
+    THE_SEQ_CUE slot = CopyMidiTriggerCue(0, 2);
+    EXPECT_EQ(slot.DeviceType, kMSCDevice);
+    EXPECT_EQ(slot.Command, kMSCGo);
+    EXPECT_EQ(slot.Data1, 0x10);
+    DeleteTheSeqCue(&slot);
+    orvtest::ScriptPressDragRelease(go, G(trigger, 300, 90), 5);  // item 14: slot 3's condition
+    Pump();
+    slot = CopyMidiTriggerCue(0, 2);
+    EXPECT_EQ(slot.Command, kMSCGo) << "the condition button takes no cue";
+    THE_SEQ_CUE other = CopyMidiTriggerCue(0, 3);
+    EXPECT_EQ(other.Command, 0);
+    DeleteTheSeqCue(&slot);
+    DeleteTheSeqCue(&other);
+    ClearDraggedCueForTests();
+}
