@@ -14,6 +14,7 @@
 #include <ltc.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -179,8 +180,11 @@ void Run(double fps) {
 // ---- MIDI time code through JACK -----------------------------------------------------------------
 
 RtMidiOut* gPassOut = nullptr;
+std::atomic<long> gPassedBytes{0};
 void PassOn(double, std::vector<unsigned char>* m, void*) {
-    if (m != nullptr && gPassOut != nullptr) gPassOut->sendMessage(m);
+    if (m == nullptr) return;
+    gPassedBytes.fetch_add(static_cast<long>(m->size()));
+    if (gPassOut != nullptr) gPassOut->sendMessage(m);
 }
 
 short Entry(const char* name) {
@@ -252,6 +256,8 @@ void RunMTC() {
     int64_t source = 3600LL * 120;
     Stats listStats, layerStats;
     std::vector<int> relock;
+    int steadySamples = 0, unlockedSamples = 0;
+    long sentBytes = 0;  // steady readings taken while the reader had no lock
     auto next = std::chrono::steady_clock::now();
     for (const Phase& p : phases) {
         source += p.jump;
@@ -265,6 +271,7 @@ void RunMTC() {
             ++source;
             list->CurrentTime = TicksToTime(source);
             MTCOutputRealTime();
+            if (p.sending) sentBytes += 2;
             if (t % 2 == 0) SampleCurrentMTCTimesNOW();
             if (t % 3 != 0 || !p.sending) continue;
             const int truth = static_cast<int>(source / 4);
@@ -280,6 +287,8 @@ void RunMTC() {
             if (steady) {
                 listStats.errors.push_back(listError);
                 layerStats.errors.push_back(layerError);
+                ++steadySamples;
+                if (!GetMTCLocked(0)) ++unlockedSamples;
             }
             if (relockFrames < 0 && GetIsMTCValid(0) && listError <= 1) relockFrames = t / 4;
         }
@@ -288,6 +297,13 @@ void RunMTC() {
     std::printf("  MTC at 30 fps through JACK:\n");
     listStats.Print("list");
     layerStats.Print("layer");
+    std::printf("    steady readings without lock: %d of %d (the reader lost the sequence and re-locked)\n",
+                unlockedSamples, steadySamples);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    int32_t receivedBytes = 0;
+    GetOSXMidiPortInfo(sourceIndex, nullptr, nullptr, nullptr, &receivedBytes);
+    std::printf("    quarter-frame bytes: %ld sent, %ld through the JACK pass-through client, %d received\n", sentBytes,
+                gPassedBytes.load(), receivedBytes);
     std::printf("    re-lock after +10 s jump %d frames, -10 s jump %d frames, 1 s dropout %d frames (target <= 10)\n",
                 relock[1], relock[2], relock[4]);
     gPassOut = nullptr;

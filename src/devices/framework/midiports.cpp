@@ -45,6 +45,10 @@ std::shared_ptr<midi::MidiClient> Client() {
 void MyReadProc(void*, int32_t source, const uint8_t* bytes, size_t length);
 void myNotifyProc(void*, int messageId);
 
+// The id a binding keeps for an entry: its destination's, or its source's for an input-only
+// entry (destination and source ids never coincide, so one id names one entry).
+int32_t EntryId(const ONE_OSX_MIDIPORT& e) { return e.destinationID != 0 ? e.destinationID : e.sourceID; }
+
 bool ContainsNoCase(const char* hay, const char* needle) {
     size_t n = std::strlen(needle);
     for (const char* p = hay; *p; ++p) {
@@ -226,14 +230,14 @@ short getNumOSXMidiDevices() { return numMidiDevices.load(); }
 long GetOSXMidiPortUniqueID(short index) {
     std::lock_guard lock(tableMutex);
     if (index < 0 || index >= kMaxMidiPorts) return 0;
-    return OSXMidiPorts[static_cast<size_t>(index)].destinationID;
+    return EntryId(OSXMidiPorts[static_cast<size_t>(index)]);
 }
 
 void GetPortNameForOSXMidiUniqueID(long id, char* text) {
     if (!text) return;
     std::lock_guard lock(tableMutex);
     for (int i = 0; i < numMidiDevices.load(); ++i) {
-        if (id != 0 && OSXMidiPorts[static_cast<size_t>(i)].destinationID == id) {
+        if (id != 0 && EntryId(OSXMidiPorts[static_cast<size_t>(i)]) == id) {
             std::snprintf(text, 256, "%s", OSXMidiPorts[static_cast<size_t>(i)].name);
             return;
         }
@@ -246,7 +250,7 @@ long FindMidiPortIDFromPartialName(const char* text) {
     std::lock_guard lock(tableMutex);
     for (int i = 0; i < numMidiDevices.load(); ++i) {
         const ONE_OSX_MIDIPORT& e = OSXMidiPorts[static_cast<size_t>(i)];
-        if (ContainsNoCase(e.name, text)) return e.destinationID;
+        if (ContainsNoCase(e.name, text)) return EntryId(e);
     }
     return 0;
 }
@@ -255,7 +259,7 @@ short CheckForOSXMidiUniqueOutputID(long id) {
     {
         std::lock_guard lock(tableMutex);
         for (short i = 0; i < numMidiDevices.load(); ++i) {
-            if (id != 0 && OSXMidiPorts[static_cast<size_t>(i)].destinationID == id) return i;
+            if (id != 0 && EntryId(OSXMidiPorts[static_cast<size_t>(i)]) == id) return i;
         }
     }
     if (id != 0) printToLog(kLogWrite, kLogStartup, 0, 0, "CM -- MIDI endpoint with unique id %ld is not present\n", id);

@@ -1,6 +1,7 @@
 // MIDI endpoints as ports: one MIDI client with one input and one output, the endpoints of
 // every MIDI device listed as numbered entries (a binding of port kind 7 names an entry by
-// index and remembers its destination's unique id), every source connected to the input,
+// index and remembers the entry's unique id: its destination's, or its source's when the
+// entry is input only), every source connected to the input,
 // every received byte fed to the input distribution, packets written to destinations.
 //
 // The MIDI system is chosen by the setting "midi/backend" (file 20) or ORVANETZ_MIDI_BACKEND:
@@ -38,8 +39,10 @@ short ScanForAllInputsAndOutputsByDevicesEntity();
 short WriteOSXMidi(short index, DATAPACKET* packet);
 bool haveCoreMidi();
 short getNumOSXMidiDevices();
+// The entry's unique id (destination, else source for an input-only entry); the lookups below
+// take that id.
 long GetOSXMidiPortUniqueID(short index);
-// The name of the entry with that destination id, or "OFF" (text: 256 bytes).
+// The name of the entry with that id, or "OFF" (text: 256 bytes).
 void GetPortNameForOSXMidiUniqueID(long id, char* text);
 long FindMidiPortIDFromPartialName(const char* text);
 short CheckForOSXMidiUniqueOutputID(long id);

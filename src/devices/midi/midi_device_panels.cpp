@@ -12,14 +12,19 @@
 #include "devices/framework/port_menus.h"
 #include "devices/framework/ports.h"
 #include "devices/midi/midi_panels.h"
+#include "devices/midi/midi_trigger.h"
+#include "devices/midi/mmc_device.h"
 #include "devices/midi/msc_device.h"
 #include "devices/midi/msc_messages.h"
 #include "devices/midi/msc_trigger.h"
 #include "devices/midi/mtc_reader.h"
+#include "devices/midi/mtc_writer.h"
 #include "devices/midi/smpte_reader.h"
 #include "devices/midi/standard_midi.h"
 #include "liveinput/sound_device.h"
 #include "platform/toolbox/toolbox.h"
+#include "sequencer/cueline.h"
+#include "sequencer/hotkeys_window.h"
 #include "sequencer/queues.h"
 #include "sequencer/track.h"
 #include "sequencer/tracklist.h"
@@ -197,8 +202,16 @@ void MSCButton(short item, Rect r) {
 }
 template <short Item>
 void MSCButtonDraw(short, Rect r) { MSCButton(Item, r); }
+// A click sends the button's cue; dragged out of the button it becomes a cue for a cue list.
 template <short Item>
-void MSCButtonClick(short unit, Rect, EventRecord*) { PressMSCButton(unit, kMSCButtonCommands[Item - 8]); }
+void MSCButtonClick(short unit, Rect r, EventRecord*) {
+    const short command = kMSCButtonCommands[Item - 8];
+    if (FollowPanePress(r, false) == PanePress::DraggedOut) {
+        DragCueOutOfPanel(MakeMSCPanelCue(unit, command), r);
+        return;
+    }
+    PressMSCButton(unit, command);
+}
 void MSCNumber(short unit, Rect r) { Box(r, Number(unit + 1)); }
 
 void MSCUpdate(short unit) {
@@ -326,20 +339,27 @@ void NotesKey(short unit, Rect r) {
     const bool playable = MakeStandardMidiKeyCue(unit, Item - 3, true, &probe);
     Box(r, "", playable ? (black ? 0xFF101010 : 0xFFF0F0F0) : 0xFF606060);
 }
-// Mouse down plays the note on, the release its note off.
+// Mouse down plays the note on, the release its note off. Dragged off the key, the note stops
+// and a note cue of zero length goes with the drag.
 template <short Item>
-void NotesKeyClick(short unit, Rect, EventRecord*) {
+void NotesKeyClick(short unit, Rect r, EventRecord*) {
     THE_SEQ_CUE cue{};
     if (!MakeStandardMidiKeyCue(unit, Item - 3, true, &cue)) return;
+    const THE_SEQ_CUE note = NotesCue(unit, kMidiCueNote, cue.Data1, cue.Data2);
     Fire(cue);
-    platform::WaitButtonRelease();
+    const bool out = FollowPanePress(r, false) == PanePress::DraggedOut;
     if (MakeStandardMidiKeyCue(unit, Item - 3, false, &cue)) Fire(cue);
+    if (out) DragCueOutOfPanel(note, r);
 }
 void NotesNumber(short unit, Rect r) { Box(r, Number(unit + 1)); }
 void NotesInLight(short unit, Rect r) { Led(r, IspDeviceActive(GetStandardMidiInputPort(unit)) != 0); }
 void NotesOutLight(short unit, Rect r) { Led(r, IspDeviceActive(GetStandardMidiOutputPort(unit)) != 0); }
 void NotesProgram(short unit, Rect r) { Box(r, Number(GetStandardMidiProgram(unit))); }
 void NotesProgramClick(short unit, Rect r, EventRecord*) {
+    if (FollowPanePress(r, false) == PanePress::DraggedOut) {
+        DragCueOutOfPanel(NotesCue(unit, kMidiCueProgram, GetStandardMidiProgram(unit), 0), r);
+        return;
+    }
     const short item = PopUpMidiChoice(Range(0, 127, "%d"), static_cast<short>(GetStandardMidiProgram(unit) + 1), r);
     if (item > 0) Fire(NotesCue(unit, kMidiCueProgram, static_cast<int16_t>(item - 1), 0));
 }
@@ -360,7 +380,12 @@ intptr_t NotesFader(ONE_MOVINGFADER* fader, short message) {
         Fire(NotesCue(gFaderCue.unit, kMidiCueControl, gFaderCue.controller, static_cast<int16_t>(fader->value)));
     return 0;
 }
+// Up or down opens the fader; sideways out of the pane drags the current value out as a cue.
 void NotesPitchClick(short unit, Rect r, EventRecord*) {
+    if (FollowPanePress(r, true) == PanePress::DraggedOut) {
+        DragCueOutOfPanel(NotesCue(unit, kMidiCuePitch, GetStandardMidiPitch(unit), 0), r);
+        return;
+    }
     gFaderCue = {unit, -1};
     gFaderValue = 128;
     NewEditMovingFader(0, &r, &gFaderValue, 0, 255, NotesFader, nullptr);
@@ -380,6 +405,10 @@ void NotesKnob(short unit, Rect r) {
 template <short Item>
 void NotesKnobClick(short unit, Rect r, EventRecord*) {
     const int16_t controller = GetStandardMidiKnobController(unit, Item - 21);
+    if (FollowPanePress(r, true) == PanePress::DraggedOut) {
+        DragCueOutOfPanel(NotesCue(unit, kMidiCueControl, controller, GetStandardMidiControllerValue(unit, controller)), r);
+        return;
+    }
     gFaderCue = {unit, controller};
     gFaderValue = GetStandardMidiControllerValue(unit, controller);
     NewEditMovingFader(0, &r, &gFaderValue, 0, 127, NotesFader, nullptr);
@@ -487,8 +516,18 @@ std::string ZeroText(const ENCODED_SMPTE_FRAME& t) {
     return text;
 }
 void MTCZero(short unit, Rect r) { Box(r, ZeroText(GetMTCZeroTime(unit))); }
+// A click edits the zero time; dragged out it is a cue that sets the reader's zero time.
 void MTCZeroClick(short unit, Rect r, EventRecord*) {
     ENCODED_SMPTE_FRAME zero = GetMTCZeroTime(unit);
+    if (FollowPanePress(r, false) == PanePress::DraggedOut) {
+        THE_SEQ_CUE cue{};
+        cue.DeviceType = kMTCReaderDevice;
+        cue.DeviceID = unit;
+        cue.Command = 4;
+        cue.CueEnd = zero;
+        DragCueOutOfPanel(cue, r);
+        return;
+    }
     if (EditTime(&zero, r)) SetMTCZeroTime(unit, zero);
 }
 void MTCOptions(short, Rect r) { Box(r, "Options..."); }
@@ -565,8 +604,17 @@ void SMPTETimeClick(short, Rect, EventRecord*) { ToggleSMPTEShowInputTime(C); }
 template <int16_t C>
 void SMPTEZero(short, Rect r) { Box(r, SMPTEPanelZeroText(C)); }
 template <int16_t C>
-void SMPTEZeroClick(short, Rect r, EventRecord*) {
+void SMPTEZeroClick(short unit, Rect r, EventRecord*) {
     ENCODED_SMPTE_FRAME zero = GetSMPTEZeroTime(C);
+    if (FollowPanePress(r, false) == PanePress::DraggedOut) {
+        THE_SEQ_CUE cue{};
+        cue.DeviceType = kSMPTEReaderDevice;
+        cue.DeviceID = unit;
+        cue.Command = C == 0 ? 2 : 3;
+        cue.CueEnd = zero;
+        DragCueOutOfPanel(cue, r);
+        return;
+    }
     if (EditTime(&zero, r)) SetSMPTEPanelZeroTime(C, zero);
 }
 template <int16_t C>
@@ -649,10 +697,348 @@ int AskAndRenumberMSCDevice(short unit, short newID) {
     return mode;
 }
 
+namespace {
+
+// The condition dialog's items and menus.
+enum : short {
+    kCondMode = 1, kCondKind = 5, kCondChannel = 6, kCondCheck1 = 7, kCondMode1 = 8, kCondValue1a = 9,
+    kCondAnd1 = 10, kCondValue1b = 11, kCondCheck2 = 12, kCondMode2 = 13, kCondValue2a = 14, kCondAnd2 = 15,
+    kCondValue2b = 16, kCondOK = 22, kCondCancel = 23
+};
+const std::vector<std::string> kTriggerKindItems = {"None", "Note On", "Note Off", "Key Pressure", "Controller",
+                                                    "Program Change"};
+const std::vector<std::string> kCompareItems = {"Equal to", "At least", "At most", "Between"};
+const std::vector<std::string> kTriggerModeItems = {"Every time", "Once", "Disabled"};
+const char* const kCheck1Titles[] = {"None", "Note Number", "Note Number", "Key Pressure", "Controller Number", "Program no"};
+const char* const kCheck2Titles[] = {"None", "Velocity", "Velocity", "", "Controller Value", ""};
+
+// Hidden items move far to the right, out of the window (their controls with them).
+void ShowConditionItem(DialogPtr d, short item, bool show) {
+    platform::DialogItem* it = d->Item(item);
+    if (it == nullptr) return;
+    const bool hidden = it->rect.left >= 8192;
+    if (hidden == !show) return;
+    const short dh = show ? -16384 : 16384;
+    it->rect.left = static_cast<short>(it->rect.left + dh);
+    it->rect.right = static_cast<short>(it->rect.right + dh);
+    if (it->control != nullptr) {
+        platform::MoveSizeControl(it->control, it->rect);
+        it->control->visible = show;
+    }
+}
+
+std::string ItemText(const std::vector<std::string>& items, int16_t value) {
+    return value >= 0 && value < static_cast<int16_t>(items.size()) ? items[static_cast<size_t>(value)] : "";
+}
+
+void ShowCondition(DialogPtr d, const MIDI_TRIGGER_SLOT& s) {
+    const int16_t kind = s.triggerKind >= 0 && s.triggerKind <= 5 ? s.triggerKind : 0;
+    platform::SetItemText(d, kCondMode, ItemText(kTriggerModeItems, s.triggerMode));
+    platform::SetItemText(d, kCondKind, ItemText(kTriggerKindItems, kind));
+    platform::SetItemText(d, kCondChannel, Number(s.midiChannel + 1));
+    platform::SetItemText(d, kCondCheck1, kCheck1Titles[kind]);
+    platform::SetItemText(d, kCondCheck2, kCheck2Titles[kind]);
+    SetControl(d, kCondCheck1, (s.triggerFlags & kTriggerCheckData1) != 0);
+    SetControl(d, kCondCheck2, (s.triggerFlags & kTriggerCheckData2) != 0);
+    platform::SetItemText(d, kCondMode1, ItemText(kCompareItems, s.byte2Mode));
+    platform::SetItemText(d, kCondMode2, ItemText(kCompareItems, s.byte3Mode));
+    platform::SetItemText(d, kCondValue1a, Number(s.byte2Value1));
+    platform::SetItemText(d, kCondValue1b, Number(s.byte2Value2));
+    platform::SetItemText(d, kCondValue2a, Number(s.byte3Value1));
+    platform::SetItemText(d, kCondValue2b, Number(s.byte3Value2));
+    // Kind 0 shows no checks; key pressure and program change have one data byte to check.
+    const bool first = kind != kTriggerNone;
+    const bool second = kind == kTriggerNoteOn || kind == kTriggerNoteOff || kind == kTriggerController;
+    for (short item = kCondCheck1; item <= kCondValue1b; ++item) ShowConditionItem(d, item, first);
+    for (short item = kCondCheck2; item <= kCondValue2b; ++item) ShowConditionItem(d, item, second);
+    if (first && s.byte2Mode != 3) {
+        ShowConditionItem(d, kCondValue1a, false);
+        ShowConditionItem(d, kCondAnd1, false);
+    }
+    if (second && s.byte3Mode != 3) {
+        ShowConditionItem(d, kCondValue2a, false);
+        ShowConditionItem(d, kCondAnd2, false);
+    }
+    d->Invalidate(d->LocalBounds());
+}
+
+}  // namespace
+
+short EditMidiTriggerCondition(short unit, int slot) {
+    if (unit < 0 || unit >= GetNumMidiTriggers() || slot < 0 || slot >= kTriggerSlots) return 0;
+    DialogPtr dialog = LOADDIALOG(kMidiTriggerConditionDialog, nullptr, -1);
+    if (dialog == nullptr) return 0;
+    platform::PortSaver keep;
+    platform::SetCurrentPort(&dialog->GetPort());
+    dialog->appModal = true;
+    MIDI_TRIGGER_SLOT s = GetMidiTriggerSlot(unit, slot);
+    ShowCondition(dialog, s);
+    dialog->Show();
+    dialog->Select();
+    short item = 0;
+    while (item != kCondOK && item != kCondCancel) {
+        item = RunDialogModal(dialog, nullptr);
+        if (platform::QuitRequested() || !platform::WindowAlive(dialog)) {
+            item = kCondCancel;
+            break;
+        }
+        Rect r{};
+        GetItemRect(dialog, item, &r);
+        auto pick = [&](const std::vector<std::string>& items, int16_t* field) {
+            const short chosen = PopUpMidiChoice(items, static_cast<short>(*field + 1), r);
+            if (chosen > 0) *field = static_cast<int16_t>(chosen - 1);
+        };
+        switch (item) {
+            case kCondMode: pick(kTriggerModeItems, &s.triggerMode); break;
+            case kCondKind: pick(kTriggerKindItems, &s.triggerKind); break;
+            case kCondChannel: pick(Range(1, 16, "%d"), &s.midiChannel); break;
+            case kCondMode1: pick(kCompareItems, &s.byte2Mode); break;
+            case kCondMode2: pick(kCompareItems, &s.byte3Mode); break;
+            case kCondValue1a: pick(Range(0, 127, "%d"), &s.byte2Value1); break;
+            case kCondValue1b: pick(Range(0, 127, "%d"), &s.byte2Value2); break;
+            case kCondValue2a: pick(Range(0, 127, "%d"), &s.byte3Value1); break;
+            case kCondValue2b: pick(Range(0, 127, "%d"), &s.byte3Value2); break;
+            case kCondCheck1:
+            case kCondCheck2: {
+                const int16_t bit = item == kCondCheck1 ? kTriggerCheckData1 : kTriggerCheckData2;
+                if (GetControl(dialog, item) != 0) s.triggerFlags = static_cast<int16_t>(s.triggerFlags | bit);
+                else s.triggerFlags = static_cast<int16_t>(s.triggerFlags & ~bit);
+                break;
+            }
+            default: continue;
+        }
+        // Every choice goes to the slot at once.
+        SetMidiTriggerCondition(unit, slot, s);
+        s = GetMidiTriggerSlot(unit, slot);
+        ShowCondition(dialog, s);
+    }
+    if (platform::WindowAlive(dialog)) platform::DisposeToolboxWindow(dialog);
+    return item == kCondOK ? 1 : 0;
+}
+
+namespace {
+
+// ---- MIDI machine control -----------------------------------------------------------------------
+
+extern const MidiPanelKind kMMCPanel;
+Lights gMMCLights;
+
+void MMCNumber(short unit, Rect r) { Box(r, Number(unit + 1)); }
+void MMCPort(short unit, Rect r) { Box(r, PortText(GetMMCOutputPort(unit))); }
+void MMCPortClick(short unit, Rect r, EventRecord*) { ChoosePort(GetMMCInputPort(unit), GetMMCOutputPort(unit), r); }
+void MMCInLight(short unit, Rect r) { Led(r, IspDeviceActive(GetMMCInputPort(unit)) != 0); }
+void MMCOutLight(short unit, Rect r) { Led(r, IspDeviceActive(GetMMCOutputPort(unit)) != 0); }
+void MMCID(short unit, Rect r) { Box(r, Number(GetMMCDeviceID(unit))); }
+void MMCIDClick(short unit, Rect r, EventRecord*) {
+    const short item = PopUpMidiChoice(Range(0, 127, " %d"), static_cast<short>(GetMMCDeviceID(unit) + 1), r);
+    if (item > 0) SetMMCDeviceID(unit, static_cast<int16_t>(item - 1));
+}
+constexpr const char* kMMCButtonNames[] = {"Stop", "Play", "Locate"};
+template <int16_t Command>
+void MMCButton(short, Rect r) { Box(r, kMMCButtonNames[Command - 1]); }
+// A click sends (Locate after its time is edited); dragged out of the button it is a cue, a
+// Locate cue with 00:00:00:00 until its time is edited in the cue list.
+template <int16_t Command>
+void MMCButtonClick(short unit, Rect r, EventRecord*) {
+    if (FollowPanePress(r, false) == PanePress::DraggedOut) {
+        DragCueOutOfPanel(MakeMMCPanelCue(unit, Command), r);
+        return;
+    }
+    if (Command != kMMCLocate) {
+        PressMMCButton(unit, Command, nullptr);
+        return;
+    }
+    const ENCODED_SMPTE_FRAME last = GetMMCLocateTime(unit);
+    SMPTE_FIELDS f{last.hours, last.mins, last.secs, last.frames};
+    NewEditSMPTENumber(&f, 0, 0, &r);
+    const ENCODED_SMPTE_FRAME time{f.hours, f.mins, f.secs, f.frames};
+    PressMMCButton(unit, kMMCLocate, &time);
+}
+void MMCUpdate(short unit) {
+    if (gMMCLights.Changed(unit, 0, GetMMCInputPort(unit))) RedrawMidiPanelItem(&kMMCPanel, unit, 3);
+    if (gMMCLights.Changed(unit, 1, GetMMCOutputPort(unit))) RedrawMidiPanelItem(&kMMCPanel, unit, 4);
+}
+
+const MidiPanelKind kMMCPanel{kMMCPanelDialog,
+                              "MMC %d",
+                              {{9, Background, nullptr},
+                               {1, MMCNumber, nullptr},
+                               {2, MMCPort, MMCPortClick},
+                               {3, MMCInLight, nullptr},
+                               {4, MMCOutLight, nullptr},
+                               {5, MMCID, MMCIDClick},
+                               {6, MMCButton<kMMCStop>, MMCButtonClick<kMMCStop>},
+                               {7, MMCButton<kMMCPlay>, MMCButtonClick<kMMCPlay>},
+                               {8, MMCButton<kMMCLocate>, MMCButtonClick<kMMCLocate>}},
+                              MMCUpdate};
+
+// ---- MIDI time code writer ---------------------------------------------------------------------
+
+extern const MidiPanelKind kWriterPanel;
+Lights gWriterLights;
+struct WriterShown {
+    std::string time, list;
+};
+std::array<WriterShown, kMaxMTCWriters> gWriterShown;
+
+std::string WriterTimeText(short unit) {
+    const ENCODED_SMPTE_FRAME t = GetMTCWriterListTime(unit);
+    char text[32] = "";
+    ConvertTickCountToTimeCodeString(&t, text);
+    return text;
+}
+void WriterNumber(short unit, Rect r) { Box(r, Number(unit + 1)); }
+void WriterPort(short unit, Rect r) { Box(r, PortText(GetMTCWriterOutputPort(unit))); }
+void WriterPortClick(short unit, Rect r, EventRecord*) {
+    ChoosePort(GetMTCWriterInputPort(unit), GetMTCWriterOutputPort(unit), r);
+}
+void WriterOutLight(short unit, Rect r) { Led(r, IspDeviceActive(GetMTCWriterOutputPort(unit)) != 0); }
+void WriterList(short unit, Rect r) { Box(r, MTCWriterListText(unit)); }
+void WriterListClick(short unit, Rect r, EventRecord*) {
+    std::string number;
+    if (ChooseCueList(r, &number)) SetMTCWriterList(unit, number.c_str());
+}
+void WriterTime(short unit, Rect r) { Box(r, WriterTimeText(unit)); }
+void WriterUpdate(short unit) {
+    if (unit < 0 || unit >= kMaxMTCWriters) return;
+    WriterShown& s = gWriterShown[static_cast<size_t>(unit)];
+    if (gWriterLights.Changed(unit, 1, GetMTCWriterOutputPort(unit))) RedrawMidiPanelItem(&kWriterPanel, unit, 3);
+    if (std::string list = MTCWriterListText(unit); list != s.list) {
+        s.list = list;
+        RedrawMidiPanelItem(&kWriterPanel, unit, 4);
+    }
+    if (std::string time = WriterTimeText(unit); time != s.time) {
+        s.time = time;
+        RedrawMidiPanelItem(&kWriterPanel, unit, 5);
+    }
+}
+
+const MidiPanelKind kWriterPanel{kMTCWriterPanelDialog,
+                                 "MTC Output %d",
+                                 {{6, Background, nullptr},
+                                  {1, WriterNumber, nullptr},
+                                  {2, WriterPort, WriterPortClick},
+                                  {3, WriterOutLight, nullptr},
+                                  {4, WriterList, WriterListClick},
+                                  {5, WriterTime, nullptr}},
+                                 WriterUpdate};
+
+// ---- MIDI trigger -------------------------------------------------------------------------------
+
+extern const MidiPanelKind kMidiTriggerPanel;
+Lights gMidiTriggerLights;
+struct MidiTriggerShown {
+    std::string last;
+    std::array<int16_t, kTriggerSlots> activity{};
+    std::array<std::string, kTriggerSlots> condition, cue;
+};
+std::array<MidiTriggerShown, kMaxMidiTriggers> gMidiTriggerShown;
+
+// A slot's cue as its button shows it: the comment when the cue asks for it, else its device
+// and command; "" for an empty slot.
+std::string SlotCueText(short unit, int slot) {
+    THE_SEQ_CUE cue = CopyMidiTriggerCue(unit, slot);
+    std::string text;
+    if (cue.DeviceType != 0 || cue.Command != 0) {
+        if ((cue.Flags & 0x20) != 0 && cue.Comment != nullptr) {
+            text = cue.Comment;
+        } else {
+            char device[256] = "", command[256] = "";
+            const char* d = GetDeviceString(&cue, device);
+            const char* c = GetCommandString(&cue, command);
+            text = std::string(d ? d : "") + " " + (c ? c : "");
+        }
+    }
+    DeleteTheSeqCue(&cue);
+    return text;
+}
+void TriggerPanelNumber(short unit, Rect r) { Box(r, Number(unit + 1)); }
+void TriggerPanelPort(short unit, Rect r) { Box(r, PortText(GetMidiTriggerOutputPort(unit))); }
+void TriggerPanelPortClick(short unit, Rect r, EventRecord*) {
+    ChoosePort(GetMidiTriggerInputPort(unit), GetMidiTriggerOutputPort(unit), r);
+}
+void TriggerPanelInLight(short unit, Rect r) { Led(r, IspDeviceActive(GetMidiTriggerInputPort(unit)) != 0); }
+void TriggerPanelLast(short unit, Rect r) { Box(r, MidiTriggerLastMessageText(unit)); }
+template <short Item>
+void SlotCue(short unit, Rect r) { Box(r, SlotCueText(unit, Item - 3)); }
+// A click on a slot with a cue edits the cue in the key-edit dialog.
+template <short Item>
+void SlotCueClick(short unit, Rect r, EventRecord*) {
+    THE_SEQ_CUE cue = CopyMidiTriggerCue(unit, Item - 3);
+    if ((cue.DeviceType != 0 || cue.Command != 0) && EditKeyDialog(&cue, &r) == 1) SetMidiTriggerCue(unit, Item - 3, cue);
+    DeleteTheSeqCue(&cue);
+}
+// A cue dropped on the button becomes the slot's cue (copied whole).
+template <short Item>
+void SlotCueDrop(short unit, const THE_SEQ_CUE& cue) { SetMidiTriggerCue(unit, Item - 3, cue); }
+template <short Item>
+void SlotCondition(short unit, Rect r) { Box(r, MidiTriggerConditionText(unit, Item - 12)); }
+// A click edits the slot's condition; dragged out, the button is a cue that disables its slot.
+template <short Item>
+void SlotConditionClick(short unit, Rect r, EventRecord*) {
+    if (FollowPanePress(r, false) != PanePress::DraggedOut) {
+        EditMidiTriggerCondition(unit, Item - 12);
+        return;
+    }
+    THE_SEQ_CUE cue{};
+    cue.DeviceType = kMidiTriggerDevice;
+    cue.DeviceID = unit;
+    cue.Command = 1;
+    cue.Data1 = static_cast<int16_t>(Item - 12);
+    DragCueOutOfPanel(cue, r);
+}
+template <short Item>
+void SlotLight(short unit, Rect r) { Led(r, GetMidiTriggerSlot(unit, Item - 20).activity > 0); }
+void MidiTriggerPanelUpdate(short unit) {
+    if (unit < 0 || unit >= kMaxMidiTriggers) return;
+    MidiTriggerShown& s = gMidiTriggerShown[static_cast<size_t>(unit)];
+    if (gMidiTriggerLights.Changed(unit, 0, GetMidiTriggerInputPort(unit))) RedrawMidiPanelItem(&kMidiTriggerPanel, unit, 11);
+    if (std::string last = MidiTriggerLastMessageText(unit); last != s.last) {
+        s.last = last;
+        RedrawMidiPanelItem(&kMidiTriggerPanel, unit, 29);
+    }
+    for (int k = 0; k < kTriggerSlots; ++k) {
+        const size_t i = static_cast<size_t>(k);
+        const MIDI_TRIGGER_SLOT slot = GetMidiTriggerSlot(unit, k);
+        if (slot.activity != s.activity[i]) {
+            s.activity[i] = slot.activity;
+            RedrawMidiPanelItem(&kMidiTriggerPanel, unit, static_cast<short>(20 + k));
+        }
+        if (std::string c = MidiTriggerConditionText(unit, k); c != s.condition[i]) {
+            s.condition[i] = c;
+            RedrawMidiPanelItem(&kMidiTriggerPanel, unit, static_cast<short>(12 + k));
+        }
+        if (std::string c = SlotCueText(unit, k); c != s.cue[i]) {
+            s.cue[i] = c;
+            RedrawMidiPanelItem(&kMidiTriggerPanel, unit, static_cast<short>(3 + k));
+        }
+    }
+}
+
+#define ORV_SLOT(k) {static_cast<short>(3 + k), SlotCue<3 + k>, SlotCueClick<3 + k>, SlotCueDrop<3 + k>}, \
+    {static_cast<short>(12 + k), SlotCondition<12 + k>, SlotConditionClick<12 + k>}, \
+    {static_cast<short>(20 + k), SlotLight<20 + k>, nullptr}
+const MidiPanelKind kMidiTriggerPanel{kMidiTriggerPanelDialog,
+                                      "Midi Trigger %d",
+                                      {{28, Background, nullptr},
+                                       {1, TriggerPanelPort, TriggerPanelPortClick},
+                                       {2, TriggerPanelNumber, nullptr},
+                                       {11, TriggerPanelInLight, nullptr},
+                                       {29, TriggerPanelLast, nullptr},
+                                       ORV_SLOT(0), ORV_SLOT(1), ORV_SLOT(2), ORV_SLOT(3),
+                                       ORV_SLOT(4), ORV_SLOT(5), ORV_SLOT(6), ORV_SLOT(7)},
+                                      MidiTriggerPanelUpdate};
+#undef ORV_SLOT
+
+}  // namespace
+
 void OpenMSCPanels(short count) { OpenMidiPanels(&kMSCPanel, count); }
 void OpenMSCTriggerPanels(short count) { OpenMidiPanels(&kTriggerPanel, count); }
 void OpenStandardMidiPanels(short count) { OpenMidiPanels(&kNotesPanel, count); }
 void OpenMTCReaderPanels(short count) { OpenMidiPanels(&kMTCPanel, count); }
 void OpenSMPTEPanels(short count) { OpenMidiPanels(&kSMPTEPanel, count); }
+void OpenMMCPanels(short count) { OpenMidiPanels(&kMMCPanel, count); }
+void OpenMTCWriterPanels(short count) { OpenMidiPanels(&kWriterPanel, count); }
+void OpenMidiTriggerPanels(short count) { OpenMidiPanels(&kMidiTriggerPanel, count); }
 
 }  // namespace orv

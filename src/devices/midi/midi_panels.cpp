@@ -5,6 +5,9 @@
 #include <memory>
 
 #include "core/prefs.h"
+#include "devices/framework/cue.h"
+#include "sequencer/cue_searches.h"
+#include "shell/keyboard.h"
 #include "platform/toolbox/toolbox.h"
 #include "shell/eventloop.h"
 #include "shell/window/Menus.h"
@@ -76,7 +79,28 @@ void ClickPane(WDLISTITEM* pane, DialogPtr dialog, EventRecord* e) {
     }
 }
 
-USERCUSTOM_DEF gPaneFunctions{DrawPane, ClickPane, nullptr, nullptr};
+// A cue dragged over or dropped on a pane that takes cues.
+short ReceivePane(WDLISTITEM* pane, EventRecord*, DRAGRECORD* drag) {
+    if (pane == nullptr || drag == nullptr || drag->sourceKind != 1 || drag->element == nullptr) return 0;
+    for (auto& k : gKinds) {
+        for (short u = 0; u < k->count; ++u) {
+            const std::vector<WDLISTITEM>& panes = k->panes[static_cast<size_t>(u)];
+            if (panes.empty() || pane < panes.data() || pane >= panes.data() + panes.size()) continue;
+            const MidiPanelPane* p = nullptr;
+            for (const MidiPanelPane& candidate : k->kind->panes)
+                if (candidate.item == pane->item) p = &candidate;
+            if (p == nullptr || p->drop == nullptr) return 0;
+            if (drag->stage == kDragDropped) {
+                p->drop(u, *static_cast<const THE_SEQ_CUE*>(drag->element));
+                RedrawMidiPanelItem(k->kind, u, pane->item);
+            }
+            return 1;
+        }
+    }
+    return 0;
+}
+
+USERCUSTOM_DEF gPaneFunctions{DrawPane, ClickPane, nullptr, nullptr, ReceivePane};
 
 // The interface timer's pass over every open panel.
 void PanelsIdle(short) {
@@ -190,6 +214,28 @@ void CloseAllMidiPanels() {
         for (short u = 0; u < k->count; ++u)
             if (k->defs[static_cast<size_t>(u)].dialog != nullptr) WDDisposeWindow(&k->defs[static_cast<size_t>(u)]);
     gKinds.clear();
+}
+
+PanePress FollowPanePress(Rect r, bool faderPane) {
+    platform::Port* port = platform::CurrentPort();
+    platform::Window* window = port != nullptr ? port->Owner() : nullptr;
+    if (window == nullptr) return PanePress::Released;
+    const Point start = window->ToLocal(platform::MouseGlobal());
+    while (platform::MouseButtonIsDown()) {
+        const Point at = window->ToLocal(platform::MouseGlobal());
+        const bool inColumn = at.h >= r.left && at.h < r.right;
+        if (faderPane && inColumn && (at.v - start.v > 2 || start.v - at.v > 2)) return PanePress::Moved;
+        if (!r.Contains(at)) return PanePress::DraggedOut;
+    }
+    return PanePress::Released;
+}
+
+void DragCueOutOfPanel(const THE_SEQ_CUE& cue, Rect r) {
+    DRAGRECORD drag{};
+    SetUpDraggingTheSeqCue(&drag, &cue);
+    platform::SetCursorShape(280);
+    WDDragObject(&drag, &r);
+    platform::SetCursorShape(1);
 }
 
 short PopUpMidiChoice(const std::vector<std::string>& items, short current, Rect r) {

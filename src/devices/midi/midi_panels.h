@@ -21,13 +21,20 @@ enum : short {
     kMSCTriggerPanelDialog = 2279,
     kStandardMidiPanelDialog = 2025,
     kMTCReaderPanelDialog = 2028,
-    kSMPTEPanelDialog = 2280
+    kSMPTEPanelDialog = 2280,
+    kMMCPanelDialog = 2290,
+    kMTCWriterPanelDialog = 2291,
+    kMidiTriggerPanelDialog = 2292,
+    kMidiTriggerConditionDialog = 2293
 };
 
+struct THE_SEQ_CUE;
 struct MidiPanelPane {
     short item;                                      // dialog item, from 1
     void (*draw)(short unit, Rect r);                // draws the item for the instance
     void (*click)(short unit, Rect r, EventRecord* e);  // null: the item takes no clicks
+    // A cue dropped on the item (null: the item takes no drops); the cue is the drag's.
+    void (*drop)(short unit, const THE_SEQ_CUE& cue) = nullptr;
 };
 
 struct MidiPanelKind {
@@ -54,6 +61,19 @@ void CloseAllMidiPanels();
 // mode it applied (1, 2, or 0).
 int AskAndRenumberMSCDevice(short unit, short newID);
 
+// A press on a pane whose value can also be dragged out as a cue, followed while the button is
+// held: Released (a click), DraggedOut (the pointer left the pane) or, for a pane that opens a
+// vertical fader, Moved (the pointer went up or down within the pane's column: the fader takes
+// over). The pane's rect is in the current window's coordinates.
+enum class PanePress { Released, DraggedOut, Moved };
+PanePress FollowPanePress(Rect r, bool faderPane);
+// Drags a cue out of a panel so that it can be dropped into a cue list (the drag carries a copy).
+void DragCueOutOfPanel(const THE_SEQ_CUE& cue, Rect r);
+
+// The MIDI trigger's condition dialog for one slot of an instance: each choice is applied to the
+// slot at once (OK and Cancel both just close it). Answers 1 for OK, 0 otherwise.
+short EditMidiTriggerCondition(short unit, int slot);
+
 // A pop-up of text items at the field; answers the 1-based item chosen, 0 for none.
 short PopUpMidiChoice(const std::vector<std::string>& items, short current, Rect r);
 
@@ -63,5 +83,8 @@ void OpenMSCTriggerPanels(short count);
 void OpenStandardMidiPanels(short count);
 void OpenMTCReaderPanels(short count);
 void OpenSMPTEPanels(short count);
+void OpenMMCPanels(short count);
+void OpenMTCWriterPanels(short count);
+void OpenMidiTriggerPanels(short count);
 
 }  // namespace orv

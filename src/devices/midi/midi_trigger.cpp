@@ -12,6 +12,7 @@
 #include "devices/framework/control_panels.h"
 #include "devices/framework/input.h"
 #include "devices/framework/settings.h"
+#include "devices/midi/midi_panels.h"
 #include "sequencer/cueline.h"
 #include "sequencer/queues.h"
 #include "sequencer/showfile.h"
@@ -399,6 +400,39 @@ SERIALDEVICE* GetMidiTriggerInputPort(short unit) {
     return t ? &t->inputPort : nullptr;
 }
 
+SERIALDEVICE* GetMidiTriggerOutputPort(short unit) {
+    ONE_MIDI_TRIGGER* t = Unit(unit);
+    return t ? &t->outputPort : nullptr;
+}
+
+THE_SEQ_CUE CopyMidiTriggerCue(short unit, int slot) {
+    THE_SEQ_CUE copy{};
+    ONE_MIDI_TRIGGER* t = Unit(unit);
+    if (t == nullptr || slot < 0 || slot >= kTriggerSlots) return copy;
+    std::lock_guard<std::mutex> hold(t->lock);
+    ReplaceCue(copy, t->slots[static_cast<size_t>(slot)].cue);
+    return copy;
+}
+
+std::string MidiTriggerLastMessageText(short unit) {
+    ONE_MIDI_TRIGGER* t = Unit(unit);
+    if (t == nullptr) return {};
+    MIDICOMMAND c{};
+    {
+        std::lock_guard<std::mutex> hold(t->lock);
+        c = t->lastCommand;
+    }
+    char text[64] = "";
+    switch (c.kind) {
+        case kMidiNoteOn: std::snprintf(text, sizeof text, "Note On  Ch%d %d %d ", c.channel + 1, c.data1, c.data2); break;
+        case kMidiNoteOff: std::snprintf(text, sizeof text, "Note Off Ch%d %d %d ", c.channel + 1, c.data1, c.data2); break;
+        case kMidiProgramChange: std::snprintf(text, sizeof text, "PC Ch%d %d ", c.channel + 1, c.data1); break;
+        case kMidiControlChange: std::snprintf(text, sizeof text, "Cont  Ch%d %d %d ", c.channel + 1, c.data1, c.data2); break;
+        default: break;
+    }
+    return text;
+}
+
 short GetNumMidiTriggers() { return numMidi.load(); }
 
 void InitMidiTriggers() {
@@ -420,6 +454,7 @@ void InitMidiTriggers() {
     record.DeviceMessages = MidiTriggerMessages;
     record.commandCount = 4;
     RegisterDeviceWithUnits(kMidiTriggerDevice, &record, n);
+    OpenMidiTriggerPanels(n);
     if (!gListRegistered) {
         gListRegistered = true;
         RegisterLoadSaveDataList(&TheDefaultTriggerLinkedList);

@@ -66,6 +66,11 @@ void SetMidiTriggerCue(short unit, int slot, const THE_SEQ_CUE& cue);
 // The condition button's text ("Note On  60 Multi", "No trigger Disabled", ...).
 std::string MidiTriggerConditionText(short unit, int slot);
 SERIALDEVICE* GetMidiTriggerInputPort(short unit);
+SERIALDEVICE* GetMidiTriggerOutputPort(short unit);
+// A deep copy of a slot's cue (the caller frees its texts with DeleteTheSeqCue).
+THE_SEQ_CUE CopyMidiTriggerCue(short unit, int slot);
+// The last message received ("Note On  Ch%d %d %d ", ...; "" before the first).
+std::string MidiTriggerLastMessageText(short unit);
 
 void ResetMidiTriggersForTests(short count);
 

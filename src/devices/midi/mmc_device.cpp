@@ -8,6 +8,7 @@
 #include "core/prefs.h"
 #include "devices/framework/control_panels.h"
 #include "devices/framework/settings.h"
+#include "devices/midi/midi_panels.h"
 #include "devices/midi/msc_messages.h"
 #include "sequencer/queues.h"
 
@@ -132,6 +133,16 @@ SERIALDEVICE* GetMMCOutputPort(short unit) {
     return d ? &d->output : nullptr;
 }
 
+SERIALDEVICE* GetMMCInputPort(short unit) {
+    ONE_MMC* d = Unit(unit);
+    return d ? &d->input : nullptr;
+}
+
+ENCODED_SMPTE_FRAME GetMMCLocateTime(short unit) {
+    ONE_MMC* d = Unit(unit);
+    return d ? d->locateTime : ENCODED_SMPTE_FRAME{};
+}
+
 THE_SEQ_CUE MakeMMCPanelCue(short unit, int16_t command) {
     THE_SEQ_CUE cue{};
     cue.DeviceType = kMMCDevice;
@@ -170,6 +181,7 @@ void InitMMCDevice() {
     record.DeviceMessages = MMCSerialDeviceMessages;
     record.commandCount = 4;
     RegisterDeviceWithUnits(kMMCDevice, &record, n);
+    OpenMMCPanels(n);
 }
 
 short MakeMMCControlWindow() {

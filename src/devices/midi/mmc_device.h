@@ -35,6 +35,8 @@ short MMCSerialDeviceMessages(short message, const DEVICE_MESSAGE_ARGS* args);
 void SetMMCDeviceID(short unit, int16_t id);
 int16_t GetMMCDeviceID(short unit);
 SERIALDEVICE* GetMMCOutputPort(short unit);
+SERIALDEVICE* GetMMCInputPort(short unit);
+ENCODED_SMPTE_FRAME GetMMCLocateTime(short unit);
 THE_SEQ_CUE MakeMMCPanelCue(short unit, int16_t command);
 void PressMMCButton(short unit, int16_t command, const ENCODED_SMPTE_FRAME* locateTime);
 

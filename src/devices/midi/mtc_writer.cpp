@@ -9,6 +9,7 @@
 #include "core/prefs.h"
 #include "devices/framework/control_panels.h"
 #include "devices/framework/settings.h"
+#include "devices/midi/midi_panels.h"
 #include "devices/midi/msc_messages.h"
 #include "sequencer/engine.h"
 #include "sequencer/playbar.h"
@@ -167,6 +168,11 @@ SERIALDEVICE* GetMTCWriterOutputPort(short unit) {
     return w ? &w->output : nullptr;
 }
 
+SERIALDEVICE* GetMTCWriterInputPort(short unit) {
+    TCOUTPUT* w = Writer(unit);
+    return w ? &w->input : nullptr;
+}
+
 std::string MTCWriterListText(short unit) {
     const std::string number = GetMTCWriterList(unit);
     SeqLock lock(SequencerMutex());
@@ -203,6 +209,7 @@ void InitMTCWriterDevice() {
     d.DeviceMessages = MTCWriterDeviceMessages;
     d.commandCount = 4;
     RegisterDeviceWithUnits(kMTCWriterDevice, &d, n);
+    OpenMTCWriterPanels(n);
 }
 
 short MakeMTCWriterControlWindow() {

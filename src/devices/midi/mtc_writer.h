@@ -34,6 +34,7 @@ std::string GetMTCWriterList(short unit);
 ENCODED_SMPTE_FRAME GetMTCWriterListTime(short unit);
 bool GetMTCWriterSending(short unit);
 SERIALDEVICE* GetMTCWriterOutputPort(short unit);
+SERIALDEVICE* GetMTCWriterInputPort(short unit);
 // "%.15s %.20s" of the followed list's number and name, or "no cue list".
 std::string MTCWriterListText(short unit);
 

@@ -103,6 +103,7 @@ void DMXSMPTEParam(int16_t reader, int16_t parameter, bool, int32_t value) {
 void FillControlSeams() {
     SeamFiller fill(Subsystem::DevicesMidi);
     fill(ControlTimecode().SetSMPTEParamFromDMXInput, &DMXSMPTEParam);
+    fill(ControlMidiEditor().EditStandardMidiType, &EditStandardMidiType);
 }
 
 }  // namespace

@@ -197,10 +197,19 @@ char* StandardMidiDeviceString(THE_SEQ_CUE* cue, char* buffer) {
     return buffer;
 }
 
-short StandardMidiEditType(short message, THE_SEQ_CUE* cue, void*) {
-    // 10: scaling a controller value by an input range (the MIDI trigger device). The pop-ups,
-    // faders and the timecode editor of the other messages belong to the cue-list window.
-    if (message != 10 || cue == nullptr || cue->Command != kMidiCueControl || cue->InputRange == nullptr) return 0;
+short StandardMidiEditType(short message, THE_SEQ_CUE* cue, void* rect) {
+    if (cue == nullptr) return 0;
+    // 1 and 7: the device column; 2 and 8: the command column's cue editor.
+    if (message == 1 || message == 7) return EditStandardMidiUnit(cue, rect);
+    if (message == 2 || message == 8) {
+        switch (cue->Command) {
+            case 1: case 2: case 4: case 7: case 8: case 9: case 10:
+                return EditStandardMidiType(cue, rect) != 0 ? 2048 : 0;
+            default: return 0;
+        }
+    }
+    // 10: scaling a controller value by an input range (the MIDI trigger device).
+    if (message != 10 || cue->Command != kMidiCueControl || cue->InputRange == nullptr) return 0;
     const int16_t minimum = cue->InputRange[0], maximum = cue->InputRange[1], value = cue->InputRange[2];
     if (maximum == minimum) return 0;
     cue->Data2 = static_cast<int16_t>(value * 127 / (maximum - minimum));

@@ -42,6 +42,14 @@ char* StandardMidiDeviceString(THE_SEQ_CUE* cue, char* buffer);
 short StandardMidiEditType(short message, THE_SEQ_CUE* cue, void* rect);
 short MidiMessages(short message, const DEVICE_MESSAGE_ARGS* args);
 
+// The cue-row editor of a MIDI cue's command cell (rect: the cell, in the window the click was
+// in): left of 48 pixels the command pop-up, 48 to 89 data byte 1 (a fader for pitch bend), 90
+// to 129 data byte 2 of notes and controllers, from 130 a note's length. Non-zero when it
+// changed the cue. The notes device's cues and the MIDI controllers' cues use it.
+short EditStandardMidiType(THE_SEQ_CUE* cue, void* rect);
+// The device column's pop-up of the notes device's instances; 1 when one was chosen.
+short EditStandardMidiUnit(THE_SEQ_CUE* cue, void* rect);
+
 SERIALDEVICE* GetStandardMidiOutputPort(short unit);
 SERIALDEVICE* GetStandardMidiInputPort(short unit);
 // The panel's port channel choice (1..16, 0 off): both bindings take it.

@@ -161,7 +161,10 @@ void CustomOpen(WDLISTITEM* pane, DialogPtr dialog) {
 void CustomSize(WDLISTITEM* pane, Rect* r) {
     if (auto* d = Custom(pane); d && d->size) d->size(pane, r);
 }
-short CustomReceiveDrag(WDLISTITEM*, EventRecord*, DRAGRECORD*) { return 0; }
+short CustomReceiveDrag(WDLISTITEM* pane, EventRecord* e, DRAGRECORD* drag) {
+    if (auto* d = Custom(pane); d && d->receiveDrag) return d->receiveDrag(pane, e, drag);
+    return 0;
+}
 
 // ---- window bar ----
 

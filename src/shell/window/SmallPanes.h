@@ -27,6 +27,8 @@ struct USERCUSTOM_DEF {
     void (*click)(WDLISTITEM*, DialogPtr, EventRecord*) = nullptr;
     void (*open)(WDLISTITEM*, DialogPtr) = nullptr;
     void (*size)(WDLISTITEM*, Rect*) = nullptr;
+    // A drag over or dropped on the pane (stages of DRAGRECORD); answers 1 when it takes it.
+    short (*receiveDrag)(WDLISTITEM*, EventRecord*, DRAGRECORD*) = nullptr;
 };
 
 struct WINDOWBAR_DEF {

@@ -11,6 +11,7 @@
 
 #include "devices/framework/midiports.h"
 #include "devices/framework/net/ipports.h"
+#include "devices/framework/port_menus.h"
 #include "devices/framework/serialports.h"
 #include "framework_fixture.h"
 #include "platform/midi/midi.h"
@@ -264,6 +265,78 @@ TEST_F(Ports, BindingsSaveLoadAndReattach) {
     midi.uniqueID = kUno;
     CheckForCTBDeviceName(&midi, nullptr);
     EXPECT_EQ(midi.UseSerialPort, 1);
+}
+
+TEST_F(Ports, AnInputOnlyMidiBindingIsSavedAndBoundAgainAfterARestart) {
+    LoadPreferencesFile(20);
+    const long code = ('m' << 24) | ('T' << 16) | ('r' << 8) | 'g';
+    constexpr int32_t kKeysOut = 5151;  // the source of a keyboard with no MIDI input
+    auto addKeys = [] {
+        midi::MidiDeviceInfo keys;
+        keys.name = "Keys";
+        keys.entities.resize(1);
+        keys.entities[0].sources.push_back({kKeysOut, "Out", false});
+        midi::loopback::AddDevice(keys);
+    };
+    addKeys();  // entry 2, after the bus and the Uno
+
+    // Chosen from the port menu as a trigger device's input, saved by id and by name.
+    SERIALDEVICE chosen{};
+    chosen.flags = kBindingIsInput;
+    chosen.MidiChannel = 1;
+    const PORT_MENU_SOURCES sources = CurrentPortMenuSources();
+    const std::vector<PORT_MENU_ITEM> items = BuildPortMenu(&chosen, sources);
+    const PORT_MENU_ITEM* keysItem = nullptr;
+    for (const auto& item : items)
+        if (item.text.find("Keys Out") != std::string::npos) keysItem = &item;
+    ASSERT_NE(keysItem, nullptr);
+    ASSERT_EQ(ApplyPortMenuChoice(&chosen, *keysItem, sources), 1);
+    EXPECT_EQ(chosen.UseSerialPort, 2);
+    EXPECT_EQ(chosen.uniqueID, kKeysOut);
+    char name[256];
+    EXPECT_STREQ(GetXMLNameFromSerialPort(name, &chosen), "midi/1/Keys Out");
+    SaveSerialPortToXML(code, 1, &chosen);
+
+    // Restart: another input-only device is listed first now, so the index moved.
+    ShutDownOSXCoreMidi();
+    midi::loopback::Reset();
+    InitOSXCoreMidiWith(midi::MidiBackendKind::Loopback);
+    midi::MidiDeviceInfo drums;
+    drums.name = "Drums";
+    drums.entities.resize(1);
+    drums.entities[0].sources.push_back({5252, "Out", false});
+    midi::loopback::AddDevice(drums);
+    addKeys();
+
+    SERIALDEVICE loaded{};
+    ASSERT_TRUE(GetSerialPortFromXML(code, 1, &loaded));
+    CheckForCTBDeviceName(&loaded, nullptr);
+    EXPECT_EQ(loaded.InputOutputType, kPortMidi);
+    EXPECT_EQ(loaded.UseSerialPort, 2);
+    const uint8_t note[] = {0x90, 60, 100};
+    ASSERT_TRUE(midi::loopback::Inject(kKeysOut, note, 3));
+    int32_t received = 0;
+    ASSERT_TRUE(GetOSXMidiPortInfo(loaded.UseSerialPort, nullptr, nullptr, nullptr, &received));
+    EXPECT_EQ(received, 3);
+
+    // The portable name re-finds it too, and the input-only entry is not written to.
+    SERIALDEVICE byName{};
+    EXPECT_EQ(GetSerialPortFromXMLName(&byName, "midi/1/keys out"), kPortMidi);
+    EXPECT_EQ(byName.uniqueID, kKeysOut);
+    CheckForCTBDeviceName(&byName, nullptr);
+    EXPECT_EQ(byName.UseSerialPort, 2);
+    DATAPACKET packet{};
+    packet.length = 3;
+    std::memcpy(packet.data, note, 3);
+    EXPECT_EQ(WriteOSXMidi(byName.UseSerialPort, &packet), 0);
+
+    // Gone after the next restart: the binding goes off.
+    ShutDownOSXCoreMidi();
+    midi::loopback::Reset();
+    InitOSXCoreMidiWith(midi::MidiBackendKind::Loopback);
+    ASSERT_TRUE(GetSerialPortFromXML(code, 1, &loaded));
+    CheckForCTBDeviceName(&loaded, nullptr);
+    EXPECT_EQ(loaded.InputOutputType, kPortOff);
 }
 
 TEST_F(Ports, TextsOfBindingsAndStatusCodes) {

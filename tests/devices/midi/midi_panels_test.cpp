@@ -3,21 +3,29 @@
 // falls in.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "devices/framework/device_table.h"
 #include "devices/framework/framework_fixture.h"
+#include "devices/framework/input.h"
 #include "devices/framework/midiports.h"
 #include "devices/framework/register.h"
 #include "devices/midi/midi_panels.h"
+#include "devices/midi/midi_trigger.h"
+#include "devices/midi/mmc_device.h"
 #include "devices/midi/msc_device.h"
 #include "devices/midi/msc_messages.h"
 #include "devices/midi/msc_trigger.h"
 #include "devices/midi/mtc_reader.h"
+#include "devices/midi/mtc_writer.h"
 #include "devices/midi/register.h"
 #include "devices/midi/smpte_reader.h"
 #include "devices/midi/ltc_decoder.h"
 #include "devices/midi/standard_midi.h"
+#include "sequencer/cue_searches.h"
+#include "sequencer/cueline.h"
 #include "sequencer/queues.h"
 #include "sequencer/track.h"
 #include "sequencer/tracklist.h"
@@ -26,6 +34,16 @@
 
 using namespace orv;
 namespace midi = orv::platform::midi;
+
+// The MIDI controllers of the control inputs (control/midi_controller.h, whose cue command names
+// clash with the notes device's in one file).
+namespace orv {
+short MakeTZMidiControllerWindow();
+void InitTZMidiControllers();
+void ResetMidiControllersForTests();
+}  // namespace orv
+constexpr short kMidiControllerPanelKind = 5139;
+constexpr short kMidiControllerDevice = 71;
 
 namespace {
 
@@ -49,7 +67,8 @@ protected:
         InitDeviceList();
         PanelKinds().Clear();
         RegisterMidiDevices();
-        for (long kind : {kPanelShowControl, kPanelMSCTrigger, kPanelStandardMidi, kPanelOpcode, kPanelSMPTEAudioIn}) {
+        for (long kind : {kPanelShowControl, kPanelMSCTrigger, kPanelStandardMidi, kPanelOpcode, kPanelSMPTEAudioIn, kPanelMMC,
+                          kPanelMTCWriter, kPanelMidiTrigger}) {
             const PanelKindRow* row = PanelKinds().Find(kind);
             ASSERT_NE(row, nullptr);
             row->make();
@@ -59,11 +78,17 @@ protected:
         SetNumberControlPanelDevices(kStandardMidiPanelKind, 1);
         SetNumberControlPanelDevices(kMTCReaderPanelKind, 2);
         SetNumberControlPanelDevices(kSMPTEReaderPanelKind, 1);
+        SetNumberControlPanelDevices(kMMCPanelKind, 1);
+        SetNumberControlPanelDevices(kMTCWriterPanelKind, 1);
+        SetNumberControlPanelDevices(kMidiTriggerPanelKind, 1);
         OpenShowControlPanels();
         InitTriggerDevice();
         InitStandardMidi();
         InitOpcodeDevice();
         InitSMPTETrigger();
+        InitMMCDevice();
+        InitMTCWriterDevice();
+        InitMidiTriggers();
     }
     void TearDown() override {
         CloseAllMidiPanels();
@@ -72,6 +97,9 @@ protected:
         ResetStandardMidiForTests(0);
         ResetMTCReadersForTests(0);
         ResetSMPTEDecodersForTests();
+        ResetMMCDevicesForTests(0);
+        ResetMTCWritersForTests(0);
+        ResetMidiTriggersForTests(0);
         ShutDownOSXCoreMidi();
         midi::loopback::Reset();
         PanelKinds().Clear();
@@ -81,6 +109,13 @@ protected:
     void Click(DialogPtr d, int h, int v) {
         platform::ScriptClick(platform::ScriptNowMs() + 20, G(d, h, v));
         Pump();
+    }
+    // A press the cue list took (its event is gone), a drag to `release` and the release there.
+    static void PressAndHold(Point press, Point release) {
+        orvtest::ScriptPressDragRelease(press, release, 5);
+        while (!platform::MouseButtonIsDown()) {
+        }
+        platform::FlushEvents(1u << platform::kEvMouseDown);
     }
     midi::MidiDeviceInfo desk_;
 };
@@ -176,4 +211,317 @@ TEST_F(MidiPanels, RenumberingAsksWhetherTheCuesFollow) {
     EXPECT_EQ(AskAndRenumberMSCDevice(0, 9), 1);
     EXPECT_EQ(cueID(), 9) << "the cue with the instance's old ID follows it";
     EXPECT_EQ(AskAndRenumberMSCDevice(0, 9), 0) << "the same ID asks nothing";
+}
+
+// The command cell of a MIDI cue in a cue list: the notes device's cues and the MIDI
+// controllers' cues open the same editor, which edits the part of the cue under the click.
+TEST_F(MidiPanels, TheCommandCellEditsThePartOfTheCueUnderTheClick) {
+    MakeTZMidiControllerWindow();
+    ASSERT_EQ(SetNumberControlPanelDevices(kMidiControllerPanelKind, 1), 1);
+    InitTZMidiControllers();
+    DialogPtr window = GetMidiPanelWindow(kStandardMidiPanelDialog, 0);
+    ASSERT_NE(window, nullptr);
+    platform::SetCurrentPort(&window->GetPort());
+    Rect cell = platform::MakeRect(10, 40, 330, 58);
+    // Presses at `dx` into the cell, lets go `itemsDown` items lower (0: beside the pop-up) and
+    // answers the edit result and the value of the item let go on (-1: none).
+    auto edit = [&](THE_SEQ_CUE* cue, short dx, int itemsDown, int* chosen) {
+        const Point at = G(window, cell.left + dx, 49);
+        // Lower items are let go on inside the pop-up as the previous one was placed.
+        Point release{at.v, static_cast<short>(at.h - 200)};
+        const short h = 18;
+        if (itemsDown != 0)
+            release = Point{static_cast<short>(at.v + itemsDown * h), static_cast<short>(platform::LastPopUpBounds().left + 20)};
+        PressAndHold(at, release);
+        const short result = GetEditType(8, cue, &cell);
+        Pump();
+        *chosen = -1;
+        const Rect shown = platform::LastPopUpBounds();
+        const auto& items = platform::LastPopUpMenu().items;
+        if (itemsDown != 0 && !items.empty()) {
+            const int itemHeight = shown.Height() / static_cast<int>(items.size());
+            const int index = (release.v - shown.top) / itemHeight;
+            if (index >= 0 && index < static_cast<int>(items.size())) *chosen = std::atoi(items[static_cast<size_t>(index)].text.c_str());
+        }
+        return result;
+    };
+    struct Case {
+        const char* what;
+        short device, command, dx;
+        int16_t THE_SEQ_CUE::*field;
+    };
+    const Case cases[] = {
+        {"controller cue's controller number", kMidiControllerDevice, 7, 60, &THE_SEQ_CUE::Data1},
+        {"controller cue's note velocity", kMidiControllerDevice, 1, 100, &THE_SEQ_CUE::Data2},
+        {"notes device's program", 16, 4, 60, &THE_SEQ_CUE::Data1},
+        {"notes device's controller value", 16, 7, 100, &THE_SEQ_CUE::Data2},
+    };
+    for (const Case& c : cases) {
+        THE_SEQ_CUE cue{};
+        cue.DeviceType = c.device;
+        cue.Command = c.command;
+        cue.Data1 = 20;
+        cue.Data2 = 20;
+        int chosen = 0;
+        EXPECT_EQ(edit(&cue, c.dx, 0, &chosen), 0) << c.what << ": let go beside the pop-up";
+        EXPECT_EQ(cue.*(c.field), 20) << c.what;
+        ASSERT_EQ(platform::LastPopUpMenu().items.size(), 128u) << c.what;
+        EXPECT_EQ(edit(&cue, c.dx, 3, &chosen), 2048) << c.what;
+        ASSERT_GE(chosen, 0) << c.what;
+        EXPECT_NE(chosen, 20) << c.what;
+        EXPECT_EQ(cue.*(c.field), chosen) << c.what;
+        EXPECT_EQ(cue.Command, c.command) << c.what;
+    }
+
+    // Pitch bend: a drag fader of 0 to 255 over the value / 64, one step per pixel.
+    THE_SEQ_CUE pitch{};
+    pitch.DeviceType = kMidiControllerDevice;
+    pitch.Command = 9;
+    pitch.Data1 = 8192;
+    {
+        const Point at = G(window, cell.left + 60, 49);
+        PressAndHold(at, Point{static_cast<short>(at.v - 10), at.h});
+        EXPECT_EQ(GetEditType(8, &pitch, &cell), 2048);
+        Pump();
+        EXPECT_EQ(pitch.Data1, 138 * 64);
+    }
+
+    // Left of 48 pixels: the device's command list.
+    THE_SEQ_CUE note{};
+    note.DeviceType = 16;
+    note.Command = kMidiCueNote;
+    int chosen = 0;
+    EXPECT_EQ(edit(&note, 20, 2, &chosen), 2048);
+    EXPECT_NE(note.Command, kMidiCueNote) << "another command was chosen";
+
+    // Parts a command has not: nothing opens and nothing changes.
+    THE_SEQ_CUE program{};
+    program.DeviceType = 16;
+    program.Command = kMidiCueProgram;
+    program.Data2 = 5;
+    const Point beside = G(window, cell.left + 100, 49);
+    platform::ScriptStep move;
+    move.kind = platform::ScriptStep::kMove;
+    move.atMs = platform::ScriptNowMs() + 5;
+    move.where = beside;
+    platform::ScriptInput(move);
+    Pump(20);
+    EXPECT_EQ(GetEditType(8, &program, &cell), 0);
+    EXPECT_EQ(program.Data2, 5);
+    EXPECT_EQ(GetEditType(8, &program, nullptr), 0);
+    ResetMidiControllersForTests();
+}
+
+// Buttons and values of the panels dragged out of their pane carry a cue for a cue list; a
+// plain click still does what it did.
+TEST_F(MidiPanels, PanelValuesDraggedOutOfTheirPaneBecomeCues) {
+    ONE_MSC_DEVICE* msc = GetMSCDevice(1);
+    msc->deviceID = 7;
+    msc->commandFormat = 0x10;
+    SetStandardMidiOctave(0, 4);
+    SetStandardMidiKnobController(0, 2, 74);
+    SetMTCZeroTime(1, ENCODED_SMPTE_FRAME{1, 2, 3, 4});
+    struct Case {
+        const char* what;
+        short dialog, unit, item;
+        short device, deviceID, command, data1, data2;
+        ENCODED_SMPTE_FRAME end;
+    };
+    const Case cases[] = {
+        {"MSC Timed Go of instance 2", kMSCPanelDialog, 1, 10, kMSCDevice, 7, kMSCTimedGo, 0x10, 0, {}},
+        {"note key E (octave 4)", kStandardMidiPanelDialog, 0, 7, kStandardMidiDevice, 0, kMidiCueNote, 52, 64, {}},
+        {"program", kStandardMidiPanelDialog, 0, 18, kStandardMidiDevice, 0, kMidiCueProgram, 0, 0, {}},
+        {"pitch", kStandardMidiPanelDialog, 0, 19, kStandardMidiDevice, 0, kMidiCuePitch, 8192, 0, {}},
+        {"third knob", kStandardMidiPanelDialog, 0, 23, kStandardMidiDevice, 0, kMidiCueControl, 74, 0, {}},
+        {"MTC reader 2's zero time", kMTCReaderPanelDialog, 1, 7, kMTCReaderDevice, 1, 4, 0, 0, {1, 2, 3, 4}},
+        {"SMPTE R zero time", kSMPTEPanelDialog, 0, 7, kSMPTEReaderDevice, 0, 3, 0, 0, {}},
+        {"MMC Locate (its time is edited in the list)", kMMCPanelDialog, 0, 8, kMMCDevice, 0, kMMCLocate, 0, 0, {}},
+        {"MIDI trigger slot 3's condition: Disable", kMidiTriggerPanelDialog, 0, 14, kMidiTriggerDevice, 0, 1, 2, 0, {}},
+    };
+    const int32_t desk = desk_.entities[0].destinations[0].uniqueId;
+    for (const Case& c : cases) {
+        ClearDraggedCueForTests();
+        DialogPtr window = GetMidiPanelWindow(c.dialog, c.unit);
+        ASSERT_NE(window, nullptr) << c.what;
+        const platform::DialogTemplate* t = platform::FindDialogTemplate(c.dialog);
+        ASSERT_NE(t, nullptr);
+        const Rect r = t->items[static_cast<size_t>(c.item - 1)].rect;
+        const Point press = G(window, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        // Sideways out of the pane, and on out of the window.
+        orvtest::ScriptPressDragRelease(press, Point{press.v, static_cast<short>(press.h + r.Width() + 300)}, 5);
+        Pump();
+        ReadMidiInputConvertToCues();
+        const THE_SEQ_CUE* cue = DraggedCue();
+        ASSERT_NE(cue, nullptr) << c.what;
+        EXPECT_EQ(cue->DeviceType, c.device) << c.what;
+        EXPECT_EQ(cue->DeviceID, c.deviceID) << c.what;
+        EXPECT_EQ(cue->Command, c.command) << c.what;
+        EXPECT_EQ(cue->Data1, c.data1) << c.what;
+        EXPECT_EQ(cue->Data2, c.data2) << c.what;
+        EXPECT_EQ(std::memcmp(&cue->CueEnd, &c.end, sizeof c.end), 0) << c.what;
+    }
+    EXPECT_TRUE(midi::loopback::TakeSent(desk).empty()) << "no instance has a port: nothing went anywhere";
+
+    // A click without leaving the pane is no drag.
+    ClearDraggedCueForTests();
+    Click(GetMidiPanelWindow(kMSCPanelDialog, 1), 30, 68);
+    EXPECT_EQ(DraggedCue(), nullptr);
+    ClearDraggedCueForTests();
+}
+
+// The machine control panel: Stop sends at once; Locate opens the time editor on the last locate
+// time and sends the time typed there.
+TEST_F(MidiPanels, MachineControlButtonsSendAndLocateToTheTypedTime) {
+    const int32_t desk = desk_.entities[0].destinations[0].uniqueId;
+    SERIALDEVICE* out = GetMMCOutputPort(0);
+    out->InputOutputType = kPortMidi;
+    out->uniqueID = desk;
+    CheckForCTBDeviceName(out, GetMMCInputPort(0));
+    SetMMCDeviceID(0, 5);
+    DialogPtr window = GetMidiPanelWindow(kMMCPanelDialog, 0);
+    ASSERT_NE(window, nullptr);
+
+    Click(window, 40, 43);  // item 6: Stop
+    ReadMidiInputConvertToCues();
+    EXPECT_EQ(midi::loopback::TakeSent(desk), (std::vector<uint8_t>{0xF0, 0x7F, 0x05, 0x06, 0x01, 0xF7}));
+
+    // Locate: pressed on the tens of hours, "010203" typed and Return.
+    platform::ScriptClick(platform::ScriptNowMs() + 20, G(window, 152, 43));
+    double t = platform::ScriptNowMs() + 200;
+    for (char c : std::string("010203")) platform::ScriptKey(t += 40, static_cast<uint8_t>(c));
+    platform::ScriptKey(t + 40, 13);
+    Pump(500);
+    ReadMidiInputConvertToCues();
+    const ENCODED_SMPTE_FRAME typed = GetMMCLocateTime(0);
+    EXPECT_EQ(typed.hours, 1);
+    EXPECT_EQ(typed.mins, 2);
+    EXPECT_EQ(typed.secs, 3);
+    EXPECT_EQ(typed.frames, 0);
+    THE_SEQ_CUE locate = MakeMMCPanelCue(0, kMMCLocate);
+    locate.CueEnd = typed;
+    const std::vector<uint8_t> sent = midi::loopback::TakeSent(desk);
+    EXPECT_EQ(sent, BuildMMCMessage(5, locate));
+    ASSERT_EQ(sent.size(), 13u);
+    EXPECT_EQ(sent[8], 2) << "minutes";
+    EXPECT_EQ(sent[9], 3) << "seconds";
+}
+
+// The time code writer's panel: its list box chooses the followed cue list from the lists of the
+// show; the panel then names the list and shows the time the writer sends.
+TEST_F(MidiPanels, TheWriterPanelChoosesTheFollowedList) {
+    TRACK_DEF* list = CreateTrack(0, "Stage");
+    ASSERT_NE(list, nullptr);
+    list->Number = strdup("7");
+    DialogPtr window = GetMidiPanelWindow(kMTCWriterPanelDialog, 0);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(MTCWriterListText(0), "no cue list");
+    const Point press = G(window, 60, 42);  // item 4
+    auto popUp = [&](Point release) {
+        orvtest::ScriptPressDragRelease(press, release, 5);
+        Pump();
+    };
+    popUp(Point{press.v, static_cast<short>(press.h - 100)});  // beside the pop-up: nothing
+    EXPECT_EQ(GetMTCWriterList(0), "");
+    const Rect shown = platform::LastPopUpBounds();
+    ASSERT_EQ(platform::LastPopUpMenu().items.size(), 1u);
+    popUp(Point{static_cast<short>((shown.top + shown.bottom) / 2), static_cast<short>(shown.left + 20)});
+    EXPECT_EQ(GetMTCWriterList(0), "7");
+    EXPECT_EQ(MTCWriterListText(0), "7 Stage");
+
+    // Played at 00:00:10:00, the next whole time the writer takes is shown.
+    list->CurrentTime = ENCODED_SMPTE_FRAME{0, 0, 10, 0};
+    list->PlayingState = kTrackPlaying;
+    MTCOutputRealTime();
+    EXPECT_TRUE(GetMTCWriterSending(0));
+    const ENCODED_SMPTE_FRAME t = GetMTCWriterListTime(0);
+    EXPECT_EQ(t.secs, 10);
+    list->PlayingState = kTrackStopped;
+}
+
+// The MIDI trigger panel follows its instance: the last message received, and a click on a
+// slot's cue opens the key-edit dialog on a copy, which Cancel leaves as it was.
+TEST_F(MidiPanels, TheTriggerPanelShowsTheLastMessageAndEditsASlotsCue) {
+    SERIALDEVICE* in = GetMidiTriggerInputPort(0);
+    in->InputOutputType = kPortMidi;
+    in->UseSerialPort = 1;  // the desk's entry, after the built-in bus
+    SetMidiChannelTo1IfOff(in, GetMidiTriggerOutputPort(0));
+    ASSERT_NE(GetMidiPanelWindow(kMidiTriggerPanelDialog, 0), nullptr);
+    EXPECT_EQ(MidiTriggerLastMessageText(0), "");
+    const uint8_t note[] = {0x90, 60, 100};
+    ASSERT_TRUE(midi::loopback::Inject(desk_.entities[0].sources[0].uniqueId, note, 3));
+    ConvertMidiInputToCues([](const THE_SEQ_CUE*, void*) {}, nullptr);
+    EXPECT_EQ(MidiTriggerLastMessageText(0), "Note On  Ch1 60 100 ");
+
+    THE_SEQ_CUE program{};
+    program.DeviceType = kStandardMidiDevice;
+    program.Command = kMidiCueProgram;
+    program.Data1 = 9;
+    SetMidiTriggerCue(0, 1, program);
+    platform::ScriptKey(platform::ScriptNowMs() + 300, 27);  // Escape: Cancel
+    Click(GetMidiPanelWindow(kMidiTriggerPanelDialog, 0), 100, 66);  // item 4: slot 2's cue
+    THE_SEQ_CUE kept = CopyMidiTriggerCue(0, 1);
+    EXPECT_EQ(kept.Command, kMidiCueProgram);
+    EXPECT_EQ(kept.Data1, 9);
+    DeleteTheSeqCue(&kept);
+}
+
+// The condition dialog of a trigger slot, opened from the slot's condition button: a check box
+// goes to the slot at once, so Cancel keeps it (the dialog has no undo); OK answers 1. Kind 0
+// leaves no checks to click.
+TEST_F(MidiPanels, TheConditionDialogAppliesEachChoiceAtOnce) {
+    MIDI_TRIGGER_SLOT condition;
+    condition.triggerKind = kTriggerNoteOn;
+    condition.byte2Value2 = 60;
+    SetMidiTriggerCondition(0, 0, condition);
+    const platform::DialogTemplate* t = platform::FindDialogTemplate(kMidiTriggerConditionDialog);
+    ASSERT_NE(t, nullptr);
+    auto at = [&](short item) {
+        const Rect r = t->items[static_cast<size_t>(item - 1)].rect;
+        return Point{static_cast<short>(t->bounds.top + r.top + 8), static_cast<short>(t->bounds.left + r.left + 6)};
+    };
+    // From the panel: the check of data byte 1, then Cancel.
+    platform::ScriptClick(platform::ScriptNowMs() + 200, at(7));
+    platform::ScriptClick(platform::ScriptNowMs() + 400, at(23));
+    Click(GetMidiPanelWindow(kMidiTriggerPanelDialog, 0), 300, 42);  // item 12: slot 1's condition
+    EXPECT_EQ(GetMidiTriggerSlot(0, 0).triggerFlags & kTriggerCheckData1, kTriggerCheckData1);
+    EXPECT_EQ(MidiTriggerConditionText(0, 0), "Note On  60 Multi");
+
+    // The check again (off), then OK.
+    platform::ScriptClick(platform::ScriptNowMs() + 200, at(7));
+    platform::ScriptClick(platform::ScriptNowMs() + 400, at(22));
+    EXPECT_EQ(EditMidiTriggerCondition(0, 0), 1);
+    EXPECT_EQ(GetMidiTriggerSlot(0, 0).triggerFlags & kTriggerCheckData1, 0);
+
+    // Kind 0: the check is hidden, so the click there changes nothing.
+    SetMidiTriggerCondition(0, 1, MIDI_TRIGGER_SLOT{});
+    platform::ScriptClick(platform::ScriptNowMs() + 200, at(7));
+    platform::ScriptClick(platform::ScriptNowMs() + 400, at(22));
+    EXPECT_EQ(EditMidiTriggerCondition(0, 1), 1);
+    EXPECT_EQ(GetMidiTriggerSlot(0, 1).triggerFlags, 0);
+    EXPECT_EQ(EditMidiTriggerCondition(0, 8), 0) << "no ninth slot";
+}
+
+// A cue dragged out of one panel and dropped on a trigger slot's cue button becomes that slot's
+// cue; dropped on a pane that takes no cues it changes nothing.
+TEST_F(MidiPanels, ACueDroppedOnATriggerSlotBecomesItsCue) {
+    GetMSCDevice(1)->commandFormat = 0x10;
+    const Point go = G(GetMidiPanelWindow(kMSCPanelDialog, 1), 30, 68);  // MSC 2's item 8: Go
+    DialogPtr trigger = GetMidiPanelWindow(kMidiTriggerPanelDialog, 0);
+    ASSERT_NE(trigger, nullptr);
+    orvtest::ScriptPressDragRelease(go, G(trigger, 100, 90), 5);  // item 5: slot 3's cue
+    Pump();
+    THE_SEQ_CUE slot = CopyMidiTriggerCue(0, 2);
+    EXPECT_EQ(slot.DeviceType, kMSCDevice);
+    EXPECT_EQ(slot.Command, kMSCGo);
+    EXPECT_EQ(slot.Data1, 0x10);
+    DeleteTheSeqCue(&slot);
+    orvtest::ScriptPressDragRelease(go, G(trigger, 300, 90), 5);  // item 14: slot 3's condition
+    Pump();
+    slot = CopyMidiTriggerCue(0, 2);
+    EXPECT_EQ(slot.Command, kMSCGo) << "the condition button takes no cue";
+    THE_SEQ_CUE other = CopyMidiTriggerCue(0, 3);
+    EXPECT_EQ(other.Command, 0);
+    DeleteTheSeqCue(&slot);
+    DeleteTheSeqCue(&other);
+    ClearDraggedCueForTests();
 }
