@@ -9,6 +9,7 @@
 #include "devices/framework/timecode.h"
 #include "sequencer/cue_searches.h"
 #include "sequencer/cueline.h"
+#include "sequencer/cue_row_drawing.h"
 #include "sequencer/cuetext.h"
 #include "sequencer/engine.h"
 #include "sequencer/internal_device.h"
@@ -254,6 +255,11 @@ const char* CueCell(GRID_ITEM* item, short columnId, uint8_t*) {
     TRACK_DEF* list = Current();
     const int16_t source = list != nullptr && GetIsTrackRelative(list) ? kClockRelative
                                                                        : (list ? GetRealClockSourceTrack(list) : 0);
+    // While the grid draws the row, the cell is drawn here; the answer is what the grid adds.
+    if (GetCurrentDrawItem() == item) {
+        text = DrawCueRowCell(static_cast<DRAWGRIDITEM*>(item), cue, columnId, source);
+        return text.c_str();
+    }
     switch (columnId) {
     case kCueColumnBlank:
         text = (list != nullptr && list->NextCue != nullptr && NodeCue(list->NextCue) == cue) ? ">" : "";
