@@ -16,6 +16,7 @@
 #include "sequencer/playbar.h"
 #include "sequencer/queues.h"
 #include "sequencer/seq_options.h"
+#include "sequencer/sequence_list_window.h"
 #include "sequencer/show.h"
 #include "sequencer/timeline.h"
 #include "sequencer/tracklist.h"
@@ -377,6 +378,7 @@ void OpenCueListsWindow() {
 void MakeCueListsWindow() {
     MakeStatusWindow();
     OpenCueListsWindow();
+    OpenSequenceListWindow();
 }
 
 short ChangeToTrack(TRACK_DEF* list) {
@@ -474,6 +476,7 @@ void CheckCueWindowTitle() {
 void ResetCueListsWindowForTests() {
     gShown = SHOWN_STATE{};
     TrackCuesList.list = nullptr;
+    ResetSequenceListWindowForTests();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // The shipped program under an X server of the test's own: the "Cue Lists" window shows a
-// day-of-week list's rows with their wait signs and day glyphs, and the preset cue device draws
-// its own fields; an xwd screenshot is read back.
+// day-of-week list's rows with their wait signs and day glyphs, the preset and layer cue devices
+// draw their own fields, and the "Cue List Status" window shows the list; an xwd screenshot is
+// read back.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -39,6 +40,8 @@ TEST(CueRowsWindowPeer, DayGlyphsWaitSignsAndDeviceFieldsAreOnTheScreen) {
     // Rows of the screen where each colour shows: the wait sign's red, the day glyphs' blue and
     // the olive of the command fields the preset and layer cue devices draw.
     constexpr uint32_t kWaitRed = 0xD04020, kDayBlue = 0x9CCFFF, kCueOlive = 0xBEC396;
+    // The status window's row of the list: its open mark and its stopped-at-a-wait-point mark.
+    constexpr uint32_t kOpenGreen = 0x30B040, kWaitingAmber = 0xE0A020;
     std::map<uint32_t, std::set<int>> rows;
     const std::string shot = (demo.app() / "screen.xwd").string();
     for (int attempt = 0; attempt < 40; ++attempt) {
@@ -51,9 +54,10 @@ TEST(CueRowsWindowPeer, DayGlyphsWaitSignsAndDeviceFieldsAreOnTheScreen) {
                 uint8_t rgb[3];
                 if (!orvtest::XwdPixel(data, h, y, rgb)) continue;
                 const uint32_t c = (uint32_t{rgb[0]} << 16) | (uint32_t{rgb[1]} << 8) | rgb[2];
-                if (c == kWaitRed || c == kDayBlue || c == kCueOlive) rows[c].insert(y);
+                if (c == kWaitRed || c == kDayBlue || c == kCueOlive || c == kOpenGreen || c == kWaitingAmber)
+                    rows[c].insert(y);
             }
-        if (rows[kWaitRed].size() > 4 && rows[kCueOlive].size() > 4) break;
+        if (rows[kWaitRed].size() > 4 && rows[kCueOlive].size() > 4 && !rows[kWaitingAmber].empty()) break;
     }
     ASSERT_GT(rows[kWaitRed].size(), 4u) << "the wait sign of the first row";
     ASSERT_GT(rows[kCueOlive].size(), 4u) << "the layer cue's command field";
@@ -68,6 +72,8 @@ TEST(CueRowsWindowPeer, DayGlyphsWaitSignsAndDeviceFieldsAreOnTheScreen) {
     EXPECT_TRUE(near(kDayBlue, waitRow)) << "the day's glyph beside the wait sign";
     EXPECT_TRUE(near(kCueOlive, waitRow)) << "the preset cue's field on its row";
     EXPECT_GT(*rows[kCueOlive].rbegin(), waitRow + 15) << "the layer cue's field a row lower";
+    ASSERT_FALSE(rows[kWaitingAmber].empty()) << "the status window's mark of a list stopped at a wait point";
+    EXPECT_TRUE(near(kOpenGreen, *rows[kWaitingAmber].begin() - 4)) << "the open mark of the current list on its row";
     EXPECT_EQ(demo.Stop(), 0);
 }
 

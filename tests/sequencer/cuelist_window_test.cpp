@@ -22,6 +22,8 @@
 #include "sequencer/internal_device.h"
 #include "sequencer/register.h"
 #include "sequencer/seq_options.h"
+#include "sequencer/sequence_list_window.h"
+#include "sequencer/tracklist.h"
 #include "sequencer/timeline.h"
 #include "seq_fixture.h"
 #include "shell/keyboard.h"
@@ -200,6 +202,60 @@ TEST_F(CueListsWindow, StartCellsDrawWaitSignsAndDayGlyphs) {
         red += (wd->dialog->GetPort().PixelAt(h, middle) & 0xFFFFFF) == kWaitRed;
     EXPECT_GT(red, 30) << "the relative wait sign is drawn after the wait icon";
     EXPECT_FALSE(has(first, kDayBlue));
+}
+
+// The status window lists every cue list with its texts; its open column switches the cue-list
+// window to the clicked list, and the status mark follows the list's play state.
+TEST_F(CueListsWindow, TheStatusWindowShowsEveryListAndOpensOne) {
+    WINDOWDEF* status = GetSequenceListWindowDef();
+    ASSERT_NE(status->dialog, nullptr) << "made with the cue-list window at start-up";
+    GRID_VIEW* rows = GetSequenceListView();
+    EXPECT_EQ(rows->list, GetTheTrackList());
+    TRACK_DEF* other = CreateTrack(0, "Other");  // number 0.1 sorts before 1
+    ASSERT_NE(other, nullptr);
+    THE_SEQ_CUE cue = seqtest::MakeCue(0, 1);
+    seqtest::AddCue(other, cue);
+    TRACK_DEF unnamed{};
+    struct Case {
+        const char* what;
+        TRACK_DEF* list;
+        short column;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"name", list, kTrackColumnName, "1 Demo tour"},
+        {"no number nor name", &unnamed, kTrackColumnName, "None No Name"},
+        {"count", list, kTrackColumnCount, "5 Cues"},
+        {"one cue", other, kTrackColumnCount, "1 Cue"},
+        {"time without its first character", list, kTrackColumnTime, " 0: 0: 0:  0"},
+        {"open mark has no text", list, kTrackColumnOpen, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TrackCellText(c.list, c.column), c.text) << c.what;
+
+    WDRedrawWindowItem(status, 1, 3);
+    Pump();
+    const GRID_COLUMN* open = ULMSearchForColumnID(rows, kTrackColumnOpen);
+    const Point otherRow{static_cast<short>(rows->rowsRect.top + rows->lineHeight / 2), static_cast<short>(open->left + 10)};
+    platform::ScriptClick(ScriptNowMs() + 20, status->dialog->ToGlobal(otherRow), 0);
+    Pump();
+    EXPECT_EQ(GetCurrentCueListTrack(), other);
+    EXPECT_EQ(GetTrackCuesList()->list, other->Cues) << "the cue-list window shows the opened list";
+
+    // The status column of the second row ("1 Demo tour"): the playing mark's green appears
+    // once the list plays.
+    const GRID_COLUMN* state = ULMSearchForColumnID(rows, kTrackColumnStatus);
+    auto greenInStatus = [&] {
+        const short v = static_cast<short>(rows->rowsRect.top + rows->lineHeight + rows->lineHeight / 2);
+        for (short h = state->left; h < state->left + 24; ++h)
+            if ((status->dialog->GetPort().PixelAt(h, v) & 0xFFFFFF) == 0x30B040) return true;
+        return false;
+    };
+    EXPECT_FALSE(greenInStatus());
+    SetTrackPlayingState(list, kTrackPlaying);
+    WDRedrawWindowItem(status, 1, 3);
+    Pump();
+    EXPECT_TRUE(greenInStatus());
+    SetTrackPlayingState(list, kTrackStopped);
 }
 
 TEST_F(CueListsWindow, ClickSelectsARowAndTheCommentIsEditedInPlaceAndSaved) {
