@@ -14,6 +14,7 @@
 #include "sequencer/seq_options.h"
 #include "sequencer/tracklist.h"
 #include "shell/fonts.h"
+#include "shell/keyboard.h"
 #include "shell/menus.h"
 #include "shell/window/GenDrawing.h"
 #include "shell/window/Menus.h"
@@ -132,6 +133,7 @@ void RedrawColumn(short columnId);
 short OpenTrack(GRID_ITEM* item, Rect*) {
     TRACK_DEF* list = ItemTrack(item);
     if (list != nullptr && ChangeToTrack(list) != 0) {
+        ClearUndo();  // an undo of the old list's edits must not reach the new one
         UpdateTracksAfterSequenceChangeWindow();
         RedrawColumn(kTrackColumnOpen);
     }
