@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "colourfx/catalogue.h"
 #include "colourfx/register.h"
@@ -27,6 +29,7 @@
 #include "library/media_prefs.h"
 #include "library/presets.h"
 #include "library/register.h"
+#include "library/sound_envelope.h"
 #include "liveinput/register.h"
 #include "outputs/output_panel_buttons.h"
 #include "outputs/mix_screens.h"
@@ -42,6 +45,8 @@
 #include "sequencer/keypatch_keys.h"
 #include "sequencer/queues.h"
 #include "sequencer/register.h"
+#include "sequencer/seams.h"
+#include "sequencer/track.h"
 #include "shell/eventloop.h"
 #include "shell/register.h"
 #include "shell/startup.h"
@@ -54,6 +59,34 @@ bool gToolkitStarted = false;
 
 bool PresetShowCue(const char* text) { return OrvanePresetSearchAllTracksForShowCueAndPlay(text) != 0; }
 
+// Asks for a movie and gives the list its sound envelope (2 bytes a tick, one spare value after
+// the last as the show file keeps it); true when loaded.
+bool LoadMovieEnvelopeIntoTrack(TRACK_DEF* list) {
+    std::string path;
+    if (list == nullptr || !DialogSeam().ChooseOpenFile(&path) || path.empty()) return false;
+    std::vector<uint8_t> pairs;
+    std::string error;
+    if (!MovieSoundEnvelope(path, &pairs, &error)) {
+        const std::string text = "Could load movie for Envelope: " + error;
+        DialogSeam().StopAlert(text.c_str());
+        return false;
+    }
+    auto* block = static_cast<uint8_t*>(std::calloc(pairs.size() + 2, 1));
+    if (block == nullptr) {
+        char text[160];
+        std::snprintf(text, sizeof text, "Not enough Application memory to create CD envelope. Need %zu bytes",
+                      pairs.size() + 2);
+        DialogSeam().StopAlert(text);
+        return false;
+    }
+    std::copy(pairs.begin(), pairs.end(), block);
+    SeqLock lock(SequencerMutex());
+    std::free(list->Envelope);
+    list->Envelope = block;
+    list->EnvelopeCount = static_cast<int32_t>(pairs.size() / 2);
+    return true;
+}
+
 // The library and the sequencer are siblings: neither may include the other.
 void WireLibraryToSequencer() {
     SeamFiller fill(Subsystem::App);
@@ -61,6 +94,8 @@ void WireLibraryToSequencer() {
     fill(LibraryKeyPatch().LookupPatchNumberFromScanCode, &LookupPatchNumberFromScanCode);
     // A preset plays its own show cue in the cue lists.
     fill(LibrarySequencer().OrvanePresetSearchAllTracksForShowCueAndPlay, &PresetShowCue);
+    // The timeline's sound button: a chosen movie's sound envelope, decoded by the library.
+    fill(ClockSeam().LoadMovieEnvelopeIntoTrack, &LoadMovieEnvelopeIntoTrack);
 }
 
 // The machine settings (remote) save the colour FX list choice, a library below them that cannot

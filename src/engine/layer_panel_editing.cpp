@@ -332,6 +332,14 @@ short EditOrvaneIIIParameterWithMenuOrScroll(short mode, short layer, short para
             EditOrvaneIIIParameterClickSliderInGLWindow(layer, rect, parameter, value);
         return 1;
     }
+    case 2: {
+        const long before = *value;
+        if (LayerPanelLists().EditOrvaneIIIParameterScrollingNumberCueEditWindow.filled())
+            LayerPanelLists().EditOrvaneIIIParameterScrollingNumberCueEditWindow(layer, rect, parameter, value);
+        else
+            EditOrvaneIIIParameterScrollingNumber(layer, rect, parameter, value);
+        return *value != before ? 1 : 0;
+    }
     case 3: EditOrvaneIIIParameterScrollingNumber(layer, rect, parameter, value); return 1;
     case 4: EditOrvaneIIParameterInteger(layer, rect, parameter, value); return 1;
     default: return 0;

@@ -35,6 +35,10 @@ struct LayerPanelListsSeam : SeamTable {
     // Draws the picture of a library file into the current port's rect.
     SeamFn<void(int16_t library, int16_t file, Rect* rect)> DrawMovieFilePicturePreview{
         this, "DrawMovieFilePicturePreview"};
+    // The cue editor's scrolling number (the shared editor's mode 2): edits `*value` over `where`
+    // and keeps the edited entry and the live parameter in step while it runs.
+    SeamFn<short(short index, Rect* where, short parameter, long* value)>
+        EditOrvaneIIIParameterScrollingNumberCueEditWindow{this, "EditOrvaneIIIParameterScrollingNumberCueEditWindow"};
 };
 LayerPanelListsSeam& LayerPanelLists();
 
@@ -52,7 +56,8 @@ short LayerPanelPaneCount();
 
 // The shared editor: a new value in `*value` (controller scale) gives non-zero (3 from the colour
 // FX, geometry FX and library lists, 1 otherwise); 0 when a list was left without a choice.
-// Mode 1 the panel's (by parameter), 3 a scrolling number, 4 a typed number.
+// Mode 1 the panel's (by parameter), 2 the cue editor's scrolling number, 3 a scrolling number,
+// 4 a typed number.
 short EditOrvaneIIIParameterWithMenuOrScroll(short mode, short layer, short parameter, long* value, Rect* rect);
 short EditOrvaneIIIParameterClickSliderInGLWindow(short layer, Rect* rect, short parameter, long* value);
 short EditOrvaneIIIParameterClickFaderInGLWindow(short layer, Rect* rect, short parameter, long* value);

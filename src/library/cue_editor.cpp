@@ -36,8 +36,8 @@ void UpdateEditParametersToList(int32_t kind) {
     }
 }
 
-// The modal dialog itself is drawn with the window toolkit's panes, which the editor does not have
-// yet: the editor closes as if Cancel had been pressed, and says so once.
+// The modal dialog; where it cannot be shown (no toolkit, no template) the editor closes as if
+// Cancel had been pressed, and says so once.
 bool RunCueEditDialog() {
     if (CueEditDialog dialog = gDialogForTests.load()) return dialog();
     int16_t ok = 0;

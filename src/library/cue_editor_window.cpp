@@ -1,6 +1,7 @@
 // The cue editor's dialog.
 #include "library/cue_editor_window.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -21,7 +22,10 @@
 #include "library/presets.h"
 #include "platform/toolbox/toolbox.h"
 #include "shell/fonts.h"
+#include "engine/layer_panel_editing.h"
+#include "shell/eventloop.h"
 #include "shell/window/ButtonPanes.h"
+#include "shell/window/Faders.h"
 #include "shell/window/DialogFilters.h"
 #include "shell/window/DialogItems.h"
 #include "shell/window/GenDrawing.h"
@@ -265,19 +269,28 @@ bool ChooseFadeTypeMenu(int16_t parameter, int32_t* fade, Rect* cell) {
     return chosen;
 }
 
-// A value in the parameter's controller units, edited over `where`; false when cancelled.
-bool EditValue(int16_t parameter, float* internal, Rect* where) {
-    int32_t low = -100, high = 100;
-    GetOrvIIIParamControllerMinMax(0, static_cast<uint32_t>(parameter), &low, &high);
-    if (low >= high) {
-        low = -100;
-        high = 100;
+// The field being edited (2 the value, 3 the end value) and the parameter the fader drives.
+int16_t currentParamEditSelectedItem = 0;
+int16_t currentCueEditingLayer = 0;
+int16_t currentCueEditingParam = 0;
+short whichRow = 0;
+
+// A value in the parameter's controller units, edited over `where` by the parameter's own editor
+// (menus for FX, play mode, library and file; the scrolling number otherwise). The live layer
+// follows; bit 0 of the answer: a new value, bit 1: a selector changed the rows shown.
+short EditValue(int16_t parameter, float* internal, Rect* where, int16_t field) {
+    currentParamEditSelectedItem = field;
+    currentCueEditingLayer = CurrentIndex();
+    currentCueEditingParam = parameter;
+    long controller = RescaleOrvIIIParamInCueInternalToController(parameter, *internal);
+    const short result =
+        EditOrvaneIIIParameterWithMenuOrScroll(2, CurrentIndex(), parameter, &controller, where);
+    if (result != 0) {
+        SetOrvIIIParamFromController(CurrentIndex(), parameter, static_cast<int32_t>(controller));
+        *internal = RescaleOrvIIIParamInCueControllerToInternal(parameter, static_cast<int32_t>(controller));
     }
-    float controller = static_cast<float>(RescaleOrvIIIParamInCueInternalToController(parameter, *internal));
-    if (!EditFloatWithLimits(0, &controller, where, static_cast<float>(low), static_cast<float>(high))) return false;
-    *internal = RescaleOrvIIIParamInCueControllerToInternal(parameter, static_cast<int32_t>(controller));
-    SetOrvIIIParamFromController(CurrentIndex(), parameter, static_cast<int32_t>(controller));
-    return true;
+    currentParamEditSelectedItem = 0;
+    return result;
 }
 
 bool EditTime(float* seconds, Rect* where) { return EditFloatWithLimits(0, seconds, where, 0.0f, 50000.0f) != 0; }
@@ -304,6 +317,8 @@ short ParamViewClick(GRID_ITEM* item, Rect* cell) {
     const int32_t fade = entry->fadeType;
     Rect field = *cell;
     bool changed = false;
+    short edited = 0;
+    whichRow = item->listRow;
     auto fieldAt = [&](int32_t left, int32_t width) {
         field.left = static_cast<short>(cell->left + left);
         field.right = static_cast<short>(field.left + width);
@@ -319,12 +334,12 @@ short ParamViewClick(GRID_ITEM* item, Rect* cell) {
         fieldAt(60, 150);
         if (fade == 52) changed = EditTime(&entry->seconds, &field);
         else if ((fade >= 1 && fade <= 8) || fade == 20 || fade == 21 || fade == 30 || fade == 100)
-            changed = EditValue(row.parameter, &entry->value, &field);
+            edited = EditValue(row.parameter, &entry->value, &field, 2);
     } else if (x < 360) {
         fieldAt(210, 150);
         if (fade == 52) changed = EditTime(&entry->option, &field);
         else if (fade == 2 || fade == 21) changed = EditTime(&entry->seconds, &field);
-        else if (HasFromTo(fade)) changed = EditValue(row.parameter, &entry->value2, &field);
+        else if (HasFromTo(fade)) edited = EditValue(row.parameter, &entry->value2, &field, 3);
     } else if (x < 510) {
         fieldAt(360, 150);
         if (HasFromTo(fade)) changed = EditTime(&entry->seconds, &field);
@@ -334,6 +349,12 @@ short ParamViewClick(GRID_ITEM* item, Rect* cell) {
     }
     if (changed) CueEditEntryChanged(row.parameter);
     dialogEdited = true;
+    if (edited & 2) {
+        // A new effect or file: the rows the target shows may differ.
+        CueEditSelectBlock(CurrentMode(), CurrentIndex());
+        RebuildParameterRows();
+        return 1;
+    }
     return 4;
 }
 
@@ -532,6 +553,48 @@ bool RunCueEditWindow(int16_t* ok) {
 
 WINDOWDEF* GetCueEditWindowDef() { return &OrvaneCueEditWindowDef; }
 GRID_VIEW* GetCueEditParameterGrid() { return &ParamView; }
+
+short EditOrvaneIIIParameterScrollingNumberCueEditWindow(short index, Rect* where, short parameter, long* value) {
+    if (value == nullptr) return 0;
+    int32_t low = -100, high = 100;
+    GetOrvIIIParamControllerMinMax(0, static_cast<uint32_t>(parameter), &low, &high);
+    if (low >= high) {
+        low = -100;
+        high = 100;
+    }
+    currentCueEditingLayer = index;
+    currentCueEditingParam = parameter;
+    int target = static_cast<int>(std::clamp<long>(*value, low, high));
+    NewGLEditMovingFader(2, where, &target, low, high, EditParameterCallBackInCueEditWindow, nullptr);
+    *value = target;
+    return 0;
+}
+
+intptr_t EditParameterCallBackInCueEditWindow(ONE_MOVINGFADER* fader, short message) {
+    static char text[32];
+    if (fader == nullptr || (message != 1 && message != 2)) {
+        ApplUpdate(1);
+        return 0;
+    }
+    const int value = fader->target != nullptr ? *fader->target : fader->value;
+    // The live layer and the edited entry follow the fader.
+    SetOrvIIIParamFromController(currentCueEditingLayer, currentCueEditingParam, value);
+    if (ONEORVANEIIICUEPARAMETER* entry = CueEditEntry(currentCueEditingParam)) {
+        const float internal = RescaleOrvIIIParamInCueControllerToInternal(currentCueEditingParam, value);
+        if (currentParamEditSelectedItem == 2) entry->value = internal;
+        else if (currentParamEditSelectedItem == 3) entry->value2 = internal;
+    }
+    if (ParamView.window != nullptr && platform::WindowAlive(ParamView.window) && whichRow > 0) {
+        platform::PortSaver keep;
+        platform::SetCurrentPort(&ParamView.window->GetPort());
+        if (GRID_COLUMN* column = ULMSearchForColumnID(&ParamView, 2)) ULMDrawInColumn(1, &ParamView, column, whichRow);
+    }
+    // The interface timer runs once per step, after the layer and the entry have the value.
+    ApplUpdate(1);
+    if (message != 2) return 0;
+    std::snprintf(text, sizeof text, "%d   ", value);
+    return reinterpret_cast<intptr_t>(text);
+}
 GRID_VIEW* GetCueEditTargetGrid() { return &LayerEditSelectView; }
 
 }  // namespace orv

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "shell/window/Faders.h"
+
 #include "shell/window/GridList.h"
 #include "shell/window/WindowContents.h"
 
@@ -19,5 +21,11 @@ bool RunCueEditWindow(int16_t* ok);
 WINDOWDEF* GetCueEditWindowDef();
 GRID_VIEW* GetCueEditParameterGrid();
 GRID_VIEW* GetCueEditTargetGrid();
+
+// The cue editor's scrolling number: the moving fader over `where` between the parameter's
+// controller limits (-100..100 without), starting at `*value`; the final value is left in `*value`.
+// While it moves, the live parameter and the edited field of the entry follow.
+short EditOrvaneIIIParameterScrollingNumberCueEditWindow(short index, Rect* where, short parameter, long* value);
+intptr_t EditParameterCallBackInCueEditWindow(ONE_MOVINGFADER* fader, short message);
 
 }  // namespace orv

@@ -9,11 +9,15 @@
 #include <vector>
 
 #include "core/util.h"
+#include "devices/framework/cell_drawing.h"
 #include "devices/framework/services.h"
 #include "library/cue_editor.h"
 #include "library/library_window_ui.h"
 #include "engine/media_server_device.h"
 #include "library/presets.h"
+#include "library/preset_devices.h"
+#include "shell/fonts.h"
+#include "shell/window/GridList.h"
 
 namespace orv {
 namespace {
@@ -71,6 +75,16 @@ short OrvaneIIICueListControlOut(THE_SEQ_CUE* cue) {
 
 char* OrvaneIIICueListCommandString(THE_SEQ_CUE* cue, char* text) {
     if (!text) return text;
+    // Inside a cue row being drawn: "Cue", then its number in a field of its own.
+    if (DRAWGRIDITEM* item = GetCurrentDrawItem(); item != nullptr && cue != nullptr) {
+        GenericCommandStringDraw(item, 1, 0xff000000, 0xffbec396, 0, 120, "Cue");
+        char number[16];
+        std::snprintf(number, sizeof number, "%d", cue->Data1);
+        SetDFont(16);
+        GenericCommandStringDraw(item, 2, 0xff000000, 0xffc8c8aa, 120, 80, number);
+        text[0] = '\0';
+        return nullptr;
+    }
     std::snprintf(text, 64, "%s %d", "Cue", cue ? cue->Data1 : 0);
     return text;
 }
@@ -92,7 +106,7 @@ short whichOrvIIIPullDownMenu(short operation, THE_SEQ_CUE* cue, short item, cha
 short OrvaneIIICueListEditType(short kind, THE_SEQ_CUE* cue, void* cell) {
     if (!cue) return 0;
     // The command column: the cue editor on the cue's own block.
-    if (kind == 2 || kind == 8) return EditOrvaneIIICue(0, cue) ? 1 : 0;
+    if (kind == 2 || kind == 8) return ClickIntoCell(cell) < 120 && EditOrvaneIIICue(0, cue) ? 1 : 0;
     if (kind != 1 && kind != 7) return 0;
     // The device column: the layer pull-down over the cell, marked with the cue's layer.
     std::vector<std::string> items;

@@ -13,6 +13,11 @@
 #include "library/library_seams.h"
 #include "library/library_window_ui.h"
 #include "library/presets.h"
+#include "devices/framework/cell_drawing.h"
+#include "platform/toolbox/toolbox.h"
+#include "shell/fonts.h"
+#include "shell/window/GridList.h"
+#include "shell/window/WindowContents.h"
 
 namespace orv {
 namespace {
@@ -21,6 +26,7 @@ constexpr int16_t kSourceCueList = 7;
 constexpr int16_t kSourceDMXChannel = 4;
 constexpr int16_t kRearmed = -1;
 constexpr int32_t kMaxTargetId = 20;
+constexpr short kPresetDeviceIcon = 153;
 
 int16_t numPresetTriggers = 1;
 std::atomic<int16_t> currentPresetOutput{kRearmed};
@@ -46,6 +52,13 @@ short PullDown(short (*menu)(short, THE_SEQ_CUE*, short, char*), THE_SEQ_CUE* cu
 }
 
 }  // namespace
+
+int32_t ClickIntoCell(const void* cell) {
+    if (cell == nullptr || !platform::ToolboxStarted() || platform::CurrentPort() == nullptr) return 0;
+    Rect r = *static_cast<const Rect*>(cell);
+    LocalToGlobalRect(&r);
+    return platform::MouseGlobal().h - r.left;
+}
 
 void RegisterOrvIIIPresetDevice() {
     CONTROL_DEVICE d{};
@@ -74,6 +87,17 @@ char* OrvaneIIIPresetCommandString(THE_SEQ_CUE* cue, char* text) {
         return text;
     }
     const int16_t preset = static_cast<int16_t>(cue->Data1);
+    if (DRAWGRIDITEM* item = GetCurrentDrawItem()) {
+        // The preset and its name, then "EDIT", which opens the cue editor on the preset.
+        char label[300];
+        std::snprintf(label, sizeof label, "Preset %d - %s", preset + 1, PresetName(preset).c_str());
+        const bool editing = ULMEditingSomethingInList(2, 0) != 0 && (cue->Flags & 1) != 0;
+        SetDFont(16);
+        GenericCommandStringDraw(item, 2, 0xff000000, editing ? 55 : 0xffbec396, 0, 180, label);
+        GenericCommandStringDraw(item, 1, 0xff000000, 0xff96c878, 185, 50, "EDIT");
+        text[0] = '\0';
+        return nullptr;
+    }
     std::snprintf(text, 300, " %d - %s", preset + 1, PresetName(preset).c_str());
     return text;
 }
@@ -81,6 +105,14 @@ char* OrvaneIIIPresetCommandString(THE_SEQ_CUE* cue, char* text) {
 char* OrvIIIPresetDeviceString(THE_SEQ_CUE* cue, char* text) {
     if (text == nullptr) return text;
     const int unit = cue ? cue->DeviceID : 0;
+    if (DRAWGRIDITEM* item = GetCurrentDrawItem()) {
+        char label[64];
+        if (unit == 0) std::snprintf(label, sizeof label, "Orvane Preset Local");
+        else std::snprintf(label, sizeof label, "Orvane Preset ID %d", unit);
+        SetDFont(18);
+        GenericDeviceStringDrawWithIcon(item, 2, 0xff000000, 0xffc8c8c8, kPresetDeviceIcon, label);
+        return nullptr;
+    }
     if (unit == 0) std::snprintf(text, 64, "Orvane Preset Local");
     else std::snprintf(text, 64, "Orvane Preset ID %d", unit);
     return text;
@@ -100,7 +132,7 @@ short OrvaneIIIPresetEditTypeAt(short kind, THE_SEQ_CUE* cue, void* cell, int32_
 }
 
 short OrvaneIIIPresetEditType(short kind, THE_SEQ_CUE* cue, void* cell) {
-    return OrvaneIIIPresetEditTypeAt(kind, cue, cell, 0);
+    return OrvaneIIIPresetEditTypeAt(kind, cue, cell, ClickIntoCell(cell));
 }
 
 short whichOrvIIIPresetDevicePullDownMenu(short operation, THE_SEQ_CUE* cue, short item, char* text) {

@@ -25,6 +25,9 @@ char* OrvIIIPresetDeviceString(THE_SEQ_CUE* cue, char* text);
 // the preset pull-down on data 1. Answers 1 when a pull-down value was chosen.
 short OrvaneIIIPresetEditType(short kind, THE_SEQ_CUE* cue, void* cell);
 short OrvaneIIIPresetEditTypeAt(short kind, THE_SEQ_CUE* cue, void* cell, int32_t cellX);
+// How far right of the cell's left edge (window-local `Rect`) the mouse is: where a cue-row
+// click landed in a device's cell. 0 without a drawing port.
+int32_t ClickIntoCell(const void* cell);
 // The pull-downs, by operation: 0 the last item, 1 the text of `item` into `text` (300 bytes),
 // 2 the current value + 1, 3 stores `item` - 1.
 short whichOrvIIIPresetDevicePullDownMenu(short operation, THE_SEQ_CUE* cue, short item, char* text);

@@ -10,6 +10,7 @@
 #include "engine/param_text.h"
 #include "engine/render.h"
 #include "engine/seams.h"
+#include "library/cue_editor_window.h"
 #include "library/extra_folders.h"
 #include "library/layer_cues.h"
 #include "library/library_window.h"
@@ -85,6 +86,7 @@ void FillLayerPanelSeams() {
         for (int16_t i = 0; i < n; ++i) ids.push_back(FindIndexedGeometryFXIDFromSortedList(i));
         return ids;
     });
+    fill(s.EditOrvaneIIIParameterScrollingNumberCueEditWindow, &EditOrvaneIIIParameterScrollingNumberCueEditWindow);
     fill(s.DrawMovieFilePicturePreview, [](int16_t library, int16_t file, Rect* rect) {
         const LIBRARY_PICTURE* picture = GetLibraryMovieGWorldPictFromFile(library, file);
         if (picture == nullptr || rect == nullptr || picture->width <= 0 || picture->height <= 0) return;

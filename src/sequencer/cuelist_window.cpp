@@ -9,12 +9,14 @@
 #include "devices/framework/timecode.h"
 #include "sequencer/cue_searches.h"
 #include "sequencer/cueline.h"
+#include "sequencer/cue_row_drawing.h"
 #include "sequencer/cuetext.h"
 #include "sequencer/engine.h"
 #include "sequencer/internal_device.h"
 #include "sequencer/playbar.h"
 #include "sequencer/queues.h"
 #include "sequencer/seq_options.h"
+#include "sequencer/sequence_list_window.h"
 #include "sequencer/show.h"
 #include "sequencer/timeline.h"
 #include "sequencer/tracklist.h"
@@ -254,6 +256,11 @@ const char* CueCell(GRID_ITEM* item, short columnId, uint8_t*) {
     TRACK_DEF* list = Current();
     const int16_t source = list != nullptr && GetIsTrackRelative(list) ? kClockRelative
                                                                        : (list ? GetRealClockSourceTrack(list) : 0);
+    // While the grid draws the row, the cell is drawn here; the answer is what the grid adds.
+    if (GetCurrentDrawItem() == item) {
+        text = DrawCueRowCell(static_cast<DRAWGRIDITEM*>(item), cue, columnId, source);
+        return text.c_str();
+    }
     switch (columnId) {
     case kCueColumnBlank:
         text = (list != nullptr && list->NextCue != nullptr && NodeCue(list->NextCue) == cue) ? ">" : "";
@@ -371,6 +378,7 @@ void OpenCueListsWindow() {
 void MakeCueListsWindow() {
     MakeStatusWindow();
     OpenCueListsWindow();
+    OpenSequenceListWindow();
 }
 
 short ChangeToTrack(TRACK_DEF* list) {
@@ -468,6 +476,7 @@ void CheckCueWindowTitle() {
 void ResetCueListsWindowForTests() {
     gShown = SHOWN_STATE{};
     TrackCuesList.list = nullptr;
+    ResetSequenceListWindowForTests();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -57,10 +57,7 @@ short KeyMessages(short message, short row, short, short column, const BGMessage
     THE_SEQ_CUE* cue = KeyCue(row, column, &key);
     switch (message) {
     case 0:
-        if (m.label != nullptr) {
-            m.label[0] = GetKeyChar(row, column, nullptr);
-            m.label[1] = '\0';
-        }
+        if (m.label != nullptr) std::snprintf(m.label, 4, "%s", GetKeyLabel(row, column).c_str());
         return 0;
     case 1: return (GetKeyState().down[key] & 2) ? 1 : 0;
     case 2: {
@@ -68,9 +65,9 @@ short KeyMessages(short message, short row, short, short column, const BGMessage
         Rect r = *m.rect;
         EraseCRect(&r, 0, (GetKeyState().down[key] & 2) ? 0xffb4c4e8 : 0xffe8e8e8);
         FrameColourRect(&r, 1, 0xff707070);
-        char text[2] = {GetKeyChar(row, column, nullptr), '\0'};
+        const std::string text = GetKeyLabel(row, column);
         Rect c = platform::MakeRect(r.left + 4, r.top + 1, r.left + 20, r.top + 15);
-        DrawGenCGTextBox(0x20, text, 16, &c, 0xff000000, 0, 0);
+        DrawGenCGTextBox(0x20, text.c_str(), 16, &c, 0xff000000, 0, 0);
         DrawCommandInButton(cue, r);
         return 0;
     }

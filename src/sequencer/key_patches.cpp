@@ -408,6 +408,34 @@ char GetKeyChar(int16_t row, int16_t column, int16_t* key) {
     return kUsRows[row][column - 1];
 }
 
+std::string GetKeyLabel(int16_t row, int16_t column) {
+    // The virtual key codes of the keys of rows 1 to 3 (their US positions).
+    static constexpr uint8_t kCodes[3][10] = {{12, 13, 14, 15, 17, 16, 32, 34, 31, 35},
+                                              {0, 1, 2, 3, 5, 4, 38, 40, 37, 41},
+                                              {6, 7, 8, 9, 11, 45, 46, 43, 47, 44}};
+    const char us = GetKeyChar(row, column, nullptr);
+    if (us == '\0') return {};
+    uint32_t c = row == 0 ? 0 : platform::KeyCharacterForKeyCode(kCodes[row - 1][column - 1]);
+    if (c == 0) return std::string(1, us);
+    // Letters are shown in upper case (ASCII and the Latin-1 letters).
+    if (c >= 'a' && c <= 'z') c -= 32;
+    else if (c >= 0xE0 && c <= 0xFE && c != 0xF7) c -= 32;
+    std::string out;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        return std::string(1, us);  // beyond the label's room: the US character
+    }
+    return out;
+}
+
 void KeyPatchNullProcess() {
     const bool changed = gKeys.checkKeyStates || gKeys.newKeyPatch;
     if (gKeys.checkKeyStates) {

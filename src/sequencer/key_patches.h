@@ -7,6 +7,8 @@
 // cue queues.
 #pragma once
 
+#include <string>
+
 #include <cstdint>
 
 #include "core/lists.h"
@@ -60,6 +62,9 @@ int16_t SetKeyToCue(int16_t key, const THE_SEQ_CUE* cue);
 bool DeleteSingleKeyPatch();
 // The on-screen character of a key (row 0-3, column 1-10) and its number.
 char GetKeyChar(int16_t row, int16_t column, int16_t* key);
+// The key's character as the current keyboard layout shows it (UTF-8, upper case; the US
+// character without a layout); empty for a key that does not exist.
+std::string GetKeyLabel(int16_t row, int16_t column);
 
 // Idle work: keeps the on-screen keys in step with the physical ones.
 void KeyPatchNullProcess();

@@ -1,5 +1,6 @@
 // TheTrackList: the cue lists of the show and their "Track_List" section.
 #include "sequencer/tracklist.h"
+#include "sequencer/sequence_list_window.h"
 
 #include "sequencer/cuelist_window.h"
 #include "sequencer/seq_options.h"
@@ -701,7 +702,7 @@ void CueWindowThread(int16_t) {
     ShowTime(4);
     if (CheckIfTrackSwitched())
         UpdateTracksAfterSequenceChangeWindow();
-    ShowTrackActivity(1);
+    RefreshSequenceListWindow();
     KeyTrackOfPlayButtons();
     CheckCueWindowTitle();
     TimelineNullProcess();

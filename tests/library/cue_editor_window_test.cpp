@@ -8,7 +8,9 @@
 
 #include "devices/framework/register.h"
 #include "engine/engine.h"
+#include "engine/controllers.h"
 #include "engine/layer.h"
+#include "engine/parameters.h"
 #include "engine/seams.h"
 #include "library/cue_edit_table.h"
 #include "library/cue_editor.h"
@@ -104,6 +106,78 @@ TEST_F(CueEditorWindow, FadeTypeFromThePopUpIsKeptByOkAndDroppedByCancel) {
     ASSERT_NE(kept, nullptr) << "OK wrote the edited layer block into the preset";
     EXPECT_EQ(kept->fadeType, 1);
     EXPECT_FALSE(CueEditorOpen());
+}
+
+// A value field edits through the parameter's own editor, in controller units: the moving fader
+// dragged down moves the live layer; Cancel leaves the preset as it was and the layer where the
+// fader left it; OK keeps the entry with the layer's new value in internal units.
+TEST_F(CueEditorWindow, TheValueFaderMovesTheLayerAndOkKeepsItInInternalUnits) {
+    constexpr int16_t kIntensity = 7;
+    auto live = [] {
+        int32_t value = 0;
+        GetOrvIIIParamForController(0, kIntensity, &value, nullptr);
+        return value;
+    };
+    // Opens the editor on preset 0, drags the intensity's value field down, then presses
+    // `finish` (1 OK, 2 Cancel); answers what the editor answered.
+    auto dragThen = [&](short finish) {
+        stage = 0;
+        gWhileOpen = [&, finish] {
+            const auto& rows = GetCueEditParameterList();
+            size_t index = 0;
+            while (index < rows.size() && rows[index].parameter != kIntensity) ++index;
+            ASSERT_LT(index, rows.size()) << "the layer's intensity is listed";
+            GRID_VIEW* v = GetCueEditParameterGrid();
+            const Point field = At(v->columns[1].left + 100, v->rowsRect.top + static_cast<int>(index) * 20 + 10);
+            if (stage == 0) {
+                // A snap entry: its value field is open to the parameter's editor.
+                ONEORVANEIIICUEPARAMETER* e = CueEditEntry(kIntensity);
+                ASSERT_NE(e, nullptr);
+                e->fadeType = 1;
+                double t = platform::ScriptNowMs() + 5;
+                platform::ScriptStep step;
+                step.kind = platform::ScriptStep::kMove;
+                step.atMs = t;
+                step.where = field;
+                platform::ScriptInput(step);
+                step.kind = platform::ScriptStep::kDown;
+                step.atMs = t += 5;
+                platform::ScriptInput(step);
+                step.kind = platform::ScriptStep::kMove;
+                for (int i = 1; i <= 12; ++i) {
+                    step.atMs = t += 20;
+                    step.where = Point{static_cast<short>(field.v + i), field.h};
+                    platform::ScriptInput(step);
+                }
+                step.kind = platform::ScriptStep::kUp;
+                step.atMs = t + 40;
+                platform::ScriptInput(step);
+                stage = 1;
+            } else if (stage == 1 && platform::ScriptDone() && !platform::MouseButtonIsDown()) {
+                Rect r;
+                WDGetDialogItemRect(GetCueEditWindowDef()->dialog, finish, &r);
+                platform::ScriptClick(platform::ScriptNowMs() + 50, At(r.left + 10, r.top + 10));
+                stage = 2;
+            }
+        };
+        return EditOrvanePreset(0, 0, GetOrvanePreset(0));
+    };
+    const int32_t start = live();
+    ASSERT_GT(start, 20) << "the drag lowers it";
+    EXPECT_FALSE(dragThen(2));
+    ASSERT_EQ(stage, 2);
+    const int32_t moved = live();
+    EXPECT_LT(moved, start) << "the live layer followed the fader";
+    EXPECT_EQ(FindListParameter(GetOrvanePreset(0), 0, 0, kIntensity), nullptr) << "Cancel left the preset as it was";
+
+    EXPECT_TRUE(dragThen(1));
+    ASSERT_EQ(stage, 2);
+    EXPECT_EQ(live(), moved) << "the fader starts again from the entry's value, not the live layer's";
+    const ONEORVANEIIICUEPARAMETER* kept = FindListParameter(GetOrvanePreset(0), 0, 0, kIntensity);
+    ASSERT_NE(kept, nullptr) << "OK wrote the entry into the preset";
+    EXPECT_EQ(kept->fadeType, 1);
+    EXPECT_FLOAT_EQ(kept->value, RescaleOrvIIIParamInCueControllerToInternal(kIntensity, live()))
+        << "the entry holds the layer's value in internal units";
 }
 
 // "Mix Select" from its name's menu: "Set All On" sets both masks, "Set All No Change" clears

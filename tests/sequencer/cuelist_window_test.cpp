@@ -14,11 +14,16 @@
 #include "sequencer/cueline.h"
 #include "sequencer/fileref.h"
 #include "sequencer/cuelist_window.h"
+#include "sequencer/cuetext.h"
+#include "sequencer/engine.h"
+#include "sequencer/playbar.h"
 #include "sequencer/hotkeys_window.h"
 #include "sequencer/key_patches.h"
 #include "sequencer/internal_device.h"
 #include "sequencer/register.h"
 #include "sequencer/seq_options.h"
+#include "sequencer/sequence_list_window.h"
+#include "sequencer/tracklist.h"
 #include "sequencer/timeline.h"
 #include "seq_fixture.h"
 #include "shell/keyboard.h"
@@ -144,6 +149,113 @@ TEST_F(CueListsWindow, OpensOnTheShowsListWithItsTitleAndPanes) {
     EXPECT_EQ(CueListSelectorText(list), "1 Demo tour");
     TRACK_DEF unnamed{};
     EXPECT_EQ(CueListSelectorText(&unnamed), " no name");
+}
+
+// The start cell of a row draws its wait sign and, on a day-of-week clock, the day's glyph; a
+// wait point of a relative list shows the wait sign in place of a delay.
+TEST_F(CueListsWindow, StartCellsDrawWaitSignsAndDayGlyphs) {
+    constexpr uint32_t kWaitRed = 0xD04020, kDayBlue = 0x9CCFFF, kNoWaitFrame = 0xB0B0B0;
+    GRID_VIEW* grid = GetTrackCuesList();
+    const GRID_COLUMN* start = ULMSearchForColumnID(grid, kCueColumnStart);
+    // The colours met across the middle rows of row `row`'s start cell, left to right, each once.
+    auto coloursAcross = [&](short row) {
+        const short middle = CellPoint(kCueColumnStart, row).v;
+        std::vector<uint32_t> seen;
+        for (short v = static_cast<short>(middle - 2); v <= middle + 2; ++v)
+            for (short h = static_cast<short>(start->left + 4); h < start->right - 2; ++h) {
+                const uint32_t rgb = wd->dialog->GetPort().PixelAt(h, v) & 0xFFFFFF;
+                if (std::find(seen.begin(), seen.end(), rgb) == seen.end()) seen.push_back(rgb);
+            }
+        return seen;
+    };
+    auto has = [](const std::vector<uint32_t>& seen, uint32_t rgb) {
+        return std::find(seen.begin(), seen.end(), rgb) != seen.end();
+    };
+    auto redraw = [&] {
+        WDRedrawWindowItem(wd, kCueItemGrid, 3);
+        Pump();
+    };
+
+    CueAt(0)->Flags |= kCueWaitPoint;
+    list->ClockSource = kClockDayOfWeek;
+    CueAt(0)->CueStart = ENCODED_SMPTE_FRAME{49, 10, 0, 0};
+    redraw();
+    std::vector<uint32_t> first = coloursAcross(1), second = coloursAcross(2);
+    EXPECT_TRUE(has(first, kWaitRed)) << "a wait point shows its sign";
+    EXPECT_TRUE(has(first, kDayBlue)) << "a day-of-week time starts with its day";
+    EXPECT_FALSE(has(second, kWaitRed));
+    EXPECT_TRUE(has(second, kNoWaitFrame)) << "a cue that does not wait shows the clear sign";
+    GRID_ITEM item;
+    item.element = CueAt(0);
+    item.listRow = 1;
+    EXPECT_STREQ(start->cell(&item, kCueColumnStart, nullptr), "W Tue   1:10: 0:  0")
+        << "outside drawing the cell is its text: the day, then the hour of that day";
+
+    // In a relative list the wait point's sign replaces the delay: a wide red sign, no digits.
+    list->ClockSource = 0;
+    SetTrackRelativeMode(list, true);
+    redraw();
+    first = coloursAcross(1);
+    int red = 0;
+    const short middle = CellPoint(kCueColumnStart, 1).v;
+    for (short h = static_cast<short>(start->left + 4); h < start->right; ++h)
+        red += (wd->dialog->GetPort().PixelAt(h, middle) & 0xFFFFFF) == kWaitRed;
+    EXPECT_GT(red, 30) << "the relative wait sign is drawn after the wait icon";
+    EXPECT_FALSE(has(first, kDayBlue));
+}
+
+// The status window lists every cue list with its texts; its open column switches the cue-list
+// window to the clicked list, and the status mark follows the list's play state.
+TEST_F(CueListsWindow, TheStatusWindowShowsEveryListAndOpensOne) {
+    WINDOWDEF* status = GetSequenceListWindowDef();
+    ASSERT_NE(status->dialog, nullptr) << "made with the cue-list window at start-up";
+    GRID_VIEW* rows = GetSequenceListView();
+    EXPECT_EQ(rows->list, GetTheTrackList());
+    TRACK_DEF* other = CreateTrack(0, "Other");  // number 0.1 sorts before 1
+    ASSERT_NE(other, nullptr);
+    THE_SEQ_CUE cue = seqtest::MakeCue(0, 1);
+    seqtest::AddCue(other, cue);
+    TRACK_DEF unnamed{};
+    struct Case {
+        const char* what;
+        TRACK_DEF* list;
+        short column;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"name", list, kTrackColumnName, "1 Demo tour"},
+        {"no number nor name", &unnamed, kTrackColumnName, "None No Name"},
+        {"count", list, kTrackColumnCount, "5 Cues"},
+        {"one cue", other, kTrackColumnCount, "1 Cue"},
+        {"time without its first character", list, kTrackColumnTime, " 0: 0: 0:  0"},
+        {"open mark has no text", list, kTrackColumnOpen, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TrackCellText(c.list, c.column), c.text) << c.what;
+
+    WDRedrawWindowItem(status, 1, 3);
+    Pump();
+    const GRID_COLUMN* open = ULMSearchForColumnID(rows, kTrackColumnOpen);
+    const Point otherRow{static_cast<short>(rows->rowsRect.top + rows->lineHeight / 2), static_cast<short>(open->left + 10)};
+    platform::ScriptClick(ScriptNowMs() + 20, status->dialog->ToGlobal(otherRow), 0);
+    Pump();
+    EXPECT_EQ(GetCurrentCueListTrack(), other);
+    EXPECT_EQ(GetTrackCuesList()->list, other->Cues) << "the cue-list window shows the opened list";
+
+    // The status column of the second row ("1 Demo tour"): the playing mark's green appears
+    // once the list plays.
+    const GRID_COLUMN* state = ULMSearchForColumnID(rows, kTrackColumnStatus);
+    auto greenInStatus = [&] {
+        const short v = static_cast<short>(rows->rowsRect.top + rows->lineHeight + rows->lineHeight / 2);
+        for (short h = state->left; h < state->left + 24; ++h)
+            if ((status->dialog->GetPort().PixelAt(h, v) & 0xFFFFFF) == 0x30B040) return true;
+        return false;
+    };
+    EXPECT_FALSE(greenInStatus());
+    SetTrackPlayingState(list, kTrackPlaying);
+    WDRedrawWindowItem(status, 1, 3);
+    Pump();
+    EXPECT_TRUE(greenInStatus());
+    SetTrackPlayingState(list, kTrackStopped);
 }
 
 TEST_F(CueListsWindow, ClickSelectsARowAndTheCommentIsEditedInPlaceAndSaved) {

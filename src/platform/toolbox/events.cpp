@@ -426,6 +426,9 @@ bool MouseButtonIsDown() {
     return State().button;
 }
 TbPoint MouseGlobal() { return State().mouse; }
+uint32_t KeyCharacterForKeyCode(uint8_t keyCode) {
+    return State().backend ? State().backend->LayoutCharacter(keyCode) : 0;
+}
 uint16_t KeyModifiers() { return static_cast<uint16_t>(State().modifiers | (State().button ? 0 : kModButtonUp)); }
 void WarpMouse(TbPoint g) {
     State().mouse = g;

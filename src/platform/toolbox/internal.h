@@ -34,6 +34,8 @@ public:
     virtual std::vector<ScreenInfo> GetScreens() = 0;
     // True when no input can ever come again (a scripted timeline that has run out).
     virtual bool Exhausted() { return false; }
+    // The character the current keyboard layout gives the key at `keyCode`; 0 when it knows none.
+    virtual uint32_t LayoutCharacter(uint8_t) { return 0; }
 };
 
 std::unique_ptr<Backend> MakeOffscreenBackend(const ToolboxSettings& s);

@@ -163,6 +163,17 @@ public:
     void HideOverlay() override {
         if (overlay_) SDL_HideWindow(overlay_);
     }
+    uint32_t LayoutCharacter(uint8_t keyCode) override {
+        if (keyCode == kNoKeyCode) return 0;
+        for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc) {
+            if (KeyCodeOfScancode(static_cast<SDL_Scancode>(sc)) != keyCode) continue;
+            const SDL_Keycode key = SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(sc));
+            // Keys without a character come back as their scancode with this mask.
+            if ((key & SDLK_SCANCODE_MASK) != 0 || key < 32 || key == 127) return 0;
+            return static_cast<uint32_t>(key);
+        }
+        return 0;
+    }
     std::vector<ScreenInfo> GetScreens() override {
         std::vector<ScreenInfo> out;
         int n = SDL_GetNumVideoDisplays();

@@ -675,6 +675,10 @@ bool MouseButtonKnownDown();
 TbPoint MouseGlobal();
 uint16_t KeyModifiers();
 void WarpMouse(TbPoint global);
+// The character (Unicode) the current keyboard layout puts on the key at virtual key code
+// `keyCode` (the key positions of the program's key tables); 0 when the backend knows no layout
+// (headless runs) or the key gives no character.
+uint32_t KeyCharacterForKeyCode(uint8_t keyCode);
 // Waits until the button is up (removing the mouse-up event); answers the release point.
 TbPoint WaitButtonRelease();
 

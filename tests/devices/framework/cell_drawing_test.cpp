@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/toolbox/toolbox.h"
+#include "shell/fonts.h"
 #include "shell/window/GenDrawing.h"
 #include "shell/window/GridList.h"
 #include "support/toolkit_fixture.h"
@@ -69,6 +70,29 @@ TEST_F(CellDrawing, TheDeviceFieldIsTheWholeCellAndIconZeroPlacesTextAsWithout) 
     GenericDeviceStringDrawWithIcon(&item, 3, 0xFF000000, 0xFFC8C8C8, 0, "Movie");
     EXPECT_EQ(FirstInk(300, 690, 0xC8C8C8), plain);
     EXPECT_GE(plain, 308);
+}
+
+// Flags bit 0 keeps the corner mark off and bit 1 the current font; with both clear the field
+// gets the mark at its bottom right and the row font is selected.
+TEST_F(CellDrawing, FlagsKeepTheMarkAndTheFont) {
+    constexpr uint32_t kMark = 0x505050;
+    auto markShown = [&] {
+        for (int h = 533; h < 540; ++h)
+            for (int v = item.cell.bottom - 7; v < item.cell.bottom - 1; ++v)
+                if ((port->PixelAt(h, v) & 0xFFFFFF) == kMark) return true;
+        return false;
+    };
+    item.drawFlag = 1;
+    SetDFont(16);
+    GenericCommandStringDraw(&item, 3, 0xFF000000, 0xFFC8C8C8, 120, 120, "");
+    EXPECT_FALSE(markShown());
+    EXPECT_EQ(GetLastDFont(), 16) << "flags 3 keep the font";
+    GenericCommandStringDraw(&item, 0, 0xFF000000, 0xFFC8C8C8, 120, 120, "");
+    EXPECT_TRUE(markShown()) << "the corner mark of an editable field";
+    EXPECT_EQ(GetLastDFont(), 31);
+    item.drawFlag = 0;
+    GenericCommandStringDraw(&item, 0, 0xFF000000, 0xFFC8C8C8, 120, 120, "");
+    EXPECT_FALSE(markShown()) << "no mark when the row is drawn without it";
 }
 
 }  // namespace

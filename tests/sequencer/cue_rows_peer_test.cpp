@@ -1,0 +1,80 @@
+// The shipped program under an X server of the test's own: the "Cue Lists" window shows a
+// day-of-week list's rows with their wait signs and day glyphs, the preset and layer cue devices
+// draw their own fields, and the "Cue List Status" window shows the list; an xwd screenshot is
+// read back.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "support/demo_program.h"
+#include "support/test_support.h"
+#include "support/xvfb.h"
+
+namespace {
+
+// A day-of-week list: a preset cue on Tuesday 1:10 that waits, and a layer cue an hour later.
+constexpr const char* kWeekShow =
+    "=Track_List\r[1,Week,ABS,0,6,0,0,3,0:0:0:0,0:0:0:0,0:0:0:0,0\r"
+    "@4,68,1,2,0,49:10:0:0,0:0:0:0,Tuesday preset,*,0,T1,*,0,*,*,0,0,0,0,0,0,0,0,0,0,0,0,0,0\r"
+    "@0,60,1,7,0,50:0:0:0,0:0:0:0,Layer cue,*,1,*,*,0,*,*,0,0,0,0,0,0,0,0,0,0,0,0,0,0\r"
+    "]\r\r";
+
+TEST(CueRowsWindowPeer, DayGlyphsWaitSignsAndDeviceFieldsAreOnTheScreen) {
+    if (!orvtest::HaveProgram("Xvfb") || !orvtest::HaveProgram("xwd")) GTEST_SKIP() << "needs Xvfb and xwd";
+    if (!orvtest::HaveBuiltDemoFolder()) GTEST_SKIP() << "the build made no demo folder (sanitizer build)";
+    const int display = 160 + static_cast<int>(getpid() % 40);
+    orvtest::Xvfb x(display, "1600x1000x24");
+    ASSERT_TRUE(x.ready());
+    orvtest::DemoProgram demo;
+    std::ofstream(demo.app() / "Quorla Media Library" / "Demo.show", std::ios::binary | std::ios::trunc) << kWeekShow;
+    ASSERT_TRUE(demo.Start({"DISPLAY=" + x.name(), "ORVANETZ_TOOLBOX=sdl", "SDL_VIDEODRIVER=x11"}, 60));
+    ASSERT_NE(demo.WaitForWebServer(), 0) << demo.Output();
+
+    // Rows of the screen where each colour shows: the wait sign's red, the day glyphs' blue and
+    // the olive of the command fields the preset and layer cue devices draw.
+    constexpr uint32_t kWaitRed = 0xD04020, kDayBlue = 0x9CCFFF, kCueOlive = 0xBEC396;
+    // The status window's row of the list: its open mark and its stopped-at-a-wait-point mark.
+    constexpr uint32_t kOpenGreen = 0x30B040, kWaitingAmber = 0xE0A020;
+    std::map<uint32_t, std::set<int>> rows;
+    const std::string shot = (demo.app() / "screen.xwd").string();
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        ASSERT_EQ(orvtest::RunProgram({"xwd", "-root", "-silent", "-display", x.name(), "-out", shot}, 20), 0);
+        const std::string data = orvtest::ReadFile(shot);
+        rows.clear();
+        for (int y = 0; y < 1000; ++y)
+            for (int h = 0; h < 1600; h += 1) {
+                uint8_t rgb[3];
+                if (!orvtest::XwdPixel(data, h, y, rgb)) continue;
+                const uint32_t c = (uint32_t{rgb[0]} << 16) | (uint32_t{rgb[1]} << 8) | rgb[2];
+                if (c == kWaitRed || c == kDayBlue || c == kCueOlive || c == kOpenGreen || c == kWaitingAmber)
+                    rows[c].insert(y);
+            }
+        if (rows[kWaitRed].size() > 4 && rows[kCueOlive].size() > 4 && !rows[kWaitingAmber].empty()) break;
+    }
+    ASSERT_GT(rows[kWaitRed].size(), 4u) << "the wait sign of the first row";
+    ASSERT_GT(rows[kCueOlive].size(), 4u) << "the layer cue's command field";
+    // The day glyph stands on the wait sign's row, the preset's fields too; the layer cue's
+    // field is on the row below.
+    const int waitRow = *rows[kWaitRed].begin();
+    auto near = [&](uint32_t colour, int y) {
+        for (int r : rows[colour])
+            if (r >= y - 2 && r <= y + 10) return true;
+        return false;
+    };
+    EXPECT_TRUE(near(kDayBlue, waitRow)) << "the day's glyph beside the wait sign";
+    EXPECT_TRUE(near(kCueOlive, waitRow)) << "the preset cue's field on its row";
+    EXPECT_GT(*rows[kCueOlive].rbegin(), waitRow + 15) << "the layer cue's field a row lower";
+    ASSERT_FALSE(rows[kWaitingAmber].empty()) << "the status window's mark of a list stopped at a wait point";
+    EXPECT_TRUE(near(kOpenGreen, *rows[kWaitingAmber].begin() - 4)) << "the open mark of the current list on its row";
+    EXPECT_EQ(demo.Stop(), 0);
+}
+
+}  // namespace
