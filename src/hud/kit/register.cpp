@@ -17,6 +17,7 @@
 #include "layers/text_drawing.h"
 #include "outputs/mix_screens.h"
 #include "outputs/output_device.h"
+#include "outputs/output_panel_buttons.h"
 #include "outputs/output_window.h"
 
 namespace orv {
@@ -56,6 +57,8 @@ uint8_t GetHudOn(int16_t output) { return GetOrvaneHUDScreen(output, nullptr); }
 void HudSettingsMessages(int16_t message) { MultiHUDPersistentPrefs(message); }
 
 void InsertDialog(int16_t output, int16_t id) { HUD_InsertDialog(output, id); }
+
+uint8_t MixesLocked(int16_t) { return GetMixLocked(); }
 
 // The seams of the render engine that the kit fills.
 void FillEngineSeams() {
@@ -114,6 +117,8 @@ void FillOutputsSeams() {
     fill(OutputDeviceServices().MultiHUDPersistentPrefs, &HudSettingsMessages);
     fill(OutputsHud().HudGLWindowClick, &HudGLWindowClick);
     fill(OutputsHud().MultHUDGLWindowMouseMoved, &MultHUDGLWindowMouseMoved);
+    // The output panel's full-screen menu shows the HUD's mixes lock.
+    fill(OutputPanelActions().GetIsMixLocked, &MixesLocked);
 }
 
 // The mix windows (HUD window 512 + mix) as the mix parameters move, size, show and read them.
