@@ -15,6 +15,7 @@
 #include "hud/kit/interface_images.h"
 #include "layers/info_fx.h"
 #include "layers/text_drawing.h"
+#include "layers/volume_fx.h"
 #include "outputs/mix_screens.h"
 #include "outputs/output_device.h"
 #include "outputs/output_panel_buttons.h"
@@ -73,6 +74,8 @@ void FillLayersSeams() {
     SeamFiller fill(Subsystem::HudKit);
     fill(LayersText().GetFontGlyphGrid, &GetFontGlyphGrid);
     fill(LayersInfo().DrawTexturedGLRectIntoLayer, &DrawImageIntoLayer);
+    // The volume FX sample the movie volumes of the interface images.
+    fill(LayersImages().GetInterfaceImage3DTexture, &GetInterfaceImage3DTexture);
 }
 
 // The mix windows' places and visibility as the mix parameters set and read them: selector 1 y,
