@@ -348,12 +348,17 @@ uint32_t GetInterfaceImage3DTexture(int32_t image) {
 
 void LoadGraphicsImagesFrom(const std::string& folder) {
     char text[64];
+    // The progress message is drawn by a toolkit window, which may make its own context current:
+    // each image goes into the context the engine made current, shared with the outputs.
+    const platform::GlCurrentSaved engineContext;
     for (int16_t i = 0; i < kInterfaceImageCount; ++i) {
         std::snprintf(text, sizeof text, "Load Images %d - ", i);
         ShellToolkit().WaitMessage(3, text);
+        engineContext.Restore();
         OrvaneIIIDrawImageResource(Table()[static_cast<size_t>(i)], folder);
     }
     ShellToolkit().WaitMessage(3, "Loaded Images - ");
+    engineContext.Restore();
     int loaded = 0;
     for (const ONEGL_IMAGE_TEXTURE& row : Table()) loaded += row.texture != 0;
     printToLog(kLogWrite, kLogStartup, 0, 0, "Interface images: %d of %d loaded from %s", loaded, kInterfaceImageCount,

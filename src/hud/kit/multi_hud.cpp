@@ -15,6 +15,7 @@
 #include "hud/kit/hud_pages_state.h"
 #include "hud/kit/mix_lock.h"
 #include "hud/kit/scroll_views.h"
+#include "layers/planes.h"
 #include "outputs/mix_screens.h"
 #include "outputs/output_window.h"
 #include "outputs/stages.h"
@@ -621,6 +622,9 @@ void SetMultiHUDWindowGLState(int16_t output) {
     glScalef(ds.scale, ds.scale, 1);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
+    // The layers' colour FX leave their program kind enabled: the windows draw with plain
+    // texturing, or every texture would come out as the program's colour.
+    if (const uint32_t fragment = GetglFragmentTextureMode()) glDisable(fragment);
     glDisable(GL_LIGHTING);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_COLOR_MATERIAL);
