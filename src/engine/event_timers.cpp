@@ -5,6 +5,7 @@
 
 #include "core/logs.h"
 #include "engine/texture_load.h"
+#include "platform/gl/gl.h"
 #include "platform/toolbox/toolbox.h"
 #include "shell/startup.h"
 
@@ -66,7 +67,11 @@ void StopOrvaneIIIMovieTimers() {
 // and on standard output otherwise.
 void OrvaneIIIStartupMessage(const char* text) {
     if (ShellToolkit().WaitMessage.filled()) {
+        // The message window may draw with a context of its own: the start-up goes on in the
+        // context it had made current.
+        const platform::GlCurrentSaved current;
         ShellToolkit().WaitMessage(3, text);
+        current.Restore();
     } else if (text) {
         printToLog(kLogWrite, kLogStartup, 0, 0, "%s", text);
         std::printf("%s\n", text);

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "core/seam.h"
 #include "devices/framework/cue.h"
@@ -76,6 +77,19 @@ struct EngineControlSeam : SeamTable {
     SeamFn<bool(int32_t* machine)> getIsRemoteMimicing{this, "getIsRemoteMimicing"};
     SeamFn<bool(int32_t machine, int32_t layer, int32_t parameter, float* value)> OrvIIIGetRemoteGLParameter{
         this, "OrvIIIGetRemoteGLParameter"};
+    // The remote machine slots (0 to 19) as the HUD's Layers window shows and chooses them: the
+    // chosen slot without switching mimicking, mimicking on or off, the "Save Remote Settings"
+    // switch, a slot's name, address and number (false outside 0 to 19), whether a slot is active,
+    // and the active slots one by one (step 0 restarts at slot 0, any other step advances one).
+    SeamFn<void(int32_t slot)> SetRemotePreviewOrvane{this, "SetRemotePreviewOrvane"};
+    SeamFn<void(bool on, int32_t slot)> SetIsRemoteMimicing{this, "SetIsRemoteMimicing"};
+    SeamFn<bool()> GetRemoteSaveSettings{this, "GetRemoteSaveSettings"};
+    SeamFn<void(bool on)> SetRemoteSaveSettings{this, "SetRemoteSaveSettings"};
+    SeamFn<bool(int32_t slot, std::string* name, std::string* address, std::string* number)>
+        OrvIIIGetRemoteInfoStrings{this, "OrvIIIGetRemoteInfoStrings"};
+    SeamFn<bool(int32_t slot)> OrvIIIGetIsRemoteActive{this, "OrvIIIGetIsRemoteActive"};
+    SeamFn<bool(int16_t step, std::string* name, std::string* address, std::string* frames)>
+        OrvIIIGetRemoteGLDeviceStrings{this, "OrvIIIGetRemoteGLDeviceStrings"};
     // Without a remote machine to ask, the sampled frame is 0.
     SeamFn<bool(int32_t syncId, int32_t* frame)> DoFindSyncIDInputFrame{this, "DoFindSyncIDInputFrame",
                                                                        [](int32_t, int32_t* frame) {
@@ -200,6 +214,13 @@ struct EngineStatsSeam : SeamTable {
     // last time, 2 the peak of the last 100, 3 the starts per second, 10..16 split slot what - 10
     // (microseconds); 0 for anything else.
     SeamFn<float(int16_t timer, int16_t what)> glPerformanceReading{this, "glPerformanceReading"};
+    // The render load of type 0 (the frame head) or 1 (the movies task) in per cent of output 0's
+    // frame period, smoothed or last (the timers publish their times, so a reader on another thread
+    // than the timer's never sees half a stop).
+    SeamFn<float(int16_t type, bool averaged)> glPerformanceGetOverall{this, "glPerformanceGetOverall"};
+    // The switch that queues the timers' stops as timed events.
+    SeamFn<void(bool on)> glPerformanceQueueOnOff{this, "glPerformanceQueueOnOff"};
+    SeamFn<bool()> glPerformanceGetQueueOnOff{this, "glPerformanceGetQueueOnOff"};
 };
 
 EngineOutputsSeam& EngineOutputs();

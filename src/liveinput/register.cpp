@@ -50,6 +50,9 @@ void FillEngineSeams() {
     SeamFiller fill(Subsystem::LiveInput);
     fill(EngineStats().glPerformance, &glPerformance);
     fill(EngineStats().glPerformanceReading, &TimerReading);
+    fill(EngineStats().glPerformanceGetOverall, &glPerformanceGetOverall);
+    fill(EngineStats().glPerformanceQueueOnOff, &glPerformanceQueueOnOff);
+    fill(EngineStats().glPerformanceGetQueueOnOff, &glPerformanceGetQueueOnOff);
     fill(EngineMediaServer().InitRenderTimers, &InitRenderTimers);
     // Visual-FX plug-ins receive every sound input buffer.
     fill(EngineVisualFXHost().SoundInput, &InstallTheExternalDefaultSoundInputProcessingProc);

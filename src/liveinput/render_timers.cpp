@@ -16,6 +16,13 @@ std::atomic<bool> saveInQueue{false};
 std::atomic<bool> queueReady{false};
 std::atomic<RenderTimerClock> gClock{&MicrosecondCounterNow};
 
+// The last and smoothed times as readers on other threads see them: the thread that stops a timer
+// publishes them whole once the stop is done, so a reader never sees half an update.
+struct PUBLISHED_TIMES {
+    std::atomic<float> last{0}, average{0};
+};
+PUBLISHED_TIMES published[kNumRenderTimers];
+
 bool ValidTimer(int16_t timer) { return timer >= 0 && timer < kNumRenderTimers; }
 
 void IntervalCount(ONE_GL_TIMER& t) {
@@ -56,14 +63,18 @@ void glPerformance(int16_t mode, int16_t timer) {
         if (i >= kRenderTimerHistory) i = 0;
         t.historyIndex = i;
         t.average += (t.lastTime - t.average) * 0.1f;
+        published[timer].last.store(t.lastTime, std::memory_order_relaxed);
+        published[timer].average.store(t.average, std::memory_order_relaxed);
         return;
     }
     t.splitTimes[mode - 2] = static_cast<float>(now - t.startStamp);
 }
 
-float glPerformanceGetTime(int16_t timer) { return ValidTimer(timer) ? theGLTimers[timer].average : 0.0f; }
+float glPerformanceGetTime(int16_t timer) {
+    return ValidTimer(timer) ? published[timer].average.load(std::memory_order_relaxed) : 0.0f;
+}
 float glPerformanceGetTimeNoAverage(int16_t timer) {
-    return ValidTimer(timer) ? theGLTimers[timer].lastTime : 0.0f;
+    return ValidTimer(timer) ? published[timer].last.load(std::memory_order_relaxed) : 0.0f;
 }
 float glPerformanceGetTimerFPS(int16_t timer) { return ValidTimer(timer) ? theGLTimers[timer].rate : 0.0f; }
 
@@ -124,6 +135,7 @@ void SetRenderTimerClock(RenderTimerClock clock) { gClock.store(clock ? clock : 
 
 void ResetRenderTimers() {
     for (auto& t : theGLTimers) t = ONE_GL_TIMER{};
+    for (auto& p : published) p.last.store(0), p.average.store(0);
     saveInQueue.store(false);
     if (queueReady.load()) ClearQueue(&timedEventsBuffer);
 }

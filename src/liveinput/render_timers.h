@@ -4,9 +4,10 @@
 // (peak, mean, deviation), seven split times and a start rate. Stops may also be queued as timed
 // events (off by default; nothing reads them back).
 //
-// Threads: one thread drives each timer in normal use; readers on other threads read floats
-// without a lock and may see a value from the middle of an update. glPerformance takes one clock
-// reading, never allocates and never blocks.
+// Threads: one thread drives each timer in normal use. The last and smoothed times (and the
+// render load made of them) are published on each stop and safe to read from any thread; the
+// other readings are plain floats that a reader on another thread may see mid-update.
+// glPerformance takes one clock reading, never allocates and never blocks.
 #pragma once
 
 #include <cstdint>

@@ -269,7 +269,11 @@ uint8_t SetMixPositionLock(int16_t, bool lock) {
     return mixPositionLock.load();
 }
 uint8_t GetMixLocked() { return mixLocked.load(); }
-void SetMixLocked(int16_t, uint8_t locked) { mixLocked.store(locked ? 1 : 0); }
+void SetMixLocked(int16_t, uint8_t locked) {
+    // Locked mix windows sit above the ordinary HUD windows, unlocked ones among them.
+    MixHud().SetMixLayerVisibility(locked ? 1 : 0);
+    mixLocked.store(locked ? 1 : 0);
+}
 
 bool BeginKelmarDrag(int32_t clickId, int16_t mix, int h, int v) {
     ONE_KELMAR_SCREEN* s = GetKelmarScreen(mix);

@@ -2,7 +2,9 @@
 // and the program's wiring of the engine's and the control inputs' timer seams to them.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 #include "control/control_seams.h"
 #include "core/seam.h"
@@ -164,6 +166,38 @@ TEST_F(RenderTimers, ProgramWiresTheTimerSeams) {
     ControlStats().glPerformance(0, 5000);  // refused, no crash
     EXPECT_EQ(glPerformanceGetTimeNoAverage(133), 50.0f);
     EXPECT_EQ(EngineStats().glPerformanceReading(133, 99), 0.0f);
+}
+
+// The movies task stops its timer on its own thread while the render task draws the load from it:
+// the reader sees only whole stops (each 400 microseconds here), never a half-written time.
+std::atomic<uint64_t> gSteppedNow{0};
+uint64_t SteppedClock() { return gSteppedNow.fetch_add(400) + 400; }
+
+TEST_F(RenderTimers, LoadIsReadSafelyWhileAnotherThreadStopsTheTimer) {
+    SetRenderTimerClock(&SteppedClock);
+    ONEGLOUTPUT* o0 = GetGLOutput(0);
+    const float period = o0->framePeriod;
+    o0->framePeriod = 1000;
+    std::atomic<bool> done{false};
+    std::thread movies([&] {
+        for (int i = 0; i < 20000; ++i) {
+            glPerformance(0, kTimerMoviesTask);
+            glPerformance(1, kTimerMoviesTask);
+        }
+        done = true;
+    });
+    int reads = 0;
+    while (!done || reads == 0) {
+        const float last = glPerformanceGetTimeNoAverage(kTimerMoviesTask);
+        EXPECT_TRUE(last == 0.0f || last == 400.0f) << last;
+        const float load = glPerformanceGetOverall(1, true);
+        EXPECT_GE(load, 0.0f);
+        EXPECT_LE(load, 40.0f + 1e-3f);
+        ++reads;
+    }
+    movies.join();
+    EXPECT_EQ(glPerformanceGetOverall(1, false), 40.0f);
+    o0->framePeriod = period;
 }
 
 }  // namespace

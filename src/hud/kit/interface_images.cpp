@@ -130,6 +130,74 @@ void GLImageSetUpTexture(ONEGL_IMAGE_TEXTURE& row) {
     row.target = target;
 }
 
+constexpr int kVolumeSide = 64, kVolumeSlices = 32;
+
+// The 3-D texture of a movie volume: the 64 x 2048 buffer read as 32 slices of 64 rows.
+void GLImageSetUpTexture3D(ONEGL_IMAGE_TEXTURE& row) {
+    if (row.texture != 0 || row.pixels.size() != static_cast<size_t>(kVolumeSide) * kVolumeSide * kVolumeSlices * 4)
+        return;
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glEnable(GL_TEXTURE_3D);
+    glBindTexture(GL_TEXTURE_3D, name);
+    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_IMAGE_HEIGHT, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_IMAGES, 0);
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    glTexImage3D(GL_TEXTURE_3D, 0, GL_RGBA8, kVolumeSide, kVolumeSide, kVolumeSlices, 0, GL_BGRA, GL_UNSIGNED_BYTE,
+                 row.pixels.data());
+    glPopClientAttrib();
+    glBindTexture(GL_TEXTURE_3D, 0);
+    glDisable(GL_TEXTURE_3D);
+    row.texture = name;
+    row.target = GL_TEXTURE_3D;
+}
+
+// Up to 32 frames of a movie, each scaled to 64 x 64, stacked top to bottom in a 64 x 2048 BGRA
+// buffer; slices past the movie's last frame stay transparent black. False when the file has no
+// decodable picture.
+bool ReadMovieVolume(const std::string& path, ONEGL_IMAGE_TEXTURE& row) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return false;
+    std::string error;
+    auto file = platform::MediaFile::Open(path, &error);
+    if (!file) {
+        printToLog(kLogWrite, kLogStartup, 0, 0, "Interface image %s not loaded: %s", row.name, error.c_str());
+        return false;
+    }
+    const size_t slice = static_cast<size_t>(kVolumeSide) * kVolumeSide * 4;
+    for (const platform::MediaTrackInfo& track : file->tracks()) {
+        if (track.kind != platform::MediaTrackKind::Video || !track.canDecode) continue;
+        std::vector<int64_t> times;
+        if (!file->ScanPresentationTimes(track.index, kVolumeSlices, &times) || times.empty()) break;
+        row.pixels.assign(slice * kVolumeSlices, 0);
+        int frames = 0;
+        for (int64_t pts : times) {
+            platform::DecodedPicture picture;
+            if (!file->DecodeFrameAt(track.index, pts, &picture, 1) || !picture.valid()) break;
+            if (!picture.ConvertTo(platform::PixelLayout::BGRA32, row.pixels.data() + slice * static_cast<size_t>(frames),
+                                   kVolumeSide * 4, kVolumeSide, kVolumeSide))
+                break;
+            if (++frames == kVolumeSlices) break;
+        }
+        if (frames == 0) break;
+        row.width = kVolumeSide, row.height = static_cast<int16_t>(kVolumeSide * kVolumeSlices);
+        return true;
+    }
+    row.pixels.clear();
+    printToLog(kLogWrite, kLogStartup, 0, 0, "Interface image %s not loaded: no frames in the movie", row.name);
+    return false;
+}
+
 // The character grid of the row's font: 16 by 16 cells of size + 5 by size + 8, character c in
 // column c mod 16 and row c / 16 with its baseline at the cell's bottom, white on transparent.
 void CreateCharacterGrid(ONEGL_IMAGE_TEXTURE& row, int16_t font) {
@@ -237,7 +305,10 @@ void OrvaneIIIDrawImageResource(ONEGL_IMAGE_TEXTURE& row, const std::string& fol
             CreateCharacterGrid(row, row.font);
             GLImageSetUpTexture(row);
             break;
-        default:  // resources, movie volumes and on-demand pictures are not made here
+        case kImageKindVolume:
+            if (ReadMovieVolume(folder + "/" + row.name, row)) GLImageSetUpTexture3D(row);
+            break;
+        default:  // resources and on-demand pictures are not made here
             break;
     }
 }
@@ -269,14 +340,25 @@ uint32_t GetTextureIDAndTextureSizeForImage(uint32_t index, int16_t* width, int1
     return row.texture;
 }
 
+uint32_t GetInterfaceImage3DTexture(int32_t image) {
+    if (image < 0 || image >= kInterfaceImageCount) return 0;
+    const ONEGL_IMAGE_TEXTURE& row = Table()[static_cast<size_t>(image)];
+    return row.target == GL_TEXTURE_3D ? row.texture : 0;
+}
+
 void LoadGraphicsImagesFrom(const std::string& folder) {
     char text[64];
+    // The progress message is drawn by a toolkit window, which may make its own context current:
+    // each image goes into the context the engine made current, shared with the outputs.
+    const platform::GlCurrentSaved engineContext;
     for (int16_t i = 0; i < kInterfaceImageCount; ++i) {
         std::snprintf(text, sizeof text, "Load Images %d - ", i);
         ShellToolkit().WaitMessage(3, text);
+        engineContext.Restore();
         OrvaneIIIDrawImageResource(Table()[static_cast<size_t>(i)], folder);
     }
     ShellToolkit().WaitMessage(3, "Loaded Images - ");
+    engineContext.Restore();
     int loaded = 0;
     for (const ONEGL_IMAGE_TEXTURE& row : Table()) loaded += row.texture != 0;
     printToLog(kLogWrite, kLogStartup, 0, 0, "Interface images: %d of %d loaded from %s", loaded, kInterfaceImageCount,
@@ -289,6 +371,7 @@ void UnloadGraphicsImages() {
     for (ONEGL_IMAGE_TEXTURE& row : Table()) {
         if (row.texture) glDeleteTextures(1, &row.texture);
         row.texture = 0;
+        row.target = 0;
         row.width = row.height = 0;
         row.pixels.clear();
         row.glyphTable.reset();

@@ -75,6 +75,9 @@ ONEGL_IMAGE_TEXTURE& GetGLImageTexture(int16_t index);
 // past 123 or a row not loaded, outputs untouched.
 uint32_t GetTextureIDAndTextureSizeForImage(uint32_t index, int16_t* width, int16_t* height);
 
+// The 3-D texture of a loaded movie volume (rows 28 to 31: 64 x 64 x 32); 0 for any other row.
+uint32_t GetInterfaceImage3DTexture(int32_t image);
+
 // Loads rows 0 to 123 in order with a GL context current, showing "Load Images %d - " for each.
 // Files come from `folder` (empty: the resources folder's "finished elements").
 void LoadGraphicsImages();

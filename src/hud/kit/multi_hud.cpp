@@ -9,10 +9,13 @@
 #include "core/logs.h"
 #include "engine/media_server_device.h"
 #include "engine/render.h"
+#include "engine/seams.h"
 #include "hud/kit/click_boxes.h"
 #include "hud/kit/gl_drawing.h"
 #include "hud/kit/hud_pages_state.h"
+#include "hud/kit/mix_lock.h"
 #include "hud/kit/scroll_views.h"
+#include "layers/planes.h"
 #include "outputs/mix_screens.h"
 #include "outputs/output_window.h"
 #include "outputs/stages.h"
@@ -260,6 +263,20 @@ bool ClickAt(int16_t output, float px, float py, EventRecord* event, uint16_t mo
             TrackWindow(output, hit, true, 400, 350, 1800, 1600);
             RequestClear(output);
             break;
+        case 256:
+            // The render timers' queue of timed events on or off.
+            lock.unlock();
+            EngineStats().glPerformanceQueueOnOff(!EngineStats().glPerformanceGetQueueOnOff());
+            break;
+        case 257:
+        case 258: {
+            // A mix window's lock and layout menu, for this output or for the output the box names.
+            lock.unlock();
+            const int16_t target = clickID == 257 ? output : static_cast<int16_t>(b);
+            if (ValidOutput(target)) DoMixLockMenu(target, a, MenuAnchor(output, px, py));
+            RequestClear(output);
+            break;
+        }
         case 260:
             // A dialog's close box: the dialog leaves this output and its subject is cleared (the
             // colour FX editors' edited FX).
@@ -478,6 +495,24 @@ void SetMixLayerVisibility(bool raise) {
     }
 }
 
+void SetKelmarHUDVisibility(bool raise) {
+    MULTI_HUD& h = Hud();
+    std::lock_guard<std::recursive_mutex> lock(h.lock);
+    EnsureBuilt(h);
+    std::vector<MULTI_HUD_WINDOW*> cut;
+    for (auto it = h.list.rbegin(); it != h.list.rend(); ++it)
+        if ((*it)->id == kHudIDProjectionMix) cut.push_back(*it);
+    for (MULTI_HUD_WINDOW* w : cut) {
+        h.list.erase(std::find(h.list.begin(), h.list.end(), w));
+        w->priority = raise ? 5 : 2;
+    }
+    for (MULTI_HUD_WINDOW* w : cut) InsertInOrder(h.list, w);
+}
+
+void RequestMultiHUDClear(int16_t output) {
+    if (ValidOutput(output)) RequestClear(output);
+}
+
 void bringToFrontByHUD_ID(int16_t, int32_t id) {
     MULTI_HUD& h = Hud();
     std::lock_guard<std::recursive_mutex> lock(h.lock);
@@ -593,6 +628,9 @@ void SetMultiHUDWindowGLState(int16_t output) {
     glScalef(ds.scale, ds.scale, 1);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
+    // The layers' colour FX leave their program kind enabled: the windows draw with plain
+    // texturing, or every texture would come out as the program's colour.
+    if (const uint32_t fragment = GetglFragmentTextureMode()) glDisable(fragment);
     glDisable(GL_LIGHTING);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_COLOR_MATERIAL);

@@ -52,7 +52,7 @@ enum : uint32_t {
 enum : int32_t {
     kHudIDScreen = 11, kHudIDStats = 12, kHudIDPixelMixes = 13, kHudIDLibraries = 14, kHudIDDMXArtnet = 19,
     kHudIDLayers = 20, kHudIDScreenSelect = 80, kHudIDInputs = 81, kHudIDOverlay = 96, kHudIDMixes = 288,
-    kHudIDFirstMix = 512, kHudIDLastMix = 559
+    kHudIDFirstMix = 512, kHudIDLastMix = 559, kHudIDProjectionMix = 97
 };
 
 struct MULTI_HUD_OUTPUT_STATE {
@@ -94,6 +94,11 @@ void bringToFrontByHUD_ID(int16_t output, int32_t id);
 // The mix windows (ids 512 to 559) above the ordinary windows, below Screen Select (raise), or
 // back among them, in ascending id order either way.
 void SetMixLayerVisibility(bool raise);
+// The projection-screen mix window (id 97) just under Screen Select (raise) or among the
+// ordinary windows.
+void SetKelmarHUDVisibility(bool raise);
+// The output is cleared to black on its next frame (a window moved, closed or resized).
+void RequestMultiHUDClear(int16_t output);
 // Whether the last HUD mouse position lies in (x, y, w, h) of the window being drawn.
 bool MultiHUDTestMouseInRect(int16_t output, int16_t x, int16_t y, int16_t w, int16_t h);
 

@@ -15,8 +15,10 @@
 #include "hud/kit/interface_images.h"
 #include "layers/info_fx.h"
 #include "layers/text_drawing.h"
+#include "layers/volume_fx.h"
 #include "outputs/mix_screens.h"
 #include "outputs/output_device.h"
+#include "outputs/output_panel_buttons.h"
 #include "outputs/output_window.h"
 #include "shell/eventloop.h"
 
@@ -58,6 +60,8 @@ void HudSettingsMessages(int16_t message) { MultiHUDPersistentPrefs(message); }
 
 void InsertDialog(int16_t output, int16_t id) { HUD_InsertDialog(output, id); }
 
+uint8_t MixesLocked(int16_t) { return GetMixLocked(); }
+
 // The seams of the render engine that the kit fills.
 void FillEngineSeams() {
     SeamFiller fill(Subsystem::HudKit);
@@ -71,6 +75,8 @@ void FillLayersSeams() {
     SeamFiller fill(Subsystem::HudKit);
     fill(LayersText().GetFontGlyphGrid, &GetFontGlyphGrid);
     fill(LayersInfo().DrawTexturedGLRectIntoLayer, &DrawImageIntoLayer);
+    // The volume FX sample the movie volumes of the interface images.
+    fill(LayersImages().GetInterfaceImage3DTexture, &GetInterfaceImage3DTexture);
 }
 
 // The mix windows' places and visibility as the mix parameters set and read them: selector 1 y,
@@ -115,6 +121,8 @@ void FillOutputsSeams() {
     fill(OutputDeviceServices().MultiHUDPersistentPrefs, &HudSettingsMessages);
     fill(OutputsHud().HudGLWindowClick, &HudGLWindowClick);
     fill(OutputsHud().MultHUDGLWindowMouseMoved, &MultHUDGLWindowMouseMoved);
+    // The output panel's full-screen menu shows the HUD's mixes lock.
+    fill(OutputPanelActions().GetIsMixLocked, &MixesLocked);
 }
 
 // The mix windows (HUD window 512 + mix) as the mix parameters move, size, show and read them.

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <string>
 
 #include "colourfx/options.h"
 #include "core/attrkeys.h"
 #include "devices/framework/net/bonjour.h"
 #include "engine/layer.h"
+#include "engine/layer_panel_editing.h"
 #include "engine/media_server_device.h"
 #include "engine/param_text.h"
 #include "engine/parameters.h"
@@ -21,7 +23,7 @@
 #include "hud/kit/scroll_views.h"
 #include "hud/pages/layer_controllers.h"
 #include "hud/pages/layer_preview.h"
-#include "hud/pages/parameter_edit.h"
+#include "hud/pages/layers_tabs.h"
 #include "hud/pages/transport_page.h"
 #include "platform/toolbox/toolbox.h"
 #include "shell/prefsdialog.h"
@@ -87,9 +89,8 @@ Point AnchorGlobal(int16_t output, float x, float y) {
     return MultiHUDOutputToGlobal(output, p);
 }
 
-// The remote menu: off, the 20 remote slots, and whether remote settings are saved. This machine
-// has no remote machines to mimic yet: every slot reads "no remote" and choosing one does nothing;
-// "Remote Off" puts every layer's parameters back.
+// The remote menu: off, the 20 remote machine slots, and whether remote settings are saved.
+// "Remote Off" stops mimicking and puts every layer's parameters back; a slot starts mimicking it.
 constexpr int32_t kRemoteOff = 1000, kRemoteSave = 1050, kRemoteSlot0 = 2000, kRemoteSlots = 20;
 
 void RemoteMenu(const Point& anchor) {
@@ -99,10 +100,16 @@ void RemoteMenu(const Point& anchor) {
     if (!menu) return;
     AppendCMenuWithRefCon(0, menu, "Remote Off", kRemoteOff, mimicking ? 0 : kMenuCheckMark);
     AppendCMenuWithRefCon(0, menu, "(-", 0, 0);
-    for (int32_t i = 0; i < kRemoteSlots; ++i)
-        AppendCMenuWithRefCon(0, menu, "no remote", kRemoteSlot0 + i, mimicking && slot == i ? kMenuCheckMark : 0);
+    for (int32_t i = 0; i < kRemoteSlots; ++i) {
+        std::string name, address, number;
+        std::string text = "no remote";
+        if (EngineControl().OrvIIIGetRemoteInfoStrings(i, &name, &address, &number))
+            text = "Remote " + name + " " + address;
+        AppendCMenuWithRefCon(0, menu, text.c_str(), kRemoteSlot0 + i, mimicking && slot == i ? kMenuCheckMark : 0);
+    }
     AppendCMenuWithRefCon(0, menu, "(-", 0, 0);
-    AppendCMenuWithRefCon(0, menu, "Save Remote Settings", kRemoteSave, 0);
+    AppendCMenuWithRefCon(0, menu, "Save Remote Settings", kRemoteSave,
+                          EngineControl().GetRemoteSaveSettings() ? kMenuCheckMark : 0);
     Rect where{};
     where.left = where.right = static_cast<short>(anchor.h + 10);
     where.top = where.bottom = anchor.v;
@@ -110,8 +117,7 @@ void RemoteMenu(const Point& anchor) {
     const bool chosen = EditSimpleMenuFromHandle(menu, &item, &where) != 0;
     const long reference = chosen ? GetMenuItemRefConOf(menu, static_cast<short>(item + 1)) : 0;
     platform::DisposeMenu(menu);
-    if (reference == kRemoteOff)
-        for (int32_t layer = 0; layer < LayerCount(); ++layer) ResetLayerParameters(0, layer);
+    RemoteMenuChoice(reference);
 }
 
 bool Shown(int16_t output, int32_t layer) {
@@ -119,6 +125,17 @@ bool Shown(int16_t output, int32_t layer) {
 }
 
 }  // namespace
+
+void RemoteMenuChoice(long reference) {
+    if (reference == kRemoteOff) {
+        EngineControl().SetIsRemoteMimicing(false, 0);
+        for (int32_t layer = 0; layer < LayerCount(); ++layer) ResetLayerParameters(0, layer);
+    } else if (reference == kRemoteSave) {
+        EngineControl().SetRemoteSaveSettings(!EngineControl().GetRemoteSaveSettings());
+    } else if (reference >= kRemoteSlot0 && reference <= kRemoteSlot0 + 50) {
+        EngineControl().SetIsRemoteMimicing(true, static_cast<int32_t>(reference - kRemoteSlot0));
+    }
+}
 
 bool GetShowFXInLayersPreview() { return showFXInLayersPreview; }
 
@@ -203,9 +220,12 @@ void MultiHUDLocalOrvane(ONEGLOUTPUT* o) {
         tab = 0;
         return;
     }
-    // The Playbacks and Remotes tabs come with the statistics and remote pages: their frame only.
-    if (tab == kLayersTabLayers) MultiHUDDrawLocalOrvane(o);
-    else if (tab == kLayersTabTransport) HUDLocalPlaybacks2(o);
+    switch (tab) {
+        case kLayersTabLayers: MultiHUDDrawLocalOrvane(o); break;
+        case kLayersTabPlaybacks: HUDLocalPlaybacks(o); break;
+        case kLayersTabTransport: HUDLocalPlaybacks2(o); break;
+        default: HUDRemoteOrvanes(o); break;
+    }
 }
 
 void MultiHUDDrawLocalOrvane(ONEGLOUTPUT* o) {
@@ -228,7 +248,17 @@ void MultiHUDDrawLocalOrvane(ONEGLOUTPUT* o) {
     else
         DrawColouredGLTextUsingTextureClickBox(91, 3, 0x00FF00FF, 0x000000FF, 0x00FF00FF, "Remote Off", 2, y1, 52,
                                                12, 3, 0, 0);
-    const int32_t yL = y1 - 35, base = yL - 10;
+    // While mimicking, the remote's name, address and number under the switch.
+    int32_t lastY = y1;
+    std::string info[3];
+    if (EngineControl().getIsRemoteMimicing(&remote) &&
+        EngineControl().OrvIIIGetRemoteInfoStrings(remote, &info[0], &info[1], &info[2]))
+        for (const std::string& text : info) {
+            lastY -= lastY == y1 ? 20 : 13;
+            DrawColouredGLTextUsingTextureClickBox(91, kGLTextFill, 0x00FF00FF, 0x000000FF, 0, text.c_str(), 2,
+                                                   static_cast<int16_t>(lastY), 59, 12, 3, 0, 0);
+        }
+    const int32_t yL = lastY - 35, base = yL - 10;
     const int32_t layers = LayerCount();
     for (int32_t i = 0; i < layers; ++i) {
         const int32_t x = layers <= 16 ? 20 : 2 + 21 * (i / 16);
@@ -300,9 +330,10 @@ void HUDClickLayers(MULTI_HUD_SCREENS* window, int16_t output, EventRecord* even
                                  static_cast<int32_t>(b), box, cx, cy);
             return;
         case kClickIDEditParameter: {
-            int32_t value = 0;
+            int32_t current = 0;
             const auto layer = static_cast<int32_t>(a), parameter = static_cast<int32_t>(b);
-            if (!GetOrvIIIParamForController(layer, parameter, &value, nullptr)) return;
+            if (layer < 0 || layer >= 32 || parameter < 0 || parameter > INT16_MAX) return;
+            if (!GetOrvIIIParamForController(layer, parameter, &current, nullptr)) return;
             const bool control = event && (event->modifiers & platform::kModControl);
             int32_t outputHeight = 0;
             GetMultiHUDOutputSize(output, nullptr, &outputHeight);
@@ -313,9 +344,11 @@ void HUDClickLayers(MULTI_HUD_SCREENS* window, int16_t output, EventRecord* even
                 where.bottom = static_cast<short>(static_cast<float>(outputHeight) - box->y);
                 where.top = static_cast<short>(where.bottom - box->height);
             }
-            if (EditLayerParameterFromHUD(control ? kParamEditNumber : kParamEditFader, layer, parameter, &value,
-                                          &where))
-                SetOrvIIIParamFromController(layer, parameter, value);
+            // The shared layer parameter editor: a scrolling number, typed with the control key.
+            long value = current;
+            if (EditOrvaneIIIParameterWithMenuOrScroll(control ? 4 : 3, static_cast<short>(layer),
+                                                       static_cast<short>(parameter), &value, &where))
+                SetOrvIIIParamFromController(layer, parameter, static_cast<int32_t>(value));
             return;
         }
         case kClickIDLayerOptions: {
@@ -337,6 +370,7 @@ void HUDClickLayers(MULTI_HUD_SCREENS* window, int16_t output, EventRecord* even
             }
             return;
         }
+        case 1: EngineControl().SetRemotePreviewOrvane(static_cast<int32_t>(a)); return;
         case 3: RemoteMenu(AnchorGlobal(output, cx, cy)); return;
         case 13568:
         case 13569:

@@ -26,6 +26,9 @@ void HUDClickLayers(MULTI_HUD_SCREENS* window, int16_t output, EventRecord* even
 void SizeLayersWindow(int16_t output, int16_t* width, int16_t* height);
 
 bool GetShowFXInLayersPreview();
+// What a choice of the remote menu does: 1000 stops mimicking and resets every layer's parameters,
+// 1050 switches "Save Remote Settings", 2000 + slot mimics that remote slot.
+void RemoteMenuChoice(long reference);
 
 // The layers-per-row menu: "one row" (0), 8 and 12; the selector is not used.
 const PREFS_ATTRIBUTE_KEY_VALUE* GetLayersHUDOptionsKeysAutoInit(unsigned long selector, unsigned long* count);

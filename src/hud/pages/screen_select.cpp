@@ -1,14 +1,18 @@
 #include "hud/pages/screen_select.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <vector>
 
 #include "engine/render.h"
+#include "engine/seams.h"
 #include "hud/kit/click_boxes.h"
 #include "hud/kit/gl_drawing.h"
 #include "hud/kit/interface_images.h"
+#include "outputs/mix_screens.h"
 #include "hud/kit/multi_hud.h"
+#include "library/library_window_ui.h"
 #include "library/preset_commands.h"
 #include "library/presets.h"
 #include "outputs/stages.h"
@@ -19,10 +23,11 @@ namespace orv {
 namespace {
 
 constexpr int32_t kClickToggleWindow = 82, kClickNothing = 85, kClickMixLockMenu = 257, kClickKelmarLockMenu = 20491;
-constexpr int32_t kClickRunPreset = 12292;
+constexpr int32_t kClickRunPreset = 12292, kClickRenamePreset = 12295, kClickEditLock = 29708;
 
 std::atomic<int16_t> presetActive{-1};
 std::atomic<int16_t> presetMono{0};
+std::atomic<uint8_t> presetEditLock{1};
 
 }  // namespace
 
@@ -52,8 +57,7 @@ void HUDMultiHUDScreenSelect(ONEGLOUTPUT* o) {
             DrawTexturedGLRectWithClickBox(0, 59, 90, static_cast<int16_t>(y + 2), 16, 16, 0xFFFFFFCC,
                                            kClickKelmarLockMenu, 97, 0);
         } else if (row->id >= kHudIDFirstMix && row->id <= kHudIDLastMix) {
-            // The mix lock state comes with the mixes; until then the key shows unlocked.
-            DrawTexturedGLRectWithClickBox(0, 59, 90, static_cast<int16_t>(y + 2), 16, 16, 0xFFFFFFCC,
+            DrawTexturedGLRectWithClickBox(0, GetMixLocked() ? 58 : 59, 90, static_cast<int16_t>(y + 2), 16, 16, 0xFFFFFFCC,
                                            kClickMixLockMenu, row->id, 0);
         }
         y = static_cast<int16_t>(y - 25);
@@ -67,10 +71,13 @@ void HUDMultiHUDDotmuraID(ONEGLOUTPUT* o) {
     const auto w = static_cast<int16_t>(s.local.width), h = static_cast<int16_t>(s.local.height);
     DrawTexturedGLRectWithClickBox(1, 20, 0, 0, w, GetGLImageTexture(20).height, 0xFFFFFFFF, kClickNothing, 0, 0);
     if (!GetIsOrvaneIIIFullScreen(output)) DrawTexturedGLRect(2, output == 0 ? 56 : 57, 0, 0, w, h, 0xFFFFFFFF);
-    // The render load of the two timers, in per cent of the frame period. The render timers are
-    // written by the movie timer's thread without a hand-off the render task could read safely;
-    // until they have one the bars stay empty.
-    const float load[2] = {0, 0};
+    // The render load of the frame head and of the movies task, in per cent of the frame period
+    // (smoothed; the timers publish their times, so the movie timer's thread is read safely).
+    const auto loadOf = [](int16_t type) {
+        const float v = EngineStats().glPerformanceGetOverall(type, true);
+        return v > 0.0f ? std::min(v, 10000.0f) : 0.0f;  // no frame period yet, or a bad reading
+    };
+    const float load[2] = {loadOf(0), loadOf(1)};
     const uint32_t tint[2] = {0xFFFFFFFF, 0xFF00FFFF};
     const int16_t rowY[2] = {19, 5};
     // The labels go with the bars: without the bar image (no artwork installed) the overlay leaves
@@ -117,6 +124,19 @@ void HUDClickKeyboardPresets(MULTI_HUD_SCREENS*, int16_t output, EventRecord*, l
         PresetCommandMenu(clickID == 12293 ? kPresetMenuLayers : kPresetMenuMixes, static_cast<int16_t>(a),
                           MultiHUDOutputToGlobal(output, local));
     }
+    if (clickID == kClickRenamePreset && a >= 0 && a < 800) {
+        float x = 0, y = 0;
+        GetMultiHUDLastClick(output, &x, &y);
+        int32_t height = 0;
+        GetMultiHUDOutputSize(output, nullptr, &height);
+        Rect where{};
+        where.left = static_cast<short>(x);
+        where.top = static_cast<short>(static_cast<float>(height) - y);
+        where.right = static_cast<short>(where.left + 100);
+        where.bottom = static_cast<short>(where.top + 20);
+        EditPresetNameAt(static_cast<int16_t>(a), &where);
+    }
+    if (clickID == kClickEditLock) ToggleEditPresetLock();
     if (clickID == kClickRunPreset) {
         PutPresetInCommandBuffer(2, static_cast<int16_t>(a));
         // Lit while the button is held.
@@ -142,5 +162,15 @@ int16_t DoActiveHUDPresetMono() {
 }
 
 int16_t GetHUDPresetActive() { return presetActive; }
+
+void ToggleEditPresetLock() { presetEditLock = presetEditLock ? 0 : 1; }
+
+bool GetEditPresetLock() { return presetEditLock != 0; }
+
+void ResetPresetKeyboard() {
+    presetEditLock = 1;
+    presetActive = -1;
+    presetMono = 0;
+}
 
 }  // namespace orv

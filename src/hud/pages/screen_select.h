@@ -19,7 +19,8 @@ uint32_t ScreenSelectButtonTint(uint32_t flags);
 
 // Presets keyboard: runs preset A on click id 12292 (source 2, mouse) and lights its key while the
 // button is held; 12293 and 12294 pop up the preset's command menu for layers or mixes at the
-// click; after any click no key is lit.
+// click; 12295 renames preset A in a field at the click; 29708 switches the edit lock; after any
+// click no key is lit.
 void HUDClickKeyboardPresets(MULTI_HUD_SCREENS* window, int16_t output, EventRecord* event, long clickID, long a,
                              long b, CGRect* box);
 // A preset run: its key stays lit for 15 draws of the presets page.
@@ -27,5 +28,12 @@ void HUDPresetSetCurrentActivePreset(int16_t preset);
 // Once per draw of the presets page: counts the highlight down; the countdown left.
 int16_t DoActiveHUDPresetMono();
 int16_t GetHUDPresetActive();
+
+// The presets page's edit lock (locked at start, not saved): while set, the keys' names and data
+// strips open no editors.
+void ToggleEditPresetLock();
+bool GetEditPresetLock();
+// Locked again, no key lit (tests).
+void ResetPresetKeyboard();
 
 }  // namespace orv

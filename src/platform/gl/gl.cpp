@@ -299,6 +299,30 @@ uintptr_t CurrentGlContextKey() {
     return 0;
 }
 
+GlCurrentSaved::GlCurrentSaved() {
+    if (EGLContext c = eglGetCurrentContext(); c != EGL_NO_CONTEXT) {
+        eglDisplay_ = eglGetCurrentDisplay();
+        eglDraw_ = eglGetCurrentSurface(EGL_DRAW);
+        eglRead_ = eglGetCurrentSurface(EGL_READ);
+        eglContext_ = c;
+    } else if (gSdlVideo) {
+        sdlWindow_ = SDL_GL_GetCurrentWindow();
+        sdlContext_ = SDL_GL_GetCurrentContext();
+    }
+}
+
+void GlCurrentSaved::Restore() const {
+    if (eglContext_) {
+        if (eglGetCurrentContext() != static_cast<EGLContext>(eglContext_) ||
+            eglGetCurrentSurface(EGL_DRAW) != static_cast<EGLSurface>(eglDraw_))
+            eglMakeCurrent(static_cast<EGLDisplay>(eglDisplay_), static_cast<EGLSurface>(eglDraw_),
+                           static_cast<EGLSurface>(eglRead_), static_cast<EGLContext>(eglContext_));
+    } else if (sdlContext_) {
+        if (SDL_GL_GetCurrentContext() != sdlContext_ || SDL_GL_GetCurrentWindow() != sdlWindow_)
+            SDL_GL_MakeCurrent(static_cast<SDL_Window*>(sdlWindow_), sdlContext_);
+    }
+}
+
 void GlContext::ReleaseCurrent() {
     if (eglGetCurrentContext() != EGL_NO_CONTEXT) {
         eglMakeCurrent(Egl().display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);

@@ -170,6 +170,24 @@ private:
 // each context keeps for itself, such as framebuffer objects.
 uintptr_t CurrentGlContextKey();
 
+// The context current on the calling thread with its drawables, noted so that it can be made
+// current again after code that may switch to a context of its own (a toolkit window drawing a
+// progress message).
+class GlCurrentSaved {
+public:
+    GlCurrentSaved();
+    // Makes the noted context current again; nothing when none was current.
+    void Restore() const;
+
+private:
+    void* eglDisplay_ = nullptr;
+    void* eglDraw_ = nullptr;
+    void* eglRead_ = nullptr;
+    void* eglContext_ = nullptr;
+    void* sdlWindow_ = nullptr;
+    void* sdlContext_ = nullptr;
+};
+
 // The extension string of the current context (compatibility profile: one string).
 std::string GlExtensionString();
 

@@ -12,10 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "core/seam.h"
 #include "hud/kit/gl_drawing.h"
 #include "hud/kit/interface_images.h"
+#include "hud/kit/register.h"
+#include "layers/volume_fx.h"
 #include "platform/gl/gl.h"
 #include "platform/media/encode.h"
+#include "support/test_movies.h"
 
 namespace {
 
@@ -38,6 +42,7 @@ protected:
     }
     void TearDown() override {
         UnloadGraphicsImages();
+        ResetAllSeams();
         std::filesystem::remove_all(folder);
     }
     void WritePng(const std::string& name, int w, int h, uint8_t r, uint8_t g, uint8_t b) {
@@ -164,6 +169,56 @@ TEST_F(InterfaceImagesGl, GlyphTableText) {
     EXPECT_EQ(at(p, 34, 46), "");   // the ill-formed byte ended the text
     p = draw(0, "\xC3\xA9", 40);  // bytes as codes: 0xC3 has no entry, 0xA9 neither
     EXPECT_EQ(at(p, 14, 46), "");
+}
+
+// Movie volumes: the first 32 frames of a movie, each scaled to 64 x 64, as the slices of a 3-D
+// texture that the layers' volume FX find through the kit's registration. A 3-frame movie stacks
+// what it has (the other slices stay empty) and a broken one leaves its row unloaded.
+TEST_F(InterfaceImagesGl, MovieVolumes) {
+    orvtest::MovieSpec spec;
+    spec.frames = 40;
+    spec.width = 80;
+    spec.height = 60;
+    std::string log;
+    ASSERT_TRUE(orvtest::MakeTestMovie(folder / GetGLImageTexture(28).name, spec, &log)) << log;
+    spec.frames = 3;
+    ASSERT_TRUE(orvtest::MakeTestMovie(folder / GetGLImageTexture(29).name, spec, &log)) << log;
+    WriteText(GetGLImageTexture(30).name, "not a movie");
+    LoadGraphicsImagesFrom(folder.string());
+    RegisterHudKit();
+    EXPECT_EQ(LayersImages().GetInterfaceImage3DTexture(30), 0u);
+    EXPECT_EQ(LayersImages().GetInterfaceImage3DTexture(31), 0u);  // missing
+    EXPECT_EQ(LayersImages().GetInterfaceImage3DTexture(69), 0u);  // a flat image
+    struct Case {
+        int32_t image, frames;
+    };
+    for (const Case c : {Case{28, 32}, Case{29, 3}}) {
+        const uint32_t texture = LayersImages().GetInterfaceImage3DTexture(c.image);
+        ASSERT_NE(texture, 0u) << c.image;
+        glBindTexture(GL_TEXTURE_3D, texture);
+        GLint w = 0, h = 0, d = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_3D, 0, GL_TEXTURE_WIDTH, &w);
+        glGetTexLevelParameteriv(GL_TEXTURE_3D, 0, GL_TEXTURE_HEIGHT, &h);
+        glGetTexLevelParameteriv(GL_TEXTURE_3D, 0, GL_TEXTURE_DEPTH, &d);
+        EXPECT_EQ(w, 64);
+        EXPECT_EQ(h, 64);
+        EXPECT_EQ(d, 32);
+        std::vector<uint8_t> texels(64 * 64 * 32 * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glGetTexImage(GL_TEXTURE_3D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+        glBindTexture(GL_TEXTURE_3D, 0);
+        for (int k = 0; k < 32; ++k) {
+            const uint8_t* centre = &texels[(static_cast<size_t>(k) * 64 * 64 + 32 * 64 + 32) * 4];
+            if (k < c.frames) {
+                int distance = 0;
+                EXPECT_EQ(orvtest::NearestFrame(centre[0], centre[1], centre[2], 40, &distance), k) << c.image;
+                EXPECT_LT(distance, 16);
+                EXPECT_EQ(centre[3], 255);
+            } else {
+                EXPECT_EQ(centre[3], 0) << c.image << " slice " << k;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -94,4 +94,17 @@ TEST_F(ScreenSelectGl, ColourGroupsAndPresetHighlight) {
     EXPECT_EQ(GetHUDPresetActive(), -1);
 }
 
+// The presets page's edit lock starts locked and its key switches it; other keys leave it.
+TEST_F(ScreenSelectGl, PresetEditLockByItsKey) {
+    ResetPresetKeyboard();
+    EXPECT_TRUE(GetEditPresetLock());
+    HUDClickKeyboardPresets(nullptr, 0, nullptr, 29708, 0, 0, nullptr);
+    EXPECT_FALSE(GetEditPresetLock());
+    HUDClickKeyboardPresets(nullptr, 0, nullptr, 12296, 3, 0, nullptr);
+    EXPECT_FALSE(GetEditPresetLock());
+    EXPECT_EQ(GetHUDPresetActive(), -1);  // no key lit after a click
+    HUDClickKeyboardPresets(nullptr, 0, nullptr, 29708, 0, 0, nullptr);
+    EXPECT_TRUE(GetEditPresetLock());
+}
+
 }  // namespace

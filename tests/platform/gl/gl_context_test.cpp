@@ -99,6 +99,30 @@ TEST(HeadlessContextsGl, DestroyingAnotherContextKeepsTheCurrentOne) {
     EXPECT_EQ(orv::platform::CurrentGlContextKey(), 0u);
 }
 
+// Code that switches to a context of its own in the middle of a start-up step (a progress window)
+// leaves the step's context current again once the noted context is restored; with none noted,
+// restoring changes nothing.
+TEST(HeadlessContextsGl, NotedContextIsMadeCurrentAgain) {
+    orv::platform::SetGlBackend(GlBackend::Headless);
+    std::string err;
+    auto engine = GlContext::Create(nullptr, Desc(4, 4), &err);
+    ASSERT_TRUE(engine) << err;
+    auto window = GlContext::Create(nullptr, Desc(4, 4), &err);
+    ASSERT_TRUE(window) << err;
+    GlContext::ReleaseCurrent();
+    const orv::platform::GlCurrentSaved none;
+    ASSERT_TRUE(engine->MakeCurrent());
+    const uintptr_t key = orv::platform::CurrentGlContextKey();
+    const orv::platform::GlCurrentSaved saved;
+    ASSERT_TRUE(window->MakeCurrent());
+    ASSERT_NE(orv::platform::CurrentGlContextKey(), key);
+    saved.Restore();
+    EXPECT_EQ(orv::platform::CurrentGlContextKey(), key);
+    none.Restore();
+    EXPECT_EQ(orv::platform::CurrentGlContextKey(), key);
+    GlContext::ReleaseCurrent();
+}
+
 TEST(SyntheticDisplayLink, TicksByHandAndOnItsThread) {
     std::atomic<int> count{0};
     orv::platform::SyntheticDisplayLink link(500.0, [&] { count.fetch_add(1); });
