@@ -26,6 +26,7 @@
 #include "platform/gl/gl.h"
 #include "platform/media/encode.h"
 #include "support/test_support.h"
+#include "support/headless_gl.h"
 
 namespace {
 
@@ -44,14 +45,8 @@ protected:
         ResetPreferencesStore();
         SetApplicationFolders(dir_.str());
         WireProgram(WiringOptions{.startWindowToolkit = false});
-        platform::SetGlBackend(platform::GlBackend::Headless);
-        std::string err;
-        platform::GlDrawableDesc desc;
-        desc.width = kW;
-        desc.height = kH;
-        ctx = platform::GlContext::Create(nullptr, desc, &err);
-        ASSERT_TRUE(ctx) << err;
-        ASSERT_TRUE(ctx->MakeCurrent());
+        ctx = orvtest::CurrentHeadlessGl(kW, kH);
+        ASSERT_TRUE(ctx);
         ResetMultiHUD();
         ResetHUDPages();
         ResetRenderTimers();

@@ -18,6 +18,7 @@
 #include "platform/gl/gl.h"
 #include "support/settings_folder.h"
 #include "support/test_support.h"
+#include "support/headless_gl.h"
 
 namespace {
 
@@ -44,13 +45,8 @@ protected:
         ResetColourFXTextures();
         ResetGammaShaders();
         ResetColourFXEditors();
-        platform::SetGlBackend(platform::GlBackend::Headless);
-        std::string err;
-        platform::GlDrawableDesc desc;
-        desc.width = desc.height = 16;
-        ctx = platform::GlContext::Create(nullptr, desc, &err);
-        ASSERT_TRUE(ctx) << err;
-        ASSERT_TRUE(ctx->MakeCurrent());
+        ctx = orvtest::CurrentHeadlessGl(16, 16);
+        ASSERT_TRUE(ctx);
     }
     void TearDown() override {
         ResetGammaShaders();

@@ -16,6 +16,7 @@
 #include "hud/kit/register.h"
 #include "outputs/stages.h"
 #include "platform/gl/gl.h"
+#include "support/headless_gl.h"
 
 namespace {
 
@@ -24,13 +25,8 @@ using namespace orv;
 class InputsHudGl : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::SetGlBackend(platform::GlBackend::Headless);
-        std::string err;
-        platform::GlDrawableDesc desc;
-        desc.width = desc.height = 64;
-        ctx = platform::GlContext::Create(nullptr, desc, &err);
-        ASSERT_TRUE(ctx) << err;
-        ASSERT_TRUE(ctx->MakeCurrent());
+        ctx = orvtest::CurrentHeadlessGl(64, 64);
+        ASSERT_TRUE(ctx);
         RegisterHudKit();
         RegisterControl();
         ResetMultiHUD();

@@ -20,6 +20,7 @@
 #include "outputs/stages.h"
 #include "platform/gl/gl.h"
 #include "video_world.h"
+#include "support/headless_gl.h"
 
 namespace orv {
 namespace {
@@ -29,13 +30,8 @@ using orvtest::ScriptedDevice;
 class InputsHudTabsGl : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::SetGlBackend(platform::GlBackend::Headless);
-        std::string err;
-        platform::GlDrawableDesc desc;
-        desc.width = desc.height = 64;
-        ctx = platform::GlContext::Create(nullptr, desc, &err);
-        ASSERT_TRUE(ctx) << err;
-        ASSERT_TRUE(ctx->MakeCurrent());
+        ctx = orvtest::CurrentHeadlessGl(64, 64);
+        ASSERT_TRUE(ctx);
         platform::media::SetCaptureDevicesForTest({ScriptedDevice("Cam", 64, 48)});
         world = std::make_unique<orvtest::VideoWorld>(1);  // registers the live inputs
         orvtest::VideoWorld::UseDevice(0, 0, "Cam", "In");

@@ -16,6 +16,7 @@
 #include "liveinput/sound_fx.h"
 #include "platform/gl/gl.h"
 #include "support/test_support.h"
+#include "support/headless_gl.h"
 
 namespace orv {
 namespace {
@@ -23,13 +24,8 @@ namespace {
 class SoundOverlayGl : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::SetGlBackend(platform::GlBackend::Headless);
-        std::string err;
-        platform::GlDrawableDesc desc;
-        desc.width = desc.height = 64;
-        ctx = platform::GlContext::Create(nullptr, desc, &err);
-        ASSERT_TRUE(ctx) << err;
-        ASSERT_TRUE(ctx->MakeCurrent());
+        ctx = orvtest::CurrentHeadlessGl(64, 64);
+        ASSERT_TRUE(ctx);
         LoadGraphicsImagesFrom(dir.str());  // no image files: the character grids are made anyway
         RegisterHudKit();
         SetMaxOrvLayers(2, 32);

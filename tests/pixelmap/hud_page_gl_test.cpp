@@ -16,6 +16,7 @@
 #include "pixelmap_world.h"
 #include "platform/gl/gl.h"
 #include "support/test_support.h"
+#include "support/headless_gl.h"
 
 namespace orv {
 namespace {
@@ -31,14 +32,8 @@ PixelLineClick Unlock() {
 class PixelHudPageGl : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::SetGlBackend(platform::GlBackend::Headless);
-        std::string err;
-        platform::GlDrawableDesc desc;
-        desc.width = kOutW;
-        desc.height = kOutH;
-        ctx = platform::GlContext::Create(nullptr, desc, &err);
-        ASSERT_TRUE(ctx) << err;
-        ASSERT_TRUE(ctx->MakeCurrent());
+        ctx = orvtest::CurrentHeadlessGl(kOutW, kOutH);
+        ASSERT_TRUE(ctx);
         orvtest::StartPixelMapWorld(dir.path() / "app");
         ResetMultiHUD();
         GetGLOutput(0)->bufferRect = ORV_BUFFER_RECT{0, 0, kOutW, kOutH};

@@ -22,6 +22,7 @@
 #include "outputs/stages.h"
 #include "platform/gl/gl.h"
 #include "platform/toolbox/toolbox.h"
+#include "support/headless_gl.h"
 
 namespace {
 
@@ -32,14 +33,8 @@ constexpr int kW = 700, kH = 560;
 class ColourFXPagesGl : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::SetGlBackend(platform::GlBackend::Headless);
-        std::string err;
-        platform::GlDrawableDesc desc;
-        desc.width = kW;
-        desc.height = kH;
-        ctx = platform::GlContext::Create(nullptr, desc, &err);
-        ASSERT_TRUE(ctx) << err;
-        ASSERT_TRUE(ctx->MakeCurrent());
+        ctx = orvtest::CurrentHeadlessGl(kW, kH);
+        ASSERT_TRUE(ctx);
         RegisterHudKit();
         output = GetGLOutput(0);
         output->bufferRect = ORV_BUFFER_RECT{0, 0, kW, kH};

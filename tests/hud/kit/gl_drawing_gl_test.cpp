@@ -10,6 +10,7 @@
 #include "hud/kit/gl_drawing.h"
 #include "hud/kit/interface_images.h"
 #include "platform/gl/gl.h"
+#include "support/headless_gl.h"
 
 namespace {
 
@@ -18,13 +19,8 @@ using namespace orv;
 class GlDrawingGl : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::SetGlBackend(platform::GlBackend::Headless);
-        std::string err;
-        platform::GlDrawableDesc desc;
-        desc.width = desc.height = 64;
-        ctx = platform::GlContext::Create(nullptr, desc, &err);
-        ASSERT_TRUE(ctx) << err;
-        ASSERT_TRUE(ctx->MakeCurrent());
+        ctx = orvtest::CurrentHeadlessGl(64, 64);
+        ASSERT_TRUE(ctx);
     }
     // A pixel projection over the whole buffer, cleared to black.
     void Clear() {

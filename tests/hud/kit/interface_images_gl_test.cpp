@@ -20,6 +20,7 @@
 #include "platform/gl/gl.h"
 #include "platform/media/encode.h"
 #include "support/test_movies.h"
+#include "support/headless_gl.h"
 
 namespace {
 
@@ -28,13 +29,8 @@ using namespace orv;
 class InterfaceImagesGl : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::SetGlBackend(platform::GlBackend::Headless);
-        std::string err;
-        platform::GlDrawableDesc desc;
-        desc.width = desc.height = 64;
-        ctx = platform::GlContext::Create(nullptr, desc, &err);
-        ASSERT_TRUE(ctx) << err;
-        ASSERT_TRUE(ctx->MakeCurrent());
+        ctx = orvtest::CurrentHeadlessGl(64, 64);
+        ASSERT_TRUE(ctx);
         folder = std::filesystem::temp_directory_path() /
                  ("hud-images-" + std::to_string(::getpid()) + "-" +
                   ::testing::UnitTest::GetInstance()->current_test_info()->name());

@@ -15,6 +15,7 @@
 #include "hud/kit/register.h"
 #include "layers/text_drawing.h"
 #include "platform/gl/gl.h"
+#include "support/headless_gl.h"
 
 namespace {
 
@@ -23,13 +24,8 @@ using namespace orv;
 class LayerTextGl : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::SetGlBackend(platform::GlBackend::Headless);
-        std::string err;
-        platform::GlDrawableDesc desc;
-        desc.width = desc.height = 64;
-        ctx = platform::GlContext::Create(nullptr, desc, &err);
-        ASSERT_TRUE(ctx) << err;
-        ASSERT_TRUE(ctx->MakeCurrent());
+        ctx = orvtest::CurrentHeadlessGl(64, 64);
+        ASSERT_TRUE(ctx);
         // No image files: only the character grids, which are rendered from the font table.
         folder = std::filesystem::temp_directory_path() / ("layer-text-" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder);

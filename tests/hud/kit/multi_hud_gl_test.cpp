@@ -19,6 +19,7 @@
 #include "outputs/mix_screens.h"
 #include "outputs/stages.h"
 #include "platform/gl/gl.h"
+#include "support/headless_gl.h"
 
 namespace {
 
@@ -52,14 +53,8 @@ void ClickTestPage(MULTI_HUD_SCREENS*, int16_t, EventRecord*, long clickID, long
 class MultiHudGl : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::SetGlBackend(platform::GlBackend::Headless);
-        std::string err;
-        platform::GlDrawableDesc desc;
-        desc.width = 320;
-        desc.height = 240;
-        ctx = platform::GlContext::Create(nullptr, desc, &err);
-        ASSERT_TRUE(ctx) << err;
-        ASSERT_TRUE(ctx->MakeCurrent());
+        ctx = orvtest::CurrentHeadlessGl(320, 240);
+        ASSERT_TRUE(ctx);
         // The Stats and Screen pages and the mix windows' composite are not built yet: these rows
         // stand in for them.
         for (int32_t id : {kHudIDStats, kHudIDScreen, kHudIDFirstMix}) {

@@ -11,6 +11,7 @@
 #include "hud/kit/click_boxes.h"
 #include "hud/kit/scroll_views.h"
 #include "platform/gl/gl.h"
+#include "support/headless_gl.h"
 
 namespace {
 
@@ -28,13 +29,8 @@ void Record(ONEGLOUTPUT*, GL_SCROLL_VIEW* view, int32_t message) {
 class ScrollViewsGl : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::SetGlBackend(platform::GlBackend::Headless);
-        std::string err;
-        platform::GlDrawableDesc desc;
-        desc.width = desc.height = 256;
-        ctx = platform::GlContext::Create(nullptr, desc, &err);
-        ASSERT_TRUE(ctx) << err;
-        ASSERT_TRUE(ctx->MakeCurrent());
+        ctx = orvtest::CurrentHeadlessGl(256, 256);
+        ASSERT_TRUE(ctx);
         ClearGLScrollers();
         HUD_DRAW_STATE& s = GetHudDrawState(0);
         s.viewport = CGRect{0, 0, 256, 256};

@@ -23,6 +23,7 @@
 #include "platform/gl/gl.h"
 #include "support/engine_test_support.h"
 #include "support/toolkit_fixture.h"
+#include "support/headless_gl.h"
 
 namespace {
 
@@ -35,13 +36,8 @@ class LayerControllersGl : public orvtest::ToolkitTest {
 protected:
     void SetUp() override {
         ToolkitTest::SetUp();
-        platform::SetGlBackend(platform::GlBackend::Headless);
-        std::string err;
-        platform::GlDrawableDesc desc;
-        desc.width = desc.height = 64;
-        ctx = platform::GlContext::Create(nullptr, desc, &err);
-        ASSERT_TRUE(ctx) << err;
-        ASSERT_TRUE(ctx->MakeCurrent());
+        ctx = orvtest::CurrentHeadlessGl(64, 64);
+        ASSERT_TRUE(ctx);
         orvtest::ResetEngineState();
         SetMaxOrvLayers(2, 12);
         RegisterHudKit();
@@ -202,13 +198,8 @@ namespace {
 class LayerPanelPixelsGl : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::SetGlBackend(platform::GlBackend::Headless);
-        std::string err;
-        platform::GlDrawableDesc desc;
-        desc.width = desc.height = 512;
-        ctx = platform::GlContext::Create(nullptr, desc, &err);
-        ASSERT_TRUE(ctx) << err;
-        ASSERT_TRUE(ctx->MakeCurrent());
+        ctx = orvtest::CurrentHeadlessGl(512, 512);
+        ASSERT_TRUE(ctx);
         orvtest::ResetEngineState();
         SetMaxOrvLayers(2, 12);
         RegisterHudKit();

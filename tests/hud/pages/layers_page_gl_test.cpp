@@ -15,6 +15,7 @@
 #include "hud/pages/register.h"
 #include "outputs/stages.h"
 #include "platform/gl/gl.h"
+#include "support/headless_gl.h"
 
 namespace {
 
@@ -23,13 +24,8 @@ using namespace orv;
 class LayersPageGl : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::SetGlBackend(platform::GlBackend::Headless);
-        std::string err;
-        platform::GlDrawableDesc desc;
-        desc.width = desc.height = 64;
-        ctx = platform::GlContext::Create(nullptr, desc, &err);
-        ASSERT_TRUE(ctx) << err;
-        ASSERT_TRUE(ctx->MakeCurrent());
+        ctx = orvtest::CurrentHeadlessGl(64, 64);
+        ASSERT_TRUE(ctx);
         RegisterHudKit();
         RegisterHudPages();
         ResetMultiHUD();

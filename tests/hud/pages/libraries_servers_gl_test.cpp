@@ -21,6 +21,7 @@
 #include "remote/network_servers_panel.h"
 #include "remote/register.h"
 #include "support/toolkit_fixture.h"
+#include "support/headless_gl.h"
 
 namespace orv {
 namespace {
@@ -31,14 +32,8 @@ class NetworkServersPanelGl : public orvtest::ToolkitTest {
 protected:
     void SetUp() override {
         orvtest::ToolkitTest::SetUp();
-        platform::SetGlBackend(platform::GlBackend::Headless);
-        std::string err;
-        platform::GlDrawableDesc desc;
-        desc.width = kOutW;
-        desc.height = kOutH;
-        ctx = platform::GlContext::Create(nullptr, desc, &err);
-        ASSERT_TRUE(ctx) << err;
-        ASSERT_TRUE(ctx->MakeCurrent());
+        ctx = orvtest::CurrentHeadlessGl(kOutW, kOutH);
+        ASSERT_TRUE(ctx);
         RegisterHudKit();
         RegisterRemote();
         RegisterHudPages();

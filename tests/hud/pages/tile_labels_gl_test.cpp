@@ -9,6 +9,7 @@
 #include "hud/kit/gl_drawing.h"
 #include "hud/pages/tile_labels.h"
 #include "platform/gl/gl.h"
+#include "support/headless_gl.h"
 
 namespace {
 
@@ -23,14 +24,8 @@ struct Rgb {
 class TileLabelGl : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::SetGlBackend(platform::GlBackend::Headless);
-        std::string err;
-        platform::GlDrawableDesc desc;
-        desc.width = kW;
-        desc.height = kH;
-        ctx = platform::GlContext::Create(nullptr, desc, &err);
-        ASSERT_TRUE(ctx) << err;
-        ASSERT_TRUE(ctx->MakeCurrent());
+        ctx = orvtest::CurrentHeadlessGl(kW, kH);
+        ASSERT_TRUE(ctx);
     }
     void Clear() {
         glViewport(0, 0, kW, kH);

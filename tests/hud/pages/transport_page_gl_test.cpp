@@ -19,6 +19,7 @@
 #include "outputs/stages.h"
 #include "platform/gl/gl.h"
 #include "support/engine_test_support.h"
+#include "support/headless_gl.h"
 
 namespace {
 
@@ -27,13 +28,8 @@ using namespace orv;
 class TransportPageGl : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::SetGlBackend(platform::GlBackend::Headless);
-        std::string err;
-        platform::GlDrawableDesc desc;
-        desc.width = desc.height = 64;
-        ctx = platform::GlContext::Create(nullptr, desc, &err);
-        ASSERT_TRUE(ctx) << err;
-        ASSERT_TRUE(ctx->MakeCurrent());
+        ctx = orvtest::CurrentHeadlessGl(64, 64);
+        ASSERT_TRUE(ctx);
         orvtest::ResetEngineState();
         RegisterHudKit();
         RegisterHudPages();
