@@ -28,8 +28,10 @@ public:
             int devnull = ::open("/dev/null", O_RDWR);
             ::dup2(devnull, 1);
             ::dup2(devnull, 2);
-            ::execlp("jackd", "jackd", "-n", name_.c_str(), "--no-realtime", "-d", "dummy", "-r", "48000", "-p",
-                     "256", static_cast<char*>(nullptr));
+            // A long client time-out: on a loaded machine a client late in its cycle would otherwise
+            // be thrown out of the graph and hear nothing more.
+            ::execlp("jackd", "jackd", "-n", name_.c_str(), "--no-realtime", "-t", "10000", "-d", "dummy", "-r",
+                     "48000", "-p", "256", static_cast<char*>(nullptr));
             ::_exit(127);
         }
         for (int i = 0; i < 100 && !up_ && pid_ > 0; ++i) {
