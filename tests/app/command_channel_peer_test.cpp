@@ -37,7 +37,7 @@ std::string Socat(const std::string& socket, const std::string& line) {
 TEST(CommandChannelPeer, SocatRunsAPresetAndQuitsTheProgramUnderX) {
     if (std::system("command -v socat >/dev/null 2>&1 && command -v Xvfb >/dev/null 2>&1 && command -v xwd >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "socat, Xvfb or xwd is not installed";
-    orvtest::Xvfb x(77, "1024x768x24");
+    orvtest::Xvfb x("1024x768x24");
     ASSERT_TRUE(x.ready());
     orvtest::TempDir dir;
     const auto app = dir.path() / "app";
@@ -51,7 +51,7 @@ TEST(CommandChannelPeer, SocatRunsAPresetAndQuitsTheProgramUnderX) {
 
     const pid_t pid = ::fork();
     if (pid == 0) {
-        ::setenv("DISPLAY", ":77", 1);
+        ::setenv("DISPLAY", x.name().c_str(), 1);
         ::setenv("ORVANETZ_LOOPBACK_ONLY", "1", 1);
         const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ::dup2(fd, 1);
@@ -71,7 +71,7 @@ TEST(CommandChannelPeer, SocatRunsAPresetAndQuitsTheProgramUnderX) {
 
     // The menu bar across the top of the screen: light, with dark titles.
     const std::string shot = (dir.path() / "screen.xwd").string();
-    ASSERT_EQ(std::system(("DISPLAY=:77 xwd -root -silent > " + shot).c_str()), 0);
+    ASSERT_EQ(std::system(("DISPLAY=" + x.name() + " xwd -root -silent > " + shot).c_str()), 0);
     const std::string pixels = orvtest::ReadFile(shot);
     uint8_t rgb[3] = {};
     ASSERT_TRUE(orvtest::XwdPixel(pixels, 600, 3, rgb));

@@ -60,12 +60,8 @@ int PanelRows(const std::string& shot, int x, int height) {
 TEST(DevicesWindowPeer, EveryIPPortHasItsPanelRow) {
     if (std::system("command -v Xvfb >/dev/null 2>&1 && command -v xwd >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "Xvfb or xwd is not installed";
-    int display = 120;
-    while (display < 200 && (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(display)) ||
-                             std::filesystem::exists("/tmp/.X" + std::to_string(display) + "-lock")))
-        ++display;
     constexpr int kHeight = 2400;
-    orvtest::Xvfb x(display, "1024x2400x24");
+    orvtest::Xvfb x("1024x2400x24");
     ASSERT_TRUE(x.ready());
     orvtest::TempDir dir;
     const auto app = dir.path() / "app";

@@ -141,15 +141,13 @@ protected:
     void SetUp() override {
         if (!orvtest::HaveProgram("Xvfb")) GTEST_SKIP() << "Xvfb not installed";
     }
-    // A number of this process's own: peer tests of other executables start X servers too.
-    const int display = 300 + static_cast<int>(getpid() % 150);
 };
 
 TEST_F(ProgramOnALostDisplayPeer, TheProgramEndsWithItsSettingsSaved) {
     for (const bool alsoSignalled : {true, false}) {
         SCOPED_TRACE(alsoSignalled ? "X server and program stopped together" : "X server stopped alone");
         std::optional<orvtest::Xvfb> x;
-        x.emplace(display, "1280x1024x24");
+        x.emplace("1280x1024x24");
         ASSERT_TRUE(x->ready());
         orvtest::TempDir dir;
         const auto app = dir.path() / "app";

@@ -89,7 +89,7 @@ TEST(OutputZeroProgramSlow, HeadlessOutputOneShowsTheLayersMovieAndGoesBlackWhen
 TEST(OutputZeroProgramSlow, UnderXTheOutputWindowShowsTheMovieAndFullScreenCoversTheScreen) {
     if (!fs::exists(orvtest::BinaryDir() / "src" / "orvanetz")) GTEST_SKIP() << "orvanetz is not built";
     if (!orvtest::HaveProgram("Xvfb") || !orvtest::HaveProgram("xwd")) GTEST_SKIP() << "needs Xvfb and xwd";
-    orvtest::Xvfb x(100 + static_cast<int>(getpid() % 100), "1024x768x24");
+    orvtest::Xvfb x("1024x768x24");
     ASSERT_TRUE(x.ready());
     orvtest::TempDir dir;
     const fs::path app = MakeDemoWithMovie(dir.path());
@@ -271,7 +271,7 @@ TEST(MixEdgeBlendProgramSlow, AnEdgeCurveSetFromTheWebIsDrawnAndStillDrawnAfterA
 TEST(MixEdgeBlendProgramSlow, UnderXTheFullScreenOutputShowsTheBlendsRamp) {
     if (!fs::exists(orvtest::BinaryDir() / "src" / "orvanetz")) GTEST_SKIP() << "orvanetz is not built";
     if (!orvtest::HaveProgram("Xvfb") || !orvtest::HaveProgram("xwd")) GTEST_SKIP() << "needs Xvfb and xwd";
-    orvtest::Xvfb x(200 + static_cast<int>(getpid() % 100), "1024x768x24");
+    orvtest::Xvfb x("1024x768x24");
     ASSERT_TRUE(x.ready());
     orvtest::TempDir dir;
     const fs::path app = MakeDemoWithActiveMixTwo(dir.path());

@@ -31,7 +31,7 @@ using orvtest::XwdPixel;
 
 TEST(OutputWindowGl, AnOutputOpensAWindowOnItsScreenAndClearsToItsColour) {
     if (!orvtest::HaveProgram("Xvfb") || !orvtest::HaveProgram("xwd")) GTEST_SKIP() << "needs Xvfb and xwd";
-    Xvfb x(50 + static_cast<int>(getpid() % 40));
+    Xvfb x;
     ASSERT_TRUE(x.ready());
     setenv("DISPLAY", x.name().c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);

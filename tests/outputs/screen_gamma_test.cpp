@@ -183,7 +183,7 @@ TEST(ScreenGammaXvfbPeer, RecallSetsTheDisplaysRamp) {
     std::filesystem::create_directories(dir.path() / "res" / "gamma");
     orvtest::UseFreshSettingsFolder(dir.path() / "app", dir.path() / "res");
     orvtest::WriteFile(dir.path() / "res" / "gamma" / "gAMa_2007.bin", BuiltIn("Warm", PerChannel));
-    orvtest::Xvfb x(150 + static_cast<int>(getpid() % 50), "320x240x24", true);
+    orvtest::Xvfb x("320x240x24", true);
     ASSERT_TRUE(x.ready());
     const char* before = std::getenv("DISPLAY");
     const std::string saved = before ? before : "";

@@ -100,7 +100,7 @@ TEST_F(PixelMappingProgramSlow, UnitsSendTheColoursOutputOneShowsAtTheirPixels) 
 // On a real X screen: output 1 full screen in a window of its own, the counting movie.
 TEST_F(PixelMappingProgramSlow, UnderXTheFullScreenOutputIsSampledToo) {
     if (!orvtest::HaveProgram("Xvfb")) GTEST_SKIP() << "needs Xvfb";
-    orvtest::Xvfb x(150 + static_cast<int>(getpid() % 50), "1280x800x24");
+    orvtest::Xvfb x("1280x800x24");
     ASSERT_TRUE(x.ready());
     RunAndCompare(*this, {"DISPLAY=" + x.name(), "ORVANETZ_TOOLBOX=sdl", "SDL_VIDEODRIVER=x11", "ORVANETZ_GL_BACKEND=window"},
                   "1");

@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "support/demo_program.h"
 #include "support/test_support.h"
@@ -29,11 +30,25 @@ constexpr const char* kWeekShow =
 TEST(CueRowsWindowPeer, DayGlyphsWaitSignsAndDeviceFieldsAreOnTheScreen) {
     if (!orvtest::HaveProgram("Xvfb") || !orvtest::HaveProgram("xwd")) GTEST_SKIP() << "needs Xvfb and xwd";
     if (!orvtest::HaveBuiltDemoFolder()) GTEST_SKIP() << "the build made no demo folder (sanitizer build)";
-    const int display = 160 + static_cast<int>(getpid() % 40);
-    orvtest::Xvfb x(display, "1600x1000x24");
+    orvtest::Xvfb x("1600x1000x24");
     ASSERT_TRUE(x.ready());
     orvtest::DemoProgram demo;
     std::ofstream(demo.app() / "Quorla Media Library" / "Demo.show", std::ios::binary | std::ios::trunc) << kWeekShow;
+    // The devices window opens last and would lie over the cue list's left columns: the settings
+    // keep it where a user moved it, at the right of the screen.
+    std::string settings = orvtest::ReadFile(demo.app() / "RerIzizi__Settings.xml");
+    ASSERT_NE(settings.find("<dict>"), std::string::npos);
+    for (const auto& [side, value] : {std::pair{"WDFlags", 576}, {"left", 1170}, {"top", 60}, {"right", 1590}, {"bottom", 560}}) {
+        const std::string key = std::string("<key>AppWindows/") + side + "/2050</key>";
+        const size_t at = settings.find(key);
+        const size_t open = at == std::string::npos ? at : settings.find("<integer>", at);
+        const size_t close = open == std::string::npos ? open : settings.find("</integer>", open);
+        if (close != std::string::npos)
+            settings.replace(open + 9, close - open - 9, std::to_string(value));
+        else
+            settings.insert(settings.find("<dict>") + 6, "\n\t" + key + "\n\t<integer>" + std::to_string(value) + "</integer>");
+    }
+    orvtest::WriteFile(demo.app() / "RerIzizi__Settings.xml", settings);
     ASSERT_TRUE(demo.Start({"DISPLAY=" + x.name(), "ORVANETZ_TOOLBOX=sdl", "SDL_VIDEODRIVER=x11"}, 60));
     ASSERT_NE(demo.WaitForWebServer(), 0) << demo.Output();
 
@@ -46,7 +61,8 @@ TEST(CueRowsWindowPeer, DayGlyphsWaitSignsAndDeviceFieldsAreOnTheScreen) {
     const std::string shot = (demo.app() / "screen.xwd").string();
     for (int attempt = 0; attempt < 40; ++attempt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        ASSERT_EQ(orvtest::RunProgram({"xwd", "-root", "-silent", "-display", x.name(), "-out", shot}, 20), 0);
+        // A window mapped or unmapped while the root is read fails the screenshot: take the next.
+        if (orvtest::RunProgram({"xwd", "-root", "-silent", "-display", x.name(), "-out", shot}, 20) != 0) continue;
         const std::string data = orvtest::ReadFile(shot);
         rows.clear();
         for (int y = 0; y < 1000; ++y)

@@ -29,7 +29,7 @@ std::string ServerSymbols(const std::string& display) {
 TEST(KeyLabelsPeer, KeysShowTheLayoutsCharactersAtTheUsPositions) {
     if (!orvtest::HaveProgram("Xvfb") || !orvtest::HaveProgram("setxkbmap") || !orvtest::HaveProgram("xkbcomp"))
         GTEST_SKIP() << "needs Xvfb, setxkbmap and xkbcomp";
-    orvtest::Xvfb x(200 + static_cast<int>(getpid() % 40));
+    orvtest::Xvfb x;
     ASSERT_TRUE(x.ready());
     setenv("DISPLAY", x.name().c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);

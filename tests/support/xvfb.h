@@ -2,6 +2,8 @@
 // screenshot of it. Header only.
 #pragma once
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -9,6 +11,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -20,20 +23,43 @@ namespace orvtest {
 
 class Xvfb {
 public:
-    // Display `display`, one screen of the given size, black background, no TCP listener. With
-    // `noReset` the server keeps its state (a CRTC's gamma ramp, say) when its last client leaves.
-    explicit Xvfb(int display, const std::string& screen = "320x240x24", bool noReset = false) : display_(display) {
-        const std::string name = ":" + std::to_string(display);
-        std::vector<std::string> args = {"Xvfb", name, "-screen", "0", screen, "-nolisten", "tcp", "-br"};
+    // One screen of the given size, black background, no TCP listener, on a display number the
+    // server picks itself (the first free one), so that tests running at the same time never share
+    // one. With `noReset` the server keeps its state (a CRTC's gamma ramp, say) when its last
+    // client leaves.
+    explicit Xvfb(const std::string& screen = "320x240x24", bool noReset = false) {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        // The write end is passed on under a fixed number, without close-on-exec.
+        constexpr int kDisplayFd = 3;
+        posix_spawn_file_actions_adddup2(&actions, fds[1], kDisplayFd);
+        std::vector<std::string> args = {"Xvfb", "-displayfd", std::to_string(kDisplayFd), "-screen", "0", screen,
+                                         "-nolisten", "tcp", "-br"};
         if (noReset) args.push_back("-noreset");
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
-        if (posix_spawnp(&pid_, "Xvfb", nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
-        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(display);
-        for (int i = 0; i < 500 && pid_ > 0 && !std::filesystem::exists(socket); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        ready_ = pid_ > 0 && std::filesystem::exists(socket);
+        if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        // The server writes its display number, then a newline, once it listens.
+        std::string number;
+        pollfd p{fds[0], POLLIN, 0};
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (pid_ > 0 && number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < until) {
+            if (poll(&p, 1, 200) <= 0) continue;
+            char c[16];
+            const ssize_t n = read(fds[0], c, sizeof c);
+            if (n <= 0) break;
+            number.append(c, static_cast<size_t>(n));
+        }
+        close(fds[0]);
+        if (pid_ > 0 && number.find('\n') != std::string::npos) {
+            display_ = std::atoi(number.c_str());
+            ready_ = true;
+        }
     }
     ~Xvfb() {
         if (pid_ > 0) {
@@ -48,7 +74,7 @@ public:
     std::string name() const { return ":" + std::to_string(display_); }
 
 private:
-    int display_;
+    int display_ = -1;
     pid_t pid_ = -1;
     bool ready_ = false;
 };

@@ -27,7 +27,7 @@ protected:
     void SetUp() override {
         if (!orvtest::HaveProgram("Xvfb")) GTEST_SKIP() << "Xvfb not installed";
         // A number of this process's own: peer tests of other executables start X servers too.
-        x.emplace(500 + static_cast<int>(getpid() % 150), "1024x768x24");
+        x.emplace("1024x768x24");
         ASSERT_TRUE(x->ready());
         setenv("DISPLAY", x->name().c_str(), 1);
         setenv("SDL_VIDEODRIVER", "x11", 1);
