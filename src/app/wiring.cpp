@@ -17,6 +17,7 @@
 #include "devices/midi/msc_messages.h"
 #include "devices/midi/msc_trigger.h"
 #include "devices/midi/register.h"
+#include "engine/layer_panel_editing.h"
 #include "engine/register.h"
 #include "hud/kit/hud_pages_state.h"
 #include "hud/kit/multi_hud.h"
@@ -41,6 +42,7 @@
 #include "pixelmap/register.h"
 #include "remote/register.h"
 #include "remote/remote_seams.h"
+#include "sequencer/cue_searches.h"
 #include "sequencer/engine.h"
 #include "sequencer/keypatch_keys.h"
 #include "sequencer/queues.h"
@@ -96,6 +98,12 @@ void WireLibraryToSequencer() {
     fill(LibrarySequencer().OrvanePresetSearchAllTracksForShowCueAndPlay, &PresetShowCue);
     // The timeline's sound button: a chosen movie's sound envelope, decoded by the library.
     fill(ClockSeam().LoadMovieEnvelopeIntoTrack, &LoadMovieEnvelopeIntoTrack);
+}
+
+// A layer panel dragged out of becomes a cue the cue lists take (the engine cannot name them).
+void WireLayerPanelToSequencer() {
+    SeamFiller fill(Subsystem::App);
+    fill(LayerPanelLists().SetUpDraggingTheSeqCue, &SetUpDraggingTheSeqCue);
 }
 
 // The machine settings (remote) save the colour FX list choice, a library below them that cannot
@@ -220,6 +228,7 @@ void RegisterSubsystems() {
     RegisterHudKit();
     RegisterHudPages();
     WireLibraryToSequencer();
+    WireLayerPanelToSequencer();
     WirePixelMapToRemote();
     WireControlToMachineCommands();
     WirePixelMapToHud();

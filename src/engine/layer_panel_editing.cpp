@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "devices/framework/cue.h"
 #include "devices/framework/device_table.h"
 #include "engine/controllers.h"
 #include "engine/layer.h"
@@ -211,7 +212,7 @@ BUTTON_DEF PageButton(short code, const char* text) {
 }
 
 std::array<BUTTON_DEF, 7> gButtons = {
-    Button(20, EditOrvGui, kUBCustomDraw | kUBNoErase),
+    Button(20, EditOrvGui, kUBCustomDraw | kUBNoErase | kUBDragOut),
     PageButton(10, "F"), PageButton(11, "P"), PageButton(12, "C"), PageButton(13, "X"),
     Button(16, ShowPreviewButton, kUBCustomDraw | kUBNoErase),
     Button(2, LayerNameMessages, kUBCustomDraw | kUBNoErase),
@@ -395,7 +396,7 @@ short EditOrvGui(short message, short, const UBMessage& m) {
     const int16_t layer = Layer();
     const ORV_LAYER_PANEL* panel = GetOrvLayerPanel(layer);
     // A drag over the area (12, 13) comes without a rectangle.
-    if (panel == nullptr || (m.rect == nullptr && message != 12 && message != 13)) return 0;
+    if (panel == nullptr || (m.rect == nullptr && message != 12 && message != 13 && message != 14)) return 0;
     const int16_t page = panel->currentDisplayMode;
     switch (message) {
     case 4: {
@@ -446,6 +447,16 @@ short EditOrvGui(short message, short, const UBMessage& m) {
         case kDragGeometryFX: SetOrvIIIParamFromController(layer, 13, first); return 1;
         default: return 0;
         }
+    }
+    case 14: {
+        // Dragged out of the area: a cue of the media-server device that selects this layer.
+        if (m.drag == nullptr || !LayerPanelLists().SetUpDraggingTheSeqCue.filled()) return 0;
+        THE_SEQ_CUE cue{};
+        cue.DeviceType = kMediaServerDevice;
+        cue.DeviceID = layer;
+        cue.Command = 1;
+        LayerPanelLists().SetUpDraggingTheSeqCue(m.drag, &cue);
+        return 1;
     }
     default: return 0;
     }

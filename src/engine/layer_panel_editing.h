@@ -25,6 +25,8 @@ struct GRID_VIEW;
 struct GRID_ITEM;
 struct ONE_MOVINGFADER;
 struct UBMessage;
+struct DRAGRECORD;
+struct THE_SEQ_CUE;
 
 // The lists and pictures the panel needs from the libraries above the engine. Until filled the
 // FX lists are empty and the preview shows the panel picture alone.
@@ -39,6 +41,9 @@ struct LayerPanelListsSeam : SeamTable {
     // and keeps the edited entry and the live parameter in step while it runs.
     SeamFn<short(short index, Rect* where, short parameter, long* value)>
         EditOrvaneIIIParameterScrollingNumberCueEditWindow{this, "EditOrvaneIIIParameterScrollingNumberCueEditWindow"};
+    // Readies a drag of `cue` for the cue lists, which take it when it is dropped on them. Until
+    // filled the area starts no drag.
+    SeamFn<void(DRAGRECORD* drag, const THE_SEQ_CUE* cue)> SetUpDraggingTheSeqCue{this, "SetUpDraggingTheSeqCue"};
 };
 LayerPanelListsSeam& LayerPanelLists();
 
