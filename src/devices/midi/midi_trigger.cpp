@@ -452,6 +452,7 @@ void InitMidiTriggers() {
     record.InputProcess = MidiTriggerInput;
     record.NewInputParse = MidiTriggerNewInputParse;
     record.DeviceMessages = MidiTriggerMessages;
+    record.window = MidiPanelRowWindow(kMidiTriggerPanelDialog);  // its rows in the devices window
     record.commandCount = 4;
     RegisterDeviceWithUnits(kMidiTriggerDevice, &record, n);
     OpenMidiTriggerPanels(n);

@@ -179,6 +179,7 @@ void InitMMCDevice() {
     record.CommandString = MMCCommandString;
     record.DeviceString = MMCDeviceString;
     record.DeviceMessages = MMCSerialDeviceMessages;
+    record.window = MidiPanelRowWindow(kMMCPanelDialog);  // its rows in the devices window
     record.commandCount = 4;
     RegisterDeviceWithUnits(kMMCDevice, &record, n);
     OpenMMCPanels(n);

@@ -140,6 +140,7 @@ void InitMSCDevice() {
     d.InputProcess = MidiShowControlInput;
     d.NewInputParse = MidiShowControlInputParse;
     d.DeviceMessages = MSCDeviceMessages;
+    d.window = MidiPanelRowWindow(kMSCPanelDialog);  // its rows in the devices window
     d.commandCount = kMSCCommandCount;
     RegisterDeviceWithUnits(kMSCDevice, &d, numMSCDevices.load());
 }

@@ -122,6 +122,7 @@ void InitTriggerDevice() {
     record.InputProcess = MidiShowControlTriggerInput;
     record.NewInputParse = MidiShowControlTriggerParse;
     record.DeviceMessages = TriggerSerialDeviceMessages;
+    record.window = MidiPanelRowWindow(kMSCTriggerPanelDialog);  // its rows in the devices window
     record.commandCount = 0;
     RegisterDeviceWithUnits(kMSCTriggerDevice, &record, n);
     OpenMSCTriggerPanels(n);

@@ -452,6 +452,7 @@ void InitOpcodeDevice() {
     d.DeviceString = OpcodeDeviceString;
     d.NewInputParse = OpcodeInputParse;
     d.DeviceMessages = OpcodeSerialDeviceMessages;
+    d.window = MidiPanelRowWindow(kMTCReaderPanelDialog);  // its rows in the devices window
     d.commandCount = 5;
     RegisterDeviceWithUnits(kMTCReaderDevice, &d, n);
     OpenMTCReaderPanels(n);

@@ -207,6 +207,7 @@ void InitMTCWriterDevice() {
     CONTROL_DEVICE d{};
     d.DeviceString = WriterDeviceString;
     d.DeviceMessages = MTCWriterDeviceMessages;
+    d.window = MidiPanelRowWindow(kMTCWriterPanelDialog);  // its rows in the devices window
     d.commandCount = 4;
     RegisterDeviceWithUnits(kMTCWriterDevice, &d, n);
     OpenMTCWriterPanels(n);

@@ -181,6 +181,7 @@ void InitSMPTETrigger() {
     record.CommandString = SMPTECommandString;
     record.DeviceString = SMPTEDeviceString;
     record.DeviceMessages = SMPTEDeviceMessages;
+    record.window = MidiPanelRowWindow(kSMPTEPanelDialog);  // its rows in the devices window
     record.commandCount = 0;
     RegisterDevice(kSMPTEReaderDevice, &record, 0);
     // The desk's hour and frame offsets of both channels.

@@ -324,6 +324,7 @@ void InitStandardMidi() {
     record.InputProcess = StandardMidiInput;
     record.NewInputParse = MidiNewInputParse;
     record.DeviceMessages = MidiMessages;
+    record.window = MidiPanelRowWindow(kStandardMidiPanelDialog);  // its rows in the devices window
     record.commandCount = 11;
     RegisterDeviceWithUnits(kStandardMidiDevice, &record, n);
     OpenStandardMidiPanels(n);
