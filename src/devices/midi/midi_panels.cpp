@@ -1,5 +1,6 @@
 #include "devices/midi/midi_panels.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <memory>
@@ -195,6 +196,14 @@ short ChoiceCallback(short message, PULLDOWNMENU* b) {
 }
 
 }  // namespace
+
+short MidiPanelRowHeight(short dialogID, short fallback) {
+    const platform::DialogTemplate* t = platform::FindDialogTemplate(dialogID);
+    if (t == nullptr || t->items.empty()) return fallback;
+    short bottom = 0;
+    for (const platform::DialogItem& item : t->items) bottom = std::max(bottom, static_cast<short>(item.rect.bottom));
+    return bottom > 0 ? bottom : fallback;
+}
 
 WINDOWDEF* MidiPanelRowDef(const MidiPanelKind* kind) {
     if (kind == nullptr) return nullptr;

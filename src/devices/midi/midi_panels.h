@@ -50,6 +50,9 @@ struct MidiPanelKind {
 // whose current instance the devices window sets before it draws or clicks a row. The same pointer
 // for the whole run (a device record's window); null only when more kinds ask than it keeps.
 WINDOWDEF* MidiPanelRowDef(const MidiPanelKind* kind);
+// The height of a kind's row: down to the lowest item of its panel's template, so that the whole
+// panel shows; `fallback` without the template (headless runs).
+short MidiPanelRowHeight(short dialogID, short fallback);
 // The row panel of a kind by its dialog template (the kinds of midi_device_panels.cpp).
 WINDOWDEF* MidiPanelRowWindow(short dialogID);
 

@@ -301,7 +301,7 @@ short MSCDeviceMessages(short message, const DEVICE_MESSAGE_ARGS* args) {
         case kDeviceMsgLoadSettings: LoadSettings(); return 0;
         case kDeviceMsgShutDown:
         case kDeviceMsgSaveSettings: SaveSettings(); return 0;
-        case kDeviceMsgRowHeight: return kPanelHeight;
+        case kDeviceMsgRowHeight: return MidiPanelRowHeight(kMSCPanelDialog, kPanelHeight);
         default: return 0;
     }
 }

@@ -205,7 +205,7 @@ short TriggerSerialDeviceMessages(short message, const DEVICE_MESSAGE_ARGS*) {
         case kDeviceMsgLoadSettings: LoadSettings(); return 0;
         case kDeviceMsgShutDown:
         case kDeviceMsgSaveSettings: SaveSettings(); return 0;
-        case kDeviceMsgRowHeight: return kPanelHeight;
+        case kDeviceMsgRowHeight: return MidiPanelRowHeight(kMSCTriggerPanelDialog, kPanelHeight);
         default: return 0;
     }
 }

@@ -155,7 +155,7 @@ short SMPTEDeviceMessages(short message, const DEVICE_MESSAGE_ARGS* args) {
         case kDeviceMsgLoadSettings: LoadSettings(); return 0;
         case kDeviceMsgShutDown:
         case kDeviceMsgSaveSettings: SaveSettings(); return 0;
-        case kDeviceMsgRowHeight: return kPanelHeight;
+        case kDeviceMsgRowHeight: return MidiPanelRowHeight(kSMPTEPanelDialog, kPanelHeight);
         default: return 0;
     }
 }

@@ -583,14 +583,21 @@ TEST_F(MidiPanels, InstancesAreRowsOfTheDevicesWindowDrawnAndClickedForTheirUnit
     Pump();
     UpdateDisplayedBrixCommands();
     struct Instance {
-        short device, unit;
+        short device, unit, dialog;
     };
-    for (const Instance i : {Instance{kMSCDevice, 0}, Instance{kMSCDevice, 1}, Instance{kMSCTriggerDevice, 0},
-                             Instance{kStandardMidiDevice, 0}, Instance{kMTCReaderDevice, 0},
-                             Instance{kMTCReaderDevice, 1}, Instance{kSMPTEReaderDevice, 0}, Instance{kMMCDevice, 0},
-                             Instance{kMTCWriterDevice, 0}, Instance{kMidiTriggerDevice, 0}}) {
+    for (const Instance i :
+         {Instance{kMSCDevice, 0, kMSCPanelDialog}, Instance{kMSCDevice, 1, kMSCPanelDialog},
+          Instance{kMSCTriggerDevice, 0, kMSCTriggerPanelDialog}, Instance{kStandardMidiDevice, 0, kStandardMidiPanelDialog},
+          Instance{kMTCReaderDevice, 0, kMTCReaderPanelDialog}, Instance{kMTCReaderDevice, 1, kMTCReaderPanelDialog},
+          Instance{kSMPTEReaderDevice, 0, kSMPTEPanelDialog}, Instance{kMMCDevice, 0, kMMCPanelDialog},
+          Instance{kMTCWriterDevice, 0, kMTCWriterPanelDialog}, Instance{kMidiTriggerDevice, 0, kMidiTriggerPanelDialog}}) {
         const Rect r = DeviceRow(i.device, i.unit);
         ASSERT_GT(r.Height(), 0) << i.device << "/" << i.unit;
+        // The whole panel shows: no item of it is cut off below the row.
+        const platform::DialogTemplate* t = platform::FindDialogTemplate(i.dialog);
+        ASSERT_NE(t, nullptr);
+        for (const platform::DialogItem& item : t->items)
+            EXPECT_LE(item.rect.bottom, r.Height()) << "device " << i.device << ": an item cut off";
         const std::vector<uint32_t> px = RowPixels(w, r);
         const auto drawn = std::count_if(px.begin(), px.end(), [](uint32_t p) { return p != 0xFFFFFFu; });
         EXPECT_GT(drawn, static_cast<long>(px.size() / 4)) << "row of device " << i.device << " unit " << i.unit;
