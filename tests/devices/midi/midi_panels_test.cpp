@@ -619,6 +619,17 @@ TEST_F(MidiPanels, InstancesAreRowsOfTheDevicesWindowDrawnAndClickedForTheirUnit
     EXPECT_EQ(midi::loopback::TakeSent(desk_.entities[0].destinations[0].uniqueId), std::vector<uint8_t>{})
         << "the first instance has no output port";
 
+    // A cue dragged out of one row (MSC 2's Go) and dropped on another row's pane that takes cues
+    // (the MIDI trigger's slot 3) becomes that slot's cue.
+    const Rect trigger = DeviceRow(kMidiTriggerDevice, 0);
+    orvtest::ScriptPressDragRelease(G(w, second.left + 30, second.top + 68), G(w, trigger.left + 100, trigger.top + 90), 5);
+    Pump();
+    THE_SEQ_CUE slot = CopyMidiTriggerCue(0, 2);
+    EXPECT_EQ(slot.DeviceType, kMSCDevice);
+    EXPECT_EQ(slot.Command, kMSCGo);
+    DeleteTheSeqCue(&slot);
+    ClearDraggedCueForTests();
+
     // Once the rows draw a kind, its instance windows leave the screen at the next idle pass.
     ApplUpdate(0);
     for (short unit : {0, 1}) {
