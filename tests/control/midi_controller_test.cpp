@@ -1,8 +1,9 @@
 // The MIDI controller device end to end: started the way the program starts it (the control
 // library's panel kind, its enabled count, its init function), units bound to endpoints of the
 // in-process MIDI loopback, cues sent through the device table, and surface messages received on
-// a unit's port turned into cues and layer, preset and transport actions by the play bar's
-// input step.
+// a unit's port turned into cues and layer and preset actions by the play bar's input step. (The
+// surfaces' transport buttons move layers through the HUD's transport commands: their test runs
+// with the program's wiring, in tests/app.)
 #include "control/midi_controller.h"
 
 #include <gtest/gtest.h>
@@ -37,11 +38,6 @@ using Bytes = std::vector<uint8_t>;
 
 midi::MidiDeviceInfo Surface(const char* name) { return orvtest::LoopbackMidiDevice(name, "S1"); }
 
-struct TransportCall {
-    int16_t layer;
-    int32_t code;
-};
-std::vector<TransportCall> gTransport;
 
 class MidiController : public ::testing::Test {
 protected:
@@ -57,11 +53,6 @@ protected:
         ASSERT_TRUE(haveCoreMidi());
         a_ = midi::loopback::AddDevice(Surface("Alpha"));
         b_ = midi::loopback::AddDevice(Surface("Beta"));
-        // The layer transport buttons are not built yet, so nothing in the program fills this
-        // entry: the test records the calls in their place.
-        gTransport.clear();
-        SeamFiller(Subsystem::Test)(ControlTransport().DoTransportButtons,
-                                    [](int16_t layer, int32_t code) { gTransport.push_back({layer, code}); });
 
         // The program's way in: the control library registered the panel kind's maker.
         const PanelKindRow* row = PanelKinds().Find(kPanelTZMidiController);
@@ -326,25 +317,6 @@ TEST_F(MidiController, MackieBanksPagesAndEncoders) {
     Play(a_, {0xB0, 18, 12});
     ASSERT_TRUE(GetOrvIIIParamForController(2, param, &v, nullptr));
     EXPECT_EQ(v, minimum);
-}
-
-TEST_F(MidiController, MackieSelectAndTransport) {
-    Bind(0, a_, kSurfaceMackie, 1);
-    Play(a_, {0x90, 26, 127});  // select strip 3
-    EXPECT_EQ(GetMidiController(0)->surface.currentLayer, 2);
-    Play(a_, {0x90, 94, 127});
-    Play(a_, {0x90, 91, 127});
-    Play(a_, {0x80, 91, 0});
-    Play(a_, {0x90, 92, 0});
-    Play(a_, {0x90, 87, 127});
-    Play(a_, {0x90, 90, 127});
-    Play(a_, {0x90, 86, 127});
-    const std::vector<int32_t> expected = {8194, 8704, 8193, 8193, 8208, 8209, 8196};
-    ASSERT_EQ(gTransport.size(), expected.size());
-    for (size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(gTransport[i].code, expected[i]) << i;
-        EXPECT_EQ(gTransport[i].layer, 2) << i;
-    }
 }
 
 TEST_F(MidiController, FadersOfTheExtenderAlphaTrackAndFaderBox) {

@@ -1032,6 +1032,13 @@ const MidiPanelKind kMidiTriggerPanel{kMidiTriggerPanelDialog,
 
 }  // namespace
 
+WINDOWDEF* MidiPanelRowWindow(short dialogID) {
+    for (const MidiPanelKind* kind : {&kMSCPanel, &kTriggerPanel, &kNotesPanel, &kMTCPanel, &kSMPTEPanel, &kMMCPanel,
+                                      &kWriterPanel, &kMidiTriggerPanel})
+        if (kind->dialogID == dialogID) return MidiPanelRowDef(kind);
+    return nullptr;
+}
+
 void OpenMSCPanels(short count) { OpenMidiPanels(&kMSCPanel, count); }
 void OpenMSCTriggerPanels(short count) { OpenMidiPanels(&kTriggerPanel, count); }
 void OpenStandardMidiPanels(short count) { OpenMidiPanels(&kNotesPanel, count); }

@@ -1,8 +1,10 @@
 #include "devices/midi/midi_panels.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include "core/prefs.h"
 #include "devices/framework/cue.h"
@@ -34,6 +36,41 @@ struct OpenKind {
 std::vector<std::unique_ptr<OpenKind>> gKinds;
 bool gIdleHookAdded = false;
 
+// The panel a kind's rows in the devices window draw from: one definition per kind, made from the
+// same template and pane functions as the instance windows, drawn and clicked for the unit the
+// devices window selects. Kept for the whole run: device records point at it.
+struct RowKind {
+    const MidiPanelKind* kind = nullptr;
+    WINDOWDEF def{};
+    std::vector<WDLISTITEM> panes;
+    short unit = 0;
+};
+constexpr size_t kMaxRowKinds = 16;
+std::array<RowKind, kMaxRowKinds> gRowKinds{};
+
+short RowInstance(size_t slot, short op, short unit) {
+    RowKind& r = gRowKinds[slot];
+    if (op == 2 || op == 3) r.unit = unit;
+    return r.unit;
+}
+template <size_t... I>
+constexpr std::array<short (*)(short, short), kMaxRowKinds> MakeRowInstanceTable(std::index_sequence<I...>) {
+    return {{[](short op, short unit) { return RowInstance(I, op, unit); }...}};
+}
+constexpr auto kRowInstance = MakeRowInstanceTable(std::make_index_sequence<kMaxRowKinds>{});
+
+RowKind* FindRow(const WINDOWDEF* wd) {
+    for (RowKind& r : gRowKinds)
+        if (r.kind != nullptr && &r.def == wd) return &r;
+    return nullptr;
+}
+
+const MidiPanelPane* PaneOf(const MidiPanelKind* kind, short item) {
+    for (const MidiPanelPane& p : kind->panes)
+        if (p.item == item) return &p;
+    return nullptr;
+}
+
 OpenKind* Find(const MidiPanelKind* kind) {
     for (auto& k : gKinds)
         if (k->kind == kind) return k.get();
@@ -48,6 +85,10 @@ bool Shown(const WINDOWDEF& wd) {
 const MidiPanelPane* Locate(WDLISTITEM* pane, DialogPtr dialog, short* unit) {
     WINDOWDEF* wd = WDGetWindowDef(dialog);
     if (wd == nullptr || pane == nullptr) return nullptr;
+    if (RowKind* row = FindRow(wd)) {
+        *unit = row->unit;
+        return PaneOf(row->kind, pane->item);
+    }
     for (auto& k : gKinds) {
         for (short u = 0; u < k->count; ++u) {
             if (&k->defs[static_cast<size_t>(u)] != wd) continue;
@@ -82,6 +123,15 @@ void ClickPane(WDLISTITEM* pane, DialogPtr dialog, EventRecord* e) {
 // A cue dragged over or dropped on a pane that takes cues.
 short ReceivePane(WDLISTITEM* pane, EventRecord*, DRAGRECORD* drag) {
     if (pane == nullptr || drag == nullptr || drag->sourceKind != 1 || drag->element == nullptr) return 0;
+    for (RowKind& row : gRowKinds) {
+        if (row.kind == nullptr || row.panes.empty() || pane < row.panes.data() ||
+            pane >= row.panes.data() + row.panes.size())
+            continue;
+        const MidiPanelPane* p = PaneOf(row.kind, pane->item);
+        if (p == nullptr || p->drop == nullptr) return 0;
+        if (drag->stage == kDragDropped) p->drop(row.unit, *static_cast<const THE_SEQ_CUE*>(drag->element));
+        return 1;  // the devices window draws the row again after the drop
+    }
     for (auto& k : gKinds) {
         for (short u = 0; u < k->count; ++u) {
             const std::vector<WDLISTITEM>& panes = k->panes[static_cast<size_t>(u)];
@@ -105,6 +155,18 @@ USERCUSTOM_DEF gPaneFunctions{DrawPane, ClickPane, nullptr, nullptr, ReceivePane
 // The interface timer's pass over every open panel.
 void PanelsIdle(short) {
     for (auto& k : gKinds) {
+        // A kind whose rows the devices window draws shows no windows of its own: they leave the
+        // screen and the Window menu, and an open request leaves them hidden.
+        for (const RowKind& row : gRowKinds) {
+            if (row.kind != k->kind || row.def.dialog == nullptr || !platform::WindowAlive(row.def.dialog)) continue;
+            for (short u = 0; u < k->count; ++u) {
+                WINDOWDEF& wd = k->defs[static_cast<size_t>(u)];
+                if (wd.dialog == nullptr || !platform::WindowAlive(wd.dialog) || (wd.flags & kWDNoWindowMenu) != 0) continue;
+                wd.dialog->Hide();
+                WindowMenuItem(2, &wd);
+                wd.flags |= kWDHidden | kWDNeverReshow | kWDNoWindowMenu;
+            }
+        }
         if (k->kind->update == nullptr) continue;
         for (short u = 0; u < k->count; ++u)
             if (Shown(k->defs[static_cast<size_t>(u)])) k->kind->update(u);
@@ -134,6 +196,37 @@ short ChoiceCallback(short message, PULLDOWNMENU* b) {
 }
 
 }  // namespace
+
+short MidiPanelRowHeight(short dialogID, short fallback) {
+    const platform::DialogTemplate* t = platform::FindDialogTemplate(dialogID);
+    if (t == nullptr || t->items.empty()) return fallback;
+    short bottom = 0;
+    for (const platform::DialogItem& item : t->items) bottom = std::max(bottom, static_cast<short>(item.rect.bottom));
+    return bottom > 0 ? bottom : fallback;
+}
+
+WINDOWDEF* MidiPanelRowDef(const MidiPanelKind* kind) {
+    if (kind == nullptr) return nullptr;
+    for (size_t i = 0; i < kMaxRowKinds; ++i) {
+        RowKind& r = gRowKinds[i];
+        if (r.kind == kind) return &r.def;
+        if (r.kind != nullptr) continue;
+        r.kind = kind;
+        r.panes.clear();
+        for (const MidiPanelPane& p : kind->panes) r.panes.push_back({p.item, kPaneTypeCustom, 0, &gPaneFunctions, 0, 0, 0, 0});
+        r.def = WINDOWDEF{};
+        r.def.dialogID = kind->dialogID;
+        // Never a window of its own: the devices window opens it hidden and copies it into rows.
+        r.def.flags = kWDFromTemplate | kWDPaneWindow | kWDNoWindowMenu | kWDNeverReshow | kWDHideOnClose;
+        r.def.paneCount = static_cast<short>(r.panes.size());
+        r.def.panes = r.panes.data();
+        r.def.windowID = static_cast<short>(kind->dialogID + kMaxPanels * kWindowIDStep);
+        r.def.menuGroup = 3;
+        r.def.currentInstance = kRowInstance[i];
+        return &r.def;
+    }
+    return nullptr;
+}
 
 short OpenMidiPanels(const MidiPanelKind* kind, short count) {
     if (kind == nullptr || count <= 0 || !platform::ToolboxStarted()) return 0;
@@ -214,6 +307,11 @@ void CloseAllMidiPanels() {
         for (short u = 0; u < k->count; ++u)
             if (k->defs[static_cast<size_t>(u)].dialog != nullptr) WDDisposeWindow(&k->defs[static_cast<size_t>(u)]);
     gKinds.clear();
+    // The rows' definitions stay (device records point at them); their hidden dialogs go.
+    for (RowKind& r : gRowKinds) {
+        if (r.def.dialog != nullptr) WDDisposeWindow(&r.def);
+        r.unit = 0;
+    }
 }
 
 PanePress FollowPanePress(Rect r, bool faderPane) {

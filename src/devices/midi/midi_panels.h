@@ -29,6 +29,7 @@ enum : short {
 };
 
 struct THE_SEQ_CUE;
+struct WINDOWDEF;
 struct MidiPanelPane {
     short item;                                      // dialog item, from 1
     void (*draw)(short unit, Rect r);                // draws the item for the instance
@@ -44,6 +45,16 @@ struct MidiPanelKind {
     // The interface-timer pass for one instance: redraw what changed (may be null).
     void (*update)(short unit);
 };
+
+// The panel the kind's rows in the devices window draw from: one hidden dialog for every instance,
+// whose current instance the devices window sets before it draws or clicks a row. The same pointer
+// for the whole run (a device record's window); null only when more kinds ask than it keeps.
+WINDOWDEF* MidiPanelRowDef(const MidiPanelKind* kind);
+// The height of a kind's row: down to the lowest item of its panel's template, so that the whole
+// panel shows; `fallback` without the template (headless runs).
+short MidiPanelRowHeight(short dialogID, short fallback);
+// The row panel of a kind by its dialog template (the kinds of midi_device_panels.cpp).
+WINDOWDEF* MidiPanelRowWindow(short dialogID);
 
 // Opens one window per instance (up to 20) of the kind; answers how many are open. Opening again
 // keeps the windows already open.

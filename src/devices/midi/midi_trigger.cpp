@@ -303,7 +303,7 @@ short MidiTriggerMessages(short message, const DEVICE_MESSAGE_ARGS*) {
     switch (message) {
         case kDeviceMsgLoadSettings: LoadSettings(); return 0;
         case kDeviceMsgShutDown: SaveSettings(); return 0;
-        case kDeviceMsgRowHeight: return kPanelHeight;
+        case kDeviceMsgRowHeight: return MidiPanelRowHeight(kMidiTriggerPanelDialog, kPanelHeight);
         default: return 0;
     }
 }
@@ -452,6 +452,7 @@ void InitMidiTriggers() {
     record.InputProcess = MidiTriggerInput;
     record.NewInputParse = MidiTriggerNewInputParse;
     record.DeviceMessages = MidiTriggerMessages;
+    record.window = MidiPanelRowWindow(kMidiTriggerPanelDialog);  // its rows in the devices window
     record.commandCount = 4;
     RegisterDeviceWithUnits(kMidiTriggerDevice, &record, n);
     OpenMidiTriggerPanels(n);

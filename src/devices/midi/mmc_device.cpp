@@ -114,7 +114,7 @@ short MMCSerialDeviceMessages(short message, const DEVICE_MESSAGE_ARGS*) {
         case kDeviceMsgLoadSettings: LoadSettings(); return 0;
         case kDeviceMsgShutDown:
         case kDeviceMsgSaveSettings: SaveSettings(); return 0;
-        case kDeviceMsgRowHeight: return kPanelHeight;
+        case kDeviceMsgRowHeight: return MidiPanelRowHeight(kMMCPanelDialog, kPanelHeight);
         default: return 0;
     }
 }
@@ -179,6 +179,7 @@ void InitMMCDevice() {
     record.CommandString = MMCCommandString;
     record.DeviceString = MMCDeviceString;
     record.DeviceMessages = MMCSerialDeviceMessages;
+    record.window = MidiPanelRowWindow(kMMCPanelDialog);  // its rows in the devices window
     record.commandCount = 4;
     RegisterDeviceWithUnits(kMMCDevice, &record, n);
     OpenMMCPanels(n);

@@ -140,6 +140,7 @@ void InitMSCDevice() {
     d.InputProcess = MidiShowControlInput;
     d.NewInputParse = MidiShowControlInputParse;
     d.DeviceMessages = MSCDeviceMessages;
+    d.window = MidiPanelRowWindow(kMSCPanelDialog);  // its rows in the devices window
     d.commandCount = kMSCCommandCount;
     RegisterDeviceWithUnits(kMSCDevice, &d, numMSCDevices.load());
 }
@@ -300,7 +301,7 @@ short MSCDeviceMessages(short message, const DEVICE_MESSAGE_ARGS* args) {
         case kDeviceMsgLoadSettings: LoadSettings(); return 0;
         case kDeviceMsgShutDown:
         case kDeviceMsgSaveSettings: SaveSettings(); return 0;
-        case kDeviceMsgRowHeight: return kPanelHeight;
+        case kDeviceMsgRowHeight: return MidiPanelRowHeight(kMSCPanelDialog, kPanelHeight);
         default: return 0;
     }
 }

@@ -122,6 +122,7 @@ void InitTriggerDevice() {
     record.InputProcess = MidiShowControlTriggerInput;
     record.NewInputParse = MidiShowControlTriggerParse;
     record.DeviceMessages = TriggerSerialDeviceMessages;
+    record.window = MidiPanelRowWindow(kMSCTriggerPanelDialog);  // its rows in the devices window
     record.commandCount = 0;
     RegisterDeviceWithUnits(kMSCTriggerDevice, &record, n);
     OpenMSCTriggerPanels(n);
@@ -204,7 +205,7 @@ short TriggerSerialDeviceMessages(short message, const DEVICE_MESSAGE_ARGS*) {
         case kDeviceMsgLoadSettings: LoadSettings(); return 0;
         case kDeviceMsgShutDown:
         case kDeviceMsgSaveSettings: SaveSettings(); return 0;
-        case kDeviceMsgRowHeight: return kPanelHeight;
+        case kDeviceMsgRowHeight: return MidiPanelRowHeight(kMSCTriggerPanelDialog, kPanelHeight);
         default: return 0;
     }
 }

@@ -420,7 +420,7 @@ short OpcodeSerialDeviceMessages(short message, const DEVICE_MESSAGE_ARGS* args)
         case kDeviceMsgLoadSettings: LoadSettings(); return 0;
         case kDeviceMsgShutDown:
         case kDeviceMsgSaveSettings: SaveSettings(); return 0;
-        case kDeviceMsgRowHeight: return kPanelHeight;
+        case kDeviceMsgRowHeight: return MidiPanelRowHeight(kMTCReaderPanelDialog, kPanelHeight);
         case kDeviceMsgWebPanel: {
             THETCREADER* r = args != nullptr ? Reader(args->unit) : nullptr;
             if (r == nullptr || args->stream == nullptr) return 0;
@@ -452,6 +452,7 @@ void InitOpcodeDevice() {
     d.DeviceString = OpcodeDeviceString;
     d.NewInputParse = OpcodeInputParse;
     d.DeviceMessages = OpcodeSerialDeviceMessages;
+    d.window = MidiPanelRowWindow(kMTCReaderPanelDialog);  // its rows in the devices window
     d.commandCount = 5;
     RegisterDeviceWithUnits(kMTCReaderDevice, &d, n);
     OpenMTCReaderPanels(n);

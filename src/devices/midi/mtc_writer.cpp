@@ -188,7 +188,7 @@ short MTCWriterDeviceMessages(short message, const DEVICE_MESSAGE_ARGS*) {
         case kDeviceMsgLoadSettings: LoadSettings(); return 0;
         case kDeviceMsgShutDown:
         case kDeviceMsgSaveSettings: SaveSettings(); return 0;
-        case kDeviceMsgRowHeight: return kPanelHeight;
+        case kDeviceMsgRowHeight: return MidiPanelRowHeight(kMTCWriterPanelDialog, kPanelHeight);
         default: return 0;
     }
 }
@@ -207,6 +207,7 @@ void InitMTCWriterDevice() {
     CONTROL_DEVICE d{};
     d.DeviceString = WriterDeviceString;
     d.DeviceMessages = MTCWriterDeviceMessages;
+    d.window = MidiPanelRowWindow(kMTCWriterPanelDialog);  // its rows in the devices window
     d.commandCount = 4;
     RegisterDeviceWithUnits(kMTCWriterDevice, &d, n);
     OpenMTCWriterPanels(n);

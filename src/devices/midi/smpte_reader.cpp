@@ -155,7 +155,7 @@ short SMPTEDeviceMessages(short message, const DEVICE_MESSAGE_ARGS* args) {
         case kDeviceMsgLoadSettings: LoadSettings(); return 0;
         case kDeviceMsgShutDown:
         case kDeviceMsgSaveSettings: SaveSettings(); return 0;
-        case kDeviceMsgRowHeight: return kPanelHeight;
+        case kDeviceMsgRowHeight: return MidiPanelRowHeight(kSMPTEPanelDialog, kPanelHeight);
         default: return 0;
     }
 }
@@ -181,6 +181,7 @@ void InitSMPTETrigger() {
     record.CommandString = SMPTECommandString;
     record.DeviceString = SMPTEDeviceString;
     record.DeviceMessages = SMPTEDeviceMessages;
+    record.window = MidiPanelRowWindow(kSMPTEPanelDialog);  // its rows in the devices window
     record.commandCount = 0;
     RegisterDevice(kSMPTEReaderDevice, &record, 0);
     // The desk's hour and frame offsets of both channels.

@@ -221,7 +221,7 @@ short MidiMessages(short message, const DEVICE_MESSAGE_ARGS*) {
         case kDeviceMsgLoadSettings: LoadSettings(); return 0;
         case kDeviceMsgShutDown:
         case kDeviceMsgSaveSettings: SaveSettings(); return 0;
-        case kDeviceMsgRowHeight: return kPanelHeight;
+        case kDeviceMsgRowHeight: return MidiPanelRowHeight(kStandardMidiPanelDialog, kPanelHeight);
         default: return 0;
     }
 }
@@ -324,6 +324,7 @@ void InitStandardMidi() {
     record.InputProcess = StandardMidiInput;
     record.NewInputParse = MidiNewInputParse;
     record.DeviceMessages = MidiMessages;
+    record.window = MidiPanelRowWindow(kStandardMidiPanelDialog);  // its rows in the devices window
     record.commandCount = 11;
     RegisterDeviceWithUnits(kStandardMidiDevice, &record, n);
     OpenStandardMidiPanels(n);

@@ -7,7 +7,9 @@
 #include <cstring>
 #include <vector>
 
+#include "devices/framework/device_lists.h"
 #include "devices/framework/device_table.h"
+#include "devices/framework/devices_window.h"
 #include "devices/framework/framework_fixture.h"
 #include "devices/framework/input.h"
 #include "devices/framework/midiports.h"
@@ -29,7 +31,11 @@
 #include "sequencer/queues.h"
 #include "sequencer/track.h"
 #include "sequencer/tracklist.h"
+#include "shell/eventloop.h"
+#include "shell/register.h"
 #include "shell/startup.h"
+#include "shell/window/GridList.h"
+#include "shell/window/GridListSimple.h"
 #include "support/toolkit_fixture.h"
 
 using namespace orv;
@@ -91,6 +97,7 @@ protected:
         InitMidiTriggers();
     }
     void TearDown() override {
+        ResetDevicesWindowForTests();
         CloseAllMidiPanels();
         ResetMSCDevicesForTests();
         ResetMSCTriggersForTests();
@@ -524,4 +531,111 @@ TEST_F(MidiPanels, ACueDroppedOnATriggerSlotBecomesItsCue) {
     DeleteTheSeqCue(&slot);
     DeleteTheSeqCue(&other);
     ClearDraggedCueForTests();
+}
+
+namespace {
+
+// The rect of an instance's row in the devices window (empty when it has none in view).
+Rect DeviceRow(short device, short unit) {
+    GRID_VIEW* view = GetDevicesView();
+    for (LISTNODE* n = GetFirstNode(view->list); n != nullptr; n = GetNextNode(n)) {
+        const auto* e = static_cast<const BRIX_DEVICE*>(n->element());
+        if (e->deviceIndex != device || e->unit != unit) continue;
+        GRID_ITEM item;
+        item.node = n;
+        item.element = n->element();
+        Rect r;
+        if (ULMGetSimpleItemRect(view, &item, &r)) return r;
+    }
+    return Rect{};
+}
+
+// The pixels of a row's area, row by row.
+std::vector<uint32_t> RowPixels(DialogPtr w, const Rect& r) {
+    std::vector<uint32_t> out;
+    for (int v = r.top; v < r.bottom; ++v)
+        for (int h = r.left; h < r.right; ++h) out.push_back(w->GetPort().PixelAt(h, v));
+    return out;
+}
+
+}  // namespace
+
+// The devices window shows every MIDI and timecode instance as a row drawn from its kind's panel
+// for its own unit; a click in a row works the panel of that row's unit, and the instances'
+// windows of their own give way to the rows.
+TEST_F(MidiPanels, InstancesAreRowsOfTheDevicesWindowDrawnAndClickedForTheirUnit) {
+    ONE_MSC_DEVICE* d = GetMSCDevice(1);
+    d->deviceID = 7;
+    d->commandFormat = 0x10;
+    d->outputPort.InputOutputType = kPortMidi;
+    d->outputPort.uniqueID = desk_.entities[0].destinations[0].uniqueId;
+    CheckForCTBDeviceName(&d->outputPort, &d->inputPort);
+    GetMSCDevice(0)->deviceID = 3;
+
+    // The shell's list panes, made with the windows in the program.
+    RegisterShell();
+    CreatePaneMethods();
+    SetDeviceControlWindowName("Orvane Control");
+    ASSERT_EQ(OpenBrixCommandsWindow(), 1);
+    DialogPtr w = GetDevicesWindowDef()->dialog;
+    ASSERT_NE(w, nullptr);
+    WDSizeWindow(GetDevicesWindowDef(), 800, 1200);
+    Pump();
+    UpdateDisplayedBrixCommands();
+    struct Instance {
+        short device, unit, dialog;
+    };
+    for (const Instance i :
+         {Instance{kMSCDevice, 0, kMSCPanelDialog}, Instance{kMSCDevice, 1, kMSCPanelDialog},
+          Instance{kMSCTriggerDevice, 0, kMSCTriggerPanelDialog}, Instance{kStandardMidiDevice, 0, kStandardMidiPanelDialog},
+          Instance{kMTCReaderDevice, 0, kMTCReaderPanelDialog}, Instance{kMTCReaderDevice, 1, kMTCReaderPanelDialog},
+          Instance{kSMPTEReaderDevice, 0, kSMPTEPanelDialog}, Instance{kMMCDevice, 0, kMMCPanelDialog},
+          Instance{kMTCWriterDevice, 0, kMTCWriterPanelDialog}, Instance{kMidiTriggerDevice, 0, kMidiTriggerPanelDialog}}) {
+        const Rect r = DeviceRow(i.device, i.unit);
+        ASSERT_GT(r.Height(), 0) << i.device << "/" << i.unit;
+        // The whole panel shows: no item of it is cut off below the row.
+        const platform::DialogTemplate* t = platform::FindDialogTemplate(i.dialog);
+        ASSERT_NE(t, nullptr);
+        for (const platform::DialogItem& item : t->items)
+            EXPECT_LE(item.rect.bottom, r.Height()) << "device " << i.device << ": an item cut off";
+        const std::vector<uint32_t> px = RowPixels(w, r);
+        const auto drawn = std::count_if(px.begin(), px.end(), [](uint32_t p) { return p != 0xFFFFFFu; });
+        EXPECT_GT(drawn, static_cast<long>(px.size() / 4)) << "row of device " << i.device << " unit " << i.unit;
+    }
+    // The two MSC rows are the same panel drawn for two units: they differ (each shows its own
+    // instance), and drawing them left the kind's windows as they were.
+    const Rect first = DeviceRow(kMSCDevice, 0);
+    const Rect second = DeviceRow(kMSCDevice, 1);
+    ASSERT_EQ(first.Height(), second.Height());
+    EXPECT_NE(RowPixels(w, first), RowPixels(w, second));
+
+    // Go (item 8) in the second MSC row sends with the second instance's ID.
+    Click(w, second.left + 30, second.top + 68);
+    ReadMidiInputConvertToCues();
+    EXPECT_EQ(midi::loopback::TakeSent(desk_.entities[0].destinations[0].uniqueId),
+              (std::vector<uint8_t>{0xF0, 0x7F, 0x07, 0x02, 0x10, 0x01, 0xF7}));
+    Click(w, first.left + 30, first.top + 68);
+    ReadMidiInputConvertToCues();
+    EXPECT_EQ(midi::loopback::TakeSent(desk_.entities[0].destinations[0].uniqueId), std::vector<uint8_t>{})
+        << "the first instance has no output port";
+
+    // A cue dragged out of one row (MSC 2's Go) and dropped on another row's pane that takes cues
+    // (the MIDI trigger's slot 3) becomes that slot's cue.
+    const Rect trigger = DeviceRow(kMidiTriggerDevice, 0);
+    orvtest::ScriptPressDragRelease(G(w, second.left + 30, second.top + 68), G(w, trigger.left + 100, trigger.top + 90), 5);
+    Pump();
+    THE_SEQ_CUE slot = CopyMidiTriggerCue(0, 2);
+    EXPECT_EQ(slot.DeviceType, kMSCDevice);
+    EXPECT_EQ(slot.Command, kMSCGo);
+    DeleteTheSeqCue(&slot);
+    ClearDraggedCueForTests();
+
+    // Once the rows draw a kind, its instance windows leave the screen at the next idle pass.
+    ApplUpdate(0);
+    for (short unit : {0, 1}) {
+        DialogPtr own = GetMidiPanelWindow(kMSCPanelDialog, unit);
+        ASSERT_NE(own, nullptr);
+        EXPECT_FALSE(own->Visible()) << unit;
+    }
+    EXPECT_TRUE(w->Visible());
 }
