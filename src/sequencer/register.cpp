@@ -29,6 +29,7 @@
 #include "sequencer/playbar.h"
 #include "sequencer/queues.h"
 #include "sequencer/seams.h"
+#include "sequencer/sequence_list_window.h"
 #include "sequencer/seq_log.h"
 #include "sequencer/show.h"
 #include "sequencer/showfile.h"
@@ -215,6 +216,9 @@ void FillDeviceFrameworkSeams() {
     fill(services.SearchAllSelectedCuesCurrentSeq, &SelectedCuesChange);
     fill(services.RegisterLoadSaveDataList, &RegisterList);
     fill(services.TSMenuCreate, &TSMenuCreateForStartup);
+    // The Status window's cue-list page shows the lists as the cue list status window does.
+    fill(services.StatusCueListsView, &GetStatusCueListsView);
+    fill(services.RefreshStatusCueLists, &RefreshStatusCueLists);
 }
 
 // The sequencer's own dialog table: the shell below it has the save-before-closing question;
