@@ -29,6 +29,8 @@
 #include "sequencer/playbar.h"
 #include "sequencer/queues.h"
 #include "sequencer/seams.h"
+#include "sequencer/sequence_list_window.h"
+#include "sequencer/seq_log.h"
 #include "sequencer/show.h"
 #include "sequencer/showfile.h"
 #include "sequencer/tracklist.h"
@@ -114,6 +116,24 @@ bool ConfirmRelativeTimesAlert() {
     if (!ToolkitDialogs() || platform::FindDialogTemplate(3011) == nullptr) return true;
     return platform::RunAlert(3011, {}, nullptr) == 1;
 }
+// The delete and new-show questions. Without the toolkit nobody can answer them, and a show is
+// never lost to an unanswered question: they refuse, saying so in the log.
+bool ConfirmDeleteAlert(const char* text) {
+    const char* question = text != nullptr ? text : "";
+    if (!ToolkitDialogs() || platform::FindDialogTemplate(194) == nullptr) {
+        SeqLog("sequencer: \"%s\" not asked without the window toolkit (nothing deleted)", question);
+        return false;
+    }
+    return VaAlertCancelDelete(0, "%s", question) == 1;
+}
+// Stop alert 3002: item 3 makes the new show.
+bool ConfirmNewShowAlert() {
+    if (!ToolkitDialogs() || platform::FindDialogTemplate(3002) == nullptr) {
+        SeqLog("sequencer: the new-show question is not asked without the window toolkit (show kept)");
+        return false;
+    }
+    return platform::RunAlert(3002, {}, nullptr) == 3;
+}
 // Dialog 207: the base time of a list going back to absolute times.
 bool AbsoluteBaseTimeDialog(ENCODED_SMPTE_FRAME* base) {
     if (base == nullptr) return false;
@@ -196,11 +216,13 @@ void FillDeviceFrameworkSeams() {
     fill(services.SearchAllSelectedCuesCurrentSeq, &SelectedCuesChange);
     fill(services.RegisterLoadSaveDataList, &RegisterList);
     fill(services.TSMenuCreate, &TSMenuCreateForStartup);
+    // The Status window's cue-list page shows the lists as the cue list status window does.
+    fill(services.StatusCueListsView, &GetStatusCueListsView);
+    fill(services.RefreshStatusCueLists, &RefreshStatusCueLists);
 }
 
 // The sequencer's own dialog table: the shell below it has the save-before-closing question;
-// the other dialogs (alerts, confirmations, file choosers) have no window yet and keep their
-// defaults. The table stays a seam so that a test can answer the dialogs in a user's place.
+// the alerts, confirmations and file choosers use the toolkit's windows where it runs.
 void FillSequencerSeams() {
     SeamFiller fill(Subsystem::Sequencer);
     fill(DialogSeam().ShutDownDialogue, &ShutDownDialogueItem);
@@ -239,8 +261,11 @@ void FillSequencerSeams() {
     fill(view.RedrawTimeline, [](int16_t how) { RedrawTimeline(how); });
 
     // The relative-times question and the base-time dialog, with their real windows where the
-    // toolkit runs; without it they answer as their defaults do.
+    // toolkit runs; without it they answer as their defaults do. The delete and new-show
+    // questions likewise, but headless they refuse.
     fill(DialogSeam().ConfirmRelativeTimes, &ConfirmRelativeTimesAlert);
+    fill(DialogSeam().ConfirmDelete, &ConfirmDeleteAlert);
+    fill(DialogSeam().ConfirmNewShow, &ConfirmNewShowAlert);
     fill(DialogSeam().AbsoluteBaseTime, &AbsoluteBaseTimeDialog);
 
     // The internal device's window commands name the application's windows by Window-menu id.

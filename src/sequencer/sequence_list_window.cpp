@@ -244,6 +244,21 @@ GRID_VIEW MakeTrackList() {
 }
 GRID_VIEW TrackList = MakeTrackList();
 
+// The same rows on the Status window's "Cue Lists" page: its own grid and columns (widths are
+// per view), never saving a layout.
+std::array<GRID_COLUMN, 6> gStatusColumns = gTrackColumns;
+GRID_VIEW MakeStatusTrackList() {
+    GRID_VIEW v = MakeTrackList();
+    v.flags &= ~kGridGrowBox;
+    v.columns = gStatusColumns.data();
+    v.listId = 0;
+    return v;
+}
+GRID_VIEW StatusTrackList = MakeStatusTrackList();
+// Columns the page still has to redraw: activity bits, and kOpenChanged for the open marks.
+constexpr int16_t kOpenChanged = 0x100;
+int16_t gStatusPending = 0;
+
 std::array<WDLISTITEM, 1> gPanes = [] {
     std::array<WDLISTITEM, 1> panes{};
     panes[0].item = 1;
@@ -270,20 +285,30 @@ WINDOWDEF MakeWindowDef() {
 WINDOWDEF SequenceListWindowDef = MakeWindowDef();
 
 TRACK_DEF* gShownCurrent = nullptr;
+TRACK_DEF* gStatusShownCurrent = nullptr;
 
 bool WindowUp() {
     return SequenceListWindowDef.dialog != nullptr && platform::WindowAlive(SequenceListWindowDef.dialog) &&
            WDIsWindowVisible(SequenceListWindowDef.dialog) != 0;
 }
 
-void RedrawColumn(short columnId) {
-    if (!WindowUp()) return;
-    GRID_COLUMN* column = ULMSearchForColumnID(&TrackList, columnId);
-    if (column == nullptr) return;
+void RedrawColumn(GRID_VIEW* view, WindowPtr window, short columnId) {
+    GRID_COLUMN* column = ULMSearchForColumnID(view, columnId);
+    if (column == nullptr || window == nullptr) return;
     platform::PortSaver keep;
-    platform::SetCurrentPort(&SequenceListWindowDef.dialog->GetPort());
+    platform::SetCurrentPort(&window->GetPort());
     const short rows = GetLinkedListElementCount(GetTheTrackList());
-    for (short row = 1; row <= rows; ++row) ULMDrawInColumn(1, &TrackList, column, row);
+    for (short row = 1; row <= rows; ++row) ULMDrawInColumn(1, view, column, row);
+}
+void RedrawColumn(short columnId) {
+    if (WindowUp()) RedrawColumn(&TrackList, SequenceListWindowDef.dialog, columnId);
+}
+void RedrawColumns(GRID_VIEW* view, WindowPtr window, int16_t pending) {
+    if (pending & kOpenChanged) RedrawColumn(view, window, kTrackColumnOpen);
+    if (pending & kActivityTime) RedrawColumn(view, window, kTrackColumnTime);
+    if (pending & kActivityNextCue) RedrawColumn(view, window, kTrackColumnNext);
+    if (pending & kActivityCount) RedrawColumn(view, window, kTrackColumnCount);
+    if (pending & kActivityStatus) RedrawColumn(view, window, kTrackColumnStatus);
 }
 
 }  // namespace
@@ -330,24 +355,44 @@ void OpenSequenceListWindow() {
 }
 
 void RefreshSequenceListWindow() {
+    // The Status window's page keeps what changed until it shows (RefreshStatusCueLists).
+    if (GetCurrentCueListTrack() != gStatusShownCurrent) {
+        gStatusShownCurrent = GetCurrentCueListTrack();
+        gStatusPending = static_cast<int16_t>(gStatusPending | kOpenChanged);
+    }
     if (!WindowUp()) {
-        ShowTrackActivity(1);
+        gStatusPending = static_cast<int16_t>(gStatusPending | ShowTrackActivity(1));
         return;
     }
+    int16_t pending = 0;
     if (GetCurrentCueListTrack() != gShownCurrent) {
         gShownCurrent = GetCurrentCueListTrack();
-        RedrawColumn(kTrackColumnOpen);
+        pending = kOpenChanged;
     }
-    const int16_t pending = ShowTrackActivity(1);
-    if (pending & kActivityTime) RedrawColumn(kTrackColumnTime);
-    if (pending & kActivityNextCue) RedrawColumn(kTrackColumnNext);
-    if (pending & kActivityCount) RedrawColumn(kTrackColumnCount);
-    if (pending & kActivityStatus) RedrawColumn(kTrackColumnStatus);
+    pending = static_cast<int16_t>(pending | ShowTrackActivity(1));
+    gStatusPending = static_cast<int16_t>(gStatusPending | pending);
+    RedrawColumns(&TrackList, SequenceListWindowDef.dialog, pending);
+}
+
+GRID_VIEW* GetStatusCueListsView() {
+    StatusTrackList.list = GetTheTrackList();
+    return &StatusTrackList;
+}
+
+void RefreshStatusCueLists() {
+    RefreshSequenceListWindow();
+    WindowPtr window = StatusTrackList.window;
+    if (window == nullptr || !platform::WindowAlive(window)) return;
+    const int16_t pending = gStatusPending;
+    gStatusPending = 0;
+    RedrawColumns(&StatusTrackList, window, pending);
 }
 
 void ResetSequenceListWindowForTests() {
     if (SequenceListWindowDef.dialog != nullptr) WDCloseWDWindow(&SequenceListWindowDef);
     gShownCurrent = nullptr;
+    gStatusShownCurrent = nullptr;
+    gStatusPending = 0;
 }
 
 }  // namespace orv

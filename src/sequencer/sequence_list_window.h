@@ -29,6 +29,10 @@ void OpenSequenceListWindow();
 // The periodic refresh: redraws the columns whose shown values changed (at most twice a second)
 // and the open marks when the current list changed.
 void RefreshSequenceListWindow();
+// The grid of the Status window's "Cue Lists" page (the same rows) and its refresh while the page
+// shows: redraws the columns that changed since the page last refreshed.
+GRID_VIEW* GetStatusCueListsView();
+void RefreshStatusCueLists();
 // The text of a row's cell without drawing (empty for the open mark).
 std::string TrackCellText(void* list, short column);
 void ResetSequenceListWindowForTests();

@@ -45,6 +45,12 @@ protected:
     }
     void TearDown() override {
         ClearWindowMenu();
+        // The new-show command asks with its alert; its "New Show" button (item 3) empties the lists.
+        if (const platform::DialogTemplate* t = platform::FindDialogTemplate(3002)) {
+            const Rect r = t->items[2].rect;
+            platform::ScriptClick(platform::ScriptNowMs() + 50, Point{static_cast<short>(t->bounds.top + r.top + 5),
+                                                                      static_cast<short>(t->bounds.left + r.left + 5)});
+        }
         DeleteAllLists();
         UnwireProgram();
         ResetStartupStateForTests();

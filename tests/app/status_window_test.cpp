@@ -13,6 +13,7 @@
 #include "devices/framework/net/ipports.h"
 #include "devices/framework/net/port_list.h"
 #include "platform/toolbox/toolbox.h"
+#include "sequencer/tracklist.h"
 #include "shell/eventloop.h"
 #include "shell/startup.h"
 #include "support/test_support.h"
@@ -119,6 +120,58 @@ TEST(StatusWindow, TheSerialPortsPageFollowsEachPortsStatus) {
 
     ResetCaptureForTests();
     ResetTCPIPPortsForTest();
+    ResetDeviceListForTests();
+    UnwireProgram();
+    ResetPreferencesStore();
+    SetApplicationFolders("");
+    if (!display.empty()) ::setenv("DISPLAY", display.c_str(), 1);
+}
+
+// The selector's second tab shows the cue lists, one row per list, drawn by the sequencer's grid.
+TEST(StatusWindow, TheCueListsPageShowsARowPerCueList) {
+    std::string display;
+    if (const char* d = std::getenv("DISPLAY")) display = d;
+    ::unsetenv("DISPLAY");
+    orvtest::TempDir dir;
+    ResetPreferencesStore();
+    SetApplicationFolders(dir.str());
+    ASSERT_TRUE(WireProgram());
+    InitDeviceList();
+    ResetCaptureForTests();
+    ClearTrackListForTests();
+    CreateTrack(0, "Act One");
+    CreateTrack(0, "Act Two");
+    CreateTrack(0, "Act Three");
+    PanelKinds().Find(kPanelCapture)->make();
+    platform::Window* w = platform::FrontToolboxWindow();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->Title(), "Status");
+    platform::DialogItem* page = w->Item(5);
+    ASSERT_NE(page, nullptr);
+    EXPECT_LT(page->rect.top, 0) << "hidden on the capture page";
+
+    SetCaptureWindowMode(1);
+    platform::TbEvent e;
+    while (platform::NextEvent(e, 0)) DispatchApplicationEvent(&e);
+    ASSERT_EQ(GetCaptureWindowMode(), 1);
+    EXPECT_GE(page->rect.top, 0) << "the cue-list grid is shown";
+    EXPECT_LT(w->Item(6)->rect.top, 0) << "the port status is hidden";
+    CaptureWindowIdle();
+    // Rows below the grid's title line: three rows are drawn, the space below them is blank.
+    const auto inked = [&](int v) {
+        int n = 0;
+        const uint32_t bg = w->GetPort().PixelAt(page->rect.right - 30, page->rect.bottom - 30);
+        for (int h = page->rect.left + 2; h < page->rect.right - 20; ++h)
+            if (w->GetPort().PixelAt(h, v) != bg) ++n;
+        return n;
+    };
+    int rowsInked = 0;
+    for (int v = page->rect.top + 20; v < page->rect.top + 140; v += 4) rowsInked += inked(v) > 10 ? 1 : 0;
+    EXPECT_GT(rowsInked, 3) << "the lists' rows are drawn";
+    EXPECT_LT(inked(page->rect.bottom - 30), 10) << "no rows past the last list (column lines only)";
+
+    ClearTrackListForTests();
+    ResetCaptureForTests();
     ResetDeviceListForTests();
     UnwireProgram();
     ResetPreferencesStore();

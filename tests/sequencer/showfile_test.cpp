@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "seq_dialogs.h"
 #include "seq_fixture.h"
 #include "core/folders.h"
 #include "core/prefs.h"
@@ -552,9 +553,6 @@ TEST_F(ShowFileTest, DamagedShowsNeverCrashTheLoader) {
 namespace seqtest {
 namespace {
 
-bool gNewShowConfirmed = false;
-bool ConfirmNewShow() { return gNewShowConfirmed; }
-
 TEST_F(ShowPrefsTest, DocumentsFromAnotherApplicationReplaceThenMergeAndSkipTheStartUpShow) {
     orvtest::TempDir dir;
     const std::string a = dir.str() + "/a.show", b = dir.str() + "/b.show", c = dir.str() + "/c.show";
@@ -574,12 +572,16 @@ TEST_F(ShowPrefsTest, DocumentsFromAnotherApplicationReplaceThenMergeAndSkipTheS
 TEST_F(ShowFileTest, TheNewShowCommandEmptiesEveryListAfterConfirmation) {
     BuildShow();
     SetQuorlaShowFile(FileSpecFromPath("/tmp/old.show"));
-    // The user's answer to the new-show confirmation (no such dialog in the program yet).
-    SeamFiller(Subsystem::Test)(DialogSeam().ConfirmNewShow, ConfirmNewShow);
-    gNewShowConfirmed = false;
+    RegisterSequencer();
+    DeleteAllLists();
+    EXPECT_EQ(ListNames().size(), 2u) << "nobody can answer without the window toolkit: the show is kept";
+    ProgramDialogs dialogs;
+    ProgramDialogs::Answer(3002, 1);  // Cancel
     DeleteAllLists();
     EXPECT_EQ(ListNames().size(), 2u);
-    gNewShowConfirmed = true;
+    EXPECT_EQ(GetCurrentpShowFileName(), "old.show");
+    EXPECT_TRUE(ProgramDialogs::NoWindowLeft());
+    ProgramDialogs::Answer(3002, 3);  // New Show
     DeleteAllLists();
     EXPECT_EQ(ListNames(), (std::vector<std::string>{"The First CueList"}));
     EXPECT_EQ(GetLinkedListElementCount(&gNotes), 0);

@@ -1,20 +1,16 @@
 // The track list: numbering, finding, deleting and the "Track_List" section's own lines.
+#include "core/logs.h"
+#include "seq_dialogs.h"
 #include "seq_fixture.h"
 
 namespace seqtest {
 namespace {
-
-bool gConfirm = true;
-bool Confirm(const char*) { return gConfirm; }
 
 class TrackListTest : public SequencerTest {
 protected:
     void SetUp() override {
         SequencerTest::SetUp();
         RegisterLoadSaveDataList(GetTheTrackList());
-        // The user's answer to the delete confirmation (the program has no such dialog yet).
-        SeamFiller(Subsystem::Test)(DialogSeam().ConfirmDelete, Confirm);
-        gConfirm = true;
     }
     static std::vector<std::string> Names() {
         std::vector<std::string> names;
@@ -66,16 +62,29 @@ TEST_F(TrackListTest, DeletingListsKeepsOneListAndTheFirstCurrent) {
     TRACK_DEF* b = CreateTrack(0, "b");
     CreateTrack(0, "c");
     SetCurrentCueListTrack(b, nullptr);
-    gConfirm = false;
+    RegisterSequencer();
+    // Without the window toolkit nobody can answer: nothing is deleted.
     EXPECT_EQ(DeleteSequence(2), 0);
-    gConfirm = true;
+    EXPECT_EQ(DeleteSequence(1), 0);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"a", "b", "c"}));
+
+    ProgramDialogs dialogs;
+    ProgramDialogs::Answer(194, 1);  // Cancel
+    EXPECT_EQ(DeleteSequence(2), 0);
+    EXPECT_TRUE(ProgramDialogs::NoWindowLeft());
+    ProgramDialogs::Answer(194, 2);  // Delete
     EXPECT_EQ(DeleteSequence(2), 1);
+    bool asked = false;
+    for (const std::string& line : CopyLogLines(findLog(kLogStartup)))
+        asked = asked || line.find("Delete Current Cue List ?") != std::string::npos;
+    EXPECT_TRUE(asked) << "the alert shows the question";
     EXPECT_EQ(Names(), (std::vector<std::string>{"a", "c"}));
     EXPECT_EQ(GetCurrentCueListTrack(), NodeTrack(GetFirstNode(GetTheTrackList())));
     NodeTrack(GetLastNode(GetTheTrackList()))->Flags |= kTrackSelected;
     EXPECT_EQ(DeleteSequence(0), 1);
     EXPECT_EQ(Names(), (std::vector<std::string>{"a"}));
     SetQuorlaShowFile(FileSpecFromPath("/tmp/some.show"));
+    ProgramDialogs::Answer(194, 2);
     EXPECT_EQ(DeleteSequence(1), 1);
     EXPECT_EQ(Names(), (std::vector<std::string>{"The First CueList"}));
     EXPECT_EQ(GetCurrentpShowFileName(), "") << "deleting every list forgets the show file";

@@ -8,6 +8,7 @@
 #include "devices/framework/capture.h"
 #include "devices/framework/device_table.h"
 #include "devices/framework/net/port_setup_dialog.h"
+#include "devices/framework/services.h"
 #include "devices/framework/timecode.h"
 #include "shell/fonts.h"
 #include "shell/window/GenDrawing.h"
@@ -22,11 +23,12 @@ namespace {
 constexpr short kCaptureDialog = 129;
 constexpr short kListItem = 4;
 constexpr short kLineHeight = 14;
+constexpr short kCueListsItem = 5;
 constexpr short kPortStatusItem = 6;
 constexpr short kSelectorItem = 13;
 
 WINDOWDEF CaptureWindowDef;
-std::chrono::steady_clock::time_point gLastRefresh, gLastStatusPass;
+std::chrono::steady_clock::time_point gLastRefresh, gLastStatusPass, gLastCueListsPass;
 short captureWindowMode = 0;
 
 const char* const kPageLabels[] = {"Capture", "Cue Lists", "Serial Ports"};
@@ -44,10 +46,13 @@ USERSELECTOR_DEF MakeSelector() {
 }
 USERSELECTOR_DEF theCaptureSelector = MakeSelector();
 
-WDLISTITEM gCapturePanes[2] = {
+WDLISTITEM gCapturePanes[3] = {
     {kSelectorItem, 16, 0, &theCaptureSelector, 0, 0, 0, 0},
     {kPortStatusItem, 2, 0x30, nullptr, 0, 0, 0, 0},
+    {kCueListsItem, 2, 0x30, nullptr, 0, 0, 0, 0},  // the sequencer's grid, when it has one
 };
+
+bool HasCueListsPage() { return CaptureWindowDef.paneCount > 2 && gCapturePanes[2].data != nullptr; }
 
 bool WindowShown() {
     return CaptureWindowDef.dialog != nullptr && platform::WindowAlive(CaptureWindowDef.dialog) &&
@@ -124,6 +129,7 @@ void ShowCapturePage(short tab) {
     captureWindowMode = tab;
     // The records' area is drawn by the window itself, only on the capture page.
     WDItemMove(d, tab == 2 ? 2 : 3, {kPortStatusItem});
+    if (HasCueListsPage()) WDItemMove(d, tab == 1 ? 2 : 3, {kCueListsItem});
     WDWindowRedraw(&CaptureWindowDef);
 }
 
@@ -137,6 +143,16 @@ short CaptureSelectorMessages(short message, const USelMessage& m) {
 }  // namespace
 
 void CaptureWindowIdle() {
+    if (captureWindowMode == 1 && HasCueListsPage() && WindowShown()) {
+        const auto t = std::chrono::steady_clock::now();
+        if (t - gLastCueListsPass < std::chrono::milliseconds(250)) return;  // 15 ticks
+        gLastCueListsPass = t;
+        platform::PortSaver keep;
+        platform::SetCurrentPort(&CaptureWindowDef.dialog->GetPort());
+        SequencerServices().RefreshStatusCueLists();
+        CaptureWindowDef.dialog->Present();
+        return;
+    }
     if (captureWindowMode != 2 || !WindowShown()) return;
     const auto t = std::chrono::steady_clock::now();
     if (t - gLastStatusPass < std::chrono::milliseconds(250)) return;  // 15 ticks
@@ -174,8 +190,9 @@ void OpenCaptureWindow() {
     CaptureWindowDef.dialogID = kCaptureDialog;
     CaptureWindowDef.flags = kWDPaneWindow | kWDFromTemplate | kWDVisibleByDefault | kWDHideOnClose;
     gCapturePanes[1].data = PortViewForStatus();
+    gCapturePanes[2].data = SequencerServices().StatusCueListsView();
     CaptureWindowDef.panes = gCapturePanes;
-    CaptureWindowDef.paneCount = 2;
+    CaptureWindowDef.paneCount = gCapturePanes[2].data != nullptr ? 3 : 2;
     CaptureWindowDef.title = "Status";
     CaptureWindowDef.messages = &WindowMessages;
     CaptureWindowDef.windowID = 129;
@@ -188,7 +205,10 @@ void OpenCaptureWindow() {
     // The capture page shows first.
     captureWindowMode = 0;
     theCaptureSelector.selected = 0;
-    if (CaptureWindowDef.dialog != nullptr) WDItemMove(CaptureWindowDef.dialog, 3, {kPortStatusItem});
+    if (CaptureWindowDef.dialog != nullptr) {
+        WDItemMove(CaptureWindowDef.dialog, 3, {kPortStatusItem});
+        if (HasCueListsPage()) WDItemMove(CaptureWindowDef.dialog, 3, {kCueListsItem});
+    }
     RefreshCaptureWindow(true);
 }
 

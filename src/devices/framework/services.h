@@ -19,6 +19,7 @@ struct SERIALDEVICE;
 struct PARSEMIDIIN;
 struct LINKEDLIST;
 struct PORT_MENU_ITEM;
+struct GRID_VIEW;
 
 // Cue lists, tracks and show files.
 struct SequencerServicesSeam : SeamTable {
@@ -34,6 +35,10 @@ struct SequencerServicesSeam : SeamTable {
     SeamFn<short(short message, short device, long value)> SearchAllSelectedCuesCurrentSeq{
         this, "SearchAllSelectedCuesCurrentSeq"};
     SeamFn<void()> TSMenuCreate{this, "TSMenuCreate"};  // play-bar clock and clock-source menu
+    // The Status window's "Cue Lists" page: a grid of the cue lists, one row each (null: the page
+    // stays empty), and its periodic refresh, run on the main thread while the page shows.
+    SeamFn<GRID_VIEW*()> StatusCueListsView{this, "StatusCueListsView"};
+    SeamFn<void()> RefreshStatusCueLists{this, "RefreshStatusCueLists"};
 };
 SequencerServicesSeam& SequencerServices();
 
