@@ -418,6 +418,7 @@ TEST_F(MidiPanels, MachineControlButtonsSendAndLocateToTheTypedTime) {
 TEST_F(MidiPanels, TheWriterPanelChoosesTheFollowedList) {
     TRACK_DEF* list = CreateTrack(0, "Stage");
     ASSERT_NE(list, nullptr);
+    std::free(list->Number);  // the number the new list was given
     list->Number = strdup("7");
     DialogPtr window = GetMidiPanelWindow(kMTCWriterPanelDialog, 0);
     ASSERT_NE(window, nullptr);

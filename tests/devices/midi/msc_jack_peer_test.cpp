@@ -96,6 +96,7 @@ TEST(MSCTriggerPeer, AGoFromADeskPlaysTheLinkedCueWhichSendsMSCOn) {
 
         TRACK_DEF* list = CreateTrack(0, "show");
         ASSERT_NE(list, nullptr);
+        std::free(list->Number);  // the number the new list was given
         list->Number = strdup("3");
         THE_SEQ_CUE cue{};
         cue.DeviceType = kMSCDevice;
