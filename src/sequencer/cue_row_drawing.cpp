@@ -39,19 +39,6 @@ void ClearCell(DRAWGRIDITEM* item, uint32_t colour) {
     EraseCRect(&r, 0, colour);
 }
 
-// The two-state icon at the cell's left, vertically centred; answers its width.
-short LeftIcon(DRAWGRIDITEM* item, short id, short left) {
-    const platform::PictureResource* icon = id >= 5000 ? platform::FindPicture(id) : GetColourIcon(id);
-    if (icon == nullptr) return 0;
-    const short height = static_cast<short>(item->cell.bottom - item->cell.top);
-    Rect r;
-    r.left = left;
-    r.top = static_cast<short>(item->cell.top + (height - icon->height + 2) / 2);
-    r.right = static_cast<short>(left + icon->width);
-    r.bottom = static_cast<short>(r.top + icon->height);
-    DrawColourIcon(id, &r, 1);
-    return static_cast<short>(icon->width);
-}
 
 void DrawStartCell(DRAWGRIDITEM* item, THE_SEQ_CUE* cue, int16_t clockSource, bool endMarker) {
     const CUE_CELL cell = CueCellText(cue, kCueColumnStart, item->listRow, clockSource);
@@ -136,6 +123,19 @@ std::string DrawCueRowCell(DRAWGRIDITEM* item, THE_SEQ_CUE* cue, short column, i
             return {};
         }
     }
+}
+
+short LeftIcon(DRAWGRIDITEM* item, short id, short left) {
+    const platform::PictureResource* icon = id >= 5000 ? platform::FindPicture(id) : GetColourIcon(id);
+    if (icon == nullptr) return 0;
+    const short height = static_cast<short>(item->cell.bottom - item->cell.top);
+    Rect r;
+    r.left = left;
+    r.top = static_cast<short>(item->cell.top + (height - icon->height + 2) / 2);
+    r.right = static_cast<short>(left + icon->width);
+    r.bottom = static_cast<short>(r.top + icon->height);
+    DrawColourIcon(id, &r, 1);
+    return static_cast<short>(icon->width);
 }
 
 }  // namespace orv

@@ -37,4 +37,8 @@ void TrackGraphics(short message, const Rect* rect, short height);
 std::string DrawCueRowCell(DRAWGRIDITEM* item, THE_SEQ_CUE* cue, short column, int16_t clockSource,
                            bool endMarker = true);
 
+// Draws icon `id` (a colour icon, or a picture from 5000 up) at `left` in the cell, vertically
+// centred; answers its width (0 when there is no such icon).
+short LeftIcon(DRAWGRIDITEM* item, short id, short left);
+
 }  // namespace orv

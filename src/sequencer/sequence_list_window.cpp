@@ -60,18 +60,6 @@ void Text(DRAWGRIDITEM* item, short font, short left, const std::string& text) {
     SetFontD(&saved);
 }
 
-short Icon(DRAWGRIDITEM* item, short id, short left) {
-    const platform::PictureResource* icon = id >= 5000 ? platform::FindPicture(id) : GetColourIcon(id);
-    if (icon == nullptr) return 0;
-    const short height = static_cast<short>(item->cell.bottom - item->cell.top);
-    Rect r;
-    r.left = left;
-    r.top = static_cast<short>(item->cell.top + (height - icon->height + 2) / 2);
-    r.right = static_cast<short>(left + icon->width);
-    r.bottom = static_cast<short>(r.top + icon->height);
-    DrawColourIcon(id, &r, 1);
-    return static_cast<short>(icon->width);
-}
 
 const char* TrackText(GRID_ITEM* item, short columnId, uint8_t*) {
     static std::string text;
@@ -86,7 +74,7 @@ const char* TrackText(GRID_ITEM* item, short columnId, uint8_t*) {
     TrackGraphics(1, &d->cell, static_cast<short>(d->cell.bottom - d->cell.top));
     switch (columnId) {
         case kTrackColumnOpen:
-            Icon(d, list == GetCurrentCueListTrack() ? kOpenIcon : kClosedIcon, d->cell.left);
+            LeftIcon(d, list == GetCurrentCueListTrack() ? kOpenIcon : kClosedIcon, d->cell.left);
             break;
         case kTrackColumnName: {
             Rect r = d->cell;
@@ -98,7 +86,7 @@ const char* TrackText(GRID_ITEM* item, short columnId, uint8_t*) {
             break;
         }
         case kTrackColumnStatus: {
-            const short width = Icon(d, StatusIcon(list), d->cell.left);
+            const short width = LeftIcon(d, StatusIcon(list), d->cell.left);
             Text(d, kStatusFont, static_cast<short>(d->cell.left + width + 4), TrackCellText(list, columnId));
             break;
         }
