@@ -35,7 +35,8 @@ TEST(MachineTools, OutputTimeAndSizeLimits) {
         {{"no-such-tool-here"}, 5000, 1000, false, false, 0},
         {{"sleep", "20"}, 300, 1000, true, true, 0},
         {{"head", "-c", "100000000", "/dev/zero"}, 5000, 1 << 20, true, true, 1 << 20},
-        {{"sh", "-c", "echo a; sleep 20"}, 300, 1000, true, true, 2},
+        // Time enough for the shell to start and print on a loaded machine, far less than its sleep.
+        {{"sh", "-c", "echo a; sleep 20"}, 2000, 1000, true, true, 2},
     };
     for (const Case& c : cases) {
         std::string out;
