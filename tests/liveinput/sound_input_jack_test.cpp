@@ -1,4 +1,4 @@
-// Sound input over a real JACK server (dummy driver): a metronome client playing 1 kHz is
+// Sound input over a real JACK server (dummy driver, a peer the tests start): a metronome client playing 1 kHz is
 // connected to the input; the levels rise and, over a second, the spectrum peaks at 1 kHz.
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -48,7 +48,7 @@ bool RunQuietly(const std::vector<std::string>& args) {
     return orvtest::RunProgram(args, 5, &out) == 0;
 }
 
-TEST(SoundInputJack, MetronomeToneRaisesLevelsAndPeaksAtItsBin) {
+TEST(SoundInputJackPeer, MetronomeToneRaisesLevelsAndPeaksAtItsBin) {
     if (!orvtest::HaveProgram("jackd") || !orvtest::HaveProgram("jack_metro") || !orvtest::HaveProgram("jack_connect"))
         GTEST_SKIP() << "JACK's programs are not installed";
     orvtest::JackServer server([] { return platform::jack::ServerRuns(); });
@@ -93,7 +93,7 @@ TEST(SoundInputJack, MetronomeToneRaisesLevelsAndPeaksAtItsBin) {
 }
 
 // The server going away mid-stream: input stops delivering, switching off and on again is safe.
-TEST(SoundInputJack, ServerLostMidStream) {
+TEST(SoundInputJackPeer, ServerLostMidStream) {
     if (!orvtest::HaveProgram("jackd")) GTEST_SKIP() << "no jackd";
     orvtest::SoundWorld world;
     platform::audio::AudioInputSource source;
