@@ -3,11 +3,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <chrono>
 
 #include "platform/audio/audio_input.h"
+#include "platform/audio/jack_stream_watch.h"
 #include "platform/jack/jack_probe.h"
 
 namespace orv::platform::audio {
@@ -16,29 +18,33 @@ namespace {
 
 class RtAudioInput final : public AudioInputStream {
 public:
-    RtAudioInput(AudioInputProc proc, void* context) : adc_(RtAudio::UNIX_JACK), proc_(proc), context_(context) {
-        adc_.showWarnings(false);
+    RtAudioInput(AudioInputProc proc, void* context) : adc_(std::make_unique<RtAudio>(RtAudio::UNIX_JACK)), proc_(proc), context_(context) {
+        adc_->showWarnings(false);
     }
     ~RtAudioInput() override {
         // Pairs with the release at the end of every callback: whatever the last callback did
         // happens before the stream goes, also when the server took the process thread away.
         (void)callbacks_.load(std::memory_order_acquire);
         std::lock_guard lock(m_);
-        WaitForServerShutdownClose();
+        if (!WaitForServerShutdownClose()) {
+            // Destroying it would wait on that closing for ever: it stays, unreachable.
+            (void)adc_.release();
+            return;
+        }
         try {
-            if (adc_.isStreamRunning()) adc_.abortStream();
-            if (adc_.isStreamOpen()) adc_.closeStream();
+            if (adc_->isStreamRunning()) adc_->abortStream();
+            if (adc_->isStreamOpen()) adc_->closeStream();
         } catch (const RtAudioError&) {
         }
     }
 
     bool Open(const AudioInputSource& source, int device, std::string* why) {
         try {
-            if (device < 0 || static_cast<unsigned>(device) >= adc_.getDeviceCount()) {
+            if (device < 0 || static_cast<unsigned>(device) >= adc_->getDeviceCount()) {
                 if (why) *why = "no such device";
                 return false;
             }
-            const RtAudio::DeviceInfo info = adc_.getDeviceInfo(static_cast<unsigned>(device));
+            const RtAudio::DeviceInfo info = adc_->getDeviceInfo(static_cast<unsigned>(device));
             if (info.inputChannels == 0) {
                 if (why) *why = "the device has no input";
                 return false;
@@ -51,9 +57,9 @@ public:
             RtAudio::StreamOptions options;
             options.streamName = source.clientName;
             const unsigned rate = info.preferredSampleRate ? info.preferredSampleRate : 48000;
-            adc_.openStream(nullptr, &in, RTAUDIO_FLOAT32, rate, &frames, &RtAudioInput::Callback, this, &options,
+            adc_->openStream(nullptr, &in, RTAUDIO_FLOAT32, rate, &frames, &RtAudioInput::Callback, this, &options,
                             &RtAudioInput::Error);
-            rate_ = static_cast<int>(adc_.getStreamSampleRate());
+            rate_ = static_cast<int>(adc_->getStreamSampleRate());
             if (rate_ <= 0) rate_ = static_cast<int>(rate);
             channels_ = static_cast<int>(in.nChannels);
             frames_ = static_cast<int>(frames);
@@ -72,8 +78,8 @@ public:
     bool Start() override {
         std::lock_guard lock(m_);
         try {
-            if (!adc_.isStreamOpen()) return false;
-            if (!adc_.isStreamRunning()) adc_.startStream();
+            if (stuck_ || !adc_->isStreamOpen()) return false;
+            if (!adc_->isStreamRunning()) adc_->startStream();
             return true;
         } catch (const RtAudioError&) {
             return false;
@@ -81,22 +87,23 @@ public:
     }
     void Stop() override {
         std::lock_guard lock(m_);
-        WaitForServerShutdownClose();
+        if (!WaitForServerShutdownClose()) return;
         try {
-            if (adc_.isStreamRunning()) adc_.abortStream();
+            if (adc_->isStreamRunning()) adc_->abortStream();
         } catch (const RtAudioError&) {
         }
     }
     bool IsRunning() const override {
         std::lock_guard lock(m_);
-        return adc_.isStreamOpen() && adc_.isStreamRunning();
+        return !stuck_ && adc_->isStreamOpen() && adc_->isStreamRunning();
     }
 
-    // When the JACK server goes away, RtAudio closes the stream itself on a thread of its own;
-    // closing it here at the same time would free it twice. Give that thread its time first.
-    void WaitForServerShutdownClose() {
-        if (jack::ServerRuns()) return;
-        for (int i = 0; i < 100 && adc_.isStreamOpen(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // False when the stream must be left alone (see JackStreamWatch).
+    bool WaitForServerShutdownClose() {
+        if (stuck_) return false;
+        stuck_ = watch_.WaitIfServerLost([this] { return adc_->isStreamRunning(); }, [this] { return adc_->isStreamOpen(); },
+                                rate_, frames_) == JackStreamWatch::Outcome::Stuck;
+        return !stuck_;
     }
 
 private:
@@ -105,17 +112,20 @@ private:
         if (inputBuffer && self->proc_)
             self->proc_(self->context_, static_cast<const float*>(inputBuffer), frames, self->channels_);
         self->callbacks_.fetch_add(1, std::memory_order_release);
+        self->watch_.Beat();
         return 0;
     }
     static void Error(RtAudioError::Type, const std::string&) {}
 
     mutable std::mutex m_;
-    mutable RtAudio adc_;
+    std::unique_ptr<RtAudio> adc_;
+    bool stuck_ = false;  // left to RtAudio's own closing, which never ended
     AudioInputProc proc_;
     void* context_;
     int rate_ = 0, channels_ = 0, frames_ = 0;
     std::string name_;
     std::atomic<uint64_t> callbacks_{0};
+    JackStreamWatch watch_;
 };
 
 }  // namespace
@@ -123,7 +133,7 @@ private:
 std::vector<AudioInputDevice> ListRtAudioInputDevices(size_t limit, std::string* why) {
     std::vector<AudioInputDevice> list;
     if (!jack::ServerRuns()) {
-        if (why) *why = "no JACK server";
+        if (why) *why = jack::ClientLibraryStuck() ? jack::kClientLibraryStuckText : "no JACK server";
         return list;
     }
     try {
@@ -152,7 +162,7 @@ std::vector<AudioInputDevice> ListRtAudioInputDevices(size_t limit, std::string*
 std::unique_ptr<AudioInputStream> OpenRtAudioInput(const AudioInputSource& source, int device, AudioInputProc proc,
                                                    void* context, std::string* why) {
     if (!jack::ServerRuns()) {
-        if (why) *why = "no JACK server";
+        if (why) *why = jack::ClientLibraryStuck() ? jack::kClientLibraryStuckText : "no JACK server";
         return nullptr;
     }
     try {

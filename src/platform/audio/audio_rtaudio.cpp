@@ -6,11 +6,13 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <chrono>
 
 #include "platform/audio/audio.h"
+#include "platform/audio/jack_stream_watch.h"
 #include "platform/jack/jack_probe.h"
 
 namespace orv::platform::audio {
@@ -59,34 +61,40 @@ bool ChooseApi(RtAudio::Api* api, std::string* systemOrWhy) {
         } catch (const RtAudioError&) {
         }
     }
-    if (systemOrWhy) *systemOrWhy = "no JACK server and no ALSA playback device";
+    if (systemOrWhy)
+        *systemOrWhy = jack::ClientLibraryStuck() ? std::string(jack::kClientLibraryStuckText)
+                                                  : std::string("no JACK server and no ALSA playback device");
     return false;
 }
 
 class RtAudioOutput final : public AudioOutputStream {
 public:
     RtAudioOutput(RtAudio::Api api, AudioRenderProc render, void* context)
-        : dac_(api), api_(api), render_(render), context_(context) {
-        dac_.showWarnings(false);
+        : dac_(std::make_unique<RtAudio>(api)), api_(api), render_(render), context_(context) {
+        dac_->showWarnings(false);
     }
     ~RtAudioOutput() override {
         std::lock_guard lock(m_);
-        WaitForServerShutdownClose();
+        if (!WaitForServerShutdownClose()) {
+            // Destroying it would wait on that closing for ever: it stays, unreachable.
+            (void)dac_.release();
+            return;
+        }
         try {
-            if (dac_.isStreamRunning()) dac_.abortStream();
-            if (dac_.isStreamOpen()) dac_.closeStream();
+            if (dac_->isStreamRunning()) dac_->abortStream();
+            if (dac_->isStreamOpen()) dac_->closeStream();
         } catch (const RtAudioError&) {
         }
     }
 
     bool Open(const AudioStreamFormat& f, std::string* why) {
-        const int device = FirstOutputDevice(dac_);
+        const int device = FirstOutputDevice(*dac_);
         if (device < 0) {
             if (why) *why = "no output device";
             return false;
         }
         try {
-            const RtAudio::DeviceInfo info = dac_.getDeviceInfo(static_cast<unsigned>(device));
+            const RtAudio::DeviceInfo info = dac_->getDeviceInfo(static_cast<unsigned>(device));
             unsigned rate = static_cast<unsigned>(std::max(1, f.sampleRate));
             // A JACK server runs at one rate; ALSA devices list theirs: take the asked rate when
             // listed, else the device's own.
@@ -100,10 +108,11 @@ public:
             unsigned frames = static_cast<unsigned>(std::max(16, f.bufferFrames));
             RtAudio::StreamOptions options;
             options.streamName = f.name;
-            dac_.openStream(&out, nullptr, RTAUDIO_FLOAT32, rate, &frames, &RtAudioOutput::Callback, this, &options);
-            rate_ = static_cast<int>(dac_.getStreamSampleRate());
+            dac_->openStream(&out, nullptr, RTAUDIO_FLOAT32, rate, &frames, &RtAudioOutput::Callback, this, &options);
+            rate_ = static_cast<int>(dac_->getStreamSampleRate());
             if (rate_ <= 0) rate_ = static_cast<int>(rate);
             channels_ = static_cast<int>(out.nChannels);
+            frames_ = static_cast<int>(frames);
             name_ = std::string(api_ == RtAudio::UNIX_JACK ? "JACK " : "ALSA ") + info.name;
             return true;
         } catch (const RtAudioError& e) {
@@ -119,8 +128,8 @@ public:
     bool Start() override {
         std::lock_guard lock(m_);
         try {
-            if (!dac_.isStreamOpen()) return false;
-            if (!dac_.isStreamRunning()) dac_.startStream();
+            if (stuck_ || !dac_->isStreamOpen()) return false;
+            if (!dac_->isStreamRunning()) dac_->startStream();
             return true;
         } catch (const RtAudioError&) {
             return false;
@@ -130,25 +139,27 @@ public:
     // which went away never makes (and waits on a lock it does not hold).
     void Stop() override {
         std::lock_guard lock(m_);
-        WaitForServerShutdownClose();
+        if (!WaitForServerShutdownClose()) return;
         try {
-            if (dac_.isStreamRunning()) dac_.abortStream();
+            if (dac_->isStreamRunning()) dac_->abortStream();
         } catch (const RtAudioError&) {
         }
     }
     bool IsRunning() const override {
         std::lock_guard lock(m_);
-        return dac_.isStreamOpen() && dac_.isStreamRunning();
+        return !stuck_ && dac_->isStreamOpen() && dac_->isStreamRunning();
     }
     void SetVolume(float gain) override { gain_.store(std::clamp(gain, 0.0f, 1.0f)); }
     float volume() const override { return gain_.load(); }
     int64_t FramesPlayed() const override { return played_.load(std::memory_order_acquire); }
 
-    // When the JACK server goes away, RtAudio closes the stream itself on a thread of its own;
-    // closing it here at the same time would free it twice. Give that thread its time first.
-    void WaitForServerShutdownClose() {
-        if (jack::ServerRuns()) return;
-        for (int i = 0; i < 100 && dac_.isStreamOpen(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // False when the stream must be left alone (see JackStreamWatch).
+    bool WaitForServerShutdownClose() {
+        if (api_ != RtAudio::UNIX_JACK) return true;
+        if (stuck_) return false;
+        stuck_ = watch_.WaitIfServerLost([this] { return dac_->isStreamRunning(); }, [this] { return dac_->isStreamOpen(); },
+                                rate_, frames_) == JackStreamWatch::Outcome::Stuck;
+        return !stuck_;
     }
 
 private:
@@ -162,18 +173,21 @@ private:
         if (g != 1.0f)
             for (size_t i = 0; i < n; ++i) out[i] *= g;
         self->played_.fetch_add(frames, std::memory_order_release);
+        self->watch_.Beat();
         return 0;
     }
 
     mutable std::mutex m_;
-    mutable RtAudio dac_;
+    std::unique_ptr<RtAudio> dac_;
+    bool stuck_ = false;  // left to RtAudio's own closing, which never ended
     RtAudio::Api api_;
     AudioRenderProc render_;
     void* context_;
-    int rate_ = 0, channels_ = 0;
+    int rate_ = 0, channels_ = 0, frames_ = 0;
     std::string name_;
     std::atomic<float> gain_{1.0f};
     std::atomic<int64_t> played_{0};
+    JackStreamWatch watch_;
 };
 
 }  // namespace

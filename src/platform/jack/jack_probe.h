@@ -1,10 +1,26 @@
 // Whether a JACK server runs on this machine, for the audio and MIDI layers' choice of system.
 #pragma once
 
+#include <string>
+
 namespace orv::platform::jack {
 
-// Opens and closes a client without starting a server. libjack's own complaints about a missing
-// server are kept quiet (from here on, for the whole process).
+// Asks the server's request socket, without opening a JACK client: a client opened while
+// libjack closes another one for a server that has just gone away can deadlock the two
+// threads. libjack's own complaints about a missing server are kept quiet from the first call
+// on, for the whole process.
 bool ServerRuns();
+
+// After a server went away, RtAudio's closing of its stream can wait for ever on a lock that a
+// libjack thread took with it when it ended; every later client opened or closed in this process
+// would wait on that closing. Once seen, JACK is not used again in this run: ServerRuns answers
+// false and the audio and MIDI layers say why.
+void MarkClientLibraryStuck();
+bool ClientLibraryStuck();
+inline constexpr const char* kClientLibraryStuckText =
+    "the JACK server went away and its client library did not recover: restart the program to use JACK again";
+
+// Where the running server of this user and name ($JACK_DEFAULT_SERVER, else "default") listens.
+std::string ServerSocketPath();
 
 }  // namespace orv::platform::jack
