@@ -345,6 +345,8 @@ void ResetStandardMidiForTests(short count) {
         d.knobController.fill(0);
         for (auto& v : d.controllerValue) v.store(0);
         d.lastCommand = MIDICOMMAND{};
+        d.outputPort = SERIALDEVICE{};
+        d.inputPort = SERIALDEVICE{};
     }
     numMidi.store(count < 0 ? 0 : (count > kMaxStandardMidi ? kMaxStandardMidi : count));
 }
