@@ -96,35 +96,6 @@ std::string Bytes(const std::string& dump) {
     return out;
 }
 
-class Child {
-public:
-    Child(const std::vector<std::string>& argv, const std::string& log) {
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            std::FILE* f = std::fopen(log.c_str(), "w");
-            if (f != nullptr) {
-                ::dup2(fileno(f), 1);
-                ::dup2(fileno(f), 2);
-            }
-            std::vector<char*> args;
-            for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-            args.push_back(nullptr);
-            ::execvp(args[0], args.data());
-            ::_exit(127);
-        }
-    }
-    ~Child() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-
-private:
-    pid_t pid_ = -1;
-};
-
 }  // namespace
 
 TEST(DemoTimecodeShowPeer, TheListChasingFileFedLTCSendsMSCGoFiveAtTwoSeconds) {
@@ -138,7 +109,7 @@ TEST(DemoTimecodeShowPeer, TheListChasingFileFedLTCSendsMSCGoFiveAtTwoSeconds) {
     orvtest::DemoProgram demo;
     const std::filesystem::path work = demo.app().parent_path();
     const std::string dumpLog = (work / "dump.txt").string();
-    Child dump({"jack_midi_dump"}, dumpLog);
+    orvtest::ChildProgram dump({"jack_midi_dump"}, dumpLog);
     const std::string port = "midi-monitor:input";
     bool listed = false;
     for (int i = 0; i < 100 && !listed; ++i) {

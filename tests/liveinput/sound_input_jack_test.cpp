@@ -1,10 +1,6 @@
 // Sound input over a real JACK server (dummy driver, a peer the tests start): a metronome client playing 1 kHz is
 // connected to the input; the levels rise and, over a second, the spectrum peaks at 1 kHz.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -16,32 +12,6 @@
 
 namespace orv {
 namespace {
-
-// A child program killed when the object goes.
-class Child {
-public:
-    explicit Child(std::vector<std::string> args) {
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            std::vector<char*> argv;
-            for (auto& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            int devnull = ::open("/dev/null", O_RDWR);
-            ::dup2(devnull, 1);
-            ::dup2(devnull, 2);
-            ::execvp(argv[0], argv.data());
-            ::_exit(127);
-        }
-    }
-    ~Child() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
-    }
-
-private:
-    pid_t pid_ = -1;
-};
 
 bool RunQuietly(const std::vector<std::string>& args) {
     std::string out;
@@ -65,7 +35,8 @@ TEST(SoundInputJackPeer, MetronomeToneRaisesLevelsAndPeaksAtItsBin) {
     const int rate = GetSoundInputStream()->sampleRate();
     ASSERT_GT(rate, 0);
 
-    Child metro({"jack_metro", "-n", "orvmetro", "-f", "1000", "-b", "300", "-D", "180", "-A", "0.8"});
+    orvtest::ChildProgram metro({"jack_metro", "-n", "orvmetro", "-f", "1000", "-b", "300", "-D", "180", "-A", "0.8"},
+                                "/dev/null");
     bool connected = false;
     for (int i = 0; i < 100 && !connected; ++i) {
         connected = RunQuietly({"jack_connect", "orvmetro:300_bpm", "orvsoundin:inport 0"});

@@ -15,36 +15,6 @@ namespace orvtest {
 
 namespace fs = std::filesystem;
 
-ChildProgram::ChildProgram(const std::vector<std::string>& argv, const std::string& logPath) {
-    pid_ = fork();
-    if (pid_ == 0) {
-        setpgid(0, 0);
-        int fd = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd >= 0) {
-            dup2(fd, 1);
-            dup2(fd, 2);
-        }
-        std::vector<char*> args;
-        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-}
-
-ChildProgram::~ChildProgram() {
-    if (pid_ <= 0) return;
-    kill(-pid_, SIGTERM);
-    for (int i = 0; i < 100; ++i) {
-        if (waitpid(pid_, nullptr, WNOHANG) == pid_) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    kill(-pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-}
-
-bool ChildProgram::Running() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
-
 OladPeer::~OladPeer() {
     daemon_.clear();
     if (haveNs_) RunProgram({"ip", "netns", "del", ns_}, 20);

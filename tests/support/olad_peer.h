@@ -15,20 +15,6 @@
 
 namespace orvtest {
 
-// A child program in its own process group with its output in a file, stopped (TERM, then KILL
-// after two seconds) and reaped when the object goes.
-class ChildProgram {
-public:
-    ChildProgram(const std::vector<std::string>& argv, const std::string& logPath);
-    ~ChildProgram();
-    ChildProgram(const ChildProgram&) = delete;
-    ChildProgram& operator=(const ChildProgram&) = delete;
-    bool Running() const;
-
-private:
-    pid_t pid_ = -1;
-};
-
 class OladPeer {
 public:
     OladPeer() = default;

@@ -1,6 +1,8 @@
 // Helpers shared by the test suites.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -51,5 +53,19 @@ std::filesystem::path SourceDir();
 
 // True when a program of this name is on the PATH.
 bool HaveProgram(const std::string& name);
+
+// A child program in its own process group with its output in a file, stopped (TERM, then KILL
+// after two seconds) and reaped when the object goes.
+class ChildProgram {
+public:
+    ChildProgram(const std::vector<std::string>& argv, const std::string& logPath);
+    ~ChildProgram();
+    ChildProgram(const ChildProgram&) = delete;
+    ChildProgram& operator=(const ChildProgram&) = delete;
+    bool Running() const;
+
+private:
+    pid_t pid_ = -1;
+};
 
 }  // namespace orvtest
