@@ -1,5 +1,7 @@
-// The whole program under an X server of the test's own: the menu bar shows, socat runs a preset
-// through the local command channel and quits the program, which exits 0 with its settings saved.
+// The whole program under an X server of the test's own: the splash and the Status window show
+// while it starts, then the menu bar; socat runs a preset through the local command channel and
+// quits the program with the save option "yes " (the Save dialog is answered through X), and the
+// program exits 0 with its show and settings saved.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -10,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -34,9 +37,51 @@ std::string Socat(const std::string& socket, const std::string& line) {
     return out;
 }
 
+// Output of a shell command.
+std::string Shell(const std::string& command) {
+    std::string out;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
+        ::pclose(p);
+    }
+    return out;
+}
+
+// A window of the program on the X screen, as xwininfo reports it: whether it is mapped, and where.
+struct XWindow {
+    bool viewable = false;
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+XWindow FindWindow(const std::string& display, const std::string& name) {
+    XWindow w;
+    const std::string info = Shell("DISPLAY=" + display + " xwininfo -name '" + name + "' 2>/dev/null");
+    w.viewable = info.find("IsViewable") != std::string::npos;
+    const auto field = [&](const char* label) {
+        const size_t at = info.find(label);
+        return at == std::string::npos ? 0 : std::atoi(info.c_str() + at + std::strlen(label));
+    };
+    w.x = field("Absolute upper-left X:");
+    w.y = field("Absolute upper-left Y:");
+    w.width = field("Width:");
+    w.height = field("Height:");
+    return w;
+}
+
+// Pixels of `rgb` (exactly) inside a window's area of a screenshot.
+int CountColour(const std::string& pixels, const XWindow& w, uint32_t colour) {
+    int n = 0;
+    uint8_t rgb[3] = {};
+    for (int v = w.y; v < w.y + w.height; ++v)
+        for (int h = w.x; h < w.x + w.width; ++h)
+            if (orvtest::XwdPixel(pixels, h, v, rgb) && (uint32_t{rgb[0]} << 16 | uint32_t{rgb[1]} << 8 | rgb[2]) == colour) ++n;
+    return n;
+}
+
 TEST(CommandChannelPeer, SocatRunsAPresetAndQuitsTheProgramUnderX) {
-    if (std::system("command -v socat >/dev/null 2>&1 && command -v Xvfb >/dev/null 2>&1 && command -v xwd >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "socat, Xvfb or xwd is not installed";
+    if (std::system("(command -v socat && command -v Xvfb && command -v xwd && command -v xwininfo && command -v xdotool) >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "socat, Xvfb, xwd, xwininfo or xdotool is not installed";
     orvtest::Xvfb x("1024x768x24");
     ASSERT_TRUE(x.ready());
     orvtest::TempDir dir;
@@ -60,9 +105,30 @@ TEST(CommandChannelPeer, SocatRunsAPresetAndQuitsTheProgramUnderX) {
         ::_exit(127);
     }
     ::unsetenv("XDG_RUNTIME_DIR");
-    for (int i = 0; i < 1500 && !std::filesystem::exists(socket); ++i)
+    // While it starts: the splash (its grey picture with the program's name) and the Status
+    // window (the light grey of its record list) are on the screen.
+    const std::string shot = (dir.path() / "screen.xwd").string();
+    const std::string xwd = "DISPLAY=" + x.name() + " xwd -root -silent > " + shot;
+    bool splashSeen = false, statusSeen = false;
+    for (int i = 0; i < 1500 && !(std::filesystem::exists(socket) && splashSeen && statusSeen); ++i) {
+        if (!splashSeen || !statusSeen) {
+            const XWindow splash = FindWindow(x.name(), "About OrvaneTZ");
+            const XWindow status = FindWindow(x.name(), "Status");
+            if ((splash.viewable && !splashSeen) || (status.viewable && !statusSeen)) {
+                if (std::system(xwd.c_str()) == 0) {
+                    const std::string pixels = orvtest::ReadFile(shot);
+                    if (splash.viewable && CountColour(pixels, splash, 0x646464) > 20000 &&
+                        CountColour(pixels, splash, 0xFFFFFF) > 5000)
+                        splashSeen = true;
+                    if (status.viewable && CountColour(pixels, status, 0xD7D7D7) > 50000) statusSeen = true;
+                }
+            }
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     ASSERT_TRUE(std::filesystem::exists(socket)) << orvtest::ReadFile(log);
+    EXPECT_TRUE(splashSeen) << "the splash was drawn while the program started";
+    EXPECT_TRUE(statusSeen) << "the Status window was drawn while the program started";
     // The socket exists before the event loop serves it; on a loaded machine the first answer
     // may take longer than one request's wait, so the request is repeated until answered.
     std::string answer;
@@ -70,8 +136,7 @@ TEST(CommandChannelPeer, SocatRunsAPresetAndQuitsTheProgramUnderX) {
     EXPECT_EQ(answer, "0 ok\n");
 
     // The menu bar across the top of the screen: light, with dark titles.
-    const std::string shot = (dir.path() / "screen.xwd").string();
-    ASSERT_EQ(std::system(("DISPLAY=" + x.name() + " xwd -root -silent > " + shot).c_str()), 0);
+    ASSERT_EQ(std::system(xwd.c_str()), 0);
     const std::string pixels = orvtest::ReadFile(shot);
     uint8_t rgb[3] = {};
     ASSERT_TRUE(orvtest::XwdPixel(pixels, 600, 3, rgb));
@@ -82,7 +147,30 @@ TEST(CommandChannelPeer, SocatRunsAPresetAndQuitsTheProgramUnderX) {
             if (orvtest::XwdPixel(pixels, h, v, rgb) && rgb[0] < 100) ++dark;
     EXPECT_GT(dark, 20) << "menu titles are drawn";
 
-    EXPECT_EQ(Socat(socket, "reqd quit no  "), "0 quitting\n");
+    // The settings file is written again at quit: remove what start-up wrote.
+    const auto settings = app / "RerIzizi__Settings.xml";
+    std::filesystem::remove(settings);
+    // A quit that saves: the untitled show asks for its file in the Save dialog, which is typed
+    // into through X while socat waits for the reply.
+    const auto show = app / "quit.show";
+    std::string quitReply;
+    std::thread quit([&] { quitReply = Shell("printf 'reqd quit yes \\n' | socat -t60 - UNIX-CONNECT:" + socket); });
+    XWindow chooser;
+    for (int i = 0; i < 1500 && !chooser.viewable; ++i) {
+        chooser = FindWindow(x.name(), "Choose");
+        if (!chooser.viewable) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(chooser.viewable) << "the Save dialog opens";
+    if (chooser.viewable) {
+        const std::string into = "DISPLAY=" + x.name() + " xdotool mousemove " + std::to_string(chooser.x + chooser.width / 2) +
+                                 " " + std::to_string(chooser.y + 50) + " click 1";
+        EXPECT_EQ(std::system(into.c_str()), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_EQ(std::system(("DISPLAY=" + x.name() + " xdotool type --delay 20 '" + show.string() + "'").c_str()), 0);
+        EXPECT_EQ(std::system(("DISPLAY=" + x.name() + " xdotool key Return").c_str()), 0);
+    }
+    quit.join();
+    EXPECT_EQ(quitReply, "0 quitting\n");
     int status = -1;
     for (int i = 0; i < 1500; ++i) {
         if (::waitpid(pid, &status, WNOHANG) == pid) break;
@@ -95,7 +183,9 @@ TEST(CommandChannelPeer, SocatRunsAPresetAndQuitsTheProgramUnderX) {
     const std::string out = orvtest::ReadFile(log);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
     EXPECT_NE(out.find("AE Wildcard Handler - Got event"), std::string::npos);
-    EXPECT_TRUE(std::filesystem::exists(app / "RerIzizi__Settings.xml")) << "the settings were saved";
+    EXPECT_NE(out.find("Class = 'misc' ID = 'prst'"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(settings)) << "the settings were saved";
+    EXPECT_TRUE(std::filesystem::exists(show)) << "the show was saved where the Save dialog was told";
     EXPECT_FALSE(std::filesystem::exists(socket)) << "the socket file is removed at quit";
 }
 
