@@ -1,8 +1,12 @@
 // The whole program under an X server of the test's own: the splash and the Status window show
 // while it starts, then the menu bar; socat runs a preset through the local command channel and
 // quits the program with the save option "yes " (the Save dialog is answered through X), and the
-// program exits 0 with its show and settings saved.
+// program exits 0 with its show and settings saved. Headless, the program answers socat's requests
+// on show files, cue lists and bad lines, and keeps another user out.
 #include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/un.h>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -187,6 +191,106 @@ TEST(CommandChannelPeer, SocatRunsAPresetAndQuitsTheProgramUnderX) {
     EXPECT_TRUE(std::filesystem::exists(settings)) << "the settings were saved";
     EXPECT_TRUE(std::filesystem::exists(show)) << "the show was saved where the Save dialog was told";
     EXPECT_FALSE(std::filesystem::exists(socket)) << "the socket file is removed at quit";
+}
+
+// The program without a display, its socket path left behind by an earlier run that ended
+// without removing it.
+TEST(CommandChannelPeer, SocatDrivesShowsAndCueListsOfTheRunningProgramAndBadLinesAreAnswered) {
+    if (std::system("command -v socat >/dev/null 2>&1") != 0) GTEST_SKIP() << "socat is not installed";
+    orvtest::TempDir dir;
+    const auto app = dir.path() / "app";
+    const auto runtime = dir.path() / "run";
+    std::filesystem::create_directories(app);
+    std::filesystem::create_directories(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    const std::string socket = orv::AppleEventChannelPathFor(app.string());
+    ::unsetenv("XDG_RUNTIME_DIR");
+    {
+        // A socket file nobody listens on any more.
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket.c_str());
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ::close(fd);
+        ASSERT_TRUE(std::filesystem::exists(socket));
+    }
+    const std::string log = (dir.path() / "out.txt").string();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::unsetenv("DISPLAY");
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        ::setenv("ORVANETZ_LOOPBACK_ONLY", "1", 1);
+        const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, 1);
+        ::dup2(fd, 2);
+        ::execl(Program().c_str(), "orvanetz", "--app-dir", app.c_str(), "--run-for", "90", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // The stale file is replaced once the program listens: the first request answered says so.
+    std::string answer;
+    for (int i = 0; i < 600 && answer.empty(); ++i) {
+        answer = Socat(socket, "aevt oapp");
+        if (answer.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_EQ(answer, "0 ok\n") << orvtest::ReadFile(log);
+
+    const std::string shows = (orvtest::SourceDir() / "tests" / "fixtures" / "shows").string();
+    struct Step {
+        std::string line;
+        std::string reply;
+    };
+    const Step steps[] = {
+        {"aevt odoc " + shows + "/show-v1.show\t" + shows + "/show-v2-escaped.show\t" + shows + "/layer-cues.show", "0 3 loaded"},
+        {"misc STCN 1", "0 ok"},
+        {"misc SPCN 1", "0 ok"},
+        {"misc STCN nope", "-1728 no cue list nope"},
+        {"misc PLSC 4", "0 ok"},
+        {"misc PLSC 77", "-1728 no cue 77"},
+        {"misc STAL", "0 ok"},
+        {"misc prst 1", "0 ok"},
+        {"misc prst 801", "-50 preset 801 not run"},
+        {"misc prst 1x", "-1700 preset number must be an integer"},
+        {"misc xxxx", "-1708 event not handled"},
+        {"misc dosc cuelist,searchandplay,4)", "-1708 script not understood (logged only)"},
+        {"aevt odoc " + dir.str(), "-1700 not loaded: " + dir.str()},
+        {"reqd quit maybe", "-1700 save option must be \"ask \", \"yes \" or \"no  \""},
+    };
+    for (const Step& step : steps) EXPECT_EQ(Socat(socket, step.line), step.reply + "\n") << step.line;
+
+    // A line of a megabyte is answered as too long; the line after it on the same connection is served.
+    const std::string huge = "(head -c 1048576 /dev/zero | tr '\\0' x; printf '\\nmisc STAL\\n') | socat -t5 - UNIX-CONNECT:" + socket;
+    EXPECT_EQ(Shell(huge), "-1704 line too long\n0 ok\n");
+
+    // Another user: kept out by the folder and the file's mode, and by the peer check once both
+    // are opened up.
+    if (::getuid() == 0 && std::system("command -v runuser >/dev/null 2>&1") == 0) {
+        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all | std::filesystem::perms::others_exec |
+                                                  std::filesystem::perms::group_exec);
+        const std::string asNobody = "printf 'reqd quit no  \\n' | runuser -u nobody -- socat -t2 - UNIX-CONNECT:" + socket + " 2>/dev/null";
+        EXPECT_EQ(Shell(asNobody), "") << "mode 0600 keeps other users from connecting";
+        std::filesystem::permissions(socket, std::filesystem::perms::all & ~(std::filesystem::perms::owner_exec |
+                                                                            std::filesystem::perms::group_exec |
+                                                                            std::filesystem::perms::others_exec));
+        EXPECT_EQ(Shell(asNobody), "-5000 permission denied\n");
+        EXPECT_EQ(Socat(socket, "aevt oapp"), "0 ok\n") << "the program runs on";
+    }
+
+    EXPECT_EQ(Socat(socket, "reqd quit no  "), "0 quitting\n");
+    int status = -1;
+    for (int i = 0; i < 1500; ++i) {
+        if (::waitpid(pid, &status, WNOHANG) == pid) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (!WIFEXITED(status)) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+    const std::string out = orvtest::ReadFile(log);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+    EXPECT_NE(out.find("didnt Understand - Class = 'misc' ID = 'xxxx'"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(socket));
 }
 
 }  // namespace
