@@ -21,6 +21,10 @@
 #include "devices/framework/register.h"
 #include "devices/framework/timecode.h"
 #include "shell/startup.h"
+#include "sequencer/playbar.h"
+#include "sequencer/tracklist.h"
+#include "core/lists.h"
+#include "sequencer/engine.h"
 #include "support/free_port.h"
 
 using namespace orv;
@@ -189,6 +193,40 @@ TEST_F(Capture, CuesOfDevice21SwitchCaptureAndClearTheList) {
     EXPECT_EQ(CapturedCues()[0].Command, kCaptureClear);
     char text[256] = "";
     EXPECT_STREQ(GetCommandString(&cue, text), "Clear");
+}
+
+// The same three cues played by a cue list: the play bar's tick sends them to the monitor, whose
+// main-thread pass acts on them.
+TEST_F(Capture, CuesOfDevice21InACueListSwitchCaptureAndClearTheList) {
+    orvtest::StartTheSequencer();
+    TRACK_DEF* list = CreateTrack(0, "Monitor");
+    ASSERT_NE(list, nullptr);
+    const struct {
+        long ticks;
+        int16_t command;
+    } cues[] = {{1, kCaptureInputOn}, {2, kCaptureOutputOn}, {40, kCaptureClear}};
+    for (const auto& c : cues) {
+        THE_SEQ_CUE cue{};
+        cue.DeviceType = kCaptureDevice;
+        cue.Command = c.command;
+        cue.CueStart = TicksToTime(c.ticks);
+        SeqLock lock(SequencerMutex());
+        ASSERT_EQ(AddNode(0, 1, list->Cues, &cue), 1);
+    }
+    ASSERT_EQ(FindSequence(2, list->Number, nullptr), list);
+    for (int i = 0; i < 10; ++i) PlayBarTick();
+    CaptureNullProcess();
+    EXPECT_EQ(GetCaptureState().input, 1) << "cue 11 switched input capture on";
+    EXPECT_EQ(GetCaptureState().output, 1) << "cue 12 switched output capture on";
+    CaptureForDebug("between", 1);
+    CaptureNullProcess();
+    ASSERT_FALSE(CapturedCues().empty());
+    for (int i = 0; i < 60; ++i) PlayBarTick();
+    CaptureNullProcess();
+    // The clear went out with output capture on: the list holds only the clear's own record.
+    ASSERT_EQ(CapturedCues().size(), 1u);
+    EXPECT_EQ(CapturedCues()[0].Command, kCaptureClear);
+    orvtest::StopTheSequencer();
 }
 
 TEST_F(Capture, TheOptionsAreKeptInTheSettingsFile) {
