@@ -209,6 +209,10 @@ TEST_F(PortSetupDialogPeer, OkRestartsTheSerialPortAtThePresetRateAndCancelChang
     ASSERT_GE(index, 0);
     ASSERT_TRUE(Has(Stty(pair.a()), "9600")) << Stty(pair.a());
 
+    // A first opening lays the list out (its line and title heights place the clicks below).
+    ScriptKey(ScriptNowMs() + 200, 27);
+    EXPECT_EQ(NewCommsToolboxSerialSetup(), 0);
+
     // Cancel: the preset is chosen in the list, the terminal keeps its rate.
     ChoosePreset5(ScriptNowMs() + 200);
     ScriptKey(ScriptNowMs() + 1500, 27);
