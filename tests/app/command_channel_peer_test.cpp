@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -258,6 +259,14 @@ TEST(CommandChannelPeer, SocatDrivesShowsAndCueListsOfTheRunningProgramAndBadLin
         {"reqd quit maybe", "-1700 save option must be \"ask \", \"yes \" or \"no  \""},
     };
     for (const Step& step : steps) EXPECT_EQ(Socat(socket, step.line), step.reply + "\n") << step.line;
+
+    // A folder of 10,000 entries is no show: refused at once, its entries never read.
+    const auto crowded = dir.path() / "crowded";
+    std::filesystem::create_directories(crowded);
+    for (int i = 0; i < 10000; ++i) std::ofstream(crowded / ("f" + std::to_string(i) + ".show"));
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_EQ(Socat(socket, "aevt odoc " + crowded.string()), "-1700 not loaded: " + crowded.string() + "\n");
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(2));
 
     // A line of a megabyte is answered as too long; the line after it on the same connection is served.
     const std::string huge = "(head -c 1048576 /dev/zero | tr '\\0' x; printf '\\nmisc STAL\\n') | socat -t5 - UNIX-CONNECT:" + socket;
