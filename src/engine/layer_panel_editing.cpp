@@ -371,7 +371,8 @@ short EditOrvaneIIParameterInteger(short layer, Rect* rect, short parameter, lon
 intptr_t GLCallBack(ONE_MOVINGFADER* fader, short message) {
     ApplUpdate(1);
     if (fader != nullptr && (message == 1 || message == 2))
-        SetOrvIIIParamFromController(currentEditLayer, currentEditParam, fader->target ? *fader->target : fader->value);
+        // The fader's own value: the windowless fader writes its target only when the drag ends.
+        SetOrvIIIParamFromController(currentEditLayer, currentEditParam, fader->value);
     return 0;
 }
 

@@ -381,7 +381,10 @@ void DrawOrvaneInfo(DialogPtr dialog, short item) {
 #else
     const char* version = "";
 #endif
+    // Text is drawn with its baseline on the rectangle's top: each line's baseline sits 16 pixels
+    // into its 20-pixel band, so the first line lies inside the picture.
     Rect text = r;
+    text.top = static_cast<short>(text.top + 16);
     text.bottom = static_cast<short>(text.top + 20);
     DrawGenText(0, line, &text, 0xFFFFFFFF, 0xFFFFFFFF, 0, 0);
     text.top = static_cast<short>(text.top + 20);

@@ -214,8 +214,10 @@ long SetStartupDelay(short operation, long seconds) {
 
 bool TakeStartupDelayEvent() {
     if (!platform::ToolboxStarted()) return false;
+    // Waits up to one tick: the wait is what takes new input from the window system (a wait of
+    // none only looks at the queue), and it keeps the delay's loop from spinning.
     platform::TbEvent e;
-    if (!platform::NextEvent(e, 0)) return false;
+    if (!platform::NextEvent(e, 1)) return false;
     return e.what == platform::kEvMouseDown || e.what == platform::kEvKeyDown;
 }
 

@@ -15,6 +15,7 @@
 #include "app/wiring.h"
 #include "core/folders.h"
 #include "core/lists.h"
+#include "core/logs.h"
 #include "core/prefs.h"
 #include "devices/framework/timecode.h"
 #include "platform/toolbox/toolbox.h"
@@ -278,7 +279,17 @@ TEST_F(MenuBar, TheSupportSiteOpensThroughTheDesktopOnlyWhenItIsLocal) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(orvtest::ReadFile(record), "http://127.0.0.1:8080/\n");
 
+    // Headless: no desktop to open anything with; the choice says so in the log and the opener
+    // is never run.
     ::unsetenv("DISPLAY");
+    EXPECT_EQ(Choose(kHelpMenuID, 6), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(orvtest::ReadFile(record), "http://127.0.0.1:8080/\n");
+    bool said = false;
+    for (const std::string& line : CopyLogLines(findLog(kLogStartup)))
+        said = said || line.find("Open http://127.0.0.1:8080/: not available") != std::string::npos;
+    EXPECT_TRUE(said);
+
     ::setenv("PATH", oldPath.c_str(), 1);
 }
 

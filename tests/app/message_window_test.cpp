@@ -49,6 +49,20 @@ TEST_F(MessageWindow, TheSplashShowsEachStepUntilStartUpEndsThenTheMessageWindow
     EXPECT_EQ(ShownDialog(), 255);
     EXPECT_TRUE(MessageWindowDialog()->Visible());
     EXPECT_EQ(Shown(2), "");
+    // The picture's three lines (name, what the program is, version) each lie inside the grey
+    // picture: light text pixels in each 20-pixel band, the first one included.
+    {
+        platform::Window* w = MessageWindowDialog();
+        const platform::DialogItem* picture = w->Item(4);
+        ASSERT_NE(picture, nullptr);
+        for (int band = 0; band < 3; ++band) {
+            int light = 0;
+            for (int v = picture->rect.top + band * 20; v < picture->rect.top + band * 20 + 20; ++v)
+                for (int h = picture->rect.left; h < picture->rect.right; ++h)
+                    if ((w->GetPort().PixelAt(h, v) & 0xFFu) > 0xC0u) ++light;
+            EXPECT_GT(light, 40) << "text line " << band + 1 << " of the splash picture";
+        }
+    }
     Wait(3, "Starting up Serial Ports");
     EXPECT_EQ(Shown(2), "Starting up Serial Ports");
     WaitMessage(5, nullptr, 3, 4);

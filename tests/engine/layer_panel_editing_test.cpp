@@ -101,9 +101,9 @@ TEST_F(LayerPanelEditing, TypedNumberStaysInTheControllerRangeAndFadersSetThePar
     ScriptKey(ScriptNowMs() + 100, 27);
     EditOrvaneIIParameterInteger(1, &r, 14, &value);  // makes layer 2's x position the edited one
     ONE_MOVINGFADER fader;
-    int target = 0;
+    int target = 0;  // a windowless fader writes its target only at the end
     GetOrvIIIParamControllerMinMax(0, 14, &lo, &hi);
-    target = hi;
+    fader.value = hi;
     fader.target = &target;
     GLCallBack(&fader, 1);
     int32_t now = 0;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <optional>
 #include <regex>
@@ -15,6 +16,10 @@
 #include "core/folders.h"
 #include "core/logs.h"
 #include "core/prefs.h"
+#include "platform/toolbox/toolbox.h"
+#include "shell/message_window.h"
+#include "shell/prefsdialog.h"
+#include "shell/register.h"
 #include "support/test_support.h"
 #include "support/toolkit_fixture.h"
 
@@ -24,16 +29,12 @@ namespace {
 
 std::vector<std::string> gSteps;
 std::vector<std::string> gRelaunchArgs;
-std::vector<std::string> gWaits;
-int gDelayPolls = 0;
 
 class Startup : public ::testing::Test {
 protected:
     void SetUp() override {
         gSteps.clear();
         gRelaunchArgs.clear();
-        gWaits.clear();
-        gDelayPolls = 0;
         ResetPreferencesStore();
         SetApplicationFolders(dir_.str());
         ResetStartupStateForTests();
@@ -93,23 +94,50 @@ TEST_F(Startup, WithoutARestartRequestThereIsNoRelaunch) {
     EXPECT_EQ(gSteps.back(), "SaveAllAppXMLPreferences");
 }
 
-TEST_F(Startup, StartupDelayEndsEarlyOnAnEventAndOffMeansNoWait) {
-    // The delay setting, its events and the message window belong to the preferences dialog and
-    // the splash window, which the program does not have yet.
-    SeamFiller fill(Subsystem::Test);
-    fill(ShellToolkit().WaitMessage,
-         [](short code, const char* text) { gWaits.push_back(std::to_string(code) + (text ? text : "")); });
-    fill(ShellToolkit().SetStartupDelay, [](short op, short) -> short { return op == 1 ? 10 : 0; });
-    fill(ShellToolkit().TakeStartupDelayEvent, [] { return ++gDelayPolls >= 3; });
-    DoStartupDelay();
-    EXPECT_EQ(gDelayPolls, 3);
+// The delay as the shell registers it: the stored "startup/delay" text, a wait that a key pressed
+// on the (offscreen) toolkit ends early, the splash counting the seconds, and "45" (no such row)
+// meaning no wait at all.
+TEST_F(Startup, StartupDelayEndsEarlyOnAKeyAndAnUnknownTextMeansNoWait) {
+    platform::ToolboxSettings settings;
+    settings.backend = "offscreen";
+    settings.scriptedClock = false;  // the delay runs on the real clock
+    platform::InitToolbox(settings);
+    platform::LoadUiResources((orvtest::SourceDir() / "resources" / "ui").string());
+    RegisterShell();
+    LoadPreferencesFile(kPrefsSettings);
+    // Each load as a first start makes it, from rows that hold nothing yet.
+    const auto resetRows = [] {
+        int count = 0;
+        ONE_APP_PREFERENCE* rows = AppPreferenceRows(&count);
+        for (int i = 0; i < count; ++i) {
+            rows[i].currentKeyText.clear();
+            rows[i].currentIndex = 0;
+            rows[i].controlValue = 0;
+        }
+    };
+    const auto waited = [&](const char* stored) {
+        resetRows();
+        SaveCStringPreferences(kPrefsSettings, "startup/delay", stored);
+        ShellToolkit().AppStartupLoadAppPreferencesForPreferenceDialog();
+        const auto start = std::chrono::steady_clock::now();
+        DoStartupDelay();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    EXPECT_LT(waited("45"), 0.1) << "no such row: the first row, Off";
+    EXPECT_LT(waited("Off"), 0.1);
 
-    fill(ShellToolkit().SetStartupDelay, [](short, short) -> short { return 0; });
-    gDelayPolls = 0;
-    gWaits.clear();
-    DoStartupDelay();
-    EXPECT_EQ(gDelayPolls, 0);
-    EXPECT_TRUE(gWaits.empty());
+    // Ten seconds, ended by a key pressed 1.3 s in, after the splash said one second had passed.
+    platform::ScriptKey(platform::ScriptNowMs() + 1300, 'x');
+    const double ten = waited("10");
+    EXPECT_GE(ten, 1.2);
+    EXPECT_LT(ten, 5.0) << "the key ended the wait";
+    ASSERT_NE(MessageWindowDialog(), nullptr);
+    EXPECT_EQ(platform::GetItemText(MessageWindowDialog(), 2), "Startup delay 1 secs");
+    SetStartupDelay(2, 0);
+    resetRows();
+    ResetMessageWindow();
+    ResetAllSeams();
+    platform::ShutdownToolbox();
 }
 
 TEST_F(Startup, LogBannerLines) {

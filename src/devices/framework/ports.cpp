@@ -209,10 +209,40 @@ void MidiDataOutpDevice(const void* bytes, unsigned char* status, short length, 
     AppWritepDevice(&packet, port);
 }
 
+namespace {
+
+// An IP port write: written for the stream ports when sent; a UDP port's send counts as not
+// written (the port lights its own counter; the binding is neither lit nor echoed) and is
+// reported through `udpSent`.
+short IPWrite(short index, DATAPACKET* packet, bool* udpSent) {
+    *udpSent = false;
+    if (index < 0 || index >= getTCPIPSerialPortCount()) return 0;
+    switch (getTCPIPSerialPortType(index)) {
+    case 0:
+    case 2:
+    case 3:
+        return tcpSocketsIPWrite(index, packet) == 0 ? 1 : 0;
+    case 1:
+        *udpSent = tcpSocketsIPWrite(index, packet) == 0;
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+}  // namespace
+
 short AppWritepDevice(DATAPACKET* packet, SERIALDEVICE* port) {
-    if (writepDevice(packet, port)) {
+    bool udpSent = false;
+    const short written = packet != nullptr && port != nullptr && port->InputOutputType == kPortIP
+                              ? IPWrite(port->UseSerialPort, packet, &udpSent)
+                              : writepDevice(packet, port);
+    if (written) {
         AVDeviceServices().BrixRepeaterOutputEcho(packet, port);
         SetpDeviceActive(port);
+        CaptureServices().CaptureOutputPacket(packet, port);
+    } else if (udpSent) {
+        // What went out on a UDP port is still shown in the capture monitor.
         CaptureServices().CaptureOutputPacket(packet, port);
     }
     return 0;
@@ -305,19 +335,8 @@ void ResetPortLights() {
 bool haveTCPIP() { return true; }
 
 short tcpIPWrite(short index, DATAPACKET* packet) {
-    if (index < 0 || index >= getTCPIPSerialPortCount()) return 0;
-    switch (getTCPIPSerialPortType(index)) {
-    case 0:
-    case 2:
-    case 3:
-        return tcpSocketsIPWrite(index, packet) == 0 ? 1 : 0;
-    case 1:
-        // A UDP port lights its own counter; the binding is neither lit, echoed nor captured.
-        tcpSocketsIPWrite(index, packet);
-        return 0;
-    default:
-        return 0;
-    }
+    bool udpSent = false;
+    return IPWrite(index, packet, &udpSent);
 }
 
 void StartupTCPIP() { InitialiseSocketsIPPorts(); }

@@ -3,7 +3,10 @@
 #include <array>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <vector>
 
+#include "core/xmldoc.h"
 #include "devices/framework/control_panels.h"
 #include "devices/framework/device_table.h"
 #include "devices/framework/net/ipports.h"
@@ -348,8 +351,11 @@ short RouterSerialDeviceMessages(short message, const DEVICE_MESSAGE_ARGS* args)
         const PortView v = View(args->unit);
         if (v.port == nullptr) return 0;
         auto button = [&](const std::string& text, int32_t style) {
+            // The port's name and address are texts a user typed: the page shows them as text.
             const std::string cut = text.substr(0, 255);
-            DeviceWebPanels().InsertHTMLDeviceCommandButton(args->stream, cut.c_str(), 0, 0, 0, 0, 0, style);
+            std::vector<char> escaped(kXmlEscapeBufferSize);
+            DeviceWebPanels().InsertHTMLDeviceCommandButton(args->stream, EscapeXMLStringOutput(escaped.data(), cut.c_str(), 0),
+                                                            0, 0, 0, 0, 0, style);
         };
         char text[600];
         std::snprintf(text, sizeof text, "%d", args->unit + 1);

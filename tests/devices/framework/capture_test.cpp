@@ -4,15 +4,28 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "devices/framework/framework_fixture.h"
+#include "devices/framework/net/ipports.h"
 #include "devices/framework/register.h"
 #include "devices/framework/timecode.h"
 #include "shell/startup.h"
+#include "sequencer/playbar.h"
+#include "sequencer/tracklist.h"
+#include "core/lists.h"
+#include "sequencer/engine.h"
+#include "support/free_port.h"
 
 using namespace orv;
 
@@ -182,6 +195,40 @@ TEST_F(Capture, CuesOfDevice21SwitchCaptureAndClearTheList) {
     EXPECT_STREQ(GetCommandString(&cue, text), "Clear");
 }
 
+// The same three cues played by a cue list: the play bar's tick sends them to the monitor, whose
+// main-thread pass acts on them.
+TEST_F(Capture, CuesOfDevice21InACueListSwitchCaptureAndClearTheList) {
+    orvtest::StartTheSequencer();
+    TRACK_DEF* list = CreateTrack(0, "Monitor");
+    ASSERT_NE(list, nullptr);
+    const struct {
+        long ticks;
+        int16_t command;
+    } cues[] = {{1, kCaptureInputOn}, {2, kCaptureOutputOn}, {40, kCaptureClear}};
+    for (const auto& c : cues) {
+        THE_SEQ_CUE cue{};
+        cue.DeviceType = kCaptureDevice;
+        cue.Command = c.command;
+        cue.CueStart = TicksToTime(c.ticks);
+        SeqLock lock(SequencerMutex());
+        ASSERT_EQ(AddNode(0, 1, list->Cues, &cue), 1);
+    }
+    ASSERT_EQ(FindSequence(2, list->Number, nullptr), list);
+    for (int i = 0; i < 10; ++i) PlayBarTick();
+    CaptureNullProcess();
+    EXPECT_EQ(GetCaptureState().input, 1) << "cue 11 switched input capture on";
+    EXPECT_EQ(GetCaptureState().output, 1) << "cue 12 switched output capture on";
+    CaptureForDebug("between", 1);
+    CaptureNullProcess();
+    ASSERT_FALSE(CapturedCues().empty());
+    for (int i = 0; i < 60; ++i) PlayBarTick();
+    CaptureNullProcess();
+    // The clear went out with output capture on: the list holds only the clear's own record.
+    ASSERT_EQ(CapturedCues().size(), 1u);
+    EXPECT_EQ(CapturedCues()[0].Command, kCaptureClear);
+    orvtest::StopTheSequencer();
+}
+
 TEST_F(Capture, TheOptionsAreKeptInTheSettingsFile) {
     LoadPreferencesFile(kPrefsSettings);
     CaptureButtonPress(10);
@@ -192,6 +239,104 @@ TEST_F(Capture, TheOptionsAreKeptInTheSettingsFile) {
     ResetCaptureForTests();
     LoadCaptureOptions();
     EXPECT_EQ(GetCaptureState().options, 0x103);
+}
+
+// A socat UDP peer on 127.0.0.2 facing an IP port of the program on 127.0.0.1: what the port
+// layer sends it and what it sends back are recorded byte by byte.
+class CapturePeer : public Capture {
+protected:
+    void SetUp() override {
+        Capture::SetUp();
+        ResetTCPIPPortsForTest();
+    }
+    void TearDown() override {
+        if (receiver_ > 0) {
+            ::kill(receiver_, SIGTERM);
+            int status = 0;
+            ::waitpid(receiver_, &status, 0);
+        }
+        ShutdownSocketsTCPIP();
+        ResetTCPIPPortsForTest();
+        Capture::TearDown();
+    }
+    // socat receiving on 127.0.0.2:port into `file`.
+    void StartReceiver(uint16_t port, const std::string& file) {
+        receiver_ = ::fork();
+        if (receiver_ == 0) {
+            const int null = ::open("/dev/null", O_RDWR);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            const std::string from = "UDP-RECV:" + std::to_string(port) + ",bind=127.0.0.2,reuseaddr";
+            const std::string to = "OPEN:" + file + ",creat,append";
+            ::execlp("socat", "socat", "-u", from.c_str(), to.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+    }
+    static std::vector<std::string> Rows(const char* device) {
+        std::vector<std::string> rows;
+        for (const std::string& t : Texts())
+            if (t.rfind(device, 0) == 0) rows.push_back(t);
+        return rows;
+    }
+    pid_t receiver_ = -1;
+};
+
+TEST_F(CapturePeer, BytesToAndFromASocatUdpPeerGiveOneRowEach) {
+    if (std::system("command -v socat >/dev/null 2>&1") != 0) GTEST_SKIP() << "socat is not installed";
+    orvtest::TempDir dir;
+    const uint16_t port = orvtest::FreeLoopbackPort(SOCK_DGRAM);
+    const std::string received = (dir.path() / "received").string();
+    setSocketsTCPIPPortParameter(0, "127.0.0.2", "Peer", port, 1, kUDPPort);
+    SetTCPIPPortCountForTest(1);
+    InitialiseSocketsIPPorts();
+    ONETCPIPPORT* ip = GetTCPIPSocketPortForStatus(0);
+    ASSERT_NE(ip, nullptr);
+    for (int i = 0; i < 250 && ip->udpReceiveSocket.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_NE(ip->udpReceiveSocket.load(), 0);
+    StartReceiver(port, received);
+    // socat makes its file once both its ends are open.
+    for (int i = 0; i < 250 && ::access(received.c_str(), F_OK) != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+
+    CaptureButtonPress(1);   // input on
+    CaptureButtonPress(10);  // bytes received
+    CaptureButtonPress(7);   // output on
+    CaptureButtonPress(11);  // bytes written
+    // Three bytes out through the port layer, as a device writes them.
+    SERIALDEVICE binding{};
+    binding.InputOutputType = kPortIP;
+    binding.UseSerialPort = 0;
+    const uint8_t bytes[3] = {0x41, 0x0A, 0xFF};
+    std::string got;
+    for (int attempt = 0; attempt < 20 && got.size() < 3; ++attempt) {
+        GeneralSerialDataOut(bytes, 3, &binding);
+        for (int i = 0; i < 25 && got.size() < 3; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            got = orvtest::ReadFile(received);
+        }
+    }
+    ASSERT_GE(got.size(), 3u) << "socat received the packet";
+    EXPECT_EQ(got.substr(0, 3), std::string("A\n\xFF"));
+    const std::vector<std::string> out = Rows("Out Char");
+    ASSERT_GE(out.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(out.begin(), out.begin() + 3),
+              (std::vector<std::string>{"Out Char|0x41   65   'A' ", "Out Char|0xa   10   ' ' ", "Out Char|0xff  255   ' ' "}));
+    EXPECT_EQ(out.size() % 3, 0u) << "whole packets only";
+
+    // socat sends two bytes from 127.0.0.2 to the port: two "In Char" rows from TCP 1.
+    const std::string send = "printf 'hi' | socat -u - UDP-SENDTO:127.0.0.1:" + std::to_string(port) + ",bind=127.0.0.2";
+    ASSERT_EQ(std::system(send.c_str()), 0);
+    std::vector<std::string> in;
+    for (int i = 0; i < 250 && in.size() < 2; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        in = Rows("In Char");
+    }
+    EXPECT_EQ(in, (std::vector<std::string>{"In Char|0x68  104   'h' ", "In Char|0x69  105   'i' "}));
+    const auto& records = CapturedCues();
+    ASSERT_FALSE(records.empty());
+    char label[32];
+    CaptureSourceLabel(&records.back(), label, sizeof label);
+    EXPECT_STREQ(label, "TCP 1 in");
 }
 
 }  // namespace

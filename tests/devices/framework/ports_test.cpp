@@ -148,12 +148,13 @@ TEST_F(Ports, PortKindsDecideWhatCountsAsWritten) {
         int16_t index;
         bool written;
         size_t sent;
+        bool captured;
     };
     const Case cases[] = {
-        {kPortNone, 0, true, 0},  {kPortNone2, 0, true, 0}, {kPortOff, 0, false, 0}, {3, 0, false, 0},
-        {kPortIP, 0, true, 1},    {kPortIP, 1, false, 1},   // UDP: sent, but neither lit nor captured
-        {kPortIP, 4, false, 0},   {kPortIP, -1, false, 0},  // outside the IP port table
-        {kPortSerial, -2, false, 0}, {kPortMidi, -1, false, 0},
+        {kPortNone, 0, true, 0, true},  {kPortNone2, 0, true, 0, true}, {kPortOff, 0, false, 0, false}, {3, 0, false, 0, false},
+        {kPortIP, 0, true, 1, true},    {kPortIP, 1, false, 1, true},   // UDP: sent and captured, but not lit
+        {kPortIP, 4, false, 0, false},  {kPortIP, -1, false, 0, false}, // outside the IP port table
+        {kPortSerial, -2, false, 0, false}, {kPortMidi, -1, false, 0, false},
     };
     for (const auto& c : cases) {
         gCaptured.clear();
@@ -170,7 +171,7 @@ TEST_F(Ports, PortKindsDecideWhatCountsAsWritten) {
         if (udpPort->txTotal.load() != udpBefore) ++sent;
         if (!SentToUno().empty()) ++sent;
         EXPECT_EQ(sent, c.sent) << c.kind << "/" << c.index;
-        EXPECT_EQ(gCaptured.size(), c.written ? 1u : 0u) << c.kind << "/" << c.index;
+        EXPECT_EQ(gCaptured.size(), c.captured ? 1u : 0u) << c.kind << "/" << c.index;
         EXPECT_EQ(IspDeviceActive(&port) > 0, c.written) << c.kind << "/" << c.index;
     }
 }

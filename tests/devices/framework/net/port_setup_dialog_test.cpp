@@ -3,20 +3,26 @@
 // leaves the ports as they were).
 #include "devices/framework/net/port_setup_dialog.h"
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "core/lists.h"
 #include "devices/framework/net/ipports.h"
 #include "devices/framework/net/port_list.h"
+#include "devices/framework/ports.h"
 #include "devices/framework/register.h"
 #include "devices/framework/serialports.h"
 #include "shell/register.h"
 #include "shell/window/GridList.h"
 #include "shell/window/Menus.h"
+#include "support/socat_pair.h"
+#include "support/test_support.h"
 #include "support/toolkit_fixture.h"
 
 using namespace orv;
 using platform::ScriptClick;
+using platform::ScriptDrag;
 using platform::ScriptKey;
 using platform::ScriptNowMs;
 
@@ -145,4 +151,84 @@ TEST_F(PortSetupDialog, CancelKeepsThePortsAndOkAppliesTheEdits) {
     EXPECT_EQ(NewCommsToolboxSerialSetup(), 1);
     EXPECT_EQ(Address(1), "127.0.0.9");
     EXPECT_EQ(Address(0), "127.0.0.1");
+}
+
+namespace {
+
+// A serial port of the list is a socat pseudo-terminal: what OK applies reaches the terminal
+// itself, as `stty -F` reads it.
+class PortSetupDialogPeer : public PortSetupDialog {
+protected:
+    void TearDown() override {
+        ShutDownSerialPorts();
+        SetExtraSerialPortPaths({});
+        PortSetupDialog::TearDown();
+    }
+    static std::string Stty(const std::string& path) {
+        std::string out;
+        if (FILE* p = ::popen(("stty -a -F " + path + " 2>&1").c_str(), "r")) {
+            char line[512];
+            while (std::fgets(line, sizeof line, p)) out += line;
+            ::pclose(p);
+        }
+        return out;
+    }
+    static bool Has(const std::string& settings, const std::string& word) {
+        return (" " + settings + " ").find(" " + word + " ") != std::string::npos ||
+               settings.find(" " + word + "\n") != std::string::npos || settings.find("\n" + word + " ") != std::string::npos;
+    }
+    // Presses on the serial row's preset area and lets go over the preset menu's item 5.
+    static void ChoosePreset5(double t) {
+        GRID_VIEW* view = PortViewForDialog();
+        GRID_COLUMN* type = ULMSearchForColumnID(view, 2);
+        ASSERT_NE(type, nullptr);
+        const platform::DialogTemplate* tpl = platform::FindDialogTemplate(kSerialSetupDialog);
+        const short listLeft = tpl->items[2].rect.left;
+        const short line = view->lineHeight;
+        const short dx = static_cast<short>(type->left - listLeft + 10);
+        const short rowTop = static_cast<short>(view->titleHeight + 2 * line);  // the third row: IP ports first
+        const Point press = ItemPoint(3, dx, static_cast<short>(rowTop + line / 2));
+        const platform::Menu* presets = platform::FindMenuResource(214);
+        ASSERT_NE(presets, nullptr);
+        ASSERT_GE(presets->items.size(), 5u);
+        const int item = std::max(18, presets->fontSize + 6);
+        const Point fifth = ItemPoint(3, static_cast<short>(dx + 10), static_cast<short>(rowTop + 4 * item + item / 2));
+        ScriptDrag(t, {press, press, fifth, fifth}, 80);
+    }
+};
+
+}  // namespace
+
+TEST_F(PortSetupDialogPeer, OkRestartsTheSerialPortAtThePresetRateAndCancelChangesNothing) {
+    if (!orvtest::HaveProgram("socat") || !orvtest::HaveProgram("stty")) GTEST_SKIP() << "socat or stty is not installed";
+    orvtest::SocatPair pair(dir.path(), "ttyA", "farA");
+    ASSERT_TRUE(pair.ok());
+    SetExtraSerialPortPaths({pair.a()});
+    StartupSerialPorts();
+    const short index = CheckForOSXSerialPortName("ttyA");
+    ASSERT_GE(index, 0);
+    ASSERT_TRUE(Has(Stty(pair.a()), "9600")) << Stty(pair.a());
+
+    // A first opening lays the list out (its line and title heights place the clicks below).
+    ScriptKey(ScriptNowMs() + 200, 27);
+    EXPECT_EQ(NewCommsToolboxSerialSetup(), 0);
+
+    // Cancel: the preset is chosen in the list, the terminal keeps its rate.
+    ChoosePreset5(ScriptNowMs() + 200);
+    ScriptKey(ScriptNowMs() + 1500, 27);
+    EXPECT_EQ(NewCommsToolboxSerialSetup(), 0);
+    ASSERT_NE(PortListEntry(2), nullptr);
+    EXPECT_EQ(PortViewCellText(*PortListEntry(2), 2), "38400 8 bits 1s Odd parity") << "the choice is in the list";
+    EXPECT_TRUE(Has(Stty(pair.a()), "9600") && Has(Stty(pair.a()), "-parodd")) << Stty(pair.a());
+    EXPECT_EQ(GetOSXSerialSetting(index)->rate, 6);
+
+    // OK: the ports restart and the terminal runs at 38400, 8 bits, one stop bit, odd parity.
+    ChoosePreset5(ScriptNowMs() + 200);
+    ScriptClick(ScriptNowMs() + 1500, ItemPoint(1));
+    EXPECT_EQ(NewCommsToolboxSerialSetup(), 1);
+    const std::string settings = Stty(pair.a());
+    EXPECT_TRUE(Has(settings, "38400")) << settings;
+    // A pseudo-terminal keeps no parity enable (its driver clears it on every change); the odd
+    // parity flag the program set stays.
+    EXPECT_TRUE(Has(settings, "parodd") && Has(settings, "cs8") && Has(settings, "-cstopb")) << settings;
 }
