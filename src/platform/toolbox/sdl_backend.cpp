@@ -326,6 +326,9 @@ private:
                 s.where = TbPoint{static_cast<short>(gy), static_cast<short>(gx)};
                 s.kind = ev.type == SDL_MOUSEMOTION ? ScriptStep::kMove
                        : ev.type == SDL_MOUSEBUTTONDOWN ? ScriptStep::kDown : ScriptStep::kUp;
+                // The outputs' GL windows are SDL windows of this process too, but not the toolbox's.
+                if (ev.type == SDL_MOUSEBUTTONDOWN && ev.button.windowID != 0 && !Ours(SDL_GetWindowFromID(ev.button.windowID)))
+                    s.otherWindow = true;
                 detail::DeliverInput(s);
                 return;
             }
