@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -76,22 +78,34 @@ bool StatsBackgroundShown(const orvtest::CapturedPicture& p, const CGRect& stats
     return rgb[2] > rgb[0] + 10 && rgb[2] > rgb[1] + 10 && rgb[2] < 90;
 }
 
-// The integer a saved settings key holds, or -1000 when the file has no such key.
-int SavedInteger(const fs::path& settings, const std::string& key) {
-    const std::string text = orvtest::ReadFile(settings);
-    const size_t at = text.find("<key>" + key + "</key>");
-    if (at == std::string::npos) return -1000;
-    const size_t value = text.find("<integer>", at);
-    if (value == std::string::npos) return -1000;
-    return std::atoi(text.c_str() + value + 9);
+// The integers the saved settings hold under `keys`, read by Python's plistlib (-1000 for a key
+// the file lacks); empty when the file is no property list plistlib reads.
+std::vector<int> SavedIntegers(const fs::path& settings, const std::vector<std::string>& keys) {
+    std::vector<std::string> argv = {"python3", "-c",
+                                     "import plistlib, sys\n"
+                                     "d = plistlib.load(open(sys.argv[1], 'rb'))\n"
+                                     "print(' '.join(str(d.get(k, -1000)) for k in sys.argv[2:]))\n",
+                                     settings.string()};
+    argv.insert(argv.end(), keys.begin(), keys.end());
+    std::string out;
+    std::vector<int> values;
+    if (orvtest::RunProgram(argv, 30, &out) != 0) return values;
+    for (size_t at = 0; values.size() < keys.size() && at < out.size();) {
+        char* end = nullptr;
+        const long v = std::strtol(out.c_str() + at, &end, 10);
+        if (end == out.c_str() + at) break;
+        values.push_back(static_cast<int>(v));
+        at = static_cast<size_t>(end - out.c_str());
+    }
+    return values;
 }
 
 class HudProgramPeer : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!fs::exists(orvtest::BinaryDir() / "src" / "orvanetz")) GTEST_SKIP() << "orvanetz is not built";
-        if (!orvtest::HaveProgram("Xvfb") || !orvtest::HaveProgram("xdotool"))
-            GTEST_SKIP() << "needs Xvfb and xdotool";
+        if (!orvtest::HaveProgram("Xvfb") || !orvtest::HaveProgram("xdotool") || !orvtest::HaveProgram("python3"))
+            GTEST_SKIP() << "needs Xvfb, xdotool and python3";
         app = dir.path() / "app";
         fs::copy(orvtest::SourceDir() / "resources" / "demo", app, fs::copy_options::recursive);
     }
@@ -172,12 +186,13 @@ TEST_F(HudProgramPeer, WindowedOverlayThenAClickOnScreenSelectOpensStatsAndARest
         })) << ButtonBrightness(picture, statsButton) << " " << Rgb(c) << "\n" << run.Log();
     }
     // The clean stop saved Stats as shown on output 1, with its place and size.
-    const fs::path settings = app / "RerIzizi__Settings.xml";
-    EXPECT_EQ(SavedInteger(settings, "HUDbyID/visible/0/12"), 1);
-    const int16_t stored[4] = {static_cast<int16_t>(SavedInteger(settings, "HUDbyID/xpos/0/12")),
-                               static_cast<int16_t>(SavedInteger(settings, "HUDbyID/ypos/0/12")),
-                               static_cast<int16_t>(SavedInteger(settings, "HUDbyID/width/0/12")),
-                               static_cast<int16_t>(SavedInteger(settings, "HUDbyID/height/0/12"))};
+    const std::vector<int> saved =
+        SavedIntegers(app / "RerIzizi__Settings.xml", {"HUDbyID/visible/0/12", "HUDbyID/xpos/0/12", "HUDbyID/ypos/0/12",
+                                                      "HUDbyID/width/0/12", "HUDbyID/height/0/12"});
+    ASSERT_EQ(saved.size(), 5u);
+    EXPECT_EQ(saved[0], 1);
+    const int16_t stored[4] = {static_cast<int16_t>(saved[1]), static_cast<int16_t>(saved[2]),
+                               static_cast<int16_t>(saved[3]), static_cast<int16_t>(saved[4])};
     EXPECT_EQ(stored[2], static_cast<int16_t>(stats.width));
     EXPECT_EQ(stored[3], static_cast<int16_t>(stats.height));
 
