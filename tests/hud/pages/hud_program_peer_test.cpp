@@ -1,7 +1,8 @@
 // The shipped program under an X server of the test's own: output 1 in its window shows the
 // overlay (banner and the two render-load rows); full screen with the HUD on, a real mouse click
 // (xdotool) on the "Stats" row of Screen Select opens Stats, which the settings keep, visible and
-// in place, for the next start. Output 1's picture is read back from the capture file the program
+// in place, for the next start; Layers opened the same way is dragged by its title bar and closed
+// by its close box with the mouse. Output 1's picture is read back from the capture file the program
 // writes; where windows lie is computed from the program's own window table.
 #include <gtest/gtest.h>
 
@@ -100,6 +101,12 @@ std::vector<int> SavedIntegers(const fs::path& settings, const std::vector<std::
     return values;
 }
 
+// xdotool on the display; its output when it fails.
+bool XdoTool(const orvtest::Xvfb& x, std::vector<std::string> args, std::string* out) {
+    args.insert(args.begin(), {"env", "DISPLAY=" + x.name(), "xdotool"});
+    return orvtest::RunProgram(args, 20, out) == 0;
+}
+
 class HudProgramPeer : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -176,14 +183,43 @@ TEST_F(HudProgramPeer, WindowedOverlayThenAClickOnScreenSelectOpensStatsAndARest
         const int clickX = static_cast<int>(statsButton.x + statsButton.width / 2);
         const int clickY = kScreenH - static_cast<int>(statsButton.y + statsButton.height / 2);
         std::string out;
-        ASSERT_EQ(orvtest::RunProgram({"env", "DISPLAY=" + x.name(), "xdotool", "mousemove", "--sync",
-                                       std::to_string(clickX), std::to_string(clickY), "click", "1"},
-                                      20, &out),
-                  0)
+        ASSERT_TRUE(XdoTool(x, {"mousemove", "--sync", std::to_string(clickX), std::to_string(clickY), "click", "1"}, &out))
             << out;
         EXPECT_TRUE(WaitForPicture(kScreenW, 20, [&](const orvtest::CapturedPicture& p) {
             return ButtonBrightness(p, statsButton) > 350 && StatsBackgroundShown(p, stats, c);
         })) << ButtonBrightness(picture, statsButton) << " " << Rgb(c) << "\n" << run.Log();
+
+        // Layers (the fourth row) opens on top of the windows shown; its title bar dragged with the
+        // mouse held moves it by as much as the mouse went. Like Stats it opens at (0, 0), its top
+        // left corner in the output's centre.
+        CGRect layersButton = statsButton;
+        layersButton.y -= 3 * 25;
+        ASSERT_TRUE(XdoTool(x, {"mousemove", "--sync", std::to_string(clickX),
+                                std::to_string(kScreenH - static_cast<int>(layersButton.y + layersButton.height / 2)),
+                                "click", "1"},
+                            &out))
+            << out;
+        EXPECT_TRUE(WaitForPicture(kScreenW, 20, [&](const orvtest::CapturedPicture& p) {
+            return ButtonBrightness(p, layersButton) > 350;
+        })) << ButtonBrightness(picture, layersButton);
+        const int titleX = kScreenW / 2 + 200, titleY = kScreenH / 2 + 7;
+        ASSERT_TRUE(XdoTool(x, {"mousemove", "--sync", std::to_string(titleX), std::to_string(titleY), "mousedown", "1",
+                                "sleep", "0.4", "mousemove", "--sync", std::to_string(titleX - 40),
+                                std::to_string(titleY - 20), "sleep", "0.3", "mousemove", "--sync",
+                                std::to_string(titleX - 100), std::to_string(titleY - 60), "sleep", "0.4", "mouseup",
+                                "1"},
+                            &out))
+            << out;
+        // Its close box, 14 pixels square 2 in from the title bar's left end, now follows the
+        // window: a click there hides Layers again.
+        const int closeX = kScreenW / 2 - 100 + 2 + 7, closeY = kScreenH / 2 - 60 + 2 + 7;
+        ASSERT_TRUE(XdoTool(x, {"mousemove", "--sync", std::to_string(closeX), std::to_string(closeY), "click", "1"},
+                            &out))
+            << out;
+        EXPECT_TRUE(WaitForPicture(kScreenW, 20, [&](const orvtest::CapturedPicture& p) {
+            const int b = ButtonBrightness(p, layersButton);
+            return b > 30 && b < 250;
+        })) << ButtonBrightness(picture, layersButton);
     }
     // The clean stop saved Stats as shown on output 1, with its place and size.
     const std::vector<int> saved =
@@ -195,6 +231,10 @@ TEST_F(HudProgramPeer, WindowedOverlayThenAClickOnScreenSelectOpensStatsAndARest
                                static_cast<int16_t>(saved[3]), static_cast<int16_t>(saved[4])};
     EXPECT_EQ(stored[2], static_cast<int16_t>(stats.width));
     EXPECT_EQ(stored[3], static_cast<int16_t>(stats.height));
+    // Layers closed where the drag left it.
+    EXPECT_EQ(SavedIntegers(app / "RerIzizi__Settings.xml",
+                            {"HUDbyID/visible/0/20", "HUDbyID/xpos/0/20", "HUDbyID/ypos/0/20"}),
+              (std::vector<int>{0, -100, -60}));
 
     // The next start shows Stats again, where the settings put it, once the HUD is on.
     fs::remove(capture());
