@@ -22,7 +22,8 @@ MixHudSeam gMixHud;
 MixHudKitSeam gMixHudKit;
 
 std::atomic<uint8_t> mixPositionLock{1};
-std::atomic<uint8_t> mixLocked{0};
+// The mixes lock: no mix editing from the HUD while set. Every start begins locked; it is not saved.
+std::atomic<uint8_t> mixLocked{1};
 bool gShowWindowBar = true, gShowPresets = false;
 
 // The drag in progress (main thread).
@@ -536,7 +537,7 @@ void ResetKelmarScreens() {
         }
     }
     mixPositionLock = 1;
-    mixLocked = 0;
+    mixLocked = 1;
     gShowWindowBar = true;
     gShowPresets = false;
     gDrag = KELMAR_DRAG{};

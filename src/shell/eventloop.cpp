@@ -206,7 +206,7 @@ bool DispatchApplicationEvent(EventRecord* e) {
         case updateEvt: DoUpdate(e); return true;
         case mouseDown: {
             platform::Window* w = nullptr;
-            short part = platform::WindowPartAt(e->where, &w);
+            short part = platform::MouseDownPart(*e, &w);
             if (inBackground) {
                 BringThisApplicationToTheFront();
                 DoResume();

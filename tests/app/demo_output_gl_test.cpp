@@ -85,9 +85,10 @@ protected:
     void SetUp() override {
         if (!orvtest::HaveBuiltDemoFolder()) GTEST_SKIP() << "the build made no demo folder (sanitizer build)";
     }
-    // Starts the program capturing its output; the port of its web server.
+    // Starts the program capturing its output; the port of its web server. The HUD's overlay
+    // stays off the picture (no artwork), which is compared whole.
     int Start() {
-        EXPECT_TRUE(demo.StartCapturing());
+        EXPECT_TRUE(demo.StartCapturing({demo.WithoutHudArtwork()}));
         const int port = demo.WaitForWebServer();
         EXPECT_NE(port, 0) << demo.Output();
         return port;

@@ -31,7 +31,8 @@ TEST(GeometryFxProgramPeer, TestChartSquareStepsRoundItsCells) {
     if (!orvtest::HaveProgram("curl")) GTEST_SKIP() << "curl is not installed";
     if (!orvtest::HaveBuiltDemoFolder()) GTEST_SKIP() << "the build made no demo folder (sanitizer build)";
     orvtest::DemoProgram demo;
-    ASSERT_TRUE(demo.StartCapturing());
+    // The lower cells lie where a windowed output's HUD overlay draws: it is left without artwork.
+    ASSERT_TRUE(demo.StartCapturing({demo.WithoutHudArtwork()}));
     const int port = demo.WaitForWebServer();
     ASSERT_NE(port, 0) << demo.Output();
     const std::string base = "http://127.0.0.1:" + std::to_string(port);

@@ -90,10 +90,25 @@ public:
     // Where the program writes output 1's picture (with StartCapturing).
     std::filesystem::path capture() const { return dir_.path() / "output.ppm"; }
 
-    // Starts the program writing output 1's picture to capture() after every frame.
-    bool StartCapturing() {
+    // Starts the program writing output 1's picture to capture() after every frame (extra
+    // environment entries "NAME=value" as with Start).
+    bool StartCapturing(std::vector<std::string> environment = {}) {
         capturing_ = true;
-        return Start({"ORVANETZ_OUTPUT_CAPTURE=" + capture().string()});
+        environment.push_back("ORVANETZ_OUTPUT_CAPTURE=" + capture().string());
+        return Start(environment);
+    }
+
+    // The environment entry that runs the program on the shipped resources less the HUD's
+    // interface artwork: output 1 in its window then draws nothing of the HUD's overlay (banner,
+    // load bars) over the layers' picture, for tests that read that picture whole.
+    std::string WithoutHudArtwork() const {
+        const std::filesystem::path folder = dir_.path() / "resources-without-hud-artwork";
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        for (const auto& entry : std::filesystem::directory_iterator(BinaryDir() / "resources", ec))
+            if (entry.path().filename() != "finished elements")
+                std::filesystem::create_symlink(entry.path(), folder / entry.path().filename(), ec);
+        return "ORVANETZ_RESOURCES=" + folder.string();
     }
 
     // The first captured picture drawn at or after output frame `frame` (invalid when none came

@@ -1,10 +1,12 @@
 #include "hud/kit/hud_persistence.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "core/logs.h"
 #include "core/prefs.h"
 #include "devices/framework/settings.h"
 #include "hud/kit/multi_hud.h"
@@ -46,10 +48,22 @@ void PutBE16(uint8_t* p, int16_t v) {
     p[1] = static_cast<uint8_t>(v);
 }
 
-bool Get16(const char* key, int32_t i, int32_t j, int16_t* out) {
-    int16_t v = 0;
-    if (!GetIntegerWith2DKeyIndexPreferences(kPrefsSettings, key, i, j, 2, &v)) return false;
-    *out = v;
+// A stored position or size. Values past 16 bits are clamped to them; a size below 1 is left
+// unloaded (the row keeps its own) unless `anySize` (rows the 20-pixel minimum raises). Either is
+// one log line.
+bool Get16(const char* key, int32_t i, int32_t j, int16_t* out, bool size = false, bool anySize = true) {
+    int32_t v = 0;
+    if (!GetIntegerWith2DKeyIndexPreferences(kPrefsSettings, key, i, j, 4, &v)) return false;
+    if (size && !anySize && v < 1) {
+        printToLog(kLogWrite, kLogStartup, 0, 0, "HUD: stored %s/%d/%d of %d not loaded", key, i, j, v);
+        return false;
+    }
+    if (v < INT16_MIN || v > INT16_MAX) {
+        const int32_t clamped = std::clamp<int32_t>(v, INT16_MIN, INT16_MAX);
+        printToLog(kLogWrite, kLogStartup, 0, 0, "HUD: stored %s/%d/%d of %d clamped to %d", key, i, j, v, clamped);
+        v = clamped;
+    }
+    *out = static_cast<int16_t>(v);
     return true;
 }
 
@@ -113,18 +127,22 @@ void LoadAll() {
             MULTI_HUD_WINDOW* w = GetMultiHUDRow(row);
             MULTI_HUD_OUTPUT_STATE& st = w->out[static_cast<size_t>(o)];
             const bool sizes = !(w->flags & kHudWinFixedSize);
+            const bool raised = (w->flags & kHudWinMinimumSize) && !(w->flags & kHudWinNoMinimum);
             int16_t x = 0;
             uint8_t visible = 0;
             if (Get16("HUDbyID/xpos", o, w->id, &x)) {
                 st.x = x;
                 Get16("HUDbyID/ypos", o, w->id, &st.y);
-                if (sizes) Get16("HUDbyID/width", o, w->id, &w->width), Get16("HUDbyID/height", o, w->id, &w->height);
+                if (sizes)
+                    Get16("HUDbyID/width", o, w->id, &w->width, true, raised),
+                        Get16("HUDbyID/height", o, w->id, &w->height, true, raised);
                 if (GetIntegerWith2DKeyIndexPreferences(kPrefsSettings, "HUDbyID/visible", o, w->id, 1, &visible))
                     st.visible = visible ? 1 : 0;
             } else if (Get16("HUD/xpos", o, row, &x)) {
                 st.x = x;
                 Get16("HUD/ypos", o, row, &st.y);
-                if (sizes) Get16("HUD/width", 0, row, &w->width), Get16("HUD/height", 0, row, &w->height);
+                if (sizes)
+                    Get16("HUD/width", 0, row, &w->width, true, raised), Get16("HUD/height", 0, row, &w->height, true, raised);
                 if (GetIntegerWith2DKeyIndexPreferences(kPrefsSettings, "HUD/visible", o, row, 1, &visible))
                     st.visible = visible ? 1 : 0;
             } else if (SettingsBlock b = LoadSettingsResourceEndian(FourCC("hud", o), static_cast<short>(2000 + w->id), 0);
@@ -133,7 +151,7 @@ void LoadAll() {
                 st.x = GetBE16(b->data() + 10);
                 st.y = GetBE16(b->data() + 12);
             }
-            if ((w->flags & kHudWinMinimumSize) && !(w->flags & kHudWinNoMinimum)) {
+            if (raised) {
                 w->width = std::max<int16_t>(w->width, 20);
                 w->height = std::max<int16_t>(w->height, 20);
             }

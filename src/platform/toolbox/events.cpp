@@ -198,7 +198,7 @@ void detail::DeliverInput(const ScriptStep& s) {
             st.mouse = s.where;
             st.modifiers = s.modifiers;
             st.button = true;
-            PushEvent(MakeEvent(kEvMouseDown, 0));
+            PushEvent(MakeEvent(kEvMouseDown, s.otherWindow ? kMouseDownOnOtherWindow : 0));
             break;
         case ScriptStep::kUp:
             st.mouse = s.where;

@@ -308,6 +308,17 @@ private:
             default: return kNoKeyCode;
         }
     }
+    // The global point of a mouse event from its window's position and the event's own point: the
+    // global state SDL answers can lag behind a pointer moved while a button holds it.
+    static bool EventGlobalPoint(uint32_t windowId, int x, int y, int* gx, int* gy) {
+        SDL_Window* sw = windowId ? SDL_GetWindowFromID(windowId) : nullptr;
+        if (!sw) return false;
+        int wx = 0, wy = 0;
+        SDL_GetWindowPosition(sw, &wx, &wy);
+        *gx = wx + x;
+        *gy = wy + y;
+        return true;
+    }
     void Handle(const SDL_Event& ev) {
         ScriptStep s;
         s.modifiers = Mods(SDL_GetModState());
@@ -322,10 +333,16 @@ private:
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP: {
                 int gx = 0, gy = 0;
-                SDL_GetGlobalMouseState(&gx, &gy);
+                const bool motion = ev.type == SDL_MOUSEMOTION;
+                if (!EventGlobalPoint(motion ? ev.motion.windowID : ev.button.windowID, motion ? ev.motion.x : ev.button.x,
+                                      motion ? ev.motion.y : ev.button.y, &gx, &gy))
+                    SDL_GetGlobalMouseState(&gx, &gy);
                 s.where = TbPoint{static_cast<short>(gy), static_cast<short>(gx)};
                 s.kind = ev.type == SDL_MOUSEMOTION ? ScriptStep::kMove
                        : ev.type == SDL_MOUSEBUTTONDOWN ? ScriptStep::kDown : ScriptStep::kUp;
+                // The outputs' GL windows are SDL windows of this process too, but not the toolbox's.
+                if (ev.type == SDL_MOUSEBUTTONDOWN && ev.button.windowID != 0 && !Ours(SDL_GetWindowFromID(ev.button.windowID)))
+                    s.otherWindow = true;
                 detail::DeliverInput(s);
                 return;
             }

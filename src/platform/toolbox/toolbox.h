@@ -510,6 +510,11 @@ Window* FrontToolboxWindow();       // the front visible window
 std::vector<Window*> WindowsFrontToBack();
 // The part of the screen under a global point and the window there.
 short WindowPartAt(TbPoint global, Window** which);
+// The message of a mouse-down pressed on a window the toolbox does not own (an output's GL window
+// stacked over the toolbox's windows): it is on none of the toolbox's windows, whatever lies below.
+constexpr std::uintptr_t kMouseDownOnOtherWindow = 1;
+// The part under a mouse-down event: the desktop for one pressed on another window, else WindowPartAt.
+short MouseDownPart(const TbEvent& e, Window** which);
 // Tracking of the window frame: dragging by the title bar (kept inside `limit`), pressing the
 // close or zoom box (true when released inside it), and dragging the size (answers the new
 // height << 16 | width, 0 when unchanged; limits: top/left minimum height/width, bottom/right
@@ -766,6 +771,7 @@ struct ScriptStep {
     uint8_t keyCode = kNoKeyCode;  // scripted keys without one take KeyCodeForCharacter(ch)
     uint16_t modifiers = 0;
     int16_t wheel = 0;  // kWheel: the steps turned
+    bool otherWindow = false;  // kDown: pressed on a window the toolbox does not own (a GL output)
 };
 void ScriptInput(const ScriptStep& s);
 // Convenience: a click (down then up 30 ms later), a typed key (down, up 20 ms later; held for

@@ -233,6 +233,14 @@ short WindowPartAt(TbPoint g, Window** which) {
     return kPartDesktop;
 }
 
+short MouseDownPart(const TbEvent& e, Window** which) {
+    if (e.what == kEvMouseDown && e.message == kMouseDownOnOtherWindow) {
+        if (which) *which = nullptr;
+        return kPartDesktop;
+    }
+    return WindowPartAt(e.where, which);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Controls.
 

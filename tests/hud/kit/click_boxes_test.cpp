@@ -3,8 +3,13 @@
 // (the slider drawing is read back in click_boxes_gl_test.cpp).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <string>
 #include <thread>
+#include <vector>
+
+#include "core/logs.h"
 
 #include "hud/kit/click_boxes.h"
 #include "hud/kit/gl_drawing.h"
@@ -141,6 +146,15 @@ TEST(ClickBoxes, OutputsPastThreeAreRefused) {
     EXPECT_EQ(GetBuildingClickBoxCount(1), 1);
     EXPECT_FALSE(SearchCurrentClickBoxes(4, kOwner, At(5, 5), nullptr, nullptr, nullptr, nullptr));
     EXPECT_EQ(Hit(1, kOwner, 5, 5), 1);
+    // Each refusal is one line of the start-up log naming the call and the output.
+    const std::vector<std::string> lines = CopyLogLines(findLog(kLogStartup));
+    const auto count = [&](const std::string& text) {
+        return std::count_if(lines.begin(), lines.end(),
+                             [&](const std::string& l) { return l.find(text) != std::string::npos; });
+    };
+    EXPECT_EQ(count("InitClickBoxDraw refused output 4"), 1);
+    EXPECT_EQ(count("EndClickBoxDraw refused output 4"), 1);
+    EXPECT_EQ(count("InitClickBoxDraw refused output -1"), 1);
 }
 
 // The render task publishes while the main thread searches: every search sees one whole frame.

@@ -82,6 +82,37 @@ TEST_F(GlDrawingGl, TextBoxByFlags) {
     EXPECT_EQ(At(14 + 3 * kGridGlyphAdvance, 25), 'k');
 }
 
+// Texts of 10,000 characters, with control bytes, with broken UTF-8 sequences or an embedded
+// zero: each draws inside its box (or not at all) and leaves everything around it untouched.
+TEST_F(GlDrawingGl, BadTextsStayInTheirBox) {
+    const std::string texts[] = {
+        std::string(10000, 'I'),
+        std::string("\x01\x02I\x7F\x1B\x08I", 7),
+        "\xC3",                // a lead byte with nothing after it
+        "\xFF\xFE\xFDI",        // bytes that never start a sequence
+        "\xE2\x82I",            // a three-byte sequence cut short
+        "\xC0\xAFI",            // an overlong form
+        std::string("I\0IIII", 6),
+    };
+    for (uint32_t flags : {0u, kGLTextUTF8}) {
+        for (const std::string& text : texts) {
+            SCOPED_TRACE(std::to_string(flags) + ": " + text.substr(0, 8));
+            Clear();
+            // The 30 by 12 box at (10, 20).
+            DrawColouredGLTextUsingTexture(91, flags, 0xFFFFFFFF, 0, 0, text.c_str(), 10, 20, 30, 12);
+            EXPECT_EQ(At(9, 25), 'k');
+            EXPECT_EQ(At(40, 25), 'k');
+            EXPECT_EQ(At(50, 25), 'k');
+            EXPECT_EQ(At(20, 33), 'k');
+            EXPECT_EQ(At(20, 18), 'k');
+        }
+    }
+    // The long text still shows its first characters.
+    Clear();
+    DrawColouredGLTextUsingTexture(91, 0, 0xFFFFFFFF, 0, 0, texts[0].c_str(), 10, 20, 30, 12);
+    EXPECT_EQ(At(14, 25), 'w');
+}
+
 // The texture's first row at the top of the rectangle, or at its bottom when flipped; the view
 // narrowed to the rectangle keeps everything else untouched.
 TEST_F(GlDrawingGl, TexturedRectanglesUprightAndFlipped) {

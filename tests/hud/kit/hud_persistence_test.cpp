@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "core/logs.h"
 #include "core/prefs.h"
 #include "core/prefs_hooks.h"
 #include "devices/framework/settings.h"
@@ -127,6 +129,47 @@ TEST_F(HudPersistence, MinimumSizeAndMixesPast32) {
     for (int32_t id = kHudIDFirstMix + 32; id < kHudIDFirstMix + 36; ++id)
         EXPECT_EQ(std::count(ids.begin(), ids.end(), id), 0) << id;
     EXPECT_EQ(std::count(ids.begin(), ids.end(), kHudIDFirstMix + 31), 1);
+}
+
+// Stored values a hand-edited or damaged file may hold: positions and sizes past 16 bits are
+// clamped to them, a size below 1 leaves the window its own (the rows the 20-pixel minimum raises
+// aside); each is one line of the start-up log.
+TEST_F(HudPersistence, StoredValuesPastSixteenBitsOrBelowOneSize) {
+    struct Case {
+        const char* key;
+        int32_t stored;
+        int16_t x, y, width, height;  // Stats (350 x 476 in the table) after the load
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"HUDbyID/xpos", 100000, 32767, 0, 350, 476, "xpos/0/12 of 100000 clamped to 32767"},
+        {"HUDbyID/ypos", -70000, 0, -32768, 350, 476, "ypos/0/12 of -70000 clamped to -32768"},
+        {"HUDbyID/width", 70000, 0, 0, 32767, 476, "width/0/12 of 70000 clamped to 32767"},
+        {"HUDbyID/width", -5, 0, 0, 350, 476, "width/0/12 of -5 not loaded"},
+        {"HUDbyID/height", 0, 0, 0, 350, 476, "height/0/12 of 0 not loaded"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.stored));
+        ResetMultiHUD();
+        for (const char* key : {"HUDbyID/xpos", "HUDbyID/ypos"})
+            SaveIntegerWith2DKeyIndexPreferences(kPrefsSettings, key, 0, kHudIDStats, 0);
+        SaveIntegerWith2DKeyIndexPreferences(kPrefsSettings, "HUDbyID/width", 0, kHudIDStats, 350);
+        SaveIntegerWith2DKeyIndexPreferences(kPrefsSettings, "HUDbyID/height", 0, kHudIDStats, 476);
+        SaveIntegerWith2DKeyIndexPreferences(kPrefsSettings, c.key, 0, kHudIDStats, c.stored);
+        MultiHUDPersistentPrefs(1);
+        const MULTI_HUD_WINDOW* stats = GetMultiHUDRow(0);
+        EXPECT_EQ(stats->out[0].x, c.x);
+        EXPECT_EQ(stats->out[0].y, c.y);
+        EXPECT_EQ(stats->width, c.width);
+        EXPECT_EQ(stats->height, c.height);
+        const std::vector<std::string> lines = CopyLogLines(findLog(kLogStartup));
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [&](const std::string& l) { return l.find("HUD: stored") != std::string::npos; }),
+                  &c - cases + 1);
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [&](const std::string& l) { return l.find(c.logged) != std::string::npos; }),
+                  1);
+    }
 }
 
 }  // namespace

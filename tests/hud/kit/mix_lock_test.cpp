@@ -58,6 +58,15 @@ TEST_F(MixLock, LockMovesTheMixWindowsAndIsWhatThePanelShows) {
     EXPECT_EQ(GetMultiHUDRow(5)->priority, 2);
 }
 
+// Each start begins with the mixes locked: the panel, the pop-up and the Screen Select icons
+// read it before anyone has touched the lock.
+TEST_F(MixLock, EveryStartBeginsLocked) {
+    ResetKelmarScreens();
+    EXPECT_EQ(OutputPanelActions().GetIsMixLocked(0), 1);
+    EXPECT_TRUE(Marked("Lock Mixes"));
+    EXPECT_FALSE(Marked("Unlock Mixes"));
+}
+
 TEST_F(MixLock, OptionsOpenTheMixesWindowForThatMixOnThatOutput) {
     DoMixLockMenuChoice(2, kHudIDFirstMix + 6, Item("Mix Options ..."));
     EXPECT_TRUE(GetIsMultiHUDScreenOn(2, kHudIDMixes));
