@@ -34,6 +34,7 @@ struct FontState {
     std::mutex lock;  // families, matches and the installed cache; asked from the render task too
     std::string file;    // set before the first font work; empty: looked for beside the program
     std::string loaded;  // the file in use; empty: the system's configuration
+    bool started = false;  // the configuration was chosen; a later file comes too late
     std::vector<FamilyRow> families;
     std::map<std::string, FontMatch> matches;
     std::map<std::string, bool> installed;
@@ -78,6 +79,7 @@ void LoadConfiguration() {
     {
         std::lock_guard<std::mutex> hold(st.lock);
         path = st.file.empty() ? DefaultConfigurationFile() : st.file;
+        st.started = true;
     }
     std::error_code ec;
     if (path.empty() || !fs::is_regular_file(path, ec)) {
@@ -249,8 +251,15 @@ void EnsureFontsReady() {
 
 void SetFontConfigurationFile(const std::string& path) {
     FontState& st = Fonts();
-    std::lock_guard<std::mutex> hold(st.lock);
-    st.file = path;
+    std::unique_lock<std::mutex> hold(st.lock);
+    if (!st.started) {
+        st.file = path;
+        return;
+    }
+    std::error_code ec;
+    const bool same = fs::weakly_canonical(path, ec) == fs::weakly_canonical(st.loaded, ec);
+    hold.unlock();
+    if (!same) ToolboxLog("FONT - fonts are already in use; " + path + " is not loaded");
 }
 
 std::string FontConfigurationFile() {
