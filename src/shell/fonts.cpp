@@ -85,9 +85,10 @@ bool gMeasured = false;
 std::once_flag gPostscriptResolved;  // the HUD asks from the render task, the windows from main
 std::atomic<short> gLastDFont{0};
 
-// One line per name of the table, the first time it is resolved: the face that draws it (as
-// fc-match gives it with the program's font file), or that nothing serves it.
-void ReportFamily(const std::string& name, bool postscript) {
+// One line per name of the table (family and PostScript names alike, case aside), the first time
+// it is resolved: the face that draws it (as fc-match gives it with the program's font file), or
+// that nothing serves it.
+void ReportFamily(const std::string& name) {
     static std::mutex lock;
     static std::set<std::string> reported;
     std::string key = name;
@@ -101,10 +102,8 @@ void ReportFamily(const std::string& name, bool postscript) {
     if (m.served)
         std::snprintf(line, sizeof line, "FONT - %s drawn in \"%s\" \"%s\" (%s)", name.c_str(), m.face.c_str(),
                       m.style.c_str(), m.pattern.c_str());
-    else if (postscript)
+    else  // a family name drawn in the default face, a PostScript name answered as "Helvetica"
         std::snprintf(line, sizeof line, "FONT - missing font - %s", name.c_str());
-    else
-        std::snprintf(line, sizeof line, "FONT - no face for family %s; drawn in the default face", name.c_str());
     std::printf("%s\n", line);
     std::fflush(stdout);
     printToLog(kLogWrite, kLogStartup, 0, 0, "%s", line);
@@ -119,7 +118,7 @@ void MeasureAll() {
     for (std::size_t i = 0; i < kDFontCount; ++i) {
         DFONT& f = DFonts[i];
         f.familyId = platform::FindFontFamily(f.familyName);
-        ReportFamily(f.familyName, false);
+        ReportFamily(f.familyName);
         // Rows that share family, size and style share widths.
         bool copied = false;
         for (std::size_t k = 0; k < i && !copied; ++k) {
@@ -140,7 +139,7 @@ void ResolvePostscript() {
     std::call_once(gPostscriptResolved, [] {
         for (auto& f : DFonts) {
             f.postscriptFamilyId = f.postscriptName.empty() ? 0 : platform::FindFontFamily(f.postscriptName);
-            if (!f.postscriptName.empty()) ReportFamily(f.postscriptName, true);
+            if (!f.postscriptName.empty()) ReportFamily(f.postscriptName);
         }
     });
 }

@@ -41,7 +41,6 @@ TEST(ProgramFonts, AFirstStartResolvesEveryTableNameAsFcMatchDoesWithThePrograms
     const std::vector<std::string> lines = FontLines(out);
     ASSERT_FALSE(lines.empty()) << out;
     EXPECT_EQ(out.find("missing font"), std::string::npos) << out;
-    EXPECT_EQ(out.find("no face for family"), std::string::npos) << out;
 
     const std::string file = (Resources() / "fonts" / "orvanetz-fonts.conf").string();
     const std::regex drawn(R"re(^FONT - (.+) drawn in "(.+)" "(.+)" \((.+)\)$)re");
@@ -86,7 +85,7 @@ TEST(ProgramFonts, NamesNothingServesAreReportedOnceAndFallBack) {
     for (const auto& line : lines)
         if (line.find("Lucida Grande") != std::string::npos) {
             ++lucida;
-            EXPECT_EQ(line.find("drawn in \""), std::string::npos) << line;
+            EXPECT_EQ(line, "FONT - missing font - Lucida Grande");
         }
     EXPECT_EQ(lucida, 1) << out;
     EXPECT_NE(out.find("FONT - missing font - Helvetica Neue Light\n"), std::string::npos) << out;
