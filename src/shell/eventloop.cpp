@@ -288,6 +288,8 @@ bool InitWindowToolkit(const std::string& backend, const std::string& resourcesF
     platform::SetToolboxLogSink([](const std::string& line) {
         printToLog(kLogWrite, kLogStartup, 0, 0, "%s", line.c_str());
     });
+    // The program's font file, before anything is measured or drawn.
+    if (!resourcesFolder.empty()) platform::SetFontConfigurationFile(resourcesFolder + "/fonts/orvanetz-fonts.conf");
     if (!platform::InitToolbox(s)) return false;
     if (!resourcesFolder.empty()) {
         int n = platform::LoadUiResources(resourcesFolder + "/ui");

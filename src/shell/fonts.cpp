@@ -2,8 +2,10 @@
 #include "shell/fonts.h"
 
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <mutex>
+#include <set>
 
 #include "core/logs.h"
 #include "core/textcodec.h"
@@ -83,6 +85,30 @@ bool gMeasured = false;
 std::once_flag gPostscriptResolved;  // the HUD asks from the render task, the windows from main
 std::atomic<short> gLastDFont{0};
 
+// One line per name of the table (family and PostScript names alike, case aside), the first time
+// it is resolved: the face that draws it (as fc-match gives it with the program's font file), or
+// that nothing serves it.
+void ReportFamily(const std::string& name) {
+    static std::mutex lock;
+    static std::set<std::string> reported;
+    std::string key = name;
+    for (auto& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (!reported.insert(key).second) return;
+    }
+    const platform::FontMatch m = platform::MatchFontName(name);
+    char line[512];
+    if (m.served)
+        std::snprintf(line, sizeof line, "FONT - %s drawn in \"%s\" \"%s\" (%s)", name.c_str(), m.face.c_str(),
+                      m.style.c_str(), m.pattern.c_str());
+    else  // a family name drawn in the default face, a PostScript name answered as "Helvetica"
+        std::snprintf(line, sizeof line, "FONT - missing font - %s", name.c_str());
+    std::printf("%s\n", line);
+    std::fflush(stdout);
+    printToLog(kLogWrite, kLogStartup, 0, 0, "%s", line);
+}
+
 // Resolves every row's family and measures its 256 character widths (Mac OS Roman bytes).
 void MeasureAll() {
     if (gMeasured) return;
@@ -92,9 +118,7 @@ void MeasureAll() {
     for (std::size_t i = 0; i < kDFontCount; ++i) {
         DFONT& f = DFonts[i];
         f.familyId = platform::FindFontFamily(f.familyName);
-        if (f.familyId == 0)
-            printToLog(kLogWrite, kLogStartup, 0, 0, "FONT - no face for family %s; drawn in the default face",
-                       f.familyName.c_str());
+        ReportFamily(f.familyName);
         // Rows that share family, size and style share widths.
         bool copied = false;
         for (std::size_t k = 0; k < i && !copied; ++k) {
@@ -109,14 +133,14 @@ void MeasureAll() {
     }
 }
 
+// Every row's PostScript name resolves through the program's font file to a face; the row keeps
+// that face's family id (0: nothing serves it, and the name falls back to "Helvetica").
 void ResolvePostscript() {
     std::call_once(gPostscriptResolved, [] {
-    for (auto& f : DFonts) {
-        bool installed = !f.postscriptName.empty() && platform::IsFontInstalled(f.postscriptName);
-        f.postscriptFamilyId = installed ? 1 : 0;  // resolved: the name serves as it is
-        if (!f.postscriptFamilyId) std::printf("FONT - missing font - %s\n", f.postscriptName.c_str());
-    }
-    std::fflush(stdout);
+        for (auto& f : DFonts) {
+            f.postscriptFamilyId = f.postscriptName.empty() ? 0 : platform::FindFontFamily(f.postscriptName);
+            if (!f.postscriptName.empty()) ReportFamily(f.postscriptName);
+        }
     });
 }
 

@@ -23,7 +23,7 @@ struct DFONT {
     uint16_t style = 0;            // 0 plain, 1 bold, 2 italic, 32 condensed
     std::string familyName;
     std::string postscriptName;
-    int16_t postscriptFamilyId = -1;  // -1 not yet resolved; 0 not installed; 1 installed
+    int16_t postscriptFamilyId = -1;  // -1 not yet resolved; 0 nothing serves it; else the family id
     std::array<int16_t, 256> widths{};
     uint8_t measured = 0;
 };

@@ -12,7 +12,6 @@
 #include <set>
 #include <string>
 #include <thread>
-#include <utility>
 
 #include "support/demo_program.h"
 #include "support/test_support.h"
@@ -34,21 +33,8 @@ TEST(CueRowsWindowPeer, DayGlyphsWaitSignsAndDeviceFieldsAreOnTheScreen) {
     ASSERT_TRUE(x.ready());
     orvtest::DemoProgram demo;
     std::ofstream(demo.app() / "Quorla Media Library" / "Demo.show", std::ios::binary | std::ios::trunc) << kWeekShow;
-    // The devices window opens last and would lie over the cue list's left columns: the settings
-    // keep it where a user moved it, at the right of the screen.
-    std::string settings = orvtest::ReadFile(demo.app() / "RerIzizi__Settings.xml");
-    ASSERT_NE(settings.find("<dict>"), std::string::npos);
-    for (const auto& [side, value] : {std::pair{"WDFlags", 576}, {"left", 1170}, {"top", 60}, {"right", 1590}, {"bottom", 560}}) {
-        const std::string key = std::string("<key>AppWindows/") + side + "/2050</key>";
-        const size_t at = settings.find(key);
-        const size_t open = at == std::string::npos ? at : settings.find("<integer>", at);
-        const size_t close = open == std::string::npos ? open : settings.find("</integer>", open);
-        if (close != std::string::npos)
-            settings.replace(open + 9, close - open - 9, std::to_string(value));
-        else
-            settings.insert(settings.find("<dict>") + 6, "\n\t" + key + "\n\t<integer>" + std::to_string(value) + "</integer>");
-    }
-    orvtest::WriteFile(demo.app() / "RerIzizi__Settings.xml", settings);
+    // No stored window positions: the first-start layout leaves the cue list and the status
+    // window uncovered by the devices window.
     ASSERT_TRUE(demo.Start({"DISPLAY=" + x.name(), "ORVANETZ_TOOLBOX=sdl", "SDL_VIDEODRIVER=x11"}, 60));
     ASSERT_NE(demo.WaitForWebServer(), 0) << demo.Output();
 

@@ -78,17 +78,34 @@ TEST_F(FontsTest, FindFontDTakesTheFirstRowOfTheFamilyAndSize) {
     for (const auto& c : cases) EXPECT_EQ(FindFontD(c.index, c.size), c.expect) << c.index << "/" << c.size;
 }
 
-TEST_F(FontsTest, MissingPostScriptFontsFallBackToHelvetica) {
+TEST_F(FontsTest, EveryPostScriptNameIsServedThroughTheProgramsFontFile) {
+    // With the packages of the program installed no row falls back to "Helvetica"; each row
+    // keeps the family id of the face its own name resolves to. (A row nothing serves is
+    // covered end to end with a font file that serves nothing.)
     testing::internal::CaptureStdout();
     std::string name;
     float size = 0;
     GetFontDPostscriptFontNameSize(72, &name, &size);
-    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(name, "Futura-CondensedExtraBold");
     EXPECT_EQ(size, 9.0f);
-    if (!platform::IsFontInstalled("Futura-CondensedExtraBold")) {
-        EXPECT_EQ(name, "Helvetica");
-        EXPECT_NE(out.find("FONT - missing font - Futura-CondensedExtraBold\n"), std::string::npos);
+    for (std::size_t i = 0; i < kDFontCount; ++i) {
+        const DFONT& f = DFonts[i];
+        GetFontDPostscriptFontNameSize(static_cast<short>(i), &name, &size);
+        EXPECT_EQ(name, f.postscriptName) << i;
+        EXPECT_EQ(size, static_cast<float>(f.size)) << i;
+        ASSERT_GT(f.postscriptFamilyId, 0) << i << " " << f.postscriptName;
+        EXPECT_EQ(platform::FontFamilyFace(f.postscriptFamilyId), platform::MatchFontName(f.postscriptName).face) << i;
     }
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.find("missing font"), std::string::npos) << out;
+    // One line per name, not per row: "Helvetica-Bold" names 8 rows.
+    const std::string line = "FONT - Helvetica-Bold drawn in \"Nimbus Sans\" \"Bold\" (Helvetica:bold)\n";
+    ASSERT_NE(out.find(line), std::string::npos) << out;
+    EXPECT_EQ(out.find(line, out.find(line) + 1), std::string::npos) << out;
+    // The condensed Futura rows draw in a narrow face, the medium ones in the geometric one.
+    EXPECT_EQ(platform::FontFamilyFace(DFonts[77].postscriptFamilyId), "Nimbus Sans Narrow");
+    EXPECT_EQ(platform::FontFamilyFace(DFonts[65].postscriptFamilyId), "URW Gothic");
+
     SetDFont(72);
     GetLastDFontPostscriptFontNameSize(&name, &size);
     EXPECT_EQ(name, "Futura-CondensedExtraBold");  // the last font keeps its own name

@@ -11,6 +11,10 @@
 
 namespace orv::platform::detail {
 
+// Makes the program's font configuration current and waits for Pango, once; every font call
+// of the toolbox starts with it.
+void EnsureFontsReady();
+
 // What a backend does for the toolbox. Input arrives through DeliverInput.
 class Backend {
 public:

@@ -4,9 +4,6 @@
 #include <cairo.h>
 #include <cctype>
 #include <cmath>
-#include <fontconfig/fontconfig.h>
-#include <map>
-#include <mutex>
 #include <pango/pangocairo.h>
 
 #include "platform/toolbox/internal.h"
@@ -112,29 +109,6 @@ std::vector<TbRect> Region::Rects() const {
 
 namespace {
 
-struct FamilyRow {
-    std::string name;  // the interface's name, lower case
-    std::string face;  // the fontconfig family that draws it
-};
-
-// The classic interface families and the installed faces that stand in for them.
-const std::pair<const char*, const char*> kFamilyAliases[] = {
-    {"chicago", "DejaVu Sans"},       {"helvetica", "DejaVu Sans"},   {"geneva", "DejaVu Sans"},
-    {"times", "DejaVu Serif"},        {"monaco", "DejaVu Sans Mono"}, {"courier", "DejaVu Sans Mono"},
-    {"futura", "DejaVu Sans"},        {"lucida grande", "DejaVu Sans"}, {"gill sans", "DejaVu Sans"},
-    {"arial", "DejaVu Sans"},         {"system", "DejaVu Sans"},      {"sans", "DejaVu Sans"},
-    {"serif", "DejaVu Serif"},        {"mono", "DejaVu Sans Mono"}};
-
-std::vector<FamilyRow>& Families() {
-    static std::vector<FamilyRow> f;
-    return f;
-}
-
-std::string Lower(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 cairo_t* MeasureContext() {
     static cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
     static cairo_t* cr = cairo_create(s);
@@ -180,75 +154,9 @@ std::string SafeUtf8(const std::string& s) {
 
 }  // namespace
 
-namespace {
-// Pango starts fontconfig on a thread of its own; wait for it once before any font work so that
-// nothing else touches fontconfig while it loads.
-void EnsureFontsReady() {
-    static bool ready = false;
-    if (ready) return;
-    ready = true;
-    // Laying out one character makes Pango wait until its fontconfig thread has finished.
-    PangoLayout* l = pango_cairo_create_layout(MeasureContext());
-    pango_layout_set_text(l, "x", 1);
-    PangoRectangle r;
-    pango_layout_get_extents(l, nullptr, &r);
-    g_object_unref(l);
-}
-}  // namespace
-
-bool IsFontInstalled(const std::string& name) {
-    // Also asked from the render task (the HUD's font names): the cache has its own lock.
-    static std::mutex lock;
-    std::lock_guard<std::mutex> hold(lock);
-    static std::map<std::string, bool> cache;
-    auto key = Lower(name);
-    auto it = cache.find(key);
-    if (it != cache.end()) return it->second;
-    bool found = false;
-    FcPattern* pat = FcPatternCreate();
-    FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, FC_POSTSCRIPT_NAME, FC_FULLNAME, nullptr);
-    FcFontSet* fs = FcFontList(nullptr, pat, os);
-    if (fs) {
-        for (int i = 0; i < fs->nfont && !found; ++i) {
-            const char* objs[] = {FC_FAMILY, FC_POSTSCRIPT_NAME, FC_FULLNAME};
-            for (const char* obj : objs) {
-                FcChar8* v = nullptr;
-                for (int k = 0; FcPatternGetString(fs->fonts[i], obj, k, &v) == FcResultMatch; ++k) {
-                    if (Lower(reinterpret_cast<const char*>(v)) == key) found = true;
-                }
-            }
-        }
-        FcFontSetDestroy(fs);
-    }
-    FcObjectSetDestroy(os);
-    FcPatternDestroy(pat);
-    cache[key] = found;
-    return found;
-}
-
-short FindFontFamily(const std::string& name) {
-    auto key = Lower(name);
-    auto& fam = Families();
-    for (std::size_t i = 0; i < fam.size(); ++i)
-        if (fam[i].name == key) return static_cast<short>(i + 1);
-    std::string face;
-    for (const auto& a : kFamilyAliases)
-        if (key == a.first) face = a.second;
-    if (face.empty() && IsFontInstalled(name)) face = name;
-    if (face.empty() || !IsFontInstalled(face)) return 0;
-    fam.push_back({key, face});
-    return static_cast<short>(fam.size());
-}
-
-std::string FontFamilyFace(short family) {
-    auto& fam = Families();
-    if (family >= 1 && static_cast<std::size_t>(family) <= fam.size()) return fam[family - 1].face;
-    return "DejaVu Sans";
-}
-
 double MeasureText(short family, short size, short style, const std::string& text) {
     if (text.empty()) return 0;
-    EnsureFontsReady();
+    detail::EnsureFontsReady();
     PangoLayout* l = LayoutFor(MeasureContext(), FontFamilyFace(family), size, style, SafeUtf8(text));
     PangoRectangle logical;
     pango_layout_get_extents(l, nullptr, &logical);
@@ -257,7 +165,7 @@ double MeasureText(short family, short size, short style, const std::string& tex
 }
 
 void FontLineMetrics(short family, short size, short style, short* ascent, short* descent, short* leading) {
-    EnsureFontsReady();
+    detail::EnsureFontsReady();
     PangoFontMap* map = pango_cairo_font_map_get_default();
     PangoContext* ctx = pango_font_map_create_context(map);
     PangoFontDescription* d = Describe(FontFamilyFace(family), size, style);
@@ -274,7 +182,7 @@ void FontLineMetrics(short family, short size, short style, short* ascent, short
 }
 
 void MeasureCharWidths(short family, short size, short style, const char32_t* chars, std::size_t count, int16_t* out) {
-    EnsureFontsReady();
+    detail::EnsureFontsReady();
     PangoFontMap* map = pango_cairo_font_map_get_default();
     PangoContext* ctx = pango_font_map_create_context(map);
     PangoFontDescription* d = Describe(FontFamilyFace(family), size, style);
@@ -298,7 +206,7 @@ void MeasureCharWidths(short family, short size, short style, const char32_t* ch
 void DrawTextAt(cairo_t* cr, const std::string& face, double size, short style, double x, double y,
                 const std::string& text) {
     if (text.empty()) return;
-    EnsureFontsReady();
+    detail::EnsureFontsReady();
     PangoLayout* l = LayoutFor(cr, face, size, style, SafeUtf8(text));
     double baseline = static_cast<double>(pango_layout_get_baseline(l)) / PANGO_SCALE;
     cairo_move_to(cr, x, y - baseline);

@@ -288,8 +288,30 @@ private:
 };
 
 // ---------------------------------------------------------------------------------------------
-// Fonts: the classic family names of the interface ("helvetica", "geneva", "monaco", ...) map to
-// installed faces through fontconfig. Family ids are ours, from 1; 0 is "not found".
+// Fonts: the classic family names of the interface ("helvetica", "geneva", "monaco", ...) and the
+// PostScript names of the font table ("HelveticaNeue-Bold") map to installed faces through the
+// program's fontconfig file (resources/fonts/orvanetz-fonts.conf), which this process loads before
+// its first font work; nothing is installed in the user's or the system's configuration.
+// Family ids are ours, from 1; 0 is "not found".
+
+// The file to load instead of the one found beside the program (ORVANETZ_RESOURCES, or a
+// "resources" folder next to or above the program); only before the first font work.
+void SetFontConfigurationFile(const std::string& path);
+// The file in use; empty when none was found or it did not load (the system's rules apply).
+std::string FontConfigurationFile();
+
+// A name as a fontconfig pattern: "Futura-CondensedExtraBold" is "Futura:condensed:extrabold",
+// "Helvetica Neue UltraLight" is "Helvetica Neue:extralight".
+std::string FontPatternForName(const std::string& name);
+struct FontMatch {
+    std::string pattern;  // what was matched (FontPatternForName)
+    std::string face;     // family of the face fontconfig gives
+    std::string style;    // its style name ("Bold", "Regular")
+    bool served = false;  // the face is the family asked or one the configuration names for it,
+                          // not a fallback of the system
+};
+// Resolves a family or PostScript name as `fc-match` does with the program's file (cached).
+FontMatch MatchFontName(const std::string& name);
 
 short FindFontFamily(const std::string& name);          // 0 when no installed face serves it
 std::string FontFamilyFace(short family);               // the fontconfig family used to draw it

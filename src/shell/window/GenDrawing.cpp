@@ -45,7 +45,9 @@ void FaceFromPostscript(const std::string& ps, std::string* face, short* style) 
     if (suffix.find("Oblique") != std::string::npos || suffix.find("Italic") != std::string::npos)
         *style |= platform::kStyleItalic;
     if (suffix.find("Condensed") != std::string::npos) *style |= platform::kStyleCondensed;
-    short fam = platform::FindFontFamily(f);
+    // The whole name picks the face ("Futura-CondensedMedium" is a narrow face, not Futura's).
+    short fam = platform::FindFontFamily(ps);
+    if (!fam) fam = platform::FindFontFamily(f);
     *face = fam ? platform::FontFamilyFace(fam) : std::string("DejaVu Sans");
 }
 

@@ -107,7 +107,7 @@ TEST_F(ToolboxTest, TextModes) {
     p.SetBackColour(0x0000FF);
     p.SetTextMode(kTextCopy);  // the text's box is painted in the background colour first
     p.MoveTo(5, 20);
-    p.DrawString("iii");
+    p.DrawString("i i i");  // spaced: narrow faces set "iii" almost without a gap
     int blue = 0;
     for (int v = 8; v < 20; ++v)
         for (int h = 5; h < p.Pen().h; ++h) blue += p.PixelAt(h, v) == 0x0000FFu;
