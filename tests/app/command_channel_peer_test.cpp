@@ -176,15 +176,7 @@ TEST(CommandChannelPeer, SocatRunsAPresetAndQuitsTheProgramUnderX) {
     }
     quit.join();
     EXPECT_EQ(quitReply, "0 quitting\n");
-    int status = -1;
-    for (int i = 0; i < 1500; ++i) {
-        if (::waitpid(pid, &status, WNOHANG) == pid) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    if (!WIFEXITED(status)) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
-    }
+    const int status = orvtest::WaitForExit(pid, 30);
     const std::string out = orvtest::ReadFile(log);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
     EXPECT_NE(out.find("AE Wildcard Handler - Got event"), std::string::npos);
@@ -287,15 +279,7 @@ TEST(CommandChannelPeer, SocatDrivesShowsAndCueListsOfTheRunningProgramAndBadLin
     }
 
     EXPECT_EQ(Socat(socket, "reqd quit no  "), "0 quitting\n");
-    int status = -1;
-    for (int i = 0; i < 1500; ++i) {
-        if (::waitpid(pid, &status, WNOHANG) == pid) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    if (!WIFEXITED(status)) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
-    }
+    const int status = orvtest::WaitForExit(pid, 30);
     const std::string out = orvtest::ReadFile(log);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
     EXPECT_NE(out.find("didnt Understand - Class = 'misc' ID = 'xxxx'"), std::string::npos);

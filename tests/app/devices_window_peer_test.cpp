@@ -88,15 +88,7 @@ TEST(DevicesWindowPeer, EveryIPPortHasItsPanelRow) {
         rows = PanelRows(orvtest::ReadFile(shot), 2, kHeight);
     }
     ::kill(pid, SIGTERM);
-    int status = -1;
-    for (int i = 0; i < 1500; ++i) {
-        if (::waitpid(pid, &status, WNOHANG) == pid) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    if (!WIFEXITED(status)) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
-    }
+    const int status = orvtest::WaitForExit(pid, 30);
     EXPECT_EQ(rows, 2) << orvtest::ReadFile(log).substr(0, 4000);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }

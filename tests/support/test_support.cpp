@@ -117,6 +117,18 @@ bool HaveProgram(const std::string& name) {
     return false;
 }
 
+int WaitForExit(pid_t pid, double seconds) {
+    int status = -1;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < until) {
+        if (waitpid(pid, &status, WNOHANG) == pid) return status;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return status;
+}
+
 ChildProgram::ChildProgram(const std::vector<std::string>& argv, const std::string& logPath) {
     pid_ = fork();
     if (pid_ == 0) {

@@ -54,6 +54,10 @@ std::filesystem::path SourceDir();
 // True when a program of this name is on the PATH.
 bool HaveProgram(const std::string& name);
 
+// Waits at most `seconds` for child `pid` to end and answers its wait status; a child still running
+// then is killed (SIGKILL) and reaped, so the status then tells it was killed.
+int WaitForExit(pid_t pid, double seconds);
+
 // A child program in its own process group with its output in a file, stopped (TERM, then KILL
 // after two seconds) and reaped when the object goes.
 class ChildProgram {
