@@ -4,7 +4,7 @@
 //
 // Every file is a PNG picture with an alpha channel, whatever its name's extension says: the
 // program reads the images with FFmpeg, which knows a picture by its content, so the table's names
-// stay as they are.
+// stay as they are. Glyph fonts (glyph_atlas.h) add a ".fnt" description beside their atlas.
 //
 // usage: orvanetz-hud-artwork FOLDER
 #include <cairo.h>
@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+
+#include "glyph_atlas.h"
 
 namespace {
 
@@ -593,5 +595,19 @@ int main(int argc, char** argv) {
     ok &= Write(folder, "orvtz panel bg only 050514.png", 256, 64, [](cairo_t* c) {
         Panel(c, 256, 64, {0.16, 0.18, 0.26}, {0.06, 0.07, 0.11});
     });
+    // Glyph fonts: atlas and description, white unless the name says otherwise. Ids stop below
+    // 2000, so the hiragana body font carries the Latin glyphs only.
+    const std::pair<char32_t, char32_t> kLatin{32, 126}, kLatin1{160, 255}, kArabic{0x621, 0x64A};
+    const GlyphAtlasSpec kFonts[] = {
+        {"arialUNMS65_arabicBody.png", "DejaVu Sans", 28, 1, 1, 1, 512, {kLatin, kLatin1, kArabic}},
+        {"arialUNMS65_hiraganaBody.png", "DejaVu Sans", 28, 1, 1, 1, 512, {kLatin, kLatin1}},
+        {"arial50_orange100813fnt.png", "Liberation Sans", 50, 1.0, 0.55, 0.1, 512, {kLatin}},
+        {"courier12_white100813fnt.png", "Liberation Mono", 12, 1, 1, 1, 256, {kLatin, kLatin1}},
+        {"donorTextCustom1fnt.png", "DejaVu Serif", 24, 1, 1, 1, 512, {kLatin, kLatin1}},
+        {"customTextBoldfnt.png", "DejaVu Sans Bold", 24, 1, 1, 1, 512, {kLatin, kLatin1}},
+        {"customTextItalicfnt.png", "DejaVu Sans Oblique", 24, 1, 1, 1, 512, {kLatin, kLatin1}},
+        {"customTextBodyfnt.png", "DejaVu Sans", 24, 1, 1, 1, 512, {kLatin, kLatin1}},
+    };
+    for (const GlyphAtlasSpec& font : kFonts) ok &= WriteGlyphAtlas(folder, font);
     return ok ? 0 : 1;
 }
