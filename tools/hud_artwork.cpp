@@ -609,5 +609,34 @@ int main(int argc, char** argv) {
         {"customTextBodyfnt.png", "DejaVu Sans", 24, 1, 1, 1, 512, {kLatin, kLatin1}},
     };
     for (const GlyphAtlasSpec& font : kFonts) ok &= WriteGlyphAtlas(folder, font);
+    // A sprite sheet of coins and its table: one line per sprite, "name:x:y:width:height" with x
+    // and y the sprite's top-left in the sheet.
+    {
+        struct COIN { const char* name; Colour k; };
+        const COIN kCoins[] = {{"gold", {0.95, 0.75, 0.15}}, {"silver", {0.78, 0.80, 0.85}},
+                               {"copper", {0.80, 0.45, 0.25}}, {"jade", {0.30, 0.75, 0.50}}};
+        constexpr int kCoin = 32;
+        ok &= Write(folder, "Quillmere Coins.png", kCoin * 4, kCoin, [&](cairo_t* c) {
+            for (int i = 0; i < 4; ++i) {
+                const double m = kCoin / 2.0, x = i * kCoin + m;
+                cairo_arc(c, x, m, m - 1.5, 0, 2 * M_PI);
+                Set(c, kCoins[i].k);
+                cairo_fill_preserve(c);
+                Stroke(c, {kCoins[i].k.r * 0.6, kCoins[i].k.g * 0.6, kCoins[i].k.b * 0.6}, 2);
+                cairo_arc(c, x, m, m - 7, 0, 2 * M_PI);
+                Stroke(c, {1, 1, 1, 0.5}, 1.5);
+            }
+        });
+        std::string table;
+        for (int i = 0; i < 4; ++i)
+            table += std::string("coin ") + kCoins[i].name + ":" + std::to_string(i * kCoin) + ":0:" +
+                     std::to_string(kCoin) + ":" + std::to_string(kCoin) + "\n";
+        if (FILE* f = std::fopen((folder / "Quillmere Coins.txt").string().c_str(), "wb")) {
+            ok &= std::fwrite(table.data(), 1, table.size(), f) == table.size();
+            ok &= std::fclose(f) == 0;
+        } else {
+            ok = false;
+        }
+    }
     return ok ? 0 : 1;
 }
