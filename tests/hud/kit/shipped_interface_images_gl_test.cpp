@@ -1,0 +1,171 @@
+// The interface images the program ships: loaded from the resources folder the program itself
+// finds (the one linked next to the build's programs), every row whose kind is made at start-up
+// ends with a texture; the resource row and the on-demand pictures are the rows left without one.
+// The shipped glyph fonts parse and draw, the sprite table reads, and each movie volume holds 32
+// slices.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/folders.h"
+#include "core/seam.h"
+#include "hud/kit/gl_drawing.h"
+#include "hud/kit/interface_images.h"
+#include "platform/gl/gl.h"
+#include "support/headless_gl.h"
+
+namespace {
+
+using namespace orv;
+
+class ShippedInterfaceImagesGl : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ctx = orvtest::CurrentHeadlessGl(128, 64);
+        if (!ctx) return;
+        SetApplicationFolders("", "");
+        LoadGraphicsImages();
+    }
+    static void TearDownTestSuite() {
+        UnloadGraphicsImages();
+        ResetAllSeams();
+        ctx.reset();
+    }
+    void SetUp() override {
+        ASSERT_TRUE(ctx);
+        ASSERT_FALSE(ResourcesFolder().empty()) << "no resources folder next to the test program";
+    }
+    static std::unique_ptr<platform::GlContext> ctx;
+};
+
+std::unique_ptr<platform::GlContext> ShippedInterfaceImagesGl::ctx;
+
+TEST_F(ShippedInterfaceImagesGl, EveryRowMadeAtStartUpHasATexture) {
+    std::vector<int> missing;
+    for (int16_t i = 0; i < kInterfaceImageCount; ++i) {
+        const ONEGL_IMAGE_TEXTURE& row = GetGLImageTexture(i);
+        if (row.kind == kImageKindResource || row.kind == kImageKindPicture) {
+            // Not made at start-up by design: no resource file holds row 76's picture, and rows
+            // 122 and 123 are drawn from their files when first asked for.
+            EXPECT_EQ(row.texture, 0u) << "row " << i;
+            continue;
+        }
+        if (row.texture == 0 || row.width <= 0 || row.height <= 0) missing.push_back(i);
+    }
+    EXPECT_TRUE(missing.empty()) << "rows without a texture: " << ::testing::PrintToString(missing);
+    for (int i : {76, 122, 123})
+        EXPECT_TRUE(GetGLImageTexture(static_cast<int16_t>(i)).kind == kImageKindResource ||
+                    GetGLImageTexture(static_cast<int16_t>(i)).kind == kImageKindPicture);
+    // The on-demand pictures' files are shipped all the same.
+    for (int i : {122, 123})
+        EXPECT_TRUE(std::filesystem::is_regular_file(ResourcesFolder() + "/finished elements/" +
+                                                     GetGLImageTexture(static_cast<int16_t>(i)).name + ".png"))
+            << "row " << i;
+    // Rows whose drawing depends on their shape: the tab and the on/off toggle are drawn by halves,
+    // the lozenge by 90-texel caps.
+    EXPECT_EQ(GetGLImageTexture(63).height % 2, 0);
+    EXPECT_EQ(GetGLImageTexture(62).height % 2, 0);
+    EXPECT_GT(GetGLImageTexture(79).width, 180);
+    EXPECT_EQ(GetGLImageTexture(71).target, static_cast<uint32_t>(GL_TEXTURE_2D));
+}
+
+TEST_F(ShippedInterfaceImagesGl, GlyphFontsAndSpriteTable) {
+    for (int i : {1, 2, 115, 116, 117, 119, 120, 121}) {
+        const ONEGL_IMAGE_TEXTURE& font = GetGLImageTexture(static_cast<int16_t>(i));
+        ASSERT_TRUE(font.glyphTable) << "row " << i;
+        const BM_GLYPH_TABLE& table = *font.glyphTable;
+        EXPECT_GT(table.lineHeight, 0) << "row " << i;
+        EXPECT_GT(table.base, 0) << "row " << i;
+        EXPECT_EQ(table.scaleWidth, font.width) << "row " << i;
+        EXPECT_EQ(table.scaleHeight, font.height) << "row " << i;
+        // Every ASCII letter and digit has a glyph inside the atlas.
+        for (char32_t c : std::u32string(U"AZaz09")) {
+            const BM_GLYPH& g = table.glyphs[c];
+            EXPECT_EQ(g.id, static_cast<int16_t>(c)) << "row " << i;
+            EXPECT_GT(g.width, 0) << "row " << i;
+            EXPECT_GT(g.xAdvance, 0) << "row " << i;
+            EXPECT_LE(g.x + g.width, font.width) << "row " << i;
+            EXPECT_LE(g.y + g.height, font.height) << "row " << i;
+        }
+    }
+    // Latin-1 letters for UTF-8 text, and the Arabic letters of the Arabic body font.
+    EXPECT_GT(GetGLImageTexture(121).glyphTable->glyphs[0xE9].width, 0);
+    EXPECT_GT(GetGLImageTexture(1).glyphTable->glyphs[0x628].width, 0);
+
+    const ONEGL_IMAGE_TEXTURE& coins = GetGLImageTexture(118);
+    ASSERT_TRUE(coins.spriteTable);
+    ASSERT_GT(coins.spriteTable->count, 0);
+    for (int i = 0; i < coins.spriteTable->count; ++i) {
+        const SPRITE_ENTRY& e = coins.spriteTable->entries[static_cast<size_t>(i)];
+        EXPECT_FALSE(e.name.empty());
+        // x (b) and y (a) place the sprite of width c and height d inside the sheet.
+        EXPECT_GT(e.c, 0);
+        EXPECT_GT(e.d, 0);
+        EXPECT_LE(e.b + e.c, coins.width) << e.name;
+        EXPECT_LE(e.a + e.d, coins.height) << e.name;
+    }
+}
+
+// A shipped glyph font draws UTF-8 text through the glyph-text call: pixels light inside the box,
+// none before its left edge.
+TEST_F(ShippedInterfaceImagesGl, ShippedGlyphFontDrawsText) {
+    glViewport(0, 0, 128, 64);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, 128, 0, 64, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    for (int font : {116, 119, 121}) {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        DrawColouredGLTextUsingBMTexture(static_cast<int16_t>(font), kGLTextUTF8, 0xFFFFFFFF, 0, 0, "Hé", 20, 50, 100,
+                                         40);
+        glFinish();
+        const auto pixels = ctx->ReadPixels(0, 0, 128, 64);
+        int lit = 0, left = 0;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 128; ++x)
+                if (pixels[static_cast<size_t>(y * 128 + x) * 4] > 100) (x < 18 ? left : lit)++;
+        EXPECT_GT(lit, 10) << "font row " << font;
+        EXPECT_EQ(left, 0) << "font row " << font;
+    }
+    glDisable(GL_BLEND);
+}
+
+// Each shipped movie volume fills all 32 slices: a movie short of frames would leave the last
+// slices black.
+TEST_F(ShippedInterfaceImagesGl, MovieVolumesHave32Slices) {
+    for (int i = 28; i <= 31; ++i) {
+        const ONEGL_IMAGE_TEXTURE& row = GetGLImageTexture(static_cast<int16_t>(i));
+        ASSERT_EQ(row.target, static_cast<uint32_t>(GL_TEXTURE_3D)) << row.name;
+        ASSERT_NE(GetInterfaceImage3DTexture(i), 0u) << row.name;
+        glBindTexture(GL_TEXTURE_3D, row.texture);
+        GLint w = 0, h = 0, d = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_3D, 0, GL_TEXTURE_WIDTH, &w);
+        glGetTexLevelParameteriv(GL_TEXTURE_3D, 0, GL_TEXTURE_HEIGHT, &h);
+        glGetTexLevelParameteriv(GL_TEXTURE_3D, 0, GL_TEXTURE_DEPTH, &d);
+        EXPECT_EQ(w, 64);
+        EXPECT_EQ(h, 64);
+        EXPECT_EQ(d, 32);
+        std::vector<uint8_t> texels(static_cast<size_t>(64) * 64 * 32 * 4);
+        glGetTexImage(GL_TEXTURE_3D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+        glBindTexture(GL_TEXTURE_3D, 0);
+        int litSlices = 0;
+        for (int s = 0; s < 32; ++s) {
+            bool lit = false;
+            for (size_t t = static_cast<size_t>(s) * 64 * 64; t < static_cast<size_t>(s + 1) * 64 * 64 && !lit; ++t)
+                lit = texels[t * 4] > 40 || texels[t * 4 + 1] > 40 || texels[t * 4 + 2] > 40;
+            litSlices += lit;
+        }
+        // The tube crosses every slice; the other solids at least half of them.
+        if (i == 30) EXPECT_EQ(litSlices, 32) << row.name;
+        else EXPECT_GE(litSlices, 16) << row.name;
+    }
+}
+
+}  // namespace
