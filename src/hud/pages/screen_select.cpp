@@ -137,7 +137,8 @@ void HUDClickKeyboardPresets(MULTI_HUD_SCREENS*, int16_t output, EventRecord*, l
         EditPresetNameAt(static_cast<int16_t>(a), &where);
     }
     if (clickID == kClickEditLock) ToggleEditPresetLock();
-    if (clickID == kClickRunPreset) {
+    // A key's value is a preset number: anything else would wrap into range as a 16-bit number.
+    if (clickID == kClickRunPreset && a >= 0 && a < kNumPresets) {
         PutPresetInCommandBuffer(2, static_cast<int16_t>(a));
         // Lit while the button is held.
         while (platform::MouseButtonIsDown()) {
