@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -21,6 +23,7 @@
 #include "hud/pages/register.h"
 #include "outputs/stages.h"
 #include "platform/gl/gl.h"
+#include "remote/params_web.h"
 #include "support/engine_test_support.h"
 #include "support/toolkit_fixture.h"
 #include "support/headless_gl.h"
@@ -175,6 +178,74 @@ TEST_F(LayerControllersGl, ValueBoxEditsTheParameterByDrag) {
     int32_t value = 0;
     ASSERT_TRUE(GetOrvIIIParamForController(0, kIntensity, &value, nullptr));
     EXPECT_EQ(value, 130);  // the two drags after the first two, 10 and 20 pixels up
+}
+
+// What "/getparam/" answers for one item (the body, one value a line).
+std::string GetParam(const std::string& item) {
+    char* text = nullptr;
+    size_t size = 0;
+    std::FILE* stream = ::open_memstream(&text, &size);
+    getSetParametersMultiParam(("?" + item).c_str(), stream, 2);
+    std::fclose(stream);
+    std::string out(text, size);
+    std::free(text);
+    const size_t body = out.find("\n\n");
+    return body == std::string::npos ? out : out.substr(body + 2);
+}
+
+// The "Strobe" value box opens the shared editor: a scrolling number that follows the held
+// button, or with the control key a typed number; the web reads the value either way sets.
+TEST_F(LayerControllersGl, ValueBoxOpensTheEditorByModifierAndTheWebReadsIt) {
+    constexpr int32_t kStrobe = 34;
+    const float boxX = 70 + 30 + 20, boxY = 140 + 5;  // the row at (70, 140), its value 30 in
+    int32_t id = 0, a = -1, b = -1;
+    ASSERT_TRUE(BoxAt(boxX, boxY, &id, &a, &b));
+    ASSERT_EQ(id, kClickIDEditParameter);
+    ASSERT_EQ(b, kStrobe);
+    const auto value = [] {
+        int32_t v = -1;
+        GetOrvIIIParamForController(0, kStrobe, &v, nullptr);
+        return v;
+    };
+
+    // Without the control key: dragged upwards while held (the first two steps start the drag).
+    SetOrvIIIParamFromController(0, kStrobe, 100);
+    Draw();
+    double t = platform::ScriptNowMs() + 5;
+    platform::ScriptStep s;
+    s.kind = platform::ScriptStep::kMove;
+    s.atMs = t;
+    s.where = Point{300, 300};
+    platform::ScriptInput(s);
+    s.kind = platform::ScriptStep::kDown;
+    platform::ScriptInput(s);
+    for (short v : {290, 280, 270, 250}) {
+        s.kind = platform::ScriptStep::kMove;
+        s.atMs = (t += 60);
+        s.where = Point{v, 300};
+        platform::ScriptInput(s);
+    }
+    s.kind = platform::ScriptStep::kUp;
+    s.atMs = t + 60;
+    platform::ScriptInput(s);
+    while (!platform::MouseButtonIsDown()) {
+    }
+    platform::FlushEvents(1u << platform::kEvMouseDown);
+    ASSERT_TRUE(MultiHUDClickAt(0, panelX + boxX, panelY + boxY, 0));
+    EXPECT_EQ(value(), 130);
+    const std::string dragged = GetParam("Layer/strobe/1");
+
+    // With the control key: the field opens on the value, selected; the typed number replaces it.
+    Draw();
+    double at = platform::ScriptNowMs() + 100;
+    platform::ScriptKey(at, 8);
+    for (char ch : std::string("200")) platform::ScriptKey(at += 30, static_cast<uint8_t>(ch));
+    platform::ScriptKey(at + 50, 13);
+    ASSERT_TRUE(MultiHUDClickAt(0, panelX + boxX, panelY + boxY, platform::kModControl));
+    EXPECT_EQ(value(), 200);
+    const std::string typed = GetParam("Layer/strobe/1");
+    EXPECT_NE(typed, dragged);
+    EXPECT_EQ(typed.rfind("200", 0), 0u) << typed;
 }
 
 TEST(LayerControllers, VolumeCaptionByTracks) {
