@@ -156,6 +156,13 @@ void TrackWindow(int16_t output, MULTI_HUD_WINDOW* w, bool resize, int16_t minW,
         const platform::TbPoint m = platform::MouseGlobal();
         {
             std::lock_guard<std::recursive_mutex> lock(Hud().lock);
+            // Closed while held (a remote command, another output's Screen Select): the drag ends
+            // there, so the window opens again where it was and the rest of the drag moves nothing.
+            if (!ShownOn(*w, output)) {
+                printToLog(kLogWrite, kLogStartup, 0, 0, "HUD window %d closed while being %s: left where it was",
+                           static_cast<int>(w->id), resize ? "resized" : "dragged");
+                break;
+            }
             if (resize) {
                 w->width = Clamp16(startW + (m.h - start.h), minW, maxW);
                 w->height = Clamp16(startH + (m.v - start.v), minH, maxH);
