@@ -152,28 +152,40 @@ void TrackWindow(int16_t output, MULTI_HUD_WINDOW* w, bool resize, int16_t minW,
     const platform::TbPoint start = platform::MouseGlobal();
     MULTI_HUD_OUTPUT_STATE& s = w->out[static_cast<size_t>(output)];
     const int16_t startX = s.x, startY = s.y, startW = w->width, startH = w->height;
-    while (platform::MouseButtonIsDown()) {
-        const platform::TbPoint m = platform::MouseGlobal();
-        {
-            std::lock_guard<std::recursive_mutex> lock(Hud().lock);
-            // Closed while held (a remote command, another output's Screen Select): the drag ends
-            // there, so the window opens again where it was and the rest of the drag moves nothing.
-            if (!ShownOn(*w, output)) {
-                printToLog(kLogWrite, kLogStartup, 0, 0, "HUD window %d closed while being %s: left where it was",
-                           static_cast<int>(w->id), resize ? "resized" : "dragged");
-                break;
-            }
-            if (resize) {
-                w->width = Clamp16(startW + (m.h - start.h), minW, maxW);
-                w->height = Clamp16(startH + (m.v - start.v), minH, maxH);
-            } else {
-                s.x = Clamp16(startX + (m.h - start.h), INT16_MIN, INT16_MAX);
-                s.y = Clamp16(startY + (m.v - start.v), INT16_MIN, INT16_MAX);
-            }
+    // The window follows the mouse while the button is held, and ends where the button was let go:
+    // the release's own point counts, also when the moves before it were not all seen.
+    const auto follow = [&](platform::TbPoint m) {
+        std::lock_guard<std::recursive_mutex> lock(Hud().lock);
+        // Closed while held (a remote command, another output's Screen Select): the drag ends
+        // there, so the window opens again where it was and the rest of the drag moves nothing.
+        if (!ShownOn(*w, output)) {
+            printToLog(kLogWrite, kLogStartup, 0, 0, "HUD window %d closed while being %s: left where it was",
+                       static_cast<int>(w->id), resize ? "resized" : "dragged");
+            return false;
         }
+        if (resize) {
+            w->width = Clamp16(startW + (m.h - start.h), minW, maxW);
+            w->height = Clamp16(startH + (m.v - start.v), minH, maxH);
+        } else {
+            s.x = Clamp16(startX + (m.h - start.h), INT16_MIN, INT16_MAX);
+            s.y = Clamp16(startY + (m.v - start.v), INT16_MIN, INT16_MAX);
+        }
+        return true;
+    };
+    bool open = true;
+    while (open && platform::MouseButtonIsDown()) {
+        open = follow(platform::MouseGlobal());
         RequestClear(output);
         platform::TbEvent e;
-        if (platform::TakePendingEvent((1u << platform::kEvMouseDown) | (1u << platform::kEvMouseUp), e)) break;
+        if (platform::TakePendingEvent((1u << platform::kEvMouseDown) | (1u << platform::kEvMouseUp), e)) {
+            if (open && e.what == platform::kEvMouseUp) follow(e.where);
+            RequestClear(output);
+            return;
+        }
+    }
+    if (open) {
+        follow(platform::MouseGlobal());
+        RequestClear(output);
     }
 }
 

@@ -204,9 +204,11 @@ TEST_F(HudProgramPeer, WindowedOverlayThenAClickOnScreenSelectOpensStatsAndARest
         })) << ButtonBrightness(picture, layersButton);
         const int titleX = kScreenW / 2 + 200, titleY = kScreenH / 2 + 7;
         ASSERT_TRUE(XdoTool(x, {"mousemove", "--sync", std::to_string(titleX), std::to_string(titleY), "mousedown", "1",
-                                "sleep", "0.4", "mousemove", "--sync", std::to_string(titleX - 40),
-                                std::to_string(titleY - 20), "sleep", "0.3", "mousemove", "--sync",
-                                std::to_string(titleX - 100), std::to_string(titleY - 60), "sleep", "0.4", "mouseup",
+                                // The drag follows the mouse from where it is when the program takes the
+                                // press: give a busy machine time to take it before the mouse moves.
+                                "sleep", "1.5", "mousemove", "--sync", std::to_string(titleX - 40),
+                                std::to_string(titleY - 20), "sleep", "0.5", "mousemove", "--sync",
+                                std::to_string(titleX - 100), std::to_string(titleY - 60), "sleep", "0.8", "mouseup",
                                 "1"},
                             &out))
             << out;
