@@ -150,9 +150,12 @@ protected:
         return {};
     }
     std::string Shot() const {
+        // xwd fails now and then while a window maps: taken again.
         const std::string file = (dir_.path() / "screen.xwd").string();
-        if (std::system(("DISPLAY=" + x_->name() + " xwd -root -silent > " + file).c_str()) != 0) return {};
-        return orvtest::ReadFile(file);
+        for (int attempt = 0; attempt < 5; ++attempt, Pause(200))
+            if (std::system(("DISPLAY=" + x_->name() + " xwd -root -silent > " + file + " 2>/dev/null").c_str()) == 0)
+                return orvtest::ReadFile(file);
+        return {};
     }
     bool Xdo(const std::string& args) const {
         return std::system(("DISPLAY=" + x_->name() + " xdotool " + args + " >/dev/null 2>&1").c_str()) == 0;
@@ -180,7 +183,31 @@ protected:
         Pause(300);
     }
 
+    // Chooses the Window menu's items one by one until the named window is the topmost on the
+    // screen (the menu is sorted by group, then name: its place is not fixed).
+    XWin BringToFrontFromWindowMenu(const std::string& name) const {
+        const XWin menu = PressForMenu(WindowMenuTitleX(), kBarHeight / 2);
+        if (!menu.viewable) return {};
+        const int items = menu.box.height / kItemHeight;
+        ReleaseAt(1000, 1000);
+        for (int item = 1; item <= items; ++item) {
+            const XWin open = PressForMenu(WindowMenuTitleX(), kBarHeight / 2);
+            if (!open.viewable) return {};
+            ReleaseAt(open.box.x + 40, open.box.y + (item - 1) * kItemHeight + kItemHeight / 2);
+            Pause(300);
+            for (const XWin& w : TopLevelWindows(x_->name())) {
+                if (w.name.empty() || !w.viewable) continue;
+                if (w.name == name) return w;
+                break;
+            }
+        }
+        return {};
+    }
+    // The Window menu's title: the fourth of the bar (after the application, File and Edit).
+    int WindowMenuTitleX() const { return windowTitleX_; }
+
     static constexpr int kBarHeight = 22, kItemHeight = 18;
+    int windowTitleX_ = 200;
 
     orvtest::TempDir dir_;
     fs::path app_;
@@ -212,6 +239,105 @@ TEST_F(FirstWaveWindowsPeer, ShowDeviceSetupListsThePanelKindsWithTheirCheckBoxe
     bool gone = false;
     for (int i = 0; i < 50 && !gone; ++i, Pause(100)) gone = !Find("Show Device Setup").viewable;
     EXPECT_TRUE(gone) << "Cancel closes the dialog";
+}
+
+// The layer panel (its picture: a blue frame round a dark ground) lies under the devices window
+// after start; chosen from the Window menu it comes to the front, whole.
+TEST_F(FirstWaveWindowsPeer, LayerPanelComesToTheFrontFromTheWindowMenu) {
+    const XWin panel = BringToFrontFromWindowMenu("Orvane Layers");
+    ASSERT_TRUE(panel.viewable) << "no Window menu item brought the layer panel to the front\n" << Log();
+    EXPECT_EQ(panel.box.width, 420);
+    EXPECT_EQ(panel.box.height, 110);
+    Pause(500);
+    const std::string shot = Shot();
+    EXPECT_EQ(CountColour(shot, Box{panel.box.x, panel.box.y, 1, panel.box.height}, 0x2B5BB5), panel.box.height)
+        << "the frame's left edge";
+    EXPECT_GT(CountColour(shot, panel.box, 0x14181C), 2000) << "the panel's ground";
+    EXPECT_GT(DistinctColours(shot, panel.box), 8) << "the page buttons, the name and the values";
+}
+
+// The DMX input panels are rows of the devices window: the header strip (dark blue, with its
+// column titles) over the first slot (its light blue index row, lit lamp: the demo's slot is on).
+TEST_F(FirstWaveWindowsPeer, DMXInputPanelIsARowOfTheDevicesWindow) {
+    const XWin devices = Find("Orvane Control", 640);
+    std::string shot;
+    int lamp = 0;
+    for (int i = 0; i < 30 && lamp < 20; ++i, Pause(300)) {
+        shot = Shot();
+        lamp = CountColour(shot, devices.box, 0x38DC50);
+    }
+    EXPECT_GE(lamp, 20) << "the lit lamp of the slot that is on";
+    // The header's ground is 460 x 12 less its titles; the slot's index row as much.
+    EXPECT_GT(CountColour(shot, devices.box, 0x0B2A66), 460 * 12 / 2);
+    EXPECT_GT(CountColour(shot, devices.box, 0x125BFF), 460 * 12 / 2);
+    // The header lies right over the slot: the first line of the slot's index row follows lines
+    // of the header's ground.
+    int header = -1, slot = -1;
+    for (int v = devices.box.y; v < devices.box.y + devices.box.height && slot < 0; ++v) {
+        int ground = 0, index = 0;
+        for (int h = devices.box.x; h < devices.box.x + 460; ++h) {
+            const uint32_t c = Colour(shot, h, v);
+            ground += c == 0x0B2A66;
+            index += c == 0x125BFF;
+        }
+        if (ground > 200 && header < 0) header = v;
+        if (index > 200 && header >= 0) slot = v;
+    }
+    ASSERT_GE(header, 0);
+    EXPECT_EQ(slot - header, 12) << "the slot's row starts where the 12-line header ends";
+}
+
+// A MIDI panel's port cell pops up the port menu under the mouse: "No Output" and the port kinds
+// between separators; the item after the second separator is "OSX  Serial Setup ...", which opens
+// the port setup dialog. The channel cell pops up "Off" and the 16 channels.
+TEST_F(FirstWaveWindowsPeer, PortAndChannelCellsPopUpTheirMenus) {
+    const XWin panel = BringToFrontFromWindowMenu("Midi 1");
+    ASSERT_TRUE(panel.viewable) << Log();
+    // The port cell: template item 1 at 34,6 to 230,26.
+    XWin menu = PressForMenu(panel.box.x + 130, panel.box.y + 16);
+    ASSERT_TRUE(menu.viewable) << "the port pop-up did not open";
+    Pause(300);
+    std::string shot = Shot();
+    ASSERT_EQ(menu.box.height % kItemHeight, 0);
+    const int items = menu.box.height / kItemHeight;
+    EXPECT_GE(items, 7) << "no port, MIDI, serial setup, serial ports, TCP/IP ports";
+    // Separators are rows without text: a line in a flat ground.
+    std::vector<int> separators;
+    for (int item = 1; item <= items; ++item)
+        if (DistinctColours(shot, Box{menu.box.x + 18, menu.box.y + (item - 1) * kItemHeight + 2,
+                                      menu.box.width - 20, kItemHeight - 4}) <= 3)
+            separators.push_back(item);
+    ASSERT_GE(separators.size(), 2u);
+    EXPECT_EQ(separators[0], 2) << "the separator under \"No Output\"";
+    // The current port (none) lies under the cell, highlighted: the menu's first row is where the
+    // mouse went down.
+    EXPECT_TRUE(menu.box.Contains(panel.box.x + 130, panel.box.y + 16));
+    EXPECT_LT(panel.box.y + 16 - menu.box.y, kItemHeight);
+    ReleaseAt(menu.box.x + 60, menu.box.y + separators[1] * kItemHeight + kItemHeight / 2);
+    XWin setup;
+    for (int i = 0; i < 50 && !setup.viewable; ++i, Pause(100)) setup = Find("Serial Port Setup");
+    ASSERT_TRUE(setup.viewable) << "the serial setup item opens the port setup dialog\n" << Log();
+    Pause(500);
+    EXPECT_GT(DistinctColours(Shot(), setup.box), 4) << "the dialog is drawn";
+    // Its Cancel button (template 520,354 to 600,378).
+    Xdo("mousemove " + std::to_string(setup.box.x + 560) + " " + std::to_string(setup.box.y + 366) + " click 1");
+    for (int i = 0; i < 50 && setup.viewable; ++i, Pause(100)) setup = Find("Serial Port Setup");
+    EXPECT_FALSE(setup.viewable) << "Cancel closes the port setup dialog";
+
+    // The channel cell: template item 20 at 274,6 to 320,26.
+    menu = PressForMenu(panel.box.x + 297, panel.box.y + 16);
+    ASSERT_TRUE(menu.viewable) << "the channel pop-up did not open";
+    Pause(300);
+    shot = Shot();
+    EXPECT_EQ(menu.box.height, 17 * kItemHeight) << "Off and channels 1 to 16";
+    for (int item = 1; item <= 17; ++item)
+        EXPECT_GT(DarkRuns(shot, Box{menu.box.x + 18, menu.box.y + (item - 1) * kItemHeight, menu.box.width - 20, kItemHeight}, 3), 0)
+            << "item " << item << " has its text";
+    // Let go over "Off", the channel the port has already: nothing changes.
+    ReleaseAt(menu.box.x + 40, menu.box.y + kItemHeight / 2);
+    bool closed = false;
+    for (int i = 0; i < 30 && !closed; ++i, Pause(100)) closed = !OpenMenu().viewable;
+    EXPECT_TRUE(closed) << "the pop-up goes when the button is let go";
 }
 
 }  // namespace
