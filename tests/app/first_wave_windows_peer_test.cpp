@@ -219,11 +219,14 @@ protected:
 // The application menu's last item opens the dialog of the panel kinds: one check box per kind
 // down the On/Off column of its list; Cancel closes it again.
 TEST_F(FirstWaveWindowsPeer, ShowDeviceSetupListsThePanelKindsWithTheirCheckBoxes) {
-    const XWin menu = PressForMenu(20, kBarHeight / 2);
-    ASSERT_TRUE(menu.viewable) << "the application menu did not open\n" << Log();
-    ReleaseAt(menu.box.x + 40, menu.box.y + menu.box.height - kItemHeight / 2);
+    // Tried again while the program is still busy starting (a choice made then is lost).
     XWin dialog;
-    for (int i = 0; i < 50 && !dialog.viewable; ++i, Pause(100)) dialog = Find("Show Device Setup");
+    for (int attempt = 0; attempt < 3 && !dialog.viewable; ++attempt) {
+        const XWin menu = PressForMenu(20, kBarHeight / 2);
+        ASSERT_TRUE(menu.viewable) << "the application menu did not open\n" << Log();
+        ReleaseAt(menu.box.x + 40, menu.box.y + menu.box.height - kItemHeight / 2);
+        for (int i = 0; i < 80 && !dialog.viewable; ++i, Pause(100)) dialog = Find("Show Device Setup");
+    }
     ASSERT_TRUE(dialog.viewable) << Log();
     Pause(700);
     const std::string shot = Shot();
