@@ -212,6 +212,8 @@ short ControlPanelsEnable() {
     }
     HidePopupHelp();
     // A plain dialog is closed (its place kept), not only forgotten: it leaves the screen.
+    // The list lets go of its scroll bar first, for the dialog's next opening.
+    WDShutDownWindow(&PreferencesWindowDef);
     WDCloseWDWindow(&PreferencesWindowDef);
     return gResult;
 }
