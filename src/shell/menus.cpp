@@ -214,7 +214,9 @@ void SetUpMenus() {
                          {"Preferences ...", 1007, 0},
                          {"Save ALL Preferences Now ...", 1008, 0},
                          {"-", 0, 0},
-                         {"Create Support PDF Profile ...", 1006, 0}});
+                         {"Create Support PDF Profile ...", 1006, 0},
+                         {"-", 0, 0},
+                         {"Show Device Setup ...", 520, 0}});
     RegisterAppleHelp();
     // Windows made before the bar existed.
     if (platform::Menu* menu = WindowMenuRef()) {

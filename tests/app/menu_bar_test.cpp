@@ -95,7 +95,8 @@ TEST_F(MenuBar, TheBarHoldsItsMenusInOrderAndBuiltItemsCarryTheirCommands) {
     const Row rows[] = {{kShowControlMenuID, 1, 1003}, {kShowControlMenuID, 2, 0},    {kShowControlMenuID, 3, 1000},
                         {kShowControlMenuID, 5, 1002}, {kShowControlMenuID, 6, 1001}, {kShowControlMenuID, 8, 1004},
                         {kShowControlMenuID, 9, 1005}, {kAppleMenuID, 1, 500},        {kAppleMenuID, 3, 1007},
-                        {kAppleMenuID, 4, 1008},       {kAppleMenuID, 6, 1006},       {kHelpMenuID, 1, 3500},
+                        {kAppleMenuID, 4, 1008},       {kAppleMenuID, 6, 1006},       {kAppleMenuID, 8, 520},
+                        {kHelpMenuID, 1, 3500},
                         {kHelpMenuID, 6, 3503},        {kHelpMenuID, 10, 3506},       {kHelpMenuID, 11, 0}};
     for (const Row& r : rows) EXPECT_EQ(MenuItemCommand(r.menu, r.item), r.command) << r.menu << "/" << r.item;
 

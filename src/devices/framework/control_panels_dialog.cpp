@@ -177,8 +177,8 @@ short ControlPanelsEnable() {
     if (WDOpenWindow(&PreferencesWindowDef) == 0 || PreferencesWindowDef.dialog == nullptr) return 0;
     DialogPtr d = PreferencesWindowDef.dialog;
     platform::SetCurrentPort(&d->GetPort());
-    d->Show();
-    d->Select();
+    // Opened hidden: shown through the toolkit, which then draws its panes and items.
+    WDOpenWindow(&PreferencesWindowDef);
     bool done = false;
     while (!done) {
         if (!platform::WindowAlive(d) || platform::QuitRequested()) break;
@@ -211,7 +211,10 @@ short ControlPanelsEnable() {
         }
     }
     HidePopupHelp();
-    WDDisposeWindow(&PreferencesWindowDef);
+    // A plain dialog is closed (its place kept), not only forgotten: it leaves the screen.
+    // The list lets go of its scroll bar first, for the dialog's next opening.
+    WDShutDownWindow(&PreferencesWindowDef);
+    WDCloseWDWindow(&PreferencesWindowDef);
     return gResult;
 }
 

@@ -119,6 +119,10 @@ public:
             if (ww != g.Width() || hh != g.Height()) SDL_SetWindowSize(sw, g.Width(), g.Height());
             if (w.Title() != SDL_GetWindowTitle(sw)) SDL_SetWindowTitle(sw, w.Title().c_str());
         }
+        // The screen stacks the windows as the toolbox does: the front window on top (clicks go
+        // to the window the toolbox finds first), the menu bar above all of them.
+        if (!detail::State().windows.empty() && detail::State().windows.front().get() == &w) SDL_RaiseWindow(sw);
+        KeepBarOnTop();
         w.presentedDraws = ~0ull;
     }
     void WindowGone(Window& w) override {
@@ -196,6 +200,9 @@ private:
             SDL_SetWindowPosition(*sw, g.left, g.top);
             SDL_SetWindowSize(*sw, g.Width(), g.Height());
             SDL_ShowWindow(*sw);
+            // Mapping again keeps the old stacking place: an open menu comes above windows
+            // made since it was last shown.
+            SDL_RaiseWindow(*sw);
         }
         SDL_Surface* s = SDL_GetWindowSurface(*sw);
         if (!s) return;
@@ -204,6 +211,15 @@ private:
                           p.Stride(), s->format->format, s->pixels, s->pitch);
         SDL_UnlockSurface(s);
         SDL_UpdateWindowSurface(*sw);
+    }
+    // Without a window manager the "always on top" wish of the bar is not kept: windows mapped
+    // later (an output window at the screen's corner) would cover it. Bordered windows only: a
+    // full-screen output covers the bar on purpose.
+    void KeepBarOnTop(SDL_Window* shown = nullptr) {
+        if (!bar_ || (shown && (shown == bar_ || shown == overlay_ || (SDL_GetWindowFlags(shown) & SDL_WINDOW_BORDERLESS))))
+            return;
+        SDL_RaiseWindow(bar_);
+        SDL_UpdateWindowSurface(bar_);
     }
     SDL_Window* bar_ = nullptr;
     SDL_Window* overlay_ = nullptr;
@@ -385,6 +401,13 @@ private:
             case SDL_WINDOWEVENT: {
                 if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
                     focusSeen_ = true;
+                SDL_Window* from = SDL_GetWindowFromID(ev.window.windowID);
+                if (from && (from == bar_ || from == overlay_)) {
+                    // The strips keep their pixels in their surfaces: uncovered, shown again.
+                    if (ev.window.event == SDL_WINDOWEVENT_EXPOSED) SDL_UpdateWindowSurface(from);
+                    return;
+                }
+                if (from && ev.window.event == SDL_WINDOWEVENT_SHOWN) KeepBarOnTop(from);
                 Window* w = Owner(ev.window.windowID);
                 if (!w) return;
                 if (ev.window.event == SDL_WINDOWEVENT_EXPOSED) w->Invalidate(w->LocalBounds());

@@ -409,8 +409,8 @@ short NewCommsToolboxSerialSetup() {
     if (WDOpenWindow(&SerialSetupWindowDef) == 0 || SerialSetupWindowDef.dialog == nullptr) return 0;
     DialogPtr d = SerialSetupWindowDef.dialog;
     platform::SetCurrentPort(&d->GetPort());
-    d->Show();
-    d->Select();
+    // Opened hidden: shown through the toolkit, which then draws its panes and items.
+    WDOpenWindow(&SerialSetupWindowDef);
 
     short hit = 0;
     while (hit != 1 && hit != 2) {
