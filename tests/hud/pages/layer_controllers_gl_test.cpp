@@ -149,11 +149,9 @@ TEST_F(LayerControllersGl, ExtraParameterListOpensFromThePanel) {
     EXPECT_EQ(b, 38);
 }
 
-// A press on a value box opens the editor; dragging upwards while the button is held raises the
-// value, which the layer has once the button is released.
-TEST_F(LayerControllersGl, ValueBoxEditsTheParameterByDrag) {
-    SetOrvIIIParamFromController(0, kIntensity, 100);
-    Draw();
+// A press held while the mouse goes 10, 20, 30 and 50 pixels up, then the release; returns once
+// the press is taken (as a click that opened an editor would have taken it).
+void ScriptUpwardDragHeld() {
     double t = platform::ScriptNowMs() + 5;
     platform::ScriptStep s;
     s.kind = platform::ScriptStep::kMove;
@@ -174,6 +172,14 @@ TEST_F(LayerControllersGl, ValueBoxEditsTheParameterByDrag) {
     while (!platform::MouseButtonIsDown()) {
     }
     platform::FlushEvents(1u << platform::kEvMouseDown);
+}
+
+// A press on a value box opens the editor; dragging upwards while the button is held raises the
+// value, which the layer has once the button is released.
+TEST_F(LayerControllersGl, ValueBoxEditsTheParameterByDrag) {
+    SetOrvIIIParamFromController(0, kIntensity, 100);
+    Draw();
+    ScriptUpwardDragHeld();
     ASSERT_TRUE(MultiHUDClickAt(0, panelX + 2 + 15, panelY + 135 + 15 + 39, 0));
     int32_t value = 0;
     ASSERT_TRUE(GetOrvIIIParamForController(0, kIntensity, &value, nullptr));
@@ -211,26 +217,7 @@ TEST_F(LayerControllersGl, ValueBoxOpensTheEditorByModifierAndTheWebReadsIt) {
     // Without the control key: dragged upwards while held (the first two steps start the drag).
     SetOrvIIIParamFromController(0, kStrobe, 100);
     Draw();
-    double t = platform::ScriptNowMs() + 5;
-    platform::ScriptStep s;
-    s.kind = platform::ScriptStep::kMove;
-    s.atMs = t;
-    s.where = Point{300, 300};
-    platform::ScriptInput(s);
-    s.kind = platform::ScriptStep::kDown;
-    platform::ScriptInput(s);
-    for (short v : {290, 280, 270, 250}) {
-        s.kind = platform::ScriptStep::kMove;
-        s.atMs = (t += 60);
-        s.where = Point{v, 300};
-        platform::ScriptInput(s);
-    }
-    s.kind = platform::ScriptStep::kUp;
-    s.atMs = t + 60;
-    platform::ScriptInput(s);
-    while (!platform::MouseButtonIsDown()) {
-    }
-    platform::FlushEvents(1u << platform::kEvMouseDown);
+    ScriptUpwardDragHeld();
     ASSERT_TRUE(MultiHUDClickAt(0, panelX + boxX, panelY + boxY, 0));
     EXPECT_EQ(value(), 130);
     const std::string dragged = GetParam("Layer/strobe/1");
