@@ -193,14 +193,26 @@ protected:
         for (int item = 1; item <= items; ++item) {
             const XWin open = PressForMenu(WindowMenuTitleX(), kBarHeight / 2);
             if (!open.viewable) return {};
+            const std::string before = TopName();
             ReleaseAt(open.box.x + 40, open.box.y + (item - 1) * kItemHeight + kItemHeight / 2);
-            Pause(300);
-            for (const XWin& w : TopLevelWindows(x_->name())) {
-                if (w.name.empty() || !w.viewable) continue;
-                if (w.name == name) return w;
-                break;
+            // A busy machine takes a while to raise the chosen window: look until another window
+            // is on top, for a few seconds at most.
+            for (int look = 0; look < 20; ++look) {
+                Pause(150);
+                const std::string top = TopName();
+                if (top == name) {
+                    for (const XWin& w : TopLevelWindows(x_->name()))
+                        if (w.name == name && w.viewable) return w;
+                }
+                if (top != before) break;
             }
         }
+        return {};
+    }
+    // The name of the topmost named window on the screen.
+    std::string TopName() const {
+        for (const XWin& w : TopLevelWindows(x_->name()))
+            if (!w.name.empty() && w.viewable) return w.name;
         return {};
     }
     // The Window menu's title: the fourth of the bar (after the application, File and Edit).
