@@ -274,7 +274,10 @@ TEST_F(FirstWaveWindowsPeer, LayerPanelComesToTheFrontFromTheWindowMenu) {
 // The DMX input panels are rows of the devices window: the header strip (dark blue, with its
 // column titles) over the first slot (its light blue index row, lit lamp: the demo's slot is on).
 TEST_F(FirstWaveWindowsPeer, DMXInputPanelIsARowOfTheDevicesWindow) {
-    const XWin devices = Find("Orvane Control", 640);
+    // The devices window maps once start-up has opened it: a busy machine takes a while.
+    XWin devices;
+    for (int i = 0; i < 200 && !devices.viewable; ++i, Pause(300)) devices = Find("Orvane Control", 640);
+    ASSERT_TRUE(devices.viewable) << Log();
     std::string shot;
     int lamp = 0;
     for (int i = 0; i < 30 && lamp < 20; ++i, Pause(300)) {
