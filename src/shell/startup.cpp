@@ -47,6 +47,9 @@ void PlainEventLoop(double runForSeconds) {
 
 std::atomic<StartupStepObserver> gObserver{nullptr};
 std::atomic<bool> gShutDownDone{false};
+// Set once start-up has read every stored setting: before that, what is in memory is partly
+// defaults, and writing it would replace the operator's stored settings.
+std::atomic<bool> gSettingsRead{false};
 STARTUP_OPTIONS gOptions;
 bool gAtExitRegistered = false;
 
@@ -319,6 +322,7 @@ void RunTheApplication() {
     Step("GetDevicesPreferences");
     Framework().GetDevicesPreferences();
     EndDevicesSettingsRead();
+    gSettingsRead.store(true);
     Step("TSMenuCreate");
     seq.TSMenuCreate();
     Step("InitRealTimeProcess");
@@ -388,13 +392,16 @@ std::atomic<bool> gShutDownFinished{false};
 std::mutex gSettingsSaving;  // the quit's own saving and the one below never overlap
 
 // The settings the quit writes, without the progress window (drawing would need the display).
-void SaveSettingsWithoutDisplay() {
+// Answers false, writing nothing, while start-up has not read them all yet.
+bool SaveSettingsWithoutDisplay() {
     std::lock_guard<std::mutex> lock(gSettingsSaving);
+    if (!gSettingsRead.load()) return false;
     Toolkit().AppStartupSaveAppPreferencesForPreferenceDialog();
     Framework().SaveControlPanelEnablePrefs();
     Framework().SaveVariables();
     for (const APP_PREFS_FILES& row : thePrefsFiles)
         if (row.fileID != 0 && !(row.flags & kPrefsFlagReadOnly)) SavePreferencesFile(row.fileID, false);
+    return true;
 }
 
 void OnDisplayLost() {
@@ -406,8 +413,12 @@ void OnDisplayLost() {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         if (gShutDownFinished.load()) return;
-        SaveSettingsWithoutDisplay();
-        InitPrintfDEBUG_INIT("Shut-down held up by a thread waiting on the lost display: leaving (settings saved)\n");
+        if (SaveSettingsWithoutDisplay())
+            InitPrintfDEBUG_INIT("Shut-down held up by a thread waiting on the lost display: leaving (settings saved)\n");
+        else
+            InitPrintfDEBUG_INIT(
+                "Start-up held up by a thread waiting on the lost display: leaving (it had not read all the "
+                "settings yet, so the stored ones are kept as they were)\n");
         std::fflush(nullptr);
         std::_Exit(1);
     }).detach();
@@ -418,7 +429,7 @@ void ShutDownAlways() {
     if (gShutDownDone.exchange(true)) return;
     if (WithToolkit() && platform::DisplayConnectionLost()) {
         InitPrintfDEBUG_INIT("The connection to the display was lost: saving the settings, then shutting down\n");
-        SaveSettingsWithoutDisplay();
+        (void)SaveSettingsWithoutDisplay();
     }
     // No command may arrive once the shut-down has begun.
     RemoveAppleEvents();
@@ -440,7 +451,7 @@ void ShutDownAlways() {
     Framework().ShutDownSerialPorts();
     Step("SaveAllAppXMLPreferences");
     if (WithToolkit() && platform::DisplayConnectionLost())
-        SaveSettingsWithoutDisplay();
+        (void)SaveSettingsWithoutDisplay();
     else
         SaveAllAppXMLPreferences();
     gShutDownFinished.store(true);

@@ -141,6 +141,26 @@ protected:
     void SetUp() override {
         if (!orvtest::HaveProgram("Xvfb")) GTEST_SKIP() << "Xvfb not installed";
     }
+    // The program on `display` with its windows, its output going to `logFile`.
+    static pid_t StartOnDisplay(const std::filesystem::path& app, const std::string& display,
+                                const std::filesystem::path& logFile) {
+        const std::string program = Program(), appDir = app.string(), out = logFile.string();
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd >= 0) {
+                dup2(fd, 1);
+                dup2(fd, 2);
+            }
+            setenv("DISPLAY", display.c_str(), 1);
+            setenv("SDL_VIDEODRIVER", "x11", 1);
+            setenv("ORVANETZ_TOOLBOX", "sdl", 1);
+            setenv("ORVANETZ_LOOPBACK_ONLY", "1", 1);
+            execl(program.c_str(), program.c_str(), "--app-dir", appDir.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        return pid;
+    }
 };
 
 TEST_F(ProgramOnALostDisplayPeer, TheProgramEndsWithItsSettingsSaved) {
@@ -152,27 +172,13 @@ TEST_F(ProgramOnALostDisplayPeer, TheProgramEndsWithItsSettingsSaved) {
         orvtest::TempDir dir;
         const auto app = dir.path() / "app";
         const auto logFile = dir.path() / "out.txt";
-        const std::string program = Program(), appDir = app.string(), out = logFile.string();
-        const std::string displayName = x->name();
-        const pid_t pid = fork();
+        const pid_t pid = StartOnDisplay(app, x->name(), logFile);
         ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (fd >= 0) {
-                dup2(fd, 1);
-                dup2(fd, 2);
-            }
-            setenv("DISPLAY", displayName.c_str(), 1);
-            setenv("SDL_VIDEODRIVER", "x11", 1);
-            setenv("ORVANETZ_TOOLBOX", "sdl", 1);
-            setenv("ORVANETZ_LOOPBACK_ONLY", "1", 1);
-            execl(program.c_str(), program.c_str(), "--app-dir", appDir.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
         // Until the program runs its event loop with its windows and outputs on the display.
         auto text = [&] { return orvtest::ReadFile(logFile); };
-        for (int i = 0; i < 600 && text().find("Finished Open Devices") == std::string::npos; ++i)
+        for (int i = 0; i < 2400 && text().find("Finished Open Devices") == std::string::npos; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_NE(text().find("Finished Open Devices"), std::string::npos) << "start-up never ended\n" << text();
         std::this_thread::sleep_for(std::chrono::seconds(2));
         if (alsoSignalled) kill(pid, SIGTERM);
         x.reset();  // the X server stops
@@ -186,15 +192,57 @@ TEST_F(ProgramOnALostDisplayPeer, TheProgramEndsWithItsSettingsSaved) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
         }
-        ASSERT_TRUE(ended) << "the program hung after its display went away";
-        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
         const std::string log = text();
+        ASSERT_TRUE(ended) << "the program hung after its display went away\n" << log;
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << log;
         // Either the whole shut-down ran (exit 0), or the program said why it left early.
         if (WEXITSTATUS(status) != 0) {
             EXPECT_NE(log.find("leaving (settings saved)"), std::string::npos) << log;
         }
         EXPECT_TRUE(log.find("display was lost") != std::string::npos || log.find("lost display") != std::string::npos)
             << log;
-        EXPECT_TRUE(std::filesystem::exists(app / "RerIzizi__Settings.xml"));
+        EXPECT_TRUE(std::filesystem::exists(app / "RerIzizi__Settings.xml")) << log;
     }
+}
+
+// The display lost while the program is still reading its stored settings: what is in memory
+// then is partly defaults, so the program must leave without writing it over the stored files.
+TEST_F(ProgramOnALostDisplayPeer, ADisplayLostDuringStartUpLeavesTheStoredSettingsAsTheyWere) {
+    orvtest::TempDir dir;
+    const auto app = dir.path() / "app";
+    ASSERT_EQ(orvtest::RunProgram({Program(), "--app-dir", app.string(), "--run-for", "0.5"}, 120), 0);
+    // The saved variables (the time display mode first) get a value other than the one the
+    // program starts with, so a write of the defaults would show.
+    const auto settings = app / "RerIzizi__Settings.xml";
+    std::string stored = orvtest::ReadFile(settings);
+    const std::string key = "<key>lssIRFBD00128</key>";
+    const size_t at = stored.find(key);
+    ASSERT_NE(at, std::string::npos) << stored;
+    const auto valueAfter = [&key](const std::string& text) {
+        const size_t k = text.find(key);
+        const size_t v = k == std::string::npos ? k : text.find_first_not_of(" \t\n", text.find("<data>", k) + 6);
+        return v == std::string::npos ? std::string() : text.substr(v, 8);
+    };
+    const std::string before = valueAfter(stored);
+    ASSERT_EQ(before.size(), 8u) << stored;
+    const std::string planted = before == "AQAAAAAA" ? "AgAAAAAA" : "AQAAAAAA";
+    stored.replace(stored.find(before, at), 8, planted);
+    orvtest::WriteFile(settings, stored);
+
+    std::optional<orvtest::Xvfb> x;
+    x.emplace("1280x1024x24");
+    ASSERT_TRUE(x->ready());
+    const auto logFile = dir.path() / "out.txt";
+    const pid_t pid = StartOnDisplay(app, x->name(), logFile);
+    ASSERT_GE(pid, 0);
+    // The command channel opens after the settings files are read and before the saved variables
+    // and the devices' settings are.
+    for (int i = 0; i < 6000 && orvtest::ReadFile(logFile).find("AppleEvent channel") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    x.reset();
+    const int status = orvtest::WaitForExit(pid, 30);
+    const std::string log = orvtest::ReadFile(logFile);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << log;
+    EXPECT_NE(log.find("display was lost"), std::string::npos) << log;
+    EXPECT_EQ(valueAfter(orvtest::ReadFile(settings)), planted) << orvtest::ReadFile(settings);
 }

@@ -62,10 +62,23 @@ public:
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
         if (SDL_GetWindowWMInfo(probe, &info) && info.subsystem == SDL_SYSWM_X11 && info.info.x11.display) {
+            display_ = info.info.x11.display;
             XSetIOErrorHandler(&DisplayLostNotice);
-            XSetIOErrorExitHandler(info.info.x11.display, &DisplayLost, nullptr);
+            XSetIOErrorExitHandler(display_, &DisplayLost, nullptr);
         }
         SDL_DestroyWindow(probe);
+    }
+    // Window pictures reach the X server through GL, and GL's connection code fails badly on a
+    // connection that died under it before Xlib saw the loss. So each picture is preceded by
+    // a round trip through Xlib: a lost server then goes to the handler above and no picture is
+    // sent to it.
+    bool DisplayAnswers() {
+        if (gDisplayLost.load()) return false;
+        if (display_) XSync(display_, False);
+        return !gDisplayLost.load();
+    }
+    void Show(SDL_Window* sw) {
+        if (DisplayAnswers()) SDL_UpdateWindowSurface(sw);
     }
     void NoteDisplayLoss() {
         if (!gDisplayLost.load() || lossLogged_) return;
@@ -133,7 +146,7 @@ public:
     }
     void Present(Window& w) override {
         SDL_Window* sw = Find(&w);
-        if (!sw) return;
+        if (!sw || !DisplayAnswers()) return;  // the window's surface is GL's too
         SDL_Surface* s = SDL_GetWindowSurface(sw);
         if (!s) return;
         const Port& p = w.GetPort();
@@ -210,7 +223,7 @@ private:
         SDL_ConvertPixels(std::min(s->w, p.Width()), std::min(s->h, p.Height()), SDL_PIXELFORMAT_RGB888, p.Data(),
                           p.Stride(), s->format->format, s->pixels, s->pitch);
         SDL_UnlockSurface(s);
-        SDL_UpdateWindowSurface(*sw);
+        Show(*sw);
     }
     // Without a window manager the "always on top" wish of the bar is not kept: windows mapped
     // later (an output window at the screen's corner) would cover it. Bordered windows only: a
@@ -219,7 +232,7 @@ private:
         if (!bar_ || (shown && (shown == bar_ || shown == overlay_ || (SDL_GetWindowFlags(shown) & SDL_WINDOW_BORDERLESS))))
             return;
         SDL_RaiseWindow(bar_);
-        SDL_UpdateWindowSurface(bar_);
+        Show(bar_);
     }
     SDL_Window* bar_ = nullptr;
     SDL_Window* overlay_ = nullptr;
@@ -229,6 +242,7 @@ private:
     // posted. Until the first focus event the application counts as active (the event loop
     // starts in the foreground).
     bool lossLogged_ = false;
+    Display* display_ = nullptr;  // SDL's connection to the X server, when it runs on X
     bool focusSeen_ = false;
     bool active_ = true;
     bool Ours(SDL_Window* sw) const {
@@ -404,7 +418,7 @@ private:
                 SDL_Window* from = SDL_GetWindowFromID(ev.window.windowID);
                 if (from && (from == bar_ || from == overlay_)) {
                     // The strips keep their pixels in their surfaces: uncovered, shown again.
-                    if (ev.window.event == SDL_WINDOWEVENT_EXPOSED) SDL_UpdateWindowSurface(from);
+                    if (ev.window.event == SDL_WINDOWEVENT_EXPOSED) Show(from);
                     return;
                 }
                 if (from && ev.window.event == SDL_WINDOWEVENT_SHOWN) KeepBarOnTop(from);
