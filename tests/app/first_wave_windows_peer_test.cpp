@@ -314,17 +314,21 @@ TEST_F(FirstWaveWindowsPeer, PortAndChannelCellsPopUpTheirMenus) {
     // The port cell: template item 1 at 34,6 to 230,26.
     XWin menu = PressForMenu(panel.box.x + 130, panel.box.y + 16);
     ASSERT_TRUE(menu.viewable) << "the port pop-up did not open";
-    Pause(300);
-    std::string shot = Shot();
     ASSERT_EQ(menu.box.height % kItemHeight, 0);
     const int items = menu.box.height / kItemHeight;
     EXPECT_GE(items, 7) << "no port, MIDI, serial setup, serial ports, TCP/IP ports";
-    // Separators are rows without text: a line in a flat ground.
+    // Separators are rows without text: a line in a flat ground. A busy machine draws the menu a
+    // while after it maps: the rows are read again until the texts are there.
     std::vector<int> separators;
-    for (int item = 1; item <= items; ++item)
-        if (DistinctColours(shot, Box{menu.box.x + 18, menu.box.y + (item - 1) * kItemHeight + 2,
-                                      menu.box.width - 20, kItemHeight - 4}) <= 3)
-            separators.push_back(item);
+    for (int attempt = 0; attempt < 40; ++attempt, Pause(200)) {
+        const std::string shot = Shot();
+        separators.clear();
+        for (int item = 1; item <= items; ++item)
+            if (DistinctColours(shot, Box{menu.box.x + 18, menu.box.y + (item - 1) * kItemHeight + 2,
+                                          menu.box.width - 20, kItemHeight - 4}) <= 3)
+                separators.push_back(item);
+        if (separators.size() >= 2 && separators.size() < static_cast<size_t>(items) / 2) break;
+    }
     ASSERT_GE(separators.size(), 2u);
     EXPECT_EQ(separators[0], 2) << "the separator under \"No Output\"";
     // The current port (none) lies under the cell, highlighted: the menu's first row is where the
@@ -333,28 +337,34 @@ TEST_F(FirstWaveWindowsPeer, PortAndChannelCellsPopUpTheirMenus) {
     EXPECT_LT(panel.box.y + 16 - menu.box.y, kItemHeight);
     ReleaseAt(menu.box.x + 60, menu.box.y + separators[1] * kItemHeight + kItemHeight / 2);
     XWin setup;
-    for (int i = 0; i < 50 && !setup.viewable; ++i, Pause(100)) setup = Find("Serial Port Setup");
+    for (int i = 0; i < 150 && !setup.viewable; ++i, Pause(100)) setup = Find("Serial Port Setup");
     ASSERT_TRUE(setup.viewable) << "the serial setup item opens the port setup dialog\n" << Log();
-    Pause(500);
-    EXPECT_GT(DistinctColours(Shot(), setup.box), 4) << "the dialog is drawn";
+    int dialogColours = 0;
+    for (int i = 0; i < 40 && dialogColours <= 4; ++i, Pause(200)) dialogColours = DistinctColours(Shot(), setup.box);
+    EXPECT_GT(dialogColours, 4) << "the dialog is drawn";
     // Its Cancel button (template 520,354 to 600,378).
     Xdo("mousemove " + std::to_string(setup.box.x + 560) + " " + std::to_string(setup.box.y + 366) + " click 1");
-    for (int i = 0; i < 50 && setup.viewable; ++i, Pause(100)) setup = Find("Serial Port Setup");
+    for (int i = 0; i < 150 && setup.viewable; ++i, Pause(100)) setup = Find("Serial Port Setup");
     EXPECT_FALSE(setup.viewable) << "Cancel closes the port setup dialog";
 
     // The channel cell: template item 20 at 274,6 to 320,26.
     menu = PressForMenu(panel.box.x + 297, panel.box.y + 16);
     ASSERT_TRUE(menu.viewable) << "the channel pop-up did not open";
-    Pause(300);
-    shot = Shot();
     EXPECT_EQ(menu.box.height, 17 * kItemHeight) << "Off and channels 1 to 16";
-    for (int item = 1; item <= 17; ++item)
-        EXPECT_GT(DarkRuns(shot, Box{menu.box.x + 18, menu.box.y + (item - 1) * kItemHeight, menu.box.width - 20, kItemHeight}, 3), 0)
-            << "item " << item << " has its text";
+    std::vector<int> withoutText;
+    for (int attempt = 0; attempt < 40; ++attempt, Pause(200)) {
+        const std::string shot = Shot();
+        withoutText.clear();
+        for (int item = 1; item <= 17; ++item)
+            if (DarkRuns(shot, Box{menu.box.x + 18, menu.box.y + (item - 1) * kItemHeight, menu.box.width - 20, kItemHeight}, 3) <= 0)
+                withoutText.push_back(item);
+        if (withoutText.empty()) break;
+    }
+    EXPECT_TRUE(withoutText.empty()) << "items without their text, the first: " << withoutText.front();
     // Let go over "Off", the channel the port has already: nothing changes.
     ReleaseAt(menu.box.x + 40, menu.box.y + kItemHeight / 2);
     bool closed = false;
-    for (int i = 0; i < 30 && !closed; ++i, Pause(100)) closed = !OpenMenu().viewable;
+    for (int i = 0; i < 100 && !closed; ++i, Pause(100)) closed = !OpenMenu().viewable;
     EXPECT_TRUE(closed) << "the pop-up goes when the button is let go";
 }
 
