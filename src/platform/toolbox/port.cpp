@@ -155,9 +155,13 @@ std::string SafeUtf8(const std::string& s) {
 }  // namespace
 
 double MeasureText(short family, short size, short style, const std::string& text) {
+    return MeasureTextInFace(FontFamilyFace(family), size, style, text);
+}
+
+double MeasureTextInFace(const std::string& face, double size, short style, const std::string& text) {
     if (text.empty()) return 0;
     detail::EnsureFontsReady();
-    PangoLayout* l = LayoutFor(MeasureContext(), FontFamilyFace(family), size, style, SafeUtf8(text));
+    PangoLayout* l = LayoutFor(MeasureContext(), face, size, style, SafeUtf8(text));
     PangoRectangle logical;
     pango_layout_get_extents(l, nullptr, &logical);
     g_object_unref(l);

@@ -319,6 +319,8 @@ std::string FontFamilyFace(short family);               // the fontconfig family
 bool IsFontInstalled(const std::string& name);
 // Width in pixels of UTF-8 text in a family, size and style.
 double MeasureText(short family, short size, short style, const std::string& text);
+// The same for a fontconfig face named as DrawTextAt takes it.
+double MeasureTextInFace(const std::string& face, double size, short style, const std::string& text);
 // Ascent, descent and leading (whole pixels) of a family at a size and style.
 void FontLineMetrics(short family, short size, short style, short* ascent, short* descent, short* leading);
 // Advance widths (rounded pixels) of single characters, fast enough for whole tables.

@@ -471,6 +471,41 @@ void DrawGrowBox(Window* w) {
 // ---------------------------------------------------------------------------------------------
 // Dialog items and the one-line edit field.
 
+constexpr const char* kStaticTextFace = "DejaVu Sans";
+constexpr double kStaticTextSize = 12;
+
+std::vector<std::string> WrapStaticText(const std::string& text, int width) {
+    std::vector<std::string> lines;
+    const auto fits = [width](const std::string& line) {
+        return MeasureTextInFace(kStaticTextFace, kStaticTextSize, 0, line) <= width;
+    };
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = text.find_first_of("\r\n", start);
+        const std::string paragraph = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        // Words go on the line while they fit; a word wider than the item has a line of its own.
+        std::string line;
+        std::size_t at = 0;
+        while (at < paragraph.size()) {
+            const std::size_t space = paragraph.find(' ', at);
+            const std::string word = paragraph.substr(at, space == std::string::npos ? std::string::npos : space - at);
+            const std::string longer = line.empty() ? word : line + " " + word;
+            if (!line.empty() && !fits(longer)) {
+                lines.push_back(line);
+                line = word;
+            } else {
+                line = longer;
+            }
+            if (space == std::string::npos) break;
+            at = space + 1;
+        }
+        lines.push_back(line);
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return lines;
+}
+
 static void DrawEditItem(Window* w, short n) {
     DialogItem* it = w->Item(n);
     Port& port = w->GetPort();
@@ -515,16 +550,12 @@ void DrawDialogItems(Window* w, const Region* area) {
                 cairo_rectangle(cr, it->rect.left, it->rect.top, it->rect.Width(), it->rect.Height());
                 cairo_clip(cr);
                 cairo_set_source_rgb(cr, 0, 0, 0);
-                // Lines are broken at CR/LF; each line is drawn from the item's left edge.
+                // Lines are broken at CR/LF and where the next word would pass the item's right
+                // edge; each line is drawn from the item's left edge.
                 int base = it->rect.top + 12;
-                std::size_t start = 0;
-                while (start <= it->text.size()) {
-                    std::size_t end = it->text.find_first_of("\r\n", start);
-                    std::string line = it->text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-                    DrawTextAt(cr, "DejaVu Sans", 12, 0, it->rect.left, base, line);
+                for (const std::string& line : WrapStaticText(it->text, it->rect.Width())) {
+                    DrawTextAt(cr, kStaticTextFace, kStaticTextSize, 0, it->rect.left, base, line);
                     base += 15;
-                    if (end == std::string::npos) break;
-                    start = end + 1;
                 }
                 port.EndVector();
                 break;

@@ -308,6 +308,49 @@ TEST_F(ToolboxTest, ModalDialogKeysClicksAndTyping) {
     EXPECT_EQ(GetItemText(d, 3), "x\xC3\xA9");
 }
 
+// A static text longer than its item goes on in lines below, broken between words, and nothing
+// is drawn past the item's right edge; a line break in the text starts a line of its own.
+TEST_F(ToolboxTest, StaticTextWrapsBetweenWordsInsideItsItem) {
+    LoadUiResourceText(R"(
+dialog 2001 "Static" 100 100 400 300
+    static "Changes take effect when the panels are next started" 10 10 130 70
+    static "" 150 10 290 70
+end
+)", "test");
+    Window* d = NewDialogFromTemplate(2001, true);
+    ASSERT_NE(d, nullptr);
+    d->Show();
+    SetItemText(d, 2, "one\rtwo");
+    DrawDialogItems(d, nullptr);
+    const Port& p = d->GetPort();
+    const auto dark = [&](int left, int top, int right, int bottom) {
+        int n = 0;
+        for (int v = top; v < bottom; ++v)
+            for (int h = left; h < right; ++h) {
+                const unsigned char* px = p.Data() + v * p.Stride() + h * 4;
+                n += px[0] < 128 && px[1] < 128 && px[2] < 128;
+            }
+        return n;
+    };
+    struct Band {
+        const char* what;
+        int left, top, right, bottom;
+        bool inked;
+    } bands[] = {
+        {"first line", 10, 10, 130, 25, true},
+        {"second line", 10, 25, 130, 40, true},
+        {"third line", 10, 40, 130, 55, true},
+        {"right of the long text", 130, 10, 150, 70, false},
+        {"one", 150, 10, 290, 25, true},
+        {"two", 150, 25, 290, 40, true},
+        {"below two", 150, 40, 290, 70, false},
+    };
+    for (const Band& b : bands)
+        EXPECT_EQ(dark(b.left, b.top, b.right, b.bottom) > 0, b.inked)
+            << b.what << ": " << dark(b.left, b.top, b.right, b.bottom) << " dark pixels";
+    DisposeToolboxWindow(d);
+}
+
 TEST_F(ToolboxTest, MenuBarAndPopUpTracking) {
     Menu file{128, "File", true, {{"Open", 'O'}, {"-"}, {"Quit", 'Q'}}};
     Menu edit{129, "Edit", true, {{"Undo", 'Z'}, {"Cut", 'X', false}}};
