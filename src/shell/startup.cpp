@@ -47,6 +47,7 @@ void PlainEventLoop(double runForSeconds) {
 
 std::atomic<StartupStepObserver> gObserver{nullptr};
 std::atomic<bool> gShutDownDone{false};
+std::chrono::steady_clock::time_point gStartedAt;
 // Set once start-up has read every stored setting: before that, what is in memory is partly
 // defaults, and writing it would replace the operator's stored settings.
 std::atomic<bool> gSettingsRead{false};
@@ -237,6 +238,7 @@ void WriteLogBanner(const char* appName) {
 }
 
 int RunOrvane(const STARTUP_OPTIONS& options) {
+    gStartedAt = std::chrono::steady_clock::now();
     gOptions = options;
     platform::SetDisplayLostHandler(&OnDisplayLost);
     Step("test_scripts");
@@ -342,6 +344,8 @@ void RunTheApplication() {
     Wait(3, "Closing Res File");
     Framework().CloseSettingsResFile();
     Wait(8, nullptr);
+    InitPrintfDEBUG_INIT("Start-up finished in %.1f s: running\n",
+                         std::chrono::duration<double>(std::chrono::steady_clock::now() - gStartedAt).count());
     Step("EventLoop");
     RunEventLoop(gOptions.runForSeconds);
     SetCursor(4);

@@ -125,7 +125,11 @@ protected:
         ::setenv("SDL_VIDEODRIVER", "x11", 1);
         program_ = std::make_unique<orvtest::ChildProgram>(
             std::vector<std::string>{Program(), "--app-dir", app_.string(), "--run-for", "120"}, log_);
-        // Started: the devices window is up and the menu bar answers a click.
+        // Started: start-up has ended (its splash is gone, the menu bar answers a click) and the
+        // devices window is up.
+        for (int i = 0; i < 600 && orvtest::ReadFile(log_).find("Start-up finished") == std::string::npos; ++i)
+            Pause(100);
+        ASSERT_NE(orvtest::ReadFile(log_).find("Start-up finished"), std::string::npos) << Log();
         for (int i = 0; i < 300 && !Find("Orvane Control", 640).viewable; ++i) Pause(100);
         ASSERT_TRUE(Find("Orvane Control", 640).viewable) << Log();
     }
@@ -135,7 +139,11 @@ protected:
     }
 
     static std::string Program() { return (orvtest::BinaryDir() / "src" / "orvanetz").string(); }
-    std::string Log() const { return orvtest::ReadFile(log_).substr(0, 6000); }
+    // The log's end, where what went wrong last shows.
+    std::string Log() const {
+        const std::string all = orvtest::ReadFile(log_);
+        return all.size() > 6000 ? all.substr(all.size() - 6000) : all;
+    }
 
     // The first window of that name (and width, when given).
     XWin Find(const std::string& name, int width = 0) const {
@@ -196,8 +204,8 @@ protected:
             const std::string before = TopName();
             ReleaseAt(open.box.x + 40, open.box.y + (item - 1) * kItemHeight + kItemHeight / 2);
             // A busy machine takes a while to raise the chosen window: look until another window
-            // is on top, for a few seconds at most.
-            for (int look = 0; look < 20; ++look) {
+            // is on top, for ten seconds at most.
+            for (int look = 0; look < 66; ++look) {
                 Pause(150);
                 const std::string top = TopName();
                 if (top == name) {
