@@ -474,7 +474,7 @@ void DrawGrowBox(Window* w) {
 constexpr const char* kStaticTextFace = "DejaVu Sans";
 constexpr double kStaticTextSize = 12;
 
-std::vector<std::string> WrapStaticText(const std::string& text, int width) {
+static std::vector<std::string> WrapStaticText(const std::string& text, int width) {
     std::vector<std::string> lines;
     const auto fits = [width](const std::string& line) {
         return MeasureTextInFace(kStaticTextFace, kStaticTextSize, 0, line) <= width;
