@@ -157,7 +157,10 @@ TEST(RtMidiPeer, JackVirtualPortsSendAndReceive) {
             }
         }
         EXPECT_EQ(srcAgain, src);
+        // As the program does: the source connected and the destination's output opened ahead of
+        // the first message (a JACK connection is live a moment after it is asked for).
         ASSERT_TRUE(client->ConnectSource(src));
+        ASSERT_TRUE(client->PrepareDestination(dst));
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         const unsigned char note[] = {0x90, 64, 90};
         deviceOut.sendMessage(note, 3);
