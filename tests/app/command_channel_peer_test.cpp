@@ -33,24 +33,7 @@ std::string Program() { return (orvtest::BinaryDir() / "src" / "orvanetz").strin
 // One request through socat; its reply line.
 std::string Socat(const std::string& socket, const std::string& line) {
     const std::string command = "printf '%s\\n' '" + line + "' | socat -t2 - UNIX-CONNECT:" + socket;
-    std::string out;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
-        ::pclose(p);
-    }
-    return out;
-}
-
-// Output of a shell command.
-std::string Shell(const std::string& command) {
-    std::string out;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
-        ::pclose(p);
-    }
-    return out;
+    return orvtest::ShellOutput(command);
 }
 
 // A window of the program on the X screen, as xwininfo reports it: whether it is mapped, and where.
@@ -61,7 +44,7 @@ struct XWindow {
 
 XWindow FindWindow(const std::string& display, const std::string& name) {
     XWindow w;
-    const std::string info = Shell("DISPLAY=" + display + " xwininfo -name '" + name + "' 2>/dev/null");
+    const std::string info = orvtest::ShellOutput("DISPLAY=" + display + " xwininfo -name '" + name + "' 2>/dev/null");
     w.viewable = info.find("IsViewable") != std::string::npos;
     const auto field = [&](const char* label) {
         const size_t at = info.find(label);
@@ -159,7 +142,7 @@ TEST(CommandChannelPeer, SocatRunsAPresetAndQuitsTheProgramUnderX) {
     // into through X while socat waits for the reply.
     const auto show = app / "quit.show";
     std::string quitReply;
-    std::thread quit([&] { quitReply = Shell("printf 'reqd quit yes \\n' | socat -t60 - UNIX-CONNECT:" + socket); });
+    std::thread quit([&] { quitReply = orvtest::ShellOutput("printf 'reqd quit yes \\n' | socat -t60 - UNIX-CONNECT:" + socket); });
     XWindow chooser;
     for (int i = 0; i < 1500 && !chooser.viewable; ++i) {
         chooser = FindWindow(x.name(), "Choose");
@@ -262,7 +245,7 @@ TEST(CommandChannelPeer, SocatDrivesShowsAndCueListsOfTheRunningProgramAndBadLin
 
     // A line of a megabyte is answered as too long; the line after it on the same connection is served.
     const std::string huge = "(head -c 1048576 /dev/zero | tr '\\0' x; printf '\\nmisc STAL\\n') | socat -t5 - UNIX-CONNECT:" + socket;
-    EXPECT_EQ(Shell(huge), "-1704 line too long\n0 ok\n");
+    EXPECT_EQ(orvtest::ShellOutput(huge), "-1704 line too long\n0 ok\n");
 
     // Another user: kept out by the folder and the file's mode, and by the peer check once both
     // are opened up.
@@ -270,11 +253,11 @@ TEST(CommandChannelPeer, SocatDrivesShowsAndCueListsOfTheRunningProgramAndBadLin
         std::filesystem::permissions(runtime, std::filesystem::perms::owner_all | std::filesystem::perms::others_exec |
                                                   std::filesystem::perms::group_exec);
         const std::string asNobody = "printf 'reqd quit no  \\n' | runuser -u nobody -- socat -t2 - UNIX-CONNECT:" + socket + " 2>/dev/null";
-        EXPECT_EQ(Shell(asNobody), "") << "mode 0600 keeps other users from connecting";
+        EXPECT_EQ(orvtest::ShellOutput(asNobody), "") << "mode 0600 keeps other users from connecting";
         std::filesystem::permissions(socket, std::filesystem::perms::all & ~(std::filesystem::perms::owner_exec |
                                                                             std::filesystem::perms::group_exec |
                                                                             std::filesystem::perms::others_exec));
-        EXPECT_EQ(Shell(asNobody), "-5000 permission denied\n");
+        EXPECT_EQ(orvtest::ShellOutput(asNobody), "-5000 permission denied\n");
         EXPECT_EQ(Socat(socket, "aevt oapp"), "0 ok\n") << "the program runs on";
     }
 

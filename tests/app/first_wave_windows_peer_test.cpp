@@ -24,16 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Shell(const std::string& command) {
-    std::string out;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
-        ::pclose(p);
-    }
-    return out;
-}
-
 void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 struct Box {
@@ -51,7 +41,7 @@ struct XWin {
 // Every top-level window, topmost first, with its map state.
 std::vector<XWin> TopLevelWindows(const std::string& display) {
     std::vector<XWin> out;
-    std::istringstream tree(Shell("DISPLAY=" + display + " xwininfo -root -tree 2>/dev/null"));
+    std::istringstream tree(orvtest::ShellOutput("DISPLAY=" + display + " xwininfo -root -tree 2>/dev/null"));
     std::string line;
     while (std::getline(tree, line)) {
         const size_t id = line.find("0x");
@@ -66,7 +56,7 @@ std::vector<XWin> TopLevelWindows(const std::string& display) {
         int ww = 0, hh = 0, rx = 0, ry = 0, ax = 0, ay = 0;
         if (std::sscanf(tail.c_str(), " %dx%d%d%d %d%d", &ww, &hh, &rx, &ry, &ax, &ay) < 6) continue;
         w.box = Box{ax, ay, ww, hh};
-        w.viewable = Shell("DISPLAY=" + display + " xwininfo -id " + w.id + " 2>/dev/null").find("IsViewable") != std::string::npos;
+        w.viewable = orvtest::ShellOutput("DISPLAY=" + display + " xwininfo -id " + w.id + " 2>/dev/null").find("IsViewable") != std::string::npos;
         out.push_back(w);
     }
     return out;

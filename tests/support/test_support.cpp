@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -115,6 +116,16 @@ bool HaveProgram(const std::string& name) {
         if (::access((std::filesystem::path(dir) / name).c_str(), X_OK) == 0) return true;
     }
     return false;
+}
+
+std::string ShellOutput(const std::string& command) {
+    std::string out;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
+        ::pclose(p);
+    }
+    return out;
 }
 
 int WaitForExit(pid_t pid, double seconds) {

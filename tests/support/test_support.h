@@ -51,6 +51,9 @@ int RunProgram(const std::vector<std::string>& argv, double timeoutSeconds, std:
 std::filesystem::path BinaryDir();
 std::filesystem::path SourceDir();
 
+// What a shell command prints on its standard output (empty when it cannot be run).
+std::string ShellOutput(const std::string& command);
+
 // True when a program of this name is on the PATH.
 bool HaveProgram(const std::string& name);
 
