@@ -158,24 +158,31 @@ int DownloadToAnchorDevice(const usb::DevicePtr& d, const std::vector<OIB_FIRMWA
     return r;
 }
 
-void BootAdded(const usb::DevicePtr& d) {
-    Say("OIB/Vorn Startup device added.\n");
+// Takes a device that has just come: opened and configured. The box's kinds count only in their
+// release 0 (`releaseZeroOnly`). False (and the device left closed) when any step fails.
+bool OpenWantedDevice(const usb::DevicePtr& d, bool releaseZeroOnly) {
     const usb::UsbDeviceInfo info = d->Info();
-    if (info.release != 0) {
+    if (releaseZeroOnly && info.release != 0) {
         Say("found device i didn't want (vendor = %d, product = %d)\n", info.vendor, info.product);
-        return;
+        return false;
     }
     Say("found device i did want (vendor = %d, product = %d)\n", info.vendor, info.product);
-    int r = d->Open();
+    const int r = d->Open();
     if (r != 0) {
         Say("unable to open device: %08x\n", static_cast<unsigned>(r));
-        return;
+        return false;
     }
     if (!Configure(d)) {
         Say("unable to configure device: %08x\n", static_cast<unsigned>(usb::kUsbErrorIO));
         d->Close();
-        return;
+        return false;
     }
+    return true;
+}
+
+void BootAdded(const usb::DevicePtr& d) {
+    Say("OIB/Vorn Startup device added.\n");
+    if (!OpenWantedDevice(d, true)) return;
     std::vector<OIB_FIRMWARE_RECORD> records;
     std::string error;
     const std::string text = ResourceText("usb/oib_firmware.hex");
@@ -189,7 +196,7 @@ void BootAdded(const usb::DevicePtr& d) {
         d->Close();
         return;
     }
-    r = DownloadToAnchorDevice(d, records);
+    const int r = DownloadToAnchorDevice(d, records);
     if (r != 0) Say("unable to download to device: %08x\n", static_cast<unsigned>(r));
     else Say("download to device: complete %08x\n", 0u);
     d->Close();
@@ -197,22 +204,7 @@ void BootAdded(const usb::DevicePtr& d) {
 
 void RuntimeAdded(const usb::DevicePtr& d) {
     Say("OIB Runtime device added.\n");
-    const usb::UsbDeviceInfo info = d->Info();
-    if (info.release != 0) {
-        Say("found device i didn't want (vendor = %d, product = %d)\n", info.vendor, info.product);
-        return;
-    }
-    Say("found device i did want (vendor = %d, product = %d)\n", info.vendor, info.product);
-    int r = d->Open();
-    if (r != 0) {
-        Say("unable to open device: %08x\n", static_cast<unsigned>(r));
-        return;
-    }
-    if (!Configure(d)) {
-        Say("unable to configure device: %08x\n", static_cast<unsigned>(usb::kUsbErrorIO));
-        d->Close();
-        return;
-    }
+    if (!OpenWantedDevice(d, true)) return;
     Say("configured device: %08x\n", 0u);
     const int endpoints = d->OpenFirstInterface();
     if (endpoints < 0) {
@@ -224,7 +216,7 @@ void RuntimeAdded(const usb::DevicePtr& d) {
     Say("Interface found.\n");
     Say("Interface has %d endpoints.\n", endpoints);
     static const uint8_t kResetScreen[2] = {36, 0};
-    r = d->BulkWrite(1, kResetScreen, 2);
+    int r = d->BulkWrite(1, kResetScreen, 2);
     if (r == 0) {
         Say("Wrote (%ld bytes) Reset Screen Index\n", 2L);
         const std::vector<uint8_t> rgb = LoadScreenPicture();
@@ -251,18 +243,7 @@ bool IsWidgetProduct(uint16_t product) { return product == 3 || product == 8 || 
 
 void WidgetAdded(const usb::DevicePtr& d) {
     Say("DMX Peperoni device added.\n");
-    const usb::UsbDeviceInfo info = d->Info();
-    Say("found device i did want (vendor = %d, product = %d)\n", info.vendor, info.product);
-    int r = d->Open();
-    if (r != 0) {
-        Say("unable to open device: %08x\n", static_cast<unsigned>(r));
-        return;
-    }
-    if (!Configure(d)) {
-        Say("unable to configure device: %08x\n", static_cast<unsigned>(usb::kUsbErrorIO));
-        d->Close();
-        return;
-    }
+    if (!OpenWantedDevice(d, false)) return;
     const int endpoints = d->OpenFirstInterface();
     if (endpoints < 0) {
         Say("unable to open interface (%08x)\n", static_cast<unsigned>(endpoints));

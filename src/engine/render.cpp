@@ -94,11 +94,7 @@ struct LockedCode {
 constexpr LockedCode kLockedCodes[] = {{31, 1, 1}, {28, 1, 2}, {27, 1, 3}, {32, 2, 1}, {30, 2, 2}, {29, 2, 3},
                                        {46, 3, 1}, {45, 3, 2}, {44, 3, 3}, {49, 4, 1}, {48, 4, 2}, {47, 4, 3}};
 
-struct SpeedRow {
-    int32_t code;
-    float fps;
-};
-constexpr std::array<SpeedRow, 38> updateTimeLoopkup = {{
+constexpr std::array<UPDATE_SPEED_ROW, 38> updateTimeLoopkup = {{
     {1, 1.0f},     {2, 10.0f},    {3, 15.0f},    {4, 20.0f},    {43, 23.976f}, {40, 23.98f},  {5, 24.0f},
     {22, 24.95f},  {36, 24.96f},  {37, 24.97f},  {24, 24.98f},  {38, 24.99f},  {39, 25.0f},   {25, 25.01f},
     {33, 25.02f},  {34, 25.03f},  {35, 25.04f},  {23, 25.05f},  {41, 25.06f},  {42, 25.07f},  {56, 25.5f},
@@ -311,6 +307,14 @@ bool UsingWhichDisplayLinkSemaphore(int32_t* screen, int32_t* divider) {
 }
 
 bool UsingDisplayLinkSemaphore() { return UsingWhichDisplayLinkSemaphore(nullptr, nullptr); }
+
+std::span<const UPDATE_SPEED_ROW> FixedUpdateSpeeds() { return updateTimeLoopkup; }
+
+int32_t LockToScreenSpeedCode(int32_t screen, int32_t divider) {
+    for (const auto& row : kLockedCodes)
+        if (row.screen == screen && row.divider == divider) return row.code;
+    return 0;
+}
 
 float getGLUpdateFramesPerSecond() {
     int32_t screen = 0, divider = 0;

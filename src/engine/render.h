@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <semaphore>
 #include <string>
 #include <vector>
@@ -70,6 +71,15 @@ struct ONEGLOUTPUT {
 
 // Update speed codes locked to a display refresh, and the rest of the table.
 constexpr int32_t kDefaultUpdateSpeedCode = 39;  // 25 frames per second
+// The update speeds at a fixed rate: the code stored in the machine settings and its frames per
+// second, in menu order.
+struct UPDATE_SPEED_ROW {
+    int32_t code;
+    float fps;
+};
+std::span<const UPDATE_SPEED_ROW> FixedUpdateSpeeds();
+// The code of the speed locked to display `screen` (1..4) divided by `divider` (1..3); 0 outside.
+int32_t LockToScreenSpeedCode(int32_t screen, int32_t divider);
 
 // ---- Settings the render loop reads every frame ------------------------------------------------
 int32_t getLoadTextureWaitMode();

@@ -42,16 +42,20 @@ std::string LogPath() {
 }
 
 void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void Log(const char* format, ...) {
+void WriteLog(const char* format, va_list args) {
     std::lock_guard<std::mutex> g(gLogLock);
     if (movieExportLogFile == nullptr) return;
     char text[8192];
-    va_list args;
-    va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
     std::fputs(text, movieExportLogFile);
     std::fflush(movieExportLogFile);
+}
+
+void Log(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    WriteLog(format, args);
+    va_end(args);
 }
 
 std::tm LocalNow() {
@@ -448,15 +452,10 @@ void CloseMovieExportLogFIle() {
 }
 
 void PrintToMovieExportLog2(const char* format, ...) {
-    std::lock_guard<std::mutex> g(gLogLock);
-    if (movieExportLogFile == nullptr) return;
-    char text[8192];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    WriteLog(format, args);
     va_end(args);
-    std::fputs(text, movieExportLogFile);
-    std::fflush(movieExportLogFile);
 }
 
 int16_t ConvertOrvaneFileToSomethingElse(MOVIE_EXPORT_SETTINGS* row, int16_t library, int16_t file, int16_t outputIndex,

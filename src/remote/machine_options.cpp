@@ -28,26 +28,6 @@ constexpr short kEngineeringMenuId = 2329;
 constexpr uint32_t kModifierMask = 0x1B00;  // command, shift, option, control
 constexpr char kCheckMark = '*';
 
-struct LOCK_TO_SCREEN {
-    int32_t screen;   // 1..4 (stage screen - 1)
-    int32_t codes[3]; // divide 1, 2, 3
-};
-constexpr LOCK_TO_SCREEN kLockToScreen[] = {
-    {1, {31, 28, 27}}, {2, {32, 30, 29}}, {3, {46, 45, 44}}, {4, {49, 48, 47}}};
-
-struct UPDATE_TIME {
-    int32_t code;
-    float rate;
-};
-constexpr std::array<UPDATE_TIME, 38> updateTimeLoopkup = {{
-    {1, 1.0f},     {2, 10.0f},    {3, 15.0f},    {4, 20.0f},    {43, 23.976f}, {40, 23.98f},  {5, 24.0f},
-    {22, 24.95f},  {36, 24.96f},  {37, 24.97f},  {24, 24.98f},  {38, 24.99f},  {39, 25.0f},   {25, 25.01f},
-    {33, 25.02f},  {34, 25.03f},  {35, 25.04f},  {23, 25.05f},  {41, 25.06f},  {42, 25.07f},  {56, 25.5f},
-    {6, 26.0f},    {7, 27.0f},    {8, 28.0f},    {9, 29.0f},    {17, 29.75f},  {18, 29.85f},  {19, 29.87f},
-    {15, 29.95f},  {16, 29.97f},  {10, 30.0f},   {20, 30.02f},  {21, 30.05f},  {11, 35.0f},   {26, 50.0f},
-    {12, 60.0f},   {13, 75.0f},   {14, 100.0f},
-}};
-
 float LockedRate(int32_t screen, int32_t divider) {
     const float rate = GetDisplayLinkRefreshRate(static_cast<int16_t>(screen - 1), divider - 1);
     return rate > 0.0f ? rate : 25.0f;
@@ -94,17 +74,17 @@ void DrawButton(Rect* rect, const std::string& text, bool pressed, uint32_t text
 float GetUpdateSpeedRate(int32_t code) {
     int32_t screen = 0, divider = 0;
     if (GetLockToScreenCode(code, &screen, &divider)) return LockedRate(screen, divider);
-    for (const UPDATE_TIME& row : updateTimeLoopkup)
-        if (row.code == code) return row.rate;
+    for (const UPDATE_SPEED_ROW& row : FixedUpdateSpeeds())
+        if (row.code == code) return row.fps;
     return 25.0f;
 }
 
 bool GetLockToScreenCode(int32_t code, int32_t* screen, int32_t* divider) {
-    for (const LOCK_TO_SCREEN& row : kLockToScreen)
-        for (int d = 0; d < 3; ++d)
-            if (row.codes[d] == code) {
-                if (screen) *screen = row.screen;
-                if (divider) *divider = d + 1;
+    for (int32_t s = 1; s <= 4; ++s)
+        for (int32_t d = 1; d <= 3; ++d)
+            if (code != 0 && LockToScreenSpeedCode(s, d) == code) {
+                if (screen) *screen = s;
+                if (divider) *divider = d;
                 return true;
             }
     return false;
@@ -114,18 +94,19 @@ void MakeFPSMenu(int32_t, MachineMenu* menu, std::FILE* file, int32_t current) {
     AddItem(menu, file, "25Hz - ", 0, current == 0);
     AddItem(menu, file, "30Hz - ", 10, current == 10);
     AddSeparator(menu, file);
-    for (const LOCK_TO_SCREEN& row : kLockToScreen) {
-        for (int d = 0; d < 3; ++d) {
+    for (int32_t screen = 1; screen <= 4; ++screen) {
+        for (int32_t d = 1; d <= 3; ++d) {
             char text[96];
-            const float rate = GetDisplayLinkRefreshRate(static_cast<int16_t>(row.screen - 1), d);
-            std::snprintf(text, sizeof text, "Lock To Screen %d divide %d - %.2fHz", row.screen, d + 1, static_cast<double>(rate));
-            AddItem(menu, file, text, row.codes[d], current == row.codes[d]);
+            const int32_t code = LockToScreenSpeedCode(screen, d);
+            const float rate = GetDisplayLinkRefreshRate(static_cast<int16_t>(screen - 1), d - 1);
+            std::snprintf(text, sizeof text, "Lock To Screen %d divide %d - %.2fHz", screen, d, static_cast<double>(rate));
+            AddItem(menu, file, text, code, current == code);
         }
     }
     AddSeparator(menu, file);
-    for (const UPDATE_TIME& row : updateTimeLoopkup) {
+    for (const UPDATE_SPEED_ROW& row : FixedUpdateSpeeds()) {
         char text[32];
-        std::snprintf(text, sizeof text, row.code == 43 ? "%.3f" : "%.2f", static_cast<double>(row.rate));
+        std::snprintf(text, sizeof text, row.code == 43 ? "%.3f" : "%.2f", static_cast<double>(row.fps));
         AddItem(menu, file, text, row.code, current == row.code);
     }
 }

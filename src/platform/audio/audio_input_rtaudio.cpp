@@ -9,7 +9,7 @@
 #include <chrono>
 
 #include "platform/audio/audio_input.h"
-#include "platform/audio/jack_stream_watch.h"
+#include "platform/audio/rtaudio_stream.h"
 #include "platform/jack/jack_probe.h"
 
 namespace orv::platform::audio {
@@ -18,33 +18,21 @@ namespace {
 
 class RtAudioInput final : public AudioInputStream {
 public:
-    RtAudioInput(AudioInputProc proc, void* context) : adc_(std::make_unique<RtAudio>(RtAudio::UNIX_JACK)), proc_(proc), context_(context) {
-        adc_->showWarnings(false);
-    }
+    RtAudioInput(AudioInputProc proc, void* context) : proc_(proc), context_(context), stream_(RtAudio::UNIX_JACK) {}
     ~RtAudioInput() override {
         // Pairs with the release at the end of every callback: whatever the last callback did
         // happens before the stream goes, also when the server took the process thread away.
         (void)callbacks_.load(std::memory_order_acquire);
-        std::lock_guard lock(m_);
-        if (!WaitForServerShutdownClose()) {
-            // Destroying it would wait on that closing for ever: it stays, unreachable.
-            (void)adc_.release();
-            return;
-        }
-        try {
-            if (adc_->isStreamRunning()) adc_->abortStream();
-            if (adc_->isStreamOpen()) adc_->closeStream();
-        } catch (const RtAudioError&) {
-        }
     }
 
     bool Open(const AudioInputSource& source, int device, std::string* why) {
+        RtAudio& adc = stream_.rt();
         try {
-            if (device < 0 || static_cast<unsigned>(device) >= adc_->getDeviceCount()) {
+            if (device < 0 || static_cast<unsigned>(device) >= adc.getDeviceCount()) {
                 if (why) *why = "no such device";
                 return false;
             }
-            const RtAudio::DeviceInfo info = adc_->getDeviceInfo(static_cast<unsigned>(device));
+            const RtAudio::DeviceInfo info = adc.getDeviceInfo(static_cast<unsigned>(device));
             if (info.inputChannels == 0) {
                 if (why) *why = "the device has no input";
                 return false;
@@ -57,12 +45,13 @@ public:
             RtAudio::StreamOptions options;
             options.streamName = source.clientName;
             const unsigned rate = info.preferredSampleRate ? info.preferredSampleRate : 48000;
-            adc_->openStream(nullptr, &in, RTAUDIO_FLOAT32, rate, &frames, &RtAudioInput::Callback, this, &options,
-                            &RtAudioInput::Error);
-            rate_ = static_cast<int>(adc_->getStreamSampleRate());
+            adc.openStream(nullptr, &in, RTAUDIO_FLOAT32, rate, &frames, &RtAudioInput::Callback, this, &options,
+                           &RtAudioInput::Error);
+            rate_ = static_cast<int>(adc.getStreamSampleRate());
             if (rate_ <= 0) rate_ = static_cast<int>(rate);
             channels_ = static_cast<int>(in.nChannels);
             frames_ = static_cast<int>(frames);
+            stream_.SetOpened(rate_, frames_);
             name_ = "JACK " + info.name;
             return true;
         } catch (const RtAudioError& e) {
@@ -75,36 +64,9 @@ public:
     int sampleRate() const override { return rate_; }
     int channels() const override { return channels_; }
     int bufferFrames() const override { return frames_; }
-    bool Start() override {
-        std::lock_guard lock(m_);
-        try {
-            if (stuck_ || !adc_->isStreamOpen()) return false;
-            if (!adc_->isStreamRunning()) adc_->startStream();
-            return true;
-        } catch (const RtAudioError&) {
-            return false;
-        }
-    }
-    void Stop() override {
-        std::lock_guard lock(m_);
-        if (!WaitForServerShutdownClose()) return;
-        try {
-            if (adc_->isStreamRunning()) adc_->abortStream();
-        } catch (const RtAudioError&) {
-        }
-    }
-    bool IsRunning() const override {
-        std::lock_guard lock(m_);
-        return !stuck_ && adc_->isStreamOpen() && adc_->isStreamRunning();
-    }
-
-    // False when the stream must be left alone (see JackStreamWatch).
-    bool WaitForServerShutdownClose() {
-        if (stuck_) return false;
-        stuck_ = watch_.WaitIfServerLost([this] { return adc_->isStreamRunning(); }, [this] { return adc_->isStreamOpen(); },
-                                rate_, frames_) == JackStreamWatch::Outcome::Stuck;
-        return !stuck_;
-    }
+    bool Start() override { return stream_.Start(); }
+    void Stop() override { stream_.Stop(); }
+    bool IsRunning() const override { return stream_.IsRunning(); }
 
 private:
     static int Callback(void*, void* inputBuffer, unsigned int frames, double, RtAudioStreamStatus, void* user) {
@@ -112,20 +74,18 @@ private:
         if (inputBuffer && self->proc_)
             self->proc_(self->context_, static_cast<const float*>(inputBuffer), frames, self->channels_);
         self->callbacks_.fetch_add(1, std::memory_order_release);
-        self->watch_.Beat();
+        self->stream_.Beat();
         return 0;
     }
     static void Error(RtAudioError::Type, const std::string&) {}
 
-    mutable std::mutex m_;
-    std::unique_ptr<RtAudio> adc_;
-    bool stuck_ = false;  // left to RtAudio's own closing, which never ended
     AudioInputProc proc_;
     void* context_;
     int rate_ = 0, channels_ = 0, frames_ = 0;
     std::string name_;
     std::atomic<uint64_t> callbacks_{0};
-    JackStreamWatch watch_;
+    // Last, so that it is stopped and closed before the members its callback uses go.
+    RtAudioStream stream_;
 };
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include <chrono>
 
 #include "platform/audio/audio.h"
-#include "platform/audio/jack_stream_watch.h"
+#include "platform/audio/rtaudio_stream.h"
 #include "platform/jack/jack_probe.h"
 
 namespace orv::platform::audio {
@@ -70,31 +70,17 @@ bool ChooseApi(RtAudio::Api* api, std::string* systemOrWhy) {
 class RtAudioOutput final : public AudioOutputStream {
 public:
     RtAudioOutput(RtAudio::Api api, AudioRenderProc render, void* context)
-        : dac_(std::make_unique<RtAudio>(api)), api_(api), render_(render), context_(context) {
-        dac_->showWarnings(false);
-    }
-    ~RtAudioOutput() override {
-        std::lock_guard lock(m_);
-        if (!WaitForServerShutdownClose()) {
-            // Destroying it would wait on that closing for ever: it stays, unreachable.
-            (void)dac_.release();
-            return;
-        }
-        try {
-            if (dac_->isStreamRunning()) dac_->abortStream();
-            if (dac_->isStreamOpen()) dac_->closeStream();
-        } catch (const RtAudioError&) {
-        }
-    }
+        : render_(render), context_(context), stream_(api) {}
 
     bool Open(const AudioStreamFormat& f, std::string* why) {
-        const int device = FirstOutputDevice(*dac_);
+        RtAudio& dac = stream_.rt();
+        const int device = FirstOutputDevice(dac);
         if (device < 0) {
             if (why) *why = "no output device";
             return false;
         }
         try {
-            const RtAudio::DeviceInfo info = dac_->getDeviceInfo(static_cast<unsigned>(device));
+            const RtAudio::DeviceInfo info = dac.getDeviceInfo(static_cast<unsigned>(device));
             unsigned rate = static_cast<unsigned>(std::max(1, f.sampleRate));
             // A JACK server runs at one rate; ALSA devices list theirs: take the asked rate when
             // listed, else the device's own.
@@ -108,12 +94,13 @@ public:
             unsigned frames = static_cast<unsigned>(std::max(16, f.bufferFrames));
             RtAudio::StreamOptions options;
             options.streamName = f.name;
-            dac_->openStream(&out, nullptr, RTAUDIO_FLOAT32, rate, &frames, &RtAudioOutput::Callback, this, &options);
-            rate_ = static_cast<int>(dac_->getStreamSampleRate());
+            dac.openStream(&out, nullptr, RTAUDIO_FLOAT32, rate, &frames, &RtAudioOutput::Callback, this, &options);
+            rate_ = static_cast<int>(dac.getStreamSampleRate());
             if (rate_ <= 0) rate_ = static_cast<int>(rate);
             channels_ = static_cast<int>(out.nChannels);
             frames_ = static_cast<int>(frames);
-            name_ = std::string(api_ == RtAudio::UNIX_JACK ? "JACK " : "ALSA ") + info.name;
+            stream_.SetOpened(rate_, frames_);
+            name_ = std::string(stream_.api() == RtAudio::UNIX_JACK ? "JACK " : "ALSA ") + info.name;
             return true;
         } catch (const RtAudioError& e) {
             if (why) *why = e.getMessage();
@@ -125,42 +112,12 @@ public:
     std::string deviceName() const override { return name_; }
     int sampleRate() const override { return rate_; }
     int channels() const override { return channels_; }
-    bool Start() override {
-        std::lock_guard lock(m_);
-        try {
-            if (stuck_ || !dac_->isStreamOpen()) return false;
-            if (!dac_->isStreamRunning()) dac_->startStream();
-            return true;
-        } catch (const RtAudioError&) {
-            return false;
-        }
-    }
-    // Aborted rather than drained: draining a JACK stream waits for callbacks that a server
-    // which went away never makes (and waits on a lock it does not hold).
-    void Stop() override {
-        std::lock_guard lock(m_);
-        if (!WaitForServerShutdownClose()) return;
-        try {
-            if (dac_->isStreamRunning()) dac_->abortStream();
-        } catch (const RtAudioError&) {
-        }
-    }
-    bool IsRunning() const override {
-        std::lock_guard lock(m_);
-        return !stuck_ && dac_->isStreamOpen() && dac_->isStreamRunning();
-    }
+    bool Start() override { return stream_.Start(); }
+    void Stop() override { stream_.Stop(); }
+    bool IsRunning() const override { return stream_.IsRunning(); }
     void SetVolume(float gain) override { gain_.store(std::clamp(gain, 0.0f, 1.0f)); }
     float volume() const override { return gain_.load(); }
     int64_t FramesPlayed() const override { return played_.load(std::memory_order_acquire); }
-
-    // False when the stream must be left alone (see JackStreamWatch).
-    bool WaitForServerShutdownClose() {
-        if (api_ != RtAudio::UNIX_JACK) return true;
-        if (stuck_) return false;
-        stuck_ = watch_.WaitIfServerLost([this] { return dac_->isStreamRunning(); }, [this] { return dac_->isStreamOpen(); },
-                                rate_, frames_) == JackStreamWatch::Outcome::Stuck;
-        return !stuck_;
-    }
 
 private:
     static int Callback(void* outputBuffer, void*, unsigned int frames, double, RtAudioStreamStatus, void* user) {
@@ -173,21 +130,18 @@ private:
         if (g != 1.0f)
             for (size_t i = 0; i < n; ++i) out[i] *= g;
         self->played_.fetch_add(frames, std::memory_order_release);
-        self->watch_.Beat();
+        self->stream_.Beat();
         return 0;
     }
 
-    mutable std::mutex m_;
-    std::unique_ptr<RtAudio> dac_;
-    bool stuck_ = false;  // left to RtAudio's own closing, which never ended
-    RtAudio::Api api_;
     AudioRenderProc render_;
     void* context_;
     int rate_ = 0, channels_ = 0, frames_ = 0;
     std::string name_;
     std::atomic<float> gain_{1.0f};
     std::atomic<int64_t> played_{0};
-    JackStreamWatch watch_;
+    // Last, so that it is stopped and closed before the members its callback uses go.
+    RtAudioStream stream_;
 };
 
 }  // namespace

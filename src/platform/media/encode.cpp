@@ -35,6 +35,25 @@ bool Fail(std::string* error, const std::string& what, int code = 0) {
 }
 
 // Sends one frame (null: the end) and writes every packet the encoder gives back.
+// Opens an encoder and adds the stream that carries its packets to the file; null (with the
+// reason) when either fails.
+AVStream* OpenEncoderStream(AVFormatContext* format, AVCodecContext* codec, const AVCodec* encoder,
+                            const char* openFailure, std::string* error) {
+    const int rc = avcodec_open2(codec, encoder, nullptr);
+    if (rc < 0) {
+        Fail(error, openFailure, rc);
+        return nullptr;
+    }
+    AVStream* stream = avformat_new_stream(format, nullptr);
+    if (!stream) {
+        Fail(error, "out of memory");
+        return nullptr;
+    }
+    stream->time_base = codec->time_base;
+    avcodec_parameters_from_context(stream->codecpar, codec);
+    return stream;
+}
+
 bool Drain(AVFormatContext* format, AVCodecContext* codec, AVStream* stream, const AVFrame* frame, std::string* error) {
     int rc = avcodec_send_frame(codec, frame);
     if (rc < 0) return Fail(error, "the encoder refused a frame", rc);
@@ -150,17 +169,8 @@ std::unique_ptr<MovieWriter> MovieWriter::Create(const std::string& path, const 
         v->flags |= AV_CODEC_FLAG_QSCALE;
         v->global_quality = FF_QP2LAMBDA * std::clamp(s.quality, 2, 31);
     }
-    if ((rc = avcodec_open2(v, vc, nullptr)) < 0) {
-        Fail(error, "the video encoder could not be opened", rc);
-        return nullptr;
-    }
-    m.videoStream = avformat_new_stream(m.format, nullptr);
-    if (!m.videoStream) {
-        Fail(error, "out of memory");
-        return nullptr;
-    }
-    m.videoStream->time_base = v->time_base;
-    avcodec_parameters_from_context(m.videoStream->codecpar, v);
+    m.videoStream = OpenEncoderStream(m.format, v, vc, "the video encoder could not be opened", error);
+    if (!m.videoStream) return nullptr;
 
     if (s.audioRate > 0) {
         const AVCodec* ac = avcodec_find_encoder(AV_CODEC_ID_PCM_S16LE);
@@ -174,17 +184,8 @@ std::unique_ptr<MovieWriter> MovieWriter::Create(const std::string& path, const 
         a->sample_rate = s.audioRate;
         av_channel_layout_default(&a->ch_layout, s.audioChannels == 1 ? 1 : 2);
         a->time_base = AVRational{1, s.audioRate};
-        if ((rc = avcodec_open2(a, ac, nullptr)) < 0) {
-            Fail(error, "the sound encoder could not be opened", rc);
-            return nullptr;
-        }
-        m.audioStream = avformat_new_stream(m.format, nullptr);
-        if (!m.audioStream) {
-            Fail(error, "out of memory");
-            return nullptr;
-        }
-        m.audioStream->time_base = a->time_base;
-        avcodec_parameters_from_context(m.audioStream->codecpar, a);
+        m.audioStream = OpenEncoderStream(m.format, a, ac, "the sound encoder could not be opened", error);
+        if (!m.audioStream) return nullptr;
     }
 
     // A local file only: no protocol prefix in the name may turn it into anything else.
