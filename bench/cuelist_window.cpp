@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "sequencer/cuelist_window.h"
-#include "sequencer/engine.h"
+#include "sequencer/sequence_engine.h"
 #include "sequencer/noteoff.h"
 #include "sequencer/queues.h"
 #include "sequencer/register.h"

@@ -22,7 +22,7 @@
 #include "devices/framework/realtime.h"
 #include "devices/framework/services.h"
 #include "platform/threads/threads.h"
-#include "sequencer/engine.h"
+#include "sequencer/sequence_engine.h"
 #include "sequencer/noteoff.h"
 #include "sequencer/playbar.h"
 #include "sequencer/register.h"

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "core/lists.h"
-#include "sequencer/engine.h"
+#include "sequencer/sequence_engine.h"
 #include "sequencer/noteoff.h"
 #include "sequencer/fileref.h"
 #include "sequencer/playbar.h"

@@ -43,7 +43,7 @@
 #include "remote/register.h"
 #include "remote/remote_seams.h"
 #include "sequencer/cue_searches.h"
-#include "sequencer/engine.h"
+#include "sequencer/sequence_engine.h"
 #include "sequencer/keypatch_keys.h"
 #include "sequencer/queues.h"
 #include "sequencer/register.h"

@@ -19,7 +19,7 @@
 #include "remote/machine.h"
 #include "remote/web_panels.h"
 #include "remote/remote_seams.h"
-#include "sequencer/engine.h"
+#include "sequencer/sequence_engine.h"
 #include "sequencer/queues.h"
 #include "sequencer/tracklist.h"
 

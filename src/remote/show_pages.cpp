@@ -19,7 +19,7 @@
 #include "remote/http_server.h"
 #include "remote/web_files.h"
 #include "remote/web_panels.h"
-#include "sequencer/engine.h"
+#include "sequencer/sequence_engine.h"
 #include "sequencer/tracklist.h"
 
 namespace orv {

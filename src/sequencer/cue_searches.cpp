@@ -6,7 +6,7 @@
 
 #include "core/util.h"
 #include "sequencer/cueline.h"
-#include "sequencer/engine.h"
+#include "sequencer/sequence_engine.h"
 #include "sequencer/internal_device.h"
 #include "sequencer/key_patches.h"
 #include "sequencer/queues.h"

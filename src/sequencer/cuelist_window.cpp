@@ -11,7 +11,7 @@
 #include "sequencer/cueline.h"
 #include "sequencer/cue_row_drawing.h"
 #include "sequencer/cuetext.h"
-#include "sequencer/engine.h"
+#include "sequencer/sequence_engine.h"
 #include "sequencer/internal_device.h"
 #include "sequencer/playbar.h"
 #include "sequencer/queues.h"

@@ -12,7 +12,7 @@
 #include "devices/framework/device_table.h"
 #include "platform/toolbox/toolbox.h"
 #include "sequencer/cuelist_window.h"
-#include "sequencer/engine.h"
+#include "sequencer/sequence_engine.h"
 #include "sequencer/key_patches.h"
 #include "sequencer/playbar.h"
 #include "sequencer/seams.h"

@@ -10,7 +10,7 @@
 #include "core/util.h"
 #include "platform/toolbox/toolbox.h"
 #include "sequencer/cueline.h"
-#include "sequencer/engine.h"
+#include "sequencer/sequence_engine.h"
 #include "sequencer/internal_device.h"
 #include "sequencer/keypatch_keys.h"
 #include "sequencer/playbar.h"

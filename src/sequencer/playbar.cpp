@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "sequencer/framework_glue.h"
-#include "sequencer/engine.h"
+#include "sequencer/sequence_engine.h"
 #include "sequencer/noteoff.h"
 #include "sequencer/queues.h"
 #include "sequencer/seams.h"

@@ -9,7 +9,7 @@
 #include "devices/framework/settings.h"
 #include "sequencer/framework_glue.h"
 #include "sequencer/cueline.h"
-#include "sequencer/engine.h"
+#include "sequencer/sequence_engine.h"
 #include "sequencer/playbar.h"
 #include "sequencer/seams.h"
 #include "sequencer/tracklist.h"

@@ -17,7 +17,7 @@
 #include "shell/window/DialogItems.h"
 #include "shell/window/SmallPanes.h"
 #include "shell/window/WindowContents.h"
-#include "sequencer/engine.h"
+#include "sequencer/sequence_engine.h"
 #include "sequencer/internal_device.h"
 #include "sequencer/key_patches.h"
 #include "shell/keyboard.h"

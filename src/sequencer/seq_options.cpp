@@ -5,7 +5,7 @@
 
 #include "core/util.h"
 #include "devices/framework/settings.h"
-#include "sequencer/engine.h"
+#include "sequencer/sequence_engine.h"
 #include "sequencer/playbar.h"
 #include "shell/fonts.h"
 #include "shell/window/Alerts.h"

@@ -9,7 +9,7 @@
 #include "platform/toolbox/toolbox.h"
 #include "sequencer/cue_row_drawing.h"
 #include "sequencer/cuelist_window.h"
-#include "sequencer/engine.h"
+#include "sequencer/sequence_engine.h"
 #include "sequencer/playbar.h"
 #include "sequencer/seq_options.h"
 #include "sequencer/tracklist.h"

@@ -14,7 +14,7 @@
 #include "core/util.h"
 #include "devices/framework/settings.h"
 #include "platform/files/files.h"
-#include "sequencer/engine.h"
+#include "sequencer/sequence_engine.h"
 #include "sequencer/seams.h"
 #include "sequencer/seq_log.h"
 #include "sequencer/showfile.h"

@@ -9,7 +9,7 @@
 
 #include "core/folders.h"
 #include "core/textcodec.h"
-#include "sequencer/engine.h"
+#include "sequencer/sequence_engine.h"
 #include "sequencer/fileref.h"
 #include "sequencer/seq_log.h"
 

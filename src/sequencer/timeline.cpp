@@ -8,7 +8,7 @@
 #include "devices/framework/timecode.h"
 #include "sequencer/cue_searches.h"
 #include "sequencer/cuelist_window.h"
-#include "sequencer/engine.h"
+#include "sequencer/sequence_engine.h"
 #include "sequencer/playbar.h"
 #include "sequencer/queues.h"
 #include "sequencer/seams.h"

@@ -14,7 +14,7 @@
 
 #include "core/util.h"
 #include "sequencer/cueline.h"
-#include "sequencer/engine.h"
+#include "sequencer/sequence_engine.h"
 #include "sequencer/fileref.h"
 #include "sequencer/framework_glue.h"
 #include "sequencer/playbar.h"

@@ -16,7 +16,7 @@
 #include "core/prefs.h"
 #include "library/presets.h"
 #include "platform/ipc/command_socket.h"
-#include "sequencer/engine.h"
+#include "sequencer/sequence_engine.h"
 #include "sequencer/queues.h"
 #include "sequencer/show.h"
 #include "sequencer/track.h"

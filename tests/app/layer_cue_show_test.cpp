@@ -15,7 +15,7 @@
 #include "devices/framework/services.h"
 #include "engine/engine.h"
 #include "library/presets.h"
-#include "sequencer/engine.h"
+#include "sequencer/sequence_engine.h"
 #include "sequencer/fileref.h"
 #include "sequencer/show.h"
 #include "sequencer/showfile.h"

@@ -23,7 +23,7 @@
 #include "engine/layer.h"
 #include "library/media_library.h"
 #include "support/settings_folder.h"
-#include "sequencer/engine.h"
+#include "sequencer/sequence_engine.h"
 #include "sequencer/tracklist.h"
 
 namespace {

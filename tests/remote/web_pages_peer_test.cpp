@@ -22,7 +22,7 @@
 #include "remote/register.h"
 #include "remote/remote_seams.h"
 #include "remote_fixture.h"
-#include "sequencer/engine.h"
+#include "sequencer/sequence_engine.h"
 #include "sequencer/queues.h"
 #include "sequencer/tracklist.h"
 #include "support/test_support.h"

@@ -15,7 +15,7 @@
 #include "sequencer/fileref.h"
 #include "sequencer/cuelist_window.h"
 #include "sequencer/cuetext.h"
-#include "sequencer/engine.h"
+#include "sequencer/sequence_engine.h"
 #include "sequencer/playbar.h"
 #include "sequencer/hotkeys_window.h"
 #include "sequencer/key_patches.h"

@@ -12,7 +12,7 @@
 #include "core/util.h"
 #include "devices/framework/device_table.h"
 #include "sequencer/cueline.h"
-#include "sequencer/engine.h"
+#include "sequencer/sequence_engine.h"
 #include "sequencer/noteoff.h"
 #include "sequencer/playbar.h"
 #include "sequencer/queues.h"

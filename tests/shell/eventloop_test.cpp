@@ -1,6 +1,6 @@
 // The event loop: the interface timer, event handlers, keyboard dispatch and undo.
 #include "devices/framework/device_table.h"
-#include "sequencer/engine.h"
+#include "sequencer/sequence_engine.h"
 #include "sequencer/noteoff.h"
 #include "sequencer/queues.h"
 #include "sequencer/register.h"

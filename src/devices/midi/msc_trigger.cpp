@@ -14,7 +14,7 @@
 #include "devices/framework/settings.h"
 #include "devices/midi/msc_messages.h"
 #include "library/presets.h"
-#include "sequencer/engine.h"
+#include "sequencer/sequence_engine.h"
 #include "sequencer/tracklist.h"
 
 namespace orv {

@@ -11,7 +11,7 @@
 #include "devices/framework/settings.h"
 #include "devices/midi/midi_panels.h"
 #include "devices/midi/msc_messages.h"
-#include "sequencer/engine.h"
+#include "sequencer/sequence_engine.h"
 #include "sequencer/playbar.h"
 #include "sequencer/tracklist.h"
 

@@ -24,7 +24,7 @@
 #include "sequencer/playbar.h"
 #include "sequencer/tracklist.h"
 #include "core/lists.h"
-#include "sequencer/engine.h"
+#include "sequencer/sequence_engine.h"
 #include "support/free_port.h"
 
 using namespace orv;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "framework_fixture.h"
-#include "sequencer/engine.h"
+#include "sequencer/sequence_engine.h"
 
 using namespace orv;
 

@@ -10,7 +10,7 @@
 
 #include "devices/framework/input.h"
 #include "framework_fixture.h"
-#include "sequencer/engine.h"
+#include "sequencer/sequence_engine.h"
 
 using namespace orv;
 

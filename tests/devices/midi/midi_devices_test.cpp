@@ -20,7 +20,7 @@
 #include "sequencer/queues.h"
 #include "sequencer/showfile.h"
 #include "devices/midi/register.h"
-#include "sequencer/engine.h"
+#include "sequencer/sequence_engine.h"
 #include "sequencer/playbar.h"
 #include "sequencer/seams.h"
 #include "sequencer/tracklist.h"

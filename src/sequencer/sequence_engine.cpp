@@ -1,5 +1,5 @@
 // The sequence engine: chasing lists on the tick, hand steps, start/stop and the current list.
-#include "sequencer/engine.h"
+#include "sequencer/sequence_engine.h"
 #include "sequencer/internal_device.h"
 
 #include <atomic>
