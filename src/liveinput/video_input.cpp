@@ -36,7 +36,6 @@ constexpr int kParamPlaybackSpeed = 1, kParamLibrary = 28, kParamFile = 29;
 ONESGINPUT TheSG[kMaxVideoInputs];
 std::atomic<int16_t> numSG{0};
 std::atomic<int32_t> maxVideoInputs{kMaxVideoChannels};
-int16_t currentEditSG = 0;
 std::vector<SG_DEVICE_INPUT_ENTRY> theSGInputDeviceList;
 int32_t possibleDeviceInputAvailableCount = 0;
 PBUFFER_VIDEO_INPUT VideoInputBuffers[kMaxVideoChannels];

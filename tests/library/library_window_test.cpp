@@ -74,7 +74,9 @@ TEST_F(LibraryWindow, SortedFXListsAndSelector) {
     EXPECT_EQ(FindIndexedGeometryFXIDFromSortedList(static_cast<int16_t>(GetNumGeometryPlugins())), 0);
     const int32_t colours = AddColourFXToColourFXList();
     EXPECT_EQ(FindIndexedColourFXIDFromSortedList(static_cast<int16_t>(colours)), 0);
-    if (colours > 1) EXPECT_LT(FindIndexedColourFXIDFromSortedList(0), FindIndexedColourFXIDFromSortedList(1));
+    if (colours > 1) {
+        EXPECT_LT(FindIndexedColourFXIDFromSortedList(0), FindIndexedColourFXIDFromSortedList(1));
+    }
     EXPECT_EQ(GeometryFXList_Drag(second).kind, 5);
     EXPECT_EQ(ColourFXList_Drag(9).kind, 4);
 

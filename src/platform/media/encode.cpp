@@ -34,6 +34,24 @@ bool Fail(std::string* error, const std::string& what, int code = 0) {
     return false;
 }
 
+// Encodes one still picture and writes its one packet as the whole file; `kind` names the
+// encoder in the reasons.
+bool EncodePictureToFile(AVCodecContext* codec, AVFrame* frame, const std::string& kind, const std::string& path,
+                         std::string* error) {
+    frame->pts = 0;
+    int rc = avcodec_send_frame(codec, frame);
+    if (rc < 0) return Fail(error, "the " + kind + " encoder refused the picture", rc);
+    avcodec_send_frame(codec, nullptr);
+    PacketPtr p(av_packet_alloc());
+    if (!p || avcodec_receive_packet(codec, p.get()) < 0) return Fail(error, "the " + kind + " encoder gave nothing");
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out) return Fail(error, "the file could not be made");
+    const bool written = std::fwrite(p->data, 1, static_cast<size_t>(p->size), out) == static_cast<size_t>(p->size);
+    const bool closed = std::fclose(out) == 0;
+    if (!written || !closed) return Fail(error, "the file could not be written");
+    return true;
+}
+
 // Sends one frame (null: the end) and writes every packet the encoder gives back.
 // Opens an encoder and adds the stream that carries its packets to the file; null (with the
 // reason) when either fails.
@@ -277,7 +295,7 @@ bool WriteStillImagePNG(const std::string& path, const uint8_t* rgb, int rowByte
     c->height = height;
     c->pix_fmt = AV_PIX_FMT_RGB24;
     c->time_base = AVRational{1, 25};
-    int rc = avcodec_open2(c.get(), pc, nullptr);
+    const int rc = avcodec_open2(c.get(), pc, nullptr);
     if (rc < 0) return Fail(error, "the PNG encoder could not be opened", rc);
     FramePtr f(av_frame_alloc());
     if (!f) return Fail(error, "out of memory");
@@ -288,17 +306,7 @@ bool WriteStillImagePNG(const std::string& path, const uint8_t* rgb, int rowByte
     for (int y = 0; y < height; ++y)
         std::memcpy(f->data[0] + static_cast<ptrdiff_t>(y) * f->linesize[0], rgb + static_cast<ptrdiff_t>(y) * rowBytes,
                     static_cast<size_t>(width) * 3);
-    f->pts = 0;
-    if ((rc = avcodec_send_frame(c.get(), f.get())) < 0) return Fail(error, "the PNG encoder refused the picture", rc);
-    avcodec_send_frame(c.get(), nullptr);
-    PacketPtr p(av_packet_alloc());
-    if (!p || avcodec_receive_packet(c.get(), p.get()) < 0) return Fail(error, "the PNG encoder gave nothing");
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out) return Fail(error, "the file could not be made");
-    const bool written = std::fwrite(p->data, 1, static_cast<size_t>(p->size), out) == static_cast<size_t>(p->size);
-    const bool closed = std::fclose(out) == 0;
-    if (!written || !closed) return Fail(error, "the file could not be written");
-    return true;
+    return EncodePictureToFile(c.get(), f.get(), "PNG", path, error);
 }
 
 bool WriteStillImageJPEG(const std::string& path, const uint8_t* rgb, int rowBytes, int width, int height, int quality,
@@ -318,7 +326,7 @@ bool WriteStillImageJPEG(const std::string& path, const uint8_t* rgb, int rowByt
     const int q = 31 - std::clamp(quality, 0, 1023) * 29 / 1023;
     c->flags |= AV_CODEC_FLAG_QSCALE;
     c->global_quality = FF_QP2LAMBDA * q;
-    int rc = avcodec_open2(c.get(), jc, nullptr);
+    const int rc = avcodec_open2(c.get(), jc, nullptr);
     if (rc < 0) return Fail(error, "the JPEG encoder could not be opened", rc);
     FramePtr f(av_frame_alloc());
     if (!f) return Fail(error, "out of memory");
@@ -340,17 +348,7 @@ bool WriteStillImageJPEG(const std::string& path, const uint8_t* rgb, int rowByt
             pv[x] = static_cast<uint8_t>(std::clamp(128.0 + 0.5 * r - 0.418688 * g - 0.081312 * b + 0.5, 0.0, 255.0));
         }
     }
-    f->pts = 0;
-    if ((rc = avcodec_send_frame(c.get(), f.get())) < 0) return Fail(error, "the JPEG encoder refused the picture", rc);
-    avcodec_send_frame(c.get(), nullptr);
-    PacketPtr p(av_packet_alloc());
-    if (!p || avcodec_receive_packet(c.get(), p.get()) < 0) return Fail(error, "the JPEG encoder gave nothing");
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out) return Fail(error, "the file could not be made");
-    const bool written = std::fwrite(p->data, 1, static_cast<size_t>(p->size), out) == static_cast<size_t>(p->size);
-    const bool closed = std::fclose(out) == 0;
-    if (!written || !closed) return Fail(error, "the file could not be written");
-    return true;
+    return EncodePictureToFile(c.get(), f.get(), "JPEG", path, error);
 }
 
 }  // namespace orv::platform
