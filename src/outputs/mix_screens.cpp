@@ -543,4 +543,22 @@ void ResetKelmarScreens() {
     gDrag = KELMAR_DRAG{};
 }
 
+void RunMixScreenColourFX(ONEGLMOVIE& m, const ONE_KELMAR_SCREEN* screen, uint32_t texture, int16_t width,
+                          int16_t height, int16_t output, uint32_t fragmentTarget) {
+    const int32_t fx = TruncToInt32(screen->mixColFX.load());
+    if (fx == 0) return;
+    m.parameters[11].value = screen->mixColFX.load();
+    m.parameters[8].value = screen->mixColFXParam1.load();
+    m.parameters[9].value = screen->mixColFXParam2.load();
+    m.parameters[10].value = screen->mixColFXParam3.load();
+    m.parameters[62].value = screen->mixColFXParam4.load();
+    m.parameters[63].value = screen->mixColFXParam5.load();
+    m.currentTexture = texture;
+    m.drawTextureWidth = width;
+    m.drawTextureHeight = height;
+    m.fragmentTarget = fragmentTarget;
+    DoColourShader(output, &m, fx);
+    glBindTexture(GL_TEXTURE_RECTANGLE_ARB, texture);
+}
+
 }  // namespace orv

@@ -183,4 +183,9 @@ void ResetKelmarScreens();
 const PREFS_ATTRIBUTE_KEY_VALUE* GetMixTypesKeysAutoInit(long flags, unsigned long* count);
 const char* GetMixModeString(long type);
 
+// Runs a mix screen's own colour FX (when it has one) over its composited picture `texture`
+// (`width` x `height`) on `output`, through the drawing record `m`; leaves `texture` bound.
+void RunMixScreenColourFX(ONEGLMOVIE& m, const ONE_KELMAR_SCREEN* screen, uint32_t texture, int16_t width,
+                          int16_t height, int16_t output, uint32_t fragmentTarget);
+
 }  // namespace orv

@@ -178,21 +178,8 @@ void doSphere(ONEGLOUTPUT* o, ONE_KELMAR_SCREEN* screen) {
     }
     if (texture) {
         glBindTexture(GL_TEXTURE_RECTANGLE_ARB, texture);
-        const int32_t fx = TruncToInt32(screen->mixColFX.load());
-        if (fx != 0) {
-            ONEGLMOVIE& m = SphereGLMovie();
-            m.parameters[11].value = screen->mixColFX.load();
-            m.parameters[8].value = screen->mixColFXParam1.load();
-            m.parameters[9].value = screen->mixColFXParam2.load();
-            m.parameters[10].value = screen->mixColFXParam3.load();
-            m.parameters[62].value = screen->mixColFXParam4.load();
-            m.parameters[63].value = screen->mixColFXParam5.load();
-            m.currentTexture = texture;
-            m.drawTextureWidth = w, m.drawTextureHeight = h;
-            m.fragmentTarget = GetglFragmentTextureMode();
-            DoColourShader(static_cast<short>(o->outputIndex), &m, fx);
-            glBindTexture(GL_TEXTURE_RECTANGLE_ARB, texture);
-        }
+        RunMixScreenColourFX(SphereGLMovie(), screen, texture, w, h, static_cast<int16_t>(o->outputIndex),
+                             GetglFragmentTextureMode());
         glColor4f(1, 1, 1, 1);
         glBegin(GL_QUADS);
         for (int i = 0; i < kSphereSegments; ++i) {
