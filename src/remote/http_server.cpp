@@ -279,6 +279,7 @@ constexpr size_t kMaxBufferedBytes = 32u << 20;
 constexpr int kDrainMs = 500;
 constexpr size_t kDrainBytes = 4u << 20;
 constexpr uint64_t kTagListener = 0, kTagWake = 1;
+constexpr int kServedPerRound = 8;
 
 struct WebConnection {
     enum class Phase { Head, Body, Ready, Draining };
@@ -291,6 +292,7 @@ struct WebConnection {
     size_t scanned = 0, lineStart = 0, headEnd = 0;
     int lines = 0;
     bool headComplete = false, isPost = false;
+    bool watched = false;  // in the poll set
     int32_t contentLength = 0;
     Clock::time_point accepted, lastByte, bodyDeadline, drainUntil;
     size_t drained = 0;
@@ -325,7 +327,10 @@ public:
             // the order they arrived and no connection's end goes unnoticed.
             if (n == 256) continue;
             ExpireConnections(now);
-            if (!hold && !ready_.empty()) ServeNext();
+            // A few queued requests per round, then the connections are looked at again.
+            // (The settings read may have begun during the wait.)
+            const bool holdNow = !ready_.empty() && HoldForSettingsRead();
+            for (int served = 0; !holdNow && !ready_.empty() && served < kServedPerRound; ++served) ServeNext();
         }
     }
 
@@ -383,9 +388,12 @@ private:
             int err = 0;
             net::Socket connection = net::AcceptConnection(listener_, &peer, &err);
             if (!connection) {
-                if (err != EAGAIN && err != EWOULDBLOCK && err != EINTR && err != ECONNABORTED)
+                if (err != EAGAIN && err != EWOULDBLOCK && err != EINTR && err != ECONNABORTED) {
                     ORVWS_LOG("accept failed.  error: %d/%s\n", err, std::strerror(err));
-                // Out of descriptors: the waiting connection stays queued until some close.
+                    // Out of descriptors or memory: the waiting connection stays queued, and the
+                    // loop waits a moment instead of trying again at once.
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
                 return;
             }
             ORVWS_LOG("out of accept\n");
@@ -396,14 +404,25 @@ private:
             auto c = std::make_unique<WebConnection>();
             c->socket = std::move(connection);
             c->peer = peer;
-            c->tag = nextTag_++;
+            const uint64_t tag = c->tag = nextTag_++;
             c->accepted = c->lastByte = now;
-            if (!set_.Add(c->socket.fd(), true, false, c->tag)) {
-                gConnections.fetch_add(1);
-                continue;
-            }
-            open_.emplace(c->tag, std::move(c));
+            open_.emplace(tag, std::move(c));
+            // Most clients send their request with the connection: read it at once, and watch
+            // the connection only when more is to come.
+            OnReadable(tag, now);
+            auto it = open_.find(tag);
+            if (it == open_.end() || it->second->phase == WebConnection::Phase::Ready) continue;
+            if (!Watch(*it->second)) Close(tag);
         }
+    }
+
+    bool Watch(WebConnection& c) {
+        if (!c.watched) c.watched = set_.Add(c.socket.fd(), true, false, c.tag);
+        return c.watched;
+    }
+    void Unwatch(WebConnection& c) {
+        if (c.watched) set_.Remove(c.socket.fd());
+        c.watched = false;
     }
 
     bool DropOldestSilent() {
@@ -421,7 +440,7 @@ private:
         if (it == open_.end()) return;
         WebConnection& c = *it->second;
         if (c.phase != WebConnection::Phase::Draining) gConnections.fetch_add(1);
-        if (c.phase != WebConnection::Phase::Ready) set_.Remove(c.socket.fd());
+        Unwatch(c);
         buffered_ -= c.received.size();
         open_.erase(it);
     }
@@ -459,7 +478,7 @@ private:
 
     void MakeReady(WebConnection& c) {
         if (c.phase == WebConnection::Phase::Ready) return;
-        set_.Remove(c.socket.fd());  // its bytes now wait in the connection until the handler reads them
+        Unwatch(c);  // its bytes now wait in the connection until the handler reads them
         c.phase = WebConnection::Phase::Ready;
         ready_.push_back(c.tag);
     }
@@ -546,7 +565,7 @@ private:
         // With nothing to say the connection is simply closed.
         if (r.replied) {
             net::ShutdownWrite(c.socket);
-            if (r.contentLength > 0 && set_.Add(c.socket.fd(), true, false, c.tag)) {
+            if (r.contentLength > 0 && Watch(c)) {
                 c.phase = WebConnection::Phase::Draining;
                 c.drainUntil = Clock::now() + std::chrono::milliseconds(kDrainMs);
                 return;
