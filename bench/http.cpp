@@ -5,7 +5,10 @@
 // 99th percentile latency and the ratio to the minimal loop (target >= 0.8), the processor time
 // each served request costs the server's thread and the loop's, then the time from a request to
 // the frame of the render task that runs its preset, and what a burst of connections that close
-// without a byte costs against one request.
+// without a byte costs against one request. The getparam run is also made behind 100 connections
+// that stay open without sending a byte (as browsers keep spare ones; one the server drops after
+// its idle time is opened again at once): its p99 is printed beside the plain one (target: under
+// 50 ms).
 //
 // The loop answers each path with the very bytes the server answers it with, and like the server
 // answers nothing to a connection that sends nothing. That matters: a reply whose end is the
@@ -162,6 +165,57 @@ std::string SendRequest(int port, const char* path) {
     return reply;
 }
 
+// Keeps `count` connections to the port open that never send a byte; one that the server closes
+// is opened again at once.
+class IdleConnections {
+public:
+    IdleConnections(int port, int count) : port_(port), fds_(static_cast<size_t>(count), -1) {
+        for (int& fd : fds_) fd = Open();
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~IdleConnections() {
+        stop_.store(true);
+        thread_.join();
+        for (int fd : fds_)
+            if (fd >= 0) ::close(fd);
+    }
+    int reopened() const { return reopened_.load(); }
+
+private:
+    int Open() const {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_port = htons(static_cast<uint16_t>(port_));
+        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    }
+    void Run() {
+        std::vector<pollfd> p(fds_.size());
+        while (!stop_.load()) {
+            for (size_t i = 0; i < fds_.size(); ++i) p[i] = pollfd{fds_[i], POLLIN, 0};
+            if (::poll(p.data(), p.size(), 50) <= 0) continue;
+            for (size_t i = 0; i < fds_.size(); ++i) {
+                if (p[i].revents == 0 && fds_[i] >= 0) continue;
+                char b[256];
+                if (fds_[i] >= 0 && ::recv(fds_[i], b, sizeof b, MSG_DONTWAIT) > 0) continue;
+                if (fds_[i] >= 0) ::close(fds_[i]);
+                fds_[i] = Open();
+                reopened_.fetch_add(1);
+            }
+        }
+    }
+    int port_;
+    std::vector<int> fds_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> reopened_{0};
+    std::thread thread_;
+};
+
 }  // namespace
 
 int main() {
@@ -226,7 +280,8 @@ int main() {
     // Every connection leaves a socket waiting out its close for a minute, and at these rates
     // they hold most of the machine's ephemeral ports: a run that follows another one opens its
     // connections among more of them. So the loop goes first in one slice and second in the next.
-    Totals basePreset, preset, baseGet, get;
+    Totals basePreset, preset, baseGet, get, getBehindIdle;
+    int idleReopened = 0;
     for (int i = 0; i < slices; ++i) {
         for (int k = 0; k < 2; ++k) {
             if ((k == 0) == (i % 2 == 0)) {
@@ -244,6 +299,11 @@ int main() {
                 RunWrk(port, getPath, sliceSeconds, "orv-http", &get);
             }
         }
+        {
+            IdleConnections idle(port, 100);
+            RunWrk(port, getPath, sliceSeconds, "orv-http", &getBehindIdle);
+            idleReopened += idle.reopened();
+        }
     }
     std::printf("http: %d slice(s) of %d s per run, taken in turn%s\n", slices, sliceSeconds,
                 orv::gOrvwsLogEnabled.load() ? "" : "; web server log off");
@@ -259,6 +319,11 @@ int main() {
         std::printf("http: %s\n", path);
         print("  baseline (accept-read-reply-close loop, same reply)", base, nullptr);
         print("  web server", run, &base);
+        if (&run == &get) {
+            std::printf("http:   behind 100 idle connections: p99 %.2f ms (plain %.2f ms; target under 50 ms), %.0f requests/s, "
+                        "%d idle connection(s) dropped by the server and opened again\n",
+                        MedianP99(getBehindIdle), MedianP99(get), Rate(getBehindIdle), idleReopened);
+        }
     }
 
     // Request to the frame that runs the preset (25 frames per second: at most about 40 ms).

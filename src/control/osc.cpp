@@ -71,11 +71,14 @@ bool StartsWithIgnoringCase(const char* text, const char* prefix) {
     return true;
 }
 
+// The trace of every message is for finding a sender's fault, not for a running show: off unless
+// "debug_OSC" is set (a show taking 1,000 messages a second would write 300 MB an hour), and then
+// written to the commands log, never to standard output.
 bool DebugOSC() {
     int8_t d = debugOSC.load(std::memory_order_relaxed);
     if (d < 0) {
-        uint8_t flag = 1;
-        if (!GetBooleanPreferences(kPrefsFixedSettings, "debug_OSC", &flag)) flag = 1;
+        uint8_t flag = 0;
+        if (!GetBooleanPreferences(kPrefsFixedSettings, "debug_OSC", &flag)) flag = 0;
         d = flag ? 1 : 0;
         debugOSC.store(d, std::memory_order_relaxed);
     }
@@ -96,7 +99,6 @@ bool DebugOSC() {
     size_t take = std::min(len, room);
     std::memcpy(unit->trace + used, line, take);
     unit->trace[used + take] = 0;
-    if (DebugOSC()) std::fwrite(line, 1, len, stdout);
 }
 
 bool TraceFull(const ONE_OSC_CONTROLLER* unit) { return std::strlen(unit->trace) >= kOSCTraceSize - 1; }
@@ -406,6 +408,8 @@ void ParseOSCPacket(ONE_OSC_CONTROLLER* unit, const uint8_t* data, long length) 
         }
     }
     OSCPrintf(unit, " }\n");
+    // One log line per datagram (the log keeps its first 255 bytes).
+    if (DebugOSC()) printToLog(kLogWrite, kLogCommands, 0, 0, "%s", unit->trace);
     std::lock_guard lock(unit->lastTraceLock);
     std::memcpy(unit->lastTrace, unit->trace, sizeof unit->lastTrace);
 }

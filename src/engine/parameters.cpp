@@ -1,5 +1,6 @@
 #include "engine/parameters.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -98,6 +99,17 @@ std::array<std::mutex, kMaxLayers> gFadeEntryLocks;
 
 bool Finite(float f) { return std::isfinite(f); }
 
+// Every input (HTTP, OSC, DMX, cues, presets, other machines) is held to the range of the internal
+// scale that the parameter's row gives, so a value means the same whichever way it came:
+// a web set of intensity 7 stores 1, as OSC's 300 always did. Mix select and its enable mask are
+// sets of bits, one per mix (32 of them), not quantities, and pass unchanged.
+float HoldToRange(const ONE_CONTROLLER_DEF* row, float v) {
+    if (row->kind == kControllerKindLayer && (row->parameterNumber == 17 || row->parameterNumber == 18)) return v;
+    const float low = std::min(row->internalMin, row->internalMax);
+    const float high = std::max(row->internalMin, row->internalMax);
+    return std::clamp(v, low, high);
+}
+
 void Post(const SlotSetup& s) {
     // The render task drains the queue every frame (also while drawing is paused); a full queue
     // means it has stopped, so wait briefly rather than lose the set-up.
@@ -172,6 +184,11 @@ void ApplyDMX(ONEGLMOVIE* m, int32_t layer, const ONE_CONTROLLER_DEF* row, bool 
         }
         default:
             break;
+    }
+    // The in and out points' upper words can reach past the range; everything else is inside it.
+    if (const float held = HoldToRange(row, v); held != v) {
+        v = held;
+        slot.value.store(v);
     }
     if (smooth) {
         float s = options.GetLayerMovementOverideSmoothness(layer);
@@ -268,6 +285,8 @@ void DrainParameterSetups() {
 void SetOrvIIIParamFromController(int32_t index, int32_t parameter, int32_t controllerValue) {
     const ONE_CONTROLLER_DEF* row = RowFor(parameter);
     if (!row) return;
+    // The program's own commands may go past the range (fast forward plays at speed 500); the
+    // inputs that take outside values (OSC, control surfaces) hold them to it before they call.
     const float v = fRescale(static_cast<float>(controllerValue), static_cast<float>(row->controllerMin),
                              static_cast<float>(row->controllerMax), row->internalMin, row->internalMax);
     switch (row->kind) {
@@ -285,6 +304,7 @@ void SetOrvIIIParamFromControllerFloat(int32_t index, int32_t parameter, float i
         ReportOnce(gSaidNonFinite, "value not a finite number for parameter", index, parameter);
         return;
     }
+    internalValue = HoldToRange(row, internalValue);
     switch (row->kind) {
         case kControllerKindLayer: DispatchControllerValue(index, parameter, internalValue); return;
         case kControllerKindMix: EngineOutputs().SetOrvIIIMixParameterValues(index, parameter, internalValue); return;
@@ -298,15 +318,20 @@ void SetOrvIIIParamFromControllerFloat(int32_t index, int32_t parameter, float i
     }
 }
 
-void SetOrvIIIParamFromCue(int32_t layer, const ONEORVANEIIICUEPARAMETER* entry) {
-    if (!entry) return;
-    const int32_t parameter = CueEntryParameter(*entry);
+void SetOrvIIIParamFromCue(int32_t layer, const ONEORVANEIIICUEPARAMETER* given) {
+    if (!given) return;
+    const int32_t parameter = CueEntryParameter(*given);
     const ONE_CONTROLLER_DEF* row = RowFor(parameter);
     if (!row) return;
-    if (!Finite(entry->value) || !Finite(entry->value2) || !Finite(entry->seconds) || !Finite(entry->option)) {
+    if (!Finite(given->value) || !Finite(given->value2) || !Finite(given->seconds) || !Finite(given->option)) {
         ReportOnce(gSaidNonFinite, "cue entry with a value that is not a finite number", layer, parameter);
         return;
     }
+    // Both values are ends of the fade (start and target, or the two ends of a wave).
+    ONEORVANEIIICUEPARAMETER held = *given;
+    held.value = HoldToRange(row, held.value);
+    held.value2 = HoldToRange(row, held.value2);
+    const ONEORVANEIIICUEPARAMETER* entry = &held;
     if (row->kind == kControllerKindMix) {
         EngineOutputs().SetOrvIIIMixParameterValuesFromCue(layer, parameter, entry->value, entry);
         return;
@@ -344,7 +369,8 @@ void SetOrvIIIParamFromDMXInput(int32_t layer, int32_t parameter, bool sixteenBi
     const int32_t clamped = raw < 0 ? 0 : raw > full ? full : raw;
     if (row->kind == kControllerKindExactMap) {
         EngineControl().SetExactMapControllerFXFromParameter(
-            layer, parameter, fRescale(static_cast<float>(clamped), 0.0f, static_cast<float>(full), row->internalMin, row->internalMax));
+            layer, parameter,
+            HoldToRange(row, fRescale(static_cast<float>(clamped), 0.0f, static_cast<float>(full), row->internalMin, row->internalMax)));
         return;
     }
     if (row->kind != kControllerKindLayer) return;
@@ -367,7 +393,7 @@ void SetOrvIIParamFromRemoteInput(int32_t layer, int32_t parameter, float value)
     }
     ONEGLMOVIE* m = LayerFor(layer, parameter);
     if (!m) return;
-    m->parameters[static_cast<size_t>(parameter)].value.store(value);
+    m->parameters[static_cast<size_t>(parameter)].value.store(HoldToRange(row, value));
 }
 
 void GetDMXOrRemoteParameterInput() {

@@ -6,8 +6,12 @@
 #include <chrono>
 #include <cstdarg>
 #include <cstring>
+#include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
+#include <vector>
 
 #include "core/logs.h"
 #include "core/prefs.h"
@@ -97,53 +101,54 @@ net::Socket startListening(int16_t instance, const WEB_SERVER_SETTINGS& s, int* 
     return listener;
 }
 
-// Reads lines from a connection with the head's limits.
+constexpr int kSettingsReadWaitMs = 30000;
+
+using Clock = std::chrono::steady_clock;
+
+// "Content-Length:" (any letter case) and its decimal number, leading blanks skipped. A huge or
+// negative length reads as 0 (no body is ever trusted beyond it). False for any other line.
+bool ParseContentLengthLine(std::string_view l, int32_t* value) {
+    if (l.size() < 15 || !EqualsNoCase(l.substr(0, 15), "Content-Length:")) return false;
+    size_t p = 15;
+    while (p < l.size() && (l[p] == ' ' || l[p] == '\t')) ++p;
+    long long v = 0;
+    bool digits = false;
+    while (p < l.size() && l[p] >= '0' && l[p] <= '9' && v < (1LL << 31)) {
+        v = v * 10 + (l[p++] - '0');
+        digits = true;
+    }
+    *value = (digits && v < (1LL << 31)) ? static_cast<int32_t>(v) : 0;
+    return true;
+}
+
+// Reads the request of one connection at dispatch: the head lines from what the poll loop has
+// already received (it hands a connection over only once its head is complete or given up, so
+// reading the head never waits), then the body: first what came with the head, then the
+// connection, each wait bounded by the idle time and the whole body by its deadline.
 class LineReader {
 public:
-    LineReader(const net::Socket& connection, const WEB_SERVER_SETTINGS& s)
-        : connection_(connection), settings_(s), deadline_(std::chrono::steady_clock::now() + std::chrono::milliseconds(s.headTimeoutMs)) {}
-    // 1 a line, 0 end of input (or a limit), -1 error.
+    LineReader(const net::Socket& connection, const WEB_SERVER_SETTINGS& s, const std::string& received,
+               Clock::time_point bodyDeadline)
+        : connection_(connection), settings_(s), data_(received), bodyDeadline_(bodyDeadline) {}
+    // 1 a line, 0 nothing more.
     int ReadLine(std::string& line) {
         line.clear();
-        while (true) {
-            while (pos_ < len_) {
-                const char c = buffer_[pos_++];
-                line.push_back(c);
-                if (c == '\n' || line.size() >= 4095) return Count(line);
-            }
-            if (total_ >= settings_.maxHeadBytes) return 0;
-            // Most requests are already waiting: read first, wait only when nothing is there.
-            ssize_t n = net::ReceiveNow(connection_, buffer_, sizeof buffer_);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-                const auto now = std::chrono::steady_clock::now();
-                if (now >= deadline_) return line.empty() ? 0 : Count(line);
-                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - now).count();
-                const int wait = static_cast<int>(std::min<long long>(left, settings_.idleTimeoutMs));
-                if (net::WaitReadable(connection_.fd(), wait) != 1) return line.empty() ? 0 : Count(line);  // silent client: give up
-                continue;
-            }
-            if (n <= 0) return line.empty() ? (n < 0 ? -1 : 0) : Count(line);
-            len_ = static_cast<size_t>(n);
-            pos_ = 0;
-            total_ += static_cast<int32_t>(n);
+        while (pos_ < data_.size()) {
+            const char c = data_[pos_++];
+            line.push_back(c);
+            if (c == '\n' || line.size() >= 4095) return 1;
         }
+        return line.empty() ? 0 : 1;
     }
 
-    // Up to `size` bytes of the body that follows the head: what was read with the head first,
-    // then the connection, each wait bounded by the idle time and the whole body by its time.
-    // Answers the bytes read (fewer when the client stops or is too slow), -1 on an error.
+    // Up to `size` bytes of the body that follows the head. Answers the bytes read (fewer when
+    // the client stops or is too slow), -1 on an error.
     ssize_t ReadBody(char* out, size_t size) {
-        if (!bodyStarted_) {
-            bodyStarted_ = true;
-            bodyDeadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(settings_.bodyTimeoutMs);
-        }
-        const auto deadline = bodyDeadline_;
         size_t done = 0;
         while (done < size) {
-            if (pos_ < len_) {
-                const size_t n = std::min(size - done, len_ - pos_);
-                std::memcpy(out + done, buffer_ + pos_, n);
+            if (pos_ < data_.size()) {
+                const size_t n = std::min(size - done, data_.size() - pos_);
+                std::memcpy(out + done, data_.data() + pos_, n);
                 pos_ += n;
                 done += n;
                 continue;
@@ -151,10 +156,10 @@ public:
             ssize_t n = net::ReceiveNow(connection_, out + done, size - done);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-                const auto now = std::chrono::steady_clock::now();
-                if (now >= deadline) break;
-                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
-                const int wait = static_cast<int>(std::min<long long>(left, settings_.idleTimeoutMs));
+                const auto now = Clock::now();
+                if (now >= bodyDeadline_) break;
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(bodyDeadline_ - now).count();
+                const int wait = static_cast<int>(std::min<long long>(left + 1, settings_.idleTimeoutMs));
                 if (net::WaitReadable(connection_.fd(), wait) != 1) break;
                 continue;
             }
@@ -166,15 +171,11 @@ public:
     }
 
 private:
-    int Count(const std::string&) { return 1; }
     const net::Socket& connection_;
     WEB_SERVER_SETTINGS settings_;
-    std::chrono::steady_clock::time_point deadline_;
-    bool bodyStarted_ = false;
-    std::chrono::steady_clock::time_point bodyDeadline_{};
-    char buffer_[4096];
-    size_t pos_ = 0, len_ = 0;
-    int32_t total_ = 0;
+    const std::string& data_;
+    size_t pos_ = 0;
+    Clock::time_point bodyDeadline_;
 };
 
 // The reply stream of one connection: buffered writes that go straight to the socket, so a
@@ -213,39 +214,28 @@ ssize_t ReplyChannelWrite(void* cookie, const char* data, size_t size) {
 
 constexpr size_t kReplyBufferBytes = 64 * 1024;
 
-// What the client still sends after the reply (a body that was not read) is taken and dropped
-// for a moment, so closing does not reset the connection before the client has read the reply.
-void DrainUnreadRequest(const net::Socket& connection) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-    char buffer[16384];
-    size_t total = 0;
-    while (total < (4u << 20)) {
-        const ssize_t n = net::ReceiveNow(connection, buffer, sizeof buffer);
-        if (n > 0) {
-            total += static_cast<size_t>(n);
-            continue;
-        }
-        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) return;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-        if (left <= 0 || net::WaitReadable(connection.fd(), static_cast<int>(left)) != 1) return;
-    }
-}
-
 // The request being served on this task, for handlers that read its body.
 thread_local LineReader* tCurrentReader = nullptr;
 
-void dispatchRequest(const net::Socket& connection, uint32_t peer, const WEB_SERVER_SETTINGS& s) {
+struct DispatchResult {
+    bool replied = false;       // bytes of a reply went out
+    int32_t contentLength = 0;  // of the request head
+};
+
+DispatchResult dispatchRequest(const net::Socket& connection, uint32_t peer, const WEB_SERVER_SETTINGS& s,
+                               const std::string& received, Clock::time_point bodyDeadline) {
+    DispatchResult result;
     ReplyChannel channel{&connection, std::max(s.idleTimeoutMs, 1000)};
     cookie_io_functions_t io{};
     io.write = &ReplyChannelWrite;
     std::FILE* stream = fopencookie(&channel, "w", io);
     if (stream == nullptr) {
         ORVWS_LOG("could not open commChannel.  Error is %d/%s\n", errno, std::strerror(errno));
-        return;
+        return result;
     }
     std::setvbuf(stream, nullptr, _IOFBF, kReplyBufferBytes);
     HTTP_REQUEST_HEAD head;
-    LineReader reader(connection, s);
+    LineReader reader(connection, s, received, bodyDeadline);
     tCurrentReader = &reader;
     std::string line;
     bool served = false;
@@ -262,35 +252,338 @@ void dispatchRequest(const net::Socket& connection, uint32_t peer, const WEB_SER
     if (!served) ORVWS_LOG("read an empty request.  exiting\n");
     std::fclose(stream);  // sends what is still buffered
     tCurrentReader = nullptr;
-    // With nothing to say the connection is simply closed.
-    if (channel.sent > 0) {
-        net::ShutdownWrite(connection);
-        if (head.contentLength > 0) DrainUnreadRequest(connection);
-    }
+    result.replied = channel.sent > 0;
+    result.contentLength = head.contentLength;
+    return result;
 }
 
-// While the devices read their settings a request is left waiting in the queue of the listener:
-// served now, what it sets would be overwritten by the read. A read that takes longer than
-// kSettingsReadWaitMs no longer holds the requests back (`gaveUp` notes it until the read ends).
-// False when the server is stopped meanwhile.
-constexpr int kSettingsReadWaitMs = 30000;
-bool WaitForDevicesSettings(bool* gaveUp) {
-    if (!IsDevicesSettingsReadRunning()) {
-        *gaveUp = false;
-        return true;
-    }
-    if (*gaveUp) return true;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSettingsReadWaitMs);
-    while (!WaitForDevicesSettingsRead(50)) {
-        if (!gRunFlag.load()) return false;
-        if (std::chrono::steady_clock::now() >= until) {
-            ORVWS_LOG("the devices' settings read goes on: serving requests again\n");
-            *gaveUp = true;
-            return true;
+// ---- the poll loop ----
+//
+// One task watches the listener and every open connection at once and reads request heads as
+// their bytes arrive, so a client that keeps a connection open without sending (browsers keep
+// spare ones), or sends slowly, costs nobody else time: each connection has its own limits and
+// is dropped after its own time-out. A connection whose head is complete (and a posted body,
+// when it fits the prefetch) is queued; queued requests are handed to the command code one at a
+// time, in the order they became complete, on this same task as before.
+
+// Connections held open at once; past it the oldest one that has sent nothing makes room (or,
+// with none, the newcomer is closed).
+constexpr size_t kMaxOpenConnections = 512;
+// A posted body is read before its request is queued up to this size; a larger body is read by
+// its handler. All connections together keep at most kMaxBufferedBytes of requests waiting.
+constexpr size_t kBodyPrefetchBytes = 1u << 20;
+constexpr size_t kMaxBufferedBytes = 32u << 20;
+// After a reply to a request whose body was not read, what the client still sends is taken and
+// dropped for a moment (up to a limit), so closing does not reset the connection before the
+// client has read the reply.
+constexpr int kDrainMs = 500;
+constexpr size_t kDrainBytes = 4u << 20;
+constexpr uint64_t kTagListener = 0, kTagWake = 1;
+constexpr int kServedPerRound = 8;
+
+struct WebConnection {
+    enum class Phase { Head, Body, Ready, Draining };
+    net::Socket socket;
+    uint32_t peer = 0;
+    uint64_t tag = 0;
+    Phase phase = Phase::Head;
+    std::string received;
+    // The head as read so far, line by line as the dispatch reads it.
+    size_t scanned = 0, lineStart = 0, headEnd = 0;
+    int lines = 0;
+    bool headComplete = false, isPost = false;
+    bool watched = false;  // in the poll set
+    int32_t contentLength = 0;
+    Clock::time_point accepted, lastByte, bodyDeadline, drainUntil;
+    size_t drained = 0;
+};
+
+class WebServerLoop {
+public:
+    WebServerLoop(const net::Socket& listener, const WEB_SERVER_SETTINGS& s) : listener_(listener), s_(s) {}
+
+    void Run() {
+        if (!set_.valid() || !set_.Add(listener_.fd(), true, false, kTagListener) ||
+            (gWake && !set_.Add(gWake->fd(), true, false, kTagWake))) {
+            ORVWS_LOG("could not watch the connections.  error: %d / %s\n", errno, std::strerror(errno));
+            return;
+        }
+        net::PollSet::Event events[256];
+        while (gRunFlag.load()) {
+            const bool hold = HoldForSettingsRead();
+            const int n = set_.Wait(events, 256, WaitMs(hold));
+            if (n < 0 && errno != EINTR) {
+                ORVWS_LOG("wait failed.  error: %d/%s\n", errno, std::strerror(errno));
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            const auto now = Clock::now();
+            for (int i = 0; i < n; ++i) {
+                if (events[i].tag == kTagListener) AcceptWaiting(now);
+                else if (events[i].tag == kTagWake) gWake->Drain();
+                else OnReadable(events[i].tag, now);
+            }
+            if (!gRunFlag.load()) break;
+            // More events are waiting: take them all before serving, so requests are served in
+            // the order they arrived and no connection's end goes unnoticed.
+            if (n == 256) continue;
+            ExpireConnections(now);
+            // A few queued requests per round, then the connections are looked at again.
+            // (The settings read may have begun during the wait.)
+            const bool holdNow = !ready_.empty() && HoldForSettingsRead();
+            for (int served = 0; !holdNow && !ready_.empty() && served < kServedPerRound; ++served) ServeNext();
         }
     }
-    return gRunFlag.load();
-}
+
+private:
+    // While the devices read their settings, requests wait: served now, what they set would be
+    // overwritten by the read. A read that goes on past kSettingsReadWaitMs no longer holds them
+    // back (until it ends).
+    bool HoldForSettingsRead() {
+        if (!IsDevicesSettingsReadRunning()) {
+            gaveUp_ = false;
+            holding_ = false;
+            return false;
+        }
+        if (gaveUp_) return false;
+        const auto now = Clock::now();
+        if (!holding_) {
+            holding_ = true;
+            holdUntil_ = now + std::chrono::milliseconds(kSettingsReadWaitMs);
+        }
+        if (now >= holdUntil_) {
+            ORVWS_LOG("the devices' settings read goes on: serving requests again\n");
+            gaveUp_ = true;
+            return false;
+        }
+        return true;
+    }
+
+    Clock::time_point Deadline(const WebConnection& c) const {
+        switch (c.phase) {
+            case WebConnection::Phase::Head:
+                return std::min(c.accepted + std::chrono::milliseconds(s_.headTimeoutMs),
+                                c.lastByte + std::chrono::milliseconds(s_.idleTimeoutMs));
+            case WebConnection::Phase::Body:
+                return std::min(c.bodyDeadline, c.lastByte + std::chrono::milliseconds(s_.idleTimeoutMs));
+            case WebConnection::Phase::Draining: return c.drainUntil;
+            case WebConnection::Phase::Ready: break;
+        }
+        return Clock::time_point::max();
+    }
+
+    int WaitMs(bool hold) const {
+        if (!ready_.empty()) return hold ? 50 : 0;
+        if (hold) return 50;
+        auto earliest = Clock::time_point::max();
+        for (const auto& [tag, c] : open_) earliest = std::min(earliest, Deadline(*c));
+        if (earliest == Clock::time_point::max()) return -1;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(earliest - Clock::now()).count() + 1;
+        return static_cast<int>(std::clamp<long long>(left, 0, 60000));
+    }
+
+    void AcceptWaiting(Clock::time_point now) {
+        ORVWS_LOG("into accept\n");
+        while (true) {
+            uint32_t peer = 0;
+            int err = 0;
+            net::Socket connection = net::AcceptConnection(listener_, &peer, &err);
+            if (!connection) {
+                if (err != EAGAIN && err != EWOULDBLOCK && err != EINTR && err != ECONNABORTED) {
+                    ORVWS_LOG("accept failed.  error: %d/%s\n", err, std::strerror(err));
+                    // Out of descriptors or memory: the waiting connection stays queued, and the
+                    // loop waits a moment instead of trying again at once.
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+                return;
+            }
+            ORVWS_LOG("out of accept\n");
+            if (open_.size() >= kMaxOpenConnections && !DropOldestSilent()) {
+                gConnections.fetch_add(1);
+                continue;  // closed at once: every open connection has a request under way
+            }
+            auto c = std::make_unique<WebConnection>();
+            c->socket = std::move(connection);
+            c->peer = peer;
+            const uint64_t tag = c->tag = nextTag_++;
+            c->accepted = c->lastByte = now;
+            open_.emplace(tag, std::move(c));
+            // Most clients send their request with the connection: read it at once, and watch
+            // the connection only when more is to come.
+            OnReadable(tag, now);
+            auto it = open_.find(tag);
+            if (it == open_.end() || it->second->phase == WebConnection::Phase::Ready) continue;
+            if (!Watch(*it->second)) Close(tag);
+        }
+    }
+
+    bool Watch(WebConnection& c) {
+        if (!c.watched) c.watched = set_.Add(c.socket.fd(), true, false, c.tag);
+        return c.watched;
+    }
+    void Unwatch(WebConnection& c) {
+        if (c.watched) set_.Remove(c.socket.fd());
+        c.watched = false;
+    }
+
+    bool DropOldestSilent() {
+        WebConnection* oldest = nullptr;
+        for (const auto& [tag, c] : open_)
+            if (c->phase == WebConnection::Phase::Head && c->received.empty() && (!oldest || c->accepted < oldest->accepted))
+                oldest = c.get();
+        if (!oldest) return false;
+        Close(oldest->tag);
+        return true;
+    }
+
+    void Close(uint64_t tag) {
+        auto it = open_.find(tag);
+        if (it == open_.end()) return;
+        WebConnection& c = *it->second;
+        if (c.phase != WebConnection::Phase::Draining) gConnections.fetch_add(1);
+        Unwatch(c);
+        buffered_ -= c.received.size();
+        open_.erase(it);
+    }
+
+    // Follows the new bytes line by line as the dispatch will read them; true when the head is
+    // finished (complete, or a limit was reached).
+    bool ScanHead(WebConnection& c) const {
+        while (c.scanned < c.received.size()) {
+            const char ch = c.received[c.scanned++];
+            const size_t length = c.scanned - c.lineStart;
+            if (ch != '\n' && length < 4095) continue;
+            const std::string_view line(c.received.data() + c.lineStart, length);
+            c.lineStart = c.scanned;
+            if (line == "\r\n" || line == "\n") {
+                c.headComplete = true;
+                c.headEnd = c.scanned;
+                return true;
+            }
+            if (c.lines == 0) c.isPost = line.size() >= 5 && EqualsNoCase(line.substr(0, 5), "POST ");
+            int32_t length32 = 0;
+            if (c.lines < HTTP_REQUEST_HEAD::kLines - 1 && ParseContentLengthLine(line, &length32))
+                c.contentLength = length32;
+            if (++c.lines >= s_.maxHeadLines) return true;
+        }
+        return c.received.size() >= HeadLimit();
+    }
+    size_t HeadLimit() const { return static_cast<size_t>(std::max(s_.maxHeadBytes, 1)); }
+
+    size_t BodyWanted(const WebConnection& c) const {
+        return c.isPost && c.headComplete ? std::min<size_t>(static_cast<size_t>(std::max(c.contentLength, 0)), kBodyPrefetchBytes) : 0;
+    }
+    bool BodyDone(const WebConnection& c) const {
+        return c.received.size() - c.headEnd >= BodyWanted(c) || buffered_ >= kMaxBufferedBytes;
+    }
+
+    void MakeReady(WebConnection& c) {
+        if (c.phase == WebConnection::Phase::Ready) return;
+        Unwatch(c);  // its bytes now wait in the connection until the handler reads them
+        c.phase = WebConnection::Phase::Ready;
+        ready_.push_back(c.tag);
+    }
+
+    void HeadFinished(WebConnection& c, Clock::time_point now) {
+        c.bodyDeadline = now + std::chrono::milliseconds(s_.bodyTimeoutMs);
+        if (BodyWanted(c) > 0 && !BodyDone(c)) c.phase = WebConnection::Phase::Body;
+        else MakeReady(c);
+    }
+
+    // Ends a connection that stopped sending (end of input, an error or its time-out): one that
+    // has sent nothing is closed quietly; any other goes to the dispatch, which answers what it
+    // can and logs the rest.
+    void Stopped(WebConnection& c) {
+        if (c.phase == WebConnection::Phase::Draining || (c.phase == WebConnection::Phase::Head && c.received.empty()))
+            Close(c.tag);
+        else
+            MakeReady(c);
+    }
+
+    void OnReadable(uint64_t tag, Clock::time_point now) {
+        auto it = open_.find(tag);
+        if (it == open_.end()) return;
+        WebConnection& c = *it->second;
+        char buffer[16384];
+        while (c.phase != WebConnection::Phase::Ready) {
+            size_t room = sizeof buffer;
+            // A head is read up to its size limit, a body up to what is prefetched; both leave
+            // room for at least one byte while the phase lasts.
+            if (c.phase == WebConnection::Phase::Head)
+                room = std::min(room, HeadLimit() - std::min(c.received.size(), HeadLimit() - 1));
+            else if (c.phase == WebConnection::Phase::Body)
+                room = std::min(room, std::max<size_t>(BodyWanted(c) - std::min(BodyWanted(c), c.received.size() - c.headEnd), 1));
+            const ssize_t n = net::ReceiveNow(c.socket, buffer, room);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+            if (n <= 0) {
+                Stopped(c);
+                return;
+            }
+            if (c.phase == WebConnection::Phase::Draining) {
+                c.drained += static_cast<size_t>(n);
+                if (c.drained >= kDrainBytes) {
+                    Close(c.tag);
+                    return;
+                }
+                continue;
+            }
+            c.received.append(buffer, static_cast<size_t>(n));
+            buffered_ += static_cast<size_t>(n);
+            c.lastByte = now;
+            if (c.phase == WebConnection::Phase::Head) {
+                if (ScanHead(c)) HeadFinished(c, now);
+            } else if (c.phase == WebConnection::Phase::Body && BodyDone(c)) {
+                MakeReady(c);
+            }
+            if (static_cast<size_t>(n) < room) return;  // nothing more waiting now
+        }
+    }
+
+    void ExpireConnections(Clock::time_point now) {
+        std::vector<uint64_t> expired;
+        for (const auto& [tag, c] : open_)
+            if (Deadline(*c) <= now) expired.push_back(tag);
+        for (uint64_t tag : expired) {
+            auto it = open_.find(tag);
+            if (it != open_.end()) Stopped(*it->second);
+        }
+    }
+
+    void ServeNext() {
+        const uint64_t tag = ready_.front();
+        ready_.pop_front();
+        auto it = open_.find(tag);
+        if (it == open_.end()) return;
+        WebConnection& c = *it->second;
+        ORVWS_LOG_CLEAR("into dispatch\n");
+        gConnections.fetch_add(1);
+        const DispatchResult r = dispatchRequest(c.socket, c.peer, s_, c.received, c.bodyDeadline);
+        ORVWS_LOG("out of dispatch\n");
+        buffered_ -= c.received.size();
+        c.received.clear();
+        c.received.shrink_to_fit();
+        // With nothing to say the connection is simply closed.
+        if (r.replied) {
+            net::ShutdownWrite(c.socket);
+            if (r.contentLength > 0 && Watch(c)) {
+                c.phase = WebConnection::Phase::Draining;
+                c.drainUntil = Clock::now() + std::chrono::milliseconds(kDrainMs);
+                return;
+            }
+        }
+        open_.erase(it);
+    }
+
+    const net::Socket& listener_;
+    WEB_SERVER_SETTINGS s_;
+    net::PollSet set_;
+    std::unordered_map<uint64_t, std::unique_ptr<WebConnection>> open_;
+    std::deque<uint64_t> ready_;
+    uint64_t nextTag_ = 2;
+    size_t buffered_ = 0;
+    bool gaveUp_ = false, holding_ = false;
+    Clock::time_point holdUntil_{};
+};
 
 void openHTTPThread(int16_t instance, WEB_SERVER_SETTINGS s) {
     platform::NameCurrentThread("orv-http");  // for top, debuggers and the benchmark
@@ -298,31 +591,8 @@ void openHTTPThread(int16_t instance, WEB_SERVER_SETTINGS s) {
     const net::Socket listener = startListening(instance, s, &boundPort);
     if (!listener) return;
     gPort.store(boundPort);
-    // The listener does not block: a waiting connection is taken at once, and the loop sleeps
-    // (until the stop request wakes it) only when none is waiting.
     net::SetNonBlocking(listener.fd(), true);
-    bool gaveUp = false;
-    while (gRunFlag.load()) {
-        if (!WaitForDevicesSettings(&gaveUp)) break;
-        ORVWS_LOG("into accept\n");
-        uint32_t peer = 0;
-        int err = 0;
-        net::Socket connection = net::AcceptConnection(listener, &peer, &err);
-        if (!connection) {
-            if (err == EAGAIN || err == EWOULDBLOCK || err == EINTR) {
-                if (net::WaitReadable(listener.fd(), -1, gWake.get()) == 0) break;  // woken: stop
-            } else {
-                ORVWS_LOG("accept failed.  error: %d/%s\n", err, std::strerror(err));
-            }
-            continue;
-        }
-        ORVWS_LOG("out of accept\n");
-        ORVWS_LOG_CLEAR("into dispatch\n");
-        gConnections.fetch_add(1);
-        dispatchRequest(connection, peer, s);
-        connection.Close();
-        ORVWS_LOG("out of dispatch\n");
-    }
+    WebServerLoop(listener, s).Run();
     gPort.store(0);
 }
 
@@ -392,18 +662,8 @@ bool AddRequestHeadLine(HTTP_REQUEST_HEAD& head, std::string_view line) {
 void FinishRequestHead(HTTP_REQUEST_HEAD& head) {
     head.contentLength = 0;
     for (int i = 0; i < head.lineCount; ++i) {
-        const std::string& l = head.lines[i];
-        if (l.size() < 15 || !EqualsNoCase(std::string_view(l).substr(0, 15), "Content-Length:")) continue;
-        size_t p = 15;
-        while (p < l.size() && (l[p] == ' ' || l[p] == '\t')) ++p;
-        // Bounded: a huge or negative length reads as 0 (no body is ever trusted beyond it).
-        long long v = 0;
-        bool digits = false;
-        while (p < l.size() && l[p] >= '0' && l[p] <= '9' && v < (1LL << 31)) {
-            v = v * 10 + (l[p++] - '0');
-            digits = true;
-        }
-        head.contentLength = (digits && v < (1LL << 31)) ? static_cast<int32_t>(v) : 0;
+        int32_t v = 0;
+        if (ParseContentLengthLine(head.lines[i], &v)) head.contentLength = v;
     }
 }
 

@@ -1,10 +1,11 @@
-// The machine's HTTP/1.0 server: one connection at a time on its own task, on port 8080 or the
-// next free port up to 8089. It reads one request head per connection, decodes the URL,
-// dispatches on the first path segment and closes the connection after the reply.
+// The machine's HTTP/1.0 server on its own task, on port 8080 or the next free port up to 8089.
+// It reads the request heads of many connections at once, and serves complete requests one at a
+// time: decodes the URL, dispatches on the first path segment and closes the connection after the
+// reply. A client that is silent or slow costs no other client time.
 //
 // Input from the network is untrusted: the request head is bounded (line length, line count,
-// total bytes and time), a client that sends nothing is dropped after a few seconds, and text
-// taken from a request is HTML-escaped wherever it is written into a page.
+// total bytes and time, per connection), a client that sends nothing is dropped after a few
+// seconds, and text taken from a request is HTML-escaped wherever it is written into a page.
 #pragma once
 
 #include <cstdint>

@@ -60,7 +60,8 @@ TEST(DemoOSCPeer, OscsendSetsALayerThatTheWebServerReadsBack) {
         EXPECT_NE(got.find(r.value), std::string::npos) << r.send << " read back " << got;
     }
     EXPECT_EQ(program.Stop(), 0);
-    EXPECT_NE(program.Output().find("'/Layer/Int/1'- args ',f'- dSz=4 ',' f=255.000000 }"), std::string::npos);
+    // The per-datagram trace is off unless "debug_OSC" is set: a show's standard output stays small.
+    EXPECT_EQ(program.Output().find("OSC{ len="), std::string::npos);
 }
 
 }  // namespace

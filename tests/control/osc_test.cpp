@@ -15,6 +15,7 @@
 
 #include "control/osc.h"
 #include "control/register.h"
+#include "core/logs.h"
 #include "core/prefs.h"
 #include "devices/framework/control_panels.h"
 #include "engine/media_server_device.h"
@@ -148,6 +149,33 @@ TEST_F(OSCTest, TracesAreExactForMessagesBundlesAndDumps) {
     EXPECT_EQ(Controller(0, 7), 10) << "the element before the bad size was acted on";
     EXPECT_EQ(Controller(1, 7), untouched) << "the element with the bad size was not";
     EXPECT_EQ(Controller(0, 7), 10) << "the nested bundle's message was not unpacked";
+}
+
+// The trace of every datagram is off unless "debug_OSC" is set, and then it is one line of the
+// commands log per datagram; standard output stays empty either way (a show taking 1,000
+// messages a second used to write 300 MB an hour there).
+TEST_F(OSCTest, TheTraceIsOffByDefaultAndGoesToTheCommandsLogWhenAskedFor) {
+    auto traceLines = [] {
+        int n = 0;
+        for (const std::string& line : CopyLogLines(findLog(kLogCommands)))
+            if (line.find("OSC{ len=") != std::string::npos && line.find("'/Layer/Int/1'") != std::string::npos) ++n;
+        return n;
+    };
+    struct Case {
+        int setting;  // -1: no such key
+        int logged;
+    };
+    LoadPreferencesFile(kPrefsFixedSettings);  // the shipped file, which has no such key
+    for (const Case& c : {Case{-1, 0}, Case{0, 0}, Case{1, 1}}) {
+        if (c.setting < 0) RemoveSavePreferences(kPrefsFixedSettings, "debug_OSC");
+        else SaveIntegerPreferences(kPrefsFixedSettings, "debug_OSC", c.setting);
+        ResetOSCForTest();  // the switch is read again at the next trace line
+        const int before = traceLines();
+        ::testing::internal::CaptureStdout();
+        Parse(MsgF("/Layer/Int/1", 10.0f));
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << c.setting;
+        EXPECT_EQ(traceLines() - before, c.logged) << c.setting;
+    }
 }
 
 TEST_F(OSCTest, MalformedMessagesNeverReadPastTheirBytes) {

@@ -204,7 +204,7 @@ TEST_F(ParameterSetters, ExtremeFiniteValuesAreCarriedWithoutOverflow) {
     }
     int32_t in = 0, out = 0;
     GetOrvIIIMovieLoopPoints(0, &in, &out);
-    EXPECT_EQ(in, 2147483647);
+    EXPECT_EQ(in, 864000);  // held to the in point's range
     float v = 0;
     EXPECT_TRUE(GetOrvIIIParamForCueEdit(0, 16, &v, nullptr));
     int32_t c = 0;

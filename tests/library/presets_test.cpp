@@ -50,10 +50,10 @@ protected:
 };
 
 TEST_F(Presets, QueueRunsRequestsInOrderAndRefusesWhenFull) {
-    // Preset i sets layer 0's X position to i: the last one run shows the order.
+    // Preset i sets layer 0's strobe (0 to 255) to i: the last one run shows the order.
     for (int16_t i = 0; i < 251; ++i) {
         GetOrvanePreset(static_cast<unsigned long>(i))->layers[0].entries[0] =
-            ONEORVANEIIICUEPARAMETER{14, 1, static_cast<float>(i), 0, 0, 0, {0, 0}};
+            ONEORVANEIIICUEPARAMETER{34, 1, static_cast<float>(i), 0, 0, 0, {0, 0}};
     }
     int accepted = 0;
     for (int16_t i = 0; i < 251; ++i) accepted += PutPresetInCommandBuffer(kPresetSourceKeyboard, i) ? 1 : 0;
@@ -71,7 +71,7 @@ TEST_F(Presets, QueueRunsRequestsInOrderAndRefusesWhenFull) {
     ASSERT_TRUE(GetLastActivatedPreset(&preset, &source));
     EXPECT_EQ(preset, 249);
     EXPECT_EQ(source, kPresetSourceKeyboard);
-    EXPECT_FLOAT_EQ(LayerValue(0, 14), 249.0f);
+    EXPECT_FLOAT_EQ(LayerValue(0, 34), 249.0f);
     EXPECT_FALSE(GetLastPresetTimeString().empty());
 }
 

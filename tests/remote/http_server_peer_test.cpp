@@ -564,6 +564,98 @@ TEST_F(HttpServerPeer, EmptyConnectionsCostNoMoreThanARequest) {
     EXPECT_LT(seconds, 3.0);
 }
 
+// The server with the program's own time limits (a silent client is dropped after 3 s, a head
+// must be complete within 5 s), against clients that hold connections open as browsers do.
+class HttpServerIdlePeer : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        StopWebServer();
+        RegisterLibrary();
+        RegisterRemote();
+        WEB_SERVER_SETTINGS s;  // the defaults, on loopback
+        s.bindAddress = 0x7F000001u;
+        s.firstPort = static_cast<uint16_t>(orvtest::FreeLoopbackPort(SOCK_STREAM));
+        SetWebServerSettings(s);
+        SetupWebServer2(0);
+        for (int i = 0; i < 400 && GetWebServerPort() == 0; ++i) usleep(5000);
+        port = GetWebServerPort();
+    }
+    static void TearDownTestSuite() { StopWebServer(); }
+    void SetUp() override {
+        ASSERT_GT(port, 0);
+        orvtest::ResetLayers();
+    }
+    static int Connect() {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_port = htons(static_cast<uint16_t>(port));
+        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+        return fd;
+    }
+    static int port;
+};
+int HttpServerIdlePeer::port = 0;
+
+// Connections that send nothing, and one that sends its request a byte a second, cost a normal
+// request nothing: it is answered at once (one silent connection used to hold it 3 s, twenty a
+// minute). Each of them is still dropped after its own time-out, without a reply.
+TEST_F(HttpServerIdlePeer, IdleAndSlowConnectionsDoNotDelayARequest) {
+    using Clock = std::chrono::steady_clock;
+    const auto opened = Clock::now();
+    std::vector<int> idle;
+    for (int i = 0; i < 20; ++i) idle.push_back(Connect());
+    const int slow = Connect();
+    std::atomic<bool> stopSlow{false};
+    std::thread slowClient([&] {
+        const std::string request = "GET /commands/ping HTTP/1.0\r\n\r\n";
+        for (char c : request) {
+            if (::send(slow, &c, 1, MSG_NOSIGNAL) != 1) return;  // dropped by the server
+            for (int i = 0; i < 10 && !stopSlow.load(); ++i) usleep(100000);
+            if (stopSlow.load()) return;
+        }
+    });
+
+    // Well before any time-out: the same bound fails at once when a silent connection holds the
+    // server for its idle time.
+    auto start = Clock::now();
+    const std::string raw = RawRequest(port, "GET /getparam/?Layer/Int/1 HTTP/1.0\r\n\r\n");
+    const double rawSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    EXPECT_EQ(Body(raw), "1.000000\n") << raw;
+    EXPECT_LT(rawSeconds, 1.0);
+    start = Clock::now();
+    int rc = -1;
+    const std::string reply = Curl(port, "/setparam/?Layer/Int/2=0.25", &rc);
+    const double curlSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(FirstLine(reply), "HTTP/1.0 204 blah");
+    EXPECT_LT(curlSeconds, 1.0);
+
+    // The silent ones are closed after their idle time, the slow one at the end of its head time;
+    // none of them gets a reply.
+    auto closedAfter = [&](int fd) {
+        timeval tv{12, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        char b[64];
+        const ssize_t n = ::recv(fd, b, sizeof b, 0);
+        EXPECT_EQ(n, 0) << "a reply or no close";
+        return std::chrono::duration<double>(Clock::now() - opened).count();
+    };
+    for (int fd : idle) {
+        const double s = closedAfter(fd);
+        EXPECT_GT(s, 2.5);
+        EXPECT_LT(s, 10.0);
+        ::close(fd);
+    }
+    const double slowSeconds = closedAfter(slow);
+    EXPECT_GT(slowSeconds, 4.5);
+    EXPECT_LT(slowSeconds, 12.0);
+    stopSlow.store(true);
+    slowClient.join();
+    ::close(slow);
+}
+
 TEST(WebRemoteDevicePeer, EnabledPanelStartsTheServerAndATakenPortMovesItOn) {
     StopWebServer();
     // Hold the first port with a plain listener.

@@ -8,10 +8,12 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace orv::platform::net {
@@ -313,6 +315,43 @@ void WakeEvent::Signal() {
 void WakeEvent::Drain() {
     uint64_t v;
     [[maybe_unused]] ssize_t n = ::read(fd_.fd(), &v, sizeof v);
+}
+
+namespace {
+epoll_event MakeEpollEvent(bool read, bool write, uint64_t tag) {
+    epoll_event e{};
+    e.events = (read ? EPOLLIN | EPOLLRDHUP : 0u) | (write ? EPOLLOUT : 0u);
+    e.data.u64 = tag;
+    return e;
+}
+}  // namespace
+
+PollSet::PollSet() : fd_(::epoll_create1(EPOLL_CLOEXEC)) {}
+
+bool PollSet::Add(int fd, bool read, bool write, uint64_t tag) {
+    epoll_event e = MakeEpollEvent(read, write, tag);
+    return ::epoll_ctl(fd_.fd(), EPOLL_CTL_ADD, fd, &e) == 0;
+}
+
+bool PollSet::Change(int fd, bool read, bool write, uint64_t tag) {
+    epoll_event e = MakeEpollEvent(read, write, tag);
+    return ::epoll_ctl(fd_.fd(), EPOLL_CTL_MOD, fd, &e) == 0;
+}
+
+void PollSet::Remove(int fd) { ::epoll_ctl(fd_.fd(), EPOLL_CTL_DEL, fd, nullptr); }
+
+int PollSet::Wait(Event* events, int capacity, int timeoutMs) {
+    constexpr int kBatch = 256;
+    epoll_event got[kBatch];
+    const int n = ::epoll_wait(fd_.fd(), got, std::min(std::max(capacity, 1), kBatch), timeoutMs);
+    for (int i = 0; i < n; ++i) {
+        events[i].tag = got[i].data.u64;
+        events[i].readable = (got[i].events & EPOLLIN) != 0;
+        events[i].writable = (got[i].events & EPOLLOUT) != 0;
+        events[i].hangUp = (got[i].events & (EPOLLHUP | EPOLLRDHUP)) != 0;
+        events[i].error = (got[i].events & EPOLLERR) != 0;
+    }
+    return n;
 }
 
 int WaitReadable(int fd, int timeoutMs, const WakeEvent* wake) {

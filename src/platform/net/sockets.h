@@ -106,6 +106,29 @@ struct PollEntry {
 // -1 with errno (an interruption is not retried: EINTR).
 int Poll(PollEntry* entries, size_t count, int timeoutMs);
 
+// A wait on many descriptors at once, for loops that watch hundreds of connections (epoll):
+// a descriptor is added once with a tag of the caller's and stays watched until it is removed
+// or closed. Readiness is reported for as long as it lasts (level-triggered).
+class PollSet {
+public:
+    PollSet();
+    bool valid() const { return fd_.valid(); }
+    // False with errno when the descriptor could not be watched.
+    bool Add(int fd, bool read, bool write, uint64_t tag);
+    bool Change(int fd, bool read, bool write, uint64_t tag);
+    void Remove(int fd);
+    struct Event {
+        uint64_t tag = 0;
+        bool readable = false, writable = false, hangUp = false, error = false;
+    };
+    // Waits at most timeoutMs (-1: no limit) and fills at most `capacity` events. Result: the
+    // count, 0 on time-out, -1 with errno (an interruption is EINTR, not retried).
+    int Wait(Event* events, int capacity, int timeoutMs);
+
+private:
+    Socket fd_;
+};
+
 // ---- Servers that answer one connection at a time (the web server) ----
 // Their connections block (a reply is written whole), and a reply's last bytes leave together
 // with the end of the connection.
