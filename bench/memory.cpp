@@ -28,6 +28,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -109,7 +110,9 @@ uint64_t PreferenceBytes() {
                                kPrefsBundleSettings, kPrefsColourPresets, kPrefsFixedSettings, kPrefsColourFX,
                                kPrefsFixtureTypes, kPrefsFixtureTypesExternal, kPrefsVisFXText}) {
         APP_PREFS_FILES* f = FindPrefsFilesFromID(id);
-        if (!f || !f->dictionary) continue;
+        if (!f) continue;
+        std::lock_guard<std::recursive_mutex> hold(f->lock);
+        if (!f->dictionary) continue;
         for (const auto& [key, e] : *f->dictionary) bytes += 48 + key.capacity() + PlistBytes(e);
     }
     return bytes;
@@ -159,7 +162,7 @@ uint64_t ShownBytes() {
 }
 
 void Header() {
-    std::fprintf(gOut, "%-34s %9s %9s %12s %8s %7s %9s %8s | %s\n", "step", "resident", "layer tex", "buffers",
+    std::fprintf(gOut, "%-34s %9s %9s %12s %8s %8s %9s %8s | %s\n", "step", "resident", "layer tex", "buffers",
                  "presets", "prefs", "threads", "shown", "baseline (goal)  ratio");
 }
 
@@ -173,7 +176,7 @@ void Row(const char* step) {
     std::snprintf(buffers, sizeof buffers, "%.1f (%d)", static_cast<double>(GetPBufferBytes()) / kMB, GetPBufferCount());
     char threads[32];
     std::snprintf(threads, sizeof threads, "%d (%+d)", all, all - gIdleThreads);
-    std::fprintf(gOut, "%-34s %6.1f MB %6.1f MB %9s MB %5.1f MB %4.1f MB %9s %5.1f MB | %.0f MB  %.3f\n", step,
+    std::fprintf(gOut, "%-34s %6.1f MB %6.1f MB %9s MB %5.2f MB %5.2f MB %9s %5.1f MB | %.0f MB  %.3f\n", step,
                  resident, static_cast<double>(LayerTextureBytes()) / kMB, buffers,
                  static_cast<double>(PresetBytes()) / kMB, static_cast<double>(PreferenceBytes()) / kMB, threads,
                  static_cast<double>(ShownBytes()) / kMB, kGoalMB, resident / kGoalMB);
