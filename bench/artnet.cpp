@@ -1,14 +1,17 @@
 // LIBS: orv_control
 // Art-Net load on loopback: receive 255 universes at 44 Hz and apply the layer personality to
 // each every frame; send 300 universes at 44 Hz. Prints packets per second, lost packets and CPU
-// time per frame and per packet, then the same for olad sending universes at 44 Hz (the
-// reference) when olad can run here (root, a network namespace, the olad user).
+// time per frame and per packet, then the same for olad sending 4 universes at 44 Hz for 20 s
+// (the reference: its packets counted in its namespace, its CPU time from the scheduler's
+// nanosecond counters) when olad can run here (root, a network namespace, the olad user), and
+// the ratio of CPU per packet sent.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <sched.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -17,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -158,26 +162,61 @@ Figures BenchSend(int receiver) {
 }
 
 // ---- OLA reference -------------------------------------------------------------------------------
+// olad runs in a network namespace of its own (it broadcasts), started by this benchmark as a
+// child whose process id it keeps: the child becomes olad (ip netns exec and setpriv replace
+// themselves), so the benchmark times and stops exactly its own olad and never another run's.
 
 int Shell(const std::string& command) { return std::system(command.c_str()); }
 
+// CPU time of every thread of a process, in seconds, from the scheduler's nanosecond counters.
 double ProcessCpuSeconds(int pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    size_t close = text.rfind(')');
-    if (close == std::string::npos) return 0;
-    std::istringstream rest(text.substr(close + 2));
-    std::string field;
-    unsigned long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && rest >> field; ++i) {
-        if (i == 14) utime = std::stoul(field);
-        if (i == 15) stime = std::stoul(field);
+    double total = 0;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks, std::filesystem::directory_options::skip_permission_denied)) {
+        std::ifstream in(task.path() / "schedstat");
+        unsigned long long ns = 0;
+        if (in >> ns) total += static_cast<double>(ns) * 1e-9;
     }
-    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    return total;
 }
 
+// Counts the ArtDMX packets broadcast on port 6454 inside the namespace `ns`, until `stop`.
+void CountBroadcasts(const std::string& ns, std::atomic<bool>* stop, std::atomic<bool>* ready, std::atomic<long>* count) {
+    const int nsfd = open(("/var/run/netns/" + ns).c_str(), O_RDONLY);
+    if (nsfd < 0 || setns(nsfd, CLONE_NEWNET) != 0) {  // this thread only
+        if (nsfd >= 0) close(nsfd);
+        return;
+    }
+    close(nsfd);
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    const int one = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    int size = 8 << 20;
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(6454);
+    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        close(fd);
+        return;
+    }
+    *ready = true;
+    uint8_t buf[1024];
+    while (!stop->load()) {
+        if (net::WaitReadable(fd, 50) != 1) continue;
+        for (ssize_t n; (n = recv(fd, buf, sizeof buf, MSG_DONTWAIT)) > 0;)
+            if (n >= 18 && std::memcmp(buf, "Art-Net", 8) == 0 && buf[8] == 0x00 && buf[9] == 0x50) ++*count;
+    }
+    close(fd);
+}
+
+// Long enough for some 3,500 packets: both CPU figures well above the scheduler's resolution.
+constexpr double kOlaSeconds = 20.0;
+
 bool BenchOla(Figures* out, int universes) {
-    if (geteuid() != 0 || Shell("command -v olad >/dev/null && id olad >/dev/null 2>&1") != 0) return false;
+    if (geteuid() != 0 || Shell("command -v olad >/dev/null && id olad >/dev/null 2>&1 && command -v setpriv >/dev/null") != 0)
+        return false;
     std::string ns = "orvbench" + std::to_string(getpid());
     char dirTemplate[] = "/tmp/orvbenchXXXXXX";
     if (!mkdtemp(dirTemplate)) return false;
@@ -192,31 +231,43 @@ bool BenchOla(Figures* out, int universes) {
         Shell("echo 'enabled = false' > " + dir + "/ola-" + p + ".conf");
     Shell("printf 'always_broadcast = true\\nenabled = true\\nip = 127.0.0.2\\noutput_ports = " + std::to_string(universes) +
           "\\nuse_loopback = true\\n' > " + dir + "/ola-artnet.conf && chmod 666 " + dir + "/*");
-    Shell("ip netns exec " + ns + " runuser -u olad -- olad -c " + dir +
-          " --no-http --no-register-with-dns-sd -l 1 >/dev/null 2>&1 &");
-    bool ok = false;
-    for (int i = 0; i < 50 && !ok; ++i) {
-        ok = Shell("ip netns exec " + ns + " ola_dev_info 2>/dev/null | grep -q ArtNet") == 0;
-        if (!ok) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, 1);
+        dup2(null, 2);
+        execlp("ip", "ip", "netns", "exec", ns.c_str(), "setpriv", "--reuid=olad", "--regid=nogroup", "--init-groups",
+               "olad", "-c", dir.c_str(), "--no-http", "--no-register-with-dns-sd", "-l", "1", static_cast<char*>(nullptr));
+        _exit(127);
     }
-    int pid = 0;
-    if (ok) {
-        FILE* p = popen("pgrep -u olad -x olad | head -1", "r");
-        if (p && std::fscanf(p, "%d", &pid) != 1) pid = 0;
-        if (p) pclose(p);
+    bool ok = pid > 0;
+    for (int i = 0; ok && i < 50; ++i) {
+        if (Shell("ip netns exec " + ns + " ola_dev_info 2>/dev/null | grep -q ArtNet") == 0) break;
+        if (i == 49 || waitpid(pid, nullptr, WNOHANG) == pid) ok = false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
+    // The child is olad itself now (the process the benchmark times).
+    std::string comm;
+    if (ok) std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/comm"), comm);
+    ok = ok && comm == "olad";
+    std::atomic<bool> stop{false}, ready{false};
+    std::atomic<long> counted{0};
+    std::thread counter;
     std::vector<FILE*> feeds;
-    if (ok && pid > 0) {
+    if (ok) {
         for (int u = 0; u < universes; ++u) {
             Shell("ip netns exec " + ns + " ola_patch -d 1 -p " + std::to_string(u) + " -u " + std::to_string(u + 1));
             feeds.push_back(popen(("ip netns exec " + ns + " ola_streaming_client -u " + std::to_string(u + 1)).c_str(), "w"));
         }
+        counter = std::thread(CountBroadcasts, ns, &stop, &ready, &counted);
+        for (int i = 0; i < 50 && !ready.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
         std::string line;
-        double cpu0 = ProcessCpuSeconds(pid);
+        const long counted0 = counted.load();
+        const double cpu0 = ProcessCpuSeconds(pid);
         auto start = Clock::now();
         auto next = start;
         long frames = 0;
-        while (Clock::now() - start < std::chrono::duration<double>(kSeconds)) {
+        while (Clock::now() - start < std::chrono::duration<double>(kOlaSeconds)) {
             line.clear();
             for (int c = 0; c < 512; ++c) line += std::to_string((frames + c) & 0xFF) + (c < 511 ? "," : "\n");
             for (FILE* f : feeds)
@@ -228,21 +279,35 @@ bool BenchOla(Figures* out, int universes) {
             next += std::chrono::microseconds(static_cast<long>(1e6 / kRate));
             std::this_thread::sleep_until(next);
         }
-        double cpu = ProcessCpuSeconds(pid) - cpu0;
-        double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-        long packets = frames * universes;  // olad sends every frame of every universe
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the last packets in flight
+        const double cpu = ProcessCpuSeconds(pid) - cpu0;
+        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        const long packets = counted.load() - counted0;
         out->packetsPerSecond = packets / elapsed;
-        out->lost = 0;
+        out->lost = frames * universes - packets;  // frames fed that olad did not send
         out->cpuPerFrameMs = cpu / frames * 1e3;
-        out->cpuPerPacketUs = cpu / packets * 1e6;
+        out->cpuPerPacketUs = packets > 0 ? cpu / packets * 1e6 : 0;
+        std::printf("olad: %ld packets counted in %.1f s (%ld frames fed to %d universes), %.3f s of CPU%s\n", packets,
+                    elapsed, frames, universes, cpu, ready.load() ? "" : " (no counter in its namespace)");
+        ok = packets > 0;
     }
+    stop = true;
+    if (counter.joinable()) counter.join();
     for (FILE* f : feeds)
         if (f) pclose(f);
-    Shell("pkill -u olad -x olad");
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    if (pid > 0) {
+        kill(pid, SIGTERM);
+        int status = 0;
+        for (int i = 0; i < 50 && waitpid(pid, &status, WNOHANG) != pid; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (waitpid(pid, &status, WNOHANG) == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+    }
     Shell("ip netns del " + ns);
     Shell("rm -rf " + dir);
-    return ok && pid > 0;
+    return ok;
 }
 
 }  // namespace

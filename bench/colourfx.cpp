@@ -1,7 +1,10 @@
 // LIBS: orv_colourfx orv_engine orv_layers
 // A 1920x1080 layer drawn through each colour FX of the catalogue next to the same quad drawn
-// without a program, in the same offscreen context. Prints, per entry, both draw rates and the
-// ratio (with program / without), and the CPU time of one DoColourShader call.
+// without a program, in the same offscreen context. The plain quad is measured right before and
+// right after each entry and the entry is compared with the mean of the two, so a machine whose
+// load changes during the run does not show up as a difference between entries. Prints, per
+// entry, both draw rates and the ratio (with program / without), and the CPU time of one
+// DoColourShader call.
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -64,15 +67,15 @@ int main() {
     layer->drawTextureHeight = kHeight;
     for (int p : {8, 9, 10, 62, 63, 64, 65}) layer->parameters[p].value = 0.5f;
     glViewport(0, 0, kWidth, kHeight);
-    const double plain = Rate([&] {
+    auto plainQuad = [&] {
         glActiveTexture(GL_TEXTURE0);
         glEnable(GL_TEXTURE_RECTANGLE_ARB);
         glBindTexture(GL_TEXTURE_RECTANGLE_ARB, texture);
         glColor4f(1, 1, 1, 1);
         Quad();
-    });
-    std::printf("plain quad: %.1f draws/s\n", plain);
-    std::printf("%-5s %-40s %12s %8s %10s\n", "id", "name", "draws/s", "ratio", "CPU us");
+    };
+    double plainBefore = Rate(plainQuad);
+    std::printf("%-5s %-40s %12s %14s %8s %10s\n", "id", "name", "draws/s", "plain draws/s", "ratio", "CPU us");
     for (short i = 0; i < GetNumColourShaderPlugins(); ++i) {
         const long id = GetIndexedColourFXID(i);
         const double rate = Rate([&] {
@@ -87,7 +90,11 @@ int main() {
         const double us = std::chrono::duration<double, std::micro>(Clock::now() - t0).count() / 1000.0;
         glDisable(GL_FRAGMENT_PROGRAM_ARB);
         glFinish();
-        std::printf("%-5ld %-40s %12.1f %8.3f %10.2f\n", id, GetColourShaderPluginName(id), rate, rate / plain, us);
+        const double plainAfter = Rate(plainQuad);
+        const double plain = (plainBefore + plainAfter) / 2;
+        std::printf("%-5ld %-40s %12.1f %14.1f %8.3f %10.2f\n", id, GetColourShaderPluginName(id), rate, plain,
+                    rate / plain, us);
+        plainBefore = plainAfter;
     }
     return 0;
 }

@@ -50,10 +50,13 @@
 //   thread, display) where the loop has two, and the render task draws four outputs where the
 //   loop draws one; with eight layers the chain is shared by eight uploads.
 //
-// Each figure is the best of kRuns runs, the baselines and the playback in turn (the machine may be
+// Each figure is the best of 2 runs (3 with "all"), the baselines and the playback in turn (the machine may be
 // busy with other work); the worst render frame is the worst of all runs.
 //
-// Arguments pick cases: any of "h264", "mjpeg", "bgra", "yuv", "1", "8" (all cases without any).
+// Without arguments it runs the H.264 movie in BGRA in 1 and 8 layers, best of 2 (under a minute);
+// "all" runs the full set (both codecs, BGRA and YUV, 1 and 8 layers: a few minutes). Arguments
+// also pick cases: any of "h264", "mjpeg", "bgra", "yuv", "1", "8" (a group not named takes all
+// its cases with "all", else the default's).
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -103,7 +106,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int kFrames = 150;
 constexpr int kWarmUpFrames = 10;
 constexpr int kMovieSeconds = 6;  // 180 frames
-constexpr int kRuns = 3;
+int gRuns = 2;  // 3 with "all"
 constexpr int32_t kScreenLockedSpeedCode = 31;  // paced by screen 1's display link
 std::string gPath;
 bool gSerial = false;
@@ -589,7 +592,12 @@ Result PlayThreaded(int layers) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    auto wanted = [&](const std::string& word, std::initializer_list<const char*> group) {
+    bool all = false;
+    for (int i = 1; i < argc; ++i) all = all || std::string(argv[i]) == "all";
+    if (all) gRuns = 3;
+    // A case is run when its group names it, or when the group is not named and the case is in
+    // the default run (or "all" was given).
+    auto wanted = [&](const std::string& word, std::initializer_list<const char*> group, bool inDefault) {
         bool anyOfGroup = false;
         for (int i = 1; i < argc; ++i)
             for (const char* g : group)
@@ -597,7 +605,7 @@ int main(int argc, char** argv) {
                     anyOfGroup = true;
                     if (word == g) return true;
                 }
-        return !anyOfGroup;
+        return !anyOfGroup && (all || inDefault);
     };
     for (int i = 1; i < argc; ++i) gSerial = gSerial || std::string(argv[i]) == "serial";
     setenv("ORVANETZ_LOOPBACK_ONLY", "1", 1);
@@ -646,11 +654,11 @@ int main(int argc, char** argv) {
     else InstallOrvaneIIIMovieTimers();
     std::printf("movie playback, 1920x1080, %d frames, %d render frames per run, best of %d runs, decoder threads: "
                 "FFmpeg's choice, %s\n",
-                kMovieSeconds * 30, kFrames, kRuns,
+                kMovieSeconds * 30, kFrames, gRuns,
                 gSerial ? "render step and movie timer in turn on one thread"
                         : "render task and movie thread on their own threads");
     for (const char* codec : {"h264", "mjpeg"}) {
-        if (!wanted(codec, {"h264", "mjpeg"})) continue;
+        if (!wanted(codec, {"h264", "mjpeg"}, std::string(codec) == "h264")) continue;
         gPath = (dir / (std::string(codec) + ".mov")).string();
         if (!MakeMovie(gPath, codec)) {
             std::fprintf(stderr, "could not make the %s movie\n", codec);
@@ -659,12 +667,14 @@ int main(int argc, char** argv) {
         FileTheMovie(media, gPath);
         for (int yuv : {0, 2})
             for (int layers : {1, 8}) {
-                if (!wanted(yuv ? "yuv" : "bgra", {"bgra", "yuv"}) || !wanted(std::to_string(layers), {"1", "8"})) continue;
+                if (!wanted(yuv ? "yuv" : "bgra", {"bgra", "yuv"}, yuv == 0) ||
+                    !wanted(std::to_string(layers), {"1", "8"}, true))
+                    continue;
                 TheOIB.yuvMovies.store(static_cast<int16_t>(yuv));
                 // Baseline and playback runs take turns, so that both meet the same load.
                 double plain = 0, glLoop = 0;
                 Result r;
-                for (int run = 0; run < kRuns; ++run) {
+                for (int run = 0; run < gRuns; ++run) {
                     plain = std::max(plain, PlainDecodeFps(gPath, 0, layers));
                     glLoop = std::max(glLoop, MinimalGlLoopFps(gPath, layers, yuv != 0));
                     const Result one = gSerial ? PlaySerial(layers) : PlayThreaded(layers);

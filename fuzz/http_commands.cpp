@@ -1,6 +1,9 @@
 // LIBS: orv_wiring
 // The web server's command table on a machine wired as the program wires itself: any request
 // path with any query runs through the commands, and every reply starts with a status line.
+// The machine has an application folder of its own and the shipped resources (the web pages
+// under "/orvws/" come from there: without a resources folder the server closes the connection
+// with no reply, which this target would take for a fault).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -9,11 +12,15 @@
 #include <string>
 
 #include "app/wiring.h"
+#include "core/folders.h"
 #include "engine/engine.h"
 #include "library/presets.h"
 #include "remote/http_server.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    char folder[] = "/tmp/fuzz-http-commands-XXXXXX";
+    if (mkdtemp(folder) == nullptr) std::abort();
+    orv::SetApplicationFolders(folder, ORV_SOURCE_DIR "/resources");
     orv::WireProgram(orv::WiringOptions{.startWindowToolkit = false});
     orv::SetMaxOrvLayers(2, 32);
     for (int layer = 0; layer < 32; ++layer) orv::ResetLayerParameters(0, layer);

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "core/lists.h"
+#include "platform/files/files.h"
 #include "sequencer/sequence_engine.h"
 #include "sequencer/noteoff.h"
 #include "sequencer/fileref.h"
@@ -59,6 +60,9 @@ bool Save(const std::string& path) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // Every input is saved twice: flushing each save to the disk would make the target spend its
+    // time waiting for the disk (a few runs a second instead of hundreds).
+    orv::platform::files::SkipSyncBelowForTests(Folder());
     orv::RegisterSequencer();
     orv::CreateCueManagementBuffers();
     orv::MakeStatusWindow();  // registers the cue lists' section, as the program's start-up does

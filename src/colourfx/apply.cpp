@@ -86,7 +86,7 @@ void BindPicture(const ONEGLMOVIE* layer, GLenum target, short slot, short posit
     glEnable(GL_TEXTURE_RECTANGLE_ARB);
     glBindTexture(GL_TEXTURE_RECTANGLE_ARB, layer->currentTexture);
     Enable(target, true);
-    glBindProgramARB(target, GetColourProgramID(slot, position));
+    glBindProgramARB(target, GetLoadedColourProgramID(slot, position));
 }
 
 void MatrixLocals(GLenum target, GLuint first, const Mat3 m) {

@@ -267,6 +267,10 @@ constexpr short kCLshID = 5000;
 // colourPrograms: 5 slots x 256 program names, and where each last load failed.
 std::array<std::array<std::atomic<uint32_t>, 256>, kColourProgramSlots> colourPrograms{};
 std::array<std::array<int32_t, 256>, kColourProgramSlots> gErrorPositions{};
+// Whether a slot's program object holds its entry's text yet: the texts are loaded when an entry
+// is first drawn in the slot's context, not all at set-up (the GL keeps a compiled form of
+// each, over a megabyte apiece on a software renderer, and a show uses a few of the entries).
+std::array<std::array<std::atomic<uint8_t>, 256>, kColourProgramSlots> gProgramLoaded{};
 
 
 const COLOUR_SHADER_ENTRY* EntryOf(long id) {
@@ -391,6 +395,28 @@ uint32_t GetColourProgramID(short slot, short position) {
     return colourPrograms[slot][position].load();
 }
 
+uint32_t GetLoadedColourProgramID(short slot, short position) {
+    if (slot < 0 || slot >= kColourProgramSlots || position < 0 || position >= 256) return 0;
+    const GLuint name = colourPrograms[slot][position].load();
+    if (name == 0 || gProgramLoaded[slot][position].load() != 0) return name;
+    gProgramLoaded[slot][position].store(1);
+    if (position >= GetNumColourShaderPlugins()) return name;
+    const COLOUR_SHADER_PLUGIN& p = GetColourShadersList()[position].plugin;
+    // Text shaders are not offered here: their entries keep empty program objects.
+    if (!(p.flags & kColourFXArbProgram) || !p.program) return name;
+    GLint bound = 0;
+    glGetProgramivARB(GL_FRAGMENT_PROGRAM_ARB, GL_PROGRAM_BINDING_ARB, &bound);
+    glBindProgramARB(GL_FRAGMENT_PROGRAM_ARB, name);
+    glProgramStringARB(GL_FRAGMENT_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, static_cast<GLsizei>(std::strlen(p.program)),
+                       p.program);
+    GLint pos = -1;
+    glGetIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &pos);
+    gErrorPositions[slot][position] = pos;
+    ReportProgramErrors(GL_FRAGMENT_PROGRAM_ARB, __FILE__, __LINE__);
+    glBindProgramARB(GL_FRAGMENT_PROGRAM_ARB, static_cast<GLuint>(bound));
+    return name;
+}
+
 uint32_t RenewColourProgramID(short slot, short position) {
     if (slot < 0 || slot >= kColourProgramSlots || position < 0 || position >= 256) return 0;
     GLuint old = colourPrograms[slot][position].load();
@@ -399,6 +425,8 @@ uint32_t RenewColourProgramID(short slot, short position) {
     glGenProgramsARB(1, &name);
     glBindProgramARB(GL_FRAGMENT_PROGRAM_ARB, name);
     colourPrograms[slot][position].store(name);
+    // Its text is the caller's: never replaced by the entry's own.
+    gProgramLoaded[slot][position].store(1);
     return name;
 }
 
@@ -460,21 +488,13 @@ void SetUpArbProgramsPreContext(short slot) {
         glGenProgramsARB(n, names.data());
         for (short i = 0; i < n; ++i) programs[i].store(names[i]);
     }
+    // The entries' texts load when first drawn (GetLoadedColourProgramID); a set-up again makes
+    // them load anew.
     for (short i = 0; i < n; ++i) {
-        const COLOUR_SHADER_PLUGIN& p = list[i].plugin;
-        const GLenum target = (p.flags & kColourFXArbProgram) ? kArbFragmentProgram : kAtiTextFragmentShader;
         gErrorPositions[slot][i] = -1;
-        // Text shaders are not offered here: their entries keep empty program objects.
-        if (target != GL_FRAGMENT_PROGRAM_ARB) continue;
-        glBindProgramARB(target, programs[i].load());
-        if (!p.program) continue;
-        glProgramStringARB(target, GL_PROGRAM_FORMAT_ASCII_ARB, static_cast<GLsizei>(std::strlen(p.program)),
-                           p.program);
-        GLint pos = -1;
-        glGetIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &pos);
-        gErrorPositions[slot][i] = pos;
+        gProgramLoaded[slot][i].store(0);
     }
-    ReportProgramErrors(GL_FRAGMENT_PROGRAM_ARB, __FILE__, __LINE__);
+    (void)list;
     // The slot's objects hold the start-up texts again: custom definitions and designs load anew.
     for (int n = 0; n < GetMaxGammaShaders(); ++n)
         if (ONE_GAMMA_SHADER* r = GetGammaShaderInfo(static_cast<unsigned>(n))) r->programLoaded[static_cast<size_t>(slot)].store(0);

@@ -47,6 +47,10 @@ long GetColourPluginExtendedParameterNameLabels(short selector, ONEGLMOVIE* laye
 const COLOUR_SHADER_ENTRY* GetColourShaderPluginFlagsLabels(long id, uint32_t* flags, const char** label1,
                                                              const char** label2, const char** label3);
 uint32_t GetColourProgramID(short slot, short position);
+// The same, with the entry's program text loaded into the object first when it is not yet (the
+// texts load when an entry is first drawn in a slot, not at set-up). Render task, in the slot's
+// context; the bound fragment program is left as it was.
+uint32_t GetLoadedColourProgramID(short slot, short position);
 // Replaces a slot's program object at that position by a new, empty one (bound to the fragment
 // program target) and answers its name; 0 out of range. Render task, in the slot's context.
 uint32_t RenewColourProgramID(short slot, short position);
@@ -68,7 +72,8 @@ inline void SHADER_LOG(const char*, const Args&...) {}
 // program error string with its position, and each pending error (file and line of the check).
 void ReportProgramErrors(uint32_t target, const char* file, unsigned line);
 
-// GL set-up per program slot with its context current (after SetUpColourShaders, textures.h,
+// GL set-up per program slot with its context current: names the slot's program objects (their
+// texts load on first use) (after SetUpColourShaders, textures.h,
 // in the texture-upload context, which also keeps what it read of the GL).
 void SetUpArbProgramsPreContext(short slot);
 

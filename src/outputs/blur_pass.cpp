@@ -188,7 +188,7 @@ void DrawBlurPBufferImage(ONEGLMOVIE* layer) {
     PBUFFER_INFO* result = GetFXPBuffer(2 * L);
     PBUFFER_INFO* intermediate = GetFXPBuffer(2 * L + 1);
     const float amount = layer->parameters[35].value.load();
-    if (amount > 0 && result && intermediate && result->made && intermediate->made) {
+    if (amount > 0 && MakePBufferOnFirstUse(result) && MakePBufferOnFirstUse(intermediate)) {
         float f = layer->parameters[36].value.load() * 0.02f + 1.0f;
         // A shrink that would leave less than a pixel (or a value that is not a number) is held.
         if (!(f >= 1.0f)) f = 1.0f;

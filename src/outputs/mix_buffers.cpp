@@ -25,8 +25,9 @@ std::vector<std::unique_ptr<PBUFFER_INFO>> fxPBuffer;
 std::array<PBUFFER_INFO, kMaxMixes> mixPBuffers;
 std::vector<std::unique_ptr<PBUFFER_INFO>> layerPBuffers;
 
-int16_t gBufferCount = 0;
-uint64_t gBufferBytes = 0;
+// Read by the benchmarks from other threads.
+std::atomic<int16_t> gBufferCount{0};
+std::atomic<uint64_t> gBufferBytes{0};
 const int64_t gStartTime = std::chrono::steady_clock::now().time_since_epoch().count();
 
 double SecondsSinceStart() {
@@ -261,7 +262,7 @@ void SetUpGLpBuffer(uint32_t flags, PBUFFER_INFO* b) {
     b->flags = flags;
     if (b->made) return;
     if (b->width <= 0 || b->height <= 0 || b->width > kMaxBufferSide || b->height > kMaxBufferSide) {
-        printToLog(kLogWrite, kLogStartup, 0, 0, "PBuf %d (%.3f) -- End Create (%dx%d) %s, %s, %s \n", gBufferCount,
+        printToLog(kLogWrite, kLogStartup, 0, 0, "PBuf %d (%.3f) -- End Create (%dx%d) %s, %s, %s \n", gBufferCount.load(),
                    SecondsSinceStart(), b->width, b->height, (flags & kPBufferDepth) ? "Depth" : "No Depth",
                    (flags & kPBufferDouble) ? "Double Buffer" : "Single Buffer", "NO");
         return;
@@ -306,20 +307,35 @@ void SetUpGLpBuffer(uint32_t flags, PBUFFER_INFO* b) {
     b->texture = good ? t : 0;
     b->backTexture = good ? back : 0;
     b->made = good;
-    printToLog(kLogWrite, kLogStartup, 0, 0, "PBuf %d (%.3f) -- End Create (%dx%d) %s, %s, %s \n", gBufferCount,
+    printToLog(kLogWrite, kLogStartup, 0, 0, "PBuf %d (%.3f) -- End Create (%dx%d) %s, %s, %s \n", gBufferCount.load(),
                SecondsSinceStart(), b->width, b->height, (flags & kPBufferDepth) ? "Depth" : "No Depth",
                (flags & kPBufferDouble) ? "Double Buffer" : "Single Buffer", good ? "GOOD" : "NO");
     if (good) {
         gBufferBytes += static_cast<uint64_t>(b->width) * static_cast<uint64_t>(b->height) * bytesPerPixel;
         printToLog(kLogWrite, kLogStartup, 0, 0, "PBuf (%.3f) -- Accumulated Size %.1fMB \n", SecondsSinceStart(),
-                   static_cast<double>(gBufferBytes) / 1000000.0);
+                   static_cast<double>(gBufferBytes.load()) / 1000000.0);
     }
 }
 
 bool SetUpPBufferTextureTarget(PBUFFER_INFO* b) { return b && b->made && b->texture != 0; }
 
+bool MakePBufferOnFirstUse(PBUFFER_INFO* b) {
+    if (!b) return false;
+    if (!b->made && b->pending && platform::CurrentGlContextKey() != 0) {
+        // Made in the middle of a frame: the caller's texture and renderbuffer stay bound.
+        GLint texture = 0, renderbuffer = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_RECTANGLE_ARB, &texture);
+        glGetIntegerv(GL_RENDERBUFFER_BINDING, &renderbuffer);
+        b->pending = false;
+        SetUpGLpBuffer(b->pendingFlags, b);
+        glBindTexture(GL_TEXTURE_RECTANGLE_ARB, static_cast<GLuint>(texture));
+        glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(renderbuffer));
+    }
+    return b->made;
+}
+
 void DrawIntoPBufferUsing(void (*draw)(ONEGLMOVIE*, PBUFFER_INFO*), ONEGLMOVIE* layer, PBUFFER_INFO* b) {
-    if (!draw || !b || !b->made) return;
+    if (!draw || !MakePBufferOnFirstUse(b)) return;
     const GLuint fbo = FramebufferOfCurrentContext();
     if (!fbo) return;
     GLint drawFbo = 0, readFbo = 0, viewport[4] = {};
@@ -382,7 +398,7 @@ void SetupPBufferTest() {
     for (int i = 0; i < 2 * layers; ++i) {
         auto b = std::make_unique<PBUFFER_INFO>();
         b->width = 640, b->height = 480;
-        SetUpGLpBuffer(0, b.get());
+        b->pending = true;
         fxPBuffer.push_back(std::move(b));
     }
     for (int m = 0; m < kMaxMixes; ++m) {
@@ -391,13 +407,14 @@ void SetupPBufferTest() {
         PBUFFER_INFO& b = mixPBuffers[static_cast<size_t>(m)];
         b.width = static_cast<int16_t>(w > 0 && w <= kMaxBufferSide ? w : 0);
         b.height = static_cast<int16_t>(h > 0 && h <= kMaxBufferSide ? h : 0);
-        SetUpGLpBuffer(0, &b);
+        b.pendingFlags = 0;
+        b.pending = true;
     }
     layerPBuffers.clear();
     for (int i = 0; i < layers; ++i) {
         auto b = std::make_unique<PBUFFER_INFO>();
         b->width = 1024, b->height = 768;
-        SetUpGLpBuffer(0, b.get());
+        b->pending = true;
         layerPBuffers.push_back(std::move(b));
     }
 }
@@ -425,6 +442,7 @@ void ForgetPBuffers() {
     layerPBuffers.clear();
     for (auto& b : mixPBuffers) {
         b.made = false;
+        b.pending = false;
         b.texture = 0;
         b.backTexture = 0;
         b.depth = 0;
@@ -472,7 +490,7 @@ const PREFS_ATTRIBUTE_KEY_VALUE* GetMixRenderOffscreenKeysAutoInit(unsigned long
 uint32_t DrawKelmarEdgeBlendedCompositeMixIntoPBufferImage(int16_t mix, int16_t* width, int16_t* height) {
     PBUFFER_INFO* b = GetMixPBuffer(mix);
     if (!b) return 0;
-    if (b->made && ClaimFrame(b)) {
+    if (MakePBufferOnFirstUse(b) && ClaimFrame(b)) {
         ONEGLMOVIE& record = MixLayerRecord();
         record.parameters[13].value = 0.0f;
         record.parameters[35].value = static_cast<float>(mix);
@@ -511,7 +529,7 @@ void OrvaneVCheckUndrawnMixes(ONEGLOUTPUT* output) {
         const ONE_KELMAR_SCREEN* s = GetKelmarScreen(m);
         if (s->mixOffscreenRendering.load() != kMixRenderActiveMixes) continue;
         const PBUFFER_INFO* b = GetMixPBuffer(m);
-        if (!b->made || b->lastFrame.load() == frame) continue;
+        if ((!b->made && !b->pending) || b->lastFrame.load() == frame) continue;
         bool any = false;
         for (int32_t j = 0; j < layers && !any; ++j) any = GetOrvIIILayerOutputEnableFromGUI(m, static_cast<int16_t>(j));
         if (!any) continue;
@@ -546,7 +564,7 @@ void DrawCompositeMixIntoPBufferImage(ONEGLMOVIE* layer) {
     PBUFFER_INFO* b = GetMixPBuffer(mix);
     if (!b) return;
     const float size = layer->drawSize, absSize = layer->drawAbsSize, ax = layer->drawAspectX, ay = layer->drawAspectY;
-    if (b->made && ClaimFrame(b)) {
+    if (MakePBufferOnFirstUse(b) && ClaimFrame(b)) {
         ONEGLMOVIE& record = MixLayerRecord();
         record.parameters[13].value = 0.0f;
         record.parameters[35].value = static_cast<float>(mix);

@@ -1,6 +1,8 @@
 // Offscreen buffers: the mixes, layers shown through other layers and the blur passes draw into
-// rectangle textures instead of an output. A buffer's texture is made once, in the texture-upload
-// context at render start, and shared by every output context; drawing into it binds it to a
+// rectangle textures instead of an output. Render start sizes every buffer; a buffer's texture is
+// made once, the first time something draws into it (in whichever context of the share group
+// the render task has current), and shared by every output context: a show that uses two mixes
+// pays for two buffers, not for all 32 mixes, 32 layers and their blur passes. Drawing into it binds it to a
 // framebuffer object of whichever context is current on the render task (framebuffer objects are
 // not shared), and ends with a flush so the other contexts of the share group see the image.
 //
@@ -27,6 +29,10 @@ struct PBUFFER_INFO {
     int16_t width = 0, height = 0;
     // The texture holds a storage of width x height: the buffer was made.
     bool made = false;
+    // Sized by render start and made on first use (with `pendingFlags`); cleared once tried, so
+    // a size the driver refuses is tried (and logged) once.
+    bool pending = false;
+    uint32_t pendingFlags = 0;
     // The image readers see. A double-buffered record draws into `backTexture` and swaps the two
     // when the drawing ends, so readers never see a half-drawn image.
     std::atomic<uint32_t> texture{0};
@@ -41,11 +47,15 @@ struct PBUFFER_INFO {
 void SetUpGLpBuffer(uint32_t flags, PBUFFER_INFO* buffer);
 // Answers whether the texture is ready to be drawn into (false when it is not made).
 bool SetUpPBufferTextureTarget(PBUFFER_INFO* buffer);
+// Makes a buffer that render start sized but left unmade, in the current context; answers
+// whether the buffer is made. Render task.
+bool MakePBufferOnFirstUse(PBUFFER_INFO* buffer);
 // Draws into the buffer with `draw`, in the current context: binds the buffer through a
 // framebuffer object, calls draw(layer, buffer) and restores the caller's framebuffer, viewport,
 // matrices and state. Skipped for an unmade buffer or when no context is current.
 void DrawIntoPBufferUsing(void (*draw)(ONEGLMOVIE*, PBUFFER_INFO*), ONEGLMOVIE* layer, PBUFFER_INFO* buffer);
-// Render start: two blur buffers per layer, one buffer per mix, one per layer. Once.
+// Render start: sizes two blur buffers per layer, one buffer per mix, one per layer (made when
+// first drawn into). Once.
 void SetupPBufferTest();
 
 // The buffer sets (null before set-up or out of range).

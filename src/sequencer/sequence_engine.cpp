@@ -39,8 +39,8 @@ void FireAndMaybeAdvance(TRACK_DEF* list, LISTNODE* node) {
 
 }  // namespace
 
-std::recursive_mutex& SequencerMutex() {
-    static std::recursive_mutex mutex;
+SequencerMutexType& SequencerMutex() {
+    static SequencerMutexType mutex;
     return mutex;
 }
 

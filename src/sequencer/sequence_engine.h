@@ -5,18 +5,22 @@
 // Threads: the tick chases the lists while the main thread, the web server or a device edits
 // or steps them. Every access to the track list and its cue lists is made under
 // SequencerMutex(); it is recursive because a cue fired by the engine may step its own list
-// (the internal device's go-to-cue).
+// (the internal device's go-to-cue). Its holder inherits the priority of the real-time tick
+// while the tick waits for it, so a thread preempted while holding it on a busy machine does
+// not hold cues back.
 #pragma once
 
 #include <cstdint>
 #include <mutex>
 
+#include "platform/threads/threads.h"
 #include "sequencer/track.h"
 
 namespace orv {
 
-std::recursive_mutex& SequencerMutex();
-using SeqLock = std::lock_guard<std::recursive_mutex>;
+using SequencerMutexType = platform::PriorityInheritingRecursiveMutex;
+SequencerMutexType& SequencerMutex();
+using SeqLock = std::lock_guard<SequencerMutexType>;
 
 constexpr int kAbsoluteCuesPerTick = 10;
 constexpr int kLocatingCuesPerTick = 2;

@@ -1,6 +1,8 @@
 #include "sequencer/showfile.h"
 
+#include <algorithm>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -50,16 +52,25 @@ int WriteOneListToFSFile(std::string* out, LINKEDLIST* list, char* buffer) {
     const std::string name = SectionName(list);
     if (name.empty())
         return 0;
-    // The sequencer lock is taken for one line at a time, so the tick keeps its 25 ms even
-    // while a large show is saved. Lists are only ever shortened on the main thread, which is
-    // the thread that saves, so the node in hand stays valid between lines.
+    // The real-time tick needs the sequencer lock to send cues, so the writer holds it only to
+    // copy: per element, its line, the raw records of its sub-list and the lines its owner
+    // enumerates itself, under one lock. The sub-list's lines (the cues of a cue list: nearly all
+    // of a large show) are then formatted from the copies without the lock. Taking the lock once
+    // per line instead left the saving thread holding it most of the time, and a tick that found
+    // it taken waited for that thread to be scheduled again: long on a loaded machine.
+    // Lists are only ever shortened on the main thread, which is the thread that saves, so the
+    // node in hand and the texts the copied records point to stay valid until the save ends.
     *out += "=" + name + "\r";
-    auto line = [&](char marker) {
+    auto line = [&](char marker, std::string* to) {
         buffer[kListLineBufferSize - 1] = '\0';
-        *out += marker;
-        out->append(buffer, strnlen(buffer, kListLineBufferSize - 1));
-        *out += '\r';
+        *to += marker;
+        to->append(buffer, strnlen(buffer, kListLineBufferSize - 1));
+        *to += '\r';
     };
+    // The copied sub-list records, one per stride (aligned for any record).
+    std::unique_ptr<unsigned char[]> records;
+    std::size_t capacity = 0;
+    std::string extras;
     LISTNODE* node = nullptr;
     {
         SeqLock lock(SequencerMutex());
@@ -67,53 +78,64 @@ int WriteOneListToFSFile(std::string* out, LINKEDLIST* list, char* buffer) {
     }
     while (node != nullptr) {
         void* element = node->element();
+        std::size_t recordCount = 0;
+        std::size_t stride = 0;
+        bool keep = true;
+        extras.clear();
         {
             SeqLock lock(SequencerMutex());
             buffer[0] = '\0';
-            const int16_t keep = SendListMessage(list, kListMsgElementText, buffer, element);
-            if ((list->flags & kListOwnerDecides) != 0 && keep == 0) {
-                node = GetNextNode(node);
-                continue;
+            keep = SendListMessage(list, kListMsgElementText, buffer, element) != 0 ||
+                   (list->flags & kListOwnerDecides) == 0;
+            if (keep) {
+                line('[', out);
+                if ((list->flags & kListSubLists) != 0) {
+                    LINKEDLIST* sub = nullptr;
+                    SendListMessage(list, kListMsgSelectElement, static_cast<char*>(element), nullptr);
+                    SendListMessage(list, kListMsgNextSubElement, reinterpret_cast<char*>(&sub), nullptr);
+                    if (sub != nullptr && sub->elementSize > 0) {
+                        const std::size_t size = static_cast<std::size_t>(sub->elementSize);
+                        stride = (size + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) *
+                                 alignof(std::max_align_t);
+                        const std::size_t needed = stride * static_cast<std::size_t>(std::max<int16_t>(sub->count, 0));
+                        if (needed > capacity) {
+                            records = std::make_unique_for_overwrite<unsigned char[]>(needed);
+                            capacity = needed;
+                        }
+                        for (LISTNODE* s = GetFirstNode(sub); s != nullptr && (recordCount + 1) * stride <= capacity;
+                             s = GetNextNode(s))
+                            std::memcpy(records.get() + recordCount++ * stride, s->element(), size);
+                    }
+                } else if ((list->flags & kListOwnerSubElements) != 0) {
+                    SendListMessage(list, kListMsgSelectElement, nullptr, nullptr);
+                    while (SendListMessage(list, kListMsgNextSubElement, nullptr, nullptr) != 0) {
+                        buffer[0] = '\0';
+                        SendListMessage(list, kListMsgSubElementText, buffer, nullptr);
+                        line('@', out);
+                    }
+                }
+                if ((list->flags & kListExtraRecords) != 0) {
+                    SendListMessage(list, kListMsgSelectElement, static_cast<char*>(element), nullptr);
+                    SendListMessage(list, kListMsgRewindExtras, nullptr, nullptr);
+                    while (SendListMessage(list, kListMsgMoreExtras, nullptr, nullptr) != 0) {
+                        buffer[0] = '\0';
+                        SendListMessage(list, kListMsgExtraText, buffer, nullptr);
+                        line('?', &extras);
+                    }
+                }
             }
-            line('[');
+            node = GetNextNode(node);
         }
-        if ((list->flags & kListSubLists) != 0) {
-            LISTNODE* s = nullptr;
-            LINKEDLIST* sub = nullptr;
-            {
-                SeqLock lock(SequencerMutex());
-                SendListMessage(list, kListMsgSelectElement, static_cast<char*>(element), nullptr);
-                SendListMessage(list, kListMsgNextSubElement, reinterpret_cast<char*>(&sub), nullptr);
-                s = GetFirstNode(sub);
-            }
-            while (s != nullptr) {
-                SeqLock lock(SequencerMutex());
-                buffer[0] = '\0';
-                SendListMessage(list, kListMsgSubElementText, buffer, s->element());
-                line('@');
-                s = GetNextNode(s);
-            }
-        } else if ((list->flags & kListOwnerSubElements) != 0) {
-            SeqLock lock(SequencerMutex());
-            SendListMessage(list, kListMsgSelectElement, nullptr, nullptr);
-            while (SendListMessage(list, kListMsgNextSubElement, nullptr, nullptr) != 0) {
-                buffer[0] = '\0';
-                SendListMessage(list, kListMsgSubElementText, buffer, nullptr);
-                line('@');
-            }
+        if (!keep)
+            continue;
+        // The owner formats a sub-element from the record alone, without the lock.
+        for (std::size_t i = 0; i < recordCount; ++i) {
+            buffer[0] = '\0';
+            SendListMessage(list, kListMsgSubElementText, buffer, records.get() + i * stride);
+            line('@', out);
         }
-        SeqLock lock(SequencerMutex());
-        if ((list->flags & kListExtraRecords) != 0) {
-            SendListMessage(list, kListMsgSelectElement, static_cast<char*>(element), nullptr);
-            SendListMessage(list, kListMsgRewindExtras, nullptr, nullptr);
-            while (SendListMessage(list, kListMsgMoreExtras, nullptr, nullptr) != 0) {
-                buffer[0] = '\0';
-                SendListMessage(list, kListMsgExtraText, buffer, nullptr);
-                line('?');
-            }
-        }
+        *out += extras;
         *out += "]\r\r";
-        node = GetNextNode(node);
     }
     return 0;
 }

@@ -232,6 +232,11 @@ void DeleteTheTrack(void* element) {
 }
 
 int16_t TrackLinkedListMessages(int16_t message, char* text, void* element) {
+    // A cue's show-file line reads only the cue it is given: the show writer hands in its own
+    // copies of a list's cues and formats them without the sequencer lock, so the tick is not
+    // held back while a large show is saved.
+    if (message == kListMsgSubElementText)
+        return CueLinkedListMessages(1, text, element);
     SeqLock lock(SequencerMutex());
     switch (message) {
         case 1:
@@ -257,9 +262,8 @@ int16_t TrackLinkedListMessages(int16_t message, char* text, void* element) {
             AddLoadedCue(&cue);
             return 0;
         }
-        case 6:
         case 7:
-            return CueLinkedListMessages(static_cast<int16_t>(message - 5), text, element);
+            return CueLinkedListMessages(2, text, element);
         case 9:
             if (text != nullptr)
                 *reinterpret_cast<LINKEDLIST**>(text) = gCursor != nullptr ? gCursor->Cues : nullptr;

@@ -100,10 +100,47 @@ protected:
     GLuint textures[2] = {};
 };
 
+// The length of a program object's text (0: none loaded).
+GLint ProgramLength(GLuint name) {
+    GLint bound = 0, length = -1;
+    glGetProgramivARB(GL_FRAGMENT_PROGRAM_ARB, GL_PROGRAM_BINDING_ARB, &bound);
+    glBindProgramARB(GL_FRAGMENT_PROGRAM_ARB, name);
+    glGetProgramivARB(GL_FRAGMENT_PROGRAM_ARB, GL_PROGRAM_LENGTH_ARB, &length);
+    glBindProgramARB(GL_FRAGMENT_PROGRAM_ARB, static_cast<GLuint>(bound));
+    return length;
+}
+
+// A slot's set-up names its program objects but loads no text: an entry's text is loaded when a
+// layer is first drawn through it (the driver keeps a compiled form of every loaded text), and
+// the first draw already shows the effect.
+TEST_F(ColourFXApplyGl, AnEntrysProgramLoadsWhenItIsFirstDrawn) {
+    SetUpArbProgramsPreContext(3);
+    const short n = GetNumColourShaderPlugins();
+    const short entry = GetColourFXIDIndex(3);
+    ASSERT_EQ(GetIndexedColourFXID(entry), 3);
+    int loaded = 0;
+    for (short i = 0; i < n; ++i) {
+        ASSERT_NE(GetColourProgramID(3, i), 0u);
+        loaded += ProgramLength(GetColourProgramID(3, i)) > 0 ? 1 : 0;
+    }
+    EXPECT_EQ(loaded, 0) << "no text loaded at set-up";
+    Picture(m, textures[0], {200, 100, 50, 255});
+    glViewport(0, 0, 64, 48);
+    DoColourShader(3, m, 3);
+    EXPECT_GT(ProgramLength(GetColourProgramID(3, entry)), 0);
+    loaded = 0;
+    for (short i = 0; i < n; ++i) loaded += ProgramLength(GetColourProgramID(3, i)) > 0 ? 1 : 0;
+    EXPECT_EQ(loaded, 1) << "only the entry drawn";
+    EXPECT_EQ(GetColourProgramErrorPosition(3, entry), -1);
+    glDisable(GL_FRAGMENT_PROGRAM_ARB);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 // Every entry's program loads in every context's slot, each slot with its own program objects.
 TEST_F(ColourFXApplyGl, EveryEntryLoadsInEverySlot) {
     for (short slot : {0, 1, 2}) {
         for (short i = 0; i < GetNumColourShaderPlugins(); ++i) {
+            EXPECT_NE(GetLoadedColourProgramID(slot, i), 0u);
             EXPECT_EQ(GetColourProgramErrorPosition(slot, i), -1)
                 << "slot " << slot << " id " << GetIndexedColourFXID(i);
             EXPECT_NE(GetColourProgramID(slot, i), 0u);

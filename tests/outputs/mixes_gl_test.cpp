@@ -107,6 +107,21 @@ protected:
     }
 };
 
+// Render start sizes the buffers of every mix, layer and blur pass but makes none: a buffer's
+// image is made when something first draws into it, so a show pays for the buffers it uses.
+TEST_F(MixCompositeGl, OnlyTheBuffersDrawnIntoAreMade) {
+    EXPECT_EQ(GetPBufferCount(), 0);
+    EXPECT_EQ(GetPBufferBytes(), 0u);
+    Frames(1);
+    EXPECT_TRUE(GetMixPBuffer(kMix)->made);
+    EXPECT_EQ(GetPBufferCount(), 1) << "the active mix's buffer alone";
+    EXPECT_EQ(GetPBufferBytes(), static_cast<uint64_t>(kW) * kH * 4);
+    EXPECT_FALSE(GetMixPBuffer(kMix + 1)->made);
+    EXPECT_FALSE(GetLayerPBuffer(0)->made);
+    EXPECT_FALSE(GetFXPBuffer(0)->made);
+    EXPECT_EQ(ReadMix().at(kW / 2, kH / 2)[0], 255) << "drawn in the frame that made it";
+}
+
 TEST_F(MixCompositeGl, AnActiveMixWithALayerIsDrawnEveryFrameAndReadsUpright) {
     Frames(2);
     ASSERT_TRUE(GetMixLastUpdatedTime(kMix));

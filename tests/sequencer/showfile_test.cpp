@@ -3,7 +3,9 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <atomic>
 #include <filesystem>
+#include <future>
 
 #include "seq_dialogs.h"
 #include "seq_fixture.h"
@@ -11,6 +13,7 @@
 #include "core/prefs.h"
 #include "devices/framework/settings.h"
 #include "sequencer/fileref.h"
+#include "sequencer/key_patches.h"
 #include "shell/startup.h"
 #include "support/settings_folder.h"
 #include "support/test_support.h"
@@ -29,6 +32,27 @@ void* FileData(short message, THE_SEQ_CUE* cue, char* text) {
         return shared != nullptr ? mystrdup(shared) : nullptr;  // the caller frees it
     }
     return FileNameToSpecialCueData(message, cue, text);
+}
+
+// A device whose cues carry attached data. While a cue's line is written, it notes whether
+// another thread (the real-time tick, which needs the sequencer lock to send cues) could take the
+// sequencer lock at that moment.
+constexpr short kProbeDevice = 43;
+int gProbeData = 0;
+std::atomic<int> gLinesWithLockFree{0};
+std::atomic<int> gLinesWithLockHeld{0};
+short ProbeOut(THE_SEQ_CUE*) { return 1; }
+void* ProbeData(short message, THE_SEQ_CUE*, char*) {
+    if (message != 4)
+        return nullptr;
+    const bool free = std::async(std::launch::async, [] {
+                          if (!SequencerMutex().try_lock())
+                              return false;
+                          SequencerMutex().unlock();
+                          return true;
+                      }).get();
+    (free ? gLinesWithLockFree : gLinesWithLockHeld).fetch_add(1);
+    return mystrdup("probe");
 }
 
 // A second registered list with one text per element, to show sections side by side.
@@ -104,7 +128,9 @@ protected:
     }
     void TearDown() override {
         DeleteAllListElements(&gNotes);
+        ClearKeyPatchesForTests();
         ClearDevices(kFileDevice);
+        ClearDevices(kProbeDevice);
         SequencerTest::TearDown();
     }
     static bool Load(const std::string& path, int16_t mode = 0) {
@@ -158,7 +184,92 @@ protected:
         char note[16] = "remember";
         AddNode(1, 0, &gNotes, note);
     }
+    // The show of BuildShow, a list of 400 cues with every saved field in use and five key patches:
+    // every kind of line the writer makes (element, sub-list, owner-enumerated and extra records).
+    void BuildFixtureShow() {
+        BuildShow();
+        TRACK_DEF* many = CreateTrack(0, "Many");
+        std::vector<std::string> texts;
+        for (int i = 0; i < 400; ++i)
+            texts.push_back("Cue " + std::to_string(i) + ", \"q\"\r" + std::string(static_cast<std::size_t>(i % 40), 'x'));
+        for (int i = 0; i < 400; ++i) {
+            THE_SEQ_CUE cue = MakeCue(i * 7L, static_cast<short>(i));
+            cue.Flags = static_cast<uint16_t>(i % 3 == 0 ? 4 : 0);
+            cue.Command = static_cast<int16_t>(i % 5);
+            cue.Data2 = static_cast<int16_t>(-i);
+            cue.Data3 = static_cast<int16_t>(i * 3);
+            cue.Data4 = static_cast<int16_t>(i % 11);
+            cue.lData5 = i * 100000;
+            cue.lData6 = -i;
+            cue.lData7 = i ^ 0x5555;
+            cue.lData8 = 1 << (i % 31);
+            cue.ExtraData[i % 8] = static_cast<int16_t>(i);
+            cue.DeviceID = static_cast<int16_t>(i % 4);
+            cue.SpareData = static_cast<int16_t>(i % 2);
+            cue.CueEnd = TicksToTime(i * 11L);
+            if (i % 7 == 0)
+                cue.Comment = texts[static_cast<std::size_t>(i)].data();
+            if (i % 9 == 0)
+                cue.CueNumber = texts[static_cast<std::size_t>(i / 2)].data();
+            if (i % 13 == 0)
+                cue.Macro3_s = const_cast<char*>("*star, and comma");
+            AddCue(many, cue);
+        }
+        ClearKeyPatchesForTests();
+        for (int p = 1; p <= 5; ++p)
+            CreatePatch(static_cast<int16_t>(p), p == 2 ? nullptr : ("Patch " + std::to_string(p)).c_str(), &MakeDefaultKeys);
+        THE_SEQ_CUE key = MakeCue(0, 77);
+        key.Comment = const_cast<char*>("Fire, now");
+        SetKeyToCue(12, &key);
+        RegisterLoadSaveDataList(GetTheKeyPatchList());
+    }
 };
+
+// The fixture was written by the writer that held the sequencer lock line by line; the writer
+// that copies each list out from under the lock writes the same bytes, and the fixture loads
+// and saves back to itself.
+TEST_F(ShowFileTest, TheWriterWritesTheFixtureShowByteForByte) {
+    orvtest::TempDir dir;
+    BuildFixtureShow();
+    const std::string fixture = orvtest::ReadFile(orvtest::SourceDir() / "tests/fixtures/shows/written-v2.show");
+    const std::string written = ShowText();
+    if (std::getenv("ORV_WRITE_SHOW_FIXTURE") != nullptr)
+        orvtest::WriteFile(std::getenv("ORV_WRITE_SHOW_FIXTURE"), written);
+    EXPECT_TRUE(written == fixture) << "the built show is written as the fixture";
+
+    ClearTrackListForTests();
+    DeleteAllListElements(&gNotes);
+    ClearKeyPatchesForTests();
+    const std::string copy = dir.str() + "/written-v2.show";
+    orvtest::WriteFile(copy, fixture);
+    ASSERT_TRUE(Load(copy));
+    const std::string path = dir.str() + "/Saved again.show";
+    ASSERT_TRUE(Save(path));
+    EXPECT_TRUE(orvtest::ReadFile(path) == fixture) << "loaded and saved, the fixture comes back byte for byte";
+}
+
+// Formatting a cue line never holds the sequencer lock, so the tick is not held back by a save
+// of a large show (the lock is taken for a short copy of each list).
+TEST_F(ShowFileTest, CueLinesAreFormattedWithoutHoldingTheSequencerLock) {
+    CONTROL_DEVICE probe{};
+    probe.ControlOut = ProbeOut;
+    probe.SpecialData = ProbeData;
+    probe.commandCount = 2;
+    RegisterDevice(kProbeDevice, &probe, 0);
+    TRACK_DEF* list = NewList("Probe");
+    for (short i = 0; i < 3; ++i) {
+        THE_SEQ_CUE cue = MakeCue(i * 120L, i, kProbeDevice);
+        cue.SpecialCueData = &gProbeData;
+        SeqLock lock(SequencerMutex());
+        ASSERT_EQ(AddNode(0, 0, list->Cues, &cue), 1);
+    }
+    gLinesWithLockFree = 0;
+    gLinesWithLockHeld = 0;
+    const std::string text = ShowText();
+    EXPECT_EQ(gLinesWithLockHeld.load(), 0);
+    EXPECT_EQ(gLinesWithLockFree.load(), 3);
+    EXPECT_NE(text.find(",0,*,probe,0,"), std::string::npos) << text;
+}
 
 TEST_F(ShowFileTest, AShowSavesAndLoadsBackEqual) {
     orvtest::TempDir dir;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <vector>
 
@@ -16,6 +17,33 @@ namespace orv::platform::files {
 namespace fs = std::filesystem;
 
 namespace {
+
+std::mutex gNoSyncLock;
+std::string gNoSyncFolder;  // SkipSyncBelowForTests
+
+bool SyncWanted(const std::string& path) {
+    std::string folder;
+    {
+        std::lock_guard<std::mutex> hold(gNoSyncLock);
+        if (gNoSyncFolder.empty()) return true;
+        folder = gNoSyncFolder;
+    }
+    std::error_code ec;
+    const std::string full = fs::weakly_canonical(path, ec).string();
+    return ec || !(full == folder || full.rfind(folder + "/", 0) == 0);
+}
+
+bool SyncWanted(int fd) {
+    {
+        std::lock_guard<std::mutex> hold(gNoSyncLock);
+        if (gNoSyncFolder.empty()) return true;
+    }
+    char path[4096];
+    const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, sizeof path - 1);
+    if (n <= 0) return true;
+    path[n] = '\0';
+    return SyncWanted(std::string(path));
+}
 
 void SetError(std::string* error, const std::string& what) {
     if (error) *error = what + ": " + std::strerror(errno);
@@ -73,7 +101,7 @@ bool WriteFileAtomically(const std::string& path, std::string_view data, std::st
         ::umask(mask);
         ::fchmod(fd, 0666 & ~mask);
     }
-    const bool written = WriteAll(fd, data) && ::fsync(fd) == 0;
+    const bool written = WriteAll(fd, data) && (!SyncWanted(path) || ::fsync(fd) == 0);
     const int savedErrno = errno;
     if (::close(fd) != 0 || !written) {
         errno = written ? errno : savedErrno;
@@ -87,7 +115,7 @@ bool WriteFileAtomically(const std::string& path, std::string_view data, std::st
         return false;
     }
     // Make the rename itself durable.
-    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    const int dirFd = SyncWanted(path) ? ::open(folder.c_str(), O_RDONLY | O_DIRECTORY) : -1;
     if (dirFd >= 0) {
         ::fsync(dirFd);
         ::close(dirFd);
@@ -200,11 +228,12 @@ long WriteSome(int fd, const void* bytes, std::size_t size) { return static_cast
 
 int CloseFile(int fd) { return ::close(fd); }
 
-int SyncFile(int fd) { return ::fsync(fd); }
+int SyncFile(int fd) { return SyncWanted(fd) ? ::fsync(fd) : 0; }
 
 int SetPermissions(int fd, uint32_t permissions) { return ::fchmod(fd, static_cast<mode_t>(permissions)); }
 
 void SyncFolder(const std::string& folder) {
+    if (!SyncWanted(folder.empty() ? std::string(".") : folder)) return;
     const int dfd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
     if (dfd >= 0) {
         ::fsync(dfd);
@@ -257,5 +286,12 @@ bool StatFile(int fd, FileInfo* info) {
 }
 
 int MakeFolder(const std::string& path) { return ::mkdir(path.c_str(), 0777); }
+
+void SkipSyncBelowForTests(const std::string& folder) {
+    std::error_code ec;
+    const std::string canonical = folder.empty() ? std::string() : fs::weakly_canonical(folder, ec).string();
+    std::lock_guard<std::mutex> hold(gNoSyncLock);
+    gNoSyncFolder = canonical;
+}
 
 }  // namespace orv::platform::files

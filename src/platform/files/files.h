@@ -50,6 +50,11 @@ void SyncFolder(const std::string& folder);
 // Asks the system to read a whole file ahead into its cache, without waiting for it.
 void ReadAheadWholeFile(const std::string& path);
 
+// Tests and fuzzers that save thousands of files: files and folders at or below `folder` are not
+// flushed to the disk (SyncFile, SyncFolder and WriteFileAtomically skip their fsync there); an
+// empty folder ends the exception. Everything else is synced as always.
+void SkipSyncBelowForTests(const std::string& folder);
+
 // mkstemp: `pattern` ends in "XXXXXX", which is replaced by the name of a new file made for
 // this caller alone (mode 0600). Its descriptor, or -1.
 int MakeTempFile(std::string* pattern);

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace orv::platform {
@@ -183,5 +184,36 @@ void NameCurrentThread(const char* name) {
 }
 
 int RealTimeRefusalsReported() { return gRefusals.load(); }
+
+PriorityInheritingRecursiveMutex::PriorityInheritingRecursiveMutex() {
+    pthread_mutexattr_t attributes;
+    pthread_mutexattr_init(&attributes);
+    pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
+    inherits_ = pthread_mutexattr_setprotocol(&attributes, PTHREAD_PRIO_INHERIT) == 0 &&
+                pthread_mutex_init(&mutex_, &attributes) == 0;
+    if (!inherits_) {
+        pthread_mutexattr_setprotocol(&attributes, PTHREAD_PRIO_NONE);
+        pthread_mutex_init(&mutex_, &attributes);
+    }
+    pthread_mutexattr_destroy(&attributes);
+}
+
+PriorityInheritingRecursiveMutex::~PriorityInheritingRecursiveMutex() { pthread_mutex_destroy(&mutex_); }
+
+void PriorityInheritingRecursiveMutex::lock() {
+    const int rc = pthread_mutex_lock(&mutex_);
+    if (rc != 0) {
+        // Only a fault of the program gets here (a lock cycle the kernel found, a count
+        // overflow): going on without the lock would corrupt what it guards.
+        char line[120];
+        std::snprintf(line, sizeof line, "Lock failed (%s): stopping", std::strerror(rc));
+        gSink.load()(line);
+        std::abort();
+    }
+}
+
+bool PriorityInheritingRecursiveMutex::try_lock() { return pthread_mutex_trylock(&mutex_) == 0; }
+
+void PriorityInheritingRecursiveMutex::unlock() { pthread_mutex_unlock(&mutex_); }
 
 }  // namespace orv::platform

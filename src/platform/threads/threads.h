@@ -117,4 +117,27 @@ bool GetThreadScheduleKind(pthread_t thread, ScheduleKind* kind, int* priority);
 // How many real-time refusals were reported (0 or 1); for tests.
 int RealTimeRefusalsReported();
 
+// A recursive mutex whose holder runs at the priority of the strongest thread waiting for it
+// (priority inheritance). A lock that a real-time thread shares with time-sharing threads
+// needs it: otherwise a holder preempted on a busy machine keeps the real-time thread waiting
+// until the scheduler gives the holder a core again. Meets the standard's Lockable
+// requirements (std::lock_guard, std::unique_lock). Where the system refuses the protocol it
+// is a plain recursive mutex.
+class PriorityInheritingRecursiveMutex {
+public:
+    PriorityInheritingRecursiveMutex();
+    ~PriorityInheritingRecursiveMutex();
+    PriorityInheritingRecursiveMutex(const PriorityInheritingRecursiveMutex&) = delete;
+    PriorityInheritingRecursiveMutex& operator=(const PriorityInheritingRecursiveMutex&) = delete;
+    void lock();
+    bool try_lock();
+    void unlock();
+    // True when the priority inheritance protocol is in force.
+    bool Inherits() const { return inherits_; }
+
+private:
+    pthread_mutex_t mutex_;
+    bool inherits_ = false;
+};
+
 }  // namespace orv::platform

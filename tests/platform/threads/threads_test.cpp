@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -97,6 +102,63 @@ TEST(ThreadsPriority, NormalPriorityIsAlwaysGranted) {
     });
     t.join();
     EXPECT_EQ(policy, SCHED_OTHER);
+}
+
+// The scheduler's priority of a thread of this process as /proc shows it (negative for real time).
+int KernelPriority(pid_t tid) {
+    std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    for (int i = 3; i <= 18 && fields >> field; ++i) {
+    }
+    return std::stoi(field);
+}
+
+// A time-sharing thread holding the lock runs at the real-time priority of the thread waiting
+// for it, and drops back once it lets go; the lock is recursive.
+TEST(ThreadsPriority, AMutexHolderRunsAtItsRealTimeWaitersPriority) {
+    PriorityInheritingRecursiveMutex mutex;
+    ASSERT_TRUE(mutex.Inherits());
+    std::atomic<pid_t> holder{0};
+    std::atomic<bool> release{false};
+    std::thread owner([&] {
+        std::lock_guard<PriorityInheritingRecursiveMutex> outer(mutex);
+        std::lock_guard<PriorityInheritingRecursiveMutex> inner(mutex);
+        holder = gettid();
+        while (!release.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    while (holder.load() == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const int before = KernelPriority(holder);
+    std::atomic<int> granted{-1};
+    std::atomic<bool> gotIt{false};
+    std::thread waiter([&] {
+        granted = RequestFifoPriority(pthread_self(), 30);
+        std::lock_guard<PriorityInheritingRecursiveMutex> lock(mutex);
+        gotIt = true;
+    });
+    while (granted.load() == -1)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    int during = before;
+    if (granted.load() == 0) {
+        for (int i = 0; i < 5000 && during >= 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            during = KernelPriority(holder);
+        }
+    }
+    EXPECT_FALSE(gotIt.load()) << "the lock is held";
+    release = true;
+    owner.join();
+    waiter.join();
+    EXPECT_TRUE(gotIt.load());
+    EXPECT_TRUE(mutex.try_lock()) << "free once both let go";
+    mutex.unlock();
+    if (granted.load() != 0)
+        GTEST_SKIP() << "real-time priority refused here: nothing to inherit";
+    EXPECT_GE(before, 0) << "time-sharing before";
+    EXPECT_EQ(during, -31) << "the waiter's real-time priority 30 while it waits";
 }
 
 }  // namespace
