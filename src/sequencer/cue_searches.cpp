@@ -68,7 +68,7 @@ int16_t SearchAllSelectedCuesCurrentSeq(int16_t change, int16_t device, long val
             case 8: cue->Data1 = v; break;
             case 16: cue->Data2 = v; break;
             case 32:
-            case 0x8000:
+            case static_cast<int16_t>(0x8000):  // the 16-bit flag as callers pass it
                 if (fn != nullptr)
                     fn(cue);
                 break;

@@ -42,7 +42,8 @@ protected:
         TRACK_DEF* list = NewList(name);
         long t = 0;
         for (const char* n : numbers) {
-            THE_SEQ_CUE cue = MakeCue(t += 120, static_cast<short>(t / 120));
+            t += 120;
+            THE_SEQ_CUE cue = MakeCue(t, static_cast<short>(t / 120));
             cue.CueNumber = const_cast<char*>(n);
             AddCue(list, cue);
         }

@@ -125,7 +125,8 @@ TEST_F(ListEditsTest, NumericSearchTakesTheCueAtOrBeforeTheNumber) {
     TRACK_DEF* list = NewList();
     long t = 0;
     for (const char* number : {"5", "6", "8"}) {
-        THE_SEQ_CUE cue = MakeCue(t += 120, static_cast<short>(t / 120));
+        t += 120;
+        THE_SEQ_CUE cue = MakeCue(t, static_cast<short>(t / 120));
         cue.CueNumber = const_cast<char*>(number);
         AddCue(list, cue);
     }
