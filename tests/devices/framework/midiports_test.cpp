@@ -115,18 +115,26 @@ TEST_F(MidiPorts, BindingsFollowTheUniqueIdAcrossARescan) {
     midi::MidiDeviceInfo b = midi::loopback::AddDevice(Device("Beta", {"B"}, {"B"}));
     int32_t alpha = a.entities[0].destinations[0].uniqueId;
     EXPECT_EQ(CheckForOSXMidiUniqueOutputID(alpha), 1);
-    // Alpha goes away and comes back with the same ids: now listed after Beta.
+    char name0[256];
+    // Alpha goes away: its place is kept, offline, for the bindings that name it; it comes back
+    // with the same ids to the same place, and a new device takes the next free place.
     midi::loopback::RemoveDevice(a.uniqueId);
-    EXPECT_EQ(CheckForOSXMidiUniqueOutputID(alpha), -1);
+    EXPECT_EQ(CheckForOSXMidiUniqueOutputID(alpha), 1);
+    getOSXMidiDevicesIndexed(1, name0);
+    EXPECT_STREQ(name0, "Maker Alpha M1 A  --- Offline");
+    midi::loopback::AddDevice(Device("Gamma", {"G"}, {}));
     midi::loopback::AddDevice(a);
-    EXPECT_EQ(CheckForOSXMidiUniqueOutputID(alpha), 2);
-    EXPECT_EQ(GetOSXMidiPortUniqueID(2), alpha);
+    EXPECT_EQ(CheckForOSXMidiUniqueOutputID(alpha), 1);
+    EXPECT_EQ(GetOSXMidiPortUniqueID(1), alpha);
+    EXPECT_EQ(CheckForOSXMidiUniqueOutputID(b.entities[0].destinations[0].uniqueId), 2);
+    getOSXMidiDevicesIndexed(3, name0);
+    EXPECT_STREQ(name0, "Maker Gamma M1 G ");
 
     EXPECT_EQ(FindMidiPortIDFromPartialName("alpha m1"), alpha);
     EXPECT_EQ(FindMidiPortIDFromPartialName("BETA"), b.entities[0].destinations[0].uniqueId);
     EXPECT_EQ(FindMidiPortIDFromPartialName(""), 0);
     EXPECT_EQ(FindMidiPortIDFromPartialName(nullptr), 0);
-    EXPECT_EQ(FindMidiPortIDFromPartialName("gamma"), 0);
+    EXPECT_EQ(FindMidiPortIDFromPartialName("delta"), 0);
     char name[256];
     GetPortNameForOSXMidiUniqueID(alpha, name);
     EXPECT_STREQ(name, "Maker Alpha M1 A");
@@ -135,8 +143,36 @@ TEST_F(MidiPorts, BindingsFollowTheUniqueIdAcrossARescan) {
 
     midi::loopback::SetOffline(alpha, true);
     ScanForAllInputsAndOutputsByDevicesEntity();
-    getOSXMidiDevicesIndexed(2, name);
+    getOSXMidiDevicesIndexed(1, name);
     EXPECT_STREQ(name, "Maker Alpha M1 A  --- Offline");
+}
+
+// A source that goes away and comes back (a time code generator restarted) reaches the binding
+// that listened to it again: its entry keeps its place, and it is connected again.
+TEST_F(MidiPorts, ASourceThatComesBackReachesItsBindingAgain) {
+    RegisterDeviceFramework();
+    midi::MidiDeviceInfo gen = midi::loopback::AddDevice(Device("Generator", {}, {"MTC"}));
+    midi::loopback::AddDevice(Device("Other", {"O"}, {"O"}));
+    const int32_t source = gen.entities[0].sources[0].uniqueId;
+    SERIALDEVICE in{};
+    in.InputOutputType = kPortMidi;
+    in.uniqueID = source;
+    CheckForCTBDeviceName(&in, nullptr);
+    ASSERT_EQ(in.InputOutputType, kPortMidi);
+    const short bound = in.UseSerialPort;
+    const uint8_t qf[] = {0xF1, 0x01};
+    auto arrives = [&] {
+        TakeCapturedBytes();
+        if (!midi::loopback::Inject(source, qf, sizeof qf)) return false;
+        const auto got = TakeCapturedBytes();
+        return got.size() == 2 && got[0].port == in.UseSerialPort;
+    };
+    EXPECT_TRUE(arrives());
+    midi::loopback::RemoveDevice(gen.uniqueId);
+    midi::loopback::AddDevice(Device("Late", {"L"}, {"L"}));  // another device comes meanwhile
+    midi::loopback::AddDevice(gen);
+    EXPECT_EQ(in.UseSerialPort, bound);
+    EXPECT_TRUE(arrives()) << "the binding's entry is the generator's again";
 }
 
 TEST_F(MidiPorts, AtMostFiftyEntries) {
