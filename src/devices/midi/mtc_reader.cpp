@@ -460,6 +460,7 @@ void InitOpcodeDevice() {
     d.ControlOut = OpcodeMidiOut;
     d.CommandString = OpcodeCommandString;
     d.DeviceString = OpcodeDeviceString;
+    d.EditType = EditMTCReaderCueCell;
     d.NewInputParse = OpcodeInputParse;
     d.DeviceMessages = OpcodeSerialDeviceMessages;
     d.window = MidiPanelRowWindow(kMTCReaderPanelDialog);  // its rows in the devices window

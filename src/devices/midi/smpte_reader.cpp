@@ -182,6 +182,7 @@ void InitSMPTETrigger() {
     record.ControlOut = SMPTEControlOut;
     record.CommandString = SMPTECommandString;
     record.DeviceString = SMPTEDeviceString;
+    record.EditType = EditSMPTEReaderCueCell;
     record.DeviceMessages = SMPTEDeviceMessages;
     record.RealTimeProcess = [] () -> short {
         WriteSMPTELogLines();  // the decoder's lines, noted on the sound-input thread

@@ -3,6 +3,7 @@
 // falls in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -639,4 +640,100 @@ TEST_F(MidiPanels, InstancesAreRowsOfTheDevicesWindowDrawnAndClickedForTheirUnit
         EXPECT_FALSE(own->Visible()) << unit;
     }
     EXPECT_TRUE(w->Visible());
+}
+
+// The cue-list cells of the MSC, machine control and timecode cues: typed into the editor that
+// a click in the command cell's data part opens, the cue gets its cue number, list, SET pair,
+// FIRE macro, Locate or zero time, without the show file being edited by hand.
+TEST_F(MidiPanels, TheCommandCellsDataPartEditsMSCNumbersAndTimecodeTimes) {
+    DialogPtr window = GetMidiPanelWindow(kStandardMidiPanelDialog, 0);
+    ASSERT_NE(window, nullptr);
+    platform::SetCurrentPort(&window->GetPort());
+    Rect cell = platform::MakeRect(10, 40, 330, 58);
+    // The pointer at `dx` into the cell, then `typed` (lines end with Return, "\x1b" is Escape).
+    auto edit = [&](THE_SEQ_CUE* cue, short message, short dx, const std::string& typed) {
+        platform::ScriptStep move;
+        move.kind = platform::ScriptStep::kMove;
+        move.atMs = platform::ScriptNowMs() + 5;
+        move.where = G(window, cell.left + dx, 49);
+        platform::ScriptInput(move);
+        Pump(20);
+        double t = platform::ScriptNowMs() + 300;
+        for (char c : typed) platform::ScriptKey(t += 60, static_cast<uint8_t>(c == '\n' ? 13 : c));
+        const short result = GetEditType(message, cue, &cell);
+        Pump();
+        return result;
+    };
+    auto text = [](const THE_SEQ_CUE& cue) { return std::string(cue.Macro_s ? cue.Macro_s : "(none)"); };
+    auto cueOf = [](short device, short command, const char* macro = nullptr) {
+        THE_SEQ_CUE cue{};
+        cue.DeviceType = device;
+        cue.DeviceID = 1;
+        cue.Command = command;
+        cue.Macro_s = macro ? strdup(macro) : nullptr;
+        return cue;
+    };
+
+    struct TextCase {
+        const char* what;
+        short command;
+        const char* before;
+        const char* typed;
+        short result;
+        const char* after;
+    } texts[] = {
+        {"GO gets its cue number and list", kMSCGo, nullptr, "12 3\n", 1, "12:3"},
+        {"a new number keeps the list and path", kMSCGoJam, "5:2:1", "7\n", 1, "7:2:1"},
+        {"a number with a decimal point", kMSCTimedGo, "1", "12.5\n", 1, "12.5"},
+        {"a list command gets its list", kMSCStandbyPlus, nullptr, "4\n", 1, "4"},
+        {"Escape changes nothing", kMSCGo, "9", "3\x1b", 0, "9"},
+    };
+    for (const TextCase& c : texts) {
+        THE_SEQ_CUE cue = cueOf(kMSCDevice, c.command, c.before);
+        EXPECT_EQ(edit(&cue, 8, 80, c.typed), c.result) << c.what;
+        EXPECT_EQ(text(cue), c.after) << c.what;
+        std::free(cue.Macro_s);
+    }
+
+    // SET: the control number, then its value; a number past 16383 keeps the editor open.
+    THE_SEQ_CUE set = cueOf(kMSCDevice, kMSCSet);
+    EXPECT_EQ(edit(&set, 2, 80, "300\n20000\n1000\n"), 1);
+    ASSERT_NE(set.SpecialCueData, nullptr);
+    EXPECT_EQ(static_cast<MSC_SETPARAMETER*>(set.SpecialCueData)->control, 300);
+    EXPECT_EQ(static_cast<MSC_SETPARAMETER*>(set.SpecialCueData)->value, 1000);
+    CueDataSpecialMessages(2, &set, nullptr);
+    THE_SEQ_CUE fire = cueOf(kMSCDevice, kMSCFire);
+    EXPECT_EQ(edit(&fire, 8, 80, "12\n"), 4);
+    EXPECT_EQ(fire.Data2, 12);
+    // The name part of the MSC cell is the command pop-up, not a data editor.
+    THE_SEQ_CUE go = cueOf(kMSCDevice, kMSCGo, "9");
+    edit(&go, 8, 20, "");
+    std::vector<std::string> names;
+    for (const auto& item : platform::LastPopUpMenu().items) names.push_back(item.text);
+    EXPECT_NE(std::find(names.begin(), names.end(), "Go"), names.end());
+    EXPECT_NE(std::find(names.begin(), names.end(), "Standby +"), names.end());
+    EXPECT_EQ(text(go), "9");
+    std::free(go.Macro_s);
+
+    // Times: the machine control's Locate, the MTC reader's and the SMPTE reader's zero times.
+    struct TimeCase {
+        const char* what;
+        short device, command, dx;
+        short result;
+        ENCODED_SMPTE_FRAME after;
+    } times[] = {
+        {"MMC Locate", kMMCDevice, kMMCLocate, 122, 1, {1, 2, 3, 0}},
+        {"MTC reader zero time", kMTCReaderDevice, kMTCZeroTimeCommand, 122, 1, {1, 2, 3, 0}},
+        {"SMPTE reader L zero time", kSMPTEReaderDevice, 2, 122, 1, {1, 2, 3, 0}},
+        {"SMPTE reader R zero time", kSMPTEReaderDevice, 3, 122, 1, {1, 2, 3, 0}},
+        {"MTC reader: the name part opens nothing", kMTCReaderDevice, kMTCZeroTimeCommand, 40, 0, {}},
+        {"MMC Play has no time", kMMCDevice, kMMCPlay, 122, 0, {}},
+    };
+    for (const TimeCase& c : times) {
+        THE_SEQ_CUE cue = cueOf(c.device, c.command);
+        cue.DeviceID = 0;
+        EXPECT_EQ(edit(&cue, 8, c.dx, c.result ? "010203\n" : ""), c.result) << c.what;
+        EXPECT_EQ(cue.CueEnd, c.after) << c.what;
+        EXPECT_EQ(cue.Command, c.command) << c.what;
+    }
 }
