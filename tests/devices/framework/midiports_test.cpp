@@ -19,6 +19,7 @@
 #include <chrono>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -285,5 +286,72 @@ TEST(MidiPortsPeer, RtMidiEndpointsSendAndReceive) {
         EXPECT_EQ(in[0].kind, 4);
         EXPECT_EQ(in[0].port, outIndex);
         EXPECT_EQ(in[0].value, 0x90);
+    }
+}
+
+// A time code generator that quits and starts again, over JACK: its port goes away and comes
+// back under the same name; the program lists it again at the same place and connects to it,
+// without being restarted.
+TEST(MidiPortsPeer, ARestartedSourceIsFoundAndConnectedAgain) {
+    if (::access("/dev/snd/seq", F_OK) == 0) GTEST_SKIP() << "ALSA sequencer present; this test covers JACK";
+    if (!orvtest::HaveProgram("jackd")) GTEST_SKIP() << "jackd not installed";
+    orvtest::MidiJackServer jack;
+    if (!jack.up()) GTEST_SKIP() << "JACK server did not start";
+    {
+        struct Restore {
+            ~Restore() {
+                ShutDownOSXCoreMidi();
+                CaptureServices().Reset();
+            }
+        } restore;
+        orvtest::InstallByteCapture();
+        RegisterDeviceFramework();
+        auto generator = std::make_unique<RtMidiOut>(RtMidi::UNIX_JACK, "mtcgen");
+        generator->openVirtualPort("out");
+        InitOSXCoreMidiWith(midi::MidiBackendKind::RtMidi);
+        ASSERT_TRUE(haveCoreMidi());
+        auto entry = [](const char* text) {
+            for (short i = 0; i < getNumOSXMidiDevices(); ++i) {
+                char name[256];
+                getOSXMidiDevicesIndexed(i, name);
+                if (std::string(name).find(text) != std::string::npos) return i;
+            }
+            return short{-1};
+        };
+        short index = -1;
+        for (int i = 0; i < 50 && (index = entry("mtcgen out")) < 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            ScanForAllInputsAndOutputsByDevicesEntity();
+        }
+        ASSERT_GE(index, 0);
+        // Quarter frames from the generator until they arrive on its entry (the server connects
+        // within its next cycles; a loaded one later).
+        auto arrives = [&](RtMidiOut& out) {
+            const unsigned char qf[] = {0xF1, 0x21};
+            TakeCapturedBytes();
+            for (int i = 0; i < 250; ++i) {
+                if (i % 10 == 0) out.sendMessage(qf, 2);
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                for (const Byte& b : TakeCapturedBytes())
+                    if (b.kind == 4 && b.port == index && b.value == 0xF1) return true;
+            }
+            return false;
+        };
+        ASSERT_TRUE(arrives(*generator));
+
+        generator.reset();  // the generator quits: its entry stays, offline
+        bool offline = false;
+        for (int i = 0; i < 100 && !offline; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            char name[256];
+            getOSXMidiDevicesIndexed(index, name);
+            offline = std::string(name).find("Offline") != std::string::npos;
+        }
+        EXPECT_TRUE(offline) << "the program saw the port go";
+
+        generator = std::make_unique<RtMidiOut>(RtMidi::UNIX_JACK, "mtcgen");
+        generator->openVirtualPort("out");
+        EXPECT_TRUE(arrives(*generator)) << "the restarted generator reaches its entry again";
+        EXPECT_EQ(entry("mtcgen out"), index);
     }
 }
