@@ -737,3 +737,32 @@ TEST_F(MidiPanels, TheCommandCellsDataPartEditsMSCNumbersAndTimecodeTimes) {
         EXPECT_EQ(cue.Command, c.command) << c.what;
     }
 }
+
+// A MIDI trigger cue's cells: the device cell picks the trigger instance, the data part of the
+// command cell the trigger slot the cue sets (a pop-up of "Trigger 1" to "Trigger 8").
+TEST_F(MidiPanels, TheMidiTriggerCueCellsChooseTheSlot) {
+    DialogPtr window = GetMidiPanelWindow(kStandardMidiPanelDialog, 0);
+    ASSERT_NE(window, nullptr);
+    platform::SetCurrentPort(&window->GetPort());
+    Rect cell = platform::MakeRect(10, 40, 330, 58);
+    THE_SEQ_CUE cue{};
+    cue.DeviceType = kMidiTriggerDevice;
+    cue.Command = 2;  // "Set Once"
+    cue.Data1 = 0;
+    const Point at = G(window, cell.left + 140, 49);
+    PressAndHold(at, Point{static_cast<short>(at.v - 300), static_cast<short>(at.h - 200)});  // let go beside it
+    EXPECT_EQ(GetEditType(8, &cue, &cell), 0);
+    Pump();
+    const auto& items = platform::LastPopUpMenu().items;
+    ASSERT_EQ(items.size(), static_cast<size_t>(kTriggerSlots));
+    EXPECT_EQ(items[0].text, "Trigger 1");
+    EXPECT_EQ(items[7].text, "Trigger 8");
+    EXPECT_EQ(cue.Data1, 0);
+    const Rect shown = platform::LastPopUpBounds();
+    const int itemHeight = shown.Height() / kTriggerSlots;
+    PressAndHold(at, Point{static_cast<short>(shown.top + itemHeight * 5 + itemHeight / 2), static_cast<short>(shown.left + 20)});
+    EXPECT_EQ(GetEditType(8, &cue, &cell), 1);
+    Pump();
+    EXPECT_EQ(cue.Data1, 5) << "the sixth slot";
+    EXPECT_EQ(cue.Command, 2);
+}
