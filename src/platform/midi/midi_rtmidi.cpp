@@ -218,25 +218,35 @@ private:
     // source that comes back, such as a restarted time code generator, is a new port to connect
     // to); the owner asks after changes (TakePortsChanged), lists the ports again and connects
     // what is new.
-    std::set<std::string> PortNames() {
-        std::set<std::string> names;
+    // Other clients' ports; false when the listing failed part way (a port that vanished while it
+    // was listed): that look is not taken as a change.
+    bool PortNames(std::set<std::string>* names) {
+        names->clear();
         std::lock_guard lock(m_);
         try {
-            for (unsigned i = 0, n = listIn_->getPortCount(); i < n; ++i) names.insert("s:" + listIn_->getPortName(i));
-            for (unsigned i = 0, n = listOut_->getPortCount(); i < n; ++i) names.insert("d:" + listOut_->getPortName(i));
+            for (unsigned i = 0, n = listIn_->getPortCount(); i < n; ++i) {
+                const std::string p = listIn_->getPortName(i);
+                if (p.empty()) return false;  // gone between the count and the name
+                if (!Own(p)) names->insert("s:" + p);
+            }
+            for (unsigned i = 0, n = listOut_->getPortCount(); i < n; ++i) {
+                const std::string p = listOut_->getPortName(i);
+                if (p.empty()) return false;
+                if (!Own(p)) names->insert("d:" + p);
+            }
         } catch (const RtMidiError&) {
-            // A port that vanished while it was listed: the next look sees the rest.
+            return false;
         }
-        return names;
+        return true;
     }
 
     void Watch() {
-        std::set<std::string> known = PortNames();
+        std::set<std::string> known, now;
+        PortNames(&known);
         std::unique_lock wait(watchMutex_);
         while (!watchWake_.wait_for(wait, std::chrono::milliseconds(500), [this] { return stopping_; })) {
             wait.unlock();
-            std::set<std::string> now = PortNames();
-            if (now != known) {
+            if (PortNames(&now) && now != known) {
                 ForgetGonePorts(now);
                 known = std::move(now);
                 changed_.store(true);
