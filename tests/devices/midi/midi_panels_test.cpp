@@ -766,3 +766,37 @@ TEST_F(MidiPanels, TheMidiTriggerCueCellsChooseTheSlot) {
     EXPECT_EQ(cue.Data1, 5) << "the sixth slot";
     EXPECT_EQ(cue.Command, 2);
 }
+
+// An MSC cue's device cell: a pop-up of the instances by device ID and name; the choice gives the
+// cue that instance's device ID and command format.
+TEST_F(MidiPanels, TheMSCDeviceCellChoosesTheInstanceByItsDeviceID) {
+    GetMSCDevice(0)->deviceID = 3;
+    GetMSCDevice(0)->commandFormat = 0x01;
+    SetMSCDeviceName(0, "Desk");
+    GetMSCDevice(1)->deviceID = 9;
+    GetMSCDevice(1)->commandFormat = 0x30;
+    SetMSCDeviceName(1, "Video");
+    DialogPtr window = GetMidiPanelWindow(kStandardMidiPanelDialog, 0);
+    ASSERT_NE(window, nullptr);
+    platform::SetCurrentPort(&window->GetPort());
+    Rect cell = platform::MakeRect(10, 40, 200, 58);
+    THE_SEQ_CUE cue{};
+    cue.DeviceType = kMSCDevice;
+    cue.DeviceID = 3;
+    cue.Command = kMSCGo;
+    const Point at = G(window, cell.left + 20, 49);
+    PressAndHold(at, Point{static_cast<short>(at.v - 300), static_cast<short>(at.h - 200)});
+    EXPECT_EQ(GetEditType(1, &cue, &cell), 0) << "let go beside the pop-up";
+    Pump();
+    const auto& items = platform::LastPopUpMenu().items;
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].text.rfind("MSC ID:3 Desk", 0), 0u) << items[0].text;
+    EXPECT_EQ(items[1].text.rfind("MSC ID:9 Video", 0), 0u) << items[1].text;
+    const Rect shown = platform::LastPopUpBounds();
+    const int itemHeight = shown.Height() / 2;
+    PressAndHold(at, Point{static_cast<short>(shown.top + itemHeight + itemHeight / 2), static_cast<short>(shown.left + 20)});
+    EXPECT_EQ(GetEditType(1, &cue, &cell), 4);
+    Pump();
+    EXPECT_EQ(cue.DeviceID, 9);
+    EXPECT_EQ(cue.Data1, 0x30);
+}
