@@ -255,18 +255,14 @@ short TZStandardMidiOut(THE_SEQ_CUE* cue) {
             b[0] = static_cast<uint8_t>(0x90 + c);
             b[1] = Low7(cue->Data1);
             b[2] = Low7(cue->Data2);
-            if (cue->CueEnd == ENCODED_SMPTE_FRAME{}) {
-                b[3] = static_cast<uint8_t>(0x80 + c);
-                b[4] = b[1];
-                b[5] = b[2];
-                Send(b, 6, port);
-            } else {
-                Send(b, 3, port);
-                ENCODED_SMPTE_FRAME now{}, off{};
-                GetAbsoluteTime(&now);
-                AddSmpteTime(&off, &now, &cue->CueEnd);
-                PutInpNoteOffBuffer(b[1], c, 0, 1, port, &off);
-            }
+            Send(b, 3, port);
+            ENCODED_SMPTE_FRAME now{}, off{};
+            GetAbsoluteTime(&now);
+            AddSmpteTime(&off, &now, &cue->CueEnd);
+            // A note of no length ends at the next step of the play bar, as a message of its own
+            // (both in one write reached MIDI systems as one six-byte event, which they refuse).
+            const bool noLength = cue->CueEnd == ENCODED_SMPTE_FRAME{};
+            PutInpNoteOffBuffer(b[1], c, noLength ? b[2] : 0, 1, port, &off);
             return 1;
         }
         case kMidiCueProgram:

@@ -127,8 +127,8 @@ TEST(DemoTimecodeShowPeer, TheListChasingFileFedLTCSendsMSCGoFiveAtTwoSeconds) {
     const std::filesystem::path settingsPath = demo.app() / "RerIzizi__Settings.xml";
     std::string settings = orvtest::ReadFile(settingsPath);
     const std::string extra = orvtest::ReadFile(shipped / "settings.xml");
-    ASSERT_NE(extra.find("<integer>" + std::to_string(DestinationId(port)) + "</integer>"), std::string::npos)
-        << "the settings bind the MSC output to " << port;
+    ASSERT_NE(settings.find("<integer>" + std::to_string(DestinationId(port)) + "</integer>"), std::string::npos)
+        << "the demo settings bind the MSC output to " << port;
     settings = Replace(settings, "Demo.show", "Timecode.show");
     settings = Replace(settings, "</dict>", extra + "</dict>");
     std::ofstream(settingsPath, std::ios::binary) << settings;

@@ -139,7 +139,7 @@ TEST_F(MidiController, CuesGoOutAsMidiBytes) {
         int16_t command, d1, d2, d3;
         Bytes expected;
     } rows[] = {
-        {"note of length 0: on and off in one packet", kMidiCueNote, 60, 100, 0, {0x92, 60, 100, 0x82, 60, 100}},
+        {"note of length 0: the note-on alone, its off comes later", kMidiCueNote, 60, 100, 0, {0x92, 60, 100}},
         {"program", kMidiCueProgram, 5, 0, 0, {0xC2, 5}},
         {"controller", kMidiCueControl, 7, 64, 0, {0xB2, 7, 64}},
         {"pitch centre", kMidiCuePitch, 8192, 0, 0, {0xE2, 0x00, 0x40}},
@@ -157,6 +157,9 @@ TEST_F(MidiController, CuesGoOutAsMidiBytes) {
         Out(0, r.command, r.d1, r.d2, r.d3);
         EXPECT_EQ(midi::loopback::TakeSent(Dest(a_)), r.expected) << r.what;
     }
+    // The note of length 0 ends as a message of its own, with its velocity.
+    ReleaseAllPendingNoteOffs();
+    EXPECT_EQ(midi::loopback::TakeSent(Dest(a_)), Bytes({0x82, 60, 100}));
     EXPECT_EQ(d->lastPitchBend, 16383);
     EXPECT_EQ(d->lastProgram, 5);
     EXPECT_EQ(d->controllerValues[7], 0x7F);

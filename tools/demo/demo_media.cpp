@@ -272,6 +272,13 @@ bool WriteDemoShow(const fs::path& path) {
         show += head + BlockText(c.entries) + ",0,*,*,0,0,0,0,0,0,0,0,0,0,0,0,0,0\r";
         ++number;
     }
+    // Two MIDI cues, sent to the MIDI port the demo settings give both MIDI devices (JACK's
+    // "midi-monitor:input", which jack_midi_dump opens), after the tour's pictures: at 17 s an
+    // MSC SET of control 1 to 100 (device 1, its text form "[1$100]"), at 18 s note 60 at
+    // velocity 100 of no length (notes device, unit 1): a note-on, and its note-off at the play
+    // bar's next step.
+    show += "@0,2,6,1,0,0:0:17:0,0:0:0:0,MSC SET 1 to 100,*,1,7,[1$100],0,*,*,0,0,0,0,0,0,0,0,0,0,0,0,0,0\r";
+    show += "@0,16,1,60,100,0:0:18:0,0:0:0:0,Note 60 of no length,*,0,8,*,0,*,*,0,0,0,0,0,0,0,0,0,0,0,0,0,0\r";
     show += "]\r\r";
     // One key patch: Q plays list 1 from its third cue, W stops it, E plays it on (internal device
     // cues: "Play At Cue", "Stop", "Play").

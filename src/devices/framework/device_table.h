@@ -53,6 +53,9 @@ struct CONTROL_DEVICE {
     char* (*SubCommandString)(THE_SEQ_CUE*, char* buffer);
     char* (*DeviceString)(THE_SEQ_CUE*, char* buffer);
     short (*EditType)(short kind, THE_SEQ_CUE*, void* rect);  // rect: the cell being edited
+    // The cue's attached block: 1 a new copy (the copied cue owns it), 2 release it, 3 set it
+    // from its text, 4 its text. Message 4 answers a text allocated for this call (or null) that
+    // the caller frees with FreeString; never a buffer the device keeps.
     void* (*SpecialData)(short message, THE_SEQ_CUE*, char* text);
     void (*AutoLocate)(short mode);
     short (*InputProcess)(MIDICOMMAND*, THE_SEQ_CUE* out);

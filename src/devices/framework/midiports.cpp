@@ -8,12 +8,15 @@
 
 #include <array>
 #include <cctype>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace orv {
 
@@ -36,6 +39,14 @@ midi::MidiBackendKind gKind = midi::MidiBackendKind::Loopback;
 std::mutex clientMutex;
 std::shared_ptr<midi::MidiClient> gClient;
 std::mutex scanMutex;  // one rescan at a time
+
+// Asks the MIDI system after changed endpoints (those that do not tell) and lists them again,
+// so that a source that went away and came back (a restarted time code generator) is connected
+// again while the program runs. Started with the client, stopped before it goes.
+std::mutex watchMutex;
+std::condition_variable watchWake;
+bool watchStop = false;
+std::thread watchThread;
 
 std::shared_ptr<midi::MidiClient> Client() {
     std::lock_guard lock(clientMutex);
@@ -96,6 +107,19 @@ void myNotifyProc(void*, int messageId) {
     if (messageId == 1) ScanForAllInputsAndOutputsByDevicesEntity();
 }
 
+void WatchEndpoints() {
+    std::unique_lock wait(watchMutex);
+    while (!watchWake.wait_for(wait, std::chrono::milliseconds(250), [] { return watchStop; })) {
+        wait.unlock();
+        if (std::shared_ptr<midi::MidiClient> client = Client(); client && client->TakePortsChanged()) {
+            client.reset();  // the scan takes its own reference
+            printToLog(kLogWrite, kLogStartup, 0, 0, "CM -- MIDI endpoints changed: listing them again\n");
+            ScanForAllInputsAndOutputsByDevicesEntity();
+        }
+        wait.lock();
+    }
+}
+
 }  // namespace
 
 short InitOSXCoreMidiWith(midi::MidiBackendKind kind) {
@@ -118,12 +142,25 @@ short InitOSXCoreMidiWith(midi::MidiBackendKind kind) {
     }
     InitPrintfDEBUG_INIT("CM -- MIDI through %s\n", system.c_str());
     ScanForAllInputsAndOutputsByDevicesEntity();
+    {
+        std::lock_guard lock(watchMutex);
+        watchStop = false;
+    }
+    watchThread = std::thread(WatchEndpoints);
     return 0;
 }
 
 short InitOSXCoreMidi() { return InitOSXCoreMidiWith(ChosenBackend()); }
 
 void ShutDownOSXCoreMidi() {
+    if (watchThread.joinable()) {
+        {
+            std::lock_guard lock(watchMutex);
+            watchStop = true;
+        }
+        watchWake.notify_all();
+        watchThread.join();
+    }
     std::shared_ptr<midi::MidiClient> old;
     {
         std::lock_guard lock(clientMutex);
@@ -142,27 +179,21 @@ short ScanForAllInputsAndOutputsByDevicesEntity() {
     std::vector<midi::MidiDeviceInfo> devices = client->Devices();
     std::vector<int32_t> toConnect;
     std::vector<int32_t> toPrepare;
+    // The entries as the MIDI system lists them now.
+    struct Listed {
+        std::string name;
+        int32_t destinationID = 0, sourceID = 0, offline = 0;
+    };
+    std::vector<Listed> listed;
     {
-        std::lock_guard lock(tableMutex);
-        int count = 0;
         auto add = [&](const std::string& deviceText, const midi::MidiEndpointInfo* dest,
                        const midi::MidiEndpointInfo* src) {
-            if (count >= kMaxMidiPorts) return;
-            ONE_OSX_MIDIPORT& e = OSXMidiPorts[static_cast<size_t>(count)];
             const midi::MidiEndpointInfo* named = dest ? dest : src;
-            std::snprintf(e.name, sizeof e.name, "%.127s %.127s", deviceText.c_str(), named->name.c_str());
-            e.destinationID = dest ? dest->uniqueId : 0;
-            e.offline = dest && dest->offline ? 1 : 0;
-            e.sourceID = src ? src->uniqueId : 0;
-            e.bytesSent.store(0);
-            e.bytesReceived.store(0);
-            e.activity.store(0);
-            e.parser = PARSEMIDIIN{};
-            e.parser.sourceKind = 4;
-            e.parser.portIndex = static_cast<int16_t>(count);
+            char name[256];
+            std::snprintf(name, sizeof name, "%.127s %.127s", deviceText.c_str(), named->name.c_str());
+            listed.push_back(Listed{name, dest ? dest->uniqueId : 0, src ? src->uniqueId : 0, dest && dest->offline ? 1 : 0});
             if (src) toConnect.push_back(src->uniqueId);
             if (dest) toPrepare.push_back(dest->uniqueId);
-            ++count;
         };
         long deviceIndex = 0;
         for (const auto& d : devices) {
@@ -201,7 +232,60 @@ short ScanForAllInputsAndOutputsByDevicesEntity() {
             }
             ++deviceIndex;
         }
-        numMidiDevices.store(static_cast<int16_t>(count));
+    }
+    {
+        // Port bindings name entries by their place in the table: an endpoint listed before
+        // keeps its place, one that went away keeps its place marked offline (its binding finds
+        // it again when it comes back), and new endpoints take the places after them.
+        std::lock_guard lock(tableMutex);
+        struct Slot {
+            std::string name;
+            int32_t destinationID = 0, sourceID = 0, offline = 0;
+            bool fresh = false;  // new at this place: its counters start again
+        };
+        std::vector<Slot> slots;
+        std::vector<bool> placed(listed.size(), false);
+        const int before = numMidiDevices.load();
+        for (int i = 0; i < before; ++i) {
+            const ONE_OSX_MIDIPORT& old = OSXMidiPorts[static_cast<size_t>(i)];
+            Slot slot{old.name, old.destinationID, old.sourceID, 1, false};
+            for (size_t k = 0; k < listed.size(); ++k) {
+                if (placed[k] || EntryId(old) == 0) continue;
+                const int32_t id = listed[k].destinationID != 0 ? listed[k].destinationID : listed[k].sourceID;
+                if (id != EntryId(old)) continue;
+                slot = Slot{listed[k].name, listed[k].destinationID, listed[k].sourceID, listed[k].offline, false};
+                placed[k] = true;
+                break;
+            }
+            slots.push_back(std::move(slot));
+        }
+        for (size_t k = 0; k < listed.size(); ++k)
+            if (!placed[k])
+                slots.push_back(Slot{listed[k].name, listed[k].destinationID, listed[k].sourceID, listed[k].offline, true});
+        // Too many: entries that went away make room first, from the end.
+        for (size_t i = slots.size(); slots.size() > static_cast<size_t>(kMaxMidiPorts) && i-- > 0;)
+            if (slots[i].offline && !slots[i].fresh && i >= static_cast<size_t>(before)) slots.erase(slots.begin() + static_cast<long>(i));
+        for (size_t i = slots.size(); slots.size() > static_cast<size_t>(kMaxMidiPorts) && i-- > 0;)
+            if (slots[i].offline) slots.erase(slots.begin() + static_cast<long>(i));
+        if (slots.size() > static_cast<size_t>(kMaxMidiPorts)) slots.resize(kMaxMidiPorts);
+        for (size_t i = 0; i < slots.size(); ++i) {
+            ONE_OSX_MIDIPORT& e = OSXMidiPorts[i];
+            const bool same = static_cast<int>(i) < before && !slots[i].fresh && EntryId(e) != 0 &&
+                              EntryId(e) == (slots[i].destinationID != 0 ? slots[i].destinationID : slots[i].sourceID);
+            std::snprintf(e.name, sizeof e.name, "%s", slots[i].name.c_str());
+            e.destinationID = slots[i].destinationID;
+            e.sourceID = slots[i].sourceID;
+            e.offline = slots[i].offline;
+            if (!same) {
+                e.bytesSent.store(0);
+                e.bytesReceived.store(0);
+                e.activity.store(0);
+                e.parser = PARSEMIDIIN{};
+            }
+            e.parser.sourceKind = 4;
+            e.parser.portIndex = static_cast<int16_t>(i);
+        }
+        numMidiDevices.store(static_cast<int16_t>(slots.size()));
     }
     for (int32_t id : toConnect) client->ConnectSource(id);
     for (int32_t id : toPrepare) client->PrepareDestination(id);

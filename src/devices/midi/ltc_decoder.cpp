@@ -1,5 +1,7 @@
 #include "devices/midi/ltc_decoder.h"
 
+#include <array>
+#include <mutex>
 #include <new>
 
 #include "core/logs.h"
@@ -28,6 +30,35 @@ uint32_t OutputFrames() {
 
 
 const char* Letter(const SMPTEDECODE* d) { return d->channel == 0 ? "L" : "R"; }
+
+// The decoder's log lines are made on the sound-input thread, which must neither allocate nor
+// wait for a lock: it only puts what happened into a fixed ring of its channel; the tick (or any
+// reader of the time) writes the lines. A full ring drops the event and counts it.
+enum class TcEvent : uint8_t { stall, jump, second };
+struct TcLogEntry {
+    TcEvent kind = TcEvent::second;
+    ENCODED_SMPTE_FRAME time{};
+};
+constexpr uint32_t kLogRing = 64;
+struct TcLogRing {
+    std::array<TcLogEntry, kLogRing> entries{};
+    std::atomic<uint32_t> written{0};  // the sound-input thread's
+    std::atomic<uint32_t> read{0};     // the writers' of the lines, under gLogLinesLock
+    std::atomic<uint32_t> dropped{0};
+};
+TcLogRing gLogRings[2];
+std::mutex gLogLinesLock;
+
+void Note(const SMPTEDECODE* d, TcEvent kind, const ENCODED_SMPTE_FRAME& time) {
+    TcLogRing& ring = gLogRings[d->channel == 1 ? 1 : 0];
+    const uint32_t w = ring.written.load(std::memory_order_relaxed);
+    if (w - ring.read.load(std::memory_order_acquire) >= kLogRing) {
+        ring.dropped.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    ring.entries[w % kLogRing] = TcLogEntry{kind, time};
+    ring.written.store(w + 1, std::memory_order_release);
+}
 
 void ShiftIn(SMPTEDECODE* d, uint32_t bit) {
     d->shiftRegister[0] = (d->shiftRegister[0] >> 1) | (d->shiftRegister[1] << 31);
@@ -88,14 +119,15 @@ void DecodeFrame(SMPTEDECODE* d) {
     const ENCODED_SMPTE_FRAME& r = d->rawTime;
     if (d->everDecoded.load()) {
         if (step == 0)
-            printToLog(kLogWrite, kLogSMPTE, 0, 0, "tc %s stall %d : %d : %d : %d ", Letter(d), r.hours, r.mins, r.secs, r.frames);
+            Note(d, TcEvent::stall, r);
         else if (step != 1)
-            printToLog(kLogWrite, kLogSMPTE, 0, 0, "tc %s break %d : %d : %d : %d ", Letter(d), r.hours, r.mins, r.secs, r.frames);
+            Note(d, TcEvent::jump, r);
     }
     d->previousFrameNumber = d->frameNumber;
 
     ENCODED_SMPTE_FRAME offset{};
-    const ENCODED_SMPTE_FRAME zero = UnpackTime(d->zeroTime.load());
+    // The zero time is kept in ticks like every cue time: in frames before it is subtracted.
+    const ENCODED_SMPTE_FRAME zero = ZeroTimeInFrames(UnpackTime(d->zeroTime.load()), fps);
     nOpcodeSubtractSmpteTime(&offset, &r, &zero, fps);  // a time before the zero time gives zero
 
     d->publishedRaw.store(PackTime(d->rawTime));
@@ -110,8 +142,7 @@ void DecodeFrame(SMPTEDECODE* d) {
     cue.CueEnd = d->rawTime;
     cue.ScratchValue = static_cast<int32_t>(d->frameLengths[0].load());
     SeqCaptureDecodedCue(&cue);
-    if (r.frames == 0)
-        printToLog(kLogWrite, kLogSMPTE, 0, 0, "tc %s  -  %d : %d : %d : %d ", Letter(d), r.hours, r.mins, r.secs, r.frames);
+    if (r.frames == 0) Note(d, TcEvent::second, r);
 }
 
 bool Fresh(const SMPTEDECODE* d) { return d->everDecoded.load() && d->freshStamp.load() + 3 > OutputFrames(); }
@@ -155,6 +186,40 @@ void ScanSoundForSmpte(SMPTEDECODE* d, const float* samples, unsigned long frame
     }
 }
 
+void WriteSMPTELogLines() {
+    std::lock_guard lock(gLogLinesLock);
+    for (int c = 0; c < 2; ++c) {
+        TcLogRing& ring = gLogRings[c];
+        const char* letter = c == 0 ? "L" : "R";
+        uint32_t r = ring.read.load(std::memory_order_relaxed);
+        const uint32_t w = ring.written.load(std::memory_order_acquire);
+        for (; r != w; ++r) {
+            const TcLogEntry e = ring.entries[r % kLogRing];
+            const ENCODED_SMPTE_FRAME& t = e.time;
+            switch (e.kind) {
+                case TcEvent::stall:
+                    printToLog(kLogWrite, kLogSMPTE, 0, 0, "tc %s stall %d : %d : %d : %d ", letter, t.hours, t.mins, t.secs, t.frames);
+                    break;
+                case TcEvent::jump:
+                    printToLog(kLogWrite, kLogSMPTE, 0, 0, "tc %s break %d : %d : %d : %d ", letter, t.hours, t.mins, t.secs, t.frames);
+                    break;
+                case TcEvent::second:
+                    printToLog(kLogWrite, kLogSMPTE, 0, 0, "tc %s  -  %d : %d : %d : %d ", letter, t.hours, t.mins, t.secs, t.frames);
+                    break;
+            }
+        }
+        ring.read.store(r, std::memory_order_release);
+        if (const uint32_t lost = ring.dropped.exchange(0, std::memory_order_relaxed); lost != 0)
+            printToLog(kLogWrite, kLogSMPTE, 0, 0, "tc %s %u log lines lost (the log was not read in time)", letter, lost);
+    }
+}
+
+uint32_t SMPTELogLinesWaiting() {
+    uint32_t n = 0;
+    for (const TcLogRing& ring : gLogRings) n += ring.written.load() - ring.read.load();
+    return n;
+}
+
 SMPTEDECODE* GetSMPTEDecoder(unsigned n) { return &TheSMPTEReader[n == 1 ? 1 : 0]; }
 
 void SetSMPTEDecodeOn(bool on) { gDecodeOn.store(on); }
@@ -166,6 +231,7 @@ void SetSMPTEZeroTime(unsigned channel, const ENCODED_SMPTE_FRAME& zero) {
 
 bool GetSMPTEAudioTime(int16_t kind, int16_t channel, ENCODED_SMPTE_FRAME* out) {
     if (!gDecodeOn.load()) return false;
+    WriteSMPTELogLines();
     const SMPTEDECODE* d = GetSMPTEDecoder(static_cast<unsigned>(channel));
     if (out != nullptr) {
         *out = UnpackTime(kind == 2 ? d->publishedRaw.load() : d->publishedOffset.load());
@@ -179,6 +245,7 @@ bool GetSMPTEAudioTime(int16_t kind, int16_t channel, ENCODED_SMPTE_FRAME* out) 
 
 bool GetSMPTEAudioTimeExactFrames(int16_t channel, int* fps, ENCODED_SMPTE_FRAME* out, float* meanSamples) {
     SMPTEDECODE* d = GetSMPTEDecoder(static_cast<unsigned>(channel));
+    WriteSMPTELogLines();
     if (fps != nullptr) *fps = d->is30.load() ? 30 : 25;
     if (out != nullptr) *out = UnpackTime(d->publishedOffset.load());
     if (meanSamples != nullptr) {
@@ -211,6 +278,11 @@ void ResetSMPTEDecodersForTests() {
         d.channel = c;
     }
     gDecodeOn.store(false);
+    std::lock_guard lock(gLogLinesLock);
+    for (TcLogRing& ring : gLogRings) {
+        ring.read.store(ring.written.load());
+        ring.dropped.store(0);
+    }
 }
 
 }  // namespace orv

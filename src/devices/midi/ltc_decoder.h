@@ -69,6 +69,12 @@ bool GetSMPTEAudioTime(int16_t kind, int16_t channel, ENCODED_SMPTE_FRAME* out);
 // channel turning valid and ending.
 bool GetSMPTEAudioTimeExactFrames(int16_t channel, int* fps, ENCODED_SMPTE_FRAME* out, float* meanSamples);
 
+// Writes the log lines the decoder noted on the sound-input thread (stalls, breaks, the
+// once-a-second time), which makes none itself. The tick and the readers of the time call it.
+void WriteSMPTELogLines();
+// Noted lines not yet written (tests).
+uint32_t SMPTELogLinesWaiting();
+
 // The output frame count the freshness is measured in (the render task's; tests set their own).
 using OutputFrameCounter = uint32_t (*)();
 void SetSMPTEOutputFrameCounter(OutputFrameCounter counter);

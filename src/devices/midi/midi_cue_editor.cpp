@@ -42,20 +42,20 @@ Rect Part(const Rect& cell, short from, short to) {
     return r;
 }
 
-// Where in the cell the click that opened the editor was (0 without a window: the command).
-short ClickOffset(const Rect& cell) {
+}  // namespace
+
+// Without a window the click counts as in the cell's first part (the command).
+short MidiCellClickOffset(const Rect& cell) {
     platform::Port* port = platform::CurrentPort();
     if (port == nullptr || port->Owner() == nullptr) return 0;
     const platform::TbPoint at = port->Owner()->ToLocal(platform::MouseGlobal());
     return static_cast<short>(at.h - cell.left);
 }
 
-}  // namespace
-
 short EditStandardMidiType(THE_SEQ_CUE* cue, void* rect) {
     if (cue == nullptr || rect == nullptr) return 0;
     const Rect cell = *static_cast<Rect*>(rect);
-    const short x = ClickOffset(cell);
+    const short x = MidiCellClickOffset(cell);
     const int16_t command = cue->Command;
     const bool note = command == kMidiCueNote;
     if (x < kFirstValue) {

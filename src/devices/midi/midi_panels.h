@@ -85,6 +85,20 @@ void DragCueOutOfPanel(const THE_SEQ_CUE& cue, Rect r);
 // slot at once (OK and Cancel both just close it). Answers 1 for OK, 0 otherwise.
 short EditMidiTriggerCondition(short unit, int slot);
 
+// Where in a cue-list cell the click that opened its editor was, from the cell's left edge (0
+// without a window).
+short MidiCellClickOffset(const Rect& cell);
+
+// The cue-list cell editors (the devices' EditType for messages 1, 2, 7 and 8): the device cell
+// chooses the instance, the command cell's left part the command and its right part the data
+// (MSC cue number, list, SET pair and FIRE macro; the Locate time; the zero times; the trigger
+// slot). Each answers the change code (0 when nothing changed).
+short EditMSCCueCell(short message, THE_SEQ_CUE* cue, void* rect);
+short EditMMCCueCell(short message, THE_SEQ_CUE* cue, void* rect);
+short EditMTCReaderCueCell(short message, THE_SEQ_CUE* cue, void* rect);
+short EditSMPTEReaderCueCell(short message, THE_SEQ_CUE* cue, void* rect);
+short EditMidiTriggerCueCell(short message, THE_SEQ_CUE* cue, void* rect);
+
 // A pop-up of text items at the field; answers the 1-based item chosen, 0 for none.
 short PopUpMidiChoice(const std::vector<std::string>& items, short current, Rect r);
 

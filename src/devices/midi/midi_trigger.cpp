@@ -449,6 +449,7 @@ void InitMidiTriggers() {
     record.ControlOut = MidiTriggerDeviceOutput;
     record.CommandString = MidiTriggerCommandString;
     record.DeviceString = MidiTriggerDeviceString;
+    record.EditType = EditMidiTriggerCueCell;
     record.InputProcess = MidiTriggerInput;
     record.NewInputParse = MidiTriggerNewInputParse;
     record.DeviceMessages = MidiTriggerMessages;

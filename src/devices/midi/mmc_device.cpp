@@ -178,6 +178,7 @@ void InitMMCDevice() {
     record.ControlOut = MMCMidiOut;
     record.CommandString = MMCCommandString;
     record.DeviceString = MMCDeviceString;
+    record.EditType = EditMMCCueCell;
     record.DeviceMessages = MMCSerialDeviceMessages;
     record.window = MidiPanelRowWindow(kMMCPanelDialog);  // its rows in the devices window
     record.commandCount = 4;

@@ -275,7 +275,7 @@ char* MSCDeviceString(THE_SEQ_CUE* cue, char* buffer) {
     return buffer;
 }
 
-short MidiShowControlEditType(short message, THE_SEQ_CUE* cue, void*) {
+short MidiShowControlEditType(short message, THE_SEQ_CUE* cue, void* rect) {
     if (cue == nullptr) return 0;
     switch (message) {
         case 4:
@@ -284,9 +284,8 @@ short MidiShowControlEditType(short message, THE_SEQ_CUE* cue, void*) {
         case 5:
             return (cue->Command == kMSCTimedGo || cue->Command == kMSCSet) ? 1 : 0;
         default:
-            // The device and command pop-ups and the data dialogs wait for the toolkit's editors;
-            // their choices are the Apply/Choose actions of the header.
-            return 0;
+            // The device pop-up, the command pop-up and the data editors of the cell.
+            return EditMSCCueCell(message, cue, rect);
     }
 }
 

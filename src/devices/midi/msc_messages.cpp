@@ -52,7 +52,6 @@ const CommandRow* Command(short command) {
 std::array<const MSC_COMMAND_FORMAT*, 128> CommandFormatTable{};
 
 char lastOutputCueNumber[256] = {};
-char* specialText = nullptr;  // the SET text form, allocated once
 
 char* CopyText(const char* text, size_t length) {
     char* out = static_cast<char*>(std::malloc(length + 1));
@@ -292,7 +291,15 @@ void MidiShowControlPostParseProcess(THE_SEQ_CUE* cue) {
 }
 
 void* MSCSpecialData(short message, THE_SEQ_CUE* cue, char* text) {
-    if (cue == nullptr || cue->Command != kMSCSet) return nullptr;
+    if (cue == nullptr) return nullptr;
+    if (message == 2) {
+        // The cue forgets its block after this message: free it here so it is not lost, also
+        // when the cue's command was changed away from SET before the block was let go.
+        std::free(cue->SpecialCueData);
+        cue->SpecialCueData = nullptr;
+        return nullptr;
+    }
+    if (cue->Command != kMSCSet) return nullptr;
     auto* set = static_cast<MSC_SETPARAMETER*>(cue->SpecialCueData);
     switch (message) {
         case 1: {
@@ -305,11 +312,6 @@ void* MSCSpecialData(short message, THE_SEQ_CUE* cue, char* text) {
             std::memcpy(copy, set, sizeof(MSC_SETPARAMETER));
             return copy;
         }
-        case 2:
-            // The cue forgets its block after this message: free it here so it is not lost.
-            std::free(cue->SpecialCueData);
-            cue->SpecialCueData = nullptr;
-            return nullptr;
         case 3: {
             int control = 0, value = 0;
             if (text == nullptr || std::sscanf(text, "[%d$%d]", &control, &value) != 2) return nullptr;
@@ -325,15 +327,17 @@ void* MSCSpecialData(short message, THE_SEQ_CUE* cue, char* text) {
             set->value = static_cast<int16_t>(value);
             return set;
         }
-        case 4:
-            if (set == nullptr) return specialText;
-            if (specialText == nullptr) specialText = static_cast<char*>(std::calloc(30, 1));
-            if (specialText == nullptr) {
-                SetOutOfMemoryWarning();
-                return nullptr;
-            }
-            std::snprintf(specialText, 30, "[%d$%d]", set->control, set->value);
-            return specialText;
+        case 4: {
+            // The text is the caller's to free (the show writer frees what it is given): a shared
+            // buffer handed out here was freed by the writer and the next SET cue wrote into
+            // freed memory.
+            if (set == nullptr) return nullptr;
+            char form[30];
+            std::snprintf(form, sizeof form, "[%d$%d]", set->control, set->value);
+            char* out = mystrdup(form);
+            if (out == nullptr) SetOutOfMemoryWarning();
+            return out;
+        }
         default:
             return nullptr;
     }

@@ -88,7 +88,8 @@ short MSCCueFromSysEx(const uint8_t* bytes, long count, short instanceID, short 
 // Completion of such a cue: the texts, time and set block from its data bytes.
 void MidiShowControlPostParseProcess(THE_SEQ_CUE* cue);
 
-// The SET cue's special data: 1 copy, 2 release, 3 from text "[%d$%d]", 4 to text.
+// The SET cue's special data: 1 copy, 2 release, 3 from text "[%d$%d]", 4 to text (a new
+// text the caller frees, as for every device).
 void* MSCSpecialData(short message, THE_SEQ_CUE* cue, char* text);
 
 }  // namespace orv

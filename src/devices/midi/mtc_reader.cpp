@@ -79,14 +79,17 @@ THETCREADER* Reader(short n) {
 
 void Report(ENCODED_SMPTE_FRAME t, short code) { SeqCaptureMTCErrors(&t, code); }
 
-void RecomputeOffset(THETCREADER& r) {
+// The received time less the zero time, both in frames (the zero time is kept in ticks).
+ENCODED_SMPTE_FRAME OffsetOf(ENCODED_SMPTE_FRAME current, const ENCODED_SMPTE_FRAME& zeroTicks, short rateCode) {
+    const short fps = GetFrameFromTimecodeType(rateCode);
+    const ENCODED_SMPTE_FRAME zero = ZeroTimeInFrames(zeroTicks, fps);
     ENCODED_SMPTE_FRAME offset{};
-    ENCODED_SMPTE_FRAME current = r.current;
     current.hours &= 0x1F;
-    const ENCODED_SMPTE_FRAME zero = r.zeroTime.Get();
-    nOpcodeSubtractSmpteTime(&offset, &current, &zero, GetFrameFromTimecodeType(r.rateCode.load()));
-    r.offsetTime.Set(offset);
+    nOpcodeSubtractSmpteTime(&offset, &current, &zero, fps);
+    return offset;
 }
+
+void RecomputeOffset(THETCREADER& r) { r.offsetTime.Set(OffsetOf(r.current, r.zeroTime.Get(), r.rateCode.load())); }
 
 void PublishCurrent(THETCREADER& r) {
     r.currentTime.Set(r.current);
@@ -195,6 +198,15 @@ void TimeText(char* out, const ENCODED_SMPTE_FRAME& t) {
 short GetFrameFromTimecodeType(short rateCode) {
     static constexpr short kFps[4] = {24, 25, 30, 30};
     return kFps[rateCode & 3];
+}
+
+ENCODED_SMPTE_FRAME ZeroTimeInFrames(const ENCODED_SMPTE_FRAME& zero, short fps) {
+    // The frame that holds the tick: ticks of 1/120 s, so at 25 fps frame k starts at tick 4.8 k.
+    // (Subtracting the ticks as frames made offsets such as 00:00:01:-09.)
+    ENCODED_SMPTE_FRAME out = zero;
+    const int ticks = zero.frames < 0 ? 0 : (zero.frames >= kTicksPerSecond ? kTicksPerSecond - 1 : zero.frames);
+    out.frames = static_cast<int16_t>(ticks * (fps > 0 ? fps : 30) / kTicksPerSecond);
+    return out;
 }
 
 bool nOpcodeSubtractSmpteTime(ENCODED_SMPTE_FRAME* result, const ENCODED_SMPTE_FRAME* a,
@@ -374,10 +386,7 @@ void SetMTCZeroTime(short n, const ENCODED_SMPTE_FRAME& zero) {
     if (r == nullptr) return;
     r->zeroTime.Set(zero);
     // The offset follows at once; the input thread recomputes it with every new time.
-    ENCODED_SMPTE_FRAME current = r->currentTime.Get(), offset{};
-    current.hours &= 0x1F;
-    nOpcodeSubtractSmpteTime(&offset, &current, &zero, GetFrameFromTimecodeType(r->rateCode.load()));
-    r->offsetTime.Set(offset);
+    r->offsetTime.Set(OffsetOf(r->currentTime.Get(), zero, r->rateCode.load()));
 }
 
 void ToggleMTCShowInputTime(short n) {
@@ -425,7 +434,8 @@ short OpcodeSerialDeviceMessages(short message, const DEVICE_MESSAGE_ARGS* args)
             THETCREADER* r = args != nullptr ? Reader(args->unit) : nullptr;
             if (r == nullptr || args->stream == nullptr) return 0;
             char zero[32], current[32], offset[32];
-            TimeText(zero, r->zeroTime.Get());
+            // The zero time in frames, like the two times beside it.
+            TimeText(zero, ZeroTimeInFrames(r->zeroTime.Get(), GetFrameFromTimecodeType(r->rateCode.load())));
             TimeText(current, r->currentTime.Get());
             TimeText(offset, r->offsetTime.Get());
             std::fprintf(args->stream, "<p>%d %s</p>\n<p>Zero %s Current %s offset %s %s</p>\n", args->unit + 1,
@@ -450,6 +460,7 @@ void InitOpcodeDevice() {
     d.ControlOut = OpcodeMidiOut;
     d.CommandString = OpcodeCommandString;
     d.DeviceString = OpcodeDeviceString;
+    d.EditType = EditMTCReaderCueCell;
     d.NewInputParse = OpcodeInputParse;
     d.DeviceMessages = OpcodeSerialDeviceMessages;
     d.window = MidiPanelRowWindow(kMTCReaderPanelDialog);  // its rows in the devices window

@@ -33,6 +33,10 @@ short GetFrameFromTimecodeType(short rateCode);
 bool nOpcodeSubtractSmpteTime(ENCODED_SMPTE_FRAME* result, const ENCODED_SMPTE_FRAME* a,
                               const ENCODED_SMPTE_FRAME* b, short fps);
 
+// A zero time as cues and the timecode editor keep it (fourth field in 1/120 s ticks) in the
+// frames of `fps`, ready to be subtracted from a received time (fourth field in frames).
+ENCODED_SMPTE_FRAME ZeroTimeInFrames(const ENCODED_SMPTE_FRAME& zero, short fps);
+
 // Start-up: the panel kind and its init function.
 short MakeOpcodeControlWindow();
 void InitOpcodeDevice();

@@ -9,6 +9,7 @@
 #include "devices/framework/control_panels.h"
 #include "devices/midi/ltc_decoder.h"
 #include "devices/midi/midi_panels.h"
+#include "devices/midi/mtc_reader.h"
 #include "liveinput/sound_input.h"
 
 namespace orv {
@@ -42,7 +43,8 @@ void WriteWebPanel(const DEVICE_MESSAGE_ARGS* args) {
         SMPTEDECODE* d = Channel(c);
         std::fputs(c == 0 ? "<p>Left</p>\n" : "<p>Right</p>\n", f);
         WebText(f, "Zero");
-        WebText(f, TimeText(UnpackTime(d->zeroTime.load())).c_str());
+        // The zero time in frames, like the two times beside it.
+        WebText(f, TimeText(ZeroTimeInFrames(UnpackTime(d->zeroTime.load()), d->is30.load() ? 30 : 25)).c_str());
         WebText(f, "current");
         WebText(f, TimeText(UnpackTime(d->publishedRaw.load())).c_str());
         WebText(f, "offset");
@@ -180,7 +182,12 @@ void InitSMPTETrigger() {
     record.ControlOut = SMPTEControlOut;
     record.CommandString = SMPTECommandString;
     record.DeviceString = SMPTEDeviceString;
+    record.EditType = EditSMPTEReaderCueCell;
     record.DeviceMessages = SMPTEDeviceMessages;
+    record.RealTimeProcess = [] () -> short {
+        WriteSMPTELogLines();  // the decoder's lines, noted on the sound-input thread
+        return 0;
+    };
     record.window = MidiPanelRowWindow(kSMPTEPanelDialog);  // its rows in the devices window
     record.commandCount = 0;
     RegisterDevice(kSMPTEReaderDevice, &record, 0);

@@ -58,6 +58,9 @@ public:
     // Makes the connection to a destination ahead of the first send (some systems connect only
     // at their next cycle, and a message sent before that is lost).
     virtual bool PrepareDestination(int32_t destinationUniqueId) { return IsDestination(destinationUniqueId); }
+    // True once after the endpoints changed, for systems that do not call the notify procedure
+    // (the owner then lists them again). Ports that went away are no longer connected.
+    virtual bool TakePortsChanged() { return false; }
 };
 
 // Makes a client of the given backend; null (and *why) when that backend cannot run here.

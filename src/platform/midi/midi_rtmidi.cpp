@@ -5,9 +5,15 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
 
 #include "platform/jack/jack_probe.h"
 
@@ -52,12 +58,19 @@ struct InputBinding {
 
 class RtMidiClient final : public MidiClient {
 public:
-    RtMidiClient(RtMidi::Api api, std::string name, MidiReadProc read, void* context)
-        : api_(api), name_(std::move(name)), read_(read), context_(context) {
+    RtMidiClient(RtMidi::Api api, std::string name, MidiReadProc read, MidiNotifyProc notify, void* context)
+        : api_(api), name_(std::move(name)), read_(read), notify_(notify), context_(context) {
         listIn_ = std::make_unique<RtMidiIn>(api_, name_ + " list");
         listOut_ = std::make_unique<RtMidiOut>(api_, name_ + " list");
+        watcher_ = std::thread([this] { Watch(); });
     }
     ~RtMidiClient() override {
+        {
+            std::lock_guard lock(watchMutex_);
+            stopping_ = true;
+        }
+        watchWake_.notify_all();
+        if (watcher_.joinable()) watcher_.join();
         // Input ports are closed without the lock held: closing waits for a callback in
         // progress, and that callback may be sending (which takes the lock).
         std::map<int32_t, std::unique_ptr<RtMidiIn>> inputs;
@@ -141,6 +154,8 @@ public:
         }
     }
 
+    bool TakePortsChanged() override { return changed_.exchange(false); }
+
     bool PrepareDestination(int32_t id) override {
         std::lock_guard lock(m_);
         return OutputLocked(id) != nullptr;
@@ -198,6 +213,73 @@ private:
         return d;
     }
 
+    // Neither MIDI system tells a client here when other clients' ports come and go: the port
+    // names are compared twice a second. A port that went away takes its connection with it (a
+    // source that comes back, such as a restarted time code generator, is a new port to connect
+    // to); the owner asks after changes (TakePortsChanged), lists the ports again and connects
+    // what is new.
+    // Other clients' ports; false when the listing failed part way (a port that vanished while it
+    // was listed): that look is not taken as a change.
+    bool PortNames(std::set<std::string>* names) {
+        names->clear();
+        std::lock_guard lock(m_);
+        try {
+            for (unsigned i = 0, n = listIn_->getPortCount(); i < n; ++i) {
+                const std::string p = listIn_->getPortName(i);
+                if (p.empty()) return false;  // gone between the count and the name
+                if (!Own(p)) names->insert("s:" + p);
+            }
+            for (unsigned i = 0, n = listOut_->getPortCount(); i < n; ++i) {
+                const std::string p = listOut_->getPortName(i);
+                if (p.empty()) return false;
+                if (!Own(p)) names->insert("d:" + p);
+            }
+        } catch (const RtMidiError&) {
+            return false;
+        }
+        return true;
+    }
+
+    void Watch() {
+        std::set<std::string> known, now;
+        PortNames(&known);
+        std::unique_lock wait(watchMutex_);
+        while (!watchWake_.wait_for(wait, std::chrono::milliseconds(500), [this] { return stopping_; })) {
+            wait.unlock();
+            if (PortNames(&now) && now != known) {
+                ForgetGonePorts(now);
+                known = std::move(now);
+                changed_.store(true);
+            }
+            wait.lock();
+        }
+    }
+
+    void ForgetGonePorts(const std::set<std::string>& present) {
+        std::vector<std::unique_ptr<RtMidiIn>> closing;
+        {
+            std::lock_guard lock(m_);
+            for (auto it = inputs_.begin(); it != inputs_.end();) {
+                auto port = sourcePorts_.find(it->first);
+                if (port == sourcePorts_.end() || present.count("s:" + port->second) == 0) {
+                    closing.push_back(std::move(it->second));
+                    it = inputs_.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            for (auto it = outputs_.begin(); it != outputs_.end();) {
+                auto port = destinationPorts_.find(it->first);
+                if (port == destinationPorts_.end() || present.count("d:" + port->second) == 0)
+                    it = outputs_.erase(it);
+                else
+                    ++it;
+            }
+        }
+        // Closed without the lock: closing waits for a callback in progress, which may send.
+        closing.clear();
+    }
+
     template <typename Port>
     static int FindPort(Port& p, const std::string& name) {
         for (unsigned i = 0, n = p.getPortCount(); i < n; ++i) {
@@ -209,7 +291,13 @@ private:
     RtMidi::Api api_;
     std::string name_;
     MidiReadProc read_;
+    MidiNotifyProc notify_;  // kept for the systems that tell of changes themselves
     void* context_;
+    std::atomic<bool> changed_{false};
+    std::mutex watchMutex_;
+    std::condition_variable watchWake_;
+    bool stopping_ = false;
+    std::thread watcher_;
     std::mutex m_;
     std::unique_ptr<RtMidiIn> listIn_;
     std::unique_ptr<RtMidiOut> listOut_;
@@ -249,7 +337,7 @@ std::unique_ptr<MidiClient> CreateMidiClient(MidiBackendKind kind, const std::st
         return nullptr;
     }
     try {
-        return std::make_unique<RtMidiClient>(api, clientName, read, context);
+        return std::make_unique<RtMidiClient>(api, clientName, read, notify, context);
     } catch (const RtMidiError& e) {
         if (why) *why = e.getMessage();
         return nullptr;

@@ -19,6 +19,7 @@
 #include <chrono>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -115,18 +116,26 @@ TEST_F(MidiPorts, BindingsFollowTheUniqueIdAcrossARescan) {
     midi::MidiDeviceInfo b = midi::loopback::AddDevice(Device("Beta", {"B"}, {"B"}));
     int32_t alpha = a.entities[0].destinations[0].uniqueId;
     EXPECT_EQ(CheckForOSXMidiUniqueOutputID(alpha), 1);
-    // Alpha goes away and comes back with the same ids: now listed after Beta.
+    char name0[256];
+    // Alpha goes away: its place is kept, offline, for the bindings that name it; it comes back
+    // with the same ids to the same place, and a new device takes the next free place.
     midi::loopback::RemoveDevice(a.uniqueId);
-    EXPECT_EQ(CheckForOSXMidiUniqueOutputID(alpha), -1);
+    EXPECT_EQ(CheckForOSXMidiUniqueOutputID(alpha), 1);
+    getOSXMidiDevicesIndexed(1, name0);
+    EXPECT_STREQ(name0, "Maker Alpha M1 A  --- Offline");
+    midi::loopback::AddDevice(Device("Gamma", {"G"}, {}));
     midi::loopback::AddDevice(a);
-    EXPECT_EQ(CheckForOSXMidiUniqueOutputID(alpha), 2);
-    EXPECT_EQ(GetOSXMidiPortUniqueID(2), alpha);
+    EXPECT_EQ(CheckForOSXMidiUniqueOutputID(alpha), 1);
+    EXPECT_EQ(GetOSXMidiPortUniqueID(1), alpha);
+    EXPECT_EQ(CheckForOSXMidiUniqueOutputID(b.entities[0].destinations[0].uniqueId), 2);
+    getOSXMidiDevicesIndexed(3, name0);
+    EXPECT_STREQ(name0, "Maker Gamma M1 G ");
 
     EXPECT_EQ(FindMidiPortIDFromPartialName("alpha m1"), alpha);
     EXPECT_EQ(FindMidiPortIDFromPartialName("BETA"), b.entities[0].destinations[0].uniqueId);
     EXPECT_EQ(FindMidiPortIDFromPartialName(""), 0);
     EXPECT_EQ(FindMidiPortIDFromPartialName(nullptr), 0);
-    EXPECT_EQ(FindMidiPortIDFromPartialName("gamma"), 0);
+    EXPECT_EQ(FindMidiPortIDFromPartialName("delta"), 0);
     char name[256];
     GetPortNameForOSXMidiUniqueID(alpha, name);
     EXPECT_STREQ(name, "Maker Alpha M1 A");
@@ -135,8 +144,36 @@ TEST_F(MidiPorts, BindingsFollowTheUniqueIdAcrossARescan) {
 
     midi::loopback::SetOffline(alpha, true);
     ScanForAllInputsAndOutputsByDevicesEntity();
-    getOSXMidiDevicesIndexed(2, name);
+    getOSXMidiDevicesIndexed(1, name);
     EXPECT_STREQ(name, "Maker Alpha M1 A  --- Offline");
+}
+
+// A source that goes away and comes back (a time code generator restarted) reaches the binding
+// that listened to it again: its entry keeps its place, and it is connected again.
+TEST_F(MidiPorts, ASourceThatComesBackReachesItsBindingAgain) {
+    RegisterDeviceFramework();
+    midi::MidiDeviceInfo gen = midi::loopback::AddDevice(Device("Generator", {}, {"MTC"}));
+    midi::loopback::AddDevice(Device("Other", {"O"}, {"O"}));
+    const int32_t source = gen.entities[0].sources[0].uniqueId;
+    SERIALDEVICE in{};
+    in.InputOutputType = kPortMidi;
+    in.uniqueID = source;
+    CheckForCTBDeviceName(&in, nullptr);
+    ASSERT_EQ(in.InputOutputType, kPortMidi);
+    const short bound = in.UseSerialPort;
+    const uint8_t qf[] = {0xF1, 0x01};
+    auto arrives = [&] {
+        TakeCapturedBytes();
+        if (!midi::loopback::Inject(source, qf, sizeof qf)) return false;
+        const auto got = TakeCapturedBytes();
+        return got.size() == 2 && got[0].port == in.UseSerialPort;
+    };
+    EXPECT_TRUE(arrives());
+    midi::loopback::RemoveDevice(gen.uniqueId);
+    midi::loopback::AddDevice(Device("Late", {"L"}, {"L"}));  // another device comes meanwhile
+    midi::loopback::AddDevice(gen);
+    EXPECT_EQ(in.UseSerialPort, bound);
+    EXPECT_TRUE(arrives()) << "the binding's entry is the generator's again";
 }
 
 TEST_F(MidiPorts, AtMostFiftyEntries) {
@@ -249,5 +286,72 @@ TEST(MidiPortsPeer, RtMidiEndpointsSendAndReceive) {
         EXPECT_EQ(in[0].kind, 4);
         EXPECT_EQ(in[0].port, outIndex);
         EXPECT_EQ(in[0].value, 0x90);
+    }
+}
+
+// A time code generator that quits and starts again, over JACK: its port goes away and comes
+// back under the same name; the program lists it again at the same place and connects to it,
+// without being restarted.
+TEST(MidiPortsPeer, ARestartedSourceIsFoundAndConnectedAgain) {
+    if (::access("/dev/snd/seq", F_OK) == 0) GTEST_SKIP() << "ALSA sequencer present; this test covers JACK";
+    if (!orvtest::HaveProgram("jackd")) GTEST_SKIP() << "jackd not installed";
+    orvtest::MidiJackServer jack;
+    if (!jack.up()) GTEST_SKIP() << "JACK server did not start";
+    {
+        struct Restore {
+            ~Restore() {
+                ShutDownOSXCoreMidi();
+                CaptureServices().Reset();
+            }
+        } restore;
+        orvtest::InstallByteCapture();
+        RegisterDeviceFramework();
+        auto generator = std::make_unique<RtMidiOut>(RtMidi::UNIX_JACK, "mtcgen");
+        generator->openVirtualPort("out");
+        InitOSXCoreMidiWith(midi::MidiBackendKind::RtMidi);
+        ASSERT_TRUE(haveCoreMidi());
+        auto entry = [](const char* text) {
+            for (short i = 0; i < getNumOSXMidiDevices(); ++i) {
+                char name[256];
+                getOSXMidiDevicesIndexed(i, name);
+                if (std::string(name).find(text) != std::string::npos) return i;
+            }
+            return short{-1};
+        };
+        short index = -1;
+        for (int i = 0; i < 50 && (index = entry("mtcgen out")) < 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            ScanForAllInputsAndOutputsByDevicesEntity();
+        }
+        ASSERT_GE(index, 0);
+        // Quarter frames from the generator until they arrive on its entry (the server connects
+        // within its next cycles; a loaded one later).
+        auto arrives = [&](RtMidiOut& out) {
+            const unsigned char qf[] = {0xF1, 0x21};
+            TakeCapturedBytes();
+            for (int i = 0; i < 250; ++i) {
+                if (i % 10 == 0) out.sendMessage(qf, 2);
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                for (const Byte& b : TakeCapturedBytes())
+                    if (b.kind == 4 && b.port == index && b.value == 0xF1) return true;
+            }
+            return false;
+        };
+        ASSERT_TRUE(arrives(*generator));
+
+        generator.reset();  // the generator quits: its entry stays, offline
+        bool offline = false;
+        for (int i = 0; i < 100 && !offline; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            char name[256];
+            getOSXMidiDevicesIndexed(index, name);
+            offline = std::string(name).find("Offline") != std::string::npos;
+        }
+        EXPECT_TRUE(offline) << "the program saw the port go";
+
+        generator = std::make_unique<RtMidiOut>(RtMidi::UNIX_JACK, "mtcgen");
+        generator->openVirtualPort("out");
+        EXPECT_TRUE(arrives(*generator)) << "the restarted generator reaches its entry again";
+        EXPECT_EQ(entry("mtcgen out"), index);
     }
 }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <ltc.h>
 
+#include "core/logs.h"
+
 #include <string>
 #include <vector>
 
@@ -142,6 +144,65 @@ TEST_F(LTCDecoderTest, ZeroTimeOffsetsClampAtZero) {
     ScanSoundForSmpte(GetSMPTEDecoder(0), signal.data(), signal.size(), 1);
     GetSMPTEAudioTimeExactFrames(0, nullptr, &offset, nullptr);
     EXPECT_EQ(Text(offset), "00:00:05:01");
+}
+
+// The zero time's fourth field is in 1/120 s ticks (as the editor and cues keep it); the decoded
+// time's is in frames: the zero time is taken in frames before it is subtracted.
+TEST_F(LTCDecoderTest, AZeroTimeWithAFramePartIsSubtractedInFrames) {
+    struct Case {
+        const char* what;
+        double fps;
+        ENCODED_SMPTE_FRAME zero;
+        const char* offset;  // of the last decoded of 40 frames from 00:00:02:00 (its 39th)
+    } cases[] = {
+        {"25 fps, half a second (frame 12)", 25, {0, 0, 1, 60}, "00:00:02:01"},
+        {"30 fps, half a second (frame 15)", 30, {0, 0, 1, 60}, "00:00:01:23"},
+        {"25 fps, on the second", 25, {0, 0, 1, 0}, "00:00:02:13"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetSMPTEDecodersForTests();
+        SetSMPTEDecodeOn(true);
+        SetSMPTEZeroTime(0, c.zero);
+        // Two seconds of signal: the 30 fps rate is known after the first second boundary.
+        const std::vector<float> lead = Signal(48000, c.fps, 0, 0, 0, 0, static_cast<int>(c.fps) * 2);
+        ScanSoundForSmpte(GetSMPTEDecoder(0), lead.data(), lead.size(), 1);
+        const std::vector<float> signal = Signal(48000, c.fps, 0, 0, 2, 0, 40);
+        ScanSoundForSmpte(GetSMPTEDecoder(0), signal.data(), signal.size(), 1);
+        ENCODED_SMPTE_FRAME offset{};
+        GetSMPTEAudioTimeExactFrames(0, nullptr, &offset, nullptr);
+        EXPECT_EQ(Text(offset), c.offset);
+    }
+}
+
+// The sound-input thread only notes what the log should say; the lines are written by whoever
+// reads the time next (the tick, the play modes), never while the samples are scanned.
+TEST_F(LTCDecoderTest, LogLinesAreNotedWhileScanningAndWrittenByTheReaders) {
+    clearLog(kLogSMPTE);
+    auto lines = [] {
+        std::string all;
+        for (const std::string& l : CopyLogLines(findLog(kLogSMPTE))) all += l + "\n";
+        return all;
+    };
+    std::vector<float> signal = Signal(48000, 25, 0, 0, 4, 20, 10);  // runs past 00:00:05:00
+    const std::vector<float> jumped = Signal(48000, 25, 0, 0, 9, 10, 6);
+    signal.insert(signal.end(), jumped.begin(), jumped.end());
+    ScanSoundForSmpte(GetSMPTEDecoder(0), signal.data(), signal.size(), 1);
+    EXPECT_GE(SMPTELogLinesWaiting(), 2u);
+    EXPECT_EQ(lines().find("tc L"), std::string::npos) << "no line written on the scanning thread";
+
+    ENCODED_SMPTE_FRAME t{};
+    GetSMPTEAudioTime(1, 0, &t);  // a reader of the time writes them
+    EXPECT_EQ(SMPTELogLinesWaiting(), 0u);
+    const std::string log = lines();
+    EXPECT_NE(log.find("tc L  -  0 : 0 : 5 : 0 "), std::string::npos) << log;
+    EXPECT_NE(log.find("tc L break 0 : 0 : 9 : "), std::string::npos) << log;
+
+    // More events than the ring holds before anyone reads: the rest are counted, not kept.
+    const std::vector<float> minute = Signal(48000, 25, 0, 1, 0, 0, 25 * 70);
+    ScanSoundForSmpte(GetSMPTEDecoder(0), minute.data(), minute.size(), 1);
+    WriteSMPTELogLines();
+    EXPECT_NE(lines().find("log lines lost"), std::string::npos) << lines();
 }
 
 TEST_F(LTCDecoderTest, InterleavedChannelsDecodeApart) {

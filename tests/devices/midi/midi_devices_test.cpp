@@ -185,6 +185,66 @@ TEST_F(MTCReaderTest, ThirtyFramesAndZeroTimeOffsets) {
     EXPECT_EQ(untouched.hours, 9);
 }
 
+// A zero time keeps its fourth field in 1/120 s ticks, as cues and the timecode editor make it:
+// it is taken in the reader's frames before it is subtracted (ticks taken as frames gave offsets
+// such as 00:00:01:-09).
+TEST_F(MTCReaderTest, AZeroTimeWithAFramePartIsSubtractedInFrames) {
+    struct Case {
+        const char* what;
+        int rate;
+        ENCODED_SMPTE_FRAME zero;  // ticks in the fourth field
+        int zeroFrames;            // the same in frames of the rate
+    } cases[] = {
+        {"25 fps, half a second", 1, {0, 0, 1, 60}, 12},
+        {"25 fps, the last tick", 1, {0, 0, 0, 119}, 24},
+        {"25 fps, frame 3's first tick", 1, {0, 0, 2, 15}, 3},
+        {"30 fps, a quarter second", 3, {0, 0, 1, 30}, 7},
+        {"24 fps, half a second", 0, {0, 0, 1, 60}, 12},
+        {"on the second", 1, {0, 0, 1, 0}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetMTCReadersForTests(1);
+        const int fps = GetFrameFromTimecodeType(static_cast<short>(c.rate));
+        Run(ENCODED_SMPTE_FRAME{0, 0, 3, 0}, 8, c.rate);
+        ASSERT_TRUE(GetMTCLocked(0));
+        // Both ways of setting it: the panel's editor, then a "Zero time" cue.
+        for (int way = 0; way < 2; ++way) {
+            if (way == 0) {
+                SetMTCZeroTime(0, c.zero);
+            } else {
+                SetMTCZeroTime(0, ENCODED_SMPTE_FRAME{});
+                THE_SEQ_CUE cue{};
+                cue.DeviceType = kMTCReaderDevice;
+                cue.Command = kMTCZeroTimeCommand;
+                cue.CueEnd = c.zero;
+                OpcodeMidiOut(&cue);
+            }
+            ENCODED_SMPTE_FRAME current{}, offset{};
+            short got = 0;
+            GetMTCTimeNoConvert(&current, 0, &got);
+            current.hours &= 0x1F;
+            ASSERT_TRUE(GetMTCOffsetTime(&offset, 0));
+            const ENCODED_SMPTE_FRAME zeroInFrames{c.zero.hours, c.zero.mins, c.zero.secs,
+                                                   static_cast<int16_t>(c.zeroFrames)};
+            const ENCODED_SMPTE_FRAME expected =
+                AddFrames(ENCODED_SMPTE_FRAME{}, static_cast<int>(TimeToFrames(&current, static_cast<int16_t>(fps)) -
+                                                                  TimeToFrames(&zeroInFrames, static_cast<int16_t>(fps))),
+                          fps);
+            EXPECT_EQ(Text(offset), Text(expected)) << "way " << way << ", received " << Text(current);
+            // The next quarter frames recompute it the same way.
+            Run(AddFrames(current, 1, fps), 1, c.rate);
+            GetMTCTimeNoConvert(&current, 0, &got);
+            current.hours &= 0x1F;
+            ASSERT_TRUE(GetMTCOffsetTime(&offset, 0));
+            EXPECT_EQ(TimeToFrames(&offset, static_cast<int16_t>(fps)),
+                      TimeToFrames(&current, static_cast<int16_t>(fps)) -
+                          TimeToFrames(&zeroInFrames, static_cast<int16_t>(fps)));
+            EXPECT_GE(offset.frames, 0);
+        }
+    }
+}
+
 TEST(MTCTime, SubtractionClampsBelowZero) {
     ENCODED_SMPTE_FRAME r{};
     const ENCODED_SMPTE_FRAME a{1, 0, 0, 5}, b{0, 59, 59, 20};
@@ -399,7 +459,7 @@ TEST_F(StandardMidiTest, CuesSendChannelMessages) {
         int16_t channel, command, data1, data2;
         Bytes expected;
     } cases[] = {
-        {1, kMidiCueNote, 60, 100, {0x90, 0x3C, 0x64, 0x80, 0x3C, 0x64}},
+        {1, kMidiCueNote, 60, 100, {0x90, 0x3C, 0x64}},  // its note-off follows on the next step
         {3, kMidiCuePitch, 8192, 0, {0xE2, 0x00, 0x40}},
         {1, kMidiCueControl, 7, 200, {0xB0, 0x07, 0x48}},
         {16, kMidiCueProgram, 130, 0, {0xCF, 0x02}},
@@ -420,6 +480,17 @@ TEST_F(StandardMidiTest, CuesSendChannelMessages) {
     pitch.Data1 = 8192;
     char buffer[64] = "";
     EXPECT_STREQ(GetCommandString(&pitch, buffer), "Pitch Bend     0");
+}
+
+TEST_F(StandardMidiTest, ANoteOfNoLengthEndsAtTheNextStepAsAMessageOfItsOwn) {
+    SetStandardMidiChannel(0, 1);
+    Sent();
+    Send(kMidiCueNote, 60, 100);
+    EXPECT_EQ(Sent(), (Bytes{0x90, 0x3C, 0x64})) << "the note-on alone";
+    PlayBarTick();
+    EXPECT_EQ(Sent(), (Bytes{0x80, 0x3C, 0x64})) << "the note-off at the next step, with the note's velocity";
+    PlayBarTick();
+    EXPECT_TRUE(Sent().empty());
 }
 
 TEST_F(StandardMidiTest, ATimedNoteIsReleasedByThePlayBarAfterItsLength) {

@@ -3,6 +3,7 @@
 // falls in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -639,4 +640,163 @@ TEST_F(MidiPanels, InstancesAreRowsOfTheDevicesWindowDrawnAndClickedForTheirUnit
         EXPECT_FALSE(own->Visible()) << unit;
     }
     EXPECT_TRUE(w->Visible());
+}
+
+// The cue-list cells of the MSC, machine control and timecode cues: typed into the editor that
+// a click in the command cell's data part opens, the cue gets its cue number, list, SET pair,
+// FIRE macro, Locate or zero time, without the show file being edited by hand.
+TEST_F(MidiPanels, TheCommandCellsDataPartEditsMSCNumbersAndTimecodeTimes) {
+    DialogPtr window = GetMidiPanelWindow(kStandardMidiPanelDialog, 0);
+    ASSERT_NE(window, nullptr);
+    platform::SetCurrentPort(&window->GetPort());
+    Rect cell = platform::MakeRect(10, 40, 330, 58);
+    // The pointer at `dx` into the cell, then `typed` (lines end with Return, "\x1b" is Escape).
+    auto edit = [&](THE_SEQ_CUE* cue, short message, short dx, const std::string& typed) {
+        platform::ScriptStep move;
+        move.kind = platform::ScriptStep::kMove;
+        move.atMs = platform::ScriptNowMs() + 5;
+        move.where = G(window, cell.left + dx, 49);
+        platform::ScriptInput(move);
+        Pump(20);
+        double t = platform::ScriptNowMs() + 300;
+        for (char c : typed) platform::ScriptKey(t += 60, static_cast<uint8_t>(c == '\n' ? 13 : c));
+        const short result = GetEditType(message, cue, &cell);
+        Pump();
+        return result;
+    };
+    auto text = [](const THE_SEQ_CUE& cue) { return std::string(cue.Macro_s ? cue.Macro_s : "(none)"); };
+    auto cueOf = [](short device, short command, const char* macro = nullptr) {
+        THE_SEQ_CUE cue{};
+        cue.DeviceType = device;
+        cue.DeviceID = 1;
+        cue.Command = command;
+        cue.Macro_s = macro ? strdup(macro) : nullptr;
+        return cue;
+    };
+
+    struct TextCase {
+        const char* what;
+        short command;
+        const char* before;
+        const char* typed;
+        short result;
+        const char* after;
+    } texts[] = {
+        {"GO gets its cue number and list", kMSCGo, nullptr, "12 3\n", 1, "12:3"},
+        {"a new number keeps the list and path", kMSCGoJam, "5:2:1", "7\n", 1, "7:2:1"},
+        {"a number with a decimal point", kMSCTimedGo, "1", "12.5\n", 1, "12.5"},
+        {"a list command gets its list", kMSCStandbyPlus, nullptr, "4\n", 1, "4"},
+        {"Escape changes nothing", kMSCGo, "9", "3\x1b", 0, "9"},
+    };
+    for (const TextCase& c : texts) {
+        THE_SEQ_CUE cue = cueOf(kMSCDevice, c.command, c.before);
+        EXPECT_EQ(edit(&cue, 8, 80, c.typed), c.result) << c.what;
+        EXPECT_EQ(text(cue), c.after) << c.what;
+        std::free(cue.Macro_s);
+    }
+
+    // SET: the control number, then its value; a number past 16383 keeps the editor open.
+    THE_SEQ_CUE set = cueOf(kMSCDevice, kMSCSet);
+    EXPECT_EQ(edit(&set, 2, 80, "300\n20000\n1000\n"), 1);
+    ASSERT_NE(set.SpecialCueData, nullptr);
+    EXPECT_EQ(static_cast<MSC_SETPARAMETER*>(set.SpecialCueData)->control, 300);
+    EXPECT_EQ(static_cast<MSC_SETPARAMETER*>(set.SpecialCueData)->value, 1000);
+    CueDataSpecialMessages(2, &set, nullptr);
+    THE_SEQ_CUE fire = cueOf(kMSCDevice, kMSCFire);
+    EXPECT_EQ(edit(&fire, 8, 80, "12\n"), 4);
+    EXPECT_EQ(fire.Data2, 12);
+    // The name part of the MSC cell is the command pop-up, not a data editor.
+    THE_SEQ_CUE go = cueOf(kMSCDevice, kMSCGo, "9");
+    edit(&go, 8, 20, "");
+    std::vector<std::string> names;
+    for (const auto& item : platform::LastPopUpMenu().items) names.push_back(item.text);
+    EXPECT_NE(std::find(names.begin(), names.end(), "Go"), names.end());
+    EXPECT_NE(std::find(names.begin(), names.end(), "Standby +"), names.end());
+    EXPECT_EQ(text(go), "9");
+    std::free(go.Macro_s);
+
+    // Times: the machine control's Locate, the MTC reader's and the SMPTE reader's zero times.
+    struct TimeCase {
+        const char* what;
+        short device, command, dx;
+        short result;
+        ENCODED_SMPTE_FRAME after;
+    } times[] = {
+        {"MMC Locate", kMMCDevice, kMMCLocate, 122, 1, {1, 2, 3, 0}},
+        {"MTC reader zero time", kMTCReaderDevice, kMTCZeroTimeCommand, 122, 1, {1, 2, 3, 0}},
+        {"SMPTE reader L zero time", kSMPTEReaderDevice, 2, 122, 1, {1, 2, 3, 0}},
+        {"SMPTE reader R zero time", kSMPTEReaderDevice, 3, 122, 1, {1, 2, 3, 0}},
+        {"MTC reader: the name part opens nothing", kMTCReaderDevice, kMTCZeroTimeCommand, 40, 0, {}},
+        {"MMC Play has no time", kMMCDevice, kMMCPlay, 122, 0, {}},
+    };
+    for (const TimeCase& c : times) {
+        THE_SEQ_CUE cue = cueOf(c.device, c.command);
+        cue.DeviceID = 0;
+        EXPECT_EQ(edit(&cue, 8, c.dx, c.result ? "010203\n" : ""), c.result) << c.what;
+        EXPECT_EQ(cue.CueEnd, c.after) << c.what;
+        EXPECT_EQ(cue.Command, c.command) << c.what;
+    }
+}
+
+// A MIDI trigger cue's cells: the device cell picks the trigger instance, the data part of the
+// command cell the trigger slot the cue sets (a pop-up of "Trigger 1" to "Trigger 8").
+TEST_F(MidiPanels, TheMidiTriggerCueCellsChooseTheSlot) {
+    DialogPtr window = GetMidiPanelWindow(kStandardMidiPanelDialog, 0);
+    ASSERT_NE(window, nullptr);
+    platform::SetCurrentPort(&window->GetPort());
+    Rect cell = platform::MakeRect(10, 40, 330, 58);
+    THE_SEQ_CUE cue{};
+    cue.DeviceType = kMidiTriggerDevice;
+    cue.Command = 2;  // "Set Once"
+    cue.Data1 = 0;
+    const Point at = G(window, cell.left + 140, 49);
+    PressAndHold(at, Point{static_cast<short>(at.v - 300), static_cast<short>(at.h - 200)});  // let go beside it
+    EXPECT_EQ(GetEditType(8, &cue, &cell), 0);
+    Pump();
+    const auto& items = platform::LastPopUpMenu().items;
+    ASSERT_EQ(items.size(), static_cast<size_t>(kTriggerSlots));
+    EXPECT_EQ(items[0].text, "Trigger 1");
+    EXPECT_EQ(items[7].text, "Trigger 8");
+    EXPECT_EQ(cue.Data1, 0);
+    const Rect shown = platform::LastPopUpBounds();
+    const int itemHeight = shown.Height() / kTriggerSlots;
+    PressAndHold(at, Point{static_cast<short>(shown.top + itemHeight * 5 + itemHeight / 2), static_cast<short>(shown.left + 20)});
+    EXPECT_EQ(GetEditType(8, &cue, &cell), 1);
+    Pump();
+    EXPECT_EQ(cue.Data1, 5) << "the sixth slot";
+    EXPECT_EQ(cue.Command, 2);
+}
+
+// An MSC cue's device cell: a pop-up of the instances by device ID and name; the choice gives the
+// cue that instance's device ID and command format.
+TEST_F(MidiPanels, TheMSCDeviceCellChoosesTheInstanceByItsDeviceID) {
+    GetMSCDevice(0)->deviceID = 3;
+    GetMSCDevice(0)->commandFormat = 0x01;
+    SetMSCDeviceName(0, "Desk");
+    GetMSCDevice(1)->deviceID = 9;
+    GetMSCDevice(1)->commandFormat = 0x30;
+    SetMSCDeviceName(1, "Video");
+    DialogPtr window = GetMidiPanelWindow(kStandardMidiPanelDialog, 0);
+    ASSERT_NE(window, nullptr);
+    platform::SetCurrentPort(&window->GetPort());
+    Rect cell = platform::MakeRect(10, 40, 200, 58);
+    THE_SEQ_CUE cue{};
+    cue.DeviceType = kMSCDevice;
+    cue.DeviceID = 3;
+    cue.Command = kMSCGo;
+    const Point at = G(window, cell.left + 20, 49);
+    PressAndHold(at, Point{static_cast<short>(at.v - 300), static_cast<short>(at.h - 200)});
+    EXPECT_EQ(GetEditType(1, &cue, &cell), 0) << "let go beside the pop-up";
+    Pump();
+    const auto& items = platform::LastPopUpMenu().items;
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].text.rfind("MSC ID:3 Desk", 0), 0u) << items[0].text;
+    EXPECT_EQ(items[1].text.rfind("MSC ID:9 Video", 0), 0u) << items[1].text;
+    const Rect shown = platform::LastPopUpBounds();
+    const int itemHeight = shown.Height() / 2;
+    PressAndHold(at, Point{static_cast<short>(shown.top + itemHeight + itemHeight / 2), static_cast<short>(shown.left + 20)});
+    EXPECT_EQ(GetEditType(1, &cue, &cell), 4);
+    Pump();
+    EXPECT_EQ(cue.DeviceID, 9);
+    EXPECT_EQ(cue.Data1, 0x30);
 }

@@ -230,7 +230,9 @@ TEST_F(MSCDevice, TextsAndEditingChoices) {
     EXPECT_FALSE(ApplyMSCSetDialog(&cue, 16384, 1));
     EXPECT_EQ(cue.SpecialCueData, nullptr);
     EXPECT_TRUE(ApplyMSCSetDialog(&cue, 300, 1000));
-    EXPECT_STREQ(static_cast<char*>(CueDataSpecialMessages(4, &cue, nullptr)), "[300$1000]");
+    char* setText = static_cast<char*>(CueDataSpecialMessages(4, &cue, nullptr));
+    EXPECT_STREQ(setText, "[300$1000]");
+    std::free(setText);
     CueDataSpecialMessages(2, &cue, nullptr);
     EXPECT_EQ(cue.SpecialCueData, nullptr);
 

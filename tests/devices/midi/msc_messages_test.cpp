@@ -174,9 +174,16 @@ TEST(MSCMessages, CueTextRoundTrips) {
 
 TEST(MSCMessages, SetDataTextFormAndCopies) {
     OwnedCue set(1, kMSCSet);
-    EXPECT_EQ(MSCSpecialData(4, &set.cue, nullptr), MSCSpecialData(4, &set.cue, nullptr));  // no block: unchanged buffer
+    EXPECT_EQ(MSCSpecialData(4, &set.cue, nullptr), nullptr);  // no block: no text
     ASSERT_NE(MSCSpecialData(3, &set.cue, const_cast<char*>("[300$1000]")), nullptr);
-    EXPECT_STREQ(static_cast<char*>(MSCSpecialData(4, &set.cue, nullptr)), "[300$1000]");
+    // Each text is the caller's own, to be freed (the show writer frees what it is given).
+    char* first = static_cast<char*>(MSCSpecialData(4, &set.cue, nullptr));
+    char* second = static_cast<char*>(MSCSpecialData(4, &set.cue, nullptr));
+    EXPECT_STREQ(first, "[300$1000]");
+    EXPECT_STREQ(second, "[300$1000]");
+    EXPECT_NE(first, second);
+    std::free(first);
+    std::free(second);
     void* copy = MSCSpecialData(1, &set.cue, nullptr);
     ASSERT_NE(copy, nullptr);
     EXPECT_NE(copy, set.cue.SpecialCueData);

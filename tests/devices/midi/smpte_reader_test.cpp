@@ -163,7 +163,7 @@ TEST_F(SMPTEReader, PanelTexts) {
 }
 
 TEST_F(SMPTEReader, WebPanelShowsBothChannels) {
-    SetSMPTEZeroTime(0, ENCODED_SMPTE_FRAME{1, 2, 3, 4});
+    SetSMPTEZeroTime(0, ENCODED_SMPTE_FRAME{1, 2, 3, 60});  // half a second: frame 12 at 25 fps
     char* text = nullptr;
     size_t size = 0;
     std::FILE* f = open_memstream(&text, &size);
@@ -181,7 +181,7 @@ TEST_F(SMPTEReader, WebPanelShowsBothChannels) {
     const size_t left = page.find("<p>Left</p>"), right = page.find("<p>Right</p>");
     ASSERT_NE(left, std::string::npos) << page;
     ASSERT_NE(right, std::string::npos) << page;
-    EXPECT_LT(left, page.find("01:02:03:04"));
-    EXPECT_LT(page.find("01:02:03:04"), right);
+    EXPECT_LT(left, page.find("01:02:03:12")) << "the zero time in frames, like the times beside it";
+    EXPECT_LT(page.find("01:02:03:12"), right);
     EXPECT_NE(page.find("text1_inline"), std::string::npos) << page;
 }

@@ -1,0 +1,215 @@
+// The cue-list cell editors of the MSC, machine control, MIDI time code reader, SMPTE reader and
+// MIDI trigger cues: the device cell chooses the instance, the command cell the command (its
+// left part) or the command's data (its right part): an MSC cue number, list or SET pair, a
+// FIRE macro, a Locate or zero time, a trigger slot. What a person would otherwise have to type
+// into the show file.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/util.h"
+#include "devices/framework/device_lists.h"
+#include "devices/midi/midi_panels.h"
+#include "devices/midi/midi_trigger.h"
+#include "devices/midi/mmc_device.h"
+#include "devices/midi/msc_device.h"
+#include "devices/midi/msc_messages.h"
+#include "devices/midi/mtc_reader.h"
+#include "devices/midi/smpte_reader.h"
+#include "shell/window/DialogItems.h"
+#include "shell/window/TimecodeEditors.h"
+
+namespace orv {
+
+namespace {
+
+// The MSC command cell: the name in its first 55 points, the data after it.
+constexpr short kMSCDataFrom = 55;
+// The other devices' command cells: the name in a 120-point column, the data in the next.
+constexpr short kDataFrom = 120;
+
+Rect From(const Rect& cell, short from) {
+    Rect r = cell;
+    r.left = static_cast<short>(cell.left + from < cell.right ? cell.left + from : cell.left);
+    return r;
+}
+
+Rect Upto(const Rect& cell, short to) {
+    Rect r = cell;
+    if (cell.left + to < cell.right) r.right = static_cast<short>(cell.left + to);
+    return r;
+}
+
+// The in-place timecode editor on a cue time; true when it changed the time.
+bool EditTime(ENCODED_SMPTE_FRAME* t, Rect part) {
+    SMPTE_FIELDS f{t->hours, t->mins, t->secs, t->frames};
+    const SMPTE_FIELDS before = f;
+    NewEditSMPTENumber(&f, 0, 46, &part);
+    if (f.hours == before.hours && f.mins == before.mins && f.secs == before.secs && f.frames == before.frames) return false;
+    *t = ENCODED_SMPTE_FRAME{f.hours, f.mins, f.secs, f.frames};
+    return true;
+}
+
+// The in-place text editor; true when the text changed.
+bool EditText(std::string* text, Rect part) {
+    char* edited = mystrdupNONULL(text->c_str());
+    EditNameWithUndo(&edited, nullptr, 0, &part);
+    const std::string after = edited != nullptr ? edited : "";
+    FreeString(edited);
+    if (after == *text) return false;
+    *text = after;
+    return true;
+}
+
+// A pop-up of "<prefix> 1" .. "<prefix> count" over the cell, the cue's unit marked; the unit
+// chosen, or -1.
+short ChooseUnit(const char* prefix, short count, short current, Rect cell) {
+    std::vector<std::string> items;
+    for (short i = 1; i <= count; ++i) items.push_back(std::string(prefix) + " " + std::to_string(i));
+    if (items.empty()) return -1;
+    const short chosen = PopUpMidiChoice(items, static_cast<short>(current + 1), cell);
+    return chosen >= 1 && chosen <= count ? static_cast<short>(chosen - 1) : -1;
+}
+
+short CommandPopUp(short message, THE_SEQ_CUE* cue, Rect part) {
+    return EditCommandFromCommandList(cue, &part, message == 8 ? 1 : 0, 0) != 0 ? 1 : 0;
+}
+
+std::string Field(const char* text) { return text != nullptr ? text : ""; }
+
+// The cue's number, then its list and path when it has a list: "5", "5 2" or "5 2 1".
+std::string CueFields(const std::string& number, const std::string& list, const std::string& path) {
+    std::string line = number;
+    if (!list.empty()) {
+        line += " " + list;
+        if (!path.empty()) line += " " + path;
+    }
+    return line;
+}
+
+short EditMSCData(THE_SEQ_CUE* cue, Rect part) {
+    const short command = cue->Command;
+    if (IsMSCCueCommand(command)) {
+        // "5", "5 2" or "5 2 1": number, list and path, as the cue dialog takes them; parts not
+        // typed keep the cue's list and path.
+        char *number = nullptr, *list = nullptr, *path = nullptr;
+        ParseMSCCueListPath(cue->Macro_s, &number, &list, &path);
+        const std::string keptList = Field(list), keptPath = Field(path);
+        std::string line = CueFields(Field(number), keptList, keptPath);
+        FreeString(number);
+        FreeString(list);
+        FreeString(path);
+        if (!EditText(&line, part)) return 0;
+        if (line.find_first_not_of(" /,") == std::string::npos) {
+            FreeString(cue->Macro_s);
+            cue->Macro_s = nullptr;  // no cue number: a GO of the current cue
+            return 1;
+        }
+        ApplyMSCCueDialog(cue, line.c_str(), keptList.c_str(), keptPath.c_str());
+        return 1;
+    }
+    if (IsMSCListCommand(command)) {
+        std::string list = Field(cue->Macro_s);
+        if (!EditText(&list, part)) return 0;
+        FreeString(cue->Macro_s);
+        cue->Macro_s = list.empty() ? nullptr : mystrdup(list.c_str());
+        return 1;
+    }
+    if (command == kMSCSet) {
+        // The control number, then its value; each 0 to 16383 (the editor stays open otherwise).
+        const auto* set = static_cast<const MSC_SETPARAMETER*>(cue->SpecialCueData);
+        long control = set ? set->control : 0, value = set ? set->value : 0;
+        const long before[2] = {control, value};
+        if (EditNumberWithLimits(0, &control, &part, 0, 16383) != 1) return 0;
+        if (EditNumberWithLimits(0, &value, &part, 0, 16383) != 1) return 0;
+        if (set != nullptr && control == before[0] && value == before[1]) return 0;
+        return ApplyMSCSetDialog(cue, control, value) ? 1 : 0;
+    }
+    if (command == kMSCFire) {
+        long macro = cue->Data2;
+        if (EditNumberWithLimits(0, &macro, &part, 0, 127) != 1 || macro == cue->Data2) return 0;
+        cue->Data2 = static_cast<int16_t>(macro);
+        return 4;
+    }
+    return 0;
+}
+
+}  // namespace
+
+short EditMSCCueCell(short message, THE_SEQ_CUE* cue, void* rect) {
+    if (cue == nullptr || rect == nullptr) return 0;
+    const Rect cell = *static_cast<Rect*>(rect);
+    if (message == 1 || message == 7) {
+        const std::vector<std::string> items = MSCDevicePopUpItems();
+        short marked = 0;
+        for (short unit = 0; unit < static_cast<short>(items.size()); ++unit)
+            if (const ONE_MSC_DEVICE* d = GetMSCDevice(unit); d != nullptr && d->deviceID == cue->DeviceID && marked == 0)
+                marked = static_cast<short>(unit + 1);
+        const short chosen = PopUpMidiChoice(items, marked, cell);
+        if (chosen < 1 || chosen > static_cast<short>(items.size())) return 0;
+        return ChooseMSCDeviceForCue(cue, static_cast<short>(chosen - 1), message == 7);
+    }
+    if (message != 2 && message != 8) return 0;
+    if (MidiCellClickOffset(cell) < kMSCDataFrom) return CommandPopUp(message, cue, Upto(cell, kMSCDataFrom));
+    return EditMSCData(cue, From(cell, kMSCDataFrom));
+}
+
+short EditMMCCueCell(short message, THE_SEQ_CUE* cue, void* rect) {
+    if (cue == nullptr || rect == nullptr) return 0;
+    const Rect cell = *static_cast<Rect*>(rect);
+    if (message == 1 || message == 7) {
+        const short unit = ChooseUnit("MMC", GetNumMMC(), cue->DeviceID, cell);
+        if (unit < 0 || unit == cue->DeviceID) return 0;
+        cue->DeviceID = unit;
+        return 1;
+    }
+    if (message == 5) return cue->Command == kMMCLocate ? 1 : 0;  // its time is the Locate's
+    if (message != 2 && message != 8) return 0;
+    if (MidiCellClickOffset(cell) < kDataFrom) return CommandPopUp(message, cue, Upto(cell, kDataFrom));
+    return cue->Command == kMMCLocate && EditTime(&cue->CueEnd, From(cell, kDataFrom)) ? 1 : 0;
+}
+
+short EditMTCReaderCueCell(short message, THE_SEQ_CUE* cue, void* rect) {
+    if (cue == nullptr || rect == nullptr) return 0;
+    const Rect cell = *static_cast<Rect*>(rect);
+    if (message == 1 || message == 7) {
+        const short unit = ChooseUnit("MTC", GetNumOpcode(), cue->DeviceID, cell);
+        if (unit < 0 || unit == cue->DeviceID) return 0;
+        cue->DeviceID = unit;
+        return 1;
+    }
+    if (message != 2 && message != 8) return 0;
+    // "Zero time": the time in the right part of the cell; its name part has nothing to choose.
+    if (MidiCellClickOffset(cell) < kDataFrom || cue->Command != kMTCZeroTimeCommand) return 0;
+    return EditTime(&cue->CueEnd, From(cell, kDataFrom)) ? 1 : 0;
+}
+
+short EditSMPTEReaderCueCell(short message, THE_SEQ_CUE* cue, void* rect) {
+    if (cue == nullptr || rect == nullptr) return 0;
+    const Rect cell = *static_cast<Rect*>(rect);
+    if (message != 2 && message != 8) return 0;
+    if (MidiCellClickOffset(cell) < kDataFrom) return CommandPopUp(message, cue, Upto(cell, kDataFrom));
+    // "L Zero time" and "R Zero time" carry the zero time of their channel.
+    if (cue->Command != 2 && cue->Command != 3) return 0;
+    return EditTime(&cue->CueEnd, From(cell, kDataFrom)) ? 1 : 0;
+}
+
+short EditMidiTriggerCueCell(short message, THE_SEQ_CUE* cue, void* rect) {
+    if (cue == nullptr || rect == nullptr) return 0;
+    const Rect cell = *static_cast<Rect*>(rect);
+    if (message == 1 || message == 7) {
+        const short unit = ChooseUnit("Midi Trigger", GetNumMidiTriggers(), cue->DeviceID, cell);
+        if (unit < 0 || unit == cue->DeviceID) return 0;
+        cue->DeviceID = unit;
+        return 1;
+    }
+    if (message != 2 && message != 8) return 0;
+    if (MidiCellClickOffset(cell) < kDataFrom) return CommandPopUp(message, cue, Upto(cell, kDataFrom));
+    // The trigger slot the cue sets.
+    const short slot = ChooseUnit("Trigger", kTriggerSlots, cue->Data1, From(cell, kDataFrom));
+    if (slot < 0 || slot == cue->Data1) return 0;
+    cue->Data1 = slot;
+    return 1;
+}
+
+}  // namespace orv
