@@ -50,10 +50,10 @@
 //   thread, display) where the loop has two, and the render task draws four outputs where the
 //   loop draws one; with eight layers the chain is shared by eight uploads.
 //
-// Each figure is the best of 2 runs (3 with "all"), the baselines and the playback in turn (the machine may be
+// Each figure is from one run (the best of 3 with "all"), the baselines and the playback in turn (the machine may be
 // busy with other work); the worst render frame is the worst of all runs.
 //
-// Without arguments it runs the H.264 movie in BGRA in 1 and 8 layers, best of 2 (under a minute);
+// Without arguments it runs the H.264 movie in BGRA in 1 and 8 layers, one run each (under a minute);
 // "all" runs the full set (both codecs, BGRA and YUV, 1 and 8 layers: a few minutes). Arguments
 // also pick cases: any of "h264", "mjpeg", "bgra", "yuv", "1", "8" (a group not named takes all
 // its cases with "all", else the default's).
@@ -106,7 +106,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int kFrames = 150;
 constexpr int kWarmUpFrames = 10;
 constexpr int kMovieSeconds = 6;  // 180 frames
-int gRuns = 2;  // 3 with "all"
+int gRuns = 1;  // 3 with "all"
 constexpr int32_t kScreenLockedSpeedCode = 31;  // paced by screen 1's display link
 std::string gPath;
 bool gSerial = false;

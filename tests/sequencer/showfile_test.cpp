@@ -6,6 +6,7 @@
 #include <atomic>
 #include <filesystem>
 #include <future>
+#include <thread>
 
 #include "seq_dialogs.h"
 #include "seq_fixture.h"
@@ -269,6 +270,35 @@ TEST_F(ShowFileTest, CueLinesAreFormattedWithoutHoldingTheSequencerLock) {
     EXPECT_EQ(gLinesWithLockHeld.load(), 0);
     EXPECT_EQ(gLinesWithLockFree.load(), 3);
     EXPECT_NE(text.find(",0,*,probe,0,"), std::string::npos) << text;
+}
+
+// The tick plays and steps the lists while another thread writes the show: every write holds
+// every cue of every list, each list's line as it was at one moment.
+TEST_F(ShowFileTest, AShowWrittenWhileTheTickPlaysItsListsHoldsEveryCue) {
+    constexpr int kCues = 3000;
+    TRACK_DEF* lists[2] = {NewList("Played"), NewList("Also played")};
+    for (TRACK_DEF* list : lists) {
+        for (int i = 0; i < kCues; ++i) {
+            THE_SEQ_CUE cue = MakeCue(i, static_cast<short>(i));
+            SeqLock lock(SequencerMutex());
+            ASSERT_EQ(AddNode(0, 0, list->Cues, &cue), 1);
+        }
+        StartSequence(list);
+    }
+    std::atomic<bool> writing{true};
+    std::thread tick([&] {
+        while (writing.load())
+            Tick();
+    });
+    for (int round = 0; round < 5; ++round) {
+        const std::string text = ShowText();
+        size_t cues = 0;
+        for (size_t at = text.find("\r@"); at != std::string::npos; at = text.find("\r@", at + 1))
+            ++cues;
+        EXPECT_EQ(cues, 2u * kCues) << "round " << round;
+    }
+    writing = false;
+    tick.join();
 }
 
 TEST_F(ShowFileTest, AShowSavesAndLoadsBackEqual) {
