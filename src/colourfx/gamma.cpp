@@ -357,13 +357,27 @@ int16_t ColourShaderPreferencesMessages(int16_t message) {
             InitialiseGammaBlendArrays();
             {
                 std::lock_guard<std::recursive_mutex> lock(gGammaLock);
-                for (int n = 0; n < kGammaPresetCount; ++n) LoadRecord(&gammaShaders[n], "CC", n, true);
-                for (int e = 0; e < kEdgeBlendGammaCount; ++e)
-                    LoadRecord(&edgeBlendGammaShaders[static_cast<size_t>(e)], "BC", e, false);
+                // Every loaded record gets the points-set test here, not only those whose texture
+                // is still to be made: a load after the textures exist (the engine made the edge
+                // textures first) otherwise left a stored curve without "CFlag" looking empty, and
+                // its first edit or save replaced it with the default curve.
+                for (int n = 0; n < kGammaPresetCount; ++n) {
+                    LoadRecord(&gammaShaders[n], "CC", n, true);
+                    PointsSetTest(&gammaShaders[n], kGammaCurveCount);
+                }
+                for (int e = 0; e < kEdgeBlendGammaCount; ++e) {
+                    ONE_GAMMA_SHADER* r = &edgeBlendGammaShaders[static_cast<size_t>(e)];
+                    LoadRecord(r, "BC", e, false);
+                    PointsSetTest(r, 1);
+                }
                 gPresetsLoaded = true;
             }
+            // Textures made before the load are refilled from the loaded curves: presets now,
+            // edges by the render task on its next frame.
+            UpdatePresetGammaTextures();
             SetUpPresetGammaTextures();
             SetUpEdgeBlendGammaTextures();
+            SetUpdatedEdgeBlendedGammaTextures();
             LoadProgrammableShaderPreferences();
             return 0;
         }
