@@ -398,6 +398,12 @@ int16_t ColourShaderPreferencesMessages(int16_t message) {
     }
 }
 
+void ReleaseGammaUploadContext() {
+    std::lock_guard<std::recursive_mutex> lock(gGammaLock);
+    gMainUploadContext.reset();
+    gMainUploadShares = nullptr;
+}
+
 void ForgetGammaTextures() {
     std::lock_guard<std::recursive_mutex> lock(gGammaLock);
     std::memset(thePresetGammaTextureIDs, 0, sizeof thePresetGammaTextureIDs);

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <chrono>
+#include <limits>
 #include <thread>
 
 #include "engine/layer.h"
@@ -98,6 +99,27 @@ TEST_F(ProgramLayerPicturesGl, TheMovieLengthSlotFollowsTheOpenMovieForInframe) 
     ONEGLMOVIE* empty = GetGLMovie(2);
     ASSERT_TRUE(ApplySoundModifier(empty, 40, info, &draw, nullptr, nullptr));
     EXPECT_EQ(empty->parameters[kParamCurrentFrame].value.load(), 0.0f);
+}
+
+// Out-of-range values on every geometry FX (as a burst of "/setparam/" requests sends them): the
+// remote input refuses what is not a number, the rest reaches the FX, and the render task keeps
+// drawing frame after frame through all of them with a movie and two empty layers.
+TEST_F(ProgramLayerPicturesGl, EveryGeometryFXSurvivesOutOfRangeValues) {
+    ASSERT_TRUE(MovieOpen());
+    const float bad[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -1.0f,
+                         1e9f, -1e9f};
+    const int fxParameters[] = {35, 36, 41, 42, 43, 44, 45, 46, 47, 48};
+    for (int fx = 1; fx <= 152; ++fx) {
+        for (float v : bad) {
+            for (int layer = 0; layer < 3; ++layer) {
+                Set(layer, 13, static_cast<float>(fx));
+                for (int p : fxParameters) Set(layer, p, v);
+            }
+            ASSERT_TRUE(RenderFrames(1, 20.0)) << "geometry FX " << fx << " value " << v;
+        }
+    }
+    for (int layer = 0; layer < 3; ++layer) Set(layer, 13, 0.0f);
+    EXPECT_TRUE(RenderFrames(3, 20.0));
 }
 
 }  // namespace

@@ -386,6 +386,26 @@ TEST_F(MixCompositeGl, StoredEdgeCurvesLoadedAfterTheTexturesExistAreDrawnAndSav
     SetApplicationFolders("");
 }
 
+// The colour presets loaded while the engine runs rebuild their textures in a context of their
+// own that shares the engine's: it goes when the engine stops, never left to the static
+// destructors at exit (which run after the GL driver's exit handlers and could hang there).
+TEST_F(MixCompositeGl, StoppingTheEngineDestroysTheContextsThatShareIt) {
+    OrvaneIIIShutDown();
+    ForgetGammaTextures();
+    const int before = platform::GlContext::LiveCount();
+    ASSERT_NO_FATAL_FAILURE(StartEngine());
+    orvtest::UseFreshSettingsFolder(dir.path() / "app");
+    ColourShaderPreferencesMessages(1);
+    GetGLOutput(0)->context->MakeCurrent();
+    EXPECT_GT(platform::GlContext::LiveCount(), before);
+    OrvaneIIIShutDown();
+    EXPECT_EQ(platform::GlContext::LiveCount(), before);
+    ResetGammaShaders();
+    ResetPreferencesStore();
+    SetApplicationFolders("");
+    ASSERT_NO_FATAL_FAILURE(StartEngine());
+}
+
 // The render engine started again in the same process (the control panels' rebuild does so):
 // the composite's darkening quads use the textures of the new contexts, not names of the old ones.
 TEST_F(MixCompositeGl, AfterARenderRestartIntensityStillDarkensTheComposite) {
