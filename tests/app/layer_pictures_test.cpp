@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "engine/layer.h"
+#include "engine/parameters.h"
 #include "engine/texture_load.h"
 #include "liveinput/sound_fx.h"
 #include "outputs/output_capture.h"
@@ -112,13 +113,14 @@ TEST_F(ProgramLayerPicturesGl, EveryGeometryFXSurvivesOutOfRangeValues) {
     for (int fx = 1; fx <= 152; ++fx) {
         for (float v : bad) {
             for (int layer = 0; layer < 3; ++layer) {
-                Set(layer, 13, static_cast<float>(fx));
-                for (int p : fxParameters) Set(layer, p, v);
+                // As "/setparam/" sets them.
+                SetOrvIIIParamFromControllerFloat(layer, 13, static_cast<float>(fx));
+                for (int p : fxParameters) SetOrvIIIParamFromControllerFloat(layer, p, v);
             }
             ASSERT_TRUE(RenderFrames(1, 20.0)) << "geometry FX " << fx << " value " << v;
         }
     }
-    for (int layer = 0; layer < 3; ++layer) Set(layer, 13, 0.0f);
+    for (int layer = 0; layer < 3; ++layer) SetOrvIIIParamFromControllerFloat(layer, 13, 0.0f);
     EXPECT_TRUE(RenderFrames(3, 20.0));
 }
 
