@@ -44,6 +44,9 @@ bool gPresetsLoaded = false;
 // upload context: made on first use, sharing the engine's objects.
 std::unique_ptr<platform::GlContext> gMainUploadContext;
 const platform::GlContext* gMainUploadShares = nullptr;
+// The engine upload context that is stopping (its shared context already released): no new
+// context is made to share it. Cleared when the engine starts again.
+const platform::GlContext* gStoppingUpload = nullptr;
 
 // Runs `work` with a context current that shares the engine's objects: a context of our own
 // made current on this thread when the engine runs, else whatever context the caller made
@@ -55,6 +58,7 @@ void InUploadContext(F&& work) {
         if (glGetString(GL_VERSION) != nullptr) work();
         return;
     }
+    if (engineUpload == gStoppingUpload) return;  // its textures go with it
     if (!gMainUploadContext || gMainUploadShares != engineUpload) {
         gMainUploadContext.reset();
         std::string err;
@@ -402,10 +406,12 @@ void ReleaseGammaUploadContext() {
     std::lock_guard<std::recursive_mutex> lock(gGammaLock);
     gMainUploadContext.reset();
     gMainUploadShares = nullptr;
+    gStoppingUpload = GetTextureUploadContext();
 }
 
 void ForgetGammaTextures() {
     std::lock_guard<std::recursive_mutex> lock(gGammaLock);
+    gStoppingUpload = nullptr;
     std::memset(thePresetGammaTextureIDs, 0, sizeof thePresetGammaTextureIDs);
     if (theEdgeGammaTextureIDs) std::memset(theEdgeGammaTextureIDs.get(), 0, sizeof(uint32_t) * kEdgeBlendGammaCount);
     gMainUploadContext.reset();
