@@ -158,10 +158,10 @@ void WireControlToMachineCommands() {
 
 // Pixel mapping disables its HUD window while it is off, and selects HUD pages on the outputs.
 void EnableDisablePixelMapHudWindow(int16_t window, uint8_t enable) { EnableDisableMultiHUDScreen(window, enable != 0); }
-// The HUD shows its pages as windows: the selected page's window is shown on that output too.
+// Selects the page (and switches the HUD on when asked). Whether the page's window is shown is
+// the saved window layout's: showing it here too put "pixel Mixes" back over every start's layout.
 void SelectHudPage(int16_t output, int16_t page, int16_t subPage, uint8_t hudOn) {
     SetHUDScreenAndSubPage(output, page, subPage, hudOn != 0);
-    SetMultiHUDScreenOn(output, page, true);
 }
 
 bool PixelMappingIsOn() { return GetIsDotmuraOn(); }

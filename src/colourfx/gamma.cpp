@@ -44,6 +44,9 @@ bool gPresetsLoaded = false;
 // upload context: made on first use, sharing the engine's objects.
 std::unique_ptr<platform::GlContext> gMainUploadContext;
 const platform::GlContext* gMainUploadShares = nullptr;
+// The engine upload context that is stopping (its shared context already released): no new
+// context is made to share it. Cleared when the engine starts again.
+const platform::GlContext* gStoppingUpload = nullptr;
 
 // Runs `work` with a context current that shares the engine's objects: a context of our own
 // made current on this thread when the engine runs, else whatever context the caller made
@@ -55,6 +58,7 @@ void InUploadContext(F&& work) {
         if (glGetString(GL_VERSION) != nullptr) work();
         return;
     }
+    if (engineUpload == gStoppingUpload) return;  // its textures go with it
     if (!gMainUploadContext || gMainUploadShares != engineUpload) {
         gMainUploadContext.reset();
         std::string err;
@@ -357,13 +361,27 @@ int16_t ColourShaderPreferencesMessages(int16_t message) {
             InitialiseGammaBlendArrays();
             {
                 std::lock_guard<std::recursive_mutex> lock(gGammaLock);
-                for (int n = 0; n < kGammaPresetCount; ++n) LoadRecord(&gammaShaders[n], "CC", n, true);
-                for (int e = 0; e < kEdgeBlendGammaCount; ++e)
-                    LoadRecord(&edgeBlendGammaShaders[static_cast<size_t>(e)], "BC", e, false);
+                // Every loaded record gets the points-set test here, not only those whose texture
+                // is still to be made: a load after the textures exist (the engine made the edge
+                // textures first) otherwise left a stored curve without "CFlag" looking empty, and
+                // its first edit or save replaced it with the default curve.
+                for (int n = 0; n < kGammaPresetCount; ++n) {
+                    LoadRecord(&gammaShaders[n], "CC", n, true);
+                    PointsSetTest(&gammaShaders[n], kGammaCurveCount);
+                }
+                for (int e = 0; e < kEdgeBlendGammaCount; ++e) {
+                    ONE_GAMMA_SHADER* r = &edgeBlendGammaShaders[static_cast<size_t>(e)];
+                    LoadRecord(r, "BC", e, false);
+                    PointsSetTest(r, 1);
+                }
                 gPresetsLoaded = true;
             }
+            // Textures made before the load are refilled from the loaded curves: presets now,
+            // edges by the render task on its next frame.
+            UpdatePresetGammaTextures();
             SetUpPresetGammaTextures();
             SetUpEdgeBlendGammaTextures();
+            SetUpdatedEdgeBlendedGammaTextures();
             LoadProgrammableShaderPreferences();
             return 0;
         }
@@ -384,8 +402,16 @@ int16_t ColourShaderPreferencesMessages(int16_t message) {
     }
 }
 
+void ReleaseGammaUploadContext() {
+    std::lock_guard<std::recursive_mutex> lock(gGammaLock);
+    gMainUploadContext.reset();
+    gMainUploadShares = nullptr;
+    gStoppingUpload = GetTextureUploadContext();
+}
+
 void ForgetGammaTextures() {
     std::lock_guard<std::recursive_mutex> lock(gGammaLock);
+    gStoppingUpload = nullptr;
     std::memset(thePresetGammaTextureIDs, 0, sizeof thePresetGammaTextureIDs);
     if (theEdgeGammaTextureIDs) std::memset(theEdgeGammaTextureIDs.get(), 0, sizeof(uint32_t) * kEdgeBlendGammaCount);
     gMainUploadContext.reset();

@@ -97,6 +97,10 @@ void SetGammaCurvePoint(ONE_GAMMA_SHADER* record, int curve, int point, float x,
 // nothing. Always 0.
 int16_t ColourShaderPreferencesMessages(int16_t message);
 
+// Destroys the main thread's context for rebuilding textures (it shares the engine's upload
+// context): the engine calls it as it stops, before its own contexts go.
+void ReleaseGammaUploadContext();
+
 // The engine made new contexts: the curves' textures and the main thread's context went with the
 // old ones. The records stay; the next load makes the textures anew.
 void ForgetGammaTextures();

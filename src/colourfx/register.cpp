@@ -51,6 +51,7 @@ void FillEngineSeams() {
     SeamFiller fill(Subsystem::ColourFx);
     fill(EngineStartup().SetUpColourShaders, &SetUpColourShaders);
     fill(EngineStartup().SetUpArbProgramsPreContext, [](int16_t slot) { SetUpArbProgramsPreContext(slot); });
+    fill(EngineStartup().ReleaseSharedContexts, &ReleaseGammaUploadContext);
     fill(EngineDrawing().RunColourShaderOnce, [](ONEGLOUTPUT*) { RunColourShaderOnce(); });
     fill(EngineLayerOptions().GetLayerIntensitySmoothness, &GetLayerIntensitySmoothness);
     fill(EngineLayerOptions().GetLayerMovementOverideSmoothness, &GetLayerMovementOverideSmoothness);

@@ -168,6 +168,7 @@ void SetUpColourShaders() {
     // The movie layers' open-white and black textures are the engine's.
     GetTinyWhiteTextureForMovieLayerID();
     GetTinyBlackTextureForMovieLayerID();
+    GetNoPictureTextureForMovieLayerID();
     SetUpTinyBlack255Texture();
     // The remote machines' placeholder previews belong to the preview pages, made with them.
     SetUpHueColourTexture();

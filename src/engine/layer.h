@@ -168,6 +168,13 @@ inline uint32_t TruncToUInt32(double v) {
     return static_cast<uint32_t>(v);
 }
 
+// Sets the layer's frame count and its "Layer/MovieLength" slot (79) together: effects that scale
+// by the movie's length (the sound modifier's "inframe") read the slot like any other parameter.
+inline void SetLayerFrameCount(ONEGLMOVIE* layer, int32_t frames) {
+    layer->frameCount.store(frames);
+    layer->parameters[79].value.store(static_cast<float>(frames));
+}
+
 // The layer record, or null when the index is negative or not below the current layer count.
 ONEGLMOVIE* GetGLMovie(int32_t layer);
 // The record whatever the layer count (0..31), for start-up and tests; null outside.

@@ -451,14 +451,14 @@ void DisposeLayerMovie(ONEGLMOVIE* layer) {
     layer->videoTrack = layer->videoMedia = nullptr;
     layer->movieDuration = 0;
     layer->frameDuration = 0;
-    layer->frameCount.store(0);
+    SetLayerFrameCount(layer, 0);
     layer->directFrameLoading = 0;
 }
 
 int32_t CountOrvIIIMovieFrames(ONEGLMOVIE* layer) {
     layer->videoTrack = nullptr;
     layer->videoMedia = nullptr;
-    layer->frameCount.store(0);
+    SetLayerFrameCount(layer, 0);
     layer->mediaType = 0;
     layer->hasTimecode = 0;
     layer->soundTrackCount = 0;
@@ -474,7 +474,7 @@ int32_t CountOrvIIIMovieFrames(ONEGLMOVIE* layer) {
                 mv->videoInfo = t;
                 layer->videoTrack = layer->videoMedia = &mv->videoInfo;
                 layer->mediaType = FourCC("vide");
-                layer->frameCount.store(static_cast<int32_t>(std::min<int64_t>(t.sampleCount, 0x7FFFFFFF)));
+                SetLayerFrameCount(layer, static_cast<int32_t>(std::min<int64_t>(t.sampleCount, 0x7FFFFFFF)));
                 break;
             case MediaTrackKind::Audio: ++layer->soundTrackCount; break;
             case MediaTrackKind::Timecode: {
@@ -508,7 +508,7 @@ int32_t MovieScanFrameTimes(ONEGLMOVIE* layer) {
     int64_t first = 0, duration = 0;
     const int32_t counted = layer->frameCount.load();
     if (!mv->file->FirstSample(mv->videoTrack, &first, &duration)) {
-        layer->frameCount.store(0);
+        SetLayerFrameCount(layer, 0);
         return 0;
     }
     layer->frameDuration = static_cast<int32_t>(duration);
@@ -520,7 +520,7 @@ int32_t MovieScanFrameTimes(ONEGLMOVIE* layer) {
     layer->frameTimes = table;
     if (constant) {
         const int32_t n = std::min(counted, kMaxMovieFrames);
-        layer->frameCount.store(n);
+        SetLayerFrameCount(layer, n);
         if (table)
             for (int32_t k = 0; k < n; ++k) table[k] = first + int64_t{k} * duration;
         return 0;
@@ -528,7 +528,7 @@ int32_t MovieScanFrameTimes(ONEGLMOVIE* layer) {
     std::vector<int64_t> times;
     mv->file->ScanPresentationTimes(mv->videoTrack, kMaxMovieFrames, &times);
     const int32_t n = static_cast<int32_t>(std::min<size_t>(times.size(), kMaxMovieFrames));
-    layer->frameCount.store(n);
+    SetLayerFrameCount(layer, n);
     if (table) std::copy(times.begin(), times.begin() + n, table);
     return 0;
 }

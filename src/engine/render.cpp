@@ -605,6 +605,7 @@ int32_t OrvaneIIIMain() {
 }
 
 void ShutDownGLContextsForFailedStart() {
+    EngineStartup().ReleaseSharedContexts();
     for (auto& o : theGLOutputs) o.context.reset();
     textureUploadContext.reset();
     platform::GlContext::ReleaseCurrent();
@@ -626,7 +627,9 @@ int32_t OrvaneIIIShutDown() {
     while (drawLoopSemaphore.try_acquire()) {
     }
     gSemaphorePending.store(false);
-    // Every context goes after the task that drew with it has ended.
+    // Every context goes after the task that drew with it has ended; those sharing the upload
+    // context first.
+    EngineStartup().ReleaseSharedContexts();
     for (auto& o : theGLOutputs) o.context.reset();
     textureUploadContext.reset();
     platform::GlContext::ReleaseCurrent();

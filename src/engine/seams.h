@@ -203,6 +203,10 @@ struct EngineStartupSeam : SeamTable {
     // On the render task as it starts (flag 1): the IP remote's port and the Art-Net ports.
     SeamFn<int32_t(uint8_t flag)> OrvIIIStartupRemoteGLPort{this, "OrvIIIStartupRemoteGLPort"};
     SeamFn<int32_t(uint8_t flag)> ArtNetStartupRemotePorts{this, "ArtNetStartupRemotePorts"};
+    // As the engine stops, before its own contexts go: contexts that other libraries made sharing
+    // the upload context are destroyed here, on the stopping thread, never left to the static
+    // destructors (which run after the GL driver's own exit handlers and hung there).
+    SeamFn<void()> ReleaseSharedContexts{this, "ReleaseSharedContexts"};
 };
 
 // The render timers of the statistics and performance pages: operation 0 starts (restarts) timer

@@ -35,7 +35,7 @@ namespace {
 
 constexpr int kLayerLibrary = 28, kLayerFile = 29, kLayerCurrentFrame = 37;
 
-std::atomic<uint32_t> gTinyBlack{0}, gTinyWhite{0};
+std::atomic<uint32_t> gTinyBlack{0}, gTinyWhite{0}, gNoPicture{0};
 std::atomic<int> gHaveYCbCr{-1};
 std::atomic<bool> gInstalled{false};
 
@@ -54,11 +54,11 @@ constexpr uint64_t kUploadFenceTimeout = 100ull * 1000 * 1000;
 // Scratch for the BGRA fallback of YUV images (movie thread only).
 std::vector<uint8_t> gConvertScratch;
 
-uint32_t MakeTinyTexture(uint8_t value) {
+uint32_t MakeTinyTexture(uint8_t value, uint8_t alpha = 255) {
     GLuint t = 0;
     glGenTextures(1, &t);
     glBindTexture(GL_TEXTURE_RECTANGLE_ARB, t);
-    const uint8_t px[4] = {value, value, value, 255};
+    const uint8_t px[4] = {value, value, value, alpha};
     glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
@@ -104,7 +104,7 @@ bool TextureDoubleBufferFlags(int16_t mode) {
         const int32_t s = m->textureLoadState.load();
         switch (s) {
             case kNewMovie:
-            case kBlack: m->currentTexture = GetTinyBlackTextureForMovieLayerID(); break;
+            case kBlack: m->currentTexture = GetNoPictureTextureForMovieLayerID(); break;
             case kA_LOADING: m->currentTexture = m->textureC; m->waitedFrames.fetch_add(1); break;
             case kA_LOADED: m->currentTexture = m->textureA; m->textureLoadState.store(kB_LOAD); break;
             case kB_LOADING: m->currentTexture = m->textureA; m->waitedFrames.fetch_add(1); break;
@@ -184,6 +184,15 @@ uint32_t GetTinyBlackTextureForMovieLayerID() {
         uint32_t made = MakeTinyTexture(0), expected = 0;
         if (!gTinyBlack.compare_exchange_strong(expected, made)) glDeleteTextures(1, &made);
         t = gTinyBlack.load();
+    }
+    return t;
+}
+uint32_t GetNoPictureTextureForMovieLayerID() {
+    uint32_t t = gNoPicture.load();
+    if (!t) {
+        uint32_t made = MakeTinyTexture(0, 0), expected = 0;
+        if (!gNoPicture.compare_exchange_strong(expected, made)) glDeleteTextures(1, &made);
+        t = gNoPicture.load();
     }
     return t;
 }
@@ -292,10 +301,11 @@ void SetUpDummyTinyMovieTexture(ONEGLMOVIE* layer) {
     if (!layer) return;
     layer->pixelFormat = static_cast<int32_t>(kPixelFormatARGB32);
     SetLayerMovieBox(layer, 1, 1);
-    // The render task shows the tiny black texture for this state (it alone writes currentTexture).
-    GetTinyBlackTextureForMovieLayerID();
+    // The render task shows the transparent no-picture texel for this state (it alone writes
+    // currentTexture).
+    GetNoPictureTextureForMovieLayerID();
     layer->needsTextureSetUp = 0;
-    layer->frameCount.store(1);
+    SetLayerFrameCount(layer, 1);
     layer->textureLoadState.store(kBlack);
 }
 
@@ -449,6 +459,7 @@ void orvaneIIITimerAction() {
     // current when it first rotates).
     GetTinyBlackTextureForMovieLayerID();
     GetTinyWhiteTextureForMovieLayerID();
+    GetNoPictureTextureForMovieLayerID();
     const int32_t layers = GetNumOrv3Layers();
     for (int32_t i = 0; i < layers; ++i) {
         ONEGLMOVIE* m = GetGLMovie(i);
@@ -467,7 +478,7 @@ void orvaneIIITimerAction() {
                 SetUpDummyTinyMovieTexture(m);
                 m->loadedMovieKey.store(key);
                 m->appliedRate = -1;
-                m->frameCount.store(2);
+                SetLayerFrameCount(m, 2);
                 m->needsTextureSetUp = 0;
                 stats.glPerformance(kPerfStop, loadTimer);
             }
@@ -582,6 +593,7 @@ bool SeekLayerMovie(int32_t layer, int32_t frame, int64_t time) {
 void ForgetMovieTextureNames() {
     gTinyBlack.store(0);
     gTinyWhite.store(0);
+    gNoPicture.store(0);
     gHaveYCbCr.store(-1);
     for (int32_t i = 0; i < kMaxLayers; ++i) {
         ONEGLMOVIE* m = GetGLMovieStorage(i);

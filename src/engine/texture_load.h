@@ -57,6 +57,10 @@ bool isThisLayerVisible(int16_t mix, int16_t layer);
 // upload context).
 uint32_t GetTinyBlackTextureForMovieLayerID();
 uint32_t GetTinyWhiteTextureForMovieLayerID();
+// A layer with nothing to show (no movie, a file that did not open, a live input not yet there)
+// shows this fully transparent texel: it draws nothing over the layers under it. The tiny black
+// texture stays opaque for the open-white setting's "black".
+uint32_t GetNoPictureTextureForMovieLayerID();
 
 // Texture sources of the subsystems above the engine: the composited mixes, the live video
 // inputs (and their idle time) and the open-white preference. Each answers "nothing there" until

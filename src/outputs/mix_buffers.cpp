@@ -228,6 +228,11 @@ void EdgeQuad(GLuint texture, float c0x0, float c0y0, float c0x1, float c0y1, fl
     glEnable(GL_TEXTURE_RECTANGLE_ARB);
 }
 
+// Black quads that darken a composite (intensity, edge blends) blend the colour by their alpha but
+// compose the alpha as "over": an opaque composite stays opaque. Blending the alpha like the colour
+// left 1 - a + a * a behind, and whatever shows the composite then drew it darker than its curve.
+void DarkenOnlyColour() { glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA); }
+
 void Band(float x0, float y0, float x1, float y1) {
     glBegin(GL_QUADS);
     glTexCoord2f(1, 1), glVertex2f(x0, y0);
@@ -659,7 +664,7 @@ void DrawEdgeBlendedMixIntoPBuffer(ONEGLMOVIE* mixLayer, PBUFFER_INFO* b) {
     }
     const float intensity = s->mixRawIntensity.load();
     if (intensity != 0.0f) {
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        DarkenOnlyColour();
         glBindTexture(GL_TEXTURE_RECTANGLE_ARB, GetTinyBlack255TextureID());
         glColor4f(1, 1, 1, intensity);
         MinusFiftyQuad();
@@ -669,7 +674,18 @@ void DrawEdgeBlendedMixIntoPBuffer(ONEGLMOVIE* mixLayer, PBUFFER_INFO* b) {
     glFlush();
 }
 
+namespace {
+void DrawEdgeBlends(int16_t mix, float x, float y, float width, float height, double a);
+}  // namespace
+
 void DrawEdgeBlendOntoMix(int16_t mix, float x, float y, float width, float height, double a) {
+    DrawEdgeBlends(mix, x, y, width, height, a);
+    // Callers draw on with the plain blend.
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+namespace {
+void DrawEdgeBlends(int16_t mix, float x, float y, float width, float height, double a) {
     const ONE_KELMAR_SCREEN* s = GetKelmarScreen(mix);
     if (!s) return;
     const float L = s->edgeBlendLeftSize.load(), R = s->edgeBlendRightSize.load();
@@ -677,7 +693,7 @@ void DrawEdgeBlendOntoMix(int16_t mix, float x, float y, float width, float heig
     if (L == 0 && R == 0 && T == 0 && B == 0) return;
     glEnable(GL_BLEND);
     glBlendEquation(GL_FUNC_ADD);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    DarkenOnlyColour();
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glViewport(static_cast<GLint>(x), static_cast<GLint>(y), static_cast<GLsizei>(width), static_cast<GLsizei>(height));
@@ -710,5 +726,7 @@ void DrawEdgeBlendOntoMix(int16_t mix, float x, float y, float width, float heig
         if (guides) EdgeGuides(3, B, a);
     }
 }
+
+}  // namespace
 
 }  // namespace orv

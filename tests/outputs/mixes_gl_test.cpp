@@ -19,6 +19,9 @@
 #include "outputs/mix_parameters.h"
 #include "outputs/mix_screens.h"
 #include "platform/gl/gl.h"
+#include "core/folders.h"
+#include "core/prefs.h"
+#include "support/settings_folder.h"
 #include "support/test_movies.h"
 #include "support/test_support.h"
 
@@ -315,6 +318,107 @@ TEST_F(MixCompositeGl, ALayerShowsAMixOnTheOutput) {
     o->context->MakeCurrent();
     const std::vector<uint8_t> out = o->context->ReadPixels(32, 24, 1, 1);
     EXPECT_EQ(out[0], 255);
+}
+
+// Darkening a mix (its intensity, its edge blends) darkens its colour and keeps it opaque: a layer
+// showing the mix draws it at the darkened colour, not a second time darker through a lowered
+// alpha (which gave 37.5 % at intensity 0.5).
+TEST_F(MixCompositeGl, ADarkenedMixStaysOpaqueAndShowsAtItsCurve) {
+    SetMaxOrvLayers(2, 2);
+    ONEGLMOVIE* white = GetGLMovie(1);
+    white->parameters[7].value = 1.0f;
+    white->parameters[5].value = 1.0f;
+    SetOrvIIILayerOutputEnableFromGUI(kMix, 0, 0);
+    SetOrvIIILayerOutputEnableFromGUI(kMix, 1, 1);
+    SetOrvIIILayerOutputEnableFromGUI(0, 0, 1);
+    SetOrvIIILayerOutputEnableFromGUI(0, 1, 0);
+    ONEGLMOVIE* viewer = GetGLMovie(0);
+    viewer->parameters[28].value = 254;
+    viewer->parameters[29].value = 60 + kMix;
+    ONEGLOUTPUT* o = GetGLOutput(0);
+    auto shown = [o](int x, int y) {
+        o->context->MakeCurrent();
+        return o->context->ReadPixels(x, y, 1, 1);
+    };
+    ONE_KELMAR_SCREEN* s = GetKelmarScreen(kMix);
+    for (float a : {0.25f, 0.5f, 0.75f}) {
+        SCOPED_TRACE(a);
+        s->mixRawIntensity = a;
+        Frames(3);
+        const uint8_t* m = ReadMix().at(kW / 2, kH / 2);
+        EXPECT_NEAR(m[0], 255.0 * (1.0 - a), 1.5);
+        EXPECT_EQ(m[3], 255);
+        EXPECT_NEAR(shown(32, 24)[0], 255.0 * (1.0 - a), 1.5);
+    }
+    s->mixRawIntensity = 0.0f;
+    // The left blend over a quarter of the width with the straight curve: the ramp stays opaque,
+    // half way along it the mix holds half the white.
+    SetOrvIIIMixParameterValues(kMix, 116, 0.25f);
+    SetOrvIIIMixParameterValues(kMix, 194, 0.5f);
+    Frames(3);
+    const Pixels p = ReadMix();
+    const int ramp = kW / 4;
+    for (int x = 0; x < ramp; ++x) EXPECT_EQ(p.at(x, kH / 2)[3], 255) << "x " << x;
+    const int mid = ramp / 2;
+    const double expected = 255.0 * (mid + 0.5) / ramp;
+    EXPECT_NEAR(p.at(mid, kH / 2)[0], expected, 3.0);
+}
+
+// Stored edge curves read after the engine made the edge textures (a settings load while running)
+// are drawn, kept by the first edit and saved back, even without a stored "BC/CFlag": mix 1's left
+// edge (record 4) holds a curve with no opacity anywhere, so its blend leaves the white alone.
+TEST_F(MixCompositeGl, StoredEdgeCurvesLoadedAfterTheTexturesExistAreDrawnAndSavedBack) {
+    orvtest::UseFreshSettingsFolder(dir.path() / "app");
+    orvtest::WriteFile(GetPreferencesFile(kPrefsColourPresets)->url, R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0">
+<dict>
+	<key>BC/xy/4/0/0</key><string>0.000000 0.000000</string>
+	<key>BC/xy/4/0/1</key><string>50.000000 0.000000</string>
+	<key>BC/xy/4/0/2</key><string>200.000000 0.000000</string>
+	<key>BC/xy/4/0/3</key><string>255.000000 0.000000</string>
+</dict>
+</plist>
+)");
+    ColourShaderPreferencesMessages(1);
+    // The load ran on the main thread's own upload context; the render task (this thread here)
+    // draws in its output's context.
+    GetGLOutput(0)->context->MakeCurrent();
+    SetOrvIIIMixParameterValues(kMix, 116, 0.25f);
+    SetOrvIIIMixParameterValues(kMix, 194, 0.5f);
+    Frames(2);
+    const Pixels p = ReadMix();
+    for (int x = 0; x < kW; ++x) EXPECT_EQ(p.at(x, kH / 2)[0], 255) << "x " << x;
+    const ONE_GAMMA_SHADER* edge = GetCurrentEdgeBlendGammaShaderEdit(kMix, 0);
+    ASSERT_NE(edge, nullptr);
+    EXPECT_FLOAT_EQ(edge->points[0][1].x, 50);
+    EXPECT_FLOAT_EQ(edge->points[0][1].y, 0);
+    ColourShaderPreferencesMessages(5);
+    ASSERT_EQ(SavePreferencesFile(kPrefsColourPresets, false), 0);
+    const std::string saved = orvtest::ReadFile(GetPreferencesFile(kPrefsColourPresets)->url);
+    EXPECT_NE(saved.find("<key>BC/xy/4/0/1</key>\n\t<string>50.000000 0.000000</string>"), std::string::npos) << saved;
+    ResetGammaShaders();
+    ResetPreferencesStore();
+    SetApplicationFolders("");
+}
+
+// The colour presets loaded while the engine runs rebuild their textures in a context of their
+// own that shares the engine's: it goes when the engine stops, never left to the static
+// destructors at exit (which run after the GL driver's exit handlers and could hang there).
+TEST_F(MixCompositeGl, StoppingTheEngineDestroysTheContextsThatShareIt) {
+    OrvaneIIIShutDown();
+    ForgetGammaTextures();
+    const int before = platform::GlContext::LiveCount();
+    ASSERT_NO_FATAL_FAILURE(StartEngine());
+    orvtest::UseFreshSettingsFolder(dir.path() / "app");
+    ColourShaderPreferencesMessages(1);
+    GetGLOutput(0)->context->MakeCurrent();
+    EXPECT_GT(platform::GlContext::LiveCount(), before);
+    OrvaneIIIShutDown();
+    EXPECT_EQ(platform::GlContext::LiveCount(), before);
+    ResetGammaShaders();
+    ResetPreferencesStore();
+    SetApplicationFolders("");
+    ASSERT_NO_FATAL_FAILURE(StartEngine());
 }
 
 // The render engine started again in the same process (the control panels' rebuild does so):

@@ -11,6 +11,8 @@
 #include "core/prefs.h"
 #include "devices/framework/device_table.h"
 #include "devices/framework/settings.h"
+#include "hud/kit/hud_pages_state.h"
+#include "hud/kit/multi_hud.h"
 #include "pixelmap/pixel_line_device.h"
 #include "pixelmap/pixel_mapping.h"
 #include "pixelmap_world.h"
@@ -47,6 +49,23 @@ TEST_F(PixelLineDevice, AFreshStartHasEverythingOffTheLocksSetAndNoUnits) {
     THE_SEQ_CUE cue{};
     cue.DeviceType = kPixelLineDevice;
     EXPECT_STREQ(GetDeviceString(&cue, text), "Pixel Line 1");
+}
+
+// Loading the settings asks output 0's HUD for the "pixel Mixes" page; whether that window is shown
+// stays the saved window layout's (a start used to show it every time, over the layout).
+TEST_F(PixelLineDevice, LoadingLeavesThePixelMixesWindowAsTheLayoutHasIt) {
+    for (bool shown : {false, true}) {
+        SCOPED_TRACE(shown);
+        ResetMultiHUD();
+        ResetHUDPages();
+        SetMultiHUDScreenOn(0, kHudIDPixelMixes, shown);
+        orvtest::StartPixelMapWorld(app());
+        ASSERT_TRUE(GetIsDarerIzuzaAllocated());
+        EXPECT_EQ(GetIsMultiHUDScreenOn(0, kHudIDPixelMixes), shown);
+        EXPECT_FALSE(GetIsMultiHUDScreenOn(1, kHudIDPixelMixes));
+    }
+    ResetMultiHUD();
+    ResetHUDPages();
 }
 
 TEST_F(PixelLineDevice, SettingsKeysRoundTripIncludingZeroPositions) {

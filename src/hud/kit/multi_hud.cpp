@@ -412,8 +412,11 @@ int32_t SetMultiHUDScreenOn(int16_t output, int32_t id, bool on) {
     if (!ValidOutput(output) || !GetGLOutput(output)) return 0;
     {
         std::lock_guard<std::recursive_mutex> lock(Hud().lock);
-        Hud().rows[static_cast<size_t>(MultiHUDScreenFindPageForID(id))].out[static_cast<size_t>(output)].visible =
-            on ? 1 : 0;
+        // An id no window has changes nothing: the row lookup falls back to row 0, and a stray id
+        // (a web request, a stored page number) used to switch "Stats" on.
+        const int32_t row = MultiHUDScreenFindPageForID(id);
+        if (Hud().rows[static_cast<size_t>(row)].id != id) return 0;
+        Hud().rows[static_cast<size_t>(row)].out[static_cast<size_t>(output)].visible = on ? 1 : 0;
         if (on) bringToFrontByHUD_ID(output, id);
     }
     RequestClear(output);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 
 #include "colourfx/catalogue.h"
@@ -22,6 +23,7 @@
 #include "layers/planes.h"
 #include "layers/seams.h"
 #include "library/library_window.h"
+#include "library/presets.h"
 #include "platform/gl/gl.h"
 #include "remote/network_servers_panel.h"
 #include "shell/prefsdialog.h"
@@ -233,6 +235,139 @@ void glContextDrawColourFXPreviewMultiHUD(ONEGLOUTPUT* o, float x0, float y0) {
     DrawResizeCorner(W);
 }
 
+namespace {
+
+constexpr char kPresetKeyLookup[] = "1234567890QWERTYUIOPASDFGHJKL;ZXCVBNM,./";
+constexpr int32_t kPresetCellWidth = 150, kPresetCellHeight = 100;
+constexpr int32_t kClickRunPreset = 12292, kClickPresetLayers = 12293, kClickPresetMixes = 12294,
+                  kClickPresetName = 12295, kClickPresetLock = 29708, kClickPresetScroller = 29706;
+
+// The part of `r` inside `clip`; false when nothing is.
+bool ClipRect(const CGRect& r, const CGRect& clip, CGRect* out) {
+    const float x0 = std::max(r.x, clip.x), y0 = std::max(r.y, clip.y);
+    const float x1 = std::min(r.x + r.width, clip.x + clip.width), y1 = std::min(r.y + r.height, clip.y + clip.height);
+    if (!(x1 > x0 && y1 > y0)) return false;
+    *out = CGRect{x0, y0, x1 - x0, y1 - y0};
+    return true;
+}
+
+// One strip of a cell: the button, then the numbers (1-based) of the entries that hold data, each
+// in a box 7 wide (12 from 10 on) while the strip has room.
+void DrawPresetStrip(const CGRect& area, float x, float y, uint32_t flags, uint32_t fill, int32_t clickID, int32_t preset,
+                     bool any, int32_t count, bool (*has)(unsigned long, unsigned long), uint32_t numberFill) {
+    const CGRect button{x + 6, y, 135, 17};
+    DrawColouredGLTextUsingTexture(kTabFont, flags, 0xFFFFFFCC, fill, 0, "", button.x, button.y, button.width,
+                                   button.height);
+    CGRect clipped;
+    if (clickID != 0 && ClipRect(button, area, &clipped)) AddCGRectGLClickBox(&clipped, clickID, preset, 0);
+    if (!any) return;
+    int32_t used = 0;
+    for (int32_t k = 0; k < count; ++k) {
+        if (!has(static_cast<unsigned long>(preset), static_cast<unsigned long>(k))) continue;
+        const int32_t box = k + 1 < 10 ? 7 : 12;
+        if (used + box >= 139) break;
+        char text[8];
+        std::snprintf(text, sizeof text, "%d", k + 1);
+        DrawColouredGLTextUsingTexture(kTabFont, 9, 0x000000FF, numberFill, 0, text, x + 7 + static_cast<float>(used),
+                                       y + 1, static_cast<float>(box - 1), 12);
+        used += box;
+    }
+}
+
+}  // namespace
+
+void glContextDrawPresetsMultiHUD(ONEGLOUTPUT* o) {
+    if (!o) return;
+    const auto output = static_cast<int16_t>(o->outputIndex);
+    if (!ValidOutput(output)) return;
+    const HUD_DRAW_STATE ds = GetHudDrawState(output);
+    const float W = ds.local.width, H = ds.local.height;
+    const float x0 = 5, y0 = H - 66;
+    const bool locked = GetEditPresetLock();
+
+    // The last preset run and where it came from, lit while it is fresh.
+    int16_t last = -1, source = 0;
+    const bool ran = GetLastActivatedPreset(&last, &source);
+    DoActiveHUDPresetMono();
+    const int16_t active = GetHUDPresetActive();
+
+    // The edit lock: the button and its icon.
+    DrawColouredGLTextUsingTextureClickBox(kTabFont, locked ? kGLTextRaised | kGLTextFill | kGLTextOutline
+                                                            : kGLTextSunken | kGLTextFill | kGLTextOutline,
+                                           locked ? 0x4C7FFFFF : 0xCCCCCCFF, locked ? 0x193333FF : 0x4C4CFFFF,
+                                           0x337F00FF, "Edit", I16(x0), I16(y0 - 1), 46, 16, kClickPresetLock, 0, 0);
+    DrawTexturedGLRectWithClickBox(0, locked ? 58 : 59, I16(x0 + 28), I16(y0 - 1), 16, 16, 0xFFFFFFCC,
+                                   kClickPresetLock, 0, 0);
+    if (ran && last >= 0) {
+        const bool lit = active == last;
+        char number[16], name[256] = {};
+        std::snprintf(number, sizeof number, "%d", last + 1);
+        GetOrvaneIIIPresetName(last, name);
+        DrawColouredGLTextUsingTexture(102, 0, 0xFFFFFF99, 0, 0, "Last Preset", 110, y0, 70, 14);
+        DrawColouredGLTextUsingTexture(kTabFont, kGLTextFill, 0x00004CFF, 0xFFFFFF99, 0, GetPresetSourceString(source),
+                                       180, y0, 80, 14);
+        const uint32_t text = lit ? 0x000000E5 : 0xFFFFFF99, fill = lit ? 0x00FF4CFF : 0x00004CFF;
+        DrawColouredGLTextUsingTexture(95, kGLTextFill, text, fill, 0, number, 265, y0, 50, 14);
+        DrawColouredGLTextUsingTexture(100, kGLTextFill, text, fill, 0, name, 320, y0, 180, 14);
+    }
+
+    // The grid: as many 150 by 100 cells as fit, from the row the scroller shows.
+    const CGRect area{0, 0, W - 16, H - 68};
+    if (area.width <= 0 || area.height <= 0) return;
+    const int32_t columns = std::clamp(static_cast<int32_t>(area.width / kPresetCellWidth + 0.7f), 1, 10);
+    const int32_t rows = std::clamp(static_cast<int32_t>(area.height / kPresetCellHeight + 0.7f), 1, 1000);
+    const int32_t gridRows = kNumPresets / columns + 1;
+    int32_t& firstRow = PageSetting(output, "HUD/multiHUDLibrary_presetsPage");
+    firstRow = std::clamp(firstRow, 0, gridRows);
+    DrawGLVerticalSlider(0, I16(W - 16), 14, 14, I16(area.height - 14), 0, gridRows, columns, &firstRow,
+                         static_cast<uint32_t>(output), kClickPresetScroller, 0, 0);
+    DrawResizeCorner(W);
+
+    // Cells are cut at the grid's edges: the pixels by the scissor, the click boxes by hand.
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(static_cast<GLint>(ds.viewport.x + area.x), static_cast<GLint>(ds.viewport.y + area.y),
+              static_cast<GLsizei>(area.width), static_cast<GLsizei>(area.height));
+    const int32_t first = firstRow * columns;
+    const int32_t layers = GetNumOrv3Layers();
+    const uint32_t editFlags = locked ? kGLTextFill : kGLTextFill | kGLTextArrow | kGLTextRaised;
+    for (int32_t k = 0; k < columns * rows; ++k) {
+        const int32_t p = first + k;
+        if (p >= kNumPresets) break;
+        const auto preset = static_cast<int16_t>(p);
+        const float cx = static_cast<float>((k % columns) * kPresetCellWidth);
+        const float cy = area.height - kPresetCellHeight - static_cast<float>((k / columns) * kPresetCellHeight);
+        const CGRect cell{std::floor(cx), std::floor(cy), kPresetCellWidth, kPresetCellHeight};
+        CGRect shown;
+        if (!ClipRect(cell, area, &shown)) continue;
+        const bool layerData = havePresetLayersAnyData(preset), mixData = havePresetMixesAnyData(preset);
+        const bool lit = p == active;
+        const uint32_t tint = lit ? 0x669A7ECC : (layerData || mixData) ? 0xFFFFFFCC : 0x7F7F99B2;
+        DrawTexturedGLRectWithClickBoxGUIClip(8, 55, &cell, &area, tint, kClickRunPreset, p, 0);
+
+        char text[256];
+        std::snprintf(text, sizeof text, "%d", p + 1);
+        DrawColouredGLTextUsingTexture(kTabFont, kGLTextFill, 0xFFFFFF99, 0x00004CFF, 0, text, cell.x + 10,
+                                       cell.y + 60, 30, 12);
+        if (p < static_cast<int32_t>(sizeof kPresetKeyLookup) - 1) {
+            std::snprintf(text, sizeof text, "ctrl + %c", kPresetKeyLookup[p]);
+            DrawColouredGLTextUsingTexture(kTitleFont, kGLTextFill, 0x000000FF, layerData ? 0xFFFFFFCC : 0xFFFFFF66, 0,
+                                           text, cell.x + 60, cell.y + 60, 50, 12);
+        }
+        char name[256] = {};
+        const bool named = GetOrvaneIIIPresetName(preset, name) && name[0];
+        const CGRect nameBox{cell.x + 6, cell.y + 35, 135, 15};
+        DrawColouredGLTextUsingTexture(99, editFlags, named ? 0xFFFFFFCC : 0xFFFFFF66, 0x00004C7F, 0,
+                                       named ? name : "no name", nameBox.x, nameBox.y, nameBox.width, nameBox.height);
+        CGRect clipped;
+        if (!locked && ClipRect(nameBox, area, &clipped)) AddCGRectGLClickBox(&clipped, kClickPresetName, p, 0);
+        DrawPresetStrip(area, cell.x, cell.y + 17, editFlags, 0x336699CC, locked ? 0 : kClickPresetLayers, p,
+                        layerData, layers, &hasPresetLayerGotData, 0xFF0000CC);
+        DrawPresetStrip(area, cell.x, cell.y + 1, editFlags, 0x339966CC, locked ? 0 : kClickPresetMixes, p, mixData,
+                        32, &hasPresetMixGotData, 0x99E500CC);
+    }
+    glDisable(GL_SCISSOR_TEST);
+}
+
 void glContextDrawFXPreview(ONEGLOUTPUT* o) {
     if (!o) return;
     const auto output = static_cast<int16_t>(o->outputIndex);
@@ -247,9 +382,9 @@ void glContextDrawFXPreview(ONEGLOUTPUT* o) {
     switch (tab) {
         case kLibrariesTabColourFX: glContextDrawColourFXPreviewMultiHUD(o, x0, y0); break;
         case kLibrariesTabServers: DrawServersPage(output, W, H); break;
+        case kLibrariesTabPresets: glContextDrawPresetsMultiHUD(o); break;
         case kLibrariesTabFiles:
         case kLibrariesTabVisualFX:
-        case kLibrariesTabPresets:
         case kLibrariesTabFXEdit: DrawResizeCorner(W); break;
         default: tab = kLibrariesTabFiles; break;  // a bad stored choice: nothing this frame, then Files
     }

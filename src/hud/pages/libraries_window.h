@@ -62,6 +62,10 @@ int32_t GetColourFXPageRow(int16_t output);
 
 // The colour FX page, its tool row starting at (x0, y0) of the window.
 void glContextDrawColourFXPreviewMultiHUD(ONEGLOUTPUT* output, float x0, float y0);
+// The Presets tab: a scrolling grid of the 800 presets (number, shortcut, name, the layers and
+// mixes each holds), the last preset run above it and the edit lock; a click on a cell runs its
+// preset, and with the lock off its name and strips open their editors.
+void glContextDrawPresetsMultiHUD(ONEGLOUTPUT* output);
 
 // The colour FX id at a position of the chooser's list (the library's sorted list); 0 past its end.
 int32_t ColourFXChooserID(int32_t position);

@@ -180,6 +180,12 @@ bool PrepareGlLibrary(std::string* error) {
 
 bool EnableMultithreadedGlEngine() { return false; }
 
+namespace {
+std::atomic<int> gLiveContexts{0};
+}
+
+int GlContext::LiveCount() { return gLiveContexts.load(); }
+
 std::unique_ptr<GlContext> GlContext::Create(const GlContext* share, const GlDrawableDesc& desc,
                                              std::string* error) {
     std::unique_ptr<GlContext> ctx(new GlContext());
@@ -247,6 +253,7 @@ std::unique_ptr<GlContext> GlContext::Create(const GlContext* share, const GlDra
         ctx->sdlContext_ = c;
         SDL_GL_MakeCurrent(nullptr, nullptr);
     }
+    gLiveContexts.fetch_add(1);
     if (ctx->MakeCurrent()) {
         const GLubyte* r = glGetString(GL_RENDERER);
         ctx->renderer_ = r ? reinterpret_cast<const char*>(r) : "";
@@ -256,6 +263,7 @@ std::unique_ptr<GlContext> GlContext::Create(const GlContext* share, const GlDra
 }
 
 GlContext::~GlContext() {
+    if (eglContext_ || sdlContext_) gLiveContexts.fetch_sub(1);
     if (backend_ == GlBackend::Headless) {
         if (eglContext_) {
             EglState& egl = Egl();

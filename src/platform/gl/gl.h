@@ -110,6 +110,9 @@ public:
     std::vector<uint8_t> ReadPixels(int x, int y, int w, int h) const;
     // Renderer strings, read once at creation.
     const std::string& rendererName() const { return renderer_; }
+    // How many contexts exist in the process: every one must be gone before the program exits
+    // (a context left to a static destructor outlives the driver's own exit handlers).
+    static int LiveCount();
 
 private:
     GlContext() = default;

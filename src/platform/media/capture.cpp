@@ -7,6 +7,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -195,6 +196,143 @@ private:
     int64_t index_ = 0;
 };
 
+// The movie file stand-in: the file named by ORVANETZ_CAPTURE_MOVIE, when it exists, as a device
+// of one input (the file's name) at the movie's own size.
+std::optional<CaptureDeviceDesc> MovieFileDevice() {
+    const char* path = std::getenv("ORVANETZ_CAPTURE_MOVIE");
+    std::error_code ec;
+    if (!path || !*path || !std::filesystem::is_regular_file(path, ec)) return std::nullopt;
+    CaptureDeviceDesc d;
+    d.name = "Movie File";
+    d.inputs = {std::filesystem::path(path).filename().string()};
+    d.path = path;
+    d.generated = false;
+    d.movieFile = true;
+    for (bool& r : d.controlReadable) r = false;
+    d.standards = 0;
+    return d;
+}
+
+// A movie file played in a loop at its own frame rate, as a camera would deliver it: Grab gives the
+// frame that is due by the clock (none when the next is not due yet) and starts again from the
+// first frame at the end. Frames converted to BGRA at the asked size.
+class MovieFileChannel final : public CaptureChannel {
+public:
+    ~MovieFileChannel() override {
+        if (sws_) sws_freeContext(sws_);
+        if (frame_) av_frame_free(&frame_);
+        if (packet_) av_packet_free(&packet_);
+        if (codec_) avcodec_free_context(&codec_);
+        if (format_) avformat_close_input(&format_);
+    }
+    bool Open(const CaptureDeviceDesc& d, std::string* why) {
+        desc_ = d;
+        if (avformat_open_input(&format_, d.path.c_str(), nullptr, nullptr) < 0) {
+            if (why) *why = "cannot open " + d.path;
+            return false;
+        }
+        if (avformat_find_stream_info(format_, nullptr) < 0) {
+            if (why) *why = "not a movie: " + d.path;
+            return false;
+        }
+        const AVCodec* dec = nullptr;
+        stream_ = av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, &dec, 0);
+        if (stream_ < 0 || !dec) {
+            if (why) *why = "no video track: " + d.path;
+            return false;
+        }
+        const AVStream* s = format_->streams[stream_];
+        codec_ = avcodec_alloc_context3(dec);
+        if (!codec_ || avcodec_parameters_to_context(codec_, s->codecpar) < 0 || avcodec_open2(codec_, dec, nullptr) < 0) {
+            if (why) *why = "no decoder: " + d.path;
+            return false;
+        }
+        frame_ = av_frame_alloc();
+        packet_ = av_packet_alloc();
+        if (s->codecpar->width <= 0 || s->codecpar->height <= 0) {
+            if (why) *why = "no picture size: " + d.path;
+            return false;
+        }
+        desc_.sourceWidth = width_ = s->codecpar->width;
+        desc_.sourceHeight = height_ = s->codecpar->height;
+        const AVRational rate = s->avg_frame_rate.num > 0 && s->avg_frame_rate.den > 0 ? s->avg_frame_rate : s->r_frame_rate;
+        const double fps = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 25.0;
+        period_ = fps > 0.5 && fps < 1000 ? 1.0 / fps : 0.04;
+        return frame_ && packet_;
+    }
+    int inputCount() const override { return 1; }
+    int input() const override { return 0; }
+    bool SelectInput(int input) override { return input == 0; }
+    bool SetStandard(CaptureStandard) override { return false; }
+    uint32_t standards() const override { return 0; }
+    bool GetControl(CaptureControl, uint16_t*) const override { return false; }
+    bool SetControl(CaptureControl, uint16_t) override { return false; }
+    void sourceSize(int* w, int* h) const override {
+        if (w) *w = desc_.sourceWidth;
+        if (h) *h = desc_.sourceHeight;
+    }
+    void SetFrameSize(int w, int h) override {
+        width_ = std::clamp(w, 1, 16384);
+        height_ = std::clamp(h, 1, 16384);
+    }
+    bool Grab(CaptureFrame* f) override {
+        const auto now = std::chrono::steady_clock::now();
+        if (index_ == 0) start_ = now;
+        else if (std::chrono::duration<double>(now - start_).count() < static_cast<double>(index_) * period_) return false;
+        if (!DecodeNext()) return false;
+        sws_ = sws_getCachedContext(sws_, frame_->width, frame_->height, static_cast<AVPixelFormat>(frame_->format), width_,
+                                    height_, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        if (!sws_) return false;
+        pixels_.resize(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4);
+        uint8_t* dst[1] = {pixels_.data()};
+        const int stride[1] = {width_ * 4};
+        sws_scale(sws_, frame_->data, frame_->linesize, 0, frame_->height, dst, stride);
+        f->pixels = pixels_.data();
+        f->width = width_;
+        f->height = height_;
+        f->index = index_++;
+        return true;
+    }
+
+private:
+    // The next picture of the file into frame_, from the start again after its last one.
+    bool DecodeNext() {
+        for (int rewinds = 0; rewinds < 2;) {
+            const int got = avcodec_receive_frame(codec_, frame_);
+            if (got >= 0) return true;
+            if (got == AVERROR_EOF) {
+                // The end: back to the first frame.
+                av_seek_frame(format_, stream_, 0, AVSEEK_FLAG_BACKWARD);
+                avcodec_flush_buffers(codec_);
+                ++rewinds;
+                continue;
+            }
+            if (got != AVERROR(EAGAIN)) return false;
+            const int read = av_read_frame(format_, packet_);
+            if (read < 0) {
+                avcodec_send_packet(codec_, nullptr);  // drain what the decoder holds, then EOF
+                continue;
+            }
+            if (packet_->stream_index == stream_) avcodec_send_packet(codec_, packet_);
+            av_packet_unref(packet_);
+        }
+        return false;
+    }
+
+    CaptureDeviceDesc desc_;
+    AVFormatContext* format_ = nullptr;
+    AVCodecContext* codec_ = nullptr;
+    AVFrame* frame_ = nullptr;
+    AVPacket* packet_ = nullptr;
+    SwsContext* sws_ = nullptr;
+    int stream_ = -1;
+    int width_ = 0, height_ = 0;
+    double period_ = 0.04;
+    std::chrono::steady_clock::time_point start_;
+    std::vector<uint8_t> pixels_;
+    int64_t index_ = 0;
+};
+
 }  // namespace
 
 std::vector<CaptureDeviceDesc> ListCaptureDevices() {
@@ -221,6 +359,7 @@ std::vector<CaptureDeviceDesc> ListCaptureDevices() {
         list.push_back(d);
     }
     list.push_back(GeneratedDevice());
+    if (std::optional<CaptureDeviceDesc> movie = MovieFileDevice()) list.push_back(*movie);
     return list;
 }
 
@@ -241,6 +380,11 @@ std::unique_ptr<CaptureChannel> OpenCaptureChannel(int device, int input, std::s
         return nullptr;
     }
     const CaptureDeviceDesc& d = list[static_cast<size_t>(device)];
+    if (d.movieFile) {
+        auto c = std::make_unique<MovieFileChannel>();
+        if (!c->Open(d, why)) return nullptr;
+        return c;
+    }
     if (!d.generated) {
         auto c = std::make_unique<V4L2Channel>();
         if (!c->Open(d, why)) return nullptr;

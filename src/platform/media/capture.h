@@ -9,7 +9,10 @@
 //   vertical bars) and "Frame Colours" (frame k a plain colour: red k mod 256, green 255 - k mod
 //   256, blue 128, alpha 255). It has all seven controls and every standard; its size is 720 x 576
 //   unless ORVANETZ_CAPTURE_SIZE ("WxH") says otherwise.
-// A test may replace the whole list with a scripted one (SetCaptureDevicesForTest).
+// - "Movie File", when ORVANETZ_CAPTURE_MOVIE names a file: one input (the file's name) that plays
+//   the movie in a loop at its own frame rate and size, a stand-in for a camera.
+// A test may replace the whole list with a scripted one (SetCaptureDevicesForTest); a scripted
+// device with `movieFile` set reads its `path`.
 //
 // Frames are BGRA ('BGRA'), 4 bytes per pixel, rows top first. There is no YCbCr ('2vuy' or
 // 'yuv2') delivery: Mesa has no texture format for 'yuv2', and BGRA uploads everywhere.
@@ -36,8 +39,9 @@ struct CaptureDeviceDesc {
     int sourceWidth = 720, sourceHeight = 576;
     bool controlReadable[kNumControls] = {true, true, true, true, true, true, true};
     uint32_t standards = 0x7;  // bit 0 NTSC, bit 1 PAL, bit 2 SECAM
-    std::string path;          // V4L2 node; empty for stand-ins
+    std::string path;          // V4L2 node or movie file; empty for generated stand-ins
     bool generated = true;     // frames made here (stand-in or scripted device)
+    bool movieFile = false;    // frames read from the movie file at `path`, in a loop
 };
 
 std::vector<CaptureDeviceDesc> ListCaptureDevices();

@@ -100,11 +100,17 @@ TEST(MultiHud, ShowHidePositionAndUnknownIds) {
     SetMultiHUDScreenOn(0, kHudIDLayers, true);
     EXPECT_TRUE(GetIsMultiHUDScreenOn(0, kHudIDLayers));
     EXPECT_FALSE(GetIsMultiHUDScreenOn(1, kHudIDLayers));
-    // An id no row has acts on row 0 ("Stats").
+    // An id no row has is looked up as row 0 ("Stats") but shows and hides nothing.
     EXPECT_EQ(MultiHUDScreenFindPageForID(4242), 0);
-    SetMultiHUDScreenOn(0, 4242, true);
-    EXPECT_TRUE(GetIsMultiHUDScreenOn(0, kHudIDStats));
-    EXPECT_FALSE(GetIsMultiHUDScreenOn(0, 4242));
+    for (int32_t stray : {4242, -1, 0, 21, 97}) {
+        SetMultiHUDScreenOn(0, stray, true);
+        EXPECT_FALSE(GetIsMultiHUDScreenOn(0, kHudIDStats)) << stray;
+        EXPECT_FALSE(GetIsMultiHUDScreenOn(0, stray)) << stray;
+    }
+    SetMultiHUDScreenOn(0, kHudIDStats, true);
+    SetMultiHUDScreenOn(0, 4242, false);
+    EXPECT_TRUE(GetIsMultiHUDScreenOn(0, kHudIDStats)) << "hiding a stray id leaves Stats alone";
+    SetMultiHUDScreenOn(0, kHudIDStats, false);
     // Mix 17 and later are not listed on Screen Select.
     EXPECT_TRUE(GetMultiHUDRow(5)->flags & kHudWinListed);
     EXPECT_FALSE(GetMultiHUDRow(21)->flags & kHudWinListed);
