@@ -11,6 +11,7 @@
 #include "devices/framework/net/bonjour.h"
 #include "devices/framework/services.h"
 #include "engine/movie_open.h"
+#include "layers/text_drawing.h"
 #include "library/library_seams.h"
 #include "remote/commands.h"
 #include "remote/machine.h"
@@ -168,6 +169,8 @@ void FillRemoteSeams() {
         return ProcessVisFXPrefsPostInput(form, reply, length, body) ? 1 : 0;
     });
     fill(RemoteForms().WriteProgrammableShaderToFileStream, &WriteProgrammableShaderToFileStream);
+    // The user texts the web page posts ("/forms/visfxTextInput/N") are the layers' visual-FX texts.
+    fill(RemoteForms().SetVisFXTextString, [](int16_t index, const char* text) { SetVisFXTextString(index, text); });
     // The machine control panel edits the name in place and shows the USB DMX box's state.
     fill(MachinePanel().EditNameWithUndo, &EditMachineName);
     fill(MachinePanel().IsOIBVornInterfaceOpen, [] { return static_cast<int16_t>(IsOIBVornInterfaceOpen() ? 1 : 0); });

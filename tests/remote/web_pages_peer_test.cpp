@@ -16,6 +16,7 @@
 #include "engine/parameters.h"
 #include "library/media_library.h"
 #include "library/presets.h"
+#include "layers/text_drawing.h"
 #include "library/register.h"
 #include "remote/commands.h"
 #include "remote/json_pages.h"
@@ -36,9 +37,9 @@ using orvtest::Curl;
 using orvtest::HaveProgram;
 using orvtest::RawRequest;
 
-// What the owners of posted forms received. The owners of these forms (user texts, donor text,
-// the layers' visual-FX texts) are not built yet: the program leaves their entries unfilled, so
-// the tests put recorders there.
+// What the owners of posted forms received. The owners of these forms (credits and donor texts,
+// fixtures) are not built yet: the program leaves their entries unfilled, so the tests put
+// recorders there. The user texts reach the layers' visual-FX texts as in the program.
 struct Posted {
     std::mutex lock;
     std::vector<std::string> calls;
@@ -95,7 +96,6 @@ protected:
         RegisterRemote();
         orvtest::InstallRelayRecorder();
         orv::SeamFiller fill(orv::Subsystem::Test);
-        fill(RemoteForms().SetVisFXTextString, [](int16_t i, const char* t) { Record("visfx " + std::to_string(i) + " " + t); });
         fill(RemoteForms().ProcessCreditsTextPostInputMulti, [](const char* f, std::FILE*, int32_t n, const char*) {
             Record(std::string("multi ") + f + " " + std::to_string(n));
             return 0;
@@ -347,8 +347,11 @@ TEST_F(WebPagesPeer, FormsReachTheirOwners) {
     Post("/forms/visfxCreditsTextInput/1", "t=a");
     const std::string donor = Post("/forms/donortext", "donor=x");
     EXPECT_EQ(donor, "HTTP/1.0 301 OK\nLocation: http://localhost:8080/\n\n");
-    EXPECT_EQ(TakeReceived(), (std::vector<std::string>{"visfx 1 Hello World", "multi VISFXCREDITSTEXTINPUTMULTI/1 9",
+    EXPECT_EQ(TakeReceived(), (std::vector<std::string>{"multi VISFXCREDITSTEXTINPUTMULTI/1 9",
                                                         "single visfxCreditsTextInput/1", "donor donor=x"}));
+    // The user text went to the layers' second visual-FX text (the form numbers them from 1).
+    ASSERT_NE(GetVisFXTextString(1), nullptr);
+    EXPECT_EQ(*GetVisFXTextString(1), "Hello World");
     // An owner's report follows the head and nothing else.
     EXPECT_EQ(Post("/forms/fixture", "a=1"), "HTTP/1.0 200 blah\nContent-Type: text/html\nOK\n\n<p>3 fixtures</p>");
     // A form whose owner the program does not have is not reported as stored.
@@ -359,6 +362,7 @@ TEST_F(WebPagesPeer, FormsReachTheirOwners) {
 
 TEST_F(WebPagesPeer, BadBodiesReachNoOwner) {
     const std::string plain = "HTTP/1.0 200 blah\nContent-Type: text/html\nOK\n\n";
+    SetVisFXTextString(0, "before");
     // Too long: not read at all; the reply still arrives.
     EXPECT_EQ(Post("/forms/visfxTextInput/1", "textinput=" + std::string(1000000 - 10, 'x')), plain);
     // Announced lengths that are missing, zero or negative.
@@ -368,6 +372,8 @@ TEST_F(WebPagesPeer, BadBodiesReachNoOwner) {
     // Half a body and the connection closed.
     EXPECT_EQ(RawRequest(port, "POST /forms/visfxTextInput/1 HTTP/1.0\r\nContent-Length: 40\r\n\r\ntextinput=half"), plain);
     EXPECT_TRUE(TakeReceived().empty());
+    ASSERT_NE(GetVisFXTextString(0), nullptr);
+    EXPECT_EQ(*GetVisFXTextString(0), "before") << "no text stored";
 }
 
 TEST_F(WebPagesPeer, AClientThatStopsSendingIsDroppedAndTheNextOneServed) {
