@@ -371,9 +371,9 @@ bool ArtNetNode::GetHaveInputUniverse(int16_t universe) {
     return true;
 }
 
-bool ArtNetNode::GetUniverseData(int16_t universe, uint8_t** data) {
-    if (!InputReady() || universe < 0 || universe >= kArtNetInputUniverses) return false;
-    ONE_ARTNET_INPUT_UNIVERSE& u = (*frame_)[universe];
+namespace {
+// A changed channel reads as changed for the next 20 scans.
+void ScanForChanges(ONE_ARTNET_INPUT_UNIVERSE& u) {
     for (int j = 0; j < u.length && j < 512; ++j) {
         if (u.data[j] != u.previous[j]) {
             u.previous[j] = u.data[j];
@@ -382,13 +382,35 @@ bool ArtNetNode::GetUniverseData(int16_t universe, uint8_t** data) {
             --u.changeCountdown[j];
         }
     }
+}
+}  // namespace
+
+// The scan and the per-frame latch may run on different threads (the web server asks too): both
+// hold the node's lock.
+bool ArtNetNode::GetUniverseData(int16_t universe, uint8_t** data) {
+    if (!InputReady() || universe < 0 || universe >= kArtNetInputUniverses) return false;
+    std::lock_guard lock(lock_);
+    ONE_ARTNET_INPUT_UNIVERSE& u = (*frame_)[universe];
+    ScanForChanges(u);
     if (data) *data = u.data;
     return false;
 }
 
 bool ArtNetNode::GetHasChannelChanged(int16_t universe, int16_t channel) {
     if (!InputReady() || universe < 0 || universe >= kArtNetInputUniverses || channel < 0 || channel >= 512) return false;
+    std::lock_guard lock(lock_);
     return (*frame_)[universe].changeCountdown[channel] != 0;
+}
+
+bool ArtNetNode::CopyUniverseDataAndChanges(int16_t universe, uint8_t* data512, uint8_t* changed512) {
+    if (!InputReady() || universe < 0 || universe >= kArtNetInputUniverses || !data512 || !changed512) return false;
+    std::lock_guard lock(lock_);
+    ONE_ARTNET_INPUT_UNIVERSE& u = (*frame_)[universe];
+    if (u.length == 0) return false;
+    ScanForChanges(u);
+    std::memcpy(data512, u.data, 512);
+    for (int j = 0; j < 512; ++j) changed512[j] = u.changeCountdown[j] != 0 ? 1 : 0;
+    return true;
 }
 
 bool ArtNetNode::CopyUniverseInput(int16_t universe, uint8_t* out512, uint16_t* length) {

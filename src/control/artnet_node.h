@@ -190,6 +190,10 @@ public:
     bool GetHaveInputUniverse(int16_t universe);
     bool GetUniverseData(int16_t universe, uint8_t** data);
     bool GetHasChannelChanged(int16_t universe, int16_t channel);
+    // GetUniverseData's change detection for a reader on another thread (the web server): copies
+    // the universe's 512 bytes as latched for this frame and, per channel, 1 while its change
+    // countdown runs. False, copying nothing, when the universe has received no data.
+    bool CopyUniverseDataAndChanges(int16_t universe, uint8_t* data512, uint8_t* changed512);
     // Copies the latest received data of a universe (any thread); false outside 0..254 or closed.
     bool CopyUniverseInput(int16_t universe, uint8_t* out512, uint16_t* length);
 

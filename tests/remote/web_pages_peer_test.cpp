@@ -11,13 +11,16 @@
 #include <thread>
 #include <vector>
 
+#include "control/artnet.h"
 #include "core/folders.h"
+#include "core/prefs.h"
 #include "devices/framework/cue.h"
 #include "engine/parameters.h"
 #include "library/media_library.h"
 #include "library/presets.h"
 #include "layers/text_drawing.h"
 #include "library/register.h"
+#include "platform/net/sockets.h"
 #include "remote/commands.h"
 #include "remote/json_pages.h"
 #include "remote/register.h"
@@ -315,6 +318,47 @@ TEST_F(WebPagesPeer, ControlJsonAndTheDataSet) {
     fs::create_directories(app.path() / "orvws");
     Post("/forms/ko_test_json.json", "%7B%22k%22%3A+2%7D");
     EXPECT_EQ(PythonJson(orvtest::ReadFile(app.path() / "orvws" / "ko_test_json.json"), "d['k']"), "2\n");
+}
+
+// Art-Net input universe 0 as the web page polls it: a console's ArtDmx on the node's port gives
+// the 512 channels, those it changed marked for the next 20 polls; before any input, no channels.
+TEST_F(WebPagesPeer, ArtNetInputUniverseShowsWhatTheNodeReceived) {
+    if (!HaveProgram("python3")) GTEST_SKIP() << "python3 is not installed";
+    namespace net = platform::net;
+    int err = 0;
+    net::Socket console = net::OpenUdp(0x7F000001u, 0, &err);
+    ASSERT_TRUE(console.valid());
+    ResetArtNetForTest();
+    SaveCStringPreferences(kPrefsSettings, "Artnet/bindAddress", "127.0.0.1");
+    SetArtNetPortForTest(0, net::LocalPort(console));
+    InitialiseArtNet();
+    ArtNetStartupRemotePorts();
+    ASSERT_NE(GetArtNetLocalPort(), 0);
+    const std::string page = "/commands/?GetControlJSON=artnetinputuniverse";
+    EXPECT_EQ(PythonJson(Get(page), "len(d)"), "0\n") << "nothing received yet";
+
+    // ArtDmx, universe 0, 512 channels: 255, 128, then zeros, 7 in the last.
+    std::vector<uint8_t> packet = {'A', 'r', 't', '-', 'N', 'e', 't', 0, 0x00, 0x50, 0, 14, 0, 0, 0, 0, 0x02, 0x00};
+    std::vector<uint8_t> dmx(512, 0);
+    dmx[0] = 255;
+    dmx[1] = 128;
+    dmx[511] = 7;
+    packet.insert(packet.end(), dmx.begin(), dmx.end());
+    ASSERT_EQ(net::SendTo(console, 0x7F000001u, GetArtNetLocalPort(), packet.data(), packet.size()),
+              static_cast<ssize_t>(packet.size()));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (GetArtNetNode()->VerdictCount(ArtNetVerdict::DmxStored) == 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(GetArtNetNode()->VerdictCount(ArtNetVerdict::DmxStored), 1u);
+    LatchArtNetInput();  // the render task's frame step; this thread plays it
+
+    EXPECT_EQ(PythonJson(Get(page), "len(d), d[0], d[1]['value'], d[2], d[511]['channel'], d[511]['value']"),
+              "512 {'channel': '000', 'value': 255, 'valuechanged': '1'} 128 "
+              "{'channel': '002', 'value': 0, 'valuechanged': '0'} 511 7\n");
+    for (int poll = 2; poll <= 20; ++poll) Get(page);
+    EXPECT_EQ(PythonJson(Get(page), "d[0]['value'], d[0]['valuechanged']"), "255 0\n") << "20 polls without a change";
+    ResetArtNetForTest();
+    ResetPreferencesStore();
 }
 
 TEST(UrlParameters, PiecesKindsAndLimits) {
