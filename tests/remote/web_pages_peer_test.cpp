@@ -13,6 +13,7 @@
 
 #include "control/artnet.h"
 #include "core/folders.h"
+#include "core/lists.h"
 #include "core/prefs.h"
 #include "devices/framework/cue.h"
 #include "engine/parameters.h"
@@ -28,6 +29,7 @@
 #include "remote_fixture.h"
 #include "sequencer/engine.h"
 #include "sequencer/queues.h"
+#include "sequencer/track.h"
 #include "sequencer/tracklist.h"
 #include "support/test_support.h"
 
@@ -225,6 +227,54 @@ TEST_F(WebPagesPeer, CuePageEncodesCueNumbersForItsScripts) {
     EXPECT_NE(page.find("<option value=\"0.0\" selected>0.0 - show &lt;b&gt;"), std::string::npos) << page;
     StopWebServer();
     ClearTrackListForTests();
+}
+
+// A cue label may hold "/": the cue page's script sends it escaped (%2F), and the server splits
+// the URL before it decodes the pieces, so the command gets the label whole.
+TEST_F(WebPagesPeer, ACueWhoseLabelHoldsASlashRunsFromTheCuePage) {
+    ClearTrackListForTests();
+    TRACK_DEF* list = CreateTrack(0, "show");
+    ASSERT_NE(list, nullptr);
+    SetCurrentCueListTrack(list, nullptr);
+    for (const char* label : {"1", "a/b", "2", "c//d"}) {
+        THE_SEQ_CUE cue{};
+        cue.DeviceType = 0;
+        cue.Command = 38;
+        cue.CueNumber = const_cast<char*>(label);
+        SeqLock lock(SequencerMutex());
+        ASSERT_EQ(AddNode(0, 1, list->Cues, &cue), 1);
+    }
+    Restart();
+    EXPECT_NE(Get("/orvws/cues.html").find("runCue('a%2Fb');"), std::string::npos);
+    struct Case {
+        const char* query;
+        const char* label;  // of the cue the list stands at afterwards
+    };
+    const Case cases[] = {{"a%2Fb", "a/b"}, {"1", "1"}, {"c%2F%2Fd", "c//d"}, {"a%2fb", "a/b"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(FirstLine(Curl(port, std::string("/commands/?FindPlayShowCue=") + c.query)), "HTTP/1.0 204 blah");
+        SeqLock lock(SequencerMutex());
+        // Run with a GO: the list has gone past the cue it found.
+        LISTNODE* next = list->NextCue;
+        LISTNODE* run = next ? GetPriorNode(next) : GetLastNode(list->Cues);
+        ASSERT_NE(run, nullptr) << c.query;
+        EXPECT_STREQ(NodeCue(run)->CueNumber, c.label) << c.query;
+    }
+    StopWebServer();
+    ClearTrackListForTests();
+}
+
+// The default page is named from the server's root, so a browser following the redirect from the
+// web folder itself lands on the page.
+TEST_F(WebPagesPeer, RedirectsLeadToTheControlPage) {
+    for (const char* path : {"/", "/orvws/", "/orvws"}) {
+        EXPECT_NE(Curl(port, path).find("Location: /orvws/control.html\n"), std::string::npos) << path;
+        std::string out;
+        orvtest::RunProgram({"curl", "-s", "-L", "-o", "/dev/null", "-w", "%{http_code} %{url_effective}", "--max-time", "5",
+                             "http://127.0.0.1:" + std::to_string(port) + path},
+                            10.0, &out);
+        EXPECT_EQ(out, "200 http://127.0.0.1:" + std::to_string(port) + "/orvws/control.html") << path;
+    }
 }
 
 TEST_F(WebPagesPeer, FileListIsWellFormedXmlWhateverTheNames) {
