@@ -428,6 +428,19 @@ void ArtNetNode::MakeOutputPortMappings() {
     if (!mappings_) mappings_ = std::make_unique<ONE_ARTNET_PORT_MAPPING[]>(kArtNetOutputUniverses);
 }
 
+uint32_t ArtNetResendTicks(int32_t mode, int16_t universe) {
+    switch (mode) {
+    case kTZDMXOUTPUT_DontSendNoChange_15TickSpace:
+        return 48 + static_cast<uint32_t>(universe % 12);  // 0.80 to 0.98 s
+    case kTZDMXOUTPUT_DontSendNoChange_1Second:
+        return 60;
+    case kTZDMXOUTPUT_DontSendNoChange_5Hz:
+        return 12;
+    default:
+        return 0;
+    }
+}
+
 int16_t ArtNetNode::SendOneUniverse(uint32_t destination, int16_t universe, const uint8_t* data, size_t length,
                                     bool* attempted) {
     if (attempted) *attempted = false;
@@ -437,7 +450,11 @@ int16_t ArtNetNode::SendOneUniverse(uint32_t destination, int16_t universe, cons
     }
     if (universe < 0 || universe >= kArtNetOutputUniverses || !data) return -1;
     OutputUniverse& o = output_[static_cast<size_t>(universe)];
-    uint32_t now = clock_.Frames();
+    // Unchanged data is sent again by the clock, not by output frames: receivers drop a source
+    // they have not heard for a few seconds, whatever the frame rate (at 12 frames a second, 150
+    // frames were 12.5 s). The default mode keeps the 0.8 to 1 s refresh receivers expect,
+    // spread over universes so that many universes do not all go out on one frame.
+    const uint32_t now = clock_.Ticks();
     size_t n = std::min<size_t>(length, 512);
     bool send = false;
     if (std::memcmp(data, o.current, n) != 0) {
@@ -449,12 +466,11 @@ int16_t ArtNetNode::SendOneUniverse(uint32_t destination, int16_t universe, cons
         case kTZDMXOUTPUT_DontSendNoChange_15TickSpace:
         case kTZDMXOUTPUT_DontSendNoChange_1Second:
         case kTZDMXOUTPUT_DontSendNoChange_5Hz:
-            if (now > o.timeLastSent) {
+            // The stored time is when the universe is next due (a signed difference survives the
+            // clock's wrap).
+            if (static_cast<int32_t>(now - o.timeLastSent) >= 0) {
                 send = true;
-                int32_t mode = outputMode_.load();
-                o.timeLastSent = mode == 0 ? now + 150 + 15 * static_cast<uint32_t>(universe)
-                               : mode == 1 ? now + 25 + static_cast<uint32_t>(universe)
-                                           : now + 5;
+                o.timeLastSent = now + ArtNetResendTicks(outputMode_.load(), universe);
             }
             break;
         case kTZDMXOUTPUT_SendContinuously:

@@ -85,6 +85,9 @@ enum : int32_t {
     kTZDMXOUTPUT_DontSendNoChange_5Hz = 2,
     kTZDMXOUTPUT_SendContinuously = 10
 };
+// Ticks (1/60 s) after which an unchanged output universe goes out again in the resend modes
+// 0 (0.8 to 1 s, spread by universe), 1 (1 s) and 2 (5 Hz); 0 for the other modes.
+uint32_t ArtNetResendTicks(int32_t mode, int16_t universe);
 
 // What became of one received datagram; every outcome but the first three is a rejection and
 // is counted.
@@ -221,7 +224,7 @@ public:
 private:
     struct OutputUniverse {
         uint8_t current[512] = {};
-        uint32_t timeLastSent = 0;
+        uint32_t timeLastSent = 0;  // clock ticks: when an unchanged universe is next due
         std::atomic<uint8_t> countMono{0};
         std::atomic<int16_t> error{0};
         std::atomic<uint32_t> count{0};
