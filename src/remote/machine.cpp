@@ -1,5 +1,6 @@
 // The machine control device: settings, registration, the cue hand-off and the do-commands.
 #include "remote/machine.h"
+
 #include "remote/machine_panel.h"
 #include "remote/network_servers.h"
 
@@ -18,6 +19,7 @@
 #include "library/media_library.h"
 #include "library/presets.h"
 #include "outputs/display_info.h"
+#include "outputs/output_device.h"
 #include "platform/toolbox/toolbox.h"
 #include "remote/remote_seams.h"
 #include "remote/web_remote.h"

@@ -17,7 +17,6 @@ namespace orv {
 
 constexpr short kMachineControlDevice = 61;
 constexpr short kMachineControlPanel = 5121;
-constexpr short kOutputDevice = 62;
 constexpr int kMachineCommandPool = 50;
 constexpr short kOIBPanelPicture = 661;  // the panel's picture: its height is the panel height
 

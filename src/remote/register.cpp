@@ -13,6 +13,7 @@
 #include "engine/movie_open.h"
 #include "layers/text_drawing.h"
 #include "library/library_seams.h"
+#include "outputs/output_device.h"
 #include "remote/commands.h"
 #include "remote/machine.h"
 #include "remote/network_servers.h"
@@ -186,6 +187,12 @@ void AddCommandRows() {
     }
 }
 
+// The output device's block of the web control page.
+void FillOutputsSeams() {
+    SeamFiller fill(Subsystem::Remote);
+    fill(OutputDeviceServices().WriteOutputWebPanel, &WriteOutputWebPanel);
+}
+
 // The machine settings the engine reads when it opens a movie.
 void FillEngineSeams() {
     SeamFiller fill(Subsystem::Remote);
@@ -196,6 +203,7 @@ void FillEngineSeams() {
 
 void RegisterRemote() {
     FillEngineSeams();
+    FillOutputsSeams();
     FillShellSeams();
     FillDeviceFrameworkSeams();
     FillLibrarySeams();

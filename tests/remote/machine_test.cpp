@@ -20,6 +20,7 @@
 #include "library/media_library.h"
 #include "library/presets.h"
 #include "platform/toolbox/toolbox.h"
+#include "outputs/output_device.h"
 #include "remote/machine.h"
 #include "remote/register.h"
 #include "remote/remote_seams.h"
