@@ -17,6 +17,7 @@
 #include "engine/seams.h"
 #include "engine/visualfx_host.h"
 #include "hud/kit/hud_tables.h"
+#include "shell/eventloop.h"
 #include "shell/prefsdialog.h"
 #include "library/preset_devices.h"
 #include "outputs/mix_settings.h"
@@ -132,6 +133,8 @@ void FillShellSeams() {
 }  // namespace
 
 void RegisterControl() {
+    AddIdlePassRow(Subsystem::Control, 0, &MidiControllerPanelIdle);
+    AddIdlePassRow(Subsystem::Control, 1, &OIBOnlyPanelIdle);
     FillEngineSeams();
     FillControlSeams();
     FillOutputsSeams();

@@ -49,6 +49,8 @@ extern ORVANE_OIB TheOIB;
 
 // Registration and the device.
 short MakeOrvaneControlWindow();
+// The idle pass: the panel's periodic update while it is shown (at most every 6 ticks).
+void MachinePanelIdle(short flags);
 void InitOrvaneOIBDevice();
 short OrvaneMachineRealTimeControlOut(THE_SEQ_CUE* cue);
 short OrvaneMachineNullProcess();

@@ -23,6 +23,7 @@
 #include "remote/web_files.h"
 #include "remote/web_panels.h"
 #include "remote/web_remote.h"
+#include "shell/eventloop.h"
 #include "shell/menus.h"
 #include "shell/startup.h"
 #include "shell/window/DialogItems.h"
@@ -202,6 +203,8 @@ void FillEngineSeams() {
 }  // namespace
 
 void RegisterRemote() {
+    AddIdlePassRow(Subsystem::Remote, 0, &WebRemotePanelIdle);
+    AddIdlePassRow(Subsystem::Remote, 1, &MachinePanelIdle);
     FillEngineSeams();
     FillOutputsSeams();
     FillShellSeams();
