@@ -198,8 +198,9 @@ TEST(NetworkServersPeer, MachinesSeeEachOtherAndPlainWebServersStayOffline) {
     EXPECT_TRUE(RunIdleUntil([&] { return machine->lastPushTime != 0 && self->lastPushTime != 0; }, 8.0));
     EXPECT_EQ(GetNetserverTaskCount(), 2);
     EXPECT_EQ(web->lastPushTime, 0u);
-    // The other machine does not take the designs, and the push says so.
-    EXPECT_EQ(std::string(machine->pushStatus).rfind("updated not accepted", 0), 0u) << machine->pushStatus;
+    // Both machines take the designs, and the pushes say so (an HTTP client reads the form's reply).
+    EXPECT_NE(std::string(machine->pushStatus).rfind("updated not accepted", 0), 0u) << machine->pushStatus;
+    EXPECT_NE(std::string(self->pushStatus).rfind("updated not accepted", 0), 0u) << self->pushStatus;
 
     SetNetworkServerOn(false);
     ShutdownLibCURLServer();

@@ -447,7 +447,7 @@ TEST_F(WebPagesPeer, FormsReachTheirOwners) {
     ASSERT_NE(GetVisFXTextString(1), nullptr);
     EXPECT_EQ(*GetVisFXTextString(1), "Hello World");
     // An owner's report follows the head and nothing else.
-    EXPECT_EQ(Post("/forms/fixture", "a=1"), "HTTP/1.0 200 blah\nContent-Type: text/html\nOK\n\n<p>3 fixtures</p>");
+    EXPECT_EQ(Post("/forms/fixture", "a=1"), "HTTP/1.0 200 blah\nContent-Type: text/html\n\nOK\n<p>3 fixtures</p>");
     // A form whose owner the program does not have is not reported as stored.
     EXPECT_EQ(FirstLine(Post("/forms/configscript", "s=1")), "HTTP/1.0 404 OK");
     // Unknown form names: read and dropped.
@@ -455,7 +455,7 @@ TEST_F(WebPagesPeer, FormsReachTheirOwners) {
 }
 
 TEST_F(WebPagesPeer, BadBodiesReachNoOwner) {
-    const std::string plain = "HTTP/1.0 200 blah\nContent-Type: text/html\nOK\n\n";
+    const std::string plain = "HTTP/1.0 200 blah\nContent-Type: text/html\n\nOK\n";
     SetVisFXTextString(0, "before");
     // Too long: not read at all; the reply still arrives.
     EXPECT_EQ(Post("/forms/visfxTextInput/1", "textinput=" + std::string(1000000 - 10, 'x')), plain);
