@@ -18,6 +18,8 @@
 #include "devices/midi/msc_trigger.h"
 #include "devices/midi/register.h"
 #include "engine/layer_panel_editing.h"
+#include "engine/media_server_device.h"
+#include "engine/play_modes.h"
 #include "engine/register.h"
 #include "hud/kit/hud_pages_state.h"
 #include "hud/kit/multi_hud.h"
@@ -98,6 +100,20 @@ void WireLibraryToSequencer() {
     fill(LibrarySequencer().OrvanePresetSearchAllTracksForShowCueAndPlay, &PresetShowCue);
     // The timeline's sound button: a chosen movie's sound envelope, decoded by the library.
     fill(ClockSeam().LoadMovieEnvelopeIntoTrack, &LoadMovieEnvelopeIntoTrack);
+}
+
+// Cue lists on clock sources 500 and up follow a media-server layer's movie position.
+void LayerTimeForCueLists(int16_t layer, ENCODED_SMPTE_FRAME* out) {
+    if (out == nullptr) return;
+    ORV_CLOCK_TIME time;
+    if (layer >= 0 && layer < GetNumOrv3Layers()) GetOrvaneLayerTime(layer, &time);
+    *out = ENCODED_SMPTE_FRAME{time.hours, time.minutes, time.seconds, time.frames};
+}
+void WireLayerTimesToSequencer() {
+    SeamFiller fill(Subsystem::App);
+    fill(ClockSeam().GetOrvaneLayerTime, &LayerTimeForCueLists);
+    // The clock-source menu offers one source per layer.
+    fill(ClockSeam().GetNumOrv3Layers, &GetNumOrv3Layers);
 }
 
 // A layer panel dragged out of becomes a cue the cue lists take (the engine cannot name them).
@@ -228,6 +244,7 @@ void RegisterSubsystems() {
     RegisterHudKit();
     RegisterHudPages();
     WireLibraryToSequencer();
+    WireLayerTimesToSequencer();
     WireLayerPanelToSequencer();
     WirePixelMapToRemote();
     WireControlToMachineCommands();

@@ -362,6 +362,10 @@ bool GetHasArtNetDMXChannelChanged(int16_t u, int16_t channel) {
     ArtNetNode* n = Node();
     return n && n->GetHasChannelChanged(u, channel);
 }
+bool GetArtNetUniverseDataCopy(int16_t u, uint8_t* data512, uint8_t* changed512) {
+    ArtNetNode* n = Node();
+    return n && n->CopyUniverseDataAndChanges(u, data512, changed512);
+}
 uint32_t GetGlobalArtnetActivity() {
     ArtNetNode* n = Node();
     return n ? n->GetGlobalActivity() : 0;

@@ -56,6 +56,9 @@ bool GetArtNetUniverseInfo(int16_t universe, int32_t* packets, InetAddress* send
 bool GetHaveArtNetInputUniverse(int16_t universe);
 bool GetArtNetUniverseData(int16_t universe, uint8_t** data);
 bool GetHasArtNetDMXChannelChanged(int16_t universe, int16_t channel);
+// The same for a reader outside the render task (the web server): a copy of the universe's data
+// and of which channels changed; false when the universe has received nothing.
+bool GetArtNetUniverseDataCopy(int16_t universe, uint8_t* data512, uint8_t* changed512);
 uint32_t GetGlobalArtnetActivity();
 // Makes the received universes visible to the render task's readers (once per frame).
 void LatchArtNetInput();

@@ -371,9 +371,9 @@ bool ArtNetNode::GetHaveInputUniverse(int16_t universe) {
     return true;
 }
 
-bool ArtNetNode::GetUniverseData(int16_t universe, uint8_t** data) {
-    if (!InputReady() || universe < 0 || universe >= kArtNetInputUniverses) return false;
-    ONE_ARTNET_INPUT_UNIVERSE& u = (*frame_)[universe];
+namespace {
+// A changed channel reads as changed for the next 20 scans.
+void ScanForChanges(ONE_ARTNET_INPUT_UNIVERSE& u) {
     for (int j = 0; j < u.length && j < 512; ++j) {
         if (u.data[j] != u.previous[j]) {
             u.previous[j] = u.data[j];
@@ -382,13 +382,35 @@ bool ArtNetNode::GetUniverseData(int16_t universe, uint8_t** data) {
             --u.changeCountdown[j];
         }
     }
+}
+}  // namespace
+
+// The scan and the per-frame latch may run on different threads (the web server asks too): both
+// hold the node's lock.
+bool ArtNetNode::GetUniverseData(int16_t universe, uint8_t** data) {
+    if (!InputReady() || universe < 0 || universe >= kArtNetInputUniverses) return false;
+    std::lock_guard lock(lock_);
+    ONE_ARTNET_INPUT_UNIVERSE& u = (*frame_)[universe];
+    ScanForChanges(u);
     if (data) *data = u.data;
     return false;
 }
 
 bool ArtNetNode::GetHasChannelChanged(int16_t universe, int16_t channel) {
     if (!InputReady() || universe < 0 || universe >= kArtNetInputUniverses || channel < 0 || channel >= 512) return false;
+    std::lock_guard lock(lock_);
     return (*frame_)[universe].changeCountdown[channel] != 0;
+}
+
+bool ArtNetNode::CopyUniverseDataAndChanges(int16_t universe, uint8_t* data512, uint8_t* changed512) {
+    if (!InputReady() || universe < 0 || universe >= kArtNetInputUniverses || !data512 || !changed512) return false;
+    std::lock_guard lock(lock_);
+    ONE_ARTNET_INPUT_UNIVERSE& u = (*frame_)[universe];
+    if (u.length == 0) return false;
+    ScanForChanges(u);
+    std::memcpy(data512, u.data, 512);
+    for (int j = 0; j < 512; ++j) changed512[j] = u.changeCountdown[j] != 0 ? 1 : 0;
+    return true;
 }
 
 bool ArtNetNode::CopyUniverseInput(int16_t universe, uint8_t* out512, uint16_t* length) {
@@ -406,6 +428,19 @@ void ArtNetNode::MakeOutputPortMappings() {
     if (!mappings_) mappings_ = std::make_unique<ONE_ARTNET_PORT_MAPPING[]>(kArtNetOutputUniverses);
 }
 
+uint32_t ArtNetResendTicks(int32_t mode, int16_t universe) {
+    switch (mode) {
+    case kTZDMXOUTPUT_DontSendNoChange_15TickSpace:
+        return 48 + static_cast<uint32_t>(universe % 12);  // 0.80 to 0.98 s
+    case kTZDMXOUTPUT_DontSendNoChange_1Second:
+        return 60;
+    case kTZDMXOUTPUT_DontSendNoChange_5Hz:
+        return 12;
+    default:
+        return 0;
+    }
+}
+
 int16_t ArtNetNode::SendOneUniverse(uint32_t destination, int16_t universe, const uint8_t* data, size_t length,
                                     bool* attempted) {
     if (attempted) *attempted = false;
@@ -415,7 +450,11 @@ int16_t ArtNetNode::SendOneUniverse(uint32_t destination, int16_t universe, cons
     }
     if (universe < 0 || universe >= kArtNetOutputUniverses || !data) return -1;
     OutputUniverse& o = output_[static_cast<size_t>(universe)];
-    uint32_t now = clock_.Frames();
+    // Unchanged data is sent again by the clock, not by output frames: receivers drop a source
+    // they have not heard for a few seconds, whatever the frame rate (at 12 frames a second, 150
+    // frames were 12.5 s). The default mode keeps the 0.8 to 1 s refresh receivers expect,
+    // spread over universes so that many universes do not all go out on one frame.
+    const uint32_t now = clock_.Ticks();
     size_t n = std::min<size_t>(length, 512);
     bool send = false;
     if (std::memcmp(data, o.current, n) != 0) {
@@ -427,12 +466,11 @@ int16_t ArtNetNode::SendOneUniverse(uint32_t destination, int16_t universe, cons
         case kTZDMXOUTPUT_DontSendNoChange_15TickSpace:
         case kTZDMXOUTPUT_DontSendNoChange_1Second:
         case kTZDMXOUTPUT_DontSendNoChange_5Hz:
-            if (now > o.timeLastSent) {
+            // The stored time is when the universe is next due (a signed difference survives the
+            // clock's wrap).
+            if (static_cast<int32_t>(now - o.timeLastSent) >= 0) {
                 send = true;
-                int32_t mode = outputMode_.load();
-                o.timeLastSent = mode == 0 ? now + 150 + 15 * static_cast<uint32_t>(universe)
-                               : mode == 1 ? now + 25 + static_cast<uint32_t>(universe)
-                                           : now + 5;
+                o.timeLastSent = now + ArtNetResendTicks(outputMode_.load(), universe);
             }
             break;
         case kTZDMXOUTPUT_SendContinuously:

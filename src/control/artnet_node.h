@@ -85,6 +85,9 @@ enum : int32_t {
     kTZDMXOUTPUT_DontSendNoChange_5Hz = 2,
     kTZDMXOUTPUT_SendContinuously = 10
 };
+// Ticks (1/60 s) after which an unchanged output universe goes out again in the resend modes
+// 0 (0.8 to 1 s, spread by universe), 1 (1 s) and 2 (5 Hz); 0 for the other modes.
+uint32_t ArtNetResendTicks(int32_t mode, int16_t universe);
 
 // What became of one received datagram; every outcome but the first three is a rejection and
 // is counted.
@@ -190,6 +193,10 @@ public:
     bool GetHaveInputUniverse(int16_t universe);
     bool GetUniverseData(int16_t universe, uint8_t** data);
     bool GetHasChannelChanged(int16_t universe, int16_t channel);
+    // GetUniverseData's change detection for a reader on another thread (the web server): copies
+    // the universe's 512 bytes as latched for this frame and, per channel, 1 while its change
+    // countdown runs. False, copying nothing, when the universe has received no data.
+    bool CopyUniverseDataAndChanges(int16_t universe, uint8_t* data512, uint8_t* changed512);
     // Copies the latest received data of a universe (any thread); false outside 0..254 or closed.
     bool CopyUniverseInput(int16_t universe, uint8_t* out512, uint16_t* length);
 
@@ -217,7 +224,7 @@ public:
 private:
     struct OutputUniverse {
         uint8_t current[512] = {};
-        uint32_t timeLastSent = 0;
+        uint32_t timeLastSent = 0;  // clock ticks: when an unchanged universe is next due
         std::atomic<uint8_t> countMono{0};
         std::atomic<int16_t> error{0};
         std::atomic<uint32_t> count{0};

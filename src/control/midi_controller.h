@@ -147,6 +147,8 @@ void MidiControllerLastMessageText(const MIDICOMMAND* message, char* text, size_
 // (activity lights, type and channel, last message) and answers 1 when anything of `unit` changed.
 WINDOWDEF* GetMidiControllerWindowDef();
 void OpenMidiControllerPanel();
+// The idle pass: the open panel follows its controllers.
+void MidiControllerPanelIdle(short flags);
 short GetMidiControllerPanelHeight();
 short GetMidiControllerPanelUnit();
 short UpdateMidiControllerDisplayed(WINDOWDEF* wd, short unit);

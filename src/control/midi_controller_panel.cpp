@@ -45,7 +45,7 @@ constexpr uint32_t kLightOff = 0xFF2A3A2A;
 constexpr uint32_t kCueDeviceColour = 0xFFB6DEE6;
 
 short currentEdit = 0;
-bool idleHooked = false;
+bool idleHooked = false;  // the panel has been opened
 
 ONEMIDICONTROLLER* Current() { return GetMidiController(currentEdit); }
 
@@ -199,13 +199,16 @@ WINDOWDEF MakeMidiWindowDef() {
 WINDOWDEF TZControlMidiWindowDef = MakeMidiWindowDef();
 WINDOWDEF& PanelDef() { return TZControlMidiWindowDef; }
 
-void MidiPanelIdle(short) {
+void MidiPanelIdle() {
+    if (!idleHooked) return;  // the panel was never opened
     for (short unit = 0; unit < GetNumMidiControllers(); ++unit) UpdateMidiControllerDisplayed(&TZControlMidiWindowDef, unit);
 }
 
 }  // namespace
 
 WINDOWDEF* GetMidiControllerWindowDef() { return &TZControlMidiWindowDef; }
+
+void MidiControllerPanelIdle(short) { MidiPanelIdle(); }
 
 short GetMidiControllerPanelHeight() {
     const platform::PictureResource* picture = platform::FindPicture(kMidiPanelPicture);
@@ -218,17 +221,11 @@ void OpenMidiControllerPanel() {
     if (currentEdit >= GetNumMidiControllers()) currentEdit = 0;
     if (!platform::ToolboxStarted() || !platform::FindDialogTemplate(kMidiPanelDialog)) return;
     if (TZControlMidiWindowDef.dialog == nullptr) WDOpenWindow(&TZControlMidiWindowDef);
-    if (!idleHooked) {
-        AddIdlePassHook(MidiPanelIdle);
-        idleHooked = true;
-    }
+    idleHooked = true;
 }
 
 void CloseMidiControllerPanelForTests() {
-    if (idleHooked) {
-        RemoveIdlePassHook(MidiPanelIdle);
-        idleHooked = false;
-    }
+    idleHooked = false;
     if (TZControlMidiWindowDef.dialog) WDDisposeWindow(&TZControlMidiWindowDef);
     TZControlMidiWindowDef = MakeMidiWindowDef();
     currentEdit = 0;

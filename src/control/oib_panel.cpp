@@ -89,9 +89,11 @@ WINDOWDEF MakeOIBWindowDef() {
     return wd;
 }
 WINDOWDEF OIBOnlyWindowDef = MakeOIBWindowDef();
-bool idleHooked = false;
+bool idleHooked = false;  // the window has been opened
 
-void OIBPanelIdle(short) { OIBUpdate(&OIBOnlyWindowDef, nullptr, nullptr, 0, 0); }
+void OIBPanelIdle() {
+    if (idleHooked) OIBUpdate(&OIBOnlyWindowDef, nullptr, nullptr, 0, 0);
+}
 
 }  // namespace
 
@@ -121,14 +123,13 @@ void InitOrvaneOIBOnlyDevice() {
     // following the box.
     if (platform::ToolboxStarted() && platform::FindDialogTemplate(kOIBDialog)) {
         if (OIBOnlyWindowDef.dialog == nullptr) WDOpenWindow(&OIBOnlyWindowDef);
-        if (!idleHooked) {
-            AddIdlePassHook(OIBPanelIdle);
-            idleHooked = true;
-        }
+        idleHooked = true;
     }
 }
 
 short GetNumOrvOIBOnly() { return numOrvOIBOnly.load(); }
+
+void OIBOnlyPanelIdle(short) { OIBPanelIdle(); }
 
 char* OrvaneOIBOnlyDeviceString(THE_SEQ_CUE*, char*) { return const_cast<char*>("Orvane OIB"); }
 
@@ -152,10 +153,7 @@ const char* OIBOnlyStatusText() { return gShownOpen.load() ? "OIB OK" : "No OIB"
 bool OIBOnlyIndicatorLit() { return gShownOpen.load() != 0; }
 
 void ResetOIBOnlyForTests() {
-    if (idleHooked) {
-        RemoveIdlePassHook(OIBPanelIdle);
-        idleHooked = false;
-    }
+    idleHooked = false;
     if (OIBOnlyWindowDef.dialog) WDDisposeWindow(&OIBOnlyWindowDef);
     OIBOnlyWindowDef = MakeOIBWindowDef();
     numOrvOIBOnly.store(0);

@@ -24,6 +24,8 @@ constexpr short kOIBOnlyDevice = 80;
 short MakeOrvaneOIBOnlyControlWindow();
 void InitOrvaneOIBOnlyDevice();
 short GetNumOrvOIBOnly();
+// The idle pass: the open window follows the box.
+void OIBOnlyPanelIdle(short flags);
 char* OrvaneOIBOnlyDeviceString(THE_SEQ_CUE* cue, char* buffer);
 short OIBOnlyDeviceMessages(short message, const DEVICE_MESSAGE_ARGS* args);
 void SetOIBError(int16_t error);

@@ -15,7 +15,9 @@
 #include "core/seam.h"
 #include "engine/render.h"
 #include "engine/seams.h"
+#include "engine/visualfx_host.h"
 #include "hud/kit/hud_tables.h"
+#include "shell/eventloop.h"
 #include "shell/prefsdialog.h"
 #include "library/preset_devices.h"
 #include "outputs/mix_settings.h"
@@ -60,6 +62,13 @@ void FillEngineSeams() {
     fill(EngineControl().RegisterOrvaneIIIDMXInput, &RegisterOrvaneIIIDMXInput);
     fill(EngineControl().RegisterOrvaneIIIPresetTriggerDMXInput, &RegisterOrvaneIIIPresetTriggerDMXInput);
     fill(EngineStartup().ArtNetStartupRemotePorts, &StartArtNetPorts);
+    // Visual-FX plug-ins read the Art-Net input universes as latched for the frame.
+    fill(EngineVisualFXHost().ArtNetInput, [](int16_t universe, const uint8_t** dmx) -> int32_t {
+        uint8_t* data = nullptr;
+        if (!GetArtNetUniverseInputData(universe, &data) || data == nullptr) return 0;
+        if (dmx) *dmx = data;
+        return 1;
+    });
     AddFrameStep(FramePhase::DMXInput, &ReadDMXInputEachFrame, Subsystem::Control);
     AddFrameStep(FramePhase::ArtNetPoll, &PollArtNetEachFrame, Subsystem::Control);
     AddFrameStep(FramePhase::ArtNetOIBOutput, &SendArtNetOutputEachFrame, Subsystem::Control);
@@ -124,6 +133,8 @@ void FillShellSeams() {
 }  // namespace
 
 void RegisterControl() {
+    AddIdlePassRow(Subsystem::Control, 0, &MidiControllerPanelIdle);
+    AddIdlePassRow(Subsystem::Control, 1, &OIBOnlyPanelIdle);
     FillEngineSeams();
     FillControlSeams();
     FillOutputsSeams();

@@ -323,6 +323,10 @@ short OrvMessages(short message, const DEVICE_MESSAGE_ARGS*) {
     }
 }
 
+void LayerPanelIdle(short) {
+    if (OrvWindowDef.dialog != nullptr) UpdateDisplayedLayerPanel(&OrvWindowDef, nullptr, nullptr, currentEdit.load(), 5);
+}
+
 WINDOWDEF* GetOrvWindowDef() { return &OrvWindowDef; }
 
 short GetOrvPanelHeight() {
@@ -417,10 +421,6 @@ bool StartOrvDevice() {
     // alert in the middle of start-up (no panel shows, the layers run as before).
     if (platform::ToolboxStarted() && platform::FindDialogTemplate(OrvWindowDef.dialogID)) {
         WDOpenWindow(&OrvWindowDef);
-        // The interface timer's pass keeps the shown layer's page, preview and values current.
-        AddIdlePassHook([](short) {
-            if (OrvWindowDef.dialog != nullptr) UpdateDisplayedLayerPanel(&OrvWindowDef, nullptr, nullptr, currentEdit.load(), 5);
-        });
     }
     // The movie timers: on the main thread's event loop, or on a thread of their own headless.
     InstallOrvaneIIIMovieTimers();

@@ -77,6 +77,8 @@ short OrvaneVInputNullProcess();
 // The layer panel window (one for every layer; the layer handled is the current edit).
 struct WINDOWDEF;
 WINDOWDEF* GetOrvWindowDef();
+// The idle pass: the shown layer's page, preview and values stay current while the panel is open.
+void LayerPanelIdle(short flags);
 // Height of a layer panel (device message 4): its background picture's height.
 short GetOrvPanelHeight();
 // Declares the media server's panel kind (5120, up to 32 layer panels) with the control-panel

@@ -3,6 +3,7 @@
 #include "engine/media_server_device.h"
 #include "engine/render.h"
 #include "engine/texture_load.h"
+#include "shell/eventloop.h"
 #include "shell/prefsdialog.h"
 #include "shell/startup.h"
 
@@ -28,6 +29,7 @@ void FillShellSeams() {
 
 void RegisterEngine() {
     FillShellSeams();
+    AddIdlePassRow(Subsystem::Engine, 0, &LayerPanelIdle);
     // With the window toolkit running, the movie timers live on its event loop and the start-up
     // steps show in its message window: the engine calls the toolkit directly for both
     // (engine/event_timers.cpp), nothing to fill.

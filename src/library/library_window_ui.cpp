@@ -87,7 +87,7 @@ LINKEDLIST PresetFXList_LinkedList{0, static_cast<int16_t>(sizeof(PRESET_LIST_EL
 
 std::atomic<uint32_t> gFileListGeneration{0};
 uint32_t gFileListShown = 0;
-bool gIdleHooked = false;
+bool gListsMade = false;
 
 // ---- helpers ----
 
@@ -605,7 +605,8 @@ void FillOtherGrids() {
 }
 
 // The interface timer's pass: a scan made a new file list.
-void LibraryWindowIdle(short) {
+void IdleAfterScan() {
+    if (!gListsMade) return;
     const uint32_t now = gFileListGeneration.load();
     if (now == gFileListShown) return;
     gFileListShown = now;
@@ -642,15 +643,14 @@ void RedrawFileListWindow() {
 
 WINDOWDEF* GetFilelistWindowDef() { return &FilelistWindowDef; }
 
+void LibraryWindowIdle(short) { IdleAfterScan(); }
+
 bool OpenLibraryWindow() {
     if (!WindowUp()) MakeGrids();
     FillFileGrid();
     gFileListShown = gFileListGeneration.load();
     FillOtherGrids();
-    if (!gIdleHooked) {
-        AddIdlePassHook(LibraryWindowIdle);
-        gIdleHooked = true;
-    }
+    gListsMade = true;
     if (!platform::ToolboxStarted() || !platform::FindDialogTemplate(kLibraryDialog)) return false;
     if (!WindowUp()) WDOpenWindow(&FilelistWindowDef);
     if (!WindowUp()) return false;
@@ -659,10 +659,7 @@ bool OpenLibraryWindow() {
 }
 
 void CloseLibraryWindowForTests() {
-    if (gIdleHooked) {
-        RemoveIdlePassHook(LibraryWindowIdle);
-        gIdleHooked = false;
-    }
+    gListsMade = false;
     if (FilelistWindowDef.dialog) WDDisposeWindow(&FilelistWindowDef);
     FilelistWindowDef = MakeFilelistWindowDef();
     gPreviews.clear();

@@ -17,6 +17,8 @@ namespace orv {
 // Copies the rows into the grids and opens the window; false when there is no toolkit or no
 // template (the lists are filled all the same).
 bool OpenLibraryWindow();
+// The idle pass: the window's lists follow a scan's new file list once they have been made.
+void LibraryWindowIdle(short flags);
 WINDOWDEF* GetFilelistWindowDef();
 // The grid of a window item: 1 files, 2 colour FX, 3 geometry FX, 8 folders, 9 presets.
 GRID_VIEW* GetLibraryGrid(int16_t item);

@@ -14,12 +14,14 @@
 #include "library/extra_folders.h"
 #include "library/layer_cues.h"
 #include "library/library_window.h"
+#include "library/library_window_ui.h"
 #include "library/media_library.h"
 #include "library/media_prefs.h"
 #include "library/preset_commands.h"
 #include "library/preset_devices.h"
 #include "library/presets.h"
 #include "shell/appleevents.h"
+#include "shell/eventloop.h"
 #include "shell/prefsdialog.h"
 #include "shell/keyboard.h"
 #include "shell/window/GenDrawing.h"
@@ -123,6 +125,7 @@ void FillShellSeams() {
 }  // namespace
 
 void RegisterLibrary() {
+    AddIdlePassRow(Subsystem::Library, 0, &LibraryWindowIdle);
     FillEngineSeams();
     FillShellSeams();
     FillLayerPanelSeams();

@@ -218,21 +218,24 @@ void SoundPanelIdle(short) {
     UpdateDisplayedSoundInput(&SoundWindowDef, nullptr, nullptr, 0, 0);
 }
 
-short OpenPanel(WINDOWDEF& wd, IdlePassHook idle) {
+short OpenPanel(WINDOWDEF& wd) {
     if (WindowOpen(wd)) return 1;
     if (!platform::ToolboxStarted() || !platform::FindDialogTemplate(wd.dialogID)) return 0;
-    const short opened = WDOpenWindow(&wd);
-    AddIdlePassHook(idle);  // once, whatever the number of starts
-    return opened;
+    return WDOpenWindow(&wd);
 }
 
 }  // namespace
+
+void InputPanelsIdle(short flags) {
+    SGPanelIdle(flags);
+    SoundPanelIdle(flags);
+}
 
 // ---- Video input --------------------------------------------------------------------------------
 
 WINDOWDEF* GetSGWindowDef() { return &SGWindowDef; }
 
-short OpenSGControlPanel() { return OpenPanel(SGWindowDef, &SGPanelIdle); }
+short OpenSGControlPanel() { return OpenPanel(SGWindowDef); }
 
 short SGPanelHeight() { return PictureHeight(kVideoInputPictureOff); }
 
@@ -282,7 +285,7 @@ short UpdateDisplayedSG(WINDOWDEF* window, GRID_VIEW*, GRID_ITEM*, short input, 
 
 WINDOWDEF* GetSoundInputWindowDef() { return &SoundWindowDef; }
 
-short OpenSoundInputControlPanel() { return OpenPanel(SoundWindowDef, &SoundPanelIdle); }
+short OpenSoundInputControlPanel() { return OpenPanel(SoundWindowDef); }
 
 short SoundInputPanelHeight() { return PictureHeight(kSoundInputPictureOff); }
 
@@ -299,8 +302,6 @@ void ResetInputPanelsForTest() {
         if (WindowOpen(*wd)) WDDisposeWindow(wd);
     SGWindowDef.dialog = nullptr;
     SoundWindowDef.dialog = nullptr;
-    RemoveIdlePassHook(&SGPanelIdle);
-    RemoveIdlePassHook(&SoundPanelIdle);
     currentSGEdit = 0;
 }
 

@@ -22,6 +22,8 @@ constexpr short kSoundChannelMenuID = 2336;
 WINDOWDEF* GetSGWindowDef();
 // Opens the panel (once; nothing without the toolkit or the template).
 short OpenSGControlPanel();
+// The idle pass: the open panels follow switches made elsewhere (remote, HUD).
+void InputPanelsIdle(short flags);
 // The height of the panel picture (the device's row height).
 short SGPanelHeight();
 // Clicks and state queries of the on/off button: 5 answers the current input's on flag; 1 (a

@@ -10,6 +10,7 @@
 #include "liveinput/frame_grabber_settings.h"
 #include "liveinput/framestore.h"
 #include "liveinput/hardware_probe.h"
+#include "liveinput/input_panels.h"
 #include "liveinput/inputs_hud_tabs.h"
 #include "liveinput/render_timers.h"
 #include "liveinput/sound_fx.h"
@@ -19,6 +20,7 @@
 #include "library/library_seams.h"
 #include "remote/remote_seams.h"
 #include "engine/texture_load.h"
+#include "shell/eventloop.h"
 #include "shell/prefsdialog.h"
 #include "shell/startup.h"
 
@@ -174,6 +176,8 @@ void AddHudWindowKinds() {
 }  // namespace
 
 void RegisterLiveInput() {
+    AddIdlePassRow(Subsystem::LiveInput, 0, &VideoInputIdle);
+    AddIdlePassRow(Subsystem::LiveInput, 1, &InputPanelsIdle);
     FillEngineSeams();
     FillLayersSeams();
     FillControlSeams();

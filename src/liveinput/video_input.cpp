@@ -39,14 +39,15 @@ std::atomic<int32_t> maxVideoInputs{kMaxVideoChannels};
 std::vector<SG_DEVICE_INPUT_ENTRY> theSGInputDeviceList;
 int32_t possibleDeviceInputAvailableCount = 0;
 PBUFFER_VIDEO_INPUT VideoInputBuffers[kMaxVideoChannels];
-bool gIdleHookAdded = false;
+bool gTimerOn = false;
 std::chrono::steady_clock::time_point gTimerInstalled;
 std::chrono::steady_clock::time_point gLastIdle;
 
 void CopyText(char* to, size_t size, const char* from) { std::snprintf(to, size, "%s", from ? from : ""); }
 
 // The 5 ms idle timer: first 2 s after installation, then every 5 ms, on the main thread.
-void VideoInputTimerAction(short) {
+void VideoInputTimerAction() {
+    if (!gTimerOn) return;  // the timer is not installed
     const auto now = std::chrono::steady_clock::now();
     if (now - gTimerInstalled < std::chrono::seconds(2)) return;
     if (now - gLastIdle < std::chrono::milliseconds(5)) return;
@@ -56,9 +57,7 @@ void VideoInputTimerAction(short) {
 
 void InstallVideoInputTimer() {
     gTimerInstalled = std::chrono::steady_clock::now();
-    if (gIdleHookAdded) return;
-    gIdleHookAdded = true;
-    AddIdlePassHook(&VideoInputTimerAction);
+    gTimerOn = true;
 }
 
 // ---- Settings ----------------------------------------------------------------------------------
@@ -207,6 +206,8 @@ void ChannelBounds(int sw, int sh, int* w, int* h) {
 media::CaptureControl ControlOf(int slot) { return static_cast<media::CaptureControl>(slot); }
 
 }  // namespace
+
+void VideoInputIdle(short) { VideoInputTimerAction(); }
 
 // ---- Device and panel -------------------------------------------------------------------------
 

@@ -85,6 +85,8 @@ struct SG_DEVICE_INPUT_ENTRY {
 // ---- Device and panel -------------------------------------------------------------------------
 short MakeSGControlWindow();
 void InitSGDevice();
+// The idle pass: the video inputs' 5 ms work once the device has installed its timer (2 s after).
+void VideoInputIdle(short flags);
 ONESGINPUT* GetSGInputPanel(int16_t input);
 int16_t GetNumSGInput();
 uint8_t GetIsVideoInputOn(int16_t input);

@@ -23,6 +23,7 @@
 #include "outputs/output_device.h"
 #include "outputs/screen_gamma.h"
 #include "outputs/stages.h"
+#include "platform/toolbox/toolbox.h"
 
 namespace orv {
 
@@ -103,6 +104,12 @@ void FillOutputDeviceSeams() {
     fill(OutputDeviceServices().SetMixLocked, &SetMixLocked);
     fill(OutputDeviceServices().ScreenGammaPresetsMessages, &ScreenGammaPresetsMessages);
     fill(OutputDeviceServices().UpdateScreenGammaTable, &UpdateScreenGammaTable);
+    // The pointer hides over full-screen outputs through the window toolkit (hides are counted:
+    // the device hides once and shows once).
+    fill(OutputDeviceServices().ShowOutputCursor, [](uint8_t visible) {
+        if (visible) platform::ShowCursorAgain();
+        else platform::HideCursorUntilMoved();
+    });
 }
 
 // The mix view and edge blends of the layers' composite, and the two geometry FX that show

@@ -57,7 +57,9 @@ bool OwnerPresent(const FORM_COMMAND& row) {
     return (RemoteForms().*row.seam).filled();
 }
 
-void PlainSuccessHead(std::FILE* stream) { std::fprintf(stream, "HTTP/1.0 %d blah\nContent-Type: text/html\nOK\n\n", 200); }
+// "OK" opens the body: as a line of the head (it has no colon) HTTP clients refuse the whole
+// reply, and a machine pushing its designs here would report every push as not accepted.
+void PlainSuccessHead(std::FILE* stream) { std::fprintf(stream, "HTTP/1.0 %d blah\nContent-Type: text/html\n\nOK\n", 200); }
 
 void NoOwner(std::FILE* stream) {
     const char* body = "could not handle request.\n";

@@ -717,27 +717,31 @@ void handleRequest(const char* method, const char* url, int32_t contentLength, s
         returnBuffer(500, "only GET/POSTs are supported", 28, stream);
         return;
     }
-    const std::string decoded = URLUtils_DecodeString(url);
     {
         std::lock_guard<std::mutex> g(gUrlLock);
-        currentWebPageSourceURL = decoded;
+        currentWebPageSourceURL = URLUtils_DecodeString(url);
     }
-    const size_t firstSlash = decoded.find('/');
+    // The URL is split at its own "/" first and each piece decoded after: an escaped "/" (%2F)
+    // belongs to its piece, so a cue label holding "/" still reaches the command whole.
+    const std::string raw = url;
+    const size_t firstSlash = raw.find('/');
     if (firstSlash == std::string::npos) {
-        returnRedirect("orvws/control.html", stream);
+        returnRedirect(GetDefaultWebServerLocation().c_str(), stream);
         return;
     }
     const size_t segStart = firstSlash + 1;
-    const size_t segEnd = decoded.find('/', segStart);
-    const std::string segment = decoded.substr(segStart, segEnd == std::string::npos ? std::string::npos : segEnd - segStart);
-    const std::string rest = segEnd == std::string::npos ? std::string() : decoded.substr(segEnd + 1);
-    auto nextPiece = [&]() { return rest.substr(0, rest.find('/')); };
+    const size_t segEnd = raw.find('/', segStart);
+    const std::string segment =
+        URLUtils_DecodeString(std::string_view(raw).substr(segStart, segEnd == std::string::npos ? std::string::npos : segEnd - segStart));
+    const std::string rawRest = segEnd == std::string::npos ? std::string() : raw.substr(segEnd + 1);
+    const std::string rest = URLUtils_DecodeString(rawRest);
+    auto nextPiece = [&]() { return URLUtils_DecodeString(std::string_view(rawRest).substr(0, rawRest.find('/'))); };
     // Trailing line ends of a two-word request line are not part of the segment.
     std::string seg = segment;
     while (!seg.empty() && (seg.back() == '\r' || seg.back() == '\n')) seg.pop_back();
 
     if (seg.empty()) {
-        returnRedirect("orvws/control.html", stream);
+        returnRedirect(GetDefaultWebServerLocation().c_str(), stream);
     } else if (EqualsNoCase(seg, "runPreset")) {
         runPreset(std::atoi(nextPiece().c_str()), stream);
     } else if (EqualsNoCase(seg, "commands")) {

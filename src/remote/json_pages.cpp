@@ -217,11 +217,12 @@ void ProcessControlPanelParametersJSON(int32_t, const char* text, std::FILE* str
     if (key == 100) {
         WriteJavascriptGoodBad(stream, true);
         std::fprintf(stream, "[ \n");
-        uint8_t* data = nullptr;
-        if (GetArtNetUniverseData(0, &data) && data) {
+        // The server's thread copies the universe under the node's lock (the render task latches it).
+        uint8_t data[512], changed[512];
+        if (GetArtNetUniverseDataCopy(0, data, changed)) {
             for (int c = 0; c < 512; ++c) {
                 std::fprintf(stream, "{ \n\"channel\" : \"%.3d\",\n\"value\" : %d,\n\"valuechanged\" : \"%d\"\n}", c, data[c],
-                             GetHasArtNetDMXChannelChanged(0, static_cast<int16_t>(c)) ? 1 : 0);
+                             changed[c]);
                 std::fprintf(stream, "%s\n", c < 511 ? "," : "");
             }
         }

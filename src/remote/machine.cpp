@@ -1,5 +1,6 @@
 // The machine control device: settings, registration, the cue hand-off and the do-commands.
 #include "remote/machine.h"
+
 #include "remote/machine_panel.h"
 #include "remote/network_servers.h"
 
@@ -18,6 +19,7 @@
 #include "library/media_library.h"
 #include "library/presets.h"
 #include "outputs/display_info.h"
+#include "outputs/output_device.h"
 #include "platform/toolbox/toolbox.h"
 #include "remote/remote_seams.h"
 #include "remote/web_remote.h"
@@ -249,7 +251,7 @@ void BringApplicationToFront() {
 
 // The control panel's periodic update, as the device list runs it for the panel's row while the
 // panel is shown: at most every 6 ticks.
-void MachinePanelIdle(short) {
+void PanelIdle() {
     static uint32_t last = 0;
     WINDOWDEF* wd = GetOIBWindowDef();
     if (!wd->dialog || !WDIsWindowVisible(wd->dialog)) return;
@@ -258,9 +260,10 @@ void MachinePanelIdle(short) {
     last = now;
     for (int16_t unit = 0; unit < numOrvOIB.load(); ++unit) UpdateDisplayed(wd, static_cast<void*>(nullptr), static_cast<void*>(nullptr), unit, 0L);
 }
-bool gPanelIdleAdded = false;
 
 }  // namespace
+
+void MachinePanelIdle(short) { PanelIdle(); }
 
 short MakeOrvaneControlWindow() {
     return RegisterControlPanel(kMachineControlPanel, 1, "Orvane Control#DMX Interface#dmx#Read dmx from usb interface",
@@ -289,10 +292,6 @@ void InitOrvaneOIBDevice() {
     // either way.
     if (platform::ToolboxStarted() && platform::FindDialogTemplate(GetOIBWindowDef()->dialogID)) {
         WDOpenWindow(GetOIBWindowDef());
-        if (!gPanelIdleAdded) {
-            AddIdlePassHook(MachinePanelIdle);
-            gPanelIdleAdded = true;
-        }
     }
     ApplyStartValues();
     SetUpDisplayCallback();

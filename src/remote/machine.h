@@ -17,7 +17,6 @@ namespace orv {
 
 constexpr short kMachineControlDevice = 61;
 constexpr short kMachineControlPanel = 5121;
-constexpr short kOutputDevice = 62;
 constexpr int kMachineCommandPool = 50;
 constexpr short kOIBPanelPicture = 661;  // the panel's picture: its height is the panel height
 
@@ -50,6 +49,8 @@ extern ORVANE_OIB TheOIB;
 
 // Registration and the device.
 short MakeOrvaneControlWindow();
+// The idle pass: the panel's periodic update while it is shown (at most every 6 ticks).
+void MachinePanelIdle(short flags);
 void InitOrvaneOIBDevice();
 short OrvaneMachineRealTimeControlOut(THE_SEQ_CUE* cue);
 short OrvaneMachineNullProcess();

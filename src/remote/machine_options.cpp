@@ -26,7 +26,6 @@ namespace {
 constexpr short kMachineMenuId = 2336;
 constexpr short kEngineeringMenuId = 2329;
 constexpr uint32_t kModifierMask = 0x1B00;  // command, shift, option, control
-constexpr char kCheckMark = '*';
 
 float LockedRate(int32_t screen, int32_t divider) {
     const float rate = GetDisplayLinkRefreshRate(static_cast<int16_t>(screen - 1), divider - 1);
@@ -239,20 +238,17 @@ int32_t PopUpMachineMenu(const MachineMenu& menu, const Rect& rect) {
     if (menu.empty() || !platform::ToolboxStarted()) return -1;
     platform::Menu m;
     m.id = kMachineMenuId;
-    short current = 0;
     for (const MACHINE_MENU_ITEM& item : menu) {
         platform::MenuItemDef def;
         def.text = item.text;
         def.enabled = item.enabled;
-        if (item.marked) {
-            def.mark = kCheckMark;
-            if (current == 0) current = static_cast<short>(m.items.size() + 1);
-        }
+        if (item.marked) def.mark = platform::kCheckMark;  // the toolkit's check mark
         m.items.push_back(def);
     }
     Rect global = rect;
     LocalToGlobalRect(&global);
-    const long choice = platform::TrackPopUpMenu(m, platform::TbPoint{global.top, global.left}, current);
+    // Kept on screen; the toolkit keeps it as the last pop-up menu shown.
+    const long choice = platform::TrackPopUpMenuAt(m, platform::TbPoint{global.top, global.left}, 0);
     const long index = choice & 0xFFFF;
     if ((choice >> 16) == 0 || index < 1 || index > static_cast<long>(menu.size())) return -1;
     const MACHINE_MENU_ITEM& chosen = menu[static_cast<size_t>(index - 1)];

@@ -11,7 +11,9 @@
 #include "devices/framework/net/bonjour.h"
 #include "devices/framework/services.h"
 #include "engine/movie_open.h"
+#include "layers/text_drawing.h"
 #include "library/library_seams.h"
+#include "outputs/output_device.h"
 #include "remote/commands.h"
 #include "remote/machine.h"
 #include "remote/network_servers.h"
@@ -21,6 +23,7 @@
 #include "remote/web_files.h"
 #include "remote/web_panels.h"
 #include "remote/web_remote.h"
+#include "shell/eventloop.h"
 #include "shell/menus.h"
 #include "shell/startup.h"
 #include "shell/window/DialogItems.h"
@@ -168,6 +171,8 @@ void FillRemoteSeams() {
         return ProcessVisFXPrefsPostInput(form, reply, length, body) ? 1 : 0;
     });
     fill(RemoteForms().WriteProgrammableShaderToFileStream, &WriteProgrammableShaderToFileStream);
+    // The user texts the web page posts ("/forms/visfxTextInput/N") are the layers' visual-FX texts.
+    fill(RemoteForms().SetVisFXTextString, [](int16_t index, const char* text) { SetVisFXTextString(index, text); });
     // The machine control panel edits the name in place and shows the USB DMX box's state.
     fill(MachinePanel().EditNameWithUndo, &EditMachineName);
     fill(MachinePanel().IsOIBVornInterfaceOpen, [] { return static_cast<int16_t>(IsOIBVornInterfaceOpen() ? 1 : 0); });
@@ -183,6 +188,12 @@ void AddCommandRows() {
     }
 }
 
+// The output device's block of the web control page.
+void FillOutputsSeams() {
+    SeamFiller fill(Subsystem::Remote);
+    fill(OutputDeviceServices().WriteOutputWebPanel, &WriteOutputWebPanel);
+}
+
 // The machine settings the engine reads when it opens a movie.
 void FillEngineSeams() {
     SeamFiller fill(Subsystem::Remote);
@@ -192,7 +203,10 @@ void FillEngineSeams() {
 }  // namespace
 
 void RegisterRemote() {
+    AddIdlePassRow(Subsystem::Remote, 0, &WebRemotePanelIdle);
+    AddIdlePassRow(Subsystem::Remote, 1, &MachinePanelIdle);
     FillEngineSeams();
+    FillOutputsSeams();
     FillShellSeams();
     FillDeviceFrameworkSeams();
     FillLibrarySeams();

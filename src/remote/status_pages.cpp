@@ -13,6 +13,7 @@
 #include "core/folders.h"
 #include "engine/media_server_device.h"
 #include "outputs/display_info.h"
+#include "outputs/output_device.h"
 #include "outputs/stages.h"
 #include "platform/machine/machine.h"
 #include "remote/command_replies.h"
@@ -157,6 +158,22 @@ void ProcessRemoteOutputInfoCommand(int16_t output, std::FILE* page) {
     const double period = GetScreenMeasuredRefreshRate(output);
     const double hz = period > 0 ? 1000000.0 / period : 0.0;
     std::fprintf(page, "<p><small><b>Exact Refresh</b>: %3.2fHz - %5.0f</small></p><p></p>\n", hz, period > 0 ? period : 0.0);
+}
+
+void WriteOutputWebPanel(int16_t output, std::FILE* page) {
+    if (page == nullptr || output < 0 || output >= 4) return;
+    ProcessRemoteOutputInfoCommand(output, page);
+    char area[32];
+    std::snprintf(area, sizeof area, "panel_%d_%d", kOutputDevice, output);
+    const bool fullScreen = GetIsOrvaneIIIFullScreen(output) != 0;
+    InsertHTMLDeviceCommandButton(page, "Full Screen", 0, 0, 0, 0, 0, 7);
+    InsertHTMLDeviceCommandButtonWithUpdateDiv(page, "On", kOutputDevice, output, 1, 0, fullScreen ? 1 : 0, 11, area);
+    InsertHTMLDeviceCommandButtonWithUpdateDiv(page, "Off", kOutputDevice, output, 2, 0, fullScreen ? 0 : 1, 11, area);
+    std::fprintf(page, "<p></p>");
+    const bool hudOn = OutputDeviceServices().GetOrvaneHUDScreen(output) != 0;
+    InsertHTMLDeviceCommandButton(page, "HUD", 0, 0, 0, 0, 0, 7);
+    InsertHTMLDeviceCommandButtonWithUpdateDiv(page, "On", kOutputDevice, output, 6, 0, hudOn ? 1 : 0, 11, area);
+    InsertHTMLDeviceCommandButtonWithUpdateDiv(page, "Off", kOutputDevice, output, 5, 0, hudOn ? 0 : 1, 11, area);
 }
 
 int32_t ProcessRemoteOutput1InfoCommand(const char*, std::FILE* page) {

@@ -20,6 +20,9 @@ int32_t ProcessRemoteOutput2InfoCommand(const char* tag, std::FILE* page);   // 
 int32_t ProcessRemoteSystemProfileCommand(const char* tag, std::FILE* page); // "$TZXT"
 // One output's display mode and measured refresh (output from 0).
 void ProcessRemoteOutputInfoCommand(int16_t output, std::FILE* page);
+// The output device's block of the control page (device message 6): the output's information,
+// then "Full Screen" and "HUD" with On and Off buttons that refresh the block ("panel_62_N").
+void WriteOutputWebPanel(int16_t output, std::FILE* page);
 
 // "?CreateSystemProfile=" and "?doTop=": write the profile file; nothing to the reply.
 int32_t ProcessRemoteCreateSystemProfileCommand(const char* text, std::FILE* stream, const HTTP_INPUT_COMMANDS* row);

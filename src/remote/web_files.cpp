@@ -184,6 +184,9 @@ const MIME_TYPE_ROW* FindMimeTypeRow(const char* name) {
 }
 
 const char* GetDefaultWebServerAddress() { return "orvws/control.html"; }
+// Redirects name the default page from the server's root: a relative location would be read
+// against the folder asked for ("/orvws/" would lead to "/orvws/orvws/control.html").
+std::string GetDefaultWebServerLocation() { return std::string("/") + GetDefaultWebServerAddress(); }
 
 std::string GetWebPageCurrentOutputFilename() {
     std::lock_guard<std::mutex> g(gOutputFileLock);
@@ -203,7 +206,7 @@ void AddDefaultMetaCommands() {
 
 void ProcessOrvwsRequest(const char* text, std::FILE* stream) {
     if (text == nullptr || *text == 0) {
-        returnRedirect(GetDefaultWebServerAddress(), stream);
+        returnRedirect(GetDefaultWebServerLocation().c_str(), stream);
         return;
     }
     const std::string request(text);

@@ -25,6 +25,8 @@ const MIME_TYPE_ROW* FindMimeTypeRow(const char* name);
 
 // "orvws/control.html".
 const char* GetDefaultWebServerAddress();
+// Where redirects to the default page point: "/orvws/control.html".
+std::string GetDefaultWebServerLocation();
 // The path of the file being sent (the site menu marks the current page with it).
 std::string GetWebPageCurrentOutputFilename();
 void SetWebPageCurrentOutputFilename(const std::string& path);

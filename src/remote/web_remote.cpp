@@ -34,7 +34,7 @@ int16_t numRemote = 0;
 // Browser records of the instances (main thread only).
 std::array<BONJOUR_BROWSER, 1> gBrowsers;
 short currentEdit = 0;
-bool gIdleHookAdded = false;
+bool gPanelOpen = false;
 
 std::mutex gOpenerLock;
 std::string gOpener = "xdg-open";
@@ -106,7 +106,8 @@ WINDOWDEF MakeRemoteWindowDef() {
 WINDOWDEF RemoteWindowDef = MakeRemoteWindowDef();
 
 // The interface timer's pass: the panel shows the latest connection of each instance.
-void RemotePanelIdle(short) {
+void RemotePanelIdle() {
+    if (!gPanelOpen) return;  // the panel is not open
     for (short i = 0; i < numRemote; ++i) UpdateDisplayed(&RemoteWindowDef, nullptr, nullptr, i, 0);
 }
 
@@ -181,10 +182,7 @@ void InitWebRemote2Device() {
     // either way.
     if (platform::ToolboxStarted() && platform::FindDialogTemplate(RemoteWindowDef.dialogID)) {
         WDOpenWindow(&RemoteWindowDef);
-        if (!gIdleHookAdded) {
-            AddIdlePassHook(RemotePanelIdle);
-            gIdleHookAdded = true;
-        }
+        gPanelOpen = true;
     }
 }
 
@@ -217,10 +215,7 @@ short Remote2DeviceMessages(short message, const DEVICE_MESSAGE_ARGS*) {
                 BonjourOutOff(service);
             }
         }
-        if (gIdleHookAdded) {
-            RemoveIdlePassHook(RemotePanelIdle);
-            gIdleHookAdded = false;
-        }
+        gPanelOpen = false;
         // The server task is joined before anything it uses goes away.
         StopWebServer();
         [[fallthrough]];
@@ -393,16 +388,15 @@ ONE_WEB_REMOTE GetWebRemoteRecord(int16_t instance) {
     return TheRemotes[static_cast<size_t>(instance)];
 }
 
+void WebRemotePanelIdle(short) { RemotePanelIdle(); }
+
 int16_t GetNumWebRemotes() {
     std::lock_guard<std::mutex> g(gRemoteLock);
     return numRemote;
 }
 
 void ResetWebRemoteForTests() {
-    if (gIdleHookAdded) {
-        RemoveIdlePassHook(RemotePanelIdle);
-        gIdleHookAdded = false;
-    }
+    gPanelOpen = false;
     for (size_t i = 0; i < TheRemotes.size(); ++i) {
         BONJOUR_SERVICE* service = nullptr;
         {

@@ -35,6 +35,8 @@ struct ONE_WEB_REMOTE {
 };
 
 short MakeWebRemote2ControlWindow();
+// The idle pass: the open panel shows the latest connection of each instance.
+void WebRemotePanelIdle(short flags);
 void InitWebRemote2Device();
 char* Remote2DeviceString(THE_SEQ_CUE* cue, char* text);
 short Remote2DeviceMessages(short message, const DEVICE_MESSAGE_ARGS* args);

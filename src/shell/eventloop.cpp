@@ -26,7 +26,7 @@ EventLoopWorkSeam gEventLoopWork;
 ApplicationMenusSeam gApplicationMenus;
 
 int theTimer = 0;
-std::vector<IdlePassHook> gIdleHooks;
+Registry<IdlePassRow> gIdlePassRows("idle pass", Subsystem::Shell);
 uint64_t gIdlePasses = 0;
 int gNextHandler = 1;
 
@@ -41,11 +41,10 @@ ApplicationMenusSeam& ApplicationMenus() { return gApplicationMenus; }
 
 int InstallCarbonEventWindowHandler(WindowPtr window, long) { return window ? gNextHandler++ : 0; }
 
-void AddIdlePassHook(IdlePassHook hook) {
-    if (hook && std::find(gIdleHooks.begin(), gIdleHooks.end(), hook) == gIdleHooks.end()) gIdleHooks.push_back(hook);
-}
-void RemoveIdlePassHook(IdlePassHook hook) {
-    gIdleHooks.erase(std::remove(gIdleHooks.begin(), gIdleHooks.end(), hook), gIdleHooks.end());
+Registry<IdlePassRow>& IdlePassRows() { return gIdlePassRows; }
+void AddIdlePassRow(Subsystem library, long n, IdlePassHook run) {
+    const long key = IdlePassKey(library, n);
+    if (run != nullptr && gIdlePassRows.Find(key) == nullptr) gIdlePassRows.Add(key, IdlePassRow{run}, library);
 }
 uint64_t IdlePassCount() { return gIdlePasses; }
 
@@ -57,8 +56,8 @@ void ApplUpdate(short flags) {
         EventLoopWork().CueWindowThread(0);
     }
     EventLoopWork().UpdateAnyMovies();
-    auto hooks = gIdleHooks;
-    for (auto h : hooks) h(flags);
+    for (const auto& row : gIdlePassRows.Rows())
+        if (row.row.run) row.row.run(flags);
 }
 
 void DoSystemTask() {}

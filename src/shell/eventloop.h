@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/registry.h"
 #include "core/seam.h"
 #include "shell/window/WindowTypes.h"
 
@@ -46,11 +47,19 @@ void DoOSXMouseMoved();
 // Dispatches one toolbox event as the application and window handlers do; true when handled.
 bool DispatchApplicationEvent(EventRecord* e);
 
-// Extra work of the idle pass that other parts of the shell add (the framework's start-up code
-// adds its own); run after the higher subsystems' idle work.
+// Work of the libraries on the idle pass, after the loop's own: rows of a registry that each
+// library adds from its register.cpp, run in key order (a library keys its rows from its own
+// place, Subsystem × 100 + n). A row looks after its own state and returns at once while it has
+// nothing to do (its window closed, its device not started).
 using IdlePassHook = void (*)(short flags);
-void AddIdlePassHook(IdlePassHook hook);
-void RemoveIdlePassHook(IdlePassHook hook);
+struct IdlePassRow {
+    IdlePassHook run = nullptr;
+};
+Registry<IdlePassRow>& IdlePassRows();
+// The key of row n of a library.
+constexpr long IdlePassKey(Subsystem library, long n) { return static_cast<long>(library) * 100 + n; }
+// Adds row n of a library (from its register.cpp); registering again keeps the row there.
+void AddIdlePassRow(Subsystem library, long n, IdlePassHook run);
 uint64_t IdlePassCount();
 
 // Answers 1: the loop may end (no show to ask about).

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstdint>
 #include <sstream>
 #include <string>
@@ -10,13 +12,24 @@
 
 
 #include "app/wiring.h"
+#include "control/artnet.h"
 #include "control/control_seams.h"
 #include "core/folders.h"
+#include "core/lists.h"
 #include "core/prefs.h"
 #include "core/seam.h"
+#include "engine/engine.h"
+#include "engine/media_server_device.h"
 #include "engine/render.h"
 #include "engine/seams.h"
+#include "engine/visualfx_host.h"
 #include "library/presets.h"
+#include "platform/net/sockets.h"
+#include "sequencer/engine.h"
+#include "sequencer/noteoff.h"
+#include "sequencer/playbar.h"
+#include "sequencer/queues.h"
+#include "sequencer/tracklist.h"
 #include "shell/keyboard.h"
 #include "support/test_support.h"
 
@@ -88,6 +101,76 @@ TEST_F(Wiring, TheWebServerWritesTheControlInputsWebPanels) {
         EXPECT_EQ(entry->filledBy(), Subsystem::Remote) << entry->name();
 }
 
+// A cue list on clock source 500 + n follows layer n's movie position (its frame at the render
+// rate) and passes its cues as the layer plays.
+TEST_F(Wiring, ACueListOnALayerClockPassesItsCuesAsTheLayerPlays) {
+    SetMaxOrvLayers(2, 4);
+    CreateCueManagementBuffers();
+    InitProcessedCueBuffer();
+    ClearTrackListForTests();
+    TRACK_DEF* list = CreateTrack(0, "on layer 2");
+    ASSERT_NE(list, nullptr);
+    list->ClockSource = kClockLayer + 1;
+    for (int s : {1, 3}) {
+        THE_SEQ_CUE cue{};
+        cue.DeviceType = 0;
+        cue.Command = 9;  // a blank cue: nothing but its place in the list
+        cue.CueStart = ENCODED_SMPTE_FRAME{0, 0, static_cast<int16_t>(s), 0};
+        SeqLock lock(SequencerMutex());
+        ASSERT_EQ(AddNode(0, 1, list->Cues, &cue), 1);
+    }
+    LISTNODE* second = GetNextNode(GetFirstNode(list->Cues));
+    StartSequence(list);
+    const float fps = getGLUpdateFramesPerSecond();
+    ONEGLMOVIE* layer = GetGLMovie(1);
+    struct Step {
+        float seconds;  // where the layer's movie stands
+        int16_t secs;   // the list's time
+        LISTNODE* next;
+    };
+    const Step steps[] = {{0.5f, 0, GetFirstNode(list->Cues)}, {2.5f, 2, second}, {3.5f, 3, nullptr}};
+    for (const Step& step : steps) {
+        layer->parameters[37].value = step.seconds * fps;
+        PlayBarTick();
+        PlayBarTick();
+        SeqLock lock(SequencerMutex());
+        EXPECT_EQ(list->CurrentTime.mins, 0) << step.seconds;
+        EXPECT_EQ(list->CurrentTime.secs, step.secs) << step.seconds;
+        // Half a second in ticks of 1/120 s, to the layer's whole frame.
+        EXPECT_NEAR(list->CurrentTime.frames, 60, 120 / fps) << step.seconds;
+        EXPECT_EQ(list->NextCue, step.next) << step.seconds;
+    }
+    ClearTrackListForTests();
+}
+
+// Visual-FX plug-ins read Art-Net input through the host's table: the universe the node received,
+// as the frame latched it.
+TEST_F(Wiring, PluginsReadTheArtNetInputUniverses) {
+    namespace net = platform::net;
+    int err = 0;
+    net::Socket console = net::OpenUdp(0x7F000001u, 0, &err);
+    ASSERT_TRUE(console.valid());
+    SaveCStringPreferences(kPrefsSettings, "Artnet/bindAddress", "127.0.0.1");
+    SetArtNetPortForTest(0, net::LocalPort(console));
+    InitialiseArtNet();
+    ArtNetStartupRemotePorts();
+    ASSERT_NE(GetArtNetLocalPort(), 0);
+    // ArtDmx to universe 3, 4 channels.
+    const std::vector<uint8_t> packet = {'A', 'r', 't', '-', 'N', 'e', 't', 0, 0x00, 0x50, 0, 14, 0, 0, 3, 0, 0, 4,
+                                         10,  20,  30,  40};
+    ASSERT_EQ(net::SendTo(console, 0x7F000001u, GetArtNetLocalPort(), packet.data(), packet.size()),
+              static_cast<ssize_t>(packet.size()));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (GetArtNetNode()->VerdictCount(ArtNetVerdict::DmxStored) == 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    LatchArtNetInput();
+    const uint8_t* dmx = nullptr;
+    ASSERT_EQ(EngineVisualFXHost().ArtNetInput(3, &dmx), 1);
+    ASSERT_NE(dmx, nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(dmx, dmx + 5), (std::vector<uint8_t>{10, 20, 30, 40, 0}));
+    EXPECT_EQ(EngineVisualFXHost().ArtNetInput(255, &dmx), 0) << "universes are 0 to 254";
+    ResetArtNetForTest();
+}
 
 // Entries listed in tests/app/unfilled_seams.txt: "Table.Entry   # what fills it, once built"; a
 // render-task frame phase to which no library adds a step is listed as "FrameSteps.Phase".

@@ -234,8 +234,11 @@ TEST_F(ArtNetModuleTest, RoutedOutputGoesToTheConfiguredDestinationOnly) {
     EXPECT_TRUE(GetHaveArtNetOutputUniverse(40));
     EXPECT_FALSE(GetHaveArtNetOutputUniverse(1));
 
-    // Unchanged data is held back until its keep-alive is due.
-    // Unchanged data in the same output frame is held back (the keep-alive counts frames).
+    // After a change the next call sends once more (a tick or more later: Drain waited 50 ms);
+    // then unchanged data is held back until its keep-alive is due, 0.8 s later by the clock.
+    SetTZOutputMode(2, kTZDMXOUTPUT_DontSendNoChange_15TickSpace);
+    SendOneRoutedOutputUniverse(0, data.data(), static_cast<long>(data.size()));
+    EXPECT_EQ(Drain().size(), 1u);
     SendOneRoutedOutputUniverse(0, data.data(), static_cast<long>(data.size()));
     EXPECT_TRUE(Drain(20).empty());
 }

@@ -327,37 +327,61 @@ TEST_F(ArtNetNodeTest, PollsGoOutEveryFiveSecondsToThePollAddress) {
     EXPECT_TRUE(node.PollDevices());
 }
 
-TEST_F(ArtNetNodeTest, UnchangedUniversesAreResentByTheOutputMode) {
-    std::vector<uint8_t> data(512, 1);
+// Unchanged data goes out again by the clock, whatever the output frame rate: the default mode
+// every 0.8 to 1 s (spread by universe), mode 1 every second, mode 2 at 5 Hz; mode 10 on every
+// frame, other modes never. After a change the next frame sends once more.
+TEST_F(ArtNetNodeTest, UnchangedUniversesAreResentByTheClock) {
     struct Case {
         int32_t mode;
-        std::vector<int> sendFrames;  // frames 100..120 at which a send happens (data unchanged after 100)
+        int16_t universe;
+        uint32_t ticksPerFrame;  // 60 / frame rate
+        uint32_t gap;            // ticks between resends (0: every frame; ~0: never)
     } cases[] = {
-        {kTZDMXOUTPUT_DontSendNoChange_5Hz, {100, 101, 107, 113, 119}},
-        {kTZDMXOUTPUT_SendContinuously, {}},
-        {3, {100}},
-        {kTZDMXOUTPUT_DontSendNoChange_1Second, {100, 101}},
+        {kTZDMXOUTPUT_DontSendNoChange_15TickSpace, 0, 5, 50},   // 12 fps: 48 ticks, on the next frame
+        {kTZDMXOUTPUT_DontSendNoChange_15TickSpace, 0, 1, 48},   // 60 fps
+        {kTZDMXOUTPUT_DontSendNoChange_15TickSpace, 7, 1, 55},
+        {kTZDMXOUTPUT_DontSendNoChange_15TickSpace, 11, 1, 59},
+        {kTZDMXOUTPUT_DontSendNoChange_15TickSpace, 12, 1, 48},
+        {kTZDMXOUTPUT_DontSendNoChange_1Second, 0, 5, 60},
+        {kTZDMXOUTPUT_DontSendNoChange_1Second, 3, 2, 60},
+        {kTZDMXOUTPUT_DontSendNoChange_5Hz, 0, 5, 15},           // 12 fps: as near 5 Hz as frames allow
+        {kTZDMXOUTPUT_DontSendNoChange_5Hz, 0, 1, 12},
+        {kTZDMXOUTPUT_DontSendNoChange_15TickSpace, 0, 30, 60},  // 2 fps: every frame is due
+        {kTZDMXOUTPUT_SendContinuously, 0, 5, 0},
+        {3, 0, 5, ~0u},
     };
-    for (auto& c : cases) {
-        if (c.mode == kTZDMXOUTPUT_SendContinuously)
-            for (int f = 100; f <= 120; ++f) c.sendFrames.push_back(f);
+    std::vector<uint8_t> data(512, 1);
+    for (const Case& c : cases) {
         RecordingTransport t;
         ManualClock k;
+        k.ticks = 0xFFFFFF00u;  // the clock wraps during the run
         ArtNetNode n(t, k);
         ArtNetNodeConfig cfg;
         cfg.broadcastAddress = kBroadcast;
         n.SetConfig(cfg);
         n.Open();
         n.SetOutputMode(c.mode);
-        std::vector<int> frames;
-        for (uint32_t f = 100; f <= 120; ++f) {
-            k.frames = f;
-            size_t before = t.sent.size();
-            n.SendOneUniverse(kArtNetLimitedBroadcast, 0, data.data(), data.size());
-            if (t.sent.size() != before) frames.push_back(static_cast<int>(f));
+        const uint32_t start = k.ticks;
+        std::vector<uint32_t> sentAt;  // ticks since the start
+        for (uint32_t elapsed = 0; elapsed <= 600; elapsed += c.ticksPerFrame) {
+            k.ticks = start + elapsed;
+            k.frames = 100 + elapsed / c.ticksPerFrame;
+            const size_t before = t.sent.size();
+            n.SendOneUniverse(kArtNetLimitedBroadcast, c.universe, data.data(), data.size());
+            if (t.sent.size() != before) sentAt.push_back(elapsed);
         }
-        EXPECT_EQ(frames, c.sendFrames) << "mode " << c.mode;
-        ASSERT_FALSE(t.sent.empty());
+        const std::string what = "mode " + std::to_string(c.mode) + " universe " + std::to_string(c.universe) + " at " +
+                                 std::to_string(60 / c.ticksPerFrame) + " fps";
+        ASSERT_GE(sentAt.size(), 1u) << what;
+        EXPECT_EQ(sentAt[0], 0u) << what;
+        if (c.gap == ~0u) {
+            EXPECT_EQ(sentAt.size(), 1u) << what;
+            continue;
+        }
+        ASSERT_GE(sentAt.size(), 3u) << what;
+        EXPECT_EQ(sentAt[1], c.ticksPerFrame) << what << ": the frame after the change sends once more";
+        for (size_t i = 2; i < sentAt.size(); ++i)
+            EXPECT_EQ(sentAt[i] - sentAt[i - 1], c.gap == 0 ? c.ticksPerFrame : c.gap) << what << ", send " << i;
         EXPECT_EQ(t.sent[0].address, kBroadcast) << "0xFFFFFFFF goes to the configured broadcast address";
         EXPECT_EQ(t.sent[0].bytes.size(), 530u);
     }

@@ -20,6 +20,7 @@
 #include "library/register.h"
 #include "shell/eventloop.h"
 #include "shell/register.h"
+#include "support/idle_pass_probe.h"
 #include "support/toolkit_fixture.h"
 
 namespace {
@@ -44,10 +45,10 @@ protected:
         SetMaxOrvLayers(2, 2);
         RegisterLibrary();
         ResetPresetStore();
-        AddIdlePassHook(WhileOpenHook);
+        orvtest::SetIdlePassProbe(WhileOpenHook);
     }
     void TearDown() override {
-        RemoveIdlePassHook(WhileOpenHook);
+        orvtest::SetIdlePassProbe(nullptr);
         gWhileOpen = nullptr;
         ResetAllSeams();
         ToolkitTest::TearDown();

@@ -17,6 +17,7 @@
 #include "library/register.h"
 #include "shell/eventloop.h"
 #include "shell/register.h"
+#include "support/idle_pass_probe.h"
 #include "support/test_movies.h"
 #include "support/toolkit_fixture.h"
 
@@ -57,10 +58,10 @@ protected:
         s.mainLibrary = (work.path() / "Media Library").string();
         SetLibraryScanSources(&s);
         OrvaneIIIFindLibraryFiles(0, 0);
-        AddIdlePassHook(WhileOpenHook);
+        orvtest::SetIdlePassProbe(WhileOpenHook);
     }
     void TearDown() override {
-        RemoveIdlePassHook(WhileOpenHook);
+        orvtest::SetIdlePassProbe(nullptr);
         gWhileOpen = nullptr;
         CloseLibraryWindowForTests();
         ResetMediaLibrary();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "liveinput/input_panels.h"
+#include "liveinput/register.h"
 #include "shell/register.h"
 #include "remote/remote_seams.h"
 #include "sound_world.h"
@@ -27,7 +28,8 @@ class InputPanels : public orvtest::ToolkitTest {
 protected:
     void SetUp() override {
         orvtest::ToolkitTest::SetUp();
-        RegisterShell();  // the pane kinds of the panels
+        RegisterShell();      // the pane kinds of the panels
+        RegisterLiveInput();  // the panels' idle-pass work, as in the program
     }
     void TearDown() override {
         ResetInputPanelsForTest();

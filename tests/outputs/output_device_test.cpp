@@ -21,7 +21,10 @@
 #include "outputs/screen_gamma.h"
 #include "outputs/register.h"
 #include "outputs/stages.h"
+#include "remote/command_replies.h"
+#include "remote/register.h"
 #include "platform/gl/gl.h"
+#include "platform/toolbox/toolbox.h"
 #include "shell/window/WindowContents.h"
 #include "support/settings_folder.h"
 #include "support/test_support.h"
@@ -55,10 +58,9 @@ protected:
         fill(OutputDeviceServices().SetHUDOnOff, [](int16_t o, uint8_t on) { Note("SetHUDOnOff", o, on); });
         fill(OutputDeviceServices().ScrollHUDPage, [](int16_t o, int16_t by) { Note("ScrollHUDPage", o, by); });
         fill(OutputDeviceServices().ScrollHUDSubPage, [](int16_t o, int16_t by) { Note("ScrollHUDSubPage", o, by); });
-        fill(OutputDeviceServices().WriteOutputWebPanel, [](int16_t o, std::FILE*) { Note("WriteOutputWebPanel", o, 0); });
         fill(OutputDeviceServices().GetOrvaneHUDScreen, [](int16_t) { return gHudOn; });
-        fill(OutputDeviceServices().ShowOutputCursor, [](uint8_t visible) { Note("ShowOutputCursor", 0, visible); });
-        // As the media-server device starts it.
+        // As the media-server device starts it (the pointer shown, as at the program's start).
+        while (platform::CursorHidden()) platform::ShowCursorAgain();
         EngineMediaServer().InitOrvaneIIIPreviewDevice();
         ClearOutputCueQueue();
         ResetScreenGammaPresets();
@@ -188,37 +190,69 @@ TEST_F(OutputDevice, CommandNamesAndActions) {
 // The pointer hides while every output with a display is full screen and no HUD is on.
 TEST_F(OutputDevice, ThePointerHidesOverFullScreenOutputsWithoutAHud) {
     platform::SetSyntheticDisplays({{0, 0, 0, 800, 600, 60, 32, true, "a"}, {1, 800, 0, 800, 600, 60, 32, true, "b"}});
-    auto pointer = [] {
-        std::vector<int> shown;
-        for (const HudCall& c : gCalls)
-            if (c.what == "ShowOutputCursor") shown.push_back(c.value);
-        gCalls.clear();
-        return shown;
-    };
+    // The window toolkit's pointer, as the program's own registration wires the device to it.
     DeviceNullProcess();
-    EXPECT_EQ(pointer(), std::vector<int>{});
+    EXPECT_FALSE(platform::CursorHidden());
     Fire(0, 1);
     DeviceNullProcess();
     DeviceNullProcess();
-    EXPECT_EQ(pointer(), std::vector<int>{}) << "one of two displays is full screen";
+    EXPECT_FALSE(platform::CursorHidden()) << "one of two displays is full screen";
     Fire(1, 1);
     DeviceNullProcess();  // carries the cue out
     DeviceNullProcess();
-    EXPECT_EQ(pointer(), std::vector<int>{0});
+    EXPECT_TRUE(platform::CursorHidden());
     EXPECT_EQ(GetOutputCursorVisible(), 0);
     gHudOn = 1;
     DeviceNullProcess();
-    EXPECT_EQ(pointer(), std::vector<int>{1});
+    EXPECT_FALSE(platform::CursorHidden());
     gHudOn = 0;
     DeviceNullProcess();
-    EXPECT_EQ(pointer(), std::vector<int>{0});
+    EXPECT_TRUE(platform::CursorHidden());
     Fire(1, 2);
     DeviceNullProcess();
     DeviceNullProcess();
-    EXPECT_EQ(pointer(), std::vector<int>{1});
+    EXPECT_FALSE(platform::CursorHidden());
     EXPECT_EQ(GetOutputCursorVisible(), 1);
     for (int16_t o = 0; o < 2; ++o) OrvaneIIILeaveFullScreen(o);
     platform::SetSyntheticDisplays({{0, 0, 0, 1920, 1080, 60, 32, true, "headless"}});
+}
+
+// The output's block of the web control page, as the page refreshes it ("?updateDiv=panel_62_N"):
+// the output's information, then its full-screen and HUD buttons with the current state selected.
+TEST_F(OutputDevice, TheWebControlPageShowsTheOutputAndItsButtons) {
+    RegisterRemote();  // the web server writes the block, as in the program
+    Fire(0, 1);
+    DeviceNullProcess();
+    auto block = [](const char* query) {
+        char* data = nullptr;
+        size_t size = 0;
+        std::FILE* f = open_memstream(&data, &size);
+        ProcessRemoteUpdateDivCommand(query, f);
+        std::fclose(f);
+        std::string text(data, size);
+        std::free(data);
+        return text;
+    };
+    const std::string one = block("?updateDiv=panel_62_0");
+    EXPECT_NE(one.find("<b>Output 1</b>"), std::string::npos) << one;
+    auto button = [](const std::string& text, int unit, int command, bool on) {
+        const std::string tail = "doCommandButtonAjaxWithUpdateDIV( '62," + std::to_string(unit) + "," +
+                                 std::to_string(command) + ",0,0', '', 'panel_62_" + std::to_string(unit) + "' )";
+        const size_t at = text.find(tail);
+        if (at == std::string::npos) return std::string("missing");
+        const size_t open = text.rfind("<button", at);
+        return text.substr(open, at - open).find("serialPresetButtonON") != std::string::npos == on ? std::string("ok")
+                                                                                                   : std::string("state");
+    };
+    EXPECT_EQ(button(one, 0, 1, true), "ok") << "full screen on";
+    EXPECT_EQ(button(one, 0, 2, false), "ok");
+    EXPECT_EQ(button(one, 0, 6, false), "ok") << "HUD off";
+    EXPECT_EQ(button(one, 0, 5, true), "ok");
+    const std::string two = block("?updateDiv=panel_62_1");
+    EXPECT_NE(two.find("<b>Output 2</b>"), std::string::npos) << two;
+    EXPECT_EQ(button(two, 1, 1, false), "ok") << "output 2 is not full screen";
+    EXPECT_EQ(button(two, 1, 2, true), "ok");
+    OutputDeviceServices().WriteOutputWebPanel.Reset();
 }
 
 // An output number outside 1..4 (units outside 0..3) or a command outside 1..20 changes nothing.
@@ -241,19 +275,26 @@ TEST_F(OutputDevice, CuesForOutputsThatDoNotExistChangeNothing) {
     cue.Command = 0;
     PreviewControl(&cue);
     // The web panel of an output that does not exist writes nothing; output 4's does.
-    for (short unit : {-1, 4, 100}) {
+    RegisterRemote();  // the web server writes the block, as in the program
+    auto panel = [](short unit) {
+        char* data = nullptr;
+        size_t size = 0;
+        std::FILE* f = open_memstream(&data, &size);
         DEVICE_MESSAGE_ARGS args;
         args.unit = unit;
+        args.stream = f;
         SendDeviceMessage(kOutputDevice, kDeviceMsgWebPanel, &args);
-    }
+        std::fclose(f);
+        std::string text(data, size);
+        std::free(data);
+        return text;
+    };
+    for (short unit : {-1, 4, 100}) EXPECT_EQ(panel(unit), "") << unit;
     DeviceNullProcess();
     EXPECT_TRUE(gCalls.empty());
     for (int16_t o = 0; o < 4; ++o) EXPECT_EQ(GetIsOrvaneIIIFullScreen(o), 0) << o;
-    DEVICE_MESSAGE_ARGS args;
-    args.unit = 3;
-    SendDeviceMessage(kOutputDevice, kDeviceMsgWebPanel, &args);
-    ASSERT_EQ(gCalls.size(), 1u);
-    EXPECT_EQ(gCalls[0].output, 3);
+    EXPECT_NE(panel(3).find("<b>Output 4</b>"), std::string::npos);
+    OutputDeviceServices().WriteOutputWebPanel.Reset();
 }
 
 // Every "TheOutputState/..." key is written at save and read back at load, for each output, and

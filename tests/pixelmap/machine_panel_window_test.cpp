@@ -109,5 +109,39 @@ TEST_F(MachinePanelWindow, TheNameButtonEditsTheNameInPlace) {
     EXPECT_EQ(GetOrvaneName(), "Stage left machine with a ver");
 }
 
+// The remote button pops up the remote menu (menu 2336, no title) at the button, kept on the
+// screen, the current settings carrying the toolkit's check mark; dragging to an item chooses it.
+TEST_F(MachinePanelWindow, TheRemoteButtonPopsUpTheRemoteMenuWithTheSettingsChecked) {
+    ASSERT_NE(wd->dialog, nullptr);
+    TheOIB.remotePreviewBroadcastMode.store(0);
+    TheOIB.broadcastSubnetCode.store(0);
+    TheOIB.doNotAcceptRemoteDoCommands.store(0);
+    TheOIB.acceptPresets.store(1);
+    TheOIB.sendPresets.store(0);
+    ScriptClick(ScriptNowMs() + 20, ItemPoint(7));
+    Pump();
+    const platform::Menu& menu = platform::LastPopUpMenu();
+    EXPECT_EQ(menu.id, 2336);
+    EXPECT_EQ(menu.title, "");
+    ASSERT_EQ(menu.items.size(), 46u);  // 38 items and 8 separators
+    std::vector<std::string> checked;
+    for (const platform::MenuItemDef& item : menu.items) {
+        if (item.mark == 0) continue;
+        EXPECT_EQ(item.mark, platform::kCheckMark) << item.text;
+        checked.push_back(item.text);
+    }
+    EXPECT_EQ(checked, (std::vector<std::string>{"Broadcast to Remote Preview Off", "Use broadcast Address 255.x.x.x",
+                                                 "Accept Remote Commands", "Accept Remote Preset Commands"}));
+    // Press on the button, drag to the second item ("... All info "), let go.
+    TheOIB.remotePreviewBroadcastMode.store(0);
+    const platform::TbRect bounds = platform::LastPopUpBounds();
+    const Point press = ItemPoint(7);
+    const Point second{static_cast<short>(bounds.top + 18 + 9), static_cast<short>(bounds.left + 20)};
+    platform::ScriptDrag(ScriptNowMs() + 20, {press, second});
+    Pump();
+    EXPECT_EQ(platform::LastPopUpMenu().items[1].text, "Broadcast to Remote Preview On - All info ");
+    EXPECT_EQ(GetRemoteBroadcastMode(), 1);
+}
+
 }  // namespace
 }  // namespace orv

@@ -342,7 +342,7 @@ TEST_F(HttpServerPeer, BadRequestsGetTheirReplyOrACleanClose) {
         }
     }
     EXPECT_EQ(GetPresetQueueCount(), 1);  // "=5%00" is preset 5; the cut-short escape queued nothing
-    EXPECT_NE(RawRequest(port, "GET / HTTP/1.0\r\n\r\n").find("Location: orvws/control.html\n"), std::string::npos);
+    EXPECT_NE(RawRequest(port, "GET / HTTP/1.0\r\n\r\n").find("Location: /orvws/control.html\n"), std::string::npos);
     EXPECT_EQ(FirstLine(Curl(port, "/commands/ping")), "HTTP/1.0 200 OK");
 }
 

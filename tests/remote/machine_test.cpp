@@ -9,6 +9,7 @@
 #include <set>
 #include <thread>
 
+#include "app/wiring.h"
 #include "core/folders.h"
 #include "core/logs.h"
 #include "core/prefs.h"
@@ -20,6 +21,9 @@
 #include "library/media_library.h"
 #include "library/presets.h"
 #include "platform/toolbox/toolbox.h"
+#include "outputs/output_device.h"
+#include "pixelmap/pixel_line_device.h"
+#include "pixelmap/pixel_mapping.h"
 #include "remote/machine.h"
 #include "remote/register.h"
 #include "remote/remote_seams.h"
@@ -384,14 +388,10 @@ TEST_F(Machine, LoadAndSaveMessagesReachTheirPartsInOrder) {
     EXPECT_EQ(OIBDeviceMessages(9, nullptr), 0);
 }
 
-// Output-device cues (unit, command) and pixel-mapping commands that reach their parts.
+// Output-device cues (unit, command) that reach the output device.
 std::vector<std::pair<int, int>>& OutputCues() {
     static std::vector<std::pair<int, int>> cues;
     return cues;
-}
-std::vector<int>& PixelCommands() {
-    static std::vector<int> commands;
-    return commands;
 }
 short RecordOutputCue(THE_SEQ_CUE* cue) {
     OutputCues().emplace_back(cue->DeviceID, cue->Command);
@@ -419,9 +419,8 @@ void RunTickAndMainThread() {
 TEST_F(Machine, DoCommandsTravelFromTheEntryToTheOutputDevice) {
     CONTROL_DEVICE output{};
     StartWithOutputDevice(&output);
-    // Pixel mapping is not built yet: nothing in the program fills its command entry.
-    SeamFiller(Subsystem::Test)(MachineCommands().DotmuraRemoteCommand,
-                                [](int16_t c, uint8_t) { PixelCommands().push_back(c); });
+    // The program's wiring: do-commands 50 to 57 reach pixel mapping.
+    WireProgram(WiringOptions{.startWindowToolkit = false});
 
     using Cues = std::vector<std::pair<int, int>>;
     struct Case {
@@ -459,16 +458,18 @@ TEST_F(Machine, DoCommandsTravelFromTheEntryToTheOutputDevice) {
     EXPECT_EQ(TheOIB.updateSpeedCode.load(), 0);
     EXPECT_EQ(TheOIB.speedChanged.load(), 1);
 
-    // Pixel-mapping commands act at once from the entry, and do nothing as cues.
-    PixelCommands().clear();
+    // Pixel-mapping commands act at once from the entry (52 switches its output on), and do
+    // nothing as cues.
+    ASSERT_FALSE(GetIsDotmuraOn());
     EXPECT_EQ(OrvaneMachineReceivedRemoteDoCommand(52, 1), 0);
-    EXPECT_EQ(PixelCommands(), std::vector<int>{2});
+    EXPECT_TRUE(GetIsDotmuraOn());
+    DotmuraRemoteCommand(3, 0);  // off again
     THE_SEQ_CUE cue{};
     cue.DeviceType = kMachineControlDevice;
     cue.Command = 52;
     OrvaneMachineRealTimeControlOut(&cue);
     RunTickAndMainThread();
-    EXPECT_EQ(PixelCommands(), std::vector<int>{2});
+    EXPECT_FALSE(GetIsDotmuraOn());
 
     // Without the panel the device is not in the table: a cue for it runs nothing, the name is
     // empty, and the pixel-mapping entry still acts.
@@ -487,9 +488,12 @@ TEST_F(Machine, DoCommandsTravelFromTheEntryToTheOutputDevice) {
     OrvaneMachineReceivedRemoteDoCommand(12, 1);
     RunTickAndMainThread();
     EXPECT_TRUE(OutputCues().empty());
+    OrvaneMachineReceivedRemoteDoCommand(52, 1);
+    EXPECT_TRUE(GetIsDotmuraOn());
     OrvaneMachineReceivedRemoteDoCommand(53, 1);
-    EXPECT_EQ(PixelCommands(), (std::vector<int>{2, 3}));
+    EXPECT_FALSE(GetIsDotmuraOn());
     ClearCueQueuesForTests();
+    UnwireProgram();
 }
 
 // Library scans as the test sees them: each scan counts itself, and while `holding` is set the

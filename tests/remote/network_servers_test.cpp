@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "app/wiring.h"
 #include "core/prefs.h"
 #include "devices/framework/identity.h"
 #include "devices/framework/net/libcurl_queue.h"
@@ -113,14 +114,6 @@ TEST(NetworkServers, SettingsRoundTripAndCountLimit) {
 
 // ---- with peers ----
 
-struct Pushes {
-    std::atomic<int> written{0};
-};
-Pushes& PushCount() {
-    static Pushes p;
-    return p;
-}
-
 // Waits (running the idle pass and the completions as the main thread does) until `done`.
 template <typename F>
 bool RunIdleUntil(F done, double seconds) {
@@ -139,14 +132,8 @@ TEST(NetworkServersPeer, MachinesSeeEachOtherAndPlainWebServersStayOffline) {
     if (!fs::exists(program)) GTEST_SKIP() << "orvanetz is not built";
     if (!orvtest::HaveProgram("python3")) GTEST_SKIP() << "python3 is not installed";
     setenv("ORVANETZ_LOOPBACK_ONLY", "1", 1);
-    RegisterRemote();
-    // The visual-FX designs belong to the colour FX designer, which the program does not have
-    // yet: the test writes a stand-in document.
-    orv::SeamFiller fill(orv::Subsystem::Test);
-    fill(RemoteForms().WriteProgrammableShaderToFileStream, [](std::FILE* f) {
-        PushCount().written.fetch_add(1);
-        std::fprintf(f, "<prefs><visfxarray></visfxarray></prefs>");
-    });
+    // The program's own wiring: the pushed document is the colour FX designs' own.
+    WireProgram(WiringOptions{.startWindowToolkit = false});
 
     const int own = orvtest::StartLoopbackServer();
     ASSERT_GT(own, 0);
@@ -184,7 +171,7 @@ TEST(NetworkServersPeer, MachinesSeeEachOtherAndPlainWebServersStayOffline) {
     // Off: nothing is pinged, and a push waits.
     SetNetworkServerCommand(1);
     EXPECT_FALSE(RunIdleUntil([] { return GetNetworkServerInfo(0)->answered != 0; }, 0.5));
-    EXPECT_EQ(PushCount().written.load(), 0);
+    EXPECT_EQ(GetNetserverTaskCount(), 0);
 
     SetNetworkServerOn(true);
     auto allAnswered = [] {
@@ -194,8 +181,8 @@ TEST(NetworkServersPeer, MachinesSeeEachOtherAndPlainWebServersStayOffline) {
     };
     // The pending push goes out on the first pass (to nobody online yet); pings follow.
     EXPECT_TRUE(RunIdleUntil(allAnswered, 8.0));
-    EXPECT_EQ(PushCount().written.load(), 1);
     EXPECT_EQ(GetNetserverTaskCount(), 0);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(GetNetworkServerInfo(i)->lastPushTime, 0u) << i;
     const ONE_NETWORK_SERVER* self = GetNetworkServerInfo(0);
     const ONE_NETWORK_SERVER* machine = GetNetworkServerInfo(1);
     const ONE_NETWORK_SERVER* web = GetNetworkServerInfo(2);
@@ -211,15 +198,16 @@ TEST(NetworkServersPeer, MachinesSeeEachOtherAndPlainWebServersStayOffline) {
     EXPECT_TRUE(RunIdleUntil([&] { return machine->lastPushTime != 0 && self->lastPushTime != 0; }, 8.0));
     EXPECT_EQ(GetNetserverTaskCount(), 2);
     EXPECT_EQ(web->lastPushTime, 0u);
-    // The other machine has no visual-FX designer: it refuses the designs, and says so.
-    EXPECT_EQ(std::string(machine->pushStatus).rfind("updated not accepted", 0), 0u) << machine->pushStatus;
+    // Both machines take the designs, and the pushes say so (an HTTP client reads the form's reply).
+    EXPECT_NE(std::string(machine->pushStatus).rfind("updated not accepted", 0), 0u) << machine->pushStatus;
+    EXPECT_NE(std::string(self->pushStatus).rfind("updated not accepted", 0), 0u) << self->pushStatus;
 
     SetNetworkServerOn(false);
     ShutdownLibCURLServer();
     StopWebServer();
     other.join();
     plain.join();
-    RemoteForms().WriteProgrammableShaderToFileStream.Reset();
+    UnwireProgram();
     ResetNetworkServersForTests();
 }
 

@@ -90,7 +90,7 @@ TEST(Dispatch, RepliesOfTheServerCore) {
     };
     const Case cases[] = {
         {"PUT", "/", "HTTP/1.0 500 OK\nContent-Type: text/html\nContent-Length: 28\n\nonly GET/POSTs are supported"},
-        {"get", "/", "HTTP/1.0 301 OK\nLocation: orvws/control.html\n\n"},
+        {"get", "/", "HTTP/1.0 301 OK\nLocation: /orvws/control.html\n\n"},
         {"GET", "/nothing", "HTTP/1.0 404 OK\nContent-Type: text/html\nContent-Length: 26\n\ncould not handle request.\n"},
         {"GET", "/commands/?NoSuchThing", "HTTP/1.0 204 blah\nContent-Type: text/html\n\n"},
         {"GET", "/commands", "HTTP/1.0 204 blah\nContent-Type: text/html\n\n"},

@@ -53,7 +53,7 @@ protected:
 };
 
 TEST_F(WebFiles, RedirectsAndWhichFolderAnswers) {
-    const std::string redirect = "HTTP/1.0 301 OK\nLocation: orvws/control.html\n\n";
+    const std::string redirect = "HTTP/1.0 301 OK\nLocation: /orvws/control.html\n\n";
     EXPECT_EQ(Get("/orvws"), redirect);
     EXPECT_EQ(Get("/orvws/"), redirect);
     // Only the resources folder has it.

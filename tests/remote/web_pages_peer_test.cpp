@@ -11,12 +11,17 @@
 #include <thread>
 #include <vector>
 
+#include "control/artnet.h"
 #include "core/folders.h"
+#include "core/lists.h"
+#include "core/prefs.h"
 #include "devices/framework/cue.h"
 #include "engine/parameters.h"
 #include "library/media_library.h"
 #include "library/presets.h"
+#include "layers/text_drawing.h"
 #include "library/register.h"
+#include "platform/net/sockets.h"
 #include "remote/commands.h"
 #include "remote/json_pages.h"
 #include "remote/register.h"
@@ -24,6 +29,7 @@
 #include "remote_fixture.h"
 #include "sequencer/sequence_engine.h"
 #include "sequencer/queues.h"
+#include "sequencer/track.h"
 #include "sequencer/tracklist.h"
 #include "support/test_support.h"
 
@@ -36,9 +42,9 @@ using orvtest::Curl;
 using orvtest::HaveProgram;
 using orvtest::RawRequest;
 
-// What the owners of posted forms received. The owners of these forms (user texts, donor text,
-// the layers' visual-FX texts) are not built yet: the program leaves their entries unfilled, so
-// the tests put recorders there.
+// What the owners of posted forms received. The owners of these forms (credits and donor texts,
+// fixtures) are not built yet: the program leaves their entries unfilled, so the tests put
+// recorders there. The user texts reach the layers' visual-FX texts as in the program.
 struct Posted {
     std::mutex lock;
     std::vector<std::string> calls;
@@ -95,7 +101,6 @@ protected:
         RegisterRemote();
         orvtest::InstallRelayRecorder();
         orv::SeamFiller fill(orv::Subsystem::Test);
-        fill(RemoteForms().SetVisFXTextString, [](int16_t i, const char* t) { Record("visfx " + std::to_string(i) + " " + t); });
         fill(RemoteForms().ProcessCreditsTextPostInputMulti, [](const char* f, std::FILE*, int32_t n, const char*) {
             Record(std::string("multi ") + f + " " + std::to_string(n));
             return 0;
@@ -224,6 +229,54 @@ TEST_F(WebPagesPeer, CuePageEncodesCueNumbersForItsScripts) {
     ClearTrackListForTests();
 }
 
+// A cue label may hold "/": the cue page's script sends it escaped (%2F), and the server splits
+// the URL before it decodes the pieces, so the command gets the label whole.
+TEST_F(WebPagesPeer, ACueWhoseLabelHoldsASlashRunsFromTheCuePage) {
+    ClearTrackListForTests();
+    TRACK_DEF* list = CreateTrack(0, "show");
+    ASSERT_NE(list, nullptr);
+    SetCurrentCueListTrack(list, nullptr);
+    for (const char* label : {"1", "a/b", "2", "c//d"}) {
+        THE_SEQ_CUE cue{};
+        cue.DeviceType = 0;
+        cue.Command = 38;
+        cue.CueNumber = const_cast<char*>(label);
+        SeqLock lock(SequencerMutex());
+        ASSERT_EQ(AddNode(0, 1, list->Cues, &cue), 1);
+    }
+    Restart();
+    EXPECT_NE(Get("/orvws/cues.html").find("runCue('a%2Fb');"), std::string::npos);
+    struct Case {
+        const char* query;
+        const char* label;  // of the cue the list stands at afterwards
+    };
+    const Case cases[] = {{"a%2Fb", "a/b"}, {"1", "1"}, {"c%2F%2Fd", "c//d"}, {"a%2fb", "a/b"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(FirstLine(Curl(port, std::string("/commands/?FindPlayShowCue=") + c.query)), "HTTP/1.0 204 blah");
+        SeqLock lock(SequencerMutex());
+        // Run with a GO: the list has gone past the cue it found.
+        LISTNODE* next = list->NextCue;
+        LISTNODE* run = next ? GetPriorNode(next) : GetLastNode(list->Cues);
+        ASSERT_NE(run, nullptr) << c.query;
+        EXPECT_STREQ(NodeCue(run)->CueNumber, c.label) << c.query;
+    }
+    StopWebServer();
+    ClearTrackListForTests();
+}
+
+// The default page is named from the server's root, so a browser following the redirect from the
+// web folder itself lands on the page.
+TEST_F(WebPagesPeer, RedirectsLeadToTheControlPage) {
+    for (const char* path : {"/", "/orvws/", "/orvws"}) {
+        EXPECT_NE(Curl(port, path).find("Location: /orvws/control.html\n"), std::string::npos) << path;
+        std::string out;
+        orvtest::RunProgram({"curl", "-s", "-L", "-o", "/dev/null", "-w", "%{http_code} %{url_effective}", "--max-time", "5",
+                             "http://127.0.0.1:" + std::to_string(port) + path},
+                            10.0, &out);
+        EXPECT_EQ(out, "200 http://127.0.0.1:" + std::to_string(port) + "/orvws/control.html") << path;
+    }
+}
+
 TEST_F(WebPagesPeer, FileListIsWellFormedXmlWhateverTheNames) {
     if (!HaveProgram("xmllint")) GTEST_SKIP() << "xmllint is not installed";
     orvtest::TempDir dir;
@@ -317,6 +370,47 @@ TEST_F(WebPagesPeer, ControlJsonAndTheDataSet) {
     EXPECT_EQ(PythonJson(orvtest::ReadFile(app.path() / "orvws" / "ko_test_json.json"), "d['k']"), "2\n");
 }
 
+// Art-Net input universe 0 as the web page polls it: a console's ArtDmx on the node's port gives
+// the 512 channels, those it changed marked for the next 20 polls; before any input, no channels.
+TEST_F(WebPagesPeer, ArtNetInputUniverseShowsWhatTheNodeReceived) {
+    if (!HaveProgram("python3")) GTEST_SKIP() << "python3 is not installed";
+    namespace net = platform::net;
+    int err = 0;
+    net::Socket console = net::OpenUdp(0x7F000001u, 0, &err);
+    ASSERT_TRUE(console.valid());
+    ResetArtNetForTest();
+    SaveCStringPreferences(kPrefsSettings, "Artnet/bindAddress", "127.0.0.1");
+    SetArtNetPortForTest(0, net::LocalPort(console));
+    InitialiseArtNet();
+    ArtNetStartupRemotePorts();
+    ASSERT_NE(GetArtNetLocalPort(), 0);
+    const std::string page = "/commands/?GetControlJSON=artnetinputuniverse";
+    EXPECT_EQ(PythonJson(Get(page), "len(d)"), "0\n") << "nothing received yet";
+
+    // ArtDmx, universe 0, 512 channels: 255, 128, then zeros, 7 in the last.
+    std::vector<uint8_t> packet = {'A', 'r', 't', '-', 'N', 'e', 't', 0, 0x00, 0x50, 0, 14, 0, 0, 0, 0, 0x02, 0x00};
+    std::vector<uint8_t> dmx(512, 0);
+    dmx[0] = 255;
+    dmx[1] = 128;
+    dmx[511] = 7;
+    packet.insert(packet.end(), dmx.begin(), dmx.end());
+    ASSERT_EQ(net::SendTo(console, 0x7F000001u, GetArtNetLocalPort(), packet.data(), packet.size()),
+              static_cast<ssize_t>(packet.size()));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (GetArtNetNode()->VerdictCount(ArtNetVerdict::DmxStored) == 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(GetArtNetNode()->VerdictCount(ArtNetVerdict::DmxStored), 1u);
+    LatchArtNetInput();  // the render task's frame step; this thread plays it
+
+    EXPECT_EQ(PythonJson(Get(page), "len(d), d[0], d[1]['value'], d[2], d[511]['channel'], d[511]['value']"),
+              "512 {'channel': '000', 'value': 255, 'valuechanged': '1'} 128 "
+              "{'channel': '002', 'value': 0, 'valuechanged': '0'} 511 7\n");
+    for (int poll = 2; poll <= 20; ++poll) Get(page);
+    EXPECT_EQ(PythonJson(Get(page), "d[0]['value'], d[0]['valuechanged']"), "255 0\n") << "20 polls without a change";
+    ResetArtNetForTest();
+    ResetPreferencesStore();
+}
+
 TEST(UrlParameters, PiecesKindsAndLimits) {
     URL_PARAMETER params[2] = {{"?GetLayerJSON=", 1, 0, nullptr, 0, 0, {}, 0}, {"x=", 1, 0, nullptr, 0, 0, {}, 0}};
     struct Case {
@@ -347,10 +441,13 @@ TEST_F(WebPagesPeer, FormsReachTheirOwners) {
     Post("/forms/visfxCreditsTextInput/1", "t=a");
     const std::string donor = Post("/forms/donortext", "donor=x");
     EXPECT_EQ(donor, "HTTP/1.0 301 OK\nLocation: http://localhost:8080/\n\n");
-    EXPECT_EQ(TakeReceived(), (std::vector<std::string>{"visfx 1 Hello World", "multi VISFXCREDITSTEXTINPUTMULTI/1 9",
+    EXPECT_EQ(TakeReceived(), (std::vector<std::string>{"multi VISFXCREDITSTEXTINPUTMULTI/1 9",
                                                         "single visfxCreditsTextInput/1", "donor donor=x"}));
+    // The user text went to the layers' second visual-FX text (the form numbers them from 1).
+    ASSERT_NE(GetVisFXTextString(1), nullptr);
+    EXPECT_EQ(*GetVisFXTextString(1), "Hello World");
     // An owner's report follows the head and nothing else.
-    EXPECT_EQ(Post("/forms/fixture", "a=1"), "HTTP/1.0 200 blah\nContent-Type: text/html\nOK\n\n<p>3 fixtures</p>");
+    EXPECT_EQ(Post("/forms/fixture", "a=1"), "HTTP/1.0 200 blah\nContent-Type: text/html\n\nOK\n<p>3 fixtures</p>");
     // A form whose owner the program does not have is not reported as stored.
     EXPECT_EQ(FirstLine(Post("/forms/configscript", "s=1")), "HTTP/1.0 404 OK");
     // Unknown form names: read and dropped.
@@ -358,7 +455,8 @@ TEST_F(WebPagesPeer, FormsReachTheirOwners) {
 }
 
 TEST_F(WebPagesPeer, BadBodiesReachNoOwner) {
-    const std::string plain = "HTTP/1.0 200 blah\nContent-Type: text/html\nOK\n\n";
+    const std::string plain = "HTTP/1.0 200 blah\nContent-Type: text/html\n\nOK\n";
+    SetVisFXTextString(0, "before");
     // Too long: not read at all; the reply still arrives.
     EXPECT_EQ(Post("/forms/visfxTextInput/1", "textinput=" + std::string(1000000 - 10, 'x')), plain);
     // Announced lengths that are missing, zero or negative.
@@ -368,6 +466,8 @@ TEST_F(WebPagesPeer, BadBodiesReachNoOwner) {
     // Half a body and the connection closed.
     EXPECT_EQ(RawRequest(port, "POST /forms/visfxTextInput/1 HTTP/1.0\r\nContent-Length: 40\r\n\r\ntextinput=half"), plain);
     EXPECT_TRUE(TakeReceived().empty());
+    ASSERT_NE(GetVisFXTextString(0), nullptr);
+    EXPECT_EQ(*GetVisFXTextString(0), "before") << "no text stored";
 }
 
 TEST_F(WebPagesPeer, AClientThatStopsSendingIsDroppedAndTheNextOneServed) {

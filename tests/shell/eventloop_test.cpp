@@ -7,6 +7,7 @@
 #include "sequencer/tracklist.h"
 #include "shell/keyboard.h"
 #include "shell/window/Alerts.h"
+#include "support/idle_pass_probe.h"
 #include "support/toolkit_fixture.h"
 
 using namespace orv;
@@ -76,10 +77,10 @@ protected:
 TEST_F(EventLoopTest, InterfaceTimerRunsTheIdlePassAt12Point5Hz) {
     const THE_SEQ_CUE first = InputCue();
     PutCueInProcessedCueBuffer(&first);  // waiting for the first pass
-    AddIdlePassHook(&LeaveOneInputCue);
+    orvtest::SetIdlePassProbe(&LeaveOneInputCue);
     uint64_t before = IdlePassCount();
     EventLoop(2.0);
-    RemoveIdlePassHook(&LeaveOneInputCue);
+    orvtest::SetIdlePassProbe(nullptr);
     EXPECT_EQ(IdlePassCount() - before, 25u);
     EXPECT_EQ(gTicks, 25);
     EXPECT_EQ(Recorded(), 25);  // the cue window work ran on every pass
@@ -108,9 +109,9 @@ TEST_F(EventLoopTest, TimerKeepsRunningWhileAModalDialogIsOpen) {
     ScriptKey(100, 'a');
     ScriptKey(2100, 13);  // the alert is up from 0.1 s to 2.1 s
     gPassesUnderAlert = 0;
-    AddIdlePassHook(CountUnderAlert);
+    orvtest::SetIdlePassProbe(CountUnderAlert);
     EventLoop(2.3);
-    RemoveIdlePassHook(CountUnderAlert);
+    orvtest::SetIdlePassProbe(nullptr);
     EXPECT_GE(gPassesUnderAlert, 24);
     EXPECT_LE(gPassesUnderAlert, 26);
     EXPECT_GE(gTicks, 28);
@@ -316,9 +317,9 @@ TEST_F(EventLoopTest, ActivationEventsSetTheForegroundState) {
     std::string script = std::to_string(int(t0 + 100)) + " suspend\n" + std::to_string(int(t0 + 300)) + " resume\n";
     ASSERT_EQ(platform::LoadInputScript(script), 2);
     gForeground.clear();
-    AddIdlePassHook(&RecordForeground);
+    orvtest::SetIdlePassProbe(&RecordForeground);
     EventLoop(0.45);
-    RemoveIdlePassHook(&RecordForeground);
+    orvtest::SetIdlePassProbe(nullptr);
     // Passes at 60, 140, 220, 300, 380... ms.
     ASSERT_GE(gForeground.size(), 5u);
     EXPECT_EQ(gForeground[0], 1);

@@ -67,15 +67,12 @@ WINDOWDEF BrixCommandsWindowDef = MakeWindowDef();
 // The panel definitions whose dialogs the window hosts.
 std::set<WINDOWDEF*> gHosted;
 uint32_t gLastUpdate = 0;
-bool gIdleHooked = false;
 
 WINDOWDEF* PanelOf(const BRIX_DEVICE* e) { return e != nullptr && e->methods != nullptr ? e->methods->window : nullptr; }
 
 bool WindowUp() {
     return BrixCommandsWindowDef.dialog != nullptr && platform::WindowAlive(BrixCommandsWindowDef.dialog);
 }
-
-void IdlePass(short) { BrixCommandsNullProcess(); }
 
 // Draws the panel of `e` for its unit in the hosted dialog, runs its update callback when asked,
 // and copies the panel into `cell` of `dest`, clipped to `clip` (within the cell).
@@ -167,12 +164,7 @@ short OpenBrixCommandsWindow() {
     if (!platform::ToolboxStarted() || platform::FindDialogTemplate(kDevicesWindowDialog) == nullptr) return 0;
     const char* title = GetDeviceControlWindowName();
     BrixCommandsWindowDef.title = title != nullptr && title[0] != 0 ? title : nullptr;
-    const short opened = WDOpenWindow(&BrixCommandsWindowDef);
-    if (!gIdleHooked) {
-        AddIdlePassHook(&IdlePass);
-        gIdleHooked = true;
-    }
-    return opened;
+    return WDOpenWindow(&BrixCommandsWindowDef);
 }
 
 short DeviceRowHeight(const BRIX_DEVICE* entry) {

@@ -28,6 +28,7 @@
 #include "devices/framework/serialports.h"
 #include "devices/framework/services.h"
 #include "devices/framework/settings.h"
+#include "devices/framework/devices_window.h"
 #include "devices/framework/tcpip_panel.h"
 #include "devices/framework/timecode.h"
 #include "shell/eventloop.h"
@@ -43,7 +44,6 @@ namespace {
 void MakeDevicesWindow() { MakeBrixCommandsWindow(); }
 void LoadVariables() { LoadSavedVariables(); }
 void StoreVariables() { SaveVariables(); }
-void IdlePass(short) { PortTransportsIdle(); }
 
 // The shell's timecode editors keep their times in the same four fields as ours.
 ENCODED_SMPTE_FRAME Encoded(const SMPTE_FIELDS* t) { return ENCODED_SMPTE_FRAME{t->hours, t->mins, t->secs, t->frames}; }
@@ -144,8 +144,11 @@ void RegisterDeviceFramework() {
     FillShellSeams();
     FillDeviceFrameworkSeams();
     // The interface timer's idle pass delivers HTTP results, stream events and discovery
-    // results on the main thread (added once, whatever the number of calls).
-    AddIdlePassHook(&IdlePass);
+    // results on the main thread; the devices window and the TCP/IP port panel follow their
+    // devices while they are open.
+    AddIdlePassRow(Subsystem::DevicesFramework, 0, [](short) { PortTransportsIdle(); });
+    AddIdlePassRow(Subsystem::DevicesFramework, 1, [](short) { BrixCommandsNullProcess(); });
+    AddIdlePassRow(Subsystem::DevicesFramework, 2, &TCPIPPanelIdle);
 }
 
 }  // namespace orv

@@ -226,7 +226,7 @@ WINDOWDEF MakeRouterWindowDef() {
 WINDOWDEF RouterWindowDef = MakeRouterWindowDef();
 
 // The interface timer's pass: the shown port's lamps and status follow the port.
-void TCPIPPanelIdle(short) {
+void PanelIdle() {
     DialogPtr d = RouterWindowDef.dialog;
     // Hosted in the devices window the dialog stays hidden: the rows update themselves there.
     if (d == nullptr || !platform::WindowAlive(d) || !d->Visible()) return;
@@ -241,6 +241,8 @@ short RowHeight() {
 }
 
 }  // namespace
+
+void TCPIPPanelIdle(short) { PanelIdle(); }
 
 TCPIP_PANEL_TEXTS TCPIPPanelTexts(short instance) {
     TCPIP_PANEL_TEXTS t;
@@ -333,9 +335,7 @@ short InitTCPIPDevice() {
     RegisterDevice(kTCPIPPortDevice, &record, 0);
     for (short i = 0; i < numTCPIP; ++i) AddDeviceControlPanel(kTCPIPPortDevice, i);
     if (!platform::ToolboxStarted() || !platform::FindDialogTemplate(kTCPIPPanelDialog)) return 0;
-    const short opened = WDOpenWindow(&RouterWindowDef);
-    AddIdlePassHook(&TCPIPPanelIdle);  // added once, whatever the number of starts
-    return opened;
+    return WDOpenWindow(&RouterWindowDef);
 }
 
 char* RouterDeviceString(THE_SEQ_CUE*, char* text) {

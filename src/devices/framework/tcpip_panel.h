@@ -56,6 +56,8 @@ TCPIP_PANEL_TEXTS TCPIPPanelTexts(short instance);
 void TCPIPPanelClick(short instance, short item);
 
 short GetNumTCPIPPanels();
+// The idle pass: the shown port's lamps and status follow the port (nothing while hidden).
+void TCPIPPanelIdle(short flags);
 void ResetTCPIPPanelForTests();
 
 }  // namespace orv

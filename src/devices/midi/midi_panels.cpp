@@ -34,7 +34,7 @@ struct OpenKind {
 };
 
 std::vector<std::unique_ptr<OpenKind>> gKinds;
-bool gIdleHookAdded = false;
+bool gPanelsOpened = false;
 
 // The panel a kind's rows in the devices window draw from: one definition per kind, made from the
 // same template and pane functions as the instance windows, drawn and clicked for the unit the
@@ -153,7 +153,8 @@ short ReceivePane(WDLISTITEM* pane, EventRecord*, DRAGRECORD* drag) {
 USERCUSTOM_DEF gPaneFunctions{DrawPane, ClickPane, nullptr, nullptr, ReceivePane};
 
 // The interface timer's pass over every open panel.
-void PanelsIdle(short) {
+void PanelsIdle() {
+    if (!gPanelsOpened) return;  // no panel opened yet
     for (auto& k : gKinds) {
         // A kind whose rows the devices window draws shows no windows of its own: they leave the
         // screen and the Window menu, and an open request leaves them hidden.
@@ -266,15 +267,14 @@ short OpenMidiPanels(const MidiPanelKind* kind, short count) {
             WDMoveWindow(&wd, static_cast<short>(tmpl->bounds.left + u * kStagger),
                          static_cast<short>(tmpl->bounds.top + u * kStagger));
     }
-    if (!gIdleHookAdded) {
-        AddIdlePassHook(PanelsIdle);
-        gIdleHookAdded = true;
-    }
+    gPanelsOpened = true;
     short open = 0;
     for (short u = 0; u < k->count; ++u)
         if (k->defs[static_cast<size_t>(u)].dialog != nullptr) ++open;
     return open;
 }
+
+void MidiPanelsIdle(short) { PanelsIdle(); }
 
 void RedrawMidiPanelItem(const MidiPanelKind* kind, short unit, short item) {
     OpenKind* k = Find(kind);
@@ -299,10 +299,7 @@ DialogPtr GetMidiPanelWindow(short dialogID, short unit) {
 }
 
 void CloseAllMidiPanels() {
-    if (gIdleHookAdded) {
-        RemoveIdlePassHook(PanelsIdle);
-        gIdleHookAdded = false;
-    }
+    gPanelsOpened = false;
     for (auto& k : gKinds)
         for (short u = 0; u < k->count; ++u)
             if (k->defs[static_cast<size_t>(u)].dialog != nullptr) WDDisposeWindow(&k->defs[static_cast<size_t>(u)]);

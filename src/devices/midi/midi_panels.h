@@ -66,6 +66,8 @@ bool IsMidiPanelOpen(const MidiPanelKind* kind, short unit);
 DialogPtr GetMidiPanelWindow(short dialogID, short unit);
 // Closes every panel window (the toolkit's restart and tests).
 void CloseAllMidiPanels();
+// The idle pass over every open panel.
+void MidiPanelsIdle(short flags);
 
 // The MSC output's renumbering question for an instance's new device ID: "Change Cues" moves
 // every MSC cue with the old ID too, "ID Only" changes the instance, Cancel nothing. Answers the

@@ -4,6 +4,7 @@
 #include "core/seam.h"
 #include "devices/framework/services.h"
 #include "devices/midi/ltc_decoder.h"
+#include "devices/midi/midi_panels.h"
 #include "devices/midi/midi_trigger.h"
 #include "devices/midi/mmc_device.h"
 #include "devices/midi/msc_device.h"
@@ -16,6 +17,7 @@
 #include "engine/seams.h"
 #include "liveinput/sound_input.h"
 #include "sequencer/seams.h"
+#include "shell/eventloop.h"
 #include "shell/startup.h"
 
 namespace orv {
@@ -109,6 +111,7 @@ void FillControlSeams() {
 }  // namespace
 
 void RegisterMidiDevices() {
+    AddIdlePassRow(Subsystem::DevicesMidi, 0, &MidiPanelsIdle);
     RegisterPanelKind(kPanelShowControl, &MakeShowControlPanelKind, Subsystem::DevicesMidi);
     RegisterPanelKind(kPanelMSCTrigger, &MakeMSCTriggerPanelKind, Subsystem::DevicesMidi);
     RegisterPanelKind(kPanelOpcode, &MakeOpcodePanelKind, Subsystem::DevicesMidi);
