@@ -156,7 +156,7 @@ void RenderTaskBody() {
     MarkCurrentThreadAsRenderTask(true);
     // The time-constraint policy: a refusal is reported once by the threads layer and the task runs on.
     if (platform::RequestFifoPriority(platform::CurrentThread(), 40) == 0)
-        InitPrintfDEBUG_INIT("GL - using high res timer\n");
+        StartupLogDetail("GL - using high res timer\n");
     else
         InitPrintfDEBUG_INIT("GL - unable to set high res timer\n");
     for (auto& o : theGLOutputs) Initialise_glDrawProcessForEachThread(&o);

@@ -61,7 +61,11 @@ void DefaultRelaunch(int /*argc*/, char** argv) {
 }
 std::atomic<RelaunchProc> gRelaunch{&DefaultRelaunch};
 
+// Each step's start goes to the start-up log (and its file) with the seconds since start-up
+// began: bench/startup reads where the time goes from these lines.
 void Step(const char* name) {
+    StartupLogDetail("Start-up step %s at %.3f s\n", name,
+                     std::chrono::duration<double>(std::chrono::steady_clock::now() - gStartedAt).count());
     if (auto o = gObserver.load()) o(name);
 }
 
@@ -225,16 +229,17 @@ void ResetStartupStateForTests() {
 int CanUseNavigation() { return gNavServicesExists; }
 int NavServicesAvailable() { return 1; }
 
+// The banner heads the start-up log; standard output has the version and folder line instead.
 void WriteLogBanner(const char* appName) {
     const std::string stars(105, '*'), dashes(105, '-');
-    InitPrintfDEBUG_INIT("%s\n", stars.c_str());
-    InitPrintfDEBUG_INIT("%s\n", dashes.c_str());
-    InitPrintfDEBUG_INIT("---------------%s  Build  %s    Free:%ld\n", appName, kBuildDate, FreeMemoryBytes());
+    StartupLogDetail("%s\n", stars.c_str());
+    StartupLogDetail("%s\n", dashes.c_str());
+    StartupLogDetail("---------------%s  Build  %s    Free:%ld\n", appName, kBuildDate, FreeMemoryBytes());
     const std::time_t now = std::time(nullptr);
     std::tm t{};
     localtime_r(&now, &t);
-    InitPrintfDEBUG_INIT("---***---  %04d%02d%02d_%02d%02d\n\n", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
-                         t.tm_min);
+    StartupLogDetail("---***---  %04d%02d%02d_%02d%02d\n\n", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
+                     t.tm_min);
 }
 
 int RunOrvane(const STARTUP_OPTIONS& options) {

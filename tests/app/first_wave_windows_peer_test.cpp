@@ -114,10 +114,11 @@ protected:
         ::setenv("ORVANETZ_TOOLBOX", "sdl", 1);
         ::setenv("SDL_VIDEODRIVER", "x11", 1);
         program_ = std::make_unique<orvtest::ChildProgram>(
-            std::vector<std::string>{Program(), "--app-dir", app_.string(), "--run-for", "120"}, log_);
+            std::vector<std::string>{Program(), "--app-dir", app_.string(), "--run-for", "600"}, log_);
         // Started: start-up has ended (its splash is gone, the menu bar answers a click) and the
-        // devices window is up.
-        for (int i = 0; i < 600 && orvtest::ReadFile(log_).find("Start-up finished") == std::string::npos; ++i)
+        // devices window is up. A busy machine takes tens of seconds: up to 120 s by the clock.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (std::chrono::steady_clock::now() < until && orvtest::ReadFile(log_).find("Start-up finished") == std::string::npos)
             Pause(100);
         ASSERT_NE(orvtest::ReadFile(log_).find("Start-up finished"), std::string::npos) << Log();
         for (int i = 0; i < 300 && !Find("Orvane Control", 640).viewable; ++i) Pause(100);
@@ -194,8 +195,8 @@ protected:
             const std::string before = TopName();
             ReleaseAt(open.box.x + 40, open.box.y + (item - 1) * kItemHeight + kItemHeight / 2);
             // A busy machine takes a while to raise the chosen window: look until another window
-            // is on top, for ten seconds at most.
-            for (int look = 0; look < 66; ++look) {
+            // is on top, for twenty seconds at most.
+            for (int look = 0; look < 133; ++look) {
                 Pause(150);
                 const std::string top = TopName();
                 if (top == name) {

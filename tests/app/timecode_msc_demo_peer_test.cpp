@@ -137,7 +137,7 @@ TEST(DemoTimecodeShowPeer, TheListChasingFileFedLTCSendsMSCGoFiveAtTwoSeconds) {
     ASSERT_TRUE(WriteLTCFile(ltc, kLeadInSeconds, 20));
     ASSERT_TRUE(demo.Start({"ORVANETZ_SOUND_INPUT=file:" + ltc}, 60));
     const auto started = std::chrono::steady_clock::now();
-    const int web = demo.WaitForWebServer(30);
+    const int web = demo.WaitForWebServer();
     ASSERT_NE(web, 0) << demo.Output();
     ASSERT_NE(orvtest::HttpGet(web, "/commands/?StartPlayCueListNumber=1").find(" 204"), std::string::npos);
     const double playedAt = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
