@@ -84,6 +84,9 @@ std::vector<std::pair<std::string, double>> StepDurations(const std::string& log
 
 Run StartOnce(const fs::path& program, const fs::path& app, const fs::path& shaderCache, const fs::path& output) {
     Run run;
+    // The previous run's output must not be taken for this one's.
+    std::error_code ec;
+    fs::remove(output, ec);
     const auto began = Clock::now();
     const pid_t pid = fork();
     if (pid < 0) return run;
@@ -122,6 +125,13 @@ Run StartOnce(const fs::path& program, const fs::path& app, const fs::path& shad
         }
     }
     run.steps = StepDurations(ReadFile(app / "Library" / "Logs" / "startup.log"));
+    // What comes before the start-up sequence (loading the program, its libraries, the wiring):
+    // the time to the line less the sequence's own figure.
+    const std::string out = ReadFile(output);
+    const size_t at = out.find("Start-up finished in ");
+    if (run.seconds >= 0 && at != std::string::npos)
+        run.steps.insert(run.steps.begin(), {"(before the start-up sequence: loading, wiring)",
+                                             std::max(0.0, run.seconds - std::atof(out.c_str() + at + 21))});
     return run;
 }
 
@@ -129,10 +139,13 @@ void Collect(const std::vector<Run>& runs, std::map<std::string, std::vector<dou
              std::vector<double>& totals) {
     for (const Run& r : runs) {
         if (r.seconds >= 0) totals.push_back(r.seconds);
+        // A step that comes several times in one start (one line per item) counts as its sum.
+        std::map<std::string, double> sums;
         for (const auto& [name, d] : r.steps) {
-            if (!steps.count(name)) order.push_back(name);
-            steps[name].push_back(d);
+            if (!steps.count(name) && !sums.count(name)) order.push_back(name);
+            sums[name] += d;
         }
+        for (const auto& [name, d] : sums) steps[name].push_back(d);
     }
 }
 

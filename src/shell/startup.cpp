@@ -64,8 +64,7 @@ std::atomic<RelaunchProc> gRelaunch{&DefaultRelaunch};
 // Each step's start goes to the start-up log (and its file) with the seconds since start-up
 // began: bench/startup reads where the time goes from these lines.
 void Step(const char* name) {
-    StartupLogDetail("Start-up step %s at %.3f s\n", name,
-                     std::chrono::duration<double>(std::chrono::steady_clock::now() - gStartedAt).count());
+    LogStartupStep(name);
     if (auto o = gObserver.load()) o(name);
 }
 
@@ -214,6 +213,13 @@ uint8_t gNavServicesExists = 0;
 uint8_t restartApplication = 0;
 
 void SetStartupStepObserver(StartupStepObserver observer) { gObserver.store(observer); }
+
+void LogStartupStep(const char* name) {
+    static const auto firstLine = std::chrono::steady_clock::now();
+    const auto since = gStartedAt.time_since_epoch().count() != 0 ? gStartedAt : firstLine;
+    StartupLogDetail("Start-up step %s at %.3f s\n", name ? name : "",
+                     std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count());
+}
 void SetRelaunchProc(RelaunchProc proc) { gRelaunch.store(proc ? proc : &DefaultRelaunch); }
 void RequestApplicationQuit() { gQuit.store(true); }
 bool ApplicationQuitRequested() { return gQuit.load(); }
