@@ -553,6 +553,10 @@ int32_t OrvaneIIIMain() {
         o.clearRequest.store(1);
     }
     OrvaneIIIStartupMessage("Setting up opengl\rthis can take a long time!\ron older g5s... ...");
+    // A start after an earlier one (the control panels' rebuild) makes new contexts: the texture
+    // names the layers and the tiny white and black textures kept from the old ones mean nothing
+    // there, or another texture, and would draw black.
+    ForgetMovieTextureNames();
     if (!SetupGLContexts()) {
         ShutDownGLContextsForFailedStart();
         return 0;
