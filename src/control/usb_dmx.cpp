@@ -503,11 +503,8 @@ int loadOIBBootDriver() {
         long vendor, product;
     } kMatches[] = {{kOIBVendor, 4}, {kOIBVendor, 1}, {kOIBVendor, 5}, {kPeperoniVendor, 3}, {kPeperoniVendor, 8},
                     {kPeperoniVendor, 1}};
-    for (const auto& m : kMatches) {
+    for (const auto& m : kMatches)
         StartupLogDetail("USB -- Looking for devices matching vendor ID=%ld and product ID=%ld\n", m.vendor, m.product);
-        printToLog(kLogWrite, kLogStartup, 0, 0, "USB -- Looking for devices matching vendor ID=%ld and product ID=%ld",
-                   m.vendor, m.product);
-    }
     t->Watch(&Arrived, &Left);
     return 0;
 }
