@@ -157,4 +157,7 @@ TEST(DemoTimecodeShowPeer, TheListChasingFileFedLTCSendsMSCGoFiveAtTwoSeconds) {
     // after start-up, so at least the lead-in and two seconds have passed).
     EXPECT_GE(at, kLeadInSeconds + 2 - 0.2);
     EXPECT_EQ(demo.Stop(), 0);
+    // The reader's own log, where an operator sees the code it locked to.
+    const std::string smpte = orvtest::ReadFile(demo.app() / "Library" / "Logs" / "smpte.log");
+    EXPECT_NE(smpte.find(" tc L  -  0 : 0 : 2 : 0"), std::string::npos) << smpte;
 }
