@@ -1,9 +1,10 @@
 // LIBS: orv_hud_pages orv_hud_kit orv_engine orv_outputs orv_platform_gl
 // The HUD over a 1920x1080 offscreen output: the Layers window with 8 shown layers (panels, no
 // previews) and Screen Select, drawn by the window manager every frame with the interface images
-// loaded from the resources. Prints the HUD time per frame (median, p99) next to plain GL drawing
-// the same number of quads in one batch, and the ratio (plain / ours); then a search over 15,000
-// click boxes (median, p99).
+// loaded from the resources; then the same window on its Transport tab (a row per layer with its
+// transport buttons and position bar). Prints, for each, the HUD time per frame (median, p99)
+// next to plain GL drawing as many quads in one batch, and the ratio (plain / ours); then a
+// search over 15,000 click boxes (median, p99).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include "hud/kit/interface_images.h"
 #include "hud/kit/multi_hud.h"
 #include "hud/kit/register.h"
+#include "hud/pages/layers_page.h"
 #include "hud/pages/register.h"
 #include "outputs/stages.h"
 #include "platform/gl/gl.h"
@@ -67,50 +69,57 @@ int main() {
     SetMultiHUDScreenOn(0, kHudIDLayers, true);
 
     constexpr int kFrames = 400;
-    std::vector<double> hud, plain;
-    for (int f = 0; f < kFrames + 20; ++f) {
-        glClear(GL_COLOR_BUFFER_BIT);
-        glFinish();
-        const auto a = Clock::now();
-        OrvaneIIIMultiHUD(o);
-        glFinish();
-        const auto b = Clock::now();
-        if (f >= 20) hud.push_back(Micros(a, b));
-    }
-    const int boxes = GetBuildingClickBoxCount(0);
-    // The baseline: as many quads as the HUD registered boxes, times four (a box's fill, text and
-    // image), in one batch.
-    const int quads = std::max(boxes, 1) * 4;
-    glViewport(0, 0, 1920, 1080);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, 1920, 0, 1080, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    for (int f = 0; f < kFrames + 20; ++f) {
-        glClear(GL_COLOR_BUFFER_BIT);
-        glFinish();
-        const auto a = Clock::now();
-        glColor4ub(25, 25, 51, 216);
-        glBegin(GL_QUADS);
-        for (int q = 0; q < quads; ++q) {
-            const float x = static_cast<float>((q * 37) % 1800), y = static_cast<float>((q * 53) % 1000);
-            glVertex2f(x, y);
-            glVertex2f(x + 60, y);
-            glVertex2f(x + 60, y + 14);
-            glVertex2f(x, y + 14);
+    // The HUD's frames, then the baseline: as many quads as the HUD registered boxes, times four
+    // (a box's fill, text and image), in one batch.
+    auto measure = [&](const char* what) {
+        std::vector<double> hud, plain;
+        for (int f = 0; f < kFrames + 20; ++f) {
+            glClear(GL_COLOR_BUFFER_BIT);
+            glFinish();
+            const auto a = Clock::now();
+            OrvaneIIIMultiHUD(o);
+            glFinish();
+            const auto b = Clock::now();
+            if (f >= 20) hud.push_back(Micros(a, b));
         }
-        glEnd();
-        glFinish();
-        const auto b = Clock::now();
-        if (f >= 20) plain.push_back(Micros(a, b));
-    }
-    std::printf("HUD: Layers window, 8 panels, %d click boxes a frame\n", boxes);
-    Report("HUD frame (window manager)", hud);
-    Report("plain GL, same quads x4, one batch", plain);
-    std::printf("ratio plain / HUD (p50): %.2f\n", Median(plain) / Median(hud));
+        const int boxes = GetBuildingClickBoxCount(0);
+        const int quads = std::max(boxes, 1) * 4;
+        glViewport(0, 0, 1920, 1080);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(0, 1920, 0, 1080, -1, 1);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        for (int f = 0; f < kFrames + 20; ++f) {
+            glClear(GL_COLOR_BUFFER_BIT);
+            glFinish();
+            const auto a = Clock::now();
+            glColor4ub(25, 25, 51, 216);
+            glBegin(GL_QUADS);
+            for (int q = 0; q < quads; ++q) {
+                const float x = static_cast<float>((q * 37) % 1800), y = static_cast<float>((q * 53) % 1000);
+                glVertex2f(x, y);
+                glVertex2f(x + 60, y);
+                glVertex2f(x + 60, y + 14);
+                glVertex2f(x, y + 14);
+            }
+            glEnd();
+            glFinish();
+            const auto b = Clock::now();
+            if (f >= 20) plain.push_back(Micros(a, b));
+        }
+        std::printf("HUD: %s, %d click boxes a frame\n", what, boxes);
+        Report("HUD frame (window manager)", hud);
+        Report("plain GL, same quads x4, one batch", plain);
+        std::printf("ratio plain / HUD (p50): %.2f\n", Median(plain) / Median(hud));
+    };
+    measure("Layers window, 8 panels");
+    // The Transport tab: one row per layer (8 of them) with its buttons and position bar.
+    GetHudOutputSettings(0).pages[static_cast<size_t>(HudPageSettingIndex("HUD/multiHUD_whichLayersHUD"))] =
+        kLayersTabTransport;
+    measure("Layers window, Transport tab, 8 layers");
 
     // 15,000 boxes on output 1, the hit at the bottom of the set (the slowest search).
     InitClickBoxDraw(1);

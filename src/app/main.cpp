@@ -8,6 +8,7 @@
 #include "app/command_line.h"
 #include "app/wiring.h"
 #include "core/folders.h"
+#include "core/logs.h"
 #include "platform/toolbox/toolbox.h"
 #include "shell/eventloop.h"
 #include "shell/startup.h"
@@ -45,10 +46,13 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (cl.appDir.empty()) cl.appDir = orv::DefaultAppFolder();
-    std::printf("OrvaneTZ %s starting in %s\n", ORV_VERSION, cl.appDir.c_str());
     std::error_code ec;
     std::filesystem::create_directories(cl.appDir, ec);
     orv::SetApplicationFolders(cl.appDir);
+    // Every named log is also written to its file under the folder's Library/Logs.
+    char library[2048];
+    if (orv::GetUserLogDirectoryPath(library, sizeof library)) orv::StartLogFiles(std::string(library) + "/Logs");
+    orv::InitPrintfDEBUG_INIT("OrvaneTZ %s starting in %s\n", ORV_VERSION, cl.appDir.c_str());
 
     struct sigaction sa {};
     sa.sa_handler = &OnTerminate;
@@ -69,5 +73,6 @@ int main(int argc, char** argv) {
     options.argv = argv;
     const int rc = orv::RunOrvane(options);
     orv::UnwireProgram();
+    orv::StopLogFiles();
     return rc;
 }

@@ -67,12 +67,17 @@ std::mutex gTimesLock;
 std::vector<Clock::time_point> gTimes;
 
 void Say(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Device events and their errors: standard output and the start-up log (and its file).
 void Say(const char* format, ...) {
     va_list ap;
     va_start(ap, format);
-    std::vprintf(format, ap);
-    va_end(ap);
+    va_list copy;
+    va_copy(copy, ap);
+    std::vprintf(format, copy);
+    va_end(copy);
     std::fflush(stdout);
+    vprintToLog(kLogWrite, kLogStartup, 0, 0, format, ap);
+    va_end(ap);
 }
 
 std::string ResourceText(const char* name) {
@@ -373,9 +378,9 @@ std::shared_ptr<usb::UsbTransport> MakeScriptedTransportFromSettings() {
         std::ostringstream text;
         text << in.rdbuf();
         std::string error;
-        if (!in) printToLog(kLogWrite, kLogStartup, 0, 0, "USB script %s cannot be read", file.c_str());
+        if (!in) InitPrintfDEBUG_INIT("USB script %s cannot be read\n", file.c_str());
         else if (!scripted->LoadScript(text.str(), &error))
-            printToLog(kLogWrite, kLogStartup, 0, 0, "USB script %s: %s", file.c_str(), error.c_str());
+            InitPrintfDEBUG_INIT("USB script %s: %s\n", file.c_str(), error.c_str());
     }
     return scripted;
 }
@@ -479,11 +484,8 @@ int loadOIBBootDriver() {
         long vendor, product;
     } kMatches[] = {{kOIBVendor, 4}, {kOIBVendor, 1}, {kOIBVendor, 5}, {kPeperoniVendor, 3}, {kPeperoniVendor, 8},
                     {kPeperoniVendor, 1}};
-    for (const auto& m : kMatches) {
-        Say("USB -- Looking for devices matching vendor ID=%ld and product ID=%ld\n", m.vendor, m.product);
-        printToLog(kLogWrite, kLogStartup, 0, 0, "USB -- Looking for devices matching vendor ID=%ld and product ID=%ld",
-                   m.vendor, m.product);
-    }
+    for (const auto& m : kMatches)
+        StartupLogDetail("USB -- Looking for devices matching vendor ID=%ld and product ID=%ld\n", m.vendor, m.product);
     t->Watch(&Arrived, &Left);
     return 0;
 }

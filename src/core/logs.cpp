@@ -1,7 +1,11 @@
 #include "core/logs.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <thread>
 #include <cstring>
 #include <ctime>
 #include <string_view>
@@ -157,7 +161,11 @@ bool RingReady(ONE_LOG& log) {
 }
 
 // Stores one piece of a line; the caller holds the log's lock. Allocation failures drop it.
+void MirrorToFile(const ONE_LOG& log, const char* text, std::size_t length);
+
 void StoreEntry(ONE_LOG& log, uint32_t a, uint32_t b, const char* text, std::size_t length) {
+    // The file takes the whole line, also when the memory is full or keeps only 255 bytes.
+    MirrorToFile(log, text, length);
     const uint32_t capacity = EffectiveCapacity(log);
     if (log.storageKind == kLogKindList) {
         try {
@@ -234,6 +242,221 @@ std::vector<std::string> CopyLines(const ONE_LOG& log, std::size_t first = 0,
     for (const auto& [index, record] : deferred)
         lines[index] = DeferredLineText(log, record);
     return lines;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The log files
+
+// One line on its way to a log's file: its text, or a deferred record made into text by the
+// writer thread, so a busy writer of a deferred log pays no formatting for the file either.
+struct FileLine {
+    uint8_t log = 0;  // index in theLogs
+    bool deferred = false;
+    std::string text;
+    LOG_RING_RECORD record;
+};
+
+class LogFileWriter {
+public:
+    ~LogFileWriter() { Stop(); }
+
+    bool Start(const std::string& folder) {
+        {
+            std::lock_guard<std::mutex> guard(mutex_);
+            if (running_ && folder == folder_)
+                return true;
+        }
+        Stop();
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        if (!std::filesystem::is_directory(folder, ec))
+            return false;
+        for (const ONE_LOG& log : theLogs) {
+            const std::string path = folder + "/" + log.name + ".log";
+            if (std::filesystem::exists(path, ec))
+                std::filesystem::rename(path, folder + "/" + log.name + ".previous.log", ec);
+        }
+        {
+            std::lock_guard<std::mutex> guard(mutex_);
+            folder_ = folder;
+            running_ = true;
+            stop_ = false;
+            dropped_.fill(0);
+            thread_ = std::thread([this] { Run(); });
+        }
+        // Each log's earlier lines go first; from the moment its flag is set under its lock,
+        // its new lines follow them.
+        for (ONE_LOG& log : theLogs) {
+            std::lock_guard<std::mutex> guard(log.lock);
+            log.toFile = true;
+            if (log.storageKind == kLogKindList) {
+                const std::size_t n = std::min<std::size_t>(log.entryCount, log.entries.size());
+                for (std::size_t i = 0; i < n; ++i)
+                    if (log.entries[i])
+                        QueueText(log, log.entries[i]->text);
+            } else if (log.ring.created) {
+                auto& ring = log.ring;
+                LOG_RING_RECORD record;
+                for (uint32_t i = GetQueueCount(&ring); i-- > 0;) {
+                    if (!CopyNewestQueueRecord(&ring, i, &record))
+                        continue;
+                    if (record.format != nullptr) {
+                        QueueRecord(log, record);
+                    } else {
+                        record.text[sizeof record.text - 1] = '\0';
+                        QueueText(log, record.text);
+                    }
+                }
+            }
+        }
+        return true;
+    }
+
+    void Stop() {
+        for (ONE_LOG& log : theLogs) {
+            std::lock_guard<std::mutex> guard(log.lock);
+            log.toFile = false;
+        }
+        {
+            std::lock_guard<std::mutex> guard(mutex_);
+            if (!running_)
+                return;
+            stop_ = true;
+        }
+        wake_.notify_all();
+        if (thread_.joinable())
+            thread_.join();
+        std::lock_guard<std::mutex> guard(mutex_);
+        for (std::FILE*& f : files_) {
+            if (f != nullptr)
+                std::fclose(f);
+            f = nullptr;
+        }
+        running_ = false;
+        folder_.clear();
+    }
+
+    void Flush() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        const uint64_t target = queued_;
+        drained_.wait(lock, [&] { return written_ >= target || !running_; });
+    }
+
+    std::string Path(const ONE_LOG& log) {
+        std::lock_guard<std::mutex> guard(mutex_);
+        return running_ ? folder_ + "/" + log.name + ".log" : std::string();
+    }
+
+    // The callers hold the log's lock and have seen its file flag.
+    void QueueText(const ONE_LOG& log, std::string_view text) {
+        if (text.empty())
+            return;
+        FileLine line;
+        line.log = static_cast<uint8_t>(&log - theLogs.data());
+        line.text.assign(text);
+        Push(std::move(line));
+    }
+    void QueueRecord(const ONE_LOG& log, const LOG_RING_RECORD& record) {
+        FileLine line;
+        line.log = static_cast<uint8_t>(&log - theLogs.data());
+        line.deferred = true;
+        line.record = record;
+        Push(std::move(line));
+    }
+
+private:
+    // Bounds the memory held when the disk falls far behind.
+    static constexpr std::size_t kQueueMax = 20000;
+
+    void Push(FileLine&& line) {
+        {
+            std::lock_guard<std::mutex> guard(mutex_);
+            if (!running_ || stop_)
+                return;
+            if (queue_.size() >= kQueueMax) {
+                ++dropped_[line.log];
+                return;
+            }
+            queue_.push_back(std::move(line));
+            ++queued_;
+        }
+        wake_.notify_one();
+    }
+
+    std::FILE* File(std::size_t index) {
+        if (files_[index] == nullptr) {
+            const std::string path = folder_ + "/" + theLogs[index].name + ".log";
+            files_[index] = std::fopen(path.c_str(), "a");
+        }
+        return files_[index];
+    }
+
+    void Run() {
+        std::deque<FileLine> batch;
+        for (;;) {
+            std::array<std::size_t, 9> dropped{};
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                wake_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+                if (queue_.empty() && stop_)
+                    return;
+                batch.swap(queue_);
+                dropped.swap(dropped_);
+            }
+            // Only this thread touches the files while it runs.
+            std::array<bool, 9> touched{};
+            for (const FileLine& line : batch) {
+                std::FILE* f = File(line.log);
+                if (f == nullptr)
+                    continue;
+                const std::string text =
+                    line.deferred ? DeferredLineText(theLogs[line.log], line.record) : line.text;
+                std::fwrite(text.data(), 1, text.size(), f);
+                if (text.empty() || text.back() != '\n')
+                    std::fputc('\n', f);
+                touched[line.log] = true;
+            }
+            for (std::size_t i = 0; i < dropped.size(); ++i) {
+                if (dropped[i] == 0)
+                    continue;
+                if (std::FILE* f = File(i)) {
+                    std::fprintf(f, "(%zu lines of this log were not written to its file: the disk fell behind)\n",
+                                 dropped[i]);
+                    touched[i] = true;
+                }
+            }
+            for (std::size_t i = 0; i < touched.size(); ++i)
+                if (touched[i] && files_[i] != nullptr)
+                    std::fflush(files_[i]);
+            {
+                std::lock_guard<std::mutex> guard(mutex_);
+                written_ += batch.size();
+            }
+            batch.clear();
+            drained_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable drained_;
+    std::deque<FileLine> queue_;
+    std::array<std::size_t, 9> dropped_{};
+    uint64_t queued_ = 0;
+    uint64_t written_ = 0;
+    bool running_ = false;
+    bool stop_ = false;
+    std::string folder_;
+    std::array<std::FILE*, 9> files_{};
+    std::thread thread_;
+};
+
+// Made after theLogs (it is defined above in this file), so ended before them at exit.
+LogFileWriter gLogFiles;
+
+void MirrorToFile(const ONE_LOG& log, const char* text, std::size_t length) {
+    if (log.toFile)
+        gLogFiles.QueueText(log, std::string_view(text, length));
 }
 
 void AppendLinesToFile(std::FILE* f, const std::string& name, const std::vector<std::string>& lines) {
@@ -378,6 +601,8 @@ void printToLogDeferred(unsigned long flags, unsigned long id, const char* forma
                 for (uint32_t i = 0; i < count; ++i) {
                     record.piece = static_cast<uint8_t>(i);
                     Queue(&log->ring, &record);
+                    if (log->toFile)
+                        gLogFiles.QueueRecord(*log, record);
                 }
             }
             va_end(arguments);
@@ -399,6 +624,22 @@ int InitPrintfDEBUG_INIT(const char* format, ...) {
     vprintToLog(kLogWrite, kLogStartup, 0, 0, format, arguments);
     va_end(arguments);
     return 0;
+}
+
+void StartupLogDetail(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    vprintToLog(kLogWrite, kLogStartup, 0, 0, format, arguments);
+    va_end(arguments);
+}
+
+bool StartLogFiles(const std::string& folder) { return gLogFiles.Start(folder); }
+void FlushLogFiles() { gLogFiles.Flush(); }
+void StopLogFiles() { gLogFiles.Stop(); }
+
+std::string LogFilePath(unsigned long id) {
+    const ONE_LOG* log = findLog(id);
+    return log != nullptr ? gLogFiles.Path(*log) : std::string();
 }
 
 const PREFS_ATTRIBUTE_KEY_VALUE* GetLogTypeKeysAutoInit(unsigned long /*selector*/, unsigned long* count) {

@@ -105,6 +105,8 @@ struct ONE_LOG {
 
     std::atomic<int32_t> scrollPosition{0};  // written by the statistics display's scroller
     mutable std::mutex lock{};
+
+    bool toFile = false;  // lines are also appended to the log's file (guarded by `lock`)
 };
 
 // The nine logs, in this order: "startup", "bonjour", "video input", "smpte", "gl debug",
@@ -129,6 +131,24 @@ extern std::atomic<uint32_t> theShownLogID;
 
 // Prints the line to standard output and writes it to the "startup" log. Answers 0.
 [[gnu::format(printf, 1, 2)]] int InitPrintfDEBUG_INIT(const char* format, ...);
+// A start-up line an operator need not read as the program starts (settings dumps, hardware
+// and GL details, the seam map): written to the "startup" log and its file, not standard output.
+[[gnu::format(printf, 1, 2)]] void StartupLogDetail(const char* format, ...);
+
+// The log files: while they run, every line a log stores (a switched-off log stores none) is
+// also appended to "<folder>/<log name>.log". Starting moves each file of an earlier run to
+// "<log name>.previous.log" and writes the lines the logs already hold first, so a file holds
+// its log from the program's start. The lines are written by a thread of their own (a writer
+// only queues the line), at once and flushed, so a file shows a line within moments; a full
+// queue (the disk far behind) drops lines and says so in the file. False when the folder cannot
+// be made; starting again in another folder moves the files there.
+bool StartLogFiles(const std::string& folder);
+// Waits until every line queued so far is in its file.
+void FlushLogFiles();
+// Writes what is queued, closes the files and ends the writer; the logs keep only their memory.
+void StopLogFiles();
+// The file a log is written to while the files run ("" when they do not run or no such log).
+std::string LogFilePath(unsigned long id);
 
 // The log with that id, or null.
 ONE_LOG* findLog(unsigned long id);

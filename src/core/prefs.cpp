@@ -208,7 +208,11 @@ void LoadPreferencesFile(APP_PREFS_INDEX id) {
         RemoveStaleTemps(row->url);
         std::string bytes, error;
         int err = 0;
+        bool absent = false;
         if (!ReadWholeFile(row->url, bytes, &err)) {
+            // A file that is not there yet (a first start) is no error: the defaults hold and
+            // the quit writes it.
+            absent = err == ENOENT;
             error = std::string("cannot read the file: ") + std::strerror(err);
         } else {
             // Files from older releases may be Mac OS Roman.
@@ -222,7 +226,10 @@ void LoadPreferencesFile(APP_PREFS_INDEX id) {
                 parsed = std::move(v);
             }
         }
-        if (!parsed) InitPrintfDEBUG_INIT("XML : Error in %s\n%s\n", row->path, error.c_str());
+        if (!parsed && absent)
+            printToLog(kLogWrite, kLogStartup, 0, 0, "XML : %s not there yet: defaults\n", row->path);
+        else if (!parsed)
+            InitPrintfDEBUG_INIT("XML : Error in %s\n%s\n", row->path, error.c_str());
     }
     // The parsed tree becomes the live dictionary without a copy: a show's preset file holds
     // hundreds of thousands of keys, and a second copy kept beside the live one doubled its cost.

@@ -154,9 +154,10 @@ std::vector<std::string> SeamMapLines() {
 void LogSeamMap() {
     if (gMapLogged.exchange(true)) return;
     const std::vector<std::string> lines = SeamMapLines();
-    InitPrintfDEBUG_INIT("Seam map: %zu tables, %zu entries unfilled\n", AllSeamTables().size(),
-                         UnfilledSeamEntries().size());
-    for (const std::string& line : lines) InitPrintfDEBUG_INIT("  %s\n", line.c_str());
+    // The map is for developers: it goes to the start-up log (and its file), not to the operator.
+    StartupLogDetail("Seam map: %zu tables, %zu entries unfilled\n", AllSeamTables().size(),
+                     UnfilledSeamEntries().size());
+    for (const std::string& line : lines) StartupLogDetail("  %s\n", line.c_str());
 }
 
 void ResetSeamMapLogged() { gMapLogged.store(false); }

@@ -1,8 +1,9 @@
-// The start-up list of the movie codecs this machine can play, printed to standard output.
+// The start-up list of the movie codecs this machine can play, written to the start-up log.
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
+#include "core/logs.h"
 #include "engine/media_server_device.h"
 #include "platform/media/media.h"
 
@@ -34,17 +35,17 @@ uint32_t TypeFromText(const char* s) {
 }  // namespace
 
 void FindQuicktimeComponent(const char* label, uint32_t type) {
-    std::printf("%s\n", label);
+    StartupLogDetail("%s\n", label);
     // Only decoders exist here (through the media layer); every other kind has no components.
     if (type != FourCC("imdc")) return;
     for (const char* name : kKnownVideoTypes) {
-        if (HaveDecoder(TypeFromText(name))) std::printf("   '%s'\n", name);
+        if (HaveDecoder(TypeFromText(name))) StartupLogDetail("   '%s'\n", name);
     }
 }
 
 void PrintQuicktimeComponentsList() {
-    std::printf("Have AIC :%s \n", HaveDecoder(FourCC("icod")) ? "YES" : "NO");
-    std::printf("Have Prores :%s \n\n", HaveDecoder(FourCC("apcn")) ? "YES" : "NO");
+    StartupLogDetail("Have AIC :%s \n", HaveDecoder(FourCC("icod")) ? "YES" : "NO");
+    StartupLogDetail("Have Prores :%s \n\n", HaveDecoder(FourCC("apcn")) ? "YES" : "NO");
     struct Kind {
         const char* label;
         uint32_t type;

@@ -66,6 +66,12 @@ void StopOrvaneIIIMovieTimers() {
 // In the start-up message window when there is one; in the start-up log (one entry per message)
 // and on standard output otherwise.
 void OrvaneIIIStartupMessage(const char* text) {
+    if (text) {
+        std::string step = std::string("engine: ") + text;
+        for (char& c : step)
+            if (c == '\r' || c == '\n') c = ' ';
+        LogStartupStep(step.c_str());
+    }
     if (ShellToolkit().WaitMessage.filled()) {
         // The message window may draw with a context of its own: the start-up goes on in the
         // context it had made current.

@@ -152,7 +152,7 @@ void RenderTaskBody() {
     MarkCurrentThreadAsRenderTask(true);
     // The time-constraint policy: a refusal is reported once by the threads layer and the task runs on.
     if (platform::RequestFifoPriority(platform::CurrentThread(), 40) == 0)
-        InitPrintfDEBUG_INIT("GL - using high res timer\n");
+        StartupLogDetail("GL - using high res timer\n");
     else
         InitPrintfDEBUG_INIT("GL - unable to set high res timer\n");
     for (auto& o : theGLOutputs) Initialise_glDrawProcessForEachThread(&o);
@@ -557,6 +557,10 @@ int32_t OrvaneIIIMain() {
         o.clearRequest.store(1);
     }
     OrvaneIIIStartupMessage("Setting up opengl\rthis can take a long time!\ron older g5s... ...");
+    // A start after an earlier one (the control panels' rebuild) makes new contexts: the texture
+    // names the layers and the tiny white and black textures kept from the old ones mean nothing
+    // there, or another texture, and would draw black.
+    ForgetMovieTextureNames();
     if (!SetupGLContexts()) {
         ShutDownGLContextsForFailedStart();
         return 0;

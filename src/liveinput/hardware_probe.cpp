@@ -60,21 +60,21 @@ void checkForKernelMode(const char* text) {
         std::strcpy(gKernelText, "i386");
         gKernelMode = 1;
     }
-    InitPrintfDEBUG_INIT("Have kernel mode %s :64Bit-%s \n", gKernelText, gKernelMode == 2 ? "YES" : "NO");
+    StartupLogDetail("Have kernel mode %s :64Bit-%s \n", gKernelText, gKernelMode == 2 ? "YES" : "NO");
 }
 
 void checkForActiveSiliconCards(const char* text) {
     if (!text) return;
     int32_t count = 0;
-    InitPrintfDEBUG_INIT("******PCI info\n%s \n", text);
+    StartupLogDetail("******PCI info\n%s \n", text);
     static constexpr char kBoard[] = "pci10ee,300:";
     for (const char* at = std::strstr(text, kBoard); at; at = std::strstr(at + 1, kBoard)) ++count;
     possiblyGotPhoenix.store(count);
-    InitPrintfDEBUG_INIT("Have phoenix - %s \n", count ? "YES" : "NO");
+    StartupLogDetail("Have phoenix - %s \n", count ? "YES" : "NO");
 }
 
-void checkForThunderbolt(const char* text) { InitPrintfDEBUG_INIT("******Thunderbolt info\n%s \n", text ? text : ""); }
-void checkForCameras(const char* text) { InitPrintfDEBUG_INIT("******camera info\n%s \n", text ? text : ""); }
+void checkForThunderbolt(const char* text) { StartupLogDetail("******Thunderbolt info\n%s \n", text ? text : ""); }
+void checkForCameras(const char* text) { StartupLogDetail("******camera info\n%s \n", text ? text : ""); }
 
 void GetAppHardwareResources() {
     const std::string arch = platform::machine::Architecture();

@@ -135,7 +135,7 @@ void LoadSGSettings() {
             for (int k = 0; k < 7; ++k) Get2(kControlKeys[k], i, j, &c.wantedControls[kControlSlotOfKey[k]]);
             for (int k = 0; k < 6; ++k) Get2(kCropKeys[k], i, j, CropField(c, k));
             GetText2("VideoInputChannel/Name", i, j, s.name, sizeof s.name);
-            std::printf("PREFS VideoInputChannel/%d/inputOn=%s sgVideoInput=%s proxyChannelIndex=%d LFG = %d Phoenix = %d "
+            StartupLogDetail("PREFS VideoInputChannel/%d/inputOn=%s sgVideoInput=%s proxyChannelIndex=%d LFG = %d Phoenix = %d "
                         "decklink %d = %d \t\t\nSourceName=%s SourceInputName=%s Source=%d topCrop=%d bottomCrop=%d "
                         "\t\t\nleftCrop=%d rightCrop=%d leftOffset=%d topOffset=%d\n",
                         j, c.on ? "YES" : "NO", SourceKindText(c.sourceKind), c.copiedChannel, c.frameGrabberInput,
@@ -324,7 +324,7 @@ char* SGDeviceString(THE_SEQ_CUE* cue, char* text) {
 short SGMessages(short message, const DEVICE_MESSAGE_ARGS* args) {
     switch (message) {
     case kDeviceMsgLoadSettings:
-        InitPrintfDEBUG_INIT("Init  Framestore \n");
+        StartupLogDetail("Init  Framestore \n");
         InitializeVideoInputRecordPBuffers();
         LoadSGSettings();
         return 0;

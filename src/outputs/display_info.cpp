@@ -55,16 +55,16 @@ int32_t GetTotalGraphicsMemoryMB() { return totalVideoMemoryMB.load(); }
 void DumpOpenGLInfo() {
     const std::string ext = platform::GlExtensionString();
     if (ext.empty()) {
-        InitPrintfDEBUG_INIT("No OpenGL found - !!!\n - we arent going anywhere soon ");
+        StartupLogDetail("No OpenGL found - !!!\n - we arent going anywhere soon ");
         return;
     }
     auto str = [](GLenum e) {
         const GLubyte* s = glGetString(e);
         return s ? reinterpret_cast<const char*>(s) : "";
     };
-    InitPrintfDEBUG_INIT("GL_VENDOR = %s\n", str(GL_VENDOR));
-    InitPrintfDEBUG_INIT("GL_RENDERER = %s\n", str(GL_RENDERER));
-    InitPrintfDEBUG_INIT("GL_VERSION = %s\n", str(GL_VERSION));
+    StartupLogDetail("GL_VENDOR = %s\n", str(GL_VENDOR));
+    StartupLogDetail("GL_RENDERER = %s\n", str(GL_RENDERER));
+    StartupLogDetail("GL_VERSION = %s\n", str(GL_VERSION));
     accelerateOnByDefault.store(AccelerateDefaultForRenderer(str(GL_RENDERER), accelerateOnByDefault.load()));
     std::vector<std::string> names;
     size_t pos = 0;
@@ -76,27 +76,27 @@ void DumpOpenGLInfo() {
     }
     auto strip = [](const std::string& n) { return n.size() > 3 ? n.substr(3) : std::string(); };
     for (size_t i = 0; i < names.size(); i += 2)
-        InitPrintfDEBUG_INIT("GL_EXTENSIONS --- %s %s\n", strip(names[i]).c_str(),
+        StartupLogDetail("GL_EXTENSIONS --- %s %s\n", strip(names[i]).c_str(),
                              i + 1 < names.size() ? strip(names[i + 1]).c_str() : "");
-    InitPrintfDEBUG_INIT("GL_EXTENSIONS --- %d extensions\n", static_cast<int>(names.size()));
+    StartupLogDetail("GL_EXTENSIONS --- %d extensions\n", static_cast<int>(names.size()));
     auto has = [&](const char* n) { return ext.find(n) != std::string::npos; };
-    InitPrintfDEBUG_INIT("GL_EXT_texture_rectangle = %s\n", has("GL_EXT_texture_rectangle") ? "On" : "Off");
-    InitPrintfDEBUG_INIT("GL_APPLE_client_storage = %s\n", has("GL_APPLE_client_storage") ? "On" : "Off");
-    InitPrintfDEBUG_INIT("GL_APPLE_ycbcr_422 = %s\n", has("GL_APPLE_ycbcr_422") ? "On" : "Off");
-    InitPrintfDEBUG_INIT("GL_APPLE_pixel_buffer = %s\n", has("GL_APPLE_pixel_buffer") ? "Yes" : "No");
+    StartupLogDetail("GL_EXT_texture_rectangle = %s\n", has("GL_EXT_texture_rectangle") ? "On" : "Off");
+    StartupLogDetail("GL_APPLE_client_storage = %s\n", has("GL_APPLE_client_storage") ? "On" : "Off");
+    StartupLogDetail("GL_APPLE_ycbcr_422 = %s\n", has("GL_APPLE_ycbcr_422") ? "On" : "Off");
+    StartupLogDetail("GL_APPLE_pixel_buffer = %s\n", has("GL_APPLE_pixel_buffer") ? "Yes" : "No");
     GLint v[2] = {0, 0};
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, v);
-    InitPrintfDEBUG_INIT("GL_MAX_TEXTURE_SIZE = %ld\n", static_cast<long>(v[0]));
+    StartupLogDetail("GL_MAX_TEXTURE_SIZE = %ld\n", static_cast<long>(v[0]));
     v[0] = 0;
     glGetIntegerv(GL_MAX_RECTANGLE_TEXTURE_SIZE, v);
-    InitPrintfDEBUG_INIT("GL_MAX_RECTANGLE_TEXTURE_SIZE_EXT = %ld\n", static_cast<long>(v[0]));
+    StartupLogDetail("GL_MAX_RECTANGLE_TEXTURE_SIZE_EXT = %ld\n", static_cast<long>(v[0]));
     v[0] = 0;
     glGetIntegerv(GL_MAX_TEXTURE_UNITS, v);
-    InitPrintfDEBUG_INIT("GL_MAX_TEXTURE_UNITS_ARB = %ld\n", static_cast<long>(v[0]));
-    InitPrintfDEBUG_INIT("GL_MAX_VERTEX_ARRAY_RANGE_ELEMENT_APPLE = %ld\n", 0L);
+    StartupLogDetail("GL_MAX_TEXTURE_UNITS_ARB = %ld\n", static_cast<long>(v[0]));
+    StartupLogDetail("GL_MAX_VERTEX_ARRAY_RANGE_ELEMENT_APPLE = %ld\n", 0L);
     glGetIntegerv(GL_MAX_VIEWPORT_DIMS, v);
-    InitPrintfDEBUG_INIT("GL_MAX_VIEWPORT_DIMS = %ld\n", static_cast<long>(v[0]));
-    InitPrintfDEBUG_INIT("GL_MIN_PBUFFER_VIEWPORT_DIMS_APPLE = %ld\n", 0L);
+    StartupLogDetail("GL_MAX_VIEWPORT_DIMS = %ld\n", static_cast<long>(v[0]));
+    StartupLogDetail("GL_MIN_PBUFFER_VIEWPORT_DIMS_APPLE = %ld\n", 0L);
     while (glGetError() != GL_NO_ERROR) {
     }
 }
@@ -105,20 +105,20 @@ int32_t ShowScreenInformation() {
     const auto displays = platform::ListGlDisplays();
     if (!displays.empty()) {
         const auto& m = displays.front();
-        InitPrintfDEBUG_INIT("CG --- Main display bounds %.1f %.1f %.1f %.1f\n", static_cast<double>(m.x),
+        StartupLogDetail("CG --- Main display bounds %.1f %.1f %.1f %.1f\n", static_cast<double>(m.x),
                              static_cast<double>(m.y), static_cast<double>(m.width), static_cast<double>(m.height));
-        InitPrintfDEBUG_INIT("CG --- Main display size %ld %ld\n", static_cast<long>(m.width), static_cast<long>(m.height));
+        StartupLogDetail("CG --- Main display size %ld %ld\n", static_cast<long>(m.width), static_cast<long>(m.height));
     }
     for (size_t i = 0; i < displays.size() && i < 10; ++i) {
         const auto& d = displays[i];
         const int n = static_cast<int>(i);
-        InitPrintfDEBUG_INIT("CG --- Display %d bounds %.1f %.1f %.1f %.1f refresh %ldHz\n", n, static_cast<double>(d.x),
+        StartupLogDetail("CG --- Display %d bounds %.1f %.1f %.1f %.1f refresh %ldHz\n", n, static_cast<double>(d.x),
                              static_cast<double>(d.y), static_cast<double>(d.width), static_cast<double>(d.height),
                              static_cast<long>(d.refreshHz));
-        InitPrintfDEBUG_INIT("CG --- Display %d bounds size %ld %ld %ld bitsPerPixel\n", n, static_cast<long>(d.width),
+        StartupLogDetail("CG --- Display %d bounds size %ld %ld %ld bitsPerPixel\n", n, static_cast<long>(d.width),
                              static_cast<long>(d.height), static_cast<long>(d.bitsPerPixel));
-        InitPrintfDEBUG_INIT("CG --- Display %d display mask %lx\n", n, 1UL << i);
-        InitPrintfDEBUG_INIT("CGDisplay  --- Display Index %d  size %ld %ld %ldHz %ldBit\n", 0, static_cast<long>(d.width),
+        StartupLogDetail("CG --- Display %d display mask %lx\n", n, 1UL << i);
+        StartupLogDetail("CGDisplay  --- Display Index %d  size %ld %ld %ldHz %ldBit\n", 0, static_cast<long>(d.width),
                              static_cast<long>(d.height), static_cast<long>(d.refreshHz), static_cast<long>(d.bitsPerPixel));
     }
     return FindTextureSize();
@@ -126,22 +126,22 @@ int32_t ShowScreenInformation() {
 
 int32_t FindTextureSize() {
     const auto displays = platform::ListGlDisplays();
-    InitPrintfDEBUG_INIT("AGL -- version %d.%ld\n", 1, 0L);
-    InitPrintfDEBUG_INIT("AGL -- %d graphics devices found\n", static_cast<int>(displays.size()));
+    StartupLogDetail("AGL -- version %d.%ld\n", 1, 0L);
+    StartupLogDetail("AGL -- %d graphics devices found\n", static_cast<int>(displays.size()));
     // Video memory is not reported by the renderers here; the survey names each display's
     // renderer kind and counts no memory.
     int renderers = 0;
     for (size_t i = 0; i < displays.size(); ++i) {
         const auto& d = displays[i];
-        InitPrintfDEBUG_INIT("AGL -- graphics device %d ( %d %d %d %d ) \n", static_cast<int>(i), d.y, d.x, d.y + d.height,
+        StartupLogDetail("AGL -- graphics device %d ( %d %d %d %d ) \n", static_cast<int>(i), d.y, d.x, d.y + d.height,
                              d.x + d.width);
-        InitPrintfDEBUG_INIT("AGL -- %s  %ld %ldMB textureMemory %ldMB videoMemory MPsafe %s\n",
+        StartupLogDetail("AGL -- %s  %ld %ldMB textureMemory %ldMB videoMemory MPsafe %s\n",
                              d.accelerated ? "Accelerated Context" : "Software Render", 0L, 0L, 0L, "Yes");
         ++renderers;
     }
-    InitPrintfDEBUG_INIT("AGL -- %d renderers found\n", renderers);
+    StartupLogDetail("AGL -- %d renderers found\n", renderers);
     totalVideoMemoryMB.store(0);
-    InitPrintfDEBUG_INIT("AGL -- total video memory %ldMB\n", 0L);
+    StartupLogDetail("AGL -- total video memory %ldMB\n", 0L);
     return 0;
 }
 
@@ -239,7 +239,7 @@ void GetEDID() {
     }
     const auto list = platform::ReadDrmEdids(root);
     for (int output = 0; output < 2; ++output) {
-        InitPrintfDEBUG_INIT("--- EDID display %d \n", output);
+        StartupLogDetail("--- EDID display %d \n", output);
         if (static_cast<size_t>(output) >= list.size()) continue;
         uint8_t block[128] = {};
         std::memcpy(block, list[static_cast<size_t>(output)].bytes.data(),
@@ -247,11 +247,11 @@ void GetEDID() {
         for (int row = 0; row < 8; ++row) {
             std::string line;
             for (int i = 0; i < 16; ++i) line += Format("%02X ", block[row * 16 + i]);
-            InitPrintfDEBUG_INIT("%s \n", line.c_str());
+            StartupLogDetail("%s \n", line.c_str());
         }
         std::vector<std::string> lines;
         parse_edid(block, &lines);
-        for (const auto& l : lines) InitPrintfDEBUG_INIT("%s", l.c_str());
+        for (const auto& l : lines) StartupLogDetail("%s", l.c_str());
     }
 }
 
@@ -280,7 +280,7 @@ int32_t GetOutputDisplayBeamPosition(int16_t output) { return gBeam.load()(GetDi
 double MeasureScreenRefreshFrameRate(int16_t output) {
     const BeamPositionReader beam = gBeam.load();
     const MicrosecondReader micros = gMicros.load();
-    InitPrintfDEBUG_INIT("PW (%.3f)-- Begin measure refresh screen %d\n", getFloatTimeSecsNow(), output);
+    StartupLogDetail("PW (%.3f)-- Begin measure refresh screen %d\n", getFloatTimeSecsNow(), output);
     uint64_t stamps[30] = {};
     int zeros = 0;
     bool running = true;
@@ -289,7 +289,7 @@ double MeasureScreenRefreshFrameRate(int16_t output) {
         for (;;) {
             const int32_t line = beam(display);
             if (line == 0) {
-                InitPrintfDEBUG_INIT("PW (%.3f)-- Beam position ZERO %d\n", getFloatTimeSecsNow(), zeros);
+                StartupLogDetail("PW (%.3f)-- Beam position ZERO %d\n", getFloatTimeSecsNow(), zeros);
                 if (++zeros > 3) {
                     running = false;
                     break;
@@ -305,7 +305,7 @@ double MeasureScreenRefreshFrameRate(int16_t output) {
             }
         }
     }
-    InitPrintfDEBUG_INIT("PW (%.3f) -- End measure refresh screen %d \n", getFloatTimeSecsNow(), output);
+    StartupLogDetail("PW (%.3f) -- End measure refresh screen %d \n", getFloatTimeSecsNow(), output);
     return MeanRefreshPeriodFromStamps(stamps, 30);
 }
 
@@ -313,7 +313,7 @@ void MeasureScreenRefreshRate() {
     for (int16_t o = 0; o < GetNumPreviewWindows(); ++o) {
         ONEORV3STAGE* s = GetOrvaneIIIStage(o);
         s->measuredRefreshPeriod = MeasureScreenRefreshFrameRate(o);
-        InitPrintfDEBUG_INIT("CG Display %d -- measured refresh %.2f\n", o, s->measuredRefreshPeriod);
+        StartupLogDetail("CG Display %d -- measured refresh %.2f\n", o, s->measuredRefreshPeriod);
     }
     ResetDisplayLinkDisplayedRefresh();
     GetEDID();
@@ -362,16 +362,16 @@ void InitDisplayLink() {
         r.outputIndex = o;
         if (hz > 0) r.displayLink = std::make_unique<platform::SyntheticDisplayLink>(hz, [self] { DisplayLinkOutputCallback(self); });
         r.created = r.displayLink ? 1 : 0;
-        InitPrintfDEBUG_INIT("DL %d Init = %s - %ld\n", o, r.created ? "YES" : "NO", r.created ? 0L : -1L);
+        StartupLogDetail("DL %d Init = %s - %ld\n", o, r.created ? "YES" : "NO", r.created ? 0L : -1L);
         if (!r.displayLink) continue;
         r.active = 1;
         r.displayLink->Start();
         r.refreshPeriod.store(r.displayLink->refreshPeriodSeconds());
         const double p = r.refreshPeriod.load();
-        InitPrintfDEBUG_INIT("DL%d refresh = %.8f %2.3f\n", o, p, p > 0 ? 1.0 / p : 0.0);
+        StartupLogDetail("DL%d refresh = %.8f %2.3f\n", o, p, p > 0 ? 1.0 / p : 0.0);
         r.startTime = getFloatTimeSecsNow();
         r.started = 1;
-        InitPrintfDEBUG_INIT("DL%d time = %.8f\n", o, 1.0);
+        StartupLogDetail("DL%d time = %.8f\n", o, 1.0);
     }
 }
 

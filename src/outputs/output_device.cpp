@@ -249,7 +249,7 @@ void LoadOutputSettings(int16_t output) {
     if (!IsOutputMenuValue(type)) type = output == 0 ? 101 : 0;
     gServices.SetHUDOnOff(output, static_cast<uint8_t>(s->hudOnOff & 0xFF));
     SetStageOutputType(output, type);
-    InitPrintfDEBUG_INIT(
+    StartupLogDetail(
         "PREFS Stage/%d Anti-alias=\"%d\" fullScreenWidth=\"%d\" fullScreenHeight=\"%d\" gotoFullScreenAtStartup=\"%s\" "
         "setFullScreenSizeAtStartup=\"%d\" HUD=\"%s\" outputType=\"%s\"\n",
         output, s->antiAliasLevel, static_cast<int>(s->fullScreenWidthAtStartup),
@@ -279,7 +279,7 @@ void LoadOutputSettings(int16_t output) {
         }
     }
     if (s->setPresetAtStartup) gServices.UpdateScreenGammaTable(3, output, s->currentGammaPreset);
-    InitPrintfDEBUG_INIT("PREFS Stage/%d setGammaPresetAtStartup=\"%s\" gammaPreset=\"%d\"\n", output,
+    StartupLogDetail("PREFS Stage/%d setGammaPresetAtStartup=\"%s\" gammaPreset=\"%d\"\n", output,
                          GetAttributeTrueFalseString(s->setPresetAtStartup), s->currentGammaPreset);
 }
 

@@ -326,11 +326,11 @@ void LoadPixelLineSettings() {
     if (!GetIsDarerIzuzaAllocated()) return;
     gClampLogged = false;
     LoadGlobal();
-    std::printf("PREFS tzGlobal/outputOnOff=%s\n", YesNo(GetIsDotmuraOn()));
-    std::printf("PREFS tzGlobal/dotlineOutputDMXOnOff=%s\n", YesNo(GetIsDotmuraDMXOutputOn()));
+    StartupLogDetail("PREFS tzGlobal/outputOnOff=%s\n", YesNo(GetIsDotmuraOn()));
+    StartupLogDetail("PREFS tzGlobal/dotlineOutputDMXOnOff=%s\n", YesNo(GetIsDotmuraDMXOutputOn()));
     for (int m = 0; m < kDotlineMixes; ++m) {
         LoadMix(m);
-        std::printf("PREFS tzMix/%d/enableMix=%s\n", m, YesNo(TheDarerIzuza.mixes[m].enable.load() != 0));
+        StartupLogDetail("PREFS tzMix/%d/enableMix=%s\n", m, YesNo(TheDarerIzuza.mixes[m].enable.load() != 0));
     }
     for (int i = 0; i < kPixelUnitSlots; ++i) LoadUnit(i);
     ReInitialiseDevicePixelBufferLookup();

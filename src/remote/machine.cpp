@@ -156,17 +156,17 @@ void LoadUnit(int16_t unit) {
 
     const int16_t code = TheOIB.updateSpeedCode.load();
     if (!UsingDisplayLinkSemaphore())
-        std::printf("PREFS Control/%d/glMPUpdateSpeed %d - %.3f - Not using display link\n", unit, code,
+        StartupLogDetail("PREFS Control/%d/glMPUpdateSpeed %d - %.3f - Not using display link\n", unit, code,
                     static_cast<double>(getGLUpdateFramesPerSecond()));
     else
-        std::printf("PREFS Control/%d/glMPUpdateSpeed %.3f - using display link\n", unit,
+        StartupLogDetail("PREFS Control/%d/glMPUpdateSpeed %.3f - using display link\n", unit,
                     static_cast<double>(getGLUpdateFramesPerSecond()));
-    std::printf("PREFS Control/%d/Broadcast remote preview=%s\n", unit, BroadcastKey(TheOIB.remotePreviewBroadcastMode.load()));
-    std::printf("PREFS Control/%d/doNotAcceptRemoteDoCommands=%s\n", unit, TheOIB.doNotAcceptRemoteDoCommands.load() ? "YES" : "NO");
-    std::printf("PREFS Control/%d/flags=0x%lx\n", unit, static_cast<unsigned long>(static_cast<uint16_t>(TheOIB.flags.load())));
-    std::printf("PREFS Control/%d/Accept Remote Preset Commands=%s\n", unit, TheOIB.acceptPresets.load() ? "YES" : "NO");
-    std::printf("PREFS Control/%d/Send Remote Preset Commands=%s\n", unit, TheOIB.sendPresets.load() ? "YES" : "NO");
-    std::printf("PREFS Control/%d/Texture Mode=%s\n", unit, TextureModeName(TheOIB.textureMode.load()));
+    StartupLogDetail("PREFS Control/%d/Broadcast remote preview=%s\n", unit, BroadcastKey(TheOIB.remotePreviewBroadcastMode.load()));
+    StartupLogDetail("PREFS Control/%d/doNotAcceptRemoteDoCommands=%s\n", unit, TheOIB.doNotAcceptRemoteDoCommands.load() ? "YES" : "NO");
+    StartupLogDetail("PREFS Control/%d/flags=0x%lx\n", unit, static_cast<unsigned long>(static_cast<uint16_t>(TheOIB.flags.load())));
+    StartupLogDetail("PREFS Control/%d/Accept Remote Preset Commands=%s\n", unit, TheOIB.acceptPresets.load() ? "YES" : "NO");
+    StartupLogDetail("PREFS Control/%d/Send Remote Preset Commands=%s\n", unit, TheOIB.sendPresets.load() ? "YES" : "NO");
+    StartupLogDetail("PREFS Control/%d/Texture Mode=%s\n", unit, TextureModeName(TheOIB.textureMode.load()));
 }
 
 void SaveUnit(int16_t unit) {

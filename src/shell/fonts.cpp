@@ -104,9 +104,7 @@ void ReportFamily(const std::string& name) {
                       m.style.c_str(), m.pattern.c_str());
     else  // a family name drawn in the default face, a PostScript name answered as "Helvetica"
         std::snprintf(line, sizeof line, "FONT - missing font - %s", name.c_str());
-    std::printf("%s\n", line);
-    std::fflush(stdout);
-    printToLog(kLogWrite, kLogStartup, 0, 0, "%s", line);
+    StartupLogDetail("%s", line);
 }
 
 // Resolves every row's family and measures its 256 character widths (Mac OS Roman bytes).

@@ -61,7 +61,10 @@ void DefaultRelaunch(int /*argc*/, char** argv) {
 }
 std::atomic<RelaunchProc> gRelaunch{&DefaultRelaunch};
 
+// Each step's start goes to the start-up log (and its file) with the seconds since start-up
+// began: bench/startup reads where the time goes from these lines.
 void Step(const char* name) {
+    LogStartupStep(name);
     if (auto o = gObserver.load()) o(name);
 }
 
@@ -210,6 +213,13 @@ uint8_t gNavServicesExists = 0;
 uint8_t restartApplication = 0;
 
 void SetStartupStepObserver(StartupStepObserver observer) { gObserver.store(observer); }
+
+void LogStartupStep(const char* name) {
+    static const auto firstLine = std::chrono::steady_clock::now();
+    const auto since = gStartedAt.time_since_epoch().count() != 0 ? gStartedAt : firstLine;
+    StartupLogDetail("Start-up step %s at %.3f s\n", name ? name : "",
+                     std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count());
+}
 void SetRelaunchProc(RelaunchProc proc) { gRelaunch.store(proc ? proc : &DefaultRelaunch); }
 void RequestApplicationQuit() { gQuit.store(true); }
 bool ApplicationQuitRequested() { return gQuit.load(); }
@@ -225,16 +235,17 @@ void ResetStartupStateForTests() {
 int CanUseNavigation() { return gNavServicesExists; }
 int NavServicesAvailable() { return 1; }
 
+// The banner heads the start-up log; standard output has the version and folder line instead.
 void WriteLogBanner(const char* appName) {
     const std::string stars(105, '*'), dashes(105, '-');
-    InitPrintfDEBUG_INIT("%s\n", stars.c_str());
-    InitPrintfDEBUG_INIT("%s\n", dashes.c_str());
-    InitPrintfDEBUG_INIT("---------------%s  Build  %s    Free:%ld\n", appName, kBuildDate, FreeMemoryBytes());
+    StartupLogDetail("%s\n", stars.c_str());
+    StartupLogDetail("%s\n", dashes.c_str());
+    StartupLogDetail("---------------%s  Build  %s    Free:%ld\n", appName, kBuildDate, FreeMemoryBytes());
     const std::time_t now = std::time(nullptr);
     std::tm t{};
     localtime_r(&now, &t);
-    InitPrintfDEBUG_INIT("---***---  %04d%02d%02d_%02d%02d\n\n", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
-                         t.tm_min);
+    StartupLogDetail("---***---  %04d%02d%02d_%02d%02d\n\n", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
+                     t.tm_min);
 }
 
 int RunOrvane(const STARTUP_OPTIONS& options) {

@@ -222,6 +222,10 @@ void SetRelaunchProc(RelaunchProc proc);
 // order; nothing else listens).
 using StartupStepObserver = void (*)(const char* step);
 void SetStartupStepObserver(StartupStepObserver observer);
+// Writes "Start-up step NAME at T s" to the start-up log (T: seconds since start-up began, or since
+// the first such line when no start-up runs). Start-up's own steps, the control panels it opens
+// and the render engine's phases write one each; bench/startup reads where the time goes from them.
+void LogStartupStep(const char* name);
 
 // Asks the running event loop to end (the quit command, a termination signal). Safe from a
 // signal handler.

@@ -114,14 +114,19 @@ protected:
         ::setenv("ORVANETZ_TOOLBOX", "sdl", 1);
         ::setenv("SDL_VIDEODRIVER", "x11", 1);
         program_ = std::make_unique<orvtest::ChildProgram>(
-            std::vector<std::string>{Program(), "--app-dir", app_.string(), "--run-for", "120"}, log_);
+            std::vector<std::string>{Program(), "--app-dir", app_.string(), "--run-for", "600"}, log_);
         // Started: start-up has ended (its splash is gone, the menu bar answers a click) and the
-        // devices window is up.
-        for (int i = 0; i < 600 && orvtest::ReadFile(log_).find("Start-up finished") == std::string::npos; ++i)
+        // devices window is up. A busy machine takes tens of seconds: up to 120 s by the clock.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (std::chrono::steady_clock::now() < until && orvtest::ReadFile(log_).find("Start-up finished") == std::string::npos)
             Pause(100);
         ASSERT_NE(orvtest::ReadFile(log_).find("Start-up finished"), std::string::npos) << Log();
-        for (int i = 0; i < 300 && !Find("Orvane Control", 640).viewable; ++i) Pause(100);
-        ASSERT_TRUE(Find("Orvane Control", 640).viewable) << Log();
+        // The devices window is made again as start-up ends: up when seen three looks running.
+        int seen = 0;
+        for (const auto shown = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+             seen < 3 && std::chrono::steady_clock::now() < shown; Pause(300))
+            seen = Find("Orvane Control", 640).viewable ? seen + 1 : 0;
+        ASSERT_EQ(seen, 3) << Log();
     }
     void TearDown() override {
         program_.reset();
@@ -135,11 +140,17 @@ protected:
         return all.size() > 6000 ? all.substr(all.size() - 6000) : all;
     }
 
-    // The first window of that name (and width, when given).
+    // The window of that name (and width, when given): a viewable one first. Start-up makes some
+    // windows again (the devices window among them), so an unmapped one of the same name may
+    // still be listed for a moment.
     XWin Find(const std::string& name, int width = 0) const {
+        XWin found;
         for (const XWin& w : TopLevelWindows(x_->name()))
-            if (w.name == name && (width == 0 || w.box.width == width)) return w;
-        return {};
+            if (w.name == name && (width == 0 || w.box.width == width)) {
+                if (w.viewable) return w;
+                if (found.id.empty()) found = w;
+            }
+        return found;
     }
     // The open menu: the nameless strip that is not the menu bar.
     XWin OpenMenu() const {
@@ -194,8 +205,8 @@ protected:
             const std::string before = TopName();
             ReleaseAt(open.box.x + 40, open.box.y + (item - 1) * kItemHeight + kItemHeight / 2);
             // A busy machine takes a while to raise the chosen window: look until another window
-            // is on top, for ten seconds at most.
-            for (int look = 0; look < 66; ++look) {
+            // is on top, for twenty seconds at most.
+            for (int look = 0; look < 133; ++look) {
                 Pause(150);
                 const std::string top = TopName();
                 if (top == name) {

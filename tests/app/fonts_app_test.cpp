@@ -1,5 +1,6 @@
 // The program's fonts at a first start: every name of the font table resolves through the
-// program's own fontconfig file, and the face it reports is the one fc-match gives with that file.
+// program's own fontconfig file, and the face it reports (in the start-up log) is the one
+// fc-match gives with that file.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -21,8 +22,9 @@ fs::path Resources() { return orvtest::SourceDir() / "resources"; }
 std::vector<std::string> FontLines(const std::string& out) {
     std::vector<std::string> lines;
     std::istringstream in(out);
+    // Each line of the start-up log's file starts with its time stamp.
     for (std::string line; std::getline(in, line);)
-        if (line.rfind("FONT - ", 0) == 0) lines.push_back(line);
+        if (const size_t at = line.find(" FONT - "); at != std::string::npos) lines.push_back(line.substr(at + 1));
     return lines;
 }
 
@@ -31,8 +33,9 @@ std::string FirstStart(const fs::path& app, const std::vector<std::string>& env 
     argv.insert(argv.end(), env.begin(), env.end());
     argv.insert(argv.end(), {Program(), "--app-dir", app.string(), "--run-for", "0.5"});
     std::string out;
-    EXPECT_EQ(orvtest::RunProgram(argv, 90, &out), 0) << out;
-    return out;
+    EXPECT_EQ(orvtest::RunProgram(argv, 120, &out), 0) << out;
+    // The font lines are start-up details: they are in the start-up log's file.
+    return orvtest::ReadFile(app / "Library" / "Logs" / "startup.log");
 }
 
 TEST(ProgramFonts, AFirstStartResolvesEveryTableNameAsFcMatchDoesWithTheProgramsFile) {

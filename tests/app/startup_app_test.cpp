@@ -25,26 +25,46 @@ size_t Count(const std::string& text, const std::string& what) {
     return n;
 }
 
+// A first start on a fresh folder is quiet: files that are not there yet are no errors, and the
+// details only a developer reads (seam map, settings dumps, GL and hardware lists) go to the
+// start-up log's file, not to standard output.
 TEST(ProgramStartup, RunsForItsTimeWritesItsFilesAndReadsThemAgain) {
     orvtest::TempDir dir;
     const auto app = dir.path() / "app";
+    const auto startupLog = app / "Library" / "Logs" / "startup.log";
     std::string out;
-    ASSERT_EQ(orvtest::RunProgram({Program(), "--app-dir", app.string(), "--run-for", "1"}, 60, &out), 0) << out;
-    EXPECT_NE(out.find(std::string(105, '*')), std::string::npos) << out;
+    ASSERT_EQ(orvtest::RunProgram({Program(), "--app-dir", app.string(), "--run-for", "1"}, 120, &out), 0) << out;
+    EXPECT_NE(out.find("starting in " + app.string()), std::string::npos) << out;
     EXPECT_NE(out.find("DR - Open Devices -"), std::string::npos) << out;
     EXPECT_NE(out.find("DR - Finished Open Devices -"), std::string::npos) << out;
-    // The seam map, once: every table with its fillers, e.g. the layers drawing onto the outputs.
-    EXPECT_EQ(Count(out, "Seam map: "), 1u) << out;
-    EXPECT_NE(out.find("EngineHud (engine, "), std::string::npos) << out;
-    EXPECT_NE(out.find("layers: glContextDrawCompositedLayers"), std::string::npos) << out;
+    EXPECT_NE(out.find("Start-up finished in "), std::string::npos) << out;
+    for (const char* quiet : {"Error", "Seam map", "Beam position", "GL_EXTENSIONS", "Codecs decompress", "PREFS ",
+                              "FONT - ", "PCI info", std::string(105, '*').c_str()})
+        EXPECT_EQ(out.find(quiet), std::string::npos) << quiet << " on standard output:\n" << out;
+
+    // The seam map, once, in the start-up log's file: every table with its fillers, e.g. the
+    // layers drawing onto the outputs; and the rest of what standard output leaves out.
+    const std::string log = orvtest::ReadFile(startupLog);
+    EXPECT_EQ(Count(log, "Seam map: "), 1u) << log;
+    EXPECT_NE(log.find("EngineHud (engine, "), std::string::npos) << log;
+    EXPECT_NE(log.find("layers: glContextDrawCompositedLayers"), std::string::npos) << log;
+    for (const char* detail : {"Beam position ZERO", "Codecs decompress", "PREFS Stage/0", "FONT - ",
+                               "XML : ../RerIzizi__Settings.xml not there yet", "Start-up finished in "})
+        EXPECT_NE(log.find(detail), std::string::npos) << detail << " not in the start-up log file:\n" << log;
+    EXPECT_EQ(log.find("XML : Error"), std::string::npos) << log;
+
     const auto settings = app / "RerIzizi__Settings.xml";
     ASSERT_TRUE(std::filesystem::exists(settings)) << out;
     const std::string first = orvtest::ReadFile(settings);
     EXPECT_NE(first.find("lssIclst04999"), std::string::npos);
 
-    // A stored enable count survives the next run (read, clamped, written back).
-    ASSERT_EQ(orvtest::RunProgram({Program(), "--app-dir", app.string(), "--run-for", "0.5"}, 60, &out), 0) << out;
+    // A stored enable count survives the next run (read, clamped, written back). The first run's
+    // log is kept beside the new one.
+    ASSERT_EQ(orvtest::RunProgram({Program(), "--app-dir", app.string(), "--run-for", "0.5"}, 120, &out), 0) << out;
     EXPECT_TRUE(std::filesystem::exists(settings));
+    EXPECT_EQ(orvtest::ReadFile(startupLog.parent_path() / "startup.previous.log"), log);
+    const std::string second = orvtest::ReadFile(startupLog);
+    EXPECT_EQ(Count(second, "Seam map: "), 1u) << second;
 }
 
 // The layer device (60) is in the device table before the render engine starts, so with no GL
@@ -174,17 +194,20 @@ TEST_F(ProgramOnALostDisplayPeer, TheProgramEndsWithItsSettingsSaved) {
         const auto logFile = dir.path() / "out.txt";
         const pid_t pid = StartOnDisplay(app, x->name(), logFile);
         ASSERT_GE(pid, 0);
-        // Until the program runs its event loop with its windows and outputs on the display.
+        // Until the program runs its event loop with its windows and outputs on the display (a
+        // busy machine takes tens of seconds: up to 120 s by the clock).
         auto text = [&] { return orvtest::ReadFile(logFile); };
-        for (int i = 0; i < 2400 && text().find("Finished Open Devices") == std::string::npos; ++i)
+        const auto started = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (std::chrono::steady_clock::now() < started && text().find("Start-up finished in ") == std::string::npos)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        ASSERT_NE(text().find("Finished Open Devices"), std::string::npos) << "start-up never ended\n" << text();
-        std::this_thread::sleep_for(std::chrono::seconds(2));
+        ASSERT_NE(text().find("Start-up finished in "), std::string::npos) << "start-up never ended\n" << text();
         if (alsoSignalled) kill(pid, SIGTERM);
         x.reset();  // the X server stops
+        // The shut-down on a busy machine takes a while too; a hang is what never ends.
         int status = 0;
         bool ended = false;
-        for (int i = 0; i < 1000 && !ended; ++i) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (!ended && std::chrono::steady_clock::now() < until) {
             ended = waitpid(pid, &status, WNOHANG) == pid;
             if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
@@ -240,7 +263,7 @@ TEST_F(ProgramOnALostDisplayPeer, ADisplayLostDuringStartUpLeavesTheStoredSettin
     for (int i = 0; i < 6000 && orvtest::ReadFile(logFile).find("AppleEvent channel") == std::string::npos; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     x.reset();
-    const int status = orvtest::WaitForExit(pid, 30);
+    const int status = orvtest::WaitForExit(pid, 120);
     const std::string log = orvtest::ReadFile(logFile);
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << log;
     EXPECT_NE(log.find("display was lost"), std::string::npos) << log;

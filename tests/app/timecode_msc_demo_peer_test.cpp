@@ -137,7 +137,7 @@ TEST(DemoTimecodeShowPeer, TheListChasingFileFedLTCSendsMSCGoFiveAtTwoSeconds) {
     ASSERT_TRUE(WriteLTCFile(ltc, kLeadInSeconds, 20));
     ASSERT_TRUE(demo.Start({"ORVANETZ_SOUND_INPUT=file:" + ltc}, 60));
     const auto started = std::chrono::steady_clock::now();
-    const int web = demo.WaitForWebServer(30);
+    const int web = demo.WaitForWebServer();
     ASSERT_NE(web, 0) << demo.Output();
     ASSERT_NE(orvtest::HttpGet(web, "/commands/?StartPlayCueListNumber=1").find(" 204"), std::string::npos);
     const double playedAt = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -157,4 +157,7 @@ TEST(DemoTimecodeShowPeer, TheListChasingFileFedLTCSendsMSCGoFiveAtTwoSeconds) {
     // after start-up, so at least the lead-in and two seconds have passed).
     EXPECT_GE(at, kLeadInSeconds + 2 - 0.2);
     EXPECT_EQ(demo.Stop(), 0);
+    // The reader's own log, where an operator sees the code it locked to.
+    const std::string smpte = orvtest::ReadFile(demo.app() / "Library" / "Logs" / "smpte.log");
+    EXPECT_NE(smpte.find(" tc L  -  0 : 0 : 2 : 0"), std::string::npos) << smpte;
 }

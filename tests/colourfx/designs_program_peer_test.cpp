@@ -33,7 +33,7 @@ TEST(ColourFXDesignsProgramPeer, ServesAndSavesAStoredDesign) {
 )");
     // The port is read from the run's own start-up lines; the run ends by the normal shut-down.
     orvtest::ProgramRun run(app, {});
-    const int port = run.WebPort(60);
+    const int port = run.WebPort();
     ASSERT_NE(port, 0) << run.Log();
     // The server may answer before the designs are read; they follow.
     std::string served;

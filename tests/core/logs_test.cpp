@@ -305,5 +305,65 @@ TEST(LogWriteTest, StartupLinesAlsoGoToStandardOutput) {
     EXPECT_TRUE(std::regex_match(startup.back(), std::regex(R"(^\d+\.\d{2} DR - Open Devices -$)"))) << startup.back();
 }
 
+// The log files: each log's lines from the program's start in "<name>.log", the whole line (a
+// ring keeps 255 bytes and its newest lines only), an earlier run's file kept as
+// "<name>.previous.log", nothing of a switched-off log, nothing once the files stop.
+TEST(LogFilesTest, EachLogGoesToItsFileFromTheStartAndAnEarlierRunIsKept) {
+    orvtest::TempDir dir;
+    const fs::path folder = dir.path() / "Library" / "Logs";
+    fs::create_directories(folder);
+    orvtest::WriteFile(folder / "smpte.log", "old run\n");
+    clearLog(kLogSMPTE);
+    SMPTEINPUT_LOG("held before the files %d", 1);
+
+    ASSERT_TRUE(StartLogFiles(folder.string()));
+    EXPECT_EQ(LogFilePath(kLogSMPTE), (folder / "smpte.log").string());
+    const std::string longText(600, 'L');
+    SMPTEINPUT_LOG("after %d\nsecond piece\n", 2);
+    SMPTEINPUT_LOG("%s", longText.c_str());
+    SetLogOff(kLogBonjour, true);
+    BONJOUR_LOG("while off");
+    SetLogOff(kLogBonjour, false);
+    ::testing::internal::CaptureStdout();
+    StartupLogDetail("a detail for the file %d\n", 7);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    // A deferred log from several threads: every line reaches the file, more than the ring keeps.
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 4; ++t)
+        writers.emplace_back([t] {
+            for (int i = 0; i < 500; ++i) ORV_COMMAND_LOG("cmd %d/%d", t, i);
+        });
+    for (auto& w : writers) w.join();
+    FlushLogFiles();
+
+    EXPECT_EQ(orvtest::ReadFile(folder / "smpte.previous.log"), "old run\n");
+    const auto smpte = SplitFileLines(orvtest::ReadFile(folder / "smpte.log"));
+    ASSERT_EQ(smpte.size(), 4u);
+    EXPECT_EQ(smpte[0], " held before the files 1");
+    EXPECT_EQ(smpte[1], " after 2");
+    EXPECT_EQ(smpte[2], "second piece");
+    EXPECT_EQ(smpte[3], " " + longText);
+    EXPECT_EQ(orvtest::ReadFile(folder / "bonjour.log").find("while off"), std::string::npos);
+    const std::string startup = orvtest::ReadFile(folder / "startup.log");
+    EXPECT_TRUE(std::regex_search(startup, std::regex(R"((^|\n)\d+\.\d{2} a detail for the file 7\n)"))) << startup;
+    const auto commands = SplitFileLines(orvtest::ReadFile(folder / "commands.log"));
+    std::size_t count = 0;
+    for (const std::string& line : commands) count += line.find(" cmd ") != std::string::npos;
+    EXPECT_EQ(count, 2000u);
+    EXPECT_NE(orvtest::ReadFile(folder / "commands.log").find(" cmd 3/499"), std::string::npos);
+
+    StopLogFiles();
+    EXPECT_EQ(LogFilePath(kLogSMPTE), "");
+    SMPTEINPUT_LOG("after the files stopped");
+    EXPECT_EQ(orvtest::ReadFile(folder / "smpte.log").find("stopped"), std::string::npos);
+}
+
+TEST(LogFilesTest, AFolderThatCannotBeMadeIsRefused) {
+    orvtest::TempDir dir;
+    orvtest::WriteFile(dir.path() / "plain file", "x");
+    EXPECT_FALSE(StartLogFiles((dir.path() / "plain file" / "Logs").string()));
+    EXPECT_EQ(LogFilePath(kLogStartup), "");
+}
+
 }  // namespace
 }  // namespace orv

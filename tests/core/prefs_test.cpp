@@ -333,18 +333,20 @@ TEST_F(PrefsTest, ReadsTheStoredSettingsFixture) {
     EXPECT_TRUE(GetDataPreferencesIntoHandle(20, "lssIRFBD00128", &rec));
 }
 
+// A missing file is a first start, not an error: it reads as empty without the error line.
 TEST_F(PrefsTest, BadFilesGiveTheErrorLineAndAnEmptyUsableDictionary) {
     struct Case {
         const char* what;
         std::optional<std::string> contents;  // none: no file at all
+        bool errorLine;
     };
     const Case cases[] = {
-        {"missing", std::nullopt},
-        {"empty", std::string()},
-        {"truncated", std::string("<?xml version=\"1.0\"?><plist><dict><key>a</key><integer>1</int")},
-        {"not xml", std::string("\x89PNG\r\n\x1a\n binary junk")},
-        {"array at top", std::string("<plist><array><integer>1</integer></array></plist>")},
-        {"wrong value type", std::string("<plist><dict><key>a</key><integer>one</integer></dict></plist>")},
+        {"missing", std::nullopt, false},
+        {"empty", std::string(), true},
+        {"truncated", std::string("<?xml version=\"1.0\"?><plist><dict><key>a</key><integer>1</int"), true},
+        {"not xml", std::string("\x89PNG\r\n\x1a\n binary junk"), true},
+        {"array at top", std::string("<plist><array><integer>1</integer></array></plist>"), true},
+        {"wrong value type", std::string("<plist><dict><key>a</key><integer>one</integer></dict></plist>"), true},
     };
     for (const Case& c : cases) {
         ResetPreferencesStore();
@@ -353,7 +355,8 @@ TEST_F(PrefsTest, BadFilesGiveTheErrorLineAndAnEmptyUsableDictionary) {
         testing::internal::CaptureStdout();
         LoadPreferencesFile(kPrefsSettings);
         std::string out = testing::internal::GetCapturedStdout();
-        EXPECT_NE(out.find("XML : Error in ../RerIzizi__Settings.xml"), std::string::npos) << c.what << ": " << out;
+        EXPECT_EQ(out.find("XML : Error in ../RerIzizi__Settings.xml") != std::string::npos, c.errorLine)
+            << c.what << ": " << out;
         int32_t v = 0;
         EXPECT_FALSE(GetIntegerPreferences(20, "a", &v)) << c.what;
         SaveIntegerPreferences(20, "after", 5);

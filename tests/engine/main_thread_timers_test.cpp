@@ -12,6 +12,7 @@
 
 #include "core/folders.h"
 #include "core/logs.h"
+#include "support/startup_log.h"
 #include "core/prefs.h"
 #include "devices/framework/control_panels.h"
 #include "devices/framework/device_lists.h"
@@ -371,13 +372,14 @@ TEST_F(MediaServerStartupStepsGl, StepsInOrderAndMovieTimersOfAHeadlessStart) {
 
 namespace {
 
+// The list is a start-up detail: it goes to the start-up log, one entry a line after the stamp.
 TEST(MovieComponentList, SaysWhichCodecsPlayAndListsEveryKind) {
-    testing::internal::CaptureStdout();
+    const size_t before = orvtest::StartupLogCount();
     PrintQuicktimeComponentsList();
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = orvtest::StartupLogSince(before);
     std::string error;
     const bool aic = platform::VideoDecoder::Create(0x69636F64 /* icod */, {}, 16, 16, 1, &error) != nullptr;
-    const std::string head = std::string("Have AIC :") + (aic ? "YES" : "NO") + " \nHave Prores :YES \n\n";
+    const std::string head = std::string("Have AIC :") + (aic ? "YES" : "NO") + " \nHave Prores :YES \n";
     EXPECT_EQ(out.substr(0, head.size()), head);
     size_t at = head.size();
     for (const char* kind : {"Codecs decompress", "Codecs compress", "Movie import", "Media Handler", "Sound output",

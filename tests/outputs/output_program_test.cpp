@@ -66,9 +66,9 @@ TEST(OutputZeroProgramSlow, HeadlessOutputOneShowsTheLayersMovieAndGoesBlackWhen
                       {"ORVANETZ_OUTPUT_CAPTURE", capture.string()}});
     const int port = run.WebPort();
     ASSERT_GT(port, 0) << run.Log();
-    // The settings report goes through the deferred start-up log: it may come after the web port.
-    EXPECT_TRUE(orvtest::Eventually(5, [&] { return run.Log().find("outputType=\"Mixed All Layers\"") != std::string::npos; }))
-        << run.Log();
+    // The settings report is a start-up detail: it is in the start-up log's file.
+    EXPECT_TRUE(orvtest::Eventually(5, [&] { return run.StartupLog().find("outputType=\"Mixed All Layers\"") != std::string::npos; }))
+        << run.StartupLog();
     PlayMovieInLayerTwo(port);
     int rgb[3] = {0, 0, 0}, width = 0;
     EXPECT_TRUE(orvtest::Eventually(10, [&] { return CapturedCentre(capture, rgb, &width) && IsMovieColour(rgb[0], rgb[1], rgb[2]); }))

@@ -31,6 +31,7 @@
 #include "sequencer/queues.h"
 #include "shell/startup.h"
 #include "support/settings_folder.h"
+#include "support/startup_log.h"
 #include "support/test_support.h"
 
 #include "remote_fixture.h"
@@ -359,9 +360,9 @@ TEST_F(Machine, LoadAndSaveMessagesReachTheirPartsInOrder) {
     SaveIntegerWithKeyIndexPreferences(kPrefsSettings, "Control/SendPresets", 0, 1);
     SaveIntegerWithKeyIndexPreferences(kPrefsSettings, "OIB/glTextureMode", 0, 2);
     SaveIntegerWithKeyIndexPreferences(kPrefsSettings, "OIB/enableYUVMovies", 0, 0);  // present: wins even as 0
-    testing::internal::CaptureStdout();
+    const size_t before = orvtest::StartupLogCount();
     EXPECT_EQ(OIBDeviceMessages(kDeviceMsgLoadSettings, nullptr), 0);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = orvtest::StartupLogSince(before);  // the settings dump is a start-up detail
     EXPECT_EQ(SeamCalls(), (std::vector<std::string>{"load media", "load network"}));
     const size_t first = out.find("PREFS Control/0/glMPUpdateSpeed ");
     ASSERT_NE(first, std::string::npos) << out;

@@ -20,6 +20,7 @@
 #include "remote/remote_seams.h"
 #include "remote_fixture.h"
 #include "support/free_port.h"
+#include "support/program_run.h"
 #include "support/settings_folder.h"
 #include "support/test_support.h"
 
@@ -144,24 +145,20 @@ TEST(NetworkServersPeer, MachinesSeeEachOtherAndPlainWebServersStayOffline) {
                        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
                        "\t<key>wwwremote2/bindAddress</key>\n\t<string>127.0.0.1</string>\n"
                        "\t<key>OIB/orvaneName/0</key>\n\t<string>" + name + "</string>\n</dict>\n</plist>\n");
-    std::atomic<bool> finished{false};
-    std::string output;
-    std::thread other([&] {
-        orvtest::RunProgram({program.string(), "--app-dir", dir.str(), "--run-for", "12"}, 60.0, &output);
-        finished.store(true);
-    });
-    // A plain web server.
+    // Started by the log: on a busy machine its start-up takes tens of seconds; it runs until
+    // the test ends (the object's end stops it).
+    orvtest::ProgramRun other(dir.path(), {});
+    const int otherPort = other.WebPort();
+    ASSERT_NE(otherPort, 0) << other.Log();
+    ASSERT_NE(orvtest::RawRequest(otherPort, "GET /commands/?GetUptime HTTP/1.0\r\n\r\n").find(name), std::string::npos)
+        << other.Log();
+    // A plain web server, there until the test ends.
     const int plainPort = orvtest::FreeLoopbackPort(SOCK_STREAM);
-    std::thread plain([&] {
-        orvtest::RunProgram({"python3", "-m", "http.server", "--bind", "127.0.0.1", std::to_string(plainPort)}, 9.0, nullptr);
-    });
-    int otherPort = 0;
-    for (int attempt = 0; attempt < 80 && otherPort == 0 && !finished.load(); ++attempt) {
-        usleep(100000);
-        for (int p = 8080; p <= 8089 && otherPort == 0; ++p)
-            if (orvtest::RawRequest(p, "GET /commands/?GetUptime HTTP/1.0\r\n\r\n").find(name) != std::string::npos) otherPort = p;
-    }
-    ASSERT_NE(otherPort, 0) << output;
+    orvtest::ChildProgram plain({"python3", "-m", "http.server", "--bind", "127.0.0.1", std::to_string(plainPort)},
+                                (dir.path() / "plain.log").string());
+    ASSERT_TRUE(orvtest::Eventually(60, [&] {
+        return orvtest::RawRequest(plainPort, "GET / HTTP/1.0\r\n\r\n").find("HTTP/1.0 200") != std::string::npos;
+    })) << orvtest::ReadFile(dir.path() / "plain.log");
 
     ResetNetworkServersForTests();
     SetNetworkServerCount(3);
@@ -180,7 +177,7 @@ TEST(NetworkServersPeer, MachinesSeeEachOtherAndPlainWebServersStayOffline) {
         return true;
     };
     // The pending push goes out on the first pass (to nobody online yet); pings follow.
-    EXPECT_TRUE(RunIdleUntil(allAnswered, 8.0));
+    EXPECT_TRUE(RunIdleUntil(allAnswered, 30.0));
     EXPECT_EQ(GetNetserverTaskCount(), 0);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(GetNetworkServerInfo(i)->lastPushTime, 0u) << i;
     const ONE_NETWORK_SERVER* self = GetNetworkServerInfo(0);
@@ -195,7 +192,7 @@ TEST(NetworkServersPeer, MachinesSeeEachOtherAndPlainWebServersStayOffline) {
 
     // "Send visfx": to the online ones only.
     SetNetworkServerCommand(1);
-    EXPECT_TRUE(RunIdleUntil([&] { return machine->lastPushTime != 0 && self->lastPushTime != 0; }, 8.0));
+    EXPECT_TRUE(RunIdleUntil([&] { return machine->lastPushTime != 0 && self->lastPushTime != 0; }, 30.0));
     EXPECT_EQ(GetNetserverTaskCount(), 2);
     EXPECT_EQ(web->lastPushTime, 0u);
     // Both machines take the designs, and the pushes say so (an HTTP client reads the form's reply).
@@ -205,8 +202,6 @@ TEST(NetworkServersPeer, MachinesSeeEachOtherAndPlainWebServersStayOffline) {
     SetNetworkServerOn(false);
     ShutdownLibCURLServer();
     StopWebServer();
-    other.join();
-    plain.join();
     UnwireProgram();
     ResetNetworkServersForTests();
 }

@@ -36,7 +36,7 @@ TEST(ProgramWebRemotePeer, DemoFolderServesOnLoopbackAndKeepsItsPresets) {
     // The port is read from the run's own start-up lines and the run is ended by the normal
     // shut-down once the request is answered, however long a loaded machine takes to start it.
     orvtest::ProgramRun run(app, {});
-    const int port = run.WebPort(60);
+    const int port = run.WebPort();
     ASSERT_NE(port, 0) << run.Log();
     // The server opens before the machine settings are read; the name follows.
     EXPECT_TRUE(orvtest::Eventually(30, [&] {

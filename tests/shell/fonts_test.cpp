@@ -5,6 +5,7 @@
 
 #include "shell/fonts.h"
 #include "platform/toolbox/toolbox.h"
+#include "support/startup_log.h"
 
 using namespace orv;
 
@@ -82,7 +83,7 @@ TEST_F(FontsTest, EveryPostScriptNameIsServedThroughTheProgramsFontFile) {
     // With the packages of the program installed no row falls back to "Helvetica"; each row
     // keeps the family id of the face its own name resolves to. (A row nothing serves is
     // covered end to end with a font file that serves nothing.)
-    testing::internal::CaptureStdout();
+    const size_t before = orvtest::StartupLogCount();
     std::string name;
     float size = 0;
     GetFontDPostscriptFontNameSize(72, &name, &size);
@@ -96,7 +97,8 @@ TEST_F(FontsTest, EveryPostScriptNameIsServedThroughTheProgramsFontFile) {
         ASSERT_GT(f.postscriptFamilyId, 0) << i << " " << f.postscriptName;
         EXPECT_EQ(platform::FontFamilyFace(f.postscriptFamilyId), platform::MatchFontName(f.postscriptName).face) << i;
     }
-    const std::string out = testing::internal::GetCapturedStdout();
+    // The font lines are start-up details: the start-up log has them.
+    const std::string out = orvtest::StartupLogSince(before);
     EXPECT_EQ(out.find("missing font"), std::string::npos) << out;
     // One line per name, not per row: "Helvetica-Bold" names 8 rows.
     const std::string line = "FONT - Helvetica-Bold drawn in \"Nimbus Sans\" \"Bold\" (Helvetica:bold)\n";

@@ -124,7 +124,7 @@ public:
     }
 
     // Starts the program (extra environment entries "NAME=value"); false when it could not.
-    bool Start(const std::vector<std::string>& environment = {}, double runFor = 120) {
+    bool Start(const std::vector<std::string>& environment = {}, double runFor = 600) {
         const std::string program = (BinaryDir() / "src" / "orvanetz").string();
         const std::string log = (dir_.path() / "output.txt").string();
         std::vector<std::string> args = {"env", "ORVANETZ_LOOPBACK_ONLY=1"};
@@ -150,9 +150,14 @@ public:
     }
 
     std::string Output() const { return ReadFile(dir_.path() / "output.txt"); }
+    // The start-up log's file: also the details standard output leaves out (settings dumps...).
+    std::string StartupLog() const { return ReadFile(app() / "Library" / "Logs" / "startup.log"); }
+
+    // On a busy machine start-up takes tens of seconds: waits for it are by the log, up to this.
+    static constexpr double kStartupWait = 120;
 
     // Waits until the output holds `text` (true) or `seconds` passed or the program ended.
-    bool WaitForOutput(const std::string& text, double seconds = 60) const {
+    bool WaitForOutput(const std::string& text, double seconds = kStartupWait) const {
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (std::chrono::steady_clock::now() < end) {
             if (Output().find(text) != std::string::npos) return true;
@@ -169,9 +174,9 @@ public:
     // render task has drawn a few frames; 0 when the server never opened. Requests sent earlier
     // can meet start-up's own parameter set-ups, which the render task applies with its first
     // frame after anything queued before them.
-    int WaitForWebServer(double seconds = 60) const {
+    int WaitForWebServer(double seconds = kStartupWait) const {
         const std::string marker = "[ORVWS] open on port: ";
-        if (!WaitForOutput("DR - Finished Open Devices -", seconds)) return 0;
+        if (!WaitForOutput("Start-up finished in ", seconds)) return 0;
         if (capturing_ && !WaitForPicture(ReadCapturedPicture(capture()).frame + 2, seconds).valid()) return 0;
         const std::string out = Output();
         const size_t at = out.find(marker);

@@ -24,13 +24,16 @@
 
 namespace orvtest {
 
-// One run of orvanetz on `app` (--run-for 60, ended by the destructor or Stop) with
+// One run of orvanetz on `app` (--run-for 600, ended by the destructor or Stop) with
 // ORVANETZ_LOOPBACK_ONLY=1 and the given environment (an empty value removes the variable); its
-// standard output and error go to app/run.log.
+// standard output and error go to app/run.log, its start-up log to app/Library/Logs/startup.log.
+// On a busy machine start-up takes tens of seconds: waits are by the log, up to kStartupWait.
 class ProgramRun {
 public:
+    static constexpr double kStartupWait = 120;
+
     ProgramRun(const std::filesystem::path& app, const std::vector<std::pair<std::string, std::string>>& env)
-        : log_(app / "run.log") {
+        : log_(app / "run.log"), startupLog_(app / "Library" / "Logs" / "startup.log") {
         const std::filesystem::path program = BinaryDir() / "src" / "orvanetz";
         pid_ = fork();
         if (pid_ == 0) {
@@ -42,7 +45,7 @@ public:
                 if (value.empty()) unsetenv(name.c_str());
                 else setenv(name.c_str(), value.c_str(), 1);
             }
-            execl(program.c_str(), program.c_str(), "--app-dir", app.c_str(), "--run-for", "60",
+            execl(program.c_str(), program.c_str(), "--app-dir", app.c_str(), "--run-for", "600",
                   static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -51,16 +54,27 @@ public:
     ProgramRun(const ProgramRun&) = delete;
     ProgramRun& operator=(const ProgramRun&) = delete;
 
-    // The web server's port once the start-up lines name it; 0 when they do not within the time.
-    int WebPort(double seconds = 30) const {
+    // True once start-up has finished ("Start-up finished in"); false when it did not within the
+    // time or the program ended first.
+    bool WaitForStartup(double seconds = kStartupWait) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (std::chrono::steady_clock::now() < until) {
-            const std::string text = ReadFile(log_);
-            const size_t at = text.find("[ORVWS] open on port: ");
-            if (at != std::string::npos) return std::atoi(text.c_str() + at + 22);
+            if (ReadFile(log_).find("Start-up finished in ") != std::string::npos) return true;
+            if (pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == pid_) {
+                pid_ = -1;
+                return ReadFile(log_).find("Start-up finished in ") != std::string::npos;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        return 0;
+        return false;
+    }
+    // The web server's port once start-up has finished; 0 when it did not within the time or the
+    // start-up lines name no port.
+    int WebPort(double seconds = kStartupWait) {
+        if (!WaitForStartup(seconds)) return 0;
+        const std::string text = ReadFile(log_);
+        const size_t at = text.find("[ORVWS] open on port: ");
+        return at == std::string::npos ? 0 : std::atoi(text.c_str() + at + 22);
     }
     // Ends the run through the normal shut-down (SIGTERM); killed when it does not end in 10 s.
     void Stop() {
@@ -76,9 +90,12 @@ public:
         pid_ = -1;
     }
     std::string Log() const { return ReadFile(log_); }
+    // The start-up log's file: also the details standard output leaves out (settings dumps...).
+    std::string StartupLog() const { return ReadFile(startupLog_); }
 
 private:
     std::filesystem::path log_;
+    std::filesystem::path startupLog_;
     pid_t pid_ = -1;
 };
 

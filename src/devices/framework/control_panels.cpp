@@ -254,6 +254,7 @@ void OpenControlPanelWindows() {
         if (node->init == nullptr) continue;
         char line[300];
         std::snprintf(line, sizeof line, "Open %s", node->title ? node->title : "");
+        LogStartupStep(line);
         ShellToolkit().WaitMessage(3, line);
         node->init();
     }

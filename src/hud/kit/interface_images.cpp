@@ -1,11 +1,14 @@
 #include "hud/kit/interface_images.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <thread>
+#include <vector>
 
 #include "core/folders.h"
 #include "core/logs.h"
@@ -280,7 +283,14 @@ std::string CompanionFile(const std::string& folder, const char* name, const cha
     return folder + "/" + base + extension;
 }
 
-void OrvaneIIIDrawImageResource(ONEGL_IMAGE_TEXTURE& row, const std::string& folder) {
+// The rows whose picture comes from a file: read and decoded without GL, so on any thread.
+bool IsFileRow(const ONEGL_IMAGE_TEXTURE& row) {
+    return row.kind == kImageKindFile || row.kind == kImageKindFile2D || row.kind == kImageKindGlyphFont ||
+           row.kind == kImageKindVolume;
+}
+
+// A file row's tables and picture into the row (no GL); true when it has a picture to upload.
+bool ReadFileRow(ONEGL_IMAGE_TEXTURE& row, const std::string& folder) {
     switch (row.kind) {
         case kImageKindFile:
         case kImageKindFile2D:
@@ -299,18 +309,53 @@ void OrvaneIIIDrawImageResource(ONEGL_IMAGE_TEXTURE& row, const std::string& fol
                     [](std::string_view l, void* t) { ParseSpriteLine(l, static_cast<SPRITE_TABLE*>(t)); },
                     row.spriteTable.get());
             }
-            if (ReadImageFile(folder + "/" + row.name, row)) GLImageSetUpTexture(row);
+            return ReadImageFile(folder + "/" + row.name, row);
+        case kImageKindVolume:
+            return ReadMovieVolume(folder + "/" + row.name, row);
+        default:
+            return false;
+    }
+}
+
+// Makes the row's texture in the current context; a file row's picture must have been read
+// (`read` tells whether it was); a character grid is drawn here.
+void OrvaneIIIDrawImageResource(ONEGL_IMAGE_TEXTURE& row, bool read) {
+    switch (row.kind) {
+        case kImageKindFile:
+        case kImageKindFile2D:
+        case kImageKindGlyphFont:
+            if (read) GLImageSetUpTexture(row);
             break;
         case kImageKindGrid:
             CreateCharacterGrid(row, row.font);
             GLImageSetUpTexture(row);
             break;
         case kImageKindVolume:
-            if (ReadMovieVolume(folder + "/" + row.name, row)) GLImageSetUpTexture3D(row);
+            if (read) GLImageSetUpTexture3D(row);
             break;
         default:  // resources and on-demand pictures are not made here
             break;
     }
+}
+
+// Reads and decodes every file row on a few threads at once: decoding is most of the time the
+// pictures take at start-up, and on a busy machine more threads get more of it. Answers, per
+// row, whether it has a picture.
+std::vector<uint8_t> ReadFileRows(const std::string& folder) {
+    std::vector<uint8_t> read(static_cast<size_t>(kInterfaceImageCount), 0);
+    std::atomic<int> next{0};
+    auto work = [&] {
+        for (int i; (i = next.fetch_add(1)) < kInterfaceImageCount;) {
+            ONEGL_IMAGE_TEXTURE& row = Table()[static_cast<size_t>(i)];
+            if (IsFileRow(row)) read[static_cast<size_t>(i)] = ReadFileRow(row, folder) ? 1 : 0;
+        }
+    };
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool) t.join();
+    return read;
 }
 
 int32_t ScanInt(std::string_view line, const char* key, bool* found) {
@@ -351,11 +396,16 @@ void LoadGraphicsImagesFrom(const std::string& folder) {
     // The progress message is drawn by a toolkit window, which may make its own context current:
     // each image goes into the context the engine made current, shared with the outputs.
     const platform::GlCurrentSaved engineContext;
+    ShellToolkit().WaitMessage(3, "Read Images - ");
+    engineContext.Restore();
+    LogStartupStep("interface images: read the files");
+    const std::vector<uint8_t> read = ReadFileRows(folder);
+    LogStartupStep("interface images: textures and character grids");
     for (int16_t i = 0; i < kInterfaceImageCount; ++i) {
         std::snprintf(text, sizeof text, "Load Images %d - ", i);
         ShellToolkit().WaitMessage(3, text);
         engineContext.Restore();
-        OrvaneIIIDrawImageResource(Table()[static_cast<size_t>(i)], folder);
+        OrvaneIIIDrawImageResource(Table()[static_cast<size_t>(i)], read[static_cast<size_t>(i)] != 0);
     }
     ShellToolkit().WaitMessage(3, "Loaded Images - ");
     engineContext.Restore();

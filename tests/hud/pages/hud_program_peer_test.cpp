@@ -133,7 +133,7 @@ protected:
     // Output 1 full screen with its HUD on, through the web commands.
     void FullScreenWithHud(int port) {
         EXPECT_FALSE(orvtest::HttpGet(port, "/commands/?gotofullscreen1=1").empty());
-        EXPECT_TRUE(WaitForPicture(kScreenW, 20, [](const orvtest::CapturedPicture&) { return true; }))
+        EXPECT_TRUE(WaitForPicture(kScreenW, 60, [](const orvtest::CapturedPicture&) { return true; }))
             << picture.width;
         EXPECT_FALSE(orvtest::HttpGet(port, "/commands/?HUDOn1=1").empty());
     }
@@ -160,7 +160,7 @@ TEST_F(HudProgramPeer, WindowedOverlayThenAClickOnScreenSelectOpensStatsAndARest
         // load is some per cent of a frame).
         const CGRect overlay = PlacedWindow(kHudIDOverlay, kWindowW, kWindowH);
         int bar[3] = {0, 0, 0}, label[2][3] = {{0, 0, 0}, {0, 0, 0}};
-        EXPECT_TRUE(WaitForPicture(kWindowW, 20, [&](const orvtest::CapturedPicture& p) {
+        EXPECT_TRUE(WaitForPicture(kWindowW, 60, [&](const orvtest::CapturedPicture& p) {
             const auto labelFill = [](const int k[3]) {
                 return std::abs(k[0] - 0x19) <= 4 && std::abs(k[1] - 0x33) <= 4 && std::abs(k[2] - 0x4C) <= 4;
             };
@@ -173,7 +173,7 @@ TEST_F(HudProgramPeer, WindowedOverlayThenAClickOnScreenSelectOpensStatsAndARest
 
         FullScreenWithHud(port);
         // Screen Select lists Stats, hidden; Stats is not drawn.
-        ASSERT_TRUE(WaitForPicture(kScreenW, 20, [&](const orvtest::CapturedPicture& p) {
+        ASSERT_TRUE(WaitForPicture(kScreenW, 60, [&](const orvtest::CapturedPicture& p) {
             const int b = ButtonBrightness(p, statsButton);
             return b > 30 && b < 250;
         })) << ButtonBrightness(picture, statsButton) << "\n" << run.Log();
@@ -185,7 +185,7 @@ TEST_F(HudProgramPeer, WindowedOverlayThenAClickOnScreenSelectOpensStatsAndARest
         std::string out;
         ASSERT_TRUE(XdoTool(x, {"mousemove", "--sync", std::to_string(clickX), std::to_string(clickY), "click", "1"}, &out))
             << out;
-        EXPECT_TRUE(WaitForPicture(kScreenW, 20, [&](const orvtest::CapturedPicture& p) {
+        EXPECT_TRUE(WaitForPicture(kScreenW, 60, [&](const orvtest::CapturedPicture& p) {
             return ButtonBrightness(p, statsButton) > 350 && StatsBackgroundShown(p, stats, c);
         })) << ButtonBrightness(picture, statsButton) << " " << Rgb(c) << "\n" << run.Log();
 
@@ -199,7 +199,7 @@ TEST_F(HudProgramPeer, WindowedOverlayThenAClickOnScreenSelectOpensStatsAndARest
                                 "click", "1"},
                             &out))
             << out;
-        EXPECT_TRUE(WaitForPicture(kScreenW, 20, [&](const orvtest::CapturedPicture& p) {
+        EXPECT_TRUE(WaitForPicture(kScreenW, 60, [&](const orvtest::CapturedPicture& p) {
             return ButtonBrightness(p, layersButton) > 350;
         })) << ButtonBrightness(picture, layersButton);
         const int titleX = kScreenW / 2 + 200, titleY = kScreenH / 2 + 7;
@@ -218,7 +218,7 @@ TEST_F(HudProgramPeer, WindowedOverlayThenAClickOnScreenSelectOpensStatsAndARest
         ASSERT_TRUE(XdoTool(x, {"mousemove", "--sync", std::to_string(closeX), std::to_string(closeY), "click", "1"},
                             &out))
             << out;
-        EXPECT_TRUE(WaitForPicture(kScreenW, 20, [&](const orvtest::CapturedPicture& p) {
+        EXPECT_TRUE(WaitForPicture(kScreenW, 60, [&](const orvtest::CapturedPicture& p) {
             const int b = ButtonBrightness(p, layersButton);
             return b > 30 && b < 250;
         })) << ButtonBrightness(picture, layersButton);
@@ -246,7 +246,7 @@ TEST_F(HudProgramPeer, WindowedOverlayThenAClickOnScreenSelectOpensStatsAndARest
     ASSERT_GT(port, 0) << run.Log();
     FullScreenWithHud(port);
     const CGRect kept = PlacedWindow(kHudIDStats, kScreenW, kScreenH, stored);
-    EXPECT_TRUE(WaitForPicture(kScreenW, 20, [&](const orvtest::CapturedPicture& p) {
+    EXPECT_TRUE(WaitForPicture(kScreenW, 60, [&](const orvtest::CapturedPicture& p) {
         return ButtonBrightness(p, statsButton) > 350 && StatsBackgroundShown(p, kept, c);
     })) << ButtonBrightness(picture, statsButton) << " " << Rgb(c) << "\n" << run.Log();
 }

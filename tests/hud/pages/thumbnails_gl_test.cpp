@@ -217,6 +217,21 @@ TEST_F(ThumbnailsGl, WithFXDrawsThroughTheGeometryFX) {
     EXPECT_TRUE(Near(At(cell.vx + cell.vw / 2 + cell.vw * 3 / 10, cell.vy + cell.vh / 2), LayerColour(1)));
 }
 
+// The render engine stopped and started again in the same process (the control panels'
+// rebuild does it) has new contexts: the cells draw their backdrop and pictures as before.
+TEST_F(ThumbnailsGl, ARestartedEngineDrawsTheCellsAsBefore) {
+    TearDown();
+    SetUp();
+    SetMaxOrvLayers(2, 2);
+    Frame();
+    for (int i = 0; i < 2; ++i) {
+        const Cell cell = CellOf(i, 2, 1);
+        EXPECT_EQ(At(cell.vx + 2, cell.vy + cell.vh / 2), kBackdrop) << i;
+        const Rgb centre = At(cell.vx + cell.vw / 2, cell.vy + cell.vh / 2);
+        EXPECT_TRUE(Near(centre, LayerColour(i))) << i << ": " << centre.r << "," << centre.g << "," << centre.b;
+    }
+}
+
 // No layers: nothing but the output's black.
 TEST_F(ThumbnailsGl, NoLayersDrawNothing) {
     SetMaxOrvLayers(2, 0);
