@@ -124,9 +124,13 @@ const char* CaptureCueText(GRID_ITEM* item, short columnId, uint8_t*) {
         ConvertTickCountToTimeCodeString(&cue->CueStart, time);
         CellText(draw, static_cast<short>(left + 78), 85, time, 46, monitor ? 61 : 63);
     } else if (columnId == kColumnType) {
+        // The texts only: a device asked while a row is being drawn would draw its own cue-list
+        // cell into this one.
         char device[256] = "", command[256] = "";
+        SetCurrentDrawItem(nullptr);
         GetDeviceString(cue, device);
         GetCommandString(cue, command);
+        SetCurrentDrawItem(draw);
         CellText(draw, left, 100, device, 16, monitor ? 61 : 63);
         CellText(draw, static_cast<short>(left + 100), 250, command, 16, monitor ? 61 : 63);
     }
