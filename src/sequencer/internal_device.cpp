@@ -360,6 +360,12 @@ short InternalEditType(short op, THE_SEQ_CUE* cue, void* rect) {
             part.left = static_cast<short>(cell->left + 85);
             if (cue->Command == kInternalGotoCue || cue->Command == kInternalPlayAtCue) {
                 result = EditLXRefDialogueOrCueMenu(cue, &part) != 0 ? 4 : 0;
+            } else if (cue->Command == kInternalSound) {
+                // The cue list has no sub-command column: the sound and the switch-list options
+                // are edited from the right part of the command cell too.
+                result = FixedPullDownMenu(nullptr, cue, &part, &EditSound) != 0 ? 4 : 0;
+            } else if (cue->Command == kInternalSwitchList) {
+                result = LinkSequenceDialog(cue) != 0 ? 4 : 0;
             } else if (cue->Command == kInternalSetTime) {
                 Rect field = *cell;
                 field.left = static_cast<short>(cell->left + 89);
