@@ -283,8 +283,7 @@ short ULMLoadListVariables(GRID_VIEW* view) {
     for (short n = 0; inRange && n < view->columnCount; ++n)
         inRange = at(n, 0) <= kMaxLayoutPixels && at(n, 2) <= kMaxLayoutPixels;
     if (!inRange) {
-        printToLog(kLogWrite, kLogStartup, 0, 0, "LIST - saved layout of list %d is out of range; default layout used",
-                   view->listId);
+        InitPrintfDEBUG_INIT("LIST - saved layout of list %d is out of range; default layout used\n", view->listId);
         return 0;
     }
     if (!(view->flags & kGridFixedFont)) view->textSize = storedTextSize;
