@@ -399,6 +399,11 @@ private:
                 s.ch = KeyChar(ev.key.keysym);
                 if (!s.ch) return;
                 s.keyCode = KeyCodeOfScancode(ev.key.keysym.scancode);
+                // The Clear key is known by its symbol too: a keyboard map may give it a key with
+                // no scancode of its own, and its escape character alone would read as Escape.
+                if (ev.key.keysym.sym == SDLK_NUMLOCKCLEAR || ev.key.keysym.sym == SDLK_CLEAR ||
+                    ev.key.keysym.sym == SDLK_KP_CLEAR)
+                    s.keyCode = 71;
                 s.kind = ev.type == SDL_KEYDOWN ? ScriptStep::kKeyDown : ScriptStep::kKeyUp;
                 detail::DeliverInput(s);
                 return;
