@@ -4,11 +4,13 @@
 // that each hold four snapshotted layers and one mix. Each figure is the resident memory the
 // load adds (pages of the table touched plus the heap it takes), printed against the table in
 // which every preset holds all 64 of its blocks (the baseline), with the ratio. The heap part is
-// split into the preset blocks themselves and the preference store's copy of the file, and the
-// peak of the load into the store's reading of the file and the decoding of the presets.
+// split into the preset blocks themselves and the preference store's copy of the file. The load
+// reads the file piece by piece into the table; for comparison, the same file read as one tree
+// by the preference store and decoded from it (the load before it streamed) is measured last.
 #include <malloc.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -110,7 +112,9 @@ int main() {
     rss = ResidentBytes();
     heap = HeapBytes();
     ResetPeakResident();
+    auto started = std::chrono::steady_clock::now();
     LoadPresetsOnce();
+    const double streamMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     const double heapAdded = static_cast<double>(HeapBytes() - heap);
     const double blocks = static_cast<double>(BlockBytes());
     Row("800 presets of 4 layers + 1 mix, peak", static_cast<double>(PeakResidentBytes() - rss));
@@ -121,21 +125,25 @@ int main() {
     Row("  of which the preference store and names", heapAdded - blocks);
     std::printf("preset file %.2f MB\n", static_cast<double>(fileBytes) / kMB);
 
-    // The same load in its two steps: the preference store reads the file, the presets are
-    // decoded from its dictionary.
+    // For comparison, the load as it was before it streamed: the preference store reads the file
+    // as one tree, the presets are decoded from its dictionary.
     ResetPresetStore();
     ResetPreferencesStore();
     SetApplicationFolders(dir.string());
     malloc_trim(0);
     rss = ResidentBytes();
     ResetPeakResident();
+    started = std::chrono::steady_clock::now();
     LoadPreferencesFile(kPrefsPresets);
-    Row("  step 1, the store reads the file, peak", static_cast<double>(PeakResidentBytes() - rss));
+    Row("  tree load: the store reads the file, peak", static_cast<double>(PeakResidentBytes() - rss));
     malloc_trim(0);
     rss = ResidentBytes();
     ResetPeakResident();
     GetPreferencesFromXML(kPrefsPresets);
-    Row("  step 2, the presets are decoded, peak", static_cast<double>(PeakResidentBytes() - rss));
+    const double treeMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    Row("  tree load: the presets are decoded, peak", static_cast<double>(PeakResidentBytes() - rss));
+    std::printf("load time: piece by piece %.0f ms, as one tree %.0f ms (baseline), ratio %.2f\n", streamMs, treeMs,
+                streamMs / treeMs);
 
     ResetPresetStore();
     ResetPreferencesStore();

@@ -59,6 +59,12 @@ int main(int argc, char** argv) {
     sigemptyset(&sa.sa_mask);
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
+    // A write to a peer that went away (the X server, a web client, a pipe to a helper) must come
+    // back as an error at the write, not end the program before it has saved its settings.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, nullptr);
 
     gToolkitStarted = orv::WireProgram();
     // A timed run must end even when an alert nobody can answer comes up before the event loop

@@ -1,4 +1,5 @@
 #include "control/dmx_output_device.h"
+#include "control/dmx_output_panel.h"
 
 #include <cstdio>
 #include <cstring>
@@ -93,6 +94,7 @@ CONTROL_DEVICE MakeRecord(bool master) {
         d.DeviceString = DMXOutputMasterDeviceString;
         d.DeviceMessages = DMXOutputMasterDeviceMessages;
         d.commandCount = 1;
+        d.window = GetDMXOutputMasterWindowDef();
     } else {
         d.CommandString = [](THE_SEQ_CUE*, char* buffer) { return buffer; };
         d.DeviceString = DMXOutputDeviceString;
@@ -101,6 +103,7 @@ CONTROL_DEVICE MakeRecord(bool master) {
         d.RealTimeProcess = []() -> short { return 0; };
         d.DeviceMessages = DMXOutputMessages;
         d.commandCount = 2;
+        d.window = GetDMXOutputWindowDef();
     }
     return d;
 }
@@ -136,6 +139,7 @@ void InitDMXOutputDevice() {
     CONTROL_DEVICE units = MakeRecord(false);
     RegisterDevice(kDMXOutputDevice, &units, 0);
     for (int16_t i = 0; i < n; ++i) AddDeviceControlPanel(kDMXOutputDevice, i);
+    OpenDMXOutputPanels();
 }
 
 char* DMXOutputMasterDeviceString(THE_SEQ_CUE*, char* buffer) {

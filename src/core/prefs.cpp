@@ -283,6 +283,16 @@ void SaveAllAppXMLPreferences() {
     }
 }
 
+std::string OpenPreferencesFileForStreaming(APP_PREFS_INDEX id) {
+    APP_PREFS_FILES* row = GetPreferencesFile(id);
+    if (!row) return std::string();
+    std::lock_guard<std::recursive_mutex> l(row->lock);
+    if (!row->url.empty()) RemoveStaleTemps(row->url);
+    if (!row->dictionary) row->dictionary = std::make_unique<plist::Dict>();
+    else row->dictionary->clear();
+    return row->url;
+}
+
 void ClearPreferencesFile(APP_PREFS_INDEX id) {
     APP_PREFS_FILES* row = FindPrefsFilesFromID(id);
     if (!row) return;

@@ -120,6 +120,10 @@ int32_t SavePreferencesFile(APP_PREFS_INDEX id, bool showProgress);
 void SaveAllAppXMLPreferences();
 // Empties the live dictionary (the file changes when saved).
 void ClearPreferencesFile(APP_PREFS_INDEX id);
+// For a file whose owner reads its contents itself, piece by piece (the preset file): the row is
+// made ready as a load makes it (its place found, a temporary left by a cut-short save removed)
+// and gets an empty live dictionary for the owner's saves. Answers the file's path ("" for none).
+std::string OpenPreferencesFileForStreaming(APP_PREFS_INDEX id);
 // True when a file can be created, written and deleted in the application folder.
 bool TestPermissionsOnAppFolder();
 

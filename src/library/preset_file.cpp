@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -157,59 +158,152 @@ void SaveCueParameterToXML(int32_t file, const ONEORVANEIIICUEPARAMETER* entry, 
     }
 }
 
+namespace {
+
+// Decodes the preset file's entries, in any order, straight into the preset table: an entry is
+// written into its block when its fade-type key comes (which makes the block), value keys met
+// before it wait in a small side table, and each block written is packed in parameter order at
+// the end. The memory this takes beyond the presets' own blocks is a few hundred kilobytes,
+// whatever the file's size.
+class PresetDecoder {
+public:
+    PresetDecoder() : used_(static_cast<size_t>(kNumPresets) * 2 * kPresetBlocks, kUntouched) {}
+
+    void Entry(const std::string& key, const platform::plist::Value& value) {
+        if (key.size() == 4 && AllDigits(key, 0, 3) && key[3] == 'N') {
+            const int preset = std::atoi(key.c_str());
+            if (value.is(platform::plist::Kind::String) && preset >= 0 && preset < kNumPresets) {
+                std::string name = value.text();
+                if (name.size() > 255) name.resize(255);
+                SetOrvaneIIIPresetName(static_cast<int16_t>(preset), name.c_str());
+            }
+            return;
+        }
+        DecodedKey d;
+        if (!DecodeKey(key, d) || d.preset < 0 || d.preset >= kNumPresets) return;
+        const size_t slot = (static_cast<size_t>(d.preset) * 2 + (d.mix ? 1 : 0)) * kPresetBlocks + static_cast<size_t>(d.block);
+        const uint64_t pendingKey = (static_cast<uint64_t>(slot) << 32) | static_cast<uint32_t>(d.parameter);
+        if (d.suffix == 'f') {
+            ONEORVANEIIICUEPARAMETER* e = Place(slot, d, true);
+            if (e == nullptr) return;
+            e->parameterNumber = d.parameter;
+            e->fadeType = static_cast<int32_t>(NumberOf(value));
+            if (auto it = pending_.find(pendingKey); it != pending_.end()) {
+                for (int i = 0; i < 6; ++i)
+                    if (it->second.have & (1u << i)) *ValueField(*e, i) = it->second.values[i];
+                pending_.erase(it);
+            }
+            return;
+        }
+        const char* s = std::strchr(kValueSuffixes, d.suffix);
+        if (s == nullptr || d.suffix == 0) return;
+        const int which = static_cast<int>(s - kValueSuffixes);
+        const float v = static_cast<float>(NumberOf(value));
+        // A value key only counts together with its entry's fade type key.
+        if (ONEORVANEIIICUEPARAMETER* e = Place(slot, d, false)) {
+            *ValueField(*e, which) = v;
+            return;
+        }
+        Pending& p = pending_[pendingKey];
+        p.values[which] = v;
+        p.have = static_cast<uint8_t>(p.have | (1u << which));
+    }
+
+    // Packs every block written in parameter order; value keys that never met their fade type
+    // key are dropped.
+    void Finish() {
+        for (size_t slot = 0; slot < used_.size(); ++slot) {
+            if (used_[slot] == kUntouched) continue;
+            ONE_CUE_PARAMETER_BLOCK& block = Block(slot);
+            std::sort(block.entries.begin(), block.entries.begin() + used_[slot],
+                      [](const ONEORVANEIIICUEPARAMETER& a, const ONEORVANEIIICUEPARAMETER& b) {
+                          return a.parameterNumber < b.parameterNumber;
+                      });
+            for (size_t i = 0; i < used_[slot]; ++i)
+                if (block.entries[i].fadeType != 0) block.flags |= kBlockHasData;
+        }
+        pending_.clear();
+    }
+
+private:
+    static constexpr uint8_t kUntouched = 0xFF;
+    struct Pending {
+        float values[6] = {};
+        uint8_t have = 0;
+    };
+
+    static ONE_CUE_PARAMETER_BLOCK& Block(size_t slot) {
+        ONEORVANE_PRESET* p = GetOrvanePreset(static_cast<unsigned long>(slot / (2 * kPresetBlocks)));
+        const bool mix = (slot / kPresetBlocks) % 2 != 0;
+        return (mix ? p->mixes : p->layers)[slot % kPresetBlocks];
+    }
+    // The entry of this parameter in its block; with `make`, the block and the entry are made
+    // when missing (a block loads at most its number of entries).
+    ONEORVANEIIICUEPARAMETER* Place(size_t slot, const DecodedKey& d, bool make) {
+        if (used_[slot] == kUntouched) {
+            if (!make) return nullptr;
+            used_[slot] = 0;
+        }
+        ONE_CUE_PARAMETER_BLOCK& block = Block(slot);
+        for (size_t i = 0; i < used_[slot]; ++i)
+            if (block.entries[i].parameterNumber == d.parameter) return &block.entries[i];
+        if (!make || used_[slot] >= block.entries.size()) return nullptr;
+        ONEORVANEIIICUEPARAMETER& e = block.entries[used_[slot]++];
+        e = ONEORVANEIIICUEPARAMETER{};
+        return &e;
+    }
+
+    std::vector<uint8_t> used_;  // entries written per block in this load, or kUntouched
+    std::unordered_map<uint64_t, Pending> pending_;
+};
+static_assert(kCueBlockEntries < 0xFF, "a block's entry count fits the decoder's counters");
+
+std::string LegacyText(std::string_view text) { return MacRomanToUtf8(text); }
+
+// Reads the preset file at `path` piece by piece into the table. False (with the reason) for a
+// file that cannot be read or is no property list; the table is then unchanged.
+bool StreamPresetFile(const std::string& path, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in.is_open()) {
+        error = "cannot read the file";
+        return false;
+    }
+    PresetDecoder decoder;
+    const bool read = platform::plist::ForEachTopLevelEntry(
+        in,
+        [&decoder](const std::string& key, const platform::plist::Value& value) {
+            decoder.Entry(key, value);
+            return true;
+        },
+        error, &LegacyText);
+    decoder.Finish();
+    return read;
+}
+
+}  // namespace
+
 void GetPreferencesFromXML(int32_t file) {
     APP_PREFS_FILES* row = FindPrefsFilesFromID(file);
     if (row == nullptr) return;
-    // Entries found per block, ordered by parameter number; loading packs them that way.
-    using Found = std::map<int, ONEORVANEIIICUEPARAMETER>;
-    std::vector<std::pair<int, std::string>> names;
-    std::map<int, Found> layerEntries, mixEntries;  // key: preset * 32 + block
+    PresetDecoder decoder;
     {
         std::lock_guard<std::recursive_mutex> lock(row->lock);
         if (!row->dictionary) return;
-        for (const auto& [key, value] : *row->dictionary) {
-            if (key.size() == 4 && AllDigits(key, 0, 3) && key[3] == 'N') {
-                if (value.is(platform::plist::Kind::String)) names.emplace_back(std::atoi(key.c_str()), value.text());
-                continue;
-            }
-            DecodedKey d;
-            if (!DecodeKey(key, d) || d.preset < 0 || d.preset >= kNumPresets) continue;
-            Found& found = (d.mix ? mixEntries : layerEntries)[d.preset * kPresetBlocks + d.block];
-            if (d.suffix == 'f') {
-                ONEORVANEIIICUEPARAMETER& e = found[d.parameter];
-                e.parameterNumber = d.parameter;
-                e.fadeType = static_cast<int32_t>(NumberOf(value));
-                continue;
-            }
-            const char* s = std::strchr(kValueSuffixes, d.suffix);
-            if (s == nullptr || d.suffix == 0) continue;
-            // A value key only counts together with its entry's fade type key (checked below).
-            ONEORVANEIIICUEPARAMETER& e = found[d.parameter];
-            *ValueField(e, static_cast<int>(s - kValueSuffixes)) = static_cast<float>(NumberOf(value));
-        }
+        for (const auto& [key, value] : *row->dictionary) decoder.Entry(key, value);
     }
-    for (auto& [preset, name] : names) {
-        if (preset < 0 || preset >= kNumPresets) continue;
-        if (name.size() > 255) name.resize(255);
-        SetOrvaneIIIPresetName(static_cast<int16_t>(preset), name.c_str());
+    decoder.Finish();
+}
+
+bool LoadPresetFileStreaming() {
+    const std::string path = OpenPreferencesFileForStreaming(kPrefsPresets);
+    if (path.empty() || !std::filesystem::exists(path)) return false;
+    std::string error;
+    if (!StreamPresetFile(path, error)) {
+        printToLog(kLogWrite, kLogStartup, 0, 0, "Presets not loaded from %s: %s", path.c_str(), error.c_str());
+        InitPrintfDEBUG_INIT("XML : Error in %s\n%s\n", path.c_str(), error.c_str());
+        return false;
     }
-    auto fill = [](std::map<int, Found>& all, bool mix) {
-        for (auto& [slot, found] : all) {
-            ONEORVANE_PRESET* p = GetOrvanePreset(static_cast<unsigned long>(slot / kPresetBlocks));
-            PRESET_BLOCKS& blocks = mix ? p->mixes : p->layers;
-            size_t next = 0;
-            for (auto& [parameter, e] : found) {
-                if (e.parameterNumber == 0) continue;  // value keys without their fade type key
-                // The block is made only when it gets an entry.
-                ONE_CUE_PARAMETER_BLOCK& block = blocks[static_cast<size_t>(slot % kPresetBlocks)];
-                if (next >= block.entries.size()) break;
-                block.entries[next++] = e;
-                if (e.fadeType != 0) block.flags |= kBlockHasData;
-            }
-        }
-    };
-    fill(layerEntries, false);
-    fill(mixEntries, true);
+    return true;
 }
 
 void SavePreferencesToXML(int32_t file) {
@@ -258,24 +352,13 @@ int32_t SavePresetMode(int16_t operation, long value) {
 // main preset file: "load file 1" reads it from the disk again and "save file 1" writes it.
 void LoadPresetFile(long set) {
     if (set != 1) return;
-    LoadPreferencesFile(kPrefsPresets);
-    // The store keeps its live dictionary once loaded (saves rebuild it even when they do not
-    // reach the disk), so the file's own contents are read here and take its place.
-    if (APP_PREFS_FILES* row = GetPreferencesFile(kPrefsPresets)) {
-        std::ifstream in(row->url, std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (!IsValidUtf8(bytes)) bytes = MacRomanToUtf8(bytes);
-        platform::plist::Value parsed;
-        std::string error;
-        if (!in.is_open() || !platform::plist::Parse(bytes, parsed, error) || !parsed.is(platform::plist::Kind::Dict)) {
-            printToLog(kLogWrite, kLogStartup, 0, 0, "Presets not loaded from %s: %s", row->url.c_str(),
-                       in.is_open() ? (error.empty() ? "not a dictionary" : error.c_str()) : "cannot read the file");
-            return;
-        }
-        std::lock_guard<std::recursive_mutex> lock(row->lock);
-        row->dictionary = std::make_unique<platform::plist::Dict>(std::move(parsed.dict()));
+    // The file's own contents, read from the disk again piece by piece: the store's live
+    // dictionary holds only what saves put there.
+    if (APP_PREFS_FILES* row = GetPreferencesFile(kPrefsPresets); row && !row->url.empty() && !std::filesystem::exists(row->url)) {
+        printToLog(kLogWrite, kLogStartup, 0, 0, "Presets not loaded from %s: cannot read the file", row->url.c_str());
+        return;
     }
-    GetPreferencesFromXML(kPrefsPresets);
+    LoadPresetFileStreaming();
 }
 
 int32_t SavePresetFile(long set) {

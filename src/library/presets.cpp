@@ -482,8 +482,7 @@ bool PresetsLoadedFromFile() { return gPresetsLoaded.load(); }
 
 void LoadPresetsOnce() {
     if (gPresetsLoaded.exchange(true)) return;
-    LoadPreferencesFile(kPrefsPresets);
-    GetPreferencesFromXML(kPrefsPresets);
+    LoadPresetFileStreaming();
 }
 
 }  // namespace orv

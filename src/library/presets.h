@@ -179,6 +179,10 @@ bool EditOrvanePreset(int16_t preset, int16_t layer, ONEORVANE_PRESET* record);
 
 // ---- preset file ----
 void GetPreferencesFromXML(int32_t file);
+// Reads the preset file from the disk piece by piece into the table (a show's 800 presets never
+// sit in memory as a parsed tree), leaving the store's dictionary of the file empty for saves.
+// False when there is no file or it cannot be read (logged, the table unchanged).
+bool LoadPresetFileStreaming();
 void SavePreferencesToXML(int32_t file);
 int16_t LoadCueParameterFromXML(int32_t file, ONEORVANEIIICUEPARAMETER* entry, const char* prefix, int16_t parameter);
 void SaveCueParameterToXML(int32_t file, const ONEORVANEIIICUEPARAMETER* entry, const char* prefix, int16_t parameter);

@@ -1156,6 +1156,69 @@ short EditWindowCueDialog(THE_SEQ_CUE* cue) {
     return answer;
 }
 
+namespace {
+
+constexpr short kLinkDialogID = 212;
+constexpr short kLinkMenuIDs[3] = {161, 162, 163};
+constexpr short kLinkMenuItems[3] = {4, 5, 6};
+constexpr short kLinkListItem = 7;
+
+// The text of item `item` (from 1) of menu resource `menuID`, or "" when it has none.
+std::string LinkOptionText(short menuID, short item) {
+    const platform::Menu* r = platform::FindMenuResource(menuID);
+    if (r == nullptr || item < 1 || item > static_cast<short>(r->items.size())) return std::string();
+    return r->items[static_cast<std::size_t>(item - 1)].text;
+}
+short LinkOptionCount(short menuID) {
+    const platform::Menu* r = platform::FindMenuResource(menuID);
+    return r == nullptr ? 0 : static_cast<short>(r->items.size());
+}
+
+}  // namespace
+
+short LinkSequenceDialog(THE_SEQ_CUE* cue) {
+    if (cue == nullptr || !platform::ToolboxStarted() || platform::FindDialogTemplate(kLinkDialogID) == nullptr) return 0;
+    DialogPtr d = LOADDIALOG(kLinkDialogID, nullptr, -1);
+    if (d == nullptr) return 0;
+    d->Show();
+    d->Select();
+    // The three options as 1-based menu items: Data1's high and low bytes, Data2's high byte.
+    short chosen[3] = {static_cast<short>(((cue->Data1 >> 8) & 0xFF) + 1), static_cast<short>((cue->Data1 & 0xFF) + 1),
+                       static_cast<short>(((cue->Data2 >> 8) & 0xFF) + 1)};
+    for (int i = 0; i < 3; ++i) {
+        const short count = LinkOptionCount(kLinkMenuIDs[i]);
+        if (chosen[i] > count) chosen[i] = count > 0 ? 1 : chosen[i];
+    }
+    auto showOptions = [&] {
+        for (int i = 0; i < 3; ++i) SetDialogCText(d, kLinkMenuItems[i], LinkOptionText(kLinkMenuIDs[i], chosen[i]).c_str());
+    };
+    showOptions();
+    SetDialogCText(d, kLinkListItem, cue->Macro_s != nullptr ? cue->Macro_s : "");
+    SetDefaultEditText(d, kLinkListItem);
+    short item = 0;
+    for (;;) {
+        item = RunDialogModal(d, FilterProcUPP);
+        if (item == 1 || item == 2 || item <= 0) break;
+        for (int i = 0; i < 3; ++i) {
+            if (item != kLinkMenuItems[i]) continue;
+            Rect r;
+            GetItemRect(d, item, &r);
+            short value = static_cast<short>(chosen[i] - 1);  // the pop-up counts from 0
+            if (EditSimpleMenu(kLinkMenuIDs[i], &value, &r) != 0 && value >= 0 && value < LinkOptionCount(kLinkMenuIDs[i]))
+                chosen[i] = static_cast<short>(value + 1);
+            showOptions();
+        }
+    }
+    short answer = 0;
+    if (item == 1) {
+        char text[kDialogTextBuffer] = {};
+        GetDialogCText(d, kLinkListItem, false, text);
+        answer = InternalSetLinkOptions(cue, text, chosen[0], chosen[1], chosen[2]) != 0 ? 1 : 0;
+    }
+    platform::DisposeToolboxWindow(d);
+    return answer;
+}
+
 short SearchAllCuesDialog(const char* text, int16_t (*fn)(THE_SEQ_CUE* cue)) {
     if (!platform::ToolboxStarted() || platform::FindDialogTemplate(184) == nullptr) return 0;
     DialogPtr d = LOADDIALOG(184, nullptr, -1);

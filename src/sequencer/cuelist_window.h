@@ -138,6 +138,10 @@ short EditAppWindowID(THE_SEQ_CUE* cue, Rect* rect);
 // The window-cue editors: dialog 210 (mouse move-to, command 28: window and Data2 to Data4) and
 // dialog 211 (commands 30 move and 31 size: window, Data2 and Data3). 4 on OK, 0 on cancel.
 short EditWindowCueDialog(THE_SEQ_CUE* cue);
+// The switch-list cue's dialog (dialog 212): the number text of the list to switch to (item 7)
+// and three options chosen from menus 161, 162 and 163 (items 4, 5, 6: what happens to the old
+// list, where the new list starts, whether it plays on). OK stores them and answers 1.
+short LinkSequenceDialog(THE_SEQ_CUE* cue);
 
 // Dialog 184 with `text` in item 4: Search (1) runs `fn` over every cue of every list and key
 // patch and answers 1; Skip (5) answers 1 without searching; Cancel (2) answers 0.

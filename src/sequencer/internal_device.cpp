@@ -1,12 +1,15 @@
 #include "sequencer/internal_device.h"
 
+#include <algorithm>
 #include <array>
+#include <filesystem>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
 
+#include "core/folders.h"
 #include "core/util.h"
 #include "devices/framework/device_lists.h"
 #include "devices/framework/device_table.h"
@@ -357,6 +360,12 @@ short InternalEditType(short op, THE_SEQ_CUE* cue, void* rect) {
             part.left = static_cast<short>(cell->left + 85);
             if (cue->Command == kInternalGotoCue || cue->Command == kInternalPlayAtCue) {
                 result = EditLXRefDialogueOrCueMenu(cue, &part) != 0 ? 4 : 0;
+            } else if (cue->Command == kInternalSound) {
+                // The cue list has no sub-command column: the sound and the switch-list options
+                // are edited from the right part of the command cell too.
+                result = FixedPullDownMenu(nullptr, cue, &part, &EditSound) != 0 ? 4 : 0;
+            } else if (cue->Command == kInternalSwitchList) {
+                result = LinkSequenceDialog(cue) != 0 ? 4 : 0;
             } else if (cue->Command == kInternalSetTime) {
                 Rect field = *cell;
                 field.left = static_cast<short>(cell->left + 89);
@@ -386,7 +395,11 @@ short InternalEditType(short op, THE_SEQ_CUE* cue, void* rect) {
         }
         case 3:
         case 9:
-            if (cue->Command == 23 || cue->Command == 24)
+            if (cue->Command == kInternalSound) {
+                result = FixedPullDownMenu(nullptr, cue, cell, &EditSound) != 0 ? 4 : 0;
+            } else if (cue->Command == kInternalSwitchList) {
+                result = LinkSequenceDialog(cue) != 0 ? 4 : 0;
+            } else if (cue->Command == 23 || cue->Command == 24)
                 result = EditAppWindowID(cue, cell) != 0 ? 4 : 0;
             else if (cue->Command == 28 || cue->Command == 30 || cue->Command == 31)
                 result = EditWindowCueDialog(cue);
@@ -421,6 +434,58 @@ short InternalSetClockSource(THE_SEQ_CUE* cue, int16_t source) {
         return 0;
     cue->Data1 = source;
     return 4;
+}
+
+std::vector<std::string> SystemSoundNames() {
+    // The sounds a cue can name: the files of the application folder's "Sounds" folder, then
+    // those of the desktop's sound theme, each name once, without its extension.
+    std::vector<std::string> names;
+    const std::string folders[] = {ApplicationFolder() + "/Sounds", "/usr/share/sounds/freedesktop/stereo"};
+    for (const std::string& folder : folders) {
+        std::error_code ec;
+        std::vector<std::string> here;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+            if (!entry.is_regular_file(ec)) continue;
+            const std::string ext = entry.path().extension().string();
+            if (ext != ".wav" && ext != ".aiff" && ext != ".aif" && ext != ".oga" && ext != ".ogg" && ext != ".flac")
+                continue;
+            here.push_back(entry.path().stem().string());
+            if (here.size() >= 200) break;  // a menu, not a browser
+        }
+        std::sort(here.begin(), here.end());
+        for (const std::string& n : here)
+            if (std::find(names.begin(), names.end(), n) == names.end()) names.push_back(n);
+    }
+    return names;
+}
+
+short EditSound(short op, PULLDOWNMENU* block) {
+    static std::vector<std::string> names;
+    if (block == nullptr)
+        return 0;
+    switch (op) {
+        case 0:
+            names = SystemSoundNames();
+            block->count = static_cast<short>(names.size()) - 1;
+            return names.empty() ? 0 : 1;
+        case 1:
+            if (block->index < 0 || block->index >= static_cast<short>(names.size()) || block->text == nullptr)
+                return 0;
+            std::snprintf(block->text, kPullDownTextSize, "%s", names[static_cast<std::size_t>(block->index)].c_str());
+            return 1;
+        case 2:
+            return 0;  // no item marked
+        case 3: {
+            const short item = static_cast<short>(block->result & 0xFFFF);
+            auto* cue = static_cast<THE_SEQ_CUE*>(block->value);
+            if (cue == nullptr || item < 1 || item > static_cast<short>(names.size()))
+                return 0;
+            InternalSetSound(cue, names[static_cast<std::size_t>(item - 1)].c_str());
+            return 1;
+        }
+        default:
+            return 0;
+    }
 }
 
 short InternalSetLinkOptions(THE_SEQ_CUE* cue, const char* listNumber, int16_t first, int16_t second, int16_t third) {

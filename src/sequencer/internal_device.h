@@ -9,8 +9,14 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "devices/framework/cue.h"
+
+namespace orv {
+struct PULLDOWNMENU;
+}
 
 namespace orv {
 
@@ -68,6 +74,11 @@ int16_t ISPLAYCOMMAND(const THE_SEQ_CUE* cue);
 // cue-list window). Each answers 4 when the cue changed, 0 otherwise.
 short InternalSetTargetList(THE_SEQ_CUE* cue, const char* listNumber);     // ops 1 and 7
 short InternalSetClockSource(THE_SEQ_CUE* cue, int16_t source);            // command 21
+// The sound of a command-4 cue, chosen from a pop-up of the sounds the machine has (the
+// application folder's "Sounds" folder, then the desktop's sound theme): the value editor's
+// callback (0 start, 1 one item, 2 no item marked, 3 the choice becomes the cue's Macro_s).
+std::vector<std::string> SystemSoundNames();
+short EditSound(short op, PULLDOWNMENU* block);
 short InternalSetLinkOptions(THE_SEQ_CUE* cue, const char* listNumber, int16_t first, int16_t second,
                              int16_t third);  // command 11: the link dialog's three 1-based menu items
 short InternalSetSound(THE_SEQ_CUE* cue, const char* name);               // command 4

@@ -9,6 +9,7 @@
 
 #include "core/util.h"
 #include "platform/toolbox/toolbox.h"
+#include "sequencer/cuelist_window.h"
 #include "sequencer/cueline.h"
 #include "sequencer/sequence_engine.h"
 #include "sequencer/internal_device.h"
@@ -103,12 +104,17 @@ void ParseKeyLine(const char* text) {
     if (gSectionPatch == nullptr || text == nullptr)
         return;
     int key = -1;
-    if (std::sscanf(text, "%3d,", &key) != 1 || key < 0 || key >= kKeyPatchKeys)
+    // A key line that cannot be stored is skipped with a line in the log that names it, so a
+    // hand-edited show that lost a key says where.
+    if (std::sscanf(text, "%3d,", &key) != 1 || key < 0 || key >= kKeyPatchKeys || strnlen(text, 5) < 4) {
+        SeqLog("key patch %s: key line \"@%.40s\" skipped (key numbers are 000 to 049)",
+               gSectionPatch->number != nullptr ? gSectionPatch->number : "*", text);
         return;
-    if (strnlen(text, 5) < 4)
-        return;
+    }
     THE_SEQ_CUE cue{};
     if (!LineToCue(text + 4, &cue)) {
+        SeqLog("key patch %s: key %03d skipped, its cue line could not be read",
+               gSectionPatch->number != nullptr ? gSectionPatch->number : "*", key);
         DeleteTheSeqCue(&cue);
         return;
     }
@@ -346,7 +352,8 @@ uint8_t KeyboardPressFromScanCode(platform::TbEvent* e) {
         case platform::kChEscape:
             if (down && code == kVirtualKeyEscape)
                 PlayBarButtonPress(kStopButton);
-            // Keypad Clear opens the go-to-cue dialog of the cue-list window.
+            else if (down && code == kVirtualKeyClear)
+                DoGotoCueDialog();  // keypad Clear: the go-to-cue dialog of the cue-list window
             return 1;
         case platform::kChBackspace:
             if (down && code == kVirtualKeyDelete)

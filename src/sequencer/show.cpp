@@ -297,6 +297,27 @@ bool LoadFromAppleEvent(const FILE_SPEC* spec, bool first) {
     return loaded;
 }
 
+namespace {
+
+// Saving at quit: a show that has its file is saved to it, with nobody asked, so a quit sent by
+// another program ("yes ") works where no one sits at the machine. Only an untitled show (or one
+// whose file cannot be written) asks where to save; without a display that chooser answers
+// Cancel at once and the program keeps running with the show.
+int SaveShowForQuit() {
+    if (!theShowFile.empty()) {
+        const FILE_SPEC spec = theShowFile;
+        if (SaveShowFSSpec(&spec))
+            return 1;
+        SeqLog("quit: the show could not be saved to %s", spec.path().c_str());
+    }
+    const int saved = VectorSaveShow();
+    if (saved == 0)
+        SeqLog("quit: the show was not saved (no file chosen); the program keeps running");
+    return saved;
+}
+
+}  // namespace
+
 int ShutDownTheShow(uint32_t saving) {
     int answer = 0;
     switch (saving) {
@@ -306,13 +327,13 @@ int ShutDownTheShow(uint32_t saving) {
                 break;
             }
             switch (DialogSeam().ShutDownDialogue("Save This Show")) {
-                case 1: answer = VectorSaveShow(); break;  // a failed or cancelled save keeps running
+                case 1: answer = SaveShowForQuit(); break;  // a failed or cancelled save keeps running
                 case 2: answer = 1; break;
                 default: answer = 0; break;
             }
             break;
         case kShutDownYes:
-            answer = VectorSaveShow();
+            answer = SaveShowForQuit();
             break;
         case kShutDownNo:
             answer = 1;

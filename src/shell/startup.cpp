@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -404,18 +405,39 @@ void DoStartupDelay() {
 // still unfinished five seconds after the loss ends the process with a line saying so.
 namespace {
 std::atomic<bool> gShutDownFinished{false};
-std::mutex gSettingsSaving;  // the quit's own saving and the one below never overlap
+// The quit's own saving and the ones below never overlap. Timed: a saving that is stuck behind
+// the lost display must not keep the bounded exit from happening.
+std::timed_mutex gSettingsSaving;
+
+void WritePreferenceFiles() {
+    for (const APP_PREFS_FILES& row : thePrefsFiles)
+        if (row.fileID != 0 && !(row.flags & kPrefsFlagReadOnly)) SavePreferencesFile(row.fileID, false);
+}
+
+short SaveOneWindowPosition(WINDOWDEF* wd) { return WDSaveWindowPosition(wd, 0); }
 
 // The settings the quit writes, without the progress window (drawing would need the display).
-// Answers false, writing nothing, while start-up has not read them all yet.
+// Answers false, writing nothing, while start-up has not read them all yet (or while another
+// saving holds the files for longer than a second).
 bool SaveSettingsWithoutDisplay() {
-    std::lock_guard<std::mutex> lock(gSettingsSaving);
-    if (!gSettingsRead.load()) return false;
+    std::unique_lock<std::timed_mutex> lock(gSettingsSaving, std::chrono::seconds(1));
+    if (!lock.owns_lock() || !gSettingsRead.load()) return false;
     Toolkit().AppStartupSaveAppPreferencesForPreferenceDialog();
     Framework().SaveControlPanelEnablePrefs();
     Framework().SaveVariables();
-    for (const APP_PREFS_FILES& row : thePrefsFiles)
-        if (row.fileID != 0 && !(row.flags & kPrefsFlagReadOnly)) SavePreferencesFile(row.fileID, false);
+    WritePreferenceFiles();
+    return true;
+}
+
+// What else a normal quit saves while it closes windows and shuts the devices down: the windows'
+// places and every device's own settings (an output's HUD switched on in the session among them).
+// Nothing here draws; the files are written again afterwards.
+bool SaveWindowAndDeviceSettingsWithoutDisplay() {
+    std::unique_lock<std::timed_mutex> lock(gSettingsSaving, std::chrono::seconds(1));
+    if (!lock.owns_lock() || !gSettingsRead.load()) return false;
+    if (WithToolkit()) WindowMenuItem(4, nullptr, &SaveOneWindowPosition);
+    Framework().SaveDevicePreferences();
+    WritePreferenceFiles();
     return true;
 }
 
@@ -428,12 +450,27 @@ void OnDisplayLost() {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         if (gShutDownFinished.load()) return;
-        if (SaveSettingsWithoutDisplay())
-            InitPrintfDEBUG_INIT("Shut-down held up by a thread waiting on the lost display: leaving (settings saved)\n");
-        else
+        if (!SaveSettingsWithoutDisplay()) {
             InitPrintfDEBUG_INIT(
                 "Start-up held up by a thread waiting on the lost display: leaving (it had not read all the "
                 "settings yet, so the stored ones are kept as they were)\n");
+            std::fflush(nullptr);
+            std::_Exit(1);
+        }
+        // The stored settings are safe now. A device's own saving may wait on a lock held by a
+        // thread stuck in the display library, so it runs on a thread of its own and is given
+        // three seconds; the log says which of the two the files hold.
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        std::thread([done] { done->store(SaveWindowAndDeviceSettingsWithoutDisplay()); }).detach();
+        const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (!done->load() && std::chrono::steady_clock::now() < bound)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (done->load())
+            InitPrintfDEBUG_INIT("Shut-down held up by a thread waiting on the lost display: leaving (settings saved)\n");
+        else
+            InitPrintfDEBUG_INIT(
+                "Shut-down held up by a thread waiting on the lost display: leaving (settings saved, but not the "
+                "windows' places and the devices' own settings: their saving did not finish)\n");
         std::fflush(nullptr);
         std::_Exit(1);
     }).detach();

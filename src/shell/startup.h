@@ -61,6 +61,9 @@ struct DeviceFrameworkStartupSeam : SeamTable {
     SeamFn<void()> SaveControlPanelEnablePrefs{this, "SaveControlPanelEnablePrefs"};
     SeamFn<void()> SaveVariables{this, "SaveVariables"};
     SeamFn<void()> ShutDownSerialPorts{this, "ShutDownSerialPorts"};
+    // Every device's settings into the preferences, as its shut-down saves them, without shutting
+    // it down (a quit whose display went away saves what a normal quit saves).
+    SeamFn<void()> SaveDevicePreferences{this, "SaveDevicePreferences"};
 };
 DeviceFrameworkStartupSeam& DeviceFrameworkStartup();
 

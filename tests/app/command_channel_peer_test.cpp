@@ -269,4 +269,49 @@ TEST(CommandChannelPeer, SocatDrivesShowsAndCueListsOfTheRunningProgramAndBadLin
     EXPECT_FALSE(std::filesystem::exists(socket));
 }
 
+// Nobody at the machine: a quit that saves ("yes ") writes the show to its own file and the
+// program ends, with no Save dialog asked for.
+TEST(CommandChannelPeer, QuitWithSaveWritesTheOpenShowToItsFileWithoutADisplay) {
+    if (std::system("command -v socat >/dev/null 2>&1") != 0) GTEST_SKIP() << "socat is not installed";
+    orvtest::TempDir dir;
+    const auto app = dir.path() / "app";
+    const auto runtime = dir.path() / "run";
+    std::filesystem::create_directories(app);
+    std::filesystem::create_directories(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    const std::string socket = orv::AppleEventChannelPathFor(app.string());
+    ::unsetenv("XDG_RUNTIME_DIR");
+    const auto show = dir.path() / "tour.show";
+    std::filesystem::copy_file(orvtest::SourceDir() / "tests" / "fixtures" / "shows" / "show-v1.show", show);
+    // An old time on the file: the save at quit gives it a new one.
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+    std::filesystem::last_write_time(show, old);
+    const std::string log = (dir.path() / "out.txt").string();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::unsetenv("DISPLAY");
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        ::setenv("ORVANETZ_LOOPBACK_ONLY", "1", 1);
+        const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, 1);
+        ::dup2(fd, 2);
+        ::execl(Program().c_str(), "orvanetz", "--app-dir", app.c_str(), "--run-for", "120", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    std::string answer;
+    for (int i = 0; i < 2400 && answer.empty(); ++i) {
+        answer = Socat(socket, "aevt odoc " + show.string());
+        if (answer.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_EQ(answer, "0 1 loaded\n") << orvtest::ReadFile(log);
+    EXPECT_EQ(Socat(socket, "reqd quit yes "), "0 quitting\n") << orvtest::ReadFile(log);
+    const int status = orvtest::WaitForExit(pid, 60);
+    const std::string out = orvtest::ReadFile(log);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+    EXPECT_GT(std::filesystem::last_write_time(show), old + std::chrono::hours(24 * 399)) << "the show was saved to its file\n" << out;
+    EXPECT_NE(orvtest::ReadFile(show).find("=Track_List"), std::string::npos);
+    EXPECT_EQ(out.find("File dialog: not available"), std::string::npos) << "no Save dialog was asked for\n" << out;
+}
+
 }  // namespace

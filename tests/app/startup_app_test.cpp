@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "shell/appleevents.h"
 #include "support/test_support.h"
 #include "support/xvfb.h"
 
@@ -159,14 +160,15 @@ TEST(ProgramStartup, RefusedRealTimePriorityIsLoggedOnceAndTheProgramRunsOn) {
 class ProgramOnALostDisplayPeer : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!orvtest::HaveProgram("Xvfb")) GTEST_SKIP() << "Xvfb not installed";
+        if (!orvtest::HaveProgram("Xvfb") || !orvtest::HaveProgram("socat")) GTEST_SKIP() << "Xvfb or socat not installed";
     }
     // The program on `display` with its windows, its output going to `logFile`.
     static pid_t StartOnDisplay(const std::filesystem::path& app, const std::string& display,
-                                const std::filesystem::path& logFile) {
+                                const std::filesystem::path& logFile, const std::string& runtime = "") {
         const std::string program = Program(), appDir = app.string(), out = logFile.string();
         const pid_t pid = fork();
         if (pid == 0) {
+            if (!runtime.empty()) setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
             const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (fd >= 0) {
                 dup2(fd, 1);
@@ -192,7 +194,13 @@ TEST_F(ProgramOnALostDisplayPeer, TheProgramEndsWithItsSettingsSaved) {
         orvtest::TempDir dir;
         const auto app = dir.path() / "app";
         const auto logFile = dir.path() / "out.txt";
-        const pid_t pid = StartOnDisplay(app, x->name(), logFile);
+        const auto runtime = dir.path() / "run";
+        std::filesystem::create_directories(runtime);
+        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        const std::string socket = orv::AppleEventChannelPathFor(app.string());
+        ::unsetenv("XDG_RUNTIME_DIR");
+        const pid_t pid = StartOnDisplay(app, x->name(), logFile, runtime.string());
         ASSERT_GE(pid, 0);
         // Until the program runs its event loop with its windows and outputs on the display (a
         // busy machine takes tens of seconds: up to 120 s by the clock).
@@ -201,6 +209,13 @@ TEST_F(ProgramOnALostDisplayPeer, TheProgramEndsWithItsSettingsSaved) {
         while (std::chrono::steady_clock::now() < started && text().find("Start-up finished in ") == std::string::npos)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         ASSERT_NE(text().find("Start-up finished in "), std::string::npos) << "start-up never ended\n" << text();
+        // In the session the first output's HUD is switched on (an output cue, command 6); a
+        // normal quit saves that, and so must the quit after the display went away.
+        const std::string hudOn = "printf '%s\\n' 'misc remo 0,62,6,0,0,0:0:0:0,0:0:0:0,HUD on,*,0' | socat -t5 - UNIX-CONNECT:" + socket;
+        std::string answer;
+        for (int i = 0; i < 20 && answer.empty(); ++i) answer = orvtest::ShellOutput(hudOn);
+        ASSERT_EQ(answer, "0 ok\n") << text();
+        std::this_thread::sleep_for(std::chrono::seconds(2));
         if (alsoSignalled) kill(pid, SIGTERM);
         x.reset();  // the X server stops
         // The shut-down on a busy machine takes a while too; a hang is what never ends.
@@ -225,6 +240,12 @@ TEST_F(ProgramOnALostDisplayPeer, TheProgramEndsWithItsSettingsSaved) {
         EXPECT_TRUE(log.find("display was lost") != std::string::npos || log.find("lost display") != std::string::npos)
             << log;
         EXPECT_TRUE(std::filesystem::exists(app / "RerIzizi__Settings.xml")) << log;
+        const std::string settings = orvtest::ReadFile(app / "RerIzizi__Settings.xml");
+        const size_t hud = settings.find("<key>TheOutputState/hudONOFFState/0</key>");
+        ASSERT_NE(hud, std::string::npos) << "the outputs' settings were not saved\n" << log;
+        const size_t value = settings.find('<', settings.find("</key>", hud) + 6);
+        EXPECT_EQ(settings.substr(value, 20), "<integer>1</integer>") << "the HUD switched on in the session is saved\n"
+                                                                     << log;
     }
 }
 

@@ -12,6 +12,9 @@
 #include "devices/framework/device_table.h"
 #include "devices/framework/net/ipports.h"
 #include "devices/framework/net/port_list.h"
+#include "devices/framework/settings.h"
+#include "shell/window/GridList.h"
+#include "shell/window/WindowContents.h"
 #include "platform/toolbox/toolbox.h"
 #include "sequencer/tracklist.h"
 #include "shell/eventloop.h"
@@ -22,13 +25,18 @@ namespace {
 
 using namespace orv;
 
-TEST(StatusWindow, OpensWithTheWindowsAndShowsTheCapturedRecords) {
+// The captured records are the rows of a grid list (list id 15): two titled columns, the row
+// number, source and time on a light grey band in the first, the record's device and command
+// texts in the second; a click selects a row, and the column layout is saved when the window
+// closes.
+TEST(StatusWindow, OpensWithTheWindowsAndShowsTheCapturedRecordsAsAGridList) {
     std::string display;
     if (const char* d = std::getenv("DISPLAY")) display = d;
     ::unsetenv("DISPLAY");
     orvtest::TempDir dir;
     ResetPreferencesStore();
     SetApplicationFolders(dir.str());
+    LoadPreferencesFile(kPrefsSettings);  // the store of the saved column layouts
     ASSERT_TRUE(WireProgram());
     InitDeviceList();
     ResetCaptureForTests();
@@ -38,23 +46,60 @@ TEST(StatusWindow, OpensWithTheWindowsAndShowsTheCapturedRecords) {
     platform::Window* w = platform::FrontToolboxWindow();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->Title(), "Status");
-    platform::DialogItem* list = w->Item(4);
-    ASSERT_NE(list, nullptr);
-    const auto grey = [&] {
+    GRID_VIEW* view = CaptureListView();
+    ASSERT_EQ(view->columnCount, 2);
+    EXPECT_EQ(view->listId, 15);
+    EXPECT_STREQ(view->columns[0].title, "Cue     Source");
+    EXPECT_STREQ(view->columns[1].title, "Cue     Type");
+    EXPECT_EQ(view->list, CapturedCuesList());
+    const auto rowBand = [&](int row) {
         int n = 0;
-        for (int h = list->rect.left; h < list->rect.right; ++h)
-            if (w->GetPort().PixelAt(h, list->rect.top + 8) != 0xD7D7D7u) ++n;
+        const int v = view->rowsRect.top + (row - 1) * view->lineHeight + view->lineHeight / 2;
+        for (int h = view->columns[0].left; h < view->columns[0].right - 2; ++h)
+            if (w->GetPort().PixelAt(h, v) == 0xD7D7D7u) ++n;
         return n;
     };
     RefreshCaptureWindow(true);
-    EXPECT_EQ(grey(), 0) << "nothing captured yet";
+    EXPECT_EQ(rowBand(1), 0) << "nothing captured yet";
 
     CaptureButtonPress(1);
     CaptureForDebug("AE do script ", 11);
+    CaptureForDebug("AE remote command: ", 22);
     CaptureNullProcess();
     RefreshCaptureWindow(true);
-    EXPECT_GT(grey(), 10) << "the record's row is drawn";
     EXPECT_EQ(w->Item(1)->control->value, 1) << "the Input box shows input capture on";
+    EXPECT_EQ(view->rowCount, 2);
+    EXPECT_GT(rowBand(1), 40) << "the first record's row is drawn on its band";
+    EXPECT_GT(rowBand(2), 40);
+    EXPECT_EQ(rowBand(3), 0);
+    // The second column holds the record's label and its value text in dark ink.
+    int ink = 0;
+    const int v2 = view->rowsRect.top + view->lineHeight + view->lineHeight / 2;
+    for (int h = view->columns[1].left; h < std::min<int>(view->columns[1].right, view->rowsRect.right); ++h)
+        for (int v = v2 - 5; v < v2 + 5; ++v)
+            if ((w->GetPort().PixelAt(h, v) & 0xFF) < 0x80) ++ink;
+    EXPECT_GT(ink, 30) << "device and command texts";
+
+    // A click on the second row selects it (and only it).
+    const Point rowTwo{static_cast<short>(v2), static_cast<short>(view->columns[1].left + 40)};
+    platform::ScriptClick(platform::ScriptNowMs() + 20, w->ToGlobal(rowTwo));
+    {
+        const double end = platform::ScriptNowMs() + 200;
+        platform::TbEvent e;
+        while (!platform::ScriptDone() || platform::ScriptNowMs() < end)
+            if (platform::NextEvent(e, 1)) DispatchApplicationEvent(&e);
+    }
+    std::vector<uint16_t> flags;
+    for (const THE_SEQ_CUE& cue : CapturedCues()) flags.push_back(cue.Flags & kCueSelected);
+    EXPECT_EQ(flags, (std::vector<uint16_t>{0, kCueSelected}));
+
+    // Shut-down saves the column layout under list id 15: a text size and two columns.
+    WINDOWDEF* status = WDGetWindowDef(static_cast<DialogPtr>(w));
+    ASSERT_NE(status, nullptr);
+    WDShutDownWindow(status);
+    SettingsBlock layout = LoadSettingsResource(0x6C697374, 15);
+    ASSERT_TRUE(layout);
+    EXPECT_EQ(layout->size(), 2u + 6u * 2u);
 
     ResetCaptureForTests();
     ResetDeviceListForTests();

@@ -10,6 +10,7 @@
 #include "control/artnet.h"
 #include "control/artnet_node.h"
 #include "control/dmx_output_device.h"
+#include "control/dmx_output_panel.h"
 #include "control/dmx_registry.h"
 #include "core/prefs.h"
 #include "devices/framework/control_panels.h"
@@ -76,6 +77,13 @@ TEST_F(DMXOutputTest, ShippedTableKeepsTheKindOffAndNoUnitMeansNoDevice) {
     SaveIntegerPreferences(kPrefsSettings, "wid/enable/DMXOutput", 4);
     LoadControlPanelEnablePrefs();
     EXPECT_EQ(GetNumberControlPanelDevices(kDMXOutputPanelCode), 0);
+    // The main settings key "wid/available/DMXOutput" makes it available: the stored count holds.
+    SaveIntegerPreferences(kPrefsSettings, "wid/available/DMXOutput", 1);
+    LoadControlPanelEnablePrefs();
+    EXPECT_EQ(GetNumberControlPanelDevices(kDMXOutputPanelCode), 4);
+    SaveIntegerPreferences(kPrefsSettings, "wid/available/DMXOutput", 0);
+    LoadControlPanelEnablePrefs();
+    EXPECT_EQ(GetNumberControlPanelDevices(kDMXOutputPanelCode), 0);
 }
 
 TEST_F(DMXOutputTest, EnabledUnitsRegisterBothDevicesAndStartTheNode) {
@@ -83,6 +91,9 @@ TEST_F(DMXOutputTest, EnabledUnitsRegisterBothDevicesAndStartTheNode) {
     EXPECT_EQ(GetNumDMXOutputs(), kMaxDMXOutputs);
     ASSERT_TRUE(IsDeviceRegistered(kDMXOutputMasterDevice));
     ASSERT_TRUE(IsDeviceRegistered(kDMXOutputDevice));
+    // Both carry their panels, which the devices window shows as its rows.
+    EXPECT_EQ(GetDeviceSlot(kDMXOutputMasterDevice)->window, GetDMXOutputMasterWindowDef());
+    EXPECT_EQ(GetDeviceSlot(kDMXOutputDevice)->window, GetDMXOutputWindowDef());
     EXPECT_TRUE(GetArtNetEnabled());
 
     char text[256] = {};

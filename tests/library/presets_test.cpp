@@ -392,6 +392,54 @@ TEST_F(PresetFile, SurvivesARestartWithItsKeyForms) {
     EXPECT_FLOAT_EQ(GetOrvanePreset(12)->mixes[0].entries[0].value, 0.75f);
 }
 
+// The load reads the file piece by piece straight into the table: nothing of the file stays in
+// the preference store (a show's 800 presets are hundreds of thousands of keys), keys in any
+// order give the same presets, a value key without its fade-type key makes no entry and no
+// block, and a file that is not UTF-8 has its names read as Mac OS Roman.
+TEST_F(PresetFile, TheLoadReadsTheFileInPiecesAndKeepsNoCopyOfIt) {
+    const char* file =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+        "\t<key>012DHi</key><real>0.5</real>\n"     // before its fade type key
+        "\t<key>012N</key><string>Caf\x8E</string>\n"  // Mac OS Roman e acute
+        "\t<key>012DSf</key><integer>1</integer>\n"
+        "\t<key>012DHf</key><integer>2</integer>\n"
+        "\t<key>012DHt</key><real>1.5</real>\n"
+        "\t<key>012DSi</key><real>3</real>\n"
+        "\t<key>020AHi</key><real>9</real>\n"       // no fade type key: nothing
+        "\t<key>00012/000/Mix/Screen1Top/f</key><integer>1</integer>\n"
+        "\t<key>00012/000/Mix/Screen1Top/i</key><real>0.75</real>\n"
+        "\t<key>unrelated</key><array><string>x</string></array>\n"
+        "</dict>\n</plist>\n";
+    orvtest::WriteFile(dir.path() / "app" / "OrvanePresets.txt", file);
+    LoadPresetsOnce();
+    char name[256] = "";
+    EXPECT_TRUE(GetOrvaneIIIPresetName(12, name));
+    EXPECT_STREQ(name, "Caf\xC3\xA9");
+    const auto& layer = GetOrvanePreset(12)->layers[3].entries;
+    EXPECT_EQ(layer[0].parameterNumber, 7);  // H: packed in parameter order
+    EXPECT_EQ(layer[0].fadeType, 2);
+    EXPECT_FLOAT_EQ(layer[0].value, 0.5f);
+    EXPECT_FLOAT_EQ(layer[0].seconds, 1.5f);
+    EXPECT_EQ(layer[1].parameterNumber, 18);  // S
+    EXPECT_FLOAT_EQ(layer[1].value, 3.0f);
+    EXPECT_EQ(layer[2].parameterNumber, 0);
+    EXPECT_FLOAT_EQ(GetOrvanePreset(12)->mixes[0].entries[0].value, 0.75f);
+    EXPECT_EQ(GetOrvanePreset(20)->layers.find(0), nullptr) << "a value key alone makes no block";
+    int made = 0;
+    for (unsigned long i = 0; i < static_cast<unsigned long>(kNumPresets); ++i)
+        made += GetOrvanePreset(i)->layers.made() + GetOrvanePreset(i)->mixes.made();
+    EXPECT_EQ(made, 2);
+
+    // The store holds no copy of the file's keys; a save writes the whole table again.
+    char stored[256] = "";
+    EXPECT_FALSE(GetCStringPreferences(kPrefsPresets, "012N", stored, sizeof stored - 1));
+    SaveAllPresets();
+    const std::string saved = orvtest::ReadFile(dir.path() / "app" / "OrvanePresets.txt");
+    EXPECT_NE(saved.find("<string>Caf\xC3\xA9</string>"), std::string::npos);
+    EXPECT_NE(saved.find("<key>012DHt</key>"), std::string::npos);
+    EXPECT_EQ(saved.find("020AHi"), std::string::npos);
+}
+
 TEST_F(PresetFile, TheMediaServerDeviceSavesThemWithItsSettings) {
     RegisterLibrary();
     EngineMediaServer().SaveAllPresets();  // never read: the stored presets are not replaced

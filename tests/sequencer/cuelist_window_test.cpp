@@ -4,10 +4,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "core/folders.h"
 #include "core/seam.h"
+#include "core/util.h"
 #include "devices/framework/register.h"
 #include "devices/framework/settings.h"
 #include "sequencer/cue_searches.h"
@@ -31,6 +34,7 @@
 #include "shell/message_window.h"
 #include "shell/register.h"
 #include "shell/window/GridList.h"
+#include "shell/window/Menus.h"
 #include "support/toolkit_fixture.h"
 
 namespace {
@@ -698,6 +702,83 @@ TEST(CueListsWindowTexts, TitleAndDayOfWeekTime) {
     const TIME_TEXT_PARTS plain = TimeTextParts(ENCODED_SMPTE_FRAME{49, 10, 0, 0}, kClockInternal);
     EXPECT_EQ(plain.day, "");
     EXPECT_EQ(plain.hours, " 49:");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace orv;
+
+// The keypad's Clear key opens the go-to-cue dialog; the label typed there makes that cue the
+// next cue of its list.
+TEST_F(CueListsWindow, KeypadClearOpensTheGotoCueDialog) {
+    THE_SEQ_CUE* third = CueAt(2);
+    ASSERT_NE(third, nullptr);
+    third->CueNumber = mystrdup("7");
+    double t = ScriptNowMs() + 80;
+    ScriptKey(t, '7');
+    ScriptKey(t + 40, 13);
+    platform::TbEvent clear;
+    clear.what = platform::kEvKeyDown;
+    clear.message = 27 | (71u << 8);
+    KeyboardPressFromScanCode(&clear);
+    seqtest::Tick(3);
+    ASSERT_NE(list->NextCue, nullptr);
+    EXPECT_EQ(NodeCue(list->NextCue), third);
+}
+
+// The switch-list cue's options: the dialog shows the list number and the three options the cue
+// holds; OK stores the typed list number and keeps the options, Escape changes nothing.
+TEST_F(CueListsWindow, TheSwitchListCueIsEditedInItsDialog) {
+    THE_SEQ_CUE cue{};
+    cue.Command = kInternalSwitchList;
+    cue.Data1 = 0x0001;  // rewind the new list
+    cue.Data2 = 0x0100;  // and play on
+    double t = ScriptNowMs() + 80;
+    ScriptKey(t, '2');
+    ScriptKey(t + 40, 13);
+    // The internal device's sub-command column opens it.
+    EXPECT_EQ(GetEditType(9, &cue, nullptr), 4);
+    ASSERT_NE(cue.Macro_s, nullptr);
+    EXPECT_STREQ(cue.Macro_s, "2");
+    EXPECT_EQ(cue.Data1, 0x0001);
+    EXPECT_EQ(cue.Data2, 0x0100);
+    ScriptKey(ScriptNowMs() + 80, 27);
+    EXPECT_EQ(LinkSequenceDialog(&cue), 0);
+    EXPECT_STREQ(cue.Macro_s, "2");
+    std::free(cue.Macro_s);
+}
+
+// The sound cue's pop-up offers the sounds of the application folder's "Sounds" folder (then the
+// desktop theme's) by name; the chosen name becomes the cue's Macro_s.
+TEST_F(CueListsWindow, TheSoundCueChoosesASoundByName) {
+    SetApplicationFolders(dir.str());
+    const auto sounds = dir.path() / "Sounds";
+    std::filesystem::create_directories(sounds);
+    for (const char* f : {"Glass.wav", "Basso.aiff", "notes.txt"}) std::ofstream(sounds / f) << "x";
+    const std::vector<std::string> names = SystemSoundNames();
+    ASSERT_GE(names.size(), 2u);
+    EXPECT_EQ(names[0], "Basso");
+    EXPECT_EQ(names[1], "Glass");
+    EXPECT_EQ(std::find(names.begin(), names.end(), "notes"), names.end());
+    THE_SEQ_CUE cue{};
+    cue.Command = kInternalSound;
+    PULLDOWNMENU block;
+    char text[kPullDownTextSize] = {};
+    block.text = text;
+    block.value = &cue;
+    ASSERT_EQ(EditSound(0, &block), 1);
+    block.index = 1;
+    ASSERT_EQ(EditSound(1, &block), 1);
+    EXPECT_STREQ(text, "Glass");
+    EXPECT_EQ(EditSound(2, &block), 0);
+    block.result = kTemporaryPullDownMenuID * 65536 + 2;
+    EXPECT_EQ(EditSound(3, &block), 1);
+    ASSERT_NE(cue.Macro_s, nullptr);
+    EXPECT_STREQ(cue.Macro_s, "Glass");
+    std::free(cue.Macro_s);
+    SetApplicationFolders("");
 }
 
 }  // namespace

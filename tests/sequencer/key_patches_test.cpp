@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/logs.h"
 #include "platform/toolbox/toolbox.h"
 #include "seq_fixture.h"
 #include "sequencer/internal_device.h"
@@ -66,6 +67,13 @@ TEST_F(KeyPatchTest, TheSectionLoadsUpToFivePatchesAndTopsUpToFive) {
     for (int k = 0; k < kKeyPatchKeys; ++k)
         if (first->keys[k]) keys.push_back(k);
     EXPECT_EQ(keys, (std::vector<int>{10, 49}));
+    // The two key lines that could not be stored are named in the log.
+    int skipped = 0;
+    for (const std::string& line : CopyLogLines(findLog(kLogStartup)))
+        if (line.find("key patch 1: key line \"@050,") != std::string::npos ||
+            line.find("key patch 1: key line \"@-01,") != std::string::npos)
+            ++skipped;
+    EXPECT_EQ(skipped, 2);
 
     // Seven patches: the first five in file order; the others and their keys are ignored.
     std::string seven = "=Key_Patches\r";
@@ -139,6 +147,19 @@ TEST_F(KeyPatchTest, SpaceEnterEscapeAndDeleteDriveThePlayBarAndThePatch) {
     escape.message = 27 | (53u << 8);
     KeyboardPressFromScanCode(&escape);
     EXPECT_EQ(list->PlayingState, kTrackStopped);
+
+    // The keypad's Enter (character 3) is the play bar's step: the list fires its next cue.
+    TRACK_DEF* steps = NewList("B");
+    AddCue(steps, MakeCue(120, 1));
+    AddCue(steps, MakeCue(240, 2));
+    SetCurrentCueListTrack(steps, nullptr);
+    StepSequence(steps, 6, nullptr);  // rewound: its first cue is next
+    TheRecorder().Clear();
+    platform::TbEvent enter = Key(platform::kEvKeyDown, 3);
+    enter.message = 3 | (76u << 8);
+    KeyboardPressFromScanCode(&enter);
+    Tick();
+    EXPECT_EQ(TheRecorder().Data1(), (std::vector<short>{1})) << "Enter stepped the list: its first cue fired";
 
     MakeKeyboardControlWindow();
     THE_SEQ_CUE cue = MakeCue(0, 20);

@@ -519,6 +519,38 @@ TEST_F(ShowFileTest, QuittingWithUnsavedChangesAsksAndCancelCancels) {
     EXPECT_EQ(ShutDownTheShow(0), 0);
 }
 
+// A quit that saves, sent by another program with nobody at the machine: a show that has its file
+// is written to that file and the file chooser is never asked; an untitled show asks, and when
+// nothing can be chosen the program keeps running with its show.
+TEST_F(ShowFileTest, QuitWithSaveWritesTheShowToItsOwnFileWithoutAsking) {
+    orvtest::TempDir dir;
+    const std::string path = dir.str() + "/own.show";
+    BuildShow();
+    ASSERT_TRUE(Save(path));
+    CreateTrack(0, "Added after the save");
+    ASSERT_TRUE(ShowHasUnsavedChanges());
+    gChosenFile.clear();  // the chooser would answer Cancel: a question fails the quit
+    EXPECT_EQ(ShutDownTheShow(kShutDownYes), 1);
+    EXPECT_FALSE(ShowHasUnsavedChanges());
+    EXPECT_NE(orvtest::ReadFile(path).find("Added after the save"), std::string::npos);
+
+    // Asked at quit, "Save" also writes to the show's file.
+    CreateTrack(0, "Second change");
+    gQuitAnswer = 1;
+    EXPECT_EQ(ShutDownTheShow(kShutDownAsk), 1);
+    EXPECT_EQ(gQuitAsked, 1);
+    EXPECT_NE(orvtest::ReadFile(path).find("Second change"), std::string::npos);
+
+    // Untitled: the chooser is asked; Cancel keeps the program running with the change.
+    ClearQuorlaShowFile();
+    CreateTrack(0, "Untitled change");
+    EXPECT_EQ(ShutDownTheShow(kShutDownYes), 0);
+    EXPECT_TRUE(ShowHasUnsavedChanges());
+    gChosenFile = dir.str() + "/chosen.show";
+    EXPECT_EQ(ShutDownTheShow(kShutDownYes), 1);
+    EXPECT_NE(orvtest::ReadFile(gChosenFile).find("Untitled change"), std::string::npos);
+}
+
 TEST_F(ShowFileTest, SaveNowAsksForANameWhenTheShowFileIsGone) {
     orvtest::TempDir dir;
     gChosenFile = dir.str() + "/first.show";

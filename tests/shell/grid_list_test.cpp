@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/logs.h"
 #include "core/seam.h"
 #include "devices/framework/register.h"
 #include "devices/framework/settings.h"
@@ -295,11 +296,61 @@ TEST_F(GridListTest, BadSavedLayoutsAreIgnored) {
         EXPECT_EQ(columns[2].right - columns[2].left, 3 * 19);
         Close();
     }
-    // Huge values are taken but stay within 16-bit pixels; drawing does not fail.
-    ASSERT_EQ(UpdateSettingsResource(record({12, 4, 0, 30000, 60, 30000, 30060, 3, 30060, 32000}), kListType, 91), 0);
-    Open(kGridFromList | kGridTitles, 91);
-    EXPECT_LE(columns[2].right, 16000);
-    WDDrawContents(wd.dialog);
+}
+
+// Well-formed layouts with values no user could have dragged would draw an empty list: each is
+// refused with one log line, the list shows its rows in the default layout, and close saves that
+// default rather than the bad record.
+TEST_F(GridListTest, OutOfRangeSavedLayoutsAreRefusedAndNotSavedBack) {
+    Fill(3);
+    auto record = [](std::initializer_list<int16_t> values) {
+        auto b = std::make_unique<std::vector<uint8_t>>(values.size() * 2);
+        int i = 0;
+        for (int16_t v : values) std::memcpy(b->data() + 2 * i++, &v, 2);
+        return b;
+    };
+    struct Case {
+        const char* what;
+        std::initializer_list<int16_t> values;
+    };
+    const Case cases[] = {
+        {"huge columns", {12, 4, 0, 30000, 60, 30000, 30060, 3, 30060, 32000}},
+        {"huge text size", {30000, 4, 0, 76, 60, 76, 136, 3, 136, 193}},
+        {"first column beyond the pane", {12, 4, 2000, 2076, 60, 2076, 2136, 3, 2136, 2193}},
+        {"huge width field", {12, 4, 0, 76, 60, 76, 136, 20000, 136, 193}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(UpdateSettingsResource(record(c.values), kListType, 91), 0);
+        columns[0].width = 4, columns[2].width = 3;
+        view.textSize = 12;
+        const auto refusals = [] {
+            int n = 0;
+            for (const auto& l : CopyLogLines(findLog(kLogStartup)))
+                n += l.find("saved layout of list 91 is out of range") != std::string::npos;
+            return n;
+        };
+        const int before = refusals();
+        Open(kGridFromList | kGridTitles, 91);
+        EXPECT_EQ(refusals(), before + 1) << "one log line";
+        EXPECT_EQ(view.textSize, 12);
+        EXPECT_EQ(columns[0].left, view.rowsRect.left);
+        EXPECT_EQ(columns[0].right - columns[0].left, 4 * 19);
+        EXPECT_EQ(columns[2].width, 3);
+        EXPECT_GE(view.displayedRows, 3);
+        gDrawnRows.clear();
+        WDDrawContents(wd.dialog);
+        EXPECT_EQ(gDrawnRows, (std::set<short>{1, 2, 3}));
+        Close();
+        SettingsBlock saved = LoadSettingsResource(kListType, 91);
+        ASSERT_TRUE(saved);
+        ASSERT_EQ(saved->size(), 2u + 6u * 3u);
+        int16_t v[10];
+        std::memcpy(v, saved->data(), sizeof v);
+        EXPECT_EQ(v[0], 12);
+        EXPECT_EQ(v[3], 4 * 19);  // first column's right edge: the default
+        EXPECT_EQ(v[7], 3);
+    }
 }
 
 TEST_F(GridListTest, PixelsOfTitlesLinesHiliteAndMarker) {

@@ -78,6 +78,19 @@ TEST_F(InPlaceEditorTest, LimitsKeepTheEditorOpenAndCancelRestores) {
     EXPECT_EQ(value, 512);
 }
 
+// Entries that are no number (too many digits for a long, letters) do not close the editor with
+// the old value: it stays open with the entry selected, so the next typing replaces it.
+TEST_F(InPlaceEditorTest, LimitsRefuseEntriesThatAreNoNumber) {
+    for (const char* typed : {"1234567890123456789012345678901234567890", "-99999999999999999999999", "abc", "-"}) {
+        SCOPED_TRACE(typed);
+        long value = 5;
+        double t = Type(typed);
+        Type("40", 13, t - ScriptNowMs() + 100);
+        EXPECT_EQ(EditNumberWithLimits(0, &value, &cell, 1, 512), 1);
+        EXPECT_EQ(value, 40);
+    }
+}
+
 TEST_F(InPlaceEditorTest, FloatShowsTwoDecimalsAndTakesItsLimits) {
     float value = 3.14159f;
     ScriptKey(ScriptNowMs() + 50, 13);

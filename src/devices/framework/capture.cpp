@@ -1,6 +1,7 @@
 // The I/O capture monitor.
 #include "devices/framework/capture.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstdio>
@@ -36,7 +37,9 @@ std::mutex gControlLock;
 std::vector<THE_SEQ_CUE> SCaptureBuffer;
 constexpr size_t kControlPoolSize = 25;
 
-std::vector<THE_SEQ_CUE> CapturedCuesLinkedList;
+// Records keep their arrival order: the compare function holds every pair equal.
+int16_t CompareCapturedCues(const void*, const void*) { return 0; }
+LINKEDLIST CapturedCuesLinkedList{0, static_cast<int16_t>(sizeof(THE_SEQ_CUE)), CompareCapturedCues, nullptr, nullptr};
 std::atomic<bool> gDeviceMade{false};
 std::atomic<bool> gWindowOpen{false};
 
@@ -96,7 +99,7 @@ void CaptureUserLevelControlOut(const THE_SEQ_CUE& cue) {
         break;
     case kCaptureClear:
         CaptureCount = 0;
-        CapturedCuesLinkedList.clear();
+        DeleteAllListElements(&CapturedCuesLinkedList);
         RedrawCapture = 1;
         break;
     default: break;
@@ -110,7 +113,8 @@ void Drain(CIRCULAR_QUEUE* ring, short limit, bool clearMark) {
     while (DeQueue(ring, &cue)) {
         CaptureCount = static_cast<short>(CaptureCount + 1);
         if (clearMark) cue.Flags = static_cast<uint16_t>(cue.Flags & ~1u);
-        CapturedCuesLinkedList.push_back(Numbers(cue));
+        const THE_SEQ_CUE record = Numbers(cue);
+        AddNode(1, 0, &CapturedCuesLinkedList, &record);
         if (CaptureCount >= limit) {
             CaptureInput = 0;
             CaptureOutput = 0;
@@ -348,7 +352,15 @@ short CaptureNullProcess() {
     return 0;
 }
 
-const std::vector<THE_SEQ_CUE>& CapturedCues() { return CapturedCuesLinkedList; }
+LINKEDLIST* CapturedCuesList() { return &CapturedCuesLinkedList; }
+
+std::vector<THE_SEQ_CUE> CapturedCues() {
+    std::vector<THE_SEQ_CUE> records;
+    records.reserve(static_cast<size_t>(std::max<int16_t>(0, CapturedCuesLinkedList.count)));
+    for (LISTNODE* n = GetFirstNode(&CapturedCuesLinkedList); n != nullptr; n = GetNextNode(n))
+        records.push_back(*static_cast<const THE_SEQ_CUE*>(n->element()));
+    return records;
+}
 
 void CaptureButtonPress(short code) {
     auto toggle = [](short bit) { CaptureOptions = static_cast<short>(CaptureOptions.load() ^ bit); };
@@ -363,7 +375,7 @@ void CaptureButtonPress(short code) {
         break;
     case 2:
         CaptureCount = 0;
-        CapturedCuesLinkedList.clear();
+        DeleteAllListElements(&CapturedCuesLinkedList);
         RedrawCapture = 1;
         break;
     case 8: toggle(kCaptureOptDecoded); break;
@@ -404,7 +416,7 @@ void ResetCaptureForTests() {
     CaptureOutput = 0;
     CaptureOptions = 0x101;
     CaptureCount = 0;
-    CapturedCuesLinkedList.clear();
+    DeleteAllListElements(&CapturedCuesLinkedList);
     {
         std::lock_guard<std::mutex> lock(gControlLock);
         SCaptureBuffer.clear();

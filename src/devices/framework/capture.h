@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/lists.h"
 #include "devices/framework/cue.h"
 
 namespace orv {
@@ -74,8 +75,12 @@ void RefreshCaptureWindow(bool now);
 short GetCaptureWindowMode();
 void SetCaptureWindowMode(short tab);
 void CaptureWindowIdle();
-// The captured records in arrival order (the window's list).
-const std::vector<THE_SEQ_CUE>& CapturedCues();
+// The window's grid list of the captured records (list id 15: its column layout is saved).
+struct GRID_VIEW;
+GRID_VIEW* CaptureListView();
+// The captured records in arrival order: the list the window's grid shows, and a copy of them.
+LINKEDLIST* CapturedCuesList();
+std::vector<THE_SEQ_CUE> CapturedCues();
 
 // The switches and buttons: 1 input on/off, 7 output on/off, 2 clear, 8, 10, 9, 11 toggle the
 // options 0x001, 0x002, 0x100, 0x200.

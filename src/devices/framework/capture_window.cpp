@@ -1,6 +1,7 @@
 // The "Status" window of the capture monitor: the captured records, newest at the bottom, and the
 // buttons that switch capture and its options; a selector below turns the window to the cue-list
 // page or to the port status page (every IP and serial port with its live state).
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "devices/framework/services.h"
 #include "devices/framework/timecode.h"
 #include "shell/fonts.h"
+#include "shell/menus.h"
 #include "shell/window/GenDrawing.h"
 #include "shell/window/GridList.h"
 #include "shell/window/SelectorPanes.h"
@@ -22,7 +24,6 @@ namespace {
 
 constexpr short kCaptureDialog = 129;
 constexpr short kListItem = 4;
-constexpr short kLineHeight = 14;
 constexpr short kCueListsItem = 5;
 constexpr short kPortStatusItem = 6;
 constexpr short kSelectorItem = 13;
@@ -46,13 +47,6 @@ USERSELECTOR_DEF MakeSelector() {
 }
 USERSELECTOR_DEF theCaptureSelector = MakeSelector();
 
-WDLISTITEM gCapturePanes[3] = {
-    {kSelectorItem, 16, 0, &theCaptureSelector, 0, 0, 0, 0},
-    {kPortStatusItem, 2, 0x30, nullptr, 0, 0, 0, 0},
-    {kCueListsItem, 2, 0x30, nullptr, 0, 0, 0, 0},  // the sequencer's grid, when it has one
-};
-
-bool HasCueListsPage() { return CaptureWindowDef.paneCount > 2 && gCapturePanes[2].data != nullptr; }
 
 bool WindowShown() {
     return CaptureWindowDef.dialog != nullptr && platform::WindowAlive(CaptureWindowDef.dialog) &&
@@ -77,32 +71,111 @@ void ShowButtons(DialogPtr d) {
             platform::SetControlValue32(item->control, r.on ? 1 : 0);
 }
 
-// The rows that fit, the newest last: number, source, time, device text, command text.
-void DrawRows(DialogPtr d) {
-    platform::DialogItem* area = d->Item(kListItem);
-    if (area == nullptr || captureWindowMode != 0) return;
-    Rect r = area->rect;
-    EraseCRect(&r, 0, 0xFFD7D7D7);
-    SetDFont(16);
-    const auto& records = CapturedCues();
-    const int fit = std::max(0, r.Height() / kLineHeight);
-    const size_t first = records.size() > static_cast<size_t>(fit) ? records.size() - static_cast<size_t>(fit) : 0;
-    short top = r.top;
-    for (size_t i = first; i < records.size(); ++i) {
-        THE_SEQ_CUE cue = records[i];
-        char source[32] = "", time[40] = "", device[256] = "", command[256] = "";
-        CaptureSourceLabel(&cue, source, sizeof source);
-        ConvertTickCountToTimeCodeString(&cue.CueStart, time);
-        GetDeviceString(&cue, device);
-        GetCommandString(&cue, command);
-        char line[700];
-        std::snprintf(line, sizeof line, "%4zu  %-10s %s  %-10s %s", i + 1, source, time, device, command);
-        Rect text{static_cast<short>(top + kLineHeight - 3), static_cast<short>(r.left + 4),
-                  static_cast<short>(top + kLineHeight), r.right};
-        DrawGenText(0, line, &text, cue.DeviceType == kCaptureDevice ? 61 : 63, 1, 0, 0);
-        top = static_cast<short>(top + kLineHeight);
-    }
+// --- the captured records' grid list ---------------------------------------------------------
+
+constexpr short kCaptureListId = 15;
+constexpr short kColumnSource = 5;
+constexpr short kColumnType = 8;
+
+THE_SEQ_CUE* RowCue(GRID_ITEM* item) { return item ? static_cast<THE_SEQ_CUE*>(item->element) : nullptr; }
+
+short TestCaptureSelection(short op, GRID_ITEM* item) {
+    THE_SEQ_CUE* cue = RowCue(item);
+    if (cue == nullptr) return 0;
+    return ULMGeneralIsSelected(op, &cue->Flags, item, kCueSelected);
 }
+
+short CaptureListMessages(short message, const GRID_MESSAGE&) {
+    if (message != 2) return 0;
+    SetEditMenuText(16, "Captured Cues");
+    return 16;
+}
+
+void CellText(const DRAWGRIDITEM* item, short left, short width, const char* text, short font, uint32_t colour) {
+    Rect box{static_cast<short>(item->cell.top + item->lineHeight - 2), left, item->cell.bottom,
+             static_cast<short>(std::min<int>(left + width, item->clip.right))};
+    if (box.right <= box.left) return;
+    SetDFont(font);
+    DrawGenText(225, text, &box, colour, colour, 0, 0);
+}
+
+// The cells of one record: the row number, the source label and the time of day in the first
+// column, the device and command texts of the record in the second.
+const char* CaptureCueText(GRID_ITEM* item, short columnId, uint8_t*) {
+    DRAWGRIDITEM* draw = GetCurrentDrawItem();
+    THE_SEQ_CUE* cue = RowCue(item);
+    if (draw == nullptr || draw != item || cue == nullptr) return nullptr;
+    const bool monitor = cue->DeviceType == kCaptureDevice;
+    const short left = static_cast<short>(draw->cell.left - 4);
+    if (columnId == kColumnSource) {
+        // The row's separator, then the light grey band the three texts sit on.
+        DrawStraightLine(draw->cell.left - 4, draw->cell.top + draw->lineHeight - 1, draw->clip.right - draw->cell.left + 4, 0,
+                         0xFFBEBEBE);
+        Rect band{static_cast<short>(draw->cell.top + 3), static_cast<short>(left - 2),
+                  static_cast<short>(draw->cell.top + draw->lineHeight - 1), static_cast<short>(draw->cell.right - 1)};
+        if (band.right > band.left) EraseCRect(&band, 0, 0xFFD7D7D7);
+        char number[16];
+        std::snprintf(number, sizeof number, "%d", item->listRow);
+        CellText(draw, left, 26, number, 16, 1);
+        char source[32] = "";
+        if (monitor) CaptureSourceLabel(cue, source, sizeof source);
+        CellText(draw, static_cast<short>(left + 28), 50, source, 16, cue->Command == kCaptureByteOut ? 10 : 45);
+        char time[40] = "";
+        ConvertTickCountToTimeCodeString(&cue->CueStart, time);
+        CellText(draw, static_cast<short>(left + 78), 85, time, 46, monitor ? 61 : 63);
+    } else if (columnId == kColumnType) {
+        // The texts only: a device asked while a row is being drawn would draw its own cue-list
+        // cell into this one.
+        char device[256] = "", command[256] = "";
+        SetCurrentDrawItem(nullptr);
+        GetDeviceString(cue, device);
+        GetCommandString(cue, command);
+        SetCurrentDrawItem(draw);
+        CellText(draw, left, 100, device, 16, monitor ? 61 : 63);
+        CellText(draw, static_cast<short>(left + 100), 250, command, 16, monitor ? 61 : 63);
+    }
+    return nullptr;
+}
+
+GRID_COLUMN CaptureColumn(short id, short width, const char* title) {
+    GRID_COLUMN c;
+    c.id = id;
+    // A click selects the row (and a drag a run of rows), so records can be picked out.
+    c.flags = kColShown | kColWidthFromField | kColResizable | kColDragSelect;
+    c.width = width;
+    c.title = title;
+    c.cell = CaptureCueText;
+    c.rowState = TestCaptureSelection;
+    return c;
+}
+GRID_COLUMN CaptureColumns[2] = {CaptureColumn(kColumnSource, 15, "Cue     Source"),
+                                 CaptureColumn(kColumnType, 150, "Cue     Type")};
+
+GRID_VIEW MakeCaptureList() {
+    GRID_VIEW v;
+    v.flags = kGridFromList | kGridTitles | kGridVScroll | kGridGrowBox | kGridFixedFont | 0x4000 | kGridOldTitles |
+              kGridMinLine17;
+    v.textSize = 14;
+    v.fontFamily = 3;
+    v.columns = CaptureColumns;
+    v.columnCount = 2;
+    v.list = CapturedCuesList();
+    v.rowState = TestCaptureSelection;
+    v.messages = CaptureListMessages;
+    v.listId = kCaptureListId;
+    v.titleHeight = 24;
+    return v;
+}
+GRID_VIEW CaptureList = MakeCaptureList();
+
+WDLISTITEM gCapturePanes[4] = {
+    {kSelectorItem, 16, 0, &theCaptureSelector, 0, 0, 0, 0},
+    {kListItem, 2, 0x30, &CaptureList, 0, 0, 0, 0},
+    {kPortStatusItem, 2, 0x30, nullptr, 0, 0, 0, 0},
+    {kCueListsItem, 2, 0x30, nullptr, 0, 0, 0, 0},  // the sequencer's grid, when it has one
+};
+
+bool HasCueListsPage() { return CaptureWindowDef.paneCount > 3 && gCapturePanes[3].data != nullptr; }
 
 short WindowMessages(short message, WINDOWDEF*, const WDMessageArg& arg) {
     switch (message) {
@@ -127,7 +200,7 @@ void ShowCapturePage(short tab) {
     DialogPtr d = CaptureWindowDef.dialog;
     if (d == nullptr || !platform::WindowAlive(d)) return;
     captureWindowMode = tab;
-    // The records' area is drawn by the window itself, only on the capture page.
+    WDItemMove(d, tab == 0 ? 2 : 3, {kListItem});
     WDItemMove(d, tab == 2 ? 2 : 3, {kPortStatusItem});
     if (HasCueListsPage()) WDItemMove(d, tab == 1 ? 2 : 3, {kCueListsItem});
     WDWindowRedraw(&CaptureWindowDef);
@@ -164,6 +237,8 @@ void CaptureWindowIdle() {
     CaptureWindowDef.dialog->Present();
 }
 
+GRID_VIEW* CaptureListView() { return &CaptureList; }
+
 short GetCaptureWindowMode() { return captureWindowMode; }
 void SetCaptureWindowMode(short tab) {
     if (tab < 0 || tab > 2) return;
@@ -180,8 +255,10 @@ void RefreshCaptureWindow(bool now) {
     platform::PortSaver keep;
     platform::SetCurrentPort(&d->GetPort());
     ShowButtons(d);
+    // The newest record shows at the bottom of the list.
+    if (captureWindowMode == 0) ULMDoScroll(&CaptureList, 0, 9999);
     platform::DrawDialogItems(d);
-    DrawRows(d);
+    if (captureWindowMode == 0) WDRedrawWindowItem(&CaptureWindowDef, kListItem, 1);
     d->Present();
 }
 
@@ -189,10 +266,10 @@ void OpenCaptureWindow() {
     if (!platform::ToolboxStarted()) return;
     CaptureWindowDef.dialogID = kCaptureDialog;
     CaptureWindowDef.flags = kWDPaneWindow | kWDFromTemplate | kWDVisibleByDefault | kWDHideOnClose;
-    gCapturePanes[1].data = PortViewForStatus();
-    gCapturePanes[2].data = SequencerServices().StatusCueListsView();
+    gCapturePanes[2].data = PortViewForStatus();
+    gCapturePanes[3].data = SequencerServices().StatusCueListsView();
     CaptureWindowDef.panes = gCapturePanes;
-    CaptureWindowDef.paneCount = gCapturePanes[2].data != nullptr ? 3 : 2;
+    CaptureWindowDef.paneCount = gCapturePanes[3].data != nullptr ? 4 : 3;
     CaptureWindowDef.title = "Status";
     CaptureWindowDef.messages = &WindowMessages;
     CaptureWindowDef.windowID = 129;

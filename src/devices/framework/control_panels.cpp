@@ -134,8 +134,21 @@ CONTROL_PANEL_NODE* FindNode(LINKEDLIST* list, short code) {
     return nullptr;
 }
 
+// Whether a kind can be enabled: the table's default, unless the main settings hold
+// "wid/available/WORD" (WORD the last word of the kind's enable key), which makes a kind the
+// table marks not available available (1) or takes one away (0).
+int32_t KindAvailable(const CONTROLPANELENABLELOOKUP& r) {
+    if (r.key == nullptr) return r.available;
+    const char* word = std::strrchr(r.key, '/');
+    if (word == nullptr) return r.available;
+    const std::string key = std::string("wid/available/") + (word + 1);
+    int32_t stored = 0;
+    if (GetIntegerPreferences(20, key.c_str(), &stored)) return stored != 0 ? 1 : 0;
+    return r.available;
+}
+
 short GetControlPanelCount(const CONTROLPANELENABLELOOKUP& r) {
-    if (r.available == 0) return 0;
+    if (KindAvailable(r) == 0) return 0;
     if (r.flags & 2) return static_cast<short>(r.defaultCount);
     if (r.key == nullptr) return 0;
     int32_t v = r.defaultCount;
@@ -181,7 +194,7 @@ short RegisterControlPanel(short code, short maximum, const char* description, C
     CONTROLPANELENABLELOOKUP* r = FindRow(code);
     if (r == nullptr) return 0;
     r->maximum = maximum;
-    AddControlPanelAndWindow(code, r->flags, r->available, r->count, maximum, description, init);
+    AddControlPanelAndWindow(code, r->flags, KindAvailable(*r), r->count, maximum, description, init);
     return r->count;
 }
 

@@ -304,6 +304,15 @@ void GetDevicesPreferences() {
     InitPrintfDEBUG_INIT("DR - Finished Open Devices -\n");
 }
 
+namespace {
+// The devices of a shut-down in progress, in the order they are told; those from `gLeavingDone`
+// on have not answered their shut-down message yet. A save of every device's settings made
+// meanwhile (a quit whose display went away, while one device waits on it) still reaches them.
+std::mutex gLeavingLock;
+std::vector<CONTROL_DEVICE> gLeaving;
+size_t gLeavingDone = 0;
+}  // namespace
+
 void SaveDevicePreferencesNow(short device) {
     if (!gPresent) return;
     for (short d = 0; d <= kLastDevice; ++d) {
@@ -313,6 +322,17 @@ void SaveDevicePreferencesNow(short device) {
         DEVICE_MESSAGE_ARGS args;
         s.DeviceMessages(kDeviceMsgSaveSettings, &args);
         if (device != kAllDevices) SavePreferencesFile(20, false);
+    }
+    if (device != kAllDevices) return;
+    std::vector<CONTROL_DEVICE> pending;
+    {
+        std::lock_guard<std::mutex> lock(gLeavingLock);
+        if (gLeavingDone < gLeaving.size()) pending.assign(gLeaving.begin() + static_cast<std::ptrdiff_t>(gLeavingDone), gLeaving.end());
+    }
+    for (const CONTROL_DEVICE& s : pending) {
+        if (s.DeviceMessages == nullptr) continue;
+        DEVICE_MESSAGE_ARGS args;
+        s.DeviceMessages(kDeviceMsgSaveSettings, &args);
     }
 }
 
@@ -330,10 +350,18 @@ void ShutDownDevices() {
     }
     Publish();
     WaitForDeviceTableReaders();
+    {
+        std::lock_guard<std::mutex> lock(gLeavingLock);
+        gLeaving = leaving;
+        gLeavingDone = 0;
+    }
     for (const auto& s : leaving) {
-        if (s.DeviceMessages == nullptr) continue;
-        DEVICE_MESSAGE_ARGS args;
-        s.DeviceMessages(kDeviceMsgShutDown, &args);
+        if (s.DeviceMessages != nullptr) {
+            DEVICE_MESSAGE_ARGS args;
+            s.DeviceMessages(kDeviceMsgShutDown, &args);
+        }
+        std::lock_guard<std::mutex> lock(gLeavingLock);
+        ++gLeavingDone;
     }
 }
 

@@ -104,6 +104,7 @@ void FillShellSeams() {
     fill(s.ShutdownSocketsTCPIP, &ShutdownSocketsTCPIP);
     fill(s.SaveControlPanelEnablePrefs, &SaveControlPanelEnablePrefs);
     fill(s.SaveVariables, &StoreVariables);
+    fill(s.SaveDevicePreferences, [] { SaveDevicePreferencesNow(kAllDevices); });
     fill(s.ShutDownSerialPorts, &ShutDownSerialPorts);
 
     // Window positions and split offsets live in the settings records of the main settings file.

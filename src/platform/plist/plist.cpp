@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <istream>
 
 namespace orv::platform::plist {
 
@@ -532,6 +533,423 @@ std::string WriteDict(const Dict& root) {
     WriteDictBody(out, root, 0);
     out += "</plist>\n";
     return out;
+}
+
+
+// ---------------------------------------------------------------------------------------------
+// Reading a large file one top-level entry at a time
+
+namespace {
+
+// Items (a tag, a key, one value with its markup) longer than this are refused: only a damaged
+// or hostile file has them, and the point of reading in pieces is a bounded footprint.
+constexpr std::size_t kMaxStreamItem = 8u << 20;
+constexpr std::size_t kStreamChunk = 256u << 10;
+
+class StreamReader {
+public:
+    explicit StreamReader(std::istream& in) : in_(in) {}
+
+    bool utf8Valid() const { return utf8Valid_ && carry_.empty(); }
+    std::uint64_t offset() const { return consumed_ + pos_; }
+
+    // Makes at least n bytes from the current position available, unless the file ends first.
+    bool Ensure(std::size_t n) {
+        while (buf_.size() - pos_ < n) {
+            if (!ReadChunk()) return false;
+        }
+        return true;
+    }
+    bool AtEnd() { return !Ensure(1); }
+    char At(std::size_t k) const { return buf_[pos_ + k]; }
+    bool StartsWith(std::string_view s) { return Ensure(s.size()) && std::string_view(buf_).substr(pos_, s.size()) == s; }
+    void Skip(std::size_t n) { pos_ += n; }
+    // Offset of `needle` from the current position, reading on as needed; npos when the file
+    // ends first or the item grows past the limit.
+    std::size_t Find(std::string_view needle) {
+        std::size_t searched = 0;  // from the current position: reading on may move the buffer
+        for (;;) {
+            const std::size_t at = buf_.find(needle, pos_ + searched);
+            if (at != std::string::npos) return at - pos_;
+            const std::size_t available = buf_.size() - pos_;
+            if (available > kMaxStreamItem) return std::string::npos;
+            searched = available >= needle.size() ? available - needle.size() + 1 : 0;
+            if (!ReadChunk()) return std::string::npos;
+        }
+    }
+    std::string_view View(std::size_t n) const { return std::string_view(buf_).substr(pos_, n); }
+    void SkipSpace() {
+        for (;;) {
+            if (!Ensure(1)) return;
+            const char c = At(0);
+            if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return;
+            ++pos_;
+        }
+    }
+
+private:
+    bool ReadChunk() {
+        if (eof_) return false;
+        // Drop what was consumed before growing, so the buffer holds one item and a chunk.
+        if (pos_ > 0 && pos_ >= buf_.size() / 2) {
+            buf_.erase(0, pos_);
+            consumed_ += pos_;
+            pos_ = 0;
+        }
+        const std::size_t old = buf_.size();
+        buf_.resize(old + kStreamChunk);
+        in_.read(buf_.data() + old, static_cast<std::streamsize>(kStreamChunk));
+        const std::size_t got = static_cast<std::size_t>(in_.gcount());
+        buf_.resize(old + got);
+        if (got == 0) {
+            eof_ = true;
+            return false;
+        }
+        CheckUtf8(std::string_view(buf_).substr(old, got));
+        return true;
+    }
+    // The file's bytes are checked as they arrive; a sequence cut by a chunk's end waits for
+    // the next one.
+    void CheckUtf8(std::string_view chunk) {
+        if (!utf8Valid_) return;
+        std::string joined;
+        std::string_view s = chunk;
+        if (!carry_.empty()) {
+            joined = carry_ + std::string(chunk);
+            s = joined;
+            carry_.clear();
+        }
+        std::size_t i = 0;
+        while (i < s.size()) {
+            const auto c = static_cast<std::uint8_t>(s[i]);
+            if (c < 0x80) {
+                ++i;
+                continue;
+            }
+            const std::size_t want = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+            if (want != 0 && i + want > s.size()) {
+                carry_ = std::string(s.substr(i));
+                return;
+            }
+            std::uint32_t cp = 0;
+            const std::size_t len = Utf8SequenceLength(s, i, cp);
+            if (len == 0) {
+                utf8Valid_ = false;
+                return;
+            }
+            i += len;
+        }
+    }
+
+    std::istream& in_;
+    std::string buf_;
+    std::size_t pos_ = 0;
+    std::uint64_t consumed_ = 0;
+    bool eof_ = false;
+    bool utf8Valid_ = true;
+    std::string carry_;
+};
+
+void AppendUtf8(std::string& out, std::uint32_t cp) {
+    if (cp < 0x80) {
+        out += char(cp);
+    } else if (cp < 0x800) {
+        out += char(0xC0 | (cp >> 6));
+        out += char(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += char(0xE0 | (cp >> 12));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    } else {
+        out += char(0xF0 | (cp >> 18));
+        out += char(0x80 | ((cp >> 12) & 0x3F));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    }
+}
+
+// Character data as XML reads it: entities replaced, line ends made "\n".
+bool AppendCharacterData(std::string& out, std::string_view raw, std::string& error) {
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        const char c = raw[i];
+        if (c == '\r') {
+            out += '\n';
+            if (i + 1 < raw.size() && raw[i + 1] == '\n') ++i;
+            continue;
+        }
+        if (c != '&') {
+            out += c;
+            continue;
+        }
+        const std::size_t semi = raw.find(';', i);
+        if (semi == std::string_view::npos || semi - i > 12) {
+            error = "bad entity in text";
+            return false;
+        }
+        const std::string_view name = raw.substr(i + 1, semi - i - 1);
+        if (name == "lt") out += '<';
+        else if (name == "gt") out += '>';
+        else if (name == "amp") out += '&';
+        else if (name == "quot") out += '"';
+        else if (name == "apos") out += '\'';
+        else if (name.size() > 1 && name[0] == '#') {
+            const bool hex = name[1] == 'x' || name[1] == 'X';
+            const std::string_view digits = name.substr(hex ? 2 : 1);
+            std::uint32_t cp = 0;
+            const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), cp, hex ? 16 : 10);
+            if (digits.empty() || r.ec != std::errc() || r.ptr != digits.data() + digits.size() || cp == 0 ||
+                cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+                error = "bad character reference in text";
+                return false;
+            }
+            AppendUtf8(out, cp);
+        } else {
+            error = "unknown entity &" + std::string(name) + ";";
+            return false;
+        }
+        i = semi;
+    }
+    return true;
+}
+
+class EntryStream {
+public:
+    EntryStream(std::istream& in, std::string (*legacyText)(std::string_view)) : r_(in), legacyText_(legacyText) {}
+
+    bool Run(const std::function<bool(const std::string&, const Value&)>* entry, std::string& error) {
+        error_ = &error;
+        if (!Prolog()) return false;
+        if (!OpenTag("plist", true)) return false;
+        SkipMisc();
+        if (r_.StartsWith("<dict/>")) {
+            r_.Skip(7);
+        } else {
+            if (!OpenTag("dict", false)) return Fail(r_.StartsWith("</plist") ? "empty <plist>" : "the top level is not a dictionary");
+            for (;;) {
+                SkipMisc();
+                if (r_.StartsWith("</dict")) {
+                    if (!SkipTag()) return false;
+                    break;
+                }
+                std::string key, keyTag;
+                if (!r_.StartsWith("<key")) return Fail("expected <key> in <dict>");
+                if (!Leaf(&key, &keyTag)) return false;
+                if (keyTag != "key") return Fail("expected <key> in <dict>, found <" + keyTag + ">");
+                SkipMisc();
+                if (r_.StartsWith("</dict")) return Fail("key \"" + key + "\" has no value");
+                Value value;
+                if (!ReadValue(value)) return false;
+                if (entry && !(*entry)(key, value)) return true;  // the reader has what it wants
+            }
+        }
+        SkipMisc();
+        if (!r_.StartsWith("</plist")) return Fail("more than one value in <plist>");
+        return true;
+    }
+    bool utf8Valid() const { return r_.utf8Valid(); }
+
+private:
+    bool Fail(const std::string& why) {
+        *error_ = why + " at offset " + std::to_string(r_.offset());
+        return false;
+    }
+    // Comments, processing instructions and white space between elements.
+    void SkipMisc() {
+        for (;;) {
+            r_.SkipSpace();
+            if (r_.StartsWith("<!--")) {
+                const std::size_t end = r_.Find("-->");
+                if (end == std::string::npos) return;
+                r_.Skip(end + 3);
+            } else if (r_.StartsWith("<?")) {
+                const std::size_t end = r_.Find("?>");
+                if (end == std::string::npos) return;
+                r_.Skip(end + 2);
+            } else {
+                return;
+            }
+        }
+    }
+    bool Prolog() {
+        if (r_.StartsWith("\xEF\xBB\xBF")) r_.Skip(3);  // a byte-order mark
+        for (;;) {
+            SkipMisc();
+            if (!r_.StartsWith("<!DOCTYPE")) break;
+            const std::size_t close = r_.Find(">");
+            const std::size_t subset = r_.Find("[");
+            std::size_t end = close;
+            if (subset != std::string::npos && (close == std::string::npos || subset < close)) {
+                end = r_.Find("]>");
+                if (end != std::string::npos) ++end;
+            }
+            if (end == std::string::npos) return Fail("unterminated <!DOCTYPE>");
+            r_.Skip(end + 1);
+        }
+        if (r_.AtEnd()) return Fail("empty file");
+        return true;
+    }
+    // The name of the tag at the current position ("<name ...>"), and its length up to '>'.
+    bool TagAt(std::string& name, std::size_t& length, bool& empty) {
+        if (!r_.StartsWith("<")) return Fail("expected an element");
+        const std::size_t end = r_.Find(">");
+        if (end == std::string::npos) return Fail("unterminated tag");
+        const std::string_view tag = r_.View(end + 1);
+        std::size_t n = tag.size() > 1 && tag[1] == '/' ? 2 : 1;
+        while (n < tag.size() && tag[n] != ' ' && tag[n] != '\t' && tag[n] != '\n' && tag[n] != '\r' && tag[n] != '/' &&
+               tag[n] != '>')
+            ++n;
+        name = std::string(tag.substr(1, n - 1));
+        length = end + 1;
+        empty = tag.size() >= 2 && tag[tag.size() - 2] == '/';
+        return true;
+    }
+    bool OpenTag(const char* want, bool allowAttributes) {
+        std::string name;
+        std::size_t length = 0;
+        bool empty = false;
+        if (!TagAt(name, length, empty)) return false;
+        if (name != want) {
+            if (std::string_view(want) == "plist") return Fail("not a property list (no <plist> root element)");
+            return false;
+        }
+        if (empty || (!allowAttributes && length != name.size() + 2)) return false;
+        r_.Skip(length);
+        return true;
+    }
+    bool SkipTag() {
+        const std::size_t end = r_.Find(">");
+        if (end == std::string::npos) return Fail("unterminated tag");
+        r_.Skip(end + 1);
+        return true;
+    }
+    // A leaf element's text: character data, CDATA sections and comments up to its end tag.
+    bool Leaf(std::string* text, std::string* nameOut = nullptr) {
+        std::string name;
+        std::size_t length = 0;
+        bool empty = false;
+        if (!TagAt(name, length, empty)) return false;
+        r_.Skip(length);
+        if (nameOut) *nameOut = name;
+        if (empty) return true;
+        for (;;) {
+            const std::size_t lt = r_.Find("<");
+            if (lt == std::string::npos) return Fail("unterminated <" + name + ">");
+            if (text && !AppendCharacterData(*text, r_.View(lt), *error_)) return Fail(*error_);
+            r_.Skip(lt);
+            if (r_.StartsWith("<![CDATA[")) {
+                r_.Skip(9);
+                const std::size_t end = r_.Find("]]>");
+                if (end == std::string::npos) return Fail("unterminated CDATA");
+                if (text) text->append(r_.View(end));
+                r_.Skip(end + 3);
+            } else if (r_.StartsWith("<!--")) {
+                const std::size_t end = r_.Find("-->");
+                if (end == std::string::npos) return Fail("unterminated comment");
+                r_.Skip(end + 3);
+            } else if (r_.StartsWith("</")) {
+                std::string endName;
+                std::size_t endLength = 0;
+                bool unused = false;
+                if (!TagAt(endName, endLength, unused)) return false;
+                if (endName != "/" + name) return Fail("<" + name + "> closed by <" + endName + ">");
+                r_.Skip(endLength);
+                if (text && legacyText_) *text = legacyText_(*text);
+                return true;
+            } else {
+                return Fail("element inside <" + name + ">");
+            }
+            if (text && text->size() > kMaxStreamItem) return Fail("text too long");
+        }
+    }
+    bool ReadValue(Value& out) {
+        std::string name;
+        std::size_t length = 0;
+        bool empty = false;
+        if (!TagAt(name, length, empty)) return false;
+        if (name == "dict" || name == "array") return Container(out, length, empty);
+        std::string text;
+        if (!Leaf(&text)) return false;
+        if (name == "string") {
+            out = Value::String(std::move(text));
+        } else if (name == "integer") {
+            if (!ParseInteger(text, out)) return Fail("bad integer \"" + text + "\"");
+        } else if (name == "real") {
+            if (!ParseReal(text, out)) return Fail("bad real \"" + text + "\"");
+        } else if (name == "true" || name == "false") {
+            out = Value::Boolean(name == "true");
+        } else if (name == "data") {
+            std::vector<std::uint8_t> bytes;
+            if (!DecodeBase64(text, bytes)) return Fail("bad base64 in <data>");
+            out = Value::Data(std::move(bytes));
+        } else if (name == "date") {
+            if (!ParseDate(text, out)) return Fail("bad date \"" + text + "\"");
+        } else {
+            return Fail("unknown element <" + name + ">");
+        }
+        return true;
+    }
+    // A nested dictionary or array comes whole: its markup is collected and parsed as a tree.
+    bool Container(Value& out, std::size_t firstTag, bool empty) {
+        std::string raw(r_.View(firstTag));
+        r_.Skip(firstTag);
+        int depth = empty ? 0 : 1;
+        while (depth > 0) {
+            const std::size_t lt = r_.Find("<");
+            if (lt == std::string::npos) return Fail("unterminated container");
+            raw.append(r_.View(lt));
+            r_.Skip(lt);
+            std::size_t end;
+            if (r_.StartsWith("<![CDATA[")) {
+                end = r_.Find("]]>");
+                if (end != std::string::npos) end += 2;
+            } else if (r_.StartsWith("<!--")) {
+                end = r_.Find("-->");
+                if (end != std::string::npos) end += 2;
+            } else {
+                end = r_.Find(">");
+                if (end != std::string::npos) {
+                    const std::string_view tag = r_.View(end + 1);
+                    if (tag.size() > 1 && tag[1] == '/') --depth;
+                    else if (tag[tag.size() - 2] != '/' && tag[1] != '!' && tag[1] != '?') ++depth;
+                }
+            }
+            if (end == std::string::npos) return Fail("unterminated container");
+            raw.append(r_.View(end + 1));
+            r_.Skip(end + 1);
+            if (raw.size() > kMaxStreamItem) return Fail("nested value too long");
+        }
+        if (legacyText_) raw = legacyText_(raw);
+        std::string error;
+        if (!Parse("<plist>" + raw + "</plist>", out, error)) return Fail(error);
+        return true;
+    }
+
+    StreamReader r_;
+    std::string (*legacyText_)(std::string_view);
+    std::string* error_ = nullptr;
+};
+
+}  // namespace
+
+bool ForEachTopLevelEntry(std::istream& in, const std::function<bool(const std::string&, const Value&)>& entry,
+                          std::string& error, std::string (*legacyText)(std::string_view)) {
+    // First the whole file is checked (well formed, and whether it is UTF-8), so that a damaged
+    // file hands out no entry at all; then it is read again and each entry handed out.
+    const std::istream::pos_type start = in.tellg();
+    bool utf8 = true;
+    {
+        EntryStream check(in, nullptr);
+        if (!check.Run(nullptr, error)) return false;
+        utf8 = check.utf8Valid();
+    }
+    in.clear();
+    in.seekg(start);
+    if (!in) {
+        error = "the file cannot be read a second time";
+        return false;
+    }
+    EntryStream read(in, utf8 ? nullptr : legacyText);
+    return read.Run(&entry, error);
 }
 
 }  // namespace orv::platform::plist

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <iosfwd>
 #include <map>
 #include <memory>
 #include <string>
@@ -76,6 +78,15 @@ bool Parse(std::string_view xml, Value& out, std::string& error);
 std::string Write(const Value& root);
 // The same for a dictionary at the top, without copying it into a Value first.
 std::string WriteDict(const Dict& root);
+
+// Reads an XML property list whose top level is a dictionary one entry at a time, without the
+// whole tree in memory (a show's preset file holds hundreds of thousands of keys): `entry` gets
+// each top-level key and its value (a nested container comes whole) and answers false to stop.
+// The file is first checked whole, so a damaged file hands out no entry; false then, with the
+// reason in `error`. A file that is not valid UTF-8 has its texts passed through `legacyText`
+// (when given) before they are handed out.
+bool ForEachTopLevelEntry(std::istream& in, const std::function<bool(const std::string&, const Value&)>& entry,
+                          std::string& error, std::string (*legacyText)(std::string_view) = nullptr);
 
 // Base64 of the property-list data elements, exposed for tests and other codecs.
 std::string EncodeBase64(const std::vector<std::uint8_t>& bytes);

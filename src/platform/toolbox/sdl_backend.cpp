@@ -284,6 +284,11 @@ private:
             case SDLK_RETURN: return kChReturn;
             case SDLK_KP_ENTER: return kChEnter;
             case SDLK_ESCAPE: return kChEscape;
+            // The keypad's Clear key (Num Lock on PC keyboards) types the escape character,
+            // told from Escape by its key code.
+            case SDLK_NUMLOCKCLEAR:
+            case SDLK_CLEAR:
+            case SDLK_KP_CLEAR: return kChEscape;
             case SDLK_BACKSPACE: return kChBackspace;
             case SDLK_TAB: return kChTab;
             case SDLK_LEFT: return kChLeft;
@@ -327,7 +332,8 @@ private:
             case SDL_SCANCODE_GRAVE: return 50;  case SDL_SCANCODE_BACKSPACE: return 51;
             case SDL_SCANCODE_ESCAPE: return 53;  case SDL_SCANCODE_KP_PERIOD: return 65;
             case SDL_SCANCODE_KP_MULTIPLY: return 67;  case SDL_SCANCODE_KP_PLUS: return 69;
-            case SDL_SCANCODE_NUMLOCKCLEAR: return 71;  case SDL_SCANCODE_KP_DIVIDE: return 75;
+            case SDL_SCANCODE_NUMLOCKCLEAR: return 71;  case SDL_SCANCODE_CLEAR: return 71;
+            case SDL_SCANCODE_KP_CLEAR: return 71;  case SDL_SCANCODE_KP_DIVIDE: return 75;
             case SDL_SCANCODE_KP_ENTER: return 76;  case SDL_SCANCODE_KP_MINUS: return 78;
             case SDL_SCANCODE_KP_EQUALS: return 81;  case SDL_SCANCODE_KP_0: return 82;
             case SDL_SCANCODE_KP_1: return 83;  case SDL_SCANCODE_KP_2: return 84;  case SDL_SCANCODE_KP_3: return 85;
@@ -393,6 +399,11 @@ private:
                 s.ch = KeyChar(ev.key.keysym);
                 if (!s.ch) return;
                 s.keyCode = KeyCodeOfScancode(ev.key.keysym.scancode);
+                // The Clear key is known by its symbol too: a keyboard map may give it a key with
+                // no scancode of its own, and its escape character alone would read as Escape.
+                if (ev.key.keysym.sym == SDLK_NUMLOCKCLEAR || ev.key.keysym.sym == SDLK_CLEAR ||
+                    ev.key.keysym.sym == SDLK_KP_CLEAR)
+                    s.keyCode = 71;
                 s.kind = ev.type == SDL_KEYDOWN ? ScriptStep::kKeyDown : ScriptStep::kKeyUp;
                 detail::DeliverInput(s);
                 return;

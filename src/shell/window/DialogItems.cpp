@@ -389,9 +389,12 @@ short EditNumberWithLimits(short, long* value, Rect* rect, long minimum, long ma
                 result = 2;
                 break;
             }
+            // An entry that is no number, or too long for one (40 digits), is refused like one
+            // outside the limits: accepting it would close the editor and drop what was typed.
             long v = 0;
-            if (ParseLong(text, &v)) *value = v;
-            if (*value >= minimum && *value <= maximum) {
+            const bool parsed = ParseLong(text, &v);
+            if (parsed) *value = v;
+            if (parsed && *value >= minimum && *value <= maximum) {
                 result = 1;
                 break;
             }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/logs.h"
 #include "core/util.h"
 #include "shell/window/SmallPanes.h"
 
@@ -14,6 +15,10 @@ namespace {
 
 constexpr long kListLayoutType = 0x6C697374;  // 'list'
 constexpr short kCharUnit = 19;
+// Bounds of a saved layout that is taken: point sizes a list is read in, and column edges well
+// inside the 16-bit pixel range (the widest screens are a few thousand pixels).
+constexpr short kMaxLayoutTextSize = 96;
+constexpr short kMaxLayoutPixels = 8000;
 
 short gEditClickedId = 0;
 short gEditColumnId = 0;
@@ -260,7 +265,6 @@ short ULMLoadListVariables(GRID_VIEW* view) {
         return 0;
     }
     if (size != expected || !view->columns) return 0;
-    if (!(view->flags & kGridFixedFont)) view->textSize = Get16(record.data());
     ULMSetListRectSize(view);
     const long rowsLeft = view->rowsRect.left;
     auto at = [&](short n, int k) { return Get16(record.data() + 2 + 6 * n + 2 * k); };
@@ -268,6 +272,21 @@ short ULMLoadListVariables(GRID_VIEW* view) {
         short width = at(n, 0), left = at(n, 1), right = at(n, 2);
         if (right < left || width < 0 || left + rowsLeft < 0 || right + rowsLeft < 0) return 0;
     }
+    // A record that is well formed but out of any range a user could have dragged (a text size no
+    // one reads, columns thousands of pixels wide, a first column beyond the pane) would draw an
+    // empty list and be saved back as it is on close: it is refused as a whole, once in the log,
+    // and the default layout (which close then saves) is used.
+    const short storedTextSize = Get16(record.data());
+    bool inRange = storedTextSize >= 0 && storedTextSize <= kMaxLayoutTextSize &&
+                   (view->columnCount == 0 ||
+                    at(0, 1) <= std::max<long>(0, view->rowsRect.right - view->rowsRect.left - 1));
+    for (short n = 0; inRange && n < view->columnCount; ++n)
+        inRange = at(n, 0) <= kMaxLayoutPixels && at(n, 2) <= kMaxLayoutPixels;
+    if (!inRange) {
+        InitPrintfDEBUG_INIT("LIST - saved layout of list %d is out of range; default layout used\n", view->listId);
+        return 0;
+    }
+    if (!(view->flags & kGridFixedFont)) view->textSize = storedTextSize;
     long x = at(0, 1);
     for (short n = 0; n < view->columnCount; ++n) {
         GRID_COLUMN& c = view->columns[n];

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 
 #include "support/test_support.h"
 
@@ -113,6 +114,78 @@ TEST(PlistCodec, RefusesBrokenDocumentsWithAReason) {
         EXPECT_FALSE(pl::Parse(c.xml, v, error)) << c.what;
         EXPECT_FALSE(error.empty()) << c.what;
         EXPECT_TRUE(v == pl::Value::Integer(42)) << c.what << ": output changed on failure";
+    }
+}
+
+// The piece-by-piece reader hands out exactly the entries the tree parser finds, whatever the
+// file's size (chunk edges cut through tags, entities and UTF-8 sequences), reads texts of a
+// file that is not UTF-8 through the caller's conversion, and hands out nothing from a document
+// the tree parser refuses.
+pl::Dict StreamEntries(const std::string& xml, bool* ok, std::string (*legacy)(std::string_view) = nullptr,
+                       std::string* why = nullptr) {
+    std::istringstream in(xml);
+    pl::Dict got;
+    std::string error;
+    *ok = pl::ForEachTopLevelEntry(
+        in,
+        [&got](const std::string& key, const pl::Value& value) {
+            got.insert_or_assign(key, value);
+            return true;
+        },
+        error, legacy);
+    if (why) *why = error;
+    return got;
+}
+
+TEST(PlistStream, GivesTheEntriesTheTreeParserFinds) {
+    std::vector<std::string> documents = {pl::Write(SampleDict()),
+                                          "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!DOCTYPE plist [ <!ENTITY x \"y\"> ]>\n"
+                                          "<plist version=\"1.0\"><!-- c --><dict>"
+                                          "<key>cdata</key><string><![CDATA[<raw>]]> &amp; &#233;&#x263A; more</string>"
+                                          "<key>a&lt;b</key><integer> +5 </integer><key>dup</key><true/>"
+                                          "<key>dup</key><false/><key>e</key><string/><key>arr</key><array><dict/>"
+                                          "<array><string>x</string></array></array></dict></plist>",
+                                          "<plist><dict/></plist>"};
+    // A file of several chunks: 40,000 keys with texts of two-, three- and four-byte characters.
+    pl::Dict big;
+    for (int i = 0; i < 40000; ++i)
+        big["k" + std::to_string(i)] = i % 3 ? pl::Value::Real(i * 0.25) : pl::Value::String("\xC3\xA9\xE2\x82\xAC\xF0\x9F\x8E\xB5 & <" + std::to_string(i));
+    documents.push_back(pl::WriteDict(big));
+    for (const std::string& xml : documents) {
+        SCOPED_TRACE(xml.substr(0, 80));
+        pl::Value tree;
+        std::string error;
+        const std::string withoutBom = xml.rfind("\xEF\xBB\xBF", 0) == 0 ? xml.substr(3) : xml;
+        ASSERT_TRUE(pl::Parse(withoutBom, tree, error)) << error;
+        bool ok = false;
+        std::string why;
+        const pl::Dict got = StreamEntries(xml, &ok, nullptr, &why);
+        EXPECT_TRUE(ok) << why;
+        EXPECT_TRUE(pl::Value::MakeDict(got) == tree);
+    }
+
+    // Mac OS Roman texts: the caller's conversion is applied when the file is not UTF-8.
+    bool ok = false;
+    const auto roman = [](std::string_view t) { return "[" + std::string(t) + "]"; };
+    pl::Dict got = StreamEntries("<plist><dict><key>n\x8E</key><string>Caf\x8E</string></dict></plist>", &ok, roman);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(got.at("[n\x8E]").text(), "[Caf\x8E]");
+    got = StreamEntries("<plist><dict><key>n</key><string>Caf\xC3\xA9</string></dict></plist>", &ok, roman);
+    EXPECT_EQ(got.at("n").text(), "Caf\xC3\xA9") << "UTF-8 files are not converted";
+
+    // Documents the tree parser refuses: no entry at all is handed out.
+    for (const char* bad : {"", "hello", "<plist><dict><key>a</key><integer>1</integer><key>b</key><integer>1</inte",
+                            "<html><dict/></html>", "<plist></plist>", "<plist><array/></plist>",
+                            "<plist><dict><key>a</key></dict></plist>",
+                            "<plist><dict><key>a</key><integer>1</integer><integer>1</integer></dict></plist>",
+                            "<plist><dict><key>a</key><real>x</real></dict></plist>",
+                            "<plist><dict><key>a</key><string>&bogus;</string></dict></plist>",
+                            "<plist><dict><key>a</key><string>x</key></dict></plist>",
+                            "<plist><dict><key>a</key><set/></dict></plist>"}) {
+        SCOPED_TRACE(bad);
+        got = StreamEntries(bad, &ok);
+        EXPECT_FALSE(ok);
+        EXPECT_TRUE(got.empty());
     }
 }
 

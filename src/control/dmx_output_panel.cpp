@@ -1,0 +1,239 @@
+#include "control/dmx_output_panel.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "control/dmx_output_device.h"
+#include "platform/toolbox/toolbox.h"
+#include "shell/fonts.h"
+#include "shell/window/ButtonPanes.h"
+#include "shell/window/DialogItems.h"
+#include "shell/window/GenDrawing.h"
+#include "shell/window/Menus.h"
+#include "shell/window/TextPicturePanes.h"
+#include "shell/window/WindowContents.h"
+
+namespace orv {
+
+namespace {
+
+constexpr uint32_t kTextColour = 0xFFFFFFFF;
+constexpr uint32_t kSelectedTextColour = 0xFFC8C8FF;
+constexpr uint32_t kPaneGround = 0xFF125BFF;
+constexpr uint32_t kLampLit = 0xFF38DC50;
+constexpr uint32_t kLampUnlit = 0xFF1E2A1E;
+constexpr short kUniverseMenuID = 2336;
+
+enum : short { kItemAddress = 1, kItemPersonality = 2, kItemUniverse = 3, kItemIndex = 4, kItemSwitch = 5, kItemLamp = 6,
+               kItemPicture = 7 };
+
+short currentEdit = 0;
+
+bool UnitInUse(short unit) { return unit >= 0 && unit < GetNumDMXOutputs(); }
+
+void Text(short font, const std::string& text, const Rect& pane, short dh, uint32_t colour) {
+    if (text.empty()) return;
+    SetDFont(font);
+    Rect at = pane;
+    at.left = static_cast<short>(at.left + dh);
+    at.top = static_cast<short>(pane.bottom - 2);  // the baseline
+    DrawGenText(0, text.c_str(), &at, colour, colour, 0, 0);
+}
+
+// The output universe: the node is asked to poll, and after a short wait for its replies the
+// menu of universes 0 to 49 pops up under the pane.
+void ChooseUniverse(short unit, const Rect& pane) {
+    std::vector<DMXOutputMenuItem> items = MakeDMXOutputUniverseMenu(unit);
+    if (items.empty()) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(133));  // 8 ticks
+    items = MakeDMXOutputUniverseMenu(unit);
+    platform::Menu menu;
+    menu.id = kUniverseMenuID;
+    short current = 0;
+    for (const DMXOutputMenuItem& i : items) {
+        platform::MenuItemDef d;
+        d.text = i.text;
+        d.refCon = i.value;
+        d.mark = i.checked ? platform::kCheckMark : 0;
+        menu.items.push_back(d);
+        if (i.checked) current = static_cast<short>(menu.items.size());
+    }
+    platform::Port* port = platform::CurrentPort();
+    platform::Window* w = port ? port->Owner() : nullptr;
+    if (w == nullptr) return;
+    const long chosen = platform::TrackPopUpMenu(menu, w->ToGlobal(Point{pane.bottom, pane.left}), current);
+    const short item = static_cast<short>((chosen >> 16) == menu.id ? chosen & 0xFFFF : 0);
+    if (item <= 0 || item > static_cast<short>(menu.items.size())) return;
+    DMXOutputUniverseChosen(unit, menu.items[static_cast<size_t>(item - 1)].refCon);
+}
+
+void EditStartAddress(short unit, Rect pane) {
+    long value = TheDMXOutputs[static_cast<size_t>(unit)].startAddress.load() + 1;
+    SetDialogEditFonts(4, 23, 0, 0);
+    if (EditNumberWithLimits(0, &value, &pane, 1, 512) == 1) DMXOutputStartAddressChosen(unit, static_cast<int32_t>(value));
+}
+
+// Index label (drawn only).
+short IndexButton(short message, short, const UBMessage& m) {
+    if (message != 4 || m.rect == nullptr || !UnitInUse(currentEdit)) return 0;
+    Text(31, DMXOutputPaneText(currentEdit, kItemIndex), *m.rect, currentEdit == 0 ? 2 : 20, kSelectedTextColour);
+    return 0;
+}
+
+// The switch (5) and its lamp (6).
+short SwitchButton(short message, short code, const UBMessage& m) {
+    if (!UnitInUse(currentEdit)) return 0;
+    const bool on = TheDMXOutputs[static_cast<size_t>(currentEdit)].on.load() != 0;
+    switch (message) {
+    case 1:
+        if (code == kItemSwitch) DMXOutputSwitchClicked(currentEdit);
+        return 0;
+    case 5: return on ? 1 : 0;
+    case 4: {
+        if (m.rect == nullptr) return 0;
+        Rect r = *m.rect;
+        if (code == kItemLamp) {
+            EraseCRect(&r, 0, on ? kLampLit : kLampUnlit);
+            FrameColourRect(&r, 1, 0xFF000000);
+        } else {
+            EraseCRect(&r, 0, kPaneGround);
+            Text(31, on ? "On" : "Off", *m.rect, 3, kTextColour);
+        }
+        return 0;
+    }
+    default: return 0;
+    }
+}
+
+// Start address (1), personality (2) and output universe (3): shown and handled only while the
+// unit is on. The personality is set through the settings only: a click on it just saves.
+short UnitButton(short message, short code, const UBMessage& m) {
+    if (!UnitInUse(currentEdit)) return 0;
+    if (TheDMXOutputs[static_cast<size_t>(currentEdit)].on.load() == 0) return 0;
+    switch (message) {
+    case 0: {
+        if (m.rect == nullptr) return 0;
+        if (code == kItemAddress) EditStartAddress(currentEdit, *m.rect);
+        else if (code == kItemUniverse) ChooseUniverse(currentEdit, *m.rect);
+        SaveDevicePreferencesNow(kDMXOutputDevice);
+        return 1;  // handled: no tracking
+    }
+    case 3:
+        if (m.rect != nullptr) {
+            Rect r = *m.rect;
+            EraseCRect(&r, 0, kPaneGround);
+        }
+        return 0;
+    case 4: {
+        if (m.rect == nullptr) return 0;
+        Rect r = *m.rect;
+        EraseCRect(&r, 0, kPaneGround);
+        Text(68, DMXOutputPaneText(currentEdit, code), *m.rect, 3, m.selected ? kSelectedTextColour : kTextColour);
+        return 0;
+    }
+    default: return 0;
+    }
+}
+
+BUTTON_DEF Custom(short code, UBCallback callback, uint32_t extra = 0) {
+    BUTTON_DEF b;
+    b.code = code;
+    b.callback = callback;
+    b.flags = kUBCustomDraw | kUBNoErase | extra;
+    return b;
+}
+
+USERPICT_DEF Picture(short id, short code) {
+    USERPICT_DEF d;
+    d.picture = d.selectedPicture = id;
+    d.code = code;
+    return d;
+}
+
+USERPICT_DEF gUnitPicture = Picture(kDMXOutputPicture, kItemPicture);
+std::array<BUTTON_DEF, 6> gUnitButtons = {
+    Custom(kItemIndex, IndexButton),          Custom(kItemSwitch, SwitchButton, kUBAskSelected),
+    Custom(kItemLamp, SwitchButton, kUBAskSelected), Custom(kItemAddress, UnitButton),
+    Custom(kItemPersonality, UnitButton),     Custom(kItemUniverse, UnitButton),
+};
+std::array<WDLISTITEM, 7> gUnitPanes = {{
+    {kItemPicture, 8, 0, &gUnitPicture, 0, 0, 460, 33},
+    {kItemIndex, 1, 0, &gUnitButtons[0], 0, 0, 0, 0},
+    {kItemSwitch, 1, 0, &gUnitButtons[1], 0, 0, 0, 0},
+    {kItemLamp, 1, 0, &gUnitButtons[2], 0, 0, 0, 0},
+    {kItemAddress, 1, 0, &gUnitButtons[3], 0, 0, 0, 0},
+    {kItemPersonality, 1, 0, &gUnitButtons[4], 0, 0, 0, 0},
+    {kItemUniverse, 1, 0, &gUnitButtons[5], 0, 0, 0, 0},
+}};
+
+WINDOWDEF MakeUnitWindowDef() {
+    WINDOWDEF wd;
+    wd.dialogID = kDMXOutputDialog;
+    wd.flags = kWDPaneWindow | kWDFromTemplate | kWDVisibleByDefault | kWDHideOnClose;
+    wd.paneCount = static_cast<short>(gUnitPanes.size());
+    wd.panes = gUnitPanes.data();
+    wd.windowID = kDMXOutputDialog;
+    wd.menuGroup = 3;
+    wd.currentInstance = SetDMXOutputCurrentEdit;
+    wd.updateCallback = UpdateDisplayedDMXOutputPanel;
+    return wd;
+}
+WINDOWDEF DMXOutputWindowDef = MakeUnitWindowDef();
+
+// The header strip: its picture only.
+USERPICT_DEF gMasterPicture = Picture(kDMXOutputMasterPicture, 1);
+std::array<WDLISTITEM, 1> gMasterPanes = {{
+    {1, 8, 0, &gMasterPicture, 0, 0, 460, 12},
+}};
+
+WINDOWDEF MakeMasterWindowDef() {
+    WINDOWDEF wd;
+    wd.dialogID = kDMXOutputMasterDialog;
+    wd.flags = kWDPaneWindow | kWDFromTemplate | kWDVisibleByDefault | kWDHideOnClose;
+    wd.paneCount = static_cast<short>(gMasterPanes.size());
+    wd.panes = gMasterPanes.data();
+    wd.windowID = kDMXOutputMasterDialog;
+    wd.menuGroup = 3;
+    return wd;
+}
+WINDOWDEF DMXOutputMasterWindowDef = MakeMasterWindowDef();
+
+}  // namespace
+
+WINDOWDEF* GetDMXOutputMasterWindowDef() { return &DMXOutputMasterWindowDef; }
+WINDOWDEF* GetDMXOutputWindowDef() { return &DMXOutputWindowDef; }
+
+void OpenDMXOutputPanels() {
+    if (!platform::ToolboxStarted()) return;
+    for (WINDOWDEF* wd : {&DMXOutputMasterWindowDef, &DMXOutputWindowDef})
+        if (wd->dialog == nullptr && platform::FindDialogTemplate(wd->dialogID)) WDOpenWindow(wd);
+}
+
+short SetDMXOutputCurrentEdit(short op, short unit) {
+    switch (op) {
+    case 1:
+    case 4: return currentEdit;
+    case 2:
+    case 3:
+        if (unit >= 0 && unit < kMaxDMXOutputs) currentEdit = unit;
+        return 0;
+    default: return 0;
+    }
+}
+
+short UpdateDisplayedDMXOutputPanel(WINDOWDEF* window, GRID_VIEW*, GRID_ITEM*, short unit, short) {
+    if (!UpdateDisplayedDMXOutput(unit)) return 0;
+    WINDOWDEF* wd = window ? window : &DMXOutputWindowDef;
+    if (wd->dialog == nullptr) return 1;
+    const short saved = currentEdit;
+    currentEdit = unit;
+    WDRedrawWindowItemList(wd, 1, {kItemPicture, kItemAddress, kItemPersonality, kItemUniverse, kItemSwitch, kItemLamp});
+    currentEdit = saved;
+    return 1;
+}
+
+}  // namespace orv
