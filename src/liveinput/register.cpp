@@ -65,6 +65,8 @@ void FillEngineSeams() {
     static_assert(offsetof(SOUND_BUFFER_LIST, buffers) == offsetof(VISUALFX_SOUND_BUFFER_LIST, buffers));
     static_assert(kMaxAudioStreams == VISUALFX_MAX_SOUND_BUFFERS);
     fill(EngineVisualFXHost().SoundInput, &InstallTheExternalDefaultSoundInputProcessingProc);
+    // Plug-ins started before this point asked for sound into the void: they get it now.
+    InstallPendingVisualFXSoundProcs();
     // Layers on library 255 show the video-input buffers.
     fill(EngineTextureSources().GetVideoInputpBufferIDSize, &GetVideoInputpBufferIDSize);
     fill(EngineTextureSources().GetVideoInputAspectRatioCompensation, &GetVideoInputAspectRatioCompensation);
