@@ -72,11 +72,11 @@ void AdvancedSoundInput(void* bufferList) {
     slot.numSamplesInBuffer = bytes / frameBytes;
     std::memcpy(slot.mData, in.data, bytes);
     FillBufferWithTone(next, slot.numSamplesInBuffer);
-    ring.anyBuffer.store(true, std::memory_order_relaxed);
-    if (next == 0) ring.wrapped.store(true, std::memory_order_relaxed);
+    if (!ring.anyBuffer.load(std::memory_order_relaxed)) ring.anyBuffer.store(true, std::memory_order_relaxed);
+    if (next == 0 && !ring.wrapped.load(std::memory_order_relaxed)) ring.wrapped.store(true, std::memory_order_relaxed);
     ring.currentBuffer.store(next, std::memory_order_release);
     StoreEnvelopeFromSoundInput();
-    if (!soundCallbackOnce.exchange(true, std::memory_order_relaxed)) {
+    if (!soundCallbackOnce.load(std::memory_order_relaxed) && !soundCallbackOnce.exchange(true, std::memory_order_relaxed)) {
         std::printf("CA PLUGIN Adv sound-  AdvancedSoundInput ONCE - [mNumberBuffers=%d] \n",
                     static_cast<int>(list->count));
         std::printf("CA PLUGIN Adv sound- [mNumberChannels=%d] [mDataByteSize=%d] [numSamplesInBuffer=%d]\n",
@@ -129,7 +129,8 @@ void InitialiseFFT() {
 
 void DoFFTOnAudioBuffer(float* samples, float* spectrum, int16_t count) {
     if (!samples || !spectrum || count != kFFTSize || !fftWeightsArray || !fftWeightsArray->ok()) return;
-    for (int i = 0; i < count; ++i) samples[i] *= theHammingWindow[i];
+    // Samples that are not finite numbers count as silence.
+    for (int i = 0; i < count; ++i) samples[i] = (std::fabs(samples[i]) <= 3.4e38f ? samples[i] : 0.0f) * theHammingWindow[i];
     fftWeightsArray->Forward(samples, complexRealPart, complexImagPart);
     // The packing carries the Nyquist term in imag[0]: bin 0 is the (real) DC term alone. Every
     // other bin is the magnitude of its complex value, so a steady tone reads the same whatever
@@ -159,15 +160,14 @@ void DoFFTOnSoundBuffers(uint32_t frameCounter, int16_t channel) {
         const SOUND_SLOT& slot = ring.slots[s];
         const uint32_t frames = slot.mData ? slot.numSamplesInBuffer : 0;
         const int n = std::min<int>(pos, static_cast<int>(frames));
-        const uint32_t first = frames - static_cast<uint32_t>(n);
-        for (int j = 0; j < n; ++j) {
-            float v = 0;
-            if (static_cast<uint32_t>(channel) < slot.mNumberChannels) {
-                v = slot.mData[static_cast<size_t>(first + static_cast<uint32_t>(j)) * slot.mNumberChannels +
-                               static_cast<uint32_t>(channel)];
-                if (!std::isfinite(v)) v = 0;
-            }
-            input[pos - n + j] = v;
+        float* to = input + pos - n;
+        const uint32_t stride = slot.mNumberChannels;
+        if (static_cast<uint32_t>(channel) < stride) {
+            const float* from = slot.mData + static_cast<size_t>(frames - static_cast<uint32_t>(n)) * stride +
+                                static_cast<uint32_t>(channel);
+            for (int j = 0; j < n; ++j) to[j] = from[static_cast<size_t>(j) * stride];
+        } else {
+            std::fill(to, to + n, 0.0f);  // a slot of an input that lacked the channel
         }
         pos -= n;
         s = static_cast<int16_t>(s == 0 ? kRingSlots - 1 : s - 1);
