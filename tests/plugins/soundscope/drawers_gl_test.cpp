@@ -346,6 +346,18 @@ TEST_F(SoundscopeGl, AllChannelLevelBars) {
     }
 }
 
+// Layers showing 223 share one set of blobs whatever channel each shows: a layer of a silent
+// channel takes the loud channel's blobs down by a tenth.
+float LoudLeftSilentRight(uint64_t j, uint32_t c) { return c == 0 ? Noise(j) : 0.0f; }
+TEST_F(SoundscopeGl, BlobLayersShareTheirBands) {
+    FillRing(512, 2, LoudLeftSilentRight);
+    for (uint32_t counter = 1; counter <= 20; ++counter) Draw(Block(223, 0, 0, counter));
+    const float loud = GetBlobValues()[10];
+    ASSERT_GT(loud, 0.0f);
+    Draw(Block(223, 1, 0, 21));
+    EXPECT_NEAR(GetBlobValues()[10], loud * 0.9f, 1e-4f * loud);
+}
+
 // 220: a 512-frame buffer makes 511 segments from x = -1 to -1 + 2 x 511 / 512; before any
 // buffer nothing; a channel the input lacks is a flat line.
 TEST_F(SoundscopeGl, WaveformSpansItsFrames) {
