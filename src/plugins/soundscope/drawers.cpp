@@ -333,6 +333,130 @@ void DrawRoundSoundFromChannel(const VISUALFX_PLUGIN_DRAW_BLOCK* b) {
     }
 }
 
+namespace {
+// Nothing writes the envelope store (its hook is empty): it stays zero.
+float incomingSoundEnvelope[kAnalysedChannels][kEnvelopePoints];
+int32_t whichSoundInputDevice = 0;
+float envelopePhase = 0;
+float envelopeBands[kBands];
+float envelopeBlobs[kBands];
+float envelopeLevels[kAnalysedChannels];
+
+void EnvelopeLines() {
+    glBegin(GL_LINES);
+    for (int i = 0; i < kEnvelopePoints; ++i)
+        glVertex3f(static_cast<float>(i) * 0.01f - 1.0f, incomingSoundEnvelope[0][i] * 10.0f, 0);
+    glEnd();
+}
+
+void EnvelopeBlobs(const float* spectrum, const float* hann) {
+    glBegin(GL_QUADS);
+    for (int band = 0; band < kBands; ++band) {
+        envelopeBlobs[band] =
+            Damp(envelopeBlobs[band], SafeSpectrumSum(spectrum, band) * hann[band] * 0.03125f, kBandDamping);
+        glColor4f(1, 1, 1, envelopeBlobs[band]);
+        const float x0 = static_cast<float>(band) * kBandWidth - 1.0f;
+        glVertex3f(x0, 0, 0);
+        glVertex3f(x0 + kBandWidth, 0, 0);
+        glVertex3f(x0 + kBandWidth, kBandWidth, 0);
+        glVertex3f(x0, kBandWidth, 0);
+    }
+    glEnd();
+}
+}  // namespace
+
+int SetWhichTolvarSoundInputDevice(int32_t device) {
+    whichSoundInputDevice = device;
+    return 0;
+}
+
+void DrawSoundEnvelopeFromChannel(const VISUALFX_PLUGIN_DRAW_BLOCK* b) {
+    int16_t channel;
+    if (!ChannelFromParameter(b->fxParameters1to8[0], &channel)) return;
+    SetUpDefaultPerspectiveViewGeometry(b);
+    EnvelopeLines();
+}
+
+int DrawSoundEnvelope(const VISUALFX_PLUGIN_DRAW_BLOCK* b) {
+    const float p1 = b->fxParameters1to8[0];
+    const int mode = std::isfinite(p1) ? static_cast<int>(fLimitClamp(p1, -1.0f, 255.0f)) : -1;
+    SetUpDefaultPerspectiveViewGeometry(b);
+    glPointSize(2.0f);
+    glColor4f(1, 1, 1, 1);
+    currentFrequencyInput = ParameterInRange(b->fxParameters1to8[1]) * 10.0f;
+    const NewestSoundBuffer buf = GetNewestSoundBuffer();
+    const float* hann = GetHanningWindow();
+    switch (mode) {
+        case 0: EnvelopeLines(); break;
+        case 1: {
+            const uint32_t C = std::min<uint32_t>(buf.channels, kAnalysedChannels);
+            if (C == 0 || buf.frames == 0) break;
+            glBegin(GL_POINTS);
+            for (uint32_t c = 0; c < C; ++c) {
+                const float yc = static_cast<float>(c) * 2.0f / static_cast<float>(C) - 1.0f;
+                for (uint32_t j = 0; j < buf.frames; ++j)
+                    glVertex3f(static_cast<float>(j) * 2.0f / static_cast<float>(buf.frames) - 1.0f,
+                               yc + SampleOf(buf, j, static_cast<int>(c)), 0);
+            }
+            glEnd();
+            break;
+        }
+        case 3: DrawWaterfall(b); break;
+        case 4: {
+            if (buf.frames == 0) break;
+            glColor4f(0, 0, 1, 1);
+            glBegin(GL_LINE_LOOP);
+            for (uint32_t j = 0; j < buf.frames; ++j) {
+                glVertex3f(SampleOf(buf, j, 0), std::sin(envelopePhase) * 0.1f, 0);
+                envelopePhase += currentFrequencyInput * 2.0f * 3.14159265359f / 44100.0f;
+                if (envelopePhase > 10000000.0f) envelopePhase = 0;  // kept in a range a float can step
+            }
+            glEnd();
+            break;
+        }
+        case 5:
+        case 6: {
+            DoFFTOnSoundBuffers(static_cast<uint32_t>(b->layerFrameCounter), 0);
+            const float* spectrum = GetFFTOutputBuffer(0);
+            if (mode == 5) {
+                glBegin(GL_QUADS);
+                for (int band = 0; band < kBands; ++band) {
+                    envelopeBands[band] = Damp(envelopeBands[band], SafeSpectrumSum(spectrum, band) * hann[band], kBandDamping);
+                    const float x0 = static_cast<float>(band) * kBandWidth - 1.0f;
+                    glVertex3f(x0, 0, 0);
+                    glVertex3f(x0 + kBandWidth, 0, 0);
+                    glVertex3f(x0 + kBandWidth, envelopeBands[band], 0);
+                    glVertex3f(x0, envelopeBands[band], 0);
+                }
+                glEnd();
+            }
+            EnvelopeBlobs(spectrum, hann);
+            break;
+        }
+        case 7: {
+            const int shown = static_cast<int>(std::min<uint32_t>(buf.channels, kAnalysedChannels));
+            if (shown == 0) break;
+            const float width = 2.0f / static_cast<float>(shown);
+            glBegin(GL_QUADS);
+            for (int c = 0; c < shown; ++c) {
+                envelopeLevels[c] = Damp(envelopeLevels[c], ChannelPeak(buf, c), kBandDamping);
+                const float x0 = static_cast<float>(c) * width - 1.0f;
+                glVertex3f(x0, 0, 0);
+                glVertex3f(x0 + width, 0, 0);
+                glVertex3f(x0 + width, envelopeLevels[c], 0);
+                glVertex3f(x0, envelopeLevels[c], 0);
+            }
+            glEnd();
+            break;
+        }
+        default: break;
+    }
+    return 1;
+}
+
+const float* GetEnvelopeBandValues() { return envelopeBands; }
+const float* GetEnvelopeBlobValues() { return envelopeBlobs; }
+
 Drawer DrawerForFX(int fxId) {
     static constexpr Drawer kDrawers[11] = {
         &DrawWaveformFromChannel,         &DrawFFTFromChannel,
@@ -367,6 +491,11 @@ void ResetSoundscopeForTest() {
     std::memset(allChannelLevels, 0, sizeof allChannelLevels);
     std::memset(vectorscopePhase, 0, sizeof vectorscopePhase);
     std::memset(roundSoundPhase, 0, sizeof roundSoundPhase);
+    std::memset(envelopeBands, 0, sizeof envelopeBands);
+    std::memset(envelopeBlobs, 0, sizeof envelopeBlobs);
+    std::memset(envelopeLevels, 0, sizeof envelopeLevels);
+    envelopePhase = 0;
+    whichSoundInputDevice = 0;
 }
 
 }  // namespace soundscope

@@ -97,6 +97,16 @@ void DrawSoundInputLevelFromOneChannel(const VISUALFX_PLUGIN_DRAW_BLOCK* b);
 void DrawSoundInputLevelFromAllChannels(const VISUALFX_PLUGIN_DRAW_BLOCK* b);
 void DrawVUMeterSineBounceFromChannel(const VISUALFX_PLUGIN_DRAW_BLOCK* b);
 
+// Two drawers no FX id selects: the envelope line (the store stays zero: nothing writes it) and
+// the multi-mode drawer whose mode is FX parameter 1 (0 envelope, 1 points of every channel,
+// 3 waterfall, 4 a line loop against FX 2 x 10 Hz, 5 bands and blobs, 6 blobs, 7 channel levels).
+void DrawSoundEnvelopeFromChannel(const VISUALFX_PLUGIN_DRAW_BLOCK* b);
+int DrawSoundEnvelope(const VISUALFX_PLUGIN_DRAW_BLOCK* b);
+int SetWhichTolvarSoundInputDevice(int32_t device);
+constexpr int kEnvelopePoints = 200;
+const float* GetEnvelopeBandValues();
+const float* GetEnvelopeBlobValues();
+
 // The drawer of an FX id, or null outside 220 to 230.
 using Drawer = void (*)(const VISUALFX_PLUGIN_DRAW_BLOCK*);
 Drawer DrawerForFX(int fxId);

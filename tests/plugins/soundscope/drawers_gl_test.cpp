@@ -358,6 +358,30 @@ TEST_F(SoundscopeGl, BlobLayersShareTheirBands) {
     EXPECT_NEAR(GetBlobValues()[10], loud * 0.9f, 1e-4f * loud);
 }
 
+// The envelope drawers no FX id selects: the envelope is a flat line list of 100 segments; mode 5
+// draws both the band bars and the blobs, mode 6 the blobs alone; unknown modes nothing.
+TEST_F(SoundscopeGl, EnvelopeDrawerModes) {
+    FillRing(512, 2, Loud);
+    std::vector<GLfloat> buffer(1 << 20);
+    auto values = [&](float mode, uint32_t counter) {
+        glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), GL_3D, buffer.data());
+        glRenderMode(GL_FEEDBACK);
+        VISUALFX_PLUGIN_DRAW_BLOCK b = Block(0, mode, 0, counter, 0.5f);
+        EXPECT_EQ(DrawSoundEnvelope(&b), 1);
+        return glRenderMode(GL_RENDER);
+    };
+    EXPECT_EQ(values(0, 1), 100 * 7);  // 100 lines: token and two 3-value vertices
+    for (uint32_t counter = 2; counter < 30; ++counter) values(5, counter);
+    EXPECT_GT(GetEnvelopeBandValues()[10], 0.0f);
+    EXPECT_GT(GetEnvelopeBlobValues()[10], 0.0f);
+    EXPECT_EQ(GetEnvelopeBandValues()[0], 0.0f);
+    const float bands = GetEnvelopeBandValues()[10];
+    values(6, 31);
+    EXPECT_EQ(GetEnvelopeBandValues()[10], bands) << "mode 6 draws the blobs only";
+    for (float mode : {2.0f, 8.0f, -1.0f, std::numeric_limits<float>::quiet_NaN()}) EXPECT_EQ(values(mode, 40), 0) << mode;
+    EXPECT_EQ(SetWhichTolvarSoundInputDevice(3), 0);
+}
+
 // 220: a 512-frame buffer makes 511 segments from x = -1 to -1 + 2 x 511 / 512; before any
 // buffer nothing; a channel the input lacks is a flat line.
 TEST_F(SoundscopeGl, WaveformSpansItsFrames) {
