@@ -2,6 +2,7 @@
 // the exact geometry of lines and strips.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -190,6 +191,25 @@ TEST(SoundscopeUtilities, FastLogarithm) {
         EXPECT_EQ(floorOfLn2(c.f), c.floor) << c.f;
         EXPECT_NEAR(approxLn2(c.f), c.approx, 1e-6) << c.f;
     }
+}
+
+// The self-test prints its five lines once; the triangle normal is unit length, a degenerate
+// triangle's stays zero.
+TEST(SoundscopeUtilities, FastLogSelfTestAndNormals) {
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(testFastLog(), 0);
+    EXPECT_EQ(testFastLog(), 0);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 5) << out;
+    EXPECT_EQ(out.rfind("0.1:\u00a0\u00a0-4\u00a0\u00a0-3.4", 0), 0u) << out;
+    const float triangle[9] = {0, 0, 0, 1, 0, 0, 1, 1, 0};
+    float n[3];
+    calc3dNormal(triangle, n);
+    EXPECT_FLOAT_EQ(std::fabs(n[2]), 1.0f);
+    EXPECT_FLOAT_EQ(n[0], 0.0f);
+    const float flat[9] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
+    calc3dNormal(flat, n);
+    EXPECT_EQ(n[0] + n[1] + n[2], 0.0f);
 }
 
 // FX ids outside 220 to 230 and channels above 7 draw nothing; a layer without texture draws
