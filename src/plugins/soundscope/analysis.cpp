@@ -67,6 +67,7 @@ void AdvancedSoundInput(void* bufferList) {
     if (next >= kRingSlots) next = 0;
     SOUND_SLOT& slot = ring.slots[next];
     if (!slot.mData) return;
+    (void)ring.readsDone.load(std::memory_order_acquire);  // the reads of this slot a turn ago are over
     slot.mNumberChannels = in.channels;
     slot.mDataByteSize = bytes;
     slot.numSamplesInBuffer = bytes / frameBytes;
@@ -97,6 +98,8 @@ NewestSoundBuffer GetNewestSoundBuffer() {
     b.frames = slot.numSamplesInBuffer;
     return b;
 }
+
+void DoneWithSoundBuffers() { soundInputChannelsData.readsDone.fetch_add(1, std::memory_order_release); }
 
 float SampleOf(const NewestSoundBuffer& b, uint32_t frame, int channel) {
     if (!b.data || channel < 0 || static_cast<uint32_t>(channel) >= b.channels || frame >= b.frames) return 0.0f;
@@ -173,6 +176,7 @@ void DoFFTOnSoundBuffers(uint32_t frameCounter, int16_t channel) {
         s = static_cast<int16_t>(s == 0 ? kRingSlots - 1 : s - 1);
     }
     std::fill(input, input + pos, 0.0f);
+    DoneWithSoundBuffers();
     DoFFTOnAudioBuffer(input, theFFTOutputBuffer[channel], kFFTSize);
 }
 
@@ -205,6 +209,7 @@ float getCurrentMaximumValue() {
     const NewestSoundBuffer b = GetNewestSoundBuffer();
     float peak = 0;
     for (uint32_t j = 0; j < b.frames; ++j) peak = std::max(peak, SampleOf(b, j, 0));
+    DoneWithSoundBuffers();
     return peak;
 }
 
@@ -216,6 +221,7 @@ void ResetAnalysisForTest() {
     ring.currentBuffer.store(0);
     ring.wrapped.store(false);
     ring.anyBuffer.store(false);
+    ring.readsDone.store(0);
     advancedSoundInputInitialised.store(false);
     soundCallbackOnce.store(false);
     std::memset(theFFTInputBuffer, 0, sizeof theFFTInputBuffer);

@@ -48,6 +48,7 @@ float SafeSpectrumSum(const float* spectrum, int band) {
 // The channel's samples of the newest buffer in channelSamples; answers the frame count.
 uint32_t CopyChannel(const NewestSoundBuffer& b, int16_t channel) {
     for (uint32_t j = 0; j < b.frames; ++j) channelSamples[j] = SampleOf(b, j, channel);
+    DoneWithSoundBuffers();
     return b.frames;
 }
 
@@ -59,6 +60,7 @@ void UseWhiteTexture() {
 float ChannelPeak(const NewestSoundBuffer& b, int channel) {
     float peak = 0;  // negative samples do not count
     for (uint32_t j = 0; j < b.frames; ++j) peak = std::max(peak, SampleOf(b, j, channel));
+    DoneWithSoundBuffers();
     return peak;
 }
 
@@ -451,6 +453,7 @@ int DrawSoundEnvelope(const VISUALFX_PLUGIN_DRAW_BLOCK* b) {
         }
         default: break;
     }
+    DoneWithSoundBuffers();
     return 1;
 }
 

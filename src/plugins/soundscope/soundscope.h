@@ -41,6 +41,10 @@ struct SOUND_INPUT_RING {
     // Set when the writer first comes back to slot 0: the ring holds a full turn of buffers.
     std::atomic<bool> wrapped{false};
     std::atomic<bool> anyBuffer{false};
+    // Counted up (release) each time the render task has finished reading slots, and read
+    // (acquire) by the writer before it reuses a slot: reads of a slot happen before the writer
+    // overwrites it, one turn of the ring later.
+    std::atomic<uint32_t> readsDone{0};
 };
 extern SOUND_INPUT_RING soundInputChannelsData;
 
@@ -56,6 +60,8 @@ struct NewestSoundBuffer {
     uint32_t frames = 0;
 };
 NewestSoundBuffer GetNewestSoundBuffer();
+// The render task has finished reading what GetNewestSoundBuffer gave it.
+void DoneWithSoundBuffers();
 // Sample `frame` of `channel` of a buffer: 0 for a channel the buffer lacks and for a sample that
 // is not a finite number.
 float SampleOf(const NewestSoundBuffer& b, uint32_t frame, int channel);

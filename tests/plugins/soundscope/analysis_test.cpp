@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
+#include <chrono>
+#include <atomic>
 #include <limits>
 #include <vector>
 
@@ -252,6 +255,39 @@ TEST_F(Analysis, HannWindowAndBandSums) {
     EXPECT_EQ(HanningWindowConvolveAtFrequency(spectrum.data(), 32), expected);
     EXPECT_EQ(HanningWindowConvolveAtFrequency(spectrum.data(), -1), 0.0f);
     EXPECT_EQ(HanningWindowConvolveAtFrequency(nullptr, 0), 0.0f);
+}
+
+// The sound-input thread fills slots while the render task analyses and reads the newest buffer,
+// without a lock: what the reader sees was published whole (run under ThreadSanitizer too).
+TEST_F(Analysis, TheSoundThreadAndTheRenderTaskShareTheRing) {
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        Stream s;
+        while (!stop.load()) {
+            s.Cycles(1, 256, 2, [](uint64_t, uint32_t c) { return c == 0 ? 0.5f : -0.5f; });
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+    });
+    uint32_t counter = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
+    while (std::chrono::steady_clock::now() < end) {
+        DoFFTOnSoundBuffers(++counter, 0);
+        const NewestSoundBuffer b = GetNewestSoundBuffer();
+        const uint32_t frames = b.frames, channels = b.channels;
+        const float last = SampleOf(b, 255, 1);
+        DoneWithSoundBuffers();
+        if (frames) {
+            ASSERT_EQ(frames, 256u);
+            ASSERT_EQ(channels, 2u);
+            ASSERT_EQ(last, -0.5f);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    stop = true;
+    writer.join();
+    EXPECT_GT(GetFFTRunCount(), 0u);
+    // A steady 0.5 reads as twice the window's sum times 0.5 in bin 0.
+    EXPECT_NEAR(GetFFTOutputBuffer(0)[0], 2211.38f, 0.05f);
 }
 
 }  // namespace
