@@ -29,8 +29,6 @@ float hanningNormalise = 0;
 float theFFTInputBuffer[kAnalysedChannels][kFFTSize];
 float theFFTOutputBuffer[kAnalysedChannels][kFFTSize];
 float theFFTDampedOutputBuffer[kAnalysedChannels][kFFTSize];
-float complexRealPart[kFFTSize / 2];
-float complexImagPart[kFFTSize / 2];
 uint32_t lastFFTForChannelCounter[kAnalysedChannels];
 uint32_t fftRuns = 0;
 
@@ -134,13 +132,9 @@ void DoFFTOnAudioBuffer(float* samples, float* spectrum, int16_t count) {
     if (!samples || !spectrum || count != kFFTSize || !fftWeightsArray || !fftWeightsArray->ok()) return;
     // Samples that are not finite numbers count as silence.
     for (int i = 0; i < count; ++i) samples[i] = (std::fabs(samples[i]) <= 3.4e38f ? samples[i] : 0.0f) * theHammingWindow[i];
-    fftWeightsArray->Forward(samples, complexRealPart, complexImagPart);
-    // The packing carries the Nyquist term in imag[0]: bin 0 is the (real) DC term alone. Every
-    // other bin is the magnitude of its complex value, so a steady tone reads the same whatever
-    // its phase.
-    spectrum[0] = std::fabs(complexRealPart[0]);
-    for (int k = 1; k < count / 2; ++k)
-        spectrum[k] = std::sqrt(complexRealPart[k] * complexRealPart[k] + complexImagPart[k] * complexImagPart[k]);
+    // Bin 0 is the (real) DC term alone; every other bin is the magnitude of its complex value,
+    // so a steady tone reads the same whatever its phase.
+    fftWeightsArray->ForwardMagnitudes(samples, spectrum);
     ++fftRuns;
 }
 
