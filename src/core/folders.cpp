@@ -241,15 +241,27 @@ PluginBundle PluginBundle::Load(const std::string& path, std::string* error) {
 
 std::string PluginBundle::name() const { return fs::path(path_).stem().string(); }
 
+// The folders in order: the bundled one beside the program (where the build puts its plug-ins),
+// the one inside the resources, the one beside the application. A file name accepted from an
+// earlier folder is skipped in later ones, and a folder reached twice is searched once.
 int FindAllPlugins(const std::function<bool(PluginBundle& bundle)>& accept) {
     std::vector<std::string> folders;
+    // The plug-ins built with the program sit in a folder of that name beside it (a build output:
+    // the resources folder is shared with the source tree and holds no built files).
+    if (const std::string prog = platform::files::ProgramFolder(); !prog.empty())
+        folders.push_back(prog + "/" + kPluginsInResourcesFolderName);
     if (const std::string res = ResourcesFolder(); !res.empty()) folders.push_back(res + "/" + kPluginsInResourcesFolderName);
     if (const std::string app = ApplicationFolder(); !app.empty()) folders.push_back(app + "/" + kPluginsFolderName);
 
     int accepted = 0;
+    std::vector<std::string> acceptedNames;  // a file name taken from one folder is not loaded again
+    std::vector<std::string> seenFolders;
     for (const std::string& folder : folders) {
         std::error_code ec;
         if (!fs::is_directory(folder, ec)) continue;  // a missing folder is not an error
+        const std::string canonical = fs::weakly_canonical(folder, ec).string();
+        if (std::find(seenFolders.begin(), seenFolders.end(), canonical) != seenFolders.end()) continue;
+        seenFolders.push_back(canonical);
         std::vector<std::string> files;
         for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
             const fs::path& p = it->path();
@@ -257,6 +269,12 @@ int FindAllPlugins(const std::function<bool(PluginBundle& bundle)>& accept) {
         }
         std::sort(files.begin(), files.end());
         for (const std::string& file : files) {
+            const std::string fileName = fs::path(file).filename().string();
+            if (std::find(acceptedNames.begin(), acceptedNames.end(), fileName) != acceptedNames.end()) {
+                InitPrintfDEBUG_INIT("PLUGIN %s already loaded from an earlier folder: %s skipped\n", fileName.c_str(),
+                                     file.c_str());
+                continue;
+            }
             std::string why;
             PluginBundle bundle = PluginBundle::Load(file, &why);
             if (!bundle.loaded()) {
@@ -265,6 +283,7 @@ int FindAllPlugins(const std::function<bool(PluginBundle& bundle)>& accept) {
             }
             if (accept && accept(bundle)) {
                 ++accepted;
+                acceptedNames.push_back(fileName);
                 bundle.Release();  // kept loaded; the accept function took what it needs
             } else {
                 bundle.Unload();  // before the next plug-in is loaded

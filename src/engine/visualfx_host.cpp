@@ -18,7 +18,21 @@ bool gSearched = false;
 EngineVisualFXHostSeam gHostServices;
 
 int32_t HostArtNet(int16_t u, const uint8_t** d) { return gHostServices.ArtNetInput(u, d); }
-int32_t HostSound(void* c, void (*p)(void*)) { return gHostServices.SoundInput(c, p); }
+struct PendingSoundProc {
+    void* context = nullptr;
+    void (*proc)(void*) = nullptr;
+};
+std::array<PendingSoundProc, 10> gPendingSoundProcs;
+size_t gPendingSoundProcCount = 0;
+
+int32_t HostSound(void* c, void (*p)(void*)) {
+    // Before the sound input has filled the entry the request would go nowhere: keep it.
+    if (gHostServices.SoundInput.get() == gHostServices.SoundInput.fallback()) {
+        if (p && gPendingSoundProcCount < gPendingSoundProcs.size()) gPendingSoundProcs[gPendingSoundProcCount++] = {c, p};
+        return 1;
+    }
+    return gHostServices.SoundInput(c, p);
+}
 int32_t HostParameter(int16_t layer, int32_t selector, float* value) {
     return GetLayerParameterValueTranslatedForPlugin(layer, selector, value) ? 1 : 0;
 }
@@ -37,6 +51,13 @@ F Entry(const PluginBundle& b, const char* name) {
 }  // namespace
 
 EngineVisualFXHostSeam& EngineVisualFXHost() { return gHostServices; }
+
+void InstallPendingVisualFXSoundProcs() {
+    if (gHostServices.SoundInput.get() == gHostServices.SoundInput.fallback()) return;
+    for (size_t i = 0; i < gPendingSoundProcCount; ++i)
+        gHostServices.SoundInput(gPendingSoundProcs[i].context, gPendingSoundProcs[i].proc);
+    gPendingSoundProcCount = 0;
+}
 
 bool TestForGeometryPlugin(PluginBundle& bundle) {
     // The interface description comes first: nothing else is touched when it is wrong.
@@ -214,6 +235,7 @@ int32_t GetLayerParameterValueTranslatedForPlugin(int16_t layer, int32_t selecto
 }
 
 void UnloadAllVisualFXPlugins() {
+    gPendingSoundProcCount = 0;
     for (auto& p : theExternalPlugins) p.reset();
     orvanePlugInLoadedCount = 0;
     gSearched = false;

@@ -58,6 +58,10 @@ struct EngineVisualFXHostSeam : SeamTable {
     SeamFn<int32_t(void* context, void (*proc)(void*))> SoundInput{this, "SoundInput"};
 };
 EngineVisualFXHostSeam& EngineVisualFXHost();
+// Plug-ins are started while the program registers its libraries, which can be before the sound
+// input has filled `SoundInput`: a sound procedure asked for then is kept (10 at most) and
+// installed by this call, which the sound input makes once it has filled the entry.
+void InstallPendingVisualFXSoundProcs();
 
 // Unloads every plug-in (tests; the program keeps them until it exits).
 void UnloadAllVisualFXPlugins();

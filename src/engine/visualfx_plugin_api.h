@@ -66,6 +66,21 @@ typedef struct VISUALFX_HOST_FUNCTIONS {
     int16_t reserved[3];
 } VISUALFX_HOST_FUNCTIONS;
 
+/* What the sound-input procedure installed through slot 1 receives, once per input cycle on the
+ * sound-input thread: the input streams of the default input device, each interleaved 32-bit
+ * float samples (`bytes` bytes, `channels` channels a frame). The host's own record of the same
+ * layout is tied to this one by static assertions where the host fills the slot. */
+#define VISUALFX_MAX_SOUND_BUFFERS 40
+typedef struct VISUALFX_SOUND_BUFFER {
+    uint32_t channels;
+    uint32_t bytes;
+    const float* data;
+} VISUALFX_SOUND_BUFFER;
+typedef struct VISUALFX_SOUND_BUFFER_LIST {
+    uint32_t count;
+    VISUALFX_SOUND_BUFFER buffers[VISUALFX_MAX_SOUND_BUFFERS];
+} VISUALFX_SOUND_BUFFER_LIST;
+
 typedef struct VISUALFX_PLUGIN_DRAW_BLOCK {
     const VISUALFX_PLUGIN_DEF* definitions; /* 0 */
     int32_t layerFrameCounter;             /* 8 */
@@ -131,6 +146,9 @@ ORV_VFX_ASSERT(offsetof(VISUALFX_PLUGIN_DRAW_BLOCK, fxParameters1to8) == 164, "f
 ORV_VFX_ASSERT(offsetof(VISUALFX_PLUGIN_DRAW_BLOCK, layerIndex) == 196, "layer index");
 ORV_VFX_ASSERT(offsetof(VISUALFX_PLUGIN_DRAW_BLOCK, fragmentTarget) == 200, "fragment target");
 ORV_VFX_ASSERT(offsetof(VISUALFX_PLUGIN_DRAW_BLOCK, fxParameters9to20) == 248, "fx 9 to 20");
+ORV_VFX_ASSERT(sizeof(VISUALFX_SOUND_BUFFER) == 16, "sound buffer");
+ORV_VFX_ASSERT(offsetof(VISUALFX_SOUND_BUFFER_LIST, buffers) == 8, "sound buffers");
+ORV_VFX_ASSERT(sizeof(VISUALFX_SOUND_BUFFER_LIST) == 8 + 16 * VISUALFX_MAX_SOUND_BUFFERS, "sound buffer list");
 ORV_VFX_ASSERT(sizeof(VISUALFX_PARAMETER_INFO_BLOCK) == 2696, "parameter information");
 ORV_VFX_ASSERT(offsetof(VISUALFX_PARAMETER_INFO_BLOCK, labels) == 96, "labels");
 ORV_VFX_ASSERT(offsetof(VISUALFX_PARAMETER_INFO_BLOCK, valueTexts) == 1396, "value texts");

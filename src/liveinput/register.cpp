@@ -1,5 +1,7 @@
 #include "liveinput/register.h"
 
+#include <cstddef>
+
 #include "control/control_seams.h"
 #include "control/inputs_hud.h"
 #include "core/seam.h"
@@ -56,8 +58,17 @@ void FillEngineSeams() {
     fill(EngineStats().glPerformanceQueueOnOff, &glPerformanceQueueOnOff);
     fill(EngineStats().glPerformanceGetQueueOnOff, &glPerformanceGetQueueOnOff);
     fill(EngineMediaServer().InitRenderTimers, &InitRenderTimers);
-    // Visual-FX plug-ins receive every sound input buffer.
+    // Visual-FX plug-ins receive every sound input buffer, as the plug-in interface's record.
+    static_assert(sizeof(SOUND_BUFFER) == sizeof(VISUALFX_SOUND_BUFFER));
+    static_assert(offsetof(SOUND_BUFFER, channels) == offsetof(VISUALFX_SOUND_BUFFER, channels));
+    static_assert(offsetof(SOUND_BUFFER, bytes) == offsetof(VISUALFX_SOUND_BUFFER, bytes));
+    static_assert(offsetof(SOUND_BUFFER, data) == offsetof(VISUALFX_SOUND_BUFFER, data));
+    static_assert(sizeof(SOUND_BUFFER_LIST) == sizeof(VISUALFX_SOUND_BUFFER_LIST));
+    static_assert(offsetof(SOUND_BUFFER_LIST, buffers) == offsetof(VISUALFX_SOUND_BUFFER_LIST, buffers));
+    static_assert(kMaxAudioStreams == VISUALFX_MAX_SOUND_BUFFERS);
     fill(EngineVisualFXHost().SoundInput, &InstallTheExternalDefaultSoundInputProcessingProc);
+    // Plug-ins started before this point asked for sound into the void: they get it now.
+    InstallPendingVisualFXSoundProcs();
     // Layers on library 255 show the video-input buffers.
     fill(EngineTextureSources().GetVideoInputpBufferIDSize, &GetVideoInputpBufferIDSize);
     fill(EngineTextureSources().GetVideoInputAspectRatioCompensation, &GetVideoInputAspectRatioCompensation);

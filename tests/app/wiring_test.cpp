@@ -25,7 +25,7 @@
 #include "engine/visualfx_host.h"
 #include "library/presets.h"
 #include "platform/net/sockets.h"
-#include "sequencer/engine.h"
+#include "sequencer/sequence_engine.h"
 #include "sequencer/noteoff.h"
 #include "sequencer/playbar.h"
 #include "sequencer/queues.h"

@@ -233,6 +233,31 @@ TEST_F(Plugins, BothFoldersSearchedAndRejectedPluginsUnloadedAtOnce) {
     EXPECT_FALSE(IsLoaded((beside / "gamma.so").string()));
 }
 
+// A plug-in file accepted from an earlier folder is not loaded again from a later one (two
+// copies would both start and both install their sound procedures); a refused one may be.
+TEST_F(Plugins, AFileNameAcceptedOnceIsNotLoadedAgainFromALaterFolder) {
+    const fs::path inside = res / "Finished plugins UB";
+    const fs::path beside = app / "TZ Plugins";
+    Place("alpha", inside);
+    Place("beta", inside);
+    Place("alpha", beside);
+    Place("beta", beside);
+    std::vector<std::string> offered;
+    std::vector<PluginBundle> kept;
+    ::testing::internal::CaptureStdout();
+    const int accepted = FindAllPlugins([&](PluginBundle& b) {
+        offered.push_back(b.path());
+        if (b.name() == "beta" && offered.size() == 2) return false;  // the first beta is refused
+        kept.push_back(std::move(b));
+        return true;
+    });
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(accepted, 2);
+    EXPECT_EQ(offered, (std::vector<std::string>{(inside / "alpha.so").string(), (inside / "beta.so").string(),
+                                                 (beside / "beta.so").string()}));
+    EXPECT_NE(out.find("already loaded from an earlier folder"), std::string::npos) << out;
+}
+
 TEST_F(Plugins, WithoutThePluginsFolderBesideOnlyTheBundledOnesAreOffered) {
     Place("alpha", res / "Finished plugins UB");
     std::vector<std::string> offered;

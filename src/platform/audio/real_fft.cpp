@@ -2,6 +2,7 @@
 
 #include <fftw3.h>
 
+#include <cmath>
 #include <cstring>
 #include <mutex>
 
@@ -39,6 +40,16 @@ void RealFFT::Forward(const float* in, float* real, float* imag) {
         real[k] = 2.0f * out[k][0];
         imag[k] = 2.0f * out[k][1];
     }
+}
+
+void RealFFT::ForwardMagnitudes(const float* in, float* magnitudes) {
+    if (!plan_) return;
+    std::memcpy(in_, in, sizeof(float) * n_);
+    fftwf_execute(static_cast<fftwf_plan>(plan_));
+    const auto* out = static_cast<const fftwf_complex*>(out_);
+    const size_t half = n_ / 2;
+    magnitudes[0] = 2.0f * std::fabs(out[0][0]);
+    for (size_t k = 1; k < half; ++k) magnitudes[k] = 2.0f * std::sqrt(out[k][0] * out[k][0] + out[k][1] * out[k][1]);
 }
 
 }  // namespace orv::platform::audio

@@ -21,6 +21,9 @@ public:
     size_t size() const { return n_; }
     // `in` holds n samples; `real` and `imag` receive n / 2 values each.
     void Forward(const float* in, float* real, float* imag);
+    // The magnitudes of bins 0 to n / 2 - 1 in the same scale (twice the DFT's): bin 0 the DC
+    // term's absolute value, bin k the length of its complex value. One pass over the result.
+    void ForwardMagnitudes(const float* in, float* magnitudes);
 
 private:
     size_t n_;
