@@ -82,7 +82,7 @@ Signal Make(double fps, const std::vector<Segment>& segments) {
         ltc_encoder_set_timecode(e, &t);
         for (int i = 0; i < seg.frames; ++i) {
             ltc_encoder_encode_frame(e);
-            const int n = ltc_encoder_get_buffer(e, buffer.data());
+            const int n = ltc_encoder_copy_buffer(e, buffer.data());
             for (int k = 0; k < n; ++k) {
                 s.samples.push_back((static_cast<float>(buffer[static_cast<size_t>(k)]) - 128.0f) / 128.0f);
                 s.trueFrame.push_back(seg.startFrame + i);

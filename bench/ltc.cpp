@@ -34,7 +34,7 @@ std::vector<float> Signal() {
     std::vector<ltcsnd_sample_t> buffer(static_cast<size_t>(kRate / kFps) + 16);
     for (int i = 0; i < kFrames; ++i) {
         ltc_encoder_encode_frame(encoder);
-        const int n = ltc_encoder_get_buffer(encoder, buffer.data());
+        const int n = ltc_encoder_copy_buffer(encoder, buffer.data());
         for (int k = 0; k < n; ++k) out.push_back((static_cast<float>(buffer[static_cast<size_t>(k)]) - 128.0f) / 128.0f);
         ltc_encoder_inc_timecode(encoder);
     }

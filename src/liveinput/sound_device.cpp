@@ -159,7 +159,7 @@ short AudioInputDeviceMessages(short message, const DEVICE_MESSAGE_ARGS*) {
     case kDeviceMsgLoadSettings: {
         uint8_t on = 0;
         if (!GetIntegerWithKeyIndexPreferences(kPrefsSettings, "AudioInput/OnOff", 0, 1, &on)) {
-            SettingsBlock legacy = LoadSettingsResource('inPT', 2000);
+            SettingsBlock legacy = LoadSettingsResource(SettingsType("inPT"), 2000);
             if (legacy && legacy->size() == 1) on = (*legacy)[0];
         }
         s.on = on ? 1 : 0;
@@ -239,7 +239,7 @@ void ResetSoundDeviceForTest() {
     currentEdit.store(0);
     currentSoundChannelBufferCount.store(0);
     std::memset(myAudioInputDataBuffer, 0, sizeof myAudioInputDataBuffer);
-    std::memset(soundInputChannelsData, 0, sizeof soundInputChannelsData);
+    for (ONE_SOUND_CHANNEL_LEVEL& c : soundInputChannelsData) c = ONE_SOUND_CHANNEL_LEVEL{};
     std::memset(fftOutputData, 0, sizeof fftOutputData);
     gProcsInstalled = false;
 }

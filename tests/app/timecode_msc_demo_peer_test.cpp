@@ -37,7 +37,7 @@ bool WriteLTCFile(const std::string& path, double leadIn, int seconds) {
     std::vector<ltcsnd_sample_t> buffer(kRate / 25 + 16);
     for (int f = 0; f < seconds * 25; ++f) {
         ltc_encoder_encode_frame(encoder);
-        const int n = ltc_encoder_get_buffer(encoder, buffer.data());
+        const int n = ltc_encoder_copy_buffer(encoder, buffer.data());
         for (int k = 0; k < n; ++k)
             samples.push_back(static_cast<int16_t>((static_cast<int>(buffer[static_cast<size_t>(k)]) - 128) * 128));
         ltc_encoder_inc_timecode(encoder);

@@ -241,7 +241,7 @@ TEST_F(OutputDevice, TheWebControlPageShowsTheOutputAndItsButtons) {
         const size_t at = text.find(tail);
         if (at == std::string::npos) return std::string("missing");
         const size_t open = text.rfind("<button", at);
-        return text.substr(open, at - open).find("serialPresetButtonON") != std::string::npos == on ? std::string("ok")
+        return (text.substr(open, at - open).find("serialPresetButtonON") != std::string::npos) == on ? std::string("ok")
                                                                                                    : std::string("state");
     };
     EXPECT_EQ(button(one, 0, 1, true), "ok") << "full screen on";

@@ -90,7 +90,7 @@ GRID_COLUMN Column(short id, short width, const char* title, bool click) {
     c.id = id;
     c.width = width;
     c.title = title;
-    c.flags = kColShown | kColWidthFromField | (click ? kColClick : 0);
+    c.flags = kColShown | kColWidthFromField | (click ? static_cast<uint32_t>(kColClick) : 0u);
     c.cell = CommandViewText;
     c.mouseMoved = ColumnHelp;
     if (click) c.click = EnableWindow;

@@ -159,7 +159,7 @@ void WriteSlotLine(char* text) {
     for (char& c : name)
         if (c == ',' || c == '\r' || c == '\n') c = ' ';
     for (const char* mark : {kCueStart, kCueEnd})
-        for (size_t at = name.find(mark); at != std::string::npos; at = name.find(mark)) name.replace(at, 2, " ");
+        for (size_t at = name.find(mark); at != std::string::npos; at = name.find(mark)) name.replace(at, 2, 1, ' ');
     int n = std::snprintf(text, kListLineBufferSize, "%s,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d%s", name.c_str(), s.triggerFlags,
                           s.triggerKind, s.byte2Mode, s.byte3Mode, s.midiChannel, s.byte2Value1, s.byte2Value2,
                           s.byte3Value1, s.byte3Value2, s.triggerMode, kCueStart);

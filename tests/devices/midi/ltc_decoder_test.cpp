@@ -29,7 +29,7 @@ std::vector<float> Signal(double rate, double fps, int h, int m, int s, int f, i
     std::vector<ltcsnd_sample_t> buffer(static_cast<size_t>(rate / fps) + 16);
     for (int i = 0; i < frames; ++i) {
         ltc_encoder_encode_frame(encoder);
-        const int n = ltc_encoder_get_buffer(encoder, buffer.data());
+        const int n = ltc_encoder_copy_buffer(encoder, buffer.data());
         for (int k = 0; k < n; ++k) out.push_back((static_cast<float>(buffer[static_cast<size_t>(k)]) - 128.0f) / 128.0f * gain * 2);
         ltc_encoder_inc_timecode(encoder);
     }
