@@ -46,7 +46,23 @@ std::mutex scanMutex;  // one rescan at a time
 std::mutex watchMutex;
 std::condition_variable watchWake;
 bool watchStop = false;
-std::thread watchThread;
+
+// The watcher's thread; a program or test that ends without shutting the MIDI system down still
+// stops and joins it at exit (a joinable thread destroyed would end the process).
+struct EndpointWatchThread {
+    std::thread thread;
+    void Stop() {
+        if (!thread.joinable()) return;
+        {
+            std::lock_guard lock(watchMutex);
+            watchStop = true;
+        }
+        watchWake.notify_all();
+        thread.join();
+    }
+    ~EndpointWatchThread() { Stop(); }
+};
+EndpointWatchThread watchThread;
 
 std::shared_ptr<midi::MidiClient> Client() {
     std::lock_guard lock(clientMutex);
@@ -146,21 +162,14 @@ short InitOSXCoreMidiWith(midi::MidiBackendKind kind) {
         std::lock_guard lock(watchMutex);
         watchStop = false;
     }
-    watchThread = std::thread(WatchEndpoints);
+    watchThread.thread = std::thread(WatchEndpoints);
     return 0;
 }
 
 short InitOSXCoreMidi() { return InitOSXCoreMidiWith(ChosenBackend()); }
 
 void ShutDownOSXCoreMidi() {
-    if (watchThread.joinable()) {
-        {
-            std::lock_guard lock(watchMutex);
-            watchStop = true;
-        }
-        watchWake.notify_all();
-        watchThread.join();
-    }
+    watchThread.Stop();
     std::shared_ptr<midi::MidiClient> old;
     {
         std::lock_guard lock(clientMutex);
