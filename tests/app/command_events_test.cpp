@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <chrono>
 #include <filesystem>
 #include <iterator>
 #include <string>
@@ -251,13 +252,21 @@ TEST_F(FileDialogs, AChoiceGivesGoodAndTheFullPathCancelLeavesTheReply) {
     EXPECT_EQ(gKinds.size(), std::size(cases));
 }
 
-TEST_F(FileDialogs, AQuitWithSaveWritesTheChosenShowFileAndQuits) {
+TEST_F(FileDialogs, AQuitWithSaveWritesTheOpenShowToItsOwnFileWithoutAskingAndQuits) {
     SetFileDialogScript(&ScriptedChoice);
-    EXPECT_EQ(Ask("aevt odoc " + Shows() + "/show-v1.show"), "0 1 loaded");
+    const std::filesystem::path show = dir_.path() / "open.show";
+    std::filesystem::copy_file(Shows() + "/show-v1.show", show);
+    EXPECT_EQ(Ask("aevt odoc " + show.string()), "0 1 loaded");
+    // Dated back, so that the save shows in the file's time.
+    const auto before = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    std::filesystem::last_write_time(show, before);
+    gKinds.clear();
     gChoose = true;
-    gChosenPath = (dir_.path() / "saved.show").string();
+    gChosenPath = (dir_.path() / "elsewhere.show").string();
     EXPECT_EQ(Ask("reqd quit yes "), "0 quitting");
-    EXPECT_TRUE(std::filesystem::exists(gChosenPath)) << "the show was saved where the user chose";
+    EXPECT_TRUE(gKinds.empty()) << "no file chooser for a show that has its file";
+    EXPECT_FALSE(std::filesystem::exists(gChosenPath));
+    EXPECT_GT(std::filesystem::last_write_time(show), before) << "the show was saved to its own file";
     EXPECT_TRUE(ApplicationQuitRequested());
 }
 
