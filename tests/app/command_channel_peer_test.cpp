@@ -70,7 +70,8 @@ int CountColour(const std::string& pixels, const XWindow& w, uint32_t colour) {
 TEST(CommandChannelPeer, SocatRunsAPresetAndQuitsTheProgramUnderX) {
     if (std::system("(command -v socat && command -v Xvfb && command -v xwd && command -v xwininfo && command -v xdotool) >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "socat, Xvfb, xwd, xwininfo or xdotool is not installed";
-    orvtest::Xvfb x("1024x768x24");
+    // A screen the first windows fit on side by side, so that each one is seen whole.
+    orvtest::Xvfb x("1920x1080x24");
     ASSERT_TRUE(x.ready());
     orvtest::TempDir dir;
     const auto app = dir.path() / "app";
@@ -108,7 +109,7 @@ TEST(CommandChannelPeer, SocatRunsAPresetAndQuitsTheProgramUnderX) {
                     if (splash.viewable && CountColour(pixels, splash, 0x646464) > 20000 &&
                         CountColour(pixels, splash, 0xFFFFFF) > 5000)
                         splashSeen = true;
-                    if (status.viewable && CountColour(pixels, status, 0xD7D7D7) > 50000) statusSeen = true;
+                    if (status.viewable && CountColour(pixels, status, 0xE6E6E6) > 50000) statusSeen = true;
                 }
             }
         }
