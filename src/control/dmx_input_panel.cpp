@@ -6,6 +6,7 @@
 
 #include "control/dmx_input_device.h"
 #include "control/dmx_registry.h"
+#include "control/panel_row_drawing.h"
 #include "devices/framework/device_table.h"
 #include "platform/toolbox/toolbox.h"
 #include "shell/fonts.h"
@@ -20,11 +21,8 @@ namespace orv {
 
 namespace {
 
-constexpr uint32_t kTextColour = 0xFFFFFFFF;
-constexpr uint32_t kSelectedTextColour = 0xFFC8C8FF;
-constexpr uint32_t kPaneGround = 0xFF125BFF;
-constexpr uint32_t kLampLit = 0xFF38DC50;
-constexpr uint32_t kLampUnlit = 0xFF1E2A1E;
+using namespace panel_row;
+
 constexpr short kSourceMenuID = 2336;
 constexpr short kPersonalityMenuID = 2337;
 
@@ -34,24 +32,6 @@ enum : short { kItemChannel = 1, kItemPersonality = 2, kItemSource = 3, kItemInd
 short currentEdit = 0;
 
 bool SlotInUse(short slot) { return slot >= 0 && slot < GetNumDMXInputs(); }
-
-void Text(short font, const std::string& text, const Rect& pane, short dh, uint32_t colour) {
-    if (text.empty()) return;
-    SetDFont(font);
-    Rect at = pane;
-    at.left = static_cast<short>(at.left + dh);
-    at.top = static_cast<short>(pane.bottom - 2);  // the baseline
-    DrawGenText(0, text.c_str(), &at, colour, colour, 0, 0);
-}
-
-// Pops a menu up under a pane of the current port; the chosen item (from 1) or 0.
-short PopUnder(platform::Menu& menu, const Rect& pane, short current) {
-    platform::Port* port = platform::CurrentPort();
-    platform::Window* w = port ? port->Owner() : nullptr;
-    if (w == nullptr || menu.items.empty()) return 0;
-    const long chosen = platform::TrackPopUpMenu(menu, w->ToGlobal(Point{pane.bottom, pane.left}), current);
-    return static_cast<short>((chosen >> 16) == menu.id ? chosen & 0xFFFF : 0);
-}
 
 void ChooseSource(short slot, const Rect& pane) {
     DMX_INPUT_SLOT& s = TheDMXInputs[static_cast<size_t>(slot)];
@@ -126,16 +106,7 @@ short SwitchButton(short message, short code, const UBMessage& m) {
         return 0;
     case 5: return on ? 1 : 0;
     case 4:
-        if (m.rect == nullptr) return 0;
-        if (code == kItemLamp) {
-            Rect r = *m.rect;
-            EraseCRect(&r, 0, on ? kLampLit : kLampUnlit);
-            FrameColourRect(&r, 1, 0xFF000000);
-        } else {
-            Rect r = *m.rect;
-            EraseCRect(&r, 0, kPaneGround);
-            Text(31, on ? "On" : "Off", *m.rect, 3, kTextColour);
-        }
+        if (m.rect != nullptr) DrawSwitchOrLamp(code == kItemLamp, on, *m.rect);
         return 0;
     default: return 0;
     }
@@ -156,38 +127,13 @@ short SlotButton(short message, short code, const UBMessage& m) {
         SaveDevicePreferencesNow(kDMXInputDevice);
         return 1;  // handled: no tracking
     }
-    case 3:
-        if (m.rect != nullptr) {
-            Rect r = *m.rect;
-            EraseCRect(&r, 0, kPaneGround);
-        }
-        return 0;
+    case 3: return DrawValuePane(message, m, {});
     case 4: {
-        if (m.rect == nullptr) return 0;
-        Rect r = *m.rect;
-        EraseCRect(&r, 0, kPaneGround);
         const DMX_INPUT_PANEL_TEXTS t = DMXInputPanelTexts(currentEdit);
-        const std::string& text = code == kItemChannel ? t.channel : code == kItemPersonality ? t.personality : t.source;
-        Text(68, text, *m.rect, 3, m.selected ? kSelectedTextColour : kTextColour);
-        return 0;
+        return DrawValuePane(message, m, code == kItemChannel ? t.channel : code == kItemPersonality ? t.personality : t.source);
     }
     default: return 0;
     }
-}
-
-BUTTON_DEF Custom(short code, UBCallback callback, uint32_t extra = 0) {
-    BUTTON_DEF b;
-    b.code = code;
-    b.callback = callback;
-    b.flags = kUBCustomDraw | kUBNoErase | extra;
-    return b;
-}
-
-USERPICT_DEF Picture(short id, short code) {
-    USERPICT_DEF d;
-    d.picture = d.selectedPicture = id;
-    d.code = code;
-    return d;
 }
 
 USERPICT_DEF gSlotPicture = Picture(kDMXInputPicture, kItemPicture);

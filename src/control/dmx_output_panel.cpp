@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "control/dmx_output_device.h"
+#include "control/panel_row_drawing.h"
 #include "platform/toolbox/toolbox.h"
 #include "shell/fonts.h"
 #include "shell/window/ButtonPanes.h"
@@ -21,11 +22,8 @@ namespace orv {
 
 namespace {
 
-constexpr uint32_t kTextColour = 0xFFFFFFFF;
-constexpr uint32_t kSelectedTextColour = 0xFFC8C8FF;
-constexpr uint32_t kPaneGround = 0xFF125BFF;
-constexpr uint32_t kLampLit = 0xFF38DC50;
-constexpr uint32_t kLampUnlit = 0xFF1E2A1E;
+using namespace panel_row;
+
 constexpr short kUniverseMenuID = 2336;
 
 enum : short { kItemAddress = 1, kItemPersonality = 2, kItemUniverse = 3, kItemIndex = 4, kItemSwitch = 5, kItemLamp = 6,
@@ -34,15 +32,6 @@ enum : short { kItemAddress = 1, kItemPersonality = 2, kItemUniverse = 3, kItemI
 short currentEdit = 0;
 
 bool UnitInUse(short unit) { return unit >= 0 && unit < GetNumDMXOutputs(); }
-
-void Text(short font, const std::string& text, const Rect& pane, short dh, uint32_t colour) {
-    if (text.empty()) return;
-    SetDFont(font);
-    Rect at = pane;
-    at.left = static_cast<short>(at.left + dh);
-    at.top = static_cast<short>(pane.bottom - 2);  // the baseline
-    DrawGenText(0, text.c_str(), &at, colour, colour, 0, 0);
-}
 
 // The output universe: the node is asked to poll, and after a short wait for its replies the
 // menu of universes 0 to 49 pops up under the pane.
@@ -62,11 +51,7 @@ void ChooseUniverse(short unit, const Rect& pane) {
         menu.items.push_back(d);
         if (i.checked) current = static_cast<short>(menu.items.size());
     }
-    platform::Port* port = platform::CurrentPort();
-    platform::Window* w = port ? port->Owner() : nullptr;
-    if (w == nullptr) return;
-    const long chosen = platform::TrackPopUpMenu(menu, w->ToGlobal(Point{pane.bottom, pane.left}), current);
-    const short item = static_cast<short>((chosen >> 16) == menu.id ? chosen & 0xFFFF : 0);
+    const short item = PopUnder(menu, pane, current);
     if (item <= 0 || item > static_cast<short>(menu.items.size())) return;
     DMXOutputUniverseChosen(unit, menu.items[static_cast<size_t>(item - 1)].refCon);
 }
@@ -93,18 +78,9 @@ short SwitchButton(short message, short code, const UBMessage& m) {
         if (code == kItemSwitch) DMXOutputSwitchClicked(currentEdit);
         return 0;
     case 5: return on ? 1 : 0;
-    case 4: {
-        if (m.rect == nullptr) return 0;
-        Rect r = *m.rect;
-        if (code == kItemLamp) {
-            EraseCRect(&r, 0, on ? kLampLit : kLampUnlit);
-            FrameColourRect(&r, 1, 0xFF000000);
-        } else {
-            EraseCRect(&r, 0, kPaneGround);
-            Text(31, on ? "On" : "Off", *m.rect, 3, kTextColour);
-        }
+    case 4:
+        if (m.rect != nullptr) DrawSwitchOrLamp(code == kItemLamp, on, *m.rect);
         return 0;
-    }
     default: return 0;
     }
 }
@@ -122,36 +98,10 @@ short UnitButton(short message, short code, const UBMessage& m) {
         SaveDevicePreferencesNow(kDMXOutputDevice);
         return 1;  // handled: no tracking
     }
-    case 3:
-        if (m.rect != nullptr) {
-            Rect r = *m.rect;
-            EraseCRect(&r, 0, kPaneGround);
-        }
-        return 0;
-    case 4: {
-        if (m.rect == nullptr) return 0;
-        Rect r = *m.rect;
-        EraseCRect(&r, 0, kPaneGround);
-        Text(68, DMXOutputPaneText(currentEdit, code), *m.rect, 3, m.selected ? kSelectedTextColour : kTextColour);
-        return 0;
-    }
+    case 3: return DrawValuePane(message, m, {});
+    case 4: return DrawValuePane(message, m, DMXOutputPaneText(currentEdit, code));
     default: return 0;
     }
-}
-
-BUTTON_DEF Custom(short code, UBCallback callback, uint32_t extra = 0) {
-    BUTTON_DEF b;
-    b.code = code;
-    b.callback = callback;
-    b.flags = kUBCustomDraw | kUBNoErase | extra;
-    return b;
-}
-
-USERPICT_DEF Picture(short id, short code) {
-    USERPICT_DEF d;
-    d.picture = d.selectedPicture = id;
-    d.code = code;
-    return d;
 }
 
 USERPICT_DEF gUnitPicture = Picture(kDMXOutputPicture, kItemPicture);
