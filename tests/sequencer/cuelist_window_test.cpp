@@ -369,6 +369,32 @@ TEST_F(CueListsWindow, TheTimelineFlagSwapsTheGridForTheTimelineWithinOneTick) {
     EXPECT_GE(grid.top, 0);
 }
 
+// The values of the button bar (the current list in the "CueList" box, the clock source in the
+// "Clock" box) and the timeline's start time are light text on their dark grounds: they were
+// drawn in a colour index past the palette, which came out black on black.
+TEST_F(CueListsWindow, ButtonBarValuesAndTheTimelineStartAreReadable) {
+    auto lightPixels = [&](short item, short fromLeft) {
+        Rect r;
+        WDGetDialogItemRect(wd->dialog, item, &r);
+        int light = 0;
+        for (short v = r.top; v < r.bottom; ++v)
+            for (short h = static_cast<short>(r.left + fromLeft); h < r.right; ++h) {
+                const uint32_t c = wd->dialog->GetPort().PixelAt(h, v);
+                light += ((c >> 16 & 0xFF) + (c >> 8 & 0xFF) + (c & 0xFF)) > 3 * 160;
+            }
+        return light;
+    };
+    WDWindowRedraw(wd);
+    Pump();
+    EXPECT_GE(lightPixels(13, 40), 20) << "the list's number and name after \"CueList\"";
+    EXPECT_GE(lightPixels(1, 40), 20) << "the clock source after \"Clock\"";
+    list->Flags |= kTrackShowTimeline;
+    CueWindowThread(0);
+    WDWindowRedraw(wd);
+    Pump();
+    EXPECT_GE(lightPixels(26, 0), 20) << "the timeline's start time";
+}
+
 TEST_F(CueListsWindow, DraggingATimelineBoxMovesTheSelectedCues) {
     list->Flags |= kTrackShowTimeline;
     CueWindowThread(0);
