@@ -54,8 +54,8 @@ const char* CommandViewText(GRID_ITEM* cell, short column, uint8_t*) {
     }
     const short line = pane && d->lineHeight > 0 ? d->lineHeight : static_cast<short>(c.bottom - c.top);
     const short baseline = static_cast<short>(c.top + (line > 0 ? line : 17) - (pane ? 4 : 2));
-    // The data browser's rows are light: its texts are dark.
-    const uint32_t ink = pane ? 0 : 1;
+    // Both lists' rows are light grey: their texts are black (white texts could not be read).
+    const uint32_t ink = 1;
     switch (column) {
     case 1: {
         const short size = static_cast<short>(std::min<int>(20, c.bottom - c.top));
@@ -63,7 +63,8 @@ const char* CommandViewText(GRID_ITEM* cell, short column, uint8_t*) {
         DrawColourIcon(ControlPanelOnOffIcon(node), &icon, 0);
         std::string text = ControlPanelCellText(node, 1);
         if (!pane && text.empty()) text = node->count > 0 ? "On" : "Off";
-        Draw(16, text, c, baseline, static_cast<short>(c.left + size + 2), ink);
+        // The count starts clear of the check box.
+        Draw(16, text, c, baseline, static_cast<short>(c.left + size + 4), ink);
         break;
     }
     case 3: Draw(32, ControlPanelCellText(node, 3), c, baseline, static_cast<short>(c.left + 4), ink); break;
