@@ -30,13 +30,19 @@ short TestWindowViewSelectionFlags(short op, GRID_ITEM* item) {
 
 short PreferencesViewMessages(short, const GRID_MESSAGE&) { return 0; }
 
+// Draws a cell's text from `left` on the baseline, cut at the cell's right edge: a long name or
+// help text stops at its column instead of running over the next column's text.
 void Draw(short font, const std::string& text, const Rect& cell, short baseline, short left, uint32_t colour = 0) {
     if (text.empty()) return;
+    platform::Port* port = platform::CurrentPort();
+    const platform::Region saved = port->Clip();
+    port->SetClipRect(platform::SectRects(saved.Bounds(), platform::MakeRect(cell.left, cell.top - 4, cell.right - 2, cell.bottom + 4)));
     SetDFont(font);
     Rect r = cell;
     r.left = left;
     r.top = baseline;
     DrawGenText(0, text.c_str(), &r, colour, 0, 0, 0);
+    port->SetClip(saved);
 }
 
 // Draws one cell. In the dialog's list pane the draw request gives the cell and its line; in a
