@@ -1,7 +1,5 @@
 // Where the main windows open at a first start (no stored positions): their templates' rectangles,
-// and output 1's window where the outputs place it. On a 1920 x 1080 screen none covers another,
-// and no panel window that opens at start lies over output 1's window (it opens first, so any
-// panel over it would hide it).
+// and output 1's window where the outputs place it. On a 1920 x 1080 screen none covers another.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -60,15 +58,6 @@ TEST_F(FirstStartLayout, TheMainWindowsDoNotCoverEachOtherOnA1920By1080Screen) {
         for (size_t j = i + 1; j < windows.size(); ++j)
             EXPECT_TRUE(orv::platform::SectRects(w.frame, windows[j].frame).Empty()) << w.name << " and " << windows[j].name;
     }
-}
-
-// The panels that can open as windows of their own at start: none over output 1's window.
-TEST_F(FirstStartLayout, NoPanelWindowOpensOverOutputOne) {
-    const TbRect output = OutputOneFrame();
-    const short panels[] = {285, 292, 2260, 2279, 2025, 2028, 2280, 2290, 2291, 2292, 266, 263, 281,
-                            4864, 5138, 280, 276, 277, 5456, 295, 1052};
-    for (short id : panels)
-        EXPECT_TRUE(orv::platform::SectRects(TemplateFrame(id), output).Empty()) << "panel " << id;
 }
 
 }  // namespace

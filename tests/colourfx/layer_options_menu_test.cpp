@@ -21,7 +21,6 @@ protected:
         ToolboxSettings s;
         s.backend = "offscreen";
         s.scriptedClock = true;
-        s.screenHeight = 1080;  // the whole menu fits below (300, 300), where the items are chosen
         InitToolbox(s);
     }
     void TearDown() override {

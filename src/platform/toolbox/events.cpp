@@ -1006,11 +1006,7 @@ long TrackMenuBar(TbPoint g) {
 }
 
 long TrackPopUpMenu(const Menu& m, TbPoint topLeft, short current) {
-    // Kept on the main screen: a long menu popped up low on the screen (the layer options from the
-    // HUD's layer page) moves up rather than leaving its last items out of reach.
-    OpenLevel open{&m, KeepOnScreen(PullDownRect(m, topLeft)), current};
-    State().lastPopUp = m;
-    State().lastPopUpRect = open.rect;
+    OpenLevel open{&m, PullDownRect(m, topLeft), current};
     std::unique_ptr<Port> overlay;
     ShowMenu(overlay, open);
     short shown = open.item;
