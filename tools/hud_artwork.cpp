@@ -190,27 +190,32 @@ void UvMap(cairo_t* c, int size, bool tracking) {
     }
 }
 
-// The transport's buttons: play forwards or backwards, rewind, stop, on a dark round plate.
+// The transport's button symbols: play forwards or backwards, rewind, stop. Opaque white on
+// transparent and filling the picture: the page draws them 10 texels wide in a dark tint on its light
+// button face, so the tint colours the symbol itself and nothing round it.
 void TransportButton(cairo_t* c, int size, int kind) {
     const double m = size / 2.0;
-    cairo_arc(c, m, m, m - 1, 0, 2 * M_PI);
-    VerticalGradient(c, size, {0.36, 0.38, 0.45}, {0.12, 0.13, 0.17});
-    cairo_fill_preserve(c);
-    Stroke(c, {0.6, 0.63, 0.7}, 1);
-    const Colour k{0.92, 0.94, 1.0};
-    const double r = size * 0.24;
+    const double r = size * 0.40;
+    const Colour k{1, 1, 1};
     switch (kind) {
-        case 0: Arrow(c, size, size, 0, k); break;
-        case 1: Arrow(c, size, size, M_PI, k); break;
-        case 2:
-            cairo_rectangle(c, m - r, m - r, 3, 2 * r);
+        case 0:
+        case 1:
+            cairo_save(c);
+            cairo_translate(c, m, m);
+            if (kind == 1) cairo_scale(c, -1, 1);
+            cairo_move_to(c, r, 0), cairo_line_to(c, -r * 0.75, -r), cairo_line_to(c, -r * 0.75, r);
+            cairo_close_path(c);
+            cairo_restore(c);
             Fill(c, k);
-            cairo_move_to(c, m - r + 3, m), cairo_line_to(c, m + r, m - r), cairo_line_to(c, m + r, m + r);
+            break;
+        case 2:  // a bar at the left edge, then a triangle pointing at it
+            cairo_rectangle(c, m - r, m - r, size * 0.18, 2 * r);
+            cairo_move_to(c, m - r + size * 0.18, m), cairo_line_to(c, m + r, m - r), cairo_line_to(c, m + r, m + r);
             cairo_close_path(c);
             Fill(c, k);
             break;
         default:
-            cairo_rectangle(c, m - r * 0.8, m - r * 0.8, 1.6 * r, 1.6 * r);
+            cairo_rectangle(c, m - r * 0.85, m - r * 0.85, 1.7 * r, 1.7 * r);
             Fill(c, k);
     }
 }

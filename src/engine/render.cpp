@@ -472,8 +472,8 @@ bool SetupGLContexts() {
         desc.width = o.bufferRect.width > 0 ? o.bufferRect.width : 1;
         desc.height = o.bufferRect.height > 0 ? o.bufferRect.height : 1;
         desc.screen = o.port.screen;
-        desc.x = o.bounds.left;
-        desc.y = o.bounds.top;
+        desc.x = o.bounds.left + (o.port.fullScreen ? 0 : o.port.windowLeft);
+        desc.y = o.bounds.top + (o.port.fullScreen ? 0 : o.port.windowTop);
         desc.fullScreen = o.port.fullScreen;
         desc.title = o.port.title ? o.port.title : "";
         o.context = platform::GlContext::Create(textureUploadContext.get(), desc, &err);
@@ -510,8 +510,8 @@ void CheckForChangeInGLContext(ONEGLOUTPUT* o) {
         desc.width = o->bufferRect.width;
         desc.height = o->bufferRect.height;
         desc.screen = o->port.screen;
-        desc.x = o->bounds.left;
-        desc.y = o->bounds.top;
+        desc.x = o->bounds.left + (o->port.fullScreen ? 0 : o->port.windowLeft);
+        desc.y = o->bounds.top + (o->port.fullScreen ? 0 : o->port.windowTop);
         desc.fullScreen = o->port.fullScreen;
         o->context->MoveTo(desc);
         o->context->MakeCurrent();

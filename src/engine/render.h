@@ -28,6 +28,8 @@ class TickClock;
 struct ORV_PORT {
     int32_t screen = -1;
     ORV_RECT16 bounds{0, 0, 360, 640};
+    // Where a windowed output's window opens on its screen (the drawing keeps its own origin).
+    int16_t windowLeft = 0, windowTop = 0;
     bool fullScreen = false;
     const char* title = "";
 };

@@ -96,6 +96,10 @@ ORV_PORT GetOrvaneIIIPreviewWindowPtrForStage(int16_t output) {
     const bool window = platform::CurrentGlBackend() == platform::GlBackend::Window && s.outputType.load() != 0;
     port.screen = window ? 0 : -1;
     port.bounds = {0, 0, 360, 640};
+    // Output 1's window opens under the devices window, beside the cue lists, where the first
+    // windows leave it uncovered on a 1920 x 1080 screen; the others cascade from there.
+    port.windowLeft = static_cast<int16_t>(8 + 24 * output);
+    port.windowTop = static_cast<int16_t>(566 + 24 * output);
     return port;
 }
 

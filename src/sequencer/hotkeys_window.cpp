@@ -137,8 +137,13 @@ BUTTON_DEF Selector(short item) {
     BUTTON_DEF b;
     b.code = item;
     b.callback = SelectorMessages;
-    b.flags = kUBAskSelected | kUBAskLabel | kUBHoverHilite | kUBInvalAfterClick;
+    b.flags = kUBAskSelected | kUBAskLabel | kUBHoverHilite | kUBInvalAfterClick | kUBTextColour;
     b.font = 31;
+    // A filled box: the other patches dark with white text, the selected one light grey with black
+    // text. The plain look showed the selected patch's text white on the white window ground.
+    b.style = 9;
+    b.textColour = 0;
+    b.selectedTextColour = 1;
     return b;
 }
 std::array<BUTTON_DEF, kSelectorCount> gSelectors = {Selector(9), Selector(10), Selector(11), Selector(12)};

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace orv {
 
@@ -15,6 +16,10 @@ struct FILE_DIALOG_REPLY {
 
 enum FileDialogKind { kFileDialogOpen, kFileDialogFolder, kFileDialogSave };
 
+// The rows the file dialog lists for a folder: its folders (names ending in "/") then, unless a
+// folder is being chosen, its files; each group sorted without regard to case, hidden entries
+// (names starting with ".") left out. Empty for a folder that cannot be read.
+std::vector<std::string> FileDialogFolderRows(const std::string& folder, FileDialogKind kind);
 short DoOpenDocument(FILE_DIALOG_REPLY* reply);
 short DoChooseFolder(FILE_DIALOG_REPLY* reply);
 short MySaveDocument(FILE_DIALOG_REPLY* reply);

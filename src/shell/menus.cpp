@@ -399,12 +399,22 @@ void DrawOrvaneInfo(DialogPtr dialog, short item) {
 
 void SetUpAboutDialogInfo(DialogPtr dialog, short item) { DrawOrvaneInfo(dialog, item); }
 
-void DoAboutDialog() {
-    if (!Toolbox()) return;
+DialogPtr OpenAboutDialog() {
+    if (!Toolbox()) return nullptr;
     DialogPtr d = LOADDIALOG(255, nullptr, -1);
-    if (d == nullptr) return;
+    if (d == nullptr) return nullptr;
+    // The information is the user item's drawing: it is drawn again whenever the dialog is
+    // (drawn once before the modal loop, the loop's first update erased it to a blank box).
+    if (platform::DialogItem* info = d->Item(4); info != nullptr && info->kind == platform::ItemKind::kUser)
+        info->userDraw = [](platform::Window* w, short item) { DrawOrvaneInfo(w, item); };
     d->Show();
     d->Select();
+    return d;
+}
+
+void DoAboutDialog() {
+    DialogPtr d = OpenAboutDialog();
+    if (d == nullptr) return;
     for (;;) {
         DrawOrvaneInfo(d, 4);
         const short hit = RunDialogModal(d, nullptr);

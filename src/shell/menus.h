@@ -78,6 +78,8 @@ void SetEditMenuText(short flags, const char* text);
 void enable(platform::Menu* menu, short item, bool flag);
 void DoFileMenu(short item);
 void DoAboutDialog();
+// The about box loaded and shown, its information drawn with the dialog; null without it.
+DialogPtr OpenAboutDialog();
 // Draws the application's name, version and build date into user item `item` of the about box
 // or the splash.
 void SetUpAboutDialogInfo(DialogPtr dialog, short item);

@@ -257,6 +257,12 @@ TEST_F(FirstWaveWindowsPeer, ShowDeviceSetupListsThePanelKindsWithTheirCheckBoxe
     // The buttons along the bottom: the OK button's frame is dark (template 520,400 to 600,424).
     EXPECT_GE(DarkRuns(shot, Box{dialog.box.x + 520, dialog.box.y + 396, 80, 32}, 1), 2);
     EXPECT_GT(DistinctColours(shot, Box{dialog.box.x + 120, dialog.box.y + 40, 480, 300}), 4) << "the rows' texts";
+    // The rows are light: their texts are dark, a line of dark ink in the Name column for each kind
+    // (white texts on the light grey could not be read).
+    EXPECT_GE(DarkRuns(shot, Box{dialog.box.x + 112, dialog.box.y + 40, 110, 340}, 5), 10) << "the kinds' names";
+    // The unit counts ("1 Device", "4 Devices") between the check boxes and the Name column,
+    // clear of the boxes: a run of dark text for each kind the demo turns on.
+    EXPECT_GE(DarkRuns(shot, Box{dialog.box.x + 40, dialog.box.y + 40, 60, 340}, 5), 8) << "the unit counts";
 
     // Cancel (template 420,400 to 500,424) closes it.
     Xdo("mousemove " + std::to_string(dialog.box.x + 460) + " " + std::to_string(dialog.box.y + 412) + " click 1");

@@ -48,6 +48,8 @@ std::string& CapturedTitle() {
 
 class LibraryWindowPanes : public orvtest::ToolkitTest {
 protected:
+    // The library window opens where its template places it on a 1920 x 1080 screen.
+    LibraryWindowPanes() { screenWidth = 1920, screenHeight = 1080; }
     void SetUp() override {
         ToolkitTest::SetUp();
         RegisterShell();

@@ -2,6 +2,7 @@
 // it opens on a loaded show's list, rows are selected and edited in place, rows and cues are
 // dropped, the timeline replaces the grid and its boxes are dragged, and the edits are saved.
 #include <algorithm>
+#include <map>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -373,6 +374,32 @@ TEST_F(CueListsWindow, TheTimelineFlagSwapsTheGridForTheTimelineWithinOneTick) {
     EXPECT_GE(grid.top, 0);
 }
 
+// The values of the button bar (the current list in the "CueList" box, the clock source in the
+// "Clock" box) and the timeline's start time are light text on their dark grounds: they were
+// drawn in a colour index past the palette, which came out black on black.
+TEST_F(CueListsWindow, ButtonBarValuesAndTheTimelineStartAreReadable) {
+    auto lightPixels = [&](short item, short fromLeft) {
+        Rect r;
+        WDGetDialogItemRect(wd->dialog, item, &r);
+        int light = 0;
+        for (short v = r.top; v < r.bottom; ++v)
+            for (short h = static_cast<short>(r.left + fromLeft); h < r.right; ++h) {
+                const uint32_t c = wd->dialog->GetPort().PixelAt(h, v);
+                light += ((c >> 16 & 0xFF) + (c >> 8 & 0xFF) + (c & 0xFF)) > 3 * 160;
+            }
+        return light;
+    };
+    WDWindowRedraw(wd);
+    Pump();
+    EXPECT_GE(lightPixels(13, 40), 20) << "the list's number and name after \"CueList\"";
+    EXPECT_GE(lightPixels(1, 40), 20) << "the clock source after \"Clock\"";
+    list->Flags |= kTrackShowTimeline;
+    CueWindowThread(0);
+    WDWindowRedraw(wd);
+    Pump();
+    EXPECT_GE(lightPixels(26, 0), 20) << "the timeline's start time";
+}
+
 TEST_F(CueListsWindow, DraggingATimelineBoxMovesTheSelectedCues) {
     list->Flags |= kTrackShowTimeline;
     CueWindowThread(0);
@@ -524,6 +551,40 @@ TEST_F(CueListsWindow, ACueDroppedOnTheTimelineTakesTheTimeUnderTheMouse) {
     other.stage = 4;
     EventRecord e{};
     EXPECT_EQ(PaneMethods[14].ReceiveDrag(pane, &e, &other), 0) << "only cues are dropped on the timeline";
+}
+
+// The Hot keys window's patch selectors show each patch's number and name; the selected one
+// stands out (a light box, dark text) among the others (dark boxes, light text).
+TEST_F(CueListsWindow, EveryPatchSelectorShowsItsTextAndTheSelectedOneStandsOut) {
+    ClearKeyPatchesForTests();
+    MakeKeyboardControlWindow();
+    OpenHotKeysWindow();
+    WINDOWDEF* keys = GetHotKeysWindowDef();
+    ASSERT_NE(keys->dialog, nullptr);
+    WDWindowRedraw(keys);
+    Pump();
+    auto brightness = [&](short h, short v) {
+        const uint32_t c = keys->dialog->GetPort().PixelAt(h, v);
+        return static_cast<int>((c >> 16 & 0xFF) + (c >> 8 & 0xFF) + (c & 0xFF)) / 3;
+    };
+    for (short item = 9; item <= 12; ++item) {
+        Rect r;
+        WDGetDialogItemRect(keys->dialog, item, &r);
+        const bool selected = PatchSelected(5, item) != 0;
+        // The ground is the commonest level of the box; the text is what differs from it by far.
+        std::map<int, int> levels;
+        for (short v = static_cast<short>(r.top + 2); v < r.bottom - 2; ++v)
+            for (short h = static_cast<short>(r.left + 2); h < r.right - 2; ++h) levels[brightness(h, v) / 16]++;
+        int ground = 0, most = 0;
+        for (const auto& [level, count] : levels)
+            if (count > most) most = count, ground = level * 16;
+        int text = 0;
+        for (const auto& [level, count] : levels) text += std::abs(level * 16 - ground) >= 96 ? count : 0;
+        EXPECT_GE(text, 15) << "selector " << item << " shows its text";
+        if (selected) EXPECT_GT(ground, 140) << "the selected patch's box is light";
+        else EXPECT_LT(ground, 100) << "selector " << item << " is dark";
+    }
+    EXPECT_NE(PatchSelected(5, 9), 0) << "the first patch is selected at start";
 }
 
 TEST_F(CueListsWindow, AHotKeyIsClickedToEditItsCueInTheKeyEditDialog) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/seam.h"
+#include "shell/menus.h"
 #include "shell/register.h"
 #include "shell/window/GenDrawing.h"
 #include "shell/window/Menus.h"
@@ -419,6 +420,44 @@ TEST_F(PopUpPaneTest, ClickMessageAndMissingMenu) {
     EXPECT_EQ(b.menu, nullptr);
     ClickPane(2, Point{700, 900});
     EXPECT_TRUE(gPopUpTold.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The about box: its information (the grey box with the name, build and version lines) is part
+// of the dialog's drawing, so every update of the dialog shows it; before, it was drawn once ahead
+// of the modal loop and the loop's first update left a blank box.
+class AboutBox : public orvtest::ToolkitTest {
+protected:
+    void SetUp() override {
+        ToolkitTest::SetUp();
+        RegisterShell();
+    }
+    void TearDown() override {
+        ResetAllSeams();
+        ToolkitTest::TearDown();
+    }
+};
+
+TEST_F(AboutBox, ItsInformationIsDrawnWithTheDialog) {
+    DialogPtr d = OpenAboutDialog();
+    ASSERT_NE(d, nullptr);
+    ASSERT_NE(d->Item(4), nullptr);
+    const Rect r = d->Item(4)->rect;
+    d->GetPort().FillRect(r, 0xFFFFFF);  // what an erase before the update leaves
+    platform::DrawDialogItems(d);
+    int grey = 0, white = 0;
+    for (short v = r.top; v < r.bottom; ++v)
+        for (short h = r.left; h < r.right; ++h) {
+            const uint32_t c = d->GetPort().PixelAt(h, v) & 0xFFFFFF;
+            grey += c == 0x646464;
+            white += (c >> 16 & 0xFF) > 190 && (c >> 8 & 0xFF) > 190 && (c & 0xFF) > 190;
+        }
+    EXPECT_GT(grey, r.Width() * r.Height() / 2) << "the grey ground of the information";
+    EXPECT_GT(white, 30) << "its lines of text";
+    platform::DisposeToolboxWindow(d);
 }
 
 }  // namespace

@@ -57,10 +57,15 @@ inline void ScriptPressDragRelease(orv::Point press, orv::Point release, double 
 
 class ToolkitTest : public ::testing::Test {
 protected:
+    // The offscreen main screen; a fixture of windows that open where the shipped templates
+    // place them on the 1920 x 1080 screen they are laid out for sets it in its constructor.
+    int screenWidth = 1024, screenHeight = 768;
     void SetUp() override {
         orv::platform::ToolboxSettings s;
         s.backend = "offscreen";
         s.scriptedClock = true;
+        s.screenWidth = screenWidth;
+        s.screenHeight = screenHeight;
         orv::platform::InitToolbox(s);
         orv::platform::SetToolboxLogSink([this](const std::string& l) { logLines.push_back(l); });
         orv::platform::LoadUiResources((SourceDir() / "resources" / "ui").string());

@@ -30,13 +30,19 @@ short TestWindowViewSelectionFlags(short op, GRID_ITEM* item) {
 
 short PreferencesViewMessages(short, const GRID_MESSAGE&) { return 0; }
 
+// Draws a cell's text from `left` on the baseline, cut at the cell's right edge: a long name or
+// help text stops at its column instead of running over the next column's text.
 void Draw(short font, const std::string& text, const Rect& cell, short baseline, short left, uint32_t colour = 0) {
     if (text.empty()) return;
+    platform::Port* port = platform::CurrentPort();
+    const platform::Region saved = port->Clip();
+    port->SetClipRect(platform::SectRects(saved.Bounds(), platform::MakeRect(cell.left, cell.top - 4, cell.right - 2, cell.bottom + 4)));
     SetDFont(font);
     Rect r = cell;
     r.left = left;
     r.top = baseline;
     DrawGenText(0, text.c_str(), &r, colour, 0, 0, 0);
+    port->SetClip(saved);
 }
 
 // Draws one cell. In the dialog's list pane the draw request gives the cell and its line; in a
@@ -54,8 +60,8 @@ const char* CommandViewText(GRID_ITEM* cell, short column, uint8_t*) {
     }
     const short line = pane && d->lineHeight > 0 ? d->lineHeight : static_cast<short>(c.bottom - c.top);
     const short baseline = static_cast<short>(c.top + (line > 0 ? line : 17) - (pane ? 4 : 2));
-    // The data browser's rows are light: its texts are dark.
-    const uint32_t ink = pane ? 0 : 1;
+    // Both lists' rows are light grey: their texts are black (white texts could not be read).
+    const uint32_t ink = 1;
     switch (column) {
     case 1: {
         const short size = static_cast<short>(std::min<int>(20, c.bottom - c.top));
@@ -63,7 +69,8 @@ const char* CommandViewText(GRID_ITEM* cell, short column, uint8_t*) {
         DrawColourIcon(ControlPanelOnOffIcon(node), &icon, 0);
         std::string text = ControlPanelCellText(node, 1);
         if (!pane && text.empty()) text = node->count > 0 ? "On" : "Off";
-        Draw(16, text, c, baseline, static_cast<short>(c.left + size + 2), ink);
+        // The count starts clear of the check box.
+        Draw(16, text, c, baseline, static_cast<short>(c.left + size + 4), ink);
         break;
     }
     case 3: Draw(32, ControlPanelCellText(node, 3), c, baseline, static_cast<short>(c.left + 4), ink); break;

@@ -19,6 +19,7 @@ namespace {
 constexpr short kDeviceColumn = 1;
 constexpr short kColumnWidth = 780;  // wide enough for the widest panel (the IP port rows)
 constexpr uint32_t kUpdateTicks = 6;
+constexpr uint32_t kRowGround = 0xFFFFFF;  // the list's ground beside and below the panels
 
 GRID_COLUMN MakeDeviceColumn() {
     GRID_COLUMN c;
@@ -117,6 +118,9 @@ void RenderRow(const BRIX_DEVICE* e, const Rect& cell, const Rect& clip, platfor
     if (w <= 0 || h <= 0) return;
     const platform::Region saved = dest.Clip();
     dest.SetClipRect(platform::SectRects(clip, cell));
+    // The whole row first: right of a narrow panel the list would otherwise keep whatever a wider
+    // row left there before the list scrolled.
+    dest.FillRect(cell, kRowGround);
     dest.CopyFrom(port, platform::MakeRect(0, 0, w, h), platform::MakeRect(cell.left, cell.top, cell.left + w, cell.top + h));
     dest.SetClip(saved);
 }

@@ -201,6 +201,19 @@ bool ReadMovieVolume(const std::string& path, ONEGL_IMAGE_TEXTURE& row) {
     return false;
 }
 
+// Whether a texel of an aliased glyph is lit, from the smoothed rendering's coverage of the pixel
+// and of its four neighbours. More than half covered is lit; so is a pixel that is the crest of a
+// stroke across it (no neighbour on either side in one direction covers more, one covers less),
+// when it is covered at least a fifth. A thin stroke that falls between two pixel rows or columns
+// covers each less than half: a plain cut at one half drops it ("e" reads "c", "0" reads "C").
+bool AliasedTexel(int v, int left, int right, int up, int down) {
+    if (v >= 128) return true;
+    if (v < 48) return false;
+    const bool acrossColumns = v >= left && v >= right && (v > left || v > right);
+    const bool acrossRows = v >= up && v >= down && (v > up || v > down);
+    return acrossColumns || acrossRows;
+}
+
 // The character grid of the row's font: 16 by 16 cells of size + 5 by size + 8, character c in
 // column c mod 16 and row c / 16 with its baseline at the cell's bottom, white on transparent.
 void CreateCharacterGrid(ONEGL_IMAGE_TEXTURE& row, int16_t font) {
@@ -216,7 +229,7 @@ void CreateCharacterGrid(ONEGL_IMAGE_TEXTURE& row, int16_t font) {
     row.width = static_cast<int16_t>(16 * cell.width);
     row.height = static_cast<int16_t>(16 * cell.height);
     // White glyphs on black; each pixel's brightness becomes the alpha of a white texel (aliased
-    // fonts keep only the pixels more than half lit).
+    // fonts: whole texels, see AliasedTexel).
     platform::Port port(row.width, row.height);
     port.FillRect(platform::MakeRect(0, 0, row.width, row.height), 0x000000);
     cairo_t* cr = port.BeginVector();
@@ -236,14 +249,19 @@ void CreateCharacterGrid(ONEGL_IMAGE_TEXTURE& row, int16_t font) {
     else widths.fill(cell.width);
     for (size_t i = 0; i < widths.size(); ++i) row.advances[i] = widths[i];
     const bool smooth = row.flags & kInterfaceImageAdditive;
+    const auto lum = [&](int x, int y) -> int {
+        if (x < 0 || y < 0 || x >= row.width || y >= row.height) return 0;
+        const unsigned char* p = port.Data() + static_cast<size_t>(y) * port.Stride() + static_cast<size_t>(x) * 4;
+        return std::max({p[0], p[1], p[2]});
+    };
     row.pixels.resize(static_cast<size_t>(row.width) * row.height * 4);
     for (int y = 0; y < row.height; ++y)
         for (int x = 0; x < row.width; ++x) {
-            const unsigned char* p = port.Data() + static_cast<size_t>(y) * port.Stride() + static_cast<size_t>(x) * 4;
-            const uint8_t lum = std::max({p[0], p[1], p[2]});
             uint8_t* texel = row.pixels.data() + (static_cast<size_t>(y) * row.width + x) * 4;
             // Premultiplied, as a picture drawn with alpha is: additive text adds nothing outside the glyphs.
-            const uint8_t alpha = smooth ? lum : (lum >= 128 ? 255 : 0);
+            const int v = lum(x, y);
+            const uint8_t alpha = smooth ? static_cast<uint8_t>(v)
+                                         : (AliasedTexel(v, lum(x - 1, y), lum(x + 1, y), lum(x, y - 1), lum(x, y + 1)) ? 255 : 0);
             texel[0] = texel[1] = texel[2] = texel[3] = alpha;
         }
 }

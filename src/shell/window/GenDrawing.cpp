@@ -95,6 +95,9 @@ InterfaceKitButtonsSeam gInterfaceKitButtons;
 InterfaceKitButtonsSeam& InterfaceKitButtons() { return gInterfaceKitButtons; }
 
 uint32_t ColourCodeToRGB(uint32_t code) {
+    // An index past the palette (some texts of the cue-list windows ask for 97) draws in colour 0,
+    // the white of texts on the dark grounds: left as black it was text nobody could read.
+    if ((code >> 24) == 0 && code >= kColourPaletteSize) code = 0;
     RGBColor c;
     FHColourToRGB(code, &c);
     return (static_cast<uint32_t>(c.red >> 8) << 16) | (static_cast<uint32_t>(c.green >> 8) << 8) | (c.blue >> 8);

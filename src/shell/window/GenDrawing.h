@@ -16,7 +16,8 @@ struct CGRect {
     float x = 0, y = 0, width = 0, height = 0;
 };
 
-// Colour code to 0xRRGGBB (black for a code that is not a colour).
+// Colour code to 0xRRGGBB (white, colour 0, for an index past the palette; black for any other
+// code that is not a colour).
 uint32_t ColourCodeToRGB(uint32_t code);
 
 void SetQuickRect(Rect* r, short left, short top, short right, short bottom);

@@ -120,3 +120,32 @@ TEST_F(ShowDeviceSetup, CellHelpSaysWhatTheCellIsFor) {
     HidePopupHelp();
 }
 
+
+// A cell's text stops at its column's edge: a kind's long name drawn into a narrow Name cell of
+// the preferences' list leaves the next column (right of the cell) untouched.
+TEST_F(ShowDeviceSetup, CellTextsStayInsideTheirColumn) {
+    RegisterControlPanel(5139, 1, "Midi Out Notes/Controllers with a long name#Midi#Out", nullptr);
+    LoadControlPanelEnablePrefs();
+    GRID_VIEW* v = GetPreferencesView();
+    void* element = nullptr;
+    for (LISTNODE* n = GetFirstNode(GetEditableControlPanelsList()); n; n = GetNextNode(n))
+        if (std::string(static_cast<CONTROL_PANEL_NODE*>(n->element())->title).rfind("Midi Out", 0) == 0) element = n->element();
+    ASSERT_NE(element, nullptr);
+    platform::Port port(300, 40);
+    port.FillRect(port.Bounds(), 0xE0E0E0);
+    platform::PortSaver keep;
+    platform::SetCurrentPort(&port);
+    GRID_ITEM item;
+    item.element = element;
+    item.column = &v->columns[1];
+    item.cellRect = platform::MakeRect(40, 10, 140, 27);  // the list widens it by 10 and 12: text from 50 to 128
+    v->columns[1].cell(&item, 3, nullptr);
+    int inside = 0, beyond = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 300; ++x) {
+            const uint32_t c = port.PixelAt(x, y);
+            if (((c >> 16 & 0xFF) + (c >> 8 & 0xFF) + (c & 0xFF)) < 3 * 150) (x < 140 ? inside : beyond)++;
+        }
+    EXPECT_GT(inside, 20) << "the name is drawn";
+    EXPECT_EQ(beyond, 0) << "nothing of it past the cell";
+}

@@ -17,6 +17,7 @@
 #include "shell/window/ButtonPanes.h"
 #include "shell/window/GenDrawing.h"
 #include "shell/window/GridList.h"
+#include "shell/window/GridListSimple.h"
 #include "support/toolkit_fixture.h"
 
 using namespace orv;
@@ -173,6 +174,50 @@ TEST_F(DevicesWindow, EveryInstanceHasARowDrawnForItsUnit) {
     EXPECT_FALSE(Window()->Visible());
     DoWindowMenu(found);
     EXPECT_TRUE(Window()->Visible());
+}
+
+// A row is drawn whole: beside its panel the row shows the list's ground again, whatever was
+// there before (after a scroll, the pieces of a wider row that had been at that place).
+TEST_F(DevicesWindow, ARowLeavesNoPiecesOfWhatWasDrawnBeforeBesideItsPanel) {
+    RegisterProbe();
+    ASSERT_EQ(OpenBrixCommandsWindow(), 1);
+    Pump();
+    UpdateDisplayedBrixCommands();
+    const Rect rows = Rows();
+    Window()->GetPort().FillRect(rows, 0xC02020);  // what a wider row had left here
+    UpdateDisplayedBrixCommands();
+    EXPECT_EQ(Pixel(rows.left + 10, rows.top + 10), UnitColour(0));
+    EXPECT_EQ(Pixel(rows.left + 200, rows.top + 10), 0xFFFFFFu) << "beside the first row's panel";
+    EXPECT_EQ(Pixel(rows.right - 2, rows.top + kPanelHeight + 10), 0xFFFFFFu) << "beside the second row's panel";
+}
+
+// More rows than the window holds: paging down ends with the last row whole inside the list, its
+// panel drawn there, and the list's ground beside it.
+TEST_F(DevicesWindow, PagingDownBringsTheLastRowWholeIntoView) {
+    RegisterProbe();
+    for (short unit = 3; unit < 24; ++unit) AddDeviceControlPanel(kProbeDevice, unit);
+    ASSERT_EQ(OpenBrixCommandsWindow(), 1);
+    Pump();
+    GRID_VIEW* view = GetDevicesView();
+    const Rect rows = Rows();
+    ASSERT_GT(22 * kPanelHeight, rows.Height()) << "the rows do not all fit";
+    ASSERT_NE(view->vScroll, nullptr);
+    // Clicks in the scroll bar's track below the thumb, as the user pages down.
+    const Point track = G(Window(), static_cast<short>(view->vScrollRect.right - 7), static_cast<short>(view->vScrollRect.bottom - 20));
+    for (int page = 0; page < 6; ++page) {
+        orvtest::ScriptPressDragRelease(track, track);
+        Pump();
+    }
+    GRID_ITEM last;
+    for (LISTNODE* n = GetFirstNode(view->list); n != nullptr; n = GetNextNode(n)) last.node = n;
+    ASSERT_NE(last.node, nullptr);
+    Rect r;
+    ASSERT_TRUE(ULMGetSimpleItemRect(view, &last, &r));
+    EXPECT_GE(r.top, rows.top);
+    EXPECT_LE(r.bottom, rows.bottom) << "the last row ends inside the list";
+    EXPECT_EQ(r.Height(), kPanelHeight);
+    EXPECT_NE(Pixel(rows.left + 10, r.bottom - 3), 0xFFFFFFu) << "its panel is drawn";
+    EXPECT_EQ(Pixel(rows.left + 200, r.bottom - 3), 0xFFFFFFu) << "beside its panel";
 }
 
 // A press and release on a row is tracked by the panel's button in panel coordinates, for that

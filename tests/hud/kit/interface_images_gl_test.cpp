@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -19,6 +20,9 @@
 #include "layers/volume_fx.h"
 #include "platform/gl/gl.h"
 #include "platform/media/encode.h"
+#include "platform/toolbox/toolbox.h"
+#include "core/textcodec.h"
+#include "shell/fonts.h"
 #include "support/test_movies.h"
 #include "support/headless_gl.h"
 
@@ -112,6 +116,79 @@ TEST_F(InterfaceImagesGl, FilesFontsAndGrids) {
             if (pixels[static_cast<size_t>(y * 64 + x) * 4] > 100) (x < 30 ? lit : beyond)++;
     EXPECT_GT(lit, 10);
     EXPECT_EQ(beyond, 0);
+}
+
+// The aliased character grids (fonts without the smoothing flag) keep every stroke of each glyph:
+// the glyph is read back from the grid and compared with the same character drawn smoothed by
+// the text rasteriser at the same size and place. Each pixel the reference inks at least 45 % has
+// a lit texel within one pixel in the grid (a cut at half coverage dropped thin strokes: "e" read
+// "c", "0" read "C"), every glyph lights something, and nothing far from the reference's ink.
+TEST_F(InterfaceImagesGl, AliasedGridGlyphsKeepEveryStroke) {
+    LoadGraphicsImagesFrom(folder.string());
+    const std::string chars = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz&%@";
+    int rowsChecked = 0;
+    for (int16_t index = 89; index <= 114; ++index) {
+        const ONEGL_IMAGE_TEXTURE& grid = GetGLImageTexture(index);
+        if (grid.kind != kImageKindGrid || (grid.flags & kInterfaceImageAdditive)) continue;
+        ASSERT_EQ(grid.pixels.size(), static_cast<size_t>(grid.width) * grid.height * 4) << index;
+        ++rowsChecked;
+        short family = 0, size = 0, style = 0;
+        GetFontDInfo(grid.font, &family, &size, &style);
+        if (size <= 0) size = 9;
+        if (!family) family = platform::FindFontFamily("Sans");
+        const std::string face = family ? platform::FontFamilyFace(family) : std::string("Sans");
+        auto lit = [&](int x, int y) {
+            if (x < 0 || y < 0 || x >= grid.width || y >= grid.height) return false;
+            return grid.pixels[(static_cast<size_t>(y) * grid.width + x) * 4 + 3] >= 128;
+        };
+        // The reference: every character of the table drawn smoothed at its place in the grid.
+        platform::Port reference(grid.width, grid.height);
+        reference.FillRect(platform::MakeRect(0, 0, grid.width, grid.height), 0x000000);
+        cairo_t* cr = reference.BeginVector();
+        platform::draw::SetSourceRGBA(cr, 1, 1, 1, 1);
+        for (int c = 32; c < 255; ++c)
+            platform::DrawTextAt(cr, face, size, style, (c % 16) * grid.cellWidth, (c / 16) * grid.cellHeight,
+                                 MacRomanToUtf8(std::string(1, static_cast<char>(c))));
+        reference.EndVector();
+        auto ink = [&](int x, int y) {
+            if (x < 0 || y < 0 || x >= grid.width || y >= grid.height) return 0;
+            return static_cast<int>(reference.PixelAt(x, y) >> 8 & 0xFF);
+        };
+        std::string missing, stray;
+        for (char ch : chars) {
+            const int c = static_cast<unsigned char>(ch);
+            const int x0 = (c % 16) * grid.cellWidth, y0 = (c / 16) * grid.cellHeight;
+            int uncovered = 0, gridLit = 0, far = 0;
+            // The glyph's cell: above its baseline and a little below it.
+            for (int y = y0 - grid.cellHeight; y < y0 + 4; ++y)
+                for (int x = x0; x < x0 + grid.cellWidth; ++x) {
+                    bool nearLit = false, nearInk = false;
+                    for (int dy = -1; dy <= 1; ++dy)
+                        for (int dx = -1; dx <= 1; ++dx) {
+                            nearLit |= lit(x + dx, y + dy);
+                            nearInk |= ink(x + dx, y + dy) >= 26;
+                        }
+                    if (ink(x, y) >= 115) uncovered += !nearLit;
+                    if (lit(x, y)) gridLit++, far += !nearInk;
+                }
+            if (uncovered > 0) missing += ch;
+            // The grid (left) beside the reference (right) of a glyph that fails.
+            if (uncovered > 0 || far > 0) {
+                std::printf("row %d '%c' size %d\n", index, ch, size);
+                for (int y = y0 - grid.cellHeight; y < y0 + 4; ++y) {
+                    for (int x = x0; x < x0 + grid.cellWidth; ++x) std::printf("%c", lit(x, y) ? '#' : '.');
+                    std::printf("   ");
+                    for (int x = x0; x < x0 + grid.cellWidth; ++x) std::printf("%c", " .:-=+*%@#"[ink(x, y) * 9 / 255]);
+                    std::printf("\n");
+                }
+            }
+            if (gridLit == 0 || far > 0) stray += ch;
+        }
+        EXPECT_EQ(missing, "") << "row " << index << " (font " << grid.font << ", " << size
+                               << " pt): strokes lost from these glyphs";
+        EXPECT_EQ(stray, "") << "row " << index << ": glyphs with pixels away from the character's shape";
+    }
+    EXPECT_GE(rowsChecked, 10);
 }
 
 // Glyph-table text: each glyph's rectangle of the font picture hangs below the line's top, the

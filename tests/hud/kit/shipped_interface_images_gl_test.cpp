@@ -137,6 +137,63 @@ TEST_F(ShippedInterfaceImagesGl, ShippedGlyphFontDrawsText) {
     glDisable(GL_BLEND);
 }
 
+// The transport buttons as the Transport tab draws them: the light button face, then the symbol
+// 10 texels wide in the page's dark tints. Each shipped symbol shows as dark ink on the face, and
+// the four (play, play backwards, rewind, stop) differ from each other: artwork on a dark round
+// plate made all four the same dark dot.
+TEST_F(ShippedInterfaceImagesGl, TransportSymbolsReadOnTheButtonFace) {
+    glViewport(0, 0, 128, 64);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, 128, 64, 0, -1, 1);  // y down, as the HUD draws
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    struct Symbol {
+        int16_t image;
+        uint32_t tint;
+    };
+    const Symbol symbols[] = {{72, 0x00004CFF}, {73, 0x00004CFF}, {74, 0x000019FF}, {75, 0x000033FF}};
+    for (int i = 0; i < 4; ++i) {
+        const CGRect face{static_cast<float>(4 + 30 * i), 20, 24, 22};
+        DrawStretchedGLTexture(6, 0, &face, 0xFFFFFFFF);
+        DrawTexturedGLRect(8, symbols[i].image, static_cast<int16_t>(4 + 30 * i + 7), 26, 10, 10, symbols[i].tint);
+    }
+    glFinish();
+    const auto pixels = ctx->ReadPixels(0, 0, 128, 64);
+    // Read back bottom row first: the HUD's y (down) is 63 - y.
+    auto brightness = [&](int x, int y) {
+        const uint8_t* p = &pixels[static_cast<size_t>((63 - y) * 128 + x) * 4];
+        return (p[0] + p[1] + p[2]) / 3;
+    };
+    std::vector<std::vector<bool>> masks;
+    for (int i = 0; i < 4; ++i) {
+        std::vector<bool> dark;
+        int inked = 0, face = 0;
+        for (int y = 26; y < 36; ++y)
+            for (int x = 4 + 30 * i + 7; x < 4 + 30 * i + 17; ++x) {
+                const int b = brightness(x, y);
+                dark.push_back(b < 50);
+                inked += b < 50;
+                face += b > 80;
+            }
+        EXPECT_GE(inked, 12) << "symbol " << i << " shows dark ink";
+        EXPECT_GE(face, 20) << "symbol " << i << " leaves the light face round it";
+        EXPECT_LE(inked, 80) << "symbol " << i << " is more than a dark block";
+        masks.push_back(dark);
+    }
+    for (int a = 0; a < 4; ++a)
+        for (int b = a + 1; b < 4; ++b) {
+            int differ = 0;
+            for (size_t k = 0; k < masks[a].size(); ++k) differ += masks[a][k] != masks[b][k];
+            EXPECT_GE(differ, 8) << "symbols " << a << " and " << b << " look alike";
+        }
+    glDisable(GL_BLEND);
+}
+
 // Each shipped movie volume fills all 32 slices: a movie short of frames would leave the last
 // slices black.
 TEST_F(ShippedInterfaceImagesGl, MovieVolumesHave32Slices) {
