@@ -131,18 +131,18 @@ TEST_F(MenuBar, EachChoiceReachesItsAction) {
     EXPECT_EQ(Choose(147, 2), 1);
     EXPECT_EQ(GetTrackInsertMode(), 1) << "item 2 is mode 1";
 
-    // The paste modes of the Edit menu; the cue lists have no paste mode yet, so a stand-in
-    // records what the menu asks for.
-    static std::vector<short> pasteModes;
-    pasteModes.clear();
-    SeamFiller(Subsystem::Test)(MenuActions().CuePasteMode, [](short op, short mode) -> short {
-        pasteModes.push_back(static_cast<short>(op * 10 + mode));
-        return 0;
-    });
-    for (short item : {5, 6, 7}) EXPECT_EQ(Choose(kEditMenuID, item), 1);
-    EXPECT_EQ(Choose(154, 3), 1);
-    EXPECT_EQ(pasteModes, (std::vector<short>{22, 21, 23, 23}));
-    MenuActions().CuePasteMode.Reset();
+    // The paste modes of the Edit menu set the cue lists' paste mode (items 5, 6, 7: modes 2, 1,
+    // 3), as do the paste-mode menu's items (154/3: mode 3); each from "placed" (4).
+    struct PasteChoice {
+        short menu, item, mode;
+    };
+    for (const PasteChoice& c : {PasteChoice{kEditMenuID, 5, 2}, PasteChoice{kEditMenuID, 6, 1},
+                                 PasteChoice{kEditMenuID, 7, 3}, PasteChoice{154, 3, 3}}) {
+        CuePasteMode(2, kPastePlaced);
+        EXPECT_EQ(Choose(c.menu, c.item), 1) << c.menu << "/" << c.item;
+        EXPECT_EQ(CuePasteMode(1, 0), c.mode) << c.menu << "/" << c.item;
+    }
+    CuePasteMode(2, kPasteAfter);
 
     // Not recognised: no menu, a separator of a built menu, an unknown menu.
     EXPECT_EQ(Choose(0, 1), 0);

@@ -1,9 +1,12 @@
 // What the colour key and tone-curve editor pages do when clicked.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <vector>
 
+#include "hud/kit/multi_hud.h"
+#include "hud/kit/register.h"
 #include "colourfx/editors.h"
 #include "colourfx/gamma.h"
 #include "core/seam.h"
@@ -14,22 +17,20 @@ namespace {
 
 using namespace orv;
 
-std::vector<std::pair<int16_t, int16_t>> gInserted;
-
 class ColourFXEditors : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetGammaShaders();
         ResetColourFXEditors();
-        gInserted.clear();
-        // The HUD's dialog windows are not built yet: nothing in the program fills this entry.
-        SeamFiller(Subsystem::Test)(ColourFXHud().HUD_InsertDialog,
-                                    [](int16_t output, int16_t page) { gInserted.emplace_back(output, page); });
+        // The HUD's dialog windows, as the HUD kit's own registration wires the editors to them.
+        RegisterHudKit();
+        ResetMultiHUD();
         // Preset records get their curves as the load gives them.
         SetUpPresetGammaTextures();
     }
     void TearDown() override {
-        ColourFXHud().HUD_InsertDialog.Reset();
+        ResetAllSeams();
+        ResetMultiHUD();
         ResetGammaShaders();
         ResetColourFXEditors();
     }
@@ -40,8 +41,16 @@ TEST_F(ColourFXEditors, OptionsCallbacksOpenTheirPageForTheOutputAndCloseForgets
     EXPECT_EQ(GetOutputEditedColourFX(2), 7);
     EXPECT_EQ(EditGammaShaderParameters(3, 221), 0);
     EXPECT_EQ(GetOutputEditedColourFX(3), 221);
-    const std::vector<std::pair<int16_t, int16_t>> expected = {{2, kColourKeyEditorPage}, {3, kGammaCurveEditorPage}};
-    EXPECT_EQ(gInserted, expected);
+    // Each editor's page is shown on its own output's HUD only: {output, page} of every HUD
+    // dialog row shown.
+    std::vector<std::pair<int16_t, int32_t>> shown;
+    for (int32_t row = 0; row < kMultiHudDialogRows; ++row)
+        if (const MULTI_HUD_WINDOW* d = GetMultiHUDDialogRow(row))
+            for (int16_t o = 0; o < 4; ++o)
+                if (d->out[static_cast<size_t>(o)].visible) shown.emplace_back(o, d->id);
+    std::sort(shown.begin(), shown.end());
+    const std::vector<std::pair<int16_t, int32_t>> expected = {{2, kColourKeyEditorPage}, {3, kGammaCurveEditorPage}};
+    EXPECT_EQ(shown, expected);
     CloseColourFXEditor(3);
     EXPECT_EQ(GetOutputEditedColourFX(3), 0);
     EXPECT_EQ(GetCurrentGammaShaderEdit(3, nullptr), nullptr);

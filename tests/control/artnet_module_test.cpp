@@ -13,6 +13,8 @@
 #include "control/control_seams.h"
 #include "core/folders.h"
 #include "core/prefs.h"
+#include "pixelmap/pixel_mapping.h"
+#include "pixelmap/register.h"
 #include "platform/net/sockets.h"
 #include "support/settings_folder.h"
 #include "support/test_support.h"
@@ -25,20 +27,16 @@ namespace net = platform::net;
 
 constexpr uint32_t kHost = 0x7F000001;
 
-std::atomic<int32_t> gLastSendError{99};
-
 class ArtNetModuleTest : public ::testing::Test {
 protected:
     void SetUp() override {
         orvtest::UseFreshSettingsFolder(app, app);
         ResetArtNetForTest();
         ResetControlSeams();
-        // Pixel mapping, which shows the send status, is not built yet: nothing in the program
-        // fills the entry, so the test records it.
-        SeamFiller(Subsystem::Test)(ControlPixelMap().SetArtnetSendError, [](int32_t r) -> int32_t {
-            gLastSendError = r;
-            return 0;
-        });
+        // Pixel mapping shows the node's send status, as the program wires it; a mark that no
+        // send leaves shows that a send reported its result.
+        RegisterPixelMap();
+        TheDarerIzuza.artnetSendError = 99;
         // A listener that stands for the configured destination; the node sends to its port.
         int err = 0;
         peer = net::OpenUdp(kHost, 0, &err);
@@ -47,6 +45,7 @@ protected:
     void TearDown() override {
         ResetArtNetForTest();
         ResetControlSeams();
+        TheDarerIzuza.artnetSendError = 0;
         ResetPreferencesStore();
         SetApplicationFolders("");
     }
@@ -229,7 +228,7 @@ TEST_F(ArtNetModuleTest, RoutedOutputGoesToTheConfiguredDestinationOnly) {
     }
     EXPECT_EQ(got[0][14], 0);
     EXPECT_EQ(got[1][14], 40);
-    EXPECT_EQ(gLastSendError.load(), 0);
+    EXPECT_EQ(TheDarerIzuza.artnetSendError.load(), 0);
     EXPECT_EQ(GetHaveArtNetOutputCount(40), 1u);
     EXPECT_TRUE(GetHaveArtNetOutputUniverse(40));
     EXPECT_FALSE(GetHaveArtNetOutputUniverse(1));

@@ -1,6 +1,8 @@
 // The USB DMX interface box driver over the scripted USB transport: the firmware download of a
 // boot-form box, the display set-up of a runtime box, DMX reads and their frames, unplugging,
 // and the box driving a layer through the DMX input device.
+#include "devices/midi/register.h"
+#include "devices/midi/smpte_reader.h"
 #include "control/usb_dmx.h"
 
 #include <gtest/gtest.h>
@@ -363,18 +365,24 @@ TEST_F(UsbDmx, InterfaceBoxPanelFollowsTheBoxWithoutDMXInputSlots) {
     }
 }
 
-struct SMPTECall {
-    int16_t reader, parameter;
-    int32_t value;
-};
-std::vector<SMPTECall> gSMPTE;
+// The SMPTE readers' zero-time hours and frame offsets, which the desk's slots set: a marked
+// state before each slot, and the state after, reader by reader {hours, offset}.
+std::vector<std::pair<int, int>> MarkSMPTEReaders() {
+    for (int16_t n : {0, 1}) {
+        SetSMPTEParamFromDMXInput(n, 1, 0, 7);
+        SetSMPTEParamFromDMXInput(n, 2, 0, -99);
+    }
+    return {{7, -99}, {7, -99}};
+}
+std::vector<std::pair<int, int>> SMPTEReaders() {
+    std::vector<std::pair<int, int>> out;
+    for (int16_t n : {0, 1}) out.emplace_back(GetSMPTEZeroTime(n).hours, GetSMPTEGlobalFrameOffset(n));
+    return out;
+}
 
 TEST_F(UsbDmx, TimecodeOffsetsFromDMX) {
-    // The SMPTE readers are not built yet, so nothing in the program fills this entry: the test
-    // records the calls in their place.
-    gSMPTE.clear();
-    SeamFiller(Subsystem::Test)(ControlTimecode().SetSMPTEParamFromDMXInput,
-                                [](int16_t r, int16_t p, bool, int32_t v) { gSMPTE.push_back({r, p, v}); });
+    // The SMPTE readers take the offsets, as the MIDI devices' own registration wires them.
+    RegisterMidiDevices();
     static const int16_t readers = 2;
     RegisterSMPTEDMXInput(&readers);
     RegisterSMPTEDMXInput(&readers);  // once only
@@ -388,32 +396,29 @@ TEST_F(UsbDmx, TimecodeOffsetsFromDMX) {
         uint32_t key;
         int16_t unit;
         uint8_t value;
-        std::vector<int32_t> expected;  // reader, parameter, value; empty: no call
+        std::vector<std::pair<int, int>> after;  // per reader {zero-time hours, frame offset}
     } rows[] = {
-        {"hour L", 200, 0, 5, {0, 1, 5}},
-        {"hour R: the reader clamps 200 to 31", 201, 1, 200, {1, 1, 200}},
-        {"frame L, 128 is no offset", 204, 0, 128, {0, 2, 0}},
-        {"frame R at 0 changes nothing", 205, 1, 0, {}},
-        {"frame R from unit 0 still drives reader 1", 205, 0, 255, {1, 2, 127}},
+        {"hour L", 200, 0, 5, {{5, -99}, {7, -99}}},
+        {"hour R: the reader clamps 200 to 31", 201, 1, 200, {{7, -99}, {31, -99}}},
+        {"frame L, 128 is no offset", 204, 0, 128, {{7, 0}, {7, -99}}},
+        {"frame R at 0 changes nothing", 205, 1, 0, {{7, -99}, {7, -99}}},
+        {"frame R from unit 0 still drives reader 1", 205, 0, 255, {{7, -99}, {7, 127}}},
     };
     for (const Row& r : rows) {
-        gSMPTE.clear();
+        MarkSMPTEReaders();
         data[40] = r.value;
         DMXInputDeviceDoInputData(r.key, 48, r.unit, 40, data);
-        if (r.expected.empty()) {
-            EXPECT_TRUE(gSMPTE.empty()) << r.what;
-            continue;
-        }
-        ASSERT_EQ(gSMPTE.size(), 1u) << r.what;
-        EXPECT_EQ(gSMPTE[0].reader, r.expected[0]) << r.what;
-        EXPECT_EQ(gSMPTE[0].parameter, r.expected[1]) << r.what;
-        EXPECT_EQ(gSMPTE[0].value, r.expected[2]) << r.what;
+        EXPECT_EQ(SMPTEReaders(), r.after) << r.what;
     }
     // A slot past the frame's end reads nothing.
-    gSMPTE.clear();
+    const auto marked = MarkSMPTEReaders();
     for (const auto& e : GetDMXInputRegistry())
         if (e.key == 200) SMPTEDMXInputCommand(e.defs, 0, 512, data);
-    EXPECT_TRUE(gSMPTE.empty());
+    EXPECT_EQ(SMPTEReaders(), marked);
+    for (int16_t n : {0, 1}) {
+        SetSMPTEParamFromDMXInput(n, 1, 0, 0);
+        SetSMPTEParamFromDMXInput(n, 2, 0, 0);
+    }
 }
 
 TEST_F(UsbDmx, TimecodePersonalitiesComeWithTheDMXInputWhenTheReadersRun) {

@@ -18,6 +18,7 @@
 #include "outputs/mix_buffers.h"
 #include "outputs/mix_parameters.h"
 #include "outputs/mix_screens.h"
+#include "shell/prefsdialog.h"
 #include "platform/gl/gl.h"
 #include "core/folders.h"
 #include "core/prefs.h"
@@ -53,9 +54,9 @@ protected:
     // The render engine with layer 0 white on output 1 and on mix 1.
     void StartEngine() {
         ASSERT_NO_FATAL_FAILURE(orvtest::StartLayerZeroOutput());
-        // The open-white layer source is a machine setting the program does not have yet: the
-        // test stands in for it, so a layer with library 0 and file 0 shows plain white.
-        SeamFiller(Subsystem::Test)(EngineTextureSources().OpenWhiteMode, [] { return int32_t{1}; });
+        // The machine setting "open white" on (the engine reads it through its own
+        // registration), so a layer with library 0 and file 0 shows plain white.
+        OpenWhiteMode(2, 1);
         ONEGLMOVIE* m = GetGLMovie(0);
         m->parameters[7].value = 1.0f;  // intensity
         m->parameters[5].value = 1.0f;  // size
@@ -70,6 +71,7 @@ protected:
     }
     void TearDown() override {
         OrvaneIIIShutDown();
+        OpenWhiteMode(2, 0);
         orvtest::LeaveTestMediaLibrary();
         ResetKelmarScreens();
         SetMaxOrvLayers(2, 32);

@@ -15,6 +15,8 @@
 #include "devices/framework/settings.h"
 #include "engine/render.h"
 #include "engine/seams.h"
+#include "hud/kit/hud_pages_state.h"
+#include "hud/kit/register.h"
 #include "outputs/mix_screens.h"
 #include "outputs/output_device.h"
 #include "outputs/output_panel_buttons.h"
@@ -33,19 +35,28 @@ namespace {
 
 using namespace orv;
 
-struct HudCall {
-    std::string what;
-    int16_t output, value;
-    std::thread::id thread;
+// An output's HUD as the HUD kit holds it: switched on, its page and the page's sub-page.
+struct HudState {
+    int on, page, sub;
+    bool operator==(const HudState&) const = default;
 };
-std::vector<HudCall> gCalls;
-uint8_t gHudOn = 0;
+HudState Hud(int16_t output) {
+    int16_t page = -1;
+    const int on = GetOrvaneHUDScreen(output, &page);
+    return {on, page, GetHUDSubPage(output)};
+}
+std::ostream& operator<<(std::ostream& os, const HudState& h) {
+    return os << "{on " << h.on << ", page " << h.page << ", sub " << h.sub << "}";
+}
+bool AllHudsAtRest() {
+    for (int16_t o = 0; o < 4; ++o)
+        if (!(Hud(o) == HudState{0, 0, 0})) return false;
+    return true;
+}
 
 class OutputDevice : public ::testing::Test {
 protected:
     void SetUp() override {
-        gCalls.clear();
-        gHudOn = 0;
         platform::SetGlBackend(platform::GlBackend::Headless);
         platform::SetSyntheticDisplays({{0, 0, 0, 1920, 1080, 60, 32, true, "headless"}});
         orvtest::UseFreshSettingsFolder(dir.path() / "app");
@@ -53,12 +64,9 @@ protected:
         OutputDeviceServices().Reset();
         InitDeviceList();
         RegisterOutputs();
-        // The HUD is not built yet: the test stands in for it to see what the device asks of it.
-        SeamFiller fill(Subsystem::Test);
-        fill(OutputDeviceServices().SetHUDOnOff, [](int16_t o, uint8_t on) { Note("SetHUDOnOff", o, on); });
-        fill(OutputDeviceServices().ScrollHUDPage, [](int16_t o, int16_t by) { Note("ScrollHUDPage", o, by); });
-        fill(OutputDeviceServices().ScrollHUDSubPage, [](int16_t o, int16_t by) { Note("ScrollHUDSubPage", o, by); });
-        fill(OutputDeviceServices().GetOrvaneHUDScreen, [](int16_t) { return gHudOn; });
+        // The HUD kit's own switch and pages, as the program wires them to the device.
+        RegisterHudKit();
+        ResetHUDPages();
         // As the media-server device starts it (the pointer shown, as at the program's start).
         while (platform::CursorHidden()) platform::ShowCursorAgain();
         EngineMediaServer().InitOrvaneIIIPreviewDevice();
@@ -75,9 +83,7 @@ protected:
         InitDeviceList();
         ResetEngineSeams();
         OutputDeviceServices().Reset();
-    }
-    static void Note(const char* what, int16_t output, int16_t value) {
-        gCalls.push_back({what, output, value, std::this_thread::get_id()});
+        ResetHUDPages();
     }
     static void ResetStage(int16_t o) {
         ONEORV3STAGE* s = GetOrvaneIIIStage(o);
@@ -119,16 +125,14 @@ TEST_F(OutputDevice, TenCuesWaitForTheMainThreadAndAnEleventhIsRefused) {
     for (int i = 0; i < 10; ++i) EXPECT_EQ(answers[static_cast<size_t>(i)], 1) << i;
     EXPECT_EQ(answers[10], 0);
     EXPECT_TRUE(CommandLogHas("Output device: queue full, cue 6 for output 1 refused"));
-    EXPECT_TRUE(gCalls.empty()) << "nothing is carried out before the main thread's null processing";
+    EXPECT_TRUE(AllHudsAtRest()) << "nothing is carried out before the main thread's null processing";
     EXPECT_EQ(GetQueuedOutputCueCount(), 10);
 
+    // The main thread's null processing (this thread) carries them out: HUD on for outputs 1 and 2.
     DeviceNullProcess();
-    ASSERT_EQ(gCalls.size(), 10u);
-    for (const HudCall& c : gCalls) {
-        EXPECT_EQ(c.what, "SetHUDOnOff");
-        EXPECT_EQ(c.value, 1);
-        EXPECT_EQ(c.thread, std::this_thread::get_id());
-    }
+    EXPECT_EQ(Hud(0), (HudState{1, 0, 0}));
+    EXPECT_EQ(Hud(1), (HudState{1, 0, 0}));
+    EXPECT_EQ(Hud(2), (HudState{0, 0, 0}));
     EXPECT_EQ(GetQueuedOutputCueCount(), 0);
     // The queue takes cues again.
     EXPECT_EQ(Fire(3, 5), 1);
@@ -136,20 +140,24 @@ TEST_F(OutputDevice, TenCuesWaitForTheMainThreadAndAnEleventhIsRefused) {
 
 // What each command is called in a cue list and what it does.
 TEST_F(OutputDevice, CommandNamesAndActions) {
+    // Each cue starts from output 3's HUD on at page 0, sub-page 0 (off for "HUD On"); the HUD
+    // the cue leaves, or the mix lock for 19 and 20 (the HUD untouched).
     struct Case {
         int16_t command;
         const char* name;
         const char* call;
-        int16_t value;
+        HudState after;
+        int16_t value = 0;
     };
+    const HudState untouched{1, 0, 0};
     const Case cases[] = {
-        {1, "Full Screen On", "", 0},         {2, "Full Screen Off", "", 0},
-        {3, "HUD Scroll Plus", "ScrollHUDSubPage", 1}, {4, "HUD Scroll Minus", "ScrollHUDSubPage", -1},
-        {5, "HUD Off", "SetHUDOnOff", 0},     {6, "HUD On", "SetHUDOnOff", 1},
+        {1, "Full Screen On", "", untouched},          {2, "Full Screen Off", "", untouched},
+        {3, "HUD Scroll Plus", "", {1, 0, 1}},         {4, "HUD Scroll Minus", "", {1, 0, 255}},
+        {5, "HUD Off", "", {0, 0, 0}},                 {6, "HUD On", "", {1, 0, 0}},
         // 7 moves to the next page although its name says otherwise.
-        {7, "HUD Page -", "ScrollHUDPage", 1}, {8, "HUD Page +", "ScrollHUDPage", -1},
-        {9, "", "", 0},                       {12, "", "", 0},
-        {19, "", "mix lock", 0},              {20, "", "mix lock", 1},
+        {7, "HUD Page -", "", {1, 1, 0}},              {8, "HUD Page +", "", {1, 12, 0}},
+        {9, "", "", untouched},                        {12, "", "", untouched},
+        {19, "", "mix lock", untouched, 0},            {20, "", "mix lock", untouched, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
@@ -159,20 +167,17 @@ TEST_F(OutputDevice, CommandNamesAndActions) {
         cue.Command = c.command;
         char text[128] = "junk";
         EXPECT_STREQ(GetCommandString(&cue, text), c.name);
-        gCalls.clear();
+        ResetHUDPages();
+        if (c.command != 6) SetHUDOnOff(2, 1);
         Fire(2, c.command);
         DeviceNullProcess();
+        EXPECT_EQ(Hud(2), c.after);
+        for (int16_t o : {0, 1, 3}) EXPECT_EQ(Hud(o), (HudState{0, 0, 0})) << "output " << o;
         if (std::string(c.call) == "mix lock") {
-            EXPECT_TRUE(gCalls.empty());
             EXPECT_EQ(GetMixLocked(), c.value);
-        } else if (*c.call) {
-            ASSERT_EQ(gCalls.size(), 1u);
-            EXPECT_EQ(gCalls[0].what, c.call);
-            EXPECT_EQ(gCalls[0].value, c.value);
-        } else {
-            EXPECT_TRUE(gCalls.empty());
         }
     }
+    ResetHUDPages();
     THE_SEQ_CUE cue{};
     cue.DeviceType = kOutputDevice;
     cue.DeviceID = 2;
@@ -202,10 +207,10 @@ TEST_F(OutputDevice, ThePointerHidesOverFullScreenOutputsWithoutAHud) {
     DeviceNullProcess();
     EXPECT_TRUE(platform::CursorHidden());
     EXPECT_EQ(GetOutputCursorVisible(), 0);
-    gHudOn = 1;
+    SetHUDOnOff(1, 1);
     DeviceNullProcess();
     EXPECT_FALSE(platform::CursorHidden());
-    gHudOn = 0;
+    SetHUDOnOff(1, 0);
     DeviceNullProcess();
     EXPECT_TRUE(platform::CursorHidden());
     Fire(1, 2);
@@ -291,7 +296,7 @@ TEST_F(OutputDevice, CuesForOutputsThatDoNotExistChangeNothing) {
     };
     for (short unit : {-1, 4, 100}) EXPECT_EQ(panel(unit), "") << unit;
     DeviceNullProcess();
-    EXPECT_TRUE(gCalls.empty());
+    EXPECT_TRUE(AllHudsAtRest());
     for (int16_t o = 0; o < 4; ++o) EXPECT_EQ(GetIsOrvaneIIIFullScreen(o), 0) << o;
     EXPECT_NE(panel(3).find("<b>Output 4</b>"), std::string::npos);
     OutputDeviceServices().WriteOutputWebPanel.Reset();
@@ -323,7 +328,6 @@ TEST_F(OutputDevice, SettingsRoundTripThroughTheSettingsFile) {
 
     for (int16_t o = 0; o < 4; ++o) ResetStage(o);
     orvtest::UseFreshSettingsFolder(dir.path() / "app");  // read back from the file
-    gCalls.clear();
     SendDeviceMessage(kOutputDevice, kDeviceMsgLoadSettings, nullptr);
     for (int16_t o = 0; o < 4; ++o) {
         SCOPED_TRACE(o);
@@ -399,7 +403,7 @@ TEST_F(OutputDevice, OlderRecordsApplyOnlyAtTheirExactSize) {
         orvtest::UseFreshSettingsFolder(dir.path() / ("app" + std::to_string(c.prSize)));
         ResetStage(1);
         ResetScreenGammaPresets();
-        gCalls.clear();
+        ResetHUDPages();
         UpdateSettingsResourceEndian(ovPr(c.prSize), SettingsType("ovPr"), kOutputRecordID + 1, 0);
         UpdateSettingsResourceEndian(ovSS(c.ssSize), SettingsType("ovSS"), kOutputGammaRecordID + 1, 0);
         SendDeviceMessage(kOutputDevice, kDeviceMsgLoadSettings, nullptr);
@@ -413,11 +417,8 @@ TEST_F(OutputDevice, OlderRecordsApplyOnlyAtTheirExactSize) {
         EXPECT_EQ(std::string(s->outputWindowName), c.applies ? "old stage name" : "");
         EXPECT_EQ(s->setPresetAtStartup, c.applies ? 1 : 0);
         EXPECT_EQ(s->currentGammaPreset, c.applies ? 9 : 0);
-        bool hudOn = false, gamma = false;
-        for (const HudCall& call : gCalls) {
-            if (call.what == "SetHUDOnOff" && call.output == 1 && call.value == 1) hudOn = true;
-        }
-        gamma = GetAppliedGammaPreset(1) == 9;
+        const bool hudOn = GetOrvaneHUDScreen(1, nullptr) == 1;
+        const bool gamma = GetAppliedGammaPreset(1) == 9;
         EXPECT_EQ(hudOn, c.applies);
         EXPECT_EQ(gamma, c.applies);
     }
@@ -475,7 +476,7 @@ TEST_F(OutputPanelFaces, ButtonTextsAndColoursFollowTheOutput) {
         ONEORV3STAGE* s = GetOrvaneIIIStage(3);
         s->fullScreen = c.full ? 1 : 0;
         s->hasDisplay = c.display ? 1 : 0;
-        gHudOn = c.hud ? 1 : 0;
+        SetHUDOnOff(3, c.hud ? 1 : 0);
         const OUTPUT_BUTTON_FACE full = FullScreenButtonFace(3, c.pressed);
         const OUTPUT_BUTTON_FACE hud = HUDButtonFace(3, c.pressed);
         EXPECT_EQ(full.text, c.fullText);
@@ -486,7 +487,7 @@ TEST_F(OutputPanelFaces, ButtonTextsAndColoursFollowTheOutput) {
         EXPECT_EQ(hud.keys[0] + hud.keys[1], "M,");
     }
     GetOrvaneIIIStage(3)->fullScreen = 0;
-    gHudOn = 0;
+    SetHUDOnOff(3, 0);
 
     struct Type {
         int16_t type;

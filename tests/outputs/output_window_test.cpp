@@ -19,6 +19,7 @@
 #include "layers/register.h"
 #include "outputs/register.h"
 #include "outputs/stages.h"
+#include "shell/prefsdialog.h"
 #include "platform/gl/gl.h"
 #include "support/test_support.h"
 #include "support/xvfb.h"
@@ -87,12 +88,12 @@ TEST(OutputWindowGl, AnOutputOpensAWindowOnItsScreenAndClearsToItsColour) {
 
     // The same through the render engine: output 0 mixes all layers and goes full screen on its
     // display while the engine runs. Layer 0, visible on output 0, shows the open-white picture
-    // over the whole output (the open-white preference is a part the program does not have yet:
-    // a stand-in answers "white").
+    // over the whole output (the machine setting "open white" on, which the engine reads through
+    // its own registration).
     RegisterEngine();
     RegisterLayers();
     RegisterOutputs();
-    SeamFiller(Subsystem::Test)(EngineTextureSources().OpenWhiteMode, [] { return 1; });
+    OpenWhiteMode(2, 1);
     SetOrvIIILayerOutputEnableFromGUI(0, 0, 1);
     SetStageOutputType(0, 101);
     SetRenderTaskThreadEnabled(false);
@@ -123,6 +124,7 @@ TEST(OutputWindowGl, AnOutputOpensAWindowOnItsScreenAndClearsToItsColour) {
     OrvaneIIILeaveFullScreen(0);
     SetStageOutputType(0, 0);
     SetOrvIIILayerOutputEnableFromGUI(0, 0, 0);
+    OpenWhiteMode(2, 0);
     ResetEngineSeams();
     platform::SetGlBackend(platform::GlBackend::Headless);
     unsetenv("DISPLAY");

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "seq_dialogs.h"
 #include "seq_fixture.h"
 
 namespace seqtest {
@@ -99,20 +100,24 @@ TEST_F(ListEditsTest, RelativeTimesAndBackWithTheBaseTime) {
     ASSERT_TRUE(ConvertCueListToAbsoluteTimes(list));
     EXPECT_EQ(Cues(list), (std::vector<std::pair<int, int>>{{10, 1}, {12, 2}, {17, 3}}));
 
-    // The base-time dialog's answer moves the list.
+    // The base-time dialog's answer moves the list: the program's own dialog, where the user
+    // types 20 seconds over the base it shows and presses Return.
     ASSERT_TRUE(ConvertCueListToRelativeTimes(list));
-    SeamFiller fill(Subsystem::Test);  // the dialog window is not built: a user's answer
-    fill(DialogSeam().AbsoluteBaseTime, +[](ENCODED_SMPTE_FRAME* base) {
-        *base = TicksToTime(20 * 120);
-        return true;
-    });
-    ASSERT_TRUE(ConvertCueListToAbsoluteTimes(list));
-    EXPECT_EQ(Cues(list), (std::vector<std::pair<int, int>>{{20, 1}, {22, 2}, {27, 3}}));
+    {
+        ProgramDialogs dialogs;
+        double at = platform::ScriptNowMs() + 50;
+        for (char c : std::string("0:0:20:0")) platform::ScriptKey(at += 40, static_cast<uint8_t>(c));
+        platform::ScriptKey(at + 40, 13);
+        ASSERT_TRUE(ConvertCueListToAbsoluteTimes(list));
+        EXPECT_EQ(Cues(list), (std::vector<std::pair<int, int>>{{20, 1}, {22, 2}, {27, 3}}));
+        EXPECT_TRUE(ProgramDialogs::NoWindowLeft());
 
-    // Cancelled: nothing changes.
-    fill(DialogSeam().ConfirmRelativeTimes, +[] { return false; });
-    EXPECT_FALSE(ConvertCueListToRelativeTimes(list));
-    EXPECT_FALSE(GetIsTrackRelative(list));
+        // Cancelled in the relative-times question: nothing changes.
+        ProgramDialogs::Answer(3011, 2);
+        EXPECT_FALSE(ConvertCueListToRelativeTimes(list));
+        EXPECT_FALSE(GetIsTrackRelative(list));
+        EXPECT_TRUE(ProgramDialogs::NoWindowLeft());
+    }
 
     // An empty list gets base zero.
     TRACK_DEF* empty = NewList("Empty");

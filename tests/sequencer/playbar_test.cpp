@@ -1,5 +1,7 @@
 // Clocks of the play bar and of the lists, the clock-source menu and the play-bar buttons.
 #include "devices/framework/services.h"
+#include "devices/midi/mtc_reader.h"
+#include "devices/midi/register.h"
 #include "seq_fixture.h"
 #include "sequencer/cuetext.h"
 #include "sequencer/register.h"
@@ -121,13 +123,15 @@ TEST_F(PlayBarTest, ClockMenuOffersOnlyRegisteredSourcesAndNamesThem) {
     CONTROL_DEVICE reader{};
     reader.commandCount = 1;
     RegisterDevice(29, &reader, 0);
-    // The MIDI devices that count the readers are not built yet: the test stands in for them.
-    SeamFiller(Subsystem::Test)(ClockSeam().GetNumOpcode, [] { return static_cast<int16_t>(2); });
+    // The MIDI devices count their time code readers, as the program wires them.
+    RegisterMidiDevices();
+    ResetMTCReadersForTests(2);
     const std::vector<ClockMenuItem>& more = SetupClockSourceMenu();
     ASSERT_EQ(more.size(), 7u);
     EXPECT_EQ(more[4].text, "(-");
     EXPECT_EQ(more[6].text, "Midi Time Code 2");
     EXPECT_EQ(GetClockModeFromMenuItem(7), kClockMTC + 1);
+    ResetMTCReadersForTests(0);
     ClearDevices(29);
 }
 

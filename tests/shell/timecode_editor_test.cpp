@@ -6,6 +6,10 @@
 #include "core/seam.h"
 #include "devices/framework/register.h"
 #include "devices/framework/timecode.h"
+#include "sequencer/register.h"
+#include "sequencer/sequence_engine.h"
+#include "sequencer/track.h"
+#include "sequencer/tracklist.h"
 #include "shell/register.h"
 #include "shell/window/TimecodeEditors.h"
 #include "support/toolkit_fixture.h"
@@ -16,8 +20,6 @@ using platform::ScriptNowMs;
 
 namespace {
 
-std::vector<std::pair<SMPTE_FIELDS, short>> gCueSteps;
-
 class TimecodeEditorTest : public orvtest::ToolkitTest {
 protected:
     void SetUp() override {
@@ -25,9 +27,9 @@ protected:
         RegisterShell();
         RegisterDeviceFramework();
         DisplayTimeFrameMode(2, 3);  // 25 frames per second
-        gCueSteps.clear();
     }
     void TearDown() override {
+        ClearTrackListForTests();
         ResetAllSeams();
         ToolkitTest::TearDown();
     }
@@ -96,10 +98,23 @@ TEST_F(TimecodeEditorTest, InPlaceDigitsArrowsAndWrap) {
 }
 
 TEST_F(TimecodeEditorTest, ArrowsStepTheTimeAndTheSelectedCues) {
-    // The sequencer does not step its selected cues through this table yet.
-    SeamFiller fill(Subsystem::Test);
-    fill(TimecodeEditing().StepSelectedCueStarts,
-         [](const SMPTE_FIELDS* step, short add) { gCueSteps.push_back({*step, add}); });
+    // The sequencer steps the current list's selected cues with each arrow, as the program wires it:
+    // a selected cue at 0 s and one at 2 s, and one not selected at 5 s.
+    RegisterSequencer();
+    ClearTrackListForTests();
+    TRACK_DEF* list = CreateTrack(0, "Steps");
+    ASSERT_NE(list, nullptr);
+    SetCurrentCueListTrack(list, nullptr);
+    for (auto [secs, selected] : {std::pair{0, true}, std::pair{2, true}, std::pair{5, false}}) {
+        THE_SEQ_CUE cue{};
+        cue.DeviceType = 1;
+        cue.Command = 1;
+        cue.Data1 = static_cast<short>(secs);
+        cue.CueStart = TicksToTime(secs * 120L);
+        if (selected) cue.Flags |= kCueSelected;
+        std::lock_guard lock(SequencerMutex());
+        ASSERT_EQ(AddNode(0, 1, list->Cues, &cue), 1);
+    }
     SMPTE_FIELDS t{0, 0, 5, 0};
     platform::WarpMouse(Point{static_cast<short>(cell.top + 5), static_cast<short>(cell.left + 2)});
     // Right five times reaches the ones of seconds; two ups, one down.
@@ -107,9 +122,12 @@ TEST_F(TimecodeEditorTest, ArrowsStepTheTimeAndTheSelectedCues) {
           platform::kChUp, platform::kChUp, platform::kChDown, 13});
     EXPECT_EQ(NewEditSMPTENumber(&t, 1, 16, &cell), 4);
     EXPECT_TRUE(Same(t, 0, 0, 6, 0));
-    ASSERT_EQ(gCueSteps.size(), 3u);
-    EXPECT_TRUE(Same(gCueSteps[0].first, 0, 0, 1, 0));
-    EXPECT_EQ(gCueSteps[2].second, 0);
+    // Up, up, down by the second the cursor is on: the selected cues end one second later
+    // (the down step last, so an add taken for a subtract or a lost step shows); the other stays.
+    std::vector<std::pair<int, long>> starts;
+    for (LISTNODE* n = GetFirstNode(list->Cues); n != nullptr; n = GetNextNode(n))
+        starts.emplace_back(NodeCue(n)->Data1, static_cast<long>(TimeToTicks(NodeCue(n)->CueStart)));
+    EXPECT_EQ(starts, (std::vector<std::pair<int, long>>{{0, 120}, {2, 360}, {5, 600}}));
 }
 
 TEST_F(TimecodeEditorTest, ClickOutsideStoresTheTypedTime) {

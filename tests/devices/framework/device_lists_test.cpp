@@ -6,6 +6,10 @@
 #include <vector>
 
 #include "framework_fixture.h"
+#include "sequencer/register.h"
+#include "sequencer/sequence_engine.h"
+#include "sequencer/track.h"
+#include "sequencer/tracklist.h"
 
 using namespace orv;
 
@@ -24,11 +28,6 @@ char* Commands(THE_SEQ_CUE* cue, char*) {
     }
 }
 
-std::vector<short> gSelectionCalls;
-short Selection(short message, short, long) {
-    gSelectionCalls.push_back(message);
-    return 3;
-}
 int gFreed = 0;
 void* Special(short message, THE_SEQ_CUE* cue, char*) {
     if (message == 2) {
@@ -42,7 +41,6 @@ class DeviceLists : public orvtest::FrameworkTest {
 protected:
     void SetUp() override {
         FrameworkTest::SetUp();
-        gSelectionCalls.clear();
         gFreed = 0;
         InitDeviceList();
     }
@@ -127,10 +125,41 @@ TEST_F(DeviceLists, KindEntriesCarryTheirCommandsAndFeedTheCommandMenu) {
     EXPECT_EQ(ApplyCommandMenuChoice(&cue, menu, 0, false, 0), 0);
     EXPECT_EQ(ApplyCommandMenuChoice(&cue, menu, 4, false, 0), 0);
 
-    // For the selection: one change request per apply flag, through the sequencer.
-    SeamFiller(Subsystem::Test)(SequencerServices().SearchAllSelectedCuesCurrentSeq, &Selection);
-    EXPECT_EQ(ApplyCommandMenuChoice(&cue, menu, 2, true, 0), 1);
-    EXPECT_EQ(gSelectionCalls, (std::vector<short>{4, 8, 16}));
+    // For the selection: the sequencer (its own registration) changes the command and both
+    // data of the current list's selected cues of this device, and no other cue.
+    RegisterSequencer();
+    ClearTrackListForTests();
+    TRACK_DEF* list = CreateTrack(0, "Selection");
+    ASSERT_NE(list, nullptr);
+    SetCurrentCueListTrack(list, nullptr);
+    struct Row {
+        short device;
+        bool selected;
+    };
+    const Row rows[] = {{30, true}, {30, false}, {31, true}, {30, true}};
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        THE_SEQ_CUE c{};
+        c.DeviceType = rows[i].device;
+        c.Command = 9;
+        c.Data1 = -5;
+        c.Data2 = -6;
+        c.CueStart = TicksToTime(static_cast<long>(i) * 120);
+        if (rows[i].selected) c.Flags |= kCueSelected;
+        std::lock_guard lock(SequencerMutex());
+        ASSERT_EQ(AddNode(0, 1, list->Cues, &c), 1);
+    }
+    const DEVICE_COMMAND* playNow = menu.commands[1];
+    EXPECT_EQ(ApplyCommandMenuChoice(&cue, menu, 2, true, 0), 1) << "two cues changed";
+    size_t i = 0;
+    for (LISTNODE* n = GetFirstNode(list->Cues); n != nullptr; n = GetNextNode(n), ++i) {
+        SCOPED_TRACE(i);
+        const THE_SEQ_CUE* c = NodeCue(n);
+        const bool changed = rows[i].device == 30 && rows[i].selected;
+        EXPECT_EQ(c->Command, changed ? 1 : 9);
+        EXPECT_EQ(c->Data1, changed ? playNow->param1 : -5);
+        EXPECT_EQ(c->Data2, changed ? playNow->param2 : -6);
+    }
+    ClearTrackListForTests();
     // Nothing chosen (no pop-up installed): nothing changes.
     EXPECT_EQ(EditCommandFromCommandList(&cue, nullptr, 0, 0), 0);
 }

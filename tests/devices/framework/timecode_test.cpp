@@ -4,8 +4,11 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "devices/framework/register.h"
 #include "devices/framework/services.h"
+#include "support/toolkit_fixture.h"
 
 namespace orv {
 namespace {
@@ -73,13 +76,37 @@ TEST_F(Timecode, DisplayModesAndFrameLookups) {
     EXPECT_EQ(Lookup25to120Frames(30), 116);
 }
 
-TEST_F(Timecode, MenuCallbackSeesTheModeThatWasSet) {
-    static std::int16_t marked = 0;
-    // The display-time menu belongs to the application's menus, which the program does not have yet.
-    SeamFiller(Subsystem::Test)(DeviceMenus().MarkDisplayTimeMenu, [](std::int16_t mode) { marked = mode; });
+// The show menu (144) as the window toolkit has it: its time items 4 to 8, one per display mode.
+class TimecodeMenu : public orvtest::ToolkitTest {
+protected:
+    void SetUp() override {
+        ToolkitTest::SetUp();
+        platform::Menu show{144, "Show", true, {}};
+        for (const char* text : {"New", "Open", "-", "10 fps", "24 fps", "25 fps", "30 fps", "120 fps"})
+            show.items.push_back(platform::MenuItemDef{text});
+        platform::InsertMenuIntoBar(show);
+        RegisterDeviceFramework();
+    }
+    void TearDown() override {
+        DisplayTimeFrameMode(2, 3);
+        ResetAllSeams();
+        platform::ClearMenuBar();
+        ToolkitTest::TearDown();
+    }
+    static std::vector<int> Marks() {
+        std::vector<int> out;
+        for (const platform::MenuItemDef& item : platform::MenuInBar(144)->items) out.push_back(item.mark);
+        return out;
+    }
+};
+
+// Setting the mode marks its item in the show menu, through the framework's own registration.
+TEST_F(TimecodeMenu, SettingTheModeMarksItsItem) {
+    const int m = platform::kCheckMark;
     DisplayTimeFrameMode(3, 2);
-    EXPECT_EQ(marked, 2);
-    DeviceMenus().MarkDisplayTimeMenu.Reset();
+    EXPECT_EQ(Marks(), (std::vector<int>{0, 0, 0, 0, m, 0, 0, 0}));
+    DisplayTimeFrameMode(3, 5);
+    EXPECT_EQ(Marks(), (std::vector<int>{0, 0, 0, 0, 0, 0, 0, m}));
 }
 
 TEST_F(Timecode, InternalArithmetic) {
