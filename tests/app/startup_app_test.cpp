@@ -39,8 +39,9 @@ TEST(ProgramStartup, RunsForItsTimeWritesItsFilesAndReadsThemAgain) {
     EXPECT_NE(out.find("DR - Open Devices -"), std::string::npos) << out;
     EXPECT_NE(out.find("DR - Finished Open Devices -"), std::string::npos) << out;
     EXPECT_NE(out.find("Start-up finished in "), std::string::npos) << out;
+    const std::string stars(105, '*');  // kept alive for the loop (a temporary's text would dangle)
     for (const char* quiet : {"Error", "Seam map", "Beam position", "GL_EXTENSIONS", "Codecs decompress", "PREFS ",
-                              "FONT - ", "PCI info", std::string(105, '*').c_str()})
+                              "FONT - ", "PCI info", stars.c_str()})
         EXPECT_EQ(out.find(quiet), std::string::npos) << quiet << " on standard output:\n" << out;
 
     // The seam map, once, in the start-up log's file: every table with its fillers, e.g. the
