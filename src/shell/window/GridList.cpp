@@ -150,6 +150,21 @@ short ULMRowHeight(GRID_VIEW* view, LISTNODE* node) {
     return std::max<short>(0, view->messages(13, m));
 }
 
+void ULMPlaceGrowBoxAndVScroll(GRID_VIEW* view, Rect* pane, Rect* rows) {
+    if (view->flags & kGridGrowBox) {
+        view->growRect = *pane;
+        view->growRect.left = static_cast<short>(pane->right - 15);
+        view->growRect.top = static_cast<short>(pane->bottom - 15);
+    }
+    if (view->flags & kGridVScroll) {
+        view->vScrollRect = *pane;
+        view->vScrollRect.left = static_cast<short>(pane->right - 15);
+        if (view->flags & kGridGrowBox) view->vScrollRect.bottom = static_cast<short>(pane->bottom - 15);
+        pane->right = static_cast<short>(pane->right - 15);
+        rows->right = static_cast<short>(rows->right - 15);
+    }
+}
+
 void ULMSetListRectSize(GRID_VIEW* view) {
     if (!view) return;
     Rect pane;
@@ -163,18 +178,7 @@ void ULMSetListRectSize(GRID_VIEW* view) {
     }
     if (view->flags & kGridCompactTitles) view->titleHeight = 12;
     Rect rows = pane;
-    if (view->flags & kGridGrowBox) {
-        view->growRect = pane;
-        view->growRect.left = static_cast<short>(pane.right - 15);
-        view->growRect.top = static_cast<short>(pane.bottom - 15);
-    }
-    if (view->flags & kGridVScroll) {
-        view->vScrollRect = pane;
-        view->vScrollRect.left = static_cast<short>(pane.right - 15);
-        if (view->flags & kGridGrowBox) view->vScrollRect.bottom = static_cast<short>(pane.bottom - 15);
-        pane.right = static_cast<short>(pane.right - 15);
-        rows.right = static_cast<short>(rows.right - 15);
-    }
+    ULMPlaceGrowBoxAndVScroll(view, &pane, &rows);
     if (view->flags & kGridHScroll) {
         view->hScrollRect = pane;
         view->hScrollRect.top = static_cast<short>(pane.bottom - 16);

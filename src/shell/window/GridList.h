@@ -185,6 +185,9 @@ short ULMIndClose(GRID_VIEW* view);
 void ULMSize(GRID_VIEW* view);
 void ULMItemResize(GRID_VIEW* view, Rect* r);
 void ULMSetListRectSize(GRID_VIEW* view);
+// The grow box's and the vertical scroll bar's rects at the right of a list pane, where the view
+// has them; the bar's 15 pixels come off `pane` and `rows`. Grid and simple lists place them alike.
+void ULMPlaceGrowBoxAndVScroll(GRID_VIEW* view, Rect* pane, Rect* rows);
 void ULMSetNumberOfDisplayedRows(GRID_VIEW* view);
 void ULMResetListLineSpace(GRID_VIEW* view);
 void ULMSetColumnSizes(GRID_VIEW* view);

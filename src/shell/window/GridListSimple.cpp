@@ -117,18 +117,7 @@ void ULMSimpleSetListRectSize(GRID_VIEW* view) {
     WDGetDialogItem(view->window, view->itemNumber, nullptr, nullptr, &pane);
     view->frame = pane;
     Rect rows = pane;
-    if (view->flags & kGridGrowBox) {
-        view->growRect = pane;
-        view->growRect.left = static_cast<short>(pane.right - 15);
-        view->growRect.top = static_cast<short>(pane.bottom - 15);
-    }
-    if (view->flags & kGridVScroll) {
-        view->vScrollRect = pane;
-        view->vScrollRect.left = static_cast<short>(pane.right - 15);
-        if (view->flags & kGridGrowBox) view->vScrollRect.bottom = static_cast<short>(pane.bottom - 15);
-        pane.right = static_cast<short>(pane.right - 15);
-        rows.right = static_cast<short>(rows.right - 15);
-    }
+    ULMPlaceGrowBoxAndVScroll(view, &pane, &rows);
     view->paneRect = pane;
     view->rowsRect = rows;
 }
