@@ -115,16 +115,66 @@ private:
     int64_t index_ = 0;
 };
 
-// A V4L2 node read through libavdevice; frames converted to BGRA at the asked size.
-class V4L2Channel final : public CaptureChannel {
+// What the V4L2 node and the movie file share: one input and no standards or controls, a libav
+// demuxer and decoder, and the decoded picture converted to BGRA at the asked size.
+class DecodedChannel : public CaptureChannel {
 public:
-    ~V4L2Channel() override {
+    ~DecodedChannel() override {
         if (sws_) sws_freeContext(sws_);
         if (frame_) av_frame_free(&frame_);
         if (packet_) av_packet_free(&packet_);
         if (codec_) avcodec_free_context(&codec_);
         if (format_) avformat_close_input(&format_);
     }
+    int inputCount() const override { return 1; }
+    int input() const override { return 0; }
+    bool SelectInput(int input) override { return input == 0; }
+    bool SetStandard(CaptureStandard) override { return false; }
+    uint32_t standards() const override { return 0; }
+    bool GetControl(CaptureControl, uint16_t*) const override { return false; }
+    bool SetControl(CaptureControl, uint16_t) override { return false; }
+    void sourceSize(int* w, int* h) const override {
+        if (w) *w = desc_.sourceWidth;
+        if (h) *h = desc_.sourceHeight;
+    }
+    void SetFrameSize(int w, int h) override {
+        width_ = std::clamp(w, 1, 16384);
+        height_ = std::clamp(h, 1, 16384);
+    }
+
+protected:
+    // The decoded frame_ converted into pixels_ and handed out as the next frame.
+    bool DeliverDecodedFrame(CaptureFrame* f) {
+        sws_ = sws_getCachedContext(sws_, frame_->width, frame_->height, static_cast<AVPixelFormat>(frame_->format), width_,
+                                    height_, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        if (!sws_) return false;
+        pixels_.resize(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4);
+        uint8_t* dst[1] = {pixels_.data()};
+        const int stride[1] = {width_ * 4};
+        sws_scale(sws_, frame_->data, frame_->linesize, 0, frame_->height, dst, stride);
+        f->pixels = pixels_.data();
+        f->width = width_;
+        f->height = height_;
+        f->index = index_++;
+        return true;
+    }
+
+    CaptureDeviceDesc desc_;
+    AVFormatContext* format_ = nullptr;
+    AVCodecContext* codec_ = nullptr;
+    AVFrame* frame_ = nullptr;
+    AVPacket* packet_ = nullptr;
+    int width_ = 0, height_ = 0;
+    int64_t index_ = 0;
+
+private:
+    SwsContext* sws_ = nullptr;
+    std::vector<uint8_t> pixels_;
+};
+
+// A V4L2 node read through libavdevice; frames converted to BGRA at the asked size.
+class V4L2Channel final : public DecodedChannel {
+public:
     bool Open(const CaptureDeviceDesc& d, std::string* why) {
         desc_ = d;
         avdevice_register_all();
@@ -150,50 +200,13 @@ public:
         desc_.sourceHeight = height_ = par->height;
         return frame_ && packet_;
     }
-    int inputCount() const override { return 1; }
-    int input() const override { return 0; }
-    bool SelectInput(int input) override { return input == 0; }
-    bool SetStandard(CaptureStandard) override { return false; }
-    uint32_t standards() const override { return 0; }
-    bool GetControl(CaptureControl, uint16_t*) const override { return false; }
-    bool SetControl(CaptureControl, uint16_t) override { return false; }
-    void sourceSize(int* w, int* h) const override {
-        if (w) *w = desc_.sourceWidth;
-        if (h) *h = desc_.sourceHeight;
-    }
-    void SetFrameSize(int w, int h) override {
-        width_ = std::clamp(w, 1, 16384);
-        height_ = std::clamp(h, 1, 16384);
-    }
     bool Grab(CaptureFrame* f) override {
         if (av_read_frame(format_, packet_) < 0) return false;
         const bool sent = avcodec_send_packet(codec_, packet_) >= 0;
         av_packet_unref(packet_);
         if (!sent || avcodec_receive_frame(codec_, frame_) < 0) return false;
-        sws_ = sws_getCachedContext(sws_, frame_->width, frame_->height, static_cast<AVPixelFormat>(frame_->format), width_,
-                                    height_, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
-        if (!sws_) return false;
-        pixels_.resize(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4);
-        uint8_t* dst[1] = {pixels_.data()};
-        const int stride[1] = {width_ * 4};
-        sws_scale(sws_, frame_->data, frame_->linesize, 0, frame_->height, dst, stride);
-        f->pixels = pixels_.data();
-        f->width = width_;
-        f->height = height_;
-        f->index = index_++;
-        return true;
+        return DeliverDecodedFrame(f);
     }
-
-private:
-    CaptureDeviceDesc desc_;
-    AVFormatContext* format_ = nullptr;
-    AVCodecContext* codec_ = nullptr;
-    AVFrame* frame_ = nullptr;
-    AVPacket* packet_ = nullptr;
-    SwsContext* sws_ = nullptr;
-    int width_ = 0, height_ = 0;
-    std::vector<uint8_t> pixels_;
-    int64_t index_ = 0;
 };
 
 // The movie file stand-in: the file named by ORVANETZ_CAPTURE_MOVIE, when it exists, as a device
@@ -216,15 +229,8 @@ std::optional<CaptureDeviceDesc> MovieFileDevice() {
 // A movie file played in a loop at its own frame rate, as a camera would deliver it: Grab gives the
 // frame that is due by the clock (none when the next is not due yet) and starts again from the
 // first frame at the end. Frames converted to BGRA at the asked size.
-class MovieFileChannel final : public CaptureChannel {
+class MovieFileChannel final : public DecodedChannel {
 public:
-    ~MovieFileChannel() override {
-        if (sws_) sws_freeContext(sws_);
-        if (frame_) av_frame_free(&frame_);
-        if (packet_) av_packet_free(&packet_);
-        if (codec_) avcodec_free_context(&codec_);
-        if (format_) avformat_close_input(&format_);
-    }
     bool Open(const CaptureDeviceDesc& d, std::string* why) {
         desc_ = d;
         if (avformat_open_input(&format_, d.path.c_str(), nullptr, nullptr) < 0) {
@@ -260,38 +266,12 @@ public:
         period_ = fps > 0.5 && fps < 1000 ? 1.0 / fps : 0.04;
         return frame_ && packet_;
     }
-    int inputCount() const override { return 1; }
-    int input() const override { return 0; }
-    bool SelectInput(int input) override { return input == 0; }
-    bool SetStandard(CaptureStandard) override { return false; }
-    uint32_t standards() const override { return 0; }
-    bool GetControl(CaptureControl, uint16_t*) const override { return false; }
-    bool SetControl(CaptureControl, uint16_t) override { return false; }
-    void sourceSize(int* w, int* h) const override {
-        if (w) *w = desc_.sourceWidth;
-        if (h) *h = desc_.sourceHeight;
-    }
-    void SetFrameSize(int w, int h) override {
-        width_ = std::clamp(w, 1, 16384);
-        height_ = std::clamp(h, 1, 16384);
-    }
     bool Grab(CaptureFrame* f) override {
         const auto now = std::chrono::steady_clock::now();
         if (index_ == 0) start_ = now;
         else if (std::chrono::duration<double>(now - start_).count() < static_cast<double>(index_) * period_) return false;
         if (!DecodeNext()) return false;
-        sws_ = sws_getCachedContext(sws_, frame_->width, frame_->height, static_cast<AVPixelFormat>(frame_->format), width_,
-                                    height_, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
-        if (!sws_) return false;
-        pixels_.resize(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4);
-        uint8_t* dst[1] = {pixels_.data()};
-        const int stride[1] = {width_ * 4};
-        sws_scale(sws_, frame_->data, frame_->linesize, 0, frame_->height, dst, stride);
-        f->pixels = pixels_.data();
-        f->width = width_;
-        f->height = height_;
-        f->index = index_++;
-        return true;
+        return DeliverDecodedFrame(f);
     }
 
 private:
@@ -319,18 +299,9 @@ private:
         return false;
     }
 
-    CaptureDeviceDesc desc_;
-    AVFormatContext* format_ = nullptr;
-    AVCodecContext* codec_ = nullptr;
-    AVFrame* frame_ = nullptr;
-    AVPacket* packet_ = nullptr;
-    SwsContext* sws_ = nullptr;
     int stream_ = -1;
-    int width_ = 0, height_ = 0;
     double period_ = 0.04;
     std::chrono::steady_clock::time_point start_;
-    std::vector<uint8_t> pixels_;
-    int64_t index_ = 0;
 };
 
 }  // namespace
