@@ -15,7 +15,6 @@
 #include "devices/framework/timecode.h"
 #include "sequencer/noteoff.h"
 #include "shell/window/GridList.h"
-#include "sequencer/playbar.h"
 
 namespace orv {
 
@@ -251,20 +250,7 @@ short TZStandardMidiOut(THE_SEQ_CUE* cue) {
     if (port->MidiChannel < 1 || port->MidiChannel > 16) return 1;
     const uint8_t c = static_cast<uint8_t>(port->MidiChannel - 1);
     switch (cue->Command) {
-        case kMidiCueNote: {
-            b[0] = static_cast<uint8_t>(0x90 + c);
-            b[1] = Low7(cue->Data1);
-            b[2] = Low7(cue->Data2);
-            Send(b, 3, port);
-            ENCODED_SMPTE_FRAME now{}, off{};
-            GetAbsoluteTime(&now);
-            AddSmpteTime(&off, &now, &cue->CueEnd);
-            // A note of no length ends at the next step of the play bar, as a message of its own
-            // (both in one write reached MIDI systems as one six-byte event, which they refuse).
-            const bool noLength = cue->CueEnd == ENCODED_SMPTE_FRAME{};
-            PutInpNoteOffBuffer(b[1], c, noLength ? b[2] : 0, 1, port, &off);
-            return 1;
-        }
+        case kMidiCueNote: PlayNoteWithTimedOff(port, c, Low7(cue->Data1), Low7(cue->Data2), cue->CueEnd); return 1;
         case kMidiCueProgram:
             b[0] = static_cast<uint8_t>(0xC0 + c);
             b[1] = Low7(cue->Data1);

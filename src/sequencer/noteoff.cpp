@@ -2,7 +2,9 @@
 
 #include <atomic>
 
+#include "devices/framework/ports.h"
 #include "sequencer/framework_glue.h"
+#include "sequencer/playbar.h"
 #include "sequencer/queues.h"
 
 namespace orv {
@@ -21,6 +23,17 @@ std::atomic<uint64_t> gNoteOffOverflows{0};
 std::atomic<uint64_t> gCommandOffRefusals{0};
 
 }  // namespace
+
+void PlayNoteWithTimedOff(SERIALDEVICE* port, uint8_t channel, uint8_t note, uint8_t velocity,
+                          const ENCODED_SMPTE_FRAME& length) {
+    const uint8_t on[3] = {static_cast<uint8_t>(0x90 + channel), note, velocity};
+    MidiDataOutpDevice(on, nullptr, 3, port);
+    ENCODED_SMPTE_FRAME now{}, off{};
+    GetAbsoluteTime(&now);
+    AddSmpteTime(&off, &now, &length);
+    const bool noLength = length == ENCODED_SMPTE_FRAME{};
+    PutInpNoteOffBuffer(note, channel, noLength ? velocity : 0, 1, port, &off);
+}
 
 void SetMidiOffWriter(MidiOffWriter writer) { gWriter.store(writer != nullptr ? writer : PortWriter); }
 

@@ -10,6 +10,8 @@
 
 namespace orv {
 
+struct SERIALDEVICE;
+
 constexpr int kNoteOffCapacity = 127;
 constexpr int kHeldNoteCapacity = 30;
 constexpr int kCommandOffCapacity = 30;
@@ -38,6 +40,13 @@ void CreateCueManagementBuffers();
 void PutInpNoteOffBuffer(int16_t note, int16_t channel, int16_t velocity, int16_t flags, void* port,
                          const ENCODED_SMPTE_FRAME* offTime);
 void SendOffNote(const NOTEOFFBUFFER* entry);
+// Plays a note on a MIDI output port: its note-on now and its note-off `length` later on the
+// absolute clock. A note of no length ends at the next step of the play bar, as a message of its
+// own (both in one write reached MIDI systems as one six-byte event, which they refuse), and
+// keeps the note's velocity as its release velocity. `note` and `velocity` are 7-bit values,
+// `channel` 0..15.
+void PlayNoteWithTimedOff(SERIALDEVICE* port, uint8_t channel, uint8_t note, uint8_t velocity,
+                          const ENCODED_SMPTE_FRAME& length);
 void CheckNoteOffList(const ENCODED_SMPTE_FRAME* now);
 // Sends every pending note-off now (stop-all: no note is left sounding).
 void ReleaseAllPendingNoteOffs();

@@ -11,7 +11,6 @@
 #include "devices/framework/input.h"
 #include "devices/framework/settings.h"
 #include "sequencer/noteoff.h"
-#include "sequencer/playbar.h"
 
 namespace orv {
 namespace {
@@ -92,17 +91,7 @@ short StandardMidiOut(THE_SEQ_CUE* cue) {
     const uint8_t c = static_cast<uint8_t>(d->outputPort.MidiChannel - 1);
     const uint8_t d1 = static_cast<uint8_t>(cue->Data1 & 0x7F), d2 = static_cast<uint8_t>(cue->Data2 & 0x7F);
     switch (cue->Command) {
-        case kMidiCueNote: {
-            Write(*d, {static_cast<uint8_t>(0x90 + c), d1, d2});
-            ENCODED_SMPTE_FRAME now{}, off{};
-            GetAbsoluteTime(&now);
-            AddSmpteTime(&off, &now, &cue->CueEnd);
-            // A note of no length ends at the next step of the play bar, as a message of its own:
-            // both in one write reached MIDI systems as one six-byte event, which they refuse.
-            const bool noLength = cue->CueEnd == ENCODED_SMPTE_FRAME{};
-            PutInpNoteOffBuffer(d1, c, noLength ? d2 : 0, 1, &d->outputPort, &off);
-            break;
-        }
+        case kMidiCueNote: PlayNoteWithTimedOff(&d->outputPort, c, d1, d2, cue->CueEnd); break;
         case kMidiCueProgram:
             d->program.store(d1);
             Write(*d, {static_cast<uint8_t>(0xC0 + c), d1});
