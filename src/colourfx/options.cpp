@@ -111,22 +111,12 @@ void DoLayerOptionsMenuChoice(int32_t layer, int32_t r) {
 void EditHUDLayerOptionsMenu(int32_t layer, short left, short top) {
     const std::vector<LAYER_OPTIONS_MENU_ITEM> items = BuildLayerOptionsMenu(layer);
     if (items.empty()) return;
-    platform::Menu menu;
-    menu.id = kLayerOptionsMenuID;
-    for (const LAYER_OPTIONS_MENU_ITEM& item : items) {
-        platform::MenuItemDef def;
-        def.text = item.text;
-        def.enabled = item.text.empty() || item.text[0] != '(';
-        def.mark = item.checked ? '\x12' : 0;
-        menu.items.push_back(def);
-    }
-    platform::TbPoint at;
-    at.h = left;
-    at.v = top;
-    const long chosen = platform::TrackPopUpMenu(menu, at, 0);
-    const long item = chosen & 0xFFFF;
-    if ((chosen >> 16) != kLayerOptionsMenuID || item < 1 || item > static_cast<long>(items.size())) return;
-    DoLayerOptionsMenuChoice(layer, items[static_cast<size_t>(item - 1)].reference);
+    std::vector<platform::PopUpListItem> list;
+    // A text starting "(" is a line or a title that cannot be chosen.
+    for (const LAYER_OPTIONS_MENU_ITEM& item : items)
+        list.push_back({item.text, item.text.empty() || item.text[0] != '(', item.checked});
+    const int chosen = platform::TrackPopUpList(kLayerOptionsMenuID, list, left, top);
+    if (chosen >= 0) DoLayerOptionsMenuChoice(layer, items[static_cast<size_t>(chosen)].reference);
 }
 
 int16_t LoadLayerOptionSettings() {

@@ -179,22 +179,10 @@ void DoGammaPresetMenuChoice(int16_t output, int32_t reference) {
 void DoGammaPresetMenu(int16_t output, short left, short top) {
     const std::vector<GAMMA_MENU_ITEM> items = BuildGammaPresetMenu(output);
     if (items.empty()) return;
-    platform::Menu menu;
-    menu.id = kScreenGammaMenuID;
-    for (const GAMMA_MENU_ITEM& item : items) {
-        platform::MenuItemDef def;
-        def.text = item.text;
-        def.enabled = item.text != "(-";
-        def.mark = item.checked ? '\x12' : 0;
-        menu.items.push_back(def);
-    }
-    platform::TbPoint at;
-    at.h = left;
-    at.v = top;
-    const long chosen = platform::TrackPopUpMenu(menu, at, 0);
-    const long item = chosen & 0xFFFF;
-    if ((chosen >> 16) != kScreenGammaMenuID || item < 1 || item > static_cast<long>(items.size())) return;
-    DoGammaPresetMenuChoice(output, items[static_cast<size_t>(item - 1)].reference);
+    std::vector<platform::PopUpListItem> list;
+    for (const GAMMA_MENU_ITEM& item : items) list.push_back({item.text, item.text != "(-", item.checked});
+    const int chosen = platform::TrackPopUpList(kScreenGammaMenuID, list, left, top);
+    if (chosen >= 0) DoGammaPresetMenuChoice(output, items[static_cast<size_t>(chosen)].reference);
 }
 
 void ResetScreenGammaPresets() {

@@ -16,6 +16,7 @@
 #include "outputs/screen_gamma.h"
 #include "outputs/stages.h"
 #include "platform/display/gamma_ramp.h"
+#include "platform/toolbox/toolbox.h"
 #include "support/settings_folder.h"
 #include "support/test_support.h"
 #include "support/xvfb.h"
@@ -135,6 +136,35 @@ TEST_F(ScreenGamma, MenuAndRecall) {
     UpdateScreenGammaTable(3, 9, 7);
     EXPECT_EQ(GetCurrentGammaPreset(1), 4);
     EXPECT_TRUE(BuildGammaPresetMenu(9).empty());
+}
+
+// The menu as it pops up, driven by a scripted mouse on the offscreen toolkit: the item released
+// over acts, the separator line does nothing.
+TEST_F(ScreenGamma, ThePopUpActsOnTheItemReleasedOver) {
+    using namespace orv::platform;
+    PutBuiltIn(4, BuiltIn("Warm", PerChannel));
+    ScreenGammaPresetsMessages(1);
+    ToolboxSettings settings;
+    settings.backend = "offscreen";
+    settings.scriptedClock = true;
+    InitToolbox(settings);
+    // Presses at the menu's corner and releases over item `item` (from 1, 18 pixels each).
+    auto choose = [](int item) {
+        ScriptDrag(ScriptNowMs() + 10, {TbPoint{300, 300}, TbPoint{static_cast<short>(300 + 18 * (item - 1) + 5), 310}}, 30);
+        TbEvent e;
+        while (NextEvent(e, 1) && e.what != kEvMouseDown) {
+        }
+        DoGammaPresetMenu(1, 300, 300);
+    };
+    choose(1);  // "Set Preset At Startup"
+    EXPECT_EQ(GetSetPresetGammaAtStartup(1), 1);
+    choose(2);  // the separator
+    EXPECT_EQ(GetSetPresetGammaAtStartup(1), 1);
+    EXPECT_EQ(GetCurrentGammaPreset(1), 0);
+    choose(7);  // "Recall Preset 5 Warm"
+    EXPECT_EQ(GetCurrentGammaPreset(1), 4);
+    EXPECT_EQ(GetSetPresetGammaAtStartup(1), 1);
+    ShutdownToolbox();
 }
 
 // The presets the program ships: twenty named curves, each different, loaded from the resources

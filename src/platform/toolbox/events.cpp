@@ -1024,6 +1024,25 @@ long TrackPopUpMenu(const Menu& m, TbPoint topLeft, short current) {
     return item ? static_cast<long>(m.id) * 65536 + item : 0;
 }
 
+int TrackPopUpList(short id, const std::vector<PopUpListItem>& items, short left, short top) {
+    Menu menu;
+    menu.id = id;
+    for (const PopUpListItem& item : items) {
+        MenuItemDef def;
+        def.text = item.text;
+        def.enabled = item.enabled;
+        def.mark = item.checked ? kCheckMark : 0;
+        menu.items.push_back(def);
+    }
+    TbPoint at;
+    at.h = left;
+    at.v = top;
+    const long chosen = TrackPopUpMenu(menu, at, 0);
+    const long item = chosen & 0xFFFF;
+    if ((chosen >> 16) != id || item < 1 || item > static_cast<long>(items.size())) return -1;
+    return static_cast<int>(item - 1);
+}
+
 long TrackPopUpMenuAt(const Menu& m, TbPoint at, short underPoint) {
     if (m.items.empty()) {
         WaitButtonRelease();

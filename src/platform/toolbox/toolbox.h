@@ -653,6 +653,15 @@ Port* MenuOverlayPort();  // the open menu while a menu is tracked, else null
 long TrackMenuBar(TbPoint global);
 // Pops up a menu with its top-left at a global point; answers menu id * 65536 + item (0 none).
 long TrackPopUpMenu(const Menu& m, TbPoint globalTopLeft, short currentItem);
+// One item of a pop-up list: its text, whether it can be chosen and whether it shows a check mark.
+struct PopUpListItem {
+    std::string text;
+    bool enabled = true;
+    bool checked = false;
+};
+// Pops `items` up as menu `id` with its top-left at a global point; answers the index (from 0) of
+// the item chosen, or -1 when none was.
+int TrackPopUpList(short id, const std::vector<PopUpListItem>& items, short left, short top);
 // Pops up a menu so that item `underPoint` lies at a global point (0: the menu's top-left at the
 // point), kept on the main screen. Items with a submenu open that listed menu beside them while
 // pointed at; a choice there answers the submenu's id * 65536 + its item.
