@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "plugins/soundscope/soundscope.h"
 
@@ -78,6 +79,36 @@ void TexturedBar(float x0, float x1, float level, int s0, int s1, float H) {
     glVertex3f(x0, level, 0);
 }
 
+// A row of bars from the baseline, one per band, each as tall as its damped band value in `values`.
+void DampedBandBars(float* values, const float* spectrum, const float* hann) {
+    glBegin(GL_QUADS);
+    for (int band = 0; band < kBands; ++band) {
+        values[band] = Damp(values[band], SafeSpectrumSum(spectrum, band) * hann[band], kBandDamping);
+        const float x0 = static_cast<float>(band) * kBandWidth - 1.0f;
+        glVertex3f(x0, 0, 0);
+        glVertex3f(x0 + kBandWidth, 0, 0);
+        glVertex3f(x0 + kBandWidth, values[band], 0);
+        glVertex3f(x0, values[band], 0);
+    }
+    glEnd();
+}
+
+// A row of squares, one per band, whose alpha is its damped band value (a 32nd of the band's
+// sum) in `values` times `opacity`.
+void DampedBandBlobs(float* values, const float* spectrum, const float* hann, float opacity) {
+    glBegin(GL_QUADS);
+    for (int band = 0; band < kBands; ++band) {
+        values[band] = Damp(values[band], SafeSpectrumSum(spectrum, band) * hann[band] * 0.03125f, kBandDamping);
+        glColor4f(1, 1, 1, values[band] * opacity);
+        const float x0 = static_cast<float>(band) * kBandWidth - 1.0f;
+        glVertex3f(x0, 0, 0);
+        glVertex3f(x0 + kBandWidth, 0, 0);
+        glVertex3f(x0 + kBandWidth, kBandWidth, 0);
+        glVertex3f(x0, kBandWidth, 0);
+    }
+    glEnd();
+}
+
 float TextureSize(float v) { return std::isfinite(v) && v > 0 ? std::min(v, 65536.0f) : 0.0f; }
 
 }  // namespace
@@ -143,17 +174,7 @@ void DrawEQBlobsFromChannel(const VISUALFX_PLUGIN_DRAW_BLOCK* b) {
     const float* hann = GetHanningWindow();
     const float opacity = std::isfinite(b->drawStrobeAlpha) ? b->drawStrobeAlpha : 0.0f;
     UseWhiteTexture();
-    glBegin(GL_QUADS);
-    for (int band = 0; band < kBands; ++band) {
-        blobValues[band] = Damp(blobValues[band], SafeSpectrumSum(spectrum, band) * hann[band] * 0.03125f, kBandDamping);
-        glColor4f(1, 1, 1, blobValues[band] * opacity);
-        const float x0 = static_cast<float>(band) * kBandWidth - 1.0f;
-        glVertex3f(x0, 0, 0);
-        glVertex3f(x0 + kBandWidth, 0, 0);
-        glVertex3f(x0 + kBandWidth, kBandWidth, 0);
-        glVertex3f(x0, kBandWidth, 0);
-    }
-    glEnd();
+    DampedBandBlobs(blobValues, spectrum, hann, opacity);
 }
 
 // 224: bars of the damped linear band values.
@@ -165,16 +186,7 @@ void DrawEQBandsFromChannel(const VISUALFX_PLUGIN_DRAW_BLOCK* b) {
     const float* spectrum = GetFFTOutputBuffer(channel);
     const float* hann = GetHanningWindow();
     UseWhiteTexture();
-    glBegin(GL_QUADS);
-    for (int band = 0; band < kBands; ++band) {
-        bandValues[band] = Damp(bandValues[band], SafeSpectrumSum(spectrum, band) * hann[band], kBandDamping);
-        const float x0 = static_cast<float>(band) * kBandWidth - 1.0f;
-        glVertex3f(x0, 0, 0);
-        glVertex3f(x0 + kBandWidth, 0, 0);
-        glVertex3f(x0 + kBandWidth, bandValues[band], 0);
-        glVertex3f(x0, bandValues[band], 0);
-    }
-    glEnd();
+    DampedBandBars(bandValues, spectrum, hann);
 }
 
 // 227: bars of damped decibel band levels, each showing its slice of the layer's picture.
@@ -253,6 +265,43 @@ void DrawSoundInputLevelFromAllChannels(const VISUALFX_PLUGIN_DRAW_BLOCK* b) {
     glEnd();
 }
 
+namespace {
+
+// The vectorscope's and the round sound's line through `n` points: with the thickness parameter
+// at 0 a smoothed GL line loop through them all, else a thick line (`flags` for
+// DrawThickLineFromPoints) through the first `most`. `pointAt(j)` answers point j as an (x, y)
+// pair; it is asked once per point, in order.
+template <class PointAt>
+void DrawChannelLine(const VISUALFX_PLUGIN_DRAW_BLOCK* b, uint32_t flags, uint32_t n, uint32_t most, PointAt pointAt) {
+    const bool smooth = ParameterInRange(b->fxParameters1to8[1]) == 0.0f;
+    if (smooth) {
+        glEnable(GL_LINE_SMOOTH);
+        glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
+        glLineWidth(2.0f);
+        glBegin(GL_LINE_LOOP);
+    }
+    uint32_t kept = 0;
+    for (uint32_t j = 0; j < n; ++j) {
+        const auto [x, y] = pointAt(j);
+        if (smooth) {
+            glVertex3f(x, y, 0);
+        } else if (kept < most) {
+            linePoints[2 * kept] = x;
+            linePoints[2 * kept + 1] = y;
+            ++kept;
+        }
+    }
+    if (smooth) {
+        glEnd();
+        glLineWidth(1.0f);
+        glDisable(GL_LINE_SMOOTH);
+    } else if (kept >= 2) {
+        DrawThickLineFromPoints(flags, linePoints, kept - 1, 2, ThicknessFromParameter(b->fxParameters1to8[1]));
+    }
+}
+
+}  // namespace
+
 // 225: the channel against a 250 Hz reference sine.
 void DrawPhaseVectorscopeFromChannel(const VISUALFX_PLUGIN_DRAW_BLOCK* b) {
     int16_t channel;
@@ -264,33 +313,12 @@ void DrawPhaseVectorscopeFromChannel(const VISUALFX_PLUGIN_DRAW_BLOCK* b) {
     const uint32_t n = CopyChannel(buf, channel);
     if (n == 0) return;
     float& phase = vectorscopePhase[channel];
-    const bool smooth = ParameterInRange(b->fxParameters1to8[1]) == 0.0f;
-    if (smooth) {
-        glEnable(GL_LINE_SMOOTH);
-        glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
-        glLineWidth(2.0f);
-        glBegin(GL_LINE_LOOP);
-    }
-    uint32_t kept = 0;
-    for (uint32_t j = 0; j < n; ++j) {
+    DrawChannelLine(b, 0, n, kVectorscopePoints, [&](uint32_t j) {
         const float x = channelSamples[j], y = std::sin(phase) * 0.5f;
         phase += step;
         if (phase > 10000000.0f) phase = 0;
-        if (smooth) {
-            glVertex3f(x, y, 0);
-        } else if (kept < kVectorscopePoints) {
-            linePoints[2 * kept] = x;
-            linePoints[2 * kept + 1] = y;
-            ++kept;
-        }
-    }
-    if (smooth) {
-        glEnd();
-        glLineWidth(1.0f);
-        glDisable(GL_LINE_SMOOTH);
-    } else if (kept >= 2) {
-        DrawThickLineFromPoints(0, linePoints, kept - 1, 2, ThicknessFromParameter(b->fxParameters1to8[1]));
-    }
+        return std::pair{x, y};
+    });
 }
 
 // 226: the channel wrapped once around a circle of radius 1 + sample, from the top, clockwise.
@@ -306,33 +334,12 @@ void DrawRoundSoundFromChannel(const VISUALFX_PLUGIN_DRAW_BLOCK* b) {
     float& phase = roundSoundPhase[channel];
     phase = 0;
     UseWhiteTexture();
-    const bool smooth = ParameterInRange(b->fxParameters1to8[1]) == 0.0f;
-    if (smooth) {
-        glEnable(GL_LINE_SMOOTH);
-        glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
-        glLineWidth(2.0f);
-        glBegin(GL_LINE_LOOP);
-    }
-    uint32_t kept = 0;
-    for (uint32_t j = 0; j < n; ++j) {
+    DrawChannelLine(b, 1, n, kRoundSoundPoints, [&](uint32_t j) {
         const float r = channelSamples[j] + 1.0f;
         const float x = r * std::sin(phase), y = r * std::cos(phase);
         phase += step;
-        if (smooth) {
-            glVertex3f(x, y, 0);
-        } else if (kept < kRoundSoundPoints) {
-            linePoints[2 * kept] = x;
-            linePoints[2 * kept + 1] = y;
-            ++kept;
-        }
-    }
-    if (smooth) {
-        glEnd();
-        glLineWidth(1.0f);
-        glDisable(GL_LINE_SMOOTH);
-    } else if (kept >= 2) {
-        DrawThickLineFromPoints(1, linePoints, kept - 1, 2, ThicknessFromParameter(b->fxParameters1to8[1]));
-    }
+        return std::pair{x, y};
+    });
 }
 
 namespace {
@@ -351,20 +358,6 @@ void EnvelopeLines() {
     glEnd();
 }
 
-void EnvelopeBlobs(const float* spectrum, const float* hann) {
-    glBegin(GL_QUADS);
-    for (int band = 0; band < kBands; ++band) {
-        envelopeBlobs[band] =
-            Damp(envelopeBlobs[band], SafeSpectrumSum(spectrum, band) * hann[band] * 0.03125f, kBandDamping);
-        glColor4f(1, 1, 1, envelopeBlobs[band]);
-        const float x0 = static_cast<float>(band) * kBandWidth - 1.0f;
-        glVertex3f(x0, 0, 0);
-        glVertex3f(x0 + kBandWidth, 0, 0);
-        glVertex3f(x0 + kBandWidth, kBandWidth, 0);
-        glVertex3f(x0, kBandWidth, 0);
-    }
-    glEnd();
-}
 }  // namespace
 
 int SetWhichTolvarSoundInputDevice(int32_t device) {
@@ -420,19 +413,8 @@ int DrawSoundEnvelope(const VISUALFX_PLUGIN_DRAW_BLOCK* b) {
         case 6: {
             DoFFTOnSoundBuffers(static_cast<uint32_t>(b->layerFrameCounter), 0);
             const float* spectrum = GetFFTOutputBuffer(0);
-            if (mode == 5) {
-                glBegin(GL_QUADS);
-                for (int band = 0; band < kBands; ++band) {
-                    envelopeBands[band] = Damp(envelopeBands[band], SafeSpectrumSum(spectrum, band) * hann[band], kBandDamping);
-                    const float x0 = static_cast<float>(band) * kBandWidth - 1.0f;
-                    glVertex3f(x0, 0, 0);
-                    glVertex3f(x0 + kBandWidth, 0, 0);
-                    glVertex3f(x0 + kBandWidth, envelopeBands[band], 0);
-                    glVertex3f(x0, envelopeBands[band], 0);
-                }
-                glEnd();
-            }
-            EnvelopeBlobs(spectrum, hann);
+            if (mode == 5) DampedBandBars(envelopeBands, spectrum, hann);
+            DampedBandBlobs(envelopeBlobs, spectrum, hann, 1.0f);
             break;
         }
         case 7: {
