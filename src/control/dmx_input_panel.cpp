@@ -100,16 +100,7 @@ short IndexButton(short message, short, const UBMessage& m) {
 short SwitchButton(short message, short code, const UBMessage& m) {
     if (!SlotInUse(currentEdit)) return 0;
     const bool on = TheDMXInputs[static_cast<size_t>(currentEdit)].on.load() != 0;
-    switch (message) {
-    case 1:
-        if (code == kItemSwitch) DMXInputToggle(currentEdit);
-        return 0;
-    case 5: return on ? 1 : 0;
-    case 4:
-        if (m.rect != nullptr) DrawSwitchOrLamp(code == kItemLamp, on, *m.rect);
-        return 0;
-    default: return 0;
-    }
+    return SwitchOrLampPane(message, m, code == kItemLamp, on, DMXInputToggle, currentEdit);
 }
 
 // Start channel (1), personality (2) and source (3): shown and handled only while the slot is on.
@@ -155,12 +146,7 @@ std::array<WDLISTITEM, 7> gSlotPanes = {{
 
 WINDOWDEF MakeSlotWindowDef() {
     WINDOWDEF wd;
-    wd.dialogID = kDMXInputDialog;
-    wd.flags = kWDPaneWindow | kWDFromTemplate | kWDVisibleByDefault | kWDHideOnClose;
-    wd.paneCount = static_cast<short>(gSlotPanes.size());
-    wd.panes = gSlotPanes.data();
-    wd.windowID = kDMXInputDialog;
-    wd.menuGroup = 3;
+    SetUpPanelWindowDef(&wd, kDMXInputDialog, gSlotPanes.data(), static_cast<short>(gSlotPanes.size()));
     wd.currentInstance = SetDMXInputCurrentEdit;
     wd.updateCallback = UpdateDisplayedDMXInput;
     return wd;
@@ -177,12 +163,7 @@ std::array<WDLISTITEM, 2> gMasterPanes = {{
 
 WINDOWDEF MakeMasterWindowDef() {
     WINDOWDEF wd;
-    wd.dialogID = kDMXMasterDialog;
-    wd.flags = kWDPaneWindow | kWDFromTemplate | kWDVisibleByDefault | kWDHideOnClose;
-    wd.paneCount = static_cast<short>(gMasterPanes.size());
-    wd.panes = gMasterPanes.data();
-    wd.windowID = kDMXMasterDialog;
-    wd.menuGroup = 3;
+    SetUpPanelWindowDef(&wd, kDMXMasterDialog, gMasterPanes.data(), static_cast<short>(gMasterPanes.size()));
     return wd;
 }
 WINDOWDEF DMXMasterWindowDef = MakeMasterWindowDef();
@@ -198,17 +179,7 @@ void OpenDMXInputPanels() {
         if (wd->dialog == nullptr && platform::FindDialogTemplate(wd->dialogID)) WDOpenWindow(wd);
 }
 
-short SetDMXInputCurrentEdit(short op, short slot) {
-    switch (op) {
-    case 1:
-    case 4: return currentEdit;
-    case 2:
-    case 3:
-        if (slot >= 0 && slot < kMaxDMXInputs) currentEdit = slot;
-        return 0;
-    default: return 0;
-    }
-}
+short SetDMXInputCurrentEdit(short op, short slot) { return CurrentEditOperation(op, slot, kMaxDMXInputs, &currentEdit); }
 
 DMX_INPUT_PANEL_TEXTS DMXInputPanelTexts(short slot) {
     DMX_INPUT_PANEL_TEXTS t;

@@ -73,16 +73,7 @@ short IndexButton(short message, short, const UBMessage& m) {
 short SwitchButton(short message, short code, const UBMessage& m) {
     if (!UnitInUse(currentEdit)) return 0;
     const bool on = TheDMXOutputs[static_cast<size_t>(currentEdit)].on.load() != 0;
-    switch (message) {
-    case 1:
-        if (code == kItemSwitch) DMXOutputSwitchClicked(currentEdit);
-        return 0;
-    case 5: return on ? 1 : 0;
-    case 4:
-        if (m.rect != nullptr) DrawSwitchOrLamp(code == kItemLamp, on, *m.rect);
-        return 0;
-    default: return 0;
-    }
+    return SwitchOrLampPane(message, m, code == kItemLamp, on, [](short unit) { DMXOutputSwitchClicked(unit); }, currentEdit);
 }
 
 // Start address (1), personality (2) and output universe (3): shown and handled only while the
@@ -122,12 +113,7 @@ std::array<WDLISTITEM, 7> gUnitPanes = {{
 
 WINDOWDEF MakeUnitWindowDef() {
     WINDOWDEF wd;
-    wd.dialogID = kDMXOutputDialog;
-    wd.flags = kWDPaneWindow | kWDFromTemplate | kWDVisibleByDefault | kWDHideOnClose;
-    wd.paneCount = static_cast<short>(gUnitPanes.size());
-    wd.panes = gUnitPanes.data();
-    wd.windowID = kDMXOutputDialog;
-    wd.menuGroup = 3;
+    SetUpPanelWindowDef(&wd, kDMXOutputDialog, gUnitPanes.data(), static_cast<short>(gUnitPanes.size()));
     wd.currentInstance = SetDMXOutputCurrentEdit;
     wd.updateCallback = UpdateDisplayedDMXOutputPanel;
     return wd;
@@ -142,12 +128,7 @@ std::array<WDLISTITEM, 1> gMasterPanes = {{
 
 WINDOWDEF MakeMasterWindowDef() {
     WINDOWDEF wd;
-    wd.dialogID = kDMXOutputMasterDialog;
-    wd.flags = kWDPaneWindow | kWDFromTemplate | kWDVisibleByDefault | kWDHideOnClose;
-    wd.paneCount = static_cast<short>(gMasterPanes.size());
-    wd.panes = gMasterPanes.data();
-    wd.windowID = kDMXOutputMasterDialog;
-    wd.menuGroup = 3;
+    SetUpPanelWindowDef(&wd, kDMXOutputMasterDialog, gMasterPanes.data(), static_cast<short>(gMasterPanes.size()));
     return wd;
 }
 WINDOWDEF DMXOutputMasterWindowDef = MakeMasterWindowDef();
@@ -163,17 +144,7 @@ void OpenDMXOutputPanels() {
         if (wd->dialog == nullptr && platform::FindDialogTemplate(wd->dialogID)) WDOpenWindow(wd);
 }
 
-short SetDMXOutputCurrentEdit(short op, short unit) {
-    switch (op) {
-    case 1:
-    case 4: return currentEdit;
-    case 2:
-    case 3:
-        if (unit >= 0 && unit < kMaxDMXOutputs) currentEdit = unit;
-        return 0;
-    default: return 0;
-    }
-}
+short SetDMXOutputCurrentEdit(short op, short unit) { return CurrentEditOperation(op, unit, kMaxDMXOutputs, &currentEdit); }
 
 short UpdateDisplayedDMXOutputPanel(WINDOWDEF* window, GRID_VIEW*, GRID_ITEM*, short unit, short) {
     if (!UpdateDisplayedDMXOutput(unit)) return 0;

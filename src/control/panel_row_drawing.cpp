@@ -5,6 +5,7 @@
 #include "shell/window/ButtonPanes.h"
 #include "shell/window/TextPicturePanes.h"
 #include "shell/window/GenDrawing.h"
+#include "shell/window/WindowContents.h"
 
 namespace orv::panel_row {
 
@@ -62,6 +63,40 @@ USERPICT_DEF Picture(short id, short code) {
     d.picture = d.selectedPicture = id;
     d.code = code;
     return d;
+}
+
+short SwitchOrLampPane(short message, const UBMessage& m, bool lamp, bool on, void (*clicked)(short unit), short unit) {
+    switch (message) {
+    case 1:
+        if (!lamp) clicked(unit);
+        return 0;
+    case 5: return on ? 1 : 0;
+    case 4:
+        if (m.rect != nullptr) DrawSwitchOrLamp(lamp, on, *m.rect);
+        return 0;
+    default: return 0;
+    }
+}
+
+void SetUpPanelWindowDef(WINDOWDEF* wd, short dialogID, WDLISTITEM* panes, short count) {
+    wd->dialogID = dialogID;
+    wd->flags = kWDPaneWindow | kWDFromTemplate | kWDVisibleByDefault | kWDHideOnClose;
+    wd->paneCount = count;
+    wd->panes = panes;
+    wd->windowID = dialogID;
+    wd->menuGroup = 3;
+}
+
+short CurrentEditOperation(short op, short unit, short units, short* current) {
+    switch (op) {
+    case 1:
+    case 4: return *current;
+    case 2:
+    case 3:
+        if (unit >= 0 && unit < units) *current = unit;
+        return 0;
+    default: return 0;
+    }
 }
 
 }  // namespace orv::panel_row

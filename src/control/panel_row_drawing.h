@@ -1,7 +1,7 @@
-// What the DMX input and DMX output panels (rows of the devices window) draw alike: their colours,
+// What the DMX input and DMX output panels (rows of the devices window) have alike: their colours,
 // a text on a pane's baseline, the On/Off switch and its lamp, the panes that show a value, a
-// pop-up menu under a pane, and the custom-drawn buttons and pictures of their pane tables.
-// Main thread.
+// pop-up menu under a pane, the custom-drawn buttons and pictures of their pane tables, their
+// window definitions and the current edit the toolkit sets. Main thread.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,8 @@ struct Menu;
 struct BUTTON_DEF;
 struct USERPICT_DEF;
 struct UBMessage;
+struct WINDOWDEF;
+struct WDLISTITEM;
 using UBCallback = short (*)(short message, short code, const UBMessage& m);
 }  // namespace orv
 
@@ -32,10 +34,19 @@ void Text(short font, const std::string& text, const Rect& pane, short dh, uint3
 short PopUnder(platform::Menu& menu, const Rect& pane, short current);
 // The switch's face ("On" or "Off") or, for the lamp, the lamp lit or not.
 void DrawSwitchOrLamp(bool lamp, bool on, const Rect& pane);
+// The switch pane and its lamp's pane of the row of `unit`: message 1 (a click) on the switch calls
+// `clicked` with the unit, 5 answers whether the switch shows selected (on), 4 draws either.
+short SwitchOrLampPane(short message, const UBMessage& m, bool lamp, bool on, void (*clicked)(short unit), short unit);
 // A value pane's drawing messages: 3 erases it, 4 erases it and draws `text` (selected or not).
 short DrawValuePane(short message, const UBMessage& m, const std::string& text);
 // A custom-drawn button pane and a picture pane of a panel's pane table.
 BUTTON_DEF Custom(short code, UBCallback callback, uint32_t extra = 0);
 USERPICT_DEF Picture(short id, short code);
+// A panel's window: a pane window from its dialog template (`dialogID`, also its window id),
+// visible by default, hidden on close, in menu group 3, with its `count` panes.
+void SetUpPanelWindowDef(WINDOWDEF* wd, short dialogID, WDLISTITEM* panes, short count);
+// The current edit's operations on `current`: 2 and 3 set it to `unit` (when below `units`), 1 and 4
+// answer it.
+short CurrentEditOperation(short op, short unit, short units, short* current);
 
 }  // namespace orv::panel_row

@@ -56,7 +56,7 @@ TEST_F(DMXInputPanel, PanesShowTheSlotOnlyWhileItIsOn) {
 }
 
 // A click on the switch of the slot being handled turns that slot on; the idle update then
-// redraws it once.
+// redraws it once. A click on the lamp does nothing.
 TEST_F(DMXInputPanel, TheSwitchTurnsItsSlotOnAndTheIdleUpdateFollows) {
     ASSERT_EQ(WDOpenWindow(GetDMXInputWindowDef()), 1);
     DialogPtr d = GetDMXInputWindowDef()->dialog;
@@ -72,4 +72,11 @@ TEST_F(DMXInputPanel, TheSwitchTurnsItsSlotOnAndTheIdleUpdateFollows) {
     EXPECT_EQ(TheDMXInputs[0].on.load(), 0);
     EXPECT_EQ(UpdateDisplayedDMXInput(GetDMXInputWindowDef(), nullptr, nullptr, 1, 5), 1);
     EXPECT_EQ(UpdateDisplayedDMXInput(GetDMXInputWindowDef(), nullptr, nullptr, 1, 5), 0);
+    // The lamp beside the switch only shows the state: a click on it changes nothing.
+    const platform::DialogItem* lamp = d->Item(6);
+    ASSERT_NE(lamp, nullptr);
+    const Point onLamp = G(d, (lamp->rect.left + lamp->rect.right) / 2, (lamp->rect.top + lamp->rect.bottom) / 2);
+    orvtest::ScriptPressDragRelease(onLamp, onLamp);
+    Pump();
+    EXPECT_EQ(TheDMXInputs[1].on.load(), 1);
 }

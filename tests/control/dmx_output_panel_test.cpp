@@ -62,6 +62,13 @@ TEST_F(DMXOutputPanel, TheSwitchTurnsItsUnitOnAndItsPanesAppear) {
     EXPECT_EQ(TheDMXOutputs[0].on.load(), 0);
     EXPECT_EQ(UpdateDisplayedDMXOutputPanel(GetDMXOutputWindowDef(), nullptr, nullptr, 1, 5), 1);
     EXPECT_EQ(UpdateDisplayedDMXOutputPanel(GetDMXOutputWindowDef(), nullptr, nullptr, 1, 5), 0);
+    // The lamp beside the switch only shows the state: a click on it changes nothing.
+    const platform::DialogItem* lamp = d->Item(6);
+    ASSERT_NE(lamp, nullptr);
+    const Point onLamp = G(d, (lamp->rect.left + lamp->rect.right) / 2, (lamp->rect.top + lamp->rect.bottom) / 2);
+    orvtest::ScriptPressDragRelease(onLamp, onLamp);
+    Pump();
+    EXPECT_EQ(TheDMXOutputs[1].on.load(), 1);
     SetDMXOutputCurrentEdit(3, 1);
     WDDrawContents(d);
     EXPECT_GT(Ink(d, 1), 10) << "on: the start address \"001\"";
