@@ -69,9 +69,7 @@ std::vector<std::string> PlayListOne(int web, const std::string& dumpLog, size_t
 }  // namespace
 
 TEST(DemoMidiShowPeer, TheShowsMSCSetAndNoteOfNoLengthPlaySaveReloadAndPlayAgain) {
-    if (::access("/dev/snd/seq", F_OK) == 0) GTEST_SKIP() << "ALSA sequencer present; this test covers JACK";
-    if (!orvtest::HaveProgram("jackd") || !orvtest::HaveProgram("jack_midi_dump") || !orvtest::HaveProgram("jack_lsp"))
-        GTEST_SKIP() << "the JACK tools are not installed";
+    if (const std::string why = orvtest::WhyNoJackMidiListener(); !why.empty()) GTEST_SKIP() << why;
     if (!orvtest::HaveBuiltDemoFolder()) GTEST_SKIP() << "the build made no demo folder (sanitizer build)";
     orvtest::MidiJackServer jack;
     if (!jack.up()) GTEST_SKIP() << "JACK server did not start";
@@ -80,14 +78,7 @@ TEST(DemoMidiShowPeer, TheShowsMSCSetAndNoteOfNoLengthPlaySaveReloadAndPlayAgain
     const std::filesystem::path work = demo.app().parent_path();
     const std::string dumpLog = (work / "dump.txt").string();
     orvtest::ChildProgram dump({"jack_midi_dump"}, dumpLog);
-    bool listed = false;
-    for (int i = 0; i < 100 && !listed; ++i) {
-        std::string ports;
-        orvtest::RunProgram({"jack_lsp"}, 10, &ports);
-        listed = ports.find("midi-monitor:input") != std::string::npos;
-        if (!listed) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    ASSERT_TRUE(listed) << "jack_midi_dump's port did not appear";
+    ASSERT_TRUE(orvtest::WaitForJackPort("midi-monitor:input")) << "jack_midi_dump's port did not appear";
 
     const std::filesystem::path show = demo.app() / "Quorla Media Library" / "Demo.show";
     const std::string shipped = orvtest::ReadFile(show);

@@ -99,9 +99,7 @@ std::string Bytes(const std::string& dump) {
 }  // namespace
 
 TEST(DemoTimecodeShowPeer, TheListChasingFileFedLTCSendsMSCGoFiveAtTwoSeconds) {
-    if (::access("/dev/snd/seq", F_OK) == 0) GTEST_SKIP() << "ALSA sequencer present; this test covers JACK";
-    if (!orvtest::HaveProgram("jackd") || !orvtest::HaveProgram("jack_midi_dump") || !orvtest::HaveProgram("jack_lsp"))
-        GTEST_SKIP() << "the JACK tools are not installed";
+    if (const std::string why = orvtest::WhyNoJackMidiListener(); !why.empty()) GTEST_SKIP() << why;
     if (!orvtest::HaveBuiltDemoFolder()) GTEST_SKIP() << "the build made no demo folder (sanitizer build)";
     orvtest::MidiJackServer jack;
     if (!jack.up()) GTEST_SKIP() << "JACK server did not start";
@@ -111,14 +109,7 @@ TEST(DemoTimecodeShowPeer, TheListChasingFileFedLTCSendsMSCGoFiveAtTwoSeconds) {
     const std::string dumpLog = (work / "dump.txt").string();
     orvtest::ChildProgram dump({"jack_midi_dump"}, dumpLog);
     const std::string port = "midi-monitor:input";
-    bool listed = false;
-    for (int i = 0; i < 100 && !listed; ++i) {
-        std::string ports;
-        orvtest::RunProgram({"jack_lsp"}, 10, &ports);
-        listed = ports.find(port) != std::string::npos;
-        if (!listed) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    ASSERT_TRUE(listed) << "jack_midi_dump's port did not appear";
+    ASSERT_TRUE(orvtest::WaitForJackPort(port)) << "jack_midi_dump's port did not appear";
 
     // The timecode show and its settings, as README.md gives them.
     const std::filesystem::path shipped = orvtest::SourceDir() / "resources" / "demo-timecode";
