@@ -47,11 +47,13 @@
 #include "platform/plist/plist.h"
 #include "remote/http_server.h"
 #include "shell/startup.h"
+#include "program_in_process.h"
 #include "support/demo_program.h"
 
 namespace {
 
 using namespace orv;
+using namespace orvbench;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
@@ -60,30 +62,6 @@ constexpr double kGoalMB = 300.0;
 
 std::FILE* gOut = stdout;  // the benchmark's own table (the program's output goes to the log)
 fs::path gLog;
-
-std::string ReadText(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-bool WaitForLog(const std::string& text, double seconds) {
-    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-    while (Clock::now() < end) {
-        if (ReadText(gLog).find(text) != std::string::npos) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-}
-
-double ResidentMB() {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
-    return 0;
-}
 
 int Threads() {
     int all = 0;
@@ -193,9 +171,8 @@ void Settle(double seconds) { std::this_thread::sleep_for(std::chrono::duration<
 std::atomic<int> gResult{0};
 
 void Drive() {
-    if (!WaitForLog("Start-up finished in", 120)) {
-        std::fprintf(gOut, "the program did not finish its start-up; end of its log:\n%s\n",
-                     ReadText(gLog).substr(ReadText(gLog).size() > 3000 ? ReadText(gLog).size() - 3000 : 0).c_str());
+    if (!WaitForLog(gLog, "Start-up finished in", 120)) {
+        std::fprintf(gOut, "the program did not finish its start-up; end of its log:\n%s\n", EndOfLog(gLog).c_str());
         gResult = 1;
         std::_Exit(1);
     }
@@ -244,13 +221,7 @@ int main(int argc, char** argv) {
     fs::copy(demo, app, fs::copy_options::recursive);
     gLog = work / "program.log";
     // The program's standard output and error go to the log; the table to the original output.
-    const int table = dup(1);
-    gOut = fdopen(table, "w");
-    const int log = open(gLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::fflush(stdout);
-    dup2(log, 1);
-    dup2(log, 2);
-    close(log);
+    gOut = SendOutputToLog(gLog);
     std::fprintf(gOut, "resident memory of the program on the demo folder (%s)\n", demo.c_str());
 
     SetApplicationFolders(app.string());

@@ -46,12 +46,14 @@
 #include "core/folders.h"
 #include "remote/http_server.h"
 #include "shell/startup.h"
+#include "program_in_process.h"
 #include "support/demo_program.h"
 #include "support/free_port.h"
 
 namespace {
 
 using namespace orv;
+using namespace orvbench;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
@@ -65,30 +67,6 @@ std::atomic<bool> gRunning{true};
 std::atomic<uint64_t> gOscSent{0}, gArtNetSent{0}, gHttpRequests{0}, gHttpErrors{0};
 std::string gFirstHttpError;
 std::mutex gErrorLock;
-
-std::string ReadText(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-bool WaitForLog(const std::string& text, double seconds) {
-    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-    while (Clock::now() < end) {
-        if (ReadText(gLog).find(text) != std::string::npos) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-}
-
-double ResidentMB() {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
-    return 0;
-}
 
 int Count(const char* folder) {
     int n = 0;
@@ -191,10 +169,8 @@ struct Sample {
 };
 
 void Drive() {
-    if (!WaitForLog("Start-up finished in", 120)) {
-        const std::string log = ReadText(gLog);
-        std::fprintf(gOut, "the program did not finish its start-up; end of its log:\n%s\n",
-                     log.substr(log.size() > 3000 ? log.size() - 3000 : 0).c_str());
+    if (!WaitForLog(gLog, "Start-up finished in", 120)) {
+        std::fprintf(gOut, "the program did not finish its start-up; end of its log:\n%s\n", EndOfLog(gLog).c_str());
         std::_Exit(1);
     }
     const int port = GetWebServerPort();
@@ -328,13 +304,7 @@ int main(int argc, char** argv) {
     SetArtNetPortForTest(gArtNetPort, orvtest::FreeLoopbackPort(SOCK_DGRAM));
     SetSetting(app / "RerIzizi__Settings.xml", "OSC/port", "<integer>" + std::to_string(gOscPort) + "</integer>");
     gLog = gWork / "program.log";
-    const int table = dup(1);
-    gOut = fdopen(table, "w");
-    const int log = open(gLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::fflush(stdout);
-    dup2(log, 1);
-    dup2(log, 2);
-    close(log);
+    gOut = SendOutputToLog(gLog);
 
     SetApplicationFolders(app.string());
     WireProgram();
