@@ -105,26 +105,21 @@ short SwitchButton(short message, short code, const UBMessage& m) {
 
 // Start channel (1), personality (2) and source (3): shown and handled only while the slot is on.
 short SlotButton(short message, short code, const UBMessage& m) {
-    if (!SlotInUse(currentEdit)) return 0;
-    DMX_INPUT_SLOT& s = TheDMXInputs[static_cast<size_t>(currentEdit)];
-    if (s.on.load() == 0) return 0;
-    switch (message) {
-    case 0: {
-        if (m.rect == nullptr) return 0;
-        if (code == kItemChannel) EditStartChannel(currentEdit, *m.rect);
-        else if (code == kItemPersonality) ChoosePersonality(currentEdit, *m.rect);
-        else if (code == kItemSource) ChooseSource(currentEdit, *m.rect);
-        s.changed.store(1);
-        SaveDevicePreferencesNow(kDMXInputDevice);
-        return 1;  // handled: no tracking
-    }
-    case 3: return DrawValuePane(message, m, {});
-    case 4: {
-        const DMX_INPUT_PANEL_TEXTS t = DMXInputPanelTexts(currentEdit);
-        return DrawValuePane(message, m, code == kItemChannel ? t.channel : code == kItemPersonality ? t.personality : t.source);
-    }
-    default: return 0;
-    }
+    if (!SlotInUse(currentEdit) || TheDMXInputs[static_cast<size_t>(currentEdit)].on.load() == 0) return 0;
+    return ValuePane(
+        message, code, m,
+        [](short item, const Rect& pane) {
+            DMX_INPUT_SLOT& s = TheDMXInputs[static_cast<size_t>(currentEdit)];
+            if (item == kItemChannel) EditStartChannel(currentEdit, pane);
+            else if (item == kItemPersonality) ChoosePersonality(currentEdit, pane);
+            else if (item == kItemSource) ChooseSource(currentEdit, pane);
+            s.changed.store(1);
+            SaveDevicePreferencesNow(kDMXInputDevice);
+        },
+        [](short item) {
+            const DMX_INPUT_PANEL_TEXTS t = DMXInputPanelTexts(currentEdit);
+            return item == kItemChannel ? t.channel : item == kItemPersonality ? t.personality : t.source;
+        });
 }
 
 USERPICT_DEF gSlotPicture = Picture(kDMXInputPicture, kItemPicture);

@@ -79,20 +79,15 @@ short SwitchButton(short message, short code, const UBMessage& m) {
 // Start address (1), personality (2) and output universe (3): shown and handled only while the
 // unit is on. The personality is set through the settings only: a click on it just saves.
 short UnitButton(short message, short code, const UBMessage& m) {
-    if (!UnitInUse(currentEdit)) return 0;
-    if (TheDMXOutputs[static_cast<size_t>(currentEdit)].on.load() == 0) return 0;
-    switch (message) {
-    case 0: {
-        if (m.rect == nullptr) return 0;
-        if (code == kItemAddress) EditStartAddress(currentEdit, *m.rect);
-        else if (code == kItemUniverse) ChooseUniverse(currentEdit, *m.rect);
-        SaveDevicePreferencesNow(kDMXOutputDevice);
-        return 1;  // handled: no tracking
-    }
-    case 3: return DrawValuePane(message, m, {});
-    case 4: return DrawValuePane(message, m, DMXOutputPaneText(currentEdit, code));
-    default: return 0;
-    }
+    if (!UnitInUse(currentEdit) || TheDMXOutputs[static_cast<size_t>(currentEdit)].on.load() == 0) return 0;
+    return ValuePane(
+        message, code, m,
+        [](short item, const Rect& pane) {
+            if (item == kItemAddress) EditStartAddress(currentEdit, pane);
+            else if (item == kItemUniverse) ChooseUniverse(currentEdit, pane);
+            SaveDevicePreferencesNow(kDMXOutputDevice);
+        },
+        [](short item) { return DMXOutputPaneText(currentEdit, item); });
 }
 
 USERPICT_DEF gUnitPicture = Picture(kDMXOutputPicture, kItemPicture);

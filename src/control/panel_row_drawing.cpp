@@ -78,6 +78,19 @@ short SwitchOrLampPane(short message, const UBMessage& m, bool lamp, bool on, vo
     }
 }
 
+short ValuePane(short message, short code, const UBMessage& m, void (*clicked)(short code, const Rect& pane),
+                std::string (*text)(short code)) {
+    switch (message) {
+    case 0:
+        if (m.rect == nullptr) return 0;
+        clicked(code, *m.rect);
+        return 1;
+    case 3: return DrawValuePane(message, m, {});
+    case 4: return DrawValuePane(message, m, text(code));
+    default: return 0;
+    }
+}
+
 void SetUpPanelWindowDef(WINDOWDEF* wd, short dialogID, WDLISTITEM* panes, short count) {
     wd->dialogID = dialogID;
     wd->flags = kWDPaneWindow | kWDFromTemplate | kWDVisibleByDefault | kWDHideOnClose;

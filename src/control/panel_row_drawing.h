@@ -37,6 +37,10 @@ void DrawSwitchOrLamp(bool lamp, bool on, const Rect& pane);
 // The switch pane and its lamp's pane of the row of `unit`: message 1 (a click) on the switch calls
 // `clicked` with the unit, 5 answers whether the switch shows selected (on), 4 draws either.
 short SwitchOrLampPane(short message, const UBMessage& m, bool lamp, bool on, void (*clicked)(short unit), short unit);
+// A value pane of a row that is on: a click (message 0) calls `clicked` with the pane's code and
+// rect and answers 1 (handled: no tracking); 3 erases the pane and 4 draws `text(code)` on it.
+short ValuePane(short message, short code, const UBMessage& m, void (*clicked)(short code, const Rect& pane),
+                std::string (*text)(short code));
 // A value pane's drawing messages: 3 erases it, 4 erases it and draws `text` (selected or not).
 short DrawValuePane(short message, const UBMessage& m, const std::string& text);
 // A custom-drawn button pane and a picture pane of a panel's pane table.

@@ -80,3 +80,27 @@ TEST_F(DMXInputPanel, TheSwitchTurnsItsSlotOnAndTheIdleUpdateFollows) {
     Pump();
     EXPECT_EQ(TheDMXInputs[1].on.load(), 1);
 }
+
+// A click on a value pane of a slot that is on acts there and marks the slot changed: the source
+// pane pops its menu up under the pane, and the item released over becomes the slot's source.
+TEST_F(DMXInputPanel, TheSourcePanePopsUpItsMenuAndTheChoiceIsKept) {
+    ASSERT_EQ(WDOpenWindow(GetDMXInputWindowDef()), 1);
+    DialogPtr d = GetDMXInputWindowDef()->dialog;
+    ASSERT_NE(d, nullptr);
+    Pump();
+    TheDMXInputs[1].on = 1;
+    TheDMXInputs[1].source = kDMXSourceArtNet + 3;
+    UpdateDisplayedDMXInput(GetDMXInputWindowDef(), nullptr, nullptr, 1, 5);
+    ASSERT_EQ(UpdateDisplayedDMXInput(GetDMXInputWindowDef(), nullptr, nullptr, 1, 5), 0);
+    SetDMXInputCurrentEdit(3, 1);
+    const platform::DialogItem* pane = d->Item(3);
+    ASSERT_NE(pane, nullptr);
+    const Point press = G(d, (pane->rect.left + pane->rect.right) / 2, (pane->rect.top + pane->rect.bottom) / 2);
+    // Items of 18 pixels: "OIB ...", a line, "Peperoni Rodin2 DMX In", a line, "ArtNet 0".
+    const Point release = G(d, pane->rect.left + 10, pane->rect.bottom + 18 * 4 + 9);
+    orvtest::ScriptPressDragRelease(press, release);
+    Pump();
+    EXPECT_EQ(TheDMXInputs[1].source.load(), kDMXSourceArtNet);
+    EXPECT_EQ(TheDMXInputs[0].source.load(), 0);
+    EXPECT_EQ(UpdateDisplayedDMXInput(GetDMXInputWindowDef(), nullptr, nullptr, 1, 5), 1) << "the click marks it changed";
+}
