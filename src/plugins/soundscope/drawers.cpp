@@ -79,16 +79,21 @@ void TexturedBar(float x0, float x1, float level, int s0, int s1, float H) {
     glVertex3f(x0, level, 0);
 }
 
+// A quad from (x0, 0) to (x1, level), corners lower left, lower right, upper right, upper left.
+void PlainBar(float x0, float x1, float level) {
+    glVertex3f(x0, 0, 0);
+    glVertex3f(x1, 0, 0);
+    glVertex3f(x1, level, 0);
+    glVertex3f(x0, level, 0);
+}
+
 // A row of bars from the baseline, one per band, each as tall as its damped band value in `values`.
 void DampedBandBars(float* values, const float* spectrum, const float* hann) {
     glBegin(GL_QUADS);
     for (int band = 0; band < kBands; ++band) {
         values[band] = Damp(values[band], SafeSpectrumSum(spectrum, band) * hann[band], kBandDamping);
         const float x0 = static_cast<float>(band) * kBandWidth - 1.0f;
-        glVertex3f(x0, 0, 0);
-        glVertex3f(x0 + kBandWidth, 0, 0);
-        glVertex3f(x0 + kBandWidth, values[band], 0);
-        glVertex3f(x0, values[band], 0);
+        PlainBar(x0, x0 + kBandWidth, values[band]);
     }
     glEnd();
 }
@@ -101,10 +106,7 @@ void DampedBandBlobs(float* values, const float* spectrum, const float* hann, fl
         values[band] = Damp(values[band], SafeSpectrumSum(spectrum, band) * hann[band] * 0.03125f, kBandDamping);
         glColor4f(1, 1, 1, values[band] * opacity);
         const float x0 = static_cast<float>(band) * kBandWidth - 1.0f;
-        glVertex3f(x0, 0, 0);
-        glVertex3f(x0 + kBandWidth, 0, 0);
-        glVertex3f(x0 + kBandWidth, kBandWidth, 0);
-        glVertex3f(x0, kBandWidth, 0);
+        PlainBar(x0, x0 + kBandWidth, kBandWidth);
     }
     glEnd();
 }
@@ -425,10 +427,7 @@ int DrawSoundEnvelope(const VISUALFX_PLUGIN_DRAW_BLOCK* b) {
             for (int c = 0; c < shown; ++c) {
                 envelopeLevels[c] = Damp(envelopeLevels[c], ChannelPeak(buf, c), kBandDamping);
                 const float x0 = static_cast<float>(c) * width - 1.0f;
-                glVertex3f(x0, 0, 0);
-                glVertex3f(x0 + width, 0, 0);
-                glVertex3f(x0 + width, envelopeLevels[c], 0);
-                glVertex3f(x0, envelopeLevels[c], 0);
+                PlainBar(x0, x0 + width, envelopeLevels[c]);
             }
             glEnd();
             break;
