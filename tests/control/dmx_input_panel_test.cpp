@@ -63,21 +63,13 @@ TEST_F(DMXInputPanel, TheSwitchTurnsItsSlotOnAndTheIdleUpdateFollows) {
     ASSERT_NE(d, nullptr);
     Pump();
     SetDMXInputCurrentEdit(3, 1);
-    const platform::DialogItem* sw = d->Item(5);
-    ASSERT_NE(sw, nullptr);
-    const Point at = G(d, (sw->rect.left + sw->rect.right) / 2, (sw->rect.top + sw->rect.bottom) / 2);
-    orvtest::ScriptPressDragRelease(at, at);
-    Pump();
+    ASSERT_TRUE(ClickItem(d, 5));
     EXPECT_EQ(TheDMXInputs[1].on.load(), 1);
     EXPECT_EQ(TheDMXInputs[0].on.load(), 0);
     EXPECT_EQ(UpdateDisplayedDMXInput(GetDMXInputWindowDef(), nullptr, nullptr, 1, 5), 1);
     EXPECT_EQ(UpdateDisplayedDMXInput(GetDMXInputWindowDef(), nullptr, nullptr, 1, 5), 0);
     // The lamp beside the switch only shows the state: a click on it changes nothing.
-    const platform::DialogItem* lamp = d->Item(6);
-    ASSERT_NE(lamp, nullptr);
-    const Point onLamp = G(d, (lamp->rect.left + lamp->rect.right) / 2, (lamp->rect.top + lamp->rect.bottom) / 2);
-    orvtest::ScriptPressDragRelease(onLamp, onLamp);
-    Pump();
+    ASSERT_TRUE(ClickItem(d, 6));
     EXPECT_EQ(TheDMXInputs[1].on.load(), 1);
 }
 
@@ -95,7 +87,7 @@ TEST_F(DMXInputPanel, TheSourcePanePopsUpItsMenuAndTheChoiceIsKept) {
     SetDMXInputCurrentEdit(3, 1);
     const platform::DialogItem* pane = d->Item(3);
     ASSERT_NE(pane, nullptr);
-    const Point press = G(d, (pane->rect.left + pane->rect.right) / 2, (pane->rect.top + pane->rect.bottom) / 2);
+    const Point press = Middle(d, *pane);
     // Items of 18 pixels: "OIB ...", a line, "Peperoni Rodin2 DMX In", a line, "ArtNet 0".
     const Point release = G(d, pane->rect.left + 10, pane->rect.bottom + 18 * 4 + 9);
     orvtest::ScriptPressDragRelease(press, release);

@@ -53,21 +53,13 @@ TEST_F(DMXOutputPanel, TheSwitchTurnsItsUnitOnAndItsPanesAppear) {
     EXPECT_EQ(Ink(d, 1), 0) << "off: no start address";
     EXPECT_EQ(Ink(d, 3), 0) << "off: no universe";
 
-    const platform::DialogItem* sw = d->Item(5);
-    ASSERT_NE(sw, nullptr);
-    const Point at = G(d, (sw->rect.left + sw->rect.right) / 2, (sw->rect.top + sw->rect.bottom) / 2);
-    orvtest::ScriptPressDragRelease(at, at);
-    Pump();
+    ASSERT_TRUE(ClickItem(d, 5));
     EXPECT_EQ(TheDMXOutputs[1].on.load(), 1);
     EXPECT_EQ(TheDMXOutputs[0].on.load(), 0);
     EXPECT_EQ(UpdateDisplayedDMXOutputPanel(GetDMXOutputWindowDef(), nullptr, nullptr, 1, 5), 1);
     EXPECT_EQ(UpdateDisplayedDMXOutputPanel(GetDMXOutputWindowDef(), nullptr, nullptr, 1, 5), 0);
     // The lamp beside the switch only shows the state: a click on it changes nothing.
-    const platform::DialogItem* lamp = d->Item(6);
-    ASSERT_NE(lamp, nullptr);
-    const Point onLamp = G(d, (lamp->rect.left + lamp->rect.right) / 2, (lamp->rect.top + lamp->rect.bottom) / 2);
-    orvtest::ScriptPressDragRelease(onLamp, onLamp);
-    Pump();
+    ASSERT_TRUE(ClickItem(d, 6));
     EXPECT_EQ(TheDMXOutputs[1].on.load(), 1);
     SetDMXOutputCurrentEdit(3, 1);
     WDDrawContents(d);

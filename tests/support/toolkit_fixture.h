@@ -86,6 +86,19 @@ protected:
     static orv::Point G(orv::DialogPtr d, int h, int v) {
         return d->ToGlobal(orv::Point{static_cast<short>(v), static_cast<short>(h)});
     }
+    // Global point at the middle of dialog item `item`.
+    static orv::Point Middle(orv::DialogPtr d, const orv::platform::DialogItem& item) {
+        return G(d, (item.rect.left + item.rect.right) / 2, (item.rect.top + item.rect.bottom) / 2);
+    }
+    // A click (press and release) at the middle of dialog item `item`, its events dispatched; false
+    // when the dialog has no such item.
+    static bool ClickItem(orv::DialogPtr d, short item) {
+        const orv::platform::DialogItem* it = d->Item(item);
+        if (it == nullptr) return false;
+        ScriptPressDragRelease(Middle(d, *it), Middle(d, *it));
+        Pump();
+        return true;
+    }
     // Dispatches every event until the script has run out and the queue is empty.
     static void Pump(double extraMs = 200) {
         double end = orv::platform::ScriptNowMs() + extraMs;
