@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "app/wiring.h"
+#include "colourfx/options.h"
 #include "core/logs.h"
 #include "support/engine_test_support.h"
 
@@ -121,11 +123,8 @@ TEST_F(PlayModes, PlayModeTableAndSpeeds) {
     EXPECT_FLOAT_EQ(GetMoviePlayspeedTimingIncrement(255), 2.0f);
     EXPECT_STREQ(GetPlayspeedOverideIndex(1)->name, "high speed 0 -> 500%%");
     EXPECT_EQ(GetPlayspeedOverideIndex(10), nullptr);
-    // Per-layer table codes through the layer options (a part the program does not have yet: a
-    // stand-in).
-    const SeamFiller optionsFill(Subsystem::Test);
-    static int32_t code = 0;
-    optionsFill(EngineLayerOptions().GetLayerPlaySpeedOveride, [](int32_t) { return code; });
+    // Per-layer table codes as the layer's options menu sets them, through the program's wiring.
+    WireProgram(WiringOptions{.startWindowToolkit = false});
     struct Case {
         int code, value;
         float speed;
@@ -133,9 +132,12 @@ TEST_F(PlayModes, PlayModeTableAndSpeeds) {
     const Case cases[] = {{70, 14, 1.0f}, {70, 2, 0.5f}, {70, 26, 2.0f}, {1, 255, 5.0f}, {2, 192, 0.0f},
                           {50, 6, 0.99916667f}, {50, 255, 0.998001f}, {99, 130, 1.0f}, {10, 2, 0.8333333f}};
     for (const Case& c : cases) {
-        code = c.code;
+        DoLayerOptionsMenuChoice(0, 3000 + c.code);
+        ASSERT_EQ(GetLayerPlaySpeedOveride(0), c.code);
         EXPECT_NEAR(GetMoviePlayspeedTimingIncrementUserDefinable(0, c.value), c.speed, 1e-5) << c.code << "/" << c.value;
     }
+    ResetLayerOptions();
+    ResetAllSeams();
 }
 
 TEST_F(PlayModes, MovieTimeFromFrameWrapsAndSkipsRepeats) {
