@@ -817,6 +817,34 @@ TEST_F(CueListsWindow, KeypadClearOpensTheGotoCueDialog) {
     EXPECT_EQ(NodeCue(list->NextCue), third);
 }
 
+// A modal dialog stays up while other windows are redrawn behind it: the first update of
+// another window (the Cue Lists window waits for one here, as it does whenever a list plays)
+// used to end the dialog's loop with no item, which closed both dialogs before they were seen.
+TEST_F(CueListsWindow, GotoAndSwitchListDialogsStayUpWhileOtherWindowsRedraw) {
+    THE_SEQ_CUE* third = CueAt(2);
+    ASSERT_NE(third, nullptr);
+    third->CueNumber = mystrdup("7");
+    wd->dialog->Invalidate(wd->dialog->LocalBounds());
+    double t = ScriptNowMs() + 80;
+    ScriptKey(t, '7');
+    ScriptKey(t + 40, 13);
+    EXPECT_EQ(DoGotoCueDialog(), 1);
+    seqtest::Tick(3);
+    ASSERT_NE(list->NextCue, nullptr);
+    EXPECT_EQ(NodeCue(list->NextCue), third);
+
+    THE_SEQ_CUE cue{};
+    cue.Command = kInternalSwitchList;
+    wd->dialog->Invalidate(wd->dialog->LocalBounds());
+    t = ScriptNowMs() + 80;
+    ScriptKey(t, '2');
+    ScriptKey(t + 40, 13);
+    EXPECT_EQ(LinkSequenceDialog(&cue), 1);
+    ASSERT_NE(cue.Macro_s, nullptr);
+    EXPECT_STREQ(cue.Macro_s, "2");
+    std::free(cue.Macro_s);
+}
+
 // The switch-list cue's options: the dialog shows the list number and the three options the cue
 // holds; OK stores the typed list number and keeps the options, Escape changes nothing.
 TEST_F(CueListsWindow, TheSwitchListCueIsEditedInItsDialog) {
