@@ -171,6 +171,8 @@ WDLISTITEM Pane(short item, short type, void* data) {
     p.item = item;
     p.type = type;
     p.data = data;
+    // The Timeline and Sound buttons sit on the grid's title band: drawn again after the titles.
+    if (item == kCueItemTimelineOnOff || item == kCueItemSound) p.flags = kPaneRedrawWithTitles;
     return p;
 }
 

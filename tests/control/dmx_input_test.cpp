@@ -12,6 +12,8 @@
 #include <chrono>
 #include <thread>
 
+#include "app/wiring.h"
+#include "colourfx/options.h"
 #include "control/artnet.h"
 #include "control/control_seams.h"
 #include "control/dmx_input_device.h"
@@ -80,11 +82,8 @@ protected:
         }
         return false;
     }
-    static void LayerOptionsWithSmoothing() {
-        // The colour FX layer options are a part the program does not have yet: a stand-in.
-        const SeamFiller oFill(Subsystem::Test);
-        oFill(EngineLayerOptions().GetLayerIntensitySmoothness, [](int32_t) { return 0.5f; });
-    }
+    // Layer 1's options menu: DMX intensity smoothness HIGH, read through the program's wiring.
+    static void LayerOptionsWithSmoothing() { DoLayerOptionsMenuChoice(0, 1003); }
     float Param(int layer, int p) { return GetGLMovie(layer)->parameters[static_cast<size_t>(p)].value.load(); }
     void Frames(int layer, int n) {
         for (int i = 0; i < n; ++i) orvtest::StepLayer(layer);
@@ -271,6 +270,7 @@ TEST_F(DMXInputTest, LayerPersonalityReadsEightAndSixteenBitChannels) {
 }
 
 TEST_F(DMXInputTest, ArtNetUniverseDrivesLayerOneOnTheNextFrameWithSmoothing) {
+    WireProgram(WiringOptions{.startWindowToolkit = false});
     SetPrefsForLoopbackNode();
     InitialiseArtNet();
     ArtNetStartupRemotePorts();
@@ -302,6 +302,8 @@ TEST_F(DMXInputTest, ArtNetUniverseDrivesLayerOneOnTheNextFrameWithSmoothing) {
     EXPECT_FLOAT_EQ(Param(0, 15), 0.0f);
     EXPECT_FLOAT_EQ(Param(0, 2), 720.0f);
     EXPECT_FLOAT_EQ(Param(1, 7), Param(1, 7)) << "other layers untouched";
+    ResetLayerOptions();
+    ResetAllSeams();
 }
 
 // ---- Slots ------------------------------------------------------------------------------------------

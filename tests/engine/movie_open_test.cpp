@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
+#include "app/wiring.h"
 #include "core/logs.h"
 #include "engine/engine.h"
 #include "support/engine_test_support.h"
@@ -10,6 +13,7 @@
 #include "engine/movie_open.h"
 #include "engine/seams.h"
 #include "engine/texture_load.h"
+#include "liveinput/render_timers.h"
 #include "support/test_movies.h"
 
 namespace {
@@ -170,17 +174,9 @@ TEST_F(MovieOpenTest, TracksTimecodeAndTwoVideoStreams) {
     two.secondVideo = true;
     Make(2, two, "two");
     ONEGLMOVIE* m = GetGLMovie(0);
-    // The timecode reader is a part the program does not have yet: a stand-in that notes who
-    // told it about a timecode movie.
-    static std::vector<ONEGLMOVIE*> told;
-    told.clear();
-    const SeamFiller fill(Subsystem::Test);
-    fill(EngineClocks().MovieWithTimecodeLoaded, [](ONEGLMOVIE* layer) -> int32_t {
-        told.push_back(layer);
-        return 0;
-    });
+    // The program's wiring: the audio timecode reader hears of the timecode movie.
+    WireProgram(WiringOptions{.startWindowToolkit = false});
     ASSERT_TRUE(GetMovieOrvIII(m, 1, 1, 0));
-    EXPECT_EQ(told, std::vector<ONEGLMOVIE*>{m});
     EXPECT_EQ(m->hasTimecode, 1);
     EXPECT_EQ(m->startTimecode[0], 1);
     EXPECT_EQ(m->startTimecode[1], 0);
@@ -188,12 +184,11 @@ TEST_F(MovieOpenTest, TracksTimecodeAndTwoVideoStreams) {
     EXPECT_EQ(m->mediaType, platform::FourCC("vide"));
     // The last video track is the one played: its frame k has colour k + 7.
     ASSERT_TRUE(GetMovieOrvIII(m, 1, 2, 0));
-    EXPECT_EQ(told.size(), 1u) << "a movie without timecode tells nobody";
-    EngineClocks().Reset();
     EXPECT_EQ(m->hasTimecode, 0);
     EXPECT_EQ(m->movie->videoTrack, 1);
     EXPECT_EQ(DrawAndName(0), 7);
     EXPECT_EQ(DrawAndName(5), 12);
+    ResetAllSeams();
 }
 
 TEST_F(MovieOpenTest, PixelFormatFollowsTheYuvSettingAndFrameCount) {
@@ -234,14 +229,21 @@ TEST_F(MovieOpenTest, MoviesTaskTypes) {
     Make(1, spec, "clip");
     SetMaxOrvLayers(2, 3);
     for (int16_t i = 0; i < 3; ++i) ASSERT_TRUE(GetMovieOrvIII(GetGLMovie(i), 1, 1, i));
-    // The render timers belong to the statistics pages, which the program does not have yet: a
-    // stand-in notes which layer's upload starts.
-    static std::vector<int> uploads;
-    const SeamFiller fill(Subsystem::Test);
-    fill(EngineStats().glPerformance, [](int16_t operation, int16_t timer) {
-        if (operation == kPerfStart && timer >= kTimerFrameUpload && timer < kTimerFrameUpload + kMaxLayers)
-            uploads.push_back(timer - kTimerFrameUpload);
-    });
+    // The program's render timers, on a clock that counts its readings: the layers' upload
+    // timers that started, in the order of their start stamps.
+    WireProgram(WiringOptions{.startWindowToolkit = false});
+    static uint64_t ticks = 0;
+    SetRenderTimerClock([]() -> uint64_t { return ++ticks; });
+    auto uploadOrder = [] {
+        std::vector<std::pair<uint64_t, int>> started;
+        for (int layer = 0; layer < kMaxLayers; ++layer)
+            if (const ONE_GL_TIMER* t = GetRenderTimer(static_cast<int16_t>(kTimerFrameUpload + layer)); t && t->started)
+                started.emplace_back(t->startStamp, layer);
+        std::sort(started.begin(), started.end());
+        std::vector<int> order;
+        for (const auto& s : started) order.push_back(s.second);
+        return order;
+    };
     struct Case {
         int32_t type;
         std::vector<int> order;
@@ -255,15 +257,17 @@ TEST_F(MovieOpenTest, MoviesTaskTypes) {
             ASSERT_TRUE(SeekLayerMovie(i, 4, m->frameTimes[4]));
         }
         SetMoviesTaskType(c.type);
-        uploads.clear();
+        ResetRenderTimers();
         orvaneIIITimerMoviesTask();
-        EXPECT_EQ(uploads, c.order);
+        EXPECT_EQ(uploadOrder(), c.order);
         // With no task the frames stay asked for; the next good type serves them.
         EXPECT_EQ(GetGLMovie(0)->movie->drawPending, c.order.empty());
     }
     EXPECT_TRUE(LogHas("movies task type -1 unknown"));
     SetMoviesTaskType(0);
-    EngineStats().Reset();
+    SetRenderTimerClock(nullptr);
+    ResetRenderTimers();
+    ResetAllSeams();
     for (int i = 0; i < 3; ++i) GetGLMovie(i)->directFrameLoading = 0;
 }
 

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <limits>
 
+#include "app/wiring.h"
+#include "colourfx/options.h"
 #include "support/engine_test_support.h"
 
 namespace {
@@ -216,29 +218,23 @@ TEST_F(ParameterSetters, ExtremeFiniteValuesAreCarriedWithoutOverflow) {
 
 namespace {
 
+// The layer's options as its options menu sets them (HIGH smoothness; the keystone and aspect
+// enables), read by the parameter input through the program's own wiring.
 struct Options {
-    float intensitySmooth = 0, overrideSmooth = 0;
+    bool intensitySmooth = false, overrideSmooth = false;
     int32_t enables = 0;
 };
-Options gOptions;
 
-void RegisterOptions() {
-    // The colour FX layer options are a part the program does not have yet: a stand-in.
-    const SeamFiller sFill(Subsystem::Test);
-    sFill(EngineLayerOptions().GetLayerIntensitySmoothness, [](int32_t) { return gOptions.intensitySmooth; });
-    sFill(EngineLayerOptions().GetLayerMovementOverideSmoothness, [](int32_t) { return gOptions.overrideSmooth; });
-    sFill(EngineLayerOptions().GetLayerMovementSmoothnessEnables, [](int32_t) { return gOptions.enables; });
-    sFill(EngineLayerOptions().GetColourFXParameterLabel, [](int32_t fx, int32_t which, char* text, size_t size) {
-        std::snprintf(text, size, "fx%d p%d", fx, which + 1);
-    });
-    sFill(EngineLayerOptions().GetGeometryFXParameterLabel, [](int32_t fx, int32_t selector, int32_t, int32_t, char* text, size_t size) {
-        if (fx == 7) std::snprintf(text, size, "geo sel %d", selector);
-        else if (size) text[0] = 0;
-    });
+void WireWithOptions(int32_t layer, const Options& options) {
+    WireProgram(WiringOptions{.startWindowToolkit = false});
+    ResetLayerOptions();
+    if (options.intensitySmooth) DoLayerOptionsMenuChoice(layer, 1003);
+    if (options.overrideSmooth) DoLayerOptionsMenuChoice(layer, 2003);
+    if (options.enables & kSmoothKeystone) DoLayerOptionsMenuChoice(layer, 1004);
+    if (options.enables & kSmoothAspect) DoLayerOptionsMenuChoice(layer, 1005);
 }
 
 TEST_F(ParameterSetters, DmxSmoothingFollowsTheLayerOptions) {
-    RegisterOptions();
     struct Case {
         const char* name;
         int param;
@@ -248,20 +244,19 @@ TEST_F(ParameterSetters, DmxSmoothingFollowsTheLayerOptions) {
     };
     const Case cases[] = {
         {"intensity without smoothness snaps", 7, {}, 25, false},
-        {"intensity with smoothness fades", 7, {1.0f, 0, 0}, 0, true},
+        {"intensity with smoothness fades", 7, {true, false, 0}, 0, true},
         {"size takes the smooth parameter", 5, {}, 25, true},
         {"size with smooth 0 snaps", 5, {}, 0, false},
-        {"size takes the override first", 5, {0, 1.0f, 0}, 0, true},
-        {"corner without its enable snaps", 19, {0, 1.0f, 2}, 25, false},
-        {"corner with its enable fades", 19, {0, 1.0f, 1}, 0, true},
-        {"aspect with its enable fades", 32, {0, 0, 2}, 25, true},
-        {"aspect without its enable snaps", 32, {0, 0, 1}, 25, false},
-        {"colour parameter never fades", 8, {1.0f, 1.0f, 3}, 25, false},
+        {"size takes the override first", 5, {false, true, 0}, 0, true},
+        {"corner without its enable snaps", 19, {false, true, kSmoothAspect}, 25, false},
+        {"corner with its enable fades", 19, {false, true, kSmoothKeystone}, 0, true},
+        {"aspect with its enable fades", 32, {false, false, kSmoothAspect}, 25, true},
+        {"aspect without its enable snaps", 32, {false, false, kSmoothKeystone}, 25, false},
+        {"colour parameter never fades", 8, {true, true, kSmoothKeystone | kSmoothAspect}, 25, false},
     };
     for (const Case& c : cases) {
         orvtest::ResetEngineState();
-        RegisterOptions();
-        gOptions = c.options;
+        WireWithOptions(0, c.options);
         SetOrvIIIParamFromControllerFloat(0, 33, c.smoothParam);
         SetOrvIIIParamFromDMXInput(0, c.param, false, 0);
         orvtest::StepLayer(0);
@@ -277,20 +272,22 @@ TEST_F(ParameterSetters, DmxSmoothingFollowsTheLayerOptions) {
             EXPECT_EQ(GetGLMovie(0)->parameters[static_cast<size_t>(c.param)].fadeType.load(), kFadeTo) << c.name;
         }
     }
-    gOptions = Options{};
-    ResetEngineSeams();
+    ResetLayerOptions();
+    ResetAllSeams();
 }
 
 TEST_F(ParameterSetters, CueEditorLabelsAndValues) {
-    RegisterOptions();
-    SetOrvIIIParamFromController(0, 11, 42);
-    SetOrvIIIParamFromController(0, 13, 7);
+    WireProgram(WiringOptions{.startWindowToolkit = false});
+    // The labels are the layer's colour FX's (5: hue and saturation) and geometry FX's (21: its
+    // FX 2 counts movies); FX 8 names no parameter and keeps the row's own label.
+    SetOrvIIIParamFromController(0, 11, 5);
+    SetOrvIIIParamFromController(0, 13, 21);
     std::string label;
     float v = -1;
     EXPECT_TRUE(GetOrvIIIParamForCueEdit(0, 9, &v, &label));
-    EXPECT_EQ(label, "fx42 p2");
+    EXPECT_EQ(label, "Saturation");
     EXPECT_TRUE(GetOrvIIIParamForCueEdit(0, 36, nullptr, &label));
-    EXPECT_EQ(label, "geo sel 6");
+    EXPECT_EQ(label, "Movie Count");
     SetOrvIIIParamFromController(0, 13, 8);
     EXPECT_TRUE(GetOrvIIIParamForCueEdit(0, 35, nullptr, &label));
     EXPECT_EQ(label, "fx 1");
@@ -308,7 +305,7 @@ TEST_F(ParameterSetters, CueEditorLabelsAndValues) {
     int32_t c = 0;
     EXPECT_FALSE(GetOrvIIIParamForController(0, 300, &c, nullptr));  // video input rows are not layer values
     GetGLMovie(0)->frameCount = 0;
-    ResetEngineSeams();
+    ResetAllSeams();
 }
 
 }  // namespace

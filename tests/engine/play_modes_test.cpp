@@ -2,7 +2,13 @@
 
 #include <vector>
 
+#include "app/wiring.h"
+#include "colourfx/options.h"
 #include "core/logs.h"
+#include "devices/midi/ltc_decoder.h"
+#include "devices/midi/mtc_reader.h"
+#include "devices/midi/smpte_reader.h"
+#include "support/ltc_signal.h"
 #include "support/engine_test_support.h"
 
 namespace {
@@ -121,11 +127,8 @@ TEST_F(PlayModes, PlayModeTableAndSpeeds) {
     EXPECT_FLOAT_EQ(GetMoviePlayspeedTimingIncrement(255), 2.0f);
     EXPECT_STREQ(GetPlayspeedOverideIndex(1)->name, "high speed 0 -> 500%%");
     EXPECT_EQ(GetPlayspeedOverideIndex(10), nullptr);
-    // Per-layer table codes through the layer options (a part the program does not have yet: a
-    // stand-in).
-    const SeamFiller optionsFill(Subsystem::Test);
-    static int32_t code = 0;
-    optionsFill(EngineLayerOptions().GetLayerPlaySpeedOveride, [](int32_t) { return code; });
+    // Per-layer table codes as the layer's options menu sets them, through the program's wiring.
+    WireProgram(WiringOptions{.startWindowToolkit = false});
     struct Case {
         int code, value;
         float speed;
@@ -133,9 +136,12 @@ TEST_F(PlayModes, PlayModeTableAndSpeeds) {
     const Case cases[] = {{70, 14, 1.0f}, {70, 2, 0.5f}, {70, 26, 2.0f}, {1, 255, 5.0f}, {2, 192, 0.0f},
                           {50, 6, 0.99916667f}, {50, 255, 0.998001f}, {99, 130, 1.0f}, {10, 2, 0.8333333f}};
     for (const Case& c : cases) {
-        code = c.code;
+        DoLayerOptionsMenuChoice(0, 3000 + c.code);
+        ASSERT_EQ(GetLayerPlaySpeedOveride(0), c.code);
         EXPECT_NEAR(GetMoviePlayspeedTimingIncrementUserDefinable(0, c.value), c.speed, 1e-5) << c.code << "/" << c.value;
     }
+    ResetLayerOptions();
+    ResetAllSeams();
 }
 
 TEST_F(PlayModes, MovieTimeFromFrameWrapsAndSkipsRepeats) {
@@ -159,94 +165,141 @@ TEST_F(PlayModes, MovieTimeFromFrameWrapsAndSkipsRepeats) {
     EXPECT_FALSE(SetOrvIIIMovieTimeFromFrame(0, 3));
 }
 
-// ---- External clocks through their seams ----------------------------------------------------
+// ---- External clocks of the program's wiring: the MIDI time code and audio timecode readers ----
 
-struct FakeClock {
-    ORV_CLOCK_TIME time;
-    int32_t rate = 25;
-    bool valid = true;
-    int32_t flags = 0;
-    int32_t slop = 0;
-};
-FakeClock gClock;
-
-// The timecode, deck and audio clock devices are parts the program does not have yet: stand-ins.
-void RegisterFakeClocks() {
-    const SeamFiller sFill(Subsystem::Test);
-    sFill(EngineClocks().GetMTCSampledTimeNoConvert, [](ORV_CLOCK_TIME* t, int32_t, int32_t* rate) {
-        *t = gClock.time;
-        *rate = gClock.rate;
-        return true;
-    });
-    sFill(EngineClocks().GetMTCLockFlags, [](int32_t) { return gClock.flags; });
-    sFill(EngineClocks().GetIsMTCValid, [](int32_t) { return gClock.valid; });
-    sFill(EngineClocks().GetSMPTEAudioTimeExactFrames, [](int32_t, int32_t* rate, ORV_CLOCK_TIME* t) {
-        *t = gClock.time;
-        *rate = gClock.rate;
-        return gClock.valid;
-    });
-    sFill(EngineClocks().GetSMPTELockFlags, [](int32_t) { return gClock.flags; });
-    sFill(EngineClocks().GetSMPTEPlaySlopTime, [](int32_t) { return gClock.slop; });
+// The frame of the MIDI time code reader's last sample, as the layers read it.
+int SampledMidiTimecodeFrame() {
+    ORV_CLOCK_TIME t;
+    int32_t rate = 0;
+    EXPECT_TRUE(EngineClocks().GetMTCSampledTimeNoConvert(&t, 0, &rate));
+    EXPECT_EQ(rate, 25);
+    return (t.minutes * 60 + t.seconds) * 25 + t.frames;
 }
 
-ORV_CLOCK_TIME Frames(int f) { return ORV_CLOCK_TIME{0, static_cast<int16_t>(f / 1500), static_cast<int16_t>((f / 25) % 60), static_cast<int16_t>(f % 25)}; }
+// The MIDI time code reader of the program's wiring, fed the quarter-frame bytes its input port
+// hands on: a source running at 25 frames per second from `frame` until it locks, then sampled as
+// the render frame samples it. Answers the clock frame the layers read.
+int RunMidiTimecodeTo(int frame) {
+    ResetMTCReadersForTests(1);
+    for (int c = 0; c < 8; ++c, frame += 2) {
+        const int hours = (frame / 90000) | (1 << 5);  // rate code 1: 25 frames per second
+        const int mins = (frame / 1500) % 60, secs = (frame / 25) % 60, frames = frame % 25;
+        for (const int b : {0x00 | (frames & 15), 0x10 | (frames >> 4), 0x20 | (secs & 15), 0x30 | (secs >> 4),
+                            0x40 | (mins & 15), 0x50 | (mins >> 4), 0x60 | (hours & 15), 0x70 | (hours >> 4)})
+            NewParseMTC(0, static_cast<uint8_t>(b));
+    }
+    SampleCurrentMTCTimesNOW();
+    EXPECT_TRUE(GetIsMTCValid(0));
+    return SampledMidiTimecodeFrame();
+}
+
+// A source that stops: the same time again and again, until the reader calls it not valid.
+void StopMidiTimecode() {
+    ENCODED_SMPTE_FRAME t{};
+    short fps = 0;
+    GetMTCTimeNoConvert(&t, 0, &fps);
+    const int hours = (t.hours & 0x1F) | (1 << 5);
+    for (int i = 0; i < 4; ++i)
+        for (const int b : {0x00 | (t.frames & 15), 0x10 | (t.frames >> 4), 0x20 | (t.secs & 15), 0x30 | (t.secs >> 4),
+                            0x40 | (t.mins & 15), 0x50 | (t.mins >> 4), 0x60 | (hours & 15), 0x70 | (hours >> 4)})
+            NewParseMTC(0, static_cast<uint8_t>(b));
+    for (int frame = 0; frame < 5; ++frame) SampleCurrentMTCTimesNOW();
+}
 
 TEST_F(PlayModes, MidiTimecodeCreepsWhenCloseAndJumpsOtherwise) {
-    RegisterFakeClocks();
-    gClock = FakeClock{};
+    WireProgram(WiringOptions{.startWindowToolkit = false});
+    // The layer's frame against the clock's: up to 3 frames behind it creeps one frame on, further
+    // away (or ahead) it jumps to the clock's frame, taken modulo the movie's length.
     struct Case {
-        int clock, current, expected;
+        int clock, behind;  // the layer this many frames behind the clock
+        bool creeps;
     };
-    const Case cases[] = {{102, 100, 101}, {100, 100, 101}, {103, 100, 101}, {107, 100, 107}, {90, 100, 90}, {1010, 100, 10}};
+    const Case cases[] = {{102, 2, true}, {100, 0, true}, {103, 3, true}, {107, 7, false}, {90, -10, false}, {1010, 0, false}};  // the last: past the movie's end, from frame 100
     for (const Case& c : cases) {
-        gClock.time = Frames(c.clock);
-        EXPECT_EQ(Steps(20, 0, 0, 0, 1000, static_cast<float>(c.current), 1)[0], c.expected) << c.clock;
+        const int clock = RunMidiTimecodeTo(c.clock);
+        const int current = c.clock < 1000 ? clock - c.behind : 100;
+        const int expected = c.clock < 1000 && c.creeps ? current + 1 : clock % 1000;
+        EXPECT_EQ(Steps(20, 0, 0, 0, 1000, static_cast<float>(current), 1)[0], expected) << c.clock;
     }
-    gClock.valid = false;  // not valid: always the clock frame
-    gClock.time = Frames(102);
-    EXPECT_EQ(Steps(20, 0, 0, 0, 1000, 100, 1)[0], 102);
+    // Not valid (the source stopped): always the clock frame.
+    RunMidiTimecodeTo(102);
+    StopMidiTimecode();
+    ASSERT_FALSE(GetIsMTCValid(0));
+    const int clock = SampledMidiTimecodeFrame();
+    EXPECT_EQ(Steps(20, 0, 0, 0, 1000, static_cast<float>(clock - 2), 1)[0], clock);
     // The in point acts as a clock offset and the out point as a movie offset.
-    gClock.valid = true;
-    gClock.time = Frames(500);
-    EXPECT_EQ(Steps(20, 400, 30, 0, 1000, 0, 1)[0], 130);
+    const int late = RunMidiTimecodeTo(500);
+    EXPECT_EQ(Steps(20, 400, 30, 0, 1000, 0, 1)[0], late - 400 + 30);
+    ResetMTCReadersForTests(0);
+    ResetAllSeams();
 }
 
-TEST_F(PlayModes, SmpteWithSlopCreepsInsideTheWindowAndLogsResyncs) {
-    RegisterFakeClocks();
-    gClock = FakeClock{};
-    gClock.slop = 5;
+// The audio timecode reader's channel L (the program's wiring), fed `frames` LTC frames from
+// h:m:s:f at 25 frames per second as its sound input hands them over. Answers the time the layers
+// read, in frames of the hour.
+int ReadLtcFrom(int h, int m, int s, int f, int frames = 12) {
+    const std::vector<float> signal = orvtest::LtcSignal(48000, 25, h, m, s, f, frames);
+    ScanSoundForSmpte(GetSMPTEDecoder(0), signal.data(), signal.size(), 1);
+    ORV_CLOCK_TIME t;
+    int32_t rate = 0;
+    EXPECT_TRUE(EngineClocks().GetSMPTEAudioTimeExactFrames(0, &rate, &t));
+    EXPECT_EQ(rate, 25);
+    return (t.minutes * 60 + t.seconds) * 25 + t.frames;
+}
+
+class SmptePlayModes : public PlayModes {
+protected:
+    void SetUp() override {
+        PlayModes::SetUp();
+        WireProgram(WiringOptions{.startWindowToolkit = false});
+        ResetSMPTEDecodersForTests();
+        SetSMPTEDecodeOn(true);
+    }
+    void TearDown() override {
+        ResetSMPTEDecodersForTests();
+        ResetAllSeams();
+    }
+};
+
+TEST_F(SmptePlayModes, SlopCreepsInsideTheWindowAndLogsResyncs) {
+    // A slop window of 5 frames (the reader's option): within 2 frames the layer creeps on.
     for (int d = -4; d <= 4; ++d) {
-        gClock.time = Frames(200 + d);
+        ResetSMPTEDecodersForTests();
+        SetSMPTEDecodeOn(true);
+        SetSMPTEPlaySlopTime(0, 5);
+        const int clock = ReadLtcFrom(0, 0, 8, 0);
         const bool creep = d >= -2 && d <= 2;
-        EXPECT_EQ(Steps(25, 0, 0, 0, 1000, 200, 1)[0], creep ? 201 : 200 + d) << d;
+        EXPECT_EQ(Steps(25, 0, 0, 0, 1000, static_cast<float>(clock - d), 1)[0], creep ? clock - d + 1 : clock) << d;
     }
     const ONE_LOG* log = findLog(kLogSMPTE);
     ASSERT_NE(log, nullptr);
     bool sawResync = false;
     for (const auto& line : CopyLogLines(log)) sawResync |= line.find("tc L  resync(") != std::string::npos;
     EXPECT_TRUE(sawResync);
-    // Invalid timecode holds the frame and arms a resync: the next valid frame jumps.
-    gClock.valid = false;
+    // No timecode for three output frames holds the frame and arms a resync: the next valid
+    // frame jumps, even inside the window.
+    GetGLOutput(0)->frameCounter.fetch_add(3);
     EXPECT_EQ(Steps(25, 0, 0, 0, 1000, 300, 1)[0], 300);
-    gClock.valid = true;
-    gClock.time = Frames(301);
+    const int clock = ReadLtcFrom(0, 0, 12, 0);
+    SetP(37, static_cast<float>(clock - 1));
     CalculateCurrentNextMovieFrame_4_06(0);
-    EXPECT_EQ(static_cast<int>(GetP(37)), 301);
+    EXPECT_EQ(static_cast<int>(GetP(37)), clock);
 }
 
-TEST_F(PlayModes, SmpteAutoloadSubtractsTheMovieStartTimecode) {
-    RegisterFakeClocks();
-    gClock = FakeClock{};
+TEST_F(SmptePlayModes, AutoloadSubtractsTheMovieStartTimecode) {
     ONEGLMOVIE* m = GetGLMovie(0);
     m->hasTimecode = 1;
     m->startTimecode[0] = 1;
     m->startTimecode[1] = m->startTimecode[2] = m->startTimecode[3] = 0;
-    gClock.time = ORV_CLOCK_TIME{1, 0, 0, 0};
+    // Before the movie's start (00:59:59:xx): clamps to frame zero.
+    ReadLtcFrom(0, 59, 59, 5);
     EXPECT_EQ(Steps(27, 0, 0, 0, 1000, 50, 1)[0], 0);
-    gClock.time = ORV_CLOCK_TIME{0, 59, 59, 10};  // before the start: clamps to zero
-    EXPECT_EQ(Steps(27, 0, 0, 0, 1000, 50, 1)[0], 0);
-    gClock.time = ORV_CLOCK_TIME{1, 0, 2, 5};
-    EXPECT_EQ(Steps(27, 0, 0, 0, 1000, 0, 1)[0], 55);
+    // 01:00:02:xx: the frames since 01:00:00:00.
+    ResetSMPTEDecodersForTests();
+    SetSMPTEDecodeOn(true);
+    const int clock = ReadLtcFrom(1, 0, 2, 0);
+    EXPECT_GT(clock, 50);
+    EXPECT_EQ(Steps(27, 0, 0, 0, 1000, 0, 1)[0], clock);
     m->hasTimecode = 0;
 }
 

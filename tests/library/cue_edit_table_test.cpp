@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "app/wiring.h"
+#include "core/seam.h"
 #include "engine/controllers.h"
 #include "engine/engine.h"
 #include "engine/parameters.h"
@@ -133,29 +135,20 @@ TEST(CueEditTable, EveryRowIsAParameterOfTheControllerTable) {
     }
 }
 
-// Labels of the colour FX's first three parameters; the FX in use names only the first.
-void OneColourParameter(int32_t, int32_t which, char* text, size_t size) {
-    std::snprintf(text, size, "%s", which == 0 ? "Amount" : "");
-}
-void ThreeColourParameters(int32_t, int32_t which, char* text, size_t size) {
-    std::snprintf(text, size, "P%d", which + 1);
-}
+// The labels of a layer's colour FX parameters are its colour FX's own, through the program's
+// wiring: the layers start on colour FX 0 (red, green and blue); FX 30 names only its first.
+constexpr int32_t kColourFXWithOneParameter = 30;
 
 class CueEditSnapshots : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetEngineSeams();
+        WireProgram(WiringOptions{.startWindowToolkit = false});
         SetMaxOrvLayers(2, 32);
         for (int layer = 0; layer < 2; ++layer) ResetLayerParameters(0, layer);
-        UseColourLabels(ThreeColourParameters);
         ResetPresetStore();
     }
-    void TearDown() override { ResetEngineSeams(); }
-    static void UseColourLabels(void (*labels)(int32_t, int32_t, char*, size_t)) {
-        // The colour FX layer options are a part the program does not have yet: a stand-in.
-        const SeamFiller optionsFill(Subsystem::Test);
-        optionsFill(EngineLayerOptions().GetColourFXParameterLabel, labels);
-    }
+    void TearDown() override { ResetAllSeams(); }
     static std::vector<int> Parameters(const ONE_CUE_PARAMETER_BLOCK& block) {
         std::vector<int> out;
         for (const auto& e : block.entries)
@@ -190,7 +183,7 @@ TEST_F(CueEditSnapshots, LayerSnapshotFollowsTheTableOrderWithCurrentValues) {
 }
 
 TEST_F(CueEditSnapshots, ParametersTheCurrentEffectDoesNotUseAreLeftOut) {
-    UseColourLabels(OneColourParameter);
+    SetOrvIIIParamFromController(1, 11, kColourFXWithOneParameter);
     ONEORVANE_PRESET record;
     GetSnapshotCurrentOrvaneIIIValuesToCue(0, kCueEditLayer, 0, 1, &record);
     std::vector<int> expected = TableParameters(kCueEditLayer, 0);

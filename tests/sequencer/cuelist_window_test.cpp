@@ -400,6 +400,34 @@ TEST_F(CueListsWindow, ButtonBarValuesAndTheTimelineStartAreReadable) {
     EXPECT_GE(lightPixels(26, 0), 20) << "the timeline's start time";
 }
 
+// A redraw of a few panes (the transport buttons when a list starts, the grid each time its
+// rows change) leaves the rest of the window as it was: the button bar's picture used to paint
+// its whole width over buttons outside the update, and the grid's titles over the Timeline and
+// Sound buttons that sit on them.
+TEST_F(CueListsWindow, PartialRedrawsLeaveTheOtherButtonsDrawn) {
+    auto pixels = [&](short item) {
+        Rect r;
+        WDGetDialogItemRect(wd->dialog, item, &r);
+        std::vector<uint32_t> out;
+        for (short v = r.top; v < r.bottom; ++v)
+            for (short h = r.left; h < r.right; ++h) out.push_back(wd->dialog->GetPort().PixelAt(h, v) & 0xFFFFFF);
+        return out;
+    };
+    WDWindowRedraw(wd);
+    Pump();
+    const short kept[] = {kCueItemCueList, kCueItemClock, kCueItemGo, kCueItemOptions, kCueItemTimelineOnOff, kCueItemSound};
+    std::map<short, std::vector<uint32_t>> before;
+    for (short item : kept) before[item] = pixels(item);
+    // The transport buttons and the time, as when the list's playing state changes.
+    WDItemMove(wd->dialog, 4, {kCueItemStart, kCueItemTime, kCueItemRecord});
+    Pump();
+    for (short item : kept) EXPECT_EQ(pixels(item), before[item]) << "item " << item << " after the transport's redraw";
+    // The grid, as when the current cue moves.
+    UpdateCueListInWindow();
+    Pump();
+    for (short item : kept) EXPECT_EQ(pixels(item), before[item]) << "item " << item << " after the grid's redraw";
+}
+
 TEST_F(CueListsWindow, DraggingATimelineBoxMovesTheSelectedCues) {
     list->Flags |= kTrackShowTimeline;
     CueWindowThread(0);
@@ -787,6 +815,34 @@ TEST_F(CueListsWindow, KeypadClearOpensTheGotoCueDialog) {
     seqtest::Tick(3);
     ASSERT_NE(list->NextCue, nullptr);
     EXPECT_EQ(NodeCue(list->NextCue), third);
+}
+
+// A modal dialog stays up while other windows are redrawn behind it: the first update of
+// another window (the Cue Lists window waits for one here, as it does whenever a list plays)
+// used to end the dialog's loop with no item, which closed both dialogs before they were seen.
+TEST_F(CueListsWindow, GotoAndSwitchListDialogsStayUpWhileOtherWindowsRedraw) {
+    THE_SEQ_CUE* third = CueAt(2);
+    ASSERT_NE(third, nullptr);
+    third->CueNumber = mystrdup("7");
+    wd->dialog->Invalidate(wd->dialog->LocalBounds());
+    double t = ScriptNowMs() + 80;
+    ScriptKey(t, '7');
+    ScriptKey(t + 40, 13);
+    EXPECT_EQ(DoGotoCueDialog(), 1);
+    seqtest::Tick(3);
+    ASSERT_NE(list->NextCue, nullptr);
+    EXPECT_EQ(NodeCue(list->NextCue), third);
+
+    THE_SEQ_CUE cue{};
+    cue.Command = kInternalSwitchList;
+    wd->dialog->Invalidate(wd->dialog->LocalBounds());
+    t = ScriptNowMs() + 80;
+    ScriptKey(t, '2');
+    ScriptKey(t + 40, 13);
+    EXPECT_EQ(LinkSequenceDialog(&cue), 1);
+    ASSERT_NE(cue.Macro_s, nullptr);
+    EXPECT_STREQ(cue.Macro_s, "2");
+    std::free(cue.Macro_s);
 }
 
 // The switch-list cue's options: the dialog shows the list number and the three options the cue

@@ -128,9 +128,10 @@ void UBDraw(WDLISTITEM* pane, DialogPtr dialog) {
     BUTTON_DEF* b = Def(pane);
     if (!b || !dialog) return;
     RefreshRect(b, dialog, pane->item);
-    // A button outside a pending update is left as it is.
+    // A button outside a pending update is left as it is, except one on a list's title band:
+    // the list draws its titles over it whenever it draws itself, updated or not.
     const platform::Region& pending = dialog->UpdateRegion();
-    if (!pending.Empty()) {
+    if (!pending.Empty() && !(pane->flags & kPaneRedrawWithTitles)) {
         Rect u = pending.Bounds();
         Rect r = b->rect;
         if (std::max(u.left, r.left) >= std::min(u.right, r.right) || std::max(u.top, r.top) >= std::min(u.bottom, r.bottom))

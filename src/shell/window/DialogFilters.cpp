@@ -28,12 +28,14 @@ uint32_t gLastNullRefresh = 0;     // FilterProcWith1SecondNullUpdate
 uint32_t gLastPreFilterRefresh = 0;  // preFilterEvent
 std::set<const TEXTRULE*> gAttachedChains;  // chains attached directly to plain dialogs
 
-// Updates of other windows are drawn while the dialog is up.
+// Updates of other windows are drawn while the dialog is up. The dialog goes on: answering the
+// event as taken would end the modal loop with no item, which closes most dialogs at once
+// whenever another window is waiting to be redrawn.
 bool OtherUpdate(DialogPtr dialog, EventRecord* e) {
     if (e->what != updateEvt) return false;
     if (platform::EventWindow(*e) == dialog) return false;
     DoUpdate(e);
-    return true;
+    return false;
 }
 
 // What every filter does with the events it has no special use for: keys go to the dialog's

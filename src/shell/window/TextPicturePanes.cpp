@@ -255,6 +255,9 @@ void UPDraw(WDLISTITEM* pane, DialogPtr dialog) {
     const platform::Region saved = p->Clip();
     platform::Region clip = saved;
     clip.Intersect(drawing);
+    // Within an update only the updated area: a picture under other panes (a button bar's
+    // ground) must not paint over the panes outside it, which are not drawn again.
+    if (!pending.Empty()) clip.Intersect(pending);
     p->SetClip(clip);
     UPXDraw(d, (d->flags & kUPSelected) ? 1 : 0);
     p->SetClip(saved);
