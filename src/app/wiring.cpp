@@ -34,6 +34,7 @@
 #include "library/register.h"
 #include "library/sound_envelope.h"
 #include "liveinput/register.h"
+#include "models/register.h"
 #include "outputs/output_panel_buttons.h"
 #include "outputs/mix_screens.h"
 #include "outputs/mix_settings.h"
@@ -241,6 +242,7 @@ void RegisterSubsystems() {
     RegisterControl();
     RegisterPixelMap();
     RegisterLiveInput();
+    RegisterModels();
     RegisterHudKit();
     RegisterHudPages();
     WireLibraryToSequencer();

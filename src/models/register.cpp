@@ -1,0 +1,42 @@
+#include "models/register.h"
+
+#include "core/seam.h"
+#include "engine/render.h"
+#include "engine/seams.h"
+#include "layers/geometry_fx.h"
+#include "models/model_slots.h"
+#include "outputs/model_sphere_screens.h"
+
+namespace orv {
+
+namespace {
+
+const char* ModelNameForMixes(int32_t model) {
+    if (model < -32768 || model > 32767) return "no model";
+    return GetOBJModelName(static_cast<short>(model));
+}
+
+void FillSeams() {
+    SeamFiller fill(Subsystem::Models);
+    fill(EngineStartup().InitialiseAndLoadOBJModels, &InitialiseAndLoadOBJModels);
+    fill(MixModels().GetOBJModelName, &ModelNameForMixes);
+}
+
+void AddGeometryRows() {
+    for (int32_t n = 0; n < kNumOBJModels; ++n) {
+        const int32_t fx = kFirstModelFx + n;
+        if (GeometryDrawRows().Find(fx)) continue;  // registered before (a second start)
+        GeometryDrawRows().Add(fx, GeometryDrawRow{&DrawModel, nullptr, nullptr}, Subsystem::Models);
+    }
+}
+
+}  // namespace
+
+void RegisterModels() {
+    FillSeams();
+    AddGeometryRows();
+    // A reload's slots are taken by the render task at the head of its next frame.
+    AddFrameStep(FramePhase::PresetCommands, &ApplyPendingOBJModels, Subsystem::Models);
+}
+
+}  // namespace orv
