@@ -36,6 +36,7 @@ std::array<bool, kNumOBJModels> gLoadedOnce{};
 std::mutex gPendingLock;
 std::array<SlotStore, kNumOBJModels> gPending;
 std::atomic<bool> gPendingReady{false};
+std::atomic<int32_t> gDeferMode{-1};
 
 constexpr int kParamGeometryFx = 13, kParamFX1 = 35, kParamFX2 = 36;
 
@@ -120,7 +121,8 @@ void InitialiseAndLoadOBJModels() {
         Log(fresh[static_cast<size_t>(n)].line.c_str());
     }
     WaitMessage(6, "");
-    if (GetGLLoopRunning()) {
+    const int32_t defer = gDeferMode.load();
+    if (defer == 1 || (defer < 0 && IsRunningGL())) {
         // The render task draws the current slots: it takes these at its next frame head.
         std::lock_guard<std::mutex> lock(gPendingLock);
         gPending = std::move(fresh);
@@ -250,6 +252,8 @@ void DrawModel(ONEGLMOVIE* m) {
     glLoadIdentity();
 }
 
+void SetOBJModelSwapByRenderTask(int32_t mode) { gDeferMode.store(mode); }
+
 void ResetOBJModels() {
     {
         std::lock_guard<std::mutex> lock(gPendingLock);
@@ -260,6 +264,7 @@ void ResetOBJModels() {
     for (auto& m : theModels) m = ONE_OBJ_MODEL{};
     gLoadedOnce.fill(false);
     modelObjectLoadState.store(0);
+    gDeferMode.store(-1);
     ResetIndexedOBJFiles();
 }
 

@@ -51,6 +51,9 @@ int32_t ModelVertexProgramMode(const ONEGLMOVIE* layer);
 // The slot's load-log line (what the start-up log says for slot n).
 const char* GetOBJModelLoadLine(int32_t n);
 
+// Whether a load leaves the swap to the render task: -1 while the render task runs (the program),
+// 1 always, 0 never (tests that step the render task by hand).
+void SetOBJModelSwapByRenderTask(int32_t mode);
 // Frees every slot and forgets the folder table (tests).
 void ResetOBJModels();
 
