@@ -738,11 +738,24 @@ uint32_t glmList(GLMmodel* m, unsigned mode) {
 
 void glmDelete(GLMmodelPtr& model) { model.reset(); }
 
+const char* FindTextNoCase(const char* text, const char* part) {
+    if (!text || !part) return nullptr;
+    const size_t n = std::strlen(part);
+    for (const char* at = text; *at; ++at) {
+        size_t k = 0;
+        while (k < n && at[k] &&
+               std::tolower(static_cast<unsigned char>(at[k])) == std::tolower(static_cast<unsigned char>(part[k])))
+            ++k;
+        if (k == n) return at;
+    }
+    return n == 0 ? text : nullptr;
+}
+
 bool ObjGroupNameLineParser(const char* name, GROUP_NAME_PARAMS* params) {
     if (!name || !params) return false;
-    const char* at = strcasestr(name, "-t");
-    (void)strcasestr(name, "-exactmap");  // recognised, carries no data
-    (void)strcasestr(name, "-mix");
+    const char* at = FindTextNoCase(name, "-t");
+    (void)FindTextNoCase(name, "-exactmap");  // recognised, carries no data
+    (void)FindTextNoCase(name, "-mix");
     if (!at) return false;
     int a = 0, b = 0, c = 0, d = 0;
     if (std::sscanf(at + 2, "%dl%dw%dh%d", &a, &b, &c, &d) == 4) {

@@ -137,6 +137,9 @@ constexpr unsigned GLM_NONE = 0, GLM_FLAT = 1, GLM_SMOOTH = 2, GLM_TEXTURE = 4, 
 bool ObjGroupNameLineParser(const char* name, GROUP_NAME_PARAMS* params);
 uint32_t ShowGroupNameInfo(const GROUP_NAME_PARAMS* params);
 
+// The first place `part` appears in `text`, case ignored (ASCII); null when it does not.
+const char* FindTextNoCase(const char* text, const char* part);
+
 // The group at list position n (null past the end).
 _GLMgroup* GetGroupAtPosition(GLMmodel* model, uint32_t n);
 

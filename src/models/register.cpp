@@ -4,6 +4,8 @@
 #include "engine/render.h"
 #include "engine/seams.h"
 #include "layers/geometry_fx.h"
+#include "models/exactmap/exactmap.h"
+#include "models/model_editor.h"
 #include "models/model_slots.h"
 #include "outputs/model_sphere_screens.h"
 
@@ -16,10 +18,18 @@ const char* ModelNameForMixes(int32_t model) {
     return GetOBJModelName(static_cast<short>(model));
 }
 
+// Mix screens of the model type pass their model number: configuration n shows slot n.
+void DrawModelScreen(ONEGLOUTPUT* output, ONE_KELMAR_SCREEN*, int32_t model, int16_t) {
+    DrawOneModelForMixScreen(output, model);
+}
+
 void FillSeams() {
     SeamFiller fill(Subsystem::Models);
     fill(EngineStartup().InitialiseAndLoadOBJModels, &InitialiseAndLoadOBJModels);
     fill(MixModels().GetOBJModelName, &ModelNameForMixes);
+    fill(MixModels().DrawOneModelForEditorPanel, &DrawModelScreen);
+    // Parameters 400 and 401 of the exact-map kind set the 80 exact-map controller slots.
+    fill(EngineControl().SetExactMapControllerFXFromParameter, &SetExactMapControllerFXFromParameter);
 }
 
 void AddGeometryRows() {
