@@ -24,7 +24,7 @@ constexpr int kModelEditorConfigs = 20;
 constexpr int kModelEditorGroups = 1024;
 constexpr int32_t kModelCameraNormal = 0, kModelCameraLookAt = 20;
 constexpr float kDefaultModelFieldOfView = 45.0f;
-constexpr float kDefaultModelCameraZ = -3.0f;
+constexpr float kDefaultModelCameraZ = -5.0f;
 
 struct ONE_MODEL_EDITOR_CONFIG {
     uint32_t modelSlot = 0;
