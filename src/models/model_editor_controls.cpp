@@ -16,6 +16,7 @@
 #include "hud/kit/gl_widgets.h"
 #include "models/model_convert.h"
 #include "models/model_editor.h"
+#include "models/model_settings.h"
 #include "models/model_slots.h"
 #include "platform/gl/gl.h"
 #include "platform/toolbox/toolbox.h"
@@ -452,8 +453,8 @@ void DrawModelEditorPage(ONEGLOUTPUT* o, float W, float H) {
     ResetSubClipRect(output);
 }
 
-void LoadModelEditorSettings() {}
-void SaveModelEditorSettings() {}
+void LoadModelEditorSettings() { LoadModelEditorConfigs(); }
+void SaveModelEditorSettings() { SaveModelEditorConfigs(); }
 
 void ResetModelEditorControls() {
     gCurrentEditModel.store(0);

@@ -6,7 +6,10 @@
 #include "layers/geometry_fx.h"
 #include "models/exactmap/exactmap.h"
 #include "models/model_editor.h"
+#include "models/model_editor_controls.h"
+#include "models/model_settings.h"
 #include "models/model_slots.h"
+#include "outputs/mix_settings.h"
 #include "outputs/model_sphere_screens.h"
 
 namespace orv {
@@ -30,6 +33,11 @@ void FillSeams() {
     fill(MixModels().DrawOneModelForEditorPanel, &DrawModelScreen);
     // Parameters 400 and 401 of the exact-map kind set the 80 exact-map controller slots.
     fill(EngineControl().SetExactMapControllerFXFromParameter, &SetExactMapControllerFXFromParameter);
+    // The exact maps and the editor's configurations are kept with the mix settings.
+    fill(MixSettings().SaveExactMapMixSettings, &SaveExactMapMixSettings);
+    fill(MixSettings().LoadExactMapMixSettings, &LoadExactMapMixSettings);
+    fill(MixSettings().SaveModelEditorSettings, &SaveModelEditorSettings);
+    fill(MixSettings().LoadModelEditorSettings, &LoadModelEditorSettings);
 }
 
 void AddGeometryRows() {
