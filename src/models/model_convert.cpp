@@ -101,6 +101,7 @@ bool ConvertModelToExactMap(ONE_MODEL_EDITOR_CONFIG* c, int32_t waitMs) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    const auto lock = LockOBJModelSwap();
     ConvertModelToExactMapFromCapture(c);
     return true;
 }

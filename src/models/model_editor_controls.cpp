@@ -116,6 +116,7 @@ bool MenuRows(int16_t output, const PREFS_ATTRIBUTE_KEY_VALUE* rows, unsigned lo
 // The model menu: "%d - %s" per slot.
 bool ModelMenu(int16_t output, int* value) {
     std::vector<std::string> texts;
+    auto lock = LockOBJModelSwap();
     std::vector<PREFS_ATTRIBUTE_KEY_VALUE> rows;
     texts.reserve(kNumOBJModels);
     for (int32_t n = 0; n < kNumOBJModels; ++n) {
@@ -123,6 +124,7 @@ bool ModelMenu(int16_t output, int* value) {
         std::snprintf(text, sizeof text, "%d - %.100s", n + 1, GetOBJModelName(static_cast<short>(n)));
         texts.emplace_back(text);
     }
+    lock.unlock();
     for (int32_t n = 0; n < kNumOBJModels; ++n) {
         PREFS_ATTRIBUTE_KEY_VALUE row;
         row.keyText = row.menuText = texts[static_cast<size_t>(n)].c_str();
@@ -328,7 +330,12 @@ void HUDClickModelEditor(MULTI_HUD_SCREENS*, short output, EventRecord*, long cl
     case 22310:
     case 22311: {
         unsigned long count = 0;
-        const PREFS_ATTRIBUTE_KEY_VALUE* rows = GetCurrentModelGroupNameKeysAutoInit(0, &count);
+        const PREFS_ATTRIBUTE_KEY_VALUE* rows = nullptr;
+        {
+            // The table copies the names: the menu then runs without holding the models.
+            const auto lock = LockOBJModelSwap();
+            rows = GetCurrentModelGroupNameKeysAutoInit(0, &count);
+        }
         value = -1;
         if (count && MenuRows(output, rows, count, &value) && value >= 0 && static_cast<unsigned long>(value) < count)
             (id == 22310 ? c->lookAtFrom : c->lookAtTo) = rows[value].keyText;

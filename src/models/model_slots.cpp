@@ -37,6 +37,7 @@ std::mutex gPendingLock;
 std::array<SlotStore, kNumOBJModels> gPending;
 std::atomic<bool> gPendingReady{false};
 std::atomic<int32_t> gDeferMode{-1};
+std::mutex gSwapLock;
 
 constexpr int kParamGeometryFx = 13, kParamFX1 = 35, kParamFX2 = 36;
 
@@ -137,12 +138,15 @@ void ApplyPendingOBJModels() {
     if (!gPendingReady.load()) return;
     std::lock_guard<std::mutex> lock(gPendingLock);
     if (!gPendingReady.exchange(false)) return;
+    std::lock_guard<std::mutex> swap(gSwapLock);
     // Display lists need a context: the first output's shares its objects with all the others.
     ONEGLOUTPUT* o = GetGLOutput(0);
     if (o && o->context) o->context->MakeCurrent();
     SwapIn(gPending);
     modelObjectLoadState.store(2);
 }
+
+std::unique_lock<std::mutex> LockOBJModelSwap() { return std::unique_lock<std::mutex>(gSwapLock); }
 
 ONE_OBJ_MODEL* GetOBJModel(unsigned long n) {
     if (n >= static_cast<unsigned long>(kNumOBJModels)) return nullptr;

@@ -11,6 +11,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "engine/layer.h"
 #include "models/glm.h"
@@ -32,6 +33,10 @@ struct ONE_OBJ_MODEL {
 void InitialiseAndLoadOBJModels();
 // The render task's frame head: takes slots waiting from a reload.
 void ApplyPendingOBJModels();
+
+// Main-thread readers of the models (menus, the conversion) hold this while they read: the render
+// task's swap of a reload's slots waits for them, and they for it.
+std::unique_lock<std::mutex> LockOBJModelSwap();
 
 ONE_OBJ_MODEL* GetOBJModel(unsigned long n);
 const char* GetOBJModelName(short n);
