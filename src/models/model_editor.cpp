@@ -75,12 +75,11 @@ float Finite(float v, float fallback = 0.0f) { return std::isfinite(v) ? v : fal
 struct ModeColour {
     int32_t value;
     float r, g, b, a;
-    bool program;
 };
 const ModeColour kColours[] = {
-    {6, 0, 0, 0, 0, false},          {1, 0.05f, 1.0f, 0.1f, 1, false},   {10, 0.21f, 0.22f, 0.23f, 1, false},
-    {0, 1, 1, 1, 1, true},           {7, 1.0f, 0.13f, 0.15f, 1, true},   {8, 0.05f, 0.9f, 0.05f, 1, true},
-    {9, 0.11f, 0.12f, 0.97f, 1, true}, {11, 0.1f, 0.1f, 0.3f, 1, true},  {12, 0.1f, 0.1f, 0.3f, 1, true},
+    {6, 0, 0, 0, 0},          {1, 0.05f, 1.0f, 0.1f, 1},  {10, 0.21f, 0.22f, 0.23f, 1},
+    {0, 1, 1, 1, 1},          {7, 1.0f, 0.13f, 0.15f, 1}, {8, 0.05f, 0.9f, 0.05f, 1},
+    {9, 0.11f, 0.12f, 0.97f, 1}, {11, 0.1f, 0.1f, 0.3f, 1}, {12, 0.1f, 0.1f, 0.3f, 1},
 };
 
 }  // namespace
