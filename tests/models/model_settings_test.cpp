@@ -4,6 +4,7 @@
 
 #include "app/wiring.h"
 #include "core/prefs.h"
+#include "engine/parameters.h"
 #include "models/exactmap/exactmap.h"
 #include "models/model_editor.h"
 #include "outputs/mix_settings.h"
@@ -91,6 +92,23 @@ TEST_F(ModelSettings, ASettingsFileWithoutThemLoadsAsBefore) {
     EXPECT_EQ(GetExactMapConfigForMix(0)->config, 0);
     EXPECT_FLOAT_EQ(GetModelEditorConfig(0)->fieldOfView, 45.0f);
     EXPECT_FLOAT_EQ(GetModelEditorConfig(0)->cameraTranslate[2], -5.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// The controller parameters of the exact-map kind reach the 80 controller slots through the
+// program's wiring, from a controller and from DMX input.
+TEST_F(ModelSettings, ExactMapControlParametersReachTheControllerSlots) {
+    orv::SetOrvIIIParamFromControllerFloat(79, 401, 0.5f);
+    EXPECT_FLOAT_EQ(orv::GetExactMapController(79)->intensity.load(), 0.5f);
+    EXPECT_EQ(orv::GetExactMapController(79)->intensityChanged.load(), 1);
+    orv::SetOrvIIIParamFromControllerFloat(80, 401, 0.5f);  // no slot 80: nothing, no crash
+    orv::SetOrvIIIParamFromDMXInput(3, 401, false, 255);
+    EXPECT_FLOAT_EQ(orv::GetExactMapController(3)->intensity.load(), 1.0f);
+    orv::SetOrvIIIParamFromControllerFloat(4, 400, 17);
+    EXPECT_EQ(orv::GetExactMapController(4)->source.load(), 17);
 }
 
 }  // namespace
