@@ -34,6 +34,8 @@
 #include "library/register.h"
 #include "library/sound_envelope.h"
 #include "liveinput/register.h"
+#include "models/exactmap/exactmap.h"
+#include "models/register.h"
 #include "outputs/output_panel_buttons.h"
 #include "outputs/mix_screens.h"
 #include "outputs/mix_settings.h"
@@ -226,6 +228,14 @@ void StartWindowToolkit() {
     gToolkitStarted = true;
 }
 
+// The machine-control device (remote) re-reads the exact-map settings, and its configuration
+// writer asks the exact maps for their section.
+void WireExactMapsToMachine() {
+    SeamFiller fill(Subsystem::App);
+    fill(MachineCommands().ReloadExactMapPrefs, &ReloadExactMapPrefs);
+    fill(MachineSettings().MixExactMapMessages, &MixExactMapMessages);
+}
+
 // Every library fills the seams through which the lower ones reach it, lowest first.
 void RegisterSubsystems() {
     RegisterShell();
@@ -241,6 +251,7 @@ void RegisterSubsystems() {
     RegisterControl();
     RegisterPixelMap();
     RegisterLiveInput();
+    RegisterModels();
     RegisterHudKit();
     RegisterHudPages();
     WireLibraryToSequencer();
@@ -254,6 +265,7 @@ void RegisterSubsystems() {
     WireLibraryToMachineSettings();
     WireHueWheelToLayers();
     WireOutputsToSequencer();
+    WireExactMapsToMachine();
 }
 
 }  // namespace

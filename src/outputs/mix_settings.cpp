@@ -124,6 +124,8 @@ void SaveKelmarSettings() {
     SaveSphereMixSettings();
     MixSettings().SaveGeneralControllersSettings();
     MixSettings().SaveMidiControllersSettings();
+    MixSettings().SaveExactMapMixSettings();
+    MixSettings().SaveModelEditorSettings();
     for (int16_t m = 0; m < kMaxMixes; ++m) {
         S* s = GetKelmarScreen(m);
         for (const MixKey& k : kMixKeys) SaveKey(k, s, m);
@@ -138,6 +140,8 @@ void LoadKelmarSettings() {
     LoadSphereMixSettings();
     MixSettings().LoadGeneralControllersSettings();
     MixSettings().LoadMidiControllersSettings();
+    MixSettings().LoadExactMapMixSettings();
+    MixSettings().LoadModelEditorSettings();
     for (int16_t m = 0; m < kMaxMixes; ++m) {
         S* s = GetKelmarScreen(m);
         SetKelmarScreenDefaults(s);

@@ -18,6 +18,11 @@ struct MixSettingsSeam : SeamTable {
     SeamFn<void()> LoadGeneralControllersSettings{this, "LoadGeneralControllersSettings"};
     SeamFn<void()> SaveMidiControllersSettings{this, "SaveMidiControllersSettings"};
     SeamFn<void()> LoadMidiControllersSettings{this, "LoadMidiControllersSettings"};
+    // The exact maps with each mix's choice of map, and the model editor's configurations.
+    SeamFn<void()> SaveExactMapMixSettings{this, "SaveExactMapMixSettings"};
+    SeamFn<void()> LoadExactMapMixSettings{this, "LoadExactMapMixSettings"};
+    SeamFn<void()> SaveModelEditorSettings{this, "SaveModelEditorSettings"};
+    SeamFn<void()> LoadModelEditorSettings{this, "LoadModelEditorSettings"};
 };
 MixSettingsSeam& MixSettings();
 

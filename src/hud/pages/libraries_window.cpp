@@ -24,6 +24,8 @@
 #include "layers/seams.h"
 #include "library/library_window.h"
 #include "library/presets.h"
+#include "models/exactmap/exactmap_editor.h"
+#include "models/model_editor_controls.h"
 #include "platform/gl/gl.h"
 #include "remote/network_servers_panel.h"
 #include "shell/prefsdialog.h"
@@ -35,7 +37,7 @@ constexpr int16_t kTitleFont = 98, kTabFont = 91, kLabelFont = 93;
 constexpr uint32_t kBandTint = 0xFFFFFFB2;
 constexpr int16_t kBandImage = 54, kResizeImage = 34;
 constexpr uint32_t kColourFXBackdrop = 0x3F3F3FE5;
-constexpr int32_t kTabWidth = 80, kTabHeight = 20, kFirstTabX = 30;
+constexpr int32_t kTabWidth = 70, kTabHeight = 20, kFirstTabX = 30;
 // Chooser rows step round 0..255.
 constexpr int32_t kChooserRowWrap = 256;
 // Layer parameters the cells set.
@@ -57,6 +59,8 @@ constexpr std::array<Tab, kLibrariesTabCount> kTabs = {{
     {"FX Edit", kLibrariesTabFXEdit},
     {"Presets", kLibrariesTabPresets},
     {"Servers", kLibrariesTabServers},
+    {"Models", kLibrariesTabModels},
+    {"Exact Map", kLibrariesTabExactMap},
 }};
 
 int32_t& PageSetting(int16_t output, const char* key) {
@@ -155,7 +159,7 @@ void drawLibraryScreenSwitches(ONEGLOUTPUT* o) {
         const bool selected = tab.number == current;
         DrawColouredGLSelectTabUsingTextureClickBox(kTabFont, selected ? 0x83u : 0x3u, selected ? 0xFFFFFFFF : 0xB2B2B2FF,
                                                     selected ? 0x4C4C99FF : 0x262633FF, 0x7F7F7FFF, tab.label, x,
-                                                    I16(H - 42), kTabWidth, kTabHeight, 10, 5, kClickLibrariesTab,
+                                                    I16(H - 42), kTabWidth, kTabHeight, 4, 5, kClickLibrariesTab,
                                                     tab.number, 0);
         x = static_cast<int16_t>(x + kTabWidth);
     }
@@ -383,6 +387,8 @@ void glContextDrawFXPreview(ONEGLOUTPUT* o) {
         case kLibrariesTabColourFX: glContextDrawColourFXPreviewMultiHUD(o, x0, y0); break;
         case kLibrariesTabServers: DrawServersPage(output, W, H); break;
         case kLibrariesTabPresets: glContextDrawPresetsMultiHUD(o); break;
+        case kLibrariesTabModels: DrawModelEditorPage(o, W, H); break;
+        case kLibrariesTabExactMap: DrawExactMapPage(o, W, H); break;
         case kLibrariesTabFiles:
         case kLibrariesTabVisualFX:
         case kLibrariesTabFXEdit: DrawResizeCorner(W); break;
@@ -398,6 +404,15 @@ void HUDClickColourFileGeometry(MULTI_HUD_SCREENS* window, int16_t output, Event
     const auto id = static_cast<int32_t>(clickID);
     if (id >= kFirstNetworkServerClick && id <= kLastNetworkServerClick) {
         HUDClickNetworkServers(window, output, event, clickID, value1, value2, box);
+        return;
+    }
+    // The exact-map editor's block (with its one spare id) and the model editor's.
+    if (id >= kFirstExactMapClick && id <= kFirstExactMapClick + 133) {
+        HUDClickExactMap(window, output, event, clickID, value1, value2, box);
+        return;
+    }
+    if (id >= kFirstModelEditorClick && id <= kLastModelEditorClick) {
+        HUDClickModelEditor(window, output, event, clickID, value1, value2, box);
         return;
     }
     if ((id >= kFirstPresetClick && id <= kLastPresetClick) || id == kPresetLockClick) {

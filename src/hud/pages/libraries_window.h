@@ -27,7 +27,9 @@ enum : int32_t {
     kLibrariesTabPresets = 3,
     kLibrariesTabFXEdit = 4,
     kLibrariesTabServers = 5,
-    kLibrariesTabCount = 6,
+    kLibrariesTabModels = 6,
+    kLibrariesTabExactMap = 7,
+    kLibrariesTabCount = 8,
 };
 
 // Click ids of the window.

@@ -232,18 +232,20 @@ TEST_F(LibrariesColourFXGl, CellClicksChooseAndCornerClicksOpenTheEditors) {
 TEST_F(LibrariesColourFXGl, TabsSwitchPagesAndABadChoiceFallsBackToFiles) {
     ChangeVisualFXType(0, kLibrariesTabFiles);
     Frame();
-    // Tabs left to right: Files, Colour FX, Visual FX, FX Edit, Presets, Servers; 80 wide from x 30.
+    // Tabs left to right: Files, Colour FX, Visual FX, FX Edit, Presets, Servers, Models, Exact Map;
+    // 70 wide from x 30.
     const struct {
         int slot;
         int32_t tab;
     } tabs[] = {{1, kLibrariesTabColourFX}, {3, kLibrariesTabFXEdit}, {4, kLibrariesTabPresets},
-                {5, kLibrariesTabServers}, {0, kLibrariesTabFiles}};
+                {5, kLibrariesTabServers}, {6, kLibrariesTabModels}, {7, kLibrariesTabExactMap},
+                {0, kLibrariesTabFiles}};
     for (const auto& t : tabs) {
-        ASSERT_TRUE(MultiHUDClickAt(0, window.x + 30 + 80 * t.slot + 40, window.y + window.height - 42 + 10, 0));
+        ASSERT_TRUE(MultiHUDClickAt(0, window.x + 30 + 70 * t.slot + 35, window.y + window.height - 42 + 10, 0));
         EXPECT_EQ(GetLibrariesTab(0), t.tab) << t.slot;
         Frame();
     }
-    for (int32_t bad : {-1, 6, 1000}) {
+    for (int32_t bad : {-1, 8, 1000}) {
         ChangeVisualFXType(0, bad);
         Frame();
         EXPECT_EQ(GetLibrariesTab(0), kLibrariesTabFiles) << bad;
@@ -257,7 +259,7 @@ TEST_F(LibrariesColourFXGl, ADesktopClickOverTheFullScreenOutputReachesItsHUD) {
     Frame();
     EventRecord e;
     e.what = mouseDown;
-    e.where.h = static_cast<short>(window.x + 30 + 2 * 80 + 40);                    // "Visual FX"
+    e.where.h = static_cast<short>(window.x + 30 + 2 * 70 + 35);                    // "Visual FX"
     e.where.v = static_cast<short>(kH - (window.y + window.height - 42 + 10));
     EXPECT_EQ(DoMouseDown(&e, nullptr, platform::kPartDesktop), 1);
     EXPECT_EQ(GetLibrariesTab(0), kLibrariesTabVisualFX);

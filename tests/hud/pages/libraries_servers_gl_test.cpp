@@ -49,7 +49,7 @@ protected:
     void ShowServersPage() {
         ChangeVisualFXType(0, kLibrariesTabFiles);
         const CGRect w = Draw();
-        ASSERT_TRUE(MultiHUDClickAt(0, w.x + 30 + 5 * 80 + 40, w.y + w.height - 42 + 10, 0));
+        ASSERT_TRUE(MultiHUDClickAt(0, w.x + 30 + 5 * 70 + 35, w.y + w.height - 42 + 10, 0));
         ASSERT_EQ(GetLibrariesTab(0), kLibrariesTabServers);
     }
     void TearDown() override {
