@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "core/prefs.h"
 #include "core/text_case.h"
@@ -80,42 +81,45 @@ void ProcessRemoteUpdateDivCommand(const char* text, std::FILE* stream) {
 }
 
 void ProcessOneRemoteLayerCommand(int32_t layer, std::FILE* stream) {
+    using namespace std::string_view_literals;
     std::fprintf(stream, "<p class=\"layernumber\">Layer %d </p>\n", layer + 1);
     if (layer < 0 || layer >= kLayerPageLayers) return;
     const int lastGroup = GetWebLayerDisplayMode() ? 5 : 0;
     // Every cell's label and value are read once; the table is put together in memory and
-    // written in one go (a layers page has 32 of them).
-    std::string out;
-    out.reserve(4096);
+    // written in one go (a layers page has 32 of them). The texts are kept from cell to cell
+    // so that a page of a thousand cells does not allocate for each.
+    std::string out, values, label;
+    out.reserve(8192);
+    values.reserve(4096);
     std::lock_guard<std::mutex> lock(gLayerPageLock);
     for (int g = 0; g <= lastGroup; ++g) {
-        out += "<table width=670 align=\"left\">\n\t<tr valign=top align=\"left\">\n\t\t<tr>\n";
-        std::string values;
+        out += "<table width=670 align=\"left\">\n\t<tr valign=top align=\"left\">\n\t\t<tr>\n"sv;
+        values.clear();
         for (size_t i = 0; i < std::size(kLayerPageCells); ++i) {
             const LAYER_PAGE_CELL& c = kLayerPageCells[i];
             if (c.group != g) continue;
-            std::string label;
+            label.clear();
             float value = 0.0f;
             GetOrvIIIParamForCueEdit(layer, c.parameter, &value, &label);
-            out += "\t\t\t<td class=\"layerparam\">\t\t\t<p>";
-            out += HTMLEscape(label);
-            out += "</p></td>\n";
+            out += "\t\t\t<td class=\"layerparam\">\t\t\t<p>"sv;
+            AppendHTMLEscaped(out, label);
+            out += "</p></td>\n"sv;
             // A value that changed since this layer's table was last built is marked once.
-            const char* cls = "layerval";
+            std::string_view cls = "layerval"sv;
             float& shown = gLayerPageShown[i][static_cast<size_t>(layer)];
             if (value != shown || std::isnan(value)) {
                 shown = value;
-                cls = "layervalsel";
+                cls = "layervalsel"sv;
             }
-            values += "\t\t\t<td class=\"";
+            values += "\t\t\t<td class=\""sv;
             values += cls;
-            values += "\">\t\t\t<p>";
-            values += HTMLEscape(LayerParameterValueText(layer, c.parameter, value));
-            values += "</p></td>\n";
+            values += "\">\t\t\t<p>"sv;
+            AppendHTMLEscaped(values, LayerParameterValueText(layer, c.parameter, value));
+            values += "</p></td>\n"sv;
         }
-        out += "\t\t</tr>\n\t\t<tr>\n";
+        out += "\t\t</tr>\n\t\t<tr>\n"sv;
         out += values;
-        out += "\t\t</tr>\n\t</tr>\n</table>\n";
+        out += "\t\t</tr>\n\t</tr>\n</table>\n"sv;
     }
     std::fwrite(out.data(), 1, out.size(), stream);
 }
