@@ -48,6 +48,52 @@ constexpr LAYER_PAGE_CELL kLayerPageCells[] = {
     {13, 4}, {35, 4}, {36, 4}, {38, 4},                                  // visual FX, trails
     {19, 5}, {20, 5}, {21, 5}, {22, 5}, {23, 5}, {24, 5}, {25, 5}, {26, 5},  // keystone corners
 };
+// Text put together through a cursor into room made ahead, so that each piece is a plain copy
+// of known size (a layers page is some eight thousand pieces). Room(n) before writing n bytes.
+class PageText {
+public:
+    void Room(size_t n) {
+        if (text_.size() - used_ < n) text_.resize(std::max(text_.size() * 2, used_ + n));
+    }
+    template <size_t N>
+    void Add(const char (&literal)[N]) {
+        std::memcpy(text_.data() + used_, literal, N - 1);
+        used_ += N - 1;
+    }
+    void Add(std::string_view text) {
+        std::memcpy(text_.data() + used_, text.data(), text.size());
+        used_ += text.size();
+    }
+    // The text as HTMLEscape writes it: at most six bytes for each of its characters.
+    void AddEscaped(std::string_view text) {
+        size_t from = 0;
+        while (from < text.size()) {
+            size_t at = from;
+            while (at < text.size() && !NeedsEscape(text[at])) ++at;
+            Add(text.substr(from, at - from));
+            if (at == text.size()) return;
+            switch (text[at]) {
+            case '&': Add("&amp;"); break;
+            case '<': Add("&lt;"); break;
+            case '>': Add("&gt;"); break;
+            case '"': Add("&quot;"); break;
+            default: Add("&#39;"); break;
+            }
+            from = at + 1;
+        }
+    }
+    std::string_view View() const { return {text_.data(), used_}; }
+    void Clear() { used_ = 0; }
+
+private:
+    static bool NeedsEscape(char c) {
+        // Every character to escape is below '?': letters pass on one compare.
+        return c < '?' && (c == '&' || c == '<' || c == '>' || c == '"' || c == '\'');
+    }
+    std::string text_;
+    size_t used_ = 0;
+};
+
 constexpr int kLayerPageLayers = 32;
 // The value each cell last showed for each layer.
 std::mutex gLayerPageLock;
@@ -81,47 +127,51 @@ void ProcessRemoteUpdateDivCommand(const char* text, std::FILE* stream) {
 }
 
 void ProcessOneRemoteLayerCommand(int32_t layer, std::FILE* stream) {
-    using namespace std::string_view_literals;
     std::fprintf(stream, "<p class=\"layernumber\">Layer %d </p>\n", layer + 1);
     if (layer < 0 || layer >= kLayerPageLayers) return;
     const int lastGroup = GetWebLayerDisplayMode() ? 5 : 0;
     // Every cell's label and value are read once; the table is put together in memory and
     // written in one go (a layers page has 32 of them). The texts are kept from cell to cell
     // so that a page of a thousand cells does not allocate for each.
-    std::string out, values, label;
-    out.reserve(8192);
-    values.reserve(4096);
+    PageText out, values;
+    out.Room(8192);
+    values.Room(4096);
+    std::string label;
     std::lock_guard<std::mutex> lock(gLayerPageLock);
     for (int g = 0; g <= lastGroup; ++g) {
-        out += "<table width=670 align=\"left\">\n\t<tr valign=top align=\"left\">\n\t\t<tr>\n"sv;
-        values.clear();
+        out.Room(256);
+        out.Add("<table width=670 align=\"left\">\n\t<tr valign=top align=\"left\">\n\t\t<tr>\n");
+        values.Clear();
         for (size_t i = 0; i < std::size(kLayerPageCells); ++i) {
             const LAYER_PAGE_CELL& c = kLayerPageCells[i];
             if (c.group != g) continue;
             label.clear();
             float value = 0.0f;
             GetOrvIIIParamForCueEdit(layer, c.parameter, &value, &label);
-            out += "\t\t\t<td class=\"layerparam\">\t\t\t<p>"sv;
-            AppendHTMLEscaped(out, label);
-            out += "</p></td>\n"sv;
+            out.Room(256 + 6 * label.size());
+            out.Add("\t\t\t<td class=\"layerparam\">\t\t\t<p>");
+            out.AddEscaped(label);
+            out.Add("</p></td>\n");
             // A value that changed since this layer's table was last built is marked once.
-            std::string_view cls = "layerval"sv;
+            bool changed = false;
             float& shown = gLayerPageShown[i][static_cast<size_t>(layer)];
             if (value != shown || std::isnan(value)) {
                 shown = value;
-                cls = "layervalsel"sv;
+                changed = true;
             }
-            values += "\t\t\t<td class=\""sv;
-            values += cls;
-            values += "\">\t\t\t<p>"sv;
-            AppendHTMLEscaped(values, LayerParameterValueText(layer, c.parameter, value));
-            values += "</p></td>\n"sv;
+            const std::string text = LayerParameterValueText(layer, c.parameter, value);
+            values.Room(256 + 6 * text.size());
+            if (changed) values.Add("\t\t\t<td class=\"layervalsel\">\t\t\t<p>");
+            else values.Add("\t\t\t<td class=\"layerval\">\t\t\t<p>");
+            values.AddEscaped(text);
+            values.Add("</p></td>\n");
         }
-        out += "\t\t</tr>\n\t\t<tr>\n"sv;
-        out += values;
-        out += "\t\t</tr>\n\t</tr>\n</table>\n"sv;
+        out.Room(256 + values.View().size());
+        out.Add("\t\t</tr>\n\t\t<tr>\n");
+        out.Add(values.View());
+        out.Add("\t\t</tr>\n\t</tr>\n</table>\n");
     }
-    std::fwrite(out.data(), 1, out.size(), stream);
+    std::fwrite(out.View().data(), 1, out.View().size(), stream);
 }
 
 void ProcessFileListCommand(std::FILE* stream) {
