@@ -206,6 +206,8 @@ const std::array<ONE_CONTROLLER_DEF, kNumControllers>& theControllers() {
 // Number -> row index + 1 (0 = no row). Built once; read-only afterwards.
 std::array<int16_t, 1000> gLookup{};
 std::once_flag gLookupOnce;
+// Set once the lookup is built: the parameter lookups of every page cell and cue test only this.
+std::atomic<bool> gLookupBuilt{false};
 
 // The path names as a tree of lower-case characters, built once. Walking a text's characters
 // down from the root passes every path name the text starts with, the longest last, so the
@@ -259,12 +261,14 @@ void BuildPathNameTree() {
 const std::array<ONE_CONTROLLER_DEF, kNumControllers>& GetControllerTable() { return theControllers(); }
 
 void SetUpParameterToControllerLookup() {
+    if (gLookupBuilt.load(std::memory_order_acquire)) return;
     std::call_once(gLookupOnce, [] {
         const auto& table = theControllers();
         for (int i = kNumControllers - 1; i >= 0; --i) {
             const int p = table[static_cast<size_t>(i)].parameterNumber;
             if (p >= 0 && p < 1000) gLookup[static_cast<size_t>(p)] = static_cast<int16_t>(i + 1);
         }
+        gLookupBuilt.store(true, std::memory_order_release);
     });
 }
 

@@ -135,7 +135,10 @@ bool GetOrvaneIIIPresetName(int16_t preset, char* dst) {
         dst[0] = 0;
         return false;
     }
-    std::snprintf(dst, 256, "%s", p.name.c_str());
+    // As "%s" into 256 bytes: at most 255 characters, up to the first NUL.
+    const size_t n = strnlen(p.name.c_str(), 255);
+    std::memcpy(dst, p.name.c_str(), n);
+    dst[n] = 0;
     return true;
 }
 
@@ -170,8 +173,10 @@ bool hasPresetLayerGotData(unsigned long preset, unsigned long layer) {
 bool havePresetLayersAnyData(int16_t preset) {
     if (preset < 0 || preset >= kNumPresets) return false;
     const ONEORVANE_PRESET& p = Table()[static_cast<size_t>(preset)];
-    for (int32_t i = 0; i < LayersInUse(); ++i)
-        if (p.layers[static_cast<size_t>(i)].flags & kBlockHasData) return true;
+    const int32_t layers = LayersInUse();
+    for (int32_t i = 0; i < layers; ++i)
+        if (const ONE_CUE_PARAMETER_BLOCK* b = p.layers.find(static_cast<size_t>(i)); b && (b->flags & kBlockHasData))
+            return true;
     return false;
 }
 
@@ -185,7 +190,7 @@ bool havePresetMixesAnyData(int16_t preset) {
     if (preset < 0 || preset >= kNumPresets) return false;
     const ONEORVANE_PRESET& p = Table()[static_cast<size_t>(preset)];
     for (size_t i = 0; i < kPresetBlocks; ++i)
-        if (p.mixes[i].flags & kBlockHasData) return true;
+        if (const ONE_CUE_PARAMETER_BLOCK* b = p.mixes.find(i); b && (b->flags & kBlockHasData)) return true;
     return false;
 }
 
@@ -450,14 +455,6 @@ const ONE_CUE_PARAMETER_BLOCK& PRESET_BLOCKS::operator[](size_t i) const {
     static const ONE_CUE_PARAMETER_BLOCK kEmptyBlock{};
     const ONE_CUE_PARAMETER_BLOCK* b = blocks_[i].load(std::memory_order_acquire);
     return b ? *b : kEmptyBlock;
-}
-
-ONE_CUE_PARAMETER_BLOCK* PRESET_BLOCKS::find(size_t i) {
-    return i < blocks_.size() ? blocks_[i].load(std::memory_order_acquire) : nullptr;
-}
-
-const ONE_CUE_PARAMETER_BLOCK* PRESET_BLOCKS::find(size_t i) const {
-    return i < blocks_.size() ? blocks_[i].load(std::memory_order_acquire) : nullptr;
 }
 
 int PRESET_BLOCKS::made() const {

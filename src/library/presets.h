@@ -56,8 +56,10 @@ public:
     // Block i to read: the empty block when it was never made.
     const ONE_CUE_PARAMETER_BLOCK& operator[](size_t i) const;
     // Block i when it was made, else null (also for i outside 0-31): walks that must not make blocks.
-    ONE_CUE_PARAMETER_BLOCK* find(size_t i);
-    const ONE_CUE_PARAMETER_BLOCK* find(size_t i) const;
+    ONE_CUE_PARAMETER_BLOCK* find(size_t i) { return i < blocks_.size() ? blocks_[i].load(std::memory_order_acquire) : nullptr; }
+    const ONE_CUE_PARAMETER_BLOCK* find(size_t i) const {
+        return i < blocks_.size() ? blocks_[i].load(std::memory_order_acquire) : nullptr;
+    }
     static constexpr size_t size() { return kPresetBlocks; }
     // Blocks made so far (statistics, tests).
     int made() const;

@@ -1,5 +1,8 @@
 // The fixture kinds table, its lookups, and the sampling and conversion rules of every kind.
 #include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -120,6 +123,7 @@ PIXELUNIT_KIND FromBuiltIn(const BuiltInKind& b) {
 std::vector<PIXELUNIT_KIND> gKinds;
 bool gKindsBuilt = false;
 std::mutex gKindsLock;
+std::atomic<uint32_t> gKindsVersion{0};
 
 // 4 x 4 snake offsets, by orientation (Up, Right, Down, Left), for pixel numbers 0 .. 15.
 constexpr int8_t kSnake44[4][16][2] = {
@@ -170,6 +174,112 @@ private:
     uint8_t* channels_;
     int start_;
 };
+
+// The unit's channels from its start channel when all `count` of them lie in its universe
+// (nullptr otherwise, or when the universe is outside the table): the whole unit can then be
+// written without checking each channel.
+uint8_t* WholeUnitChannels(const ONE_EDIT_PIXELUNIT* u, long count, uint8_t** inUse) {
+    if (u->startChannel < 0 || count <= 0 || u->startChannel + count > kPixelUniverseSize) return nullptr;
+    uint8_t* channels = GetDotmuraUniverseChannels(u->startUniverse, inUse);
+    return channels ? channels + u->startChannel : nullptr;
+}
+
+// Red, green and blue of `count` pixels, `step` pixels apart on the canvas, to three channels each.
+// Four pixels at a time go out as one 8-byte and one 4-byte store: storing each pixel's three
+// bytes alone costs twice as much, mostly in stores waiting on the canvas loads beside them.
+void CopyRGBRun(const ONE_BGRA_EXT_PIXEL* first, std::ptrdiff_t step, int count, uint8_t* out) {
+    int i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // A pixel loaded as one word holds alpha in its low byte, then red, green and blue.
+        for (; i + 4 <= count; i += 4) {
+            uint32_t p0, p1, p2, p3;
+            std::memcpy(&p0, first + i * step, 4);
+            std::memcpy(&p1, first + (i + 1) * step, 4);
+            std::memcpy(&p2, first + (i + 2) * step, 4);
+            std::memcpy(&p3, first + (i + 3) * step, 4);
+            const uint64_t low = uint64_t{p0 >> 8} | (uint64_t{p1 >> 8} << 24) | (uint64_t{p2 >> 8} << 48);
+            const uint32_t high = (p2 >> 24) | ((p3 >> 8) << 8);
+            std::memcpy(out + 3 * i, &low, 8);
+            std::memcpy(out + 3 * i + 8, &high, 4);
+        }
+    }
+    for (; i < count; ++i) {
+        const ONE_BGRA_EXT_PIXEL& p = first[i * step];
+        out[3 * i] = p.red;
+        out[3 * i + 1] = p.green;
+        out[3 * i + 2] = p.blue;
+    }
+}
+
+// A grid unit's pixels in the order they are numbered: `runs` runs of `length` pixels, run r
+// starting at (x + r * rdx, y + r * rdy), each pixel (pdx, pdy) from the one before.
+struct GridWalk {
+    int x, y, runs, length, rdx, rdy, pdx, pdy;
+};
+GridWalk GridWalkFor(const ONE_EDIT_PIXELUNIT* u, int xc, int yc) {
+    const int x = u->xStart, y = u->yStart;
+    switch (u->orientation) {
+    case 1: return {x, y + yc - 1, yc, xc, 0, -1, 1, 0};
+    case 2: return {x, y, yc, xc, -1, 0, 0, -1};
+    case 3: return {x, y - (yc - 1), yc, xc, 0, 1, -1, 0};
+    default: return {x, y, yc, xc, 1, 0, 0, 1};
+    }
+}
+
+// The grid written straight from the canvas, for the colour modes of fixed channel counts, when
+// every pixel lies on the canvas and every channel in the unit's universe: the same values the
+// pixel-by-pixel path writes. False when the unit needs that path.
+bool SampleWholeGrid(const ONE_EDIT_PIXELUNIT* u, const PIXELUNIT_KIND* k, const PixelCanvas& canvas, int xc, int yc) {
+    if (!k->customChannels.empty()) return false;
+    int perPixel = 0;
+    switch (k->mode) {
+    case 1:
+        if (!k->customPixels.empty() && k->customPixels[0].stride != 0) return false;
+        perPixel = 3;
+        break;
+    case 2: perPixel = 1; break;
+    case 3: perPixel = 3; break;
+    case 5:
+    case 257: perPixel = 4; break;
+    default: return false;
+    }
+    if (xc <= 0 || yc <= 0) return false;
+    const GridWalk g = GridWalkFor(u, xc, yc);
+    const int lastX = g.x + (g.runs - 1) * g.rdx + (g.length - 1) * g.pdx;
+    const int lastY = g.y + (g.runs - 1) * g.rdy + (g.length - 1) * g.pdy;
+    if (!canvas.On(g.x, g.y) || !canvas.On(lastX, lastY)) return false;
+    uint8_t* inUse = nullptr;
+    uint8_t* out = WholeUnitChannels(u, static_cast<long>(perPixel) * xc * yc, &inUse);
+    if (!out) return false;
+    const std::ptrdiff_t step = static_cast<std::ptrdiff_t>(g.pdy) * canvas.width + g.pdx;
+    for (int r = 0; r < g.runs; ++r, out += perPixel * g.length) {
+        const ONE_BGRA_EXT_PIXEL* first = &canvas.At(g.x + r * g.rdx, g.y + r * g.rdy);
+        switch (k->mode) {
+        case 1: CopyRGBRun(first, step, g.length, out); break;
+        case 2:
+            for (int i = 0; i < g.length; ++i) out[i] = static_cast<uint8_t>(PixelLuminance(first[i * step]));
+            break;
+        case 3:
+            for (int i = 0; i < g.length; ++i) {
+                const ONE_BGRA_EXT_PIXEL& p = first[i * step];
+                out[3 * i] = static_cast<uint8_t>(255 - p.red);
+                out[3 * i + 1] = static_cast<uint8_t>(255 - p.green);
+                out[3 * i + 2] = static_cast<uint8_t>(255 - p.blue);
+            }
+            break;
+        default:  // 5 and 257
+            for (int i = 0; i < g.length; ++i) {
+                const ONE_BGRA_EXT_PIXEL& p = first[i * step];
+                uint8_t* o = out + 4 * i;
+                if (k->mode == 5) o[0] = 255, o[1] = p.red, o[2] = p.green, o[3] = p.blue;
+                else o[0] = p.red, o[1] = p.green, o[2] = p.blue, o[3] = 0;
+            }
+            break;
+        }
+    }
+    *inUse = 1;
+    return true;
+}
 
 bool IsRGBLine(int32_t id) {
     return id == 1 || id == 256 || (id >= 272 && id <= 285) || (id >= 512 && id <= 514) || id == 516 || id == 517 ||
@@ -244,14 +354,18 @@ void LoadCustomDotmuraFixtures() {
     for (const BuiltInKind& b : theInternalGridPixelUnitTypes) kinds.push_back(FromBuiltIn(b));
     gKinds = std::move(kinds);
     gKindsBuilt = true;
+    gKindsVersion.fetch_add(1);
 }
 
 const std::vector<PIXELUNIT_KIND>& GetPixelUnitKinds() { return gKinds; }
+
+uint32_t GetPixelUnitKindsVersion() { return gKindsVersion.load(); }
 
 void ResetPixelUnitKindsForTest() {
     std::lock_guard<std::mutex> lock(gKindsLock);
     gKinds.clear();
     gKindsBuilt = false;
+    gKindsVersion.fetch_add(1);
     if (TheDarerIzuza.units)
         for (int i = 0; i < kPixelUnitSlots; ++i) TheDarerIzuza.units[i].kindCache = nullptr;
 }
@@ -395,7 +509,15 @@ void SampleOnePixelUnit(const ONE_EDIT_PIXELUNIT* u, const PIXELUNIT_KIND* k, co
     const Steps s = StepsFor(k, u->orientation);
     const int32_t id = u->kind;
     if (IsRGBLine(id)) {
-        for (int i = 0; i < xc; ++i) {
+        uint8_t* inUse = nullptr;
+        uint8_t* out = nullptr;
+        if (xc > 0 && canvas.On(x, y) && canvas.On(x + (xc - 1) * s.dx, y + (xc - 1) * s.dy))
+            out = WholeUnitChannels(u, 3L * xc, &inUse);
+        if (out) {
+            CopyRGBRun(&canvas.At(x, y), static_cast<std::ptrdiff_t>(s.dy) * canvas.width + s.dx, xc, out);
+            *inUse = 1;
+        }
+        for (int i = 0; i < xc && !out; ++i) {
             const int px = x + i * s.dx, py = y + i * s.dy;
             if (!canvas.On(px, py)) continue;
             const ONE_BGRA_EXT_PIXEL& p = canvas.At(px, py);
@@ -470,6 +592,7 @@ void SampleOnePixelUnit(const ONE_EDIT_PIXELUNIT* u, const PIXELUNIT_KIND* k, co
         return;
     }
     // Every other kind: the grid, visited in the orientation's order.
+    if (SampleWholeGrid(u, k, canvas, xc, yc)) return;
     int n = 0;
     auto visit = [&](int px, int py) {
         if (canvas.On(px, py)) OutputUnitPixelToDMX(u, k, static_cast<short>(n), &canvas.At(px, py));

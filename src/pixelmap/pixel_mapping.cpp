@@ -39,6 +39,18 @@ std::unique_ptr<uint8_t[]> pOutputDMXBuffer;
 std::unique_ptr<uint8_t[]> pOutputUniverseInUse;
 const uint8_t blackoutUniverse[kPixelUniverseSize] = {};
 
+// What the output buffer was last filled from. Which channels a frame writes depends only on the
+// units, their kinds and the canvas's size, never on the pixels: while those stay the same, every
+// frame writes over the same channels and the others are still zero, so the buffer is cleared
+// only when they change (or something else wrote into it).
+struct BufferFill {
+    bool valid = false;
+    uint32_t generation = 0, kindsVersion = 0;
+    int width = 0, height = 0;
+};
+BufferFill gLastFill;
+std::atomic<bool> gBufferWrittenOutside{false};
+
 // The published units and lookup.
 std::mutex gSnapshotLock;
 std::shared_ptr<const DOTMURA_SNAPSHOT> gSnapshot;
@@ -50,6 +62,8 @@ std::atomic<bool> gFXRebuild{true};
 void Publish(std::vector<DEVICE_TO_PIXEL_LOOKUP>* newLookup) {
     auto next = std::make_shared<DOTMURA_SNAPSHOT>();
     if (TheDarerIzuza.units) next->units.assign(TheDarerIzuza.units.get(), TheDarerIzuza.units.get() + kPixelUnitSlots);
+    for (size_t i = 0; i < next->units.size(); ++i)
+        if (next->units[i].kind != 0) next->placed.push_back(static_cast<uint16_t>(i));
     std::lock_guard<std::mutex> lock(gSnapshotLock);
     if (newLookup) next->lookup = std::move(*newLookup);
     else if (gSnapshot) next->lookup = gSnapshot->lookup;
@@ -214,6 +228,7 @@ void ResetDarerIzuzaForTest() {
     gCanvasAllocation.reset();
     pOutputDMXBuffer.reset();
     pOutputUniverseInUse.reset();
+    gLastFill = BufferFill{};
     gNumDarerIzuza = 0;
     PixelLineMINT.store(255);
     std::lock_guard<std::mutex> lock(gSnapshotLock);
@@ -237,6 +252,7 @@ void putValueInDMXBuffer(short universe, short channel, short value) {
     pOutputDMXBuffer[static_cast<size_t>(universe) * kPixelUniverseSize + static_cast<size_t>(channel)] =
         static_cast<uint8_t>(value & 0xFF);
     pOutputUniverseInUse[static_cast<size_t>(universe)] = 1;
+    gBufferWrittenOutside.store(true);
 }
 
 uint8_t* GetDotmuraUniverseChannels(short universe, uint8_t** inUse) {
@@ -376,10 +392,17 @@ void SampleAndSendDotmuraUniverses(const DOTMURA_SNAPSHOT& snapshot, const Pixel
     if (!pOutputDMXBuffer || !pOutputUniverseInUse) return;
     const ControlStatsSeam& stats = ControlStats();
     stats.glPerformance(kPerfStart, kTimerSampling);
-    std::memset(pOutputDMXBuffer.get(), 0, kPixelOutputUniverses * kPixelUniverseSize);
-    std::memset(pOutputUniverseInUse.get(), 0, kPixelOutputUniverses);
-    for (const ONE_EDIT_PIXELUNIT& u : snapshot.units) {
-        if (u.kind == 0) continue;
+    const BufferFill fill{true, snapshot.generation, GetPixelUnitKindsVersion(), canvas.width, canvas.height};
+    if (gBufferWrittenOutside.exchange(false) || !gLastFill.valid || fill.generation != gLastFill.generation ||
+        fill.kindsVersion != gLastFill.kindsVersion || fill.width != gLastFill.width || fill.height != gLastFill.height) {
+        std::memset(pOutputDMXBuffer.get(), 0, kPixelOutputUniverses * kPixelUniverseSize);
+        std::memset(pOutputUniverseInUse.get(), 0, kPixelOutputUniverses);
+        gLastFill = fill;
+    }
+    // Only the placed units: most of the slots are empty, and reading them all would cost a frame
+    // as much as sampling a few hundred units.
+    for (const uint16_t slot : snapshot.placed) {
+        const ONE_EDIT_PIXELUNIT& u = snapshot.units[slot];
         const PIXELUNIT_KIND* k = (u.kindCache && u.kindCache->id == u.kind) ? u.kindCache : FindUnitType(u.kind);
         SampleOnePixelUnit(&u, k, canvas, master);
     }

@@ -153,6 +153,8 @@ constexpr int32_t kKindModeSizeInExport = 0x400, kKindModeBothSizes = 0x200;
 void LoadCustomDotmuraFixtures();
 // The table (empty before LoadCustomDotmuraFixtures).
 const std::vector<PIXELUNIT_KIND>& GetPixelUnitKinds();
+// Changes whenever the table is built or forgotten.
+uint32_t GetPixelUnitKindsVersion();
 // Forgets the table (tests that build their world anew).
 void ResetPixelUnitKindsForTest();
 
@@ -194,6 +196,7 @@ std::vector<PIXELUNIT_KIND> ReadCustomFixtureFile(int32_t prefsFile);
 // What the render task samples: the units and their lookup as one whole.
 struct DOTMURA_SNAPSHOT {
     std::vector<ONE_EDIT_PIXELUNIT> units;
+    std::vector<uint16_t> placed;                // the slots whose unit has a kind, in slot order
     std::vector<DEVICE_TO_PIXEL_LOOKUP> lookup;  // W x H
     uint32_t generation = 0;
 };

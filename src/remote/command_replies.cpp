@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "core/prefs.h"
 #include "core/text_case.h"
@@ -47,6 +48,52 @@ constexpr LAYER_PAGE_CELL kLayerPageCells[] = {
     {13, 4}, {35, 4}, {36, 4}, {38, 4},                                  // visual FX, trails
     {19, 5}, {20, 5}, {21, 5}, {22, 5}, {23, 5}, {24, 5}, {25, 5}, {26, 5},  // keystone corners
 };
+// Text put together through a cursor into room made ahead, so that each piece is a plain copy
+// of known size (a layers page is some eight thousand pieces). Room(n) before writing n bytes.
+class PageText {
+public:
+    void Room(size_t n) {
+        if (text_.size() - used_ < n) text_.resize(std::max(text_.size() * 2, used_ + n));
+    }
+    template <size_t N>
+    void Add(const char (&literal)[N]) {
+        std::memcpy(text_.data() + used_, literal, N - 1);
+        used_ += N - 1;
+    }
+    void Add(std::string_view text) {
+        std::memcpy(text_.data() + used_, text.data(), text.size());
+        used_ += text.size();
+    }
+    // The text as HTMLEscape writes it: at most six bytes for each of its characters.
+    void AddEscaped(std::string_view text) {
+        size_t from = 0;
+        while (from < text.size()) {
+            size_t at = from;
+            while (at < text.size() && !NeedsEscape(text[at])) ++at;
+            Add(text.substr(from, at - from));
+            if (at == text.size()) return;
+            switch (text[at]) {
+            case '&': Add("&amp;"); break;
+            case '<': Add("&lt;"); break;
+            case '>': Add("&gt;"); break;
+            case '"': Add("&quot;"); break;
+            default: Add("&#39;"); break;
+            }
+            from = at + 1;
+        }
+    }
+    std::string_view View() const { return {text_.data(), used_}; }
+    void Clear() { used_ = 0; }
+
+private:
+    static bool NeedsEscape(char c) {
+        // Every character to escape is below '?': letters pass on one compare.
+        return c < '?' && (c == '&' || c == '<' || c == '>' || c == '"' || c == '\'');
+    }
+    std::string text_;
+    size_t used_ = 0;
+};
+
 constexpr int kLayerPageLayers = 32;
 // The value each cell last showed for each layer.
 std::mutex gLayerPageLock;
@@ -84,40 +131,47 @@ void ProcessOneRemoteLayerCommand(int32_t layer, std::FILE* stream) {
     if (layer < 0 || layer >= kLayerPageLayers) return;
     const int lastGroup = GetWebLayerDisplayMode() ? 5 : 0;
     // Every cell's label and value are read once; the table is put together in memory and
-    // written in one go (a layers page has 32 of them).
-    std::string out;
-    out.reserve(4096);
+    // written in one go (a layers page has 32 of them). The texts are kept from cell to cell
+    // so that a page of a thousand cells does not allocate for each.
+    PageText out, values;
+    out.Room(8192);
+    values.Room(4096);
+    std::string label;
     std::lock_guard<std::mutex> lock(gLayerPageLock);
     for (int g = 0; g <= lastGroup; ++g) {
-        out += "<table width=670 align=\"left\">\n\t<tr valign=top align=\"left\">\n\t\t<tr>\n";
-        std::string values;
+        out.Room(256);
+        out.Add("<table width=670 align=\"left\">\n\t<tr valign=top align=\"left\">\n\t\t<tr>\n");
+        values.Clear();
         for (size_t i = 0; i < std::size(kLayerPageCells); ++i) {
             const LAYER_PAGE_CELL& c = kLayerPageCells[i];
             if (c.group != g) continue;
-            std::string label;
+            label.clear();
             float value = 0.0f;
             GetOrvIIIParamForCueEdit(layer, c.parameter, &value, &label);
-            out += "\t\t\t<td class=\"layerparam\">\t\t\t<p>";
-            out += HTMLEscape(label);
-            out += "</p></td>\n";
+            out.Room(256 + 6 * label.size());
+            out.Add("\t\t\t<td class=\"layerparam\">\t\t\t<p>");
+            out.AddEscaped(label);
+            out.Add("</p></td>\n");
             // A value that changed since this layer's table was last built is marked once.
-            const char* cls = "layerval";
+            bool changed = false;
             float& shown = gLayerPageShown[i][static_cast<size_t>(layer)];
             if (value != shown || std::isnan(value)) {
                 shown = value;
-                cls = "layervalsel";
+                changed = true;
             }
-            values += "\t\t\t<td class=\"";
-            values += cls;
-            values += "\">\t\t\t<p>";
-            values += HTMLEscape(LayerParameterValueText(layer, c.parameter, value));
-            values += "</p></td>\n";
+            const std::string text = LayerParameterValueText(layer, c.parameter, value);
+            values.Room(256 + 6 * text.size());
+            if (changed) values.Add("\t\t\t<td class=\"layervalsel\">\t\t\t<p>");
+            else values.Add("\t\t\t<td class=\"layerval\">\t\t\t<p>");
+            values.AddEscaped(text);
+            values.Add("</p></td>\n");
         }
-        out += "\t\t</tr>\n\t\t<tr>\n";
-        out += values;
-        out += "\t\t</tr>\n\t</tr>\n</table>\n";
+        out.Room(256 + values.View().size());
+        out.Add("\t\t</tr>\n\t\t<tr>\n");
+        out.Add(values.View());
+        out.Add("\t\t</tr>\n\t</tr>\n</table>\n");
     }
-    std::fwrite(out.data(), 1, out.size(), stream);
+    std::fwrite(out.View().data(), 1, out.View().size(), stream);
 }
 
 void ProcessFileListCommand(std::FILE* stream) {

@@ -829,19 +829,31 @@ std::string URLUtils_DecodeString(std::string_view text) {
     return out;
 }
 
-std::string HTMLEscape(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
+void AppendHTMLEscaped(std::string& out, std::string_view text) {
+    // Runs of characters that need no escape go in whole: page cells are mostly such runs.
+    size_t from = 0;
+    while (from < text.size()) {
+        size_t at = from;
+        while (at < text.size() && text[at] != '&' && text[at] != '<' && text[at] != '>' && text[at] != '"' &&
+               text[at] != '\'')
+            ++at;
+        out.append(text.data() + from, at - from);
+        if (at == text.size()) return;
+        switch (text[at]) {
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;
         case '>': out += "&gt;"; break;
         case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out.push_back(c);
+        default: out += "&#39;"; break;
         }
+        from = at + 1;
     }
+}
+
+std::string HTMLEscape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    AppendHTMLEscaped(out, text);
     return out;
 }
 

@@ -66,6 +66,8 @@ bool URLUtils_IsUnsafeChar(unsigned char c);
 
 // Text made safe for an HTML page: & < > " ' become entities.
 std::string HTMLEscape(std::string_view text);
+// The same text appended to `out`.
+void AppendHTMLEscaped(std::string& out, std::string_view text);
 
 // ---- the request head, line by line (the parser the server and the fuzz target share) ----
 struct HTTP_REQUEST_HEAD {

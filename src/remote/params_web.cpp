@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -60,6 +62,24 @@ int ScanItem(const std::string& item, const std::string& path, bool twoIndexes, 
     return count + 1;
 }
 
+// "%d" and "%f" of a value, written without the printf machinery (a layers page writes about
+// a thousand of them); the digits are the same.
+std::string IntegerText(int value) {
+    char text[16];
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    return std::string(text, end);
+}
+std::string FixedText(float value) {
+    char text[64];
+    const double v = static_cast<double>(value);
+    if (!std::isfinite(v)) {
+        std::snprintf(text, sizeof text, "%f", v);
+        return text;
+    }
+    const auto end = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, 6).ptr;
+    return std::string(text, end);
+}
+
 // The value of a parameter as display text.
 std::string ValueText(int32_t index, const ONE_CONTROLLER_DEF* row, float value) {
     char text[256];
@@ -70,20 +90,15 @@ std::string ValueText(int32_t index, const ONE_CONTROLLER_DEF* row, float value)
                                                      static_cast<int16_t>(value)))
             return name.substr(0, 255);
     }
-    if (row->flags & kControllerFlagRemoteInteger) std::snprintf(text, sizeof text, "%d", static_cast<int>(value));
-    else std::snprintf(text, sizeof text, "%f", static_cast<double>(value));
-    return text;
+    if (row->flags & kControllerFlagRemoteInteger) return IntegerText(static_cast<int>(value));
+    return FixedText(value);
 }
 
 }  // namespace
 
 std::string LayerParameterValueText(int32_t layer, int32_t parameter, float value) {
     const ONE_CONTROLLER_DEF* row = GetControllerFromParameter(static_cast<uint32_t>(parameter));
-    if (row == nullptr) {
-        char text[64];
-        std::snprintf(text, sizeof text, "%f", static_cast<double>(value));
-        return text;
-    }
+    if (row == nullptr) return FixedText(value);
     return ValueText(layer, row, value);
 }
 

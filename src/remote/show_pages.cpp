@@ -2,6 +2,7 @@
 #include "remote/show_pages.h"
 
 #include <atomic>
+#include <charconv>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -180,7 +181,10 @@ int32_t ProcessRemotePresetsCommand(const char*, std::FILE* page) {
     // The rows are put together in memory and written in one go: the page has 800 of them.
     std::string out;
     out.reserve(static_cast<size_t>(count) * 320);
-    auto number = [&out](int32_t n) { out += std::to_string(n); };
+    auto number = [&out](int32_t n) {
+        char digits[16];
+        out.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
+    };
     for (int32_t i = 0; i < count; i += 100) {
         out += "<a href=\"#presetLink";
         number(i + 1);
@@ -212,7 +216,8 @@ int32_t ProcessRemotePresetsCommand(const char*, std::FILE* page) {
         out += "<tr>\n<td width=71 bgcolor=\"#e8e8e8\" >";
         number(j + 1);
         out += "</td>\n<td width=180 bgcolor=\"#ebebeb\" valign=center>";
-        out += named ? HTMLEscape(name) : (hasLayers ? "no name" : "..");
+        if (named) AppendHTMLEscaped(out, name);
+        else out += hasLayers ? "no name" : "..";
         out += "</td>\n<td width=180 bgcolor=\"#ebebeb\" valign=center><p>";
         out += layerList;
         out += "</p><p>";

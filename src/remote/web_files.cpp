@@ -332,10 +332,13 @@ void WriteOrvwsFileToWebChannel(int32_t, std::FILE* stream, const char* pathForm
     std::snprintf(path, sizeof path, pathFormat, folder);
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file{std::fopen(path, "r"), &std::fclose};
     if (!file) return;
-    std::vector<char> line(50000);
-    while (std::fgets(line.data(), static_cast<int>(line.size()), file.get())) {
-        if (rewrites && rewriteCount > 0 && rewriteFileLineString(line.data(), stream, rewrites, rewriteCount)) continue;
-        std::fputs(line.data(), stream);
+    // The line buffer is left unset: fgets writes each line's end itself (a page embeds two of
+    // these files, and clearing 50 kB for each showed in every page's time).
+    constexpr int kLineSize = 50000;
+    const std::unique_ptr<char[]> line(new char[kLineSize]);
+    while (std::fgets(line.get(), kLineSize, file.get())) {
+        if (rewrites && rewriteCount > 0 && rewriteFileLineString(line.get(), stream, rewrites, rewriteCount)) continue;
+        std::fputs(line.get(), stream);
     }
 }
 

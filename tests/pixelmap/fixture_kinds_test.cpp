@@ -110,6 +110,19 @@ TEST_F(FixtureKinds, EachSamplingPathAndColourModeWritesItsChannels) {
          {{3, 100}, {4, 99}, {48, 99}, {49, 100}}},
         {"\"RGB24\": 24 pixels of the start colour", 1, 40, 50, 1, 0, 255,
          {{0, 40}, {1, 50}, {69, 40}, {70, 50}, {71, 90}}, 24},
+        {"16x10 grid facing Right: rows from the top one down", 609, 100, 100, 1, 0, 255,
+         {{0, 100}, {1, 109}, {2, 209}, {3, 101}, {48, 100}, {49, 108}, {477, 115}, {478, 100}, {479, 215}}},
+        {"16x10 grid facing Left: rows from the bottom one up, right to left", 609, 100, 100, 3, 0, 255,
+         {{0, 100}, {1, 91}, {2, 191}, {3, 99}, {48, 100}, {49, 92}, {477, 85}, {478, 100}, {479, 185}}},
+        {"4x4 grid ending on channel 511", 580, 10, 20, 1, 464, 255, {{464, 10}, {465, 23}, {509, 13}, {510, 20}, {511, 33}}},
+        {"4x4 grid one channel later drops its last channel", 580, 10, 20, 1, 465, 255, {{465, 10}, {510, 13}, {511, 20}}},
+        {"16x5 grid partly off the right edge keeps its numbering", 608, xr, 0, 1, 0, 255,
+         {{0, CodeR(xr)}, {1, 4}, {6, CodeR(xr + 2)}, {9, 0}, {10, 0}, {48, CodeR(xr)}, {49, 3}}},
+        {"2x2 intensity grid facing Down", 768, 50, 60, 2, 0, 255,
+         {{0, lum(50, 60, 110)}, {1, lum(50, 59, 109)}, {2, lum(49, 60, 109)}, {3, lum(49, 59, 108)}}},
+        {"16 pixel RGB facing Left", 282, 200, 300, 3, 0, 255, {{0, 200}, {1, 44}, {2, 244}, {45, 185}, {46, 44}, {47, 229}}},
+        {"16 pixel RGB at channel 500 keeps 500 .. 511", 282, 10, 10, 1, 500, 255,
+         {{500, 10}, {501, 10}, {502, 20}, {509, 13}, {510, 10}, {511, 23}}},
     };
     orvtest::TestCanvas canvas;
     for (const SampleCase& c : cases) {
@@ -125,6 +138,39 @@ TEST_F(FixtureKinds, EachSamplingPathAndColourModeWritesItsChannels) {
         EXPECT_EQ(orvtest::Channel(5, 0), 0) << "nothing carries over into the next universe";
         EXPECT_FALSE(orvtest::UniverseInUse(5));
     }
+}
+
+TEST_F(FixtureKinds, EachFrameHoldsOnlyWhatItsUnitsWrite) {
+    orvtest::TestCanvas canvas;
+    orvtest::PlaceUnit(0, 609, 100, 100, 1, 4, 0);
+    orvtest::PlaceUnit(1, 282, 10, 10, 1, 6, 20);
+    orvtest::SampleFrame(canvas);
+    EXPECT_EQ(orvtest::Channel(4, 0), 100);
+    canvas.Set(100, 109, 1, 2, 3);
+    orvtest::SampleFrame(canvas);
+    EXPECT_EQ(orvtest::Channel(4, 0), 1) << "a changed pixel reaches its channels in the next frame";
+    EXPECT_EQ(orvtest::Channel(4, 2), 3);
+
+    putValueInDMXBuffer(7, 10, 99);
+    EXPECT_EQ(orvtest::Channel(7, 10), 99);
+    orvtest::SampleFrame(canvas);
+    EXPECT_EQ(orvtest::Channel(7, 10), 0) << "a value no unit writes lasts one frame";
+    EXPECT_FALSE(orvtest::UniverseInUse(7));
+
+    TheDarerIzuza.units[0].kind = 0;
+    PublishDotmuraUnits();
+    orvtest::SampleFrame(canvas);
+    for (int c = 0; c < kPixelUniverseSize; ++c) ASSERT_EQ(orvtest::Channel(4, c), 0) << "channel " << c;
+    EXPECT_FALSE(orvtest::UniverseInUse(4)) << "a unit taken away leaves nothing behind";
+    EXPECT_TRUE(orvtest::UniverseInUse(6));
+    EXPECT_EQ(orvtest::Channel(6, 19), 0);
+    EXPECT_EQ(orvtest::Channel(6, 20), 10);
+
+    TheDarerIzuza.units[1].startChannel = 30;
+    PublishDotmuraUnits();
+    orvtest::SampleFrame(canvas);
+    EXPECT_EQ(orvtest::Channel(6, 20), 0) << "a moved unit's old channels are cleared";
+    EXPECT_EQ(orvtest::Channel(6, 30), 10);
 }
 
 TEST_F(FixtureKinds, KindsThatConvertNothingAndUniversesPastTheTableLeaveTheBufferUnused) {

@@ -1,9 +1,11 @@
 // URL coding, the request head, dispatch replies and the parameter item parser, without sockets.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "engine/engine.h"
@@ -42,6 +44,24 @@ TEST(UrlCoding, DecodeAndEncodeTable) {
         EXPECT_EQ(URLUtils_DecodeString(URLUtils_EncodeString(one)), c == '+' ? " " : one) << c;
     }
     EXPECT_EQ(HTMLEscape("<a href=\"x\">&'"), "&lt;a href=&quot;x&quot;&gt;&amp;&#39;");
+    EXPECT_EQ(HTMLEscape("plain"), "plain");
+    EXPECT_EQ(HTMLEscape(std::string_view("a\0<", 3)), std::string("a\0&lt;", 6)) << "a NUL is kept as it is";
+    std::string out = "x";
+    AppendHTMLEscaped(out, "&&");
+    AppendHTMLEscaped(out, "");
+    EXPECT_EQ(out, "x&amp;&amp;");
+}
+
+// A value's text on the pages and in the JSON replies is printf's "%f" of it, digit for digit.
+TEST(ParameterText, ValuesWithoutAControllerRowReadAsPrintfFixed) {
+    const float values[] = {0.0f,     -0.0f,   0.5f,    -1.25f,  1e-7f,         5e-7f,     123456.789f, 0.1f,
+                            2.675f,   1e10f,   -3.4e38f, 3.4e38f, 16777217.0f,  1.0f / 3,  std::nanf(""), -std::nanf(""),
+                            HUGE_VALF, -HUGE_VALF};
+    for (const float v : values) {
+        char expected[128];
+        std::snprintf(expected, sizeof expected, "%f", static_cast<double>(v));
+        EXPECT_EQ(LayerParameterValueText(0, 5000, v), expected) << expected;
+    }
 }
 
 TEST(RequestHead, LinesSlotsAndContentLength) {

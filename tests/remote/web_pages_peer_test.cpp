@@ -16,6 +16,7 @@
 #include "core/lists.h"
 #include "core/prefs.h"
 #include "devices/framework/cue.h"
+#include "engine/layer.h"
 #include "engine/parameters.h"
 #include "library/media_library.h"
 #include "library/presets.h"
@@ -300,6 +301,15 @@ TEST_F(WebPagesPeer, FileListIsWellFormedXmlWhateverTheNames) {
     EXPECT_NE(page.find("<img src=\"Images/001_000.jpg\""), std::string::npos);
     EXPECT_NE(page.find("say &quot;hi&quot; &lt;&amp;&gt;.mov"), std::string::npos);
     EXPECT_EQ(FirstLine(Curl(port, "/orvws/Images/001_000.jpg")), "HTTP/1.0 200 OK") << "placeholder";
+    // A layer showing the file names it in its table, escaped like the library page.
+    ONEGLMOVIE* layer = GetGLMovie(0);
+    ASSERT_NE(layer, nullptr);
+    layer->parameters[28].value.store(1.0f);
+    layer->parameters[29].value.store(0.0f);
+    const std::string layers = Get("/orvws/layers.html");
+    EXPECT_NE(layers.find("say &quot;hi&quot; &lt;&amp;&gt;.mov</p></td>"), std::string::npos) << layers;
+    EXPECT_EQ(layers.find("<&>"), std::string::npos);
+    layer->parameters[28].value.store(0.0f);
     StopWebServer();  // before the library changes again under it
     LIBRARY_SCAN_SOURCES none;
     SetLibraryScanSources(&none);
