@@ -59,6 +59,12 @@ if [ "${ORV_TEST_QUICK:-0}" != 1 ]; then
   fi
 fi
 
+# Tests work on copies: a tracked file they changed is reported (the source tree is not theirs to write).
+if git -C "$root" rev-parse --git-dir >/dev/null 2>&1 && ! git -C "$root" diff --quiet; then
+  echo "=== warning: the test run changed tracked files ==="
+  git -C "$root" diff --stat
+fi
+
 echo "=== summary ==="
 if [ "${#summary[@]}" -eq 0 ]; then
   echo "every suite passed"

@@ -213,7 +213,9 @@ TEST(CommandChannelPeer, SocatDrivesShowsAndCueListsOfTheRunningProgramAndBadLin
     }
     ASSERT_EQ(answer, "0 ok\n") << orvtest::ReadFile(log);
 
-    const std::string shows = (orvtest::SourceDir() / "tests" / "fixtures" / "shows").string();
+    // Copies: at its end the program saves the show back over the last file it opened.
+    const std::string shows = (dir.path() / "shows").string();
+    std::filesystem::copy(orvtest::SourceDir() / "tests" / "fixtures" / "shows", shows);
     struct Step {
         std::string line;
         std::string reply;

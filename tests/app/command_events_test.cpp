@@ -68,7 +68,13 @@ protected:
         EXPECT_TRUE(client_.ReadLine(&reply, 3000, [] { PollAppleEventChannel(1); })) << line;
         return reply;
     }
-    static std::string Shows() { return (orvtest::SourceDir() / "tests" / "fixtures" / "shows").string(); }
+    // Copies of the fixture shows: the program may save a show back where it opened it.
+    std::string Shows() {
+        const auto copy = dir_.path() / "shows";
+        if (!std::filesystem::exists(copy))
+            std::filesystem::copy(orvtest::SourceDir() / "tests" / "fixtures" / "shows", copy);
+        return copy.string();
+    }
     static std::vector<std::string> ListNumbers() {
         std::vector<std::string> out;
         for (LISTNODE* n = GetFirstNode(GetTheTrackList()); n != nullptr; n = GetNextNode(n))
