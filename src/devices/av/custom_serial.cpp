@@ -49,7 +49,6 @@ std::array<ONEGENSERIAL, kMaxGenSerial>& Units() {
 }
 std::atomic<short> numGenSerial{0};
 int16_t gDMXUnitCount = 0;  // the DMX registry reads the count through a pointer
-bool gStarted = false;
 
 // The device list and its preset texts: edited on the main thread, read by every sender.
 std::mutex gListMutex;
@@ -98,15 +97,17 @@ GEN_PRESET* PresetLocked(short unit, int preset) {
 
 // ---- Settings ------------------------------------------------------------------------------
 
-// A stored 348-byte port image: the fields of the port record this system keeps.
+// A stored 348-byte port image, little-endian: role 0, port kind 2, register id 4, port index 6,
+// MIDI channel 8, endpoint unique id 12, flag word 16, light and parser state after it (not
+// kept), the port name in the last 256 bytes.
 void PortFromImage(const uint8_t* b, SERIALDEVICE* p) {
     p->DeviceType = static_cast<int16_t>(GetLE16(b + 0));
     p->InputOutputType = static_cast<int16_t>(GetLE16(b + 2));
     p->DeviceRegisterID = static_cast<int16_t>(GetLE16(b + 4));
     p->UseSerialPort = static_cast<int16_t>(GetLE16(b + 6));
-    p->flags = GetLE16(b + 8);
-    p->MidiChannel = static_cast<int16_t>(GetLE16(b + 10));
+    p->MidiChannel = static_cast<int16_t>(GetLE16(b + 8));
     p->uniqueID = static_cast<int32_t>(GetLE32(b + 12));
+    p->flags = GetLE16(b + 16);
     std::memcpy(p->theSerialPortName, b + kLegacyPortImageSize - 256, 256);
     p->theSerialPortName[255] = 0;
 }
@@ -532,10 +533,7 @@ void InitGenSerialDevice() {
     d.commandCount = 0;
     RegisterDeviceWithUnits(kGenSerialDevice, &d, n);
     TerminateDeviceListLoad();
-    if (!gStarted) {
-        gStarted = true;
-        SetupLibCURLServer();
-    }
+    SetupLibCURLServer();  // the queued-HTTP worker of the "http://" presets (starts once)
 }
 
 short GetNumGenSerial() { return numGenSerial.load(); }
