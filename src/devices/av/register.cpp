@@ -2,7 +2,10 @@
 
 #include "core/seam.h"
 #include "devices/av/custom_serial.h"
+#include "devices/av/sony_deck.h"
 #include "devices/framework/services.h"
+#include "engine/render.h"
+#include "engine/seams.h"
 #include "sequencer/seams.h"
 #include "shell/startup.h"
 
@@ -11,17 +14,35 @@ namespace orv {
 namespace {
 
 void MakeGenSerialPanelKind() { MakeGenSerialControlWindow(); }
+void MakeSonyPanelKind() { MakeSonySerialControlWindow(); }
+
+// The layers' deck play modes read the deck times latched for the frame.
+bool LayerClockSonyTime(int32_t deck, ORV_CLOCK_TIME* time, int32_t* rate) {
+    int16_t t[4] = {};
+    if (!GetSampledSonyTimeWithFrameRate(deck, t, rate)) return false;
+    if (time != nullptr) *time = ORV_CLOCK_TIME{t[0], t[1], t[2], t[3]};
+    return true;
+}
+void SampleDeckClocksEachFrame() { SampleSonyTimesNOW(); }
+int16_t ListClockDecks() { return GetNumSony(); }
 
 void FillAVSeams() {
     SeamFiller fill(Subsystem::DevicesAv);
     fill(AVDeviceServices().InitSerialInBuffers, &InitSerialInBuffers);
     fill(InputSeam().NextSerialInputCue, &NextSerialInputCue);
+    // Clock sources 100 + n of the cue lists and the layers' play modes 30 to 33.
+    fill(ClockSeam().GetSonyTime, &GetSonyTime);
+    fill(ClockSeam().GetNumSony, &ListClockDecks);
+    fill(EngineClocks().GetSampledSonyTimeWithFrameRate, &LayerClockSonyTime);
+    fill(EngineClocks().GetIsSonyPlaying, &GetIsSonyPlaying);
+    AddFrameStep(FramePhase::SampleDeckClocks, &SampleDeckClocksEachFrame, Subsystem::DevicesAv);
 }
 
 }  // namespace
 
 void RegisterAVDevices() {
     RegisterPanelKind(kPanelGenSerial, &MakeGenSerialPanelKind, Subsystem::DevicesAv);
+    RegisterPanelKind(kPanelSonySerial, &MakeSonyPanelKind, Subsystem::DevicesAv);
     FillAVSeams();
 }
 
