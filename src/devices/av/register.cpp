@@ -3,6 +3,7 @@
 #include "core/seam.h"
 #include "devices/av/custom_serial.h"
 #include "devices/av/sony_deck.h"
+#include "devices/av/video_switcher.h"
 #include "devices/framework/services.h"
 #include "engine/render.h"
 #include "engine/seams.h"
@@ -15,6 +16,7 @@ namespace {
 
 void MakeGenSerialPanelKind() { MakeGenSerialControlWindow(); }
 void MakeSonyPanelKind() { MakeSonySerialControlWindow(); }
+void MakeExtronPanelKind() { MakeExtronControlWindow(); }
 
 // The layers' deck play modes read the deck times latched for the frame.
 bool LayerClockSonyTime(int32_t deck, ORV_CLOCK_TIME* time, int32_t* rate) {
@@ -43,6 +45,7 @@ void FillAVSeams() {
 void RegisterAVDevices() {
     RegisterPanelKind(kPanelGenSerial, &MakeGenSerialPanelKind, Subsystem::DevicesAv);
     RegisterPanelKind(kPanelSonySerial, &MakeSonyPanelKind, Subsystem::DevicesAv);
+    RegisterPanelKind(kPanelExtron, &MakeExtronPanelKind, Subsystem::DevicesAv);
     FillAVSeams();
 }
 
