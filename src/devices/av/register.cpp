@@ -2,6 +2,7 @@
 
 #include "core/seam.h"
 #include "devices/av/custom_serial.h"
+#include "devices/av/disc_player.h"
 #include "devices/av/sony_deck.h"
 #include "devices/av/video_switcher.h"
 #include "devices/framework/services.h"
@@ -17,6 +18,8 @@ namespace {
 void MakeGenSerialPanelKind() { MakeGenSerialControlWindow(); }
 void MakeSonyPanelKind() { MakeSonySerialControlWindow(); }
 void MakeExtronPanelKind() { MakeExtronControlWindow(); }
+void MakeLV4300PanelKind() { MakeLV4300ControlWindow(); }
+int16_t ListClockDiscPlayers() { return GetNumLDVs(); }
 
 // The layers' deck play modes read the deck times latched for the frame.
 bool LayerClockSonyTime(int32_t deck, ORV_CLOCK_TIME* time, int32_t* rate) {
@@ -35,6 +38,10 @@ void FillAVSeams() {
     // Clock sources 100 + n of the cue lists and the layers' play modes 30 to 33.
     fill(ClockSeam().GetSonyTime, &GetSonyTime);
     fill(ClockSeam().GetNumSony, &ListClockDecks);
+    // Clock sources 150 + n: the disc players' frame numbers, which a list may also locate.
+    fill(ClockSeam().GetLDP4300Time, &GetLDP4300Time);
+    fill(ClockSeam().GetNumLDVs, &ListClockDiscPlayers);
+    fill(ClockSeam().SetLDP4300CurrentTime, &SetLDP4300CurrentTime);
     fill(EngineClocks().GetSampledSonyTimeWithFrameRate, &LayerClockSonyTime);
     fill(EngineClocks().GetIsSonyPlaying, &GetIsSonyPlaying);
     AddFrameStep(FramePhase::SampleDeckClocks, &SampleDeckClocksEachFrame, Subsystem::DevicesAv);
@@ -46,6 +53,7 @@ void RegisterAVDevices() {
     RegisterPanelKind(kPanelGenSerial, &MakeGenSerialPanelKind, Subsystem::DevicesAv);
     RegisterPanelKind(kPanelSonySerial, &MakeSonyPanelKind, Subsystem::DevicesAv);
     RegisterPanelKind(kPanelExtron, &MakeExtronPanelKind, Subsystem::DevicesAv);
+    RegisterPanelKind(kPanelLV4300, &MakeLV4300PanelKind, Subsystem::DevicesAv);
     FillAVSeams();
 }
 
