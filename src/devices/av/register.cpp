@@ -3,6 +3,7 @@
 #include "core/seam.h"
 #include "devices/av/custom_serial.h"
 #include "devices/av/disc_player.h"
+#include "devices/av/router_repeater.h"
 #include "devices/av/sony_deck.h"
 #include "devices/av/video_switcher.h"
 #include "devices/framework/services.h"
@@ -19,6 +20,8 @@ void MakeGenSerialPanelKind() { MakeGenSerialControlWindow(); }
 void MakeSonyPanelKind() { MakeSonySerialControlWindow(); }
 void MakeExtronPanelKind() { MakeExtronControlWindow(); }
 void MakeLV4300PanelKind() { MakeLV4300ControlWindow(); }
+void MakeRouterPanelKind() { MakeRouterControlWindow(); }
+void MakeRepeaterPanelKind() { MakeRepeaterControlWindow(); }
 int16_t ListClockDiscPlayers() { return GetNumLDVs(); }
 
 // The layers' deck play modes read the deck times latched for the frame.
@@ -34,6 +37,8 @@ int16_t ListClockDecks() { return GetNumSony(); }
 void FillAVSeams() {
     SeamFiller fill(Subsystem::DevicesAv);
     fill(AVDeviceServices().InitSerialInBuffers, &InitSerialInBuffers);
+    // Every packet the port layer writes is offered to the repeaters.
+    fill(AVDeviceServices().BrixRepeaterOutputEcho, &BrixRepeaterOutputEcho);
     fill(InputSeam().NextSerialInputCue, &NextSerialInputCue);
     // Clock sources 100 + n of the cue lists and the layers' play modes 30 to 33.
     fill(ClockSeam().GetSonyTime, &GetSonyTime);
@@ -54,6 +59,8 @@ void RegisterAVDevices() {
     RegisterPanelKind(kPanelSonySerial, &MakeSonyPanelKind, Subsystem::DevicesAv);
     RegisterPanelKind(kPanelExtron, &MakeExtronPanelKind, Subsystem::DevicesAv);
     RegisterPanelKind(kPanelLV4300, &MakeLV4300PanelKind, Subsystem::DevicesAv);
+    RegisterPanelKind(kPanelRouter, &MakeRouterPanelKind, Subsystem::DevicesAv);
+    RegisterPanelKind(kPanelRepeater, &MakeRepeaterPanelKind, Subsystem::DevicesAv);
     FillAVSeams();
 }
 
