@@ -159,7 +159,15 @@ TEST_F(CommandEvents, ShowFilesOpenInOrderAndTheirCuesAndListsAnswerByName) {
     EXPECT_EQ(Ask("misc STAL"), "0 ok");
     EXPECT_EQ(Ask("misc dosc cuelist,searchandplay,4)"), "-1708 script not understood (logged only)");
     EXPECT_EQ(Ask("misc dosc quorla(cuelist,delete,4)"), "-50 unknown remote command");
-    EXPECT_EQ(Ask("misc dosc quorla(cuelist,searchandplay,4"), "-50 missing \")\"");
+    EXPECT_EQ(act->PlayingState, kTrackStopped);
+    // Colons split as commas do, and the closing parenthesis may be left out.
+    EXPECT_EQ(Ask("misc dosc quorla(cuelist:searchandplay:4"), "0 ok");
+    EXPECT_EQ(act->PlayingState, kTrackPlaying);
+    EXPECT_EQ(Ask("misc STAL"), "0 ok");
+    EXPECT_EQ(Ask("misc dosc quorla(cuelist,play,4)"), "-50 unknown remote command");
+    EXPECT_EQ(Ask("misc dosc quorla(cuelist,searchandplay)"), "-50 missing cue name");
+    EXPECT_EQ(Ask("misc dosc quorla(cuelist,searchandplay,,)"), "-50 missing cue name");
+    EXPECT_EQ(Ask("misc dosc quorla(cuelist,searchandplay,77)"), "-1728 no cue 77");
     EXPECT_EQ(act->PlayingState, kTrackStopped);
 }
 

@@ -4,6 +4,7 @@
 #include "devices/av/custom_serial.h"
 #include "devices/av/disc_player.h"
 #include "devices/av/router_repeater.h"
+#include "devices/av/script_device.h"
 #include "devices/av/sony_deck.h"
 #include "devices/av/video_switcher.h"
 #include "devices/framework/services.h"
@@ -21,6 +22,8 @@ void MakeSonyPanelKind() { MakeSonySerialControlWindow(); }
 void MakeExtronPanelKind() { MakeExtronControlWindow(); }
 void MakeLV4300PanelKind() { MakeLV4300ControlWindow(); }
 void MakeRouterPanelKind() { MakeRouterControlWindow(); }
+void MakeScriptPanelKind() { MakeApplescriptControlWindow(); }
+void MakeWebRemotePanelKind() { MakeWebRemoteControlWindow(); }
 void MakeRepeaterPanelKind() { MakeRepeaterControlWindow(); }
 int16_t ListClockDiscPlayers() { return GetNumLDVs(); }
 
@@ -37,6 +40,8 @@ int16_t ListClockDecks() { return GetNumSony(); }
 void FillAVSeams() {
     SeamFiller fill(Subsystem::DevicesAv);
     fill(AVDeviceServices().InitSerialInBuffers, &InitSerialInBuffers);
+    // The shell's script service: no scripting component here, so it logs and runs nothing.
+    fill(AVDeviceStartup().RunScriptFromText, &RunScriptFromText);
     // Every packet the port layer writes is offered to the repeaters.
     fill(AVDeviceServices().BrixRepeaterOutputEcho, &BrixRepeaterOutputEcho);
     fill(InputSeam().NextSerialInputCue, &NextSerialInputCue);
@@ -60,6 +65,8 @@ void RegisterAVDevices() {
     RegisterPanelKind(kPanelExtron, &MakeExtronPanelKind, Subsystem::DevicesAv);
     RegisterPanelKind(kPanelLV4300, &MakeLV4300PanelKind, Subsystem::DevicesAv);
     RegisterPanelKind(kPanelRouter, &MakeRouterPanelKind, Subsystem::DevicesAv);
+    RegisterPanelKind(kPanelApplescript, &MakeScriptPanelKind, Subsystem::DevicesAv);
+    RegisterPanelKind(kPanelWebRemote, &MakeWebRemotePanelKind, Subsystem::DevicesAv);
     RegisterPanelKind(kPanelRepeater, &MakeRepeaterPanelKind, Subsystem::DevicesAv);
     FillAVSeams();
 }
