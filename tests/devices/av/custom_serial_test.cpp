@@ -211,6 +211,23 @@ TEST_F(CustomSerial, PresetsReachThePeerAsTheirBytes) {
     EXPECT_EQ(Received(0), "");
 }
 
+TEST_F(CustomSerial, WritesToAPortWhoseFarEndIsGoneAreRefusedAndLoggedOnce) {
+    ASSERT_TRUE(SetGenSerialPreset(0, 0, "one", "\"1\""));
+    auto refusals = [] {
+        int n = 0;
+        for (const std::string& line : CopyLogLines(findLog(kLogStartup)))
+            n += line.find("Serial port \"ttyGen\": write refused") != std::string::npos;
+        return n;
+    };
+    ::close(far_);
+    far_ = -1;
+    pair_.reset();  // socat ends: the line is gone
+    const int before = refusals();
+    for (int i = 0; i < 5; ++i) Fire(0, 2);
+    EXPECT_EQ(refusals(), before + 1);
+    EXPECT_EQ(IspDeviceActive(GetGenSerialOutputPort(0)), 0) << "a refused write does not light the port";
+}
+
 TEST_F(CustomSerial, ALongCueTextGoesOutWholeAndUninterleaved) {
     ASSERT_TRUE(SetGenSerialPreset(0, 0, "text", "[S]"));
     ASSERT_TRUE(SetGenSerialPreset(0, 1, "mark", "\"#\""));
