@@ -28,6 +28,7 @@
 #include "engine/render.h"
 #include "engine/seams.h"
 #include "sequencer/seams.h"
+#include "sequencer/tracklist.h"
 #include "shell/startup.h"
 #include "support/socat_pair.h"
 
@@ -201,6 +202,15 @@ protected:
         }
         return false;
     }
+    template <class F>
+    static bool WaitForValue(F done, double seconds) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < end) {
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
     // The packets the deck received ("RX ..." lines), in order.
     std::vector<std::string> Received() const {
         std::vector<std::string> out;
@@ -270,6 +280,13 @@ TEST_F(NinePinPeer, PolledTimeFeedsTheClocksAndAcksAreCaptured) {
     EXPECT_EQ(t.secs, 3);
     EXPECT_EQ(t.frames, 60);  // frame 15 at 30 fps
     EXPECT_EQ(ClockSeam().GetNumSony(), 2);
+    // A cue list on clock source 100 follows deck 1 on the play-bar tick.
+    TRACK_DEF* list = CreateTrack(0, "deck");
+    ASSERT_NE(list, nullptr);
+    list->ClockSource = 100;
+    ASSERT_TRUE(WaitForValue([&] { return list->CurrentTime.hours == 1 && list->CurrentTime.mins == 2; }, 5))
+        << list->CurrentTime.hours << ":" << list->CurrentTime.mins;
+    EXPECT_EQ(list->CurrentTime.secs, 3);
 
     // Play: the deck's time runs, the layers see it sampled per frame and playing.
     Fire(0, 2);
