@@ -68,7 +68,15 @@ protected:
         EXPECT_TRUE(client_.ReadLine(&reply, 3000, [] { PollAppleEventChannel(1); })) << line;
         return reply;
     }
-    static std::string Shows() { return (orvtest::SourceDir() / "tests" / "fixtures" / "shows").string(); }
+    // The fixture shows, copied into the test's folder: a quit that saves the show writes there,
+    // never into the source tree.
+    std::string Shows() const {
+        const std::filesystem::path copy = dir_.path() / "fixture-shows";
+        if (!std::filesystem::exists(copy))
+            std::filesystem::copy(orvtest::SourceDir() / "tests" / "fixtures" / "shows", copy,
+                                  std::filesystem::copy_options::recursive);
+        return copy.string();
+    }
     static std::vector<std::string> ListNumbers() {
         std::vector<std::string> out;
         for (LISTNODE* n = GetFirstNode(GetTheTrackList()); n != nullptr; n = GetNextNode(n))
