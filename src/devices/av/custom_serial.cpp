@@ -1,4 +1,5 @@
 #include "devices/av/custom_serial.h"
+#include "devices/av/cue_cells.h"
 
 #include <algorithm>
 #include <atomic>
@@ -527,6 +528,7 @@ void InitGenSerialDevice() {
     d.ControlOut = GenSerialControlOut;
     d.CommandString = GenSerialCommandString;
     d.DeviceString = GenDeviceString;
+    d.EditType = GenSerialEditType;
     d.SpecialData = GenSerialSpecialData;
     d.NewInputParse = GenNewSerialParse;
     d.DeviceMessages = GenSerialDeviceMessages;
@@ -651,6 +653,21 @@ char* GenSerialCommandString(THE_SEQ_CUE* cue, char* text) {
     }
     std::snprintf(text, 64, "Preset %d", cue->Command - 1);
     return text;
+}
+
+short GenSerialEditType(short kind, THE_SEQ_CUE* cue, void* rect) {
+    if (cue == nullptr) return 0;
+    if (kind == 1 || kind == 7) {
+        const short chosen = PopUpChoice(GenDeviceMenuItems(), static_cast<short>(cue->DeviceID + 1), rect);
+        if (chosen > 0) cue->DeviceID = static_cast<int16_t>(chosen - 1);
+        return 4;
+    }
+    if (kind == 2 || kind == 8) {
+        const short chosen = PopUpChoice(GenPresetMenuItems(cue->DeviceID), static_cast<short>(cue->Command - 1), rect);
+        if (chosen > 0) cue->Command = static_cast<int16_t>(chosen + 1);
+        return 4;
+    }
+    return 0;
 }
 
 char* GenDeviceString(THE_SEQ_CUE* cue, char* text) {

@@ -83,6 +83,8 @@ short GenSerialControlOut(THE_SEQ_CUE* cue);
 void SerialPresetOut(const THE_SEQ_CUE* cue);
 char* GenSerialCommandString(THE_SEQ_CUE* cue, char* text);
 char* GenDeviceString(THE_SEQ_CUE* cue, char* text);
+// The cue-list cells: kinds 1 and 7 the unit menu, 2 and 8 the preset menu; 4 when edited.
+short GenSerialEditType(short kind, THE_SEQ_CUE* cue, void* rect);
 void* GenSerialSpecialData(short message, THE_SEQ_CUE* cue, char* text);
 short GenNewSerialParse(PARSEMIDIIN* in);
 short GenSerialDeviceMessages(short message, const DEVICE_MESSAGE_ARGS* args);

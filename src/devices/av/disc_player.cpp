@@ -1,4 +1,5 @@
 #include "devices/av/disc_player.h"
+#include "devices/av/cue_cells.h"
 
 #include <algorithm>
 #include <array>
@@ -252,6 +253,7 @@ void InitLV4300Device() {
     d.ControlOut = LV4300ControlOut;
     d.CommandString = LV4300CommandString;
     d.DeviceString = LV4300DeviceString;
+    d.EditType = LV4300EditType;
     d.NewInputParse = ParseLV4300;
     d.RealTimeProcess = LV4300RealTimeProcess;
     d.DeviceMessages = LV4300DeviceMessages;
@@ -455,6 +457,18 @@ char* LV4300DeviceString(THE_SEQ_CUE* cue, char* buffer) {
     if (unit == numLDVs.load()) std::snprintf(buffer, 64, "Pioneer Group");
     else std::snprintf(buffer, 64, "Pioneer %d", unit + 1);
     return buffer;
+}
+
+short LV4300EditType(short kind, THE_SEQ_CUE* cue, void* rect) {
+    if (cue == nullptr) return 0;
+    if (kind == 1 || kind == 7) {
+        const short chosen = PopUpChoice(NumberedItems("Pioneer", numLDVs.load()), static_cast<short>(cue->DeviceID + 1), rect);
+        if (chosen <= 0) return 0;
+        cue->DeviceID = static_cast<int16_t>(chosen - 1);
+        return 1;
+    }
+    if (kind == 2 || kind == 8) return EditCueCommand(kind, cue, rect);
+    return 0;
 }
 
 short LV4300DeviceMessages(short message, const DEVICE_MESSAGE_ARGS*) {

@@ -50,6 +50,7 @@ short LV4300RealTimeProcess();
 short ParseLV4300(PARSEMIDIIN* in);
 char* LV4300CommandString(THE_SEQ_CUE* cue, char* buffer);
 char* LV4300DeviceString(THE_SEQ_CUE* cue, char* buffer);
+short LV4300EditType(short kind, THE_SEQ_CUE* cue, void* rect);
 short LV4300DeviceMessages(short message, const DEVICE_MESSAGE_ARGS* args);
 
 void GetLDP4300Time(int16_t player, ENCODED_SMPTE_FRAME* time);

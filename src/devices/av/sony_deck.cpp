@@ -1,4 +1,5 @@
 #include "devices/av/sony_deck.h"
+#include "devices/av/cue_cells.h"
 
 #include <algorithm>
 #include <atomic>
@@ -423,6 +424,7 @@ void InitSonyDevice() {
     r.ControlOut = SonySerialControlOut;
     r.CommandString = SonySerialCommandString;
     r.DeviceString = SonyDeviceString;
+    r.EditType = SonySerialEditType;
     r.NewInputParse = SonyInputParse;
     r.DeviceMessages = SonyDeviceMessages;
     r.commandCount = kSonyCommandCount;
@@ -482,6 +484,18 @@ char* SonyDeviceString(THE_SEQ_CUE* cue, char* buffer) {
     if (buffer == nullptr) return nullptr;
     std::snprintf(buffer, 64, "Sony 9-pin %d", (cue ? cue->DeviceID : 0) + 1);
     return buffer;
+}
+
+short SonySerialEditType(short kind, THE_SEQ_CUE* cue, void* rect) {
+    if (cue == nullptr) return 0;
+    if (kind == 1 || kind == 7) {
+        const short chosen = PopUpChoice(NumberedItems("Sony", gNumSony.load()), static_cast<short>(cue->DeviceID + 1), rect);
+        if (chosen <= 0) return 0;
+        cue->DeviceID = static_cast<int16_t>(chosen - 1);
+        return 1;
+    }
+    if (kind == 2 || kind == 8) return EditCueCommand(kind, cue, rect);
+    return 0;
 }
 
 short SonyInputParse(PARSEMIDIIN* in) {

@@ -82,6 +82,7 @@ uint32_t GetSonyBadTimeReplies(short deck);
 short SonySerialControlOut(THE_SEQ_CUE* cue);
 char* SonySerialCommandString(THE_SEQ_CUE* cue, char* buffer);
 char* SonyDeviceString(THE_SEQ_CUE* cue, char* buffer);
+short SonySerialEditType(short kind, THE_SEQ_CUE* cue, void* rect);
 short SonyInputParse(PARSEMIDIIN* in);
 short SonyDeviceMessages(short message, const DEVICE_MESSAGE_ARGS* args);
 void SonyDeviceRealTimeProcess(short deck);

@@ -1,4 +1,5 @@
 #include "devices/av/video_switcher.h"
+#include "devices/av/cue_cells.h"
 
 #include <algorithm>
 #include <array>
@@ -197,6 +198,7 @@ void InitExtronDevice() {
     d.ControlOut = ExtronControlOut;
     d.CommandString = ExtronCommandString;
     d.DeviceString = ExtronDeviceString;
+    d.EditType = ExtronEditType;
     d.RealTimeProcess = ExtronRealTimeProcess;
     d.DeviceMessages = ExtronMessages;
     d.commandCount = 2;
@@ -285,6 +287,28 @@ char* ExtronDeviceString(THE_SEQ_CUE* cue, char* text) {
     if (text == nullptr) return nullptr;
     std::snprintf(text, 64, "Video Switcher %d", (cue ? cue->DeviceID : 0) + 1);
     return text;
+}
+
+short ExtronEditType(short kind, THE_SEQ_CUE* cue, void* rect) {
+    if (cue == nullptr) return 0;
+    if (kind == 1 || kind == 7) {
+        const short chosen = PopUpChoice(NumberedItems("Switcher", gNumExtron.load()), static_cast<short>(cue->DeviceID + 1), rect);
+        if (chosen <= 0) return 0;
+        cue->DeviceID = static_cast<int16_t>(chosen - 1);
+        return 1;
+    }
+    if ((kind == 2 || kind == 8) && cue->Command == 1) {
+        // The destination, then the source among the unit's sources.
+        const short dest = PopUpChoice(NumberedItems("Dest", kSwitcherDestinations), static_cast<short>(cue->Data1 + 1), rect);
+        if (dest > 0) cue->Data1 = static_cast<int16_t>(dest - 1);
+        ONEEXTRON* e = Unit(cue->DeviceID);
+        if (e != nullptr && cue->Data1 < e->destinations.load()) {
+            const short source = PopUpChoice(NumberedItems("Source", e->sources.load()), cue->Data2, rect);
+            if (source > 0) cue->Data2 = source;
+        }
+        return 1;
+    }
+    return 0;
 }
 
 short ExtronMessages(short message, const DEVICE_MESSAGE_ARGS*) {

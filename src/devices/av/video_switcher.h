@@ -52,6 +52,7 @@ short ExtronRealTimeProcess();
 short ExtronDataOut(short unit, short mode, short spare);
 char* ExtronCommandString(THE_SEQ_CUE* cue, char* text);
 char* ExtronDeviceString(THE_SEQ_CUE* cue, char* text);
+short ExtronEditType(short kind, THE_SEQ_CUE* cue, void* rect);
 short ExtronMessages(short message, const DEVICE_MESSAGE_ARGS* args);
 // The panel's destination menu choice.
 void SetExtronDestinationSource(short unit, int destination, int16_t source);

@@ -23,6 +23,7 @@
 #include "control/dmx_registry.h"
 #include "core/logs.h"
 #include "core/prefs.h"
+#include "core/seam.h"
 #include "core/xmldoc.h"
 #include "devices/av/register.h"
 #include "devices/framework/framework_fixture.h"
@@ -305,6 +306,38 @@ TEST_F(CustomSerial, OptionClickFiresThePresetOnTheNextTickAndAPlainClickOpensTh
     editor.stringField = "\"typed\"";
     SendFromPresetEditor(editor);
     EXPECT_EQ(Received(5), "typed");
+}
+
+// The cue-list cells: the unit and preset menus (the pop-up answers as a person would).
+std::vector<std::string> gMenuItems;
+short gMenuChoice = 0;
+short ScriptedPopUp(const std::vector<std::string>& items, short, void*) {
+    gMenuItems = items;
+    return gMenuChoice;
+}
+
+TEST_F(CustomSerial, CueCellsChooseTheUnitAndThePreset) {
+    SeamFiller(Subsystem::Test)(DeviceMenus().CommandPopUp, &ScriptedPopUp);
+    ASSERT_TRUE(SetGenSerialDeviceName(2, "Projector"));
+    ASSERT_TRUE(SetGenSerialPreset(2, 4, "Power On", "[020000000002]"));
+    THE_SEQ_CUE cue{};
+    cue.DeviceType = kGenSerialDevice;
+    cue.Command = 2;
+    gMenuChoice = 3;
+    EXPECT_EQ(GetEditType(1, &cue, nullptr), 4);
+    EXPECT_EQ(gMenuItems, (std::vector<std::string>{"1 Device 1", "2 Device 2", "3 Projector"}));
+    EXPECT_EQ(cue.DeviceID, 2);
+    gMenuChoice = 5;
+    EXPECT_EQ(GetEditType(2, &cue, nullptr), 4);
+    ASSERT_EQ(gMenuItems.size(), 10u);
+    EXPECT_EQ(gMenuItems[4], "Preset  5 Power On");
+    EXPECT_EQ(cue.Command, 6);
+    gMenuChoice = 0;  // dismissed: nothing changes
+    EXPECT_EQ(GetEditType(2, &cue, nullptr), 4);
+    EXPECT_EQ(cue.Command, 6);
+    char text[64];
+    EXPECT_STREQ(GetCommandString(&cue, text), "Preset 5");
+    EXPECT_STREQ(GetDeviceString(&cue, text), "zCustom Serial 3");
 }
 
 TEST(PresetExamples, TheTableHoldsItsGroupsAndNoPasswordOfItsOwn) {

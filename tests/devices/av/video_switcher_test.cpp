@@ -11,8 +11,10 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "control/dmx_registry.h"
+#include "core/seam.h"
 #include "devices/av/register.h"
 #include "devices/framework/framework_fixture.h"
 #include "devices/framework/register.h"
@@ -146,6 +148,33 @@ TEST_F(VideoSwitcher, ChangesOfOnePeriodGoOutTogetherInDestinationOrder) {
     Route(0, 1, 3);
     ExtronDataOut(0, 1, 0);
     EXPECT_EQ(Quiet(), "");
+}
+
+std::vector<std::string> gItems;
+short ScriptedPopUp(const std::vector<std::string>& items, short, void*) {
+    gItems.insert(gItems.end(), items.begin(), items.end());
+    return 3;
+}
+
+TEST_F(VideoSwitcher, CueCellsChooseUnitDestinationAndSource) {
+    SeamFiller(Subsystem::Test)(DeviceMenus().CommandPopUp, &ScriptedPopUp);
+    SetSwitcherType(0, 21);  // Barco 4 x 1
+    THE_SEQ_CUE cue{};
+    cue.DeviceType = kExtronDevice;
+    cue.Command = 1;
+    EXPECT_EQ(GetEditType(1, &cue, nullptr), 0) << "only 2 units: item 3 is no unit";
+    EXPECT_EQ(cue.DeviceID, 0);
+    gItems.clear();
+    EXPECT_EQ(GetEditType(2, &cue, nullptr), 1);
+    // Destination 3 is beyond the Barco 4 x 1's one destination: no source menu.
+    EXPECT_EQ(gItems.size(), 16u);
+    EXPECT_EQ(cue.Data1, 2);
+    SetSwitcherType(0, 100);  // Extron 8 x 8
+    gItems.clear();
+    EXPECT_EQ(GetEditType(2, &cue, nullptr), 1);
+    EXPECT_EQ(gItems.size(), 24u);
+    EXPECT_EQ(gItems.back(), "Source 8");
+    EXPECT_EQ(cue.Data2, 3);
 }
 
 TEST_F(VideoSwitcher, DMXLevelsSelectSources) {
