@@ -272,6 +272,12 @@ struct DeckThreads {
     std::atomic<bool> stop{false};
     std::thread t25, t30;
     bool running = false;
+    // A run that ends without the device's shut-down message still joins its threads.
+    ~DeckThreads() {
+        stop.store(true);
+        if (t25.joinable()) t25.join();
+        if (t30.joinable()) t30.join();
+    }
 };
 DeckThreads& Threads() {
     static DeckThreads t;
