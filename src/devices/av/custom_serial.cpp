@@ -35,7 +35,8 @@ constexpr size_t kLegacyPortsSize = 696;
 constexpr size_t kLegacyPortImageSize = 348;
 constexpr size_t kLegacyPresetSize = 528;
 constexpr size_t kPrefTextBuffer = 16384;
-constexpr short kPanelHeight = 64;
+// The panels are not drawn yet: no row height, so the devices window shows no empty row.
+constexpr short kPanelHeight = 0;
 
 struct ONEGENSERIAL {
     SERIALDEVICE inputPort{};

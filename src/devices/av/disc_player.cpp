@@ -28,7 +28,8 @@ constexpr long kLegacyType = SettingsType("LDVs");
 constexpr size_t kLegacySize = 704;
 constexpr size_t kGroupSize = 84;
 constexpr short kReplyWait = 240;
-constexpr short kPanelHeight = 90;
+// The panels are not drawn yet: no row height, so the devices window shows no empty row.
+constexpr short kPanelHeight = 0;
 
 struct ONELDV {
     std::atomic<uint16_t> flags{0};  // bit 0: a new frame reply arrived

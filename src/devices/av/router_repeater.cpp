@@ -18,7 +18,8 @@ namespace orv {
 namespace {
 
 constexpr size_t kLegacySize = 1396;
-constexpr short kPanelHeight = 30;
+// The panels are not drawn yet: no row height, so the devices window shows no empty row.
+constexpr short kPanelHeight = 0;
 
 struct ONEROUTER {
     std::mutex m;

@@ -13,7 +13,8 @@ namespace orv {
 
 namespace {
 
-constexpr short kPanelHeight = 40;
+// The panels are not drawn yet: no row height, so the devices window shows no empty row.
+constexpr short kPanelHeight = 0;
 std::atomic<short> numScript{0};
 std::mutex gStatusMutex;
 std::string gStatus;

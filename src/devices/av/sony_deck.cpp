@@ -159,7 +159,8 @@ constexpr long kOutputPortCode = SettingsType("sOnO");
 constexpr long kInputPortCode = SettingsType("sOnI");
 constexpr long kLegacyType = SettingsType("sOny");
 constexpr size_t kLegacySize = 700;
-constexpr short kPanelHeight = 90;
+// The panels are not drawn yet: no row height, so the devices window shows no empty row.
+constexpr short kPanelHeight = 0;
 
 uint64_t PackTime(const int16_t* t) {
     uint64_t v = 0;

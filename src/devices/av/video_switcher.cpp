@@ -22,7 +22,8 @@ constexpr long kOutputPortCode = SettingsType("exTO");
 constexpr long kInputPortCode = SettingsType("exTi");
 constexpr long kLegacyType = SettingsType("exTR");
 constexpr size_t kLegacySize = 780;
-constexpr short kPanelHeight = 40;
+// The panels are not drawn yet: no row height, so the devices window shows no empty row.
+constexpr short kPanelHeight = 0;
 
 struct ONEEXTRON {
     SERIALDEVICE outputPort{};
