@@ -13,6 +13,7 @@
 #include "control/usb_dmx.h"
 #include "core/folders.h"
 #include "core/seam.h"
+#include "devices/av/register.h"
 #include "devices/framework/register.h"
 #include "devices/midi/msc_messages.h"
 #include "devices/midi/msc_trigger.h"
@@ -246,6 +247,7 @@ void RegisterSubsystems() {
     RegisterColourFX();
     RegisterSequencer();
     RegisterMidiDevices();
+    RegisterAVDevices();
     RegisterLibrary();
     RegisterRemote();
     RegisterControl();

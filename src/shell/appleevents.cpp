@@ -284,25 +284,26 @@ short myHandleDoScript(const APPLE_EVENT& event, APPLE_EVENT_REPLY* reply, long)
     return Reply(reply, kAEEventNotHandled, "script not understood (logged only)");
 }
 
-short ProcessRemoteCommandStrings(const char* text, APPLE_EVENT_REPLY* reply) {
-    // "cuelist,searchandplay,<cue number>)"
-    std::string rest = text ? text : "";
-    const size_t close = rest.find(')');
-    if (close == std::string::npos) return Reply(reply, kAEParamErr, "missing \")\"");
-    rest.resize(close);
+short ProcessRemoteCommandStrings(const char* text, APPLE_EVENT_REPLY* reply, std::string* cueName) {
+    // "cuelist", "searchandplay" and a cue number, split at commas, colons, ')' and line ends
+    // ("cuelist,searchandplay,5)" or "cuelist:searchandplay:5"); empty parts are skipped.
     std::vector<std::string> tokens;
-    size_t start = 0;
-    for (;;) {
-        const size_t comma = rest.find(',', start);
-        std::string token = rest.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    std::string token;
+    auto flush = [&] {
         while (!token.empty() && token.front() == ' ') token.erase(0, 1);
         while (!token.empty() && token.back() == ' ') token.pop_back();
-        tokens.push_back(std::move(token));
-        if (comma == std::string::npos) break;
-        start = comma + 1;
+        if (!token.empty()) tokens.push_back(token);
+        token.clear();
+    };
+    for (const char* p = text ? text : ""; *p; ++p) {
+        if (*p == ',' || *p == ':' || *p == ')' || *p == '\n' || *p == '\r') flush();
+        else token.push_back(*p);
     }
-    if (tokens.size() != 3 || tokens[0] != "cuelist" || tokens[1] != "searchandplay" || tokens[2].empty())
+    flush();
+    if (tokens.size() < 2 || tokens[0] != "cuelist" || tokens[1] != "searchandplay")
         return Reply(reply, kAEParamErr, "unknown remote command");
+    if (tokens.size() < 3) return Reply(reply, kAEParamErr, "missing cue name");
+    if (cueName != nullptr) *cueName = tokens[2];
     if (!AppleEventActions().SearchAllTracksForShowCueAndPlay(tokens[2].c_str()))
         return Reply(reply, kAENoSuchObject, "no cue " + tokens[2]);
     return Reply(reply, kAENoErr, "ok");

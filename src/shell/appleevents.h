@@ -97,6 +97,6 @@ short myHandleStopCueList(const APPLE_EVENT& event, APPLE_EVENT_REPLY* reply, lo
 
 // The "quorla(" remote command strings: "cuelist,searchandplay,<cue number>)" plays that show
 // cue. Nothing else is run. Answers a reply status.
-short ProcessRemoteCommandStrings(const char* text, APPLE_EVENT_REPLY* reply);
+short ProcessRemoteCommandStrings(const char* text, APPLE_EVENT_REPLY* reply, std::string* cueName = nullptr);
 
 }  // namespace orv

@@ -68,11 +68,13 @@ protected:
         EXPECT_TRUE(client_.ReadLine(&reply, 3000, [] { PollAppleEventChannel(1); })) << line;
         return reply;
     }
-    // Copies of the fixture shows: the program may save a show back where it opened it.
-    std::string Shows() {
-        const auto copy = dir_.path() / "shows";
+    // The fixture shows, copied into the test's folder: a quit that saves the show writes there,
+    // never into the source tree.
+    std::string Shows() const {
+        const std::filesystem::path copy = dir_.path() / "fixture-shows";
         if (!std::filesystem::exists(copy))
-            std::filesystem::copy(orvtest::SourceDir() / "tests" / "fixtures" / "shows", copy);
+            std::filesystem::copy(orvtest::SourceDir() / "tests" / "fixtures" / "shows", copy,
+                                  std::filesystem::copy_options::recursive);
         return copy.string();
     }
     static std::vector<std::string> ListNumbers() {
@@ -165,7 +167,15 @@ TEST_F(CommandEvents, ShowFilesOpenInOrderAndTheirCuesAndListsAnswerByName) {
     EXPECT_EQ(Ask("misc STAL"), "0 ok");
     EXPECT_EQ(Ask("misc dosc cuelist,searchandplay,4)"), "-1708 script not understood (logged only)");
     EXPECT_EQ(Ask("misc dosc quorla(cuelist,delete,4)"), "-50 unknown remote command");
-    EXPECT_EQ(Ask("misc dosc quorla(cuelist,searchandplay,4"), "-50 missing \")\"");
+    EXPECT_EQ(act->PlayingState, kTrackStopped);
+    // Colons split as commas do, and the closing parenthesis may be left out.
+    EXPECT_EQ(Ask("misc dosc quorla(cuelist:searchandplay:4"), "0 ok");
+    EXPECT_EQ(act->PlayingState, kTrackPlaying);
+    EXPECT_EQ(Ask("misc STAL"), "0 ok");
+    EXPECT_EQ(Ask("misc dosc quorla(cuelist,play,4)"), "-50 unknown remote command");
+    EXPECT_EQ(Ask("misc dosc quorla(cuelist,searchandplay)"), "-50 missing cue name");
+    EXPECT_EQ(Ask("misc dosc quorla(cuelist,searchandplay,,)"), "-50 missing cue name");
+    EXPECT_EQ(Ask("misc dosc quorla(cuelist,searchandplay,77)"), "-1728 no cue 77");
     EXPECT_EQ(act->PlayingState, kTrackStopped);
 }
 

@@ -121,6 +121,8 @@ short GetSerialPortFromXMLName(SERIALDEVICE* p, const char* text) {
     if (text != nullptr && StartsWithNoCase(text, "serial/")) {
         p->InputOutputType = kPortSerial;
         p->UseSerialPort = 0;
+        // The name is what the binding follows: a configuration naming another port takes it.
+        std::snprintf(p->theSerialPortName, sizeof p->theSerialPortName, "%s", text + 7);
         return kPortSerial;
     }
     if (text != nullptr && StartsWithNoCase(text, "tcpip/")) {

@@ -230,8 +230,14 @@ short SerialPortOSXWrite(short index, DATAPACKET* packet) {
     if (e.port.Write(packet->data, packet->length)) {
         e.bytesSent.fetch_add(packet->length);
         e.activity.store(1);
+        e.writeRefused.store(false);
+        return 1;
     }
-    return 1;
+    // A refused write is reported as such (no echo, no light), and logged once until a write
+    // goes through again.
+    if (!e.writeRefused.exchange(true))
+        printToLog(kLogWrite, kLogStartup, 0, 0, "Serial port \"%.100s\": write refused\n", e.name);
+    return 0;
 }
 
 void CheckOSXSerialPortInputs() {

@@ -39,6 +39,7 @@ struct ONE_OSX_SERIALPORT {
     std::atomic<int32_t> bytesSent{0};
     std::atomic<int32_t> bytesReceived{0};
     std::atomic<uint8_t> activity{0};
+    std::atomic<bool> writeRefused{false};  // logged once until a write succeeds
     PARSEMIDIIN parser{};
     SERIAL_PORT_SETTINGS settings;
     platform::serial::SerialPort port;

@@ -217,7 +217,12 @@ bool SerialPort::Write(const uint8_t* bytes, size_t length) {
     size_t done = 0;
     if (queue_.empty() && length > 0) {
         ssize_t n = ::write(fd_, bytes, length);
-        if (n > 0) done = static_cast<size_t>(n);
+        if (n > 0) {
+            done = static_cast<size_t>(n);
+        } else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+            // The line is gone (the far end closed, the adapter was pulled): refused, not queued.
+            return false;
+        }
     }
     queue_.insert(queue_.end(), bytes + done, bytes + length);
     return true;

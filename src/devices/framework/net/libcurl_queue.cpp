@@ -125,10 +125,10 @@ void Perform(CurlJob& job) {
     curl_easy_reset(h);
     job.response.assign(1, 0);
     e.responseLength = 0;
-    debugCURLLoading("CURL DO:%s\n", job.url.c_str());
+    debugCURLLoading("CURL DO:%s\n", MaskURLCredentials(job.url).c_str());
     long timeout;
     if (e.method == 1) {
-        debugCURLLoading("CURL post options:%s\n", job.url.c_str());
+        debugCURLLoading("CURL post options:%s\n", MaskURLCredentials(job.url).c_str());
         curl_easy_setopt(h, CURLOPT_POST, 1L);
         // A POST without a body is sent with an empty one.
         curl_easy_setopt(h, CURLOPT_POSTFIELDS, job.hasPost ? job.post.c_str() : "");
@@ -137,7 +137,7 @@ void Perform(CurlJob& job) {
         curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, "POST");
         timeout = 10;
     } else {
-        debugCURLLoading("CURL Get options:%s\n", job.url.c_str());
+        debugCURLLoading("CURL Get options:%s\n", MaskURLCredentials(job.url).c_str());
         curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
         curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, "GET");
         timeout = 1;
@@ -229,14 +229,14 @@ int Queue(std::unique_ptr<CurlJob> job) {
     Server& s = S();
     if (!s.haveEasyCurlInit.load()) {
         printToLog(kLogWrite, kLogOrvws, 0, 0, "CURL request refused, the request worker is not running: %.200s",
-                   job->url.c_str());
+                   MaskURLCredentials(job->url).c_str());
         return 0;
     }
     {
         std::lock_guard lock(s.m);
         if (static_cast<int>(s.waiting.size()) >= kLibCURLQueueSize) {
             printToLog(kLogWrite, kLogOrvws, 0, 0, "CURL queue full (%d waiting), request dropped: %.200s",
-                       kLibCURLQueueSize, job->url.c_str());
+                       kLibCURLQueueSize, MaskURLCredentials(job->url).c_str());
             return 0;
         }
         s.waiting.push_back(std::move(job));
@@ -338,6 +338,48 @@ int LibCURLPendingCount() {
     Server& s = S();
     std::lock_guard lock(s.m);
     return static_cast<int>(s.waiting.size()) + s.inFlight;
+}
+
+namespace {
+
+// Where the user information of an address lies: [begin, at) before the '@' of the authority.
+bool FindUserInfo(const std::string& url, size_t* begin, size_t* at) {
+    const size_t scheme = url.find("://");
+    if (scheme == std::string::npos) return false;
+    *begin = scheme + 3;
+    const size_t end = url.find_first_of("/?#", *begin);
+    const size_t a = url.rfind('@', end == std::string::npos ? std::string::npos : end);
+    if (a == std::string::npos || a < *begin || (end != std::string::npos && a > end)) return false;
+    *at = a;
+    return true;
+}
+
+}  // namespace
+
+std::string MaskURLCredentials(const std::string& url) {
+    size_t begin = 0, at = 0;
+    if (!FindUserInfo(url, &begin, &at)) return url;
+    const bool hasPassword = url.substr(begin, at - begin).find(':') != std::string::npos;
+    return url.substr(0, begin) + (hasPassword ? "****:****" : "****") + url.substr(at);
+}
+
+std::string MaskURLPassword(const std::string& url) {
+    size_t begin = 0, at = 0;
+    if (!FindUserInfo(url, &begin, &at)) return url;
+    const size_t colon = url.find(':', begin);
+    if (colon == std::string::npos || colon > at) return url;
+    return url.substr(0, colon + 1) + "****" + url.substr(at);
+}
+
+std::string RestoreURLPassword(const std::string& incoming, const std::string& stored) {
+    size_t begin = 0, at = 0, sb = 0, sa = 0;
+    if (!FindUserInfo(incoming, &begin, &at) || !FindUserInfo(stored, &sb, &sa)) return incoming;
+    const size_t colon = incoming.find(':', begin);
+    if (colon == std::string::npos || colon > at || incoming.substr(colon + 1, at - colon - 1) != "****")
+        return incoming;
+    const size_t storedColon = stored.find(':', sb);
+    if (storedColon == std::string::npos || storedColon > sa) return incoming;
+    return incoming.substr(0, colon + 1) + stored.substr(storedColon + 1, sa - storedColon - 1) + incoming.substr(at);
 }
 
 }  // namespace orv

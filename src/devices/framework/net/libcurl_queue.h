@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 namespace orv {
 
@@ -54,6 +55,16 @@ int LibCURLPendingCount();
 // libcurl's write function: appends to the request's response. Answers size * count, or 0 when
 // the response would pass the size limit (which ends the transfer with an error).
 size_t WriteMemoryCallback(void* data, size_t size, size_t count, void* request);
+
+// Addresses as logs and pages may show them. MaskURLCredentials replaces a user name and
+// password written before the host ("http://user:pass@host/...") by "****:****" (a user alone by
+// "****"); MaskURLPassword replaces only the password by "****". RestoreURLPassword gives
+// `incoming` the password of `stored` where `incoming` holds "****" in its place (a page that
+// showed the masked form and was sent back keeps the stored password). Other texts come back
+// unchanged.
+std::string MaskURLCredentials(const std::string& url);
+std::string MaskURLPassword(const std::string& url);
+std::string RestoreURLPassword(const std::string& incoming, const std::string& stored);
 
 // Largest response body kept (bytes).
 constexpr size_t kLibCURLMaxResponse = 16u * 1024u * 1024u;

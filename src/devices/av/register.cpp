@@ -1,0 +1,74 @@
+#include "devices/av/register.h"
+
+#include "core/seam.h"
+#include "devices/av/custom_serial.h"
+#include "devices/av/disc_player.h"
+#include "devices/av/router_repeater.h"
+#include "devices/av/script_device.h"
+#include "devices/av/sony_deck.h"
+#include "devices/av/video_switcher.h"
+#include "devices/framework/services.h"
+#include "engine/render.h"
+#include "engine/seams.h"
+#include "sequencer/seams.h"
+#include "shell/startup.h"
+
+namespace orv {
+
+namespace {
+
+void MakeGenSerialPanelKind() { MakeGenSerialControlWindow(); }
+void MakeSonyPanelKind() { MakeSonySerialControlWindow(); }
+void MakeExtronPanelKind() { MakeExtronControlWindow(); }
+void MakeLV4300PanelKind() { MakeLV4300ControlWindow(); }
+void MakeRouterPanelKind() { MakeRouterControlWindow(); }
+void MakeScriptPanelKind() { MakeApplescriptControlWindow(); }
+void MakeWebRemotePanelKind() { MakeWebRemoteControlWindow(); }
+void MakeRepeaterPanelKind() { MakeRepeaterControlWindow(); }
+int16_t ListClockDiscPlayers() { return GetNumLDVs(); }
+
+// The layers' deck play modes read the deck times latched for the frame.
+bool LayerClockSonyTime(int32_t deck, ORV_CLOCK_TIME* time, int32_t* rate) {
+    int16_t t[4] = {};
+    if (!GetSampledSonyTimeWithFrameRate(deck, t, rate)) return false;
+    if (time != nullptr) *time = ORV_CLOCK_TIME{t[0], t[1], t[2], t[3]};
+    return true;
+}
+void SampleDeckClocksEachFrame() { SampleSonyTimesNOW(); }
+int16_t ListClockDecks() { return GetNumSony(); }
+
+void FillAVSeams() {
+    SeamFiller fill(Subsystem::DevicesAv);
+    fill(AVDeviceServices().InitSerialInBuffers, &InitSerialInBuffers);
+    // The shell's script service: no scripting component here, so it logs and runs nothing.
+    fill(AVDeviceStartup().RunScriptFromText, &RunScriptFromText);
+    // Every packet the port layer writes is offered to the repeaters.
+    fill(AVDeviceServices().BrixRepeaterOutputEcho, &BrixRepeaterOutputEcho);
+    fill(InputSeam().NextSerialInputCue, &NextSerialInputCue);
+    // Clock sources 100 + n of the cue lists and the layers' play modes 30 to 33.
+    fill(ClockSeam().GetSonyTime, &GetSonyTime);
+    fill(ClockSeam().GetNumSony, &ListClockDecks);
+    // Clock sources 150 + n: the disc players' frame numbers, which a list may also locate.
+    fill(ClockSeam().GetLDP4300Time, &GetLDP4300Time);
+    fill(ClockSeam().GetNumLDVs, &ListClockDiscPlayers);
+    fill(ClockSeam().SetLDP4300CurrentTime, &SetLDP4300CurrentTime);
+    fill(EngineClocks().GetSampledSonyTimeWithFrameRate, &LayerClockSonyTime);
+    fill(EngineClocks().GetIsSonyPlaying, &GetIsSonyPlaying);
+    AddFrameStep(FramePhase::SampleDeckClocks, &SampleDeckClocksEachFrame, Subsystem::DevicesAv);
+}
+
+}  // namespace
+
+void RegisterAVDevices() {
+    RegisterPanelKind(kPanelGenSerial, &MakeGenSerialPanelKind, Subsystem::DevicesAv);
+    RegisterPanelKind(kPanelSonySerial, &MakeSonyPanelKind, Subsystem::DevicesAv);
+    RegisterPanelKind(kPanelExtron, &MakeExtronPanelKind, Subsystem::DevicesAv);
+    RegisterPanelKind(kPanelLV4300, &MakeLV4300PanelKind, Subsystem::DevicesAv);
+    RegisterPanelKind(kPanelRouter, &MakeRouterPanelKind, Subsystem::DevicesAv);
+    RegisterPanelKind(kPanelApplescript, &MakeScriptPanelKind, Subsystem::DevicesAv);
+    RegisterPanelKind(kPanelWebRemote, &MakeWebRemotePanelKind, Subsystem::DevicesAv);
+    RegisterPanelKind(kPanelRepeater, &MakeRepeaterPanelKind, Subsystem::DevicesAv);
+    FillAVSeams();
+}
+
+}  // namespace orv
