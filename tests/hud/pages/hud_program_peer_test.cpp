@@ -203,13 +203,12 @@ TEST_F(HudProgramPeer, WindowedOverlayThenAClickOnScreenSelectOpensStatsAndARest
             return ButtonBrightness(p, layersButton) > 350;
         })) << ButtonBrightness(picture, layersButton);
         const int titleX = kScreenW / 2 + 200, titleY = kScreenH / 2 + 7;
+        // The drag counts from the press's own point to the release's own point, however late a
+        // busy machine takes them: nothing here waits for the program between the steps.
         ASSERT_TRUE(XdoTool(x, {"mousemove", "--sync", std::to_string(titleX), std::to_string(titleY), "mousedown", "1",
-                                // The drag follows the mouse from where it is when the program takes the
-                                // press: give a busy machine time to take it before the mouse moves.
-                                "sleep", "1.5", "mousemove", "--sync", std::to_string(titleX - 40),
-                                std::to_string(titleY - 20), "sleep", "0.5", "mousemove", "--sync",
-                                std::to_string(titleX - 100), std::to_string(titleY - 60), "sleep", "0.8", "mouseup",
-                                "1"},
+                                "mousemove", "--sync", std::to_string(titleX - 40), std::to_string(titleY - 20),
+                                "mousemove", "--sync", std::to_string(titleX - 100), std::to_string(titleY - 60),
+                                "mouseup", "1"},
                             &out))
             << out;
         // Its close box, 14 pixels square 2 in from the title bar's left end, now follows the
