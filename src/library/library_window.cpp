@@ -146,7 +146,7 @@ void MakeOrvIIIFilelistWindow() {
     AddGeometryFXToGeometryFXList();
     AddPresetFXToPresetFXList();
     LibrarySelectorMessages(1, 0);
-    OpenLibraryWindow();
+    OpenLibraryWindow(true);
 }
 
 }  // namespace orv

@@ -645,14 +645,18 @@ WINDOWDEF* GetFilelistWindowDef() { return &FilelistWindowDef; }
 
 void LibraryWindowIdle(short) { IdleAfterScan(); }
 
-bool OpenLibraryWindow() {
+bool OpenLibraryWindow(bool atStartUp) {
     if (!WindowUp()) MakeGrids();
     FillFileGrid();
     gFileListShown = gFileListGeneration.load();
     FillOtherGrids();
     gListsMade = true;
     if (!platform::ToolboxStarted() || !platform::FindDialogTemplate(kLibraryDialog)) return false;
-    if (!WindowUp()) WDOpenWindow(&FilelistWindowDef);
+    if (!WindowUp()) {
+        if (atStartUp) FilelistWindowDef.flags &= ~kWDVisibleByDefault;
+        WDOpenWindow(&FilelistWindowDef);
+        FilelistWindowDef.flags |= kWDVisibleByDefault;
+    }
     if (!WindowUp()) return false;
     SelectLibraryWindowList(0);
     return true;

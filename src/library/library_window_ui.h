@@ -15,8 +15,10 @@
 namespace orv {
 
 // Copies the rows into the grids and opens the window; false when there is no toolkit or no
-// template (the lists are filled all the same).
-bool OpenLibraryWindow();
+// template (the lists are filled all the same). At start-up (`atStartUp`) the window shows only
+// where the settings keep it shown: with no stored place (a first start) it opens hidden, listed
+// in the Window menu, as there is no room for it beside the first windows on a 1920 x 1080 screen.
+bool OpenLibraryWindow(bool atStartUp = false);
 // The idle pass: the window's lists follow a scan's new file list once they have been made.
 void LibraryWindowIdle(short flags);
 WINDOWDEF* GetFilelistWindowDef();

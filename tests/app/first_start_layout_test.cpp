@@ -1,5 +1,7 @@
 // Where the main windows open at a first start (no stored positions): their templates' rectangles,
-// and output 1's window where the outputs place it. On a 1920 x 1080 screen none covers another.
+// and output 1's window where the outputs place it. On a 1920 x 1080 screen none covers another,
+// the panels that open as windows of their own at a first start (the layer panel, the sound and
+// video inputs) included.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -47,7 +49,8 @@ protected:
 TEST_F(FirstStartLayout, TheMainWindowsDoNotCoverEachOtherOnA1920By1080Screen) {
     const std::vector<Window> windows = {{"devices", TemplateFrame(131)},       {"Status", TemplateFrame(129)},
                                          {"Cue Lists", TemplateFrame(136)},     {"Cue List Status", TemplateFrame(138)},
-                                         {"Hot keys", TemplateFrame(847)},      {"Output 1", OutputOneFrame()}};
+                                         {"Hot keys", TemplateFrame(847)},      {"Orvane Layers", TemplateFrame(263)}, {"Sound Input", TemplateFrame(5138)},
+                                         {"Video Input", TemplateFrame(4864)},  {"Output 1", OutputOneFrame()}};
     EXPECT_EQ(windows.back().frame.Width(), 640) << "output 1's window keeps its size";
     for (size_t i = 0; i < windows.size(); ++i) {
         const Window& w = windows[i];

@@ -74,12 +74,19 @@ protected:
         UpdateDisplayedLayerPanel(GetOrvWindowDef(), nullptr, nullptr, kLayer, 0);
         ASSERT_EQ(GetOrvLayerPanel(kLayer)->currentDisplayMode, page);
     }
-    // A press on the row, a drag down its pop-up list to `item` and the release there.
+    // A press on the row, a drag down its pop-up list to `item` and the release there. The list
+    // opens at the row where it fits and is moved onto the screen where it does not, so it is
+    // first opened and let go beside it (no choice) to see where it lies, as an operator sees it.
     static void Choose(const ORV_GUI_ROW& row, int item) {
         const Point press = Panel()->ToGlobal(Point{static_cast<short>(row.top + row.height / 2), static_cast<short>(row.left + 5)});
-        constexpr int kItemHeight = 18;  // the list's items, one below the other from the row's top
-        const Point over = Panel()->ToGlobal(
-            Point{static_cast<short>(row.top + (item - 1) * kItemHeight + kItemHeight / 2), static_cast<short>(row.left + 20)});
+        const int32_t before = ControllerValue(row.parameter);
+        orvtest::ScriptPressDragRelease(press, Point{press.v, static_cast<short>(press.h - 40)}, 20);
+        Pump();
+        ASSERT_EQ(ControllerValue(row.parameter), before) << "let go beside the list: no choice";
+        const platform::TbRect list = platform::LastPopUpBounds();
+        constexpr int kItemHeight = 18;  // the list's items, one below the other from its top
+        const Point over{static_cast<short>(list.top + (item - 1) * kItemHeight + kItemHeight / 2), static_cast<short>(list.left + 20)};
+        ASSERT_LT(over.v, platform::MainScreenBounds().bottom) << "the item lies on the screen";
         orvtest::ScriptPressDragRelease(press, over, 20);
         Pump();
     }

@@ -62,6 +62,7 @@ protected:
 TEST_F(LayerPanelDrag, ACueDraggedOutOfTheAreaArrivesInTheCueList) {
     DialogPtr panel = GetOrvWindowDef()->dialog;
     DialogPtr cues = GetCueListsWindowDef()->dialog;
+    panel->MoveTo(40, 320);  // on the test's 1024 x 768 screen, with room beside it
     cues->MoveTo(panel->GlobalBounds().right + 20, 60);  // side by side
     const size_t before = Cues().size();
     // A spot of the area below the file page's controls (no row there), dragged onto the cue

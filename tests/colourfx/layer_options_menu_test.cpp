@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "colourfx/options.h"
+#include "engine/play_modes.h"
 #include "platform/toolbox/toolbox.h"
 #include "support/engine_test_support.h"
 
@@ -21,6 +22,8 @@ protected:
         ToolboxSettings s;
         s.backend = "offscreen";
         s.scriptedClock = true;
+        s.screenWidth = 1920;  // the screen the HUD's layer page is laid out for
+        s.screenHeight = 1080;
         InitToolbox(s);
     }
     void TearDown() override {
@@ -47,6 +50,39 @@ TEST_F(LayerOptionsPopUp, AChosenItemActsAndAHeadingDoesNothing) {
     EXPECT_FLOAT_EQ(GetLayerIntensitySmoothness(4), 0.3f);
     EXPECT_EQ(GetLayerMovementSmoothnessEnables(4), kSmoothKeystone);
     EXPECT_EQ(GetLayerIntensitySmoothness(3), 0.0f);
+}
+
+// Popped up from a layer row low on the screen, the whole menu moves up onto the screen: its
+// smoothing and play-speed items, the last ones, can be reached and chosen there.
+TEST_F(LayerOptionsPopUp, PoppedUpLowItMovesOntoTheScreenAndItsLastItemIsChosen) {
+    const TbRect screen = MainScreenBounds();
+    const TbPoint low = P(300, screen.bottom - 60);
+    TbEvent e;
+    // Opened and let go beside it (no choice), to see where it lies.
+    ScriptDrag(ScriptNowMs() + 10, {low, P(200, screen.bottom - 60)}, 30);
+    while (NextEvent(e, 1) && e.what != kEvMouseDown) {
+    }
+    EditHUDLayerOptionsMenu(4, low.h, low.v);
+    ASSERT_EQ(LastPopUpMenu().id, kLayerOptionsMenuID);
+    const TbRect shown = LastPopUpBounds();
+    const int items = static_cast<int>(LastPopUpMenu().items.size());
+    EXPECT_LE(shown.bottom, screen.bottom) << "the last item is on the screen";
+    EXPECT_EQ(shown.Height(), items * 18);
+    EXPECT_EQ(shown.left, low.h) << "moved up only";
+    EXPECT_EQ(GetLayerPlaySpeedOveride(4), 0) << "let go beside the menu: nothing chosen";
+
+    int last = 0;
+    while (GetPlayspeedOverideIndex(last + 1)) ++last;
+    ScriptDrag(ScriptNowMs() + 10, {low, P(310, shown.bottom - 9)}, 30);
+    while (NextEvent(e, 1) && e.what != kEvMouseDown) {
+    }
+    EditHUDLayerOptionsMenu(4, low.h, low.v);
+    EXPECT_EQ(GetLayerPlaySpeedOveride(4), GetPlayspeedOverideIndex(last)->code) << "the last play-speed row";
+    ScriptDrag(ScriptNowMs() + 10, {low, P(310, shown.top + 16 * 18 + 9)}, 30);
+    while (NextEvent(e, 1) && e.what != kEvMouseDown) {
+    }
+    EditHUDLayerOptionsMenu(4, low.h, low.v);
+    EXPECT_FLOAT_EQ(GetLayerMovementOverideSmoothness(4), 0.2f) << "the visual smoothness override's MEDIUM";
 }
 
 }  // namespace

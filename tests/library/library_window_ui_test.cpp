@@ -74,6 +74,9 @@ protected:
         EngineMediaServer().MakeOrvIIIFilelistWindow();  // as the layer device does at start-up
         wd = GetFilelistWindowDef();
         ASSERT_NE(wd->dialog, nullptr);
+        // No stored place (a first start): it opens hidden, and the Window menu shows it.
+        ASSERT_FALSE(WDIsWindowVisible(wd->dialog));
+        WDOpenWindow(wd);
         ASSERT_TRUE(WDIsWindowVisible(wd->dialog));
         WDDrawContents(wd->dialog);
     }

@@ -92,6 +92,7 @@ TEST_F(MovieExportDialog, ControlClickOpensItAndCancelKeepsTheChoicesButConverts
     EngineMediaServer().MakeOrvIIIFilelistWindow();
     WINDOWDEF* library = GetFilelistWindowDef();
     ASSERT_NE(library->dialog, nullptr);
+    WDOpenWindow(library);  // shown from the Window menu (a first start opens it hidden)
     WDDrawContents(library->dialog);
     gWhileOpen = [this] {
         if (stage == 0 && platform::ScriptDone()) {  // the control-click has been let go
@@ -178,6 +179,7 @@ TEST_F(MovieExportDialog, FileRowsShowTheMoviePreviewAfterAFullScan) {
     EngineMediaServer().MakeOrvIIIFilelistWindow();
     WINDOWDEF* library = GetFilelistWindowDef();
     ASSERT_NE(library->dialog, nullptr);
+    WDOpenWindow(library);  // shown from the Window menu (a first start opens it hidden)
     WDDrawContents(library->dialog);
     GRID_VIEW* files = GetLibraryGrid(1);
     // Row 3 (after the two layers) is library 3 file 7; its picture fills 2-52 by 3-29.

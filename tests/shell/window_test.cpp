@@ -346,3 +346,32 @@ TEST_F(WindowTest, BadDefinitionsAreHarmless) {
 }
 
 }  // namespace
+
+// With no stored place, a window opens at its template's place; one placed for a larger screen,
+// starting outside this one, moves onto the main screen whole (keeping its size) instead of
+// opening where it is never seen. One whose corner lies on the screen stays where it was placed.
+TEST_F(WindowTest, ATemplatePlaceOffTheScreenMovesOntoIt) {
+    platform::LoadUiResourceText(R"(
+dialog 1010 "Far" 1492 54 1912 164 document
+    user 0 0 420 110
+end
+dialog 1011 "Near" 900 600 1300 700 document
+    user 0 0 400 100
+end
+)", "placing");
+    const Rect screen = platform::MainScreenBounds();
+    ASSERT_LT(screen.right, 1492) << "the test's screen is smaller than the one the place is for";
+    WINDOWDEF far = Def(kWDFromTemplate | kWDPaneWindow | kWDVisibleByDefault);
+    far.dialogID = 1010;
+    far.paneCount = 0;
+    ASSERT_EQ(WDOpenWindow(&far), 1);
+    const Rect g = far.dialog->GlobalBounds();
+    EXPECT_EQ(g, platform::MakeRect(screen.right - 420, 54, screen.right, 164));
+    WINDOWDEF near = Def(kWDFromTemplate | kWDPaneWindow | kWDVisibleByDefault);
+    near.dialogID = 1011;
+    near.paneCount = 0;
+    ASSERT_EQ(WDOpenWindow(&near), 1);
+    EXPECT_EQ(near.dialog->GlobalBounds(), platform::MakeRect(900, 600, 1300, 700));
+    WDCloseWDWindow(&far);
+    WDCloseWDWindow(&near);
+}

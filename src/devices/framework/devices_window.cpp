@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "core/lists.h"
 #include "devices/framework/device_lists.h"
@@ -75,6 +77,53 @@ bool WindowUp() {
     return BrixCommandsWindowDef.dialog != nullptr && platform::WindowAlive(BrixCommandsWindowDef.dialog);
 }
 
+// How wide the panel draws: to the right edge of its template's rightmost item (the dialog may
+// be wider, with only its erase colour there), at most the dialog's width.
+int PanelContentWidth(const WINDOWDEF* panel, const platform::Port& port) {
+    const platform::DialogTemplate* t = platform::FindDialogTemplate(panel->dialogID);
+    if (t == nullptr || t->items.empty()) return port.Width();
+    int right = 0;
+    for (const platform::DialogItem& item : t->items) right = std::max(right, static_cast<int>(item.rect.right));
+    return right > 0 ? std::min(right, port.Width()) : port.Width();
+}
+
+// The panel's ground along each of its pixel rows, from the right half of the panel (inside its
+// right edge): a pixel row filled with one colour (all but 2 %) (the lines that part the panel from the
+// next row, a band across it) keeps that colour; elsewhere items (a preview, a field, a button)
+// cross the row, and it takes the colour seen most in the whole right half, the panel's ground.
+void GroundOfRows(const platform::Port& port, int w, int edge, int h, platform::Port& out) {
+    const unsigned char* data = port.Data();
+    const int stride = port.Stride();
+    using Counts = std::vector<std::pair<uint32_t, int>>;
+    auto add = [](Counts& counts, uint32_t c, int n) {
+        auto it = std::find_if(counts.begin(), counts.end(), [c](const auto& p) { return p.first == c; });
+        if (it == counts.end()) counts.emplace_back(c, n);
+        else it->second += n;
+    };
+    auto most = [](const Counts& counts) {
+        std::pair<uint32_t, int> best{0xFFFFFF, 0};
+        for (const auto& p : counts)
+            if (p.second > best.second) best = p;
+        return best;
+    };
+    const int from = w / 2, to = w - edge;
+    if (to <= from) return;
+    std::vector<std::pair<uint32_t, int>> rowMost(static_cast<size_t>(h));
+    Counts all, counts;
+    for (int y = 0; y < h; ++y) {
+        counts.clear();
+        const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * static_cast<size_t>(stride));
+        for (int x = from; x < to; ++x) add(counts, row[x] & 0xFFFFFF, 1);
+        for (const auto& p : counts) add(all, p.first, p.second);
+        rowMost[static_cast<size_t>(y)] = most(counts);
+    }
+    const uint32_t panelGround = most(all).first;
+    for (int y = 0; y < h; ++y) {
+        const auto& [c, n] = rowMost[static_cast<size_t>(y)];
+        out.FillRect(platform::MakeRect(0, y, 1, y + 1), n * 50 >= (to - from) * 49 ? c : panelGround);
+    }
+}
+
 // Draws the panel of `e` for its unit in the hosted dialog, runs its update callback when asked,
 // and copies the panel into `cell` of `dest`, clipped to `clip` (within the cell).
 void RenderRow(const BRIX_DEVICE* e, const Rect& cell, const Rect& clip, platform::Port& dest, bool update) {
@@ -113,7 +162,7 @@ void RenderRow(const BRIX_DEVICE* e, const Rect& cell, const Rect& clip, platfor
         }
         port.SetClipRect(port.Bounds());
     }
-    const int w = std::min(port.Width(), static_cast<int>(cell.Width()));
+    const int w = std::min(PanelContentWidth(panel, port), static_cast<int>(cell.Width()));
     const int h = std::min(port.Height(), static_cast<int>(cell.Height()));
     if (w <= 0 || h <= 0) return;
     const platform::Region saved = dest.Clip();
@@ -122,6 +171,19 @@ void RenderRow(const BRIX_DEVICE* e, const Rect& cell, const Rect& clip, platfor
     // row left there before the list scrolled.
     dest.FillRect(cell, kRowGround);
     dest.CopyFrom(port, platform::MakeRect(0, 0, w, h), platform::MakeRect(cell.left, cell.top, cell.left + w, cell.top + h));
+    // Panels are narrower than the list: each row is widened to the list's width, the panel's
+    // right edge (its frame, a few pixels) moved to the row's right end and the column inside it
+    // (the panel's ground and the lines that part it from the next row) carried across the gap.
+    // Every row is then as wide as the window; no wider panel sticks out beside narrow ones.
+    constexpr int kEdge = 4;
+    const short visibleRight = std::min(cell.right, clip.right);
+    if (w > 2 * kEdge && cell.left + w < visibleRight) {
+        const short edgeLeft = static_cast<short>(visibleRight - kEdge);
+        platform::Port ground(1, h);
+        GroundOfRows(port, w, kEdge, h, ground);
+        dest.CopyFrom(ground, platform::MakeRect(0, 0, 1, h), platform::MakeRect(cell.left + w - kEdge, cell.top, edgeLeft, cell.top + h));
+        dest.CopyFrom(port, platform::MakeRect(w - kEdge, 0, w, h), platform::MakeRect(edgeLeft, cell.top, visibleRight, cell.top + h));
+    }
     dest.SetClip(saved);
 }
 

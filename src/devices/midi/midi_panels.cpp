@@ -8,6 +8,7 @@
 
 #include "core/prefs.h"
 #include "devices/framework/cue.h"
+#include "devices/framework/devices_window.h"
 #include "sequencer/cue_searches.h"
 #include "shell/keyboard.h"
 #include "platform/toolbox/toolbox.h"
@@ -75,6 +76,24 @@ OpenKind* Find(const MidiPanelKind* kind) {
     for (auto& k : gKinds)
         if (k->kind == kind) return k.get();
     return nullptr;
+}
+
+// The devices window is open and the kind's instances are rows there.
+bool RowsHostedInDevicesWindow(const MidiPanelKind* kind) {
+    const WINDOWDEF* devices = GetDevicesWindowDef();
+    if (devices->dialog == nullptr || !platform::WindowAlive(devices->dialog)) return false;
+    for (const RowKind& row : gRowKinds)
+        if (row.kind == kind) return true;
+    return false;
+}
+
+// An instance window whose row the devices window shows leaves the screen and the Window menu;
+// an open request leaves it hidden.
+void HideForRow(WINDOWDEF& wd) {
+    if (wd.dialog == nullptr || !platform::WindowAlive(wd.dialog) || (wd.flags & kWDNoWindowMenu) != 0) return;
+    wd.dialog->Hide();
+    WindowMenuItem(2, &wd);
+    wd.flags |= kWDHidden | kWDNeverReshow | kWDNoWindowMenu;
 }
 
 bool Shown(const WINDOWDEF& wd) {
@@ -160,13 +179,7 @@ void PanelsIdle() {
         // screen and the Window menu, and an open request leaves them hidden.
         for (const RowKind& row : gRowKinds) {
             if (row.kind != k->kind || row.def.dialog == nullptr || !platform::WindowAlive(row.def.dialog)) continue;
-            for (short u = 0; u < k->count; ++u) {
-                WINDOWDEF& wd = k->defs[static_cast<size_t>(u)];
-                if (wd.dialog == nullptr || !platform::WindowAlive(wd.dialog) || (wd.flags & kWDNoWindowMenu) != 0) continue;
-                wd.dialog->Hide();
-                WindowMenuItem(2, &wd);
-                wd.flags |= kWDHidden | kWDNeverReshow | kWDNoWindowMenu;
-            }
+            for (short u = 0; u < k->count; ++u) HideForRow(k->defs[static_cast<size_t>(u)]);
         }
         if (k->kind->update == nullptr) continue;
         for (short u = 0; u < k->count; ++u)
@@ -262,6 +275,11 @@ short OpenMidiPanels(const MidiPanelKind* kind, short count) {
         // The kind's count grows only here, before the window exists, so a pane being drawn
         // while it opens finds its instance.
         if (k->count < u + 1) k->count = static_cast<short>(u + 1);
+        // With the devices window open the instance is a row there: its window opens hidden (a
+        // window left on the screen would cover others: the timecode readers lay over output 1's
+        // window at a first start, their rows out of the devices window's view) and the Window
+        // menu still brings it up.
+        if (RowsHostedInDevicesWindow(kind)) wd.flags &= ~kWDVisibleByDefault;
         WDOpenWindow(&wd);
         if (u > 0 && !placed)
             WDMoveWindow(&wd, static_cast<short>(tmpl->bounds.left + u * kStagger),

@@ -147,9 +147,11 @@ bool OutputOrigin(int16_t output, int* left, int* top) {
 }
 
 // Follows the mouse while the button is held: moves (or resizes) the window on this output.
+// `press` is where the button went down (global), when the click's event is known: the drag
+// counts from there, also when the mouse had moved on before the press was taken.
 void TrackWindow(int16_t output, MULTI_HUD_WINDOW* w, bool resize, int16_t minW, int16_t minH, int16_t maxW,
-                 int16_t maxH) {
-    const platform::TbPoint start = platform::MouseGlobal();
+                 int16_t maxH, const platform::TbPoint* press = nullptr) {
+    const platform::TbPoint start = press ? *press : platform::MouseGlobal();
     MULTI_HUD_OUTPUT_STATE& s = w->out[static_cast<size_t>(output)];
     const int16_t startX = s.x, startY = s.y, startW = w->width, startH = w->height;
     // The window follows the mouse while the button is held, and ends where the button was let go:
@@ -184,19 +186,23 @@ void TrackWindow(int16_t output, MULTI_HUD_WINDOW* w, bool resize, int16_t minW,
         }
     }
     if (open) {
-        follow(platform::MouseGlobal());
+        // The button went up while the window followed: the release's own point, not where the
+        // mouse went after it (the moves after a release are read in the same pass).
+        platform::TbEvent e;
+        if (platform::TakePendingEvent(1u << platform::kEvMouseUp, e)) follow(e.where);
+        else follow(platform::MouseGlobal());
         RequestClear(output);
     }
 }
 
-void DoMultiHUDDrag(int16_t output, MULTI_HUD_WINDOW* w, uint16_t modifiers) {
+void DoMultiHUDDrag(int16_t output, MULTI_HUD_WINDOW* w, uint16_t modifiers, const platform::TbPoint* press = nullptr) {
     if (modifiers & platform::kModControl) {
         std::lock_guard<std::recursive_mutex> lock(Hud().lock);
         w->height = Clamp16(w->height, 0, OutputHeight(output) - 20);
         RequestClear(output);
         return;
     }
-    TrackWindow(output, w, false, 0, 0, 0, 0);
+    TrackWindow(output, w, false, 0, 0, 0, 0, press);
 }
 
 // Size rules by id: the pixel mixes window kept on the output while pixel mapping is on (13);
@@ -256,7 +262,7 @@ bool ClickAt(int16_t output, float px, float py, EventRecord* event, uint16_t mo
         case kClickIDWindowDrag:
             if (a == hit->id) {
                 lock.unlock();
-                DoMultiHUDDrag(output, hit, modifiers);
+                DoMultiHUDDrag(output, hit, modifiers, event ? &event->where : nullptr);
             }
             RequestClear(output);
             break;

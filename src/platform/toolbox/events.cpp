@@ -1006,7 +1006,9 @@ long TrackMenuBar(TbPoint g) {
 }
 
 long TrackPopUpMenu(const Menu& m, TbPoint topLeft, short current) {
-    OpenLevel open{&m, PullDownRect(m, topLeft), current};
+    OpenLevel open{&m, KeepOnScreen(PullDownRect(m, topLeft)), current};
+    State().lastPopUp = m;
+    State().lastPopUpRect = open.rect;
     std::unique_ptr<Port> overlay;
     ShowMenu(overlay, open);
     short shown = open.item;

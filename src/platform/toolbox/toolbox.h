@@ -651,7 +651,8 @@ Port* MenuBarPort();  // the drawn menu bar (tests read its pixels)
 Port* MenuOverlayPort();  // the open menu while a menu is tracked, else null
 // Tracks the mouse through the menu bar from a click; answers menu id * 65536 + item (0 none).
 long TrackMenuBar(TbPoint global);
-// Pops up a menu with its top-left at a global point; answers menu id * 65536 + item (0 none).
+// Pops up a menu with its top-left at a global point, moved as little as needed to lie on the
+// main screen; answers menu id * 65536 + item (0 none).
 long TrackPopUpMenu(const Menu& m, TbPoint globalTopLeft, short currentItem);
 // One item of a pop-up list: its text, whether it can be chosen and whether it shows a check mark.
 struct PopUpListItem {
@@ -666,7 +667,8 @@ int TrackPopUpList(short id, const std::vector<PopUpListItem>& items, short left
 // point), kept on the main screen. Items with a submenu open that listed menu beside them while
 // pointed at; a choice there answers the submenu's id * 65536 + its item.
 long TrackPopUpMenuAt(const Menu& m, TbPoint global, short underPoint);
-// The menu as the last TrackPopUpMenuAt showed it and where (global), for screenshots and tests.
+// The menu as the last TrackPopUpMenu or TrackPopUpMenuAt showed it and where (global), for
+// screenshots and tests.
 const Menu& LastPopUpMenu();
 TbRect LastPopUpBounds();
 

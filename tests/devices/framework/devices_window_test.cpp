@@ -136,10 +136,11 @@ TEST_F(DevicesWindow, EveryInstanceHasARowDrawnForItsUnit) {
     const Rect rows = Rows();
     EXPECT_EQ(Pixel(rows.left + 10, rows.top + 10), UnitColour(0));
     EXPECT_EQ(Pixel(rows.left + 10, rows.top + kPanelHeight + 10), UnitColour(1));
-    // Unit 2 answers height 0: no space after unit 1's row, and beyond the panel's width the row
-    // stays blank.
+    // Unit 2 answers height 0: no space after unit 1's row. Beyond the panel's width each row
+    // carries its panel's ground to the list's right edge, so every row is as wide as the window.
     EXPECT_EQ(Pixel(rows.left + 10, rows.top + 2 * kPanelHeight + 10), 0xFFFFFFu);
-    EXPECT_EQ(Pixel(rows.left + 200, rows.top + 10), 0xFFFFFFu);
+    EXPECT_EQ(Pixel(rows.left + 200, rows.top + 10), UnitColour(0));
+    EXPECT_EQ(Pixel(rows.right - 2, rows.top + kPanelHeight + 10), UnitColour(1));
 
     // Drawing the rows leaves the kind's current instance as it was.
     EXPECT_EQ(gCurrent, 0);
@@ -176,8 +177,8 @@ TEST_F(DevicesWindow, EveryInstanceHasARowDrawnForItsUnit) {
     EXPECT_TRUE(Window()->Visible());
 }
 
-// A row is drawn whole: beside its panel the row shows the list's ground again, whatever was
-// there before (after a scroll, the pieces of a wider row that had been at that place).
+// A row is drawn whole: beside its panel the row shows its panel's ground carried across again,
+// whatever was there before (after a scroll, the pieces of a wider row that had been there).
 TEST_F(DevicesWindow, ARowLeavesNoPiecesOfWhatWasDrawnBeforeBesideItsPanel) {
     RegisterProbe();
     ASSERT_EQ(OpenBrixCommandsWindow(), 1);
@@ -187,8 +188,8 @@ TEST_F(DevicesWindow, ARowLeavesNoPiecesOfWhatWasDrawnBeforeBesideItsPanel) {
     Window()->GetPort().FillRect(rows, 0xC02020);  // what a wider row had left here
     UpdateDisplayedBrixCommands();
     EXPECT_EQ(Pixel(rows.left + 10, rows.top + 10), UnitColour(0));
-    EXPECT_EQ(Pixel(rows.left + 200, rows.top + 10), 0xFFFFFFu) << "beside the first row's panel";
-    EXPECT_EQ(Pixel(rows.right - 2, rows.top + kPanelHeight + 10), 0xFFFFFFu) << "beside the second row's panel";
+    EXPECT_EQ(Pixel(rows.left + 200, rows.top + 10), UnitColour(0)) << "beside the first row's panel";
+    EXPECT_EQ(Pixel(rows.right - 2, rows.top + kPanelHeight + 10), UnitColour(1)) << "beside the second row's panel";
 }
 
 // More rows than the window holds: paging down ends with the last row whole inside the list, its
@@ -217,7 +218,7 @@ TEST_F(DevicesWindow, PagingDownBringsTheLastRowWholeIntoView) {
     EXPECT_LE(r.bottom, rows.bottom) << "the last row ends inside the list";
     EXPECT_EQ(r.Height(), kPanelHeight);
     EXPECT_NE(Pixel(rows.left + 10, r.bottom - 3), 0xFFFFFFu) << "its panel is drawn";
-    EXPECT_EQ(Pixel(rows.left + 200, r.bottom - 3), 0xFFFFFFu) << "beside its panel";
+    EXPECT_NE(Pixel(rows.left + 200, r.bottom - 3), 0xFFFFFFu) << "its ground carried beside its panel";
 }
 
 // A press and release on a row is tracked by the panel's button in panel coordinates, for that

@@ -33,6 +33,7 @@
 #include "sequencer/track.h"
 #include "sequencer/tracklist.h"
 #include "shell/eventloop.h"
+#include "shell/menus.h"
 #include "shell/register.h"
 #include "shell/startup.h"
 #include "shell/window/GridList.h"
@@ -799,4 +800,26 @@ TEST_F(MidiPanels, TheMSCDeviceCellChoosesTheInstanceByItsDeviceID) {
     Pump();
     EXPECT_EQ(cue.DeviceID, 9);
     EXPECT_EQ(cue.Data1, 0x30);
+}
+
+// An instance that opens while the devices window is open (at start-up the devices come after
+// it) is a row there: its own window opens hidden, so it covers nothing, and the Window menu
+// still lists it and shows it.
+TEST_F(MidiPanels, AnInstanceOpenedWithTheDevicesWindowUpOpensHiddenAndTheWindowMenuShowsIt) {
+    RegisterShell();
+    CreatePaneMethods();
+    SetDeviceControlWindowName("Orvane Control");
+    ASSERT_EQ(OpenBrixCommandsWindow(), 1);
+    OpenMTCReaderPanels(3);
+    DialogPtr own = GetMidiPanelWindow(kMTCReaderPanelDialog, 2);
+    ASSERT_NE(own, nullptr);
+    EXPECT_FALSE(own->Visible());
+    short position = 0, at = 0;
+    for (const WINDOW_MENU_ENTRY& e : WindowMenuEntries()) {
+        ++position;
+        if (e.window != nullptr && e.window->dialog == own) at = position;
+    }
+    ASSERT_GT(at, 0) << "the Window menu lists it";
+    DoWindowMenu(at);
+    EXPECT_TRUE(own->Visible());
 }

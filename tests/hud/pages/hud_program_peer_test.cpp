@@ -203,15 +203,24 @@ TEST_F(HudProgramPeer, WindowedOverlayThenAClickOnScreenSelectOpensStatsAndARest
             return ButtonBrightness(p, layersButton) > 350;
         })) << ButtonBrightness(picture, layersButton);
         const int titleX = kScreenW / 2 + 200, titleY = kScreenH / 2 + 7;
+        // The title bar's colour where the drag takes hold of it: once the same point of the title
+        // bar shows where the drag left it, the program has taken the whole drag.
+        int title[3] = {0, 0, 0};
+        ASSERT_TRUE(PixelAtGl(picture, titleX, kScreenH - titleY, title));
+        // The drag counts from the press's own point to the release's own point, however late a
+        // busy machine takes them: nothing here waits for the program between the steps.
         ASSERT_TRUE(XdoTool(x, {"mousemove", "--sync", std::to_string(titleX), std::to_string(titleY), "mousedown", "1",
-                                // The drag follows the mouse from where it is when the program takes the
-                                // press: give a busy machine time to take it before the mouse moves.
-                                "sleep", "1.5", "mousemove", "--sync", std::to_string(titleX - 40),
-                                std::to_string(titleY - 20), "sleep", "0.5", "mousemove", "--sync",
-                                std::to_string(titleX - 100), std::to_string(titleY - 60), "sleep", "0.8", "mouseup",
-                                "1"},
+                                "mousemove", "--sync", std::to_string(titleX - 40), std::to_string(titleY - 20),
+                                "mousemove", "--sync", std::to_string(titleX - 100), std::to_string(titleY - 60),
+                                "mouseup", "1"},
                             &out))
             << out;
+        int moved[3] = {0, 0, 0};
+        EXPECT_TRUE(WaitForPicture(kScreenW, 60, [&](const orvtest::CapturedPicture& p) {
+            // (The title bar lies over whatever is under it, so its colour there is near, not equal.)
+            return PixelAtGl(p, titleX - 100, kScreenH - (titleY - 60), moved) && std::abs(moved[0] - title[0]) <= 16 &&
+                   std::abs(moved[1] - title[1]) <= 16 && std::abs(moved[2] - title[2]) <= 16;
+        })) << "title bar " << Rgb(title) << ", where the drag left it " << Rgb(moved);
         // Its close box, 14 pixels square 2 in from the title bar's left end, now follows the
         // window: a click there hides Layers again.
         const int closeX = kScreenW / 2 - 100 + 2 + 7, closeY = kScreenH / 2 - 60 + 2 + 7;

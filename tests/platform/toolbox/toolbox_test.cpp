@@ -373,6 +373,29 @@ TEST_F(ToolboxTest, MenuBarAndPopUpTracking) {
     EXPECT_EQ(TrackPopUpMenu(file, P(300, 300), 1), 0);
 }
 
+// A long pop-up asked for low on the screen (the layer options of a layer row near the bottom of
+// the HUD) moves up to lie on the main screen, so its last items can be reached and chosen.
+TEST_F(ToolboxTest, APopUpTooLowForTheScreenMovesUpOntoIt) {
+    Menu options{2400, "", true, {}};
+    for (int i = 1; i <= 30; ++i) options.items.push_back(MenuItemDef{"item " + std::to_string(i)});
+    const TbRect screen = MainScreenBounds();
+    const TbPoint low = P(300, static_cast<short>(screen.bottom - 100));
+    ScriptClick(ScriptNowMs() + 10, low);
+    TbEvent e;
+    while (NextEvent(e, 1) && e.what != kEvMouseDown) {
+    }
+    TrackPopUpMenu(options, low, 0);  // released where it was pressed: whatever item moved under it
+    const TbRect shown = LastPopUpBounds();
+    EXPECT_LE(shown.bottom, screen.bottom) << "the last item is on the screen";
+    EXPECT_EQ(shown.Height(), 30 * 18);
+    EXPECT_EQ(shown.left, low.h) << "only moved up";
+    // Released on the last item (its middle, now on the screen): that item is chosen.
+    ScriptDrag(ScriptNowMs() + 10, {low, P(310, static_cast<short>(shown.bottom - 9))}, 30);
+    while (NextEvent(e, 1) && e.what != kEvMouseDown) {
+    }
+    EXPECT_EQ(TrackPopUpMenu(options, low, 0), 2400L * 65536 + 30);
+}
+
 TEST_F(ToolboxTest, DragVisitsWindowsInOrder) {
     Window* a = NewToolboxWindow(MakeRect(0, 50, 100, 150), "a", WindowStyle::kPlain, true);
     Window* b = NewToolboxWindow(MakeRect(200, 50, 300, 150), "b", WindowStyle::kPlain, true);
