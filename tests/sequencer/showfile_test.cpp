@@ -129,12 +129,12 @@ protected:
         gQuitAnswer = 3;
         gQuitAsked = 0;
         gAlerts.clear();
-        // The user's answers to the dialogs: the file choosers and the alert have no window in
-        // the program yet. The quit question has one (the shell's modal dialog, which the
-        // sequencer's registration puts here); these tests observe the show's own decisions
-        // (asked or not, and what each answer does) with a stand-in that counts the questions,
-        // which the modal dialog cannot show. The dialog itself and its answers are tested with
-        // scripted clicks in tests/shell/startup_test.cpp.
+        // The user's answers to the dialogs. In the program the sequencer's registration puts
+        // the shell's modal dialogs here (the file choosers, the stop alert, the quit question);
+        // these tests observe the show's own decisions (asked or not, which file, what each
+        // answer does) with stand-ins that answer and count, which the modal dialogs cannot
+        // show. The quit dialog itself and its answers are tested with scripted clicks in
+        // tests/shell/startup_test.cpp.
         SeamFiller fill(Subsystem::Test);
         fill(DialogSeam().ChooseSaveFile, ChooseFile);
         fill(DialogSeam().ChooseOpenFile, ChooseFile);
