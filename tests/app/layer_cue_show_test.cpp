@@ -22,6 +22,7 @@
 #include "sequencer/track.h"
 #include "sequencer/tracklist.h"
 #include "support/test_support.h"
+#include "support/toolkit_fixture.h"
 
 namespace {
 
@@ -136,52 +137,74 @@ TEST_F(LayerCueShow, WhatTheListShowsOfEachKindOfCueComesBackFromTheShowFile) {
     }
 }
 
-// The device column's pop-up has no menu in the program yet: the stand-ins answer as a user
-// would (a layer chosen, or the pop-up left without a choice).
-short gChoice = 0;
-std::vector<std::string> gItems;
-short gMarked = 0;
-short PopUp(const std::vector<std::string>& items, short marked, void*) {
-    gItems = items;
-    gMarked = marked;
-    return gChoice;
-}
+// The cue lists' device column as the running program has it: the toolkit's pop-up menu over the
+// mouse (offscreen, scripted presses), the cue's layer under the pointer.
+class LayerCuePopUp : public orvtest::ToolkitTest {
+protected:
+    void SetUp() override {
+        ToolkitTest::SetUp();
+        WireProgram(WiringOptions{.startWindowToolkit = false});
+        InitDeviceList();
+        RegisterOrvDevice();
+    }
+    void TearDown() override {
+        InitDeviceList();
+        ResetAllSeams();
+        ToolkitTest::TearDown();
+    }
+    // A press at `at`, a move to the middle of the row `rows` rows below the item under the
+    // point (the marked one), and the release there.
+    static void PressAndReleaseRowsBelow(Point at, int rows) {
+        orvtest::ScriptPressDragRelease(at, Point{static_cast<short>(at.v + rows * 18 + 2), static_cast<short>(at.h + 10)});
+        while (!platform::MouseButtonIsDown()) {
+        }
+    }
+    const Point at{200, 300};
+};
 
-TEST_F(LayerCueShow, TheDeviceColumnChoosesTheCuesLayer) {
+TEST_F(LayerCuePopUp, TheDeviceColumnChoosesTheCuesLayer) {
     SetMaxOrvLayers(2, 6);
-    const SeamFiller fill(Subsystem::Test);
-    fill(DeviceMenus().CommandPopUp, &PopUp);
     struct Case {
-        short kind, choice;
+        short kind;
+        int rows;  // rows below the marked layer where the pop-up is released
         short answer, layerAfter;
     };
     const Case cases[] = {
-        {1, 4, 1, 3},   // the device column: "Orv III 4"
-        {7, 6, 1, 5},   // the same from the cue-list window's device part
-        {1, 0, 0, 2},   // left without a choice
-        {7, 7, 0, 2},   // not an item of the pop-up
-        {2, 4, 0, 2},   // the command column: the cue editor has no window yet
-        {8, 4, 0, 2},
-        {4, 4, 0, 2},   // completing a cue made from input: nothing to complete
-        {5, 4, 0, 2},   // no end time
-        {6, 4, 0, 2},   // recording is not refused
+        {1, 1, 1, 3},   // the device column: "Orv III 4"
+        {7, 3, 1, 5},   // the same from the cue-list window's device part
+        {1, 30, 0, 2},  // released far below: no choice
+        {7, 4, 0, 2},   // just below the last item: no choice
     };
     for (const Case& c : cases) {
         THE_SEQ_CUE cue{};
         cue.DeviceType = kMediaServerDevice;
         cue.DeviceID = 2;
         cue.Command = 1;
-        gChoice = c.choice;
-        gItems.clear();
+        PressAndReleaseRowsBelow(at, c.rows);
         EXPECT_EQ(GetEditType(c.kind, &cue, nullptr), c.answer) << "kind " << c.kind;
         EXPECT_EQ(cue.DeviceID, c.layerAfter) << "kind " << c.kind;
-        if (c.kind == 1 || c.kind == 7) {
-            EXPECT_EQ(gItems, (std::vector<std::string>{"Orv III 1", "Orv III 2", "Orv III 3", "Orv III 4", "Orv III 5",
-                                                        "Orv III 6"}));
-            EXPECT_EQ(gMarked, 3) << "the cue's layer is marked";
-        } else {
-            EXPECT_TRUE(gItems.empty()) << "kind " << c.kind;
-        }
+        EXPECT_TRUE(platform::ScriptDone()) << "kind " << c.kind << ": the pop-up took the presses";
+        const platform::Menu& shown = platform::LastPopUpMenu();
+        std::vector<std::string> texts;
+        for (const auto& item : shown.items) texts.push_back(item.text);
+        EXPECT_EQ(texts, (std::vector<std::string>{"Orv III 1", "Orv III 2", "Orv III 3", "Orv III 4", "Orv III 5",
+                                                   "Orv III 6"}));
+        ASSERT_EQ(shown.items.size(), 6u);
+        EXPECT_EQ(shown.items[2].mark, platform::kCheckMark) << "the cue's layer is marked";
+    }
+    SetMaxOrvLayers(2, 32);
+}
+
+// The other columns (headless: no cue editor window) leave the cue's layer alone.
+TEST_F(LayerCueShow, TheOtherColumnsLeaveTheCuesLayer) {
+    SetMaxOrvLayers(2, 6);
+    for (short kind : {2, 8, 4, 5, 6}) {  // command column twice, completing, no end time, recording
+        THE_SEQ_CUE cue{};
+        cue.DeviceType = kMediaServerDevice;
+        cue.DeviceID = 2;
+        cue.Command = 1;
+        EXPECT_EQ(GetEditType(kind, &cue, nullptr), 0) << "kind " << kind;
+        EXPECT_EQ(cue.DeviceID, 2) << "kind " << kind;
     }
     SetMaxOrvLayers(2, 32);
 }

@@ -2,14 +2,20 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "app/wiring.h"
+#include "core/folders.h"
+#include "core/prefs.h"
 #include "engine/engine.h"
 #include "library/media_library.h"
+#include "platform/toolbox/toolbox.h"
+#include "shell/message_window.h"
 #include "shell/startup.h"
 #include "support/test_movies.h"
 #include "support/test_support.h"
@@ -162,17 +168,17 @@ TEST_F(MediaLibrary, ReadersOnAnotherThreadSeeWholeIndexesDuringRescans) {
     EXPECT_EQ(badCounts.load(), 0);
 }
 
-// The progress window is not built yet: nothing in the program fills WaitMessage, so the tests
-// record what the scan tells it.
-std::vector<std::pair<short, std::string>> gProgress;
-void RecordProgress(short code, const char* text) { gProgress.emplace_back(code, text ? text : ""); }
-
+// The scans tell the program's message window what they are doing (offscreen windows).
 class LibraryAnalysis : public MediaLibrary {
 protected:
     void SetUp() override {
         MediaLibrary::SetUp();
-        gProgress.clear();
-        SeamFiller(Subsystem::Test)(ShellToolkit().WaitMessage, &RecordProgress);
+        if (const char* d = std::getenv("DISPLAY")) savedDisplay_ = d;
+        ::unsetenv("DISPLAY");
+        ResetPreferencesStore();
+        SetApplicationFolders(dir.str());
+        ASSERT_TRUE(WireProgram());
+        ResetMessageWindow();
         if (!orvtest::HaveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg is needed to make the test movie";
         orvtest::MovieSpec spec;
         spec.frames = 30;
@@ -184,9 +190,23 @@ protected:
         Touch(main / "001 Clips" / "001 notes.txt");  // indexed, but no movie
     }
     void TearDown() override {
-        ShellToolkit().WaitMessage.Reset();
+        SetLibraryScanHookForTests(nullptr);
+        ResetMessageWindow();
+        UnwireProgram();
+        ResetPreferencesStore();
+        SetApplicationFolders("");
+        if (!savedDisplay_.empty()) ::setenv("DISPLAY", savedDisplay_.c_str(), 1);
         MediaLibrary::TearDown();
     }
+    // The message window's text ("<closed>" when it is not open), and the one seen while a scan ran.
+    static std::string Shown() {
+        DialogPtr d = MessageWindowDialog();
+        if (d == nullptr) return "<closed>";
+        return platform::GetItemText(d, d->templateId == 255 ? 2 : 1);
+    }
+    static inline std::string shownDuringScan;
+    static void NoteWindowDuringScan() { shownDuringScan = Shown(); }
+    std::string savedDisplay_;
     static bool Analysed(int16_t library, int16_t file) { return GetLibraryMovieGWorldPictFromFile(library, file) != nullptr; }
 };
 
@@ -266,30 +286,40 @@ TEST_F(LibraryAnalysis, TheAnalysisDescribesTheMovieAndItsFirstFrame) {
 }
 
 TEST_F(LibraryAnalysis, TheProgressWindowFollowsTheDialogFlagAndTheMode) {
+    // During start-up the window (the splash) stays open after a scan, showing its last text: the
+    // thumbnails' line, shown after the lines a full scan gives each file (the file line is read below).
+    const std::string thumbnails = "Loading thumbnails \r \r";
     struct Case {
         int16_t mode;
         uint8_t showDialog;
-        std::vector<std::pair<short, std::string>> opening;  // the first messages of the scan
-        short last;
+        std::string during;  // what the window shows once the scan is under way
+        std::string after;   // and when it has ended
     };
     const Case cases[] = {
-        {0, 0, {{50, ""}}, 51},
-        {0, 1, {{0, "Finding Files..."}}, 6},
-        {1, 0, {{50, ""}, {3, "Press 'shift' for quickscan"}}, 51},
-        {1, 1, {{0, "Finding Files..."}, {3, "Press 'shift' for quickscan"}}, 6},
+        {0, 0, "<closed>", "<closed>"},
+        {0, 1, "Finding Files...", thumbnails},
+        {1, 0, "<closed>", "<closed>"},
+        {1, 1, "Press 'shift' for quickscan", thumbnails},
     };
+    SetLibraryScanHookForTests(&NoteWindowDuringScan);
     for (const Case& c : cases) {
-        gProgress.clear();
-        OrvaneIIIFindLibraryFiles(c.mode, c.showDialog);
         const std::string what = "mode " + std::to_string(c.mode) + " dialog " + std::to_string(c.showDialog);
-        ASSERT_GT(gProgress.size(), c.opening.size()) << what;
-        for (size_t i = 0; i < c.opening.size(); ++i) EXPECT_EQ(gProgress[i], c.opening[i]) << what;
-        EXPECT_EQ(gProgress.back().first, c.last) << what;
-        bool scanningLines = false;
-        for (const auto& [code, text] : gProgress)
-            if (text.rfind("Scanning [ Lib 1, File 0 ]  File 1\r 001 Clips\r 000 a.mov", 0) == 0) scanningLines = true;
-        EXPECT_EQ(scanningLines, c.mode == 1) << what << ": only a full scan reports each file";
+        ResetMessageWindow();
+        ShellToolkit().WaitMessage(1, nullptr);  // the splash is up
+        ASSERT_EQ(Shown(), "");
+        shownDuringScan.clear();
+        OrvaneIIIFindLibraryFiles(c.mode, c.showDialog);
+        EXPECT_EQ(shownDuringScan, c.during) << what;
+        EXPECT_EQ(Shown(), c.after) << what;
+        // A scan without the window hands the messages back when it ends.
+        ShellToolkit().WaitMessage(0, "next");
+        EXPECT_EQ(Shown(), "next") << what;
     }
+    // After start-up the window closes when the scan ends.
+    ShellToolkit().WaitMessage(8, nullptr);
+    OrvaneIIIFindLibraryFiles(1, 1);
+    EXPECT_EQ(shownDuringScan, "Press 'shift' for quickscan");
+    EXPECT_EQ(Shown(), "<closed>");
     EXPECT_EQ(GetCurrentFullScanInfoString(), "Scanning [ Lib 1, File 1 ]  File 2");
 }
 

@@ -160,8 +160,8 @@ TEST_F(Presets, SeveralProducersLoseNothing) {
     // Producer k asks for presets k*200 .. k*200+199 in turn, so each one's order can be checked.
     constexpr int kPerThread = 3000;
     gRunPresets.clear();
-    // The HUD's preset highlight is not built yet: nothing in the program fills the entry, so the
-    // test records which presets ran, in order.
+    // In the program this entry lights the HUD's preset highlight, which keeps only the latest
+    // preset; the test records every preset that ran, in order, to see that none is lost.
     SeamFiller(Subsystem::Test)(LibraryHud().HUDPresetSetCurrentActivePreset,
                                 [](int16_t preset) { gRunPresets.push_back(preset); });
     std::atomic<int> finished{0};

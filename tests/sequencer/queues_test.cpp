@@ -344,8 +344,9 @@ TEST_F(QueuesTest, TheTickAndTheMainThreadShareTheListsSafely) {
 namespace seqtest {
 namespace {
 
-// What the cue list's view was asked to do. The cue-list window is not part of the program
-// yet, so the test stands in for it through the view's entries.
+// What the cue list's view was asked to do. In the program these entries redraw, scroll and mark
+// the Cue Lists window; the test stands in for the window through them to count the redraws and
+// scroll steps the queue asks for, which the window's own drawing does not show as values.
 struct ViewCalls {
     int16_t rows = 4;
     int redraws = 0;

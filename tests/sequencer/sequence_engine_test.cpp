@@ -5,7 +5,8 @@
 namespace seqtest {
 namespace {
 
-// An external clock the tests move by hand: MIDI time code reader 1 (source 250).
+// An external clock the tests move by hand: 9-pin deck 1 (source 100), whose time the program
+// does not read yet, and movie 1 (source 200).
 ENCODED_SMPTE_FRAME gExternal{};
 int gExternalAsked = 0;
 void ExternalTime(int16_t, ENCODED_SMPTE_FRAME* out) {
@@ -19,16 +20,17 @@ protected:
         SequencerTest::SetUp();
         gExternal = {};
         gExternalAsked = 0;
-        // The MIDI devices and the media devices fill these clocks; neither is built yet, so
-        // the test stands in for both, each entry on its own.
+        // The deck and the media devices fill these clocks; neither is built yet, so the test
+        // stands in for both, each entry on its own. (The MIDI time code reader's clock is the
+        // program's own, so it is not used here.)
         SeamFiller fill(Subsystem::Test);
-        fill(ClockSeam().GetMTCTime, ExternalTime);
+        fill(ClockSeam().GetSonyTime, ExternalTime);
         fill(ClockSeam().GetThisMovieTime, ExternalTime);
     }
     // A playing list on the hand-moved clock.
     TRACK_DEF* ExternalList(uint16_t flags = 0) {
         TRACK_DEF* list = NewList("External");
-        list->ClockSource = kClockMTC;
+        list->ClockSource = kClockSony9Pin;
         list->Flags = flags;
         StartSequence(list);
         return list;

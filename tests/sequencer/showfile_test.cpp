@@ -4,10 +4,13 @@
 #include <sys/resource.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <thread>
 
+#include "app/wiring.h"
+#include "platform/toolbox/toolbox.h"
 #include "seq_dialogs.h"
 #include "seq_fixture.h"
 #include "core/folders.h"
@@ -15,6 +18,7 @@
 #include "devices/framework/settings.h"
 #include "sequencer/fileref.h"
 #include "sequencer/key_patches.h"
+#include "shell/message_window.h"
 #include "shell/startup.h"
 #include "support/settings_folder.h"
 #include "support/test_support.h"
@@ -56,9 +60,19 @@ void* ProbeData(short message, THE_SEQ_CUE*, char*) {
     return mystrdup("probe");
 }
 
-// A second registered list with one text per element, to show sections side by side.
+// A second registered list with one text per element, to show sections side by side. When
+// gNoteWindow is set, its lines note what the program's message window shows while they are
+// written and read.
 LINKEDLIST gNotes{0, 16, nullptr, nullptr, nullptr};
+bool gNoteWindow = false;
+std::vector<std::string> gWindowSeen;
+void NoteWindow() {
+    if (!gNoteWindow) return;
+    DialogPtr d = MessageWindowDialog();
+    gWindowSeen.push_back(d == nullptr ? "<closed>" : platform::GetItemText(d, d->templateId == 255 ? 2 : 1));
+}
 int16_t NotesMessages(int16_t message, char* text, void* element) {
+    if (message == 1 || message == 3) NoteWindow();
     switch (message) {
         case 1:
             std::snprintf(text, kListLineBufferSize, "%s", static_cast<char*>(element));
@@ -115,12 +129,12 @@ protected:
         gQuitAnswer = 3;
         gQuitAsked = 0;
         gAlerts.clear();
-        // The user's answers to the dialogs: the file choosers and the alert have no window in
-        // the program yet. The quit question has one (the shell's modal dialog, which the
-        // sequencer's registration puts here); these tests observe the show's own decisions
-        // (asked or not, and what each answer does) with a stand-in that counts the questions,
-        // which the modal dialog cannot show. The dialog itself and its answers are tested with
-        // scripted clicks in tests/shell/startup_test.cpp.
+        // The user's answers to the dialogs. In the program the sequencer's registration puts
+        // the shell's modal dialogs here (the file choosers, the stop alert, the quit question);
+        // these tests observe the show's own decisions (asked or not, which file, what each
+        // answer does) with stand-ins that answer and count, which the modal dialogs cannot
+        // show. The quit dialog itself and its answers are tested with scripted clicks in
+        // tests/shell/startup_test.cpp.
         SeamFiller fill(Subsystem::Test);
         fill(DialogSeam().ChooseSaveFile, ChooseFile);
         fill(DialogSeam().ChooseOpenFile, ChooseFile);
@@ -767,27 +781,48 @@ TEST_F(ShowFileTest, TheNewShowCommandEmptiesEveryListAfterConfirmation) {
 namespace seqtest {
 namespace {
 
-std::mutex gProgressLock;
-std::vector<std::pair<short, std::string>> gProgress;
+// The program's message window (offscreen windows) while a show is saved and loaded.
+class ShowFileProgress : public ShowFileTest {
+protected:
+    void SetUp() override {
+        ShowFileTest::SetUp();
+        if (const char* d = std::getenv("DISPLAY")) savedDisplay_ = d;
+        ::unsetenv("DISPLAY");
+        ResetPreferencesStore();
+        SetApplicationFolders(folder_.str());
+        ASSERT_TRUE(WireProgram());
+        ResetMessageWindow();
+        gWindowSeen.clear();
+        gNoteWindow = true;
+    }
+    void TearDown() override {
+        gNoteWindow = false;
+        ResetMessageWindow();
+        UnwireProgram();
+        ResetAllSeams();
+        ResetPreferencesStore();
+        SetApplicationFolders("");
+        if (!savedDisplay_.empty()) ::setenv("DISPLAY", savedDisplay_.c_str(), 1);
+        ShowFileTest::TearDown();
+    }
+    orvtest::TempDir folder_;
+    std::string savedDisplay_;
+};
 
-void RecordProgress(short code, const char* text) {
-    std::lock_guard<std::mutex> g(gProgressLock);
-    gProgress.emplace_back(code, text ? text : "");
-}
-
-TEST_F(ShowFileTest, SavingAndLoadingShowTheProgressWindowAndCloseIt) {
-    // The progress window belongs to the splash window, which the program does not have yet.
-    SeamFiller(Subsystem::Test)(ShellToolkit().WaitMessage, &RecordProgress);
+TEST_F(ShowFileProgress, SavingAndLoadingShowTheProgressWindowAndCloseIt) {
+    ShellToolkit().WaitMessage(8, nullptr);  // start-up has ended: the plain message window
     orvtest::TempDir dir;
     BuildShow();
     const std::string path = dir.str() + "/Progress.show";
     ASSERT_TRUE(Save(path));
+    ASSERT_FALSE(gWindowSeen.empty());
+    EXPECT_EQ(gWindowSeen.front(), "Saving...\r" + path) << "while the lines are written";
+    EXPECT_EQ(MessageWindowDialog(), nullptr) << "closed when the show is saved";
+    gWindowSeen.clear();
     ASSERT_TRUE(Load(path));
-    ShellToolkit().Reset();
-    std::lock_guard<std::mutex> g(gProgressLock);
-    const std::vector<std::pair<short, std::string>> expected{
-        {0, "Saving...\r" + path}, {6, ""}, {3, "Loading...\r  " + path}, {6, ""}};
-    EXPECT_EQ(gProgress, expected);
+    ASSERT_FALSE(gWindowSeen.empty());
+    EXPECT_EQ(gWindowSeen.front(), "Loading...\r  " + path) << "while the lines are read";
+    EXPECT_EQ(MessageWindowDialog(), nullptr) << "closed when the show is loaded";
 }
 
 }  // namespace

@@ -2,10 +2,9 @@
 // table and registry, seams at their defaults, and the tick stopped.
 //
 // Where a test needs the sequencer to answer (the play-bar tick, the record and absolute times),
-// it registers the real sequencer (StartTheSequencer), as the program does. Only for the parts
-// the program does not have yet (the MIDI devices' time code output, the capture monitor, the
-// port dialogs) a test fills the framework's seam entry with a stand-in in the name of
-// Subsystem::Test.
+// it registers the real sequencer (StartTheSequencer), as the program does; where it needs what
+// the program fills above the framework (the MIDI time code writer, the capture monitor, the port
+// pop-ups), it starts from the program's wiring (WireProgram).
 #pragma once
 
 #include <gtest/gtest.h>

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "app/wiring.h"
 #include "framework_fixture.h"
+#include "support/toolkit_fixture.h"
 
 using namespace orv;
 
@@ -74,23 +76,44 @@ TEST_F(PortMenus, ChoicesChangeTheBinding) {
     EXPECT_EQ(port.InputOutputType, kPortOff);
 }
 
-TEST_F(PortMenus, ChannelMenuAndSharedInputOutputBindings) {
+// The program's wiring on an offscreen toolkit: the port pop-ups are the toolkit's pop-up menus
+// over the mouse, chosen with scripted presses.
+class PortPopUps : public orvtest::ToolkitTest {
+protected:
+    void SetUp() override {
+        ToolkitTest::SetUp();
+        WireProgram(WiringOptions{.startWindowToolkit = false});
+    }
+    void TearDown() override {
+        ResetAllSeams();
+        ToolkitTest::TearDown();
+    }
+    // A press at `at`, a move to the middle of the row `rows` rows below the item under the
+    // point (the current one), and the release there.
+    static void PressAndReleaseRowsBelow(Point at, int rows) {
+        orvtest::ScriptPressDragRelease(at, Point{static_cast<short>(at.v + rows * 18 + 2), static_cast<short>(at.h + 10)});
+        while (!platform::MouseButtonIsDown()) {
+        }
+    }
+    const Point at{200, 300};
+};
+
+TEST_F(PortPopUps, ChannelMenuAndSharedInputOutputBindings) {
     const auto channels = BuildChannelMenu();
     ASSERT_EQ(channels.size(), 17u);
     EXPECT_EQ(channels[0], "Off");
     EXPECT_EQ(channels[10], "Channel 10 ");
     SERIALDEVICE in{}, out{};
-    static short choice = 0;
-    // The pop-up belongs to the application's menus, which the program does not have yet.
-    SeamFiller(Subsystem::Test)(DeviceMenus().PortPopUp, [](const std::vector<PORT_MENU_ITEM>&, short, void*) { return choice; });
-    choice = 11;
+    PressAndReleaseRowsBelow(at, 10);  // from "Off" down to "Channel 10 "
     ChooseSerialInputOutputpDevice(2, &in, &out, nullptr);
+    EXPECT_EQ(platform::LastPopUpMenu().items.size(), 17u);
     EXPECT_EQ(in.MidiChannel, 10);
     EXPECT_EQ(out.MidiChannel, 10);
-    choice = 40;  // out of range: ignored
+    PressAndReleaseRowsBelow(at, 30);  // released below the menu: nothing chosen
     ChooseSerialpDevice(2, &in, nullptr);
     EXPECT_EQ(in.MidiChannel, 10);
-    DeviceMenus().PortPopUp.Reset();
+    ApplyChannelMenuChoice(&in, 40);  // out of range: ignored
+    EXPECT_EQ(in.MidiChannel, 10);
     EXPECT_EQ(SerialChannelTextString(&in), "10");
     in.MidiChannel = 3;
     EXPECT_EQ(SerialChannelTextString(&in), " 3");

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "app/wiring.h"
+#include "devices/framework/capture.h"
 #include "devices/framework/midiports.h"
 #include "devices/framework/net/ipports.h"
 #include "devices/framework/port_menus.h"
@@ -30,9 +32,20 @@ namespace {
 // ttyUSB0, none open), and IP ports made live by the tests that need them.
 constexpr int32_t kUno = 4242;
 
-// The packets the capture monitor was offered, by length.
-std::vector<size_t> gCaptured;
-void CapturePacket(DATAPACKET* p, SERIALDEVICE*) { gCaptured.push_back(p->length); }
+// The bytes the program's capture monitor recorded as written since the last call, as
+// (byte, port kind, port index); the monitor is emptied.
+struct Written {
+    int byte, kind, index;
+    bool operator==(const Written&) const = default;
+};
+std::vector<Written> CapturedWrites() {
+    CaptureNullProcess();
+    std::vector<Written> out;
+    for (const THE_SEQ_CUE& cue : CapturedCues())
+        if (cue.Command == kCaptureByteOut) out.push_back({cue.Data1, cue.Data2, cue.Data3});
+    CaptureButtonPress(2);
+    return out;
+}
 
 std::vector<uint8_t> SentToUno() { return midi::loopback::TakeSent(kUno); }
 
@@ -49,9 +62,12 @@ class Ports : public orvtest::FrameworkTest {
 protected:
     void SetUp() override {
         FrameworkTest::SetUp();
-        gCaptured.clear();
-        // The capture monitor is not part of the program yet.
-        SeamFiller(Subsystem::Test)(CaptureServices().CaptureOutputPacket, &CapturePacket);
+        // The program's wiring, with its capture monitor recording the bytes written to ports.
+        WireProgram(WiringOptions{.startWindowToolkit = false});
+        ResetCaptureForTests();
+        StartCaptureMonitorForTests();
+        CaptureButtonPress(7);   // output on
+        CaptureButtonPress(11);  // bytes written
         midi::loopback::Reset();
         InitOSXCoreMidiWith(midi::MidiBackendKind::Loopback);
         midi::MidiDeviceInfo uno;
@@ -69,6 +85,7 @@ protected:
     void TearDown() override {
         ResetTCPIPPortsForTest();
         SetTCPIPTimingForTest(5000, 2000, 300);
+        ResetCaptureForTests();
         SetOSXPortCount(0);
         ShutDownOSXCoreMidi();
         midi::loopback::Reset();
@@ -89,12 +106,15 @@ TEST_F(Ports, LongOutputIsCutIntoPacketsInOrder) {
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i);
     SERIALDEVICE port = Binding(kPortMidi, 1);
     GeneralSerialDataOut(bytes.data(), 600, &port);
-    EXPECT_EQ(gCaptured, (std::vector<size_t>{249, 249, 102}));
+    // The monitor shows every byte once, in order, on the port it went to.
+    std::vector<Written> expected;
+    for (uint8_t b : bytes) expected.push_back({b, kPortMidi, 1});
+    EXPECT_EQ(CapturedWrites(), expected);
     EXPECT_EQ(SentToUno(), bytes);
     EXPECT_GT(IspDeviceActive(&port), 0);
     GeneralSerialDataOut(bytes.data(), 0, &port);
     GeneralSerialDataOut(bytes.data(), -5, &port);
-    EXPECT_EQ(gCaptured.size(), 3u);
+    EXPECT_TRUE(CapturedWrites().empty());
     EXPECT_TRUE(SentToUno().empty());
 }
 
@@ -157,7 +177,6 @@ TEST_F(Ports, PortKindsDecideWhatCountsAsWritten) {
         {kPortSerial, -2, false, 0, false}, {kPortMidi, -1, false, 0, false},
     };
     for (const auto& c : cases) {
-        gCaptured.clear();
         const uint32_t udpBefore = udpPort->txTotal.load();
         SERIALDEVICE port = Binding(c.kind, c.index);
         uint8_t b = 0x42;
@@ -171,7 +190,9 @@ TEST_F(Ports, PortKindsDecideWhatCountsAsWritten) {
         if (udpPort->txTotal.load() != udpBefore) ++sent;
         if (!SentToUno().empty()) ++sent;
         EXPECT_EQ(sent, c.sent) << c.kind << "/" << c.index;
-        EXPECT_EQ(gCaptured.size(), c.captured ? 1u : 0u) << c.kind << "/" << c.index;
+        std::vector<Written> captured;
+        if (c.captured) captured.push_back({0x42, c.kind, c.index});
+        EXPECT_EQ(CapturedWrites(), captured) << c.kind << "/" << c.index;
         EXPECT_EQ(IspDeviceActive(&port) > 0, c.written) << c.kind << "/" << c.index;
     }
 }

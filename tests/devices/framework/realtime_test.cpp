@@ -2,16 +2,33 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <vector>
 
+#include "app/wiring.h"
+#include "devices/framework/midiports.h"
+#include "devices/midi/mtc_writer.h"
 #include "framework_fixture.h"
+#include "platform/midi/midi.h"
+#include "shell/startup.h"
 
 using namespace orv;
 using platform::kNanosPerMilli;
 
 namespace {
 
-std::atomic<int> gMtc{0};
+namespace midi = orv::platform::midi;
+
+// The time-code ticks: the program's MIDI time code writer, following a playing list, sends one
+// quarter frame (0xF1 and a data byte) on each to a loopback MIDI endpoint.
+struct QuarterFrameCount {
+    int32_t endpoint = 0;
+    int sent = 0;
+    int load() {
+        for (uint8_t b : midi::loopback::TakeSent(endpoint))
+            if (b == 0xF1) ++sent;
+        return sent;
+    }
+} gMtc;
 
 // The play-bar ticks the sequencer has run: each one moves its absolute clock on by 3/120 s.
 struct PlayBarCount {
@@ -26,15 +43,41 @@ class RealTime : public orvtest::FrameworkTest {
 protected:
     void SetUp() override {
         FrameworkTest::SetUp();
-        gMtc = 0;
-        // The play-bar tick is the real sequencer's; the MIDI devices that send time code are
-        // not built yet: a counter stands in for them.
+        // The play-bar tick is the real sequencer's, the time code the program's MIDI time code
+        // writer's, both from the program's wiring.
         orvtest::StartTheSequencer();
-        SeamFiller(Subsystem::Test)(MidiDeviceServices().MTCOutputRealTime, [] { gMtc.fetch_add(1); });
+        WireProgram(WiringOptions{.startWindowToolkit = false});
+        midi::loopback::Reset();
+        InitOSXCoreMidiWith(midi::MidiBackendKind::Loopback);
+        midi::MidiDeviceInfo d;
+        d.name = "Loop";
+        d.entities.resize(1);
+        d.entities[0].destinations.push_back({0, "In", false});
+        gMtc = QuarterFrameCount{midi::loopback::AddDevice(d).entities[0].destinations[0].uniqueId};
+        InitDeviceList();
+        const PanelKindRow* row = PanelKinds().Find(kPanelMTCWriter);
+        ASSERT_NE(row, nullptr);
+        row->make();
+        ASSERT_EQ(SetNumberControlPanelDevices(kMTCWriterPanelKind, 1), 1);
+        ResetMTCWritersForTests(0);
+        InitMTCWriterDevice();
+        SERIALDEVICE* out = GetMTCWriterOutputPort(0);
+        ASSERT_NE(out, nullptr);
+        out->InputOutputType = kPortMidi;
+        out->uniqueID = gMtc.endpoint;
+        SERIALDEVICE input{};
+        CheckForCTBDeviceName(out, &input);
+        TRACK_DEF* list = CreateTrack(0, "Followed");
+        ASSERT_NE(list, nullptr);
+        SetMTCWriterList(0, list->Number);
+        SetTrackPlayingState(list, kTrackPlaying);
         SetRealTimeClock(&clock_);
     }
     void TearDown() override {
         StopRealTimeProcess();
+        ResetMTCWritersForTests(0);
+        ShutDownOSXCoreMidi();
+        midi::loopback::Reset();
         orvtest::StopTheSequencer();
         FrameworkTest::TearDown();
     }

@@ -1,7 +1,9 @@
 #include "devices/framework/net/ipports.h"
 
+#include "app/wiring.h"
 #include "core/folders.h"
 #include "core/prefs.h"
+#include "devices/framework/capture.h"
 #include "devices/framework/ports.h"
 #include "devices/framework/realtime.h"
 #include "devices/framework/device_table.h"
@@ -31,22 +33,13 @@ namespace net = orv::platform::net;
 
 namespace {
 
-// Every byte offered to the input distribution, as the capture monitor sees it.
+// Every byte offered to the input distribution, as the program's capture monitor recorded it.
 struct Seen {
     std::mutex m;
     std::string bytes;
     int wrongSource = 0;
     int16_t port = -1;
 };
-Seen* gSeen = nullptr;
-
-void CaptureIn(PARSEMIDIIN* r) {
-    if (!gSeen) return;
-    std::lock_guard lock(gSeen->m);
-    if (r->sourceKind != 1) ++gSeen->wrongSource;
-    gSeen->port = r->portIndex;
-    gSeen->bytes.push_back(static_cast<char>(r->byte));
-}
 
 bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -82,17 +75,31 @@ protected:
     void SetUp() override {
         ResetTCPIPPortsForTest();
         SetTCPIPTimingForTest(50, 50, 150);
-        gSeen = &seen;
-        SeamFiller(Subsystem::Test)(CaptureServices().CaptureSerialBytesIn, &CaptureIn);
+        // The program's wiring, with its capture monitor recording the bytes received.
+        WireProgram(WiringOptions{.startWindowToolkit = false});
+        ResetCaptureForTests();
+        StartCaptureMonitorForTests();
+        CaptureButtonPress(1);   // input on
+        CaptureButtonPress(10);  // bytes received
     }
     void TearDown() override {
         ResetTCPIPPortsForTest();
         SetTCPIPTimingForTest(5000, 2000, 300);
-        CaptureServices().Reset();
-        gSeen = nullptr;
+        ResetCaptureForTests();
+        ResetAllSeams();
     }
+    // The bytes received so far: what the monitor recorded since the last call is added to `seen`
+    // (and the monitor emptied).
     std::string Seen() {
+        CaptureNullProcess();
         std::lock_guard lock(seen.m);
+        for (const THE_SEQ_CUE& cue : CapturedCues()) {
+            if (cue.Command != kCaptureByteIn) continue;
+            if (cue.DeviceID != 1) ++seen.wrongSource;
+            seen.port = cue.Data3;
+            seen.bytes.push_back(static_cast<char>(cue.Data1));
+        }
+        CaptureButtonPress(2);
         return seen.bytes;
     }
     // Configures port `index` and makes it live.
