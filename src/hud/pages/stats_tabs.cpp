@@ -176,13 +176,6 @@ void HUDStatsLogging(ONEGLOUTPUT* o) {
     drawLogInRect(output, log, CGRect{0, 0, W - 18, std::floor(H - 66)});
     ResetGLClickBoxClip();
     ResetSubClipRect(output);
-    // The scroller lies at the area's right edge, outside the clip of the lines.
-    if (log && log->storageKind == kLogKindList && GetLogLineCount(log) > 0) {
-        int32_t position = log->scrollPosition.load();
-        const auto rows = static_cast<int32_t>(area.height / LogLineHeight());
-        DrawGLVerticalSlider(0, I16(W - 18), 16, 16, I16(area.height - 16), 0, static_cast<int32_t>(GetLogLineCount(log)),
-                             rows, &position, static_cast<uint32_t>(output), kClickLogScroller, static_cast<int32_t>(id), 0);
-    }
 }
 
 void HUDClickStatsHUDLog(MULTI_HUD_SCREENS*, int16_t output, EventRecord*, long clickId, long value1, long value2,
@@ -491,31 +484,36 @@ void HUDScreenPerformanceGraph(ONEGLOUTPUT* o) {
     const float H = s.local.height;
     const float x0 = 5;
     float y = H - 56;
+    // Four graphs of 100 px need 616 px; a lower window draws them lower, the values scaled.
+    const float pitch = std::clamp((H - 60) / 4.0f, 60.0f, 140.0f);
+    const float gh = pitch - 30;
     const uint32_t frame = GetOrvaneOutputFrameCount();
     for (int32_t g = 0; g < 4; ++g) {
         ONE_GRAPH& graph = theGraphs[static_cast<size_t>(g)];
-        y -= 10;
+        y -= 20;
         const float value = PerformanceGraphValue(&graph);
         graph.name = TimerTypeName(graph.whichTimer);
         char text[64];
         std::snprintf(text, sizeof text, "%d  %s", graph.whichTimer, graph.name ? graph.name : "");
-        DrawColouredGLTextPulldownUsingTextureClickBoxMouseTest(output, text, I16(x0), I16(y), 200, 30, 95, 95, 2062, g, 0);
+        DrawColouredGLTextPulldownUsingTextureClickBoxMouseTest(output, text, I16(x0), I16(y), 200, 16, 95, 95, 2062, g, 0);
         std::snprintf(text, sizeof text, "%d", graph.timerType);
-        DrawColouredGLTextPulldownUsingTextureClickBoxMouseTest(output, text, I16(x0 + 220), I16(y), 180, 30, 95, 95, 2063, g,
+        DrawColouredGLTextPulldownUsingTextureClickBoxMouseTest(output, text, I16(x0 + 220), I16(y), 180, 16, 95, 95, 2063, g,
                                                                 0);
-        y -= 10;
+        y -= 4;
         if (frame > graph.lastFrame) {
             graph.samples[static_cast<size_t>(graph.index)] = value;
             graph.index = static_cast<int16_t>((graph.index + 1) % 512);
             graph.lastFrame = frame;
         }
-        Panel(x0 - 2, y - 102, 516, 104);
+        Panel(x0 - 2, y - gh - 2, 516, gh + 4);
         for (int k = 0; k < 12; ++k)
-            DrawColouredGLRect(0x19004C99, x0 + static_cast<float>(k) * 512.0f / 11.0f, y - 100, 1, 100);
+            DrawColouredGLRect(0x19004C99, x0 + static_cast<float>(k) * 512.0f / 11.0f, y - gh, 1, gh);
         for (int k = 0; k < 12; ++k)
-            DrawColouredGLRect(0x004C1999, x0, y - 100 + static_cast<float>(k) * 100.0f / 11.0f, 512, 1);
-        DrawSamples(x0, y - 100, graph.samples.data(), 512, graph.index, 100, true, 0xB2000099);
-        y -= 120;
+            DrawColouredGLRect(0x004C1999, x0, y - gh + static_cast<float>(k) * gh / 11.0f, 512, 1);
+        std::array<float, 512> scaled;
+        for (size_t i = 0; i < scaled.size(); ++i) scaled[i] = std::min(graph.samples[i], 100.0f) * gh / 100.0f;
+        DrawSamples(x0, y - gh, scaled.data(), 512, graph.index, gh, true, 0xB2000099);
+        y -= gh + 6;
     }
 }
 
@@ -529,15 +527,15 @@ void HUDScreenDrawTests(ONEGLOUTPUT* o) {
     float y = H - 56 - 15;
     char text[160];
     const PREFS_ATTRIBUTE_KEY_VALUE& row = CurrentTestRow();
-    DrawColouredGLTextPulldownUsingTextureClickBoxMouseTest(output, row.keyText, I16(x0), I16(y), 300, 30, 95, 95, 2064, 0, 0);
+    DrawColouredGLTextPulldownUsingTextureClickBoxMouseTest(output, row.keyText, I16(x0), I16(y), 300, 20, 95, 95, 2064, 0, 0);
     y -= 25;
     std::snprintf(text, sizeof text, "%d", theTestFolder.load());
-    DrawColouredGLTextPulldownUsingTextureClickBoxMouseTest(output, text, I16(x0), I16(y), 220, 30, 95, 95, 2056, 0, 0);
-    DrawColouredGLTextUsingTexture(95, 0, 0xFFFFFFFF, 0, 0, "Test Folder", x0 + 225, y + 8, 100, 12);
+    DrawColouredGLTextPulldownUsingTextureClickBoxMouseTest(output, text, I16(x0), I16(y), 220, 20, 95, 95, 2056, 0, 0);
+    DrawColouredGLTextUsingTexture(95, 0, 0xFFFFFFFF, 0, 0, "Test Folder", x0 + 225, y + 4, 100, 12);
     y -= 25;
     std::snprintf(text, sizeof text, "%d", theTestLayerCount.load() + 1);
-    DrawColouredGLTextPulldownUsingTextureClickBoxMouseTest(output, text, I16(x0), I16(y), 220, 30, 95, 95, 2057, 0, 0);
-    DrawColouredGLTextUsingTexture(95, 0, 0xFFFFFFFF, 0, 0, "Number of Layers", x0 + 225, y + 8, 100, 12);
+    DrawColouredGLTextPulldownUsingTextureClickBoxMouseTest(output, text, I16(x0), I16(y), 220, 20, 95, 95, 2057, 0, 0);
+    DrawColouredGLTextUsingTexture(95, 0, 0xFFFFFFFF, 0, 0, "Number of Layers", x0 + 225, y + 4, 100, 12);
     y -= 30;
     if (IsPerformanceTestRunning())
         DrawColouredGLTextUsingTextureClickBox(95, kGLTextFill | kGLTextOutline, 0x191933FF, 0x19FF33FF, 0x33FF19CC,
@@ -584,12 +582,12 @@ void HUDScreenDMXDrawTests(ONEGLOUTPUT* o) {
     float y = H - 56 - 15;
     char text[32];
     std::snprintf(text, sizeof text, "%d", theTestUniverse.load());
-    DrawColouredGLTextPulldownUsingTextureClickBoxMouseTest(output, text, I16(x0), I16(y), 220, 30, 95, 95, 2060, 0, 0);
-    DrawColouredGLTextUsingTexture(95, 0, 0xFFFFFFFF, 0, 0, "Universe", x0 + 225, y + 8, 100, 12);
+    DrawColouredGLTextPulldownUsingTextureClickBoxMouseTest(output, text, I16(x0), I16(y), 220, 20, 95, 95, 2060, 0, 0);
+    DrawColouredGLTextUsingTexture(95, 0, 0xFFFFFFFF, 0, 0, "Universe", x0 + 225, y + 4, 100, 12);
     y -= 25;
     std::snprintf(text, sizeof text, "%d", theTestUniverseChannel.load() + 1);
-    DrawColouredGLTextPulldownUsingTextureClickBoxMouseTest(output, text, I16(x0), I16(y), 220, 30, 95, 95, 2061, 0, 0);
-    DrawColouredGLTextUsingTexture(95, 0, 0xFFFFFFFF, 0, 0, "Channel", x0 + 225, y + 8, 100, 12);
+    DrawColouredGLTextPulldownUsingTextureClickBoxMouseTest(output, text, I16(x0), I16(y), 220, 20, 95, 95, 2061, 0, 0);
+    DrawColouredGLTextUsingTexture(95, 0, 0xFFFFFFFF, 0, 0, "Channel", x0 + 225, y + 4, 100, 12);
     y -= 20;
     Panel(x0 - 2, y - 258, 516, 260);
     for (int i = 0; i < 12; ++i) DrawColouredGLRect(0x004C1999, x0, y - 256 + 23.0f * static_cast<float>(i), 512, 1);
