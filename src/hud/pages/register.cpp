@@ -17,7 +17,9 @@
 #include "hud/kit/colour_fx_pages.h"
 #include "hud/kit/hud_persistence.h"
 #include "hud/pages/performance_tests.h"
+#include "hud/pages/stats_reports.h"
 #include "hud/pages/stats_tabs.h"
+#include "shell/menus.h"
 #include "hud/pages/stats_window.h"
 #include "hud/pages/uptime.h"
 #include "remote/remote_seams.h"
@@ -53,6 +55,7 @@ void FillStatsSeams() {
          [](char* text, int32_t size) { GetUptimeString(text, static_cast<int16_t>(std::min<int32_t>(size, 32767)), false); });
     fill(MachineSettings().SetupHardwareMonitoring, [] { SetupHardwareMonitoring(); });
     fill(ControlStats().LogAndTimeArtnetInput, &LogAndTimeArtnetInput);
+    fill(MenuActions().PrintSystemProfile, &PrintSystemProfile);
     fill(HudStatsPrefs().SavePerformanceGraphs, &SavePerformanceGraphs);
     fill(HudStatsPrefs().LoadPerformanceGraphs, &LoadPerformanceGraphs);
     AddFrameStep(FramePhase::PerformanceTesting, &PerformanceTesting, Subsystem::HudPages);

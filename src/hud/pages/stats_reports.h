@@ -7,9 +7,12 @@
 // vector, at most 5 s and 1 MB.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "shell/window/GenDrawing.h"
 
 namespace orv {
 
@@ -30,5 +33,14 @@ void PrintSystemProfile();
 bool WriteSystemProfile(const std::string& path);
 // The path the last profile went to (empty before the first).
 std::string GetLastProfilePath();
+// Tests: a profile whose only text source is `textSource` (with that line height, columns and
+// tail), followed by `screens` capture pages of stand-in pictures and the timing graph page.
+bool WriteSystemProfileForTest(const std::string& path, const std::string& textSource, int32_t lineHeight,
+                               int32_t columns, long tail, int32_t screens);
+
+// The timing log's graph page and the test report's pages, drawn into the current port.
+void GraphLOG_PDF(int32_t page);
+// Draws backdrop `id` into the current port: 2000 the timing graph's axes; other ids nothing. 0.
+int32_t DrawPDFFromID(int32_t id, const CGRect* rect, float scale, float angle);
 
 }  // namespace orv
