@@ -201,8 +201,8 @@ void MeasureLayer(int16_t e, int32_t shown, int32_t dropped) {
     r.height = static_cast<int16_t>(movie->videoInfo.height);
     r.quality = 100;  // the decoders keep no spatial quality
     const uint32_t tag = movie->videoInfo.codecTag;
-    for (int i = 0; i < 4; ++i) {
-        const auto c = static_cast<char>((tag >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i) {  // the code's first character in the high byte
+        const auto c = static_cast<char>((tag >> (8 * (3 - i))) & 0xFF);
         r.codecType[i] = (c >= 0x20 && c < 0x7F) ? c : ' ';
     }
     char line[512];
@@ -352,6 +352,7 @@ void PerformanceTesting() {
 }
 
 int16_t IsPerformanceTestRunning() { return whichTest.load(); }
+bool PerformanceTestHoldsDMXInputs() { return dmxInputsOff.load(); }
 
 void SetPerformanceTest(int16_t test) {
     layerCount = std::max<int16_t>(1, std::min<int16_t>(layerCount.load(), std::max<int16_t>(1, GetNumOrv3Layers())));

@@ -56,6 +56,7 @@ void FillStatsSeams() {
     fill(MachineSettings().SetupHardwareMonitoring, [] { SetupHardwareMonitoring(); });
     fill(ControlStats().LogAndTimeArtnetInput, &LogAndTimeArtnetInput);
     fill(MenuActions().PrintSystemProfile, &PrintSystemProfile);
+    fill(ControlStats().PerformanceTestHoldsDMXInputs, &PerformanceTestHoldsDMXInputs);
     fill(HudStatsPrefs().SavePerformanceGraphs, &SavePerformanceGraphs);
     fill(HudStatsPrefs().LoadPerformanceGraphs, &LoadPerformanceGraphs);
     AddFrameStep(FramePhase::PerformanceTesting, &PerformanceTesting, Subsystem::HudPages);

@@ -1,7 +1,5 @@
 #include "hud/pages/stats_reports.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <atomic>
@@ -436,7 +434,8 @@ PROFILE_INPUT MakeProfileInput() {
     PROFILE_INPUT input;
     // A private folder per report under the application folder's Temp: a second report never
     // shows an earlier one's files.
-    input.folder = ApplicationFolder() + "/" + kTemporaryFolderName + "/profile-" + std::to_string(::getpid()) + "-" +
+    input.folder = ApplicationFolder() + "/" + kTemporaryFolderName + "/profile-" +
+                   std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "-" +
                    std::to_string(++gProfileRun);
     char documents[2048] = {};
     if (GetUserHomeDirectoryDocumentsPath(documents, sizeof documents)) input.documentsFolder = documents;
