@@ -25,7 +25,7 @@ std::string Tool(const std::vector<std::string>& argv) {
     return out;
 }
 
-class StatsReports : public ::testing::Test {
+class StatsReportsPeer : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!orvtest::HaveProgram("pdfinfo") || !orvtest::HaveProgram("pdftotext"))
@@ -47,7 +47,7 @@ protected:
 };
 
 // Three pages of 520 x 750 points whatever the records, each naming its sort order.
-TEST_F(StatsReports, TestReportHasThreePagesOfItsSize) {
+TEST_F(StatsReportsPeer, TestReportHasThreePagesOfItsSize) {
     TEST_REPORT_DATA data;
     data.layerCount = 1;
     data.testTypeName = "Layers Forwards - One File";
@@ -84,7 +84,7 @@ TEST_F(StatsReports, TestReportHasThreePagesOfItsSize) {
 
 // Pages by lines per page (670 / line height per column), the footers of each source's pages,
 // the tail of a long log, one page per screen and the timing graph last.
-TEST_F(StatsReports, ProfilePagesFootersTailsAndCaptures) {
+TEST_F(StatsReportsPeer, ProfilePagesFootersTailsAndCaptures) {
     struct Case {
         int lines;
         int lineHeight, columns;
