@@ -352,6 +352,7 @@ void PerformanceTesting() {
 }
 
 int16_t IsPerformanceTestRunning() { return whichTest.load(); }
+int16_t GetPerformanceTestLayerCount() { return layerCount.load(); }
 bool PerformanceTestHoldsDMXInputs() { return dmxInputsOff.load(); }
 
 void SetPerformanceTest(int16_t test) {

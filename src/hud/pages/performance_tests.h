@@ -33,6 +33,8 @@ struct ONE_FILE_STATS {
 // The per-frame step (render task).
 void PerformanceTesting();
 int16_t IsPerformanceTestRunning();
+// The layers the test (last) set up plays on.
+int16_t GetPerformanceTestLayerCount();
 // Whether the playback test has switched the DMX inputs off (from its start to its end or stop).
 bool PerformanceTestHoldsDMXInputs();
 void SetPerformanceTest(int16_t test);
