@@ -53,6 +53,9 @@ struct ControlStatsSeam : SeamTable {
     ControlStatsSeam() : SeamTable("ControlStats", Subsystem::Control) {}
     SeamFn<void(int32_t universe)> LogAndTimeArtnetInput{this, "LogAndTimeArtnetInput"};
     SeamFn<void(int32_t operation, int32_t timer)> glPerformance{this, "glPerformance"};
+    // Whether the playback test holds the DMX inputs off (their settings then save the state
+    // before the test).
+    SeamFn<bool()> PerformanceTestHoldsDMXInputs{this, "PerformanceTestHoldsDMXInputs"};
 };
 
 // Layer transport (the HUD's transport buttons): stop, play, loop, in/out frame, fast wind,

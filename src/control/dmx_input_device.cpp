@@ -108,6 +108,9 @@ void LoadDMXInputSettings() {
 
 void SaveDMXInputSettings() {
     int16_t n = numDMX.load();
+    // A playback test holds the inputs off while it runs: what is saved (at a quit, say) is how
+    // they were before it.
+    const bool heldByTest = ControlStats().PerformanceTestHoldsDMXInputs();
     for (int16_t i = 0; i < n; ++i) {
         const DMX_INPUT_SLOT& s = TheDMXInputs[static_cast<size_t>(i)];
         SaveIntegerWithKeyIndexPreferences(kPrefsSettings, "DMX/inputType", i, s.source.load());
@@ -116,7 +119,7 @@ void SaveDMXInputSettings() {
         SaveIntegerWithKeyIndexPreferences(kPrefsSettings, "DMX/DevTP", i, s.deviceType.load());
         SaveIntegerWithKeyIndexPreferences(kPrefsSettings, "DMX/DevID", i, s.unit.load());
         SaveIntegerWithKeyIndexPreferences(kPrefsSettings, "DMX/flags", i, static_cast<int32_t>(s.flags.load()));
-        SaveIntegerWithKeyIndexPreferences(kPrefsSettings, "DMX/IsON", i, s.on.load());
+        SaveIntegerWithKeyIndexPreferences(kPrefsSettings, "DMX/IsON", i, heldByTest ? s.savedOn.load() : s.on.load());
     }
 }
 

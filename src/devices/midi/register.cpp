@@ -1,5 +1,8 @@
 #include "devices/midi/register.h"
 
+#include <cstdio>
+#include <string>
+
 #include "control/control_seams.h"
 #include "core/seam.h"
 #include "devices/framework/services.h"
@@ -13,6 +16,9 @@
 #include "devices/midi/mtc_writer.h"
 #include "devices/midi/smpte_reader.h"
 #include "devices/midi/standard_midi.h"
+#include "engine/media_server_device.h"
+#include "engine/parameters.h"
+#include "hud/pages/stats_tabs.h"
 #include "engine/render.h"
 #include "engine/seams.h"
 #include "liveinput/sound_input.h"
@@ -102,6 +108,51 @@ void DMXSMPTEParam(int16_t reader, int16_t parameter, bool, int32_t value) {
     SetSMPTEParamFromDMXInput(reader, parameter, 0, value);
 }
 
+// The Stats page's rows of MIDI time code readers 0 and 1: the time, its rate, whether it is
+// valid and the layers locked to it (play mode 20) with their frames.
+void MTCReaderText(int32_t reader, char* text, int32_t size) {
+    if (!text || size <= 0) return;
+    ENCODED_SMPTE_FRAME t{};
+    short fps = 0;
+    if (!GetMTCTimeNoConvert(&t, static_cast<short>(reader), &fps)) {
+        std::snprintf(text, static_cast<size_t>(size), "%s", "Not active");
+        return;
+    }
+    const bool valid = GetIsMTCValid(static_cast<short>(reader));
+    char locked[512] = {};
+    size_t used = 0;
+    if (valid) {
+        for (int16_t layer = 0; layer < GetNumOrv3Layers(); ++layer) {
+            float mode = 0, frame = 0;
+            if (!GetOrvIIIParamForCueEdit(layer, 16, &mode, nullptr) || static_cast<int>(mode) != 20) continue;
+            GetOrvIIIParamForCueEdit(layer, 37, &frame, nullptr);
+            if (used + 16 >= sizeof locked) break;
+            used += static_cast<size_t>(std::snprintf(locked + used, sizeof locked - used, "%.3d-%.3d  ", layer + 1,
+                                                      static_cast<int>(frame) % 1000));
+        }
+    }
+    if (used == 0) std::snprintf(locked, sizeof locked, "%s", "*");
+    std::snprintf(text, static_cast<size_t>(size), "%.2d:%.2d:%.2d:%.2d %dfps %s Layer Lock( %s )", t.hours & 0x1F, t.mins,
+                  t.secs, t.frames, valid ? fps : 0, valid ? "OK" : "--", locked);
+}
+
+// SMPTE audio readers 0 and 1: the time, rate, validity and 44100 over the measured frame length.
+void SMPTEReaderText(int32_t reader, char* text, int32_t size) {
+    if (!text || size <= 0) return;
+    ENCODED_SMPTE_FRAME t{};
+    int fps = 0;
+    float mean = 0;
+    const bool valid = GetSMPTEAudioTimeExactFrames(static_cast<int16_t>(reader), &fps, &t, &mean);
+    std::snprintf(text, static_cast<size_t>(size), "%.2d:%.2d:%.2d:%.2d %dfps %s %2.5f", t.hours, t.mins, t.secs, t.frames,
+                  fps, valid ? "OK" : "--", mean != 0.0f ? 44100.0 / static_cast<double>(mean) : 0.0);
+}
+
+void FillStatsSeams() {
+    SeamFiller fill(Subsystem::DevicesMidi);
+    fill(StatsClocks().GetMTCReaderText, &MTCReaderText);
+    fill(StatsClocks().GetSMPTEReaderText, &SMPTEReaderText);
+}
+
 void FillControlSeams() {
     SeamFiller fill(Subsystem::DevicesMidi);
     fill(ControlTimecode().SetSMPTEParamFromDMXInput, &DMXSMPTEParam);
@@ -122,6 +173,7 @@ void RegisterMidiDevices() {
     RegisterPanelKind(kPanelSMPTEAudioIn, &MakeSMPTEPanelKind, Subsystem::DevicesMidi);
     FillMidiSeams();
     FillControlSeams();
+    FillStatsSeams();
 }
 
 }  // namespace orv

@@ -187,11 +187,26 @@ std::array<uint8_t, 100> MakeHudWindowBlock(uint8_t visible, int16_t x, int16_t 
     return b;
 }
 
+HudStatsPrefsSeam& HudStatsPrefs() {
+    static HudStatsPrefsSeam table;
+    return table;
+}
+namespace {
+// Made before main, so the seam map lists the table.
+[[maybe_unused]] const HudStatsPrefsSeam& gHudStatsPrefsAtStart = HudStatsPrefs();
+}  // namespace
+
 int16_t MultiHUDPersistentPrefs(int16_t message) {
     switch (message) {
-        case 1: LoadAll(); break;
+        case 1:
+            LoadAll();
+            HudStatsPrefs().LoadPerformanceGraphs();
+            break;
         case 2:
-        case 5: SaveAll(); break;
+        case 5:
+            SaveAll();
+            HudStatsPrefs().SavePerformanceGraphs();
+            break;
         default: break;
     }
     return 0;

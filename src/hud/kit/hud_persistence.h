@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 
+#include "core/seam.h"
+
 namespace orv {
 
 constexpr int32_t kHudPageSettingCount = 18;
@@ -20,6 +22,15 @@ struct HUD_OUTPUT_SETTINGS {
 HUD_OUTPUT_SETTINGS& GetHudOutputSettings(int16_t output);
 // The index of a page setting by its key, -1 for none.
 int32_t HudPageSettingIndex(const char* key);
+
+// The statistics window's graph and test choices, saved and loaded with the window settings (the
+// statistics pages fill them).
+struct HudStatsPrefsSeam : SeamTable {
+    HudStatsPrefsSeam() : SeamTable("HudStatsPrefs", Subsystem::HudKit) {}
+    SeamFn<void()> SavePerformanceGraphs{this, "SavePerformanceGraphs"};
+    SeamFn<void()> LoadPerformanceGraphs{this, "LoadPerformanceGraphs"};
+};
+HudStatsPrefsSeam& HudStatsPrefs();
 
 // 1 loads, 2 and 5 save; other messages do nothing. Answers 0.
 int16_t MultiHUDPersistentPrefs(int16_t message);

@@ -41,7 +41,7 @@ MULTI_HUD_WINDOW Row(int32_t id, const char* title, int32_t kind, int16_t w, int
 
 std::array<MULTI_HUD_WINDOW, kMultiHudRows> InitialRows() {
     std::array<MULTI_HUD_WINDOW, kMultiHudRows> t;
-    t[0] = Row(12, "Stats", 6, 350, 476, 0x84, 2);
+    t[0] = Row(12, "Stats", 6, 520, 476, 0x84, 2);  // six 80-wide tabs from x 20
     t[1] = Row(11, "Screen", 6, 320, 320, 0x84, 2);
     t[2] = Row(19, "DMX Artnet", 6, 600, 500, 0x94, 2);
     t[3] = Row(20, "Layers", 6, 688, 449, 0x2104, 2);

@@ -1,5 +1,7 @@
 #include "hud/pages/register.h"
 
+#include <algorithm>
+
 #include "control/control_seams.h"
 #include "core/seam.h"
 #include "engine/seams.h"
@@ -11,6 +13,16 @@
 #include "hud/pages/screen_select.h"
 #include "hud/pages/transport_page.h"
 #include "library/library_seams.h"
+#include "engine/render.h"
+#include "hud/kit/colour_fx_pages.h"
+#include "hud/kit/hud_persistence.h"
+#include "hud/pages/performance_tests.h"
+#include "hud/pages/stats_reports.h"
+#include "hud/pages/stats_tabs.h"
+#include "shell/menus.h"
+#include "hud/pages/stats_window.h"
+#include "hud/pages/uptime.h"
+#include "remote/remote_seams.h"
 
 namespace orv {
 
@@ -35,6 +47,21 @@ void FillControlSeams() {
     fill(ControlTransport().DoTransportButtons, &DoTransportButtons);
 }
 
+// The statistics pages' entries: the uptime of the status answers, the hardware monitor, the
+// Art-Net input timing, the graph settings and the performance tests' frame step.
+void FillStatsSeams() {
+    SeamFiller fill(Subsystem::HudPages);
+    fill(RemoteStatus().GetUptimeString,
+         [](char* text, int32_t size) { GetUptimeString(text, static_cast<int16_t>(std::min<int32_t>(size, 32767)), false); });
+    fill(MachineSettings().SetupHardwareMonitoring, [] { SetupHardwareMonitoring(); });
+    fill(ControlStats().LogAndTimeArtnetInput, &LogAndTimeArtnetInput);
+    fill(MenuActions().PrintSystemProfile, &PrintSystemProfile);
+    fill(ControlStats().PerformanceTestHoldsDMXInputs, &PerformanceTestHoldsDMXInputs);
+    fill(HudStatsPrefs().SavePerformanceGraphs, &SavePerformanceGraphs);
+    fill(HudStatsPrefs().LoadPerformanceGraphs, &LoadPerformanceGraphs);
+    AddFrameStep(FramePhase::PerformanceTesting, &PerformanceTesting, Subsystem::HudPages);
+}
+
 // The pages of the HUD's own windows.
 void AddHudWindowKinds() {
     MULTI_HUD_SCREENS screenSelect;
@@ -50,6 +77,15 @@ void AddHudWindowKinds() {
     HudWindowKinds().Add(kHudIDLayers, layers, Subsystem::HudPages);
     // The Libraries window: the FX choosers and the pages of other libraries it hosts.
     HudWindowKinds().Add(kHudIDLibraries, LibrariesWindowKind(), Subsystem::HudPages);
+    MULTI_HUD_SCREENS stats;
+    stats.draw = &HUDScreenPerformance2;
+    stats.click = &HUDClickPerformance2;
+    stats.size = &SizeStatsWindow;
+    HudWindowKinds().Add(kHudIDStats, stats, Subsystem::HudPages);
+    MULTI_HUD_SCREENS screen;
+    screen.draw = &HUDScreenOutputNameNumber2;
+    screen.click = &HUDClickScreenGamma2;
+    HudWindowKinds().Add(kHudIDScreen, screen, Subsystem::HudPages);
 }
 
 }  // namespace
@@ -58,6 +94,7 @@ void RegisterHudPages() {
     FillEngineSeams();
     FillLibrarySeams();
     FillControlSeams();
+    FillStatsSeams();
     AddHudWindowKinds();
 }
 

@@ -230,6 +230,14 @@ Port::Port(int width, int height) : width_(std::max(1, width)), height_(std::max
     ResetClip();
 }
 
+Port::Port(cairo_surface_t* surface, int width, int height)
+    : width_(std::max(1, width)), height_(std::max(1, height)) {
+    surface_ = cairo_surface_reference(surface);
+    cr_ = cairo_create(surface_);
+    cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
+    ResetClip();
+}
+
 Port::~Port() {
     if (vector_) cairo_destroy(vector_);
     cairo_destroy(cr_);
@@ -510,6 +518,7 @@ uint32_t Port::PixelAt(int h, int v) const {
     if (h < 0 || v < 0 || h >= width_ || v >= height_) return 0;
     cairo_surface_flush(surface_);
     const unsigned char* data = cairo_image_surface_get_data(surface_);
+    if (!data) return 0;  // not an image (a PDF page)
     int stride = cairo_image_surface_get_stride(surface_);
     return reinterpret_cast<const uint32_t*>(data + v * stride)[h] & 0xFFFFFF;
 }
@@ -591,6 +600,13 @@ void ResetClip(cairo_t* cr) { cairo_reset_clip(cr); }
 void Save(cairo_t* cr) { cairo_save(cr); }
 void Restore(cairo_t* cr) { cairo_restore(cr); }
 void Translate(cairo_t* cr, double x, double y) { cairo_translate(cr, x, y); }
+void Scale(cairo_t* cr, double sx, double sy) { cairo_scale(cr, sx, sy); }
+bool CurrentPoint(cairo_t* cr, double* x, double* y) {
+    if (!cairo_has_current_point(cr)) return false;
+    cairo_get_current_point(cr, x, y);
+    return true;
+}
+void NewPath(cairo_t* cr) { cairo_new_path(cr); }
 }  // namespace draw
 
 }  // namespace orv::platform

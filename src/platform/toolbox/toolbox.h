@@ -175,6 +175,9 @@ enum : short { kStyleBold = 1, kStyleItalic = 2, kStyleUnderline = 4, kStyleCond
 class Port {
 public:
     Port(int width, int height);
+    // A port drawing into another surface (a PDF page, say), which it keeps a reference to;
+    // nothing is painted first. Pixel read-back answers 0 on surfaces that are not images.
+    Port(cairo_surface_t* surface, int width, int height);
     ~Port();
     Port(const Port&) = delete;
     Port& operator=(const Port&) = delete;
@@ -347,6 +350,10 @@ void ResetClip(cairo_t* cr);
 void Save(cairo_t* cr);
 void Restore(cairo_t* cr);
 void Translate(cairo_t* cr, double x, double y);
+void Scale(cairo_t* cr, double sx, double sy);
+// The current point in user space; false when the path has none.
+bool CurrentPoint(cairo_t* cr, double* x, double* y);
+void NewPath(cairo_t* cr);
 }  // namespace draw
 
 // ---------------------------------------------------------------------------------------------

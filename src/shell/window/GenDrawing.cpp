@@ -66,21 +66,14 @@ TextFont FontForDrawing(short font) {
     return f;
 }
 
-void RoundedBox(cairo_t* cr, double x, double y, double w, double h, double radius) {
-    // Works for negative heights too (boxes given upward).
-    double x0 = std::min(x, x + w), y0 = std::min(y, y + h);
-    double aw = std::fabs(w), ah = std::fabs(h);
-    if (radius <= 0) {
-        draw::Rectangle(cr, x0, y0, aw, ah);
-        return;
-    }
-    double r = std::min(radius, std::min(aw, ah) / 2);
-    draw::NewSubPath(cr);
-    draw::Arc(cr, x0 + aw - r, y0 + r, r, -M_PI / 2, 0);
-    draw::Arc(cr, x0 + aw - r, y0 + ah - r, r, 0, M_PI / 2);
-    draw::Arc(cr, x0 + r, y0 + ah - r, r, M_PI / 2, M_PI);
-    draw::Arc(cr, x0 + r, y0 + r, r, M_PI, 3 * M_PI / 2);
-    draw::ClosePath(cr);
+// A box given with its width or height negative (boxes given upward) as a positive one.
+CGRect Positive(double x, double y, double w, double h) {
+    CGRect r;
+    r.x = static_cast<float>(std::min(x, x + w));
+    r.y = static_cast<float>(std::min(y, y + h));
+    r.width = static_cast<float>(std::fabs(w));
+    r.height = static_cast<float>(std::fabs(h));
+    return r;
 }
 
 std::array<const platform::PictureResource*, 200> LoadedIcons{};
@@ -93,6 +86,42 @@ InterfaceKitButtonsSeam gInterfaceKitButtons;
 }  // namespace
 
 InterfaceKitButtonsSeam& InterfaceKitButtons() { return gInterfaceKitButtons; }
+
+void addRoundedRectToPath(cairo_t* context, CGRect rect, float ovalWidth, float ovalHeight) {
+    if (!context) return;
+    if (ovalWidth == 0 || ovalHeight == 0) {
+        draw::Rectangle(context, rect.x, rect.y, rect.width, rect.height);
+        return;
+    }
+    // In units of one oval width across and one oval height up, corners are arcs of radius 1: the
+    // corners are quarter ellipses whose radii are the oval's width and height themselves. The
+    // path starts in the middle of the right edge and runs anticlockwise (in a y-up space).
+    draw::Save(context);
+    draw::Translate(context, rect.x, rect.y);
+    draw::Scale(context, ovalWidth, ovalHeight);
+    const double fw = rect.width / ovalWidth, fh = rect.height / ovalHeight;
+    draw::MoveTo(context, fw, fh / 2);
+    draw::Arc(context, fw - 1, fh - 1, 1, 0, M_PI / 2);
+    draw::Arc(context, 1, fh - 1, 1, M_PI / 2, M_PI);
+    draw::Arc(context, 1, 1, 1, M_PI, 3 * M_PI / 2);
+    draw::Arc(context, fw - 1, 1, 1, 3 * M_PI / 2, 2 * M_PI);
+    draw::ClosePath(context);
+    draw::Restore(context);  // the path stays, built in the scaled space
+}
+
+void fillRoundedRect(cairo_t* context, CGRect rect, float ovalWidth, float ovalHeight) {
+    if (!context) return;
+    draw::NewPath(context);
+    addRoundedRectToPath(context, rect, ovalWidth, ovalHeight);
+    draw::Fill(context);
+}
+
+void strokeRoundedRect(cairo_t* context, CGRect rect, float ovalWidth, float ovalHeight) {
+    if (!context) return;
+    draw::NewPath(context);
+    addRoundedRectToPath(context, rect, ovalWidth, ovalHeight);
+    draw::Stroke(context);
+}
 
 uint32_t ColourCodeToRGB(uint32_t code) {
     // An index past the palette (some texts of the cue-list windows ask for 97) draws in colour 0,
@@ -287,15 +316,14 @@ void DrawGenCGTextBox(uint32_t flags, const char* text, short font, Rect* r, uin
     if (flags & 0x1) {
         GEN_DRAWING_DEBUG(flags, "fill %f %f %f %f\n", x, y, w, h);
         SetRGB(cr, ColourCodeToRGB(fillColour), TextBoxFillOpacity(flags));
-        RoundedBox(cr, x, y, w, h, radius);
-        draw::Fill(cr);
+        fillRoundedRect(cr, Positive(x, y, w, h), static_cast<float>(radius), static_cast<float>(radius));
     }
     draw::SetLineWidth(cr, 1);
     if (flags & 0x2) {
         GEN_DRAWING_DEBUG(flags, "stroke %f %f %f %f\n", x, y, w, h);
         SetRGB(cr, ColourCodeToRGB(lineColour));
-        RoundedBox(cr, x + 0.5, y + 0.5, w - 1, h - 1, radius);
-        draw::Stroke(cr);
+        strokeRoundedRect(cr, Positive(x + 0.5, y + 0.5, w - 1, h - 1), static_cast<float>(radius),
+                          static_cast<float>(radius));
     }
     if (flags & 0x10) {
         GEN_DRAWING_DEBUG(flags, "hilite top %f %f %f %f\n", x, y, w, h);
@@ -341,14 +369,13 @@ void DrawRealGenCGTextBox(uint32_t flags, const char* text, short font, CGRect* 
     const double radius = (flags & 0x4) ? 3 : 0;
     if (flags & 0x1) {
         SetRGB(cr, ColourCodeToRGB(fillColour), (flags & 0x8) ? 0.5 : 1.0);
-        RoundedBox(cr, left, top, aw, ah, radius);
-        draw::Fill(cr);
+        fillRoundedRect(cr, Positive(left, top, aw, ah), static_cast<float>(radius), static_cast<float>(radius));
     }
     draw::SetLineWidth(cr, 1);
     if (flags & 0x2) {
         SetRGB(cr, ColourCodeToRGB(lineColour));
-        RoundedBox(cr, left + 0.5, top + 0.5, aw - 1, ah - 1, radius);
-        draw::Stroke(cr);
+        strokeRoundedRect(cr, Positive(left + 0.5, top + 0.5, aw - 1, ah - 1), static_cast<float>(radius),
+                          static_cast<float>(radius));
     }
     if (flags & 0x10) {
         SetRGB(cr, ColourCodeToRGB(lineColour));

@@ -41,6 +41,14 @@ void DrawGenCGTextBox(uint32_t flags, const char* text, short font, Rect* r, uin
 void DrawRealGenCGTextBox(uint32_t flags, const char* text, short font, CGRect* box, uint32_t textColour,
                           uint32_t fillColour, uint32_t lineColour);
 void DrawRealGenCGLine(void* unused, CGRect* box, uint32_t colour);
+
+// Rectangles with elliptical corners in a vector drawing context (the text boxes' soft corners,
+// on screen and in PDF pages). The corners are quarter ellipses of the oval's width and height;
+// an oval width or height of 0 gives square corners. The path starts in the middle of the right
+// edge and runs anticlockwise in a y-up space. Fill and stroke begin a new path.
+void addRoundedRectToPath(cairo_t* context, CGRect rect, float ovalWidth, float ovalHeight);
+void fillRoundedRect(cairo_t* context, CGRect rect, float ovalWidth, float ovalHeight);
+void strokeRoundedRect(cairo_t* context, CGRect rect, float ovalWidth, float ovalHeight);
 void DrawGenHiliteBox(short mode, short boxFlags, uint32_t fillColour, uint32_t frameColour, short topLeftFlags,
                       uint32_t topLeftColour, short bottomRightFlags, uint32_t bottomRightColour, Rect* r);
 void DrawOpacityAppTestButton(uint32_t flags, long id, uint32_t, short, Rect* r, uint32_t, uint32_t, uint32_t);

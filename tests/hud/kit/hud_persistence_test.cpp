@@ -138,14 +138,14 @@ TEST_F(HudPersistence, StoredValuesPastSixteenBitsOrBelowOneSize) {
     struct Case {
         const char* key;
         int32_t stored;
-        int16_t x, y, width, height;  // Stats (350 x 476 in the table) after the load
+        int16_t x, y, width, height;  // Stats (520 x 476 in the table) after the load
         const char* logged;
     };
     const Case cases[] = {
         {"HUDbyID/xpos", 100000, 32767, 0, 350, 476, "xpos/0/12 of 100000 clamped to 32767"},
         {"HUDbyID/ypos", -70000, 0, -32768, 350, 476, "ypos/0/12 of -70000 clamped to -32768"},
         {"HUDbyID/width", 70000, 0, 0, 32767, 476, "width/0/12 of 70000 clamped to 32767"},
-        {"HUDbyID/width", -5, 0, 0, 350, 476, "width/0/12 of -5 not loaded"},
+        {"HUDbyID/width", -5, 0, 0, 520, 476, "width/0/12 of -5 not loaded"},
         {"HUDbyID/height", 0, 0, 0, 350, 476, "height/0/12 of 0 not loaded"},
     };
     for (const Case& c : cases) {
