@@ -1,0 +1,112 @@
+#include "remote/credits_text.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/logs.h"
+#include "core/prefs.h"
+#include "core/textcodec.h"
+#include "layers/user_texts.h"
+#include "remote/http_server.h"
+
+namespace orv {
+namespace {
+
+// A field "textMU<nnn>=" counts only at the start of the body or of a line, so a text that
+// contains such a name is kept whole. Answers the text number (1..256) or 0.
+int32_t FieldAt(std::string_view body, size_t at) {
+    static constexpr std::string_view kName = "textmu";
+    if (body.size() - at < kName.size() + 4) return 0;
+    for (size_t i = 0; i < kName.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(body[at + i])) != kName[i]) return 0;
+    int32_t n = 0;
+    for (size_t i = kName.size(); i < kName.size() + 3; ++i) {
+        const char c = body[at + i];
+        if (c < '0' || c > '9') return 0;
+        n = n * 10 + (c - '0');
+    }
+    if (body[at + kName.size() + 3] != '=') return 0;
+    return n >= 1 && n <= kUserTextCount ? n : 0;
+}
+
+// The posted value as stored: the line break that separates it from the next field (or ends the
+// body) dropped, URL-decoded, line breaks as "\n", cut at the text limit.
+std::string StoredValue(std::string_view value) {
+    if (value.size() >= 2 && value.substr(value.size() - 2) == "\r\n") value.remove_suffix(2);
+    else if (!value.empty() && value.back() == '\n') value.remove_suffix(1);
+    const std::string decoded = URLUtils_DecodeString(value);
+    std::string text;
+    text.reserve(decoded.size());
+    for (size_t i = 0; i < decoded.size(); ++i)
+        if (!(decoded[i] == '\r' && i + 1 < decoded.size() && decoded[i + 1] == '\n')) text += decoded[i];
+    if (text.size() > kUserTextMaxLength) {
+        text.resize(Utf8PrefixLength(text, kUserTextMaxLength));
+        ORVWS_LOG("user texts: a posted text was cut at %zu bytes\n", kUserTextMaxLength);
+    }
+    return text;
+}
+
+}  // namespace
+
+int32_t ProcessCreditsTextPostInputMulti(const char*, std::FILE*, int32_t length, const char* body) {
+    if (body == nullptr || length <= 0) return 0;
+    const std::string_view all(body, static_cast<size_t>(length));
+    struct Field {
+        int32_t number;
+        size_t start, valueStart;
+    };
+    std::vector<Field> fields;
+    for (size_t at = 0; at < all.size();) {
+        if (const int32_t n = FieldAt(all, at)) fields.push_back({n, at, at + 10});
+        const size_t lf = all.find('\n', at);
+        if (lf == std::string_view::npos) break;
+        at = lf + 1;
+    }
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const size_t end = i + 1 < fields.size() ? fields[i + 1].start : all.size();
+        const std::string text = StoredValue(all.substr(fields[i].valueStart, end - fields[i].valueStart));
+        SetVisFXTextCreditBoth(fields[i].number - 1, text.c_str());
+    }
+    LoadPreferencesFile(kPrefsVisFXText);  // once only: a loaded file keeps its live values
+    CreditsTextDeviceMessages(5);
+    SavePreferencesFile(kPrefsVisFXText, false);
+    ORVWS_LOG("user texts: %zu text(s) posted\n", fields.size());
+    return 0;
+}
+
+int32_t ProcessCreditsTextPostInput(const char* form, std::FILE*, int32_t length, const char* body) {
+    if (form == nullptr || body == nullptr || length < 5) return 0;
+    const char* slash = std::strchr(form, '/');
+    if (slash == nullptr) return 0;
+    const long n = std::strtol(slash + 1, nullptr, 10);
+    if (n < 1 || n > kUserTextCount) return 0;
+    const std::string text = StoredValue(std::string_view(body + 5, static_cast<size_t>(length - 5)));
+    // Both copies, so that the layer FX shows the change at once as the page does.
+    SetVisFXTextCreditBoth(static_cast<int32_t>(n - 1), text.c_str());
+    return 0;
+}
+
+int32_t ProcessRemoteCreditsTextCommand(const char*, std::FILE* stream) {
+    if (stream == nullptr) return 0;
+    std::fputs("<p>User Texts</p><form action=\"/forms/visfxCreditsTextInputMulti\" method=\"post\" "
+               "enctype=\"text/plain\"><table align=\"left\">\n",
+               stream);
+    for (int32_t n = 1; n <= kUserTextCount; ++n) {
+        const auto text = GetVisFXTextCreditString(n - 1);
+        std::fprintf(stream,
+                     "<tr align=\"left\">\n<td><p>Text %d - DMX %d</p></td>\n<td>\n<textarea rows=\"1\" cols=\"50\" "
+                     "id=\"formtexthtmlid\" name=\"textMU%03d\">",
+                     n, n - 1, n);
+        // Escaped: the text area shows, and posts back, the text itself, never markup.
+        if (text) std::fputs(HTMLEscape(*text).c_str(), stream);
+        std::fputs("</textarea></td>\n</tr>", stream);
+    }
+    std::fputs("</table>\n<div class=\"clear\"></div><p></p><input type=\"submit\" value=\"Update\" /></form>", stream);
+    return 0;
+}
+
+}  // namespace orv
