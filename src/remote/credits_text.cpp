@@ -33,12 +33,18 @@ int32_t FieldAt(std::string_view body, size_t at) {
     return n >= 1 && n <= kUserTextCount ? n : 0;
 }
 
+// A browser's text/plain form body carries the texts as typed: "+" and "%" are text there. Other
+// bodies (URL-encoded forms, a head without a type) are URL-decoded.
+bool BodyIsPlainText() { return GetCurrentWebRequestContentType() == "text/plain"; }
+
 // The posted value as stored: the line break that separates it from the next field (or ends the
-// body) dropped, URL-decoded, line breaks as "\n", cut at the text limit.
-std::string StoredValue(std::string_view value) {
+// body) dropped, decoded unless plain text, line breaks as "\n", cut at the text limit.
+std::string StoredValue(std::string_view value, bool plain) {
     if (value.size() >= 2 && value.substr(value.size() - 2) == "\r\n") value.remove_suffix(2);
     else if (!value.empty() && value.back() == '\n') value.remove_suffix(1);
-    const std::string decoded = URLUtils_DecodeString(value);
+    std::string decoded = plain ? std::string(value) : URLUtils_DecodeString(value);
+    // A NUL ends a text (as decoding "%00" does).
+    decoded.resize(std::strlen(decoded.c_str()));
     std::string text;
     text.reserve(decoded.size());
     for (size_t i = 0; i < decoded.size(); ++i)
@@ -66,9 +72,10 @@ int32_t ProcessCreditsTextPostInputMulti(const char*, std::FILE*, int32_t length
         if (lf == std::string_view::npos) break;
         at = lf + 1;
     }
+    const bool plain = BodyIsPlainText();
     for (size_t i = 0; i < fields.size(); ++i) {
         const size_t end = i + 1 < fields.size() ? fields[i + 1].start : all.size();
-        const std::string text = StoredValue(all.substr(fields[i].valueStart, end - fields[i].valueStart));
+        const std::string text = StoredValue(all.substr(fields[i].valueStart, end - fields[i].valueStart), plain);
         SetVisFXTextCreditBoth(fields[i].number - 1, text.c_str());
     }
     LoadPreferencesFile(kPrefsVisFXText);  // once only: a loaded file keeps its live values
@@ -84,7 +91,7 @@ int32_t ProcessCreditsTextPostInput(const char* form, std::FILE*, int32_t length
     if (slash == nullptr) return 0;
     const long n = std::strtol(slash + 1, nullptr, 10);
     if (n < 1 || n > kUserTextCount) return 0;
-    const std::string text = StoredValue(std::string_view(body + 5, static_cast<size_t>(length - 5)));
+    const std::string text = StoredValue(std::string_view(body + 5, static_cast<size_t>(length - 5)), BodyIsPlainText());
     // Both copies, so that the layer FX shows the change at once as the page does.
     SetVisFXTextCreditBoth(static_cast<int32_t>(n - 1), text.c_str());
     return 0;

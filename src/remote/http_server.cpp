@@ -1,6 +1,7 @@
 // The HTTP server task, the request head, dispatch, reply forms and URL coding.
 #include "remote/http_server.h"
 
+#include <cctype>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -43,6 +44,7 @@ std::atomic<uint64_t> gConnections{0};
 
 std::mutex gUrlLock;
 std::string currentWebPageSourceURL;
+std::string currentContentType;  // of the request being served
 
 std::atomic<int32_t> gDebugHtml{-1};
 
@@ -118,6 +120,16 @@ bool ParseContentLengthLine(std::string_view l, int32_t* value) {
         digits = true;
     }
     *value = (digits && v < (1LL << 31)) ? static_cast<int32_t>(v) : 0;
+    return true;
+}
+
+// "Content-Type:" (any letter case): its media type, lower case, up to a ";" and without blanks.
+// False for any other line.
+bool ParseContentTypeLine(std::string_view l, std::string* type) {
+    if (l.size() < 13 || !EqualsNoCase(l.substr(0, 13), "Content-Type:")) return false;
+    type->clear();
+    for (size_t p = 13; p < l.size() && l[p] != ';' && l[p] != '\r' && l[p] != '\n'; ++p)
+        if (l[p] != ' ' && l[p] != '\t') *type += static_cast<char>(std::tolower(static_cast<unsigned char>(l[p])));
     return true;
 }
 
@@ -642,6 +654,11 @@ std::string GetCurrentWebPageURL() {
     return currentWebPageSourceURL;
 }
 
+std::string GetCurrentWebRequestContentType() {
+    std::lock_guard<std::mutex> g(gUrlLock);
+    return currentContentType;
+}
+
 // ---- the request head ----
 
 bool AddRequestHeadLine(HTTP_REQUEST_HEAD& head, std::string_view line) {
@@ -661,9 +678,11 @@ bool AddRequestHeadLine(HTTP_REQUEST_HEAD& head, std::string_view line) {
 
 void FinishRequestHead(HTTP_REQUEST_HEAD& head) {
     head.contentLength = 0;
+    head.contentType.clear();
     for (int i = 0; i < head.lineCount; ++i) {
         int32_t v = 0;
         if (ParseContentLengthLine(head.lines[i], &v)) head.contentLength = v;
+        else ParseContentTypeLine(head.lines[i], &head.contentType);
     }
 }
 
@@ -705,6 +724,10 @@ bool ServeRequestHead(HTTP_REQUEST_HEAD& head, uint32_t peer, std::FILE* stream)
     std::string url = words[1];
     if (count == 2)
         while (!url.empty() && (url.back() == '\r' || url.back() == '\n')) url.pop_back();
+    {
+        std::lock_guard<std::mutex> g(gUrlLock);
+        currentContentType = head.contentType;
+    }
     handleRequest(words[0].c_str(), url.c_str(), head.contentLength, stream);
     return true;
 }

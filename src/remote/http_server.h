@@ -56,6 +56,8 @@ int64_t ReadWebRequestBody(char* buffer, size_t size);
 
 // The decoded URL of the latest request (empty before the first).
 std::string GetCurrentWebPageURL();
+// The media type the latest request's head gave its body ("text/plain", ...; empty when none).
+std::string GetCurrentWebRequestContentType();
 
 // URL coding. Decoding turns '+' into a blank and "%hh" into its byte; a NUL byte ends the text.
 std::string URLUtils_EncodeString(std::string_view text);
@@ -76,6 +78,7 @@ struct HTTP_REQUEST_HEAD {
     bool complete = false;   // the "\r\n" line was seen
     bool lineOverflow = false;  // the request line filled its buffer
     int32_t contentLength = 0;
+    std::string contentType;  // the media type of "Content-Type:", lower case, without parameters
 };
 // Feeds one line (with its line end, at most 4095 bytes). True when the head is complete.
 bool AddRequestHeadLine(HTTP_REQUEST_HEAD& head, std::string_view line);

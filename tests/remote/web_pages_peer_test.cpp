@@ -525,6 +525,28 @@ TEST_F(WebPagesPeer, UserTextsEditorPostsAndShowsTheTexts) {
     ASSERT_NE(GetVisFXTextCreditAppleRomanString(255), nullptr);
     EXPECT_EQ(*GetVisFXTextCreditAppleRomanString(255), "last");
     check("after single posts");
+
+    // A browser's text/plain body is taken as typed; URL-encoded bodies (and a head without a
+    // type) are decoded.
+    struct Coded {
+        std::string type, body, text;
+    };
+    const Coded coded[] = {
+        {"text/plain", "textMU010=C++ at 50% off %41\r\n", "C++ at 50% off %41"},
+        {"Text/Plain; charset=UTF-8", "textMU010=a+b\r\n", "a+b"},
+        {"application/x-www-form-urlencoded", "textMU010=C%2B%2B+at+50%25\r\n", "C++ at 50%"},
+        {"", "textMU010=a+b%21\r\n", "a b!"},
+        {"text/plain", std::string("textMU010=cut\0here\r\n", 20), "cut"},
+    };
+    for (const Coded& c : coded) {
+        std::string request = "POST /forms/visfxCreditsTextInputMulti HTTP/1.0\r\n";
+        if (!c.type.empty()) request += "Content-Type: " + c.type + "\r\n";
+        request += "Content-Length: " + std::to_string(c.body.size()) + "\r\n\r\n" + c.body;
+        EXPECT_EQ(FirstLine(RawRequest(port, request)), "HTTP/1.0 200 blah") << c.type;
+        const auto text = GetVisFXTextCreditString(9);
+        ASSERT_NE(text, nullptr) << c.type;
+        EXPECT_EQ(*text, c.text) << c.type;
+    }
 }
 
 TEST_F(WebPagesPeer, BadBodiesReachNoOwner) {

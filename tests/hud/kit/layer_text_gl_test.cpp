@@ -217,6 +217,22 @@ TEST(UserTextSettings, LayerParametersMapOntoTheTextBlock) {
     EXPECT_NEAR(b.charWidth, 0.3f, 1e-6);
     EXPECT_EQ(b.shadow, 0);
     EXPECT_EQ(b.justification, 0);
+
+    // The texts shown for the FX's parameters.
+    struct Label {
+        int16_t selector;
+        float fx1, fx2;
+        const char* text;
+    };
+    for (const Label& l : {Label{5, 0, 0, "text index 1 - 256 "}, Label{5, 3, 0, "none"}, Label{6, 0, 2, "Helv pixel"},
+                           Label{6, 0, 7, "none"}, Label{13, 0, 0, "kern"}, Label{15, 0, 0, "justification"},
+                           Label{18, 0, 0, "char scale"}, Label{19, 0, 0, ""}}) {
+        set(35, l.fx1);
+        set(36, l.fx2);
+        char text[64] = "";
+        GetUserTextExtendedInformation(l.selector, &layer, text, nullptr);
+        EXPECT_STREQ(text, l.text) << l.selector;
+    }
 }
 
 }  // namespace
