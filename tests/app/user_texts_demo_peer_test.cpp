@@ -58,6 +58,12 @@ TEST(UserTextsDemoPeer, APostedTextIsDrawnByTheUserTextFX) {
     EXPECT_NE(page.find("name=\"textMU001\">HELLO WORLD\nHELLO WORLD</textarea>"), std::string::npos)
         << page.substr(0, 2000);
 
+    // The visual FX page lists the FX with its help, which leads to the editor.
+    const std::string fx = orvtest::HttpGet(port, "/orvws/visual_fx_2.html");
+    const size_t row = fx.find("id=\"visFXLink97\" >97 - User Text </p>");
+    ASSERT_NE(row, std::string::npos);
+    EXPECT_LT(fx.find("<a href=\"visfx_text.html\">TEXT EDITOR </a>", row), fx.find("visFXLink", row + 20));
+
     orvtest::HttpGet(port, "/commands/?RunPreset=1");
     orvtest::HttpGet(port, "/setparam/?Layer/VisualFXparam/1/1=0");
     orvtest::HttpGet(port, "/setparam/?Layer/VisualFXparam/2/1=0");
