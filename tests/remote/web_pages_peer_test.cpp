@@ -549,6 +549,37 @@ TEST_F(WebPagesPeer, UserTextsEditorPostsAndShowsTheTexts) {
     }
 }
 
+// A page of another site can make a browser post a text/plain form here: a post whose Origin (or,
+// without one, Referer) names another site than the Host is refused with 403 and stores nothing;
+// the server's own pages, and clients that send neither, post as before.
+TEST_F(WebPagesPeer, PostsFromAnotherSiteAreRefused) {
+    const std::string self = "127.0.0.1:" + std::to_string(port);
+    struct Case {
+        std::string headers;
+        bool stored;
+    };
+    const Case cases[] = {
+        {"Host: " + self + "\r\nOrigin: http://" + self + "\r\n", true},
+        {"Host: " + self + "\r\nReferer: http://" + self + "/orvws/visfx_text.html\r\n", true},
+        {"Host: " + self + "\r\n", true},
+        {"", true},
+        {"Host: " + self + "\r\nOrigin: http://evil.example\r\n", false},
+        {"Host: " + self + "\r\nOrigin: null\r\n", false},
+        {"Host: " + self + "\r\nReferer: http://evil.example/" + self + "/\r\n", false},
+        {"Host: " + self + "\r\nOrigin: http://127.0.0.1:1\r\nReferer: http://" + self + "/\r\n", false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        ClearVisFXTextCredits();
+        const std::string body = "textMU001=case " + std::to_string(++n) + "\r\n";
+        const std::string reply = RawRequest(port, "POST /forms/visfxCreditsTextInputMulti HTTP/1.0\r\n" + c.headers +
+                                                       "Content-Type: text/plain\r\nContent-Length: " +
+                                                       std::to_string(body.size()) + "\r\n\r\n" + body);
+        EXPECT_EQ(FirstLine(reply), c.stored ? "HTTP/1.0 200 blah" : "HTTP/1.0 403 OK") << c.headers;
+        EXPECT_EQ(GetVisFXTextCreditString(0) != nullptr, c.stored) << c.headers;
+    }
+}
+
 TEST_F(WebPagesPeer, BadBodiesReachNoOwner) {
     const std::string plain = "HTTP/1.0 200 blah\nContent-Type: text/html\n\nOK\n";
     SetVisFXTextString(0, "before");
