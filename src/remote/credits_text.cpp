@@ -1,8 +1,11 @@
 #include "remote/credits_text.h"
 
+#include <array>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,6 +59,39 @@ std::string StoredValue(std::string_view value, bool plain) {
     return text;
 }
 
+// HTMLEscape appended in place: runs of plain characters copied whole.
+void AppendHTMLEscaped(std::string& out, std::string_view text) {
+    static constexpr auto kSpecial = [] {
+        std::array<bool, 256> t{};
+        for (unsigned char c : {'&', '<', '>', '"', '\''}) t[c] = true;
+        return t;
+    }();
+    size_t from = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (!kSpecial[c]) continue;
+        out.append(text.data() + from, i - from);
+        switch (c) {
+            case '&': out.append("&amp;", 5); break;
+            case '<': out.append("&lt;", 4); break;
+            case '>': out.append("&gt;", 4); break;
+            case '"': out.append("&quot;", 6); break;
+            default: out.append("&#39;", 5); break;
+        }
+        from = i + 1;
+    }
+    out.append(text.data() + from, text.size() - from);
+}
+
+// Each text's escaped form, kept with the text it was made from: texts change rarely and the
+// page is asked for often, so a text is escaped once per change.
+struct EscapedText {
+    std::shared_ptr<const std::string> source;
+    std::string escaped;
+};
+std::mutex gEscapedLock;
+std::array<EscapedText, kUserTextCount> gEscaped;
+
 }  // namespace
 
 int32_t ProcessCreditsTextPostInputMulti(const char*, std::FILE*, int32_t length, const char* body) {
@@ -99,20 +135,32 @@ int32_t ProcessCreditsTextPostInput(const char* form, std::FILE*, int32_t length
 
 int32_t ProcessRemoteCreditsTextCommand(const char*, std::FILE* stream) {
     if (stream == nullptr) return 0;
-    std::fputs("<p>User Texts</p><form action=\"/forms/visfxCreditsTextInputMulti\" method=\"post\" "
-               "enctype=\"text/plain\"><table align=\"left\">\n",
-               stream);
+    // The page part is built in one buffer and written at once (256 texts of up to 16 KB).
+    std::string page;
+    page.reserve(256 * 1024);
+    page += "<p>User Texts</p><form action=\"/forms/visfxCreditsTextInputMulti\" method=\"post\" "
+            "enctype=\"text/plain\"><table align=\"left\">\n";
+    char row[256];
+    std::lock_guard<std::mutex> lock(gEscapedLock);
     for (int32_t n = 1; n <= kUserTextCount; ++n) {
         const auto text = GetVisFXTextCreditString(n - 1);
-        std::fprintf(stream,
-                     "<tr align=\"left\">\n<td><p>Text %d - DMX %d</p></td>\n<td>\n<textarea rows=\"1\" cols=\"50\" "
-                     "id=\"formtexthtmlid\" name=\"textMU%03d\">",
-                     n, n - 1, n);
+        const int length = std::snprintf(row, sizeof row,
+                                         "<tr align=\"left\">\n<td><p>Text %d - DMX %d</p></td>\n<td>\n<textarea rows=\"1\" "
+                                         "cols=\"50\" id=\"formtexthtmlid\" name=\"textMU%03d\">",
+                                         n, n - 1, n);
+        page.append(row, static_cast<size_t>(length));
         // Escaped: the text area shows, and posts back, the text itself, never markup.
-        if (text) std::fputs(HTMLEscape(*text).c_str(), stream);
-        std::fputs("</textarea></td>\n</tr>", stream);
+        EscapedText& cached = gEscaped[static_cast<size_t>(n - 1)];
+        if (cached.source != text) {
+            cached.escaped.clear();
+            if (text) AppendHTMLEscaped(cached.escaped, *text);
+            cached.source = text;
+        }
+        page += cached.escaped;
+        page += "</textarea></td>\n</tr>";
     }
-    std::fputs("</table>\n<div class=\"clear\"></div><p></p><input type=\"submit\" value=\"Update\" /></form>", stream);
+    page += "</table>\n<div class=\"clear\"></div><p></p><input type=\"submit\" value=\"Update\" /></form>";
+    std::fwrite(page.data(), 1, page.size(), stream);
     return 0;
 }
 
