@@ -53,7 +53,8 @@ TEST(UserTextsDemoPeer, APostedTextIsDrawnByTheUserTextFX) {
                          "@" + (dir.path() / "body.txt").string(),
                          "http://127.0.0.1:" + std::to_string(port) + "/forms/visfxCreditsTextInputMulti"},
                         20.0, &out);
-    EXPECT_EQ(out.substr(0, out.find('\n')), "HTTP/1.0 200 blah");
+    ASSERT_EQ(out.substr(0, out.find('\n')), "HTTP/1.0 200 blah")
+        << "port " << port << "\n" << demo.Output().substr(demo.Output().size() > 3000 ? demo.Output().size() - 3000 : 0);
     const std::string page = orvtest::HttpGet(port, "/orvws/visfx_text.html");
     EXPECT_NE(page.find("name=\"textMU001\">HELLO WORLD\nHELLO WORLD</textarea>"), std::string::npos)
         << page.substr(0, 2000);
