@@ -549,6 +549,36 @@ TEST_F(WebPagesPeer, UserTextsEditorPostsAndShowsTheTexts) {
     }
 }
 
+// Bad bodies of the user texts' form: bad UTF-8 is stored as sent (the drawn copy converted
+// without reading past the text), a text past 16,384 bytes and a 999,999-byte body are cut at
+// 16,384, a field number past 256 or without three digits sets nothing.
+TEST_F(WebPagesPeer, UserTextsFormTakesBadBodies) {
+    ClearVisFXTextCredits();
+    struct Case {
+        std::string body;
+        int index;
+        size_t length;  // of the stored text; 0: unset
+    };
+    const std::string big = "textMU002=" + std::string(999999 - 10, 'y');
+    const Case cases[] = {
+        {"textMU001=\xff\xfe\xc3(\xe2\x82\r\n", 0, 6},
+        {"textMU003=" + std::string(20000, 'x') + "\r\n", 2, 16384},
+        {big, 1, 16384},
+        {"textMU257=x\r\ntextMU04=y\r\ntextMUabc=z\r\n", 3, 0},
+    };
+    for (const Case& c : cases) {
+        const std::string reply = RawRequest(port, "POST /forms/visfxCreditsTextInputMulti HTTP/1.0\r\nContent-Type: "
+                                                   "text/plain\r\nContent-Length: " +
+                                                       std::to_string(c.body.size()) + "\r\n\r\n" + c.body);
+        EXPECT_EQ(FirstLine(reply), "HTTP/1.0 200 blah") << c.index;
+        const auto text = GetVisFXTextCreditString(c.index);
+        EXPECT_EQ(text ? text->size() : 0u, c.length) << c.index;
+        if (c.length) EXPECT_NE(GetVisFXTextCreditAppleRomanString(c.index), nullptr) << c.index;
+    }
+    EXPECT_EQ(Count(Get("/orvws/visfx_text.html"), "</textarea>"), 256u);
+    ClearVisFXTextCredits();
+}
+
 // A page of another site can make a browser post a text/plain form here: a post whose Origin (or,
 // without one, Referer) names another site than the Host is refused with 403 and stores nothing;
 // the server's own pages, and clients that send neither, post as before.
