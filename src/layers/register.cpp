@@ -15,6 +15,7 @@
 #include "layers/info_fx.h"
 #include "layers/midi_autofade_fx.h"
 #include "layers/text_drawing.h"
+#include "layers/user_texts.h"
 #include "layers/volume_fx.h"
 #include "layers/tunnel.h"
 #include "layers/geometry_fx.h"
@@ -54,6 +55,8 @@ void FillEngineSeams() {
     fill(EngineStartup().InitialiseAndLoadVertexShaders, &InitialiseAndLoadVertexShaders);
     // Output draw modes 5 to 7: the live layers on the output.
     fill(EngineHud().glContextDrawCompositedLayers, &glContextDrawCompositedLayers);
+    // The user texts load and save with the layer device's settings.
+    fill(EngineMediaServer().CreditsTextMessages, &CreditsTextDeviceMessages);
 
     // Geometry FX and flicker names in parameter texts.
     EngineParamTextSeam& text = EngineParamText();
@@ -110,6 +113,9 @@ void AddBuiltInEffectRows() {
                                Subsystem::Layers);
     if (!GeometryDrawRows().Find(96))
         GeometryDrawRows().Add(96, {&DrawInfoTextOnLayer, &GetInfoTextExtendedInformation, &WriteVisFXInfoTextHTML},
+                               Subsystem::Layers);
+    if (!GeometryDrawRows().Find(97))
+        GeometryDrawRows().Add(97, {&DrawUserTextOnLayer, &GetUserTextExtendedInformation, &WriteVisFXUserTextHTML},
                                Subsystem::Layers);
     if (!GeometryDrawRows().Find(109)) GeometryDrawRows().Add(109, {&DrawUserTestChartsOnLayer}, Subsystem::Layers);
     if (!GeometryDrawRows().Find(131))

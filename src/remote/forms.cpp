@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/logs.h"
 #include "core/text_case.h"
 #include "remote/http_server.h"
 #include "remote/json_pages.h"
@@ -97,6 +98,14 @@ int32_t doFormInput(const char* form, std::FILE* stream, int32_t contentLength) 
     if (got < contentLength) {
         debugWebPageLoading("POST len ERR expected %d got:%d\n", contentLength, got);
         PlainSuccessHead(stream);
+        return 0;
+    }
+    // A page of another site may post a text/plain form here (browsers send it without asking):
+    // refused when the head names another site as the post's origin.
+    if (CurrentWebRequestIsCrossSite()) {
+        ORVWS_LOG("POST refused: %.200s from another site", form);
+        const char* refused = "post from another site refused.\n";
+        returnBuffer(403, refused, std::strlen(refused), stream);
         return 0;
     }
     int32_t redirect = 0;

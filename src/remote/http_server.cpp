@@ -1,6 +1,7 @@
 // The HTTP server task, the request head, dispatch, reply forms and URL coding.
 #include "remote/http_server.h"
 
+#include <cctype>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -43,6 +44,8 @@ std::atomic<uint64_t> gConnections{0};
 
 std::mutex gUrlLock;
 std::string currentWebPageSourceURL;
+std::string currentContentType;  // of the request being served
+std::string currentHost, currentOrigin, currentReferer;
 
 std::atomic<int32_t> gDebugHtml{-1};
 
@@ -118,6 +121,26 @@ bool ParseContentLengthLine(std::string_view l, int32_t* value) {
         digits = true;
     }
     *value = (digits && v < (1LL << 31)) ? static_cast<int32_t>(v) : 0;
+    return true;
+}
+
+// "Content-Type:" (any letter case): its media type, lower case, up to a ";" and without blanks.
+// False for any other line.
+bool ParseContentTypeLine(std::string_view l, std::string* type) {
+    if (l.size() < 13 || !EqualsNoCase(l.substr(0, 13), "Content-Type:")) return false;
+    type->clear();
+    for (size_t p = 13; p < l.size() && l[p] != ';' && l[p] != '\r' && l[p] != '\n'; ++p)
+        if (l[p] != ' ' && l[p] != '\t') *type += static_cast<char>(std::tolower(static_cast<unsigned char>(l[p])));
+    return true;
+}
+
+// A header line "Name: value" (any letter case): its value without the blanks around it.
+bool ParseHeaderValue(std::string_view l, std::string_view name, std::string* value) {
+    if (l.size() < name.size() || !EqualsNoCase(l.substr(0, name.size()), name)) return false;
+    l.remove_prefix(name.size());
+    while (!l.empty() && (l.front() == ' ' || l.front() == '\t')) l.remove_prefix(1);
+    while (!l.empty() && (l.back() == ' ' || l.back() == '\t' || l.back() == '\r' || l.back() == '\n')) l.remove_suffix(1);
+    value->assign(l);
     return true;
 }
 
@@ -642,6 +665,30 @@ std::string GetCurrentWebPageURL() {
     return currentWebPageSourceURL;
 }
 
+std::string GetCurrentWebRequestContentType() {
+    std::lock_guard<std::mutex> g(gUrlLock);
+    return currentContentType;
+}
+
+std::string SiteOfURL(std::string_view url) {
+    const size_t scheme = url.find("://");
+    if (scheme != std::string_view::npos) url.remove_prefix(scheme + 3);
+    const size_t end = url.find_first_of("/?#");
+    if (end != std::string_view::npos) url = url.substr(0, end);
+    std::string site;
+    for (char c : url) site += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return site;
+}
+
+bool CurrentWebRequestIsCrossSite() {
+    std::lock_guard<std::mutex> g(gUrlLock);
+    if (currentHost.empty()) return false;
+    const std::string host = SiteOfURL(currentHost);
+    if (!currentOrigin.empty()) return SiteOfURL(currentOrigin) != host;  // "null" too
+    if (!currentReferer.empty()) return SiteOfURL(currentReferer) != host;
+    return false;
+}
+
 // ---- the request head ----
 
 bool AddRequestHeadLine(HTTP_REQUEST_HEAD& head, std::string_view line) {
@@ -661,9 +708,17 @@ bool AddRequestHeadLine(HTTP_REQUEST_HEAD& head, std::string_view line) {
 
 void FinishRequestHead(HTTP_REQUEST_HEAD& head) {
     head.contentLength = 0;
+    head.contentType.clear();
+    head.host.clear();
+    head.origin.clear();
+    head.referer.clear();
     for (int i = 0; i < head.lineCount; ++i) {
         int32_t v = 0;
         if (ParseContentLengthLine(head.lines[i], &v)) head.contentLength = v;
+        else if (!ParseContentTypeLine(head.lines[i], &head.contentType) && i > 0) {
+            ParseHeaderValue(head.lines[i], "Host:", &head.host) || ParseHeaderValue(head.lines[i], "Origin:", &head.origin) ||
+                ParseHeaderValue(head.lines[i], "Referer:", &head.referer);
+        }
     }
 }
 
@@ -705,6 +760,13 @@ bool ServeRequestHead(HTTP_REQUEST_HEAD& head, uint32_t peer, std::FILE* stream)
     std::string url = words[1];
     if (count == 2)
         while (!url.empty() && (url.back() == '\r' || url.back() == '\n')) url.pop_back();
+    {
+        std::lock_guard<std::mutex> g(gUrlLock);
+        currentContentType = head.contentType;
+        currentHost = head.host;
+        currentOrigin = head.origin;
+        currentReferer = head.referer;
+    }
     handleRequest(words[0].c_str(), url.c_str(), head.contentLength, stream);
     return true;
 }

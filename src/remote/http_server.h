@@ -56,6 +56,13 @@ int64_t ReadWebRequestBody(char* buffer, size_t size);
 
 // The decoded URL of the latest request (empty before the first).
 std::string GetCurrentWebPageURL();
+// The media type the latest request's head gave its body ("text/plain", ...; empty when none).
+std::string GetCurrentWebRequestContentType();
+// True when the latest request's Origin or Referer names a site other than its Host (a page of
+// another site posting here); false when they match or the head does not say.
+bool CurrentWebRequestIsCrossSite();
+// The "host[:port]" part of an origin or URL ("http://a:1/x" -> "a:1"), lower case.
+std::string SiteOfURL(std::string_view url);
 
 // URL coding. Decoding turns '+' into a blank and "%hh" into its byte; a NUL byte ends the text.
 std::string URLUtils_EncodeString(std::string_view text);
@@ -78,6 +85,8 @@ struct HTTP_REQUEST_HEAD {
     bool complete = false;   // the "\r\n" line was seen
     bool lineOverflow = false;  // the request line filled its buffer
     int32_t contentLength = 0;
+    std::string contentType;  // the media type of "Content-Type:", lower case, without parameters
+    std::string host, origin, referer;  // "Host:", "Origin:", "Referer:" values, trimmed (empty: none)
 };
 // Feeds one line (with its line end, at most 4095 bytes). True when the head is complete.
 bool AddRequestHeadLine(HTTP_REQUEST_HEAD& head, std::string_view line);

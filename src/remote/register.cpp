@@ -15,6 +15,7 @@
 #include "library/library_seams.h"
 #include "outputs/output_device.h"
 #include "remote/commands.h"
+#include "remote/credits_text.h"
 #include "remote/machine.h"
 #include "remote/network_servers.h"
 #include "remote/params_web.h"
@@ -173,6 +174,10 @@ void FillRemoteSeams() {
     fill(RemoteForms().WriteProgrammableShaderToFileStream, &WriteProgrammableShaderToFileStream);
     // The user texts the web page posts ("/forms/visfxTextInput/N") are the layers' visual-FX texts.
     fill(RemoteForms().SetVisFXTextString, [](int16_t index, const char* text) { SetVisFXTextString(index, text); });
+    // The 256 user texts that geometry FX 97 draws: their editor page and its two forms.
+    fill(RemoteForms().ProcessCreditsTextPostInputMulti, &ProcessCreditsTextPostInputMulti);
+    fill(RemoteForms().ProcessCreditsTextPostInput, &ProcessCreditsTextPostInput);
+    fill(RemotePages().ProcessRemoteCreditsTextCommand, &ProcessRemoteCreditsTextCommand);
     // The machine control panel edits the name in place and shows the USB DMX box's state.
     fill(MachinePanel().EditNameWithUndo, &EditMachineName);
     fill(MachinePanel().IsOIBVornInterfaceOpen, [] { return static_cast<int16_t>(IsOIBVornInterfaceOpen() ? 1 : 0); });

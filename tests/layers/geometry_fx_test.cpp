@@ -325,12 +325,15 @@ TEST_F(GeometryTable, DrawRowsAddedByOtherPartsFillTheBuiltInRowsThatHaveNone) {
 TEST_F(GeometryTable, TheLayersDrawTheirBuiltInEffects) {
     GeometryDrawRows().Clear();
     RegisterLayers();
-    for (int16_t id : {1, 2, 4, 5, 6, 7, 9, 10, 14, 20, 21, 22, 23, 25, 26, 30, 33, 40, 45, 60, 62, 70, 72, 91, 95, 96, 100,
-                       109, 120, 126, 131, 132, 133})
+    for (int16_t id : {1, 2, 4, 5, 6, 7, 9, 10, 14, 20, 21, 22, 23, 25, 26, 30, 33, 40, 45, 60, 62, 70, 72, 91, 95, 96, 97,
+                       100, 109, 120, 126, 131, 132, 133})
         EXPECT_NE(GetGeometryPluginDef(id)->drawFunction, nullptr) << id;
-    for (int16_t id : {80, 88, 97, 110, 123, 160}) EXPECT_EQ(GetGeometryPluginDef(id)->drawFunction, nullptr) << id;
-    EXPECT_NE(GetGeometryPluginDef(95)->extendedInformationFunction, nullptr);
-    EXPECT_NE(GetGeometryPluginDef(95)->htmlHelpFunction, nullptr);
+    for (int16_t id : {80, 88, 110, 123, 160}) EXPECT_EQ(GetGeometryPluginDef(id)->drawFunction, nullptr) << id;
+    for (int16_t id : {95, 97}) {
+        EXPECT_NE(GetGeometryPluginDef(id)->extendedInformationFunction, nullptr) << id;
+        EXPECT_NE(GetGeometryPluginDef(id)->htmlHelpFunction, nullptr) << id;
+    }
+    EXPECT_STREQ(GetGeometryPluginDef(97)->name, "User Text");
     GeometryDrawRows().Clear();
     ResetAllSeams();
 }

@@ -21,6 +21,7 @@
 #include "library/media_library.h"
 #include "library/presets.h"
 #include "layers/text_drawing.h"
+#include "layers/user_texts.h"
 #include "library/register.h"
 #include "platform/net/sockets.h"
 #include "remote/commands.h"
@@ -43,9 +44,10 @@ using orvtest::Curl;
 using orvtest::HaveProgram;
 using orvtest::RawRequest;
 
-// What the owners of posted forms received. The owners of these forms (credits and donor texts,
-// fixtures) are not built yet: the program leaves their entries unfilled, so the tests put
-// recorders there. The user texts reach the layers' visual-FX texts as in the program.
+// What the owners of posted forms received. The owners of these forms (donor texts, fixtures) are
+// not built yet: the program leaves their entries unfilled, so the tests put recorders there. The
+// web texts reach the layers' visual-FX texts and the user texts the layers' store, as in the
+// program.
 struct Posted {
     std::mutex lock;
     std::vector<std::string> calls;
@@ -102,14 +104,6 @@ protected:
         RegisterRemote();
         orvtest::InstallRelayRecorder();
         orv::SeamFiller fill(orv::Subsystem::Test);
-        fill(RemoteForms().ProcessCreditsTextPostInputMulti, [](const char* f, std::FILE*, int32_t n, const char*) {
-            Record(std::string("multi ") + f + " " + std::to_string(n));
-            return 0;
-        });
-        fill(RemoteForms().ProcessCreditsTextPostInput, [](const char* f, std::FILE*, int32_t, const char*) {
-            Record(std::string("single ") + f);
-            return 0;
-        });
         fill(RemoteForms().ProcessDonorTextPostInput, [](const char*, std::FILE*, int32_t, const char* body) {
             Record(std::string("donor ") + body);
             return 0;
@@ -447,12 +441,16 @@ TEST(UrlParameters, PiecesKindsAndLimits) {
 
 TEST_F(WebPagesPeer, FormsReachTheirOwners) {
     EXPECT_EQ(FirstLine(Post("/forms/visfxTextInput/2", "textinput=Hello+World")), "HTTP/1.0 200 blah");
-    Post("/forms/VISFXCREDITSTEXTINPUTMULTI/1", "t1=a&t2=b");
-    Post("/forms/visfxCreditsTextInput/1", "t=a");
+    ClearVisFXTextCredits();
+    EXPECT_EQ(FirstLine(Post("/forms/VISFXCREDITSTEXTINPUTMULTI/1", "textMU001=a\r\ntextMU002=b\r\n")), "HTTP/1.0 200 blah");
+    EXPECT_EQ(FirstLine(Post("/forms/visfxCreditsTextInput/3", "text=c")), "HTTP/1.0 200 blah");
     const std::string donor = Post("/forms/donortext", "donor=x");
     EXPECT_EQ(donor, "HTTP/1.0 301 OK\nLocation: http://localhost:8080/\n\n");
-    EXPECT_EQ(TakeReceived(), (std::vector<std::string>{"multi VISFXCREDITSTEXTINPUTMULTI/1 9",
-                                                        "single visfxCreditsTextInput/1", "donor donor=x"}));
+    EXPECT_EQ(TakeReceived(), (std::vector<std::string>{"donor donor=x"}));
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_NE(GetVisFXTextCreditString(i), nullptr) << i;
+        EXPECT_EQ(*GetVisFXTextCreditString(i), std::string(1, static_cast<char>('a' + i)));
+    }
     // The user text went to the layers' second visual-FX text (the form numbers them from 1).
     ASSERT_NE(GetVisFXTextString(1), nullptr);
     EXPECT_EQ(*GetVisFXTextString(1), "Hello World");
@@ -462,6 +460,164 @@ TEST_F(WebPagesPeer, FormsReachTheirOwners) {
     EXPECT_EQ(FirstLine(Post("/forms/configscript", "s=1")), "HTTP/1.0 404 OK");
     // Unknown form names: read and dropped.
     EXPECT_EQ(FirstLine(Post("/forms/nothing", "s=1")), "HTTP/1.0 200 blah");
+}
+
+// The user texts' editor through curl as a browser posts it (text/plain, one field per line):
+// each field sets its text without the line break that separates it from the next; an emptied
+// area unsets its text; a field name inside a text is text; posting the page back unchanged keeps
+// every text as it was; the page escapes what it shows and the texts reach their file.
+TEST_F(WebPagesPeer, UserTextsEditorPostsAndShowsTheTexts) {
+    ClearVisFXTextCredits();
+    SetVisFXTextCreditBoth(3, "left alone");
+    SetVisFXTextCreditBoth(1, "before");
+    auto post = [&](const std::string& body) {
+        orvtest::WriteFile(app.path() / "body.txt", body);
+        std::string out;
+        orvtest::RunProgram({"curl", "-s", "-i", "--max-time", "5", "-H", "Content-Type: text/plain", "--data-binary",
+                             "@" + (app.path() / "body.txt").string(),
+                             "http://127.0.0.1:" + std::to_string(port) + "/forms/visfxCreditsTextInputMulti"},
+                            10.0, &out);
+        return out;
+    };
+    EXPECT_EQ(FirstLine(post("textMU001=Hello World\r\ntextMU002=\r\ntextMU003=<b>two</b>\r\nsays textMU005=x & y\r\n")),
+              "HTTP/1.0 200 blah");
+    struct Want {
+        int index;
+        const char* text;  // null: unset
+    };
+    const Want wants[] = {{0, "Hello World"}, {1, nullptr}, {2, "<b>two</b>\nsays textMU005=x & y"}, {3, "left alone"},
+                          {4, nullptr}};
+    auto check = [&](const char* when) {
+        for (const Want& w : wants) {
+            const auto text = GetVisFXTextCreditString(w.index);
+            const auto drawn = GetVisFXTextCreditAppleRomanString(w.index);
+            if (w.text == nullptr) {
+                EXPECT_EQ(text, nullptr) << when << " text " << w.index + 1;
+                continue;
+            }
+            ASSERT_NE(text, nullptr) << when << " text " << w.index + 1;
+            EXPECT_EQ(*text, w.text) << when << " text " << w.index + 1;
+            ASSERT_NE(drawn, nullptr) << when;
+            EXPECT_EQ(*drawn, w.text) << when << " the drawn copy is set too";
+        }
+    };
+    check("posted");
+    const std::string page = Get("/orvws/visfx_text.html");
+    EXPECT_EQ(Count(page, "<textarea rows=\"1\" cols=\"50\" id=\"formtexthtmlid\" name=\"textMU"), 256u);
+    EXPECT_NE(page.find("<p>Text 1 - DMX 0</p>"), std::string::npos);
+    EXPECT_NE(page.find("<p>Text 256 - DMX 255</p>"), std::string::npos);
+    EXPECT_NE(page.find("name=\"textMU001\">Hello World</textarea>"), std::string::npos);
+    EXPECT_NE(page.find("name=\"textMU003\">&lt;b&gt;two&lt;/b&gt;\nsays textMU005=x &amp; y</textarea>"),
+              std::string::npos);
+    EXPECT_EQ(page.find("<b>two"), std::string::npos);
+    const std::string file = orvtest::ReadFile(app.path() / "VisFXText.xml");
+    EXPECT_NE(file.find("<key>Credits/Text/000/0000</key>"), std::string::npos) << file.substr(0, 400);
+    EXPECT_NE(file.find("<string>Hello World</string>"), std::string::npos);
+    EXPECT_NE(file.find("<key>Credits/Text/000/0255</key>"), std::string::npos);
+
+    // What a browser posts back from the unchanged page: every area, its text with CRLF breaks.
+    std::string back;
+    for (int n = 1; n <= 256; ++n) {
+        char name[16];
+        std::snprintf(name, sizeof name, "textMU%03d=", n);
+        const auto text = GetVisFXTextCreditString(n - 1);
+        std::string value = text ? *text : "";
+        for (size_t at = value.find('\n'); at != std::string::npos; at = value.find('\n', at + 2)) value.insert(at, "\r");
+        back += name + value + "\r\n";
+    }
+    post(back);
+    post(back);
+    check("posted back twice");
+    // One text by number; 0 and numbers past 256 change nothing.
+    EXPECT_EQ(FirstLine(Post("/forms/visfxCreditsTextInput/256", "text=last")), "HTTP/1.0 200 blah");
+    Post("/forms/visfxCreditsTextInput/0", "text=zero");
+    Post("/forms/visfxCreditsTextInput/257", "text=over");
+    ASSERT_NE(GetVisFXTextCreditAppleRomanString(255), nullptr);
+    EXPECT_EQ(*GetVisFXTextCreditAppleRomanString(255), "last");
+    check("after single posts");
+
+    // A browser's text/plain body is taken as typed; URL-encoded bodies (and a head without a
+    // type) are decoded.
+    struct Coded {
+        std::string type, body, text;
+    };
+    const Coded coded[] = {
+        {"text/plain", "textMU010=C++ at 50% off %41\r\n", "C++ at 50% off %41"},
+        {"Text/Plain; charset=UTF-8", "textMU010=a+b\r\n", "a+b"},
+        {"application/x-www-form-urlencoded", "textMU010=C%2B%2B+at+50%25\r\n", "C++ at 50%"},
+        {"", "textMU010=a+b%21\r\n", "a b!"},
+        {"text/plain", std::string("textMU010=cut\0here\r\n", 20), "cut"},
+    };
+    for (const Coded& c : coded) {
+        std::string request = "POST /forms/visfxCreditsTextInputMulti HTTP/1.0\r\n";
+        if (!c.type.empty()) request += "Content-Type: " + c.type + "\r\n";
+        request += "Content-Length: " + std::to_string(c.body.size()) + "\r\n\r\n" + c.body;
+        EXPECT_EQ(FirstLine(RawRequest(port, request)), "HTTP/1.0 200 blah") << c.type;
+        const auto text = GetVisFXTextCreditString(9);
+        ASSERT_NE(text, nullptr) << c.type;
+        EXPECT_EQ(*text, c.text) << c.type;
+    }
+}
+
+// Bad bodies of the user texts' form: bad UTF-8 is stored as sent (the drawn copy converted
+// without reading past the text), a text past 16,384 bytes and a 999,999-byte body are cut at
+// 16,384, a field number past 256 or without three digits sets nothing.
+TEST_F(WebPagesPeer, UserTextsFormTakesBadBodies) {
+    ClearVisFXTextCredits();
+    struct Case {
+        std::string body;
+        int index;
+        size_t length;  // of the stored text; 0: unset
+    };
+    const std::string big = "textMU002=" + std::string(999999 - 10, 'y');
+    const Case cases[] = {
+        {"textMU001=\xff\xfe\xc3(\xe2\x82\r\n", 0, 6},
+        {"textMU003=" + std::string(20000, 'x') + "\r\n", 2, 16384},
+        {big, 1, 16384},
+        {"textMU257=x\r\ntextMU04=y\r\ntextMUabc=z\r\n", 3, 0},
+    };
+    for (const Case& c : cases) {
+        const std::string reply = RawRequest(port, "POST /forms/visfxCreditsTextInputMulti HTTP/1.0\r\nContent-Type: "
+                                                   "text/plain\r\nContent-Length: " +
+                                                       std::to_string(c.body.size()) + "\r\n\r\n" + c.body);
+        EXPECT_EQ(FirstLine(reply), "HTTP/1.0 200 blah") << c.index;
+        const auto text = GetVisFXTextCreditString(c.index);
+        EXPECT_EQ(text ? text->size() : 0u, c.length) << c.index;
+        if (c.length) EXPECT_NE(GetVisFXTextCreditAppleRomanString(c.index), nullptr) << c.index;
+    }
+    EXPECT_EQ(Count(Get("/orvws/visfx_text.html"), "</textarea>"), 256u);
+    ClearVisFXTextCredits();
+}
+
+// A page of another site can make a browser post a text/plain form here: a post whose Origin (or,
+// without one, Referer) names another site than the Host is refused with 403 and stores nothing;
+// the server's own pages, and clients that send neither, post as before.
+TEST_F(WebPagesPeer, PostsFromAnotherSiteAreRefused) {
+    const std::string self = "127.0.0.1:" + std::to_string(port);
+    struct Case {
+        std::string headers;
+        bool stored;
+    };
+    const Case cases[] = {
+        {"Host: " + self + "\r\nOrigin: http://" + self + "\r\n", true},
+        {"Host: " + self + "\r\nReferer: http://" + self + "/orvws/visfx_text.html\r\n", true},
+        {"Host: " + self + "\r\n", true},
+        {"", true},
+        {"Host: " + self + "\r\nOrigin: http://evil.example\r\n", false},
+        {"Host: " + self + "\r\nOrigin: null\r\n", false},
+        {"Host: " + self + "\r\nReferer: http://evil.example/" + self + "/\r\n", false},
+        {"Host: " + self + "\r\nOrigin: http://127.0.0.1:1\r\nReferer: http://" + self + "/\r\n", false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        ClearVisFXTextCredits();
+        const std::string body = "textMU001=case " + std::to_string(++n) + "\r\n";
+        const std::string reply = RawRequest(port, "POST /forms/visfxCreditsTextInputMulti HTTP/1.0\r\n" + c.headers +
+                                                       "Content-Type: text/plain\r\nContent-Length: " +
+                                                       std::to_string(body.size()) + "\r\n\r\n" + body);
+        EXPECT_EQ(FirstLine(reply), c.stored ? "HTTP/1.0 200 blah" : "HTTP/1.0 403 OK") << c.headers;
+        EXPECT_EQ(GetVisFXTextCreditString(0) != nullptr, c.stored) << c.headers;
+    }
 }
 
 TEST_F(WebPagesPeer, BadBodiesReachNoOwner) {

@@ -14,6 +14,7 @@
 #include "hud/kit/interface_images.h"
 #include "hud/kit/register.h"
 #include "layers/text_drawing.h"
+#include "layers/user_texts.h"
 #include "platform/gl/gl.h"
 #include "support/headless_gl.h"
 
@@ -125,6 +126,113 @@ TEST_F(LayerTextGl, SystemTextFXDrawsItsLines) {
     EXPECT_GE(lowest, static_cast<int>((thirdTop - glyphHeight + 1) * 32) - 1);
     EXPECT_EQ(draw(2, 1), 0);
     EXPECT_EQ(draw(0, 0), 0);
+}
+
+// Geometry FX 97 "User Text": FX 1 = 0 draws user text 1 in the layer's colour (parameters 8-10)
+// at its intensity; an unset text, a text index without a text and FX 2 = 7 (no font) draw
+// nothing; a replaced text is drawn at once.
+TEST_F(LayerTextGl, UserTextFXDrawsTheChosenText) {
+    ClearVisFXTextCredits();
+    SetVisFXTextCreditBoth(0, "HELLO\nWORLD");
+    ONEGLMOVIE layer;
+    layer.drawSize = layer.drawAbsSize = 3;
+    layer.drawAspectX = layer.drawAspectY = 1;
+    layer.drawXPos = -0.9f;
+    layer.drawYPos = 0.9f;
+    for (int p : {7, 8, 9, 10}) layer.parameters[static_cast<size_t>(p)].value = 1.0f;
+    layer.parameters[9].value = 0;  // magenta
+    auto draw = [&](float fx1, float fx2, int channel) {
+        Clear();
+        layer.parameters[35].value = fx1;
+        layer.parameters[36].value = fx2;
+        DrawUserTextOnLayer(&layer);
+        glFinish();
+        const auto pixels = ctx->ReadPixels(0, 0, 64, 64);
+        int lit = 0;
+        for (size_t i = 0; i < 64 * 64; ++i) lit += pixels[i * 4 + static_cast<size_t>(channel)] > 128;
+        return lit;
+    };
+    const int red = draw(0, 0, 0);
+    EXPECT_GT(red, 10);
+    EXPECT_EQ(draw(0, 0, 1), 0) << "green is off";
+    EXPECT_EQ(draw(0, 0, 2), red) << "blue as red";
+    EXPECT_EQ(draw(1, 0, 0), 0) << "text 2 is unset";
+    EXPECT_EQ(draw(0, 7, 0), 0) << "FX 2 = 7 is no font";
+    EXPECT_GT(draw(0, 2, 0), 10) << "the pixel font";
+    layer.parameters[7].value = 0;
+    EXPECT_EQ(draw(0, 0, 0), 0) << "intensity 0";
+    layer.parameters[7].value = 1;
+    SetVisFXTextCreditBoth(0, "HELLO WORLD AND MORE\nHELLO WORLD AND MORE");
+    EXPECT_GT(draw(0, 0, 0), red) << "the longer text replaced it";
+    ClearVisFXTextCredits();
+}
+
+// The text settings FX 97 reads from the layer: kerning and line space 0 -> 0.7, 1 -> 0.1,
+// 255 -> 2.0; the font rows give their image and option bits (only "Helv pixel" has bit 1);
+// character scale 0 -> 0.06; shadow scaled by the intensity; justification from its table.
+TEST(UserTextSettings, LayerParametersMapOntoTheTextBlock) {
+    ONEGLMOVIE layer;
+    auto set = [&](int p, float v) { layer.parameters[static_cast<size_t>(p)].value = v; };
+    struct Case {
+        float fx3, fx4;
+        float kerning, lineSpace;
+    };
+    for (const Case& c : {Case{0, 0, 0.7f, 0.7f}, Case{1, 255, 0.1f, 2.0f}, Case{255, 1, 2.0f, 0.1f}, Case{128, 0, 1.05f, 0.7f}}) {
+        set(44, c.fx3);
+        set(45, c.fx4);
+        ONE_GLTEXT_BLOCK b;
+        ASSERT_TRUE(UserTextBlockForLayer(&layer, &b));
+        EXPECT_NEAR(b.kerning, c.kerning, 1e-4) << c.fx3;
+        EXPECT_NEAR(b.lineSpacing, c.lineSpace, 1e-4) << c.fx4;
+    }
+    for (int font = 0; font <= 8; ++font) {
+        set(36, static_cast<float>(font));
+        ONE_GLTEXT_BLOCK b;
+        EXPECT_EQ(UserTextBlockForLayer(&layer, &b), font <= 6) << font;
+        EXPECT_EQ(b.pixelFont, font == 2 ? 1 : 0) << font;
+        static const int kImages[] = {107, 108, 113, 110, 111, 112, 114, 107, 107};
+        EXPECT_EQ(b.fontImage, kImages[font]) << font;
+    }
+    set(36, 0);
+    set(7, 0.5f);
+    set(8, 1);
+    set(9, 0.5f);
+    set(10, 0);
+    set(46, 2);
+    set(47, 20);
+    set(48, 255);
+    set(49, 0);
+    ONE_GLTEXT_BLOCK b;
+    UserTextBlockForLayer(&layer, &b);
+    EXPECT_EQ(b.colour, 0xFF7F007Fu);
+    EXPECT_EQ(b.justification, 2);
+    EXPECT_EQ(b.wrapColumn, 20);
+    EXPECT_NEAR(b.charWidth, 0.06f, 1e-6);
+    EXPECT_NEAR(b.shadowAlpha, 0.5f, 1e-6);
+    EXPECT_EQ(b.shadow, 1);
+    set(49, 255);
+    set(48, 0);
+    set(46, 9);  // no such justification: left
+    UserTextBlockForLayer(&layer, &b);
+    EXPECT_NEAR(b.charWidth, 0.3f, 1e-6);
+    EXPECT_EQ(b.shadow, 0);
+    EXPECT_EQ(b.justification, 0);
+
+    // The texts shown for the FX's parameters.
+    struct Label {
+        int16_t selector;
+        float fx1, fx2;
+        const char* text;
+    };
+    for (const Label& l : {Label{5, 0, 0, "text index 1 - 256 "}, Label{5, 3, 0, "none"}, Label{6, 0, 2, "Helv pixel"},
+                           Label{6, 0, 7, "none"}, Label{13, 0, 0, "kern"}, Label{15, 0, 0, "justification"},
+                           Label{18, 0, 0, "char scale"}, Label{19, 0, 0, ""}}) {
+        set(35, l.fx1);
+        set(36, l.fx2);
+        char text[64] = "";
+        GetUserTextExtendedInformation(l.selector, &layer, text, nullptr);
+        EXPECT_STREQ(text, l.text) << l.selector;
+    }
 }
 
 }  // namespace
