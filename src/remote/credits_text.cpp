@@ -59,30 +59,6 @@ std::string StoredValue(std::string_view value, bool plain) {
     return text;
 }
 
-// HTMLEscape appended in place: runs of plain characters copied whole.
-void AppendHTMLEscaped(std::string& out, std::string_view text) {
-    static constexpr auto kSpecial = [] {
-        std::array<bool, 256> t{};
-        for (unsigned char c : {'&', '<', '>', '"', '\''}) t[c] = true;
-        return t;
-    }();
-    size_t from = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (!kSpecial[c]) continue;
-        out.append(text.data() + from, i - from);
-        switch (c) {
-            case '&': out.append("&amp;", 5); break;
-            case '<': out.append("&lt;", 4); break;
-            case '>': out.append("&gt;", 4); break;
-            case '"': out.append("&quot;", 6); break;
-            default: out.append("&#39;", 5); break;
-        }
-        from = i + 1;
-    }
-    out.append(text.data() + from, text.size() - from);
-}
-
 // Each text's escaped form, kept with the text it was made from: texts change rarely and the
 // page is asked for often, so a text is escaped once per change.
 struct EscapedText {

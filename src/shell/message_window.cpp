@@ -2,6 +2,7 @@
 #include "shell/message_window.h"
 
 #include <cstdio>
+#include <thread>
 
 #include "core/logs.h"
 #include "platform/toolbox/toolbox.h"
@@ -13,6 +14,9 @@
 namespace orv {
 
 namespace {
+
+// Statics are made on the main thread before main runs: the thread that runs the windows.
+const std::thread::id theWindowThread = std::this_thread::get_id();
 
 short theDialogID = 255;
 short theDialogTextItem = 2;
@@ -72,6 +76,10 @@ void ResetMessageWindow() {
 }
 
 void WaitMessage(short code, const char* text, long done, long total) {
+    // The window belongs to the thread that runs the windows. A worker (the web server saving a
+    // settings file, a port task) that reports progress must not open, change or close it under
+    // the main thread's drawing: its messages are left out.
+    if (std::this_thread::get_id() != theWindowThread) return;
     switch (code) {
     case 0:
     case 3:

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "app/wiring.h"
 #include "core/folders.h"
@@ -103,3 +104,24 @@ TEST_F(MessageWindow, DisabledMessagesShowNothingUntilEnabledAgain) {
 }
 
 }  // namespace
+
+// A worker thread's progress (the web server saving the user texts' file) neither opens, changes
+// nor closes the window the main thread draws: closing it under the drawing crashed the program.
+TEST_F(MessageWindow, AWorkerThreadsMessagesLeaveTheWindowAlone) {
+    Wait(8, nullptr);
+    Wait(3, "Saving Show");
+    ASSERT_NE(MessageWindowDialog(), nullptr);
+    std::thread worker([] {
+        WaitMessage(3, "Loading :VisFXText", 0, 0);
+        WaitMessage(6, nullptr, 0, 0);
+        WaitMessage(8, nullptr, 0, 0);
+    });
+    worker.join();
+    EXPECT_EQ(ShownDialog(), 134) << "still open";
+    EXPECT_EQ(Shown(1), "Saving Show") << "the worker's text is not shown";
+    Wait(8, nullptr);
+    EXPECT_EQ(ShownDialog(), 0);
+    std::thread opener([] { WaitMessage(3, "from a worker", 0, 0); });
+    opener.join();
+    EXPECT_EQ(ShownDialog(), 0) << "a worker opens no window";
+}

@@ -88,8 +88,14 @@ TEST_F(DMXInputPanel, TheSourcePanePopsUpItsMenuAndTheChoiceIsKept) {
     const platform::DialogItem* pane = d->Item(3);
     ASSERT_NE(pane, nullptr);
     const Point press = Middle(d, *pane);
+    // The menu lies where the screen has room for it: let go beside it first (nothing chosen),
+    // then choose in it where it was shown.
+    orvtest::ScriptPressDragRelease(press, Point{press.v, static_cast<short>(press.h - 300)});
+    Pump();
+    ASSERT_EQ(TheDMXInputs[1].source.load(), kDMXSourceArtNet + 3) << "let go beside the menu: no choice";
+    const platform::TbRect shown = platform::LastPopUpBounds();
     // Items of 18 pixels: "OIB ...", a line, "Peperoni Rodin2 DMX In", a line, "ArtNet 0".
-    const Point release = G(d, pane->rect.left + 10, pane->rect.bottom + 18 * 4 + 9);
+    const Point release{static_cast<short>(shown.top + 18 * 4 + 9), static_cast<short>(shown.left + 10)};
     orvtest::ScriptPressDragRelease(press, release);
     Pump();
     EXPECT_EQ(TheDMXInputs[1].source.load(), kDMXSourceArtNet);
