@@ -19,49 +19,13 @@
 #include "remote/http_server.h"
 #include "remote/register.h"
 #include "support/free_port.h"
-
-namespace {
+#include "wrk_runs.h"
 
 namespace fs = std::filesystem;
-
-struct Run {
-    double requestsPerSecond = 0;
-    std::string p99 = "?";
-};
-
-std::string Slurp(const std::string& command) {
-    std::string out;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-        ::pclose(p);
-    }
-    return out;
-}
-
-Run Wrk(int port, const std::string& path, int seconds) {
-    const std::string out = Slurp("wrk -t1 -c1 -d" + std::to_string(seconds) + "s --latency 'http://127.0.0.1:" +
-                                  std::to_string(port) + path + "' 2>&1");
-    Run r;
-    const size_t rps = out.find("Requests/sec:");
-    if (rps != std::string::npos) r.requestsPerSecond = std::atof(out.c_str() + rps + 13);
-    const size_t p99 = out.find("99%");
-    if (p99 != std::string::npos) {
-        std::istringstream in(out.substr(p99 + 3));
-        in >> r.p99;
-    }
-    return r;
-}
-
-// The body of one reply, read with curl.
-std::string Body(int port, const std::string& path) {
-    const std::string reply = Slurp("curl -s -i 'http://127.0.0.1:" + std::to_string(port) + path + "'");
-    const size_t p = reply.find("\n\n");
-    return p == std::string::npos ? std::string() : reply.substr(p + 2);
-}
-
-}  // namespace
+using orvbench::Body;
+using orvbench::Run;
+using orvbench::Slurp;
+using orvbench::Wrk;
 
 int main() {
     setenv("ORVANETZ_LOOPBACK_ONLY", "1", 1);
