@@ -65,6 +65,8 @@ protected:
     }
     void TearDown() override {
         StopRealTimeProcess();
+        // The deck's own threads write through the repeaters: they end before anything is reset.
+        StopSonyDeckThreads();
         for (int fd : far_)
             if (fd >= 0) ::close(fd);
         ShutDownOSXSerialPorts();
