@@ -82,7 +82,6 @@ std::string FixedText(float value) {
 
 // The value of a parameter as display text.
 std::string ValueText(int32_t index, const ONE_CONTROLLER_DEF* row, float value) {
-    char text[256];
     if (row->parameterNumber == 29) {
         const ONEGLMOVIE* m = GetGLMovie(index);
         std::string name;

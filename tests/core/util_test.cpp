@@ -333,8 +333,12 @@ TEST(UtilOther, CueNumberOrderIsTransitiveSoSortedListsKeepTheirOrder) {
     for (const char* x : texts)
         for (const char* y : texts)
             for (const char* z : texts) {
-                if (cmp(x, y) <= 0 && cmp(y, z) <= 0) EXPECT_LE(cmp(x, z), 0) << x << " " << y << " " << z;
-                if (cmp(x, y) == 0 && cmp(y, z) == 0) EXPECT_EQ(cmp(x, z), 0) << x << " " << y << " " << z;
+                if (cmp(x, y) <= 0 && cmp(y, z) <= 0) {
+                    EXPECT_LE(cmp(x, z), 0) << x << " " << y << " " << z;
+                }
+                if (cmp(x, y) == 0 && cmp(y, z) == 0) {
+                    EXPECT_EQ(cmp(x, z), 0) << x << " " << y << " " << z;
+                }
             }
     // Sorting, then sorting the sorted list again from any rotation, gives the same order.
     std::vector<const char*> sorted = texts;

@@ -583,7 +583,9 @@ TEST_F(WebPagesPeer, UserTextsFormTakesBadBodies) {
         EXPECT_EQ(FirstLine(reply), "HTTP/1.0 200 blah") << c.index;
         const auto text = GetVisFXTextCreditString(c.index);
         EXPECT_EQ(text ? text->size() : 0u, c.length) << c.index;
-        if (c.length) EXPECT_NE(GetVisFXTextCreditAppleRomanString(c.index), nullptr) << c.index;
+        if (c.length) {
+            EXPECT_NE(GetVisFXTextCreditAppleRomanString(c.index), nullptr) << c.index;
+        }
     }
     EXPECT_EQ(Count(Get("/orvws/visfx_text.html"), "</textarea>"), 256u);
     ClearVisFXTextCredits();

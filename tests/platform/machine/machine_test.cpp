@@ -45,7 +45,9 @@ TEST(MachineTools, OutputTimeAndSizeLimits) {
         EXPECT_EQ(RunToolCapture(c.argv, c.timeoutMs, c.maxBytes, &out, &truncated), c.started) << c.argv[0];
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_EQ(truncated, c.truncated) << c.argv[0];
-        if (c.outputSize) EXPECT_EQ(out.size(), c.outputSize) << c.argv[0];
+        if (c.outputSize) {
+            EXPECT_EQ(out.size(), c.outputSize) << c.argv[0];
+        }
         EXPECT_LT(seconds, 5.0) << c.argv[0];
     }
 }
