@@ -1,4 +1,5 @@
 #include "devices/av/custom_serial.h"
+#include "devices/av/legacy_port_image.h"
 #include "devices/av/cue_cells.h"
 
 #include <algorithm>
@@ -32,7 +33,6 @@ constexpr long kInputPortCode = SettingsType("Geni");
 constexpr long kLegacyPortsType = SettingsType("GenS");
 constexpr long kLegacyPresetType = SettingsType("GnSP");
 constexpr size_t kLegacyPortsSize = 696;
-constexpr size_t kLegacyPortImageSize = 348;
 constexpr size_t kLegacyPresetSize = 528;
 constexpr size_t kPrefTextBuffer = 16384;
 // The panels are not drawn yet: no row height, so the devices window shows no empty row.
@@ -99,21 +99,6 @@ GEN_PRESET* PresetLocked(short unit, int preset) {
 
 // ---- Settings ------------------------------------------------------------------------------
 
-// A stored 348-byte port image, little-endian: role 0, port kind 2, register id 4, port index 6,
-// MIDI channel 8, endpoint unique id 12, flag word 16, light and parser state after it (not
-// kept), the port name in the last 256 bytes.
-void PortFromImage(const uint8_t* b, SERIALDEVICE* p) {
-    p->DeviceType = static_cast<int16_t>(GetLE16(b + 0));
-    p->InputOutputType = static_cast<int16_t>(GetLE16(b + 2));
-    p->DeviceRegisterID = static_cast<int16_t>(GetLE16(b + 4));
-    p->UseSerialPort = static_cast<int16_t>(GetLE16(b + 6));
-    p->MidiChannel = static_cast<int16_t>(GetLE16(b + 8));
-    p->uniqueID = static_cast<int32_t>(GetLE32(b + 12));
-    p->flags = GetLE16(b + 16);
-    std::memcpy(p->theSerialPortName, b + kLegacyPortImageSize - 256, 256);
-    p->theSerialPortName[255] = 0;
-}
-
 void LoadSettings() {
     const short units = numGenSerial.load();
     for (short u = 0; u < units; ++u) {
@@ -123,8 +108,8 @@ void LoadSettings() {
             CheckForCTBDeviceName(&g.outputPort, &g.inputPort);
         } else if (SettingsBlock block = LoadSettingsResource(kLegacyPortsType, static_cast<short>(2000 + u))) {
             if (block->size() == kLegacyPortsSize) {
-                PortFromImage(block->data(), &g.inputPort);
-                PortFromImage(block->data() + kLegacyPortImageSize, &g.outputPort);
+                SerialPortFromLegacyImage(block->data(), &g.inputPort);
+                SerialPortFromLegacyImage(block->data() + kLegacyPortImageSize, &g.outputPort);
                 CheckForCTBDeviceName(&g.outputPort, &g.inputPort);
             } else {
                 printToLog(kLogWrite, kLogStartup, 0, 0,

@@ -1,4 +1,5 @@
 #include "devices/av/disc_player.h"
+#include "devices/av/legacy_port_image.h"
 #include "devices/av/cue_cells.h"
 
 #include <algorithm>
@@ -114,18 +115,6 @@ void LVFrameInput(ONELDV& p, uint8_t byte) {
     }
 }
 
-void PortFromImage(const uint8_t* b, SERIALDEVICE* port) {
-    port->DeviceType = static_cast<int16_t>(GetLE16(b + 0));
-    port->InputOutputType = static_cast<int16_t>(GetLE16(b + 2));
-    port->DeviceRegisterID = static_cast<int16_t>(GetLE16(b + 4));
-    port->UseSerialPort = static_cast<int16_t>(GetLE16(b + 6));
-    port->MidiChannel = static_cast<int16_t>(GetLE16(b + 8));
-    port->uniqueID = static_cast<int32_t>(GetLE32(b + 12));
-    port->flags = GetLE16(b + 16);
-    std::memcpy(port->theSerialPortName, b + 348 - 256, 256);
-    port->theSerialPortName[255] = 0;
-}
-
 void LoadSettings() {
     bool changed = false;
     for (short j = 0; j < numLDVs.load(); ++j) {
@@ -147,8 +136,8 @@ void LoadSettings() {
         if (block && block->size() == kLegacySize) {
             const uint8_t* b = block->data();
             p.frameRate.store(static_cast<int16_t>(GetLE16(b)));
-            PortFromImage(b + 4, &p.inputPort);
-            PortFromImage(b + 352, &p.outputPort);
+            SerialPortFromLegacyImage(b + 4, &p.inputPort);
+            SerialPortFromLegacyImage(b + 352, &p.outputPort);
             p.savedFlags.store(GetLE16(b + 700));
             CheckForCTBDeviceName(&p.outputPort, &p.inputPort);
             SetDiscModeFlags(j, static_cast<short>(GetLE16(b + 702)));

@@ -1,4 +1,5 @@
 #include "devices/av/router_repeater.h"
+#include "devices/av/legacy_port_image.h"
 
 #include <array>
 #include <atomic>
@@ -56,18 +57,6 @@ constexpr PortCodes kRouterCodes{SettingsType("ropO"), SettingsType("ropI"), Set
 constexpr PortCodes kRepeaterCodes{SettingsType("repO"), SettingsType("repI"), SettingsType("repE"), SettingsType("repe"),
                                    SettingsType("rePT")};
 
-void PortFromImage(const uint8_t* b, SERIALDEVICE* p) {
-    p->DeviceType = static_cast<int16_t>(GetLE16(b + 0));
-    p->InputOutputType = static_cast<int16_t>(GetLE16(b + 2));
-    p->DeviceRegisterID = static_cast<int16_t>(GetLE16(b + 4));
-    p->UseSerialPort = static_cast<int16_t>(GetLE16(b + 6));
-    p->MidiChannel = static_cast<int16_t>(GetLE16(b + 8));
-    p->uniqueID = static_cast<int32_t>(GetLE32(b + 12));
-    p->flags = GetLE16(b + 16);
-    std::memcpy(p->theSerialPortName, b + 348 - 256, 256);
-    p->theSerialPortName[255] = 0;
-}
-
 void LoadPorts(const PortCodes& c, short u, SERIALDEVICE& so, SERIALDEVICE& si, SERIALDEVICE& dO, SERIALDEVICE& di,
                const char* name) {
     const bool found = GetSerialPortFromXML(c.sourceOut, u, &so);
@@ -86,10 +75,10 @@ void LoadPorts(const PortCodes& c, short u, SERIALDEVICE& so, SERIALDEVICE& si, 
                    u + 1, block->size(), kLegacySize);
         return;
     }
-    PortFromImage(block->data() + 4, &si);
-    PortFromImage(block->data() + 352, &so);
-    PortFromImage(block->data() + 700, &di);
-    PortFromImage(block->data() + 1048, &dO);
+    SerialPortFromLegacyImage(block->data() + 4, &si);
+    SerialPortFromLegacyImage(block->data() + 352, &so);
+    SerialPortFromLegacyImage(block->data() + 700, &di);
+    SerialPortFromLegacyImage(block->data() + 1048, &dO);
     CheckForCTBDeviceName(&so, &si);
     CheckForCTBDeviceName(&dO, &di);
 }

@@ -1,4 +1,5 @@
 #include "devices/av/sony_deck.h"
+#include "devices/av/legacy_port_image.h"
 #include "devices/av/cue_cells.h"
 
 #include <algorithm>
@@ -310,18 +311,6 @@ void InitialiseRealTime25_30HzThread() {
 
 // ---- Settings ------------------------------------------------------------------------------------
 
-void PortFromImage(const uint8_t* b, SERIALDEVICE* p) {
-    p->DeviceType = static_cast<int16_t>(GetLE16(b + 0));
-    p->InputOutputType = static_cast<int16_t>(GetLE16(b + 2));
-    p->DeviceRegisterID = static_cast<int16_t>(GetLE16(b + 4));
-    p->UseSerialPort = static_cast<int16_t>(GetLE16(b + 6));
-    p->MidiChannel = static_cast<int16_t>(GetLE16(b + 8));
-    p->uniqueID = static_cast<int32_t>(GetLE32(b + 12));
-    p->flags = GetLE16(b + 16);
-    std::memcpy(p->theSerialPortName, b + 348 - 256, 256);
-    p->theSerialPortName[255] = 0;
-}
-
 void LoadSettings() {
     for (short j = 0; j < gNumSony.load(); ++j) {
         SONYDEVICE& d = TheSony()[static_cast<size_t>(j)];
@@ -336,8 +325,8 @@ void LoadSettings() {
         }
         SettingsBlock block = LoadSettingsResource(kLegacyType, static_cast<short>(2000 + j));
         if (block && block->size() == kLegacySize) {
-            PortFromImage(block->data(), &d.inputPort);
-            PortFromImage(block->data() + 348, &d.outputPort);
+            SerialPortFromLegacyImage(block->data(), &d.inputPort);
+            SerialPortFromLegacyImage(block->data() + 348, &d.outputPort);
             d.flags.store(GetLE16(block->data() + 696));
             CheckForCTBDeviceName(&d.outputPort, &d.inputPort);
             continue;

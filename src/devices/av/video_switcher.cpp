@@ -1,4 +1,5 @@
 #include "devices/av/video_switcher.h"
+#include "devices/av/legacy_port_image.h"
 #include "devices/av/cue_cells.h"
 
 #include <algorithm>
@@ -63,18 +64,6 @@ void SetupSwitcherType(ONEEXTRON& e) {
     }
 }
 
-void PortFromImage(const uint8_t* b, SERIALDEVICE* p) {
-    p->DeviceType = static_cast<int16_t>(GetLE16(b + 0));
-    p->InputOutputType = static_cast<int16_t>(GetLE16(b + 2));
-    p->DeviceRegisterID = static_cast<int16_t>(GetLE16(b + 4));
-    p->UseSerialPort = static_cast<int16_t>(GetLE16(b + 6));
-    p->MidiChannel = static_cast<int16_t>(GetLE16(b + 8));
-    p->uniqueID = static_cast<int32_t>(GetLE32(b + 12));
-    p->flags = GetLE16(b + 16);
-    std::memcpy(p->theSerialPortName, b + 348 - 256, 256);
-    p->theSerialPortName[255] = 0;
-}
-
 void LoadSettings() {
     for (short u = 0; u < gNumExtron.load(); ++u) {
         ONEEXTRON& e = TheExtrons()[static_cast<size_t>(u)];
@@ -88,8 +77,8 @@ void LoadSettings() {
         } else if (SettingsBlock block = LoadSettingsResource(kLegacyType, static_cast<short>(5000 + u))) {
             if (block->size() == kLegacySize) {
                 e.typeId.store(static_cast<int16_t>(GetLE16(block->data())));
-                PortFromImage(block->data() + 4, &e.inputPort);
-                PortFromImage(block->data() + 352, &e.outputPort);
+                SerialPortFromLegacyImage(block->data() + 4, &e.inputPort);
+                SerialPortFromLegacyImage(block->data() + 352, &e.outputPort);
                 CheckForCTBDeviceName(&e.outputPort, &e.inputPort);
             } else {
                 printToLog(kLogWrite, kLogStartup, 0, 0,
