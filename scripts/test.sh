@@ -22,6 +22,18 @@ run_suite() {  # name build_dir ctest-args...
     local failed="$dir/Testing/Temporary/LastTestsFailed.log"
     if [ -f "$failed" ]; then
       while IFS= read -r line; do summary+=("  $line"); done < "$failed"
+      # The failing run's own output, before the rerun replaces the log it is kept in.
+      local log="$dir/Testing/Temporary/LastTest.log" test
+      if [ -f "$log" ]; then
+        while IFS= read -r test; do
+          test="${test#*:}"
+          summary+=("  (output of $test in the suite's run:)")
+          while IFS= read -r line; do summary+=("    $line"); done < <(
+            awk -v t="$test" '$0 ~ "Testing: " && $NF == t { on = 1; next }
+                              on && $0 == "<end of output>" { exit }
+                              on' "$log" | grep -v '^\[ *\(OK\|RUN\) *\]' | tail -n 40)
+        done < "$failed"
+      fi
       summary+=("  (run once more, alone:)")
       while IFS= read -r line; do summary+=("    $line"); done < <(
         ctest --test-dir "$dir" --rerun-failed --output-on-failure --timeout 300 2>&1 | tail -n 60)

@@ -35,7 +35,7 @@ TEST(CueRowsWindowPeer, DayGlyphsWaitSignsAndDeviceFieldsAreOnTheScreen) {
     std::ofstream(demo.app() / "Quorla Media Library" / "Demo.show", std::ios::binary | std::ios::trunc) << kWeekShow;
     // No stored window positions: the first-start layout leaves the cue list and the status
     // window uncovered by the devices window.
-    ASSERT_TRUE(demo.Start({"DISPLAY=" + x.name(), "ORVANETZ_TOOLBOX=sdl", "SDL_VIDEODRIVER=x11"}, 60));
+    ASSERT_TRUE(demo.Start({"DISPLAY=" + x.name(), "ORVANETZ_TOOLBOX=sdl", "SDL_VIDEODRIVER=x11"}, 120));
     ASSERT_NE(demo.WaitForWebServer(), 0) << demo.Output();
 
     // Rows of the screen where each colour shows: the wait sign's red, the day glyphs' blue and
@@ -44,8 +44,24 @@ TEST(CueRowsWindowPeer, DayGlyphsWaitSignsAndDeviceFieldsAreOnTheScreen) {
     // The status window's row of the list: its open mark and its stopped-at-a-wait-point mark.
     constexpr uint32_t kOpenGreen = 0x30B040, kWaitingAmber = 0xE0A020;
     std::map<uint32_t, std::set<int>> rows;
+    // The day glyph stands on the wait sign's row, the preset's fields too; the layer cue's
+    // field is on the row below; the status window marks the list open and stopped at a wait.
+    auto near = [&](uint32_t colour, int y) {
+        for (int r : rows[colour])
+            if (r >= y - 2 && r <= y + 10) return true;
+        return false;
+    };
+    auto everythingShows = [&] {
+        if (rows[kWaitRed].size() <= 4 || rows[kCueOlive].size() <= 4 || rows[kWaitingAmber].empty()) return false;
+        const int waitRow = *rows[kWaitRed].begin();
+        return near(kDayBlue, waitRow) && near(kCueOlive, waitRow) && *rows[kCueOlive].rbegin() > waitRow + 15 &&
+               near(kOpenGreen, *rows[kWaitingAmber].begin() - 4);
+    };
     const std::string shot = (demo.app() / "screen.xwd").string();
-    for (int attempt = 0; attempt < 40; ++attempt) {
+    // A busy machine draws the windows late: screenshots are taken until everything shows or
+    // the deadline passes, and the last one is judged.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
         // A window mapped or unmapped while the root is read fails the screenshot: take the next.
         if (orvtest::RunProgram({"xwd", "-root", "-silent", "-display", x.name(), "-out", shot}, 20) != 0) continue;
@@ -59,18 +75,11 @@ TEST(CueRowsWindowPeer, DayGlyphsWaitSignsAndDeviceFieldsAreOnTheScreen) {
                 if (c == kWaitRed || c == kDayBlue || c == kCueOlive || c == kOpenGreen || c == kWaitingAmber)
                     rows[c].insert(y);
             }
-        if (rows[kWaitRed].size() > 4 && rows[kCueOlive].size() > 4 && !rows[kWaitingAmber].empty()) break;
+        if (everythingShows()) break;
     }
     ASSERT_GT(rows[kWaitRed].size(), 4u) << "the wait sign of the first row";
     ASSERT_GT(rows[kCueOlive].size(), 4u) << "the layer cue's command field";
-    // The day glyph stands on the wait sign's row, the preset's fields too; the layer cue's
-    // field is on the row below.
     const int waitRow = *rows[kWaitRed].begin();
-    auto near = [&](uint32_t colour, int y) {
-        for (int r : rows[colour])
-            if (r >= y - 2 && r <= y + 10) return true;
-        return false;
-    };
     EXPECT_TRUE(near(kDayBlue, waitRow)) << "the day's glyph beside the wait sign";
     EXPECT_TRUE(near(kCueOlive, waitRow)) << "the preset cue's field on its row";
     EXPECT_GT(*rows[kCueOlive].rbegin(), waitRow + 15) << "the layer cue's field a row lower";
