@@ -131,6 +131,19 @@ int16_t Clamp16(int32_t v, int32_t low, int32_t high) {
     return static_cast<int16_t>(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX));
 }
 
+// A freely placed window opened on an output where its foot or right side would lie past the
+// output's edge (its default place starts at the output's centre) moves up or left so that all
+// of it shows, as long as it fits; a window dragged there afterwards stays where it is put.
+void KeepOpenedWindowOnOutput(MULTI_HUD_WINDOW& w, int16_t output) {
+    if (w.kind != 6) return;
+    const int32_t W = Hud().outputSize[static_cast<size_t>(output)][0], H = OutputHeight(output);
+    MULTI_HUD_OUTPUT_STATE& s = w.out[static_cast<size_t>(output)];
+    if (H > 0 && w.height > 0 && w.height <= H && s.y + H / 2 + w.height > H)
+        s.y = Clamp16(H / 2 - w.height, -H / 2, H / 2 - 20);
+    if (W > 0 && w.width > 0 && w.width <= W && s.x + W / 2 + w.width > W)
+        s.x = Clamp16(W / 2 - w.width, 50 - W / 2 - w.width, W / 2 - 50);
+}
+
 // The output window's content origin in global coordinates.
 bool OutputOrigin(int16_t output, int* left, int* top) {
     // A full-screen output covers its display: the display's corner is the output's.
@@ -270,7 +283,10 @@ bool ClickAt(int16_t output, float px, float py, EventRecord* event, uint16_t mo
             if (MULTI_HUD_WINDOW* row = GetMultiHUDRow(a); row && ValidOutput(static_cast<int16_t>(b))) {
                 uint8_t& v = row->out[static_cast<size_t>(b)].visible;
                 v = v ? 0 : 1;
-                if (v) bringToFrontByHUD_ID(static_cast<int16_t>(b), row->id);
+                if (v) {
+                    KeepOpenedWindowOnOutput(*row, static_cast<int16_t>(b));
+                    bringToFrontByHUD_ID(static_cast<int16_t>(b), row->id);
+                }
             }
             RequestClear(output);
             break;
@@ -422,7 +438,9 @@ int32_t SetMultiHUDScreenOn(int16_t output, int32_t id, bool on) {
         // (a web request, a stored page number) used to switch "Stats" on.
         const int32_t row = MultiHUDScreenFindPageForID(id);
         if (Hud().rows[static_cast<size_t>(row)].id != id) return 0;
-        Hud().rows[static_cast<size_t>(row)].out[static_cast<size_t>(output)].visible = on ? 1 : 0;
+        MULTI_HUD_WINDOW& w = Hud().rows[static_cast<size_t>(row)];
+        if (on && !w.out[static_cast<size_t>(output)].visible) KeepOpenedWindowOnOutput(w, output);
+        w.out[static_cast<size_t>(output)].visible = on ? 1 : 0;
         if (on) bringToFrontByHUD_ID(output, id);
     }
     RequestClear(output);

@@ -191,7 +191,8 @@ bool WriteTestReportDocument(const std::string& path, const TEST_REPORT_DATA& da
         CantSavePDF(path, error);
         return false;
     }
-    platform::PortSaver keep;
+    // The reports are drawn on the stats worker: its own port, never the windows' one.
+    platform::ThreadPortScope own(doc->PagePort());
     for (int32_t page = 1; page <= 3; ++page) {
         if (page > 1) doc->NextPage();
         platform::SetCurrentPort(doc->PagePort());
@@ -394,7 +395,8 @@ bool WriteProfileDocument(const std::string& path, const PROFILE_INPUT& input) {
         CantSavePDF(path, error);
         return false;
     }
-    platform::PortSaver keep;
+    // The reports are drawn on the stats worker: its own port, never the windows' one.
+    platform::ThreadPortScope own(doc->PagePort());
     for (int32_t page = 1; page <= pageCount; ++page) {
         if (page > 1) doc->NextPage();
         platform::SetCurrentPort(doc->PagePort());

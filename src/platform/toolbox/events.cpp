@@ -302,8 +302,32 @@ void ShutdownToolbox() {
 bool ToolboxStarted() { return State().started; }
 std::string ToolboxBackendName() { return State().backend ? State().backend->Name() : "none"; }
 
-void SetCurrentPort(Port* p) { State().current = p ? p : State().scratch.get(); }
-Port* CurrentPort() { return State().current; }
+namespace {
+// A thread inside a ThreadPortScope draws into its own port (see toolbox.h).
+thread_local bool tOwnPort = false;
+thread_local Port* tPort = nullptr;
+thread_local Port* tBasePort = nullptr;
+}  // namespace
+
+void SetCurrentPort(Port* p) {
+    if (tOwnPort) {
+        tPort = p ? p : tBasePort;
+        return;
+    }
+    State().current = p ? p : State().scratch.get();
+}
+Port* CurrentPort() { return tOwnPort ? tPort : State().current; }
+
+ThreadPortScope::ThreadPortScope(Port* p)
+    : savedOwn_(tOwnPort), savedPort_(tPort), savedBase_(tBasePort) {
+    tOwnPort = true;
+    tPort = tBasePort = p;
+}
+ThreadPortScope::~ThreadPortScope() {
+    tOwnPort = savedOwn_;
+    tPort = savedPort_;
+    tBasePort = savedBase_;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Time and events.

@@ -278,6 +278,22 @@ private:
 // The current port of all drawing calls; never null after InitToolbox (a 1x1 scratch port).
 void SetCurrentPort(Port* p);
 Port* CurrentPort();
+// Drawing off the main thread (a report's PDF pages on a worker) goes to a port of the thread's
+// own: while a scope is held, CurrentPort, SetCurrentPort and PortSaver on that thread work on
+// the thread's port (SetCurrentPort(nullptr) returns to the scope's), and the windows' current
+// port, which the main thread draws with, is left alone.
+class ThreadPortScope {
+public:
+    explicit ThreadPortScope(Port* p);
+    ~ThreadPortScope();
+    ThreadPortScope(const ThreadPortScope&) = delete;
+    ThreadPortScope& operator=(const ThreadPortScope&) = delete;
+
+private:
+    bool savedOwn_;
+    Port* savedPort_;
+    Port* savedBase_;
+};
 // Keeps and restores the current port around a block.
 class PortSaver {
 public:

@@ -130,6 +130,41 @@ TEST(MultiHud, ShowHidePositionAndUnknownIds) {
     ResetMultiHUD();
 }
 
+// A freely placed window opens at the output's centre; where its foot would fall below a small
+// output ("Stats" on 1024 x 768 hid its "Make Profile" button) it opens higher, whole on screen.
+TEST(MultiHud, AnOpenedWindowShowsWholeOnItsOutput) {
+    int32_t oldW = 0, oldH = 0;
+    GetMultiHUDOutputSize(0, &oldW, &oldH);
+    struct Case {
+        int32_t W, H;
+        int16_t xAfter, yAfter;  // the window's offset from the centre once opened
+    };
+    for (const Case& c : {Case{1920, 1080, 0, 0}, Case{1024, 768, 512 - 520, 384 - 476}, Case{800, 400, 400 - 520, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.W << " x " << c.H);
+        ResetMultiHUD();
+        SetMultiHUDOutputSize(0, c.W, c.H);
+        MULTI_HUD_WINDOW* row = GetMultiHUDRow(MultiHUDScreenFindPageForID(kHudIDStats));
+        ASSERT_NE(row, nullptr);
+        SetMultiHUDScreenOn(0, kHudIDStats, true);
+        EXPECT_EQ(row->out[0].x, c.xAfter);
+        EXPECT_EQ(row->out[0].y, c.yAfter) << "a window taller than the output keeps its place";
+        int16_t x = row->out[0].x, y = row->out[0].y;
+        const CGRect r = PlaceMultiHUDWindow(row->kind, row->width, row->height, &x, &y, c.W, c.H);
+        if (row->height <= c.H) {
+            EXPECT_GE(r.y, 0) << "the foot (GL y up) at or above the bottom edge";
+        }
+        if (row->width <= c.W) {
+            EXPECT_LE(r.x + r.width, c.W) << "the right side on the output";
+        }
+        // Dragged low and still open, it stays where it was put.
+        row->out[0].y = static_cast<int16_t>(c.H / 2 - 20);
+        SetMultiHUDScreenOn(0, kHudIDStats, true);
+        EXPECT_EQ(row->out[0].y, c.H / 2 - 20);
+    }
+    SetMultiHUDOutputSize(0, oldW, oldH);
+    ResetMultiHUD();
+}
+
 // The mix windows go up above the ordinary windows (below Screen Select) and back down, in
 // ascending id order either way.
 TEST(MultiHud, MixWindowsRaisedAndLoweredTogether) {

@@ -3,9 +3,11 @@
 // file; and the rounded rectangles the text boxes draw with.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "core/folders.h"
 #include "hud/pages/performance_tests.h"
@@ -127,6 +129,32 @@ TEST_F(StatsReportsPeer, ProfilePagesFootersTailsAndCaptures) {
     EXPECT_EQ(text.find("entry 1 "), std::string::npos);
     EXPECT_NE(text.find("entry "), std::string::npos);
     EXPECT_LE(Pages(pdf), 50000 / 40 / 111 + 3);
+}
+
+// The reports are written on the stats worker while the main thread draws the windows: the
+// worker's pages never become, or replace, the windows' current port (the two threads drawing
+// through one port ended the program on "Make Profile").
+TEST_F(StatsReportsPeer, AReportWrittenOnAWorkerLeavesTheWindowsPortAlone) {
+    const fs::path source = dir.path() / "source.txt";
+    std::ofstream(source) << "one line\n";
+    platform::Port windows(16, 16);
+    platform::SetCurrentPort(&windows);
+    const fs::path pdf = dir.path() / "Profile.pdf";
+    bool written = false;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        written = WriteSystemProfileForTest(pdf.string(), source.string(), 6, 1, 0, 0);
+        done = true;
+    });
+    // What the main thread would draw with, all the while the worker writes.
+    long elsewhere = 0;
+    while (!done) elsewhere += platform::CurrentPort() != &windows ? 1 : 0;
+    worker.join();
+    EXPECT_TRUE(written);
+    EXPECT_EQ(elsewhere, 0) << "reads of the windows' port that found a page of the report";
+    EXPECT_EQ(platform::CurrentPort(), &windows);
+    EXPECT_EQ(Pages(pdf), 2);
+    platform::SetCurrentPort(nullptr);
 }
 
 // Rounded rectangles: square corners for an oval of 0, the corners left clear otherwise, and the

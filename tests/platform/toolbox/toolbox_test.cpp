@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/toolbox/toolbox.h"
@@ -53,6 +54,34 @@ TEST_F(ToolboxTest, PortDrawsExactPixels) {
         {4, 27, 0x123456}, {5, 27, 0xFFFFFF},                                         // clipped
     };
     for (const auto& pr : probes) EXPECT_EQ(p.PixelAt(pr.h, pr.v), pr.rgb) << pr.h << "," << pr.v;
+}
+
+// A worker drawing report pages into a port of its own (with the save-and-restore its drawing
+// calls do) leaves the windows' current port alone: the profile's pages used to be drawn through
+// the main thread's port, and the two threads' drawing killed the program.
+TEST_F(ToolboxTest, AWorkersOwnPortLeavesTheWindowsPortAlone) {
+    Port windows(10, 10), page(20, 20), nextPage(20, 20);
+    SetCurrentPort(&windows);
+    Port* seenInside = nullptr;
+    Port* seenAfterNull = nullptr;
+    Port* seenAfterSaver = nullptr;
+    std::thread worker([&] {
+        ThreadPortScope own(&page);
+        {
+            PortSaver keep;
+            SetCurrentPort(&nextPage);
+            seenInside = CurrentPort();
+        }
+        seenAfterSaver = CurrentPort();
+        SetCurrentPort(nullptr);
+        seenAfterNull = CurrentPort();
+    });
+    worker.join();
+    EXPECT_EQ(seenInside, &nextPage);
+    EXPECT_EQ(seenAfterSaver, &page);
+    EXPECT_EQ(seenAfterNull, &page) << "a null port returns to the scope's own";
+    EXPECT_EQ(CurrentPort(), &windows) << "the main thread's port is untouched";
+    SetCurrentPort(nullptr);
 }
 
 // Rounded boxes: the filled one reaches the edges but not the corners; the framed one is a
