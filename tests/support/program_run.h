@@ -89,6 +89,11 @@ public:
         }
         pid_ = -1;
     }
+    // True while the program runs (false once it ended, by itself or through Stop).
+    bool Running() {
+        if (pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == pid_) pid_ = -1;
+        return pid_ > 0;
+    }
     std::string Log() const { return ReadFile(log_); }
     // The start-up log's file: also the details standard output leaves out (settings dumps...).
     std::string StartupLog() const { return ReadFile(startupLog_); }

@@ -1,0 +1,158 @@
+// The shipped program under an X server of the test's own: full screen with the HUD on, real
+// mouse clicks (xdotool) open "Stats" from Screen Select, press "Make Profile" and the alert's
+// "OK"; the application folder gets "Profile YYYYMMDD_HHMM.pdf" of 520 x 750 point pages, read
+// back with the poppler tools, and the program runs on. Each step is clicked again until an xwd
+// screenshot shows it took (a busy machine draws late), up to a deadline.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "hud/kit/multi_hud.h"
+#include "support/program_run.h"
+#include "support/test_support.h"
+#include "support/xvfb.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace orv;
+
+constexpr int kScreenW = 1024, kScreenH = 768;
+
+class Screen {
+public:
+    explicit Screen(const orvtest::Xvfb& x, fs::path file) : x_(x), file_(std::move(file)) {}
+    bool Take() {
+        if (orvtest::RunProgram({"xwd", "-root", "-silent", "-display", x_.name(), "-out", file_.string()}, 20) != 0)
+            return false;
+        data_ = orvtest::ReadFile(file_);
+        return true;
+    }
+    // The red channel at a screen point; -1 when there is no picture.
+    int Red(int h, int v) const {
+        uint8_t rgb[3];
+        if (!orvtest::XwdPixel(data_, h, v, rgb)) return -1;
+        return rgb[0];
+    }
+    // Brightness (the largest channel) at a screen point; -1 when there is no picture.
+    int Bright(int h, int v) const {
+        uint8_t rgb[3];
+        if (!orvtest::XwdPixel(data_, h, v, rgb)) return -1;
+        return std::max({rgb[0], rgb[1], rgb[2]});
+    }
+    bool Click(int h, int v) const {
+        return orvtest::RunProgram({"env", "DISPLAY=" + x_.name(), "xdotool", "mousemove", std::to_string(h),
+                                    std::to_string(v), "click", "1"},
+                                   20) == 0;
+    }
+
+private:
+    const orvtest::Xvfb& x_;
+    fs::path file_;
+    std::string data_;
+};
+
+// Clicks (h, v) until `shows` holds on a screenshot, at most `seconds`.
+bool ClickUntil(Screen& screen, int h, int v, const std::function<bool()>& shows, double seconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < until) {
+        if (screen.Take() && shows()) return true;
+        screen.Click(h, v);
+        for (int i = 0; i < 10; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            if (screen.Take() && shows()) return true;
+        }
+    }
+    return false;
+}
+
+fs::path FindProfile(const fs::path& app) {
+    for (const auto& e : fs::directory_iterator(app))
+        if (e.path().filename().string().rfind("Profile ", 0) == 0 && e.path().extension() == ".pdf") return e.path();
+    return {};
+}
+
+TEST(StatsProgramPeer, MakeProfileWritesTheProfilePdfAndTheProgramRunsOn) {
+    if (!fs::exists(orvtest::BinaryDir() / "src" / "orvanetz")) GTEST_SKIP() << "orvanetz is not built";
+    for (const char* tool : {"Xvfb", "xwd", "xdotool", "pdfinfo", "pdftotext"})
+        if (!orvtest::HaveProgram(tool)) GTEST_SKIP() << "needs " << tool;
+    orvtest::TempDir dir;
+    const fs::path app = dir.path() / "app";
+    fs::copy(orvtest::SourceDir() / "resources" / "demo", app, fs::copy_options::recursive);
+    orvtest::Xvfb x(std::to_string(kScreenW) + "x" + std::to_string(kScreenH) + "x24");
+    ASSERT_TRUE(x.ready());
+    orvtest::ProgramRun run(app, {{"DISPLAY", x.name()},
+                                  {"ORVANETZ_TOOLBOX", "sdl"},
+                                  {"SDL_VIDEODRIVER", "x11"},
+                                  {"ORVANETZ_GL_BACKEND", "window"}});
+    const int port = run.WebPort();
+    ASSERT_GT(port, 0) << run.Log();
+    EXPECT_FALSE(orvtest::HttpGet(port, "/commands/?gotofullscreen1=1").empty());
+    EXPECT_FALSE(orvtest::HttpGet(port, "/commands/?HUDOn1=1").empty());
+
+    // Where the program places Screen Select and, once opened, "Stats" (whole on this output).
+    ResetMultiHUD();
+    int listed = 0;
+    for (int32_t r = 0; r < kMultiHudRows; ++r) {
+        const MULTI_HUD_WINDOW* other = GetMultiHUDRow(r);
+        const bool farMix = other->id >= kHudIDFirstMix + 32 && other->id <= kHudIDLastMix;
+        if ((other->flags & kHudWinListed) && !(other->flags & kHudWinDisabled) && !farMix) ++listed;
+    }
+    MULTI_HUD_WINDOW* selectRow = GetMultiHUDRow(MultiHUDScreenFindPageForID(kHudIDScreenSelect));
+    int16_t sx = selectRow->out[0].x, sy = selectRow->out[0].y;
+    const CGRect select =
+        PlaceMultiHUDWindow(selectRow->kind, selectRow->width, static_cast<int16_t>(25 * (listed + 2)), &sx, &sy, kScreenW, kScreenH);
+    // "Stats" opens at the output's centre, moved up and left as far as it must to show whole.
+    const MULTI_HUD_WINDOW* statsRow = GetMultiHUDRow(MultiHUDScreenFindPageForID(kHudIDStats));
+    ASSERT_LE(statsRow->height, kScreenH);
+    const int statsLeft = std::min(kScreenW / 2, kScreenW - statsRow->width);
+    const int statsTop = std::min(kScreenH / 2, kScreenH - statsRow->height), statsFoot = statsTop + statsRow->height;
+    ResetMultiHUD();
+
+    Screen screen(x, dir.path() / "screen.xwd");
+    // Screen Select's first row ("Stats"): a dark button, lit once its window is open. The HUD
+    // takes clicks once the output covers the screen with Screen Select on it.
+    const int selectH = static_cast<int>(select.x) + 12, selectV = kScreenH - static_cast<int>(select.y + select.height) + 12 + 13;
+    const int clickH = selectH + 30;  // on the button's text
+    const int titleH = statsLeft + 200, titleV = statsTop + 7;
+    ASSERT_TRUE(orvtest::Eventually(90, [&] {
+        return screen.Take() && screen.Bright(selectH, selectV) > 20 && screen.Red(selectH, selectV) < 150 &&
+               screen.Bright(titleH, titleV) < 20;
+    })) << "the full-screen output with its HUD did not show\n" << run.Log();
+    ASSERT_TRUE(ClickUntil(screen, clickH, selectV,
+                           [&] { return screen.Red(selectH, selectV) > 180 && screen.Bright(titleH, titleV) > 100; }, 90))
+        << "Stats did not open; select at " << selectH << "," << selectV << " red " << screen.Red(selectH, selectV) << " title " << screen.Bright(titleH, titleV) << " at " << titleH << "," << titleV << "\n" << run.Log();
+    // "Make Profile" (20 in from the left, its middle 56 above the window's foot) asks first: the
+    // alert's light face at the screen's middle shows it.
+    const int makeH = statsLeft + 60, makeV = statsFoot - 56;
+    const int alertH = 700, alertV = 265;  // blank face right of the text, above the buttons
+    ASSERT_TRUE(ClickUntil(screen, makeH, makeV, [&] { return screen.Bright(alertH, alertV) > 200; }, 90))
+        << "no confirmation came\n" << run.Log();
+    // The alert's "OK" (its right button, 262 + 440, 200 + 112 on this screen) writes the profile.
+    ASSERT_TRUE(ClickUntil(screen, 262 + 440, 200 + 112, [&] { return screen.Bright(alertH, alertV) <= 200; }, 60));
+    ASSERT_TRUE(orvtest::Eventually(120, [&] { return !FindProfile(app).empty() || !run.Running(); }));
+    const fs::path pdf = FindProfile(app);
+    ASSERT_FALSE(pdf.empty()) << run.Log();
+    EXPECT_TRUE(std::regex_match(pdf.filename().string(), std::regex("Profile [0-9]{8}_[0-9]{4}\\.pdf")));
+    std::string info, text;
+    orvtest::RunProgram({"pdfinfo", pdf.string()}, 30, &info);
+    EXPECT_NE(info.find("Page size:       520 x 750 pts"), std::string::npos) << info;
+    orvtest::RunProgram({"pdftotext", pdf.string(), "-"}, 30, &text);
+    EXPECT_NE(text.find("Page 1 of"), std::string::npos);
+    EXPECT_NE(text.find("logs"), std::string::npos);
+    EXPECT_NE(text.find("Screen 1"), std::string::npos);
+    EXPECT_FALSE(fs::exists(pdf.string() + ".partial"));
+    // The program drew its windows all the while and runs on.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    EXPECT_TRUE(run.Running()) << run.Log();
+    EXPECT_FALSE(orvtest::HttpGet(port, "/commands/?SimpleStats").empty());
+}
+
+}  // namespace
