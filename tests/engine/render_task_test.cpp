@@ -9,12 +9,19 @@
 #include <thread>
 #include <vector>
 
+#include "app/wiring.h"
+#include "control/artnet.h"
+#include "core/folders.h"
+#include "core/prefs.h"
 #include "engine/texture_load.h"
+#include "layers/geometry_fx.h"
+#include "layers/register.h"
 #include "outputs/display_info.h"
 #include "outputs/register.h"
 #include "outputs/stages.h"
 #include "platform/gl/gl.h"
 #include "support/engine_test_support.h"
+#include "support/test_support.h"
 #include "support/textured_quad.h"
 #include "platform/threads/threads.h"
 
@@ -143,28 +150,19 @@ TEST_F(RenderTask, OutputRecordsAndOptions) {
 
 // ---- On real contexts ---------------------------------------------------------------------------
 
-int gDrawnLayers = 0;
 GLuint gTexture = 0;
 
 // Four outputs of 8 x 8 pixels, each full screen on a display of its own, as the outputs set them
-// up in the program; what an output shows follows its type (the outputs' draw modes).
-//
-// The composite that draws the layers is a stand-in here: it draws one texture over the whole
-// output. The test observes the engine's own contexts (an upload in the shared upload context,
-// drawn by the render task's frame on an output), which the layers' real composite, drawing
-// layers and not a texture of the test's, cannot show; the layers' tests draw real layers through
-// the layers' registration (tests/layers/movie_layer_gl_test.cpp).
+// up in the program; what an output shows follows its type (the outputs' draw modes), and the
+// layers' own composite draws the layers on it, as the layers register it in the program.
 void ShowOutputsFullScreen() {
     std::vector<platform::GlDisplayInfo> displays;
     for (int d = 0; d < 4; ++d) displays.push_back({d, d * 8, 0, 8, 8, 60, 32, true, "display"});
     platform::SetSyntheticDisplays(displays);
     RegisterOutputs();
+    RegisterLayers();
     SetStagesToFirstTwoScreens();
     for (int16_t o = 0; o < 4; ++o) OrvaneIIIEnterFullScreen(o);
-    SeamFiller(Subsystem::Test)(EngineHud().glContextDrawCompositedLayers, [](int32_t, ONEGLOUTPUT*) {
-        ++gDrawnLayers;
-        orvtest::DrawTextureOverViewport(gTexture);
-    });
 }
 
 class RenderEngineGl : public RenderTask {
@@ -173,7 +171,6 @@ protected:
         RenderTask::SetUp();
         platform::SetGlBackend(platform::GlBackend::Headless);
         ShowOutputsFullScreen();
-        gDrawnLayers = 0;
     }
     void TearDown() override {
         OrvaneIIIShutDown();
@@ -194,15 +191,33 @@ TEST_F(RenderEngineGl, StartUpMakesSharedContextsAndOutputsDrawAnUploadedTexture
 
     // Upload on another thread in the upload context, fenced.
     std::vector<uint8_t> texels(8 * 8 * 4);
-    for (size_t i = 0; i < texels.size(); ++i) texels[i] = static_cast<uint8_t>((i * 37) & 0xFF);
+    // Opaque, as the layer blends its picture over what is under it.
+    for (size_t i = 0; i < texels.size(); ++i) texels[i] = i % 4 == 3 ? 255 : static_cast<uint8_t>((i * 37) & 0xFF);
     platform::GlFence fence;
     std::thread([&] {
         GetTextureUploadContext()->MakeCurrent();
-        gTexture = orvtest::MakeNearestTexture(8, 8, texels.data());
+        // A rectangle texture, as the layers' uploads make them.
+        glGenTextures(1, &gTexture);
+        glBindTexture(GL_TEXTURE_RECTANGLE_ARB, gTexture);
+        glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, GL_RGBA8, 8, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
         fence.Insert();
         platform::GlContext::ReleaseCurrent();
     }).join();
 
+    // The geometry lookup as the engine's start left it, with the layers' rows.
+    ResetGeometryTable();
+    RegisterLayers();
+    // Layer 0 shows the uploaded texture texel for texel ("Movie- Non-infinite- PixelZoom") over
+    // the whole of output 2, the only output it is visible on.
+    ONEGLMOVIE* layer = GetGLMovie(0);
+    layer->currentTexture = gTexture;
+    SetLayerMovieBox(layer, 8, 8);
+    layer->textureLoadState = kD_LOADED;  // a state the rotation leaves alone
+    layer->parameters[13].value = 8;
+    layer->parameters[5].value = 1.0f;
+    SetOrvIIILayerOutputEnableFromGUI(2, 0, 1);
     SetOutputOptions(2, 101, 0);
     // The render task's frames run on their own thread (the contexts' owner from now on).
     std::vector<uint8_t> pixels, cleared;
@@ -218,9 +233,14 @@ TEST_F(RenderEngineGl, StartUpMakesSharedContextsAndOutputsDrawAnUploadedTexture
         glDeleteTextures(1, &gTexture);
         platform::GlContext::ReleaseCurrent();
     }).join();
-    EXPECT_EQ(pixels, texels);
+    // Texel for texel, the texture's first row at the top (read back bottom row first).
+    std::vector<uint8_t> upright;
+    for (int row = 7; row >= 0; --row) upright.insert(upright.end(), texels.begin() + row * 32, texels.begin() + row * 32 + 32);
+    EXPECT_EQ(pixels, upright);
     EXPECT_EQ(cleared, (std::vector<uint8_t>{0, 0, 0, 255}));  // "No output": cleared to black
-    EXPECT_EQ(gDrawnLayers, 1);
+    layer->currentTexture = 0;
+    layer->textureLoadState = kBlack;
+    SetOrvIIILayerOutputEnableFromGUI(2, 0, 0);
 }
 
 TEST_F(RenderEngineGl, MovingAnOutputToAnotherPortResizesAndClearsOnce) {
@@ -300,18 +320,23 @@ TEST_F(RenderEngineGl, TheTaskOpensTheRemotePortsWhenItStarts) {
     static std::vector<std::string> calls;
     static std::thread::id on;
     calls.clear();
-    // The IP remote is not built yet, and the control inputs, which open the Art-Net ports in the
-    // program, sit above the engine: the test marks both calls itself.
+    // The control inputs open the Art-Net ports, as the program wires them: here on loopback and
+    // a port of the system's choosing.
+    orvtest::TempDir app;
+    SetApplicationFolders(app.str());
+    WireProgram(WiringOptions{.startWindowToolkit = false});
+    ResetArtNetForTest();
+    SaveCStringPreferences(kPrefsSettings, "Artnet/bindAddress", "127.0.0.1");
+    SetArtNetPortForTest(0, 0);
+    InitialiseArtNet();
+    ASSERT_EQ(GetArtNetLocalPort(), 0);
+    // The IP remote is not built yet: the test marks its call, and whether the Art-Net port was
+    // open by then.
     const SeamFiller fill(Subsystem::Test);
     fill(EngineStartup().OrvIIIStartupRemoteGLPort, [](uint8_t flag) -> int32_t {
         std::lock_guard<std::mutex> hold(lock);
-        calls.push_back("remote " + std::to_string(flag));
+        calls.push_back("remote " + std::to_string(flag) + (GetArtNetLocalPort() != 0 ? " after artnet" : ""));
         on = std::this_thread::get_id();
-        return 0;
-    });
-    fill(EngineStartup().ArtNetStartupRemotePorts, [](uint8_t flag) -> int32_t {
-        std::lock_guard<std::mutex> hold(lock);
-        calls.push_back("artnet " + std::to_string(flag));
         return 0;
     });
     SetGLUpdateSpeedCode(14);  // 100 frames per second
@@ -320,10 +345,14 @@ TEST_F(RenderEngineGl, TheTaskOpensTheRemotePortsWhenItStarts) {
     for (int i = 0; i < 2000 && GetOrvaneOutputFrameCount() < first + 3; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_GE(GetOrvaneOutputFrameCount(), first + 3);
+    EXPECT_NE(GetArtNetLocalPort(), 0) << "the Art-Net port is open";
     OrvaneIIIShutDown();
+    ResetArtNetForTest();
     std::lock_guard<std::mutex> hold(lock);
-    EXPECT_EQ(calls, (std::vector<std::string>{"remote 1", "artnet 1"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"remote 1"}));
     EXPECT_NE(on, std::this_thread::get_id());
+    ResetAllSeams();
+    SetApplicationFolders("");
 }
 
 TEST_F(RenderEngineGl, StartUpWithoutAnyContextFailsLoudly) {
