@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/wiring.h"
@@ -16,6 +17,8 @@
 #include "engine/texture_load.h"
 #include "layers/geometry_fx.h"
 #include "layers/register.h"
+#include "liveinput/register.h"
+#include "liveinput/render_timers.h"
 #include "outputs/display_info.h"
 #include "outputs/register.h"
 #include "outputs/stages.h"
@@ -376,32 +379,65 @@ TEST_F(RenderEngineGl, StartUpWithoutAnyContextFailsLoudly) {
 namespace {
 
 std::vector<std::string> gOrder;
+// The render timers' clock counts its readings; each step notes how many there were by then, so
+// the timers' stamps place their starts and stops among the steps.
+uint64_t gTicks = 0;
+std::vector<uint64_t> gNoted;
+void Note(std::string what) {
+    gOrder.push_back(std::move(what));
+    gNoted.push_back(gTicks);
+}
+// Layer 0's strobe as the steps on either side of the layers' strobe update saw it.
+int gStrobeAtScript = -1, gStrobeAtBroadcast = -1;
 
 std::string LayerZeroTextureState() { return loadState_s[static_cast<size_t>(GetGLMovie(0)->textureLoadState.load())]; }
 
-void MixFadesStep() { gOrder.push_back("mix fades"); }
+void MixFadesStep() { Note("mix fades"); }
 
 // The frame steps that the libraries above the engine add in the program, added here out of order
 // by the test itself (the engine's own test: those libraries sit above it); each step notes its
 // name, and the first ones the texture state of layer 0, which the engine rotates in between.
 void AddRecordingSteps() {
     const Subsystem t = Subsystem::Test;
-    AddFrameStep(FramePhase::PerformanceTesting, [] { gOrder.push_back("performance tests"); }, t);
-    AddFrameStep(FramePhase::RemoteBroadcast, [] { gOrder.push_back("broadcast"); }, t);
-    AddFrameStep(FramePhase::RealTimeScript, [] { gOrder.push_back("script"); }, t);
-    AddFrameStep(FramePhase::ControllerModifiers, [] { gOrder.push_back("modifiers"); }, t);
+    AddFrameStep(FramePhase::PerformanceTesting, [] { Note("performance tests"); }, t);
+    AddFrameStep(FramePhase::RemoteBroadcast, [] {
+        gStrobeAtBroadcast = GetGLMovie(0)->strobeOn;
+        Note("broadcast");
+    }, t);
+    AddFrameStep(FramePhase::RealTimeScript, [] {
+        gStrobeAtScript = GetGLMovie(0)->strobeOn;
+        Note("script");
+    }, t);
+    AddFrameStep(FramePhase::ControllerModifiers, [] { Note("modifiers"); }, t);
     AddFrameStep(FramePhase::MixFades, &MixFadesStep, t);
-    AddFrameStep(FramePhase::EdgeBlendGamma, [] { gOrder.push_back("edge blend"); }, t);
-    AddFrameStep(FramePhase::ArtNetOIBOutput, [] { gOrder.push_back("artnet output"); }, t);
-    AddFrameStep(FramePhase::ArtNetPoll, [] { gOrder.push_back("artnet"); }, t);
-    AddFrameStep(FramePhase::LayerAutoFadeFX, [] { gOrder.push_back("crossfade"); }, t);
-    AddFrameStep(FramePhase::DMXInput, [] { gOrder.push_back("dmx"); }, t);
-    AddFrameStep(FramePhase::PresetCommands, [] { gOrder.push_back("presets " + LayerZeroTextureState()); }, t);
-    AddFrameStep(FramePhase::SampleTimecodeClocks, [] { gOrder.push_back("mtc"); }, t);
-    AddFrameStep(FramePhase::SampleDeckClocks, [] { gOrder.push_back("sony " + LayerZeroTextureState()); }, t);
+    AddFrameStep(FramePhase::EdgeBlendGamma, [] { Note("edge blend"); }, t);
+    AddFrameStep(FramePhase::ArtNetOIBOutput, [] { Note("artnet output"); }, t);
+    AddFrameStep(FramePhase::ArtNetPoll, [] { Note("artnet"); }, t);
+    AddFrameStep(FramePhase::LayerAutoFadeFX, [] { Note("crossfade"); }, t);
+    AddFrameStep(FramePhase::DMXInput, [] { Note("dmx"); }, t);
+    AddFrameStep(FramePhase::PresetCommands, [] { Note("presets " + LayerZeroTextureState()); }, t);
+    AddFrameStep(FramePhase::SampleTimecodeClocks, [] { Note("mtc"); }, t);
+    AddFrameStep(FramePhase::SampleDeckClocks, [] { Note("sony " + LayerZeroTextureState()); }, t);
     // Two steps of one phase run in the order they were added; adding one again changes nothing.
-    AddFrameStep(FramePhase::PresetCommands, [] { gOrder.push_back("presets 2"); }, t);
+    AddFrameStep(FramePhase::PresetCommands, [] { Note("presets 2"); }, t);
     AddFrameStep(FramePhase::MixFades, &MixFadesStep, t);
+}
+
+// The frame's steps and the render timers' starts and stops in the order they happened: each
+// timer's last start and stop after the clock reading `from`, placed among the steps by its stamp.
+std::vector<std::string> FrameOrder(uint64_t from) {
+    std::vector<std::pair<std::pair<uint64_t, int>, std::string>> events;
+    for (size_t i = 0; i < gOrder.size(); ++i) events.push_back({{gNoted[i], 1}, gOrder[i]});
+    for (int16_t timer = 0; timer < kNumRenderTimers; ++timer) {
+        const ONE_GL_TIMER* t = GetRenderTimer(timer);
+        if (!t || !t->started) continue;
+        if (t->startStamp > from) events.push_back({{t->startStamp, 0}, "start " + std::to_string(timer)});
+        if (t->stopStamp > from) events.push_back({{t->stopStamp, 0}, "stop " + std::to_string(timer)});
+    }
+    std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::string> order;
+    for (const auto& e : events) order.push_back(e.second);
+    return order;
 }
 
 TEST_F(RenderTask, OneFrameRunsItsStepsInPhaseOrderOnceEach) {
@@ -409,32 +445,46 @@ TEST_F(RenderTask, OneFrameRunsItsStepsInPhaseOrderOnceEach) {
     SetRenderClock(&clock);
     AddRecordingSteps();
     AddRecordingSteps();  // a library registered twice: its steps still run once each
-    SeamFiller(Subsystem::Test)(EngineDrawing().UpdateLayerStrobe, [](ONEGLMOVIE* m) {
-        if (m->layerIndex == 0) gOrder.push_back("layer 0 strobe");
-    });
-    // The render timers of the statistics pages, which are not built yet: where each starts and
-    // stops among the frame's steps.
-    SeamFiller(Subsystem::Test)(EngineStats().glPerformance, [](int16_t operation, int16_t timer) {
-        gOrder.push_back((operation == kPerfStart ? "start " : operation == kPerfStop ? "stop " : "? ") +
-                         std::to_string(timer));
-    });
+    // The layers' strobe update and the render timers of the statistics pages, as the program
+    // registers them; the timers read a clock that counts its readings.
+    RegisterLayers();
+    RegisterLiveInput();
+    ResetRenderTimers();
+    SetRenderTimerClock([]() -> uint64_t { return ++gTicks; });
+    GetGLMovie(0)->parameters[34].value = 1.0f;  // the strobe turns over every frame
     ServiceMovieTimer();  // nothing due from before
+    // A first frame, so that the whole-frame timer has a start to stop from.
+    RenderOneFrame();
+    clock.Advance(GetLastRenderDeadline() - clock.Now());
+    RenderFrameWait();
+    ServiceMovieTimer();
     for (int frame = 0; frame < 2; ++frame) {
         GetGLMovie(0)->textureLoadState = kA_LOADED;
         gOrder.clear();
+        gNoted.clear();
+        const uint64_t from = gTicks;
+        const int strobeBefore = GetGLMovie(0)->strobeOn;
         RenderOneFrame();
         clock.Advance(GetLastRenderDeadline() - clock.Now());  // the frame's deadline has come
         RenderFrameWait();
         const std::vector<std::string> expected = {
             "stop 14",       "start 14",  // whole frames, from one start to the next
             "start 0",       "sony A_LOADED", "mtc", "start 22", "presets B_LOAD", "presets 2", "dmx", "crossfade",
-            "artnet",        "artnet output", "edge blend", "mix fades", "modifiers", "script", "layer 0 strobe",
+            "artnet",        "artnet output", "edge blend", "mix fades", "modifiers", "script",
             "stop 22",       "start 25",  "broadcast", "stop 25", "stop 0", "start 13", "performance tests",
             "stop 13"};  // the wait for the next frame
-        EXPECT_EQ(gOrder, expected) << "frame " << frame;
+        EXPECT_EQ(FrameOrder(from), expected) << "frame " << frame;
+        // The strobe turned over once, between the script and the broadcast.
+        EXPECT_EQ(gStrobeAtScript, strobeBefore) << "frame " << frame;
+        EXPECT_EQ(gStrobeAtBroadcast, strobeBefore ? 0 : 1) << "frame " << frame;
+        EXPECT_EQ(GetGLMovie(0)->strobeOn, gStrobeAtBroadcast) << "frame " << frame;
         EXPECT_TRUE(ServiceMovieTimer()) << "the frame fires the movie timer";
     }
+    SetRenderTimerClock(nullptr);
+    ResetRenderTimers();
+    GetGLMovie(0)->parameters[34].value = 0.0f;
     // A machine that mimics a remote one takes its parameters from it instead of the DMX input.
+    // (The IP remote is not built yet: the test stands in for it.)
     SeamFiller(Subsystem::Test)(EngineControl().getIsRemoteMimicing, [](int32_t* machine) {
         *machine = 1;
         return true;
