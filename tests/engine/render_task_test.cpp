@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/wiring.h"
+#include "colourfx/register.h"
 #include "control/artnet.h"
 #include "core/folders.h"
 #include "core/prefs.h"
@@ -164,6 +165,7 @@ void ShowOutputsFullScreen() {
     platform::SetSyntheticDisplays(displays);
     RegisterOutputs();
     RegisterLayers();
+    RegisterColourFX();
     SetStagesToFirstTwoScreens();
     for (int16_t o = 0; o < 4; ++o) OrvaneIIIEnterFullScreen(o);
 }
@@ -218,10 +220,12 @@ TEST_F(RenderEngineGl, StartUpMakesSharedContextsAndOutputsDrawAnUploadedTexture
     layer->currentTexture = gTexture;
     SetLayerMovieBox(layer, 8, 8);
     layer->textureLoadState = kD_LOADED;  // a state the rotation leaves alone
+    layer->strobeOn = 1;
     layer->parameters[13].value = 8;
     layer->parameters[5].value = 1.0f;
     SetOrvIIILayerOutputEnableFromGUI(2, 0, 1);
     SetOutputOptions(2, 101, 0);
+
     // The render task's frames run on their own thread (the contexts' owner from now on).
     std::vector<uint8_t> pixels, cleared;
     std::thread([&] {
@@ -483,6 +487,8 @@ TEST_F(RenderTask, OneFrameRunsItsStepsInPhaseOrderOnceEach) {
     SetRenderTimerClock(nullptr);
     ResetRenderTimers();
     GetGLMovie(0)->parameters[34].value = 0.0f;
+    GetGLMovie(0)->strobeOn = 1;
+    GetGLMovie(0)->strobeCounter = 0;
     // A machine that mimics a remote one takes its parameters from it instead of the DMX input.
     // (The IP remote is not built yet: the test stands in for it.)
     SeamFiller(Subsystem::Test)(EngineControl().getIsRemoteMimicing, [](int32_t* machine) {
