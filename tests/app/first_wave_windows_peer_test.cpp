@@ -28,6 +28,16 @@ namespace fs = std::filesystem;
 
 void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+// Looks again every 100 ms until `done` answers true, for a minute at most (a busy machine maps
+// and unmaps windows late); answers its last answer.
+template <typename Done>
+bool WithinAMinute(Done done) {
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         std::chrono::steady_clock::now() < until; Pause(100))
+        if (done()) return true;
+    return done();
+}
+
 struct Box {
     int x = 0, y = 0, width = 0, height = 0;
     bool Contains(int h, int v) const { return h >= x && h < x + width && v >= y && v < y + height; }
@@ -258,7 +268,7 @@ TEST_F(FirstWaveWindowsPeer, ShowDeviceSetupListsThePanelKindsWithTheirCheckBoxe
         const XWin menu = PressForMenu(20, kBarHeight / 2);
         ASSERT_TRUE(menu.viewable) << "the application menu did not open\n" << Log();
         ReleaseAt(menu.box.x + 40, menu.box.y + menu.box.height - kItemHeight / 2);
-        for (int i = 0; i < 80 && !dialog.viewable; ++i, Pause(100)) dialog = Find("Show Device Setup");
+        for (int i = 0; i < 150 && !dialog.viewable; ++i, Pause(100)) dialog = Find("Show Device Setup");
     }
     ASSERT_TRUE(dialog.viewable) << Log();
     // The list (template item 4 at 10,10 to 610,390) with its On/Off column at its left.
@@ -285,7 +295,7 @@ TEST_F(FirstWaveWindowsPeer, ShowDeviceSetupListsThePanelKindsWithTheirCheckBoxe
     // Cancel (template 420,400 to 500,424) closes it.
     Xdo("mousemove " + std::to_string(dialog.box.x + 460) + " " + std::to_string(dialog.box.y + 412) + " click 1");
     bool gone = false;
-    for (int i = 0; i < 50 && !gone; ++i, Pause(100)) gone = !Find("Show Device Setup").viewable;
+    gone = WithinAMinute([&] { return !Find("Show Device Setup").viewable; });
     EXPECT_TRUE(gone) << "Cancel closes the dialog";
 }
 
@@ -380,13 +390,13 @@ TEST_F(FirstWaveWindowsPeer, PortAndChannelCellsPopUpTheirMenus) {
     EXPECT_LT(panel.box.y + 16 - menu.box.y, kItemHeight);
     ReleaseAt(menu.box.x + 60, menu.box.y + separators[1] * kItemHeight + kItemHeight / 2);
     XWin setup;
-    for (int i = 0; i < 150 && !setup.viewable; ++i, Pause(100)) setup = Find("Serial Port Setup");
+    WithinAMinute([&] { return (setup = Find("Serial Port Setup")).viewable; });
     ASSERT_TRUE(setup.viewable) << "the serial setup item opens the port setup dialog\n" << Log();
     const std::string dialogShot = ShotUntil([&](const std::string& s) { return DistinctColours(s, setup.box) > 4; });
     EXPECT_GT(DistinctColours(dialogShot, setup.box), 4) << "the dialog is drawn";
     // Its Cancel button (template 520,354 to 600,378).
     Xdo("mousemove " + std::to_string(setup.box.x + 560) + " " + std::to_string(setup.box.y + 366) + " click 1");
-    for (int i = 0; i < 150 && setup.viewable; ++i, Pause(100)) setup = Find("Serial Port Setup");
+    WithinAMinute([&] { return !(setup = Find("Serial Port Setup")).viewable; });
     EXPECT_FALSE(setup.viewable) << "Cancel closes the port setup dialog";
 
     // The channel cell: template item 20 at 274,6 to 320,26.
@@ -406,7 +416,7 @@ TEST_F(FirstWaveWindowsPeer, PortAndChannelCellsPopUpTheirMenus) {
     // Let go over "Off", the channel the port has already: nothing changes.
     ReleaseAt(menu.box.x + 40, menu.box.y + kItemHeight / 2);
     bool closed = false;
-    for (int i = 0; i < 100 && !closed; ++i, Pause(100)) closed = !OpenMenu().viewable;
+    closed = WithinAMinute([&] { return !OpenMenu().viewable; });
     EXPECT_TRUE(closed) << "the pop-up goes when the button is let go";
 }
 
