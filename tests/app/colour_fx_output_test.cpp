@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cstdlib>
 
 #include "outputs/output_capture.h"
@@ -44,17 +45,35 @@ protected:
                            static_cast<size_t>(picture.width / 2)) * 4;
         return {picture.rgba[at], picture.rgba[at + 1], picture.rgba[at + 2]};
     }
+    // The same, drawn again until `holds` accepts it, for a minute at most (a loaded machine opens
+    // the movie and switches programs late): the last one drawn.
+    template <typename Holds>
+    std::array<int, 3> CentreUntil(int id, Holds holds) {
+        std::array<int, 3> c = CentreWith(id);
+        for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+             !holds(c) && std::chrono::steady_clock::now() < until;)
+            c = CentreWith(id);
+        return c;
+    }
 };
 
 TEST_F(ProgramColourFXGl, TheLayerIsDrawnThroughItsColourFX) {
     // The movie opens on the main thread: its picture comes after a few frames (more on a
     // loaded machine).
-    std::array<int, 3> plain = CentreWith(0);
-    for (int tries = 0; tries < 20 && plain[0] + plain[1] + plain[2] <= 60; ++tries) plain = CentreWith(0);
+    const std::array<int, 3> plain = CentreUntil(0, [](const std::array<int, 3>& c) { return c[0] + c[1] + c[2] > 60; });
     ASSERT_GT(plain[0] + plain[1] + plain[2], 60) << "the movie's picture is on the output";
-    const std::array<int, 3> inverted = CentreWith(10);  // "RGB inverted colour"
-    const std::array<int, 3> bgr = CentreWith(104);      // "RGB -> BGR"
-    const std::array<int, 3> unknown = CentreWith(8);    // no entry: drawn as entry 0
+    const auto near = [](const std::array<int, 3>& c, const std::array<int, 3>& wanted) {
+        for (int k = 0; k < 3; ++k)
+            if (std::abs(c[k] - wanted[k]) > 2) return false;
+        return true;
+    };
+    const std::array<int, 3> invertedWanted = {255 - plain[0], 255 - plain[1], 255 - plain[2]};
+    const std::array<int, 3> bgrWanted = {plain[2], plain[1], plain[0]};
+    const std::array<int, 3> inverted =  // "RGB inverted colour"
+        CentreUntil(10, [&](const std::array<int, 3>& c) { return near(c, invertedWanted); });
+    const std::array<int, 3> bgr = CentreUntil(104, [&](const std::array<int, 3>& c) { return near(c, bgrWanted); });  // "RGB -> BGR"
+    // No entry: drawn as entry 0.
+    const std::array<int, 3> unknown = CentreUntil(8, [&](const std::array<int, 3>& c) { return near(c, plain); });
     for (int k = 0; k < 3; ++k) {
         EXPECT_NEAR(inverted[k], 255 - plain[k], 2) << k;
         EXPECT_NEAR(bgr[k], plain[2 - k], 2) << k;

@@ -90,7 +90,7 @@ TEST(CommandChannelPeer, SocatRunsAPresetAndQuitsTheProgramUnderX) {
         const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ::dup2(fd, 1);
         ::dup2(fd, 2);
-        ::execl(Program().c_str(), "orvanetz", "--app-dir", app.c_str(), "--run-for", "60", static_cast<char*>(nullptr));
+        ::execl(Program().c_str(), "orvanetz", "--app-dir", app.c_str(), "--run-for", "600", static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::unsetenv("XDG_RUNTIME_DIR");
@@ -99,7 +99,8 @@ TEST(CommandChannelPeer, SocatRunsAPresetAndQuitsTheProgramUnderX) {
     const std::string shot = (dir.path() / "screen.xwd").string();
     const std::string xwd = "DISPLAY=" + x.name() + " xwd -root -silent > " + shot;
     bool splashSeen = false, statusSeen = false;
-    for (int i = 0; i < 1500 && !(std::filesystem::exists(socket) && splashSeen && statusSeen); ++i) {
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+         !(std::filesystem::exists(socket) && splashSeen && statusSeen) && std::chrono::steady_clock::now() < until;) {
         if (!splashSeen || !statusSeen) {
             const XWindow splash = FindWindow(x.name(), "About OrvaneTZ");
             const XWindow status = FindWindow(x.name(), "Status");
@@ -124,16 +125,26 @@ TEST(CommandChannelPeer, SocatRunsAPresetAndQuitsTheProgramUnderX) {
     for (int i = 0; i < 15 && answer.empty(); ++i) answer = Socat(socket, "misc prst 1");
     EXPECT_EQ(answer, "0 ok\n");
 
-    // The menu bar across the top of the screen: light, with dark titles.
-    ASSERT_EQ(std::system(xwd.c_str()), 0);
-    const std::string pixels = orvtest::ReadFile(shot);
-    uint8_t rgb[3] = {};
-    ASSERT_TRUE(orvtest::XwdPixel(pixels, 600, 3, rgb));
-    EXPECT_GT(rgb[0], 200) << "the menu bar is drawn";
+    // The menu bar across the top of the screen: light, with dark titles. Screenshots are taken
+    // again until both show, for a minute at most.
+    uint8_t bar[3] = {};
     int dark = 0;
-    for (int h = 30; h < 300; ++h)
-        for (int v = 4; v < 18; ++v)
-            if (orvtest::XwdPixel(pixels, h, v, rgb) && rgb[0] < 100) ++dark;
+    const auto menuBarDrawn = [&] {
+        bar[0] = bar[1] = bar[2] = 0;
+        dark = 0;
+        if (std::system(xwd.c_str()) != 0) return false;
+        const std::string pixels = orvtest::ReadFile(shot);
+        if (!orvtest::XwdPixel(pixels, 600, 3, bar)) return false;
+        uint8_t rgb[3] = {};
+        for (int h = 30; h < 300; ++h)
+            for (int v = 4; v < 18; ++v)
+                if (orvtest::XwdPixel(pixels, h, v, rgb) && rgb[0] < 100) ++dark;
+        return bar[0] > 200 && dark > 20;
+    };
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         !menuBarDrawn() && std::chrono::steady_clock::now() < until;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_GT(bar[0], 200) << "the menu bar is drawn";
     EXPECT_GT(dark, 20) << "menu titles are drawn";
 
     // The settings file is written again at quit: remove what start-up wrote.

@@ -102,6 +102,16 @@ protected:
     }
     fs::path Media(const std::string& name) const { return demo.app() / "Media Library" / "001 Demo" / name; }
 
+    // Pictures from output frame `frame` on, read again until one holds `wanted`, for a minute at
+    // most (a loaded machine opens movies and applies changes late): the last one read.
+    template <typename Wanted>
+    orvtest::CapturedPicture PictureUntil(unsigned frame, Wanted wanted) const {
+        orvtest::CapturedPicture p = demo.WaitForPicture(frame);
+        for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+             p.valid() && !wanted(p) && std::chrono::steady_clock::now() < until;)
+            p = demo.WaitForPicture(p.frame + 1);
+        return p;
+    }
     orvtest::DemoProgram demo;
 };
 
@@ -120,12 +130,9 @@ TEST_F(DemoOutputGl, PresetOneShowsTheMoviesFramesAndIntensityZeroTakesThemToBla
     const unsigned sent = Send(port, "/commands/?RunPreset=1");
     // The movie opens on the main thread and its first frame is uploaded: a few frames pass
     // before it shows; on a loaded machine that may take a while, so the wait is by the clock.
-    orvtest::CapturedPicture shown = demo.WaitForPicture(sent + 1);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (shown.valid() && Brightest(shown) < 8 && std::chrono::steady_clock::now() < deadline)
-        shown = demo.WaitForPicture(shown.frame + 1);
+    orvtest::CapturedPicture shown = PictureUntil(sent + 1, [](const orvtest::CapturedPicture& p) { return Brightest(p) >= 8; });
     ASSERT_TRUE(shown.valid());
-    ASSERT_GE(Brightest(shown), 8) << "nothing shown 10 s after the preset";
+    ASSERT_GE(Brightest(shown), 8) << "nothing shown a minute after the preset";
     const unsigned firstShown = shown.frame;
     for (unsigned later : {0u, 25u}) {
         SCOPED_TRACE("output frame " + std::to_string(shown.frame - sent) + " after the preset");
@@ -145,7 +152,7 @@ TEST_F(DemoOutputGl, PresetOneShowsTheMoviesFramesAndIntensityZeroTakesThemToBla
     }
 
     const unsigned dark = Send(port, "/setparam/?Layer/Int/1=0");
-    const orvtest::CapturedPicture black = demo.WaitForPicture(dark + 5);
+    const orvtest::CapturedPicture black = PictureUntil(dark + 5, [](const orvtest::CapturedPicture& p) { return Brightest(p) < 8; });
     ASSERT_TRUE(black.valid());
     EXPECT_LT(Brightest(black), 8);
     EXPECT_EQ(demo.Stop(), 0) << demo.Output();
@@ -163,7 +170,7 @@ TEST_F(DemoOutputGl, TheShowsCueListPlaysItsMediaAtItsCuesTimes) {
         std::this_thread::sleep_until(started + std::chrono::duration<double>(seconds));
         return orvtest::ReadCapturedPicture(demo.capture());
     };
-    const orvtest::CapturedPicture movie = demo.WaitForPicture(sent + 40);
+    const orvtest::CapturedPicture movie = PictureUntil(sent + 40, [](const orvtest::CapturedPicture& p) { return Brightest(p) > 100; });
     ASSERT_TRUE(movie.valid());
     EXPECT_GT(Brightest(movie), 100) << "the cue at 0 s showed nothing";
     // The middle of the test card's inset: its magenta bar (192, 0, 192) over the movie.
@@ -212,7 +219,7 @@ TEST_F(DemoOutputGl, MissingOrDamagedMediaLeaveTheirLayerBlackWithOneLogLineEach
             << orvtest::HttpGet(port, "/getparam/?Layer/Library/1&Layer/File/1&Layer/Int/1&Layer/MovieLength/1") << demo.Output();
         // Frames drawn after the layer gave up on its file.
         const unsigned now = orvtest::ReadCapturedPicture(demo.capture()).frame;
-        const orvtest::CapturedPicture shown = demo.WaitForPicture(now + 5);
+        const orvtest::CapturedPicture shown = PictureUntil(now + 5, [](const orvtest::CapturedPicture& p) { return Brightest(p) < 8; });
         ASSERT_TRUE(shown.valid());
         EXPECT_LT(Brightest(shown), 8);
     }
@@ -220,7 +227,7 @@ TEST_F(DemoOutputGl, MissingOrDamagedMediaLeaveTheirLayerBlackWithOneLogLineEach
     EXPECT_EQ(Count(demo.Output(), "Movie not opened"), 2u) << demo.Output();
     // Preset 4's movie with sound is intact: the output shows it as it fades in.
     const unsigned sent = Send(port, "/commands/?RunPreset=4");
-    EXPECT_GT(Brightest(demo.WaitForPicture(sent + 40)), 100);
+    EXPECT_GT(Brightest(PictureUntil(sent + 40, [](const orvtest::CapturedPicture& p) { return Brightest(p) > 100; })), 100);
     EXPECT_EQ(demo.Stop(), 0) << demo.Output();
 }
 

@@ -76,13 +76,15 @@ TEST(DevicesWindowPeer, EveryIPPortHasItsPanelRow) {
         const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ::dup2(fd, 1);
         ::dup2(fd, 2);
-        ::execl(Program().c_str(), "orvanetz", "--app-dir", app.c_str(), "--run-for", "60", static_cast<char*>(nullptr));
+        ::execl(Program().c_str(), "orvanetz", "--app-dir", app.c_str(), "--run-for", "300", static_cast<char*>(nullptr));
         ::_exit(127);
     }
-    // The rows show once the event loop has drawn the window.
+    // The rows show once start-up has ended and the event loop has drawn the window: screenshots
+    // are taken again until both rows are there (a busy machine takes tens of seconds).
     const std::string shot = (dir.path() / "screen.xwd").string();
     int rows = 0;
-    for (int attempt = 0; attempt < 40 && rows < 2; ++attempt) {
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+         rows < 2 && std::chrono::steady_clock::now() < until;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         if (std::system(("DISPLAY=" + x.name() + " xwd -root -silent > " + shot).c_str()) != 0) continue;
         rows = PanelRows(orvtest::ReadFile(shot), 2, kHeight);

@@ -10,11 +10,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "support/test_support.h"
@@ -25,6 +27,16 @@ namespace {
 namespace fs = std::filesystem;
 
 void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// Looks again every 100 ms until `done` answers true, for a minute at most (a busy machine maps
+// and unmaps windows late); answers its last answer.
+template <typename Done>
+bool WithinAMinute(Done done) {
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         std::chrono::steady_clock::now() < until; Pause(100))
+        if (done()) return true;
+    return done();
+}
 
 struct Box {
     int x = 0, y = 0, width = 0, height = 0;
@@ -166,6 +178,16 @@ protected:
                 return orvtest::ReadFile(file);
         return {};
     }
+    // Takes screenshots until one shows everything `holds` asks for, for a minute at most (a busy
+    // machine draws a window's content a while after it maps): answers the last one taken. The
+    // test then asserts on it, so a miss names what was still missing.
+    std::string ShotUntil(const std::function<bool(const std::string&)>& holds) const {
+        std::string shot;
+        for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);; Pause(200)) {
+            shot = Shot();
+            if ((!shot.empty() && holds(shot)) || std::chrono::steady_clock::now() >= until) return shot;
+        }
+    }
     bool Xdo(const std::string& args) const {
         return std::system(("DISPLAY=" + x_->name() + " xdotool " + args + " >/dev/null 2>&1").c_str()) == 0;
     }
@@ -246,28 +268,34 @@ TEST_F(FirstWaveWindowsPeer, ShowDeviceSetupListsThePanelKindsWithTheirCheckBoxe
         const XWin menu = PressForMenu(20, kBarHeight / 2);
         ASSERT_TRUE(menu.viewable) << "the application menu did not open\n" << Log();
         ReleaseAt(menu.box.x + 40, menu.box.y + menu.box.height - kItemHeight / 2);
-        for (int i = 0; i < 80 && !dialog.viewable; ++i, Pause(100)) dialog = Find("Show Device Setup");
+        for (int i = 0; i < 150 && !dialog.viewable; ++i, Pause(100)) dialog = Find("Show Device Setup");
     }
     ASSERT_TRUE(dialog.viewable) << Log();
-    Pause(700);
-    const std::string shot = Shot();
     // The list (template item 4 at 10,10 to 610,390) with its On/Off column at its left.
     const Box onOff{dialog.box.x + 14, dialog.box.y + 40, 30, 340};
-    EXPECT_GE(DarkRuns(shot, onOff, 8), 10) << "a check box for each panel kind of the demo";
     // The buttons along the bottom: the OK button's frame is dark (template 520,400 to 600,424).
-    EXPECT_GE(DarkRuns(shot, Box{dialog.box.x + 520, dialog.box.y + 396, 80, 32}, 1), 2);
-    EXPECT_GT(DistinctColours(shot, Box{dialog.box.x + 120, dialog.box.y + 40, 480, 300}), 4) << "the rows' texts";
+    const Box ok{dialog.box.x + 520, dialog.box.y + 396, 80, 32};
+    const Box texts{dialog.box.x + 120, dialog.box.y + 40, 480, 300};
     // The rows are light: their texts are dark, a line of dark ink in the Name column for each kind
     // (white texts on the light grey could not be read).
-    EXPECT_GE(DarkRuns(shot, Box{dialog.box.x + 112, dialog.box.y + 40, 110, 340}, 5), 10) << "the kinds' names";
+    const Box names{dialog.box.x + 112, dialog.box.y + 40, 110, 340};
     // The unit counts ("1 Device", "4 Devices") between the check boxes and the Name column,
     // clear of the boxes: a run of dark text for each kind the demo turns on.
-    EXPECT_GE(DarkRuns(shot, Box{dialog.box.x + 40, dialog.box.y + 40, 60, 340}, 5), 8) << "the unit counts";
+    const Box units{dialog.box.x + 40, dialog.box.y + 40, 60, 340};
+    const std::string shot = ShotUntil([&](const std::string& s) {
+        return DarkRuns(s, onOff, 8) >= 10 && DarkRuns(s, ok, 1) >= 2 && DistinctColours(s, texts) > 4 &&
+               DarkRuns(s, names, 5) >= 10 && DarkRuns(s, units, 5) >= 8;
+    });
+    EXPECT_GE(DarkRuns(shot, onOff, 8), 10) << "a check box for each panel kind of the demo";
+    EXPECT_GE(DarkRuns(shot, ok, 1), 2);
+    EXPECT_GT(DistinctColours(shot, texts), 4) << "the rows' texts";
+    EXPECT_GE(DarkRuns(shot, names, 5), 10) << "the kinds' names";
+    EXPECT_GE(DarkRuns(shot, units, 5), 8) << "the unit counts";
 
     // Cancel (template 420,400 to 500,424) closes it.
     Xdo("mousemove " + std::to_string(dialog.box.x + 460) + " " + std::to_string(dialog.box.y + 412) + " click 1");
     bool gone = false;
-    for (int i = 0; i < 50 && !gone; ++i, Pause(100)) gone = !Find("Show Device Setup").viewable;
+    gone = WithinAMinute([&] { return !Find("Show Device Setup").viewable; });
     EXPECT_TRUE(gone) << "Cancel closes the dialog";
 }
 
@@ -278,10 +306,12 @@ TEST_F(FirstWaveWindowsPeer, LayerPanelComesToTheFrontFromTheWindowMenu) {
     ASSERT_TRUE(panel.viewable) << "no Window menu item brought the layer panel to the front\n" << Log();
     EXPECT_EQ(panel.box.width, 420);
     EXPECT_EQ(panel.box.height, 110);
-    Pause(500);
-    const std::string shot = Shot();
-    EXPECT_EQ(CountColour(shot, Box{panel.box.x, panel.box.y, 1, panel.box.height}, 0x2B5BB5), panel.box.height)
-        << "the frame's left edge";
+    const Box leftEdge{panel.box.x, panel.box.y, 1, panel.box.height};
+    const std::string shot = ShotUntil([&](const std::string& s) {
+        return CountColour(s, leftEdge, 0x2B5BB5) == panel.box.height && CountColour(s, panel.box, 0x14181C) > 2000 &&
+               DistinctColours(s, panel.box) > 8;
+    });
+    EXPECT_EQ(CountColour(shot, leftEdge, 0x2B5BB5), panel.box.height) << "the frame's left edge";
     EXPECT_GT(CountColour(shot, panel.box, 0x14181C), 2000) << "the panel's ground";
     EXPECT_GT(DistinctColours(shot, panel.box), 8) << "the page buttons, the name and the values";
 }
@@ -293,29 +323,34 @@ TEST_F(FirstWaveWindowsPeer, DMXInputPanelIsARowOfTheDevicesWindow) {
     XWin devices;
     for (int i = 0; i < 200 && !devices.viewable; ++i, Pause(300)) devices = Find("Orvane Control", 640);
     ASSERT_TRUE(devices.viewable) << Log();
-    std::string shot;
-    int lamp = 0;
-    for (int i = 0; i < 30 && lamp < 20; ++i, Pause(300)) {
-        shot = Shot();
-        lamp = CountColour(shot, devices.box, 0x38DC50);
-    }
-    EXPECT_GE(lamp, 20) << "the lit lamp of the slot that is on";
-    // The header's ground is 460 x 12 less its titles; the slot's index row as much.
+    // The header lies right over the slot: the first line of the slot's index row follows lines
+    // of the header's ground. Answers the header's first line and the slot's (-1: not found).
+    const auto headerAndSlot = [&](const std::string& shot) {
+        int header = -1, slot = -1;
+        for (int v = devices.box.y; v < devices.box.y + devices.box.height && slot < 0; ++v) {
+            int ground = 0, index = 0;
+            for (int h = devices.box.x; h < devices.box.x + 460; ++h) {
+                const uint32_t c = Colour(shot, h, v);
+                ground += c == 0x0B2A66;
+                index += c == 0x125BFF;
+            }
+            if (ground > 200 && header < 0) header = v;
+            if (index > 200 && header >= 0) slot = v;
+        }
+        return std::pair{header, slot};
+    };
+    // The lit lamp of the slot that is on; the header's ground is 460 x 12 less its titles, the
+    // slot's index row as much.
+    const auto drawn = [&](const std::string& s) {
+        const auto [header, slot] = headerAndSlot(s);
+        return CountColour(s, devices.box, 0x38DC50) >= 20 && CountColour(s, devices.box, 0x0B2A66) > 460 * 12 / 2 &&
+               CountColour(s, devices.box, 0x125BFF) > 460 * 12 / 2 && header >= 0 && slot - header == 12;
+    };
+    const std::string shot = ShotUntil(drawn);
+    EXPECT_GE(CountColour(shot, devices.box, 0x38DC50), 20) << "the lit lamp of the slot that is on";
     EXPECT_GT(CountColour(shot, devices.box, 0x0B2A66), 460 * 12 / 2);
     EXPECT_GT(CountColour(shot, devices.box, 0x125BFF), 460 * 12 / 2);
-    // The header lies right over the slot: the first line of the slot's index row follows lines
-    // of the header's ground.
-    int header = -1, slot = -1;
-    for (int v = devices.box.y; v < devices.box.y + devices.box.height && slot < 0; ++v) {
-        int ground = 0, index = 0;
-        for (int h = devices.box.x; h < devices.box.x + 460; ++h) {
-            const uint32_t c = Colour(shot, h, v);
-            ground += c == 0x0B2A66;
-            index += c == 0x125BFF;
-        }
-        if (ground > 200 && header < 0) header = v;
-        if (index > 200 && header >= 0) slot = v;
-    }
+    const auto [header, slot] = headerAndSlot(shot);
     ASSERT_GE(header, 0);
     EXPECT_EQ(slot - header, 12) << "the slot's row starts where the 12-line header ends";
 }
@@ -334,17 +369,20 @@ TEST_F(FirstWaveWindowsPeer, PortAndChannelCellsPopUpTheirMenus) {
     EXPECT_GE(items, 7) << "no port, MIDI, serial setup, serial ports, TCP/IP ports";
     // Separators are rows without text: a line in a flat ground. A busy machine draws the menu a
     // while after it maps: the rows are read again until the texts are there.
-    std::vector<int> separators;
-    for (int attempt = 0; attempt < 40; ++attempt, Pause(200)) {
-        const std::string shot = Shot();
-        separators.clear();
+    const auto separatorsIn = [&](const std::string& shot) {
+        std::vector<int> separators;
         for (int item = 1; item <= items; ++item)
             if (DistinctColours(shot, Box{menu.box.x + 18, menu.box.y + (item - 1) * kItemHeight + 2,
                                           menu.box.width - 20, kItemHeight - 4}) <= 3)
                 separators.push_back(item);
-        if (separators.size() >= 2 && separators.size() < static_cast<size_t>(items) / 2) break;
-    }
+        return separators;
+    };
+    const std::vector<int> separators = separatorsIn(ShotUntil([&](const std::string& s) {
+        const std::vector<int> found = separatorsIn(s);
+        return found.size() >= 2 && found.size() < static_cast<size_t>(items) / 2 && found[0] == 2;
+    }));
     ASSERT_GE(separators.size(), 2u);
+    EXPECT_LT(separators.size(), static_cast<size_t>(items) / 2) << "the items' texts are drawn";
     EXPECT_EQ(separators[0], 2) << "the separator under \"No Output\"";
     // The current port (none) lies under the cell, highlighted: the menu's first row is where the
     // mouse went down.
@@ -352,34 +390,33 @@ TEST_F(FirstWaveWindowsPeer, PortAndChannelCellsPopUpTheirMenus) {
     EXPECT_LT(panel.box.y + 16 - menu.box.y, kItemHeight);
     ReleaseAt(menu.box.x + 60, menu.box.y + separators[1] * kItemHeight + kItemHeight / 2);
     XWin setup;
-    for (int i = 0; i < 150 && !setup.viewable; ++i, Pause(100)) setup = Find("Serial Port Setup");
+    WithinAMinute([&] { return (setup = Find("Serial Port Setup")).viewable; });
     ASSERT_TRUE(setup.viewable) << "the serial setup item opens the port setup dialog\n" << Log();
-    int dialogColours = 0;
-    for (int i = 0; i < 40 && dialogColours <= 4; ++i, Pause(200)) dialogColours = DistinctColours(Shot(), setup.box);
-    EXPECT_GT(dialogColours, 4) << "the dialog is drawn";
+    const std::string dialogShot = ShotUntil([&](const std::string& s) { return DistinctColours(s, setup.box) > 4; });
+    EXPECT_GT(DistinctColours(dialogShot, setup.box), 4) << "the dialog is drawn";
     // Its Cancel button (template 520,354 to 600,378).
     Xdo("mousemove " + std::to_string(setup.box.x + 560) + " " + std::to_string(setup.box.y + 366) + " click 1");
-    for (int i = 0; i < 150 && setup.viewable; ++i, Pause(100)) setup = Find("Serial Port Setup");
+    WithinAMinute([&] { return !(setup = Find("Serial Port Setup")).viewable; });
     EXPECT_FALSE(setup.viewable) << "Cancel closes the port setup dialog";
 
     // The channel cell: template item 20 at 274,6 to 320,26.
     menu = PressForMenu(panel.box.x + 297, panel.box.y + 16);
     ASSERT_TRUE(menu.viewable) << "the channel pop-up did not open";
     EXPECT_EQ(menu.box.height, 17 * kItemHeight) << "Off and channels 1 to 16";
-    std::vector<int> withoutText;
-    for (int attempt = 0; attempt < 40; ++attempt, Pause(200)) {
-        const std::string shot = Shot();
-        withoutText.clear();
+    const auto itemsWithoutText = [&](const std::string& shot) {
+        std::vector<int> withoutText;
         for (int item = 1; item <= 17; ++item)
             if (DarkRuns(shot, Box{menu.box.x + 18, menu.box.y + (item - 1) * kItemHeight, menu.box.width - 20, kItemHeight}, 3) <= 0)
                 withoutText.push_back(item);
-        if (withoutText.empty()) break;
-    }
+        return withoutText;
+    };
+    const std::vector<int> withoutText =
+        itemsWithoutText(ShotUntil([&](const std::string& s) { return itemsWithoutText(s).empty(); }));
     EXPECT_TRUE(withoutText.empty()) << "items without their text, the first: " << withoutText.front();
     // Let go over "Off", the channel the port has already: nothing changes.
     ReleaseAt(menu.box.x + 40, menu.box.y + kItemHeight / 2);
     bool closed = false;
-    for (int i = 0; i < 100 && !closed; ++i, Pause(100)) closed = !OpenMenu().viewable;
+    closed = WithinAMinute([&] { return !OpenMenu().viewable; });
     EXPECT_TRUE(closed) << "the pop-up goes when the button is let go";
 }
 

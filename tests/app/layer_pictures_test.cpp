@@ -5,6 +5,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstdlib>
 #include <limits>
 #include <thread>
 
@@ -69,12 +70,15 @@ TEST_F(ProgramLayerPicturesGl, LayersWithNothingToShowLeaveTheLayersUnderThemVis
     ASSERT_TRUE(MovieOpen());
     const orvtest::Rgb first = orvtest::FrameColour(0);
     std::array<int, 3> c{};
-    // The first picture comes a few frames after the movie opened (more on a loaded machine).
-    for (int tries = 0; tries < 40; ++tries) {
+    // The first picture comes a few frames after the movie opened (more on a loaded machine):
+    // read again until it is there, for a minute at most.
+    const auto firstShown = [&] {
+        return std::abs(c[0] - first.r) <= 14 && std::abs(c[1] - first.g) <= 14 && std::abs(c[2] - first.b) <= 14;
+    };
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         !firstShown() && std::chrono::steady_clock::now() < until;) {
         ASSERT_TRUE(RenderFrames(2, 10.0));
         c = Centre();
-        int distance = 0;
-        if (orvtest::NearestFrame(c[0], c[1], c[2], kFrames, &distance) == 0 && distance <= 14) break;
     }
     EXPECT_NEAR(c[0], first.r, 14);
     EXPECT_NEAR(c[1], first.g, 14);

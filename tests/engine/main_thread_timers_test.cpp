@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/wiring.h"
 #include "core/folders.h"
 #include "core/logs.h"
 #include "support/startup_log.h"
@@ -21,9 +22,15 @@
 #include "engine/register.h"
 #include "engine/seams.h"
 #include "engine/texture_load.h"
+#include "hud/kit/interface_images.h"
 #include "layers/geometry_fx.h"
 #include "layers/register.h"
+#include "layers/user_texts.h"
+#include "library/extra_folders.h"
+#include "library/preset_devices.h"
 #include "library/presets.h"
+#include "outputs/mix_screens.h"
+#include "outputs/output_device.h"
 #include "library/register.h"
 #include "support/engine_test_support.h"
 #include "platform/media/media.h"
@@ -37,7 +44,6 @@ namespace {
 using namespace orv;
 
 std::filesystem::path gPresetFile;  // the library's preset file in the test's application folder
-bool gPresetFileAtCredits = false;   // whether it was there when the credits were last asked
 
 void RunLoopFor(double seconds) {
     platform::RunEventLoop([](const platform::TbEvent&) {}, seconds);
@@ -188,67 +194,106 @@ TEST_F(MediaServerPanels, PanelHeightIsThatOfThePanelPicture) {
 
 std::vector<std::string> gCalls;
 
-// The neighbours of the media server that the program has, registered as it does: the media
-// library (its preset list, read from the preset file when the library window's lists are made,
-// and saved with the device's settings) and the layers (their geometry lookup). The geometry
-// table starts empty here, so that the media server's own set-up shows.
+// The neighbours of the media server whose settings it loads and saves, registered as the program
+// does: the media library (its preset list, read from the preset file when the library window's
+// lists are made and saved with the device's settings, and its extra folders) and the layers
+// (their user texts). The geometry table starts empty here.
 void RegisterNeighbours() {
     RegisterLibrary();
     RegisterLayers();
     ResetGeometryTable();
 }
 
-// What the program's neighbours have done so far, as the stand-ins below see it when they are
-// called: whether the preset list was read and the geometry lookup set up.
-std::string NeighboursState() {
-    return std::string(PresetsLoadedFromFile() ? "presets read" : "presets not read") + ", " +
-           (GetNumGeometryPlugins() > 0 ? "geometry set up" : "geometry not set up");
+// Which of the start-up's work of the program's libraries has been done: the outputs' device
+// registered, the library's extra folders read, its preset cue device registered, the mix
+// settings loaded (mix 0's scale back from the test's 7 to its default) and the interface images
+// loaded.
+std::string StartState() {
+    std::string done;
+    const auto add = [&done](bool yes, const char* what) {
+        if (!yes) return;
+        done += done.empty() ? "" : ", ";
+        done += what;
+    };
+    const auto registered = [](short device) { return IsDeviceRegistered(device) != 0; };
+    add(registered(kOutputDevice), "output device");
+    add(GetExtraFolderState(0).enabled, "folders read");
+    add(registered(kPresetCueDeviceType), "preset device");
+    add(GetKelmarScreen(0)->mixRawScale.load() == 1.0f, "mix settings");
+    add(GetGLImageTexture(107).texture != 0, "interface images");
+    return done.empty() ? "nothing" : done;
 }
 
-// Records every call the media server makes into the parts around it that the program does not
-// have yet (secondary libraries, the preview device, credits, the Kelmar and remote-IP settings,
-// the preset device): stand-ins that note their calls in order.
+// What the program's neighbours of the media server have done so far: the library's extra
+// folders read (entry 0 enabled, as never-saved entries are) and saved, the user texts read and
+// saved (text 0 of the layers' user texts), and the preset list saved to its file.
+std::string AroundState() {
+    char saved[64] = {};
+    GetCStringPreferences(kPrefsVisFXText, UserTextPrefsKey(0).c_str(), saved, sizeof saved - 1);
+    const auto text = GetVisFXTextCreditString(0);
+    int32_t enable = 0;
+    return std::string(GetExtraFolderState(0).enabled ? "folders read" : "folders not read") + ", " +
+           (GetIntegerWithKeyIndexPreferences(kPrefsSettings, "Library/Enable", 0, sizeof enable, &enable)
+                ? "folders saved"
+                : "folders not saved") +
+           ", " + (text && *text == "Stored text" ? "texts read" : "texts not read") + ", " +
+           (std::string(saved) == "Edited text" ? "texts saved" : "texts not saved") + ", " +
+           (std::filesystem::exists(gPresetFile) ? "presets saved" : "presets not saved");
+}
+
+// The parts around the media server that the program does not have yet (the movie players, the
+// IP remote's settings): stand-ins that note their calls in order, and what the program's own
+// neighbours had done by then.
 void RecordCallsAround() {
     gCalls.clear();
     EngineMediaServerSeam& s = EngineMediaServer();
     const SeamFiller fill(Subsystem::Test);
     fill(s.DoEnterMovies, [] { gCalls.emplace_back("DoEnterMovies"); });
-    fill(s.InitOrvaneIIIPreviewDevice, [] { gCalls.emplace_back("InitOrvaneIIIPreviewDevice"); });
-    fill(s.SecondaryLibrariesMessages, [](int16_t m) -> int16_t {
-        gCalls.emplace_back("SecondaryLibrariesMessages " + std::to_string(m));
-        return 0;
-    });
-    fill(s.SecondaryLibrariesCheckForRemoteEnables, [] { gCalls.emplace_back("SecondaryLibrariesCheckForRemoteEnables"); });
-    fill(s.InitRenderTimers, [] { gCalls.emplace_back("InitRenderTimers"); });
-    fill(s.RegisterOrvIIIPresetDevice, [] { gCalls.emplace_back("RegisterOrvIIIPresetDevice"); });
-    fill(s.LoadKelmarSettings, [] { gCalls.emplace_back("LoadKelmarSettings"); });
-    fill(s.LoadOrvanneRemoteIPPrefs, [] { gCalls.emplace_back("LoadOrvanneRemoteIPPrefs"); });
-    fill(s.SaveOrvanneRemoteIPPrefs, [] { gCalls.emplace_back("SaveOrvanneRemoteIPPrefs"); });
-    fill(s.CreditsTextMessages, [](int16_t m) -> int16_t {
-        gCalls.emplace_back("CreditsTextMessages " + std::to_string(m));
-        gPresetFileAtCredits = std::filesystem::exists(gPresetFile);
-        return 0;
-    });
+    fill(s.LoadOrvanneRemoteIPPrefs, [] { gCalls.emplace_back("LoadOrvanneRemoteIPPrefs (" + AroundState() + ")"); });
+    fill(s.SaveOrvanneRemoteIPPrefs, [] { gCalls.emplace_back("SaveOrvanneRemoteIPPrefs (" + AroundState() + ")"); });
 }
 
+// The settings messages reach the library's extra folders and preset list and the layers' user
+// texts, as the program registers them; the idle work applies the folders' remote requests.
 TEST_F(MediaServerPanels, SettingsMessagesAndIdleWorkReachTheSubsystemsAround) {
     RegisterNeighbours();
+    ResetExtraLibraryFolders();
+    ClearVisFXTextCredits();
+    // A user text stored in its file, as a saved session leaves it.
+    LoadPreferencesFile(kPrefsVisFXText);
+    SaveCStringPreferences(kPrefsVisFXText, UserTextPrefsKey(0).c_str(), "Stored text");
+    ASSERT_EQ(SavePreferencesFile(kPrefsVisFXText, false), 0);
+    ASSERT_TRUE(std::filesystem::exists(app / "VisFXText.xml"));
+    ResetPreferencesStore();
+    LoadPreferencesFile(kPrefsSettings);
     RecordCallsAround();
     EngineMediaServer().MakeOrvIIIFilelistWindow();  // the preset list is read: it may be saved
     SetNumOrvInstances(2);
     EXPECT_EQ(OrvMessages(1, nullptr), 0);
-    EXPECT_EQ(gCalls, (std::vector<std::string>{"LoadOrvanneRemoteIPPrefs", "CreditsTextMessages 1"}));
+    EXPECT_EQ(gCalls, std::vector<std::string>{"LoadOrvanneRemoteIPPrefs (folders not read, folders not saved, "
+                                               "texts not read, texts not saved, presets not saved)"});
+    EXPECT_EQ(AroundState(), "folders not read, folders not saved, texts read, texts not saved, presets not saved")
+        << "the user texts are read after the IP remote's settings";
     gCalls.clear();
+    SetVisFXTextCreditBoth(0, "Edited text");
     EXPECT_EQ(OrvMessages(5, nullptr), 0);
-    EXPECT_EQ(gCalls, (std::vector<std::string>{"SecondaryLibrariesMessages 5", "SaveOrvanneRemoteIPPrefs",
-                                                "CreditsTextMessages 5"}));
-    // The presets are saved with the settings, after the credits.
-    EXPECT_FALSE(gPresetFileAtCredits);
-    EXPECT_TRUE(std::filesystem::exists(gPresetFile));
+    // The extra folders are saved before the IP remote's settings; the user texts and then the
+    // presets after them.
+    EXPECT_EQ(gCalls, std::vector<std::string>{"SaveOrvanneRemoteIPPrefs (folders not read, folders saved, "
+                                               "texts not read, texts not saved, presets not saved)"});
+    EXPECT_EQ(AroundState(), "folders not read, folders saved, texts not read, texts saved, presets saved");
     gCalls.clear();
+    // A remote request turns extra folder 3 on (the folders were saved off); the idle work
+    // applies it.
+    ASSERT_FALSE(GetExtraFolderState(3).enabled);
+    SetOrvVLibraryFolderParameterValues(3, kFolderEnableParameter, 1.0f);
+    EXPECT_FALSE(GetExtraFolderState(3).enabled) << "applied on the main thread's idle work, not at once";
     EXPECT_EQ(OrvMessages(3, nullptr), 0);
     EXPECT_EQ(OrvaneVInputNullProcess(), 0);
-    EXPECT_EQ(gCalls, std::vector<std::string>{"SecondaryLibrariesCheckForRemoteEnables"});
+    EXPECT_TRUE(GetExtraFolderState(3).enabled);
+    EXPECT_TRUE(gCalls.empty());
+    ResetExtraLibraryFolders();
+    ClearVisFXTextCredits();
 }
 
 TEST_F(MediaServerPanels, OneLayerPanelWindowServesEveryLayerThroughTheCurrentEdit) {
@@ -269,43 +314,23 @@ class MediaServerStartupStepsGl : public MediaServerPanels {};
 // Start-up shows its steps in the message window in order, and a headless start (no event loop)
 // still runs the movie timer, on its own thread, until the media server shuts down.
 TEST_F(MediaServerStartupStepsGl, StepsInOrderAndMovieTimersOfAHeadlessStart) {
-    RegisterNeighbours();
+    // The program's wiring (the window toolkit off, as headless): its libraries do their parts of
+    // the start-up. The parts the program does not have yet (the movie players, the file
+    // preview's textures) are stand-ins that mark their calls in the start-up log, with what the
+    // program's libraries had done by then.
+    WireProgram(WiringOptions{.startWindowToolkit = false});
+    InitDeviceList();  // the start registers its devices itself
+    ResetExtraLibraryFolders();
+    UnloadGraphicsImages();
+    GetKelmarScreen(0)->mixRawScale = 7.0f;
     RecordCallsAround();
-    // Without the window toolkit the start-up steps go to the start-up log: each call around is
-    // marked there too, so the log holds both in the order they happened. The program's own
-    // neighbours (the preset list, the geometry lookup) mark nothing: the stand-ins on either side
-    // of them note what they had done by then.
     const SeamFiller fill(Subsystem::Test);
-    fill(EngineMediaServer().DoEnterMovies, [] { printToLog(kLogWrite, kLogStartup, 0, 0, "call: DoEnterMovies"); });
-    fill(EngineMediaServer().InitOrvaneIIIPreviewDevice,
-         [] { printToLog(kLogWrite, kLogStartup, 0, 0, "call: InitOrvaneIIIPreviewDevice"); });
-    fill(EngineMediaServer().SecondaryLibrariesMessages, [](int16_t m) -> int16_t {
-        printToLog(kLogWrite, kLogStartup, 0, 0, "call: SecondaryLibrariesMessages %d", m);
-        return 0;
-    });
-    fill(EngineMediaServer().InitRenderTimers, [] { printToLog(kLogWrite, kLogStartup, 0, 0, "call: InitRenderTimers"); });
-    fill(EngineMediaServer().RegisterOrvIIIPresetDevice, [] {
-        printToLog(kLogWrite, kLogStartup, 0, 0, "call: RegisterOrvIIIPresetDevice (%s)", NeighboursState().c_str());
-    });
-    fill(EngineMediaServer().LoadKelmarSettings, [] {
-        printToLog(kLogWrite, kLogStartup, 0, 0, "call: LoadKelmarSettings (%s)", NeighboursState().c_str());
-    });
-    // The engine's own start-up calls the GL set-up of the colour FX, the HUD pages, the models,
-    // pixel mapping, the interface images and the vertex programs: none of those parts is built
-    // yet, so the test marks their calls itself.
-    EngineStartupSeam& startup = EngineStartup();
-    fill(startup.SetUpColourShaders, [] { printToLog(kLogWrite, kLogStartup, 0, 0, "call: SetUpColourShaders"); });
-    fill(startup.SetUpArbProgramsPreContext,
-         [](int16_t slot) { printToLog(kLogWrite, kLogStartup, 0, 0, "call: SetUpArbProgramsPreContext %d", slot); });
+    fill(EngineMediaServer().DoEnterMovies,
+         [] { printToLog(kLogWrite, kLogStartup, 0, 0, "call: DoEnterMovies (%s)", StartState().c_str()); });
     fill(EngineHud().SetUpFilePreviewTexturesMultiHUD, [](ONEGLOUTPUT* o) {
-        printToLog(kLogWrite, kLogStartup, 0, 0, "call: SetUpFilePreviewTexturesMultiHUD %d", o->outputIndex);
+        printToLog(kLogWrite, kLogStartup, 0, 0, "call: SetUpFilePreviewTexturesMultiHUD %d (%s)", o->outputIndex,
+                   StartState().c_str());
     });
-    fill(startup.InitialiseAndLoadOBJModels,
-         [] { printToLog(kLogWrite, kLogStartup, 0, 0, "call: InitialiseAndLoadOBJModels"); });
-    fill(startup.SetUpDarerIzuzaOpenGL, [] { printToLog(kLogWrite, kLogStartup, 0, 0, "call: SetUpDarerIzuzaOpenGL"); });
-    fill(startup.LoadGraphicsImages, [] { printToLog(kLogWrite, kLogStartup, 0, 0, "call: LoadGraphicsImages"); });
-    fill(startup.InitialiseAndLoadVertexShaders,
-         [] { printToLog(kLogWrite, kLogStartup, 0, 0, "call: InitialiseAndLoadVertexShaders"); });
     MultiProcessingOpenGLMode(2, 1);  // asks for the multi-threaded GL engine, which Mesa does not switch on
     clearLog(kLogStartup);
     platform::SetGlBackend(platform::GlBackend::Headless);
@@ -318,35 +343,37 @@ TEST_F(MediaServerStartupStepsGl, StepsInOrderAndMovieTimersOfAHeadlessStart) {
     const std::string out = testing::internal::GetCapturedStdout();
     MultiProcessingOpenGLMode(2, 0);
     ASSERT_TRUE(started) << GetRenderEngineStartupError();
-    const std::vector<std::string> expected = {"Open Keys", "Enter Movies", "call: DoEnterMovies", "Init Preview",
-                                               "call: InitOrvaneIIIPreviewDevice", "call: SecondaryLibrariesMessages 1",
-                                               "call: InitRenderTimers", "Register Device",
-                                               "call: RegisterOrvIIIPresetDevice (presets not read, geometry not set up)",
-                                               "call: LoadKelmarSettings (presets read, geometry set up)", "Orvane Main Start", "Find Library Files",
+    // Lines that start with "~" are found anywhere in a line (their ends vary); the others end one.
+    const std::string before = "(nothing)", early = "(output device, folders read, preset device, mix settings)";
+    const std::vector<std::string> expected = {"Open Keys", "Enter Movies", "call: DoEnterMovies " + before, "Init Preview",
+                                               "Register Device", "Orvane Main Start", "Find Library Files",
                                                "Found Library Files",
                                                "Setting up opengl\rthis can take a long time!\ron older g5s... ...",
-                                               // the GL contexts: upload context, then each output's
-                                               "call: SetUpColourShaders", "call: SetUpArbProgramsPreContext 2",
-                                               "call: SetUpFilePreviewTexturesMultiHUD 0",
-                                               "call: SetUpFilePreviewTexturesMultiHUD 1",
-                                               "call: SetUpFilePreviewTexturesMultiHUD 2",
-                                               "call: SetUpFilePreviewTexturesMultiHUD 3",
+                                               // the GL contexts: upload context (the colour FX set up in
+                                               // it), then each output's
+                                               "~GL ---- Max texture units",
+                                               "call: SetUpFilePreviewTexturesMultiHUD 0 " + early,
+                                               "call: SetUpFilePreviewTexturesMultiHUD 1 " + early,
+                                               "call: SetUpFilePreviewTexturesMultiHUD 2 " + early,
+                                               "call: SetUpFilePreviewTexturesMultiHUD 3 " + early,
                                                "printing opengl info", "making geometry lists", "Loading Models",
-                                               "call: InitialiseAndLoadOBJModels", "Loaded Models",
+                                               "~Model slot 0:", "Loaded Models",
                                                "GL - Couldnt Initialised kCGLCEMPEngine",
-                                               "call: SetUpArbProgramsPreContext 0", "call: SetUpArbProgramsPreContext 1",
-                                               "call: SetUpArbProgramsPreContext 2", "call: SetUpArbProgramsPreContext 3",
-                                               "Setup Dotlines", "call: SetUpDarerIzuzaOpenGL", "Load GUI Images",
-                                               "call: LoadGraphicsImages", "Load shaders",
-                                               "call: InitialiseAndLoadVertexShaders", "Start Loop", "Orvane Main End"};
+                                               "Setup Dotlines", "Load GUI Images", "Load shaders", "Start Loop",
+                                               "Orvane Main End"};
     std::vector<std::string> steps;
     for (const std::string& line : CopyLogLines(findLog(kLogStartup)))
-        for (const std::string& text : expected)
-            if (line.size() >= text.size() && line.compare(line.size() - text.size(), text.size(), text) == 0) {
+        for (const std::string& text : expected) {
+            const bool anywhere = text[0] == '~';
+            const std::string wanted = anywhere ? text.substr(1) : text;
+            if (anywhere ? line.find(wanted) != std::string::npos
+                         : line.size() >= wanted.size() && line.compare(line.size() - wanted.size(), wanted.size(), wanted) == 0) {
                 steps.push_back(text);
                 break;
             }
+        }
     EXPECT_EQ(steps, expected);
+    EXPECT_EQ(StartState(), "output device, folders read, preset device, mix settings, interface images");
     // Headless, the steps are on standard output too.
     for (const char* line : {"Find Library Files\n", "Loaded Models\n", "GL - Couldnt Initialised kCGLCEMPEngine\n",
                              "Load shaders\n", "Start Loop\n"})
@@ -362,10 +389,14 @@ TEST_F(MediaServerStartupStepsGl, StepsInOrderAndMovieTimersOfAHeadlessStart) {
     }
     std::sort(units.begin(), units.end());
     EXPECT_EQ(units, (std::vector<int>{0, 1}));
-    RecordCallsAround();
-    EXPECT_EQ(SendDeviceMessage(kMediaServerDevice, 2, nullptr), 0);  // shut down, then save
+    // Shut down, then save: the extra folders are saved with the device's settings.
+    ResetExtraLibraryFolders();
+    int32_t enable = 0;
+    ASSERT_FALSE(GetIntegerWithKeyIndexPreferences(kPrefsSettings, "Library/Enable", 0, sizeof enable, &enable));
+    EXPECT_EQ(SendDeviceMessage(kMediaServerDevice, 2, nullptr), 0);
     EXPECT_FALSE(IsRunningGL());
-    EXPECT_EQ(gCalls.front(), "SecondaryLibrariesMessages 5");
+    EXPECT_TRUE(GetIntegerWithKeyIndexPreferences(kPrefsSettings, "Library/Enable", 0, sizeof enable, &enable));
+    UnloadGraphicsImages();
 }
 
 }  // namespace

@@ -7,14 +7,25 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "app/wiring.h"
+#include "colourfx/register.h"
+#include "control/artnet.h"
+#include "core/folders.h"
+#include "core/prefs.h"
 #include "engine/texture_load.h"
+#include "layers/geometry_fx.h"
+#include "layers/register.h"
+#include "liveinput/register.h"
+#include "liveinput/render_timers.h"
 #include "outputs/display_info.h"
 #include "outputs/register.h"
 #include "outputs/stages.h"
 #include "platform/gl/gl.h"
 #include "support/engine_test_support.h"
+#include "support/test_support.h"
 #include "support/textured_quad.h"
 #include "platform/threads/threads.h"
 
@@ -143,28 +154,20 @@ TEST_F(RenderTask, OutputRecordsAndOptions) {
 
 // ---- On real contexts ---------------------------------------------------------------------------
 
-int gDrawnLayers = 0;
 GLuint gTexture = 0;
 
 // Four outputs of 8 x 8 pixels, each full screen on a display of its own, as the outputs set them
-// up in the program; what an output shows follows its type (the outputs' draw modes).
-//
-// The composite that draws the layers is a stand-in here: it draws one texture over the whole
-// output. The test observes the engine's own contexts (an upload in the shared upload context,
-// drawn by the render task's frame on an output), which the layers' real composite, drawing
-// layers and not a texture of the test's, cannot show; the layers' tests draw real layers through
-// the layers' registration (tests/layers/movie_layer_gl_test.cpp).
+// up in the program; what an output shows follows its type (the outputs' draw modes), and the
+// layers' own composite draws the layers on it, as the layers register it in the program.
 void ShowOutputsFullScreen() {
     std::vector<platform::GlDisplayInfo> displays;
     for (int d = 0; d < 4; ++d) displays.push_back({d, d * 8, 0, 8, 8, 60, 32, true, "display"});
     platform::SetSyntheticDisplays(displays);
     RegisterOutputs();
+    RegisterLayers();
+    RegisterColourFX();
     SetStagesToFirstTwoScreens();
     for (int16_t o = 0; o < 4; ++o) OrvaneIIIEnterFullScreen(o);
-    SeamFiller(Subsystem::Test)(EngineHud().glContextDrawCompositedLayers, [](int32_t, ONEGLOUTPUT*) {
-        ++gDrawnLayers;
-        orvtest::DrawTextureOverViewport(gTexture);
-    });
 }
 
 class RenderEngineGl : public RenderTask {
@@ -173,7 +176,6 @@ protected:
         RenderTask::SetUp();
         platform::SetGlBackend(platform::GlBackend::Headless);
         ShowOutputsFullScreen();
-        gDrawnLayers = 0;
     }
     void TearDown() override {
         OrvaneIIIShutDown();
@@ -194,16 +196,36 @@ TEST_F(RenderEngineGl, StartUpMakesSharedContextsAndOutputsDrawAnUploadedTexture
 
     // Upload on another thread in the upload context, fenced.
     std::vector<uint8_t> texels(8 * 8 * 4);
-    for (size_t i = 0; i < texels.size(); ++i) texels[i] = static_cast<uint8_t>((i * 37) & 0xFF);
+    // Opaque, as the layer blends its picture over what is under it.
+    for (size_t i = 0; i < texels.size(); ++i) texels[i] = i % 4 == 3 ? 255 : static_cast<uint8_t>((i * 37) & 0xFF);
     platform::GlFence fence;
     std::thread([&] {
         GetTextureUploadContext()->MakeCurrent();
-        gTexture = orvtest::MakeNearestTexture(8, 8, texels.data());
+        // A rectangle texture, as the layers' uploads make them.
+        glGenTextures(1, &gTexture);
+        glBindTexture(GL_TEXTURE_RECTANGLE_ARB, gTexture);
+        glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, GL_RGBA8, 8, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
         fence.Insert();
         platform::GlContext::ReleaseCurrent();
     }).join();
 
+    // The geometry lookup as the engine's start left it, with the layers' rows.
+    ResetGeometryTable();
+    RegisterLayers();
+    // Layer 0 shows the uploaded texture texel for texel ("Movie- Non-infinite- PixelZoom") over
+    // the whole of output 2, the only output it is visible on.
+    ONEGLMOVIE* layer = GetGLMovie(0);
+    layer->currentTexture = gTexture;
+    SetLayerMovieBox(layer, 8, 8);
+    layer->textureLoadState = kD_LOADED;  // a state the rotation leaves alone
+    layer->strobeOn = 1;
+    layer->parameters[13].value = 8;
+    layer->parameters[5].value = 1.0f;
+    SetOrvIIILayerOutputEnableFromGUI(2, 0, 1);
     SetOutputOptions(2, 101, 0);
+
     // The render task's frames run on their own thread (the contexts' owner from now on).
     std::vector<uint8_t> pixels, cleared;
     std::thread([&] {
@@ -218,9 +240,14 @@ TEST_F(RenderEngineGl, StartUpMakesSharedContextsAndOutputsDrawAnUploadedTexture
         glDeleteTextures(1, &gTexture);
         platform::GlContext::ReleaseCurrent();
     }).join();
-    EXPECT_EQ(pixels, texels);
+    // Texel for texel, the texture's first row at the top (read back bottom row first).
+    std::vector<uint8_t> upright;
+    for (int row = 7; row >= 0; --row) upright.insert(upright.end(), texels.begin() + row * 32, texels.begin() + row * 32 + 32);
+    EXPECT_EQ(pixels, upright);
     EXPECT_EQ(cleared, (std::vector<uint8_t>{0, 0, 0, 255}));  // "No output": cleared to black
-    EXPECT_EQ(gDrawnLayers, 1);
+    layer->currentTexture = 0;
+    layer->textureLoadState = kBlack;
+    SetOrvIIILayerOutputEnableFromGUI(2, 0, 0);
 }
 
 TEST_F(RenderEngineGl, MovingAnOutputToAnotherPortResizesAndClearsOnce) {
@@ -300,18 +327,23 @@ TEST_F(RenderEngineGl, TheTaskOpensTheRemotePortsWhenItStarts) {
     static std::vector<std::string> calls;
     static std::thread::id on;
     calls.clear();
-    // The IP remote is not built yet, and the control inputs, which open the Art-Net ports in the
-    // program, sit above the engine: the test marks both calls itself.
+    // The control inputs open the Art-Net ports, as the program wires them: here on loopback and
+    // a port of the system's choosing.
+    orvtest::TempDir app;
+    SetApplicationFolders(app.str());
+    WireProgram(WiringOptions{.startWindowToolkit = false});
+    ResetArtNetForTest();
+    SaveCStringPreferences(kPrefsSettings, "Artnet/bindAddress", "127.0.0.1");
+    SetArtNetPortForTest(0, 0);
+    InitialiseArtNet();
+    ASSERT_EQ(GetArtNetLocalPort(), 0);
+    // The IP remote is not built yet: the test marks its call, and whether the Art-Net port was
+    // open by then.
     const SeamFiller fill(Subsystem::Test);
     fill(EngineStartup().OrvIIIStartupRemoteGLPort, [](uint8_t flag) -> int32_t {
         std::lock_guard<std::mutex> hold(lock);
-        calls.push_back("remote " + std::to_string(flag));
+        calls.push_back("remote " + std::to_string(flag) + (GetArtNetLocalPort() != 0 ? " after artnet" : ""));
         on = std::this_thread::get_id();
-        return 0;
-    });
-    fill(EngineStartup().ArtNetStartupRemotePorts, [](uint8_t flag) -> int32_t {
-        std::lock_guard<std::mutex> hold(lock);
-        calls.push_back("artnet " + std::to_string(flag));
         return 0;
     });
     SetGLUpdateSpeedCode(14);  // 100 frames per second
@@ -320,10 +352,14 @@ TEST_F(RenderEngineGl, TheTaskOpensTheRemotePortsWhenItStarts) {
     for (int i = 0; i < 2000 && GetOrvaneOutputFrameCount() < first + 3; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_GE(GetOrvaneOutputFrameCount(), first + 3);
+    EXPECT_NE(GetArtNetLocalPort(), 0) << "the Art-Net port is open";
     OrvaneIIIShutDown();
+    ResetArtNetForTest();
     std::lock_guard<std::mutex> hold(lock);
-    EXPECT_EQ(calls, (std::vector<std::string>{"remote 1", "artnet 1"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"remote 1"}));
     EXPECT_NE(on, std::this_thread::get_id());
+    ResetAllSeams();
+    SetApplicationFolders("");
 }
 
 TEST_F(RenderEngineGl, StartUpWithoutAnyContextFailsLoudly) {
@@ -347,32 +383,65 @@ TEST_F(RenderEngineGl, StartUpWithoutAnyContextFailsLoudly) {
 namespace {
 
 std::vector<std::string> gOrder;
+// The render timers' clock counts its readings; each step notes how many there were by then, so
+// the timers' stamps place their starts and stops among the steps.
+uint64_t gTicks = 0;
+std::vector<uint64_t> gNoted;
+void Note(std::string what) {
+    gOrder.push_back(std::move(what));
+    gNoted.push_back(gTicks);
+}
+// Layer 0's strobe as the steps on either side of the layers' strobe update saw it.
+int gStrobeAtScript = -1, gStrobeAtBroadcast = -1;
 
 std::string LayerZeroTextureState() { return loadState_s[static_cast<size_t>(GetGLMovie(0)->textureLoadState.load())]; }
 
-void MixFadesStep() { gOrder.push_back("mix fades"); }
+void MixFadesStep() { Note("mix fades"); }
 
 // The frame steps that the libraries above the engine add in the program, added here out of order
 // by the test itself (the engine's own test: those libraries sit above it); each step notes its
 // name, and the first ones the texture state of layer 0, which the engine rotates in between.
 void AddRecordingSteps() {
     const Subsystem t = Subsystem::Test;
-    AddFrameStep(FramePhase::PerformanceTesting, [] { gOrder.push_back("performance tests"); }, t);
-    AddFrameStep(FramePhase::RemoteBroadcast, [] { gOrder.push_back("broadcast"); }, t);
-    AddFrameStep(FramePhase::RealTimeScript, [] { gOrder.push_back("script"); }, t);
-    AddFrameStep(FramePhase::ControllerModifiers, [] { gOrder.push_back("modifiers"); }, t);
+    AddFrameStep(FramePhase::PerformanceTesting, [] { Note("performance tests"); }, t);
+    AddFrameStep(FramePhase::RemoteBroadcast, [] {
+        gStrobeAtBroadcast = GetGLMovie(0)->strobeOn;
+        Note("broadcast");
+    }, t);
+    AddFrameStep(FramePhase::RealTimeScript, [] {
+        gStrobeAtScript = GetGLMovie(0)->strobeOn;
+        Note("script");
+    }, t);
+    AddFrameStep(FramePhase::ControllerModifiers, [] { Note("modifiers"); }, t);
     AddFrameStep(FramePhase::MixFades, &MixFadesStep, t);
-    AddFrameStep(FramePhase::EdgeBlendGamma, [] { gOrder.push_back("edge blend"); }, t);
-    AddFrameStep(FramePhase::ArtNetOIBOutput, [] { gOrder.push_back("artnet output"); }, t);
-    AddFrameStep(FramePhase::ArtNetPoll, [] { gOrder.push_back("artnet"); }, t);
-    AddFrameStep(FramePhase::LayerAutoFadeFX, [] { gOrder.push_back("crossfade"); }, t);
-    AddFrameStep(FramePhase::DMXInput, [] { gOrder.push_back("dmx"); }, t);
-    AddFrameStep(FramePhase::PresetCommands, [] { gOrder.push_back("presets " + LayerZeroTextureState()); }, t);
-    AddFrameStep(FramePhase::SampleTimecodeClocks, [] { gOrder.push_back("mtc"); }, t);
-    AddFrameStep(FramePhase::SampleDeckClocks, [] { gOrder.push_back("sony " + LayerZeroTextureState()); }, t);
+    AddFrameStep(FramePhase::EdgeBlendGamma, [] { Note("edge blend"); }, t);
+    AddFrameStep(FramePhase::ArtNetOIBOutput, [] { Note("artnet output"); }, t);
+    AddFrameStep(FramePhase::ArtNetPoll, [] { Note("artnet"); }, t);
+    AddFrameStep(FramePhase::LayerAutoFadeFX, [] { Note("crossfade"); }, t);
+    AddFrameStep(FramePhase::DMXInput, [] { Note("dmx"); }, t);
+    AddFrameStep(FramePhase::PresetCommands, [] { Note("presets " + LayerZeroTextureState()); }, t);
+    AddFrameStep(FramePhase::SampleTimecodeClocks, [] { Note("mtc"); }, t);
+    AddFrameStep(FramePhase::SampleDeckClocks, [] { Note("sony " + LayerZeroTextureState()); }, t);
     // Two steps of one phase run in the order they were added; adding one again changes nothing.
-    AddFrameStep(FramePhase::PresetCommands, [] { gOrder.push_back("presets 2"); }, t);
+    AddFrameStep(FramePhase::PresetCommands, [] { Note("presets 2"); }, t);
     AddFrameStep(FramePhase::MixFades, &MixFadesStep, t);
+}
+
+// The frame's steps and the render timers' starts and stops in the order they happened: each
+// timer's last start and stop after the clock reading `from`, placed among the steps by its stamp.
+std::vector<std::string> FrameOrder(uint64_t from) {
+    std::vector<std::pair<std::pair<uint64_t, int>, std::string>> events;
+    for (size_t i = 0; i < gOrder.size(); ++i) events.push_back({{gNoted[i], 1}, gOrder[i]});
+    for (int16_t timer = 0; timer < kNumRenderTimers; ++timer) {
+        const ONE_GL_TIMER* t = GetRenderTimer(timer);
+        if (!t || !t->started) continue;
+        if (t->startStamp > from) events.push_back({{t->startStamp, 0}, "start " + std::to_string(timer)});
+        if (t->stopStamp > from) events.push_back({{t->stopStamp, 0}, "stop " + std::to_string(timer)});
+    }
+    std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::string> order;
+    for (const auto& e : events) order.push_back(e.second);
+    return order;
 }
 
 TEST_F(RenderTask, OneFrameRunsItsStepsInPhaseOrderOnceEach) {
@@ -380,32 +449,48 @@ TEST_F(RenderTask, OneFrameRunsItsStepsInPhaseOrderOnceEach) {
     SetRenderClock(&clock);
     AddRecordingSteps();
     AddRecordingSteps();  // a library registered twice: its steps still run once each
-    SeamFiller(Subsystem::Test)(EngineDrawing().UpdateLayerStrobe, [](ONEGLMOVIE* m) {
-        if (m->layerIndex == 0) gOrder.push_back("layer 0 strobe");
-    });
-    // The render timers of the statistics pages, which are not built yet: where each starts and
-    // stops among the frame's steps.
-    SeamFiller(Subsystem::Test)(EngineStats().glPerformance, [](int16_t operation, int16_t timer) {
-        gOrder.push_back((operation == kPerfStart ? "start " : operation == kPerfStop ? "stop " : "? ") +
-                         std::to_string(timer));
-    });
+    // The layers' strobe update and the render timers of the statistics pages, as the program
+    // registers them; the timers read a clock that counts its readings.
+    RegisterLayers();
+    RegisterLiveInput();
+    ResetRenderTimers();
+    SetRenderTimerClock([]() -> uint64_t { return ++gTicks; });
+    GetGLMovie(0)->parameters[34].value = 1.0f;  // the strobe turns over every frame
     ServiceMovieTimer();  // nothing due from before
+    // A first frame, so that the whole-frame timer has a start to stop from.
+    RenderOneFrame();
+    clock.Advance(GetLastRenderDeadline() - clock.Now());
+    RenderFrameWait();
+    ServiceMovieTimer();
     for (int frame = 0; frame < 2; ++frame) {
         GetGLMovie(0)->textureLoadState = kA_LOADED;
         gOrder.clear();
+        gNoted.clear();
+        const uint64_t from = gTicks;
+        const int strobeBefore = GetGLMovie(0)->strobeOn;
         RenderOneFrame();
         clock.Advance(GetLastRenderDeadline() - clock.Now());  // the frame's deadline has come
         RenderFrameWait();
         const std::vector<std::string> expected = {
             "stop 14",       "start 14",  // whole frames, from one start to the next
             "start 0",       "sony A_LOADED", "mtc", "start 22", "presets B_LOAD", "presets 2", "dmx", "crossfade",
-            "artnet",        "artnet output", "edge blend", "mix fades", "modifiers", "script", "layer 0 strobe",
+            "artnet",        "artnet output", "edge blend", "mix fades", "modifiers", "script",
             "stop 22",       "start 25",  "broadcast", "stop 25", "stop 0", "start 13", "performance tests",
             "stop 13"};  // the wait for the next frame
-        EXPECT_EQ(gOrder, expected) << "frame " << frame;
+        EXPECT_EQ(FrameOrder(from), expected) << "frame " << frame;
+        // The strobe turned over once, between the script and the broadcast.
+        EXPECT_EQ(gStrobeAtScript, strobeBefore) << "frame " << frame;
+        EXPECT_EQ(gStrobeAtBroadcast, strobeBefore ? 0 : 1) << "frame " << frame;
+        EXPECT_EQ(GetGLMovie(0)->strobeOn, gStrobeAtBroadcast) << "frame " << frame;
         EXPECT_TRUE(ServiceMovieTimer()) << "the frame fires the movie timer";
     }
+    SetRenderTimerClock(nullptr);
+    ResetRenderTimers();
+    GetGLMovie(0)->parameters[34].value = 0.0f;
+    GetGLMovie(0)->strobeOn = 1;
+    GetGLMovie(0)->strobeCounter = 0;
     // A machine that mimics a remote one takes its parameters from it instead of the DMX input.
+    // (The IP remote is not built yet: the test stands in for it.)
     SeamFiller(Subsystem::Test)(EngineControl().getIsRemoteMimicing, [](int32_t* machine) {
         *machine = 1;
         return true;

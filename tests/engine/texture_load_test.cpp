@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine/engine.h"
 #include "support/engine_test_support.h"
 #include "engine/movie_open.h"
 #include "engine/texture_load.h"
+#include "layers/layer_zero_output.h"
+#include "liveinput/register.h"
+#include "liveinput/video_input.h"
+#include "outputs/mix_buffers.h"
+#include "outputs/mix_screens.h"
 
 namespace {
 
@@ -104,42 +111,64 @@ TEST_F(TextureLoadStates, FrameRequestsAndSoundModes) {
     EXPECT_EQ(m->textureLoadState.load(), kB_LOADING);
 }
 
-// Where a layer's picture comes from: another layer, a composited mix or a live input.
-TEST_F(TextureLoadStates, TextureSources) {
+// Where a layer's picture comes from: another layer, a composited mix or a live input, as the
+// program's outputs and live inputs hand them over: the render engine runs headless with mix 0
+// drawn into an offscreen buffer of 100 x 50, and live input 3 holds a 720 x 576 picture.
+TEST(TextureSourcesGl, AnotherLayerAMixOrALiveInput) {
+    ResetKelmarScreens();
+    ONE_KELMAR_SCREEN* screen = GetKelmarScreen(0);
+    screen->mixRenderBufferSize = 300;
+    screen->mixRenderPBufferWidth = 100;
+    screen->mixRenderPBufferHeight = 50;
+    screen->mixOffscreenRendering = kMixRenderActiveMixes;
+    ASSERT_NO_FATAL_FAILURE(orvtest::StartLayerZeroOutput());
+    RegisterLiveInput();
+    // Layer 0 is on mix 0: the frames draw the mix into its buffer.
+    RenderOneFrame();
+    RenderOneFrame();
+    GetGLOutput(0)->context->MakeCurrent();
+    int16_t mixWidth = 0, mixHeight = 0;
+    const uint32_t mixTexture = GetKelmarCompositeMixPBufferImage(0, &mixWidth, &mixHeight);
+    ASSERT_NE(mixTexture, 0u);
+    // A picture of a capture channel, as the channel hands its frames to its buffer.
+    const std::vector<uint8_t> frame(static_cast<size_t>(720) * 576 * 4, 128);
+    SetUppBufferMultiChanVideoInputTexture(3, frame.data(), 32, 720, 576, 0);
+    int32_t inputWidth = 0, inputHeight = 0;
+    const uint32_t inputTexture = GetVideoInputpBufferIDSize(3, &inputWidth, &inputHeight);
+    ASSERT_NE(inputTexture, 0u);
+
     SetMaxOrvLayers(2, 8);
+    ONEGLMOVIE* m = GetGLMovie(0);
     ONEGLMOVIE* four = GetGLMovie(4);
     four->currentTexture = 44;
     SetLayerMovieBox(four, 640, 480);
-    auto set = [this](int p, float v) { m->parameters[static_cast<size_t>(p)].value = v; };
+    auto set = [m](int p, float v) { m->parameters[static_cast<size_t>(p)].value = v; };
     set(28, 254);
     set(29, 4);
     int32_t w = 0, h = 0;
     EXPECT_EQ(GetTextureIDAndTextureSizeForLayerMovie(m, 0, &w, &h), 44u);
     EXPECT_EQ(w, 640);
     EXPECT_EQ(h, 480);
-    // The mixes and the video inputs are parts the program does not have yet: stand-ins.
-    const SeamFiller fill(Subsystem::Test);
-    fill(EngineTextureSources().GetKelmarCompositeMixPBufferImage, [](int32_t mix, int32_t* width, int32_t* height) -> uint32_t {
-        *width = 100 + mix;
-        *height = 50;
-        return 900u + static_cast<uint32_t>(mix);
-    });
-    fill(EngineTextureSources().GetVideoInputpBufferIDSize, [](int32_t input, int32_t* width, int32_t* height) -> uint32_t {
-        *width = 720;
-        *height = 576;
-        return 700u + static_cast<uint32_t>(input);
-    });
-    set(29, 60);  // mix 1's picture
-    EXPECT_EQ(GetTextureIDAndTextureSizeForLayerMovie(m, 0, &w, &h), 900u);
+    set(29, 60);  // mix 1's picture (mix 0)
+    EXPECT_EQ(GetTextureIDAndTextureSizeForLayerMovie(m, 0, &w, &h), mixTexture);
     EXPECT_EQ(w, 100);
+    EXPECT_EQ(h, 50);
     set(29, 59);  // no such source: the layer keeps what it had
-    EXPECT_EQ(GetTextureIDAndTextureSizeForLayerMovie(m, 0, &w, &h), 900u);
+    EXPECT_EQ(GetTextureIDAndTextureSizeForLayerMovie(m, 0, &w, &h), mixTexture);
     set(28, 255);
     set(29, 3);
-    EXPECT_EQ(GetTextureIDAndTextureSizeForLayerMovie(m, 0, &w, &h), 703u);
+    EXPECT_EQ(GetTextureIDAndTextureSizeForLayerMovie(m, 0, &w, &h), inputTexture);
+    EXPECT_EQ(w, inputWidth);
     EXPECT_EQ(h, 576);
     EXPECT_EQ(GetTextureIDAndTextureSizeForLayerMovie(nullptr, 40, &w, &h), 0u);
-    EngineTextureSources().Reset();
+    set(28, 0);
+    set(29, 0);
+    four->currentTexture = 0;
+    OrvaneIIIShutDown();
+    orvtest::LeaveTestMediaLibrary();
+    ResetKelmarScreens();
+    SetMaxOrvLayers(2, 32);
+    ResetAllSeams();
 }
 
 TEST(TextureFormats, PixelFormatCodes) {

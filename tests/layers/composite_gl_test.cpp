@@ -4,22 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "colourfx/gamma.h"
 #include "engine/texture_load.h"
 #include "layers/layer_zero_output.h"
 #include "layers/seams.h"
+#include "outputs/mix_screens.h"
 
 namespace {
 
 using namespace orv;
-
-// What the composite asked of the seams the program leaves unfilled (see each test).
-MIX_VIEW gView;
-int32_t gViewMix = -1;
-struct EdgeBlendCall {
-    int32_t mix = -1, x = -1, y = -1, w = -1, h = -1;
-    float aspect = 0;
-} gBlend;
 
 class CompositeGl : public ::testing::Test {
 protected:
@@ -33,15 +28,14 @@ protected:
         Texture(textures[0], 2, quad);
         Texture(textures[1], 1, yellow);
         ShowTexture(0, textures[0], 2, 1.0f);
-        gView = MIX_VIEW{};
-        gViewMix = -1;
-        gBlend = EdgeBlendCall{};
+        ResetKelmarScreens();
     }
     void TearDown() override {
         o->context->MakeCurrent();
         glDeleteTextures(2, textures);
         o->allLayersFlag = 0;
         OrvaneIIIShutDown();
+        ResetKelmarScreens();
         orvtest::LeaveTestMediaLibrary();
         SetMaxOrvLayers(2, 32);
     }
@@ -88,12 +82,10 @@ protected:
 // Draw mode 5 looks through the screen view of the mix of the output's own number: offsets,
 // zoom, aspect (x or y squeezed) and rotation.
 TEST_F(CompositeGl, OutputLooksThroughItsMixView) {
-    // The mixes are not built: nothing in the program gives a screen view yet.
-    SeamFiller(Subsystem::Test)(LayersComposite().GetKelmarScreenView, [](int32_t mix, MIX_VIEW* v) {
-        gViewMix = mix;
-        *v = gView;
-        return true;
-    });
+    // The outputs' mix screens give the view: mix 0's, that of output 0. Mix 1's view is turned
+    // half round, which output 0 must not follow.
+    GetKelmarScreen(1)->mixRawRotate = 180;
+    ONE_KELMAR_SCREEN* mix = GetKelmarScreen(0);
     struct Case {
         const char* what;
         MIX_VIEW view;
@@ -112,9 +104,12 @@ TEST_F(CompositeGl, OutputLooksThroughItsMixView) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        gView = c.view;
+        mix->mixXOffsetPosition = c.view.xOffset;
+        mix->mixYOffsetPosition = c.view.yOffset;
+        mix->mixRawScale = c.view.zoom;
+        mix->mixRawAspectRatio = c.view.aspect;
+        mix->mixRawRotate = c.view.rotation;
         Frame();
-        EXPECT_EQ(gViewMix, 0);
         for (const auto& [at, colour] : c.probes) EXPECT_EQ(At(at.first, at.second), colour) << at.first << "," << at.second;
     }
 }
@@ -140,22 +135,37 @@ TEST_F(CompositeGl, AllLayersFlagAndClearedFlag) {
 }
 
 // Each drawn layer goes through its colour FX program; the output's mix gets its edge blends over
-// the whole buffer.
+// the whole buffer (the outputs' own edge blend, reached through the program's registration).
 TEST_F(CompositeGl, ColourFXAndEdgeBlendsAreApplied) {
-    // The mixes' edge blends are not built: the program leaves that entry unfilled.
-    SeamFiller fill(Subsystem::Test);
-    fill(LayersComposite().DrawEdgeBlendOntoMix, [](int32_t mix, int32_t x, int32_t y, int32_t w, int32_t h, float a) {
-        gBlend = {mix, x, y, w, h, a};
-    });
     GetGLMovie(0)->parameters[11].value = 104;  // "RGB -> BGR": red and blue change places
     Frame();
     EXPECT_EQ(Quadrants(), "bgrw");
-    EXPECT_EQ(gBlend.mix, 0);
-    EXPECT_EQ(gBlend.x, 0);
-    EXPECT_EQ(gBlend.y, 0);
-    EXPECT_EQ(gBlend.w, 64);
-    EXPECT_EQ(gBlend.h, 48);
-    EXPECT_FLOAT_EQ(gBlend.aspect, 0.75f);
+    const std::vector<uint8_t> unblended = pixels;
+    // A left blend a quarter of the mix wide, on the edge curves' textures of this share group
+    // (the colour presets' load makes them in the program).
+    o->context->MakeCurrent();
+    ForgetGammaTextures();
+    InitialiseGammaBlendArrays();
+    SetUpEdgeBlendGammaTextures();
+    for (int16_t edge = 0; edge < 4; ++edge) SetPresetForEdge(0, edge, 2);
+    ONE_KELMAR_SCREEN* mix = GetKelmarScreen(0);
+    mix->edgeBlendLeftSize = 0.25f;
+    mix->flags = mix->flags.load() | kMixFlagEdgeBlend;
+    Frame();
+    // Blue of the upper left quadrant: dark at the output's left edge, brighter inwards, whole
+    // past the blend's 16 pixels; the rest of the picture as it was.
+    const auto blue = [this](const std::vector<uint8_t>& p, int x) { return p[(static_cast<size_t>(36) * 64 + static_cast<size_t>(x)) * 4 + 2]; };
+    EXPECT_LT(blue(pixels, 1) + 40, blue(unblended, 1)) << "darkened at the left edge";
+    EXPECT_LT(blue(pixels, 1), blue(pixels, 10)) << "the blend ramps up inwards";
+    EXPECT_EQ(blue(pixels, 24), blue(unblended, 24)) << "untouched past the blend";
+    for (int x : {40, 62})
+        for (int y : {2, 24, 46}) {
+            const size_t i = (static_cast<size_t>(y) * 64 + static_cast<size_t>(x)) * 4;
+            EXPECT_EQ(pixels[i] + pixels[i + 1] * 256 + pixels[i + 2] * 65536,
+                      unblended[i] + unblended[i + 1] * 256 + unblended[i + 2] * 65536)
+                << x << "," << y;
+        }
+    ForgetGammaTextures();
 }
 
 }  // namespace

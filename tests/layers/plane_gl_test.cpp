@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "app/wiring.h"
+#include "core/seam.h"
 #include "engine/engine.h"
 #include "support/engine_test_support.h"
 #include "engine/texture_load.h"
@@ -15,6 +17,7 @@
 #include "layers/layer_updates.h"
 #include "layers/planes.h"
 #include "layers/seams.h"
+#include "outputs/blur_pass.h"
 #include "platform/gl/gl.h"
 
 namespace {
@@ -280,32 +283,34 @@ TEST_F(PlaneGl, BlurTestRowFollowsTheBlurSwitch) {
     BlurMode(2, 0);
     Draw();
     EXPECT_EQ(ctx->ReadPixels(0, 0, 64, 64), plain);
-    // The blur pass belongs to the mixes' offscreen buffers, which the program does not have yet:
-    // a stand-in that fills the view with blue.
-    static int blurred = 0;
-    blurred = 0;
-    const SeamFiller fill(Subsystem::Test);
-    fill(LayersDrawing().DrawBlurPBufferImage, [](ONEGLMOVIE*) {
-        ++blurred;
-        glDisable(GL_TEXTURE_RECTANGLE_ARB);
-        glColor4f(0, 0, 1, 1);
-        glBegin(GL_QUADS);
-        glVertex2f(-1, -1);
-        glVertex2f(1, -1);
-        glVertex2f(1, 1);
-        glVertex2f(-1, 1);
-        glEnd();
-        glEnable(GL_TEXTURE_RECTANGLE_ARB);
-    });
+    // The program's blur pass (the outputs' blur buffers, reached through the program's wiring):
+    // its working size is the image it last blurred. With no buffers made yet it works on the
+    // layer's own image, so the size is the layer's texture: 2 x 2, then 1 x 1 after the box
+    // changes, and only while the switch is on.
+    WireProgram(WiringOptions{.startWindowToolkit = false});
+    int16_t w = -1, h = -1;
+    GetBlurWorkingSize(0, &w, &h);
+    EXPECT_EQ(w, 0) << "nothing blurred yet";
     BlurMode(2, 1);
     Draw();
-    EXPECT_EQ(blurred, 1);
-    EXPECT_EQ(Quadrants(4), "bbbb");
+    GetBlurWorkingSize(0, &w, &h);
+    EXPECT_EQ(w, 2);
+    EXPECT_EQ(h, 2);
     BlurMode(2, 0);
+    SetLayerMovieBox(m, 1, 1);
     Draw();
-    EXPECT_EQ(blurred, 1);
+    GetBlurWorkingSize(0, &w, &h);
+    EXPECT_EQ(w, 2) << "the switch is off: the blur pass did not run";
+    BlurMode(2, 1);
+    Draw();
+    GetBlurWorkingSize(0, &w, &h);
+    EXPECT_EQ(w, 1);
+    EXPECT_EQ(h, 1);
+    BlurMode(2, 0);
+    SetLayerMovieBox(m, 2, 2);
+    Draw();
     EXPECT_EQ(ctx->ReadPixels(0, 0, 64, 64), plain);
-    LayersDrawing().Reset();
+    ResetAllSeams();
 }
 
 }  // namespace

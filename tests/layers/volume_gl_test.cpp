@@ -5,8 +5,11 @@
 #include <limits>
 #include <vector>
 
+#include "app/wiring.h"
+#include "core/folders.h"
 #include "core/seam.h"
 #include "effect_fixture.h"
+#include "hud/kit/interface_images.h"
 #include "layers/volume_fx.h"
 
 namespace {
@@ -98,34 +101,30 @@ TEST_F(DotmuraGl, ListsPerValuesShowOnEveryDraw) {
     EXPECT_EQ(At(32, 32), '.') << "squares of no size";
 }
 
-GLuint gVolume = 0;
-uint32_t OnlyImage29(int32_t image) { return image == 29 ? gVolume : 0; }
-
-// The marble test shows the slices of the chosen volume; a missing volume draws no slices.
+// The marble test shows the slices of the chosen movie volume of the program's interface images
+// (loaded through the program's wiring, as at the engine's start); without them it draws no slices.
 TEST_F(EffectGl, MarbleShowsTheChosenVolume) {
-    std::vector<uint8_t> green(4 * 4 * 6 * 4, 0);
-    for (size_t i = 0; i < green.size(); i += 4) green[i + 1] = green[i + 3] = 255;
-    glGenTextures(1, &gVolume);
-    glBindTexture(GL_TEXTURE_3D, gVolume);
-    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexImage3D(GL_TEXTURE_3D, 0, GL_RGBA8, 4, 4, 6, 0, GL_RGBA, GL_UNSIGNED_BYTE, green.data());
-    // The interface images' volumes are not in the program yet.
-    const SeamFiller fill(Subsystem::Test);
-    fill(LayersImages().GetInterfaceImage3DTexture, &OnlyImage29);
     for (int p : {36, 44, 45, 49, 50, 51}) Set(p, 127);
     for (int p : {46, 47, 48}) Set(p, 100);
-    Set(35, 2);
+    Set(35, 2);  // image 29, the cone
     Draw(133);
-    EXPECT_EQ(At(32, 32), 'g');
-    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_3D));
-    Set(35, 1);  // image 28: none
+    EXPECT_EQ(At(32, 32), '.') << "no volumes loaded: no slices";
+    WireProgram(WiringOptions{.startWindowToolkit = false});
+    SetApplicationFolders("", "");
+    LoadGraphicsImages();  // as at the engine's start, with a context current
+    ASSERT_NE(GetInterfaceImage3DTexture(29), 0u);
+    std::vector<std::vector<uint8_t>> pictures;
+    for (int fx1 : {2, 1, 0}) {  // images 29 and 28, the last with the slices' outlines
+        Set(35, static_cast<float>(fx1));
+        Draw(133);
+        EXPECT_NE(At(32, 32), '.') << "the slices of the volume over the background, FX 1 = " << fx1;
+        EXPECT_FALSE(glIsEnabled(GL_TEXTURE_3D));
+        pictures.push_back(ctx->ReadPixels(0, 0, 64, 64));
+    }
+    EXPECT_NE(pictures[0], pictures[1]) << "the cone's slices are not the cube's";
+    UnloadGraphicsImages();
     Draw(133);
-    EXPECT_EQ(At(32, 32), '.');
-    Set(35, 0);  // image 28 and the slices' outlines
-    Draw(133);
-    EXPECT_EQ(At(32, 32), '.');
-    glDeleteTextures(1, &gVolume);
+    EXPECT_EQ(At(32, 32), '.') << "volumes unloaded: no slices";
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The model editor's drawing and controls: display modes and the override, the grid, texture
 // mappings, the "-t" rectangle, winding, and the controls' menus and drag limits. Drawn into a
-// 128 x 128 offscreen buffer with a stand-in mix composite (a 4-colour 1920 x 1080 picture).
+// 128 x 128 offscreen buffer. Mix 0's composite is the real one: the render engine, started headless
+// through the program's registrations, draws layer 0 (a 4-colour picture) into mix 0's 1920 x 1080
+// offscreen buffer, which the editor reads through the program's own wiring.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +13,9 @@
 #include "app/wiring.h"
 #include "core/folders.h"
 #include "engine/texture_load.h"
+#include "layers/layer_zero_output.h"
+#include "outputs/mix_buffers.h"
+#include "outputs/mix_screens.h"
 #include "models/model_editor.h"
 #include "models/model_editor_controls.h"
 #include "models/model_slots.h"
@@ -22,22 +27,49 @@ namespace {
 using namespace orv;
 
 constexpr int kW = 128, kH = 128;
-GLuint gMixTexture = 0;
-
-// Mix 1's composite: a 1920 x 1080 picture, red top-left, green top-right, blue bottom-left,
-// white bottom-right (top-left as seen: the last rows of the texture).
-uint32_t MixPicture(int32_t mix, int32_t* w, int32_t* h) {
-    if (mix != 0) return 0;
-    *w = 1920;
-    *h = 1080;
-    return gMixTexture;
-}
 
 class ModelEditorGl : public ::testing::Test {
 protected:
     void SetUp() override {
-        ctx_ = orvtest::CurrentHeadlessGl(kW, kH);
-        ASSERT_TRUE(ctx_);
+        // Mix 0 is drawn offscreen into a buffer of 1920 x 1080, as an active mix.
+        ResetKelmarScreens();
+        ONE_KELMAR_SCREEN* mix = GetKelmarScreen(0);
+        mix->mixRenderBufferSize = 300;
+        mix->mixRenderPBufferWidth = 1920;
+        mix->mixRenderPBufferHeight = 1080;
+        mix->mixOffscreenRendering = kMixRenderActiveMixes;
+        ASSERT_NO_FATAL_FAILURE(orvtest::StartLayerZeroOutput());
+        // Layer 0, on mix 0, shows a 2 x 2 picture over the whole mix: red top-left, green
+        // top-right, blue bottom-left, white bottom-right.
+        GetGLOutput(0)->context->MakeCurrent();
+        const uint8_t quad[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+        glGenTextures(1, &layerTexture_);
+        glBindTexture(GL_TEXTURE_RECTANGLE_ARB, layerTexture_);
+        glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, GL_RGBA8, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, quad);
+        ONEGLMOVIE* layer = GetGLMovie(0);
+        layer->currentTexture = layerTexture_;
+        SetLayerMovieBox(layer, 2, 2);
+        layer->textureLoadState = kD_LOADED;  // a state the rotation leaves alone
+        layer->parameters[7].value = 1.0f;    // intensity
+        layer->parameters[5].value = 1.0f;    // size
+        layer->parameters[13].value = 8;      // the plane with exact texels
+        for (int frame = 0; frame < 2; ++frame) RenderOneFrame();
+        GetGLOutput(0)->context->MakeCurrent();
+        glFinish();
+        int16_t w = 0, h = 0;
+        ASSERT_NE(GetKelmarCompositeMixPBufferImage(0, &w, &h), 0u) << "mix 0's buffer is made and drawn";
+        ASSERT_EQ(w, 1920);
+        ASSERT_EQ(h, 1080);
+        // The editor draws in a context of its own that shares the engine's textures.
+        platform::GlDrawableDesc desc;
+        desc.width = kW;
+        desc.height = kH;
+        std::string err;
+        ctx_ = platform::GlContext::Create(GetTextureUploadContext(), desc, &err);
+        ASSERT_TRUE(ctx_) << err;
+        ASSERT_TRUE(ctx_->MakeCurrent());
         ResetOBJModels();
         ResetModelEditorConfigs();
         ResetModelEditorControls();
@@ -52,31 +84,23 @@ protected:
                            "g sq -t0l0w960h540\nf 1/1 2/2 3/3 4/4\n");
         SetApplicationFolders(dir_.path().string(), (dir_.path() / "none").string());
         InitialiseAndLoadOBJModels();
-        std::vector<uint8_t> px(static_cast<size_t>(1920) * 1080 * 4);
-        for (int y = 0; y < 1080; ++y)
-            for (int x = 0; x < 1920; ++x) {
-                uint8_t* p = &px[(static_cast<size_t>(y) * 1920 + static_cast<size_t>(x)) * 4];
-                const bool top = y >= 540, left = x < 960;
-                const uint8_t c[4][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
-                const int q = top ? (left ? 0 : 1) : (left ? 2 : 3);
-                p[0] = c[q][0], p[1] = c[q][1], p[2] = c[q][2], p[3] = 255;
-            }
-        glGenTextures(1, &gMixTexture);
-        glBindTexture(GL_TEXTURE_RECTANGLE_ARB, gMixTexture);
-        glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, GL_RGBA8, 1920, 1080, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-        EngineTextureSources().GetKelmarCompositeMixPBufferImage.Fill(&MixPicture, Subsystem::Test);
         c_ = GetModelEditorConfig(0);
         c_->cameraTranslate[2] = -2.5f;
     }
     void TearDown() override {
-        EngineTextureSources().GetKelmarCompositeMixPBufferImage.Reset();
-        glDeleteTextures(1, &gMixTexture);
+        ctx_.reset();
+        if (GetGLOutput(0)->context) {
+            GetGLOutput(0)->context->MakeCurrent();
+            glDeleteTextures(1, &layerTexture_);
+        }
+        OrvaneIIIShutDown();
+        orvtest::LeaveTestMediaLibrary();
+        ResetKelmarScreens();
+        SetMaxOrvLayers(2, 32);
+        ResetAllSeams();
         ResetOBJModels();
         ResetModelEditorConfigs();
         SetApplicationFolders("");
-        ctx_.reset();
     }
     void Draw(ONE_MODEL_EDITOR_CONFIG* c = nullptr) {
         glViewport(0, 0, kW, kH);
@@ -103,6 +127,7 @@ protected:
         return '?';
     }
     std::unique_ptr<platform::GlContext> ctx_;
+    GLuint layerTexture_ = 0;
     orvtest::TempDir dir_;
     ONE_MODEL_EDITOR_CONFIG* c_ = nullptr;
 };

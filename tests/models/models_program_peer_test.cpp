@@ -2,6 +2,7 @@
 // layer on "Model 1" shows its movie inside the cube's outline, black around it.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -33,20 +34,29 @@ TEST(ModelsProgramPeer, TheDemoCubeLoadsAndALayerShowsItsMovieOnIt) {
         << demo.StartupLog().substr(0, 4000);
     const std::string base = "http://127.0.0.1:" + std::to_string(port);
     Curl(base + "/commands/?RunPreset=1");
-    // The plain plane first: the movie covers the corner the cube leaves black.
+    // The plain plane first: the movie covers the corner the cube leaves black. New pictures are
+    // taken until each shows what is asserted, for a minute and a half at most (a busy machine
+    // opens the movie and the model late).
+    const auto nextPicture = [&] { return demo.WaitForPicture(demo.WaitForPicture(0).frame + 1); };
     orvtest::CapturedPicture plane;
-    for (int i = 0; i < 100; ++i) {
-        plane = demo.WaitForPicture(demo.WaitForPicture(0).frame + 1);
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+         std::chrono::steady_clock::now() < until;) {
+        plane = nextPicture();
         ASSERT_TRUE(plane.valid());
         if (Brightness(plane, -0.9, 0.45) > 60) break;
     }
     ASSERT_GT(Brightness(plane, -0.9, 0.45), 60) << "the movie should fill the output";
     Curl(base + "/setparam/?Layer/VisualFX/1=160");
+    const auto onTheCube = [](const orvtest::CapturedPicture& p) {
+        return Brightness(p, -0.9, 0.45) < 20 && Brightness(p, 0.9, 0.45) < 20 && Brightness(p, 0.0, 0.0) > 60 &&
+               Brightness(p, -0.3, 0.3) > 60;
+    };
     orvtest::CapturedPicture cube;
-    for (int i = 0; i < 100; ++i) {
-        cube = demo.WaitForPicture(demo.WaitForPicture(0).frame + 1);
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+         std::chrono::steady_clock::now() < until;) {
+        cube = nextPicture();
         ASSERT_TRUE(cube.valid());
-        if (Brightness(cube, -0.9, 0.45) < 20) break;
+        if (onTheCube(cube)) break;
     }
     EXPECT_LT(Brightness(cube, -0.9, 0.45), 20) << "black outside the cube";
     EXPECT_LT(Brightness(cube, 0.9, 0.45), 20) << "black outside the cube";

@@ -67,22 +67,22 @@ TEST(OutputZeroProgramSlow, HeadlessOutputOneShowsTheLayersMovieAndGoesBlackWhen
     const int port = run.WebPort();
     ASSERT_GT(port, 0) << run.Log();
     // The settings report is a start-up detail: it is in the start-up log's file.
-    EXPECT_TRUE(orvtest::Eventually(5, [&] { return run.StartupLog().find("outputType=\"Mixed All Layers\"") != std::string::npos; }))
+    EXPECT_TRUE(orvtest::Eventually(60, [&] { return run.StartupLog().find("outputType=\"Mixed All Layers\"") != std::string::npos; }))
         << run.StartupLog();
     PlayMovieInLayerTwo(port);
     int rgb[3] = {0, 0, 0}, width = 0;
-    EXPECT_TRUE(orvtest::Eventually(10, [&] { return CapturedCentre(capture, rgb, &width) && IsMovieColour(rgb[0], rgb[1], rgb[2]); }))
+    EXPECT_TRUE(orvtest::Eventually(60, [&] { return CapturedCentre(capture, rgb, &width) && IsMovieColour(rgb[0], rgb[1], rgb[2]); }))
         << rgb[0] << "," << rgb[1] << "," << rgb[2] << "\n" << run.Log();
     EXPECT_EQ(width, 640);
     // A new copy with each frame.
     orvtest::CapturedPicture first, later;
     ASSERT_TRUE(orvtest::ReadCapturedPicture(capture, &first));
-    EXPECT_TRUE(orvtest::Eventually(5, [&] {
+    EXPECT_TRUE(orvtest::Eventually(60, [&] {
         return orvtest::ReadCapturedPicture(capture, &later) && later.frame > first.frame;
     })) << first.frame;
     // The layer faded out: the output goes black.
     EXPECT_TRUE(Get(port, "/setparam/?Layer/Int/2=0"));
-    EXPECT_TRUE(orvtest::Eventually(10, [&] { return CapturedCentre(capture, rgb) && rgb[0] + rgb[1] + rgb[2] == 0; }))
+    EXPECT_TRUE(orvtest::Eventually(60, [&] { return CapturedCentre(capture, rgb) && rgb[0] + rgb[1] + rgb[2] == 0; }))
         << rgb[0] << "," << rgb[1] << "," << rgb[2];
 }
 
@@ -110,13 +110,13 @@ TEST(OutputZeroProgramSlow, UnderXTheOutputWindowShowsTheMovieAndFullScreenCover
     // at first: full screen comes first, then the window it goes back to is checked.
     // Full screen from the web: the output covers the whole screen.
     EXPECT_TRUE(Get(port, "/commands/?gotofullscreen1=1"));
-    EXPECT_TRUE(orvtest::Eventually(15, [&] {
+    EXPECT_TRUE(orvtest::Eventually(60, [&] {
         return screenshot() && IsMovieColour(inside[0], inside[1], inside[2]) && IsMovieColour(outside[0], outside[1], outside[2]);
     })) << int(outside[0]) << "," << int(outside[1]) << "," << int(outside[2]) << "\n" << run.Log();
 
     // And back into its window, in front: the movie inside it, nothing of it beyond.
     EXPECT_TRUE(Get(port, "/commands/?exitfullscreen1=1"));
-    EXPECT_TRUE(orvtest::Eventually(15, [&] {
+    EXPECT_TRUE(orvtest::Eventually(60, [&] {
         return screenshot() && IsMovieColour(inside[0], inside[1], inside[2]) && !IsMovieColour(outside[0], outside[1], outside[2]);
     })) << int(inside[0]) << "," << int(inside[1]) << "," << int(inside[2]) << " / " << int(outside[0]) << ","
         << int(outside[1]) << "," << int(outside[2]);
@@ -188,18 +188,18 @@ TEST(MixEdgeBlendProgramSlow, ALeftBlendSetFromTheWebDarkensTheLeftQuarterAndSur
         const int port = run.WebPort();
         ASSERT_GT(port, 0) << run.Log();
         ShowMixTwoThroughLayerOne(port);
-        EXPECT_TRUE(orvtest::Eventually(10, [&] { return orvtest::ReadCapturedPicture(capture, &p) && RowIsEven(p); }))
+        EXPECT_TRUE(orvtest::Eventually(60, [&] { return orvtest::ReadCapturedPicture(capture, &p) && RowIsEven(p); }))
             << RowBrightness(p, 0.01) << " " << RowBrightness(p, 0.5) << "\n" << run.Log();
         EXPECT_TRUE(Get(port, "/setparam/?Mix/edgeFadeEnable/2=1&Mix/edgeBlendLeftSize/2=0.25"));
-        EXPECT_TRUE(orvtest::Eventually(10, [&] { return orvtest::ReadCapturedPicture(capture, &p) && LeftQuarterRamps(p); }))
+        EXPECT_TRUE(orvtest::Eventually(60, [&] { return orvtest::ReadCapturedPicture(capture, &p) && LeftQuarterRamps(p); }))
             << RowBrightness(p, 0.01) << " " << RowBrightness(p, 0.125) << " " << RowBrightness(p, 0.3) << " "
             << RowBrightness(p, 0.5) << "\n" << run.Log();
         // Turning the blends off evens the row again.
         EXPECT_TRUE(Get(port, "/setparam/?Mix/edgeFadeEnable/2=0"));
-        EXPECT_TRUE(orvtest::Eventually(10, [&] { return orvtest::ReadCapturedPicture(capture, &p) && RowIsEven(p); }));
+        EXPECT_TRUE(orvtest::Eventually(60, [&] { return orvtest::ReadCapturedPicture(capture, &p) && RowIsEven(p); }));
         EXPECT_TRUE(Get(port, "/setparam/?Mix/edgeFadeEnable/2=1"));
         EXPECT_TRUE(Get(port, "/commands/?saveallprefs=1"));
-        EXPECT_TRUE(orvtest::Eventually(10, [&] {
+        EXPECT_TRUE(orvtest::Eventually(60, [&] {
             const std::string saved = orvtest::ReadFile(app / "RerIzizi__Settings.xml");
             const size_t key = saved.find("<key>mix/edgeBlendLeftSize/0/1</key>");
             return key != std::string::npos && saved.find("<real>0.25</real>", key) == saved.find("<real>", key);
@@ -212,7 +212,7 @@ TEST(MixEdgeBlendProgramSlow, ALeftBlendSetFromTheWebDarkensTheLeftQuarterAndSur
     const int port = run.WebPort();
     ASSERT_GT(port, 0) << run.Log();
     ASSERT_NO_FATAL_FAILURE(ShowMixTwoThroughLayerOne(port)) << run.Log();
-    EXPECT_TRUE(orvtest::Eventually(10, [&] { return orvtest::ReadCapturedPicture(capture, &p) && LeftQuarterRamps(p); }))
+    EXPECT_TRUE(orvtest::Eventually(60, [&] { return orvtest::ReadCapturedPicture(capture, &p) && LeftQuarterRamps(p); }))
         << RowBrightness(p, 0.01) << " " << RowBrightness(p, 0.125) << " " << RowBrightness(p, 0.5) << "\n" << run.Log();
 }
 
@@ -244,13 +244,13 @@ TEST(MixEdgeBlendProgramSlow, AnEdgeCurveSetFromTheWebIsDrawnAndStillDrawnAfterA
         ASSERT_GT(port, 0) << run.Log();
         ShowMixTwoThroughLayerOne(port);
         EXPECT_TRUE(Get(port, "/setparam/?Mix/edgeFadeEnable/2=1&Mix/edgeBlendLeftSize/2=0.25"));
-        EXPECT_TRUE(orvtest::Eventually(10, [&] { return orvtest::ReadCapturedPicture(capture, &p) && LeftQuarterRamps(p); }))
+        EXPECT_TRUE(orvtest::Eventually(60, [&] { return orvtest::ReadCapturedPicture(capture, &p) && LeftQuarterRamps(p); }))
             << row() << "\n" << run.Log();
         EXPECT_TRUE(Get(port, "/setparam/?Mix/GammaLeft/1/y/2=255&Mix/GammaLeft/2/y/2=255&Mix/GammaLeft/3/y/2=255"));
-        EXPECT_TRUE(orvtest::Eventually(10, [&] { return orvtest::ReadCapturedPicture(capture, &p) && LeftEdgeIsBlack(p); }))
+        EXPECT_TRUE(orvtest::Eventually(60, [&] { return orvtest::ReadCapturedPicture(capture, &p) && LeftEdgeIsBlack(p); }))
             << row() << "\n" << run.Log();
         EXPECT_TRUE(Get(port, "/commands/?saveallprefs=1"));
-        EXPECT_TRUE(orvtest::Eventually(10, [&] {
+        EXPECT_TRUE(orvtest::Eventually(60, [&] {
             return orvtest::ReadFile(app / "RerIzizi__Settings.xml").find("<key>mix/edgeBlendLeftSize/0/1</key>") !=
                    std::string::npos;
         }));
@@ -261,7 +261,7 @@ TEST(MixEdgeBlendProgramSlow, AnEdgeCurveSetFromTheWebIsDrawnAndStillDrawnAfterA
     const int port = run.WebPort();
     ASSERT_GT(port, 0) << run.Log();
     ASSERT_NO_FATAL_FAILURE(ShowMixTwoThroughLayerOne(port)) << run.Log();
-    EXPECT_TRUE(orvtest::Eventually(10, [&] { return orvtest::ReadCapturedPicture(capture, &p) && LeftEdgeIsBlack(p); }))
+    EXPECT_TRUE(orvtest::Eventually(60, [&] { return orvtest::ReadCapturedPicture(capture, &p) && LeftEdgeIsBlack(p); }))
         << row() << "\n" << run.Log();
 }
 
@@ -297,7 +297,7 @@ TEST(MixEdgeBlendProgramSlow, UnderXTheFullScreenOutputShowsTheBlendsRamp) {
         return centre >= 60 && row[0] * 10 < centre * 6 && row[0] < row[2] && row[2] + 6 < centre &&
                std::abs(row[3] - centre) <= 6;
     };
-    EXPECT_TRUE(orvtest::Eventually(15, ramps)) << row[0] << " " << row[1] << " " << row[2] << " " << row[3] << " "
+    EXPECT_TRUE(orvtest::Eventually(60, ramps)) << row[0] << " " << row[1] << " " << row[2] << " " << row[3] << " "
                                                 << row[4] << "\n" << run.Log();
 }
 

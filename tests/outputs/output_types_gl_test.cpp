@@ -8,6 +8,7 @@
 #include "engine/render.h"
 #include "engine/seams.h"
 #include "engine/texture_load.h"
+#include "hud/pages/register.h"
 #include "layers/layer_zero_output.h"
 #include "outputs/output_capture.h"
 #include "outputs/stages.h"
@@ -19,24 +20,13 @@ namespace {
 
 using namespace orv;
 
-struct PreviewCall {
-    int32_t count, start, flag;
-};
-std::vector<PreviewCall> gPreviewCalls;
 
 class OutputTypesGl : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(orvtest::StartLayerZeroOutput());
-        // The N-layer preview grid is drawn by the HUD pages, which the program does not fill yet:
-        // the test stands in for it with a plain blue clear and notes how it was asked.
-        gPreviewCalls.clear();
-        SeamFiller(Subsystem::Test)(EngineHud().glContextDrawNLayerPreview,
-                                    [](ONEGLOUTPUT*, int32_t count, int32_t start, int32_t flag) {
-                                        gPreviewCalls.push_back({count, start, flag});
-                                        glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
-                                        glClear(GL_COLOR_BUFFER_BIT);
-                                    });
+        // The HUD pages draw the layer preview grid, as the program registers them.
+        RegisterHudPages();
         orvtest::MovieSpec spec;
         spec.frames = 30;
         ASSERT_NO_FATAL_FAILURE(orvtest::ShowMovieInLayerZero(dir.path() / "movie.mov", spec));
@@ -45,6 +35,7 @@ protected:
         ASSERT_EQ(GetIsOrvaneIIIFullScreen(0), 0);
     }
     void TearDown() override {
+        ResetAllSeams();
         SetOutputCaptureEnabled(false);
         GetOrvaneIIIStage(0)->windowVisible.store(1);
         OrvaneIIILeaveFullScreen(0);
@@ -74,40 +65,46 @@ protected:
         const auto px = Centre();
         return px[0] == 0 && px[1] == 0 && px[2] == 0;
     }
-    bool Blue() {
-        const auto px = Centre();
-        return px[0] == 0 && px[1] == 0 && px[2] == 255;
+    // Whether the picture is the layer preview grid's one cell: the layer's movie, inset 5 pixels
+    // from every edge of the output (black there). A whole-output picture reaches the edges.
+    bool InsetCell() {
+        ONEGLOUTPUT* o = GetGLOutput(0);
+        o->context->MakeCurrent();
+        const int w = o->context->width(), h = o->context->height();
+        const auto pixels = o->context->ReadPixels(0, 0, w, h);
+        const auto black = [&](int x, int y) {
+            const uint8_t* p = &pixels[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4];
+            return p[0] == 0 && p[1] == 0 && p[2] == 0;
+        };
+        int left = 0, top = 0, right = 0, bottom = 0;
+        while (left < w && black(left, h / 2)) ++left;
+        while (top < h && black(w / 2, h - 1 - top)) ++top;
+        while (right < w && black(w - 1 - right, h / 2)) ++right;
+        while (bottom < h && black(w / 2, bottom)) ++bottom;
+        return left == 5 && top == 5 && right == 5 && bottom == 5 && ShowsMovie();
     }
     orvtest::TempDir dir;
 };
 
+// The movie types draw the layers over the whole output; the layer preview types draw the HUD
+// pages' grid of layer cells (one layer here: one cell, inset from the output's edges, showing the
+// layer's movie); "No output" draws nothing.
 TEST_F(OutputTypesGl, EachOutputTypeDrawsWhatItsMenuItemSays) {
     struct Case {
         int16_t type;
         const char* shows;  // "movie", "black" or "preview"
-        int32_t previewCount, previewFlag;
     };
     const Case cases[] = {
-        {101, "movie", 0, 0}, {102, "movie", 0, 0}, {103, "movie", 0, 0},
-        {11, "preview", 31, 0}, {12, "preview", 30, 1}, {0, "black", 0, 0},
+        {101, "movie"}, {102, "movie"}, {103, "movie"}, {11, "preview"}, {12, "preview"}, {0, "black"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         SetStageOutputType(0, c.type);
-        gPreviewCalls.clear();
         Frames(4);
         const std::string shows = c.shows;
-        EXPECT_EQ(ShowsMovie(), shows == "movie");
+        EXPECT_EQ(ShowsMovie(), shows != "black");
         EXPECT_EQ(Black(), shows == "black");
-        EXPECT_EQ(Blue(), shows == "preview");
-        if (shows == "preview") {
-            ASSERT_FALSE(gPreviewCalls.empty());
-            EXPECT_EQ(gPreviewCalls.back().count, c.previewCount);
-            EXPECT_EQ(gPreviewCalls.back().start, 0);
-            EXPECT_EQ(gPreviewCalls.back().flag, c.previewFlag);
-        } else {
-            EXPECT_TRUE(gPreviewCalls.empty());
-        }
+        EXPECT_EQ(InsetCell(), shows == "preview") << "the preview grid's cell";
     }
 }
 
@@ -116,13 +113,11 @@ TEST_F(OutputTypesGl, EachOutputTypeDrawsWhatItsMenuItemSays) {
 TEST_F(OutputTypesGl, NoOutputAfterAPreviewTypeClearsTheOutputAndItsPreviewFlag) {
     SetStageOutputType(0, 12);
     Frames(2);
-    ASSERT_TRUE(Blue());
+    ASSERT_TRUE(InsetCell()) << "the preview grid";
     ASSERT_EQ(GetGLOutput(0)->previewFlag.load(), 1);
     SetStageOutputType(0, 0);
-    gPreviewCalls.clear();
     Frames(1);
     EXPECT_TRUE(Black());
-    EXPECT_TRUE(gPreviewCalls.empty());
     EXPECT_EQ(GetGLOutput(0)->drawMode.load(), 0);
     EXPECT_EQ(GetGLOutput(0)->previewFlag.load(), 0);
 }

@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "core/seam.h"
 #include "engine/engine.h"
+#include "hud/kit/register.h"
 #include "outputs/output_window.h"
 #include "outputs/stages.h"
 #include "platform/gl/gl.h"
@@ -33,21 +35,11 @@ TEST(OutputWindows, EachOutputHasItsOwnDefinitionForTheLifeOfTheProcess) {
     EXPECT_EQ(GetOrvaneIIIOutputWindowDef(4), nullptr);
 }
 
-struct HudCalls {
-    std::vector<int> clicks, moves;
-};
-HudCalls gHudCalls;
-
+// The messages mark every stage's show button; a click in an output's window goes to the outputs'
+// HUD (the HUD kit, registered as in the program, takes it and answers 1), unless a modifier key
+// is held, which closes the window instead.
 TEST(OutputWindows, MessagesMarkTheShowButtonsAndPassPointerEventsToTheOutputsHud) {
-    gHudCalls = {};
-    // The HUD is a part the program does not have yet: a stand-in records what reaches it.
-    const SeamFiller fill(Subsystem::Test);
-    fill(OutputsHud().HudGLWindowClick, [](int16_t output, EventRecord*) -> short {
-        gHudCalls.clicks.push_back(output);
-        return 7;
-    });
-    fill(OutputsHud().MultHUDGLWindowMouseMoved, [](int16_t output, EventRecord*) { gHudCalls.moves.push_back(output); });
-
+    RegisterHudKit();
     for (short message : {1, 6, 7}) {
         for (int16_t o = 0; o < 4; ++o) GetOrvaneIIIStage(o)->showButtonDirty = 0;
         EXPECT_EQ(OrvaneIIIPreviewWindowMessages(message, GetOrvaneIIIOutputWindowDef(2), {}), 0);
@@ -55,7 +47,7 @@ TEST(OutputWindows, MessagesMarkTheShowButtonsAndPassPointerEventsToTheOutputsHu
     }
     EventRecord click{};
     click.what = platform::kEvMouseDown;
-    EXPECT_EQ(OrvaneIIIPreviewWindowMessages(9, GetOrvaneIIIOutputWindowDef(2), {&click, 0}), 7);
+    EXPECT_EQ(OrvaneIIIPreviewWindowMessages(9, GetOrvaneIIIOutputWindowDef(2), {&click, 0}), 1) << "the HUD took it";
     EXPECT_EQ(OrvaneIIIPreviewWindowMessages(12, GetOrvaneIIIOutputWindowDef(3), {&click, 0}), 0);
     // A click with a modifier key closes the window instead; it never reaches the HUD.
     for (uint16_t mods : {platform::kModCommand, platform::kModOption, platform::kModControl}) {
@@ -64,9 +56,7 @@ TEST(OutputWindows, MessagesMarkTheShowButtonsAndPassPointerEventsToTheOutputsHu
     }
     EXPECT_EQ(OrvaneIIIPreviewWindowMessages(9, nullptr, {}), 0);
     EXPECT_EQ(OrvaneIIIPreviewWindowMessages(3, GetOrvaneIIIOutputWindowDef(0), {&click, 0}), 0);
-    EXPECT_EQ(gHudCalls.clicks, std::vector<int>{2});
-    EXPECT_EQ(gHudCalls.moves, std::vector<int>{3});
-    OutputsHud().Reset();
+    ResetAllSeams();
 }
 
 TEST(OutputMenus, TheOutputTypeMenuFollowsTheOutputTableAndTakesOnlyItemRows) {

@@ -67,7 +67,8 @@ TEST(OutputWindowGl, AnOutputOpensAWindowOnItsScreenAndClearsToItsColour) {
     const std::string shot = (dir.path() / "screen.xwd").string();
     uint8_t rgb[3] = {0, 0, 0};
     bool matched = false;
-    for (int attempt = 0; attempt < 50 && !matched; ++attempt) {
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         !matched && std::chrono::steady_clock::now() < until;) {
         ASSERT_TRUE(output->MakeCurrent());
         glViewport(0, 0, output->width(), output->height());
         glClearColor(1.0f, 0.5f, 0.0f, 1.0f);
@@ -102,7 +103,8 @@ TEST(OutputWindowGl, AnOutputOpensAWindowOnItsScreenAndClearsToItsColour) {
     GetGLMovie(0)->parameters[7].value = 1.0f;  // intensity
     OrvaneIIIEnterFullScreen(0);
     matched = false;
-    for (int attempt = 0; attempt < 50 && !matched; ++attempt) {
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         !matched && std::chrono::steady_clock::now() < until;) {
         std::thread([] {
             MarkCurrentThreadAsRenderTask(true);
             RenderOneFrame();

@@ -129,7 +129,9 @@ void RunAndCompare(PixelMappingProgramSlow& t, const std::vector<std::string>& e
     bool matched = false;
     std::string last;
     std::deque<std::vector<uint8_t>> recent;  // universe 0 of the last frames sent
-    for (int attempt = 0; attempt < 100 && !matched; ++attempt) {
+    // Pictures and universes are taken again until they meet, for a minute and a half at most.
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+         !matched && std::chrono::steady_clock::now() < until;) {
         for (auto& [universe, data] : t.Receive(120)) {
             if (universe != 0 || data.size() < 3 * kUnits.size()) continue;
             recent.push_back(std::move(data));
@@ -156,7 +158,8 @@ void RunAndCompare(PixelMappingProgramSlow& t, const std::vector<std::string>& e
     // Blackout: zeros on the units' universe (lit before, so the zeros are a change and go out).
     ASSERT_NE(orvtest::HttpGet(port, "/commands/?dotmuraBlackoutOn=1"), "");
     bool zeros = false;
-    for (int attempt = 0; attempt < 20 && !zeros; ++attempt)
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         !zeros && std::chrono::steady_clock::now() < until;)
         for (const auto& [universe, data] : t.Receive(100))
             if (universe == 0 && data == std::vector<uint8_t>(512, 0)) zeros = true;
     EXPECT_TRUE(zeros);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <future>
+#include <memory>
 #include <thread>
 
 #include "app/wiring.h"
@@ -18,9 +19,11 @@
 #include "devices/framework/settings.h"
 #include "sequencer/fileref.h"
 #include "sequencer/key_patches.h"
+#include "shell/filedialogs.h"
 #include "shell/message_window.h"
 #include "shell/startup.h"
 #include "support/settings_folder.h"
+#include "support/startup_log.h"
 #include "support/test_support.h"
 
 namespace seqtest {
@@ -96,21 +99,16 @@ int16_t NotesMessages(int16_t message, char* text, void* element) {
     }
 }
 
+// The file dialogs' answers in the user's place: the chosen file ("" answers Cancel).
 std::string gChosenFile;
-int gQuitAnswer = 3;
-int gQuitAsked = 0;
-bool ChooseFile(std::string* path) {
+int gChooserAsked = 0;
+bool ChooseFile(FileDialogKind, std::string* path) {
+    ++gChooserAsked;
     if (gChosenFile.empty())
         return false;
     *path = gChosenFile;
     return true;
 }
-int QuitQuestion(const char*) {
-    ++gQuitAsked;
-    return gQuitAnswer;
-}
-std::vector<std::string> gAlerts;
-void Alert(const char* text) { gAlerts.emplace_back(text); }
 
 class ShowFileTest : public SequencerTest {
 protected:
@@ -126,22 +124,27 @@ protected:
         RegisterLoadSaveDataList(GetTheTrackList());
         RegisterLoadSaveDataList(&gNotes);
         gChosenFile.clear();
-        gQuitAnswer = 3;
-        gQuitAsked = 0;
-        gAlerts.clear();
-        // The user's answers to the dialogs. In the program the sequencer's registration puts
-        // the shell's modal dialogs here (the file choosers, the stop alert, the quit question);
-        // these tests observe the show's own decisions (asked or not, which file, what each
-        // answer does) with stand-ins that answer and count, which the modal dialogs cannot
-        // show. The quit dialog itself and its answers are tested with scripted clicks in
-        // tests/shell/startup_test.cpp.
-        SeamFiller fill(Subsystem::Test);
-        fill(DialogSeam().ChooseSaveFile, ChooseFile);
-        fill(DialogSeam().ChooseOpenFile, ChooseFile);
-        fill(DialogSeam().ShutDownDialogue, QuitQuestion);
-        fill(DialogSeam().StopAlert, Alert);
+        gChooserAsked = 0;
+        // The program's dialogs, as the sequencer's registration puts them in its dialog table:
+        // the shell's alerts and save question on the headless window toolkit, answered by
+        // scripted clicks, and the shell's file dialogs, answered by their script in the user's
+        // place.
+        dialogs_ = std::make_unique<ProgramDialogs>();
+        SetFileDialogScript(&ChooseFile);
+    }
+    // Answers the save question ("Save", "Don't Save" or "Cancel": 1, 2 or 3) if `quit` asks it;
+    // answers `quit`'s result, and in *asked whether the question was asked (its answer taken).
+    static int AnswerQuitQuestion(int answer, int (*quit)(), bool* asked) {
+        ProgramDialogs::Answer(144, static_cast<short>(answer));
+        const int result = quit();
+        *asked = platform::ScriptDone();
+        // An answer not taken is taken here, by no window.
+        platform::RunEventLoop([](const platform::TbEvent&) {}, 0.5);
+        return result;
     }
     void TearDown() override {
+        SetFileDialogScript(nullptr);
+        dialogs_.reset();
         DeleteAllListElements(&gNotes);
         ClearKeyPatchesForTests();
         ClearDevices(kFileDevice);
@@ -169,6 +172,7 @@ protected:
             count += GetLinkedListElementCount(NodeTrack(n)->Cues);
         return count;
     }
+    std::unique_ptr<ProgramDialogs> dialogs_;
     // Builds a show of two lists with texts that need care.
     void BuildShow() {
         TRACK_DEF* act = CreateTrack(0, "Act 1, Scene \"A\"");
@@ -481,12 +485,15 @@ TEST_F(ShowFileTest, AFailedSaveReportsFailureAndKeepsTheOldFile) {
     struct rlimit limit = saved;
     limit.rlim_cur = old.size() + 10;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const size_t logged = orvtest::StartupLogCount();
     const bool written = Save(path);
     setrlimit(RLIMIT_FSIZE, &saved);
     signal(SIGXFSZ, previousHandler);
     EXPECT_FALSE(written);
-    ASSERT_EQ(gAlerts.size(), 1u);
-    EXPECT_EQ(gAlerts[0].rfind("File could not be saved Error:", 0), 0u);
+    // The stop alert, headless: its line in the start-up log.
+    const std::string alerts = orvtest::StartupLogSince(logged);
+    EXPECT_NE(alerts.find("File could not be saved Error:"), std::string::npos) << alerts;
+    EXPECT_EQ(alerts.find("File could not be saved Error:"), alerts.rfind("File could not be saved Error:")) << "one alert";
     EXPECT_EQ(orvtest::ReadFile(path), old);
     size_t files = 0;
     for (const auto& entry : fs::directory_iterator(dir.path())) {
@@ -497,11 +504,14 @@ TEST_F(ShowFileTest, AFailedSaveReportsFailureAndKeepsTheOldFile) {
     EXPECT_TRUE(ShowHasUnsavedChanges());
 }
 
+int QuitAsking() { return ShutDownTheShow(kShutDownAsk); }
+
 TEST_F(ShowFileTest, QuittingWithUnsavedChangesAsksAndCancelCancels) {
     orvtest::TempDir dir;
     MarkShowSaved();
-    EXPECT_EQ(ShutDownTheShow(kShutDownAsk), 1);
-    EXPECT_EQ(gQuitAsked, 0) << "nothing changed: no question";
+    bool asked = true;
+    EXPECT_EQ(AnswerQuitQuestion(3, &QuitAsking, &asked), 1);
+    EXPECT_FALSE(asked) << "nothing changed: no question";
 
     TRACK_DEF* playing = NodeTrack(GetFirstNode(GetTheTrackList()));
     if (playing == nullptr)
@@ -509,8 +519,8 @@ TEST_F(ShowFileTest, QuittingWithUnsavedChangesAsksAndCancelCancels) {
     MarkShowSaved();
     StartSequence(playing);
     Tick(3);
-    EXPECT_EQ(ShutDownTheShow(kShutDownAsk), 1);
-    EXPECT_EQ(gQuitAsked, 0) << "playing a list is no change to the show";
+    EXPECT_EQ(AnswerQuitQuestion(3, &QuitAsking, &asked), 1);
+    EXPECT_FALSE(asked) << "playing a list is no change to the show";
 
     CreateTrack(0, "Changed");
     struct Case {
@@ -521,11 +531,9 @@ TEST_F(ShowFileTest, QuittingWithUnsavedChangesAsksAndCancelCancels) {
     };
     const Case cases[] = {{3, "", 0, false}, {1, "", 0, false}, {2, "", 1, false}, {1, "/q.show", 1, true}};
     for (const Case& c : cases) {
-        gQuitAnswer = c.answer;
         gChosenFile = c.file[0] != '\0' ? dir.str() + c.file : "";
-        const int before = gQuitAsked;
-        EXPECT_EQ(ShutDownTheShow(kShutDownAsk), c.quit) << "answer " << c.answer;
-        EXPECT_EQ(gQuitAsked, before + 1);
+        EXPECT_EQ(AnswerQuitQuestion(c.answer, &QuitAsking, &asked), c.quit) << "answer " << c.answer;
+        EXPECT_TRUE(asked) << "answer " << c.answer;
         EXPECT_EQ(fs::exists(dir.str() + "/q.show"), c.saved);
     }
     EXPECT_FALSE(ShowHasUnsavedChanges());
@@ -545,20 +553,23 @@ TEST_F(ShowFileTest, QuitWithSaveWritesTheShowToItsOwnFileWithoutAsking) {
     ASSERT_TRUE(ShowHasUnsavedChanges());
     gChosenFile.clear();  // the chooser would answer Cancel: a question fails the quit
     EXPECT_EQ(ShutDownTheShow(kShutDownYes), 1);
+    EXPECT_EQ(gChooserAsked, 0);
     EXPECT_FALSE(ShowHasUnsavedChanges());
     EXPECT_NE(orvtest::ReadFile(path).find("Added after the save"), std::string::npos);
 
     // Asked at quit, "Save" also writes to the show's file.
     CreateTrack(0, "Second change");
-    gQuitAnswer = 1;
-    EXPECT_EQ(ShutDownTheShow(kShutDownAsk), 1);
-    EXPECT_EQ(gQuitAsked, 1);
+    bool asked = false;
+    EXPECT_EQ(AnswerQuitQuestion(1, &QuitAsking, &asked), 1);
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(gChooserAsked, 0);
     EXPECT_NE(orvtest::ReadFile(path).find("Second change"), std::string::npos);
 
     // Untitled: the chooser is asked; Cancel keeps the program running with the change.
     ClearQuorlaShowFile();
     CreateTrack(0, "Untitled change");
     EXPECT_EQ(ShutDownTheShow(kShutDownYes), 0);
+    EXPECT_EQ(gChooserAsked, 1);
     EXPECT_TRUE(ShowHasUnsavedChanges());
     gChosenFile = dir.str() + "/chosen.show";
     EXPECT_EQ(ShutDownTheShow(kShutDownYes), 1);
@@ -757,6 +768,7 @@ TEST_F(ShowPrefsTest, DocumentsFromAnotherApplicationReplaceThenMergeAndSkipTheS
 }
 
 TEST_F(ShowFileTest, TheNewShowCommandEmptiesEveryListAfterConfirmation) {
+    dialogs_.reset();  // first without the window toolkit
     BuildShow();
     SetQuorlaShowFile(FileSpecFromPath("/tmp/old.show"));
     RegisterSequencer();

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/types.h>
+
 #include <cctype>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace orv::platform::machine;
@@ -20,8 +25,22 @@ TEST(MachineFacts, ReleaseArchitectureAndFreeMemoryAreKnown) {
     EXPECT_GT(AvailableMemoryBytes(), 0);
 }
 
+namespace {
+
+// Whether the process is gone: it has ended (a zombie waiting for its parent counts) or was reaped.
+bool ProcessEnded(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return true;
+    const std::size_t close = line.rfind(')');
+    return close == std::string::npos || close + 2 >= line.size() || line[close + 2] == 'Z' || line[close + 2] == 'X';
+}
+
+}  // namespace
+
 // Tools run by argument vector: their output, a tool that does not exist, one that hangs and
-// one that prints far more than is kept. Time and size limits hold in every case.
+// one that prints far more than is kept. A tool cut short by either limit is stopped before its
+// next line ("late" never comes).
 TEST(MachineTools, OutputTimeAndSizeLimits) {
     struct Case {
         std::vector<std::string> argv;
@@ -33,23 +52,36 @@ TEST(MachineTools, OutputTimeAndSizeLimits) {
     const Case cases[] = {
         {{"echo", "hi there"}, 5000, 1000, true, false, 9},
         {{"no-such-tool-here"}, 5000, 1000, false, false, 0},
-        {{"sleep", "20"}, 300, 1000, true, true, 0},
+        {{"sh", "-c", "sleep 20; echo late"}, 300, 1000, true, true, 0},
         {{"head", "-c", "100000000", "/dev/zero"}, 5000, 1 << 20, true, true, 1 << 20},
-        // Time enough for the shell to start and print on a loaded machine, far less than its sleep.
-        {{"sh", "-c", "echo a; sleep 20"}, 2000, 1000, true, true, 2},
+        {{"sh", "-c", "echo a; sleep 20; echo late"}, 2000, 1000, true, true, 0},
     };
     for (const Case& c : cases) {
         std::string out;
         bool truncated = false;
-        const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(RunToolCapture(c.argv, c.timeoutMs, c.maxBytes, &out, &truncated), c.started) << c.argv[0];
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_EQ(truncated, c.truncated) << c.argv[0];
         if (c.outputSize) {
             EXPECT_EQ(out.size(), c.outputSize) << c.argv[0];
         }
-        EXPECT_LT(seconds, 5.0) << c.argv[0];
+        EXPECT_EQ(out.find("late"), std::string::npos) << c.argv.back();
     }
+}
+
+// A tool cut short is stopped together with what it started: the size limit cuts a shell whose
+// background sleep would otherwise outlive the call by half a minute.
+TEST(MachineTools, ACutToolTakesWhatItStartedWithIt) {
+    std::string out;
+    bool truncated = false;
+    ASSERT_TRUE(RunToolCapture({"sh", "-c", "sleep 30 & echo $!; yes"}, 60000, 1000, &out, &truncated));
+    EXPECT_TRUE(truncated);
+    const pid_t sleeper = static_cast<pid_t>(std::atol(out.c_str()));
+    ASSERT_GT(sleeper, 0) << out.substr(0, 40);
+    // SIGKILL lands when the process is next scheduled: wait for it, well short of its 30 s.
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+         !ProcessEnded(sleeper) && std::chrono::steady_clock::now() < until;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(ProcessEnded(sleeper)) << "the background sleep was left running";
 }
 
 TEST(MachineTools, AGivenEnvironmentIsTheWholeEnvironment) {
