@@ -34,8 +34,8 @@ constexpr short kPanelHeight = 0;
 
 struct ONELDV {
     std::atomic<uint16_t> flags{0};  // bit 0: a new frame reply arrived
-    int16_t receivePosition = 0;
-    int32_t lastFrame = 0;
+    std::atomic<int16_t> receivePosition{0};  // the parser's, reset by the pass that asks
+    std::atomic<int32_t> lastFrame{0};
     char receiveDigits[8] = {};
     std::mutex textMutex;  // frame text and reply code: parser, getter, panel
     char frameText[8] = "0000000";
@@ -48,6 +48,9 @@ struct ONELDV {
     SERIALDEVICE inputPort{};
     std::mutex queueMutex;
     std::deque<uint8_t> queue;
+    // A locate comes from the main thread (a hand step in the cue-list window) or the tick (a
+    // cue): the time is handed over whole, never half written.
+    std::mutex locateMutex;
     ENCODED_SMPTE_FRAME locateTime{};
     ENCODED_SMPTE_FRAME lastLocateTime{};
     bool pendingLocate = false;
@@ -100,18 +103,19 @@ void LVFrameInput(ONELDV& p, uint8_t byte) {
         return;
     }
     if (byte < '0' || byte > '9') return;
-    if (p.receivePosition > 6) {
-        p.receivePosition = 0;
+    const int16_t at = p.receivePosition.load();
+    if (at < 0 || at > 6) {
+        p.receivePosition.store(0);
         return;
     }
-    p.receiveDigits[p.receivePosition] = static_cast<char>(byte);
-    if (p.receivePosition == 6) {
+    p.receiveDigits[at] = static_cast<char>(byte);
+    if (at == 6) {
         std::lock_guard lock(p.textMutex);
         std::memcpy(p.frameText, p.receiveDigits, 7);
         p.frameText[7] = 0;
-        p.receivePosition = 0;
+        p.receivePosition.store(0);
     } else {
-        ++p.receivePosition;
+        p.receivePosition.store(static_cast<int16_t>(at + 1));
     }
 }
 
@@ -326,10 +330,15 @@ short LV4300ControlOut(THE_SEQ_CUE* cue) {
 short LV4300RealTimeProcess() {
     for (short j = 0; j < numLDVs.load(); ++j) {
         ONELDV& p = Players()[static_cast<size_t>(j)];
-        if (p.pendingLocate) {
-            p.pendingLocate = false;
+        bool locate = false;
+        ENCODED_SMPTE_FRAME t{};
+        {
+            std::lock_guard lock(p.locateMutex);
+            std::swap(locate, p.pendingLocate);
+            t = p.locateTime;
+        }
+        if (locate) {
             const int rate = p.frameRate.load();
-            const ENCODED_SMPTE_FRAME& t = p.locateTime;
             THE_SEQ_CUE cue{};
             cue.Command = 4;
             cue.lData5 = t.frames * rate / 120 + t.secs * rate + t.mins * 60 * rate + t.hours * 3600 * rate;
@@ -492,6 +501,7 @@ void GetLDP4300Time(int16_t player, ENCODED_SMPTE_FRAME* time) {
 void SetLDP4300CurrentTime(int16_t player, const ENCODED_SMPTE_FRAME* time) {
     ONELDV* p = Player(player);
     if (p == nullptr || time == nullptr) return;
+    std::lock_guard lock(p->locateMutex);
     const ENCODED_SMPTE_FRAME& l = p->lastLocateTime;
     if (l.hours == time->hours && l.mins == time->mins && l.secs == time->secs && l.frames == time->frames) return;
     p->locateTime = *time;
@@ -513,6 +523,7 @@ void ResetLV4300ForTests() {
         p.outputPort = SERIALDEVICE{};
         p.inputPort = SERIALDEVICE{};
         p.queue.clear();
+        p.lastFrame.store(0);
         p.locateTime = ENCODED_SMPTE_FRAME{};
         p.lastLocateTime = ENCODED_SMPTE_FRAME{};
         p.pendingLocate = false;
