@@ -1,6 +1,7 @@
 #include "devices/av/disc_player.h"
 #include "devices/av/legacy_port_image.h"
 #include "devices/av/cue_cells.h"
+#include "devices/av/av_panels.h"
 
 #include <algorithm>
 #include <array>
@@ -29,8 +30,6 @@ constexpr long kLegacyType = SettingsType("LDVs");
 constexpr size_t kLegacySize = 704;
 constexpr size_t kGroupSize = 84;
 constexpr short kReplyWait = 240;
-// The panels are not drawn yet: no row height, so the devices window shows no empty row.
-constexpr short kPanelHeight = 0;
 
 struct ONELDV {
     std::atomic<uint16_t> flags{0};  // bit 0: a new frame reply arrived
@@ -252,7 +251,9 @@ void InitLV4300Device() {
     d.RealTimeProcess = LV4300RealTimeProcess;
     d.DeviceMessages = LV4300DeviceMessages;
     d.commandCount = 14;
+    d.window = LV4300WindowDef();
     RegisterDeviceWithUnits(kLV4300Device, &d, n);
+    OpenAVPanel(LV4300WindowDef());
 }
 
 short GetNumLDVs() { return numLDVs.load(); }
@@ -269,6 +270,14 @@ void SetLV4300Polling(short n, bool on) {
         if (on) p->savedFlags.fetch_or(1);
         else p->savedFlags.fetch_and(static_cast<uint16_t>(~1u));
     }
+}
+bool GetLV4300Polling(short n) {
+    ONELDV* p = Player(n);
+    return p != nullptr && (p->savedFlags.load() & 1) != 0;
+}
+short GetLV4300DiscMode(short n) {
+    ONELDV* p = Player(n);
+    return p ? p->discMode.load() : 0;
 }
 void SetDiscModeFlags(short n, short mode) {
     ONELDV* p = Player(n);
@@ -474,7 +483,7 @@ short LV4300DeviceMessages(short message, const DEVICE_MESSAGE_ARGS*) {
     switch (message) {
         case kDeviceMsgLoadSettings: LoadSettings(); return 0;
         case kDeviceMsgShutDown: SaveSettings(); return 0;
-        case kDeviceMsgRowHeight: return kPanelHeight;
+        case kDeviceMsgRowHeight: return AVPanelRowHeight(kLV4300PanelDialog);
         default: return 0;
     }
 }

@@ -35,6 +35,9 @@ short GetNumLDVs();
 SERIALDEVICE* GetLV4300OutputPort(short player);
 SERIALDEVICE* GetLV4300InputPort(short player);
 void SetLV4300Polling(short player, bool on);
+bool GetLV4300Polling(short player);
+// The disc-mode menu item the player was set to (5 or 6 after any choice).
+short GetLV4300DiscMode(short player);
 void SetDiscModeFlags(short player, short mode);
 int16_t GetLV4300FrameRate(short player);
 // The status display: the frame text and the reply text ("OK" or "Error nn").
