@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "devices/framework/ports.h"
+#include "platform/toolbox/toolbox.h"
 #include "shell/window/ButtonPanes.h"
 #include "shell/window/GenDrawing.h"
 #include "shell/window/TextPicturePanes.h"
@@ -83,6 +84,15 @@ inline void BuildPanel(PanelParts& p, short dialogID, short windowID, short grou
     p.def.menuGroup = 3;
     p.def.currentInstance = instance;
     p.def.updateCallback = update;
+}
+
+// The whole panel window drawn again (the panels are not in the Window menu, which the toolkit's
+// redraw of every window goes through).
+inline void RedrawPanel(WINDOWDEF* wd) {
+    if (wd == nullptr || wd->dialog == nullptr || !platform::WindowAlive(wd->dialog)) return;
+    platform::Port& port = wd->dialog->GetPort();
+    port.EraseRect(port.Bounds());
+    wd->dialog->Invalidate(port.Bounds());
 }
 
 inline BUTTON_DEF* Button(PanelParts& p, short item) {

@@ -160,6 +160,7 @@ short ExtronPane(short message, short code, const UBMessage& m) {
                 const short chosen = PopUpChoice(items, current, m.rect);
                 if (chosen > 0) {
                     SetSwitcherType(unit, models[static_cast<size_t>(chosen - 1)].typeId);
+                    RedrawPanel(&ExtronParts().def);
                     WDRedrawAllWindows();
                 }
                 return 1;
@@ -174,11 +175,12 @@ short ExtronPane(short message, short code, const UBMessage& m) {
                 }
                 return 1;
             }
-            return 0;  // a destination follows the press: a click, or a drag out
-        case 1:
+            // A destination pops its sources up at once (held, moved to a source and let go);
+            // with Command or Option held the press drags the crosspoint out instead.
             if (isDest && dest < GetSwitcherDestinations(unit)) {
                 const short chosen = PopUpChoice(SourceItems(unit), GetWantedSource(unit, dest), m.rect);
                 if (chosen > 0) SetExtronDestinationSource(unit, dest, chosen);
+                return 1;
             }
             return 0;
         case 4:
@@ -243,7 +245,7 @@ PanelParts& ExtronParts() {
                          Pane(kExtronItemPort, ExtronPane, kUBHoverHilite), Pane(kExtronItemLight, ExtronPane)};
         for (short d = 0; d < kSwitcherDestinations; ++d)
             parts.buttons.push_back(
-                Pane(static_cast<short>(kExtronItemFirstDest + d), ExtronPane, kUBHoverHilite | kUBDragOut));
+                Pane(static_cast<short>(kExtronItemFirstDest + d), ExtronPane, kUBHoverHilite | kUBDragWithModifier));
         BuildPanel(parts, kExtronPanelDialog, 1280, kExtronItemGround, kExtronWidth, kExtronHeight, SetCurrentEditSwitcher,
                    UpdateDisplayedExtron);
         return parts;

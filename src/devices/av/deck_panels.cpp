@@ -325,6 +325,7 @@ short LDVPane(short message, short code, const UBMessage& m) {
                     const short chosen = PopUpChoice(items, static_cast<short>(now + 1), m.rect);
                     if (chosen > 0 && chosen - 1 != 4 && chosen - 1 != now) {
                         SetDiscModeFlags(player, static_cast<short>(chosen - 1));
+                        RedrawPanel(&LDVParts().def);
                         WDRedrawAllWindows();
                     }
                     return 1;
