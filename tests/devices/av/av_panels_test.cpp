@@ -183,11 +183,6 @@ TEST_F(AVPanelsPeer, TheDeckPanelDrivesTheDeckAndShowsItsTime) {
     StartPeer("ninepin_deck.py", "--start 01:02:03:15");
     InitRealTimeProcess();
 
-    ASSERT_TRUE(ClickItem(wd->dialog, kSonyItemPlay));
-    ASSERT_TRUE(WaitFor([&] { return Log().find("RX 20 01 21") != std::string::npos; }, 5)) << Log();
-    ASSERT_TRUE(ClickItem(wd->dialog, kSonyItemStop));
-    ASSERT_TRUE(WaitFor([&] { return Log().find("RX 20 00 20") != std::string::npos; }, 5)) << Log();
-
     // Polling on: the deck's time reply reaches the time display.
     const std::vector<uint32_t> before = PanePixels(wd, kSonyItemTime);
     ASSERT_TRUE(ClickItem(wd->dialog, kSonyItemPoll));
@@ -197,6 +192,12 @@ TEST_F(AVPanelsPeer, TheDeckPanelDrivesTheDeckAndShowsItsTime) {
     EXPECT_NE(PanePixels(wd, kSonyItemTime), before) << "the time display was drawn again";
     ASSERT_TRUE(ClickItem(wd->dialog, kSonyItemPoll));
     EXPECT_EQ(GetSonyFlags(0) & 1, 0);
+
+    // The transport buttons (the deck's time runs while it plays).
+    ASSERT_TRUE(ClickItem(wd->dialog, kSonyItemPlay));
+    ASSERT_TRUE(WaitFor([&] { return Log().find("RX 20 01 21") != std::string::npos; }, 5)) << Log();
+    ASSERT_TRUE(ClickItem(wd->dialog, kSonyItemStop));
+    ASSERT_TRUE(WaitFor([&] { return Log().find("RX 20 00 20") != std::string::npos; }, 5)) << Log();
 
     // Goto: pressed on the tens of hours, "010203" typed and Return: a cue-up to 1:02:03:00.
     const platform::DialogItem* go = wd->dialog->Item(kSonyItemGoto);
