@@ -179,7 +179,8 @@ struct SONYDEVICE {
     std::atomic<uint16_t> flags{0};
     std::atomic<uint64_t> reportedTime{0};
     std::atomic<uint64_t> sampledTime{0};
-    int16_t serviceCounter = 0;  // deck thread only
+    // Counts the deck thread's passes; both threads may reach a deck whose frame rate just changed.
+    std::atomic<int16_t> serviceCounter{0};
     std::array<uint8_t, 8> generatorData{};
     std::atomic<uint64_t> timeData{0};  // the reply's data bytes, first byte lowest (the panel reads it)
     std::array<uint8_t, 2> deviceType{};
@@ -526,8 +527,9 @@ short SonyDeviceMessages(short message, const DEVICE_MESSAGE_ARGS*) {
 void SonyDeviceRealTimeProcess(short deck) {
     SONYDEVICE* d = Deck(deck);
     if (d == nullptr) return;
-    const int16_t old = d->serviceCounter;
-    d->serviceCounter = static_cast<int16_t>(old + 1);
+    // One service every second pass; a deck whose frame rate changed under a running pass is
+    // serviced by one thread only (the one that takes the count from 1).
+    const int16_t old = d->serviceCounter.fetch_add(1);
     if (old != 1) return;
     const int16_t pending = d->pendingCommand.load(std::memory_order_acquire);
     if (pending != 0) {
@@ -538,7 +540,7 @@ void SonyDeviceRealTimeProcess(short deck) {
     } else if (d->flags.load() & 1) {
         SonyDoCommand(deck, 5);
     }
-    d->serviceCounter = 0;
+    d->serviceCounter.store(0);
 }
 
 // ---- Clocks ----------------------------------------------------------------------------------------------
@@ -714,7 +716,7 @@ void ResetSonyForTests() {
         d.flags.store(0);
         d.reportedTime.store(0);
         d.sampledTime.store(0);
-        d.serviceCounter = 0;
+        d.serviceCounter.store(0);
         d.replyFlags.store(0);
         d.badTimes.store(0);
         d.lastFrameCount = 0;
