@@ -338,6 +338,30 @@ TEST_F(AVPanels, TheSwitcherPanelRoutesAndChangesModel) {
     ::close(far);
 }
 
+// Two switchers as rows of the devices window: a destination's pop-up on the second row routes
+// the second switcher only.
+TEST_F(AVPanels, EachSwitcherRowRoutesItsOwnUnit) {
+    Start(kPanelExtron, kExtronPanelKind, 2, InitExtronDevice);
+    ASSERT_EQ(OpenBrixCommandsWindow(), 1);
+    Pump();
+    DialogPtr window = GetDevicesWindowDef()->dialog;
+    const Rect rows = GetDevicesView()->rowsRect;
+    const short rowHeight = AVPanelRowHeight(kExtronPanelDialog);
+    const platform::DialogTemplate* t = platform::FindDialogTemplate(kExtronPanelDialog);
+    const Rect dest = t->items[kExtronItemFirstDest - 1].rect;  // destination 1
+    const Point at = G(window, rows.left + (dest.left + dest.right) / 2, rows.top + rowHeight + (dest.top + dest.bottom) / 2);
+    orvtest::ScriptPressDragRelease(at, Point{static_cast<short>(at.v + 400), static_cast<short>(at.h + 600)});
+    Pump();
+    const Rect shown = platform::LastPopUpBounds();
+    const size_t count = platform::LastPopUpMenu().items.size();
+    ASSERT_EQ(count, 32u) << "the sources of a Leitch 32 x 16";
+    const int itemHeight = shown.Height() / static_cast<int>(count);
+    orvtest::ScriptPressDragRelease(at, Point{static_cast<short>(shown.top + itemHeight + itemHeight / 2), static_cast<short>(shown.left + 20)});
+    Pump();
+    EXPECT_EQ(GetWantedSource(1, 0), 2);
+    EXPECT_EQ(GetWantedSource(0, 0), 0) << "the first switcher keeps its crosspoints";
+}
+
 // The router's row in the devices window: bytes arriving on its source light the source light of
 // that row, and they leave on the destination (the same port here: they come back).
 TEST_F(AVPanels, TheRouterRowLightsWithTheBytesItRoutes) {
