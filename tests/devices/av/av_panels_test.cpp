@@ -29,6 +29,7 @@
 #include "devices/framework/framework_fixture.h"
 #include "devices/framework/register.h"
 #include "devices/framework/serialports.h"
+#include "sequencer/cue_searches.h"
 #include "shell/register.h"
 #include "shell/startup.h"
 #include "shell/window/GridList.h"
@@ -360,6 +361,69 @@ TEST_F(AVPanels, EachSwitcherRowRoutesItsOwnUnit) {
     Pump();
     EXPECT_EQ(GetWantedSource(1, 0), 2);
     EXPECT_EQ(GetWantedSource(0, 0), 0) << "the first switcher keeps its crosspoints";
+}
+
+// Buttons dragged out of their pane carry their cue for a cue list: the deck's and the player's
+// transport buttons, the deck's Goto (a zero time, edited in the list), the player's Goto (a clip
+// that searches) and, with Option held, a switcher destination's crosspoint.
+TEST_F(AVPanels, ButtonsDraggedOutOfTheirPaneBecomeCues) {
+    Start(kPanelSonySerial, kSonyPanelKind, 1, InitSonyDevice);
+    Start(kPanelLV4300, kLV4300PanelKind, 1, InitLV4300Device);
+    Start(kPanelExtron, kExtronPanelKind, 1, InitExtronDevice);
+    struct Case {
+        const char* what;
+        WINDOWDEF* panel;
+        short item;
+        uint16_t modifiers;
+        short device, command, data1, data2, data4;
+    };
+    const Case cases[] = {
+        {"deck Rewind", SonyWindowDef(), kSonyItemRewind, 0, kSonyDevice, 11, 0, 0, 0},
+        {"deck Jog +", SonyWindowDef(), kSonyItemJogForward, 0, kSonyDevice, 13, 0, 0, 0},
+        {"deck Goto", SonyWindowDef(), kSonyItemGoto, 0, kSonyDevice, 6, 0, 0, 0},
+        {"player Still", LV4300WindowDef(), kLDVItemStill, 0, kLV4300Device, 1, 0, 0, 0},
+        {"player Goto", LV4300WindowDef(), kLDVItemGoto, 0, kLV4300Device, 7, 0, 0, 4},
+        {"switcher destination 5", ExtronWindowDef(), kExtronItemFirstDest + 4, platform::kModOption, kExtronDevice, 1, 4, 1, 0},
+    };
+    for (const Case& c : cases) {
+        ClearDraggedCueForTests();
+        DialogPtr window = c.panel->dialog;
+        ASSERT_NE(window, nullptr) << c.what;
+        window->Select();
+        Pump(20);
+        const Rect r = window->Item(c.item)->rect;
+        const Point press = G(window, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        const Point away{press.v, static_cast<short>(press.h + r.Width() + 300)};
+        double t = platform::ScriptNowMs() + 5;
+        for (auto [kind, where] : {std::pair{platform::ScriptStep::kMove, press}, {platform::ScriptStep::kDown, press},
+                                   {platform::ScriptStep::kMove, away}, {platform::ScriptStep::kUp, away}}) {
+            platform::ScriptStep step;
+            step.kind = kind;
+            step.atMs = t += 40;
+            step.where = where;
+            step.modifiers = c.modifiers;
+            platform::ScriptInput(step);
+        }
+        Pump();
+        const THE_SEQ_CUE* cue = DraggedCue();
+        ASSERT_NE(cue, nullptr) << c.what;
+        EXPECT_EQ(cue->DeviceType, c.device) << c.what;
+        EXPECT_EQ(cue->DeviceID, 0) << c.what;
+        EXPECT_EQ(cue->Command, c.command) << c.what;
+        EXPECT_EQ(cue->Data1, c.data1) << c.what;
+        EXPECT_EQ(cue->Data2, c.data2) << c.what;
+        EXPECT_EQ(cue->Data4, c.data4) << c.what;
+    }
+    // A plain drag off a switcher destination is no drag: its press pops the sources up.
+    ClearDraggedCueForTests();
+    DialogPtr switcher = ExtronWindowDef()->dialog;
+    const Rect r = switcher->Item(kExtronItemFirstDest)->rect;
+    const Point press = G(switcher, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    orvtest::ScriptPressDragRelease(press, Point{press.v, static_cast<short>(press.h + 600)}, 5);
+    Pump();
+    EXPECT_EQ(DraggedCue(), nullptr);
+    EXPECT_EQ(GetWantedSource(0, 0), 0);
+    ClearDraggedCueForTests();
 }
 
 // The router's row in the devices window: bytes arriving on its source light the source light of
