@@ -964,6 +964,51 @@ short LV4300ClipEditOptions(THE_SEQ_CUE* cue) {
     return item == kClipOK ? 1 : 0;
 }
 
+namespace {
+
+// Where in a cue-list cell the click that opened its editor was, from the cell's left edge (0
+// without a window).
+short CellClickOffset(const Rect& cell) {
+    platform::Port* port = platform::CurrentPort();
+    if (!platform::ToolboxStarted() || port == nullptr || port->Owner() == nullptr) return 0;
+    const platform::TbPoint at = port->Owner()->ToLocal(platform::MouseGlobal());
+    return static_cast<short>(at.h - cell.left);
+}
+
+}  // namespace
+
+short EditLV4300CommandCell(short kind, THE_SEQ_CUE* cue, void* rect) {
+    if (cue == nullptr || rect == nullptr || (kind != 2 && kind != 8)) return 0;
+    const Rect cell = *static_cast<Rect*>(rect);
+    if ((cue->Command == 4 || cue->Command == 7) && CellClickOffset(cell) >= 100) {
+        THE_SEQ_CUE work = *cue;
+        if (work.Command == 4) {
+            // A Goto Frame becomes a clip that searches to the same frame.
+            work.Command = 7;
+            work.Data4 = 4;
+        }
+        if (LV4300ClipEditOptions(&work) != 1) return 0;
+        *cue = work;
+        return 1;
+    }
+    return EditCueCommand(kind, cue, rect);
+}
+
+short EditSonyCommandCell(short kind, THE_SEQ_CUE* cue, void* rect) {
+    if (cue == nullptr || rect == nullptr || (kind != 2 && kind != 8)) return 0;
+    Rect cell = *static_cast<Rect*>(rect);
+    if (cue->Command == 6 && CellClickOffset(cell) >= 120) {
+        cell.left = static_cast<short>(cell.left + 120);
+        SMPTE_FIELDS f{cue->CueEnd.hours, cue->CueEnd.mins, cue->CueEnd.secs, cue->CueEnd.frames};
+        const short result = NewEditSMPTENumber(&f, 0, 46, &cell);
+        const ENCODED_SMPTE_FRAME time{f.hours, f.mins, f.secs, f.frames};
+        if ((result & 0x200) != 0 || std::memcmp(&time, &cue->CueEnd, sizeof time) == 0) return 0;
+        cue->CueEnd = time;
+        return 1;
+    }
+    return EditCueCommand(kind, cue, rect);
+}
+
 void ResetDeckPanelsForTests() {
     for (ShownLight* l : {&gSonyIn, &gSonyOut, &gLDVIn, &gLDVOut}) l->Reset();
     gSonyShown.fill(SonyShown{});

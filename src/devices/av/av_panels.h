@@ -87,6 +87,13 @@ short LV4300ClipEditOptions(THE_SEQ_CUE* cue);
 // The panel's own cue (kept between presses, so a clip's options stay on the panel).
 THE_SEQ_CUE* LV4300PanelCue();
 
+// The command cells of the player's and the deck's cues (kinds 2 and 8): a click 100 points or
+// more into a player's Goto Frame or Clip cell opens the clip options (a Goto Frame becoming a
+// clip that searches), 120 or more into a deck's Goto Frame cell edits its time in place;
+// elsewhere the command menu. 1 when the cue changed. False (0) without a window.
+short EditLV4300CommandCell(short kind, THE_SEQ_CUE* cue, void* rect);
+short EditSonyCommandCell(short kind, THE_SEQ_CUE* cue, void* rect);
+
 // The interface timer's pass over the panel windows shown on their own.
 void AVPanelsIdle(short flags);
 

@@ -15,10 +15,12 @@
 
 #include "core/logs.h"
 #include "core/prefs.h"
+#include "devices/framework/cell_drawing.h"
 #include "devices/framework/control_panels.h"
 #include "devices/framework/input.h"
 #include "devices/framework/settings.h"
 #include "devices/framework/timecode.h"
+#include "shell/window/GridList.h"
 
 namespace orv {
 
@@ -451,11 +453,33 @@ short ParseLV4300(PARSEMIDIIN* in) {
     return 0;
 }
 
+std::string LV4300CueDetail(const THE_SEQ_CUE& cue) {
+    if (cue.Command == 4) return ShortToFrame4300(cue.lData5);
+    if (cue.Command != 7) return "";
+    const int flags = cue.Data4;
+    char go[32] = "", speed[32] = "", stop[32] = "";
+    if (flags & 4) std::snprintf(go, sizeof go, "Goto %s ", ShortToFrame4300(cue.lData5).c_str());
+    if (flags & 8) std::snprintf(speed, sizeof speed, "Speed %u ", static_cast<unsigned>(static_cast<uint16_t>(cue.Data3)));
+    if (flags & 0x10) std::snprintf(stop, sizeof stop, "Stop %s ", ShortToFrame4300(cue.lData6).c_str());
+    const char* play = (flags & 1) ? ((flags & 2) ? "Reverse" : "Play") : "";
+    char summary[128];
+    std::snprintf(summary, sizeof summary, "%s%s%s%s", go, speed, stop, play);
+    return summary[0] != 0 ? summary : "Edit \u2026 ";
+}
+
 char* LV4300CommandString(THE_SEQ_CUE* cue, char* buffer) {
     if (buffer == nullptr || cue == nullptr) return buffer;
     const char* text = CommandText(cue->Command);
     if (text[0] == 0) return buffer;
     std::snprintf(buffer, 64, "%s", text);
+    // In a cue-list row: the command, then the frame or the clip's summary (a click there opens
+    // the clip options).
+    if (DRAWGRIDITEM* item = GetCurrentDrawItem()) {
+        GenericCommandStringDraw(item, 1, 0xff000000, 0xffc8c8c8, 0, 100, text);
+        const std::string detail = LV4300CueDetail(*cue);
+        if (!detail.empty()) GenericCommandStringDraw(item, 1, 0xff000000, 0xffe0e0e0, 100, 200, detail.c_str());
+        return nullptr;
+    }
     return buffer;
 }
 
@@ -475,7 +499,7 @@ short LV4300EditType(short kind, THE_SEQ_CUE* cue, void* rect) {
         cue->DeviceID = static_cast<int16_t>(chosen - 1);
         return 1;
     }
-    if (kind == 2 || kind == 8) return EditCueCommand(kind, cue, rect);
+    if (kind == 2 || kind == 8) return EditLV4300CommandCell(kind, cue, rect);
     return 0;
 }
 

@@ -15,12 +15,14 @@
 #include "core/prefs.h"
 #include "core/util.h"
 #include "devices/framework/capture.h"
+#include "devices/framework/cell_drawing.h"
 #include "devices/framework/control_panels.h"
 #include "devices/framework/input.h"
 #include "devices/framework/settings.h"
 #include "devices/framework/timecode.h"
 #include "platform/threads/threads.h"
 #include "sequencer/queues.h"
+#include "shell/window/GridList.h"
 
 namespace orv {
 
@@ -479,6 +481,16 @@ char* SonySerialCommandString(THE_SEQ_CUE* cue, char* buffer) {
     const char* text = cue ? SonyCommandText(cue->Command) : "";
     if (text[0] == 0) return buffer;
     std::snprintf(buffer, 64, "%s", text);
+    // In a cue-list row: the command, and a Goto Frame's time (a click there edits it).
+    if (DRAWGRIDITEM* item = GetCurrentDrawItem()) {
+        GenericCommandStringDraw(item, 1, 0xff000000, 0xffc8c8c8, 0, 120, text);
+        if (cue->Command == 6) {
+            char time[40] = "";
+            ConvertTickCountToTimeCodeString(&cue->CueEnd, time, sizeof time);
+            GenericCommandStringDraw(item, 1, 0xff000000, 0xffe0e0e0, 120, 120, time);
+        }
+        return nullptr;
+    }
     return buffer;
 }
 
@@ -496,7 +508,7 @@ short SonySerialEditType(short kind, THE_SEQ_CUE* cue, void* rect) {
         cue->DeviceID = static_cast<int16_t>(chosen - 1);
         return 1;
     }
-    if (kind == 2 || kind == 8) return EditCueCommand(kind, cue, rect);
+    if (kind == 2 || kind == 8) return EditSonyCommandCell(kind, cue, rect);
     return 0;
 }
 

@@ -426,6 +426,61 @@ TEST_F(AVPanels, ButtonsDraggedOutOfTheirPaneBecomeCues) {
     ClearDraggedCueForTests();
 }
 
+// The command cells of cue lists: a click in the right part of a player's Goto Frame cell opens
+// the clip options (the cue becomes a clip that searches), of a deck's Goto Frame cell the time
+// editor; the left part stays the command menu.
+TEST_F(AVPanels, CommandCellsOpenTheClipOptionsAndTheTimeEditor) {
+    Start(kPanelSonySerial, kSonyPanelKind, 1, InitSonyDevice);
+    Start(kPanelLV4300, kLV4300PanelKind, 1, InitLV4300Device);
+    DialogPtr window = SonyWindowDef()->dialog;
+    ASSERT_NE(window, nullptr);
+    platform::SetCurrentPort(&window->GetPort());
+    Rect cell = platform::MakeRect(10, 40, 400, 58);
+    // A press at `dx` into the cell held until the editor reads it, let go there.
+    auto press = [&](short dx) {
+        const Point at = G(window, cell.left + dx, 49);
+        orvtest::ScriptPressDragRelease(at, at, 5);
+        while (!platform::MouseButtonIsDown()) {
+        }
+        platform::FlushEvents(1u << platform::kEvMouseDown);
+    };
+
+    THE_SEQ_CUE go{};
+    go.DeviceType = kLV4300Device;
+    go.Command = 4;
+    go.lData5 = 1234;
+    press(150);
+    ClickTemplateItem(kLV4300ClipDialog, kClipPlayCheck, 300);
+    ClickTemplateItem(kLV4300ClipDialog, kClipOK, 500);
+    EXPECT_EQ(LV4300EditType(8, &go, &cell), 1);
+    Pump();
+    EXPECT_EQ(go.Command, 7);
+    EXPECT_EQ(go.Data4, 4 | 1);
+    EXPECT_EQ(go.lData5, 1234);
+    EXPECT_EQ(LV4300CueLines(go), "FR1234SE\rPL\r");
+    // Cancel leaves the clip as it was.
+    press(150);
+    ClickTemplateItem(kLV4300ClipDialog, kClipPlayCheck, 300);
+    platform::ScriptKey(platform::ScriptNowMs() + 600, 27);
+    EXPECT_EQ(LV4300EditType(8, &go, &cell), 0);
+    Pump();
+    EXPECT_EQ(go.Data4, 4 | 1);
+
+    // The deck's Goto Frame: "000510" typed into the time editor, Return.
+    THE_SEQ_CUE cueUp{};
+    cueUp.DeviceType = kSonyDevice;
+    cueUp.Command = 6;
+    press(122);
+    double t = platform::ScriptNowMs() + 300;
+    for (char c : std::string("000510")) platform::ScriptKey(t += 40, static_cast<uint8_t>(c));
+    platform::ScriptKey(t + 40, 13);
+    EXPECT_EQ(SonySerialEditType(2, &cueUp, &cell), 1);
+    Pump();
+    EXPECT_EQ(cueUp.CueEnd.mins, 5);
+    EXPECT_EQ(cueUp.CueEnd.secs, 10);
+    EXPECT_EQ(cueUp.Command, 6);
+}
+
 // The router's row in the devices window: bytes arriving on its source light the source light of
 // that row, and they leave on the destination (the same port here: they come back).
 TEST_F(AVPanels, TheRouterRowLightsWithTheBytesItRoutes) {
