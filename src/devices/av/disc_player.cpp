@@ -1,6 +1,7 @@
 #include "devices/av/disc_player.h"
 #include "devices/av/legacy_port_image.h"
 #include "devices/av/cue_cells.h"
+#include "devices/av/av_panels.h"
 
 #include <algorithm>
 #include <array>
@@ -14,10 +15,12 @@
 
 #include "core/logs.h"
 #include "core/prefs.h"
+#include "devices/framework/cell_drawing.h"
 #include "devices/framework/control_panels.h"
 #include "devices/framework/input.h"
 #include "devices/framework/settings.h"
 #include "devices/framework/timecode.h"
+#include "shell/window/GridList.h"
 
 namespace orv {
 
@@ -29,13 +32,11 @@ constexpr long kLegacyType = SettingsType("LDVs");
 constexpr size_t kLegacySize = 704;
 constexpr size_t kGroupSize = 84;
 constexpr short kReplyWait = 240;
-// The panels are not drawn yet: no row height, so the devices window shows no empty row.
-constexpr short kPanelHeight = 0;
 
 struct ONELDV {
     std::atomic<uint16_t> flags{0};  // bit 0: a new frame reply arrived
-    int16_t receivePosition = 0;
-    int32_t lastFrame = 0;
+    std::atomic<int16_t> receivePosition{0};  // the parser's, reset by the pass that asks
+    std::atomic<int32_t> lastFrame{0};
     char receiveDigits[8] = {};
     std::mutex textMutex;  // frame text and reply code: parser, getter, panel
     char frameText[8] = "0000000";
@@ -48,6 +49,9 @@ struct ONELDV {
     SERIALDEVICE inputPort{};
     std::mutex queueMutex;
     std::deque<uint8_t> queue;
+    // A locate comes from the main thread (a hand step in the cue-list window) or the tick (a
+    // cue): the time is handed over whole, never half written.
+    std::mutex locateMutex;
     ENCODED_SMPTE_FRAME locateTime{};
     ENCODED_SMPTE_FRAME lastLocateTime{};
     bool pendingLocate = false;
@@ -100,18 +104,19 @@ void LVFrameInput(ONELDV& p, uint8_t byte) {
         return;
     }
     if (byte < '0' || byte > '9') return;
-    if (p.receivePosition > 6) {
-        p.receivePosition = 0;
+    const int16_t at = p.receivePosition.load();
+    if (at < 0 || at > 6) {
+        p.receivePosition.store(0);
         return;
     }
-    p.receiveDigits[p.receivePosition] = static_cast<char>(byte);
-    if (p.receivePosition == 6) {
+    p.receiveDigits[at] = static_cast<char>(byte);
+    if (at == 6) {
         std::lock_guard lock(p.textMutex);
         std::memcpy(p.frameText, p.receiveDigits, 7);
         p.frameText[7] = 0;
-        p.receivePosition = 0;
+        p.receivePosition.store(0);
     } else {
-        ++p.receivePosition;
+        p.receivePosition.store(static_cast<int16_t>(at + 1));
     }
 }
 
@@ -248,7 +253,9 @@ void InitLV4300Device() {
     d.RealTimeProcess = LV4300RealTimeProcess;
     d.DeviceMessages = LV4300DeviceMessages;
     d.commandCount = 14;
+    d.window = LV4300WindowDef();
     RegisterDeviceWithUnits(kLV4300Device, &d, n);
+    OpenAVPanel(LV4300WindowDef());
 }
 
 short GetNumLDVs() { return numLDVs.load(); }
@@ -265,6 +272,14 @@ void SetLV4300Polling(short n, bool on) {
         if (on) p->savedFlags.fetch_or(1);
         else p->savedFlags.fetch_and(static_cast<uint16_t>(~1u));
     }
+}
+bool GetLV4300Polling(short n) {
+    ONELDV* p = Player(n);
+    return p != nullptr && (p->savedFlags.load() & 1) != 0;
+}
+short GetLV4300DiscMode(short n) {
+    ONELDV* p = Player(n);
+    return p ? p->discMode.load() : 0;
 }
 void SetDiscModeFlags(short n, short mode) {
     ONELDV* p = Player(n);
@@ -326,10 +341,15 @@ short LV4300ControlOut(THE_SEQ_CUE* cue) {
 short LV4300RealTimeProcess() {
     for (short j = 0; j < numLDVs.load(); ++j) {
         ONELDV& p = Players()[static_cast<size_t>(j)];
-        if (p.pendingLocate) {
-            p.pendingLocate = false;
+        bool locate = false;
+        ENCODED_SMPTE_FRAME t{};
+        {
+            std::lock_guard lock(p.locateMutex);
+            std::swap(locate, p.pendingLocate);
+            t = p.locateTime;
+        }
+        if (locate) {
             const int rate = p.frameRate.load();
-            const ENCODED_SMPTE_FRAME& t = p.locateTime;
             THE_SEQ_CUE cue{};
             cue.Command = 4;
             cue.lData5 = t.frames * rate / 120 + t.secs * rate + t.mins * 60 * rate + t.hours * 3600 * rate;
@@ -433,11 +453,33 @@ short ParseLV4300(PARSEMIDIIN* in) {
     return 0;
 }
 
+std::string LV4300CueDetail(const THE_SEQ_CUE& cue) {
+    if (cue.Command == 4) return ShortToFrame4300(cue.lData5);
+    if (cue.Command != 7) return "";
+    const int flags = cue.Data4;
+    char go[32] = "", speed[32] = "", stop[32] = "";
+    if (flags & 4) std::snprintf(go, sizeof go, "Goto %s ", ShortToFrame4300(cue.lData5).c_str());
+    if (flags & 8) std::snprintf(speed, sizeof speed, "Speed %u ", static_cast<unsigned>(static_cast<uint16_t>(cue.Data3)));
+    if (flags & 0x10) std::snprintf(stop, sizeof stop, "Stop %s ", ShortToFrame4300(cue.lData6).c_str());
+    const char* play = (flags & 1) ? ((flags & 2) ? "Reverse" : "Play") : "";
+    char summary[128];
+    std::snprintf(summary, sizeof summary, "%s%s%s%s", go, speed, stop, play);
+    return summary[0] != 0 ? summary : "Edit \u2026 ";
+}
+
 char* LV4300CommandString(THE_SEQ_CUE* cue, char* buffer) {
     if (buffer == nullptr || cue == nullptr) return buffer;
     const char* text = CommandText(cue->Command);
     if (text[0] == 0) return buffer;
     std::snprintf(buffer, 64, "%s", text);
+    // In a cue-list row: the command, then the frame or the clip's summary (a click there opens
+    // the clip options).
+    if (DRAWGRIDITEM* item = GetCurrentDrawItem()) {
+        GenericCommandStringDraw(item, 1, 0xff000000, 0xffc8c8c8, 0, 100, text);
+        const std::string detail = LV4300CueDetail(*cue);
+        if (!detail.empty()) GenericCommandStringDraw(item, 1, 0xff000000, 0xffe0e0e0, 100, 200, detail.c_str());
+        return nullptr;
+    }
     return buffer;
 }
 
@@ -457,7 +499,7 @@ short LV4300EditType(short kind, THE_SEQ_CUE* cue, void* rect) {
         cue->DeviceID = static_cast<int16_t>(chosen - 1);
         return 1;
     }
-    if (kind == 2 || kind == 8) return EditCueCommand(kind, cue, rect);
+    if (kind == 2 || kind == 8) return EditLV4300CommandCell(kind, cue, rect);
     return 0;
 }
 
@@ -465,7 +507,7 @@ short LV4300DeviceMessages(short message, const DEVICE_MESSAGE_ARGS*) {
     switch (message) {
         case kDeviceMsgLoadSettings: LoadSettings(); return 0;
         case kDeviceMsgShutDown: SaveSettings(); return 0;
-        case kDeviceMsgRowHeight: return kPanelHeight;
+        case kDeviceMsgRowHeight: return AVPanelRowHeight(kLV4300PanelDialog);
         default: return 0;
     }
 }
@@ -492,6 +534,7 @@ void GetLDP4300Time(int16_t player, ENCODED_SMPTE_FRAME* time) {
 void SetLDP4300CurrentTime(int16_t player, const ENCODED_SMPTE_FRAME* time) {
     ONELDV* p = Player(player);
     if (p == nullptr || time == nullptr) return;
+    std::lock_guard lock(p->locateMutex);
     const ENCODED_SMPTE_FRAME& l = p->lastLocateTime;
     if (l.hours == time->hours && l.mins == time->mins && l.secs == time->secs && l.frames == time->frames) return;
     p->locateTime = *time;
@@ -513,6 +556,7 @@ void ResetLV4300ForTests() {
         p.outputPort = SERIALDEVICE{};
         p.inputPort = SERIALDEVICE{};
         p.queue.clear();
+        p.lastFrame.store(0);
         p.locateTime = ENCODED_SMPTE_FRAME{};
         p.lastLocateTime = ENCODED_SMPTE_FRAME{};
         p.pendingLocate = false;

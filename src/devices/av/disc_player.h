@@ -28,6 +28,9 @@ constexpr size_t kLVByteQueueSize = 100;
 // The line(s) a cue queues for one player (group offsets already applied to the frames).
 std::string LV4300CueLines(const THE_SEQ_CUE& cue, int32_t frameOffset = 0);
 std::string ShortToFrame4300(int32_t frame);
+// What a cue-list row shows right of the command: the frame of a Goto Frame, the summary of a
+// clip ("Goto n Speed n Stop n Play", "Edit ..." when empty); "" for the other commands.
+std::string LV4300CueDetail(const THE_SEQ_CUE& cue);
 
 short MakeLV4300ControlWindow();
 void InitLV4300Device();
@@ -35,6 +38,9 @@ short GetNumLDVs();
 SERIALDEVICE* GetLV4300OutputPort(short player);
 SERIALDEVICE* GetLV4300InputPort(short player);
 void SetLV4300Polling(short player, bool on);
+bool GetLV4300Polling(short player);
+// The disc-mode menu item the player was set to (5 or 6 after any choice).
+short GetLV4300DiscMode(short player);
 void SetDiscModeFlags(short player, short mode);
 int16_t GetLV4300FrameRate(short player);
 // The status display: the frame text and the reply text ("OK" or "Error nn").

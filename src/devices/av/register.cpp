@@ -1,6 +1,7 @@
 #include "devices/av/register.h"
 
 #include "core/seam.h"
+#include "devices/av/av_panels.h"
 #include "devices/av/custom_serial.h"
 #include "devices/av/disc_player.h"
 #include "devices/av/router_repeater.h"
@@ -11,6 +12,7 @@
 #include "engine/render.h"
 #include "engine/seams.h"
 #include "sequencer/seams.h"
+#include "shell/eventloop.h"
 #include "shell/startup.h"
 
 namespace orv {
@@ -69,6 +71,7 @@ void RegisterAVDevices() {
     RegisterPanelKind(kPanelWebRemote, &MakeWebRemotePanelKind, Subsystem::DevicesAv);
     RegisterPanelKind(kPanelRepeater, &MakeRepeaterPanelKind, Subsystem::DevicesAv);
     FillAVSeams();
+    AddIdlePassRow(Subsystem::DevicesAv, 20, &AVPanelsIdle);  // the deck, player, switcher and router panels
 }
 
 }  // namespace orv

@@ -1,5 +1,6 @@
 #include "devices/av/router_repeater.h"
 #include "devices/av/legacy_port_image.h"
+#include "devices/av/av_panels.h"
 
 #include <array>
 #include <atomic>
@@ -19,8 +20,6 @@ namespace orv {
 namespace {
 
 constexpr size_t kLegacySize = 1396;
-// The panels are not drawn yet: no row height, so the devices window shows no empty row.
-constexpr short kPanelHeight = 0;
 
 struct ONEROUTER {
     std::mutex m;
@@ -114,7 +113,7 @@ short RouterSerialDeviceMessages(short message, const DEVICE_MESSAGE_ARGS*) {
                 SavePorts(kRouterCodes, u, r.sourceOut, r.sourceIn, r.destOut, r.destIn);
             }
             return 0;
-        case kDeviceMsgRowHeight: return kPanelHeight;
+        case kDeviceMsgRowHeight: return AVPanelRowHeight(kRouterPanelDialog);
         default: return 0;
     }
 }
@@ -134,7 +133,7 @@ short RepeaterSerialDeviceMessages(short message, const DEVICE_MESSAGE_ARGS*) {
                 SavePorts(kRepeaterCodes, u, r.sourceOut, r.sourceIn, r.destOut, r.destIn);
             }
             return 0;
-        case kDeviceMsgRowHeight: return kPanelHeight;
+        case kDeviceMsgRowHeight: return AVPanelRowHeight(kRepeaterPanelDialog);
         default: return 0;
     }
 }
@@ -167,7 +166,9 @@ void InitRouterDevice() {
     d.NewInputParse = RouterInput;
     d.RealTimeProcess = RouterRealTime;
     d.DeviceMessages = RouterSerialDeviceMessages;
+    d.window = RouterWindowDef();
     RegisterDeviceWithUnits(kRouterDevice, &d, n);
+    OpenAVPanel(RouterWindowDef());
 }
 
 void InitRepeaterDevice() {
@@ -184,7 +185,9 @@ void InitRepeaterDevice() {
     CONTROL_DEVICE d{};
     d.DeviceString = RepeaterDeviceString;
     d.DeviceMessages = RepeaterSerialDeviceMessages;
+    d.window = RepeaterWindowDef();
     RegisterDeviceWithUnits(kRepeaterDevice, &d, n);
+    OpenAVPanel(RepeaterWindowDef());
 }
 
 short GetNumRouter() { return numRouter.load(); }
@@ -192,6 +195,9 @@ short GetNumRepeat() { return numRepeat.load(); }
 
 SERIALDEVICE* GetRouterSource(short u) {
     return u >= 0 && u < numRouter.load() ? &TheRouter()[static_cast<size_t>(u)].sourceOut : nullptr;
+}
+SERIALDEVICE* GetRouterSourceInput(short u) {
+    return u >= 0 && u < numRouter.load() ? &TheRouter()[static_cast<size_t>(u)].sourceIn : nullptr;
 }
 SERIALDEVICE* GetRouterDestination(short u) {
     return u >= 0 && u < numRouter.load() ? &TheRouter()[static_cast<size_t>(u)].destOut : nullptr;

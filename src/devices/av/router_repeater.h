@@ -36,6 +36,8 @@ short GetNumRepeat();
 SERIALDEVICE* GetRouterSource(short unit);
 SERIALDEVICE* GetRouterDestination(short unit);
 SERIALDEVICE* GetRepeaterSource(short unit);
+// The router's source input record: lit by the bytes that arrive there.
+SERIALDEVICE* GetRouterSourceInput(short unit);
 SERIALDEVICE* GetRepeaterDestination(short unit);
 // Copies the source output record's kind and index into the source input record (the panel's
 // port chooser does this after a choice).

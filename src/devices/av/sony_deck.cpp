@@ -1,6 +1,7 @@
 #include "devices/av/sony_deck.h"
 #include "devices/av/legacy_port_image.h"
 #include "devices/av/cue_cells.h"
+#include "devices/av/av_panels.h"
 
 #include <algorithm>
 #include <atomic>
@@ -14,12 +15,14 @@
 #include "core/prefs.h"
 #include "core/util.h"
 #include "devices/framework/capture.h"
+#include "devices/framework/cell_drawing.h"
 #include "devices/framework/control_panels.h"
 #include "devices/framework/input.h"
 #include "devices/framework/settings.h"
 #include "devices/framework/timecode.h"
 #include "platform/threads/threads.h"
 #include "sequencer/queues.h"
+#include "shell/window/GridList.h"
 
 namespace orv {
 
@@ -160,8 +163,6 @@ constexpr long kOutputPortCode = SettingsType("sOnO");
 constexpr long kInputPortCode = SettingsType("sOnI");
 constexpr long kLegacyType = SettingsType("sOny");
 constexpr size_t kLegacySize = 700;
-// The panels are not drawn yet: no row height, so the devices window shows no empty row.
-constexpr short kPanelHeight = 0;
 
 uint64_t PackTime(const int16_t* t) {
     uint64_t v = 0;
@@ -180,9 +181,10 @@ struct SONYDEVICE {
     std::atomic<uint16_t> flags{0};
     std::atomic<uint64_t> reportedTime{0};
     std::atomic<uint64_t> sampledTime{0};
-    int16_t serviceCounter = 0;  // deck thread only
+    // Counts the deck thread's passes; both threads may reach a deck whose frame rate just changed.
+    std::atomic<int16_t> serviceCounter{0};
     std::array<uint8_t, 8> generatorData{};
-    std::array<uint8_t, 8> timeData{};
+    std::atomic<uint64_t> timeData{0};  // the reply's data bytes, first byte lowest (the panel reads it)
     std::array<uint8_t, 2> deviceType{};
     std::array<uint8_t, 16> status{};
     std::atomic<uint16_t> replyFlags{0};
@@ -190,14 +192,16 @@ struct SONYDEVICE {
     int32_t lastFrameCount = 0;  // render task only
     std::atomic<int16_t> playingCounter{0};
     SONY_PARSER parser;  // receiving thread only
-    // DMX input (render task).
-    std::array<int32_t, 10> dmxValues{};
-    int16_t dmxTime[4] = {};
-    int16_t lastDMXTime[4] = {};
-    int32_t lastDMXCommand = 0;
-    int16_t lastDMXCommandLevel = 0;
+    // DMX input (written on the render task, read by the panel).
+    std::array<std::atomic<int32_t>, 10> dmxValues{};
+    std::atomic<uint64_t> dmxTime{0};
+    std::atomic<uint64_t> lastDMXTime{0};
+    std::atomic<int32_t> lastDMXCommand{0};
+    std::atomic<int16_t> lastDMXCommandLevel{0};
     std::atomic<int16_t> dmxActivity{0};
-    bool armed = false;
+    bool dmxLit = false;  // the panel's (main thread)
+    bool armed = false;   // render task only
+    ENCODED_SMPTE_FRAME gotoTime{};  // the panel's (main thread)
 };
 
 std::array<SONYDEVICE, kMaxSony>& TheSony() {
@@ -243,7 +247,9 @@ void ActOnReply(short deck, SONYDEVICE& d, const SONY_REPLY& r) {
                            deck + 1);
             return;
         }
-        std::copy_n(r.data.begin(), std::min<size_t>(r.count, 8), d.timeData.begin());
+        uint64_t bytes = 0;
+        for (size_t i = 0; i < std::min<size_t>(r.count, 8); ++i) bytes |= static_cast<uint64_t>(r.data[i]) << (8 * i);
+        d.timeData.store(bytes);
         d.reportedTime.store(PackTime(t));
         if (t[3] > 25) d.flags.fetch_and(static_cast<uint16_t>(~2u));
         SonyDebugMessage(deck, 16);
@@ -424,7 +430,9 @@ void InitSonyDevice() {
     r.NewInputParse = SonyInputParse;
     r.DeviceMessages = SonyDeviceMessages;
     r.commandCount = kSonyCommandCount;
+    r.window = SonyWindowDef();
     RegisterDeviceWithUnits(kSonyDevice, &r, n);
+    OpenAVPanel(SonyWindowDef());
     InitialiseRealTime25_30HzThread();
 }
 
@@ -473,6 +481,16 @@ char* SonySerialCommandString(THE_SEQ_CUE* cue, char* buffer) {
     const char* text = cue ? SonyCommandText(cue->Command) : "";
     if (text[0] == 0) return buffer;
     std::snprintf(buffer, 64, "%s", text);
+    // In a cue-list row: the command, and a Goto Frame's time (a click there edits it).
+    if (DRAWGRIDITEM* item = GetCurrentDrawItem()) {
+        GenericCommandStringDraw(item, 1, 0xff000000, 0xffc8c8c8, 0, 120, text);
+        if (cue->Command == 6) {
+            char time[40] = "";
+            ConvertTickCountToTimeCodeString(&cue->CueEnd, time, sizeof time);
+            GenericCommandStringDraw(item, 1, 0xff000000, 0xffe0e0e0, 120, 120, time);
+        }
+        return nullptr;
+    }
     return buffer;
 }
 
@@ -490,7 +508,7 @@ short SonySerialEditType(short kind, THE_SEQ_CUE* cue, void* rect) {
         cue->DeviceID = static_cast<int16_t>(chosen - 1);
         return 1;
     }
-    if (kind == 2 || kind == 8) return EditCueCommand(kind, cue, rect);
+    if (kind == 2 || kind == 8) return EditSonyCommandCell(kind, cue, rect);
     return 0;
 }
 
@@ -513,7 +531,7 @@ short SonyDeviceMessages(short message, const DEVICE_MESSAGE_ARGS*) {
             StopSonyDeckThreads();
             return 0;
         case kDeviceMsgSaveSettings: SaveSettings(); return 0;
-        case kDeviceMsgRowHeight: return kPanelHeight;
+        case kDeviceMsgRowHeight: return AVPanelRowHeight(kSonyPanelDialog);
         default: return 0;
     }
 }
@@ -521,8 +539,9 @@ short SonyDeviceMessages(short message, const DEVICE_MESSAGE_ARGS*) {
 void SonyDeviceRealTimeProcess(short deck) {
     SONYDEVICE* d = Deck(deck);
     if (d == nullptr) return;
-    const int16_t old = d->serviceCounter;
-    d->serviceCounter = static_cast<int16_t>(old + 1);
+    // One service every second pass; a deck whose frame rate changed under a running pass is
+    // serviced by one thread only (the one that takes the count from 1).
+    const int16_t old = d->serviceCounter.fetch_add(1);
     if (old != 1) return;
     const int16_t pending = d->pendingCommand.load(std::memory_order_acquire);
     if (pending != 0) {
@@ -533,7 +552,7 @@ void SonyDeviceRealTimeProcess(short deck) {
     } else if (d->flags.load() & 1) {
         SonyDoCommand(deck, 5);
     }
-    d->serviceCounter = 0;
+    d->serviceCounter.store(0);
 }
 
 // ---- Clocks ----------------------------------------------------------------------------------------------
@@ -606,43 +625,83 @@ void SetSonyParamFromDMXInput(short deck, short channel, bool, int32_t value) {
     SONYDEVICE* d = Deck(deck);
     if (d == nullptr || channel < 1 || channel > 6) return;
     const bool fps25 = d->flags.load() & 2;
+    int16_t t[4];
+    UnpackTime(d->dmxTime.load(), t);
     switch (channel) {
         case 1: {
-            const bool was = d->dmxValues[0] > 245;
-            d->dmxValues[0] = value;
+            const bool was = d->dmxValues[0].load() > 245;
+            d->dmxValues[0].store(value);
             if (!was && value > 245) d->armed = true;
             break;
         }
-        case 2: d->dmxValues[1] = value; break;
+        case 2: d->dmxValues[1].store(value); break;
         case 3:
-            d->dmxValues[2] = value;
-            d->dmxTime[0] = static_cast<int16_t>(std::clamp(value, 0, 23));
+            d->dmxValues[2].store(value);
+            t[0] = static_cast<int16_t>(std::clamp(value, 0, 23));
+            d->dmxTime.store(PackTime(t));
             break;
         case 4:
         case 5:
-            d->dmxValues[static_cast<size_t>(channel - 1)] = value;
-            d->dmxTime[channel - 3] = static_cast<int16_t>(std::clamp(value, 0, 59));
+            d->dmxValues[static_cast<size_t>(channel - 1)].store(value);
+            t[channel - 3] = static_cast<int16_t>(std::clamp(value, 0, 59));
+            d->dmxTime.store(PackTime(t));
             break;
         case 6: {
-            d->dmxValues[5] = value;
+            d->dmxValues[5].store(value);
             const int16_t frames = static_cast<int16_t>(std::clamp(value, 0, fps25 ? 24 : 29));
-            d->dmxTime[3] = frames;
+            t[3] = frames;
+            d->dmxTime.store(PackTime(t));
             const int16_t ticks = fps25 ? Lookup25to120Frames(frames) : static_cast<int16_t>(frames * 4);
             if (!d->armed) break;
             d->armed = false;
-            const int level = d->dmxValues[1];
+            const int level = d->dmxValues[1].load();
             const int command = getSonyDMXPlayMode(level);
-            d->lastDMXCommand = command;
-            d->lastDMXCommandLevel = static_cast<int16_t>(level);
-            ENCODED_SMPTE_FRAME t{d->dmxTime[0], d->dmxTime[1], d->dmxTime[2], ticks};
-            THE_SEQ_CUE cue = MakeSonyPanelCue(deck, static_cast<short>(command), &t);
-            std::copy_n(d->dmxTime, 4, d->lastDMXTime);
+            d->lastDMXCommand.store(command);
+            d->lastDMXCommandLevel.store(static_cast<int16_t>(level));
+            ENCODED_SMPTE_FRAME at{t[0], t[1], t[2], ticks};
+            THE_SEQ_CUE cue = MakeSonyPanelCue(deck, static_cast<short>(command), &at);
+            d->lastDMXTime.store(PackTime(t));
             PutCueInControlPanelOutputBuffer(&cue);
             d->dmxActivity.store(20);
             break;
         }
         default: break;
     }
+}
+
+SONY_PANEL_VIEW GetSonyPanelView(short deck) {
+    SONY_PANEL_VIEW v;
+    SONYDEVICE* d = Deck(deck);
+    if (d == nullptr) return v;
+    const uint64_t bytes = d->timeData.load();
+    for (size_t i = 0; i < 8; ++i) v.timeBytes[i] = static_cast<uint8_t>(bytes >> (8 * i));
+    for (size_t i = 0; i < 6; ++i) v.dmxValues[i] = d->dmxValues[i].load();
+    UnpackTime(d->dmxTime.load(), v.dmxTime.data());
+    UnpackTime(d->lastDMXTime.load(), v.lastDMXTime.data());
+    v.lastDMXCommand = d->lastDMXCommand.load();
+    v.lastDMXCommandLevel = d->lastDMXCommandLevel.load();
+    v.dmxActivity = d->dmxActivity.load();
+    return v;
+}
+
+ENCODED_SMPTE_FRAME GetSonyGotoTime(short deck) {
+    SONYDEVICE* d = Deck(deck);
+    return d ? d->gotoTime : ENCODED_SMPTE_FRAME{};
+}
+void SetSonyGotoTime(short deck, const ENCODED_SMPTE_FRAME& time) {
+    if (SONYDEVICE* d = Deck(deck)) d->gotoTime = time;
+}
+
+bool SonyDMXActivityChanged(short deck) {
+    SONYDEVICE* d = Deck(deck);
+    if (d == nullptr) return false;
+    int16_t a = d->dmxActivity.load();
+    while (a > 0 && !d->dmxActivity.compare_exchange_weak(a, static_cast<int16_t>(a - 1))) {
+    }
+    const bool lit = a > 0;
+    if (lit == d->dmxLit) return false;
+    d->dmxLit = lit;
+    return true;
 }
 
 // ---- Lifecycle -------------------------------------------------------------------------------------------------
@@ -669,13 +728,20 @@ void ResetSonyForTests() {
         d.flags.store(0);
         d.reportedTime.store(0);
         d.sampledTime.store(0);
-        d.serviceCounter = 0;
+        d.serviceCounter.store(0);
         d.replyFlags.store(0);
         d.badTimes.store(0);
         d.lastFrameCount = 0;
         d.playingCounter.store(0);
         d.parser = SONY_PARSER{};
-        d.dmxValues.fill(0);
+        d.timeData.store(0);
+        for (auto& v : d.dmxValues) v.store(0);
+        d.dmxTime.store(0);
+        d.lastDMXTime.store(0);
+        d.lastDMXCommand.store(0);
+        d.lastDMXCommandLevel.store(0);
+        d.dmxLit = false;
+        d.gotoTime = ENCODED_SMPTE_FRAME{};
         d.armed = false;
         d.dmxActivity.store(0);
     }

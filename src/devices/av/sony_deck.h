@@ -96,6 +96,24 @@ short SampleSonyTimesNOW();
 // The panel's buttons fire these cues (Rewind, Play, FF, Stop, Eject, Jog -, Jog +, Goto).
 THE_SEQ_CUE MakeSonyPanelCue(short deck, short command, const ENCODED_SMPTE_FRAME* time = nullptr);
 
+// What the panel shows of a deck: a copy, since the fields are written on the receiving thread
+// and the render task.
+struct SONY_PANEL_VIEW {
+    std::array<uint8_t, 8> timeBytes{};  // the last time reply's data (frames, seconds, minutes, hours in BCD)
+    std::array<int32_t, 6> dmxValues{};  // the DMX channels' last levels, after rescaling
+    std::array<int16_t, 4> dmxTime{};    // hours, minutes, seconds, frames
+    std::array<int16_t, 4> lastDMXTime{};
+    int32_t lastDMXCommand = 0;
+    int16_t lastDMXCommandLevel = 0;
+    int16_t dmxActivity = 0;  // counts down from 20 after a DMX cue
+};
+SONY_PANEL_VIEW GetSonyPanelView(short deck);
+// The time the panel's Goto button last cued up to.
+ENCODED_SMPTE_FRAME GetSonyGotoTime(short deck);
+void SetSonyGotoTime(short deck, const ENCODED_SMPTE_FRAME& time);
+// Counts the DMX activity down by one; true when its lit state changed.
+bool SonyDMXActivityChanged(short deck);
+
 // The DMX personality.
 void RegisterSony9PinDMXInput();
 void SetSonyParamFromDMXInput(short deck, short channel, bool is16Bit, int32_t value);

@@ -1,4 +1,5 @@
 #include "devices/av/video_switcher.h"
+#include "devices/av/av_panels.h"
 #include "devices/av/legacy_port_image.h"
 #include "devices/av/cue_cells.h"
 
@@ -23,8 +24,6 @@ constexpr long kOutputPortCode = SettingsType("exTO");
 constexpr long kInputPortCode = SettingsType("exTi");
 constexpr long kLegacyType = SettingsType("exTR");
 constexpr size_t kLegacySize = 780;
-// The panels are not drawn yet: no row height, so the devices window shows no empty row.
-constexpr short kPanelHeight = 0;
 
 struct ONEEXTRON {
     SERIALDEVICE outputPort{};
@@ -200,7 +199,9 @@ void InitExtronDevice() {
         e.sources.store(32);
         SetupSwitcherType(e);
     }
+    d.window = ExtronWindowDef();
     RegisterDeviceWithUnits(kExtronDevice, &d, n);
+    OpenAVPanel(ExtronWindowDef());
 }
 
 short GetNumExtron() { return gNumExtron.load(); }
@@ -221,6 +222,22 @@ void SetSwitcherType(short unit, int16_t typeId) {
 int16_t GetSwitcherDestinations(short unit) {
     ONEEXTRON* e = Unit(unit);
     return e ? e->destinations.load() : 0;
+}
+int16_t GetSwitcherSources(short unit) {
+    ONEEXTRON* e = Unit(unit);
+    return e ? e->sources.load() : 0;
+}
+int16_t GetSwitcherTypeId(short unit) {
+    ONEEXTRON* e = Unit(unit);
+    return e ? e->typeId.load() : 0;
+}
+const char* GetSwitcherModelName(short unit) {
+    ONEEXTRON* e = Unit(unit);
+    if (e == nullptr) return "";
+    // A type id in no row keeps the model it had: the table's first row until one is applied.
+    for (const SWITCHER_MODEL& m : SwitcherModels())
+        if (m.typeId == e->typeId.load()) return m.name;
+    return e->name;
 }
 int16_t GetWantedSource(short unit, int destination) {
     ONEEXTRON* e = Unit(unit);
@@ -305,7 +322,7 @@ short ExtronMessages(short message, const DEVICE_MESSAGE_ARGS*) {
     switch (message) {
         case kDeviceMsgLoadSettings: LoadSettings(); return 0;
         case kDeviceMsgShutDown: SaveSettings(); return 0;
-        case kDeviceMsgRowHeight: return kPanelHeight;
+        case kDeviceMsgRowHeight: return AVPanelRowHeight(kExtronPanelDialog);
         default: return 0;
     }
 }

@@ -45,6 +45,10 @@ SERIALDEVICE* GetExtronInputPort(short unit);
 // The model of a unit by type id (a type id in no row keeps the counts and protocol).
 void SetSwitcherType(short unit, int16_t typeId);
 int16_t GetSwitcherDestinations(short unit);
+int16_t GetSwitcherSources(short unit);
+int16_t GetSwitcherTypeId(short unit);
+// The model name of the unit's type ("" for a unit not enabled).
+const char* GetSwitcherModelName(short unit);
 int16_t GetWantedSource(short unit, int destination);
 
 short ExtronControlOut(THE_SEQ_CUE* cue);

@@ -283,16 +283,23 @@ void SetpDeviceActive(SERIALDEVICE* port) {
     if (port == nullptr) return;
     const SERIALDEVICE* expected = nullptr;
     if (gFirstLit.compare_exchange_strong(expected, port)) gFirstLitTime.store(TicksNow());
-    port->activity = SerialMonoTime.load();
+    std::atomic_ref<int16_t>(port->activity).store(SerialMonoTime.load());
 }
 
-short IspDeviceActive(const SERIALDEVICE* port) { return port ? port->activity : 0; }
+// The countdown is lit by whichever thread reads or writes the port and counted down by the panel
+// on the main thread: it is only touched as an atomic.
+short IspDeviceActive(const SERIALDEVICE* port) {
+    return port ? std::atomic_ref<int16_t>(const_cast<int16_t&>(port->activity)).load() : 0;
+}
 
 bool IspDeviceMonoChanged(SERIALDEVICE* port) {
     if (port == nullptr) return false;
-    if (port->activity > 0) {
-        port->activity--;
-        if (port->activity == 0 && gFirstLit.load() == port && !gCalibrated.exchange(true)) {
+    std::atomic_ref<int16_t> activity(port->activity);
+    int16_t was = activity.load();
+    while (was > 0 && !activity.compare_exchange_weak(was, static_cast<int16_t>(was - 1))) {
+    }
+    if (was > 0) {
+        if (was == 1 && gFirstLit.load() == port && !gCalibrated.exchange(true)) {
             double elapsed = TicksNow() - gFirstLitTime.load();
             if (elapsed <= 0) elapsed = 3;
             if (elapsed < 30) {
@@ -303,7 +310,7 @@ bool IspDeviceMonoChanged(SERIALDEVICE* port) {
             }
         }
     }
-    const short lit = port->activity > 0 ? 1 : 0;
+    const short lit = activity.load() > 0 ? 1 : 0;
     if (lit != port->lit) {
         port->lit = lit;
         return true;

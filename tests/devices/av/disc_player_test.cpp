@@ -60,6 +60,21 @@ TEST(DiscPlayerLines, EachCueMakesItsLines) {
     for (const Case& c : cases) EXPECT_EQ(LV4300CueLines(c.cue), c.lines) << c.cue.Command;
 }
 
+// What a cue-list row shows right of the command: the frame, or the clip's summary.
+TEST(DiscPlayerLines, RowsShowTheFrameOrTheClip) {
+    struct Case {
+        THE_SEQ_CUE cue;
+        const char* detail;
+    } cases[] = {
+        {Cue(0, 4, 12345), "12345"},
+        {Cue(0, 7, 1000, 4 | 8 | 1, 0, 60), "Goto 1000 Speed 60 Play"},
+        {Cue(0, 7, 0, 1 | 2 | 0x10, 2000), "Stop 2000 Reverse"},
+        {Cue(0, 7, 0, 0), "Edit \u2026 "},
+        {Cue(0, 2), ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(LV4300CueDetail(c.cue), c.detail) << c.cue.Command << " " << c.cue.Data4;
+}
+
 class DiscPlayer : public orvtest::FrameworkTest {
 protected:
     void SetUp() override {

@@ -28,6 +28,7 @@
 #include "engine/render.h"
 #include "engine/seams.h"
 #include "sequencer/seams.h"
+#include "sequencer/sequence_engine.h"
 #include "sequencer/tracklist.h"
 #include "shell/startup.h"
 #include "support/socat_pair.h"
@@ -281,12 +282,21 @@ TEST_F(NinePinPeer, PolledTimeFeedsTheClocksAndAcksAreCaptured) {
     EXPECT_EQ(t.frames, 60);  // frame 15 at 30 fps
     EXPECT_EQ(ClockSeam().GetNumSony(), 2);
     // A cue list on clock source 100 follows deck 1 on the play-bar tick.
+    // The list is the tick's while it chases: its clock and time are set and read under the
+    // sequencer's lock, as the program's windows do.
     TRACK_DEF* list = CreateTrack(0, "deck");
     ASSERT_NE(list, nullptr);
-    list->ClockSource = 100;
-    ASSERT_TRUE(WaitForValue([&] { return list->CurrentTime.hours == 1 && list->CurrentTime.mins == 2; }, 5))
-        << list->CurrentTime.hours << ":" << list->CurrentTime.mins;
-    EXPECT_EQ(list->CurrentTime.secs, 3);
+    auto listTime = [&] {
+        SeqLock lock(SequencerMutex());
+        return list->CurrentTime;
+    };
+    {
+        SeqLock lock(SequencerMutex());
+        list->ClockSource = 100;
+    }
+    ASSERT_TRUE(WaitForValue([&] { return listTime().hours == 1 && listTime().mins == 2; }, 5))
+        << listTime().hours << ":" << listTime().mins;
+    EXPECT_EQ(listTime().secs, 3);
 
     // Play: the deck's time runs, the layers see it sampled per frame and playing.
     Fire(0, 2);
