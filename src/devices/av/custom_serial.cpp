@@ -1,6 +1,7 @@
 #include "devices/av/custom_serial.h"
 #include "devices/av/legacy_port_image.h"
 #include "devices/av/cue_cells.h"
+#include "devices/av/gen_serial_panel.h"
 
 #include <algorithm>
 #include <atomic>
@@ -35,8 +36,6 @@ constexpr long kLegacyPresetType = SettingsType("GnSP");
 constexpr size_t kLegacyPortsSize = 696;
 constexpr size_t kLegacyPresetSize = 528;
 constexpr size_t kPrefTextBuffer = 16384;
-// The panels are not drawn yet: no row height, so the devices window shows no empty row.
-constexpr short kPanelHeight = 0;
 
 struct ONEGENSERIAL {
     SERIALDEVICE inputPort{};
@@ -519,7 +518,9 @@ void InitGenSerialDevice() {
     d.NewInputParse = GenNewSerialParse;
     d.DeviceMessages = GenSerialDeviceMessages;
     d.commandCount = 0;
+    d.window = GenSerialWindowDef();  // one row per unit in the devices window
     RegisterDeviceWithUnits(kGenSerialDevice, &d, n);
+    OpenGenSerialPanel();
     TerminateDeviceListLoad();
     SetupLibCURLServer();  // the queued-HTTP worker of the "http://" presets (starts once)
 }
@@ -637,27 +638,23 @@ char* GenSerialCommandString(THE_SEQ_CUE* cue, char* text) {
         text[0] = 0;
         return text;
     }
+    // Inside a cue-list row the four fields are drawn there.
+    if (DrawGenSerialCommandCell(cue)) {
+        text[0] = 0;
+        return nullptr;
+    }
     std::snprintf(text, 64, "Preset %d", cue->Command - 1);
     return text;
 }
 
-short GenSerialEditType(short kind, THE_SEQ_CUE* cue, void* rect) {
-    if (cue == nullptr) return 0;
-    if (kind == 1 || kind == 7) {
-        const short chosen = PopUpChoice(GenDeviceMenuItems(), static_cast<short>(cue->DeviceID + 1), rect);
-        if (chosen > 0) cue->DeviceID = static_cast<int16_t>(chosen - 1);
-        return 4;
-    }
-    if (kind == 2 || kind == 8) {
-        const short chosen = PopUpChoice(GenPresetMenuItems(cue->DeviceID), static_cast<short>(cue->Command - 1), rect);
-        if (chosen > 0) cue->Command = static_cast<int16_t>(chosen + 1);
-        return 4;
-    }
-    return 0;
-}
+short GenSerialEditType(short kind, THE_SEQ_CUE* cue, void* rect) { return EditGenSerialCueCell(kind, cue, rect); }
 
 char* GenDeviceString(THE_SEQ_CUE* cue, char* text) {
     if (text == nullptr) return nullptr;
+    if (DrawGenSerialDeviceCell(cue)) {
+        text[0] = 0;
+        return nullptr;
+    }
     const int unit = cue ? cue->DeviceID : 0;
     std::snprintf(text, 64, "zCustom Serial %d", unit + 1);
     return text;
@@ -693,7 +690,7 @@ short GenSerialDeviceMessages(short message, const DEVICE_MESSAGE_ARGS* args) {
         case kDeviceMsgLoadSettings: LoadSettings(); return 0;
         case kDeviceMsgShutDown:
         case kDeviceMsgSaveSettings: SaveSettings(); return 0;
-        case kDeviceMsgRowHeight: return kPanelHeight;
+        case kDeviceMsgRowHeight: return GenSerialPanelHeight();
         case kDeviceMsgWebPanel:
             if (args) WriteWebPanel(args->unit, args->stream);
             return 0;

@@ -3,6 +3,7 @@
 #include "core/seam.h"
 #include "devices/av/custom_serial.h"
 #include "devices/av/disc_player.h"
+#include "devices/av/gen_serial_panel.h"
 #include "devices/av/router_repeater.h"
 #include "devices/av/script_device.h"
 #include "devices/av/sony_deck.h"
@@ -11,6 +12,7 @@
 #include "engine/render.h"
 #include "engine/seams.h"
 #include "sequencer/seams.h"
+#include "shell/eventloop.h"
 #include "shell/startup.h"
 
 namespace orv {
@@ -69,6 +71,7 @@ void RegisterAVDevices() {
     RegisterPanelKind(kPanelWebRemote, &MakeWebRemotePanelKind, Subsystem::DevicesAv);
     RegisterPanelKind(kPanelRepeater, &MakeRepeaterPanelKind, Subsystem::DevicesAv);
     FillAVSeams();
+    AddIdlePassRow(Subsystem::DevicesAv, 10, &GenSerialPanelIdle);  // the custom serial panel's light
 }
 
 }  // namespace orv
