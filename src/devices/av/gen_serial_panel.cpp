@@ -219,7 +219,7 @@ WINDOWDEF SerialWindowDef = MakeSerialWindowDef();
 
 // ---- Preset editor -------------------------------------------------------------------------------
 
-enum : short { kEditorOK = 1, kEditorCancel = 2 };
+enum : short { kEditorOK = 1, kEditorCancel = 2, kEditorHeading = 11 };
 constexpr uint32_t Signature(const char (&c)[5]) {
     return (static_cast<uint32_t>(static_cast<unsigned char>(c[0])) << 24) |
            (static_cast<uint32_t>(static_cast<unsigned char>(c[1])) << 16) |
@@ -386,6 +386,7 @@ short PresetOptionsDialogue(short, short unit, int preset) {
     char title[128];
     std::snprintf(title, sizeof title, "Custom Serial %d - Preset %d", unit + 1, preset + 1);
     dialog->SetTitle(title);
+    SetDialogCText(dialog, kEditorHeading, title);  // a window without a title bar still says it
     GEN_PRESET_EDITOR editor = OpenGenSerialPresetEditor(unit, preset);
     ShowEditor(dialog, editor);
     dialog->Show();
