@@ -288,7 +288,9 @@ int16_t* gFaderField = nullptr;
 int gFaderShift = 0;  // what the fader's value is above the value the cue stores
 int64_t gLastFaderSend = -1000;
 
+// Ticks of 1/60 s: the toolkit's clock (scripted in headless runs), else the steady clock.
 int64_t Ticks() {
+    if (platform::ToolboxStarted()) return static_cast<int64_t>(platform::Ticks());
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count() * 60 / 1000;
 }

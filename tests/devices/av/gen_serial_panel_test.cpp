@@ -357,3 +357,51 @@ TEST_F(GenSerialWindows, TheCommandCellEditsTheValueUnderTheClick) {
     EXPECT_TRUE(GenSerialCommandFieldTexts(&cue).empty());
     EXPECT_EQ(EditPresetValue(&cue, &cell, 1), 0);
 }
+
+// A fader-kind x: while the fader is held still the cue goes out at most once every quarter
+// second (more than 15 ticks apart), and once more when it lets go; the cue keeps the value.
+TEST_F(GenSerialWindows, AFaderHeldStillResendsItsCueEveryQuarterSecond) {
+    ASSERT_TRUE(SetGenSerialPreset(1, 0, "Level", "[X]"));
+    const uint8_t faderShown = 1 | (2 << 1) | (1 << 5);
+    ASSERT_TRUE(SetGenSerialPresetOptions(1, 0, 0, GEN_PRESET_VAR{faderShown, 10, 200}, GEN_PRESET_VAR{}));
+    THE_SEQ_CUE cue{};
+    cue.DeviceType = kGenSerialDevice;
+    cue.DeviceID = 1;
+    cue.Command = 2;
+    cue.Data1 = 30;  // shown as 40
+    DialogPtr w = OpenDevicesWindow();
+    ASSERT_NE(w, nullptr);
+    platform::SetCurrentPort(&w->GetPort());
+    Rect cell = platform::MakeRect(10, 40, 600, 58);
+    const Point at = G(w, cell.left + 120, 49);
+    platform::ScriptStep s;
+    s.kind = platform::ScriptStep::kMove;
+    s.atMs = platform::ScriptNowMs() + 5;
+    s.where = at;
+    platform::ScriptInput(s);
+    Pump(20);
+    // Pressed, held still for two seconds, let go.
+    s.kind = platform::ScriptStep::kDown;
+    s.atMs = platform::ScriptNowMs() + 5;
+    platform::ScriptInput(s);
+    for (int i = 1; i <= 40; ++i) {
+        s.kind = platform::ScriptStep::kMove;
+        s.atMs = platform::ScriptNowMs() + 5 + i * 50;
+        platform::ScriptInput(s);
+    }
+    s.kind = platform::ScriptStep::kUp;
+    s.atMs = platform::ScriptNowMs() + 2010;
+    platform::ScriptInput(s);
+    // The press is the cue list's (its event is gone); the fader follows the held button.
+    while (!platform::MouseButtonIsDown()) {
+    }
+    platform::FlushEvents(1u << platform::kEvMouseDown);
+    platform::SetCurrentPort(&w->GetPort());
+    EXPECT_EQ(EditPresetValue(&cue, &cell, 1), 1);
+    EXPECT_EQ(cue.Data1, 30) << "the value stays as it was";
+    const std::string sent = Received(12, 1500);
+    // The byte is the value sent plus x low: 30 + 10.
+    EXPECT_GE(sent.size(), 7u) << Hex(sent);
+    EXPECT_LE(sent.size(), 10u) << Hex(sent);
+    EXPECT_EQ(sent, std::string(sent.size(), static_cast<char>(40)));
+}
