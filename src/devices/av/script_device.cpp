@@ -2,12 +2,15 @@
 
 #include <atomic>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 
 #include "core/logs.h"
 #include "core/util.h"
 #include "devices/framework/control_panels.h"
 #include "sequencer/fileref.h"
+#include "shell/filedialogs.h"
+#include "shell/keyboard.h"
 
 namespace orv {
 
@@ -45,6 +48,7 @@ void InitScriptDevice() {
     d.CommandString = ScriptCommandString;
     d.DeviceString = ScriptDeviceString;
     d.SpecialData = ScriptSpecialData;
+    d.EditType = ScriptEditType;
     d.NullProcess = ScriptNullProcess;
     d.DeviceMessages = ScriptDeviceMessages;
     d.commandCount = 2;
@@ -96,6 +100,28 @@ void* ScriptSpecialData(short message, THE_SEQ_CUE* cue, char* text) {
     // The device table hands message 4's text to the caller, who frees it.
     if (message == 4) return result ? mystrdup(static_cast<const char*>(result)) : nullptr;
     return result;
+}
+
+short ScriptEditType(short kind, THE_SEQ_CUE* cue, void*) {
+    if (cue == nullptr || cue->Command != 1 || (kind != 2 && kind != 8)) return 0;
+    EditLoadScriptInCue(cue);
+    return 4;
+}
+
+short EditLoadScriptInCue(THE_SEQ_CUE* cue) {
+    if (cue == nullptr) return 0;
+    FILE_DIALOG_REPLY reply;
+    if (const auto* spec = static_cast<const FILE_SPEC*>(cue->SpecialCueData); spec != nullptr && !spec->empty())
+        reply.path = spec->path();
+    // Typing in the file dialog must not reach the application's key commands.
+    KeyChecking(0);
+    const short status = DoOpenDocument(&reply);
+    KeyChecking(1);
+    if (status != 0 || !reply.good || reply.path.empty()) return 0;
+    const FILE_SPEC chosen = FileSpecFromPath(reply.path);
+    if (auto* spec = static_cast<FILE_SPEC*>(cue->SpecialCueData)) *spec = chosen;
+    else cue->SpecialCueData = std::make_unique<FILE_SPEC>(chosen).release();  // the cue owns it from here on
+    return 1;
 }
 
 short ScriptNullProcess() { return 0; }
