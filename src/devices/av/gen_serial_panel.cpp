@@ -253,11 +253,10 @@ short ClickOffset(const Rect& cell) {
     return static_cast<short>(at.h - cell.left);
 }
 
-Rect Part(const Rect& cell, int part) {
+Rect PartRect(const Rect& cell, const GEN_SERIAL_CELL_PARTS& parts, int part) {
     Rect r = cell;
-    r.left = static_cast<short>(std::min<int>(cell.left + kPartLeft[part], cell.right));
-    r.right = static_cast<short>(std::min<int>(r.left + kPartWidth[part], cell.right));
-    if (r.right <= r.left) r.right = static_cast<short>(r.left + kPartWidth[part]);
+    r.left = static_cast<short>(cell.left + parts.left[part]);
+    r.right = static_cast<short>(r.left + std::max<short>(parts.width[part], 40));
     return r;
 }
 
@@ -326,6 +325,32 @@ short EditPresetValueMenu(const GEN_PRESET_VAR& v, int16_t* value, Rect* r) {
 }
 
 }  // namespace
+
+GEN_SERIAL_CELL_PARTS GenSerialCommandParts(const THE_SEQ_CUE* cue, short cellWidth) {
+    GEN_SERIAL_CELL_PARTS parts;
+    for (int i = 0; i < 4; ++i) {
+        parts.left[i] = kPartLeft[i];
+        parts.width[i] = kPartWidth[i];
+    }
+    std::optional<GEN_PRESET> p = CuePreset(cue);
+    if (!p || cellWidth >= kPartLeft[3] + kPartWidth[3]) return parts;
+    // A narrower cell (the cue list's command column as it opens) shows the preset and only the
+    // values its preset uses, each in a shorter field, so that they can be seen and clicked.
+    const bool used[4] = {true, Used(p->x), Used(p->y), (p->flags & 2) != 0};
+    constexpr short kNarrow[4] = {0, 44, 44, 64};
+    short valueWidth = 0;
+    for (int i = 1; i < 4; ++i)
+        if (used[i]) valueWidth = static_cast<short>(valueWidth + kNarrow[i]);
+    short left = static_cast<short>(std::max<int>(cellWidth - valueWidth, 48));
+    parts.left[0] = 0;
+    parts.width[0] = left;
+    for (int i = 1; i < 4; ++i) {
+        parts.left[i] = left;
+        parts.width[i] = used[i] ? kNarrow[i] : 0;
+        left = static_cast<short>(left + parts.width[i]);
+    }
+    return parts;
+}
 
 // ---- Panel ----------------------------------------------------------------------------------------
 
@@ -450,10 +475,13 @@ bool DrawGenSerialCommandCell(const THE_SEQ_CUE* cue) {
     if (fields.size() != 4) return false;
     std::optional<GEN_PRESET> p = CuePreset(cue);
     const bool used[4] = {true, Used(p->x), Used(p->y), (p->flags & 2) != 0};
-    for (int i = 0; i < 4; ++i)
+    const GEN_SERIAL_CELL_PARTS parts = GenSerialCommandParts(cue, item->cell.Width());
+    for (int i = 0; i < 4; ++i) {
+        if (parts.width[i] <= 0) continue;
         GenericCommandStringDraw(item, static_cast<short>(i < 3 ? 1 : 0), kCellText,
-                                 i == 0 ? kPresetCell : (used[i] ? kValueCell : kUnusedCell), kPartLeft[i],
-                                 static_cast<short>(kPartWidth[i] - 4), fields[static_cast<size_t>(i)].c_str());
+                                 i == 0 ? kPresetCell : (used[i] ? kValueCell : kUnusedCell), parts.left[i],
+                                 static_cast<short>(parts.width[i] - 4), fields[static_cast<size_t>(i)].c_str());
+    }
     return true;
 }
 
@@ -478,14 +506,18 @@ short EditGenSerialCueCell(short kind, THE_SEQ_CUE* cue, void* rect) {
     }
     if (kind != 2 && kind != 8) return 0;
     const short at = rect != nullptr ? ClickOffset(cell) : 0;
-    if (at < kPartLeft[1]) {
-        Rect part = Part(cell, 0);
-        const short chosen = PopUpChoice(GenPresetMenuItems(cue->DeviceID), static_cast<short>(cue->Command - 1), &part);
+    const GEN_SERIAL_CELL_PARTS parts = GenSerialCommandParts(cue, rect != nullptr ? cell.Width() : 0);
+    int part = 0;
+    for (int i = 1; i < 4; ++i)
+        if (parts.width[i] > 0 && at >= parts.left[i]) part = i;
+    if (part == 0) {
+        Rect presetPart = PartRect(cell, parts, 0);
+        const short chosen =
+            PopUpChoice(GenPresetMenuItems(cue->DeviceID), static_cast<short>(cue->Command - 1), &presetPart);
         if (chosen > 0) cue->Command = static_cast<int16_t>(chosen + 1);
         return 4;
     }
-    const int part = at < kPartLeft[2] ? 1 : (at < kPartLeft[3] ? 2 : 3);
-    Rect r = Part(cell, part);
+    Rect r = PartRect(cell, parts, part);
     EditPresetValue(cue, &r, part);
     return 4;
 }

@@ -54,6 +54,14 @@ bool DrawGenSerialCommandCell(const THE_SEQ_CUE* cue);
 bool DrawGenSerialDeviceCell(const THE_SEQ_CUE* cue);
 // The four fields' texts as the row draws them ("%d. %s", "x %d" / "x ---", "y ...", "s ...").
 std::vector<std::string> GenSerialCommandFieldTexts(const THE_SEQ_CUE* cue);
+// Where the four fields sit in a command cell of that width (from its left edge): preset 100, x
+// 80, y 80 and s 140 points wide; a narrower cell shows the preset and only the values its
+// preset uses, in shorter fields (width 0: not shown).
+struct GEN_SERIAL_CELL_PARTS {
+    short left[4] = {};
+    short width[4] = {};
+};
+GEN_SERIAL_CELL_PARTS GenSerialCommandParts(const THE_SEQ_CUE* cue, short cellWidth);
 // Kinds 1 and 7 the unit menu; 2 and 8 the preset menu (left part) or the value under the mouse.
 short EditGenSerialCueCell(short kind, THE_SEQ_CUE* cue, void* rect);
 // Edits the x (part 1), y (2) or s (3) value of a cue with the editor its preset asks for;

@@ -316,6 +316,28 @@ TEST_F(GenSerialWindows, TheCommandCellEditsTheValueUnderTheClick) {
     EXPECT_EQ(cue.Data1, 2);
     EXPECT_EQ(GenSerialCommandFieldTexts(&cue)[1], "x 2");
 
+    // The cue list's command column as it opens (113 points) shows the preset and the x it
+    // uses; a click on that x edits it there.
+    const GEN_SERIAL_CELL_PARTS narrow = GenSerialCommandParts(&cue, 113);
+    EXPECT_EQ(narrow.width[0], 69);
+    EXPECT_EQ(narrow.left[1], 69);
+    EXPECT_EQ(narrow.width[1], 44);
+    EXPECT_EQ(narrow.width[2], 0);
+    EXPECT_EQ(narrow.width[3], 0);
+    Rect column = platform::MakeRect(10, 40, 123, 58);
+    {
+        platform::ScriptStep s;
+        s.kind = platform::ScriptStep::kMove;
+        s.atMs = platform::ScriptNowMs() + 5;
+        s.where = G(w, column.left + 90, 49);
+        platform::ScriptInput(s);
+        Pump(20);
+    }
+    gPick = 4;
+    EXPECT_EQ(EditGenSerialCueCell(2, &cue, &column), 4);
+    EXPECT_EQ(cue.Data1, 3);
+    EXPECT_EQ(cue.Command, 2) << "the value was edited, not the preset";
+
     // The y part of a preset that does not use y edits nothing; the s part of a preset without
     // the text flag neither.
     gItems.clear();
