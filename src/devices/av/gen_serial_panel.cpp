@@ -59,6 +59,9 @@ constexpr short kPartWidth[4] = {100, 80, 80, 140};
 short currentEditGenSerial = 0;
 // What the light showed when last drawn, per unit.
 std::array<bool, kMaxGenSerial> gLightShown{};
+// An applied configuration asks for the devices window to be drawn again (on the next idle pass,
+// not from inside the drawing of one of its rows).
+bool gRedrawDevicesWindow = false;
 // The modifier keys held when a preset button was pressed.
 long gPressModifiers = 0;
 
@@ -386,12 +389,16 @@ short GenSerialUpdateMessage(WINDOWDEF* window, GRID_VIEW*, GRID_ITEM*, short in
     if (lit != gLightShown[static_cast<size_t>(instance)])
         WDRedrawWindowItemList(window ? window : &SerialWindowDef, 1, {kGenSerialItemLight});
     // An applied configuration renamed the device, its presets or its port: the rows show it.
-    if (GetGenSerialRedrawFlag(instance, true)) WDRedrawWindow(kDevicesWindowID);
+    if (GetGenSerialRedrawFlag(instance, true)) gRedrawDevicesWindow = true;
     currentEditGenSerial = saved;
     return 0;
 }
 
 void GenSerialPanelIdle(short) {
+    if (gRedrawDevicesWindow) {
+        gRedrawDevicesWindow = false;
+        WDRedrawWindow(kDevicesWindowID);
+    }
     DialogPtr d = SerialWindowDef.dialog;
     // Hosted in the devices window the dialog stays hidden: the rows update themselves there.
     if (d == nullptr || !platform::WindowAlive(d) || !d->Visible()) return;
@@ -582,6 +589,7 @@ void ResetGenSerialPanelForTests() {
     currentEditGenSerial = 0;
     gLightShown.fill(false);
     gPressModifiers = 0;
+    gRedrawDevicesWindow = false;
 }
 
 }  // namespace orv

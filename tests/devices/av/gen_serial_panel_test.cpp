@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -14,6 +15,8 @@
 #include "control/dmx_registry.h"
 #include "core/seam.h"
 #include "core/util.h"
+#include "core/xmldoc.h"
+#include "core/prefs.h"
 #include "devices/av/custom_serial.h"
 #include "devices/av/gen_serial_panel.h"
 #include "devices/av/register.h"
@@ -426,4 +429,34 @@ TEST_F(GenSerialWindows, AFaderHeldStillResendsItsCueEveryQuarterSecond) {
     EXPECT_GE(sent.size(), 7u) << Hex(sent);
     EXPECT_LE(sent.size(), 10u) << Hex(sent);
     EXPECT_EQ(sent, std::string(sent.size(), static_cast<char>(40)));
+}
+
+namespace {
+long ApplyConfig(short message, APP_PREFS_FILES* row) {
+    DEVICE_MESSAGE_ARGS args;
+    args.context = row;
+    if (message == kXmlOwnerRead) SendDeviceMessage(kGenSerialDevice, kDeviceMsgApplyConfig, &args);
+    return 0;
+}
+}  // namespace
+
+// A configuration applied from outside (the web's posted XML) renames a unit: the idle pass takes
+// the units' redraw flags and the row shows the new name.
+TEST_F(GenSerialWindows, AnAppliedConfigurationShowsInTheRows) {
+    DialogPtr w = OpenDevicesWindow();
+    ASSERT_NE(w, nullptr);
+    const Rect row = UnitRow(2);
+    const std::vector<uint32_t> before = Pixels(w, row);
+    APP_PREFS_FILES* file = GetPreferencesFile(kPrefsTestSaveXML);
+    ASSERT_NE(file, nullptr);
+    std::ofstream(file->url) << "<prefs><customserial><device index=\"3\" name=\"Haze machine\">"
+                                "<preset index=\"2\" name=\"Haze on\"><string>\"H\"</string></preset>"
+                                "</device></customserial></prefs>";
+    LoadXMLPrefs(0, 0, kPrefsTestSaveXML, ApplyConfig);
+    EXPECT_TRUE(GetGenSerialRedrawFlag(2, false));
+    ApplUpdate(0);  // the interface timer's pass
+    Pump();
+    UpdateDisplayedBrixCommands();
+    for (short u = 0; u < 3; ++u) EXPECT_FALSE(GetGenSerialRedrawFlag(u, false)) << u;
+    EXPECT_NE(Pixels(w, row), before) << "the row shows the new name and preset";
 }
