@@ -75,7 +75,9 @@ short ScriptButtonPress(short message, short, const UBMessage& m) {
 short ScriptMessages(short message, short, const UBMessage& m) {
     if (message != 4 || m.rect == nullptr) return 0;
     EraseCRect(m.rect, 0, kBackground);
-    DrawGenCGTextBox(0x1, GetScriptStatusText().c_str(), 31, m.rect, kText, kBoxFill, kBoxFill);
+    // Framed on the ground: the devices window carries the colour seen most in a panel's right half
+    // across the rest of the row, and that must stay the ground.
+    DrawGenCGTextBox(0x7, GetScriptStatusText().c_str(), 31, m.rect, kText, kBackground, kBoxFill);
     return 0;
 }
 

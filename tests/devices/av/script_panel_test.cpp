@@ -72,12 +72,12 @@ TEST_F(ScriptPanel, TheRowShowsTheStatusAndItsButtonDragsOutAScriptCue) {
     }
     ASSERT_EQ(row.Height(), 30);
     EXPECT_EQ(GetScriptStatusText(), "Applescript not available");
-    // The status line is drawn: its box differs from the panel's ground.
-    const uint32_t ground = w->GetPort().PixelAt(row.left + 2, row.top + 28) & 0xFFFFFFu;
+    // The status line is drawn: its frame and text stand out from the panel's ground.
+    const uint32_t ground = w->GetPort().PixelAt(row.left + 300, row.top + 15) & 0xFFFFFFu;
     int drawn = 0;
-    for (int h = row.left + 140; h < row.left + 440; ++h)
-        drawn += (w->GetPort().PixelAt(h, row.top + 15) & 0xFFFFFFu) != ground;
-    EXPECT_GT(drawn, 200);
+    for (int v = row.top + 4; v < row.top + 26; ++v)
+        for (int h = row.left + 136; h < row.left + 446; ++h) drawn += (w->GetPort().PixelAt(h, v) & 0xFFFFFFu) != ground;
+    EXPECT_GT(drawn, 900) << "its frame (about 650 pixels) and its text";
 
     const Point press = G(w, row.left + 60, row.top + 15);
     orvtest::ScriptPressDragRelease(press, Point{press.v, static_cast<short>(press.h + 400)}, 5);
