@@ -32,18 +32,26 @@ std::string Hex(const std::string& bytes) {
     return out;
 }
 
-// The first pixel (top to bottom, left to right, inside the devices window's column) of a named
-// preset button's frame (0x6FA8DC).
+bool PresetFrameAt(const std::string& shot, int h, int v) {
+    uint8_t rgb[3] = {};
+    return orvtest::XwdPixel(shot, h, v, rgb) && std::abs(rgb[0] - 0x6F) <= 2 && std::abs(rgb[1] - 0xA8) <= 2 &&
+           std::abs(rgb[2] - 0xDC) <= 2;
+}
+
+// The top-left of a named preset button (its frame is 0x6FA8DC and about 86 pixels wide), top to
+// bottom, left to right, inside the devices window's column.
 bool FindPresetFrame(const std::string& shot, int* x, int* y) {
     for (int v = 0; v < kScreenHeight; ++v)
         for (int h = 0; h < 640; ++h) {
-            uint8_t rgb[3] = {};
-            if (!orvtest::XwdPixel(shot, h, v, rgb)) return false;
-            if (std::abs(rgb[0] - 0x6F) <= 2 && std::abs(rgb[1] - 0xA8) <= 2 && std::abs(rgb[2] - 0xDC) <= 2) {
+            if (!PresetFrameAt(shot, h, v)) continue;
+            int run = 0;
+            while (h + run < 640 && PresetFrameAt(shot, h + run, v)) ++run;
+            if (run >= 70 && run <= 90) {
                 *x = h;
                 *y = v;
                 return true;
             }
+            h += run;
         }
     return false;
 }

@@ -29,7 +29,7 @@ constexpr short kFallbackPanelHeight = 30;
 constexpr uint32_t kBackground = 0xFF262A30;
 constexpr uint32_t kText = 0xFFFFFFFF;
 constexpr uint32_t kBoxFill = 0xFF3A4048;
-constexpr uint32_t kButtonFrame = 0xFF6FA8DC;
+constexpr uint32_t kButtonFrame = 0xFFE0B050;
 std::atomic<short> numScript{0};
 std::atomic<bool> gStatusChanged{false};
 std::mutex gStatusMutex;
