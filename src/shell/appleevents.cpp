@@ -285,6 +285,8 @@ short myHandleDoScript(const APPLE_EVENT& event, APPLE_EVENT_REPLY* reply, long)
 }
 
 short ProcessRemoteCommandStrings(const char* text, APPLE_EVENT_REPLY* reply, std::string* cueName) {
+    // A command string starts with no reply mode, whatever an earlier one set.
+    AppleEventActions().SetUserReply(0);
     // "cuelist", "searchandplay" and a cue number, split at commas, colons, ')' and line ends
     // ("cuelist,searchandplay,5)" or "cuelist:searchandplay:5"); empty parts are skipped.
     std::vector<std::string> tokens;

@@ -36,6 +36,8 @@ struct AppleEventActionsSeam : SeamTable {
     SeamFn<bool(const char* cueLine)> QueueRemoteCue{this, "QueueRemoteCue"};
     // A debugging line in the I/O capture monitor: the text and a length shown beside it.
     SeamFn<void(const char* text, long length)> CaptureForDebug{this, "CaptureForDebug"};
+    // Records the reply mode of remote command strings (0: none).
+    SeamFn<void(short mode)> SetUserReply{this, "SetUserReply"};
 };
 AppleEventActionsSeam& AppleEventActions();
 

@@ -1,6 +1,7 @@
 #include "devices/av/custom_serial.h"
 #include "devices/av/legacy_port_image.h"
 #include "devices/av/cue_cells.h"
+#include "devices/av/gen_serial_panel.h"
 
 #include <algorithm>
 #include <atomic>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "control/dmx_registry.h"
+#include "core/lists.h"
 #include "core/logs.h"
 #include "core/prefs.h"
 #include "core/util.h"
@@ -23,6 +25,7 @@
 #include "devices/framework/services.h"
 #include "devices/framework/settings.h"
 #include "sequencer/queues.h"
+#include "sequencer/showfile.h"
 
 namespace orv {
 
@@ -35,8 +38,6 @@ constexpr long kLegacyPresetType = SettingsType("GnSP");
 constexpr size_t kLegacyPortsSize = 696;
 constexpr size_t kLegacyPresetSize = 528;
 constexpr size_t kPrefTextBuffer = 16384;
-// The panels are not drawn yet: no row height, so the devices window shows no empty row.
-constexpr short kPanelHeight = 0;
 
 struct ONEGENSERIAL {
     SERIALDEVICE inputPort{};
@@ -483,6 +484,82 @@ size_t CompilePresetString(const char* s, int16_t data1, int16_t data2, const ch
     return n;
 }
 
+// ---- Show-file lines of the device list ----------------------------------------------------------
+
+// The device the parsed preset lines go to (an index into the list; -1 for none).
+long gCurrentDevice = -1;
+
+// "*" stands for a missing text in the lines.
+const char* OrStar(const std::optional<std::string>& t) { return t && !t->empty() ? t->c_str() : "*"; }
+
+// The fields of a line, split at commas and line ends (empty fields kept, as the lines write them).
+std::vector<std::string> SplitLine(const char* text) {
+    std::vector<std::string> fields;
+    std::string field;
+    bool any = false;
+    for (const char* p = text ? text : ""; *p != 0; ++p) {
+        if (*p == ',' || *p == '\r' || *p == '\n') {
+            fields.push_back(field);
+            field.clear();
+            any = false;
+            if (*p != ',') break;
+            continue;
+        }
+        field.push_back(*p);
+        any = true;
+    }
+    if (any) fields.push_back(field);
+    return fields;
+}
+
+std::optional<std::string> TextField(const std::vector<std::string>& f, size_t i) {
+    if (i >= f.size() || f[i].empty() || f[i][0] == '*') return std::nullopt;
+    return f[i];
+}
+
+void PresetLine(const GEN_PRESET& p, char* text) {
+    uint8_t options[16];
+    PutPresetVar(p.x, options);
+    PutPresetVar(p.y, options + 8);
+    char letters[33];
+    for (int i = 0; i < 16; ++i) {
+        letters[2 * i] = static_cast<char>('A' + (options[i] >> 4));
+        letters[2 * i + 1] = static_cast<char>('A' + (options[i] & 0x0F));
+    }
+    letters[32] = 0;
+    std::snprintf(text, kListLineBufferSize, "%s,%s,%d,%s,%s", OrStar(p.name), OrStar(p.string), p.flags, letters,
+                  OrStar(p.spare));
+}
+
+GEN_PRESET ParsePresetLine(const char* text) {
+    const std::vector<std::string> f = SplitLine(text);
+    GEN_PRESET p;
+    p.name = TextField(f, 0);
+    p.string = TextField(f, 1);
+    if (f.size() > 2) p.flags = static_cast<uint16_t>(std::strtol(f[2].c_str(), nullptr, 10));
+    uint8_t options[16] = {};
+    if (f.size() > 3) {
+        // Two letters 'A'..'P' per byte; reading stops at the first other letter.
+        const std::string& l = f[3];
+        for (size_t i = 0; i + 1 < l.size() && i / 2 < 16; i += 2) {
+            const char hi = l[i], lo = l[i + 1];
+            if (hi < 'A' || hi > 'P' || lo < 'A' || lo > 'P') break;
+            options[i / 2] = static_cast<uint8_t>(((hi - 'A') << 4) | (lo - 'A'));
+        }
+    }
+    p.x = GetPresetVar(options);
+    p.y = GetPresetVar(options + 8);
+    p.spare = TextField(f, 4);
+    return p;
+}
+
+int CompareNames(const std::optional<std::string>& a, const std::optional<std::string>& b) {
+    return std::strcmp(a ? a->c_str() : "", b ? b->c_str() : "");
+}
+
+LINKEDLIST TheGenDeviceListHeader{static_cast<int16_t>(kListSubLists | kListOwnerDecides), 0, nullptr, nullptr,
+                                  &GenDeviceDataToText};
+
 // ---- Start-up -----------------------------------------------------------------------------------
 
 short MakeGenSerialControlWindow() {
@@ -505,6 +582,12 @@ void InitGenSerialDevice() {
     numGenSerial.store(n);
     gDMXUnitCount = n;
     if (n == 0) return;
+    static bool listRegistered = false;
+    if (!listRegistered) {
+        // The list answers no section name, so a show file carries no custom serial devices.
+        listRegistered = true;
+        RegisterLoadSaveDataList(&TheGenDeviceListHeader);
+    }
     for (short u = 0; u < n; ++u) {
         ONEGENSERIAL& g = Units()[static_cast<size_t>(u)];
         g.inputPort.DeviceType = 3;
@@ -519,7 +602,9 @@ void InitGenSerialDevice() {
     d.NewInputParse = GenNewSerialParse;
     d.DeviceMessages = GenSerialDeviceMessages;
     d.commandCount = 0;
+    d.window = GenSerialWindowDef();  // one row per unit in the devices window
     RegisterDeviceWithUnits(kGenSerialDevice, &d, n);
+    OpenGenSerialPanel();
     TerminateDeviceListLoad();
     SetupLibCURLServer();  // the queued-HTTP worker of the "http://" presets (starts once)
 }
@@ -637,27 +722,23 @@ char* GenSerialCommandString(THE_SEQ_CUE* cue, char* text) {
         text[0] = 0;
         return text;
     }
+    // Inside a cue-list row the four fields are drawn there.
+    if (DrawGenSerialCommandCell(cue)) {
+        text[0] = 0;
+        return nullptr;
+    }
     std::snprintf(text, 64, "Preset %d", cue->Command - 1);
     return text;
 }
 
-short GenSerialEditType(short kind, THE_SEQ_CUE* cue, void* rect) {
-    if (cue == nullptr) return 0;
-    if (kind == 1 || kind == 7) {
-        const short chosen = PopUpChoice(GenDeviceMenuItems(), static_cast<short>(cue->DeviceID + 1), rect);
-        if (chosen > 0) cue->DeviceID = static_cast<int16_t>(chosen - 1);
-        return 4;
-    }
-    if (kind == 2 || kind == 8) {
-        const short chosen = PopUpChoice(GenPresetMenuItems(cue->DeviceID), static_cast<short>(cue->Command - 1), rect);
-        if (chosen > 0) cue->Command = static_cast<int16_t>(chosen + 1);
-        return 4;
-    }
-    return 0;
-}
+short GenSerialEditType(short kind, THE_SEQ_CUE* cue, void* rect) { return EditGenSerialCueCell(kind, cue, rect); }
 
 char* GenDeviceString(THE_SEQ_CUE* cue, char* text) {
     if (text == nullptr) return nullptr;
+    if (DrawGenSerialDeviceCell(cue)) {
+        text[0] = 0;
+        return nullptr;
+    }
     const int unit = cue ? cue->DeviceID : 0;
     std::snprintf(text, 64, "zCustom Serial %d", unit + 1);
     return text;
@@ -693,7 +774,7 @@ short GenSerialDeviceMessages(short message, const DEVICE_MESSAGE_ARGS* args) {
         case kDeviceMsgLoadSettings: LoadSettings(); return 0;
         case kDeviceMsgShutDown:
         case kDeviceMsgSaveSettings: SaveSettings(); return 0;
-        case kDeviceMsgRowHeight: return kPanelHeight;
+        case kDeviceMsgRowHeight: return GenSerialPanelHeight();
         case kDeviceMsgWebPanel:
             if (args) WriteWebPanel(args->unit, args->stream);
             return 0;
@@ -843,6 +924,80 @@ int16_t NextSerialInputCue(THE_SEQ_CUE* cue, int16_t* made) {
     return 1;
 }
 
+int16_t GenDeviceDataToText(int16_t message, char* text, void* element) {
+    switch (message) {
+        case kListMsgElementText:
+        case kListMsgDisplayText: {
+            const auto* d = static_cast<const GEN_DEVICE*>(element);
+            if (d == nullptr || text == nullptr) return 0;
+            if ((d->flags & 2) != 0) return 0;  // kept out of the file
+            std::snprintf(text, kListLineBufferSize, "%d,%d,%s,", d->number, d->flags, OrStar(d->name));
+            return 1;
+        }
+        case kListMsgParseElement: {
+            GEN_DEVICE d;
+            const std::vector<std::string> f = SplitLine(text);
+            if (!f.empty()) d.number = static_cast<int16_t>(std::strtol(f[0].c_str(), nullptr, 10));
+            if (f.size() > 1) d.flags = static_cast<uint16_t>(std::strtol(f[1].c_str(), nullptr, 10));
+            d.name = TextField(f, 2);
+            std::lock_guard lock(gListMutex);
+            // Ordered by name; equal names keep the order they came in.
+            auto at = std::find_if(TheGenDeviceList.begin(), TheGenDeviceList.end(),
+                                   [&](const GEN_DEVICE& e) { return CompareNames(e.name, d.name) > 0; });
+            gCurrentDevice = at - TheGenDeviceList.begin();
+            TheGenDeviceList.insert(at, std::move(d));
+            return 1;
+        }
+        case kListMsgSectionName: return 0;  // no section: the show file skips the list
+        case kListMsgParseSubElement: {
+            GEN_PRESET p = ParsePresetLine(text);
+            std::lock_guard lock(gListMutex);
+            if (gCurrentDevice < 0 || static_cast<size_t>(gCurrentDevice) >= TheGenDeviceList.size()) return 0;
+            TheGenDeviceList[static_cast<size_t>(gCurrentDevice)].presets.push_back(std::move(p));
+            return 1;
+        }
+        case kListMsgSubElementText:
+        case kListMsgSubDisplayText: {
+            const auto* p = static_cast<const GEN_PRESET*>(element);
+            if (p == nullptr || text == nullptr) return 0;
+            PresetLine(*p, text);
+            return 1;
+        }
+        case kListMsgNextSubElement: {
+            // The current device's presets, copied out for the caller.
+            std::lock_guard lock(gListMutex);
+            if (gCurrentDevice < 0 || static_cast<size_t>(gCurrentDevice) >= TheGenDeviceList.size()) return 0;
+            if (text != nullptr)
+                *reinterpret_cast<std::vector<GEN_PRESET>*>(text) = TheGenDeviceList[static_cast<size_t>(gCurrentDevice)].presets;
+            return 1;
+        }
+        case kListMsgSelectElement: {
+            // The element named by its position in the list (a pointer to the index), or none.
+            std::lock_guard lock(gListMutex);
+            const long* index = reinterpret_cast<const long*>(text);
+            gCurrentDevice = index != nullptr && *index >= 0 && static_cast<size_t>(*index) < TheGenDeviceList.size() ? *index : -1;
+            return 0;
+        }
+        case kListMsgDeepCopy: {
+            const auto* from = reinterpret_cast<const GEN_PRESET*>(text);
+            auto* to = static_cast<GEN_PRESET*>(element);
+            if (from == nullptr || to == nullptr) return 0;
+            *to = *from;  // the texts are the copy's own
+            return 1;
+        }
+        case kListMsgLoadEnded: TerminateDeviceListLoad(); return 0;
+        case kListMsgLoadBegins: {
+            std::lock_guard lock(gListMutex);
+            gCurrentDevice = -1;
+            if (reinterpret_cast<intptr_t>(text) != 1) TheGenDeviceList.clear();  // 1: the load merges
+            return 0;
+        }
+        default: return 0;
+    }
+}
+
+LINKEDLIST* GetTheGenDeviceList() { return &TheGenDeviceListHeader; }
+
 void ResetGenSerialForTests() {
     numGenSerial.store(0);
     gDMXUnitCount = 0;
@@ -854,6 +1009,7 @@ void ResetGenSerialForTests() {
     }
     std::lock_guard lock(gListMutex);
     TheGenDeviceList.clear();
+    gCurrentDevice = -1;
 }
 
 }  // namespace orv

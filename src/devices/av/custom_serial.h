@@ -129,6 +129,17 @@ uint8_t GenSerialDMXInputCommand(short unit, uint8_t level);
 void InitSerialInBuffers();
 int16_t NextSerialInputCue(THE_SEQ_CUE* cue, int16_t* made);
 
+// The device list's show-file lines (the list messages): 1 and 2 a device's line
+// "number,flags,name," (0 for a device kept out of the file), 3 parses one into a new device
+// (inserted by name, made current), 5 parses a preset line onto the current device, 6 and 7 a
+// preset's line "name,string,flags,<32 letters of its options>,spare", 9 copies the current
+// device's presets into the std::vector<GEN_PRESET> at `text`, 10 makes the device at the index
+// `text` points to current, 11 copies preset `text` into `element`, 13 binds the list to the
+// units, 14 empties the list unless `text` is 1 (a merge). The list has no show-file section.
+struct LINKEDLIST;
+int16_t GenDeviceDataToText(int16_t message, char* text, void* element);
+LINKEDLIST* GetTheGenDeviceList();
+
 // Tests: forgets the units and the list.
 void ResetGenSerialForTests();
 

@@ -4,14 +4,17 @@
 #include "devices/av/av_panels.h"
 #include "devices/av/custom_serial.h"
 #include "devices/av/disc_player.h"
+#include "devices/av/gen_serial_panel.h"
 #include "devices/av/router_repeater.h"
 #include "devices/av/script_device.h"
 #include "devices/av/sony_deck.h"
 #include "devices/av/video_switcher.h"
+#include "devices/framework/ports.h"
 #include "devices/framework/services.h"
 #include "engine/render.h"
 #include "engine/seams.h"
 #include "sequencer/seams.h"
+#include "shell/appleevents.h"
 #include "shell/eventloop.h"
 #include "shell/startup.h"
 
@@ -44,6 +47,8 @@ void FillAVSeams() {
     fill(AVDeviceServices().InitSerialInBuffers, &InitSerialInBuffers);
     // The shell's script service: no scripting component here, so it logs and runs nothing.
     fill(AVDeviceStartup().RunScriptFromText, &RunScriptFromText);
+    // Command strings ("quorla(...") reset the port layer's reply mode before they run.
+    fill(AppleEventActions().SetUserReply, &SetUserReply);
     // Every packet the port layer writes is offered to the repeaters.
     fill(AVDeviceServices().BrixRepeaterOutputEcho, &BrixRepeaterOutputEcho);
     fill(InputSeam().NextSerialInputCue, &NextSerialInputCue);
@@ -71,6 +76,7 @@ void RegisterAVDevices() {
     RegisterPanelKind(kPanelWebRemote, &MakeWebRemotePanelKind, Subsystem::DevicesAv);
     RegisterPanelKind(kPanelRepeater, &MakeRepeaterPanelKind, Subsystem::DevicesAv);
     FillAVSeams();
+    AddIdlePassRow(Subsystem::DevicesAv, 10, &GenSerialPanelIdle);  // the custom serial panel's light
     AddIdlePassRow(Subsystem::DevicesAv, 20, &AVPanelsIdle);  // the deck, player, switcher and router panels
 }
 

@@ -31,6 +31,10 @@ short ScriptRealtimeControl(THE_SEQ_CUE* cue);
 char* ScriptCommandString(THE_SEQ_CUE* cue, char* text);
 char* ScriptDeviceString(THE_SEQ_CUE* cue, char* text);
 void* ScriptSpecialData(short message, THE_SEQ_CUE* cue, char* text);
+// The command cell of a Command 1 cue (kinds 2 and 8) asks for the script file: 4 when asked.
+short ScriptEditType(short kind, THE_SEQ_CUE* cue, void* rect);
+// The open-file dialog; the chosen file becomes the cue's script. 1 when a file was chosen.
+short EditLoadScriptInCue(THE_SEQ_CUE* cue);
 short ScriptNullProcess();
 short ScriptDeviceMessages(short message, const DEVICE_MESSAGE_ARGS* args);
 

@@ -398,6 +398,7 @@ char* GetTCPIPErrorCode(long code, char* text) {
 }
 
 void SetUserReply(short mode) { gUserReply = mode; }
+short GetUserReply() { return gUserReply.load(); }
 
 short UseOMS(short operation, short value) {
     if (operation == 1 || operation == 4) return static_cast<short>((gSerialOptions.load() & 8) ? 1 : 0);

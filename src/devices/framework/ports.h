@@ -78,6 +78,7 @@ void LoadTCPIPPrefs();
 short CheckForTCPIPNullProcess();
 char* GetTCPIPErrorCode(long code, char* text);
 void SetUserReply(short mode);
+short GetUserReply();
 short UseOMS(short operation, short value);
 short forceTCPIP(short operation, short value);
 void StartupSerialPorts();

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "control/dmx_registry.h"
+#include "core/lists.h"
 #include "core/logs.h"
 #include "core/prefs.h"
 #include "core/seam.h"
@@ -527,3 +528,85 @@ TEST_F(CustomSerial, XMLConfigurationWritesAndAppliesOneDevice) {
 }
 
 }  // namespace
+
+// The device list's show-file lines: what a device and a preset write, and what reading such
+// lines back (a load that replaces the list, and one that merges) makes of the units.
+TEST_F(CustomSerial, DeviceListLinesWriteAndReadBack) {
+    char line[kListLineBufferSize];
+    GEN_DEVICE device;
+    device.number = 5;
+    device.name = "Projector";
+    ASSERT_EQ(GenDeviceDataToText(kListMsgElementText, line, &device), 1);
+    EXPECT_STREQ(line, "5,0,Projector,");
+    device.name.reset();
+    GenDeviceDataToText(kListMsgElementText, line, &device);
+    EXPECT_STREQ(line, "5,0,*,");
+    device.flags = 2;
+    EXPECT_EQ(GenDeviceDataToText(kListMsgElementText, line, &device), 0) << "kept out of the file";
+
+    GEN_PRESET preset;
+    preset.name = "Power On";
+    preset.string = "[020000000002]";
+    preset.flags = 2;
+    preset.x = GEN_PRESET_VAR{1, 10, 20};
+    ASSERT_EQ(GenDeviceDataToText(kListMsgSubElementText, line, &preset), 1);
+    EXPECT_STREQ(line, "Power On,[020000000002],2,ABAAAAAAAKAABEAAAAAAAAAAAAAAAAAA,*");
+    GEN_PRESET copy;
+    ASSERT_EQ(GenDeviceDataToText(kListMsgDeepCopy, reinterpret_cast<char*>(&preset), &copy), 1);
+    EXPECT_EQ(copy.string, preset.string);
+    EXPECT_EQ(copy.x.high, 20);
+
+    // The list has no section of its own in show files.
+    char name[kListSectionNameSize] = "";
+    SendListMessage(GetTheGenDeviceList(), kListMsgSectionName, name, nullptr);
+    EXPECT_STREQ(name, "");
+
+    // Reading: a load that replaces the list; devices go in by name, presets onto the device
+    // read before them; missing fields leave the rest empty; the end binds three units.
+    GenDeviceDataToText(kListMsgLoadBegins, nullptr, nullptr);
+    EXPECT_EQ(GenDeviceListCount(), 0u);
+    std::string text = "7,0,Zeta,\r";
+    GenDeviceDataToText(kListMsgParseElement, text.data(), nullptr);
+    text = "Lamp,\"L\",0,ABAAAAAAAKAABEAAAAAAAAAAAAAAAAAA,spare\r";
+    GenDeviceDataToText(kListMsgParseSubElement, text.data(), nullptr);
+    text = "3,0,Alpha,";
+    GenDeviceDataToText(kListMsgParseElement, text.data(), nullptr);
+    text = "*,[0d],2,ABZZ";
+    GenDeviceDataToText(kListMsgParseSubElement, text.data(), nullptr);
+    text = "Only a name";
+    GenDeviceDataToText(kListMsgParseSubElement, text.data(), nullptr);
+    GenDeviceDataToText(kListMsgLoadEnded, nullptr, nullptr);
+    ASSERT_EQ(GenDeviceListCount(), 3u);
+    std::optional<GEN_DEVICE> alpha = FindThisDeviceFromIndex(0), zeta = FindThisDeviceFromIndex(1),
+                              third = FindThisDeviceFromIndex(2);
+    EXPECT_EQ(alpha->name.value_or(""), "Alpha");
+    EXPECT_EQ(alpha->number, 3);
+    ASSERT_EQ(alpha->presets.size(), 10u);
+    EXPECT_FALSE(alpha->presets[0].name);
+    EXPECT_EQ(alpha->presets[0].string.value_or(""), "[0d]");
+    EXPECT_EQ(alpha->presets[0].flags, 2);
+    EXPECT_EQ(alpha->presets[0].x.flags, 1) << "the letters read up to the first that is not A to P";
+    EXPECT_EQ(alpha->presets[0].x.low, 0);
+    EXPECT_EQ(alpha->presets[1].name.value_or(""), "Only a name");
+    EXPECT_FALSE(alpha->presets[1].string);
+    EXPECT_EQ(zeta->name.value_or(""), "Zeta");
+    EXPECT_EQ(zeta->presets[0].string.value_or(""), "\"L\"");
+    EXPECT_EQ(zeta->presets[0].x.low, 10);
+    EXPECT_EQ(zeta->presets[0].x.high, 20);
+    EXPECT_EQ(zeta->presets[0].spare.value_or(""), "spare");
+    EXPECT_EQ(third->name.value_or(""), "Device 3");
+    // The bound preset sends: unit 2 is Zeta, its first preset "L".
+    Fire(1, 2);
+    EXPECT_EQ(Received(0), "");  // unit 2 has no port: nothing
+    BindToPair(1);
+    Fire(1, 2);
+    EXPECT_EQ(Received(1), "L");
+
+    // A merging load keeps what is there.
+    GenDeviceDataToText(kListMsgLoadBegins, reinterpret_cast<char*>(static_cast<intptr_t>(1)), nullptr);
+    text = "0,0,Beta,";
+    GenDeviceDataToText(kListMsgParseElement, text.data(), nullptr);
+    GenDeviceDataToText(kListMsgLoadEnded, nullptr, nullptr);
+    EXPECT_EQ(GenDeviceListCount(), 4u);
+    EXPECT_EQ(FindThisDeviceFromIndex(1)->name.value_or(""), "Beta");
+}
