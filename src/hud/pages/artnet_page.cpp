@@ -112,10 +112,9 @@ void DrawValueGrid(const uint8_t* data, bool (*changed)(int), float valueX, floa
     }
 }
 
-int gGridUniverse = 0;
-bool ArtnetChanged(int channel) {
-    return GetHasArtNetDMXChannelChanged(static_cast<int16_t>(gGridUniverse), static_cast<int16_t>(channel));
-}
+// The Art-Net grid's copy of the universe drawn (render task only).
+std::array<uint8_t, 512> gGridData{}, gGridChanged{};
+bool ArtnetChanged(int channel) { return channel >= 0 && channel < 512 && gGridChanged[static_cast<size_t>(channel)] != 0; }
 bool OIBChanged(int channel) { return GetHasDMXChannelChanged(channel); }
 bool PeperoniChanged(int channel) { return GetHasppDMXChannelChanged(channel); }
 
@@ -151,11 +150,10 @@ void DrawDMXValuesTab(int16_t output, float W, float T) {
                                                    I16(T - 55 - static_cast<float>(16 * (u / 30))), 18, 10,
                                                    kClickArtnetInputUniverse, u, 0);
         }
-        uint8_t* data = nullptr;
-        if (GetArtNetUniverseData(static_cast<int16_t>(U), &data) && data) {
-            gGridUniverse = U;
-            DrawValueGrid(data, &ArtnetChanged, 30, 18, 21, T - 123, 10, 0xCC7F7FFF, "%u", false);
-        }
+        // One read of the universe: its values and change marks copied together under the
+        // node's lock (the receive task writes them).
+        if (GetArtNetUniverseDataCopy(static_cast<int16_t>(U), gGridData.data(), gGridChanged.data()))
+            DrawValueGrid(gGridData.data(), &ArtnetChanged, 30, 18, 21, T - 123, 10, 0xCC7F7FFF, "%u", false);
         return;
     }
     const bool oib = source == kDMXValuesOIB;
