@@ -365,6 +365,8 @@ void HUDEditMixOptions(ONEGLOUTPUT* o) {
     DrawColouredGLTextUsingTextureClickBox(91, kGLTextFill, 0xFFFFFFFF, Locked() ? 0x7F1919FF : 0x197F19FF, 0,
                                            Locked() ? "Mixes Locked" : "Mixes Unlocked", 10, I16(H - 40), 110, 16,
                                            kClickMixLock, mix, 0);
+    DrawColouredGLTextUsingTextureClickBox(91, kGLTextFill, 0xFFFFFFFF, GetShowPixelmixArea() ? 0x33CC33FF : 0x333366FF,
+                                           0, "Pixel Mix Area", 10, I16(H - 106), 110, 16, kClickPixelMixArea, mix, 0);
     std::snprintf(text, sizeof text, "Type %s", GetMixModeString(s->drawMixCompositedLayersMode.load()));
     DrawColouredGLTextUsingTexture(91, kGLTextFill, 0xFFFFFFFF, 0x333366FF, 0, text, 130, H - 40, 200, 16);
     const char* names[2] = {"X Offset", "Y Offset"};
@@ -387,7 +389,7 @@ void HUDEditMixOptions(ONEGLOUTPUT* o) {
     }
     // The exact-map type's own rows.
     if (s->drawMixCompositedLayersMode.load() == kMixTypeExactMap) {
-        CGRect rows{0, H - 96, W, 0};
+        CGRect rows{0, H - 116, W, 0};
         DoMixExactMapSimpleOptionsGUI(o, static_cast<int16_t>(mix), &rows, 0, 0);
     }
 }
