@@ -277,7 +277,12 @@ void ShowMoviePreviewFromParameter(ONEGLOUTPUT* o, int32_t machine, int32_t laye
     }
     SetUpFakeRemotePreviewTextures();
     auto& slot = LocalCopyOfMovie[static_cast<size_t>(layer)];
-    if (!slot) slot = std::make_unique<ONEGLMOVIE>();
+    if (!slot) {
+        // Made from this machine's layer of that index: a value the remote drops leaves a
+        // layer's own default, never an empty record.
+        slot = std::make_unique<ONEGLMOVIE>();
+        if (const ONEGLMOVIE* local = GetGLMovieStorage(layer)) CopyLayerForPreview(*local, slot.get());
+    }
     ONEGLMOVIE* m = slot.get();
     m->layerIndex = static_cast<int16_t>(layer);
     for (int32_t p = 0; p < static_cast<int32_t>(m->parameters.size()); ++p) {

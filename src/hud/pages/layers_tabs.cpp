@@ -1,12 +1,10 @@
 #include "hud/pages/layers_tabs.h"
 
 #include <algorithm>
-#include <atomic>
 #include <array>
 #include <cstdio>
 #include <string>
 
-#include "core/logs.h"
 #include "engine/media_server_device.h"
 #include "engine/param_text.h"
 #include "engine/parameters.h"
@@ -62,8 +60,6 @@ constexpr std::array<REMOTE_ROW, 34> kLocalDisplayParameters = {{
     {23, kRemoteText, 0x33334CFF}, {24, kRemoteText, 0x33334CFF}, {25, kRemoteText, 0x33334CFF},
     {26, kRemoteText, 0x33334CFF},
 }};
-
-std::atomic<bool> droppedLogged{false};
 
 int32_t LayerCount() { return std::clamp<int32_t>(GetNumOrv3Layers(), 0, 32); }
 
@@ -176,14 +172,7 @@ void HUDRemoteOrvanes(ONEGLOUTPUT* o) {
             const bool changed = EngineControl().OrvIIIGetRemoteGLParameter(chosen, n, row.parameter, &v);
             DrawColouredGLTextUsingTexture(91, kGLTextFill, row.textColour, row.fill, 0, label.c_str(),
                                            static_cast<float>(x + 2), static_cast<float>(y), 34, 10);
-            // A remote value reaches the local layer only as a number within the parameter's range.
-            if (mimicking) {
-                float local = v;
-                if (SanitiseRemoteParameter(row.parameter, &local)) SetOrvIIParamFromRemoteInput(n, row.parameter, local);
-                else if (!droppedLogged.exchange(true))
-                    printToLog(kLogWrite, kLogStartup, 0, 0, "Remote value of layer %d parameter %d is not a number: dropped\n",
-                               n + 1, row.parameter);
-            }
+            if (mimicking) SetOrvIIParamFromRemoteInput(n, row.parameter, v);
             if (active) {
                 char text[256] = {};
                 GetOrvIIIStringForController(n, row.parameter, v, text);
