@@ -164,30 +164,32 @@ void ChooseEdgeBlend(int16_t output, ONE_KELMAR_SCREEN* s, int32_t edge) {
     }
 }
 
-// Draws mix m by its screen type into the window's viewport.
+// Draws mix m by its screen type into the window's viewport: the screen drawings lay the mix
+// out over the output's buffer rectangle, which is the window's while they draw.
 void DrawMixByType(ONEGLOUTPUT* o, ONE_KELMAR_SCREEN* s, int16_t m, const CGRect& vp) {
     const int32_t type = s->drawMixCompositedLayersMode.load();
-    switch (type) {
-        case kMixTypeKeystone:
-        case kMixTypeLockedToCorners: DrawOneScreenForMixWindow(o, s, m); return;
-        case kMixTypeCurved: DrawOneBezierScreenForMixWindow(o, s, m); return;
-        case kMixTypeModel: DrawOneModelScreenForMixWindow(o, s, m); return;
-        case kMixTypeExactMap: DrawOneExactMapScreenForMixWindow(static_cast<int16_t>(o->outputIndex), m, s); return;
-        case kMixTypeSphere: DrawOneSphereScreenForMixWindow(o, s, m); return;
-        case 0: case 1: case 30: case 31: case 40: case 50: break;
-        default: return;
-    }
     const int32_t savedMode = o->drawMode.load();
     const uint8_t savedPreview = o->previewFlag.load();
     const ORV_BUFFER_RECT savedBuffer = o->bufferRect;
     const ORV_VIEWPORT savedViewport = o->viewport;
-    o->drawMode = 9;
-    o->previewFlag = 1;
     o->bufferRect = ORV_BUFFER_RECT{static_cast<int32_t>(vp.x), static_cast<int32_t>(vp.y),
                                     static_cast<int32_t>(vp.width), static_cast<int32_t>(vp.height)};
     o->viewport = ORV_VIEWPORT{vp.x, vp.y, vp.width, vp.height};
-    if (type >= 30) glContextDrawNLayerPreview(o, type, 1, 0);
-    else glContextDrawCompositedLayers(m, o);
+    switch (type) {
+        case kMixTypeKeystone:
+        case kMixTypeLockedToCorners: DrawOneScreenForMixWindow(o, s, m); break;
+        case kMixTypeCurved: DrawOneBezierScreenForMixWindow(o, s, m); break;
+        case kMixTypeModel: DrawOneModelScreenForMixWindow(o, s, m); break;
+        case kMixTypeExactMap: DrawOneExactMapScreenForMixWindow(static_cast<int16_t>(o->outputIndex), m, s); break;
+        case kMixTypeSphere: DrawOneSphereScreenForMixWindow(o, s, m); break;
+        case 0: case 1: case 30: case 31: case 40: case 50:
+            o->drawMode = 9;
+            o->previewFlag = 1;
+            if (type >= 30) glContextDrawNLayerPreview(o, type, 1, 0);
+            else glContextDrawCompositedLayers(m, o);
+            break;
+        default: break;
+    }
     o->drawMode = savedMode;
     o->previewFlag = savedPreview;
     o->bufferRect = savedBuffer;
