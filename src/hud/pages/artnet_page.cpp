@@ -158,12 +158,7 @@ void DrawDMXValuesTab(int16_t output, float W, float T) {
     }
     const bool oib = source == kDMXValuesOIB;
     if (source != kDMXValuesOIB && source != kDMXValuesPeperoni) return;
-    char line[96];
-    if (oib) std::snprintf(line, sizeof line, "USB OIB DMX Input : %s", IsOIBVornInterfaceOpen() ? "OIB OK" : "No OIB");
-    else
-        std::snprintf(line, sizeof line, "Peperoni DMX Input : %s",
-                      havePepperoniInterface() ? "Peperoni OK" : "No Peperoni");
-    DrawText(100, 0, 0xFFFFFFFF, 0, 0, line, 50, T - 30, W, 12);
+    DrawText(100, 0, 0xFFFFFFFF, 0, 0, DMXValueSourceLine(source).c_str(), 50, T - 30, W, 12);
     const uint8_t* data = oib ? getDMXOIBpInputDataUpdate() : getDMXPepperonipInputDataUpdate();
     if (data) DrawValueGrid(data, oib ? &OIBChanged : &PeperoniChanged, 25, 20, 20, T - 57, 5, 0x33CCFFFF, "%3u", true);
 }
@@ -264,6 +259,14 @@ bool SetArtnetTypedAddress(int32_t universe, const char* text) {
     m->directAddress = address;
     m->type = 1;
     return true;
+}
+
+std::string DMXValueSourceLine(int16_t source) {
+    if (source == kDMXValuesOIB)
+        return std::string("USB OIB DMX Input : ") + (IsOIBVornInterfaceOpen() ? "OIB OK" : "No OIB");
+    if (source == kDMXValuesPeperoni)
+        return std::string("Peperoni DMX Input : ") + (havePepperoniInterface() ? "Peperoni OK" : "No Peperoni");
+    return "";
 }
 
 std::string ArtnetDestinationText(int32_t type, uint32_t a) {

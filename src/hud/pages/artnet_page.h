@@ -59,6 +59,8 @@ bool ParseDottedIPv4(const char* text, uint32_t* address);
 bool SetArtnetTypedAddress(int32_t universe, const char* text);
 // The row text of a destination ("No output", "Artnet  a.b.c.d", "Entec  a.b.c.d", "N/A").
 std::string ArtnetDestinationText(int32_t type, uint32_t address);
+// The status line of the interface box or the widget on the DMX values tab.
+std::string DMXValueSourceLine(int16_t source);
 // The pop-ups (main thread).
 int32_t DoArtnetPortTypeMenu(int16_t output, Point at, int32_t universe);
 void DoUniverseMenu(int16_t output, Point at, int32_t universe);

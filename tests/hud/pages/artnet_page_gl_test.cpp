@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "control/artnet.h"
+#include "control/usb_dmx.h"
 #include "core/prefs.h"
 #include "engine/render.h"
 #include "hud/kit/click_boxes.h"
@@ -286,6 +287,27 @@ TEST_F(ArtnetPageGl, DMXValuesLightChangedChannelsForTwentyReads) {
         }
         EXPECT_FALSE(lit(3)) << "channel 4 never changed";
     }
+}
+
+TEST_F(ArtnetPageGl, TheInterfaceBoxSourceShowsTheBoxOnTheScriptedTransport) {
+    auto scripted = std::make_shared<platform::usb::ScriptedUsb>();
+    SetOIBTransport(scripted);
+    EXPECT_EQ(DMXValueSourceLine(kDMXValuesOIB), "USB OIB DMX Input : No OIB");
+    platform::usb::ScriptedDeviceSpec box;
+    box.info = {kOIBVendor, kOIBRuntimeProduct, 0, 0};
+    scripted->Plug(box);
+    ASSERT_EQ(loadOIBBootDriver(), 0);
+    EXPECT_EQ(DMXValueSourceLine(kDMXValuesOIB), "USB OIB DMX Input : OIB OK");
+    EXPECT_EQ(DMXValueSourceLine(kDMXValuesPeperoni), "Peperoni DMX Input : No Peperoni");
+    // The "OIB" source button chooses the box.
+    CGRect w = Draw();
+    ShowTab(w, 2);
+    w = Draw();
+    ASSERT_TRUE(MultiHUDClickAt(0, w.x + 140 + 30, w.y + w.height - 60 + 7, 0));
+    EXPECT_EQ(GetDMXValueDisplay(), kDMXValuesOIB);
+    Draw();
+    ShutdownOIB();
+    SetOIBTransport(nullptr);
 }
 
 }  // namespace
