@@ -206,4 +206,42 @@ TEST_F(MixWindowsGl, WindowsPastTheMixesDrawTheirFrameOnlyAndASizeLayoutKeepsThe
     EXPECT_EQ(after.height, 480);
 }
 
+TEST_F(MixWindowsGl, ModelMixesDrawTheirModelScreenAndExactMapMixesTheirOptionRows) {
+    SetMixLocked(0, 0);
+    // Mix 2 of the model type: its window draws the model screen with its label in the middle.
+    GetKelmarScreen(1)->drawMixCompositedLayersMode = kMixTypeModel;
+    SetMultiHUDScreenOn(0, kHudIDFirstMix + 1, true);
+    CGRect w = Draw(kHudIDFirstMix + 1);
+    EXPECT_EQ(BoxID(kHudIDFirstMix + 1, w.width / 2, w.height / 2), kClickModelLabel);
+    // Mix 3 of the exact-map type: the Mixes options window shows the type's two rows.
+    GetKelmarScreen(2)->drawMixCompositedLayersMode = kMixTypeExactMap;
+    OpenMixEditOptions(0, 2);
+    w = Draw(kHudIDMixes);
+    ASSERT_GT(w.width, 300);
+    int32_t rows = 0;
+    for (float y = 0; y < w.height; y += 2) {
+        const int32_t id = BoxID(kHudIDMixes, 10 + 80 + 20, y);
+        rows += id == 21760 || id == 21764 ? 1 : 0;
+    }
+    EXPECT_GT(rows, 4) << "the config and show pull-downs";
+    // The options window's "Pixel Mix Area" button shows the area.
+    bool area = false;
+    for (float y = 0; y < w.height && !area; y += 2) area = BoxID(kHudIDMixes, 20, y) == kClickPixelMixArea;
+    EXPECT_TRUE(area);
+}
+
+TEST_F(MixWindowsGl, BadClickValuesChangeNothing) {
+    SetMixLocked(0, 0);
+    // Mixes and edges out of range: nothing happens, nothing is read outside the tables.
+    for (long mix : {-1L, 32L, 100000L}) {
+        HUDClickMixes(nullptr, 0, nullptr, kClickMixOffsetX, mix, 0, nullptr);
+        HUDClickMixes(nullptr, 0, nullptr, kClickMixEdgeBlend, mix, 2, nullptr);
+        HUDClickMixes(nullptr, 0, nullptr, kClickPixelMixDrag, mix, 0, nullptr);
+    }
+    HUDClickMixes(nullptr, 0, nullptr, kClickMixEdgeBlend, 0, 9, nullptr);
+    HUDClickMixes(nullptr, 9, nullptr, kClickMixLock, 0, 0, nullptr);
+    EXPECT_EQ(GetMixLocked(), 0);
+    SUCCEED();
+}
+
 }  // namespace

@@ -302,7 +302,21 @@ void glContextDotmuraDrawCompositedLayers(ONEGLOUTPUT* o) {
     if (Locked()) s->flags &= ~kMixFlagShowOutline;
     else s->flags |= kMixFlagShowOutline;
     const CGRect vp = ds.viewport;
+    // The screen drawings (the model editor's above all) change state the window's own drawing
+    // relies on: everything they touch is put back.
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+    for (const GLenum mode : {GL_PROJECTION, GL_MODELVIEW, GL_TEXTURE}) {
+        glMatrixMode(mode);
+        glPushMatrix();
+    }
     DrawMixByType(o, s, m, vp);
+    for (const GLenum mode : {GL_TEXTURE, GL_MODELVIEW, GL_PROJECTION}) {
+        glMatrixMode(mode);
+        glPopMatrix();
+    }
+    glPopClientAttrib();
+    glPopAttrib();
     x_DotmuraCentre[static_cast<size_t>(m)] = static_cast<int16_t>(vp.x + vp.width / 2);
     y_DotmuraCentre[static_cast<size_t>(m)] = static_cast<int16_t>(vp.y + vp.height / 2);
     // The window's own state again, whatever the screen drew with.
@@ -400,7 +414,8 @@ void HUDClickMixes(MULTI_HUD_SCREENS* window, int16_t output, EventRecord* event
                    long value2, CGRect* box) {
     if (!ValidOutput(output)) return;
     const auto id = static_cast<int32_t>(clickID);
-    const auto mix = static_cast<int16_t>(value1);
+    // Value 1 is a mix; past the 16-bit range it names none.
+    const auto mix = static_cast<int16_t>(value1 >= 0 && value1 < kMixes ? value1 : -1);
     // The blocks of the screen editors and the exact-map editor go to their owners.
     if (id == kClickMixLabel || (id >= kClickMixCorner1 && id <= kClickMixCorner1 + 3)) {
         if (!Locked()) ForwardScreenDrag(id, mix, static_cast<int32_t>(value2), false);
@@ -436,10 +451,10 @@ void HUDClickMixes(MULTI_HUD_SCREENS* window, int16_t output, EventRecord* event
             if (!Locked()) HUDMixScreenToggleDotlineMixArea();
             return;
         case kClickPixelMixDrag:
-            if (!Locked()) DoMultiHUDPixMixDrag(mix);
+            if (!Locked() && s) DoMultiHUDPixMixDrag(mix);
             return;
         case kClickPixelMixResize:
-            if (!Locked()) DoMultiHUDPixMixResize(mix);
+            if (!Locked() && s) DoMultiHUDPixMixResize(mix);
             return;
         case kClickMixLock: {
             const bool lock = !Locked();
