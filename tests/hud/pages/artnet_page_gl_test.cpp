@@ -75,6 +75,10 @@ TEST(ArtnetPage, RepliesSortByAddressAndNodeLabelsCannotActAsMenuControls) {
     std::qsort(r.replies, static_cast<size_t>(r.count), kArtPollReplySize, &CompareReplies);
     EXPECT_EQ(r.replies[0][10], 10);
     EXPECT_EQ(r.replies[1][10], 192);
+    // A list that claims 151 replies is read as its 150.
+    ARTNET_POLL_RESULTS over;
+    over.count = 151;
+    EXPECT_EQ(ArtnetPortTypeMenuItems(over).size(), 8u + 150u);
     items = ArtnetPortTypeMenuItems(r);
     ASSERT_EQ(items.size(), 10u);
     EXPECT_EQ(items[8].value, 1000);
@@ -287,6 +291,30 @@ TEST_F(ArtnetPageGl, DMXValuesLightChangedChannelsForTwentyReads) {
         }
         EXPECT_FALSE(lit(3)) << "channel 4 never changed";
     }
+}
+
+TEST_F(ArtnetPageGl, ClickValuesOutOfRangeChangeNothing) {
+    ONE_ARTNET_PORT_MAPPING* m = GetOutputPortMappings();
+    const ONE_ARTNET_PORT_MAPPING first = m[0], last = m[299];
+    struct Case {
+        long clickID, value1;
+    };
+    for (const Case c : {Case{kClickArtnetOutputOnOff, 300}, Case{kClickArtnetOutputOnOff, -1},
+                         Case{kClickArtnetInputUniverse, 255}, Case{kClickArtnetInputUniverse, -1},
+                         Case{kClickArtnetTab, 9}, Case{kClickArtnetTab, -1}, Case{kClickArtnetValueSource, 3},
+                         Case{kClickArtnetDestination, 300}, Case{kClickArtnetTargetUniverse, -1}}) {
+        SetCurrentDisplayedArtNetUniverse(nullptr, 0, nullptr, c.clickID, c.value1, 0, nullptr);
+        SetCurrentDisplayedArtNetUniverse(nullptr, 7, nullptr, c.clickID, 1, 0, nullptr);  // no output 7
+    }
+    EXPECT_EQ(GetArtnetDisplay(), kArtnetTabInterfaces);
+    EXPECT_EQ(GetDMXValueDisplay(), kDMXValuesArtnet);
+    EXPECT_EQ(GetArtnetDisplayedUniverse(0), 0);
+    EXPECT_EQ(m[0].onOff, first.onOff);
+    EXPECT_EQ(m[299].onOff, last.onOff);
+    // The displayed universe takes 0 to 254.
+    SetCurrentDisplayedArtNetUniverse(nullptr, 0, nullptr, kClickArtnetInputUniverse, 254, 0, nullptr);
+    EXPECT_EQ(GetArtnetDisplayedUniverse(0), 254);
+    Draw();
 }
 
 TEST_F(ArtnetPageGl, TheInterfaceBoxSourceShowsTheBoxOnTheScriptedTransport) {

@@ -182,6 +182,21 @@ TEST_F(FXChoosersGl, TheColourFXPageShowsTheChosenLayerThroughEveryFXAndTakesCli
     EXPECT_EQ(Setting("HUD/colourFXPreviewLayer"), 1);
 }
 
+TEST_F(FXChoosersGl, AChooserLayerThatNamesNoLayerDrawsTheBackdropsOnly) {
+    for (const int32_t layer : {40, -5, 100000}) {
+        SCOPED_TRACE(layer);
+        Setting("HUD/colourFXPreviewLayer") = layer;
+        Setting("HUD/geometryFXPreviewLayer") = layer;
+        for (const int32_t page : {14, 16}) {
+            SetHUDScreenAndSubPage(0, page, 0, true);
+            Frame();
+            const CGRect cell = ChooserCell(CGRect{0, 0, kW, kH}, 3);
+            const Rgb c = At(cell.x + cell.width / 2, cell.y + cell.height / 2);
+            EXPECT_TRUE(Near(c, Rgb{0, 0, 51})) << Str(c) << " on page " << page;
+        }
+    }
+}
+
 TEST_F(FXChoosersGl, TheGeometryFXPageLeavesTheLiveLayersGeometryAlone) {
     GetGLMovie(0)->parameters[13].value = 3.0f;
     SetHUDScreenAndSubPage(0, 16, 0, true);
