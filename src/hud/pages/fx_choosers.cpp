@@ -10,6 +10,7 @@
 #include "engine/render.h"
 #include "hud/kit/click_boxes.h"
 #include "hud/kit/gl_drawing.h"
+#include "hud/kit/hud_pages_state.h"
 #include "hud/kit/hud_persistence.h"
 #include "hud/kit/multi_hud.h"
 #include "hud/pages/layer_preview.h"
@@ -54,7 +55,8 @@ constexpr ChooserKind kGeometry{true, "HUD/geometryFXPreviewLayer", "HUD/multiHU
                                 kClickGeometryChooserLayer, kClickGeometryChooserCell, kClickGeometryChooserBack,
                                 kClickGeometryChooserForward};
 
-void DrawChooser(ONEGLOUTPUT* o, const ChooserKind& k) {
+// `pageStep`: pages on from the stored page (the HUD page's sub-page, which the output cues step).
+void DrawChooser(ONEGLOUTPUT* o, const ChooserKind& k, int32_t pageStep) {
     if (!o) return;
     const auto output = static_cast<int16_t>(o->outputIndex);
     if (!ValidOutput(output)) return;
@@ -88,7 +90,7 @@ void DrawChooser(ONEGLOUTPUT* o, const ChooserKind& k) {
                                            I16(W - 25), I16(H - 14), 22, 12, k.forwardClick, 0, 0);
 
     const int32_t count = k.geometry ? GetNumGeometryPlugins() : GetNumColourShaderPlugins();
-    const int32_t P = ChooserPage(Setting(output, k.pageKey), count);
+    const int32_t P = ChooserPage(Setting(output, k.pageKey) + pageStep, count);
     const uint32_t fp = GetglFragmentTextureMode();
     const CGRect vp = ds.viewport;
     for (int32_t j = 0; j < kCellsPerPage; ++j) {
@@ -159,13 +161,19 @@ CGRect ChooserCell(const CGRect& vp, int32_t j) {
 
 float ChooserLayerButtonX(int32_t layer) { return 130.0f + 25.0f * static_cast<float>(layer); }
 
-void glContextDrawColourFXPreview(ONEGLOUTPUT* o) { DrawChooser(o, kColour); }
-void glContextDrawGeometryFXPreview(ONEGLOUTPUT* o) { DrawChooser(o, kGeometry); }
+void glContextDrawColourFXPreview(ONEGLOUTPUT* o) { DrawChooser(o, kColour, 0); }
+void glContextDrawGeometryFXPreview(ONEGLOUTPUT* o) { DrawChooser(o, kGeometry, 0); }
+
+namespace {
+int32_t SubPage(const ONEGLOUTPUT* o) { return o ? GetHUDSubPage(static_cast<int16_t>(o->outputIndex)) : 0; }
+void ColourFXChooserAsPage(ONEGLOUTPUT* o) { DrawChooser(o, kColour, SubPage(o)); }
+void GeometryFXChooserAsPage(ONEGLOUTPUT* o) { DrawChooser(o, kGeometry, SubPage(o)); }
+}  // namespace
 void glContextDrawFilePreview(ONEGLOUTPUT*) {}
 
 HUD_PAGE_DEF ColourFXChooserPage() {
     HUD_PAGE_DEF row;
-    row.draw = &glContextDrawColourFXPreview;
+    row.draw = &ColourFXChooserAsPage;
     row.click = &HUDClickColourFileGeometry;
     row.kind = 1, row.width = 600, row.height = 600, row.title = "Colour FX";
     return row;
@@ -178,7 +186,7 @@ HUD_PAGE_DEF FileLibrariesPage() {
 }
 HUD_PAGE_DEF GeometryFXChooserPage() {
     HUD_PAGE_DEF row = ColourFXChooserPage();
-    row.draw = &glContextDrawGeometryFXPreview;
+    row.draw = &GeometryFXChooserAsPage;
     row.title = "Geometry FX";
     return row;
 }

@@ -29,7 +29,9 @@ float ChooserLayerButtonX(int32_t layer);
 enum : int32_t { kClickGeometryChooserLayer = 1280, kClickGeometryChooserCell = 1282,
                  kClickGeometryChooserBack = 1283, kClickGeometryChooserForward = 1284 };
 
-// The older page table's rows 14 "Colour FX", 15 "File Libraries" and 16 "Geometry FX".
+// The older page table's rows 14 "Colour FX", 15 "File Libraries" and 16 "Geometry FX". As the
+// output's HUD page, a chooser shows the stored page moved on by the page's sub-page, which the
+// output's sub-page cues step.
 HUD_PAGE_DEF ColourFXChooserPage();
 HUD_PAGE_DEF FileLibrariesPage();
 HUD_PAGE_DEF GeometryFXChooserPage();

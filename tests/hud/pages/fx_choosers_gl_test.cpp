@@ -158,11 +158,12 @@ protected:
 
 TEST_F(FXChoosersGl, TheColourFXPageShowsTheChosenLayerThroughEveryFXAndTakesClicks) {
     // Colour FX 10 inverts the picture; show its page with layer 3 chosen.
+    // The page is the stored page moved on by the HUD page's sub-page (the output's cues step it).
     const int32_t position = GetColourFXIDIndexFromSortedList(10);
     ASSERT_GE(position, 0);
-    Setting("HUD/multiHUDColourFXPage") = position / 16;
+    Setting("HUD/multiHUDColourFXPage") = position / 16 - 1;
     Setting("HUD/colourFXPreviewLayer") = 2;
-    SetHUDScreenAndSubPage(0, 14, 0, true);
+    SetHUDScreenAndSubPage(0, 14, 1, true);
     Frame();
     const CGRect cell = ChooserCell(CGRect{0, 0, kW, kH}, position % 16);
     const Rgb c = LayerColour(2);
@@ -171,6 +172,7 @@ TEST_F(FXChoosersGl, TheColourFXPageShowsTheChosenLayerThroughEveryFXAndTakesCli
     // A cell's click gives layer 3 its colour FX (the top right cell of the first page: the
     // overlay window lies over the bottom left of the output and takes the clicks there).
     Setting("HUD/multiHUDColourFXPage") = 0;
+    SetHUDScreenAndSubPage(0, 14, 0, true);
     Frame();
     const CGRect topRight = ChooserCell(CGRect{0, 0, kW, kH}, 3);
     const int32_t id = FindIndexedColourFXIDFromSortedList(3);
