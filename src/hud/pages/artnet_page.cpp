@@ -414,7 +414,8 @@ int32_t DoArtnetPortTypeMenu(int16_t, Point at, int32_t universe) {
     menu.id = kTemporaryMenuID;
     for (const ARTNET_MENU_ITEM& item : items) {
         platform::MenuItemDef def;
-        def.text = item.text;
+        // "(-" is a separator line, which the menus draw from "-".
+        def.text = item.value < 0 ? "-" : item.text;
         def.enabled = item.value >= 0;
         def.refCon = item.value;
         menu.items.push_back(def);
