@@ -1,5 +1,6 @@
 #include "hud/pages/layer_preview.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -10,6 +11,8 @@
 #include "engine/media_server_device.h"
 #include "engine/render.h"
 #include "engine/texture_load.h"
+#include "liveinput/video_input.h"
+#include "outputs/mix_buffers.h"
 #include "hud/kit/gl_drawing.h"
 #include "hud/pages/tile_labels.h"
 #include "layers/draw_contents.h"
@@ -24,12 +27,11 @@ constexpr int32_t kMixCapacity = 32;
 constexpr int32_t kWholeOutputInset = 5;
 
 int32_t LayerCount() { return GetNumOrv3Layers(); }
-// No video input runs until the live inputs are built: their thumbnails have no items.
-int32_t ActiveVideoInputCapacity() { return 0; }
+// As many video inputs as may run at once (the machine setting).
+int32_t ActiveVideoInputCapacity() { return std::clamp(SetMaxActiveVideoInputs(1, 0), 0, 48); }
 int32_t MixCount() { return kMixCapacity; }
-// Whether a mix was composited within the last 10 output frames. No mix is composited until the
-// mixes are built, so every mix cell shows the "not rendered" fill.
-bool MixRenderedLately(int32_t) { return false; }
+// Whether a mix was composited within the last 10 output frames.
+bool MixRenderedLately(int32_t mix) { return GetMixLastUpdatedTime(static_cast<int16_t>(mix)); }
 
 constexpr std::array<THUMBNAIL_KIND, 4> kThumbnailKinds = {{
     {kThumbLayersWithFX, ThumbnailItems::Layers, true, false, &LayerCount, "Layer"},
