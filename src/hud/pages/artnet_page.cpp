@@ -14,6 +14,7 @@
 #include "engine/render.h"
 #include "hud/kit/click_boxes.h"
 #include "hud/kit/gl_drawing.h"
+#include "hud/kit/hud_persistence.h"
 #include "hud/kit/multi_hud.h"
 #include "hud/pages/page_seams.h"
 #include "platform/gl/gl.h"
@@ -34,7 +35,6 @@ std::atomic<int16_t> whichDMXValueDisplay{0};
 std::atomic<int16_t> clickUniverseMenu{-1};
 std::atomic<int16_t> clickPortTypeMenu{-1};
 std::array<std::atomic<int32_t>, kMultiHudOutputs> displayedUniverse{};
-std::array<int32_t, kMultiHudOutputs> mapFirstRow{};
 
 bool ValidOutput(int16_t output) { return output >= 0 && output < kMultiHudOutputs; }
 int16_t I16(float v) { return static_cast<int16_t>(std::clamp<float>(v, INT16_MIN, INT16_MAX)); }
@@ -289,7 +289,9 @@ int32_t GetArtnetDisplayedUniverse(int16_t output) {
 }
 int32_t& ArtnetMapFirstRow(int16_t output) {
     static int32_t none = 0;
-    return ValidOutput(output) ? mapFirstRow[static_cast<size_t>(output)] : none;
+    if (!ValidOutput(output)) return none;
+    // Kept with the output's other page settings (saved with the HUD).
+    return GetHudOutputSettings(output).pages[static_cast<size_t>(HudPageSettingIndex("HUD/multiHUD_universeMappingScroller"))];
 }
 
 std::vector<int32_t> ArtnetVisibleMapRows(int16_t output, float H) {
@@ -307,7 +309,7 @@ void ResetArtnetPage() {
     clickUniverseMenu = -1;
     clickPortTypeMenu = -1;
     for (auto& u : displayedUniverse) u = 0;
-    mapFirstRow.fill(0);
+    for (int16_t o = 0; o < kMultiHudOutputs; ++o) ArtnetMapFirstRow(o) = 0;
 }
 
 void HUDSubScreenUniverseMapping(ONEGLOUTPUT* o) {

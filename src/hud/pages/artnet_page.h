@@ -67,7 +67,8 @@ void DoUniverseMenu(int16_t output, Point at, int32_t universe);
 // The typed-address editor; false when cancelled or refused.
 bool EditArtnetUnicastAddress(int16_t output, Point at, int32_t universe);
 
-// Page state (tests and the click function).
+// Page state (tests and the click function). The universe map's first row is the output's
+// "HUD/multiHUD_universeMappingScroller" page setting, saved with the HUD.
 int16_t GetArtnetDisplay();
 int16_t GetDMXValueDisplay();
 int32_t GetArtnetDisplayedUniverse(int16_t output);
