@@ -28,7 +28,6 @@ namespace orv {
 namespace {
 
 constexpr int32_t kMixes = 32;
-constexpr uint16_t kModifierMask = 0x1B00, kCommandShift = 0x300;
 
 std::atomic<uint8_t> showDotlineMixArea{0};
 std::array<std::atomic<int16_t>, kMixes> x_DotmuraCentre{}, y_DotmuraCentre{};
@@ -289,8 +288,9 @@ void glContextDotmuraDrawCompositedLayers(ONEGLOUTPUT* o) {
     const bool positionLocked = GetMixPositionLock(m) != 0;
     bool editing = false, controls = false;
     if (!Locked()) {
-        const uint16_t mods = platform::KeyModifiers() & kModifierMask;
-        controls = mods == 0 || mods == kCommandShift;
+        // The toolbox keeps the held modifier keys for the main thread only; the render task
+        // draws the controls whenever the mixes are unlocked.
+        controls = true;
         if (!positionLocked) {
             const CGRect all{0, 0, W, H};
             AddCGRectGLClickBox(&all, kClickIDWindowDrag, windowID, 0);
