@@ -45,6 +45,8 @@
 #include "pixelmap/pixel_mapping.h"
 #include "pixelmap/pixelmap_seams.h"
 #include "pixelmap/register.h"
+#include "hud/pages/page_seams.h"
+#include "hud/pages/mix_windows.h"
 #include "remote/register.h"
 #include "remote/remote_seams.h"
 #include "sequencer/cue_searches.h"
@@ -192,6 +194,29 @@ void WirePixelMapToHud() {
     fill(PixelMapServices().SetHUDScreenAndSubPage, &SelectHudPage);
 }
 
+// The HUD pages read pixel mapping's state (the "DMX Artnet" page) and place its pixel mixes on the
+// mix windows; pixel mapping reads each mix where its window drew it.
+void WirePixelMapToHudPages() {
+    SeamFiller fill(Subsystem::App);
+    HudPagesPixelMapSeam& p = HudPagesPixelMap();
+    fill(p.GetNetworkConnectionInfo, &GetNetworkConnectionInfo);
+    fill(p.GetIsDotmuraOn, [] { return GetIsDotmuraOn(); });
+    fill(p.GetIsDotmuraDMXOutputOn, [] { return GetIsDotmuraDMXOutputOn(); });
+    fill(p.GetInBlackout, [] { return GetInBlackout(); });
+    fill(p.GetIsDotlineMixActive, [](int16_t mix) { return GetIsDotlineMixActive(mix); });
+    fill(p.GetOffsetsFromImageCentre, [](int16_t mix, int16_t* x, int16_t* y, int16_t* w, int16_t* h) {
+        GetOffsetsFromImageCentre(mix, x, y, w, h);
+    });
+    fill(p.SetOffsetsFromImageCentre, [](int16_t mix, int16_t x, int16_t y, int16_t w, int16_t h) {
+        SetOffsetsFromImageCentre(mix, x, y, w, h);
+    });
+    fill(p.GetLargestPixelMixReadSize, [](int32_t* w, int32_t* h) {
+        if (w) *w = kDotmuraCanvasWidth;
+        if (h) *h = kDotmuraCanvasHeight;
+    });
+    fill(PixelMapServices().GetPixelMixCompositedCentre, &GetDotmuraCompositedCentre);
+}
+
 // "Preset %d - %s\n%s - %s": the last activated preset's number, name, source and time.
 bool FormatLastPresetForLayers(char* text, size_t size) {
     int16_t preset = 0, source = 0;
@@ -262,6 +287,7 @@ void RegisterSubsystems() {
     WirePixelMapToRemote();
     WireControlToMachineCommands();
     WirePixelMapToHud();
+    WirePixelMapToHudPages();
     WireColourFXToMachineSettings();
     WireMixesToMachineCommands();
     WireLibraryToMachineSettings();

@@ -125,7 +125,8 @@ void DoMixLockMenu(int16_t output, int32_t window, Point at) {
     menu.id = kMixLockMenuID;
     for (const MIX_LOCK_ITEM& item : MixLockMenuItems()) {
         platform::MenuItemDef def;
-        def.text = item.text;
+        // "(-" rows are separator lines, which the menus draw from "-".
+        def.text = item.text == "(-" ? "-" : item.text;
         def.enabled = item.text != "(-";
         def.mark = item.marked ? platform::kCheckMark : 0;
         menu.items.push_back(def);

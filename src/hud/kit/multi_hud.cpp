@@ -247,6 +247,41 @@ Point MenuAnchor(int16_t output, float px, float py) {
     return p;
 }
 
+// The page of the output's HUD that draws over the whole output (the older page table's rows with
+// a draw function), or null. Its click boxes are kept under the page id with this bit.
+constexpr uint32_t kHudPageOwnerBit = 0x40000000;
+const HUD_PAGE_DEF* FullOutputPage(int16_t output, int32_t* id) {
+    int16_t row = 0;
+    if (!GetOrvaneHUDScreen(output, &row)) return nullptr;
+    const HUD_PAGE_ROW* r = GetHUDPageRow(row);
+    if (!r) return nullptr;
+    const HUD_PAGE_DEF* page = HudPages().Find(r->id);
+    if (!page || !page->draw) return nullptr;
+    if (id) *id = r->id;
+    return page;
+}
+
+// A click on no window: the full-output page under it takes it.
+bool ClickOnPage(int16_t output, float px, float py, EventRecord* event, uint16_t modifiers) {
+    int32_t id = 0;
+    const HUD_PAGE_DEF* page = FullOutputPage(output, &id);
+    if (!page || !page->click) return false;
+    Point local;
+    local.h = static_cast<short>(px);
+    local.v = static_cast<short>(py);
+    int32_t clickID = 0, a = 0, b = 0;
+    CGRect box;
+    if (!SearchCurrentClickBoxes(output, kHudPageOwnerBit | static_cast<uint32_t>(id), local, &clickID, &a, &b, &box) ||
+        clickID == 0 || clickID == kClickIDWindowDrag || clickID == kClickIDWindowResize || clickID == kClickIDWindowClose)
+        return false;
+    MULTI_HUD_SCREENS window;
+    window.title = page->title;
+    EventRecord none;
+    none.modifiers = modifiers;
+    page->click(&window, output, event ? event : &none, clickID, a, b, &box);
+    return true;
+}
+
 // The click at P (output GL coordinates) on this output.
 bool ClickAt(int16_t output, float px, float py, EventRecord* event, uint16_t modifiers) {
     MULTI_HUD& h = Hud();
@@ -259,7 +294,10 @@ bool ClickAt(int16_t output, float px, float py, EventRecord* event, uint16_t mo
             hit = *it;
             break;
         }
-    if (!hit) return false;
+    if (!hit) {
+        lock.unlock();
+        return ClickOnPage(output, px, py, event, modifiers);
+    }
     if (hit->priority != 0) bringToFront(h, hit);
     const CGRect origin = hit->out[static_cast<size_t>(output)].drawn;
     Point local;
@@ -714,6 +752,19 @@ void OrvaneIIIMultiHUD(ONEGLOUTPUT* o) {
     {
         std::lock_guard<std::recursive_mutex> lock(h.lock);
         EnsureBuilt(h);
+        // The output's HUD page, when it draws over the whole output (the FX choosers), under the
+        // windows.
+        int32_t pageID = 0;
+        if (const HUD_PAGE_DEF* page = hudOn ? FullOutputPage(output, &pageID) : nullptr) {
+            HUD_DRAW_STATE& ds = GetHudDrawState(output);
+            ds.viewport = CGRect{0, 0, static_cast<float>(W), static_cast<float>(H)};
+            ds.local = ds.viewport;
+            ds.windowID = kHudPageOwnerBit | static_cast<uint32_t>(pageID);
+            ds.scale = 1;
+            SetMultiHUDWindowGLState(output);
+            SetDrawingScreenClickBoxDraw(output, ds.windowID);
+            page->draw(o);
+        }
         int32_t listed = 0;
         for (const MULTI_HUD_WINDOW* w : h.list) listed += (w->flags & kHudWinListed) ? 1 : 0;
         const std::vector<MULTI_HUD_WINDOW*> list = h.list;

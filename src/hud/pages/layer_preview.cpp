@@ -1,11 +1,18 @@
 #include "hud/pages/layer_preview.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <memory>
 
+#include "engine/controllers.h"
 #include "engine/layer.h"
+#include "engine/seams.h"
 #include "engine/media_server_device.h"
 #include "engine/render.h"
 #include "engine/texture_load.h"
+#include "liveinput/video_input.h"
+#include "outputs/mix_buffers.h"
 #include "hud/kit/gl_drawing.h"
 #include "hud/pages/tile_labels.h"
 #include "layers/draw_contents.h"
@@ -20,12 +27,11 @@ constexpr int32_t kMixCapacity = 32;
 constexpr int32_t kWholeOutputInset = 5;
 
 int32_t LayerCount() { return GetNumOrv3Layers(); }
-// No video input runs until the live inputs are built: their thumbnails have no items.
-int32_t ActiveVideoInputCapacity() { return 0; }
+// As many video inputs as may run at once (the machine setting).
+int32_t ActiveVideoInputCapacity() { return std::clamp(SetMaxActiveVideoInputs(1, 0), 0, 48); }
 int32_t MixCount() { return kMixCapacity; }
-// Whether a mix was composited within the last 10 output frames. No mix is composited until the
-// mixes are built, so every mix cell shows the "not rendered" fill.
-bool MixRenderedLately(int32_t) { return false; }
+// Whether a mix was composited within the last 10 output frames.
+bool MixRenderedLately(int32_t mix) { return GetMixLastUpdatedTime(static_cast<int16_t>(mix)); }
 
 constexpr std::array<THUMBNAIL_KIND, 4> kThumbnailKinds = {{
     {kThumbLayersWithFX, ThumbnailItems::Layers, true, false, &LayerCount, "Layer"},
@@ -191,9 +197,71 @@ void glContextDrawNLayerPreview(ONEGLOUTPUT* o, int32_t code, int32_t overHUD, i
     if (!inHUD) glViewport(0, 0, outputWidth, outputHeight);
 }
 
+bool SanitiseRemoteParameter(int32_t parameter, float* value) {
+    if (!value || std::isnan(*value)) return false;
+    float lo = 0, hi = 0;
+    GetOrvIIIParamInternalMinMax(0, static_cast<uint32_t>(parameter), &lo, &hi);
+    if (lo < hi) *value = std::clamp(*value, lo, hi);
+    else if (!std::isfinite(*value)) return false;  // no known range: only finite values
+    return true;
+}
+
+void CopyLayerForPreview(const ONEGLMOVIE& f, ONEGLMOVIE* t) {
+    if (!t || t == &f) return;
+    t->layerIndex = f.layerIndex;
+    t->frameCount.store(f.frameCount.load());
+    t->pixelFormat = f.pixelFormat;
+    t->movieBox = f.movieBox;
+    t->movieHeight = f.movieHeight, t->movieWidth = f.movieWidth;
+    t->movieTextureSize.store(f.movieTextureSize.load());
+    t->sourceWidth = f.sourceWidth, t->sourceHeight = f.sourceHeight;
+    t->vpX = f.vpX, t->vpY = f.vpY, t->vpW = f.vpW, t->vpH = f.vpH;
+    t->currentTexture = f.currentTexture;
+    t->textureA = f.textureA, t->textureB = f.textureB, t->textureC = f.textureC;
+    t->previousTexture = f.previousTexture;
+    t->textureReady = f.textureReady;
+    t->displayedFrame = f.displayedFrame;
+    t->frameAccumulator = f.frameAccumulator;
+    t->videoInputActive = f.videoInputActive, t->isVideoInput = f.isVideoInput;
+    t->strobeOn = f.strobeOn, t->strobeCounter = f.strobeCounter;
+    t->layerFrameCounter.store(f.layerFrameCounter.load());
+    t->previousFrame.store(f.previousFrame.load()), t->nextFrame.store(f.nextFrame.load());
+    for (size_t i = 0; i < f.parameters.size(); ++i) {
+        t->parameters[i].value.store(f.parameters[i].value.load());
+        t->parameters[i].rawInput.store(f.parameters[i].rawInput.load());
+        t->parameters[i].angle.store(f.parameters[i].angle.load());
+        t->parameters[i].spin.store(f.parameters[i].spin.load());
+    }
+    t->fragmentTarget = f.fragmentTarget;
+    t->frameBlendFrameCount = f.frameBlendFrameCount;
+    t->frameBlendTexture = f.frameBlendTexture;
+    t->frameBlendToggle = f.frameBlendToggle;
+}
+
+namespace {
+std::array<uint32_t, 32> fakePreviewTextures{};
+// One record per layer index for the remote previews, private to the render task.
+std::array<std::unique_ptr<ONEGLMOVIE>, 32> LocalCopyOfMovie;
+}  // namespace
+
+void SetUpFakeRemotePreviewTextures() {
+    if (fakePreviewTextures[0] != 0) return;
+    GLuint names[32] = {};
+    glGenTextures(32, names);
+    const uint32_t white = 0xFFFFFFFF;
+    for (size_t i = 0; i < 32; ++i) {
+        fakePreviewTextures[i] = names[i];
+        glBindTexture(GL_TEXTURE_RECTANGLE_ARB, names[i]);
+        glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, GL_RGBA, 1, 1, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, &white);
+    }
+    glBindTexture(GL_TEXTURE_RECTANGLE_ARB, 0);
+}
+
 void ShowMoviePreviewFromParameter(ONEGLOUTPUT* o, int32_t machine, int32_t layer, const CGRect& rect, int32_t colourFX) {
-    // Pictures of remote machines' layers come with the remote previews; only this machine's here.
-    if (!o || machine != 0 || layer < 0 || layer >= LayerCount()) return;
+    if (!o || machine < 0 || layer < 0 || layer >= 32) return;
+    if (machine == 0 && layer >= LayerCount()) return;
     const auto vx = static_cast<int32_t>(rect.x), vy = static_cast<int32_t>(rect.y);
     const auto vw = static_cast<int32_t>(rect.width), vh = static_cast<int32_t>(rect.height);
     if (vw <= 0 || vh <= 0) return;
@@ -205,7 +273,44 @@ void ShowMoviePreviewFromParameter(ONEGLOUTPUT* o, int32_t machine, int32_t laye
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     SimpleEraseScreenUsingGeometry(true, 1.0f);
-    DrawLayerCell(o, GetThumbnailKind(colourFX ? kThumbLayersWithFX : kThumbLayersNoFX), layer);
+    if (machine == 0) {
+        DrawLayerCell(o, GetThumbnailKind(colourFX ? kThumbLayersWithFX : kThumbLayersNoFX), layer);
+        return;
+    }
+    SetUpFakeRemotePreviewTextures();
+    auto& slot = LocalCopyOfMovie[static_cast<size_t>(layer)];
+    if (!slot) {
+        // Made from this machine's layer of that index: a value the remote drops leaves a
+        // layer's own default, never an empty record.
+        slot = std::make_unique<ONEGLMOVIE>();
+        if (const ONEGLMOVIE* local = GetGLMovieStorage(layer)) CopyLayerForPreview(*local, slot.get());
+    }
+    ONEGLMOVIE* m = slot.get();
+    m->layerIndex = static_cast<int16_t>(layer);
+    for (int32_t p = 0; p < static_cast<int32_t>(m->parameters.size()); ++p) {
+        float v = 0;
+        EngineControl().OrvIIIGetRemoteGLParameter(machine - 1, layer, p, &v);
+        if (SanitiseRemoteParameter(p, &v)) m->parameters[static_cast<size_t>(p)].value.store(v);
+    }
+    // The picture is the placeholder: a plain library keeps the copy on its own texture.
+    m->parameters[28].value.store(1.0f);
+    m->parameters[29].value.store(1.0f);
+    m->currentTexture = fakePreviewTextures[static_cast<size_t>(layer)];
+    m->movieTextureSize.store(0x00010001u);
+    m->textureReady = 1;
+    m->drawFxRow = nullptr;
+    EngineDrawing().UpdateLayerStrobe(m);
+    EngineDrawing().UpdateRotations(m);
+    const uint32_t fp = GetglFragmentTextureMode();
+    m->fragmentTarget = fp;
+    EnableCap(fp, colourFX != 0);
+    if (colourFX)
+        LayersComposite().DoColourShader(static_cast<int16_t>(o->outputIndex), m,
+                                         TruncToInt32(m->parameters[11].value.load()));
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glBlendEquation(GL_FUNC_ADD);
+    DrawContents(m, static_cast<int16_t>(layer), colourFX != 0);
 }
 
 }  // namespace orv

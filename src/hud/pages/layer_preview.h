@@ -10,6 +10,7 @@
 namespace orv {
 
 struct ONEGLOUTPUT;
+struct ONEGLMOVIE;
 
 // Thumbnail codes.
 constexpr int32_t kThumbLayersWithFX = 30;
@@ -49,10 +50,21 @@ void glContextDrawNLayerPreview(ONEGLOUTPUT* output, int32_t code, int32_t overH
 // texture bound, with rectangle textures and the fragment program kind in use switched on again.
 void SimpleEraseScreenUsingGeometry(bool tint, float amount);
 
-// The current picture of a layer of this machine (machine 0) in a rectangle of output pixels
-// (origin bottom left), through its colour FX when `colourFX` is not 0. Leaves its own viewport
-// and projection set: callers set theirs again.
+// The current picture of a layer in a rectangle of output pixels (origin bottom left), through its
+// colour FX when `colourFX` is not 0: machine 0 is this machine's live layer; machine n + 1 the
+// layer of remote machine slot n, drawn from a private copy as a white shape with the remote's
+// parameters (remote pictures are never transferred). Leaves its own viewport and projection set:
+// callers set theirs again.
 void ShowMoviePreviewFromParameter(ONEGLOUTPUT* output, int32_t machine, int32_t layer, const CGRect& rect,
                                    int32_t colourFX);
+
+// The 32 one-pixel white placeholder textures of remote layers, made once in the current context.
+void SetUpFakeRemotePreviewTextures();
+// Copies what drawing reads of a layer record (parameters, texture, per-draw values) into `to`,
+// so that a preview can draw the copy with other values and leave the live layer untouched.
+void CopyLayerForPreview(const ONEGLMOVIE& from, ONEGLMOVIE* to);
+// A remote machine's value for a local parameter: NaN dropped (false), the rest held to the
+// parameter's range.
+bool SanitiseRemoteParameter(int32_t parameter, float* value);
 
 }  // namespace orv

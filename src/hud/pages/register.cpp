@@ -23,6 +23,9 @@
 #include "hud/pages/stats_window.h"
 #include "hud/pages/uptime.h"
 #include "remote/remote_seams.h"
+#include "hud/pages/artnet_page.h"
+#include "hud/pages/mix_windows.h"
+#include "hud/pages/fx_choosers.h"
 
 namespace orv {
 
@@ -33,6 +36,9 @@ void FillEngineSeams() {
     SeamFiller fill(Subsystem::HudPages);
     // Output draw mode 4: every layer's thumbnail in a labelled grid.
     fill(EngineHud().glContextDrawNLayerPreview, &glContextDrawNLayerPreview);
+    fill(EngineHud().glContextDotmuraDrawCompositedLayers, &glContextDotmuraDrawCompositedLayers);
+    fill(EngineHud().glContextDrawColourFXPreview, &glContextDrawColourFXPreview);
+    fill(EngineHud().glContextDrawGeometryFXPreview, &glContextDrawGeometryFXPreview);
 }
 
 // The preset queue lights the key of a preset it runs.
@@ -86,6 +92,15 @@ void AddHudWindowKinds() {
     screen.draw = &HUDScreenOutputNameNumber2;
     screen.click = &HUDClickScreenGamma2;
     HudWindowKinds().Add(kHudIDScreen, screen, Subsystem::HudPages);
+    HudWindowKinds().Add(kHudIDDMXArtnet, ArtnetWindowKind(), Subsystem::HudPages);
+    // Windows 544 to 547 have no mix behind them and draw their frame only.
+    for (int32_t id = kHudIDFirstMix; id < kHudIDFirstMix + 36; ++id)
+        HudWindowKinds().Add(id, MixWindowKind(), Subsystem::HudPages);
+    HudWindowKinds().Add(kHudIDMixes, MixesOptionsWindowKind(), Subsystem::HudPages);
+    // The full-output FX choosers of the HUD's page steps.
+    HudPages().Add(14, ColourFXChooserPage(), Subsystem::HudPages);
+    HudPages().Add(15, FileLibrariesPage(), Subsystem::HudPages);
+    HudPages().Add(16, GeometryFXChooserPage(), Subsystem::HudPages);
 }
 
 }  // namespace

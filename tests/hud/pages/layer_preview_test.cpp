@@ -38,8 +38,8 @@ TEST(ThumbnailGrid, KindsByCode) {
     const Case cases[] = {
         {30, ThumbnailItems::Layers, true, false, 7, "Layer"},
         {31, ThumbnailItems::Layers, false, false, 7, "Layer No FX"},
-        // No video input runs in this program yet.
-        {40, ThumbnailItems::VideoInputs, false, true, 0, "Video Input"},
+        // As many video inputs as may run at once (20 unless the machine setting says fewer).
+        {40, ThumbnailItems::VideoInputs, false, true, 20, "Video Input"},
         {50, ThumbnailItems::Mixes, false, true, 32, "Mix"},
         {0, ThumbnailItems::Layers, false, false, 7, "Layer No FX"},
         {29, ThumbnailItems::Layers, false, false, 7, "Layer No FX"},

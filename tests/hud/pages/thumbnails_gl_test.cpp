@@ -242,7 +242,7 @@ TEST_F(ThumbnailsGl, NoLayersDrawNothing) {
 
 // Mixes always lay their grid over the HUD window's viewport, uninset; a mix that was not
 // composited lately fills its cell dark blue under its label. Video inputs: none run, nothing drawn.
-TEST_F(ThumbnailsGl, MixesOverTheHudWindowAndNoVideoInputs) {
+TEST_F(ThumbnailsGl, MixesAndVideoInputsOverTheHudWindow) {
     RenderOneFrame();  // the engine's per-frame set-up of the output
     o->context->MakeCurrent();
     o->viewport = ORV_VIEWPORT{40, 30, 300, 240};
@@ -254,8 +254,14 @@ TEST_F(ThumbnailsGl, MixesOverTheHudWindowAndNoVideoInputs) {
         glFinish();
         pixels = o->context->ReadPixels(0, 0, kW, kH);
     };
+    // As many video inputs as may run at once (20): a 5 by 5 grid over the window, each cell its
+    // dark-blue backdrop (no input runs, so no picture); the last row stays empty.
     draw(kThumbVideoInputs);
-    EXPECT_EQ(NonBlackPixels(), 0u);
+    for (int i : {0, 4, 19}) {
+        const int x = 40 + (i % 5) * 60, y = 30 + (4 - i / 5) * 48;
+        EXPECT_TRUE(Near(At(x + 30, y + 30), {0, 0, 51})) << "video input " << i;
+    }
+    EXPECT_EQ(At(40 + 30, 30 + 24), kBlack) << "no sixth row";
     draw(kThumbMixes);
     for (int i = 0; i < 32; ++i) {
         const int x = 40 + (i % 6) * 50, y = 30 + (5 - i / 6) * 40;
