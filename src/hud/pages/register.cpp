@@ -9,6 +9,7 @@
 #include "hud/kit/multi_hud.h"
 #include "hud/pages/layer_preview.h"
 #include "hud/pages/layers_page.h"
+#include "hud/pages/libraries_pages.h"
 #include "hud/pages/libraries_window.h"
 #include "hud/pages/screen_select.h"
 #include "hud/pages/transport_page.h"
@@ -88,6 +89,16 @@ void AddHudWindowKinds() {
     HudWindowKinds().Add(kHudIDScreen, screen, Subsystem::HudPages);
 }
 
+// The Libraries window's file thumbnails: made with each output's context, marked after every
+// library scan, uploaded by the movie timer.
+void FillLibrariesWindowSeams() {
+    SeamFiller fill(Subsystem::HudPages);
+    fill(EngineHud().SetUpFilePreviewTexturesMultiHUD, &SetUpFilePreviewTexturesMultiHUD);
+    fill(EngineHud().UploadFileTexturesForPreviewWindowIfRequiredMultiHUD,
+         &UploadFileTexturesForPreviewWindowIfRequiredMultiHUD);
+    fill(LibraryHud().ForceFileTextureUpdateNow, &ForceFileTextureUpdateNow);
+}
+
 }  // namespace
 
 void RegisterHudPages() {
@@ -96,6 +107,7 @@ void RegisterHudPages() {
     FillControlSeams();
     FillStatsSeams();
     AddHudWindowKinds();
+    FillLibrariesWindowSeams();
 }
 
 }  // namespace orv
