@@ -140,13 +140,7 @@ void HUDClickFileEdit(MULTI_HUD_SCREENS*, int16_t output, EventRecord*, long cli
         const short result = NewEditSMPTENumber2013(&time, 2, kTimecodeEditFont, &where);
         const bool changed = time.hours != before.hours || time.mins != before.mins || time.secs != before.secs ||
                              time.frames != before.frames;
-        if (result != 4 || !changed) return;
-        prefs->active = 1;
-        prefs->startTimecode[0] = static_cast<uint8_t>(time.hours);
-        prefs->startTimecode[1] = static_cast<uint8_t>(time.mins);
-        prefs->startTimecode[2] = static_cast<uint8_t>(time.secs);
-        prefs->startTimecode[3] = static_cast<uint8_t>(time.frames);
-        ResetAllCurrentlyLoadedMovies();
+        if (result == 4 && changed) SetOwnFileTimecode(library, file, time.hours, time.mins, time.secs, time.frames);
         return;
     }
     if (clickID == kClickFileTimecodeRemove) {
@@ -156,13 +150,31 @@ void HUDClickFileEdit(MULTI_HUD_SCREENS*, int16_t output, EventRecord*, long cli
         where.top = where.bottom = at.v;
         int choice = 0;
         if (!SimpleMenuFromAttributeAutoInit(&GetTCEditMenuKeysAutoInit, 0, &choice, &where) || choice != 1) return;
-        MEDIA_FILE_PREFS* prefs = GetLibraryMoviePrefsForFile(0, library, file);
-        if (!prefs) return;
-        prefs->active = 0;
-        for (uint8_t& v : prefs->startTimecode) v = 0;
-        // Playing layers go back to the movie's own start time, as setting a time reloads them.
-        ResetAllCurrentlyLoadedMovies();
+        RemoveOwnFileTimecode(library, file);
     }
+}
+
+bool SetOwnFileTimecode(uint32_t library, uint32_t file, int hours, int minutes, int seconds, int frames) {
+    MEDIA_FILE_PREFS* prefs = GetLibraryMoviePrefsForFile(1, library, file);
+    if (!prefs) return false;
+    prefs->active = 1;
+    prefs->startTimecode[0] = static_cast<uint8_t>(hours);
+    prefs->startTimecode[1] = static_cast<uint8_t>(minutes);
+    prefs->startTimecode[2] = static_cast<uint8_t>(seconds);
+    prefs->startTimecode[3] = static_cast<uint8_t>(frames);
+    ResetAllCurrentlyLoadedMovies();
+    return true;
+}
+
+bool RemoveOwnFileTimecode(uint32_t library, uint32_t file) {
+    MEDIA_FILE_PREFS* prefs = GetLibraryMoviePrefsForFile(0, library, file);
+    if (!prefs) return false;
+    prefs->active = 0;
+    for (uint8_t& v : prefs->startTimecode) v = 0;
+    // Layers playing the file go back to the movie's own start time: they reload, as they do
+    // when a time is set.
+    ResetAllCurrentlyLoadedMovies();
+    return true;
 }
 
 }  // namespace orv

@@ -25,6 +25,11 @@ void OrvaneIIIFileScreenMultiHUD(ONEGLOUTPUT* output, uint32_t flags, int16_t li
 // Click ids 1549 and 1550; others do nothing.
 void HUDClickFileEdit(MULTI_HUD_SCREENS* window, int16_t output, EventRecord* event, long clickID, long value1,
                       long value2, CGRect* box);
+// What the timecode button's editor and the "--" menu do: the file's own start time set (its
+// settings made when missing) or removed (the settings kept, cleared); either makes every layer
+// reload its movie so the start time in force takes effect. False without settings to change.
+bool SetOwnFileTimecode(uint32_t library, uint32_t file, int hours, int minutes, int seconds, int frames);
+bool RemoveOwnFileTimecode(uint32_t library, uint32_t file);
 // The one-row menu of the "--" button: "Remove timecode", value 1.
 const PREFS_ATTRIBUTE_KEY_VALUE* GetTCEditMenuKeysAutoInit(unsigned long selector, unsigned long* count);
 
