@@ -17,6 +17,7 @@
 #include "engine/layer.h"
 #include "engine/register.h"
 #include "engine/texture_load.h"
+#include "hud/kit/click_boxes.h"
 #include "hud/kit/hud_pages_state.h"
 #include "hud/kit/hud_persistence.h"
 #include "hud/kit/multi_hud.h"
@@ -290,6 +291,47 @@ TEST_F(LibrariesFilesGl, SettingOrRemovingAFileTimecodeReloadsTheLayers) {
     ASSERT_TRUE(RemoveOwnFileTimecode(1, 1));
     EXPECT_EQ(GetLibraryMoviePrefsForFile(0, 1, 1)->active, 0);
     EXPECT_EQ(GetGLMovie(0)->loadedMovieKey.load(), -1) << "the layers reload after a removal too";
+}
+
+}  // namespace
+
+namespace {
+
+// The file box offers a timecode button only for a file the library catalogues: "no tc" until the
+// file has its own start time, then that time and "--". The caller's rectangle is cut to whole
+// pixels.
+TEST_F(LibrariesFilesGl, TheFileBoxOffersTimecodeButtonsForCataloguedFilesOnly) {
+    struct Case {
+        int16_t library, file;
+        bool ownTime;
+        int16_t boxes;
+    };
+    for (const Case& c : {Case{7, 7, false, 0}, Case{1, 0, false, 1}, Case{1, 0, true, 2}}) {
+        SCOPED_TRACE(std::to_string(c.library) + "/" + std::to_string(c.file));
+        if (c.ownTime) ASSERT_TRUE(SetOwnFileTimecode(1, 0, 10, 0, 0, 0));
+        InitClickBoxDraw(0);
+        SetDrawingScreenClickBoxDraw(0, kHudIDLibraries);
+        CGRect r{10.7f, 20.2f, 150.9f, 80.5f};
+        OrvaneIIIFileScreenMultiHUD(o, 0, c.library, c.file, &r);
+        EXPECT_EQ(GetBuildingClickBoxCount(0), c.boxes);
+        EndClickBoxDraw(0);
+        EXPECT_EQ(r.x, 10.0f);
+        EXPECT_EQ(r.y, 20.0f);
+        EXPECT_EQ(r.width, 150.0f);
+        EXPECT_EQ(r.height, 80.0f);
+    }
+}
+
+TEST(FileBoxText, TimecodeLinesNameTheirFlags) {
+    struct Case {
+        int h, m, s, f, fps;
+        uint32_t flags;
+        const char* text;
+    };
+    for (const Case& c : {Case{10, 0, 0, 0, 25, 0, "10:00:00:00 25FPS "}, Case{1, 2, 3, 4, 30, 1, "01:02:03:04 30FPS DF:"},
+                          Case{23, 59, 59, 29, 30, 15, "23:59:59:29 30FPS DF:24hr:-hr:counter"}}) {
+        EXPECT_EQ(FileBoxTimecodeText(c.h, c.m, c.s, c.f, c.fps, c.flags), c.text);
+    }
 }
 
 }  // namespace
