@@ -59,6 +59,7 @@ struct FilePreviewTexture {
     std::atomic<uint32_t> texture{0};
     std::atomic<int32_t> wanted{kNoFile};
     std::atomic<int32_t> uploaded{kNoFile};
+    int32_t storedSize = 0;  // (width << 16) | height of the texture's storage; timer thread only
 };
 struct OutputFilePreview {
     std::array<FilePreviewTexture, kFilePreviewTextures> entries;
@@ -160,6 +161,7 @@ void SetUpFilePreviewTexturesMultiHUD(ONEGLOUTPUT* o) {
     std::array<GLuint, kFilePreviewTextures> names{};
     glGenTextures(kFilePreviewTextures, names.data());
     for (size_t i = 0; i < names.size(); ++i) {
+        p.entries[i].storedSize = 0;
         p.entries[i].uploaded.store(kNoFile);
         p.entries[i].texture.store(names[i]);
     }
@@ -209,14 +211,23 @@ void UploadFileTexturesForPreviewWindowIfRequiredMultiHUD() {
         }
         const LIBRARY_THUMBNAIL* t = UsableThumbnail(PackedLibrary(wanted), PackedFile(wanted));
         glBindTexture(GL_TEXTURE_RECTANGLE_ARB, texture);
-        glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        if (e.storedSize == 0) {
+            glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        }
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-        glTexImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, GL_RGBA8, t ? t->width : 1, t ? t->height : 1, 0, GL_BGRA,
-                     GL_UNSIGNED_INT_8_8_8_8, t ? t->pixels : kDummyRed);
+        const int32_t w = t ? t->width : 1, h = t ? t->height : 1;
+        const void* pixels = t ? static_cast<const void*>(t->pixels) : kDummyRed;
+        // Storage of the same size is written over; a new size makes new storage.
+        if (e.storedSize == ((w << 16) | h)) {
+            glTexSubImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, 0, 0, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8, pixels);
+        } else {
+            glTexImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8, pixels);
+            e.storedSize = (w << 16) | h;
+        }
         gUploads.fetch_add(1);
     }
     if (current) {
@@ -245,6 +256,7 @@ uint64_t GetFileTextureUploadCount() { return gUploads.load(); }
 void ForgetFilePreviewTextures() {
     for (OutputFilePreview& p : gPreview) {
         for (FilePreviewTexture& e : p.entries) {
+            e.storedSize = 0;
             e.texture.store(0);
             e.wanted.store(kNoFile);
             e.uploaded.store(kNoFile);
