@@ -19,6 +19,7 @@
 #include "engine/texture_load.h"
 #include "hud/kit/click_boxes.h"
 #include "hud/kit/hud_pages_state.h"
+#include "hud/kit/interface_images.h"
 #include "hud/kit/hud_persistence.h"
 #include "hud/kit/multi_hud.h"
 #include "hud/kit/register.h"
@@ -123,6 +124,8 @@ protected:
         ResetMultiHUD();
         ResetHUDPages();
         ResetMediaFilePrefs();
+        o->context->MakeCurrent();
+        UnloadGraphicsImages();  // their textures go with the engine's contexts
         OrvaneIIIShutDown();
         ForgetFilePreviewTextures();
         orvtest::LeaveTestMediaLibrary();

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/layer.h"
 #include "engine/media_server_device.h"
 #include "engine/render.h"
 #include "hud/kit/hud_pages_state.h"
+#include "hud/kit/interface_images.h"
 #include "hud/kit/hud_persistence.h"
 #include "hud/kit/multi_hud.h"
 #include "hud/kit/register.h"
@@ -32,6 +34,9 @@ protected:
     void SetUp() override {
         ctx = orvtest::CurrentHeadlessGl(kW, kH);
         ASSERT_TRUE(ctx);
+        // Interface images an earlier engine loaded name textures of its own, gone contexts: this
+        // test draws with the built-in character grid.
+        UnloadGraphicsImages();
         RegisterHudKit();
         RegisterHudPages();
         ResetMultiHUD();
@@ -43,6 +48,7 @@ protected:
         SetHUDOnOff(0, 1);
         SetMultiHUDScreenOn(0, kHudIDLibraries, true);
         ChangeVisualFXType(0, kLibrariesTabPresets);
+        GetHudOutputSettings(0).pages[static_cast<size_t>(HudPageSettingIndex("HUD/multiHUDLibrary_presetsPage"))] = 0;
     }
     void TearDown() override {
         CheckForPresetCommandsMP();
@@ -115,11 +121,15 @@ TEST_F(PresetsPageGl, TheLayerStripStopsBeforeItsEnd) {
     GetOrvanePreset(1)->layers[0].flags = kBlockHasData;
     const CGRect window = Draw(616);
     const float cellY = window.y + window.height - 68 - 100;
-    const float stripY = cellY + 17 + 1 + 6;  // the numbers' boxes, half way up
+    const float stripY = cellY + 17 + 1 + 1;  // the numbers' boxes, below their text
     const float x = window.x + 7;
     // The box of layer 15 ends 135 - 1 pixels in (its last pixel is the gap).
     EXPECT_TRUE(Red(x + 1, stripY));
-    EXPECT_TRUE(Red(x + 133, stripY));
+    EXPECT_TRUE(Red(x + 133, stripY)) << [&] {
+        std::string reds;
+        for (int dx = 0; dx < 150; ++dx) reds += Red(x + static_cast<float>(dx), stripY) ? 'r' : '.';
+        return reds;
+    }();
     for (float dx : {135.0f, 137.0f, 140.0f, 145.0f}) EXPECT_FALSE(Red(x + dx, stripY)) << dx;
     // Preset 2 holds layer 1 only: one 6-pixel box.
     EXPECT_TRUE(Red(x + 150 + 3, stripY));
