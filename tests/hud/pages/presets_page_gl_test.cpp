@@ -137,3 +137,25 @@ TEST_F(PresetsPageGl, TheLayerStripStopsBeforeItsEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+// The tab labels are drawn light on the dark tabs and across the whole tab: the last letter of
+// "Exact Map" (the eighth tab, 70 wide from x 30) shows, 50 to 55 pixels into its label.
+TEST_F(PresetsPageGl, TabLabelsAreLightAndWhole) {
+    const CGRect window = Draw(616);
+    const float left = window.x + 30 + 7 * 70 + 4, bottom = window.y + window.height - 42 + 5;
+    auto lightIn = [&](float x0, float x1) {
+        int lit = 0;
+        for (float x = x0; x < x1; ++x)
+            for (float y = bottom; y < bottom + 20; ++y) {
+                const size_t i = (static_cast<size_t>(y) * kW + static_cast<size_t>(x)) * 4;
+                if (pixels[i] > 180 && pixels[i + 1] > 180 && pixels[i + 2] > 180) ++lit;
+            }
+        return lit;
+    };
+    EXPECT_GT(lightIn(left, left + 6), 3) << "the label's first letter";
+    EXPECT_GT(lightIn(left + 50, left + 56), 3) << "the label's last letter";
+}
+
+}  // namespace
