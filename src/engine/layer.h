@@ -180,6 +180,11 @@ ONEGLMOVIE* GetGLMovie(int32_t layer);
 // The record whatever the layer count (0..31), for start-up and tests; null outside.
 ONEGLMOVIE* GetGLMovieStorage(int32_t layer);
 
+// A private copy of a whole layer record (every field, the parameters' values and fade state
+// included) for pages that draw a layer with changed settings and must leave the live record
+// alone. The copy shares the original's movie and textures; it owns nothing.
+void CopyGLMovieRecord(ONEGLMOVIE* to, const ONEGLMOVIE& from);
+
 // Sets every layer parameter with a default back to it (cancelling fades); mode 1 then sets the
 // intensity to 0, mode 2 the file to 1.
 void ResetLayerParameters(int32_t mode, int32_t layer);

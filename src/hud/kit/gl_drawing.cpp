@@ -543,15 +543,17 @@ void DrawColouredGLTextClickBox(int16_t, uint32_t flags, uint32_t, uint32_t fill
     }
 }
 
-void DrawColouredGLSelectTabUsingTextureClickBox(int16_t font, uint32_t flags, uint32_t, uint32_t, uint32_t,
-                                                 const char* text, int16_t x, int16_t y, int16_t w, int16_t h,
-                                                 int16_t textDX, int16_t textDY, int32_t clickID, int32_t value1,
-                                                 int32_t value2) {
+void DrawColouredGLSelectTabUsingTextureClickBox(int16_t font, uint32_t flags, uint32_t textColour, uint32_t,
+                                                 uint32_t, const char* text, int16_t x, int16_t y, int16_t w,
+                                                 int16_t h, int16_t textDX, int16_t textDY, int32_t clickID,
+                                                 int32_t value1, int32_t value2) {
     DrawTexturedGLRectWithClickBox((flags & 0x80) ? kImageFlagUpperHalf : kImageFlagLowerHalf, kImageTab, x, y, w, h,
                                    0xFFFFFFCC, clickID, value1, value2);
-    DrawColouredGLTextUsingTextureClickBox(font, 0, 0x000000FF, 0, 0, text, static_cast<int16_t>(x + textDX),
-                                           static_cast<int16_t>(y + textDY),
-                                           static_cast<int16_t>(w - textDX - 10), h, clickID, value1, value2);
+    // The label in the caller's colour, over the whole tab right of its inset (a label as wide
+    // as the tab is cut only at the tab's own edge).
+    DrawColouredGLTextUsingTextureClickBox(font, 0, textColour, 0, 0, text, static_cast<int16_t>(x + textDX),
+                                           static_cast<int16_t>(y + textDY), static_cast<int16_t>(w - textDX), h,
+                                           clickID, value1, value2);
 }
 
 void FitConstantAspectRatioToRect(uint32_t flags, const CGRect* bounds, CGRect* rect) {

@@ -107,7 +107,8 @@ void DrawColouredGLTextUsingTextureClickBox(int16_t font, uint32_t flags, uint32
 void DrawColouredGLTextClickBox(int16_t font, uint32_t flags, uint32_t textColour, uint32_t fillColour,
                                 uint32_t outlineColour, const char* text, int16_t x, int16_t y, int16_t w, int16_t h,
                                 int32_t clickID, int32_t value1, int32_t value2);
-// A tab: image 63's lower half, or its upper half when flags has 0x80 (selected), then its label.
+// A tab: image 63's lower half, or its upper half when flags has 0x80 (selected), then its label
+// in the text colour, from (textDX, textDY) to the tab's right edge.
 void DrawColouredGLSelectTabUsingTextureClickBox(int16_t font, uint32_t flags, uint32_t textColour,
                                                  uint32_t fillColour, uint32_t outlineColour, const char* text,
                                                  int16_t x, int16_t y, int16_t w, int16_t h, int16_t textDX,

@@ -17,6 +17,7 @@
 #include "hud/kit/gl_widgets.h"
 #include "hud/kit/hud_persistence.h"
 #include "hud/kit/multi_hud.h"
+#include "hud/pages/libraries_pages.h"
 #include "hud/pages/screen_select.h"
 #include "hud/pages/tile_labels.h"
 #include "layers/draw_contents.h"
@@ -157,7 +158,7 @@ void drawLibraryScreenSwitches(ONEGLOUTPUT* o) {
     int16_t x = kFirstTabX;
     for (const Tab& tab : kTabs) {
         const bool selected = tab.number == current;
-        DrawColouredGLSelectTabUsingTextureClickBox(kTabFont, selected ? 0x83u : 0x3u, selected ? 0xFFFFFFFF : 0xB2B2B2FF,
+        DrawColouredGLSelectTabUsingTextureClickBox(kTabFont, selected ? 0x83u : 0x3u, selected ? 0xFFFFFFFF : 0xE5E5E5FF,
                                                     selected ? 0x4C4C99FF : 0x262633FF, 0x7F7F7FFF, tab.label, x,
                                                     I16(H - 42), kTabWidth, kTabHeight, 4, 5, kClickLibrariesTab,
                                                     tab.number, 0);
@@ -389,8 +390,8 @@ void glContextDrawFXPreview(ONEGLOUTPUT* o) {
         case kLibrariesTabPresets: glContextDrawPresetsMultiHUD(o); break;
         case kLibrariesTabModels: DrawModelEditorPage(o, W, H); break;
         case kLibrariesTabExactMap: DrawExactMapPage(o, W, H); break;
-        case kLibrariesTabFiles:
-        case kLibrariesTabVisualFX:
+        case kLibrariesTabFiles: glContextDrawFilePreviewMultiHUD(o, x0, y0); break;
+        case kLibrariesTabVisualFX: glContextDrawGeometryFXPreviewMultiHUD(o); break;
         case kLibrariesTabFXEdit: DrawResizeCorner(W); break;
         default: tab = kLibrariesTabFiles; break;  // a bad stored choice: nothing this frame, then Files
     }
@@ -415,6 +416,8 @@ void HUDClickColourFileGeometry(MULTI_HUD_SCREENS* window, int16_t output, Event
         HUDClickModelEditor(window, output, event, clickID, value1, value2, box);
         return;
     }
+    // The file and Visual FX pages (with the file boxes) and the geometry FX chooser's buttons.
+    if (HUDClickLibrariesFilePages(window, output, event, clickID, value1, value2, box)) return;
     if ((id >= kFirstPresetClick && id <= kLastPresetClick) || id == kPresetLockClick) {
         HUDClickKeyboardPresets(window, output, event, clickID, value1, value2, box);
         return;

@@ -9,6 +9,7 @@
 #include "hud/kit/multi_hud.h"
 #include "hud/pages/layer_preview.h"
 #include "hud/pages/layers_page.h"
+#include "hud/pages/libraries_pages.h"
 #include "hud/pages/libraries_window.h"
 #include "hud/pages/screen_select.h"
 #include "hud/pages/transport_page.h"
@@ -103,6 +104,16 @@ void AddHudWindowKinds() {
     HudPages().Add(16, GeometryFXChooserPage(), Subsystem::HudPages);
 }
 
+// The Libraries window's file thumbnails: made with each output's context, marked after every
+// library scan, uploaded by the movie timer.
+void FillLibrariesWindowSeams() {
+    SeamFiller fill(Subsystem::HudPages);
+    fill(EngineHud().SetUpFilePreviewTexturesMultiHUD, &SetUpFilePreviewTexturesMultiHUD);
+    fill(EngineHud().UploadFileTexturesForPreviewWindowIfRequiredMultiHUD,
+         &UploadFileTexturesForPreviewWindowIfRequiredMultiHUD);
+    fill(LibraryHud().ForceFileTextureUpdateNow, &ForceFileTextureUpdateNow);
+}
+
 }  // namespace
 
 void RegisterHudPages() {
@@ -111,6 +122,7 @@ void RegisterHudPages() {
     FillControlSeams();
     FillStatsSeams();
     AddHudWindowKinds();
+    FillLibrariesWindowSeams();
 }
 
 }  // namespace orv

@@ -11,6 +11,8 @@ namespace {
 constexpr int16_t kLabelFontImage = 91;
 constexpr float kLabelHeight = 12;
 constexpr float kNumberWidth = 22;
+// The options marker's interface image.
+constexpr int16_t kMarkerImage = 48;
 
 // Outputs draw at one pixel per point.
 constexpr float kOutputPixelScale = 1.0f;
@@ -57,8 +59,12 @@ void DrawLabel(ONEGLOUTPUT* output, uint32_t flags, int32_t number, const char* 
                                        selected ? 0xFF4C4CE5u : 0x001933FFu, 0, name ? name : "", r.x + 23, top,
                                        r.width - 12, kLabelHeight);
     if (flags & kTileLabelMarker) {
-        // The marker's interface image joins the square once the interface images are loaded.
-        DrawColouredGLRect((flags & kTileLabelMarkerLit) ? 0xFFFF007Fu : 0x4C4CFF7Fu, r.x + 2, r.y + 2, 24, 24);
+        const bool lit = flags & kTileLabelMarkerLit;
+        DrawColouredGLRect(lit ? 0xFFFF007Fu : 0x4C4CFF7Fu, r.x + 2, r.y + 2, 24, 24);
+        DrawTexturedGLRect(0, kMarkerImage, static_cast<int16_t>(r.x + 6), static_cast<int16_t>(r.y + 6), 17, 17,
+                           lit ? 0x1934FEFFu : 0xFFFFFFCCu);
+        glDisable(GL_TEXTURE_RECTANGLE_ARB);
+        glDisable(GL_TEXTURE_2D);
     }
     DrawColouredGLRectOutline(0x330000FF, r.x + 1, r.y + 1, r.width - 1, r.height - 1);
 
