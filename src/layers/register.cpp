@@ -15,6 +15,7 @@
 #include "layers/info_fx.h"
 #include "layers/midi_autofade_fx.h"
 #include "layers/text_drawing.h"
+#include "layers/aekeys.h"
 #include "layers/user_texts.h"
 #include "layers/volume_fx.h"
 #include "layers/tunnel.h"
@@ -116,6 +117,9 @@ void AddBuiltInEffectRows() {
                                Subsystem::Layers);
     if (!GeometryDrawRows().Find(97))
         GeometryDrawRows().Add(97, {&DrawUserTextOnLayer, &GetUserTextExtendedInformation, &WriteVisFXUserTextHTML},
+                               Subsystem::Layers);
+    if (!GeometryDrawRows().Find(75))
+        GeometryDrawRows().Add(75, {&DrawAEKeysAnimateLayer, &GetAEKeysExtendedInformation, &WriteAEKeysHTML},
                                Subsystem::Layers);
     if (!GeometryDrawRows().Find(109)) GeometryDrawRows().Add(109, {&DrawUserTestChartsOnLayer}, Subsystem::Layers);
     if (!GeometryDrawRows().Find(131))
