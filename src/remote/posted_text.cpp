@@ -13,8 +13,14 @@ namespace orv {
 std::string PostedFieldText(std::string_view value) {
     if (value.size() >= 2 && value.substr(value.size() - 2) == "\r\n") value.remove_suffix(2);
     else if (!value.empty() && value.back() == '\n') value.remove_suffix(1);
-    if (GetCurrentWebRequestContentType() == "text/plain") return std::string(value);
-    return URLUtils_DecodeString(value);
+    const std::string text = GetCurrentWebRequestContentType() == "text/plain" ? std::string(value) : URLUtils_DecodeString(value);
+    // A browser sends a text area's line breaks as CRLF: kept as LF, so that the page shows the
+    // text as typed and a save of an unchanged page changes nothing.
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
+    return out;
 }
 
 std::string ApplicationFilePath(const char* name) {

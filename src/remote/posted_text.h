@@ -11,8 +11,8 @@ namespace orv {
 
 // The value of a posted field as stored: a browser's text/plain form body carries the text as
 // typed ("+" and "%" are text there), other bodies are URL-decoded; the one line break that
-// separates the value from the end of the body is dropped, so posting a page back unchanged
-// changes nothing.
+// separates the value from the end of the body is dropped and CRLF line breaks become LF, so
+// posting a page back unchanged changes nothing.
 std::string PostedFieldText(std::string_view value);
 
 // "<application folder>/<name>" for one of the fixed file names of these forms; empty when the

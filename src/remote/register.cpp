@@ -19,6 +19,7 @@
 #include "remote/commands.h"
 #include "remote/config_scripts.h"
 #include "remote/credits_text.h"
+#include "remote/donor_text.h"
 #include "remote/file_editors.h"
 #include "remote/machine.h"
 #include "remote/network_servers.h"
@@ -43,6 +44,7 @@ void MakeMachinePanel() { MakeOrvaneControlWindow(); }
 void MakeWebPanel() { MakeWebRemote2ControlWindow(); }
 void MakeBackupScriptPanel() { MakeWebBackupScriptRemoteControlWindow(); }
 void MakeAEKeysTextPanel() { MakeAEKeysTextWebRemoteControlWindow(); }
+void MakeDonorTextPanel() { donor::MakeDonorTextWebRemoteControlWindow(); }
 void QueuePresetForOthers(int32_t preset, int32_t v2, int32_t v3) {
     RemoteRelay().OrvaneMachineQueueUpPresetCommand(preset, v2, v3);
 }
@@ -123,6 +125,7 @@ void FillShellSeams() {
     RegisterPanelKind(kPanelWebRemote2, &MakeWebPanel, Subsystem::Remote);
     RegisterPanelKind(kPanelWebBackupScriptRemote, &MakeBackupScriptPanel, Subsystem::Remote);
     RegisterPanelKind(kPanelAEKeysTextWebRemote, &MakeAEKeysTextPanel, Subsystem::Remote);
+    RegisterPanelKind(kPanelDonorTextWebRemote, &MakeDonorTextPanel, Subsystem::Remote);
     // The start-up self-test of the script engine (one fixed snippet).
     fill(RemoteStartup().test_scripts, [] { test_scripts(); });
     fill(MenuHtml().InsertHTMLCustomMenuItem, &InsertHTMLCustomMenuItem);
@@ -202,6 +205,9 @@ void FillRemoteSeams() {
     fill(RemoteForms().ProcessFixturesPostInputToFile, &ProcessFixturesPostInputToFile);
     fill(RemoteForms().ProcessScriptRemotePostInputToFile, &ProcessScriptRemotePostInputToFile);
     fill(RemoteForms().ProcessExactMapPostInputToFile, &ProcessExactMapPostInputToFile);
+    // The donor text: its page and the form that stores the text and sets its layers up again.
+    fill(RemotePages().ProcessRemoteDonorCommand, &donor::ProcessRemoteDonorCommand);
+    fill(RemoteForms().ProcessDonorTextPostInput, &donor::ProcessDonorTextPostInput);
     // The machine control panel edits the name in place and shows the USB DMX box's state.
     fill(MachinePanel().EditNameWithUndo, &EditMachineName);
     fill(MachinePanel().IsOIBVornInterfaceOpen, [] { return static_cast<int16_t>(IsOIBVornInterfaceOpen() ? 1 : 0); });
