@@ -266,7 +266,9 @@ void ParseAEKeysFile(ONE_AEKEY_SET* set) {
         start = end + 1;
     }
     if (!tableMade || set->keyCount == 0) {
+        // No keys: the set is not drawn, and the full-size table is not kept for nothing.
         set->lastFrameIndex = 0;
+        if (tableMade) set->frames.clear();
         return;
     }
     uint32_t last = 0;
