@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -74,7 +75,7 @@ TEST(TextsKeysDemoPeer, AKeySetMovesALayerAndAScriptReconfiguresTheMachine) {
 
     const std::string keys =
         "aekeystext005=Adobe After Effects 8.0 Keyframe Data\r\n\r\n\tUnits Per Second\t25\r\n\r\n"
-        "Transform\tPosition\r\n\tFrame\tX pixels\tY pixels\tZ pixels\t\r\n\t0\t0\t0\t0\t\r\n\r\n"
+        "Transform\tPosition\r\n\tFrame\tX pixels\tY pixels\tZ pixels\t\r\n\t0\t0\t0\t0\t\r\n\t1\t0\t0\t0\t\r\n\r\n"
         "End of Keyframe Data\r\n\r\n";
     ASSERT_EQ(PostPlain(port, "/forms/aekeytext2&page=5", keys, dir), "HTTP/1.0 200 blah") << Tail(demo.Output());
     EXPECT_NE(orvtest::HttpGet(port, "/orvws/keys_animate.html&page=5").find("class=\"libSelectGreen\">5</a>"),
@@ -83,11 +84,13 @@ TEST(TextsKeysDemoPeer, AKeySetMovesALayerAndAScriptReconfiguresTheMachine) {
     orvtest::HttpGet(port, "/commands/?RunPreset=1");
     const Lit plain = WaitForPicture(demo, [](const Lit& l) { return l.count > 1000 && l.x > 0.4 && l.x < 0.6; });
     ASSERT_GT(plain.count, 1000) << "no movie on output 1";
-    // Key 0 at pixel (0, 0) of a 1920 by 1080 animation: the layer's centre goes to the top-left corner.
+    // Key 0 at pixel (0, 0) of a 1920 by 1080 animation (with a second key: a set whose only key
+    // is at frame 0 is not drawn): the layer's centre goes to the top-left corner.
     orvtest::HttpGet(port, "/setparam/?Layer/VisualFXparam/1/1=5");
     orvtest::HttpGet(port, "/setparam/?Layer/VisualFXparam/4/1=23");
     orvtest::HttpGet(port, "/setparam/?Layer/VisualFX/1=75");
     const Lit moved = WaitForPicture(demo, [](const Lit& l) { return l.count > 100 && l.x < 0.3 && l.y < 0.3; });
+    ASSERT_GT(moved.count, 100) << "the layer left the output";
     EXPECT_LT(moved.x, 0.3) << "centre " << moved.x << "," << moved.y << " lit " << moved.count;
     EXPECT_LT(moved.y, 0.3);
     EXPECT_LT(moved.count, plain.count / 2) << "a quarter of the layer is on the output";
@@ -139,6 +142,8 @@ TEST(TextsKeysDemoPeer, TheDonorTextIsKeptAndCountedAtTheNextStart) {
     }
     EXPECT_NE(file.find("\n52"), std::string::npos) << file;
     EXPECT_EQ(demo.Stop(), 0) << Tail(demo.Output());
+    // The first run's output goes, so that the wait reads the second run's own lines.
+    std::filesystem::remove(demo.app().parent_path() / "output.txt");
     ASSERT_TRUE(demo.Start());
     ASSERT_TRUE(demo.WaitForOutput("Start-up finished in", 120)) << Tail(demo.Output());
     EXPECT_NE(demo.Output().find("DT line count=3"), std::string::npos) << Tail(demo.Output());
