@@ -123,7 +123,7 @@ TEST(TextsKeysDemoPeer, TheDonorTextIsKeptAndCountedAtTheNextStart) {
                 "<key>wid/available/donorText</key>\n\t<integer>1</integer>\n\t<key>wid/enable/donorText</key>\n\t"
                 "<integer>1</integer>\n\t");
     orvtest::WriteFile(settings, xml);
-    ASSERT_TRUE(demo.Start());
+    ASSERT_TRUE(demo.StartCapturing({demo.WithoutHudArtwork()}));
     ASSERT_TRUE(demo.WaitForOutput("Start-up finished in", 120)) << Tail(demo.Output());
     EXPECT_NE(demo.Output().find("DT line count=1"), std::string::npos) << "no file yet: \"No text\"";
     const int port = demo.WaitForWebServer();
@@ -132,6 +132,13 @@ TEST(TextsKeysDemoPeer, TheDonorTextIsKeptAndCountedAtTheNextStart) {
     EXPECT_EQ(PostPlain(port, "/forms/donortext3", "donortext=Alice\r\nBob\r\nCarol\r\n\r\n", dir), "HTTP/1.0 301 OK");
     EXPECT_EQ(orvtest::ReadFile(demo.app() / "donortext.txt"), "Alice\nBob\nCarol\n");
     EXPECT_NE(orvtest::HttpGet(port, "/orvws/donor_text.html").find("<p>16 chars 3 lines</p>"), std::string::npos);
+    // Play at full speed: layer 2 scrolls the text up over the output (FX 98); the demo has no
+    // library-50 movie, so the text is all that is lit.
+    orvtest::HttpGet(port, "/commands/?ControlPanel=81,0,1,200,0");
+    orvtest::HttpGet(port, "/commands/?ControlPanel=81,0,4,1,0");
+    const Lit text = WaitForPicture(demo, [](const Lit& l) { return l.count > 50 && l.y < 0.8; });
+    EXPECT_GT(text.count, 50) << "no donor text on output 1";
+    EXPECT_LT(text.y, 0.8) << "the text has scrolled up";
     // The cue of the page's movie menu: background movie 2 is file 52 of layer 1.
     orvtest::HttpGet(port, "/commands/?ControlPanel=81,0,5,2,0");
     std::string file;
