@@ -48,6 +48,13 @@ TEST_F(EffectGl, KeyframeAnimationPlacesAndFadesTheLayer) {
     const auto red = ctx->ReadPixels(24, 39, 1, 1);
     EXPECT_NEAR(red[0], (255 + 128) / 2, 4) << "opacity 50 halves the layer's alpha";
     EXPECT_NEAR(red[1], 128 / 2, 4);
+    // The information panel: a dark band along the plane's bottom edge, over the picture.
+    Set(44, 1);
+    Draw(75);
+    const auto band = ctx->ReadPixels(32, 18, 1, 1), strip = ctx->ReadPixels(32, 22, 1, 1), below = ctx->ReadPixels(32, 12, 1, 1);
+    EXPECT_LT(band[0], 110) << "the band darkens the background";
+    EXPECT_GT(strip[0], strip[1] + 15) << "the strip above it is red";
+    EXPECT_EQ(below[0], 128) << "nothing below the plane's bottom edge";
     orv::ClearAEKeysSets();
 }
 
