@@ -193,7 +193,9 @@ int32_t ProcessRemoteMainBackupCommand(const char*, std::FILE* stream) {
         std::fprintf(stream, "<textarea rows=\"20\" cols=\"120\" id=\"mainscript_%d\" name=\"updateconfigscript_%d\">\n", n, n);
         const auto text = GetConfigScript(n);
         DumpStringToOutputStream(0, text ? text->c_str() : nullptr, stream);
-        std::fprintf(stream, "\n</textarea>\n<p></p>\n<input type=\"submit\" value=\"Update Script %d\" />\n</form>\n", n);
+        // No line break before the end tag: the browser would post it back as part of the text,
+        // and every unchanged save would add one.
+        std::fprintf(stream, "</textarea>\n<p></p>\n<input type=\"submit\" value=\"Update Script %d\" />\n</form>\n", n);
         char id[32];
         std::snprintf(id, sizeof id, "mainscript_%d", n);
         Add_CodeMirror_Instances_Editor_To_Stream(stream, id, 1, 0, false);

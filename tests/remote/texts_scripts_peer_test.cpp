@@ -121,7 +121,7 @@ TEST_F(TextsScriptsPeer, ScriptsAreStoredAsPostedAndOnlyRecognisedOnesRun) {
 
     // The editor page shows each script escaped, so that a text area shows it as stored.
     const std::string page = BodyOf(Get("/orvws/config_scripts.html"));
-    EXPECT_NE(page.find("name=\"updateconfigscript_6\">\n&lt;prefs&gt;&amp;lt; 50% a+b\n</textarea>"), std::string::npos)
+    EXPECT_NE(page.find("name=\"updateconfigscript_6\">\n&lt;prefs&gt;&amp;lt; 50% a+b</textarea>"), std::string::npos)
         << page.substr(0, 3000);
     EXPECT_EQ(page.find("<prefs>&lt;"), std::string::npos);
     EXPECT_NE(page.find("onClick=\"window.location='/commands/?doconfigscript=10&debug=true'\""), std::string::npos);
