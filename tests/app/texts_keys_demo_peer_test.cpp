@@ -81,6 +81,18 @@ TEST(TextsKeysDemoPeer, AKeySetMovesALayerAndAScriptReconfiguresTheMachine) {
     EXPECT_NE(orvtest::HttpGet(port, "/orvws/keys_animate.html&page=5").find("class=\"libSelectGreen\">5</a>"),
               std::string::npos);
 
+    // A file dropped beside the program is read by the next library scan.
+    orvtest::WriteFile(demo.app() / "009aekeystext.txt", keys.substr(keys.find('=') + 1));
+    EXPECT_NE(orvtest::HttpGet(port, "/orvws/keys_animate.html&page=9").find("class=\"libSelect\">9</a>"), std::string::npos);
+    orvtest::HttpGet(port, "/commands/?QuickScanFiles=1");
+    std::string scanned;
+    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         scanned.find("class=\"libSelectGreen\">9</a>") == std::string::npos && std::chrono::steady_clock::now() < end;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        scanned = orvtest::HttpGet(port, "/orvws/keys_animate.html&page=9");
+    }
+    EXPECT_NE(scanned.find("class=\"libSelectGreen\">9</a>"), std::string::npos) << "the scan did not read set 9";
+
     orvtest::HttpGet(port, "/commands/?RunPreset=1");
     const Lit plain = WaitForPicture(demo, [](const Lit& l) { return l.count > 1000 && l.x > 0.4 && l.x < 0.6; });
     ASSERT_GT(plain.count, 1000) << "no movie on output 1";
