@@ -101,6 +101,7 @@ struct APP_PREFS_FILES {
     uint8_t documentHeader = 0;
     FILE* writeStream = nullptr;   // open only while the owner writes the document
     std::string writeTempPath;     // the temporary file behind writeStream, renamed over url when done
+    const char* scriptText = nullptr;  // a configuration script offered to the devices (message 9)
 
     mutable std::recursive_mutex lock;
 };

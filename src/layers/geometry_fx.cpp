@@ -108,6 +108,7 @@ static_assert(kHead.size() + (kMiddle.size() - 1) + kSoundNames.size() + kTail.s
 std::array<ONE_ORVANE_GENPLUGIN, kGeometryRows> theGeometryPlugins;
 int16_t theGeometryPluginsCount = 0;
 std::array<const ONE_ORVANE_GENPLUGIN*, 256> geometryLookupTable{};
+std::array<ONE_ORVANE_GENPLUGIN, 256> theUnlistedRows{};
 Registry<GeometryDrawRow> gGeometryDrawRows("geometry FX draw functions", Subsystem::Layers);
 
 ONE_ORVANE_GENPLUGIN Row(const BuiltInRow& r) {
@@ -231,6 +232,21 @@ void SetUpGeometryLookup() {
                 break;
             }
         }
+    // An id without a row of the table but with a registered drawer (the donor text's FX) draws
+    // through a row of its own that the FX lists do not show.
+    for (int id = 0; id < 256; ++id) {
+        if (geometryLookupTable[static_cast<size_t>(id)]) continue;
+        const GeometryDrawRow* reg = gGeometryDrawRows.Find(id);
+        if (!reg || !reg->draw) continue;
+        ONE_ORVANE_GENPLUGIN& r = theUnlistedRows[static_cast<size_t>(id)];
+        r = theGeometryPlugins[0];
+        r.fxId = id;
+        r.name = "unlisted";
+        r.drawFunction = reg->draw;
+        r.extendedInformationFunction = reg->extended;
+        r.htmlHelpFunction = reg->html;
+        geometryLookupTable[static_cast<size_t>(id)] = &r;
+    }
     for (auto& e : geometryLookupTable)
         if (!e) e = &theGeometryPlugins[0];
 }

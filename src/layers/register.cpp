@@ -15,6 +15,8 @@
 #include "layers/info_fx.h"
 #include "layers/midi_autofade_fx.h"
 #include "layers/text_drawing.h"
+#include "layers/aekeys.h"
+#include "layers/donor_scroll.h"
 #include "layers/user_texts.h"
 #include "layers/volume_fx.h"
 #include "layers/tunnel.h"
@@ -117,6 +119,11 @@ void AddBuiltInEffectRows() {
     if (!GeometryDrawRows().Find(97))
         GeometryDrawRows().Add(97, {&DrawUserTextOnLayer, &GetUserTextExtendedInformation, &WriteVisFXUserTextHTML},
                                Subsystem::Layers);
+    if (!GeometryDrawRows().Find(75))
+        GeometryDrawRows().Add(75, {&DrawAEKeysAnimateLayer, &GetAEKeysExtendedInformation, &WriteAEKeysHTML},
+                               Subsystem::Layers);
+    // The donor text scrolls through FX 98, which has no row in the FX lists.
+    if (!GeometryDrawRows().Find(98)) GeometryDrawRows().Add(98, {&DrawDonorScrollTextOnLayer}, Subsystem::Layers);
     if (!GeometryDrawRows().Find(109)) GeometryDrawRows().Add(109, {&DrawUserTestChartsOnLayer}, Subsystem::Layers);
     if (!GeometryDrawRows().Find(131))
         GeometryDrawRows().Add(131, {&Draw3dDotmura, &GetDotmura3dExtendedInformation}, Subsystem::Layers);

@@ -13,6 +13,7 @@
 #include "library/presets.h"
 #include "core/util.h"
 #include "remote/command_replies.h"
+#include "remote/config_scripts.h"
 #include "remote/http_server.h"
 #include "remote/json_pages.h"
 #include "remote/network_servers.h"
@@ -227,19 +228,17 @@ void runCommands(const char* text, std::FILE* stream) {
         WriteSuccessHead(stream);
         ProcessRemoteUpdateDivCommand(text, stream);
         break;
-    case 36: {
-        // The stored configuration scripts are not kept by this build: the script number is
-        // acknowledged and nothing runs.
+    case 36:
+        // A page of another site may not run a script here by linking to the command.
+        if (CurrentWebRequestIsCrossSite()) {
+            const char* refused = "script command from another site refused.\n";
+            returnBuffer(403, refused, std::strlen(refused), stream);
+            break;
+        }
         WriteSuccessHead(stream);
-        const bool debug = ContainsNoCase(text, "&debug=true");
-        if (debug) std::fprintf(stream, "<pre>");
-        long n = 0;
-        const char* number = AfterEquals(text);
-        if (number && std::sscanf(number, "%ld", &n) == 1 && n >= 1 && n <= 10) std::fprintf(stream, "backup script %ld\n", n);
-        if (debug) std::fprintf(stream, "</pre>");
+        ProcessDoConfigScriptCommand(text, stream);
         std::fprintf(stream, "\n\n");
         break;
-    }
     case 70:
         WriteSuccessHead(stream);
         ProcessSnapshotPresetCommand(text, stream);

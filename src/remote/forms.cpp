@@ -115,7 +115,8 @@ int32_t doFormInput(const char* form, std::FILE* stream, int32_t contentLength) 
         NoOwner(stream);
     } else if (row->code == 1001) {
         (RemoteForms().*row->seam)(form, stream, contentLength, body.data());
-        std::fprintf(stream, "HTTP/1.0 301 OK\nLocation: http://localhost:8080/\n\n");
+        // The redirect names the port that answered (the server takes 8080 or the next free one).
+        std::fprintf(stream, "HTTP/1.0 301 OK\nLocation: http://localhost:%d/\n\n", static_cast<int>(GetWebServerPort()));
         redirect = 1;
     } else {
         PlainSuccessHead(stream);

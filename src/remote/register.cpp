@@ -11,15 +11,21 @@
 #include "devices/framework/net/bonjour.h"
 #include "devices/framework/services.h"
 #include "engine/movie_open.h"
+#include "engine/render.h"
 #include "layers/text_drawing.h"
 #include "library/library_seams.h"
 #include "outputs/output_device.h"
+#include "remote/aekeys_text.h"
 #include "remote/commands.h"
+#include "remote/config_scripts.h"
 #include "remote/credits_text.h"
+#include "remote/donor_text.h"
+#include "remote/file_editors.h"
 #include "remote/machine.h"
 #include "remote/network_servers.h"
 #include "remote/params_web.h"
 #include "remote/remote_seams.h"
+#include "remote/script_hooks.h"
 #include "remote/status_pages.h"
 #include "remote/web_files.h"
 #include "remote/web_panels.h"
@@ -36,6 +42,9 @@ namespace {
 
 void MakeMachinePanel() { MakeOrvaneControlWindow(); }
 void MakeWebPanel() { MakeWebRemote2ControlWindow(); }
+void MakeBackupScriptPanel() { MakeWebBackupScriptRemoteControlWindow(); }
+void MakeAEKeysTextPanel() { MakeAEKeysTextWebRemoteControlWindow(); }
+void MakeDonorTextPanel() { donor::MakeDonorTextWebRemoteControlWindow(); }
 void QueuePresetForOthers(int32_t preset, int32_t v2, int32_t v3) {
     RemoteRelay().OrvaneMachineQueueUpPresetCommand(preset, v2, v3);
 }
@@ -114,6 +123,11 @@ void FillShellSeams() {
     fill(MenuActions().OpenUpOrvws, [](const char* page) { OpenUpOrvws(page); });
     RegisterPanelKind(kPanelOrvaneControl, &MakeMachinePanel, Subsystem::Remote);
     RegisterPanelKind(kPanelWebRemote2, &MakeWebPanel, Subsystem::Remote);
+    RegisterPanelKind(kPanelWebBackupScriptRemote, &MakeBackupScriptPanel, Subsystem::Remote);
+    RegisterPanelKind(kPanelAEKeysTextWebRemote, &MakeAEKeysTextPanel, Subsystem::Remote);
+    RegisterPanelKind(kPanelDonorTextWebRemote, &MakeDonorTextPanel, Subsystem::Remote);
+    // The start-up self-test of the script engine (one fixed snippet).
+    fill(RemoteStartup().test_scripts, [] { test_scripts(); });
     fill(MenuHtml().InsertHTMLCustomMenuItem, &InsertHTMLCustomMenuItem);
 }
 
@@ -127,6 +141,8 @@ void FillLibrarySeams() {
     fill(LibraryRemote().isRemotePresetSendEnabled, &isRemotePresetSendEnabled);
     fill(LibraryRemote().isRemotePresetAcceptEnabled, &isRemotePresetAcceptEnabled);
     fill(LibraryRemote().OrvaneMachineQueueUpPresetCommand, &QueuePresetForOthers);
+    // Keyframe text files dropped beside the program are read again after every library scan.
+    fill(LibraryRemote().LoadAllAEKeysFiles, &LoadAllAEKeysFiles);
 }
 
 // The web server writes the control inputs' web panels and runs their template tags.
@@ -178,6 +194,20 @@ void FillRemoteSeams() {
     fill(RemoteForms().ProcessCreditsTextPostInputMulti, &ProcessCreditsTextPostInputMulti);
     fill(RemoteForms().ProcessCreditsTextPostInput, &ProcessCreditsTextPostInput);
     fill(RemotePages().ProcessRemoteCreditsTextCommand, &ProcessRemoteCreditsTextCommand);
+    // Configuration scripts, keyframe texts and the setting-file editors: pages and forms.
+    fill(RemotePages().ProcessRemoteMainBackupCommand, &ProcessRemoteMainBackupCommand);
+    fill(RemoteForms().ProcessMainTextPostInput, &ProcessMainTextPostInput);
+    fill(RemotePages().ProcessRemoteAEKeysCommand, &ProcessRemoteAEKeysCommand);
+    fill(RemoteForms().ProcessAEKeysTextPostInput, &ProcessAEKeysTextPostInput);
+    fill(RemotePages().ProcessRemoteFixturesCommand, &ProcessRemoteFixturesCommand);
+    fill(RemotePages().ProcessRemoteScriptsCommand, &ProcessRemoteScriptsCommand);
+    fill(RemotePages().ProcessRemoteExactMapCommand, &ProcessRemoteExactMapCommand);
+    fill(RemoteForms().ProcessFixturesPostInputToFile, &ProcessFixturesPostInputToFile);
+    fill(RemoteForms().ProcessScriptRemotePostInputToFile, &ProcessScriptRemotePostInputToFile);
+    fill(RemoteForms().ProcessExactMapPostInputToFile, &ProcessExactMapPostInputToFile);
+    // The donor text: its page and the form that stores the text and sets its layers up again.
+    fill(RemotePages().ProcessRemoteDonorCommand, &donor::ProcessRemoteDonorCommand);
+    fill(RemoteForms().ProcessDonorTextPostInput, &donor::ProcessDonorTextPostInput);
     // The machine control panel edits the name in place and shows the USB DMX box's state.
     fill(MachinePanel().EditNameWithUndo, &EditMachineName);
     fill(MachinePanel().IsOIBVornInterfaceOpen, [] { return static_cast<int16_t>(IsOIBVornInterfaceOpen() ? 1 : 0); });
@@ -210,6 +240,9 @@ void FillEngineSeams() {
 void RegisterRemote() {
     AddIdlePassRow(Subsystem::Remote, 0, &WebRemotePanelIdle);
     AddIdlePassRow(Subsystem::Remote, 1, &MachinePanelIdle);
+    AddIdlePassRow(Subsystem::Remote, 2, &ConfigScriptsIdle);
+    // The per-frame script hook (it does nothing: no script runs per frame).
+    AddFrameStep(FramePhase::RealTimeScript, &RealTimeJavascript, Subsystem::Remote);
     FillEngineSeams();
     FillOutputsSeams();
     FillShellSeams();

@@ -46,6 +46,7 @@ constexpr ORVWS_MENU orvwsMenus[] = {
     {1, "control_2.html", "Docs", "Docs"},
     {2, "raw_html.html", "Tests", "Tests"},
     {4, "donor_text.html", "Donor", "Donor"},
+    {1, "visfx_text.html", "Texts", "Texts"},
     {1, "system.html", "System", "System"},
 };
 std::atomic<int32_t> menuEnable{1};

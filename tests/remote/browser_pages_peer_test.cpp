@@ -56,6 +56,32 @@ protected:
                            "  go.click();\n"
                            "};\n</script></body></html>\n");
 
+        // A test page that types texts into the configuration scripts' and the keyframe texts'
+        // editors and saves them, as a user would.
+        orvtest::WriteFile(app / "orvws" / "save_test.html",
+                           "<html><body><iframe id=\"s\" src=\"config_scripts.html\"></iframe>"
+                           "<iframe id=\"k\" src=\"keys_animate.html&page=3\"></iframe><script>\n"
+                           "function save(id, area, text) {\n"
+                           "  var f = document.getElementById(id);\n"
+                           "  f.onload = function () {\n"
+                           "    if (f.saved) return; f.saved = 1;\n"
+                           "    var t = f.contentDocument.getElementById(area); t.value = text; t.form.submit();\n"
+                           "  };\n"
+                           "}\n"
+                           "save('s', 'mainscript_1', '<prefs>\\n<b>x</b> & 50% + a=b\\n</prefs>');\n"
+                           "save('k', 'aekeystext', 'Adobe After Effects\\nunits\\nPosition\\n"
+                           "\\tFrame\\tX pixels\\tY pixels\\tZ pixels\\t\\n\\t0\\t1\\t2\\t0\\n\\t4\\t5\\t6\\t0\\n');\n"
+                           "</script></body></html>\n");
+
+        // Script 2 exists before the start; a page saves its editor unchanged.
+        orvtest::WriteFile(app / "configscript_2.xml", "<prefs>\n  <copy/>\n</prefs>\n");
+        orvtest::WriteFile(app / "orvws" / "resave_test.html",
+                           "<html><body><iframe id=\"s\" src=\"config_scripts.html\"></iframe><script>\n"
+                           "var f = document.getElementById('s');\n"
+                           "f.onload = function () { if (f.saved) return; f.saved = 1;\n"
+                           "  f.contentDocument.getElementById('mainscript_2').form.submit(); };\n"
+                           "</script></body></html>\n");
+
         std::thread([this] {
             Run({"ip", "netns", "exec", ns, "env", "ORVANETZ_LOOPBACK_ONLY=1", program.string(), "--app-dir", app.string(),
                  "--run-for", "40"},
@@ -137,6 +163,32 @@ TEST_F(BrowserPagesPeer, PagesRunTheirScriptsAndGoMovesLayerOne) {
         usleep(100000);
     }
     EXPECT_EQ(intensity, "0.000000\n1.000000\n");
+}
+
+// Texts typed into the editors and saved by the browser (text/plain form posts) are stored as
+// typed, line breaks as LF and without the separator the browser adds; the pages show them back.
+TEST_F(BrowserPagesPeer, EditorsStoreWhatTheBrowserSaves) {
+    ASSERT_NE(Get("/commands/?GetUptime").find("uptime"), std::string::npos) << output;
+    Browse("/orvws/save_test.html");
+    const std::string script = "<prefs>\n<b>x</b> & 50% + a=b\n</prefs>";
+    std::string stored;
+    for (int i = 0; i < 50 && stored != script; ++i) {
+        stored = orvtest::ReadFile(app / "configscript_1.xml");
+        usleep(100000);
+    }
+    EXPECT_EQ(stored, script);
+    EXPECT_EQ(orvtest::ReadFile(app / "003aekeystext.txt"),
+              "Adobe After Effects\nunits\nPosition\n\tFrame\tX pixels\tY pixels\tZ pixels\t\n\t0\t1\t2\t0\n\t4\t5\t6\t0\n");
+    const std::string keys = Browse("/orvws/keys_animate.html&page=3");
+    EXPECT_NE(keys.find("class=\"libSelectGreen\">3</a>"), std::string::npos) << keys.substr(0, 2000);
+    const std::string page = Browse("/orvws/config_scripts.html");
+    EXPECT_NE(page.find("&lt;prefs&gt;\n&lt;b&gt;x&lt;/b&gt; &amp; 50% + a=b\n&lt;/prefs&gt;"), std::string::npos)
+        << page.substr(0, 3000);
+    EXPECT_EQ(page.find("<b>x</b>"), std::string::npos);
+    // Saved back unchanged, twice: the stored script stays as it was.
+    Browse("/orvws/resave_test.html");
+    Browse("/orvws/resave_test.html");
+    EXPECT_EQ(orvtest::ReadFile(app / "configscript_2.xml"), "<prefs>\n  <copy/>\n</prefs>\n");
 }
 
 }  // namespace

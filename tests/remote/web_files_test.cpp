@@ -159,8 +159,9 @@ TEST_F(WebFiles, EveryDefaultTagIsListedOnceAfterTagsAddedEarlier) {
         EXPECT_TRUE(HasWebMetaCommand(tag)) << tag;
     const std::string twice = orvtest::WrittenText([](std::FILE* f) { ProcessWebCommand("$TZCB", f); });
     EXPECT_EQ(twice.find("<form"), twice.rfind("<form")) << "one row per tag";
-    // A page whose part of the program is not built writes nothing.
-    EXPECT_EQ(orvtest::WrittenText([](std::FILE* f) { ProcessWebCommand("$TZDT", f); }), "");
+    // The donor page's tag writes its editor.
+    EXPECT_NE(orvtest::WrittenText([](std::FILE* f) { ProcessWebCommand("$TZDT", f); }).find("<form action=\"/forms/donortext3\""),
+              std::string::npos);
 }
 
 TEST_F(WebFiles, TheDmxInputTagOfTheControlInputsIsRunInPages) {

@@ -44,29 +44,6 @@ using orvtest::Curl;
 using orvtest::HaveProgram;
 using orvtest::RawRequest;
 
-// What the owners of posted forms received. The owners of these forms (donor texts, fixtures) are
-// not built yet: the program leaves their entries unfilled, so the tests put recorders there. The
-// web texts reach the layers' visual-FX texts and the user texts the layers' store, as in the
-// program.
-struct Posted {
-    std::mutex lock;
-    std::vector<std::string> calls;
-};
-Posted& Received() {
-    static Posted p;
-    return p;
-}
-void Record(const std::string& what) {
-    std::lock_guard<std::mutex> g(Received().lock);
-    Received().calls.push_back(what);
-}
-std::vector<std::string> TakeReceived() {
-    std::lock_guard<std::mutex> g(Received().lock);
-    std::vector<std::string> out;
-    out.swap(Received().calls);
-    return out;
-}
-
 size_t Count(const std::string& text, const std::string& what) {
     size_t n = 0;
     for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
@@ -103,17 +80,7 @@ protected:
         RegisterLibrary();
         RegisterRemote();
         orvtest::InstallRelayRecorder();
-        orv::SeamFiller fill(orv::Subsystem::Test);
-        fill(RemoteForms().ProcessDonorTextPostInput, [](const char*, std::FILE*, int32_t, const char* body) {
-            Record(std::string("donor ") + body);
-            return 0;
-        });
-        fill(RemoteForms().ProcessFixturesPostInputToFile, [](const char*, std::FILE* reply, int32_t, const char*) {
-            std::fprintf(reply, "<p>3 fixtures</p>");
-            return 0;
-        });
     }
-    static void TearDownTestSuite() { RemoteForms().Reset(); }
     void SetUp() override {
         if (!HaveProgram("curl")) GTEST_SKIP() << "curl is not installed";
         // The shipped web folder, an application folder of our own.
@@ -121,7 +88,6 @@ protected:
         orvtest::ResetLayers();
         ResetPresetStore();
         ResetJSONStateForTests();
-        TakeReceived();
         Restart();
     }
     void TearDown() override {
@@ -444,9 +410,9 @@ TEST_F(WebPagesPeer, FormsReachTheirOwners) {
     ClearVisFXTextCredits();
     EXPECT_EQ(FirstLine(Post("/forms/VISFXCREDITSTEXTINPUTMULTI/1", "textMU001=a\r\ntextMU002=b\r\n")), "HTTP/1.0 200 blah");
     EXPECT_EQ(FirstLine(Post("/forms/visfxCreditsTextInput/3", "text=c")), "HTTP/1.0 200 blah");
-    const std::string donor = Post("/forms/donortext", "donor=x");
-    EXPECT_EQ(donor, "HTTP/1.0 301 OK\nLocation: http://localhost:8080/\n\n");
-    EXPECT_EQ(TakeReceived(), (std::vector<std::string>{"donor donor=x"}));
+    // The donor text's form answers with a redirect to this server (its own port).
+    const std::string donor = Post("/forms/donortext", "donortext=x");
+    EXPECT_EQ(donor, "HTTP/1.0 301 OK\nLocation: http://localhost:" + std::to_string(port) + "/\n\n");
     for (int i = 0; i < 3; ++i) {
         ASSERT_NE(GetVisFXTextCreditString(i), nullptr) << i;
         EXPECT_EQ(*GetVisFXTextCreditString(i), std::string(1, static_cast<char>('a' + i)));
@@ -454,10 +420,10 @@ TEST_F(WebPagesPeer, FormsReachTheirOwners) {
     // The user text went to the layers' second visual-FX text (the form numbers them from 1).
     ASSERT_NE(GetVisFXTextString(1), nullptr);
     EXPECT_EQ(*GetVisFXTextString(1), "Hello World");
-    // An owner's report follows the head and nothing else.
-    EXPECT_EQ(Post("/forms/fixture", "a=1"), "HTTP/1.0 200 blah\nContent-Type: text/html\n\nOK\n<p>3 fixtures</p>");
-    // A form whose owner the program does not have is not reported as stored.
-    EXPECT_EQ(FirstLine(Post("/forms/configscript", "s=1")), "HTTP/1.0 404 OK");
+    // An owner's report follows the head and nothing else (a body without the field: no report).
+    EXPECT_EQ(Post("/forms/fixture", "a=1"), "HTTP/1.0 200 blah\nContent-Type: text/html\n\nOK\n");
+    EXPECT_EQ(Post("/forms/fixture", "updatefixture_1=<f/>"),
+              "HTTP/1.0 200 blah\nContent-Type: text/html\n\nOK\n<pre>fixture updated\n&lt;f/&gt;\n---\n</pre>");
     // Unknown form names: read and dropped.
     EXPECT_EQ(FirstLine(Post("/forms/nothing", "s=1")), "HTTP/1.0 200 blah");
 }
@@ -633,7 +599,6 @@ TEST_F(WebPagesPeer, BadBodiesReachNoOwner) {
             << length;
     // Half a body and the connection closed.
     EXPECT_EQ(RawRequest(port, "POST /forms/visfxTextInput/1 HTTP/1.0\r\nContent-Length: 40\r\n\r\ntextinput=half"), plain);
-    EXPECT_TRUE(TakeReceived().empty());
     ASSERT_NE(GetVisFXTextString(0), nullptr);
     EXPECT_EQ(*GetVisFXTextString(0), "before") << "no text stored";
 }
@@ -648,7 +613,6 @@ TEST_F(WebPagesPeer, AClientThatStopsSendingIsDroppedAndTheNextOneServed) {
     EXPECT_EQ(FirstLine(Curl(port, "/commands/ping")), "HTTP/1.0 200 OK");
     slow.join();
     EXPECT_EQ(FirstLine(stalled), "HTTP/1.0 200 blah");
-    EXPECT_TRUE(TakeReceived().empty());
 }
 
 // ---- large files ----
