@@ -46,6 +46,7 @@
 #include "pixelmap/pixelmap_seams.h"
 #include "pixelmap/register.h"
 #include "remote/register.h"
+#include "remote/ip_remote.h"
 #include "remote/remote_seams.h"
 #include "sequencer/cue_searches.h"
 #include "sequencer/sequence_engine.h"
@@ -280,6 +281,7 @@ bool WireProgram(const WiringOptions& options) {
 
 void UnwireProgram() {
     ShutdownControl();
+    ShutdownIPRemote();
     if (gToolkitStarted) ShutdownWindowToolkit();
     gToolkitStarted = false;
 }

@@ -1,0 +1,149 @@
+// Two machines on one computer: two runs of the program on two copies of the demo folder, each
+// with its own IP remote port, sending to each other. The leader broadcasts its layers and
+// relays its presets and do-commands; the follower runs them, follows the leader's frame on a
+// layer in a "SyncToID" play mode and, when it remembers the leader, mimics its layers.
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/demo_program.h"
+#include "support/free_port.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Sets keys of the demo copy's main settings file: any earlier entry of the key goes, the new one
+// is added at the end of the dictionary (numbers as integers, everything else as text).
+void SetSettings(const orvtest::DemoProgram& demo, const std::vector<std::pair<std::string, std::string>>& settings) {
+    const std::filesystem::path file = demo.app() / "RerIzizi__Settings.xml";
+    std::string text = orvtest::ReadFile(file);
+    for (const auto& [key, value] : settings) {
+        const std::string tag = "<key>" + key + "</key>";
+        for (size_t at = text.find(tag); at != std::string::npos; at = text.find(tag)) {
+            const size_t valueEnd = text.find('>', text.find("</", at + tag.size()));
+            text.erase(at, valueEnd + 1 - at);
+        }
+        const bool number = !value.empty() && value.find_first_not_of("-0123456789") == std::string::npos;
+        const std::string entry = "\t" + tag + "\n\t" + (number ? "<integer>" + value + "</integer>" : "<string>" + value + "</string>") + "\n";
+        text.insert(text.rfind("</dict>"), entry);
+    }
+    orvtest::WriteFile(file, text);
+}
+
+std::string Get(int port, const std::string& path) {
+    const std::string reply = orvtest::HttpGet(port, path);
+    const size_t body = reply.find("\n\n") != std::string::npos ? reply.find("\n\n") + 2
+                        : reply.find("\r\n\r\n") != std::string::npos ? reply.find("\r\n\r\n") + 4
+                                                                      : reply.size();
+    return reply.substr(body);
+}
+
+double Param(int port, const std::string& name) {
+    const std::string body = Get(port, "/getparam/?" + name);
+    return body.empty() ? NAN : std::atof(body.c_str());
+}
+
+// Waits up to `seconds` for `done`; true when it came.
+template <typename F>
+bool WaitFor(F done, double seconds) {
+    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    while (Clock::now() < end) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return done();
+}
+
+std::string Tail(const std::string& text) { return text.size() > 3000 ? text.substr(text.size() - 3000) : text; }
+
+TEST(TwoMachinesPeer, TheFollowerRunsRelayedCommandsFollowsSyncIdsAndMimics) {
+    if (!orvtest::HaveBuiltDemoFolder()) GTEST_SKIP() << "the build made no demo folder (sanitizer build)";
+    orvtest::DemoProgram leader, follower;
+    const uint16_t leaderPort = orvtest::FreeLoopbackPort(SOCK_DGRAM);
+    uint16_t followerPort = orvtest::FreeLoopbackPort(SOCK_DGRAM);
+    while (followerPort == leaderPort) followerPort = orvtest::FreeLoopbackPort(SOCK_DGRAM);
+    SetSettings(leader, {{"OrvIPRemote/port", std::to_string(leaderPort)},
+                         {"OrvIPRemote/destinations", "127.0.0.1:" + std::to_string(followerPort)},
+                         {"OrvIPRemote/allowedSenders", "127.0.0.1"},
+                         {"OrvIPRemote/instanceId", "1"},
+                         {"OIB/RemotePreviewBroadcast/0", "1"},
+                         {"Control/SendPresets/0", "1"},
+                         {"OIB/orvaneName/0", "Leader"},
+                         {"OSC/port", std::to_string(orvtest::FreeLoopbackPort(SOCK_DGRAM))}});
+    SetSettings(follower, {{"OrvIPRemote/port", std::to_string(followerPort)},
+                           {"OrvIPRemote/destinations", "127.0.0.1:" + std::to_string(leaderPort)},
+                           {"OrvIPRemote/allowedSenders", "127.0.0.1"},
+                           {"OrvIPRemote/instanceId", "2"},
+                           {"Control/AcceptPresets/0", "1"},
+                           {"OIB/orvaneName/0", "Follower"},
+                           {"OSC/port", std::to_string(orvtest::FreeLoopbackPort(SOCK_DGRAM))}});
+    ASSERT_TRUE(leader.Start());
+    ASSERT_TRUE(follower.Start());
+    const int L = leader.WaitForWebServer();
+    ASSERT_NE(L, 0) << Tail(leader.Output());
+    int F = follower.WaitForWebServer();
+    ASSERT_NE(F, 0) << Tail(follower.Output());
+    ASSERT_NE(leader.Output().find("IP remote on UDP port " + std::to_string(leaderPort)), std::string::npos);
+
+    // A preset recalled on the leader runs on the follower too: preset 2 fades layer 1 out.
+    ASSERT_TRUE(WaitFor([&] { return Param(F, "Layer/Int/1") > 0.9; }, 30)) << Tail(follower.Output());
+    Get(L, "/commands/?RunPreset=2");
+    EXPECT_TRUE(WaitFor([&] { return Param(F, "Layer/Int/1") < 0.05; }, 30))
+        << "follower's layer 1 at " << Param(F, "Layer/Int/1") << "\n" << Tail(follower.Output());
+
+    // A do-command relayed to all machines: the follower saves its settings (the leader does not).
+    const std::filesystem::path followerSettings = follower.app() / "RerIzizi__Settings.xml";
+    ASSERT_EQ(orvtest::ReadFile(followerSettings).find("OrvIPRemote/saveTheRemoteSettings"), std::string::npos);
+    Get(L, "/commands/?saveallprefs=1&machines=all");
+    EXPECT_TRUE(WaitFor(
+        [&] { return orvtest::ReadFile(followerSettings).find("OrvIPRemote/saveTheRemoteSettings") != std::string::npos; },
+        30))
+        << Tail(follower.Output());
+
+    // The follower's layer 1 in "SyncToID 5" shows the frame of the leader's layer with sync id 5.
+    Get(L, "/commands/?RunPreset=1");
+    ASSERT_TRUE(WaitFor([&] { return Param(L, "Layer/CurrentFrame/1") > 5; }, 30)) << Tail(leader.Output());
+    Get(L, "/setparam/?Layer/syncid/1=5");
+    ASSERT_TRUE(WaitFor([&] { return Param(L, "Layer/syncid/1") == 5; }, 10));
+    double before = 0, at = 0, after = 0;
+    const bool synced = WaitFor(
+        [&] {
+            Get(F, "/setparam/?Layer/Playmode/1=84");  // presets from the leader may still be arriving
+            before = Param(L, "Layer/CurrentFrame/1");
+            at = Param(F, "Layer/CurrentFrame/1");
+            after = Param(L, "Layer/CurrentFrame/1");
+            return Param(F, "Layer/Playmode/1") == 84 && before > 0 && at >= before - 2 && at <= after + 2;
+        },
+        30);
+    EXPECT_TRUE(synced) << "leader " << before << ".." << after << ", follower " << at;
+
+    // Restarted remembering the leader, the follower mimics it as soon as it hears it.
+    ASSERT_EQ(follower.Stop(), 0) << Tail(follower.Output());
+    SetSettings(follower, {{"OrvIPRemote/saveTheRemoteSettings/0", "1"},
+                           {"OrvIPRemote/remoteClientAddress/fHost/0", "2130706433"}});  // 127.0.0.1
+    ASSERT_TRUE(follower.Start());
+    F = follower.WaitForWebServer();
+    ASSERT_NE(F, 0) << Tail(follower.Output());
+    Get(L, "/setparam/?Layer/Int/1=0.25");
+    ASSERT_TRUE(WaitFor([&] { return Get(F, "/getparam/?Layer/Int/1") == "0.250000\n"; }, 30))
+        << Get(F, "/getparam/?Layer/Int/1") << Tail(follower.StartupLog());
+    const auto sent = Clock::now();
+    Get(L, "/setparam/?Layer/Int/1=0.5");
+    EXPECT_TRUE(WaitFor([&] { return Get(F, "/getparam/?Layer/Int/1") == "0.500000\n"; }, 30));
+    std::printf("the follower read the leader's new value after %.0f ms\n",
+                std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
+    EXPECT_EQ(Get(F, "/getparam/?Layer/Int/1"), "0.500000\n");
+
+    EXPECT_EQ(follower.Stop(), 0) << Tail(follower.Output());
+    EXPECT_EQ(leader.Stop(), 0) << Tail(leader.Output());
+}
+
+}  // namespace
