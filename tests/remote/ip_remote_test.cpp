@@ -9,7 +9,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <cstring>
 #include <limits>
 #include <set>
@@ -550,6 +553,56 @@ TEST_F(IPRemote, MimickingCopiesEveryRemoteValueButTheSyncId) {
     EXPECT_EQ(m->parameters[37].value.load(), 10.0f) << "the frame only follows a playing remote layer";
     EXPECT_EQ(GetGLMovie(1)->parameters[37].value.load(), 60.0f);
     SetIsRemoteMimicing(false, 0);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace orv;
+
+// Packets arrive on the port's receive thread while the render task and the HUD read the slots:
+// a reader sees each packet whole (all 82 words of a layer from one packet), never half stored.
+TEST_F(IPRemote, ReadersNeverSeeAPacketHalfStored) {
+    Listener listener;
+    OpenPortTo(listener);
+    const uint16_t port = GetIPRemoteLocalPort();
+    ASSERT_NE(port, 0);
+    constexpr uint32_t kPackets = 400;
+    std::atomic<bool> sent{false};
+    std::thread sender([&] {
+        const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        for (uint32_t counter = 1; counter <= kPackets; ++counter) {
+            Bytes b = LayersPacket(1, counter);
+            for (int p = 0; p < 82; ++p) SetWord(b, 0, p, static_cast<float>(counter));
+            ::sendto(fd, b.data(), b.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+            if (counter % 20 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ::close(fd);
+        sent.store(true);
+    });
+    int torn = 0, reads = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < end) {
+        ONE_REMOTE_MACHINE s;
+        ReadRemoteMachineSlot(0, &s);
+        for (int p = 1; p < 82; ++p)
+            if (s.values[0][p] != s.values[0][0]) ++torn;
+        float v = 0;
+        OrvIIIGetRemoteGLParameter(0, 0, 37, &v);
+        int32_t frame = 0;
+        OrvVGetMostRecentGetIsRemoteActive(1, &frame);
+        ++reads;
+        if (sent.load() && s.lastPacketCounter == kPackets) break;
+    }
+    sender.join();
+    EXPECT_EQ(torn, 0) << "over " << reads << " reads";
+    EXPECT_EQ(Slot(0).lastPacketCounter, kPackets) << "the last packet was stored";
+    EXPECT_EQ(Slot(0).values[0][5], static_cast<float>(kPackets));
 }
 
 }  // namespace
