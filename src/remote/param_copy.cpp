@@ -210,6 +210,10 @@ void WaitForReplies(COPY_PARAMETERS* copy, int32_t sent, bool writes) {
 }
 
 void curlWorkThread(COPY_PARAMETERS* copy) {
+    // The queued HTTP client may not run yet (nothing else needed it): start it and give its
+    // worker a moment, or every request of the copy would be refused.
+    SetupLibCURLServer();
+    for (int i = 0; i < 100 && !LibCURLServerRunning(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     Report(copy, "Start Get\n");
     copy->startTime = NowSeconds();
     fStartTime = copy->startTime;

@@ -32,6 +32,7 @@
 #include "library/presets.h"
 #include "remote/ip_remote.h"
 #include "remote/machine.h"
+#include "remote/network_servers.h"
 #include "shell/window/Menus.h"
 #include "support/free_port.h"
 #include "support/settings_folder.h"
@@ -380,6 +381,16 @@ TEST_F(IPRemote, OnlyAllowedSendersAndOtherMachinesAreHeard) {
     TheOIB.acceptPresets.store(0);
     Receive(preset);
     EXPECT_EQ(GetPresetQueueCount(), 1);
+    // The network servers' hosts are heard too.
+    EXPECT_FALSE(IsIPRemoteSenderAllowed(0x7F000007u));
+    SetNetworkServerCount(1);
+    ASSERT_TRUE(SetNetworkServerAddress(0, "127.0.0.7:8080"));
+    RefreshIPRemoteAllowedSenders();
+    EXPECT_TRUE(IsIPRemoteSenderAllowed(0x7F000007u));
+    EXPECT_TRUE(IsIPRemoteSenderAllowed(kLoopback));
+    ResetNetworkServersForTests();
+    RefreshIPRemoteAllowedSenders();
+    EXPECT_FALSE(IsIPRemoteSenderAllowed(0x7F000007u));
     Bytes presetTooFar = preset;
     TheOIB.acceptPresets.store(1);
     PutBE32(presetTooFar, 16, 0x80000001u);
@@ -569,21 +580,30 @@ TEST_F(IPRemote, ReadersNeverSeeAPacketHalfStored) {
     const uint16_t port = GetIPRemoteLocalPort();
     ASSERT_NE(port, 0);
     constexpr uint32_t kPackets = 400;
-    std::atomic<bool> sent{false};
+    std::atomic<bool> sent{false}, stored{false};
     std::thread sender([&] {
         const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
         sockaddr_in to{};
         to.sin_family = AF_INET;
         to.sin_port = htons(port);
         to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        for (uint32_t counter = 1; counter <= kPackets; ++counter) {
+        auto send = [&](uint32_t counter) {
             Bytes b = LayersPacket(1, counter);
             for (int p = 0; p < 82; ++p) SetWord(b, 0, p, static_cast<float>(counter));
             ::sendto(fd, b.data(), b.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        };
+        for (uint32_t counter = 1; counter < kPackets; ++counter) {
+            send(counter);
             if (counter % 20 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        ::close(fd);
         sent.store(true);
+        // A datagram may be dropped on a busy machine: the last one is sent until it is stored.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!stored.load() && std::chrono::steady_clock::now() < until) {
+            send(kPackets);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ::close(fd);
     });
     int torn = 0, reads = 0;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -599,6 +619,7 @@ TEST_F(IPRemote, ReadersNeverSeeAPacketHalfStored) {
         ++reads;
         if (sent.load() && s.lastPacketCounter == kPackets) break;
     }
+    stored.store(true);
     sender.join();
     EXPECT_EQ(torn, 0) << "over " << reads << " reads";
     EXPECT_EQ(Slot(0).lastPacketCounter, kPackets) << "the last packet was stored";

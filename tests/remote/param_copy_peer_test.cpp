@@ -78,7 +78,6 @@ protected:
         SetNetworkServerCount(1);
         ASSERT_TRUE(SetNetworkServerAddress(0, ("127.0.0.1:" + std::to_string(port)).c_str()));
         SetupLibCURLServer();
-        SetCopyWaitStepForTests(20);
     }
     void TearDown() override {
         SetCopyWaitStepForTests(200);
@@ -161,6 +160,8 @@ TEST_F(ParamCopyPeer, ValuesReadHereOrThereLandOnTheOtherMachine) {
 }
 
 TEST_F(ParamCopyPeer, RepliesThatAreNotNumbersOrComeTooLateAreErrors) {
+    // Short looks, so that the slow replies (1.5 s) come after the copy stopped waiting.
+    SetCopyWaitStepForTests(20);
     std::string report = Copy(Param(other(), other(), "Layer/Int/2") + Param(other(), other(), "Layer/Int/3"));
     EXPECT_NE(report.find("  1 copy Layer/Int/2 from " + other() + " to " + other() + " = -- NO\n"), std::string::npos) << report;
     EXPECT_NE(report.find("  2 copy Layer/Int/3 from " + other() + " to " + other() + " = -- NO\n"), std::string::npos) << report;
