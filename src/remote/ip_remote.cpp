@@ -622,13 +622,10 @@ uint32_t GetIPRemoteRefusedCount() { return gRefusedCount.load(); }
 
 // ---- Sender checks ------------------------------------------------------------------------------------
 
-void RefreshIPRemoteAllowedSenders() {
-    std::set<uint32_t> fromSetting, fromServers;
-    for (const std::string& entry : SplitList(SettingText("OrvIPRemote/allowedSenders"))) {
-        uint32_t a = 0;
-        uint16_t port = 0;
-        if (ParseHostPort(entry, &a, &port, true)) fromSetting.insert(a);
-    }
+namespace {
+// The network servers' hosts (they may change while the program runs).
+void RefreshNetworkServerSenders() {
+    std::set<uint32_t> fromServers;
     const int32_t servers = GetNetworkServerCount();
     for (int32_t i = 0; i < servers; ++i) {
         const ONE_NETWORK_SERVER* s = GetNetworkServerInfo(i);
@@ -639,8 +636,22 @@ void RefreshIPRemoteAllowedSenders() {
         if (ParseHostPort(s->address, &a, &port, false)) fromServers.insert(net::ApplyNetworkPolicy(a, net::AddressUse::Destination));
     }
     std::lock_guard lock(gAllowedLock);
-    gAllowedFromSetting = std::move(fromSetting);
     gAllowedFromServers = std::move(fromServers);
+}
+}  // namespace
+
+void RefreshIPRemoteAllowedSenders() {
+    std::set<uint32_t> fromSetting;
+    for (const std::string& entry : SplitList(SettingText("OrvIPRemote/allowedSenders"))) {
+        uint32_t a = 0;
+        uint16_t port = 0;
+        if (ParseHostPort(entry, &a, &port, true)) fromSetting.insert(a);
+    }
+    {
+        std::lock_guard lock(gAllowedLock);
+        gAllowedFromSetting = std::move(fromSetting);
+    }
+    RefreshNetworkServerSenders();
 }
 
 bool IsIPRemoteSenderAllowed(uint32_t address) {
@@ -874,7 +885,7 @@ void IPRemoteIdle(short) {
     if (now - last < std::chrono::seconds(2)) return;
     last = now;
     if (gPortOpen.load()) {
-        RefreshIPRemoteAllowedSenders();
+        RefreshNetworkServerSenders();  // names in the setting were resolved as the port opened
         CheckListenError();
     }
 }

@@ -122,11 +122,12 @@ short RemoteSelectPullDownMenu(short message, PULLDOWNMENU* menu);
 bool ReadRemoteMachineSlot(int32_t slot, ONE_REMOTE_MACHINE* out);
 
 // ---- Sender checks ------------------------------------------------------------------------------
-// Reads "OrvIPRemote/allowedSenders" again and takes the network servers' hosts (main thread).
+// Reads "OrvIPRemote/allowedSenders" again (host names are resolved) and takes the network
+// servers' hosts (written addresses only). The port does it as it opens.
 void RefreshIPRemoteAllowedSenders();
 bool IsIPRemoteSenderAllowed(uint32_t address);
-// The main thread's idle pass: takes the network servers' hosts again every 2 s and reports a
-// port that could not listen.
+// The main thread's idle pass: takes the network servers' hosts again every 2 s (without asking
+// a resolver) and reports a port that could not listen.
 void IPRemoteIdle(short flags);
 
 // Settings again, slots, queue, choice and counters cleared; the port closed (tests).
