@@ -48,6 +48,7 @@
 #include "hud/pages/page_seams.h"
 #include "hud/pages/mix_windows.h"
 #include "remote/register.h"
+#include "remote/ip_remote.h"
 #include "remote/remote_seams.h"
 #include "sequencer/cue_searches.h"
 #include "sequencer/sequence_engine.h"
@@ -306,6 +307,7 @@ bool WireProgram(const WiringOptions& options) {
 
 void UnwireProgram() {
     ShutdownControl();
+    ShutdownIPRemote();
     if (gToolkitStarted) ShutdownWindowToolkit();
     gToolkitStarted = false;
 }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -403,17 +404,19 @@ void GetDMXOrRemoteParameterInput() {
         RunFrameSteps(FramePhase::DMXInput);
         return;
     }
-    const int32_t layers = GetNumOrv3Layers();
+    // Every value is applied each frame, changed or not: the answer of the remote read says only
+    // whether it changed lately (for the HUD), and a remote value that never changes (one that
+    // was 0 from the start, say) must still reach this machine's layer.
+    const int32_t layers = std::min<int32_t>(GetNumOrv3Layers(), kMaxLayers);
     for (int32_t layer = 0; layer < layers; ++layer) {
+        float mode = 0.0f;
+        control.OrvIIIGetRemoteGLParameter(machine, layer, 16, &mode);
         for (int32_t p = 0; p < kNumLayerParameters; ++p) {
             if (p == 39) continue;
-            float v = 0.0f;
-            if (p == 37) {
-                float mode = 0.0f;
-                if (!control.OrvIIIGetRemoteGLParameter(machine, layer, 16, &mode) || TruncToInt32(mode) < 2)
-                    continue;
-            }
-            if (control.OrvIIIGetRemoteGLParameter(machine, layer, p, &v)) SetOrvIIParamFromRemoteInput(layer, p, v);
+            if (p == 37 && TruncToInt32(mode) < 2) continue;
+            float v = std::numeric_limits<float>::quiet_NaN();
+            control.OrvIIIGetRemoteGLParameter(machine, layer, p, &v);
+            if (std::isfinite(v)) SetOrvIIParamFromRemoteInput(layer, p, v);
         }
     }
 }

@@ -12,6 +12,7 @@
 #include "devices/framework/services.h"
 #include "engine/movie_open.h"
 #include "engine/render.h"
+#include "engine/seams.h"
 #include "layers/text_drawing.h"
 #include "library/library_seams.h"
 #include "outputs/output_device.h"
@@ -21,6 +22,7 @@
 #include "remote/credits_text.h"
 #include "remote/donor_text.h"
 #include "remote/file_editors.h"
+#include "remote/ip_remote.h"
 #include "remote/machine.h"
 #include "remote/network_servers.h"
 #include "remote/params_web.h"
@@ -235,12 +237,39 @@ void FillEngineSeams() {
     fill(EngineMovieSource().YUVMovieSetting, [] { return static_cast<int32_t>(TheOIB.yuvMovies.load()); });
 }
 
+// The IP remote between machines: the render task opens its port and broadcasts every frame;
+// the relayed do-commands and presets are queued for it; the engine reads the remote machine
+// slots for mimicking, frame sync by sync id and the HUD's remote page; the layer device loads
+// and saves the remembered machine.
+void FillIPRemoteSeams() {
+    SeamFiller fill(Subsystem::Remote);
+    fill(EngineStartup().OrvIIIStartupRemoteGLPort, &OrvIIIStartupRemoteGLPort);
+    AddFrameStep(FramePhase::RemoteBroadcast, [] { OrvVDoOutputRemoteBroadcast(); }, Subsystem::Remote);
+    fill(RemoteRelay().OrvaneMachineQueueUpOutputCommand, [](int16_t command) { OrvaneMachineQueueUpOutputCommand(command); });
+    fill(RemoteRelay().OrvaneMachineQueueUpPresetCommand,
+         [](int32_t preset, int32_t a, int32_t b) { OrvaneMachineQueueUpPresetCommand(preset, a, b); });
+    EngineControlSeam& control = EngineControl();
+    fill(control.getIsRemoteMimicing, &getIsRemoteMimicing);
+    fill(control.OrvIIIGetRemoteGLParameter, &OrvIIIGetRemoteGLParameter);
+    fill(control.SetRemotePreviewOrvane, &SetRemotePreviewOrvane);
+    fill(control.SetIsRemoteMimicing, [](bool on, int32_t slot) { SetIsRemoteMimicing(on, slot); });
+    fill(control.GetRemoteSaveSettings, &GetRemoteSaveSettings);
+    fill(control.SetRemoteSaveSettings, &SetRemoteSaveSettings);
+    fill(control.OrvIIIGetRemoteInfoStrings, &OrvIIIGetRemoteInfoStrings);
+    fill(control.OrvIIIGetIsRemoteActive, &OrvIIIGetIsRemoteActive);
+    fill(control.OrvIIIGetRemoteGLDeviceStrings, &OrvIIIGetRemoteGLDeviceStrings);
+    fill(control.DoFindSyncIDInputFrame, &OrvVGetMostRecentGetIsRemoteActive);
+    fill(EngineMediaServer().LoadOrvanneRemoteIPPrefs, &LoadOrvanneRemoteIPPrefs);
+    fill(EngineMediaServer().SaveOrvanneRemoteIPPrefs, &SaveOrvanneRemoteIPPrefs);
+}
+
 }  // namespace
 
 void RegisterRemote() {
     AddIdlePassRow(Subsystem::Remote, 0, &WebRemotePanelIdle);
     AddIdlePassRow(Subsystem::Remote, 1, &MachinePanelIdle);
     AddIdlePassRow(Subsystem::Remote, 2, &ConfigScriptsIdle);
+    AddIdlePassRow(Subsystem::Remote, 3, &IPRemoteIdle);
     // The per-frame script hook (it does nothing: no script runs per frame).
     AddFrameStep(FramePhase::RealTimeScript, &RealTimeJavascript, Subsystem::Remote);
     FillEngineSeams();
@@ -250,6 +279,7 @@ void RegisterRemote() {
     FillLibrarySeams();
     FillControlSeams();
     FillRemoteSeams();
+    FillIPRemoteSeams();
     AddCommandRows();
     AddDefaultMetaCommands();
 }

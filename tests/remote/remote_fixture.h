@@ -32,8 +32,8 @@ inline RelayRecord& Relayed() {
     return r;
 }
 
-// The IP remote between machines is not built yet: nothing in the program fills the relay, so
-// the tests record what would be sent.
+// What the web server relays to the other machines, recorded by the test in place of the IP
+// remote's broadcast queue (the tests of the IP remote itself are in ip_remote_test.cpp).
 inline void InstallRelayRecorder() {
     orv::SeamFiller fill(orv::Subsystem::Test);
     fill(orv::RemoteRelay().OrvaneMachineQueueUpOutputCommand, [](int16_t c) {

@@ -31,8 +31,8 @@ using namespace orv;
 
 constexpr int32_t kIntensity = 7;
 
-// The remote machines of the IP remote, which is not built yet: slot 6 is active and sends an
-// intensity of 0.25 for every layer.
+// Stand-ins for the remote machine slots of the IP remote (the remote library fills these in the
+// program): slot 6 is active and sends an intensity of 0.25 for every layer.
 bool gMimicking = false;
 int32_t gPreviewSlot = -1;
 bool Mimicking(int32_t* slot) {
@@ -55,7 +55,7 @@ protected:
         SetMaxOrvLayers(2, 3);
         RegisterHudKit();
         RegisterHudPages();
-        // The remote machine slots have no filler in the program yet.
+        // This suite registers the HUD libraries alone: the slots are the test's stand-ins.
         SeamFiller fill(Subsystem::Test);
         fill(EngineControl().getIsRemoteMimicing, &Mimicking);
         fill(EngineControl().OrvIIIGetIsRemoteActive, &RemoteActive);
