@@ -23,6 +23,7 @@
 #include "remote/status_pages.h"
 #include "remote/web_files.h"
 #include "remote/web_panels.h"
+#include "remote/vnc_server.h"
 #include "remote/web_remote.h"
 #include "shell/eventloop.h"
 #include "shell/menus.h"
@@ -36,6 +37,7 @@ namespace {
 
 void MakeMachinePanel() { MakeOrvaneControlWindow(); }
 void MakeWebPanel() { MakeWebRemote2ControlWindow(); }
+void MakeVNCPanel() { MakeVNCServerRemoteControlWindow(); }
 void QueuePresetForOthers(int32_t preset, int32_t v2, int32_t v3) {
     RemoteRelay().OrvaneMachineQueueUpPresetCommand(preset, v2, v3);
 }
@@ -114,6 +116,7 @@ void FillShellSeams() {
     fill(MenuActions().OpenUpOrvws, [](const char* page) { OpenUpOrvws(page); });
     RegisterPanelKind(kPanelOrvaneControl, &MakeMachinePanel, Subsystem::Remote);
     RegisterPanelKind(kPanelWebRemote2, &MakeWebPanel, Subsystem::Remote);
+    RegisterPanelKind(kPanelVNCServerRemote, &MakeVNCPanel, Subsystem::Remote);
     fill(MenuHtml().InsertHTMLCustomMenuItem, &InsertHTMLCustomMenuItem);
 }
 
