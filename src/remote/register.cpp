@@ -213,6 +213,7 @@ void FillEngineSeams() {
 void RegisterRemote() {
     AddIdlePassRow(Subsystem::Remote, 0, &WebRemotePanelIdle);
     AddIdlePassRow(Subsystem::Remote, 1, &MachinePanelIdle);
+    AddIdlePassRow(Subsystem::Remote, 2, &vnc::VNCServerPanelIdle);
     FillEngineSeams();
     FillOutputsSeams();
     FillShellSeams();

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <array>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -22,7 +23,13 @@
 #include "platform/net/netpolicy.h"
 #include "platform/net/sockets.h"
 #include "platform/net/vnc_auth.h"
+#include "platform/toolbox/toolbox.h"
+#include "remote/web_remote.h"
 #include "sequencer/playbar.h"
+#include "shell/fonts.h"
+#include "shell/window/GenDrawing.h"
+#include "shell/window/SmallPanes.h"
+#include "shell/window/TextPicturePanes.h"
 
 namespace orv {
 namespace {
@@ -35,6 +42,7 @@ ONE_VNC_REMOTE TheVNCServerRemotes;
 int16_t numVNC = 0;
 
 std::atomic<int32_t> gPort{0};
+std::atomic<uint32_t> gBoundAddress{0x7F000001u};
 std::atomic<bool> runVNCServer{false};
 std::mutex gTaskLock;  // start and stop
 std::thread gTask;
@@ -185,6 +193,7 @@ void openVNCServerThread(VNC_SERVER_SETTINGS s) {
     gPort.store(boundPort);
     debugVNCServer("Waiting .. init OK");
     const uint32_t bound = net::ApplyNetworkPolicy(s.bindAddress, net::AddressUse::Bind);
+    gBoundAddress.store(bound);
     InitPrintfDEBUG_INIT("VNC server listening on %s:%d%s\n", Dotted(bound).c_str(), boundPort,
                          s.password.empty() ? "" : " (password)");
     ServeState state;
@@ -213,6 +222,65 @@ void openVNCServerThread(VNC_SERVER_SETTINGS s) {
     gPort.store(0);
     WantLayerThumbnails(false);
 }
+
+
+// ---- The panel: picture, connection pane (item 2) and status pane (item 3) ----
+constexpr short kVNCPanelDefaultHeight = 90;
+constexpr uint32_t kPanelBackground = 0xFFFFFFFF;
+constexpr uint32_t kPanelText = 0xFF000000;
+constexpr uint32_t kStatusFill = 0xFFE4E4E4;
+short currentEdit = 0;
+bool gPanelOpen = false;  // main thread
+
+short ConnectionText(short message, const UTMessage& m) {
+    if (message == 1) vnc::Remote2Messages(4, m.rect);
+    return 0;
+}
+short StatusText(short message, const UTMessage& m) {
+    if (message == 1) vnc::Remote2Status(4, m.rect);
+    if (message == 3) vnc::Remote2Status(1, m.rect);
+    return 0;
+}
+USERPICT_DEF MakeVNCPict() {
+    USERPICT_DEF d;
+    d.picture = d.selectedPicture = kVNCServerPanel;
+    d.code = 1;
+    return d;
+}
+USERTEXT_DEF MakeTextPane(short code, uint16_t flags, UTCallback callback) {
+    USERTEXT_DEF d;
+    d.code = code;
+    d.flags = flags;
+    d.font = 31;
+    d.callback = callback;
+    return d;
+}
+USERPICT_DEF TheVNCPict = MakeVNCPict();
+std::array<USERTEXT_DEF, 2> vncServerButtons = {
+    MakeTextPane(2, kUTCustom, ConnectionText),
+    MakeTextPane(3, kUTCustom | kUTClickMessage, StatusText),
+};
+std::array<WDLISTITEM, 3> gVNCPanes = {{
+    {1, 8, 0, &TheVNCPict, 0, 0, 0, 0},
+    {2, 6, 0, &vncServerButtons[0], 0, 0, 0, 0},
+    {3, 6, 0, &vncServerButtons[1], 0, 0, 0, 0},
+}};
+short SetCurrentEdit(short op, short instance) {
+    if (op == 1 && instance >= 0 && instance < numVNC) currentEdit = instance;
+    return currentEdit;
+}
+WINDOWDEF MakeVNCWindowDef() {
+    WINDOWDEF wd;
+    wd.dialogID = kVNCServerPanel;
+    wd.flags = kWDFromTemplate | kWDPaneWindow | kWDVisibleByDefault | kWDHideOnClose;
+    wd.paneCount = static_cast<short>(gVNCPanes.size());
+    wd.panes = gVNCPanes.data();
+    wd.windowID = kVNCServerPanel;
+    wd.currentInstance = SetCurrentEdit;
+    wd.updateCallback = vnc::UpdateDisplayed;
+    return wd;
+}
+WINDOWDEF VNCWindowDef = MakeVNCWindowDef();
 
 bool ReadPasswordFile(const std::string& path, std::string* password) {
     namespace fs = std::filesystem;
@@ -290,8 +358,15 @@ void InitVNCServerRemoteDevice() {
     record.DeviceMessages = vnc::Remote2DeviceMessages;
     record.commandCount = 1;
     record.deviceNumber = kVNCServerDevice;
+    record.window = &VNCWindowDef;
     RegisterDevice(kVNCServerDevice, &record, 0);
     AddDeviceControlPanel(kVNCServerDevice, 0);
+    // The status window opens where the window toolkit runs and its dialog exists; the server
+    // runs either way.
+    if (platform::ToolboxStarted() && platform::FindDialogTemplate(VNCWindowDef.dialogID) && !gPanelOpen) {
+        WDOpenWindow(&VNCWindowDef);
+        gPanelOpen = true;
+    }
     VNC_SERVER_SETTINGS settings;
     if (!ReadVNCServerSettings(&settings)) return;
     SetupVNCServer(settings);
@@ -356,6 +431,10 @@ ONE_VNC_REMOTE GetVNCServerRecord() {
 
 void ResetVNCServerForTests() {
     StopVNCServer();
+    gPanelOpen = false;
+    if (VNCWindowDef.dialog) WDDisposeWindow(&VNCWindowDef);
+    VNCWindowDef = MakeVNCWindowDef();
+    currentEdit = 0;
     if (gService) {
         BonjourOutOff(gService);
         gService = nullptr;
@@ -391,6 +470,7 @@ short Remote2DeviceMessages(short message, const DEVICE_MESSAGE_ARGS*) {
         }
         return 0;
     case kDeviceMsgShutDown:
+        gPanelOpen = false;
         if (gService) {
             BonjourOutOff(gService);
             gService = nullptr;
@@ -408,11 +488,78 @@ short Remote2DeviceMessages(short message, const DEVICE_MESSAGE_ARGS*) {
             SaveIntegerWithKeyIndexPreferences(kPrefsSettings, "vncserver/remoteFlags", i, flags);
         }
         return 0;
-    case kDeviceMsgRowHeight:
-        return 40;
+    case kDeviceMsgRowHeight: {
+        const platform::PictureResource* picture = platform::FindPicture(kVNCServerPanel);
+        return picture && picture->height > 0 ? picture->height : kVNCPanelDefaultHeight;
+    }
     default:
         return 0;
     }
+}
+
+short Remote2Messages(short message, Rect* r) {
+    if (message != 4 || r == nullptr) return 0;
+    const ONE_VNC_REMOTE remote = GetVNCServerRecord();
+    Rect at = *r;
+    SetDFont(31);
+    at.left = static_cast<short>(at.left + 2);
+    at.right = static_cast<short>(at.right - 2);
+    EraseCRect(&at, 0, kPanelBackground);
+    at.top = static_cast<short>(at.top + 11);
+    char timeText[32];
+    ENCODED_SMPTE_FRAME time = remote.connectionTime;
+    ConvertTickCountToTimeCodeString(&time, timeText);
+    const uint32_t a = remote.clientAddress;
+    char text[600];
+    std::snprintf(text, sizeof text, "Connect %d.%d.%d.%d   Time %s   # %ld", (a >> 24) & 255, (a >> 16) & 255,
+                  (a >> 8) & 255, a & 255, timeText, static_cast<long>(remote.connectionCount));
+    SetDFont(46);
+    DrawGenText(0, text, &at, kPanelText, kPanelText, 0, 0);
+    SetDFont(31);
+    at.top = static_cast<short>(at.top + 20);
+    DrawGenText(0, remote.kind, &at, kPanelText, kPanelText, 0, 0);
+    at.top = static_cast<short>(at.top + 20);
+    std::snprintf(text, sizeof text, "%s", remote.lastMessage);
+    BlankNonAsciiChars(text);
+    DrawGenText(0, text, &at, kPanelText, kPanelText, 0, 0);
+    return 0;
+}
+
+short Remote2Status(short message, Rect* r) {
+    if (message == 1) {
+        OpenUpOrvws("");
+        return 0;
+    }
+    if (message != 4 || r == nullptr) return 0;
+    char text[160];
+    const int32_t port = GetVNCServerPort();
+    if (port > 0) {
+        std::snprintf(text, sizeof text, "Waiting for connections to %s Port %d (http)", Dotted(gBoundAddress.load()).c_str(),
+                      port);
+    } else {
+        std::snprintf(text, sizeof text, "VNC server not running");
+    }
+    DrawGenCGTextBox(0x1, text, 31, r, kPanelText, kStatusFill, kPanelText);
+    return 0;
+}
+
+short UpdateDisplayed(WINDOWDEF* wd, GRID_VIEW*, GRID_ITEM*, short instance, short) {
+    if (instance < 0 || instance >= numVNC) return 0;
+    {
+        std::lock_guard<std::mutex> g(gRecordLock);
+        if (!TheVNCServerRemotes.redraw) return 0;
+        TheVNCServerRemotes.redraw = 0;
+    }
+    const short saved = currentEdit;
+    currentEdit = instance;
+    WDRedrawWindowItem(wd ? wd : &VNCWindowDef, 2, 1);
+    currentEdit = saved;
+    return 1;
+}
+
+void VNCServerPanelIdle(short) {
+    if (!gPanelOpen) return;
+    for (short i = 0; i < numVNC; ++i) vnc::UpdateDisplayed(&VNCWindowDef, nullptr, nullptr, i, 0);
 }
 
 }  // namespace vnc

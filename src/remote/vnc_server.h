@@ -15,6 +15,7 @@
 #include "devices/framework/cue.h"
 #include "devices/framework/device_table.h"
 #include "remote/vnc_protocol.h"
+#include "shell/window/WindowContents.h"
 
 namespace orv {
 
@@ -67,9 +68,17 @@ ONE_VNC_REMOTE GetVNCServerRecord();
 void ResetVNCServerForTests();
 
 namespace vnc {
-// The device's operations (the web remote has its own of these names).
+// The device's operations and its panel's panes (the web remote has its own of these names).
 char* Remote2DeviceString(THE_SEQ_CUE* cue, char* text);
 short Remote2DeviceMessages(short message, const DEVICE_MESSAGE_ARGS* args);
+// Pane callbacks: message 4 draws into the rectangle; 1 is a click (status pane: opens the
+// machine's own web page).
+short Remote2Messages(short message, Rect* r);
+short Remote2Status(short message, Rect* r);
+// Redraws the connection pane of an instance whose record changed since it was last drawn.
+short UpdateDisplayed(WINDOWDEF* wd, GRID_VIEW* view, GRID_ITEM* item, short instance, short unused);
+// The interface timer's pass over the open panel.
+void VNCServerPanelIdle(short flags);
 }  // namespace vnc
 
 }  // namespace orv
