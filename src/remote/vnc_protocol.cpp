@@ -5,10 +5,17 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
+#include "engine/layer_thumbnails.h"
 #include "platform/net/vnc_auth.h"
 
 namespace orv::vnc {
+
+// The tiles are the layers' thumbnails as they are.
+static_assert(kTileWidth == kLayerThumbWidth && kTileHeight == kLayerThumbHeight && kTileLayers == kLayerThumbLayers);
+static_assert(std::is_same_v<VNC_TILE, LAYER_THUMBNAIL>);
+
 namespace {
 
 void PutBE16(std::string* out, uint16_t v) {
@@ -115,7 +122,7 @@ int32_t WriteVNCFromLayer(VNC_FRAMEBUFFER* fb, const VNC_TILE_SOURCE& source, co
     int32_t layer = fb->whichOutputLayer;
     if (layer < 0 || layer >= kTileLayers) layer = 0;
     const int32_t x0 = kTileWidth * layer, y0 = 0;
-    LAYER_THUMBNAIL thumb;
+    VNC_TILE thumb;
     if (source.thumbnail && source.thumbnail(layer, &thumb)) {
         for (int32_t r = 0; r < kTileHeight; ++r)
             std::copy_n(thumb.begin() + r * kTileWidth, kTileWidth,

@@ -5,19 +5,21 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 
-#include "engine/layer_thumbnails.h"
 
 namespace orv::vnc {
 
 constexpr int32_t kFramebufferWidth = 480;
 constexpr int32_t kFramebufferHeight = 240;
-constexpr int32_t kTileWidth = kLayerThumbWidth;
-constexpr int32_t kTileHeight = kLayerThumbHeight;
-constexpr int32_t kTileLayers = kLayerThumbLayers;
+constexpr int32_t kTileWidth = 120;
+constexpr int32_t kTileHeight = 80;
+constexpr int32_t kTileLayers = 3;
+// One tile: row by row, each pixel 0xAARRGGBB (the layers' thumbnails, engine/layer_thumbnails.h).
+using VNC_TILE = std::array<uint32_t, static_cast<size_t>(kTileWidth * kTileHeight)>;
 
 // The viewer's pixel format (true colour only).
 struct RFB_PIXEL_FORMAT {
@@ -48,7 +50,7 @@ struct VNC_FRAMEBUFFER {
 // when the layer has none; its tile then keeps what it held).
 struct VNC_TILE_SOURCE {
     std::function<int32_t()> layerCount;
-    std::function<bool(int32_t layer, LAYER_THUMBNAIL* out)> thumbnail;
+    std::function<bool(int32_t layer, VNC_TILE* out)> thumbnail;
 };
 
 // Draws the tile of `fb->whichOutputLayer` and appends its rectangle (origin at the tile,

@@ -10,7 +10,7 @@
 
 namespace {
 
-using orv::LAYER_THUMBNAIL;
+using LAYER_THUMBNAIL = orv::vnc::VNC_TILE;
 using orv::vnc::RFB_PIXEL_FORMAT;
 using orv::vnc::VncSession;
 using orv::vnc::VNC_FRAMEBUFFER;
@@ -33,9 +33,9 @@ std::string UpdateRequest(int x, int y, int w, int h, int incremental = 0) {
 // Each layer's thumbnail is one colour: layer n is 0x10n0n0n + its pixel's position in red.
 LAYER_THUMBNAIL Thumb(int layer) {
     LAYER_THUMBNAIL t;
-    for (int r = 0; r < orv::kLayerThumbHeight; ++r)
-        for (int c = 0; c < orv::kLayerThumbWidth; ++c)
-            t[static_cast<size_t>(r * orv::kLayerThumbWidth + c)] =
+    for (int r = 0; r < orv::vnc::kTileHeight; ++r)
+        for (int c = 0; c < orv::vnc::kTileWidth; ++c)
+            t[static_cast<size_t>(r * orv::vnc::kTileWidth + c)] =
                 0xFF000000u | (static_cast<uint32_t>(c * 2) << 16) | (static_cast<uint32_t>(r * 3) << 8) |
                 static_cast<uint32_t>(0x40 * (layer + 1));
     return t;
