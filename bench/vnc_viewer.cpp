@@ -90,9 +90,10 @@ void PullTiles(int port, std::atomic<bool>* stop, std::atomic<long>* tiles) {
     rfbClientLog = &Silent;
     rfbClientErr = &Silent;
     rfbClient* client = rfbGetClient(8, 3, 4);
+    std::free(client->serverHost);  // the library starts it as an empty copy of its own
     client->serverHost = strdup("127.0.0.1");
     client->serverPort = port;
-    client->appData.encodingsString = strdup("raw");
+    client->appData.encodingsString = "raw";  // read, never freed, by the library
     int argc = 0;
     if (!rfbInitClient(client, &argc, nullptr)) return;
     while (!stop->load()) {
@@ -106,6 +107,8 @@ void PullTiles(int port, std::atomic<bool>* stop, std::atomic<long>* tiles) {
         tiles->fetch_add(1);
         SendFramebufferUpdateRequest(client, 0, 0, 480, 240, FALSE);
     }
+    std::free(client->frameBuffer);  // the application's to free
+    client->frameBuffer = nullptr;
     rfbClientCleanup(client);
 }
 #endif

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdarg>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -57,9 +58,10 @@ public:
         client_ = rfbGetClient(o.bitsPerSample, o.samplesPerPixel, o.bytesPerPixel);
         if (!client_) return false;
         client_->format.bigEndian = o.bigEndian ? 1 : 0;
+        std::free(client_->serverHost);  // the library starts it as an empty copy of its own
         client_->serverHost = strdup("127.0.0.1");
         client_->serverPort = port;
-        client_->appData.encodingsString = strdup("raw");
+        client_->appData.encodingsString = "raw";  // read, never freed, by the library
         client_->GotFrameBufferUpdate = &OnUpdate;
         client_->GetPassword = &OnPassword;
         password_ = o.password;
@@ -74,7 +76,12 @@ public:
     }
 
     void Close() {
-        if (client_) rfbClientCleanup(client_);
+        if (client_) {
+            // The framebuffer the library allocated is the application's to free.
+            std::free(client_->frameBuffer);
+            client_->frameBuffer = nullptr;
+            rfbClientCleanup(client_);
+        }
         client_ = nullptr;
     }
 
