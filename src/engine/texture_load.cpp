@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "core/logs.h"
+#include "engine/layer_thumbnails.h"
 #include "engine/media_server_device.h"
 #include "engine/movie_direct_reader.h"
 #include "engine/movie_open.h"
@@ -320,6 +321,8 @@ void SetUpdateTexture(int32_t layerIndex) {
     } else {
         UpdateTexture(layerIndex);
     }
+    // The same hand-over gives the preview viewers their small copy of the frame.
+    SampleLayerThumbnail(m);
 }
 
 EngineTextureSourceSeam& EngineTextureSources() { return gTextureSources; }

@@ -35,10 +35,18 @@ void Table(std::FILE* file, AttributeKeysAccessor accessor) {
 
 void WriteVisFXAttributesToHTML(std::FILE* file, const PREFS_ATTRIBUTE_KEY_VALUE* keys, unsigned long count) {
     if (!file || !keys) return;
-    std::fputs("<ul>\n", file);
-    for (unsigned long i = 0; i < count; ++i)
-        std::fprintf(file, "<li>%d - %s</li>\n", static_cast<int>(keys[i].value), Escape(keys[i].keyText).c_str());
-    std::fputs("</ul>\n", file);
+    std::fputs("<ul> ", file);
+    for (unsigned long i = 0; i < count; ++i) {
+        const PREFS_ATTRIBUTE_KEY_VALUE& row = keys[i];
+        if (row.keyText == nullptr) continue;
+        // A row whose range is one value (or that says so) shows its value, others their range.
+        if (row.extra[1] == row.extra[2] || (row.flags & 0x20))
+            std::fprintf(file, "<li><i>%s </i>%d</li>", Escape(row.keyText).c_str(), static_cast<int>(row.value));
+        else
+            std::fprintf(file, "<li><i>%s </i>%d to %d</li>", Escape(row.keyText).c_str(), static_cast<int>(row.extra[1]),
+                         static_cast<int>(row.extra[2]));
+    }
+    std::fputs("</ul> ", file);
 }
 
 int32_t WriteVisFXSystemTextHTML(unsigned long, std::FILE* file, unsigned long) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "colourfx/designs.h"
+#include "core/logs.h"
 #include "core/text_case.h"
 #include "engine/media_server_device.h"
 #include "library/presets.h"
@@ -191,6 +192,14 @@ int32_t ProcessRemoteOutputWindowCommands(const char* text, std::FILE* stream, c
 void runCommands(const char* text, std::FILE* stream) {
     debugWebPageLoading("HTTP:: Command %.200s\n", text);
     const HTTP_INPUT_COMMANDS* row = FindHTTPAliasCommand(text);
+    // A panel press acts as a press on the machine's own panel: a page of another site that a
+    // browser visits must not be able to make one (it can make the browser ask for any address).
+    if (row && row->code == 30 && CurrentWebRequestIsCrossSite()) {
+        ORVWS_LOG("ControlPanel press refused: from another site");
+        const char* refused = "press from another site refused.\n";
+        returnBuffer(403, refused, std::strlen(refused), stream);
+        return;
+    }
     if (row && row->handler) row->handler(text, stream, row);
     const int32_t code = row ? row->code : 0;
     switch (code) {

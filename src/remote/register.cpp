@@ -31,6 +31,7 @@
 #include "remote/status_pages.h"
 #include "remote/web_files.h"
 #include "remote/web_panels.h"
+#include "remote/vnc_server.h"
 #include "remote/web_remote.h"
 #include "shell/eventloop.h"
 #include "shell/menus.h"
@@ -47,6 +48,7 @@ void MakeWebPanel() { MakeWebRemote2ControlWindow(); }
 void MakeBackupScriptPanel() { MakeWebBackupScriptRemoteControlWindow(); }
 void MakeAEKeysTextPanel() { MakeAEKeysTextWebRemoteControlWindow(); }
 void MakeDonorTextPanel() { donor::MakeDonorTextWebRemoteControlWindow(); }
+void MakeVNCPanel() { MakeVNCServerRemoteControlWindow(); }
 void QueuePresetForOthers(int32_t preset, int32_t v2, int32_t v3) {
     RemoteRelay().OrvaneMachineQueueUpPresetCommand(preset, v2, v3);
 }
@@ -130,6 +132,7 @@ void FillShellSeams() {
     RegisterPanelKind(kPanelDonorTextWebRemote, &MakeDonorTextPanel, Subsystem::Remote);
     // The start-up self-test of the script engine (one fixed snippet).
     fill(RemoteStartup().test_scripts, [] { test_scripts(); });
+    RegisterPanelKind(kPanelVNCServerRemote, &MakeVNCPanel, Subsystem::Remote);
     fill(MenuHtml().InsertHTMLCustomMenuItem, &InsertHTMLCustomMenuItem);
 }
 
@@ -270,6 +273,7 @@ void RegisterRemote() {
     AddIdlePassRow(Subsystem::Remote, 1, &MachinePanelIdle);
     AddIdlePassRow(Subsystem::Remote, 2, &ConfigScriptsIdle);
     AddIdlePassRow(Subsystem::Remote, 3, &IPRemoteIdle);
+    AddIdlePassRow(Subsystem::Remote, 4, &vnc::VNCServerPanelIdle);
     // The per-frame script hook (it does nothing: no script runs per frame).
     AddFrameStep(FramePhase::RealTimeScript, &RealTimeJavascript, Subsystem::Remote);
     FillEngineSeams();

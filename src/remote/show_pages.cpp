@@ -395,19 +395,10 @@ int32_t ProcessRemoteVisualFXCommand(const char*, std::FILE* page) {
 }
 
 int32_t ProcessRemoteControlPanelCommand(const char*, std::FILE* page) {
+    // The published table: a rebuild of the control panels on the main thread waits for us.
     const std::shared_ptr<const DEVICE_TABLE_SNAPSHOT> table = GetDeviceTableSnapshot();
-    if (!table || !table->present) return 0;
-    for (const DEVICE_INSTANCE_REF& ref : table->instances) {
-        if (ref.device < 0 || ref.device >= kDeviceSlots) continue;
-        const CONTROL_DEVICE& slot = table->slots[ref.device];
-        if (!(slot.flags & 1) || slot.DeviceMessages == nullptr) continue;
-        std::fprintf(page, "<div id=\"panel_%d_%d\">\n", ref.device, ref.unit);
-        DEVICE_MESSAGE_ARGS args;
-        args.unit = static_cast<short>(ref.unit);
-        args.stream = page;
-        slot.DeviceMessages(kDeviceMsgWebPanel, &args);
-        std::fprintf(page, "</div>\n");
-    }
+    if (!table || !table->present || page == nullptr) return 0;
+    WriteControlPanelsSection(page, *table);
     return 0;
 }
 

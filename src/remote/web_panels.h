@@ -6,8 +6,30 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
+
+#include "devices/framework/device_table.h"
+#include "shell/window/Menus.h"
 
 namespace orv {
+
+struct PREFS_ATTRIBUTE_KEY_VALUE;
+
+// ---- the control-panels section of the pages ----
+// The device kinds whose panels the pages show, with the title above their table.
+struct WEB_CONTROL_PANEL {
+    int32_t device;
+    const char* title;  // HTML
+};
+// The row of a device kind, or null when the kind has no web panel.
+const WEB_CONTROL_PANEL* FindWebControlPanelForDevice(int32_t device);
+// One instance's panel as a table row: its division "panel_DEVICE_UNIT" holds what the device
+// writes for device message 6. Nothing for a device without a row or without messages.
+void WriteOneControlPanelToWeb(std::FILE* stream, const CONTROL_DEVICE& device, short unit);
+// The "$TZCP" section from a published device table: for each device kind with a row, in the
+// device-kind list's order, its title and a table of its instances' panels (the kind's own
+// panel when it has no instance).
+void WriteControlPanelsSection(std::FILE* stream, const DEVICE_TABLE_SNAPSHOT& table);
 
 // ---- template tags ----
 using WebTagHandler = int32_t (*)(const char* tag, std::FILE* file);
@@ -51,5 +73,36 @@ void InsertHTMLCustomMenuEpilogue(std::FILE* stream);
 // (a null text is written as null inside its quotes).
 void WriteInlineJavascriptPreferenceKeyTexts(std::FILE* stream, const char* name, const char* const* keys,
                                              int32_t count);
+
+// Flags of WriteInlineJavascriptPreferenceKeys: what each entry of the array holds.
+enum : uint32_t {
+    kJSKeyText = 1,       // member key_s: the key text
+    kJSMenuText = 2,      // member text: the menu text
+    kJSValue = 4,         // member value
+    kJSFlags = 8,         // members flags and userflags1 .. userflags4
+    kJSKeyTextOnly = 0x10 // the key text alone, as a string (no object)
+};
+// An attribute-key table as a script that defines `name` as { "keys" : [ entries ] }. Every text
+// is written as a script string (ScriptStringEscape: quotes, backslashes, "<" and line ends
+// escaped), so no stored text can end the script or the string.
+void WriteInlineJavascriptPreferenceKeys(std::FILE* stream, const char* name, const PREFS_ATTRIBUTE_KEY_VALUE* rows,
+                                         int32_t count, uint32_t flags);
+
+// A menu whose options are a pull-down editor's items (the item equal to `current` selected).
+void InsertHTMLMenuFromFixedPullDown(std::FILE* stream, int32_t ignored, int32_t current, PullDownCallback callback,
+                                     int32_t device, int32_t unit, int32_t command, int32_t ignoredToo, const char* name);
+
+// A horizontal slider 0..200 (YUI) that sends its value as the command's first data value.
+void InsertYUISliderOnPage(int32_t ignored, int32_t ignoredToo, std::FILE* stream, int32_t ignored3, int32_t ignored4,
+                           int32_t device, int32_t unit, int32_t command, int32_t initial, const char* label);
+// A button that opens a YUI menu of the items in the script value `itemsSource`; an item sends
+// its value as the command's first data value.
+void InsertYUIMenuOnPage(int32_t ignored, int32_t ignoredToo, std::FILE* stream, int32_t ignored3,
+                         const char* itemsSource, int32_t device, int32_t unit, int32_t command, int32_t ignored4,
+                         const char* label);
+
+// Inline style rules: "selector { rules }" and "#id { rules }".
+void InsertInlineCSSGeneralStyle(std::FILE* stream, const char* selector, const char* rules);
+void InsertInlineCSSIDStyle(std::FILE* stream, const char* id, const char* rules);
 
 }  // namespace orv

@@ -278,18 +278,19 @@ std::string HelpOf(int16_t fxId) {
     return text;
 }
 
-// The rows' HTML help, as the program registers it: each table as a list of values and keys.
+// The rows' HTML help, as the program registers it: each table as a list of keys and values.
 TEST(EffectHelp, TablesAsListsUnderTheirParameters) {
     orv::ResetGeometryTable();
     orv::RegisterLayers();
     const std::string text = HelpOf(95);
-    EXPECT_EQ(text.find("<p>FX1 - text</p>\n<ul>\n<li>0 - Hello</li>\n<li>1 - char set 1</li>\n"), 0u) << text;
-    for (const char* part : {"<li>38 - Last MSC Output cue</li>", "<p>FX2 - font display</p>", "<li>6 - Arial</li>",
-                             "<p>FX3 - kerning</p>", "<p>FX4 - line space</p>", "<li>1 - range 1- 255</li>"})
+    EXPECT_EQ(text.find("<p>FX1 - text</p>\n<ul> <li><i>Hello </i>0</li><li><i>char set 1 </i>1</li>"), 0u) << text;
+    for (const char* part : {"<li><i>Last MSC Output cue </i>38</li>", "<p>FX2 - font display</p>",
+                             "<li><i>Arial </i>6</li>", "<p>FX3 - kerning</p>", "<p>FX4 - line space</p>",
+                             "<li><i>range 1- 255 </i>1</li>"})
         EXPECT_NE(text.find(part), std::string::npos) << part;
-    EXPECT_NE(HelpOf(96).find("<li>5 - Overlay Playback with overlay</li>"), std::string::npos);
+    EXPECT_NE(HelpOf(96).find("<li><i>Overlay Playback with overlay </i>5</li>"), std::string::npos);
     const std::string fade = HelpOf(91);
-    EXPECT_EQ(fade.find("<p>FX1 - Layer A</p>\n<ul>\n<li>0 - Off</li>\n<li>1 - Layer - 1</li>"), 0u) << fade;
+    EXPECT_EQ(fade.find("<p>FX1 - Layer A</p>\n<ul> <li><i>Off </i>0</li><li><i>Layer - 1 </i>1</li>"), 0u) << fade;
     EXPECT_NE(fade.find("<p>FX2 - Layer B</p>"), std::string::npos);
     orv::ResetGeometryTable();
     orv::ResetAllSeams();

@@ -264,18 +264,22 @@ void WriteWebPanel(short u, std::FILE* f) {
     std::optional<GEN_DEVICE> d = FindThisDeviceFromIndex(u);
     if (!d || f == nullptr) return;
     auto& insert = DeviceWebPanels().InsertHTMLDeviceCommandButton;
-    char label[256];
-    std::snprintf(label, sizeof label, "%d - %s", u + 1, d->name.value_or("").c_str());
+    // The names are the user's texts: written into the page as text, never as markup.
+    std::vector<char> escaped(kXmlEscapeBufferSize);
+    char label[512];
+    std::snprintf(label, sizeof label, "%d - %s", u + 1, EscapeXMLStringOutput(escaped.data(), d->name.value_or("").c_str(), 0));
     insert(f, label, kGenSerialDevice, u, 0, 0, 0, 5);
     char port[256];
     GetSerialDeviceText(&Units()[static_cast<size_t>(u)].outputPort, port);
-    insert(f, port, kGenSerialDevice, u, 0, 0, 0, 8);
+    insert(f, EscapeXMLStringOutput(escaped.data(), port, 0), kGenSerialDevice, u, 0, 0, 0, 8);
     std::fputs("<p></p>\n", f);
     for (int p = 0; p < kGenSerialPresets; ++p) {
-        const std::string name = static_cast<size_t>(p) < d->presets.size()
-                                     ? d->presets[static_cast<size_t>(p)].name.value_or("")
-                                     : std::string();
-        std::snprintf(label, sizeof label, "<b>%d</b> %.25s", p + 1, name.c_str());
+        std::string name = static_cast<size_t>(p) < d->presets.size()
+                               ? d->presets[static_cast<size_t>(p)].name.value_or("")
+                               : std::string();
+        // Cut before escaping, so that no escape is cut in half.
+        name = name.substr(0, 25);
+        std::snprintf(label, sizeof label, "<b>%d</b> %s", p + 1, EscapeXMLStringOutput(escaped.data(), name.c_str(), 0));
         insert(f, label, kGenSerialDevice, u, p + 2, 0, 0, 3);
     }
 }

@@ -48,7 +48,12 @@ void PublishInstances() {
         const auto* e = static_cast<const BRIX_DEVICE*>(n->element());
         refs.push_back({e->deviceIndex, e->unit});
     }
-    PublishDeviceInstances(std::move(refs));
+    std::vector<DEVICE_INSTANCE_REF> kinds;
+    for (LISTNODE* n = GetFirstNode(&TheBrixDeviceLinkedList); n != nullptr; n = GetNextNode(n)) {
+        const auto* e = static_cast<const BRIX_DEVICE*>(n->element());
+        kinds.push_back({e->deviceIndex, e->unit});
+    }
+    PublishDeviceInstances(std::move(refs), std::move(kinds));
 }
 
 // Characters that menus read as commands become blanks.
@@ -141,6 +146,7 @@ void AddBrixDeviceControlPanel(CONTROL_DEVICE* slot, short flags) {
             if (command != nullptr && command[0] != 0) AddBrixCommand(&e.commands, slot->deviceNumber, i, command);
         }
         if (AddNode(0, 0, &TheBrixDeviceLinkedList, &e) == 0) DeleteBrixDevice(&e);
+        PublishInstances();
     }
 }
 

@@ -21,6 +21,7 @@ namespace {
 CONTROL_DEVICE gWorking[kDeviceSlots];
 bool gPresent = false;
 std::vector<DEVICE_INSTANCE_REF> gWorkingInstances;
+std::vector<DEVICE_INSTANCE_REF> gWorkingKinds;
 
 std::mutex gPublishMutex;
 std::shared_ptr<const DEVICE_TABLE_SNAPSHOT> gCurrent;
@@ -37,6 +38,7 @@ void Publish() {
     auto snap = std::make_shared<DEVICE_TABLE_SNAPSHOT>();
     std::memcpy(snap->slots, gWorking, sizeof gWorking);
     snap->instances = gWorkingInstances;
+    snap->kinds = gWorkingKinds;
     snap->present = gPresent;
     std::shared_ptr<const DEVICE_TABLE_SNAPSHOT> old;
     {
@@ -166,8 +168,9 @@ std::shared_ptr<const DEVICE_TABLE_SNAPSHOT> GetDeviceTableSnapshot() {
     });
 }
 
-void PublishDeviceInstances(std::vector<DEVICE_INSTANCE_REF> instances) {
+void PublishDeviceInstances(std::vector<DEVICE_INSTANCE_REF> instances, std::vector<DEVICE_INSTANCE_REF> kinds) {
     gWorkingInstances = std::move(instances);
+    gWorkingKinds = std::move(kinds);
     Publish();
 }
 
@@ -388,6 +391,7 @@ void ResetDeviceListForTests() {
     std::memset(gWorking, 0, sizeof gWorking);
     gPresent = false;
     gWorkingInstances.clear();
+    gWorkingKinds.clear();
     {
         std::lock_guard<std::mutex> lock(gPublishMutex);
         gCurrent.reset();

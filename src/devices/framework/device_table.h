@@ -135,13 +135,15 @@ struct DEVICE_INSTANCE_REF {
 struct DEVICE_TABLE_SNAPSHOT {
     CONTROL_DEVICE slots[kDeviceSlots];
     std::vector<DEVICE_INSTANCE_REF> instances;  // in the instance list's order
+    std::vector<DEVICE_INSTANCE_REF> kinds;      // the device-kind list's order (the kind entry's unit)
     bool present = false;
 };
 
 // The table as published last; held by the caller until it is done with it.
 std::shared_ptr<const DEVICE_TABLE_SNAPSHOT> GetDeviceTableSnapshot();
-// Publishes the main thread's working table and the given instance order (device lists).
-void PublishDeviceInstances(std::vector<DEVICE_INSTANCE_REF> instances);
+// Publishes the main thread's working table and the given instance order and device-kind order
+// (device lists).
+void PublishDeviceInstances(std::vector<DEVICE_INSTANCE_REF> instances, std::vector<DEVICE_INSTANCE_REF> kinds = {});
 // Waits until no reader holds a snapshot older than the current one; a wait longer than 2 s
 // is written to the start-up log (when it begins and when it ends).
 void WaitForDeviceTableReaders();

@@ -5,8 +5,10 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "core/prefs.h"
+#include "core/xmldoc.h"
 #include "devices/framework/control_panels.h"
 #include "devices/framework/input.h"
 #include "devices/framework/settings.h"
@@ -438,8 +440,10 @@ short OpcodeSerialDeviceMessages(short message, const DEVICE_MESSAGE_ARGS* args)
             TimeText(zero, ZeroTimeInFrames(r->zeroTime.Get(), GetFrameFromTimecodeType(r->rateCode.load())));
             TimeText(current, r->currentTime.Get());
             TimeText(offset, r->offsetTime.Get());
+            // The port's name is the user's text: written as text, never as markup.
+            std::vector<char> escaped(kXmlEscapeBufferSize);
             std::fprintf(args->stream, "<p>%d %s</p>\n<p>Zero %s Current %s offset %s %s</p>\n", args->unit + 1,
-                         r->inputPort.theSerialPortName, zero, current, offset, r->validity.load() > 0 ? "Lock" : "----");
+                         EscapeXMLStringOutput(escaped.data(), r->inputPort.theSerialPortName, 0), zero, current, offset, r->validity.load() > 0 ? "Lock" : "----");
             return 0;
         }
         default: return 0;

@@ -104,7 +104,9 @@ void BuildBonjourServiceName(uint16_t port, char* name, size_t size) {
 BONJOUR_SERVICE* BonjourOutOnPort(const char* type, uint16_t port) {
     if (!type) return nullptr;
     EnableFromSettings();
-    localWebServerPortNumber = port;
+    // The machines found are web servers: only this machine's own web server tells which of them
+    // is this machine (the OSC input's or the VNC preview's announcement must not).
+    if (CompareNoCase(type, "_http._tcp.") == 0) localWebServerPortNumber = port;
     auto s = std::make_unique<BONJOUR_SERVICE>();
     BuildBonjourServiceName(port, s->name, sizeof s->name);
     s->port = port;

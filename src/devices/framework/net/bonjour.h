@@ -89,7 +89,7 @@ int16_t CompareBonjourDevice(const void* a, const void* b);
 void DeleteBonjourDevice(void* element);
 const PREFS_ATTRIBUTE_KEY_VALUE* GetOrvaneBonjourServerKeysAutoInit(unsigned long flags, unsigned long* count);
 
-// The port of the most recent announcement.
+// The port of this machine's web server as last announced ("_http._tcp."); 0 before.
 uint16_t GetLocalServicePort();
 
 void BonjourIdle();

@@ -150,10 +150,13 @@ TEST_F(Bonjour, NothingIsAnnouncedWhenOnlyLoopbackMayBeUsed) {
     int before = LogLinesContaining("service discovery is off");
     EXPECT_EQ(BonjourOutOnPort("_http._tcp.", 8080), nullptr);
     EXPECT_EQ(BonjourOutOnPort("_osc._udp.", 8020), nullptr);
+    EXPECT_EQ(BonjourOutOnPort("_rfb._tcp.", 55900), nullptr);
     BONJOUR_BROWSER b;
     EXPECT_FALSE(BonjourServiceBrowserOpen(&b, "_http._tcp.", ""));
     EXPECT_EQ(LogLinesContaining("service discovery is off"), before + 1);  // said once
-    EXPECT_EQ(GetLocalServicePort(), 8020);
+    // The other services' announcements leave the web server's port, by which this machine
+    // knows itself among the web servers found.
+    EXPECT_EQ(GetLocalServicePort(), 8080);
     BonjourServiceBrowserClose(&b);
     BonjourOutOff(nullptr);
     BonjourIdle();
