@@ -311,7 +311,9 @@ TEST_F(LibrariesFilesGl, TheFileBoxOffersTimecodeButtonsForCataloguedFilesOnly) 
     };
     for (const Case& c : {Case{7, 7, false, 0}, Case{1, 0, false, 1}, Case{1, 0, true, 2}}) {
         SCOPED_TRACE(std::to_string(c.library) + "/" + std::to_string(c.file));
-        if (c.ownTime) ASSERT_TRUE(SetOwnFileTimecode(1, 0, 10, 0, 0, 0));
+        if (c.ownTime) {
+            ASSERT_TRUE(SetOwnFileTimecode(1, 0, 10, 0, 0, 0));
+        }
         InitClickBoxDraw(0);
         SetDrawingScreenClickBoxDraw(0, kHudIDLibraries);
         CGRect r{10.7f, 20.2f, 150.9f, 80.5f};
