@@ -18,6 +18,7 @@
 #include "platform/toolbox/toolbox.h"
 #include "remote/command_replies.h"
 #include "remote/http_server.h"
+#include "remote/param_copy.h"
 #include "remote/posted_text.h"
 #include "shell/window/WindowContents.h"
 
@@ -111,8 +112,10 @@ void RunXMLScript(const std::string& text, bool debug, std::FILE* stream) {
         walk.userData = stream;
         WalkChildTree(&walk, record.xmlTree->children);
     }
-    // The stream stays unset for the devices: message 7 reads the document, it writes nothing.
+    // The devices read the document; the parameter copy writes its report into the reply.
+    record.writeStream = stream;
     OfferToEveryDevice(kDeviceMsgApplyConfig, &record);
+    record.writeStream = nullptr;
     gRedrawDevices.store(true);
 }
 
@@ -285,7 +288,7 @@ char* BackupDeviceString(THE_SEQ_CUE*, char* text) {
 
 short BackupControl(THE_SEQ_CUE*) { return 1; }
 
-short BackupDeviceMessages(short message, const DEVICE_MESSAGE_ARGS*) {
+short BackupDeviceMessages(short message, const DEVICE_MESSAGE_ARGS* args) {
     const int16_t instances = numBackup.load();
     switch (message) {
     case kDeviceMsgLoadSettings:
@@ -307,9 +310,13 @@ short BackupDeviceMessages(short message, const DEVICE_MESSAGE_ARGS*) {
             for (int32_t j = 0; j < kConfigScripts; ++j)
                 SaveIntegerWith2DKeyIndexPreferences(kPrefsSettings, "backupscript/remoteFlags", i, j, gRemoteFlags.load());
         break;
+    case kDeviceMsgApplyConfig:
+        // The document's parameter copy between machines (its "copy" element), reported into the
+        // script's reply.
+        if (args && instances > 0) CopyBackupParamters(static_cast<APP_PREFS_FILES*>(args->context));
+        break;
     default:
-        // 7: the document's parameter copy between machines is not built in this program; 9 is
-        // accepted and not acted on.
+        // 9 (a script in another language) is accepted and not acted on.
         break;
     }
     return 0;

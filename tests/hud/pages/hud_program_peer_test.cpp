@@ -190,8 +190,8 @@ TEST_F(HudProgramPeer, WindowedOverlayThenAClickOnScreenSelectOpensStatsAndARest
         })) << ButtonBrightness(picture, statsButton) << " " << Rgb(c) << "\n" << run.Log();
 
         // Layers (the fourth row) opens on top of the windows shown; its title bar dragged with the
-        // mouse held moves it by as much as the mouse went. Like Stats it opens at (0, 0), its top
-        // left corner in the output's centre.
+        // mouse held moves it by as much as the mouse went. Like Stats it opens with its top left
+        // corner in the output's centre, moved up and left as far as it must to show whole.
         CGRect layersButton = statsButton;
         layersButton.y -= 3 * 25;
         ASSERT_TRUE(XdoTool(x, {"mousemove", "--sync", std::to_string(clickX),
@@ -202,7 +202,9 @@ TEST_F(HudProgramPeer, WindowedOverlayThenAClickOnScreenSelectOpensStatsAndARest
         EXPECT_TRUE(WaitForPicture(kScreenW, 60, [&](const orvtest::CapturedPicture& p) {
             return ButtonBrightness(p, layersButton) > 350;
         })) << ButtonBrightness(picture, layersButton);
-        const int titleX = kScreenW / 2 + 200, titleY = kScreenH / 2 + 7;
+        const MULTI_HUD_WINDOW* layersRow = GetMultiHUDRow(MultiHUDScreenFindPageForID(kHudIDLayers));
+        const int openX = std::min(0, kScreenW / 2 - layersRow->width), openY = std::min(0, kScreenH / 2 - layersRow->height);
+        const int titleX = kScreenW / 2 + openX + 200, titleY = kScreenH / 2 + openY + 7;
         // The title bar's colour where the drag takes hold of it: once the same point of the title
         // bar shows where the drag left it, the program has taken the whole drag.
         int title[3] = {0, 0, 0};
@@ -223,7 +225,7 @@ TEST_F(HudProgramPeer, WindowedOverlayThenAClickOnScreenSelectOpensStatsAndARest
         })) << "title bar " << Rgb(title) << ", where the drag left it " << Rgb(moved);
         // Its close box, 14 pixels square 2 in from the title bar's left end, now follows the
         // window: a click there hides Layers again.
-        const int closeX = kScreenW / 2 - 100 + 2 + 7, closeY = kScreenH / 2 - 60 + 2 + 7;
+        const int closeX = kScreenW / 2 + openX - 100 + 2 + 7, closeY = kScreenH / 2 + openY - 60 + 2 + 7;
         ASSERT_TRUE(XdoTool(x, {"mousemove", "--sync", std::to_string(closeX), std::to_string(closeY), "click", "1"},
                             &out))
             << out;
@@ -245,7 +247,7 @@ TEST_F(HudProgramPeer, WindowedOverlayThenAClickOnScreenSelectOpensStatsAndARest
     // Layers closed where the drag left it.
     EXPECT_EQ(SavedIntegers(app / "RerIzizi__Settings.xml",
                             {"HUDbyID/visible/0/20", "HUDbyID/xpos/0/20", "HUDbyID/ypos/0/20"}),
-              (std::vector<int>{0, -100, -60}));
+              (std::vector<int>{0, std::min(0, kScreenW / 2 - 688) - 100, std::min(0, kScreenH / 2 - 449) - 60}));
 
     // The next start shows Stats again, where the settings put it, once the HUD is on.
     fs::remove(capture());
