@@ -150,8 +150,9 @@ void CountRows() {
 
 void CopyText(char* out, const char* text) {
     if (!out) return;
-    std::strncpy(out, text ? text : "", 63);
-    out[63] = 0;
+    const char* from = text ? text : "";
+    std::memset(out, 0, 64);
+    std::memcpy(out, from, strnlen(from, 63));
 }
 
 bool AskPlugin(const ONE_ORVANE_GENPLUGIN* row, uint8_t* block) {

@@ -72,7 +72,7 @@ int ButtonBrightness(const orvtest::CapturedPicture& p, const CGRect& button) {
 // A point of the Stats window's background that no window shown at start covers: near its right
 // edge, just above the foot of the output (the windows there reach no lower than Stats).
 bool StatsBackgroundShown(const orvtest::CapturedPicture& p, const CGRect& stats, int rgb[3]) {
-    const float x = stats.x + stats.width - 12;
+    const float x = stats.x + stats.width - 40;  // left of the resize corner
     const float y = std::max(stats.y, 0.0f) + 4;
     if (!PixelAtGl(p, x, y, rgb)) return false;
     // The frame's background, dark blue at alpha 216 over the black output.
@@ -148,7 +148,13 @@ TEST_F(HudProgramPeer, WindowedOverlayThenAClickOnScreenSelectOpensStatsAndARest
     ASSERT_TRUE(x.ready());
     const CGRect screenSelect = PlacedWindow(kHudIDScreenSelect, kScreenW, kScreenH);
     const CGRect statsButton = StatsButton(screenSelect);
-    const CGRect stats = PlacedWindow(kHudIDStats, kScreenW, kScreenH);
+    // Stats opens with its top left corner in the output's centre, moved up and left as far as it
+    // must to show whole.
+    const MULTI_HUD_WINDOW* statsRow = GetMultiHUDRow(MultiHUDScreenFindPageForID(kHudIDStats));
+    const int16_t opened[4] = {static_cast<int16_t>(std::min(0, kScreenW / 2 - statsRow->width)),
+                               static_cast<int16_t>(std::min(0, kScreenH / 2 - statsRow->height)), statsRow->width,
+                               statsRow->height};
+    const CGRect stats = PlacedWindow(kHudIDStats, kScreenW, kScreenH, opened);
     int c[3] = {0, 0, 0};
     {
         orvtest::ProgramRun run(app, Environment(x));

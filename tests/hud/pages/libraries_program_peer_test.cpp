@@ -6,6 +6,7 @@
 // windows and cells lie is computed from the program's own window table and the pages' layouts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -39,6 +40,12 @@ CGRect PlacedWindow(int32_t id, int* listedIndex = nullptr) {
         ++listed;
     }
     if (id == kHudIDScreenSelect) h = static_cast<int16_t>(25 * (listed + 2));
+    // A freely placed window opens with its top left corner in the output's centre, moved up and
+    // left as far as it must to show whole.
+    if (row->kind == 6) {
+        if (w <= kScreenW) x = static_cast<int16_t>(std::min<int>(x, kScreenW / 2 - w));
+        if (h <= kScreenH) y = static_cast<int16_t>(std::min<int>(y, kScreenH / 2 - h));
+    }
     return PlaceMultiHUDWindow(row->kind, w, h, &x, &y, kScreenW, kScreenH);
 }
 
