@@ -49,10 +49,19 @@ TEST(ParamCopyDemoPeer, AConfigurationScriptCopiesAValueToTheOtherMachine) {
     const int port = main.WaitForWebServer();
     ASSERT_NE(port, 0) << main.Output();
 
-    orvtest::HttpGet(port, "/setparam/?Layer/Int/3=0.375");
+    // The value set from the web takes effect with one of the next frames: the copy reads it then.
+    orvtest::HttpGet(port, "/setparam/?Layer/Int/20=0.375");
+    std::string here;
+    const auto set = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < set) {
+        here = Body(orvtest::HttpGet(port, "/getparam/?Layer/Int/20"));
+        if (here == "0.375000\n") break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_EQ(here, "0.375000\n");
     orvtest::TempDir dir;
     orvtest::WriteFile(dir.path() / "body.txt", "updateconfigscript_4=<prefs><copy><param from=\"local\" to=\"" +
-                                                    otherAddress + "\" id=\"Layer/Int/3\" /></copy></prefs>\r\n");
+                                                    otherAddress + "\" id=\"Layer/Int/20\" /></copy></prefs>\r\n");
     std::string posted;
     orvtest::RunProgram({"curl", "-s", "-o", "/dev/null", "-w", "%{http_code}", "--max-time", "10", "-H",
                          "Content-Type: text/plain", "--data-binary", "@" + (dir.path() / "body.txt").string(),
@@ -61,7 +70,7 @@ TEST(ParamCopyDemoPeer, AConfigurationScriptCopiesAValueToTheOtherMachine) {
     ASSERT_EQ(posted, "200");
     const std::string reply = Body(orvtest::HttpGet(port, "/commands/?doconfigscript=4"));
     EXPECT_NE(reply.find("backup script 4"), std::string::npos) << reply;
-    EXPECT_NE(reply.find("copy Layer/Int/3 from local to " + otherAddress + " =0.375000 -- YES"), std::string::npos)
+    EXPECT_NE(reply.find("copy Layer/Int/20 from local to " + otherAddress + " =0.375000 -- YES"), std::string::npos)
         << reply;
     EXPECT_NE(reply.find("*** no errors"), std::string::npos) << reply;
 
@@ -69,7 +78,7 @@ TEST(ParamCopyDemoPeer, AConfigurationScriptCopiesAValueToTheOtherMachine) {
     std::string value;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < until) {
-        value = Body(orvtest::HttpGet(otherPort, "/getparam/?Layer/Int/3"));
+        value = Body(orvtest::HttpGet(otherPort, "/getparam/?Layer/Int/20"));
         if (value == "0.375000\n") break;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
