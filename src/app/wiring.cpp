@@ -14,6 +14,7 @@
 #include "core/folders.h"
 #include "core/seam.h"
 #include "devices/av/register.h"
+#include "devices/media/register.h"
 #include "devices/framework/register.h"
 #include "devices/midi/msc_messages.h"
 #include "devices/midi/msc_trigger.h"
@@ -274,6 +275,7 @@ void RegisterSubsystems() {
     RegisterSequencer();
     RegisterMidiDevices();
     RegisterAVDevices();
+    RegisterMediaDevices();
     RegisterLibrary();
     RegisterRemote();
     RegisterControl();

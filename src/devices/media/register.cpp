@@ -1,0 +1,7 @@
+#include "devices/media/register.h"
+
+namespace orv {
+
+void RegisterMediaDevices() {}
+
+}  // namespace orv
