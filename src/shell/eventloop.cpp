@@ -176,6 +176,39 @@ short DoMouseDown(EventRecord* e, WindowPtr window, short part) {
     }
 }
 
+namespace {
+
+// The list under the pointer scrolls three lines a step of the wheel: of the window's scroll bars
+// that take the wheel, the one beside the pointer (its rows span the pointer's height), else the
+// window's only one.
+bool DoMouseWheel(EventRecord* e) {
+    platform::Window* w = nullptr;
+    if (platform::WindowPartAt(e->where, &w) != platform::kPartContent || w == nullptr) return false;
+    const platform::TbPoint local = w->ToLocal(e->where);
+    platform::Control* beside = nullptr;
+    platform::Control* only = nullptr;
+    int takers = 0;
+    for (auto& c : w->Controls()) {
+        if (!c || !c->visible || c->kind != platform::ControlKind::kScrollBar || !c->wheel) continue;
+        if (c->maximum <= c->minimum) continue;
+        ++takers;
+        only = c.get();
+        if (local.v >= c->bounds.top && local.v < c->bounds.bottom && local.h < c->bounds.right &&
+            (beside == nullptr || c->bounds.left < beside->bounds.left))
+            beside = c.get();
+    }
+    platform::Control* c = beside != nullptr ? beside : takers == 1 ? only : nullptr;
+    if (c == nullptr) return false;
+    const long steps = platform::WheelDelta(*e);
+    const short part = steps > 0 ? platform::kPartUpArrow : platform::kPartDownArrow;
+    const long lines = std::min<long>(3 * (steps < 0 ? -steps : steps), 300);
+    auto wheel = c->wheel;  // the action may close the window and its controls
+    for (long i = 0; i < lines && platform::WindowAlive(w); ++i) wheel(c, part);
+    return true;
+}
+
+}  // namespace
+
 bool DispatchApplicationEvent(EventRecord* e) {
     if (!e) return false;
     switch (e->what) {
@@ -214,6 +247,7 @@ bool DispatchApplicationEvent(EventRecord* e) {
             return DoMouseDown(e, w, part) != 0;
         }
         case platform::kEvMouseMoved: DoMouseMoved(e); return true;
+        case platform::kEvMouseWheel: return DoMouseWheel(e);
         case platform::kEvCloseRequest:
             // The window manager's close button closes the window as its close box does.
             if (platform::Window* w = platform::EventWindow(*e)) WDCloseWindow(w);

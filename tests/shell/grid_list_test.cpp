@@ -452,6 +452,55 @@ TEST_F(GridListTest, ScrollingMovesPixelsAndDrawsOneRow) {
     EXPECT_EQ(view.vScroll->value, view.topRow);
 }
 
+TEST_F(GridListTest, TheMouseWheelOverTheWindowScrollsTheList) {
+    Fill(200);
+    Open(kGridFromList | kGridTitles | kGridVScroll);
+    ASSERT_NE(view.vScroll, nullptr);
+    EXPECT_EQ(view.topRow, 1);
+    auto moveTo = [](double at, Point p) {
+        platform::ScriptStep s;
+        s.kind = platform::ScriptStep::kMove;
+        s.atMs = at;
+        s.where = p;
+        platform::ScriptInput(s);
+    };
+    // Three lines a step towards the user, back again away from the user; the bar follows.
+    moveTo(ScriptNowMs() + 10, RowPoint(2));
+    platform::ScriptWheel(ScriptNowMs() + 30, -2);
+    Pump();
+    EXPECT_EQ(view.topRow, 7);
+    EXPECT_EQ(view.vScroll->value, 7);
+    platform::ScriptWheel(ScriptNowMs() + 10, 1);
+    Pump();
+    EXPECT_EQ(view.topRow, 4);
+    // It stops at the head and at the end of the list, however far the wheel turns.
+    platform::ScriptWheel(ScriptNowMs() + 10, 30000);
+    Pump();
+    EXPECT_EQ(view.topRow, 1);
+    platform::ScriptWheel(ScriptNowMs() + 10, -30000);
+    Pump();
+    EXPECT_EQ(view.topRow, 200 - view.displayedRows + 1);
+    // Off every window the wheel does nothing.
+    const short end = view.topRow;
+    moveTo(ScriptNowMs() + 10, Point{-500, -500});
+    platform::ScriptWheel(ScriptNowMs() + 30, 3);
+    Pump();
+    EXPECT_EQ(view.topRow, end);
+}
+
+TEST_F(GridListTest, TheWheelLeavesAListThatFitsAlone) {
+    Fill(3);
+    Open(kGridFromList | kGridTitles | kGridVScroll);
+    platform::ScriptStep s;
+    s.kind = platform::ScriptStep::kMove;
+    s.atMs = ScriptNowMs() + 10;
+    s.where = RowPoint(1);
+    platform::ScriptInput(s);
+    platform::ScriptWheel(ScriptNowMs() + 30, -5);
+    Pump();
+    EXPECT_EQ(view.topRow, 1);
+}
+
 TEST_F(GridListTest, HorizontalScrollBarShiftsTheColumns) {
     columns[2].width = 20;  // 380 px: the columns are wider than the rows area
     Fill(5);

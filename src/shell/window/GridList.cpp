@@ -111,7 +111,14 @@ ControlHandle ULMOpenInd(GRID_VIEW* view, short item, WindowPtr window) {
             break;
         }
     }
-    if ((view->flags & kGridVScroll) && !view->vScroll && window) view->vScroll = ULMUCOpen(window, &view->vScrollRect);
+    if ((view->flags & kGridVScroll) && !view->vScroll && window) {
+        view->vScroll = ULMUCOpen(window, &view->vScrollRect);
+        if (view->vScroll) {
+            // The mouse wheel over the window scrolls the list as its arrows do.
+            view->vScroll->reference = reinterpret_cast<std::uintptr_t>(view);
+            view->vScroll->wheel = [](ControlHandle c, short part) { ULMUCControlScroll(c, part); };
+        }
+    }
     if ((view->flags & kGridHScroll) && !view->hScroll && window) view->hScroll = ULMUCOpen(window, &view->hScrollRect);
     return view->hScroll;
 }

@@ -106,7 +106,14 @@ void ULMSimpleOpenInd(GRID_VIEW* view, short item, WindowPtr window) {
     view->window = window;
     view->itemNumber = item;
     ULMSimpleSetListRectSize(view);
-    if ((view->flags & kGridVScroll) && !view->vScroll && window) view->vScroll = ULMUCOpen(window, &view->vScrollRect);
+    if ((view->flags & kGridVScroll) && !view->vScroll && window) {
+        view->vScroll = ULMUCOpen(window, &view->vScrollRect);
+        if (view->vScroll) {
+            // The mouse wheel over the window scrolls the list as its arrows do.
+            view->vScroll->reference = reinterpret_cast<std::uintptr_t>(view);
+            view->vScroll->wheel = [](ControlHandle c, short part) { ULMSimple_UCControlScroll(c, part); };
+        }
+    }
 }
 
 void ULMSimpleSize(GRID_VIEW* view) { ULMSimpleSetListRectSize(view); }
