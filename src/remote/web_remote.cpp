@@ -132,10 +132,12 @@ bool PagePathAcceptable(const std::string& path) {
 
 // This machine's address as the status line shows it: the network address of the pixel
 // mapping's Art-Net settings, else the address the server listens on, else loopback.
+// Where browsers reach the web server: the address it listens on when that is one address (the
+// loopback address of a loopback-only machine), else this machine's network address.
 uint32_t MachineAddress() {
-    uint32_t address = ControlPixelMap().GetMachineArtnetTCPIPfAddress();
-    if (address == 0)
-        address = platform::net::ApplyNetworkPolicy(GetWebServerSettings().bindAddress, platform::net::AddressUse::Bind);
+    const uint32_t bound = platform::net::ApplyNetworkPolicy(GetWebServerSettings().bindAddress, platform::net::AddressUse::Bind);
+    if (bound != 0) return bound;
+    const uint32_t address = ControlPixelMap().GetMachineArtnetTCPIPfAddress();
     return address ? address : 0x7F000001u;
 }
 
