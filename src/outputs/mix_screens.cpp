@@ -340,8 +340,9 @@ void DoKelmarMixLockMenu(int16_t, int32_t, short left, short top) {
     menu.id = 2400;
     for (const MIX_LOCK_MENU_ITEM& item : BuildKelmarMixLockMenu()) {
         platform::MenuItemDef def;
-        def.text = item.text;
-        def.enabled = std::string(item.text) != "(-";
+        const bool separator = std::string(item.text) == "(-";
+        def.text = separator ? "-" : item.text;  // the toolbox draws a lone "-" as a line
+        def.enabled = !separator;
         def.mark = item.checked ? '\x12' : 0;
         menu.items.push_back(def);
     }
