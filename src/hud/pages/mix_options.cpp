@@ -509,6 +509,18 @@ void CurvePointDragStep(const SPLINE_POINT points[4], int32_t p, int32_t px, int
 short RunMixOffsetDialog(float* value) { return value ? RunNumberDialog(theMixOffsetDialog, value) : 0; }
 short RunBlendPercentDialog(float* value) { return value ? RunNumberDialog(theBlendSizeDialog, value) : 0; }
 
+std::string MixRenderResolutionText(int16_t mix, bool* editable, int* width, int* height) {
+    int w = 0, h = 0;
+    const bool ok = GetKelmarScreen(mix) && GetEditablepBufferMixSize(static_cast<unsigned>(mix), &w, &h);
+    if (!ok) w = h = 0;
+    if (editable) *editable = ok;
+    if (width) *width = w;
+    if (height) *height = h;
+    char text[64];
+    std::snprintf(text, sizeof text, ok ? "Current Resolution %dx%d" : "Fixed Resolution %dx%d", w, h);
+    return text;
+}
+
 int32_t* MixOptionsScrollPosition(int16_t output) {
     return ValidOutput(output) ? &mixOptionsScroll[static_cast<size_t>(output)] : nullptr;
 }
@@ -1022,8 +1034,10 @@ void DrawRenderOptions(ONEGLOUTPUT*, CGRect* rect, int32_t, int32_t) {
              kClickMixOffscreen, mix, 0);
     y -= 30;
     int w = 0, h = 0;
+    bool editable = false;
+    const std::string line = MixRenderResolutionText(mix, &editable, &w, &h);
     char text[64];
-    if (s && GetEditablepBufferMixSize(static_cast<unsigned>(mix), &w, &h)) {
+    if (editable) {
         const PREFS_ATTRIBUTE_KEY_VALUE* sizes = GetMixBufferSizeKeysAutoInit(0, &count);
         PullDown("Resolution", MenuTextOf(sizes, count, s->mixRenderBufferSize.load()), X + 10, y, 280, 16, 80,
                  kClickMixBufferSize, mix, 0);
@@ -1033,11 +1047,9 @@ void DrawRenderOptions(ONEGLOUTPUT*, CGRect* rect, int32_t, int32_t) {
         std::snprintf(text, sizeof text, "%d", h);
         Box(text, X + 72, y, 42, 14, kClickMixBufferHeight, mix, 0);
         y -= 20;
-        std::snprintf(text, sizeof text, "Current Resolution %dx%d", w, h);
-        DrawColouredGLTextUsingTexture(kBoxFont, 0, kWhite, 0, 0, text, X + 10, y, 280, 16);
+        DrawColouredGLTextUsingTexture(kBoxFont, 0, kWhite, 0, 0, line.c_str(), X + 10, y, 280, 16);
     } else {
-        std::snprintf(text, sizeof text, "Fixed Resolution %dx%d", w, h);
-        DrawColouredGLTextUsingTexture(kBoxFont, kGLTextFill, kWhite, 0x3399B2FF, 0, text, X + 10, y, 280, 16);
+        DrawColouredGLTextUsingTexture(kBoxFont, kGLTextFill, kWhite, 0x3399B2FF, 0, line.c_str(), X + 10, y, 280, 16);
     }
     y -= 10;
     y -= 25;

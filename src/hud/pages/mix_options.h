@@ -99,6 +99,10 @@ bool BlendPercentCustomAccepted(float value);
 std::vector<std::string> EdgeBlendMenuItems(float current, int32_t* marked);
 // The button of an edge: "Blend %s %2.2f%%" for a size above 0, else "Blend %s OFF".
 std::string EdgeBlendButtonText(int32_t edge, float size);
+// The render section's size line of a mix: "Current Resolution %dx%d" when its buffer size is a row
+// of the size table (*editable true: the size controls are shown), else "Fixed Resolution %dx%d"
+// with the 0 x 0 the lookup leaves.
+std::string MixRenderResolutionText(int16_t mix, bool* editable, int* width = nullptr, int* height = nullptr);
 // The nine background colour names, the current one checked.
 std::vector<MIX_MENU_ITEM> MixBGColourMenuItems(int32_t current);
 
