@@ -466,3 +466,50 @@ TEST_F(MixOptionsDialogs, OffsetsPercentagesAndBufferSizesKeepToTheirLimits) {
 }
 
 }  // namespace
+
+namespace {
+
+// A press at `from` taken by the event loop, then the click's action run while the scripted mouse
+// moves to `to` and is released there, as the main thread runs a drag.
+template <typename Action>
+void DragFrom(orv::Point from, orv::Point to, Action action) {
+    orvtest::ScriptPressDragRelease(from, to);
+    orv::platform::TbEvent e;
+    for (int i = 0; i < 1000; ++i)
+        if (orv::platform::NextEvent(e, 1) && e.what == orv::platform::kEvMouseDown) break;
+    action();
+}
+
+TEST_F(MixOptionsDialogs, FieldAndCurvePointDragsFollowTheMouse) {
+    using namespace orv;
+    ONE_KELMAR_SCREEN* s = GetKelmarScreen(6);
+    s->keystoneScale = 1.0f;
+    s->mixRotate = 0.0f;
+    const Point p{300, 400};  // v, h
+    // Scale: 50 pixels up adds 1.0.
+    DragFrom(p, Point{250, 400}, [] { HUDClickMixOptions(nullptr, 0, nullptr, kClickKeystoneScale, 6, 0, nullptr); });
+    EXPECT_NEAR(s->keystoneScale.load(), 2.0f, 1e-4);
+    // Rotate: 90 pixels down takes 90 degrees off.
+    DragFrom(p, Point{390, 400}, [] { HUDClickMixOptions(nullptr, 0, nullptr, kClickKeystoneRotate, 6, 0, nullptr); });
+    EXPECT_NEAR(s->mixRotate.load() * 360.0f / 6.28319f, -90.0f, 0.01);
+
+    // Point 4 of the left edge's curve dragged far left stops one unit right of point 3, and far
+    // up at 255.
+    ONE_GAMMA_SHADER* g = GetCurrentEdgeBlendGammaShaderEdit(6, 0);
+    ASSERT_NE(g, nullptr);
+    SPLINE_POINT saved[4];
+    std::copy(std::begin(g->points[0]), std::end(g->points[0]), saved);
+    const float x2 = g->points[0][2].x;
+    DragFrom(p, Point{0, 100}, [] { HUDClickMixOptions(nullptr, 0, nullptr, kClickEdgeCurvePoint, 3, 6 * 4 + 0, nullptr); });
+    EXPECT_EQ(g->points[0][3].x, std::trunc(x2) + 1);
+    EXPECT_EQ(g->points[0][3].y, 255);
+    // Point 1 dragged far right stops one unit left of point 2.
+    const float x1 = g->points[0][1].x;
+    DragFrom(p, Point{300, 900}, [] { HUDClickMixOptions(nullptr, 0, nullptr, kClickEdgeCurvePoint, 0, 6 * 4 + 0, nullptr); });
+    EXPECT_EQ(g->points[0][0].x, std::trunc(x1) - 1);
+    for (int i = 0; i < 4; ++i) SetGammaCurvePoint(g, 0, i, saved[i].x, saved[i].y);
+    s->keystoneScale = 1.0f, s->mixRotate = 0.0f;
+    Pump();
+}
+
+}  // namespace
