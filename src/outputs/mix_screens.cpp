@@ -146,6 +146,30 @@ const char* GetMixModeString(long type) {
     return "n/a";
 }
 
+namespace {
+
+constexpr PREFS_ATTRIBUTE_KEY_VALUE GlitchRow(const char* key, const char* menu, int32_t value, uint32_t flags) {
+    PREFS_ATTRIBUTE_KEY_VALUE r;
+    r.keyText = key;
+    r.menuText = menu;
+    r.value = value;
+    r.flags = flags;
+    return r;
+}
+
+constexpr PREFS_ATTRIBUTE_KEY_VALUE kBlendingGlitches[] = {
+    GlitchRow("Blending Glitch A", "A", 0, 1),
+    GlitchRow("Blending Glitch B", "B", 1, 0),
+    GlitchRow("Blending Glitch C", "C- should fix transparent fades", 2, 0),
+};
+
+}  // namespace
+
+const PREFS_ATTRIBUTE_KEY_VALUE* GetBlendingGlitchKeysAutoInit(long, unsigned long* count) {
+    if (count) *count = std::size(kBlendingGlitches);
+    return kBlendingGlitches;
+}
+
 MixHudSeam& MixHud() { return gMixHud; }
 MixHudKitSeam& MixHudKit() { return gMixHudKit; }
 

@@ -182,6 +182,9 @@ void ResetKelmarScreens();
 // when there is none.
 const PREFS_ATTRIBUTE_KEY_VALUE* GetMixTypesKeysAutoInit(long flags, unsigned long* count);
 const char* GetMixModeString(long type);
+// The blend modes of a mix (its `blendingGlitches`): 3 rows, key texts "Blending Glitch A" .. "C",
+// menu texts "A", "B", "C- should fix transparent fades", values 0..2, the first the default.
+const PREFS_ATTRIBUTE_KEY_VALUE* GetBlendingGlitchKeysAutoInit(long flags, unsigned long* count);
 
 // Runs a mix screen's own colour FX (when it has one) over its composited picture `texture`
 // (`width` x `height`) on `output`, through the drawing record `m`; leaves `texture` bound.

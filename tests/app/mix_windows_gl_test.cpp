@@ -1,7 +1,7 @@
 // The mix windows in the program's wiring, drawn on output 0 in an offscreen GL buffer and read
 // back: locked, a window shows only its mix; unlocked, its controls and, with pixel mapping reading
 // from the mix, the pixel-mix area, which pixel mapping reads where the window drew it. The area's
-// drags and the offset and blend menus keep to their ranges; windows past the 32 mixes draw only
+// drags keep to their ranges; windows past the 32 mixes draw only
 // their frame.
 #include <gtest/gtest.h>
 
@@ -17,6 +17,7 @@
 #include "hud/kit/hud_pages_state.h"
 #include "hud/kit/mix_lock.h"
 #include "hud/kit/multi_hud.h"
+#include "hud/pages/mix_options.h"
 #include "hud/pages/mix_windows.h"
 #include "outputs/mix_screens.h"
 #include "outputs/stages.h"
@@ -32,7 +33,7 @@ using namespace orv;
 
 constexpr int kW = 1024, kH = 768;
 
-TEST(MixWindows, AreaDragsMenusAndDialogsKeepToTheirRanges) {
+TEST(MixWindows, AreaDragsKeepToTheirRanges) {
     struct Drag {
         int16_t sx, sy;
         int32_t dx, dy;
@@ -53,30 +54,6 @@ TEST(MixWindows, AreaDragsMenusAndDialogsKeepToTheirRanges) {
     EXPECT_EQ(w, 1920);
     EXPECT_EQ(h, 1080);
 
-    // A typed offset: 25 refused, 20 taken; nothing that is not a number.
-    EXPECT_FALSE(MixOffsetCustomAccepted(25));
-    EXPECT_TRUE(MixOffsetCustomAccepted(20));
-    EXPECT_TRUE(MixOffsetCustomAccepted(-20));
-    EXPECT_FALSE(MixOffsetCustomAccepted(std::strtof("nan", nullptr)));
-    EXPECT_FALSE(MixOffsetCustomAccepted(std::strtof("1e999", nullptr)));
-    EXPECT_FALSE(BlendPercentCustomAccepted(100));
-    EXPECT_TRUE(BlendPercentCustomAccepted(99.99f));
-
-    int32_t marked = -1;
-    std::vector<std::string> items = MixOffsetMenuItems(0.75f, &marked);
-    ASSERT_EQ(items.size(), 28u);
-    EXPECT_EQ(items[15], "Offset 0.750");
-    EXPECT_EQ(marked, 15);
-    MixOffsetMenuItems(0.15f, &marked);
-    EXPECT_EQ(marked, 27) << "\"Custom ...\"";
-    items = EdgeBlendMenuItems(0.125f, &marked);
-    ASSERT_EQ(items.size(), 6u);
-    EXPECT_EQ(items[2], "BLEND 12.50%");
-    EXPECT_EQ(marked, 2);
-    EdgeBlendMenuItems(0, &marked);
-    EXPECT_EQ(marked, 0);
-    EdgeBlendMenuItems(0.15f, &marked);
-    EXPECT_EQ(marked, 5);
     EXPECT_STREQ(GetMixBGColourString(8), "Yellow");
     EXPECT_STREQ(GetMixBGColourString(9), "");
     EXPECT_STREQ(GetMixBGColourString(-1), "");
@@ -213,21 +190,31 @@ TEST_F(MixWindowsGl, ModelMixesDrawTheirModelScreenAndExactMapMixesTheirOptionRo
     SetMultiHUDScreenOn(0, kHudIDFirstMix + 1, true);
     CGRect w = Draw(kHudIDFirstMix + 1);
     EXPECT_EQ(BoxID(kHudIDFirstMix + 1, w.width / 2, w.height / 2), kClickModelLabel);
-    // Mix 3 of the exact-map type: the Mixes options window shows the type's two rows.
+    // Mix 3 of the exact-map type: the Mixes options window shows the type's rows in its third
+    // section, scrolled to the top of the window's area past the sub-mix (253 pixels for a type
+    // without a table row) and the layers.
     GetKelmarScreen(2)->drawMixCompositedLayersMode = kMixTypeExactMap;
     OpenMixEditOptions(0, 2);
+    *MixOptionsScrollPosition(0) = 253 + 40 + 21 * 3 + 90 - 20;
+    Draw(kHudIDMixes);
     w = Draw(kHudIDMixes);
     ASSERT_GT(w.width, 300);
     int32_t rows = 0;
     for (float y = 0; y < w.height; y += 2) {
-        const int32_t id = BoxID(kHudIDMixes, 10 + 80 + 20, y);
+        const int32_t id = BoxID(kHudIDMixes, 2 + 10 + 80 + 20, y);
         rows += id == 21760 || id == 21764 ? 1 : 0;
     }
     EXPECT_GT(rows, 4) << "the config and show pull-downs";
-    // The options window's "Pixel Mix Area" button shows the area.
+    // For mix 1, which pixel mapping reads, the pixel-mix section near the end has the "Pixel Mix
+    // Area" switch.
+    OpenMixEditOptions(0, 0);
+    *MixOptionsScrollPosition(0) = 100000;
+    Draw(kHudIDMixes);
+    w = Draw(kHudIDMixes);
     bool area = false;
-    for (float y = 0; y < w.height && !area; y += 2) area = BoxID(kHudIDMixes, 20, y) == kClickPixelMixArea;
+    for (float y = 0; y < w.height && !area; y += 2) area = BoxID(kHudIDMixes, 2 + 60 + 20, y) == kClickPixelMixArea;
     EXPECT_TRUE(area);
+    *MixOptionsScrollPosition(0) = 0;
 }
 
 TEST_F(MixWindowsGl, BadClickValuesChangeNothing) {
@@ -235,10 +222,10 @@ TEST_F(MixWindowsGl, BadClickValuesChangeNothing) {
     // Mixes and edges out of range: nothing happens, nothing is read outside the tables.
     for (long mix : {-1L, 32L, 100000L}) {
         HUDClickMixes(nullptr, 0, nullptr, kClickMixOffsetX, mix, 0, nullptr);
-        HUDClickMixes(nullptr, 0, nullptr, kClickMixEdgeBlend, mix, 2, nullptr);
+        HUDClickMixes(nullptr, 0, nullptr, kClickMixEdgeSize, mix, 2, nullptr);
         HUDClickMixes(nullptr, 0, nullptr, kClickPixelMixDrag, mix, 0, nullptr);
     }
-    HUDClickMixes(nullptr, 0, nullptr, kClickMixEdgeBlend, 0, 9, nullptr);
+    HUDClickMixes(nullptr, 0, nullptr, kClickMixEdgeSize, 0, 9, nullptr);
     HUDClickMixes(nullptr, 9, nullptr, kClickMixLock, 0, 0, nullptr);
     EXPECT_EQ(GetMixLocked(), 0);
     SUCCEED();

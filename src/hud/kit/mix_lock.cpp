@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 
+#include "core/logs.h"
 #include "hud/kit/multi_hud.h"
 #include "outputs/mix_screens.h"
 #include "platform/toolbox/toolbox.h"
@@ -10,7 +11,8 @@
 namespace orv {
 namespace {
 
-std::array<std::atomic<int32_t>, kMultiHudOutputs> editedMix{};
+// The edited mix of the Mixes options window, shared by all outputs.
+std::atomic<int32_t> currentEditMix{0};
 
 constexpr short kMixLockMenuID = 2401;
 // Items before the layouts: unlock, lock, separator, options, separator.
@@ -72,6 +74,8 @@ std::vector<MIX_WINDOW_LAYOUT> MakeLayouts() {
     return t;
 }
 
+constexpr long kMixCount = 32;
+
 bool ValidOutput(int16_t output) { return output >= 0 && output < kMultiHudOutputs; }
 
 }  // namespace
@@ -89,15 +93,22 @@ std::vector<MIX_LOCK_ITEM> MixLockMenuItems() {
     return items;
 }
 
+void SetCurrentEditMixOptions(ONEGLOUTPUT*, long mix) {
+    if (mix < 0 || mix >= kMixCount) {
+        printToLog(kLogWrite, kLogStartup, 0, 0, "Mix options: no mix %ld to edit; still editing mix %d\n", mix + 1,
+                   static_cast<int>(currentEditMix.load()) + 1);
+        return;
+    }
+    currentEditMix.store(static_cast<int32_t>(mix));
+}
+
 void OpenMixEditOptions(int16_t output, int32_t mix) {
     if (!ValidOutput(output)) return;
-    editedMix[static_cast<size_t>(output)].store(mix);
+    SetCurrentEditMixOptions(nullptr, mix);
     SetMultiHUDScreenOn(output, kHudIDMixes, true);
 }
 
-int32_t GetMixEditOptionsMix(int16_t output) {
-    return ValidOutput(output) ? editedMix[static_cast<size_t>(output)].load() : 0;
-}
+int32_t GetMixEditOptionsMix(int16_t) { return currentEditMix.load(); }
 
 void DoMixLockMenuChoice(int16_t output, int32_t window, int32_t item) {
     switch (item) {
@@ -137,7 +148,7 @@ void DoMixLockMenu(int16_t output, int32_t window, Point at) {
 }
 
 void ResetMixLock() {
-    for (auto& m : editedMix) m.store(0);
+    currentEditMix.store(0);
 }
 
 }  // namespace orv

@@ -33,8 +33,12 @@ void DoMixLockMenu(int16_t output, int32_t window, Point at);
 
 // The Mixes options window (288) on the output, for mix `mix`.
 void OpenMixEditOptions(int16_t output, int32_t mix);
-// The mix the Mixes options window edits on the output (0 until one is chosen).
-int32_t GetMixEditOptionsMix(int16_t output);
+// The mix the Mixes options window edits: one for every output (0 until one is chosen), so every
+// output showing the window shows the same mix. A number outside 0..31 is refused with a log line
+// and the edited mix stays. The output record is not used.
+struct ONEGLOUTPUT;
+void SetCurrentEditMixOptions(ONEGLOUTPUT* output, long mix);
+int32_t GetMixEditOptionsMix(int16_t output = 0);
 
 // No mix chosen on any output (tests).
 void ResetMixLock();

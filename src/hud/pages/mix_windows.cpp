@@ -13,6 +13,7 @@
 #include "hud/kit/multi_hud.h"
 #include "hud/kit/scroll_views.h"
 #include "hud/pages/layer_preview.h"
+#include "hud/pages/mix_options.h"
 #include "hud/pages/page_seams.h"
 #include "layers/draw_contents.h"
 #include "models/exactmap/exactmap.h"
@@ -37,10 +38,6 @@ constexpr std::array<const char*, 9> bgColour_s = {"Transparent", "Black", "Red"
 // Pixel mixes past the sixth repeat the table.
 constexpr std::array<uint32_t, 6> pixelMixColourTable = {0x334CE533, 0x4CE53333, 0xE7FD3333,
                                                          0xCCE53333, 0x4CCCE533, 0xE54CCC33};
-constexpr std::array<float, 27> mixOffsets = {-3.0f, -2.9f, -2.8f, -2.7f, -2.0f, -1.8f, -1.6f, -1.5f, -1.0f,
-                                              -0.9f, -0.8f, -0.75f, -0.5f, 0.0f, 0.5f, 0.75f, 0.8f, 0.9f,
-                                              1.0f,  1.5f,  1.6f,  1.8f,  2.0f, 2.7f, 2.8f, 2.9f, 3.0f};
-constexpr std::array<float, 4> blendPercentages = {0.1f, 0.125f, 0.2f, 0.25f};
 
 bool ValidOutput(int16_t output) { return output >= 0 && output < kMultiHudOutputs; }
 int16_t I16(float v) { return static_cast<int16_t>(std::clamp<float>(v, INT16_MIN, INT16_MAX)); }
@@ -96,71 +93,6 @@ void ForwardScreenDrag(int32_t clickID, int16_t mix, int32_t value, bool bezier)
     });
     if (bezier) EndBezierDrag();
     else EndKelmarDrag();
-}
-
-Point MenuPoint(int16_t output) {
-    float cx = 0, cy = 0;
-    GetMultiHUDLastClick(output, &cx, &cy);
-    int32_t outputHeight = 0;
-    GetMultiHUDOutputSize(output, nullptr, &outputHeight);
-    Point p;
-    p.h = static_cast<short>(cx + 5);
-    p.v = static_cast<short>(static_cast<float>(outputHeight) - cy);
-    return MultiHUDOutputToGlobal(output, p);
-}
-
-int32_t PopUp(const std::vector<std::string>& items, int32_t marked, Point at) {
-    std::vector<platform::PopUpListItem> list;
-    for (size_t i = 0; i < items.size(); ++i) list.push_back({items[i], items[i] != "(-", static_cast<int32_t>(i) == marked});
-    return platform::TrackPopUpList(2400, list, at.h, at.v);
-}
-
-void ChooseOffset(int16_t output, ONE_KELMAR_SCREEN* s, bool y) {
-    std::atomic<float>& field = y ? s->mixYOffsetPosition : s->mixXOffsetPosition;
-    int32_t marked = -1;
-    const std::vector<std::string> items = MixOffsetMenuItems(field.load(), &marked);
-    const Point at = MenuPoint(output);
-    const int32_t chosen = PopUp(items, marked, at);
-    if (chosen < 0) return;
-    if (chosen < static_cast<int32_t>(mixOffsets.size())) {
-        field = mixOffsets[static_cast<size_t>(chosen)];
-        return;
-    }
-    static float lastOffset = 0;  // the dialog keeps its value between openings
-    lastOffset = field.load();
-    Rect r{};
-    r.left = at.h, r.top = at.v, r.right = static_cast<short>(at.h + 100), r.bottom = static_cast<short>(at.v + 20);
-    float value = lastOffset;
-    if (EditFloatWithLimits(0, &value, &r, -20.0f, 20.0f) == 1 && MixOffsetCustomAccepted(value)) field = value;
-}
-
-std::atomic<float>* EdgeWidth(ONE_KELMAR_SCREEN* s, int32_t edge) {
-    switch (edge) {
-        case 0: return &s->edgeBlendLeftSize;
-        case 1: return &s->edgeBlendRightSize;
-        case 2: return &s->edgeBlendTopSize;
-        case 3: return &s->edgeBlendBottomSize;
-        default: return nullptr;
-    }
-}
-
-void ChooseEdgeBlend(int16_t output, ONE_KELMAR_SCREEN* s, int32_t edge) {
-    std::atomic<float>* width = EdgeWidth(s, edge);
-    if (!width) return;
-    int32_t marked = -1;
-    const std::vector<std::string> items = EdgeBlendMenuItems(width->load(), &marked);
-    const Point at = MenuPoint(output);
-    const int32_t chosen = PopUp(items, marked, at);
-    if (chosen < 0) return;
-    if (chosen == 0) *width = 0;
-    else if (chosen <= static_cast<int32_t>(blendPercentages.size())) *width = blendPercentages[static_cast<size_t>(chosen - 1)];
-    else {
-        Rect r{};
-        r.left = at.h, r.top = at.v, r.right = static_cast<short>(at.h + 100), r.bottom = static_cast<short>(at.v + 20);
-        float percent = width->load() * 100.0f;
-        if (EditFloatWithLimits(0, &percent, &r, 0.0f, 99.99f) == 1 && BlendPercentCustomAccepted(percent))
-            *width = percent / 100.0f;
-    }
 }
 
 // Draws mix m by its screen type into the window's viewport: the screen drawings lay the mix
@@ -230,39 +162,6 @@ void PixMixResizeSize(int16_t startW, int16_t startH, int32_t dx, int32_t dy, in
                       int16_t* h) {
     if (w) *w = static_cast<int16_t>(std::clamp(startW + dx, 10, std::clamp(maxW, 10, 32767)));
     if (h) *h = static_cast<int16_t>(std::clamp(startH + dy, 10, std::clamp(maxH, 10, 32767)));
-}
-
-std::vector<std::string> MixOffsetMenuItems(float current, int32_t* marked) {
-    std::vector<std::string> items;
-    int32_t mark = -1;
-    for (size_t i = 0; i < mixOffsets.size(); ++i) {
-        char text[32];
-        std::snprintf(text, sizeof text, "Offset %.3f", static_cast<double>(mixOffsets[i]));
-        items.push_back(text);
-        if (mixOffsets[i] == current) mark = static_cast<int32_t>(i);
-    }
-    items.push_back("Custom ...");
-    if (mark < 0) mark = static_cast<int32_t>(mixOffsets.size());
-    if (marked) *marked = mark;
-    return items;
-}
-
-bool MixOffsetCustomAccepted(float value) { return std::isfinite(value) && value >= -20.0f && value <= 20.0f; }
-bool BlendPercentCustomAccepted(float value) { return std::isfinite(value) && value >= 0.0f && value <= 99.99f; }
-
-std::vector<std::string> EdgeBlendMenuItems(float current, int32_t* marked) {
-    std::vector<std::string> items = {"OFF"};
-    int32_t mark = current == 0 ? 0 : -1;
-    for (size_t i = 0; i < blendPercentages.size(); ++i) {
-        char text[32];
-        std::snprintf(text, sizeof text, "BLEND %2.2f%%", static_cast<double>(blendPercentages[i] * 100.0f));
-        items.push_back(text);
-        if (blendPercentages[i] == current) mark = static_cast<int32_t>(i + 1);
-    }
-    items.push_back("Custom ...");
-    if (mark < 0) mark = static_cast<int32_t>(items.size() - 1);
-    if (marked) *marked = mark;
-    return items;
 }
 
 void ResetMixWindows() {
@@ -364,89 +263,27 @@ void glContextDotmuraDrawCompositedLayers(ONEGLOUTPUT* o) {
     if (editing) DrawColouredGLRectOutline(0xFFFFFFFF, 0, 0, W - 1, H - 1);
 }
 
-void HUDEditMixOptions(ONEGLOUTPUT* o) {
-    if (!o) return;
-    const auto output = static_cast<int16_t>(o->outputIndex);
-    if (!ValidOutput(output)) return;
-    const HUD_DRAW_STATE ds = GetHudDrawState(output);
-    const float W = ds.local.width, H = ds.local.height;
-    const int32_t mix = GetMixEditOptionsMix(output);
-    ONE_KELMAR_SCREEN* s = GetKelmarScreen(static_cast<int16_t>(mix));
-    char text[64];
-    std::snprintf(text, sizeof text, "Mix %d Options", mix + 1);
-    DrawColouredGLTextUsingTextureClickBox(100, 0, 0xFFFFFFFF, 0, 0, text, 20, I16(H - 14), I16(W), 12,
-                                           kClickIDWindowDrag, static_cast<int32_t>(ds.windowID), 0);
-    DrawDefaultWindowCloseBox(output);
-    if (!s) return;
-    DrawColouredGLTextUsingTextureClickBox(91, kGLTextFill, 0xFFFFFFFF, Locked() ? 0x7F1919FF : 0x197F19FF, 0,
-                                           Locked() ? "Mixes Locked" : "Mixes Unlocked", 10, I16(H - 40), 110, 16,
-                                           kClickMixLock, mix, 0);
-    DrawColouredGLTextUsingTextureClickBox(91, kGLTextFill, 0xFFFFFFFF, GetShowPixelmixArea() ? 0x33CC33FF : 0x333366FF,
-                                           0, "Pixel Mix Area", 10, I16(H - 106), 110, 16, kClickPixelMixArea, mix, 0);
-    std::snprintf(text, sizeof text, "Type %s", GetMixModeString(s->drawMixCompositedLayersMode.load()));
-    DrawColouredGLTextUsingTexture(91, kGLTextFill, 0xFFFFFFFF, 0x333366FF, 0, text, 130, H - 40, 200, 16);
-    const char* names[2] = {"X Offset", "Y Offset"};
-    for (int i = 0; i < 2; ++i) {
-        std::snprintf(text, sizeof text, "%s %.3f", names[i],
-                      static_cast<double>((i ? s->mixYOffsetPosition : s->mixXOffsetPosition).load()));
-        DrawColouredGLTextUsingTextureClickBox(91, kGLTextFill | kGLTextArrow, 0xFFFFFFFF, 0x333366FF, 0, text,
-                                               static_cast<int16_t>(10 + 160 * i), I16(H - 62), 150, 16,
-                                               i ? kClickMixOffsetY : kClickMixOffsetX, mix, 0);
-    }
-    const char* edges[4] = {"Left", "Right", "Top", "Bottom"};
-    ONE_KELMAR_SCREEN* e = s;
-    for (int32_t i = 0; i < 4; ++i) {
-        const float width = EdgeWidth(e, i)->load();
-        if (width == 0) std::snprintf(text, sizeof text, "Blend %s OFF", edges[i]);
-        else std::snprintf(text, sizeof text, "Blend %s %.1f%%", edges[i], static_cast<double>(width * 100.0f));
-        DrawColouredGLTextUsingTextureClickBox(91, kGLTextFill | kGLTextArrow, 0xFFFFFFFF, 0x335533FF, 0, text,
-                                               static_cast<int16_t>(10 + 90 * i), I16(H - 84), 86, 16,
-                                               kClickMixEdgeBlend, mix, i);
-    }
-    // The exact-map type's own rows.
-    if (s->drawMixCompositedLayersMode.load() == kMixTypeExactMap) {
-        CGRect rows{0, H - 116, W, 0};
-        DoMixExactMapSimpleOptionsGUI(o, static_cast<int16_t>(mix), &rows, 0, 0);
-    }
+namespace {
+
+Point MenuPoint(int16_t output) {
+    float cx = 0, cy = 0;
+    GetMultiHUDLastClick(output, &cx, &cy);
+    int32_t outputHeight = 0;
+    GetMultiHUDOutputSize(output, nullptr, &outputHeight);
+    Point p;
+    p.h = static_cast<short>(cx + 5);
+    p.v = static_cast<short>(static_cast<float>(outputHeight) - cy);
+    return MultiHUDOutputToGlobal(output, p);
 }
 
-void HUDClickMixes(MULTI_HUD_SCREENS* window, int16_t output, EventRecord* event, long clickID, long value1,
-                   long value2, CGRect* box) {
-    if (!ValidOutput(output)) return;
-    const auto id = static_cast<int32_t>(clickID);
-    // Value 1 is a mix; past the 16-bit range it names none.
-    const auto mix = static_cast<int16_t>(value1 >= 0 && value1 < kMixes ? value1 : -1);
-    // The blocks of the screen editors and the exact-map editor go to their owners.
-    if (id == kClickMixLabel || (id >= kClickMixCorner1 && id <= kClickMixCorner1 + 3)) {
-        if (!Locked()) ForwardScreenDrag(id, mix, static_cast<int32_t>(value2), false);
-        return;
-    }
-    if (id >= kClickBezierPoint && id <= kClickBezierScale) {
-        if (Locked()) return;
-        if (id == kClickBezierRecall || id == kClickBezierStore) {
-            const Point at = MenuPoint(output);
-            DoBezierPresetMenu(id, mix, at.h, at.v);
-        } else {
-            ForwardScreenDrag(id, mix, static_cast<int32_t>(value2), true);
-        }
-        return;
-    }
-    if (id >= kClickModelMenu && id <= kClickModelMenu + 2) {
-        if (Locked()) return;
-        const Point at = MenuPoint(output);
-        DoModelMenu(mix, at.h, at.v);
-        return;
-    }
-    if (id >= 21760 && id <= 21893) {
-        HUDClickExactMap(window, output, event, clickID, value1, value2, box);
-        return;
-    }
-    if (id == kClickIDScrollView || id == 29714) {
-        HUDClickScrollView(window, output, event, clickID, value1, value2, box);
-        return;
-    }
+// Value 1 is a mix; past the 16-bit range it names none.
+int16_t MixOf(long value1) { return static_cast<int16_t>(value1 >= 0 && value1 < kMixes ? value1 : -1); }
+
+// The mix windows' own controls: the pixel-mix area, the lock, the options button.
+void ClickMixWindow(MULTI_HUD_SCREENS*, int16_t output, EventRecord*, long clickID, long value1, long, CGRect*) {
+    const int16_t mix = MixOf(value1);
     ONE_KELMAR_SCREEN* s = GetKelmarScreen(mix);
-    switch (id) {
+    switch (clickID) {
         case kClickPixelMixArea:
             if (!Locked()) HUDMixScreenToggleDotlineMixArea();
             return;
@@ -463,15 +300,59 @@ void HUDClickMixes(MULTI_HUD_SCREENS* window, int16_t output, EventRecord* event
             return;
         }
         case kClickMixOptions: OpenMixEditOptions(output, mix); return;
-        case kClickMixOffsetX:
-        case kClickMixOffsetY:
-            if (s) ChooseOffset(output, s, id == kClickMixOffsetY);
-            return;
-        case kClickMixEdgeBlend:
-            if (s) ChooseEdgeBlend(output, s, static_cast<int32_t>(value2));
-            return;
         default: return;
     }
+}
+
+// The keystone screen's label and corners, moved while the mixes are unlocked.
+void ClickKelmar(MULTI_HUD_SCREENS*, int16_t, EventRecord*, long clickID, long value1, long value2, CGRect*) {
+    if (clickID == kClickMixLabel + 1) return;
+    if (!Locked()) ForwardScreenDrag(static_cast<int32_t>(clickID), MixOf(value1), static_cast<int32_t>(value2), false);
+}
+
+void ClickBezier(MULTI_HUD_SCREENS*, int16_t output, EventRecord*, long clickID, long value1, long value2, CGRect*) {
+    if (Locked() || clickID > kClickBezierScale) return;
+    const auto id = static_cast<int32_t>(clickID);
+    if (id == kClickBezierRecall || id == kClickBezierStore) {
+        const Point at = MenuPoint(output);
+        DoBezierPresetMenu(id, MixOf(value1), at.h, at.v);
+    } else {
+        ForwardScreenDrag(id, MixOf(value1), static_cast<int32_t>(value2), true);
+    }
+}
+
+void ClickModel(MULTI_HUD_SCREENS*, int16_t output, EventRecord*, long, long value1, long, CGRect*) {
+    if (Locked()) return;
+    const Point at = MenuPoint(output);
+    DoModelMenu(MixOf(value1), at.h, at.v);
+}
+
+// Who takes which click ids, first match wins; ids no row names do nothing.
+struct MIX_CLICK_RANGE {
+    int32_t first, last;
+    HudClickFunction handler;
+};
+constexpr MIX_CLICK_RANGE kMixClickRanges[] = {
+    {kClickPixelMixArea, kClickMixLock, &ClickMixWindow},
+    {kClickMixOptions, kClickMixOptions, &ClickMixWindow},
+    {524, 573, &HUDClickMixOptions},
+    {kClickMixLabel, kClickMixCorner1 + 3, &ClickKelmar},
+    {kClickBezierPoint, 21509, &ClickBezier},
+    {kClickModelMenu, kClickModelMenu + 2, &ClickModel},
+    {21760, 21893, &HUDClickExactMap},
+    {kClickIDScrollView, kClickMixOptionsScroll, &HUDClickScrollView},
+};
+
+}  // namespace
+
+void HUDClickMixes(MULTI_HUD_SCREENS* window, int16_t output, EventRecord* event, long clickID, long value1,
+                   long value2, CGRect* box) {
+    if (!ValidOutput(output)) return;
+    for (const MIX_CLICK_RANGE& r : kMixClickRanges)
+        if (clickID >= r.first && clickID <= r.last) {
+            r.handler(window, output, event, clickID, value1, value2, box);
+            return;
+        }
 }
 
 MULTI_HUD_SCREENS MixWindowKind() {
@@ -482,18 +363,6 @@ MULTI_HUD_SCREENS MixWindowKind() {
     row.width = 320;
     row.height = 240;
     row.priority = 4;
-    return row;
-}
-
-MULTI_HUD_SCREENS MixesOptionsWindowKind() {
-    MULTI_HUD_SCREENS row;
-    row.draw = &HUDEditMixOptions;
-    row.click = &HUDClickMixes;
-    row.kind = 6;
-    row.width = 380;
-    row.height = 400;
-    row.title = "Mixes";
-    row.priority = 2;
     return row;
 }
 

@@ -9,8 +9,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <vector>
 
 #include "hud/kit/hud_tables.h"
 
@@ -28,16 +26,12 @@ enum : int32_t {
     kClickMixOptions = 523,
     kClickMixOffsetX = 538,
     kClickMixOffsetY = 539,
-    kClickMixEdgeBlend = 551,
 };
 
 void glContextDotmuraDrawCompositedLayers(ONEGLOUTPUT* output);
 void HUDClickMixes(MULTI_HUD_SCREENS* window, int16_t output, EventRecord* event, long clickID, long value1,
                    long value2, CGRect* box);
-// The Mixes options window (288): the mix it edits, its type, and the type's own option rows.
-void HUDEditMixOptions(ONEGLOUTPUT* output);
 MULTI_HUD_SCREENS MixWindowKind();
-MULTI_HUD_SCREENS MixesOptionsWindowKind();
 
 bool GetShowPixelmixArea();
 void HUDMixScreenToggleDotlineMixArea();
@@ -52,14 +46,6 @@ const char* GetMixBGColourString(int32_t index);
 void PixMixDragOffsets(int16_t startX, int16_t startY, int32_t dx, int32_t dy, int16_t* x, int16_t* y);
 void PixMixResizeSize(int16_t startW, int16_t startH, int32_t dx, int32_t dy, int32_t maxW, int32_t maxH, int16_t* w,
                       int16_t* h);
-
-// The offset menu: "Offset %.3f" per stored choice then "Custom ..." (marked when none matches);
-// a typed offset is taken only in -20..20 (NaN and infinities refused).
-std::vector<std::string> MixOffsetMenuItems(float current, int32_t* marked);
-bool MixOffsetCustomAccepted(float value);
-// The edge blend menu: "OFF", "BLEND %2.2f%%" per width, "Custom ..."; the marked item.
-std::vector<std::string> EdgeBlendMenuItems(float current, int32_t* marked);
-bool BlendPercentCustomAccepted(float value);
 
 // Mixes unlocked, area hidden, centres 0 (tests).
 void ResetMixWindows();

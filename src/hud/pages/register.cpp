@@ -25,6 +25,7 @@
 #include "hud/pages/uptime.h"
 #include "remote/remote_seams.h"
 #include "hud/pages/artnet_page.h"
+#include "hud/pages/mix_options.h"
 #include "hud/pages/mix_windows.h"
 #include "hud/pages/fx_choosers.h"
 

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "core/colour.h"
+#include "core/logs.h"
 #include "core/util.h"
 #include "shell/fonts.h"
 #include "shell/keyboard.h"
@@ -398,6 +399,8 @@ short EditNumberWithLimits(short, long* value, Rect* rect, long minimum, long ma
                 result = 1;
                 break;
             }
+            printToLog(kLogWrite, kLogStartup, 0, 0, "\"%.40s\" is no number from %ld to %ld: not taken\n", text.c_str(),
+                       minimum, maximum);
             SetDefaultEditText(d, kField);
             continue;
         }
