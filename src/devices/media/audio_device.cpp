@@ -69,7 +69,11 @@ void LoadSettings() {
     AllocateCAPlaybackBuffers();
     for (int16_t ch = 0; ch < numCA.load(); ++ch) {
         ONE_CA_CHANNEL& c = app.channels[static_cast<size_t>(ch)];
-        if (!c.file.empty() && !LoadABitOfAudio(ch, c.file)) c.file.clear();
+        if (!c.file.empty()) {
+            const bool loaded = LoadABitOfAudio(ch, c.file) != 0;
+            InitPrintfDEBUG_INIT("CA channel %d: %s %s\n", ch + 1, c.file.c_str(), loaded ? "loaded" : "not loaded");
+            if (!loaded) c.file.clear();
+        }
         if (app.faders) PresetOneFader(app.faders.get(), ch, c.volume.load());
         c.fileChanged.store(1);
     }
