@@ -161,17 +161,17 @@ TEST_F(AudioChannels, ADirectAIFFPlaysToItsEnd) {
 TEST_F(AudioChannels, PlayRightAfterALocateIsSilentUntilRefilled) {
     Open(1);
     const std::string file = (dir_.path() / "ramp.aiff").string();
-    // Second 0 loud, second 1 and on silent.
-    ASSERT_EQ(std::system(("sox -n -r 44100 -b 16 -c 2 '" + file + "' synth 1 sine 500 : synth 3 sine 500 vol 0 2>/dev/null").c_str()), 0);
+    const std::string loud = (dir_.path() / "loud.aiff").string(), quiet = (dir_.path() / "quiet.aiff").string();
+    // Two loud seconds, then two silent ones.
+    ASSERT_EQ(std::system(("sox -n -r 44100 -b 16 -c 2 '" + loud + "' synth 2 sine 500 norm 2>/dev/null").c_str()), 0);
+    ASSERT_EQ(std::system(("sox -n -r 44100 -b 16 -c 2 '" + quiet + "' trim 0 2 2>/dev/null").c_str()), 0);
+    ASSERT_EQ(std::system(("sox '" + loud + "' '" + quiet + "' '" + file + "' 2>/dev/null").c_str()), 0);
     ASSERT_EQ(LoadABitOfAudio(0, file), 1);
+    ASSERT_EQ(GetPlayback(0)->length.load(), 4);
     GetCAChannel(0)->volume.store(512);
     Refill(0);
     StartPlayback(0);
-    for (int i = 0; i < 120; ++i) {  // into second 1 (refill asks for second 2)
-        Pull();
-        Refill(0);
-    }
-    ASSERT_GE(GetPlayback(0)->currentSecond.load(), 1);
+    for (int i = 0; i < 10; ++i) EXPECT_GT(Rms(Pull()), 0.5);  // in second 0, buffer 0
     CAGotoTime(0, ENCODED_SMPTE_FRAME{0, 0, 3, 0});  // to the silent end
     StartPlayback(0);
     EXPECT_LT(Rms(Pull()), 1e-3);  // not the loud old buffer 0
