@@ -190,6 +190,8 @@ TEST_F(AudioChannels, OnlySixteenBitStereo44100AIFFsAreReadStraight) {
         int direct;
     } cases[] = {
         {"eight-mono.aiff", "-r 44100 -b 8 -c 1 F synth 1 sine 440", 0, 0},
+        // Decoded to 16-bit stereo it plays; read straight its bytes would be noise.
+        {"eight-stereo.aiff", "-r 44100 -b 8 -c 2 F synth 1 sine 440", 1, 0},
         {"rate48.aiff", "-r 48000 -b 16 -c 2 F synth 1 sine 440", 0, 0},
         {"six.aiff", "-r 44100 -b 16 -c 6 F synth 1 sine 440", 0, 0},
         {"aifc.aifc", "-r 44100 -b 16 -c 2 -t aifc F synth 1 sine 440", 1, 0},
