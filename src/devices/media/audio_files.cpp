@@ -1,17 +1,16 @@
 #include "devices/media/audio_files.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <thread>
 
 #include "core/logs.h"
 #include "devices/media/audio_device.h"
 #include "devices/media/audio_engine.h"
+#include "platform/files/files.h"
 #include "platform/media/sound_resource.h"
 #include "shell/window/Alerts.h"
 
@@ -127,7 +126,7 @@ void DirectReader::Read(int16_t n, int16_t b) {
         const size_t take = from >= size ? 0 : static_cast<size_t>(std::min<uint64_t>(want, size - from));
         size_t got = 0;
         while (got < take) {
-            const ssize_t r = ::pread(p.fd, buffer.data() + got, take - got, static_cast<off_t>(p.dataOffset.load() + from + got));
+            const long r = platform::files::ReadAt(p.fd, buffer.data() + got, take - got, p.dataOffset.load() + from + got);
             if (r <= 0) break;  // past the end of the file: silence
             got += static_cast<size_t>(r);
         }
@@ -292,11 +291,11 @@ short CheckIsAIFFFile(int16_t n) {
     PLAYBACK& p = Records()[static_cast<size_t>(n)];
     std::lock_guard lock(p.fileMutex);
     p.direct.store(0);
-    if (p.fd >= 0) ::close(p.fd);
-    p.fd = ::open(p.file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (p.fd >= 0) platform::files::CloseFile(p.fd);
+    p.fd = platform::files::OpenForReading(p.file);
     if (p.fd < 0) return 0;
     uint8_t head[2000];
-    ssize_t got = ::pread(p.fd, head, sizeof head, 0);
+    long got = platform::files::ReadAt(p.fd, head, sizeof head, 0);
     if (got < 0) got = 0;
     const auto size = static_cast<size_t>(got);
     auto find = [&](const char* tag, size_t from) -> long {
@@ -325,11 +324,12 @@ short CheckIsAIFFFile(int16_t n) {
             const uint64_t chunk = Get32(head + ssnd + 4);
             const uint64_t offset = Get32(head + ssnd + 8);
             const uint64_t first = uint64_t(ssnd) + 16 + offset;
-            const off_t fileSize = ::lseek(p.fd, 0, SEEK_END);
+            std::error_code ec;
+            const auto fileSize = static_cast<long long>(std::filesystem::file_size(p.file, ec));
             // The sound: the chunk's bytes after its offset and block-size fields, cut at the
             // end of the file when the chunk says more than there is.
             uint64_t bytes = chunk >= 8 + offset ? chunk - 8 - offset : 0;
-            if (fileSize >= 0) bytes = std::min<uint64_t>(bytes, uint64_t(fileSize) > first ? uint64_t(fileSize) - first : 0);
+            if (!ec) bytes = std::min<uint64_t>(bytes, uint64_t(fileSize) > first ? uint64_t(fileSize) - first : 0);
             p.dataOffset.store(first);
             p.dataSize.store(bytes);
             p.sourceTag.store(kSourceDirect);
@@ -338,7 +338,7 @@ short CheckIsAIFFFile(int16_t n) {
         }
     }
     if (!direct) {
-        ::close(p.fd);
+        platform::files::CloseFile(p.fd);
         p.fd = -1;
     }
     return 0;
@@ -362,7 +362,7 @@ short LoadABitOfAudio(int16_t n, const std::string& file) {
     if (movie == nullptr && !noSound) {
         printToLog(kLogWrite, kLogStartup, 0, 0, "Audio channel %d: %s cannot be opened (%s)", n + 1, file.c_str(), why.c_str());
         std::lock_guard lock(p.fileMutex);
-        if (p.fd >= 0) ::close(p.fd);
+        if (p.fd >= 0) platform::files::CloseFile(p.fd);
         p.fd = -1;
         p.direct.store(0);
         return 0;
@@ -399,7 +399,7 @@ short LoadABitOfAudio(int16_t n, const std::string& file) {
     }
     if (p.valid.load() == 0) {
         std::lock_guard lock(p.fileMutex);
-        if (p.fd >= 0) ::close(p.fd);
+        if (p.fd >= 0) platform::files::CloseFile(p.fd);
         p.fd = -1;
         p.direct.store(0);
         for (PLAYBACK_BUFFER& d : p.descriptors) d.holdsAudio.store(0);
@@ -589,7 +589,7 @@ void ShutDownCAPlayback() {
     Reader().End();
     for (PLAYBACK& p : Records()) {
         std::lock_guard lock(p.fileMutex);
-        if (p.fd >= 0) ::close(p.fd);
+        if (p.fd >= 0) platform::files::CloseFile(p.fd);
         p.fd = -1;
         p.direct.store(0);
         p.movie.reset();
