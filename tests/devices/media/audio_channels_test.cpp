@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/logs.h"
 #include "core/prefs_hooks.h"
 #include "core/seam.h"
 #include "devices/framework/control_panels.h"
@@ -228,6 +229,41 @@ TEST_F(AudioChannels, ASoundChunkLongerThanTheFileIsCutAtTheFile) {
     ASSERT_EQ(LoadABitOfAudio(0, file), 1);
     EXPECT_EQ(GetPlayback(0)->direct.load(), 1);
     EXPECT_LE(GetPlayback(0)->dataSize.load(), 176400u);
+}
+
+// Positions past 6.8 hours (second x 176,400 bytes beyond 32 bits) still read right, and a
+// channel whose next second was not loaded in time stops with a log line.
+TEST_F(AudioChannels, LongPositionsAndLateSeconds) {
+    Open(1);
+    const std::string file = (dir_.path() / "s.aiff").string();
+    ASSERT_EQ(std::system(("sox -n -r 44100 -b 16 -c 2 '" + file + "' synth 3 sine 440 2>/dev/null").c_str()), 0);
+    ASSERT_EQ(LoadABitOfAudio(0, file), 1);
+    GetCAChannel(0)->volume.store(512);
+    Refill(0);
+    CAGotoTime(0, ENCODED_SMPTE_FRAME{7, 0, 0, 0});
+    Refill(0);
+    StartPlayback(0);
+    Pull();
+    ENCODED_SMPTE_FRAME t{};
+    GetCATime(0, &t);
+    EXPECT_EQ(t.hours, 7);
+    EXPECT_EQ(t.mins, 0);
+    EXPECT_EQ(t.secs, 0);
+
+    // From the start again; the refill step never runs: the channel stops at the end of second 1.
+    CARewindToZero(0);
+    CAGotoTime(0, ENCODED_SMPTE_FRAME{0, 0, 0, 0});
+    Refill(0);
+    StartPlayback(0);
+    for (int i = 0; i < 200 && IsCAPlaying(0); ++i) Pull();
+    EXPECT_FALSE(IsCAPlaying(0));
+    EXPECT_EQ(GetPlayback(0)->currentSecond.load(), 1);
+    LogLateCAChannels();
+    bool logged = false;
+    if (ONE_LOG* log = findLog(kLogStartup))
+        for (const std::string& line : CopyLogLines(log))
+            logged = logged || line.find("Audio channel 1 stopped: second 2 was not loaded in time") != std::string::npos;
+    EXPECT_TRUE(logged);
 }
 
 // Cues: the mask selects only open channels, fades run 40 steps a second, commands 5 and 8 do
