@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/logs.h"
 #include "devices/framework/framework_fixture.h"
 #include "devices/media/audio_device.h"
 #include "devices/media/audio_engine.h"
@@ -117,6 +118,66 @@ TEST_F(AudioJackPeer, ASineAtFullAndHalfVolumeRecordsAtItsLevel) {
     EXPECT_NEAR(rmsFull, 0.707, 0.01) << full;
     EXPECT_NEAR(StatValue(full, "Rough   frequency"), 1000, 20) << full;
     EXPECT_NEAR(20 * std::log10(rmsHalf / rmsFull), -6.02, 0.1) << half;
+    ResetCADeviceForTests();
+    PanelKinds().Clear();
+    orvtest::StopTheSequencer();
+}
+
+}  // namespace
+
+namespace {
+
+// The JACK server goes away under a playing channel: one log line, the device marked not started,
+// nothing else happens (no crash, the real-time operation goes on).
+TEST_F(AudioJackPeer, ALostServerLeavesOneLogLine) {
+    for (const char* p : {"jackd", "sox"})
+        if (!orvtest::HaveProgram(p)) GTEST_SKIP() << p << " is not installed";
+    std::string before;
+    if (platform::audio::RtAudioUsable(&before) && before != "JACK") GTEST_SKIP() << "this machine plays through " << before;
+    orvtest::JackServer jack(
+        [] {
+            std::string s;
+            return platform::audio::RtAudioUsable(&s) && s == "JACK";
+        },
+        "44100", "512");
+    ASSERT_TRUE(jack.up()) << "JACK server did not start";
+    const std::string file = (dir_.path() / "sine.aiff").string();
+    ASSERT_EQ(std::system(("sox -n -r 44100 -b 16 -c 2 '" + file + "' synth 5 sine 1000 2>/dev/null").c_str()), 0);
+    LoadPreferencesFile(kPrefsSettings);
+    orvtest::StartTheSequencer();
+    InitDeviceList();
+    PanelKinds().Clear();
+    RegisterMediaDevices();
+    SetCoreAudioCandidatesForTests({CoreAudioCandidate{platform::audio::AudioBackendKind::RtAudio, 44100, 2, 512, false, "Test"}});
+    PanelKinds().Find(kPanelCoreAudio)->make();
+    ASSERT_EQ(SetNumberControlPanelDevices(kCAPanelKind, 1), 1);
+    InitCADevice();
+    CADeviceMessages(kDeviceMsgLoadSettings, nullptr);
+    ASSERT_EQ(GetHaveCA(), 1);
+    ASSERT_EQ(LoadABitOfAudio(0, file), 1);
+    GetCAChannel(0)->volume.store(512);
+    CARealTime();
+    WaitForCADirectReads();
+    StartPlayback(0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    jack.Stop();
+    auto count = [] {
+        int n = 0;
+        if (ONE_LOG* log = findLog(kLogStartup))
+            for (const std::string& line : CopyLogLines(log)) n += line.find("stopped taking sound") != std::string::npos;
+        return n;
+    };
+    for (int i = 0; i < 100 && count() == 0; ++i) {
+        CARealTime();
+        CheckCoreAudioDevices();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    for (int i = 0; i < 10; ++i) {
+        CARealTime();
+        CheckCoreAudioDevices();
+    }
+    EXPECT_EQ(count(), 1);
+    EXPECT_EQ(GetCADevice(0)->started.load(), 0);
     ResetCADeviceForTests();
     PanelKinds().Clear();
     orvtest::StopTheSequencer();
