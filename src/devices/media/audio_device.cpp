@@ -13,6 +13,7 @@
 #include "devices/framework/settings.h"
 #include "devices/media/audio_engine.h"
 #include "devices/media/audio_files.h"
+#include "devices/media/audio_panels.h"
 #include "sequencer/fileref.h"
 #include "sequencer/timed_faders.h"
 #include "shell/window/GridList.h"
@@ -122,6 +123,7 @@ void InitCADevice() {
     master.DeviceString = CAMasterDeviceString;
     master.DeviceMessages = CAMasterDeviceMessages;
     master.commandCount = kCACommandCount;
+    master.window = CAMasterWindowDef();
     RegisterDevice(kCAMasterDevice, &master, 1);
     APP_CA& app = AppCA();
     if (!app.faders) app.faders = CreateAUTOFADE(nullptr, UpdateCAFaders, kMaxCAChannels);
@@ -135,7 +137,14 @@ void InitCADevice() {
     d.RealTimeProcess = CARealTime;
     d.DeviceMessages = CADeviceMessages;
     d.commandCount = kCACommandCount;
+    d.window = CAChannelWindowDef();
     RegisterDeviceWithUnits(kCAChannelDevice, &d, n);
+    static bool opened = false;
+    if (!opened) {
+        opened = true;
+        OpenCAPanel(CAMasterWindowDef());
+        OpenCAPanel(CAChannelWindowDef());
+    }
     printToLog(kLogWrite, kLogStartup, 0, 0, "Audio playback: %d channels", n);
 }
 
@@ -330,13 +339,16 @@ short CADeviceMessages(short message, const DEVICE_MESSAGE_ARGS* args) {
         case kDeviceMsgShutDown: SaveSettings(); return 0;
         case kDeviceMsgRowHeight: {
             const short unit = args ? args->unit : 0;
-            return static_cast<short>(unit + 1 == numCA.load() ? 64 : 56);
+            const short height = CAPanelRowHeight(kCAChannelPanelDialog);
+            return static_cast<short>(unit + 1 == numCA.load() ? height : height - 8);
         }
         default: return 0;
     }
 }
 
-short CAMasterDeviceMessages(short message, const DEVICE_MESSAGE_ARGS*) { return message == kDeviceMsgRowHeight ? 40 : 0; }
+short CAMasterDeviceMessages(short message, const DEVICE_MESSAGE_ARGS*) {
+    return message == kDeviceMsgRowHeight ? CAPanelRowHeight(kCAMasterPanelDialog) : 0;
+}
 
 void GetCAClockTime(int16_t n, ENCODED_SMPTE_FRAME* time) { GetCATime(n, time); }
 
@@ -360,6 +372,7 @@ void SetCAPlayStop(int16_t n, int16_t state) {
 }
 
 void ResetCADeviceForTests() {
+    ResetCAPanelsForTests();
     ShutDownCAPlayback();
     ResetCoreAudioForTests();
     APP_CA& app = AppCA();

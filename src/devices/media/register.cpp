@@ -3,8 +3,10 @@
 #include "core/seam.h"
 #include "devices/media/audio_device.h"
 #include "devices/media/audio_files.h"
+#include "devices/media/audio_panels.h"
 #include "engine/seams.h"
 #include "sequencer/seams.h"
+#include "shell/eventloop.h"
 #include "shell/startup.h"
 
 namespace orv {
@@ -31,6 +33,7 @@ void RegisterAudioPlayback() {
     fill(ClockSeam().SetCAPlayStop, &SetCAPlayStop);
     fill(ClockSeam().GetNumCA, &GetNumCA);
     fill(EngineClocks().GetCATime, &LayerClockCATime);
+    AddIdlePassRow(Subsystem::DevicesMedia, 30, &CAPanelsIdle);  // the channel panel shown on its own
 }
 // ---- end of the audio playback channels -------------------------------------------------------
 
