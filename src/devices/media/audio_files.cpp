@@ -555,12 +555,13 @@ short filePlayCallback(const AUDIO_OUTPUT_DEVICE* client, float* out, size_t fra
             const uint8_t* src = buffer.data() + at;
             float* dst = out + o->channelOffset;
             int32_t peak = c->peak.load(std::memory_order_relaxed);
+            const double scale = gain / 32768.0;
             for (size_t f = 0; f < frames; ++f, src += 4, dst += channels) {
                 const auto l = static_cast<int16_t>(Get16(src));
                 const auto r = static_cast<int16_t>(Get16(src + 2));
                 if (l > peak) peak = l;
-                dst[0] += static_cast<float>(l * (1.0 / 32768.0) * gain);
-                dst[1] += static_cast<float>(r * (1.0 / 32768.0) * gain);
+                dst[0] += static_cast<float>(l * scale);
+                dst[1] += static_cast<float>(r * scale);
             }
             int32_t old = c->peak.load(std::memory_order_relaxed);
             while (peak > old && !c->peak.compare_exchange_weak(old, peak, std::memory_order_relaxed)) {
