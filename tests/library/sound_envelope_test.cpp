@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "platform/media/sound_resource.h"
+#include "platform/toolbox/toolbox.h"
+#include "shell/keyboard.h"
+#include "support/toolkit_fixture.h"
 #include "support/test_support.h"
 
 using namespace orv;
@@ -88,6 +91,25 @@ TEST(SoundEnvelope, AMovieOf10Point7SecondsGives1200EntriesAndTheSpare) {
     EXPECT_GT(env[1199].max, 200);
     EXPECT_GT(env[1200].max, 200);  // the spare took the 0.7 s
     EXPECT_LT(env[1200].min, 60);
+}
+
+class SoundEnvelopeStop : public orvtest::ToolkitTest {};
+
+// Escape during the build (seen after the sixth second) leaves no envelope.
+TEST_F(SoundEnvelopeStop, EscapeLeavesNoEnvelope) {
+    if (!orvtest::HaveProgram("sox")) GTEST_SKIP() << "sox is not installed";
+    orvtest::TempDir dir;
+    const std::string file = (dir.path() / "s.aiff").string();
+    ASSERT_EQ(std::system(("sox -n -r 8000 -b 16 -c 1 '" + file + "' synth 20 sine 300 2>/dev/null").c_str()), 0);
+    EventRecord esc;
+    esc.what = keyDown;
+    esc.message = 27;
+    platform::PostToolboxEvent(esc);
+    std::vector<MINMAX> env(5, MINMAX{1, 1});
+    long n = 7;
+    EXPECT_FALSE(LoadMovieEnvelope(file, &env, &n));
+    EXPECT_TRUE(env.empty());
+    EXPECT_EQ(n, 0);
 }
 
 }  // namespace

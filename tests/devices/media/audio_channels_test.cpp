@@ -20,6 +20,7 @@
 #include "devices/media/audio_device.h"
 #include "devices/media/audio_engine.h"
 #include "devices/media/audio_files.h"
+#include "devices/media/audio_panels.h"
 #include "devices/media/register.h"
 #include "sequencer/cueline.h"
 #include "sequencer/fileref.h"
@@ -335,6 +336,35 @@ TEST_F(AudioChannels, ChannelRecordsRoundTripAndAWrongSizeWarnsOnce) {
     EXPECT_EQ(GetCAChannel(1)->volume.load(), 255);
     ASSERT_EQ(gAlerts.size(), 1u);
     EXPECT_NE(gAlerts[0].find("Core Audio Options"), std::string::npos);
+}
+
+// What a channel's panel row shows, and the last row 8 pixels taller than the others.
+TEST_F(AudioChannels, ThePanelShowsTheChannel) {
+    Open(2);
+    const std::string file = (dir_.path() / "two and a half.aiff").string();
+    ASSERT_EQ(std::system(("sox -n -r 44100 -b 16 -c 2 '" + file + "' synth 2.5 sine 440 2>/dev/null").c_str()), 0);
+    ASSERT_EQ(LoadABitOfAudio(0, file), 1);
+    GetCAChannel(0)->file = file;
+    GetCAChannel(0)->volume.store(256);
+    EXPECT_EQ(CAPanelItemText(0, kCAItemNumber), "1");
+    EXPECT_EQ(CAPanelItemText(0, kCAItemFile), "two and a half.aiff");
+    EXPECT_EQ(CAPanelItemText(0, kCAItemLength), "00:00:02:060");
+    EXPECT_EQ(CAPanelItemText(0, kCAItemTime), "00:00:00:000");
+    EXPECT_EQ(CAPanelItemText(0, kCAItemVolume), "-6.0db");
+    EXPECT_EQ(CAPanelItemText(0, kCAItemOutput), "Stream 0 Ch 1~2 no audio device Test");
+    EXPECT_EQ(CAPanelItemText(1, kCAItemFile), "");
+    EXPECT_EQ(CAPanelItemText(1, kCAItemLength), "");
+    GetCAChannel(1)->output.store(5);
+    EXPECT_EQ(CAPanelItemText(1, kCAItemOutput), "no channels");
+    DEVICE_MESSAGE_ARGS first, last;
+    first.unit = 0;
+    last.unit = 1;
+    EXPECT_EQ(CADeviceMessages(kDeviceMsgRowHeight, &last) - CADeviceMessages(kDeviceMsgRowHeight, &first), 8);
+    // The clock chase locates a channel at most once in 3 ticks.
+    ENCODED_SMPTE_FRAME two{0, 0, 2, 0}, one{0, 0, 1, 0};
+    SetCACurrentTime(0, &two);
+    SetCACurrentTime(0, &one);
+    EXPECT_EQ(GetPlayback(0)->locateSecond.load(), 2);
 }
 
 // The seams the cue lists' clocks use are the channels'.
