@@ -87,7 +87,7 @@ TEST(DemoAudioChannelPeer, ACueOnChannelOnePlaysTheBeepThroughJack) {
     ASSERT_NE(web, 0) << demo.Output();
     ASSERT_TRUE(demo.WaitForOutput("CA channel 1: ")) << demo.Output();
     EXPECT_NE(demo.Output().find("Beep 440Hz.aif loaded"), std::string::npos) << demo.Output();
-    EXPECT_NE(demo.Output().find("Stream 0 Ch 1~2 JACK"), std::string::npos) << demo.Output();
+    EXPECT_NE(demo.StartupLog().find("Stream 0 Ch 1~2 JACK"), std::string::npos) << demo.StartupLog();
     std::vector<std::string> ports;
     for (int i = 0; i < 100 && ports.size() != 2; ++i) {
         ports = AudioPorts();

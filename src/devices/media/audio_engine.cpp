@@ -53,12 +53,12 @@ std::vector<CoreAudioCandidate> Candidates() {
     std::string how;
     CoreAudioCandidate c;
     c.kind = audio::ChooseAudioBackend(setting, &how);
-    InitPrintfDEBUG_INIT("CA Out --- backend %s (%s)\n", audio::AudioBackendName(c.kind), how.c_str());
+    StartupLogDetail("CA Out --- backend %s (%s)\n", audio::AudioBackendName(c.kind), how.c_str());
     return {c};
 }
 
 void LogFormat(const char* head, int n, const AUDIO_OUTPUT_DEVICE& d) {
-    InitPrintfDEBUG_INIT("%s%s rate = %g - ID = %.4s - flags = %08lX - bytes/pkt = %ld - fr/pkt = %ld - ch/fr = %ld - "
+    StartupLogDetail("%s%s rate = %g - ID = %.4s - flags = %08lX - bytes/pkt = %ld - fr/pkt = %ld - ch/fr = %ld - "
                          "byte/fr = %ld - bits/ch = %ld \n",
                          head, n < 0 ? " -" : (" " + std::to_string(n) + " -").c_str(), d.formatRate, "lpcm", 0x29UL,
                          static_cast<long>(4 * d.channelsPerFrame), 1L, static_cast<long>(d.channelsPerFrame),
@@ -77,7 +77,7 @@ short SetupCoreAudioPlayback() {
     if (e.haveCA.load() != 0) return 0;
     const std::vector<CoreAudioCandidate> candidates = Candidates();
     e.numberDevices = static_cast<int>(std::min<size_t>(candidates.size(), kMaxCADevices));
-    InitPrintfDEBUG_INIT("CA Out --- device count = %d\n", e.numberDevices);
+    StartupLogDetail("CA Out --- device count = %d\n", e.numberDevices);
     short status = 0;
     bool anyUsable = false;
     for (int i = 0; i < e.numberDevices; ++i) {
@@ -98,20 +98,20 @@ short SetupCoreAudioPlayback() {
         // device is started below.
         auto stream = audio::OpenAudioOutput(c.kind, f, appIOProc, &d, &why);
         if (!stream && c.kind == audio::AudioBackendKind::RtAudio) {
-            InitPrintfDEBUG_INIT("CA Out --- %s; the stand-in plays instead\n", why.c_str());
+            StartupLogDetail("CA Out --- %s; the stand-in plays instead\n", why.c_str());
             f.sampleRate = 44100;
             stream = audio::OpenAudioOutput(audio::AudioBackendKind::None, f, appIOProc, &d, &why);
         }
         if (!stream) {
             status = -1;
             std::snprintf(d.name, sizeof d.name, "%s", why.c_str());
-            InitPrintfDEBUG_INIT("CA Out---******** Device = %d cannot be opened: %s\n", i + 1, why.c_str());
+            StartupLogDetail("CA Out---******** Device = %d cannot be opened: %s\n", i + 1, why.c_str());
             continue;
         }
         std::snprintf(d.name, sizeof d.name, "%s", stream->deviceName().c_str());
         std::snprintf(d.manufacturer, sizeof d.manufacturer, "%s", c.manufacturer.c_str());
         std::memcpy(d.transportType, stream->kind() == audio::AudioBackendKind::None ? "virt" : "jack", 5);
-        InitPrintfDEBUG_INIT("CA Out---******** Device = %ld %s %s '%.4s'\n", static_cast<long>(i + 1), d.manufacturer,
+        StartupLogDetail("CA Out---******** Device = %ld %s %s '%.4s'\n", static_cast<long>(i + 1), d.manufacturer,
                              d.name, d.transportType);
         d.formatRate = stream->sampleRate();
         d.nominalRate = d.formatRate;
@@ -120,13 +120,13 @@ short SetupCoreAudioPlayback() {
         d.bufferSize = static_cast<uint32_t>(std::max(c.bufferFrames, 1) * d.channelsPerFrame * 4);
         d.streamCount = 1;
         LogFormat("CA Out------- Device format -", -1, d);
-        InitPrintfDEBUG_INIT("CA Out--- deviceBufferSize = %ld, nominal Sample Rate %g\n", static_cast<long>(d.bufferSize),
+        StartupLogDetail("CA Out--- deviceBufferSize = %ld, nominal Sample Rate %g\n", static_cast<long>(d.bufferSize),
                              d.nominalRate);
-        InitPrintfDEBUG_INIT("CA Out------- number buffers = %d\n", 1);
-        InitPrintfDEBUG_INIT("CA Out----- buffer %d has %d channels\n", 1, d.channelsPerFrame);
-        InitPrintfDEBUG_INIT("CA Out-------- total channel count = %d\n", d.totalOutputChannels);
-        InitPrintfDEBUG_INIT("CA Out----- device has  %d streamIDs\n", 1);
-        InitPrintfDEBUG_INIT("CA Out--------- streamID %d - %ld - Start Channel %d\n", 1, static_cast<long>(d.deviceID), 1);
+        StartupLogDetail("CA Out------- number buffers = %d\n", 1);
+        StartupLogDetail("CA Out----- buffer %d has %d channels\n", 1, d.channelsPerFrame);
+        StartupLogDetail("CA Out-------- total channel count = %d\n", d.totalOutputChannels);
+        StartupLogDetail("CA Out----- device has  %d streamIDs\n", 1);
+        StartupLogDetail("CA Out--------- streamID %d - %ld - Start Channel %d\n", 1, static_cast<long>(d.deviceID), 1);
         d.usable = d.formatRate == 44100.0 && d.channelsPerFrame > 1 && d.bufferSize != 0 ? 1 : 0;
         if (d.usable) {
             e.streams[static_cast<size_t>(i)] = std::move(stream);
@@ -155,12 +155,12 @@ void SetUpMyAudioBuffersAndStreams() {
         for (int s = 0; s < d.streamCount && e.numberStreams < kMaxCAStreams; ++s) {
             AUDIO_OUTPUT_STREAM& r = e.streamRecords[static_cast<size_t>(e.numberStreams)];
             r = AUDIO_OUTPUT_STREAM{&d, d.deviceID, static_cast<int16_t>(d.channelsPerFrame), 1, static_cast<int16_t>(s)};
-            InitPrintfDEBUG_INIT("CA -- OutputStreams %d - ID %d channels %d - %s %s\n", e.numberStreams,
+            StartupLogDetail("CA -- OutputStreams %d - ID %d channels %d - %s %s\n", e.numberStreams,
                                  static_cast<int>(r.streamID), r.channels, d.name, d.manufacturer);
             ++e.numberStreams;
         }
     }
-    InitPrintfDEBUG_INIT("CA -- %d OutputStreams\n", e.numberStreams);
+    StartupLogDetail("CA -- %d OutputStreams\n", e.numberStreams);
     e.numberOutputs = 0;
     for (int t = 0; t < e.numberStreams; ++t) {
         AUDIO_OUTPUT_STREAM& st = e.streamRecords[static_cast<size_t>(t)];
@@ -177,7 +177,7 @@ void SetUpMyAudioBuffersAndStreams() {
                 o.channels = 1;
                 o.compatible = 0;
                 std::snprintf(o.name, sizeof o.name, "Ch %d - %.100s %.100s", t, d.name, d.manufacturer);
-                InitPrintfDEBUG_INIT("CA -- ID %d MyOutput xxxxxxx %d - mono not compatible - channels %d offset %d - %s %s\n",
+                StartupLogDetail("CA -- ID %d MyOutput xxxxxxx %d - mono not compatible - channels %d offset %d - %s %s\n",
                                      static_cast<int>(d.deviceID), o.number, 1, 0, d.name, d.manufacturer);
                 k += 1;
             } else {
@@ -190,7 +190,7 @@ void SetUpMyAudioBuffersAndStreams() {
                 std::snprintf(o.name, sizeof o.name, "%s Ch %d~%d %.100s %.100s", stream, k + 1, k + 2, d.name, d.manufacturer);
                 // The last pair of an odd stream would reach past the frame: never compatible.
                 o.compatible = d.formatRate == 44100.0 && d.bufferSize != 0 && k + 2 <= st.channels ? 1 : 0;
-                InitPrintfDEBUG_INIT("CA -- ID %d %s MyOutput %d - channels %d offset %d - %s %s\n",
+                StartupLogDetail("CA -- ID %d %s MyOutput %d - channels %d offset %d - %s %s\n",
                                      static_cast<int>(d.deviceID), o.compatible ? "" : "Not Compatible", o.number, 2, k,
                                      d.name, d.manufacturer);
                 k += 2;
@@ -198,10 +198,10 @@ void SetUpMyAudioBuffersAndStreams() {
             ++e.numberOutputs;
         }
     }
-    InitPrintfDEBUG_INIT("\nCA Out --- total audio outputs = %d\n", e.numberOutputs);
+    StartupLogDetail("\nCA Out --- total audio outputs = %d\n", e.numberOutputs);
     for (int n = 0; n < e.numberOutputs; ++n) {
         const MY_AUDIO_OUTPUT& o = e.outputs[static_cast<size_t>(n)];
-        InitPrintfDEBUG_INIT("CA -- MyOutput %d ( %s ) - channels %d name %s output(  %d channels, offset %d, streamIndex "
+        StartupLogDetail("CA -- MyOutput %d ( %s ) - channels %d name %s output(  %d channels, offset %d, streamIndex "
                              "%d,  streamDevIndex %d, deviceBufferStreamIndex %d\n",
                              n, o.compatible ? "compatible" : "Not Compatible", o.channels, o.name, o.channels,
                              o.channelOffset, o.streamNumber, o.streamIndex, o.pairNumber);
@@ -216,10 +216,10 @@ short StartCoreAudioPlayback() {
         audio::AudioOutputStream* s = e.streams[static_cast<size_t>(i)].get();
         if (!d.usable || d.started.load() || s == nullptr) continue;
         d.callbackError = 0;
-        InitPrintfDEBUG_INIT("CA IOProc -- Device %d Error = %d\n", i, d.callbackError);
+        StartupLogDetail("CA IOProc -- Device %d Error = %d\n", i, d.callbackError);
         const bool running = s->IsRunning() || s->Start();
         d.startError = running ? 0 : -1;
-        InitPrintfDEBUG_INIT("CA Device Start -- Device %d Error = %d\n", i, d.startError);
+        StartupLogDetail("CA Device Start -- Device %d Error = %d\n", i, d.startError);
         if (running) d.started.store(1, std::memory_order_release);
     }
     return 1;
