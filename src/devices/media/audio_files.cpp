@@ -197,6 +197,42 @@ short yLoadSoundIntoBuffer(int16_t n, int16_t b, int32_t second, int16_t seconds
 
 }  // namespace
 
+AIFF_PROBE ProbeAIFFHeader(const uint8_t* head, size_t size, uint64_t fileSize) {
+    AIFF_PROBE out;
+    if (head == nullptr) return out;
+    size = std::min<size_t>(size, 2000);
+    auto find = [&](const char* tag, size_t from) -> long {
+        for (size_t i = from; i + 4 <= size; ++i)
+            if (std::memcmp(head + i, tag, 4) == 0) return static_cast<long>(i);
+        return -1;
+    };
+    long form = -1;
+    for (long at = find("FORM", 0); at >= 0; at = find("FORM", static_cast<size_t>(at) + 1)) {
+        if (static_cast<size_t>(at) + 12 <= size && std::memcmp(head + at + 8, "AIFF", 4) == 0) {
+            form = at;
+            break;
+        }
+    }
+    const long comm = form >= 0 ? find("COMM", 0) : -1;
+    const long ssnd = comm >= 0 ? find("SSND", 0) : -1;
+    // Straight reads only for what the mixer plays as it is: 16-bit stereo at 44.1 kHz. Any
+    // other AIFF goes through the decoder, which reports its format.
+    if (ssnd < 0 || static_cast<size_t>(comm) + 26 > size || static_cast<size_t>(ssnd) + 16 > size) return out;
+    const uint8_t* c = head + comm;
+    if (Get16(c + 8) != 2 || Get16(c + 14) != 16 || ExtendedRate(c + 16) != 44100) return out;
+    const uint64_t chunk = Get32(head + ssnd + 4);
+    const uint64_t offset = Get32(head + ssnd + 8);
+    const uint64_t first = uint64_t(ssnd) + 16 + offset;
+    // The sound: the chunk's bytes after its offset and block-size fields, cut at the end of the
+    // file when the chunk says more than there is.
+    uint64_t bytes = chunk >= 8 + offset ? chunk - 8 - offset : 0;
+    bytes = std::min<uint64_t>(bytes, fileSize > first ? fileSize - first : 0);
+    out.direct = true;
+    out.dataOffset = first;
+    out.dataSize = bytes;
+    return out;
+}
+
 PLAYBACK* GetPlayback(int n) {
     if (n < 0 || n >= kMaxCAChannels) return nullptr;
     return &Records()[static_cast<size_t>(n)];
@@ -297,45 +333,15 @@ short CheckIsAIFFFile(int16_t n) {
     uint8_t head[2000];
     long got = platform::files::ReadAt(p.fd, head, sizeof head, 0);
     if (got < 0) got = 0;
-    const auto size = static_cast<size_t>(got);
-    auto find = [&](const char* tag, size_t from) -> long {
-        for (size_t i = from; i + 4 <= size; ++i)
-            if (std::memcmp(head + i, tag, 4) == 0) return static_cast<long>(i);
-        return -1;
-    };
-    long form = -1;
-    for (long at = find("FORM", 0); at >= 0; at = find("FORM", static_cast<size_t>(at) + 1)) {
-        if (static_cast<size_t>(at) + 12 <= size && std::memcmp(head + at + 8, "AIFF", 4) == 0) {
-            form = at;
-            break;
-        }
-    }
-    const long comm = form >= 0 ? find("COMM", 0) : -1;
-    const long ssnd = comm >= 0 ? find("SSND", 0) : -1;
-    bool direct = false;
-    // Straight reads only for what the mixer plays as it is: 16-bit stereo at 44.1 kHz. Any
-    // other AIFF goes through the decoder, which reports its format.
-    if (ssnd >= 0 && static_cast<size_t>(comm) + 26 <= size && static_cast<size_t>(ssnd) + 16 <= size) {
-        const uint8_t* c = head + comm;
-        const uint16_t channels = Get16(c + 8);
-        const uint16_t bits = Get16(c + 14);
-        const uint32_t rate = ExtendedRate(c + 16);
-        if (channels == 2 && bits == 16 && rate == 44100) {
-            const uint64_t chunk = Get32(head + ssnd + 4);
-            const uint64_t offset = Get32(head + ssnd + 8);
-            const uint64_t first = uint64_t(ssnd) + 16 + offset;
-            std::error_code ec;
-            const auto fileSize = static_cast<long long>(std::filesystem::file_size(p.file, ec));
-            // The sound: the chunk's bytes after its offset and block-size fields, cut at the
-            // end of the file when the chunk says more than there is.
-            uint64_t bytes = chunk >= 8 + offset ? chunk - 8 - offset : 0;
-            if (!ec) bytes = std::min<uint64_t>(bytes, uint64_t(fileSize) > first ? uint64_t(fileSize) - first : 0);
-            p.dataOffset.store(first);
-            p.dataSize.store(bytes);
-            p.sourceTag.store(kSourceDirect);
-            p.direct.store(1);
-            direct = true;
-        }
+    std::error_code ec;
+    const uint64_t fileSize = std::filesystem::file_size(p.file, ec);
+    const AIFF_PROBE probe = ProbeAIFFHeader(head, static_cast<size_t>(got), ec ? 0 : fileSize);
+    const bool direct = probe.direct;
+    if (direct) {
+        p.dataOffset.store(probe.dataOffset);
+        p.dataSize.store(probe.dataSize);
+        p.sourceTag.store(kSourceDirect);
+        p.direct.store(1);
     }
     if (!direct) {
         platform::files::CloseFile(p.fd);

@@ -83,6 +83,16 @@ struct PLAYBACK {
     std::atomic<uint8_t> stoppedLate{0};  // the next second was not there in time (logged on the main thread)
 };
 
+// What the AIFF probe finds in the first bytes of a file (at most 2000): whether its sound may be
+// read straight (16-bit stereo 44.1 kHz) and where: the first sound byte and how many there are,
+// cut at the end of a file of `fileSize` bytes.
+struct AIFF_PROBE {
+    bool direct = false;
+    uint64_t dataOffset = 0;
+    uint64_t dataSize = 0;
+};
+AIFF_PROBE ProbeAIFFHeader(const uint8_t* head, size_t size, uint64_t fileSize);
+
 PLAYBACK* GetPlayback(int n);
 void StartPlayback(int16_t n);
 void StopPlayback(int16_t n);

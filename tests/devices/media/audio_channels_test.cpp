@@ -4,6 +4,7 @@
 // Advance pulls one device block through the mixer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +37,46 @@ std::vector<std::string> gAlerts;
 void RecordAlert(const char* text) { gAlerts.emplace_back(text); }
 
 constexpr size_t kBlock = 512;
+
+// The AIFF probe: straight reads start at the SSND tag + 16 + its offset field; an SSND past the
+// first 2000 bytes, another format or a chunk size past the file are found out.
+TEST(AIFFProbe, FindsTheSoundDataAndItsFormat) {
+    auto aiff = [](uint16_t channels, uint16_t bits, uint32_t offset, size_t pad) {
+        std::vector<uint8_t> f;
+        auto u32 = [&](uint32_t v) { for (int i = 3; i >= 0; --i) f.push_back(uint8_t(v >> (8 * i))); };
+        auto u16 = [&](uint16_t v) { f.push_back(uint8_t(v >> 8)); f.push_back(uint8_t(v)); };
+        auto tag = [&](const char* t) { for (int i = 0; i < 4; ++i) f.push_back(uint8_t(t[i])); };
+        tag("FORM"); u32(0); tag("AIFF");
+        tag("COMM"); u32(18); u16(channels); u32(100); u16(bits);
+        for (uint8_t b : {0x40, 0x0E, 0xAC, 0x44, 0, 0, 0, 0, 0, 0}) f.push_back(b);
+        tag("ANNO"); u32(static_cast<uint32_t>(pad)); f.insert(f.end(), pad, ' ');
+        tag("SSND"); u32(8 + offset + 400); u32(offset); u32(0);
+        f.insert(f.end(), offset + 400, 0);
+        return f;
+    };
+    struct Case {
+        std::vector<uint8_t> file;
+        bool direct;
+        uint64_t offset, size;
+    } cases[] = {
+        {aiff(2, 16, 0, 0), true, 12 + 26 + 8 + 16, 400},
+        {aiff(2, 16, 24, 0), true, 12 + 26 + 8 + 16 + 24, 400},
+        {aiff(1, 16, 0, 0), false, 0, 0},
+        {aiff(2, 8, 0, 0), false, 0, 0},
+        {aiff(6, 16, 0, 0), false, 0, 0},
+        {aiff(2, 16, 0, 2000), false, 0, 0},  // SSND past byte 2000
+    };
+    for (const Case& c : cases) {
+        const AIFF_PROBE p = ProbeAIFFHeader(c.file.data(), std::min<size_t>(c.file.size(), 2000), c.file.size());
+        EXPECT_EQ(p.direct, c.direct);
+        EXPECT_EQ(p.dataOffset, c.offset);
+        EXPECT_EQ(p.dataSize, c.size);
+    }
+    // A chunk saying more than the file holds: cut at the file's end.
+    std::vector<uint8_t> cut = aiff(2, 16, 0, 0);
+    cut.resize(cut.size() - 100);
+    EXPECT_EQ(ProbeAIFFHeader(cut.data(), cut.size(), cut.size()).dataSize, 300u);
+}
 
 class AudioChannels : public orvtest::FrameworkTest {
 protected:
