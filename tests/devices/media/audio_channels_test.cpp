@@ -308,6 +308,42 @@ TEST_F(AudioChannels, LongPositionsAndLateSeconds) {
     EXPECT_TRUE(logged);
 }
 
+// Two channels on one output add up; a muted channel mixes nothing but its position runs on;
+// Goto Zero while the first second plays changes nothing; a fresh settings file leaves the
+// channels empty at volume 0.
+TEST_F(AudioChannels, ChannelsAddMuteKeepsTimeAndGotoZeroWaits) {
+    Open(2);
+    EXPECT_TRUE(GetCAChannel(0)->file.empty());
+    EXPECT_EQ(GetCAChannel(0)->volume.load(), 0);
+    const std::string file = (dir_.path() / "s.aiff").string();
+    ASSERT_EQ(std::system(("sox -n -r 44100 -b 16 -c 2 '" + file + "' synth 3 sine 1000 norm 2>/dev/null").c_str()), 0);
+    for (int16_t ch : {0, 1}) {
+        ASSERT_EQ(LoadABitOfAudio(ch, file), 1);
+        GetCAChannel(ch)->volume.store(256);
+        Refill(ch);
+        StartPlayback(ch);
+    }
+    const std::vector<float> both = Pull();
+    EXPECT_NEAR(Rms(both), 0.707, 0.02);  // two halves
+    SetCAMuted(1, 1);
+    EXPECT_NEAR(Rms(Pull()), 0.707 / 2, 0.02);
+    EXPECT_EQ(GetPlayback(1)->position.load(), GetPlayback(0)->position.load());
+    SetCAMuted(1, 0);
+    CARewindToZero(0);  // still in second 0: the requested second is 0
+    EXPECT_TRUE(IsCAPlaying(0));
+    for (int i = 0; i < 100; ++i) {  // into second 1; the refill asks for second 2
+        Pull();
+        Refill(0);
+        Refill(1);
+    }
+    CARewindToZero(0);
+    EXPECT_FALSE(IsCAPlaying(0));
+    ENCODED_SMPTE_FRAME t{};
+    GetCATime(0, &t);
+    EXPECT_EQ(t.secs, 0);
+    EXPECT_EQ(t.frames, 0);
+}
+
 // Cues: the mask selects only open channels, fades run 40 steps a second, commands 5 and 8 do
 // nothing audible, a volume above 512 plays at 512, the clock's transport calls.
 TEST_F(AudioChannels, CuesActOnOpenChannelsOnly) {
