@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,7 @@
 #include "sequencer/track.h"
 #include "shell/eventloop.h"
 #include "shell/register.h"
+#include "shell/window/Alerts.h"
 #include "shell/startup.h"
 
 namespace orv {
@@ -70,33 +72,46 @@ bool gToolkitStarted = false;
 
 bool PresetShowCue(const char* text) { return OrvanePresetSearchAllTracksForShowCueAndPlay(text) != 0; }
 
-// Asks for a movie and gives the list its sound envelope (2 bytes a tick, one spare value after
-// the last as the show file keeps it); true when loaded.
+// Asks for a movie and gives the list its sound envelope: 120 entries a whole second, and the
+// spare entry after them, as the show file keeps it. True when loaded; on a failure or a stop
+// the list is left without an envelope, unless the movie could not be opened at all.
 bool LoadMovieEnvelopeIntoTrack(TRACK_DEF* list) {
     std::string path;
     if (list == nullptr || !DialogSeam().ChooseOpenFile(&path) || path.empty()) return false;
-    std::vector<uint8_t> pairs;
-    std::string error;
-    if (!MovieSoundEnvelope(path, &pairs, &error)) {
-        const std::string text = "Could load movie for Envelope: " + error;
-        DialogSeam().StopAlert(text.c_str());
+    return LoadMovieEnvelopeFileIntoTrack(list, path);
+}
+
+}  // namespace
+
+bool LoadMovieEnvelopeFileIntoTrack(TRACK_DEF* list, const std::string& path) {
+    if (list == nullptr) return false;
+    if (!std::filesystem::exists(path)) {
+        VaAlert(0, "Could load movie for Envelope %d", -43);
         return false;
     }
-    auto* block = static_cast<uint8_t*>(std::calloc(pairs.size() + 2, 1));
-    if (block == nullptr) {
-        char text[160];
-        std::snprintf(text, sizeof text, "Not enough Application memory to create CD envelope. Need %zu bytes",
-                      pairs.size() + 2);
-        DialogSeam().StopAlert(text);
-        return false;
+    std::vector<MINMAX> envelope;
+    long n = 0;
+    const bool made = LoadMovieEnvelope(path, &envelope, &n);
+    uint8_t* block = nullptr;
+    if (made) {
+        block = static_cast<uint8_t*>(std::calloc(envelope.size(), sizeof(MINMAX)));
+        if (block == nullptr) {
+            VaAlert(0, "Not enough Application memory to create CD envelope. Need %ld bytes", (n + 1) * 2);
+        } else {
+            for (size_t i = 0; i < envelope.size(); ++i) {
+                block[2 * i] = envelope[i].max;
+                block[2 * i + 1] = envelope[i].min;
+            }
+        }
     }
-    std::copy(pairs.begin(), pairs.end(), block);
     SeqLock lock(SequencerMutex());
     std::free(list->Envelope);
     list->Envelope = block;
-    list->EnvelopeCount = static_cast<int32_t>(pairs.size() / 2);
-    return true;
+    list->EnvelopeCount = block != nullptr ? static_cast<int32_t>(n) : 0;
+    return block != nullptr;
 }
+
+namespace {
 
 // The library and the sequencer are siblings: neither may include the other.
 void WireLibraryToSequencer() {

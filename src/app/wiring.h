@@ -4,7 +4,11 @@
 // call the same function.
 #pragma once
 
+#include <string>
+
 namespace orv {
+
+struct TRACK_DEF;
 
 struct WiringOptions {
     // Whether to start the window toolkit (real windows with a display, offscreen otherwise).
@@ -15,5 +19,8 @@ struct WiringOptions {
 bool WireProgram(const WiringOptions& options = {});
 // Ends what WireProgram started that outlives the start-up sequence (the window toolkit).
 void UnwireProgram();
+
+// The timeline's sound button after its file dialog: the movie's sound envelope into the list.
+bool LoadMovieEnvelopeFileIntoTrack(TRACK_DEF* list, const std::string& path);
 
 }  // namespace orv

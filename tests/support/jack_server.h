@@ -20,7 +20,8 @@ class JackServer {
 public:
     // The server gets a name of its own (tests in parallel each run one), and this process's
     // clients are pointed at it. `up` answers whether a client can reach it.
-    explicit JackServer(bool (*up)()) : name_("orvtest" + std::to_string(::getpid())) {
+    explicit JackServer(bool (*up)(), const char* rate = "48000", const char* period = "256")
+        : name_("orvtest" + std::to_string(::getpid())) {
         UsePrivateSharedMemory();
         ::setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
         pid_ = ::fork();
@@ -31,7 +32,7 @@ public:
             // A long client time-out: on a loaded machine a client late in its cycle would otherwise
             // be thrown out of the graph and hear nothing more.
             ::execlp("jackd", "jackd", "-n", name_.c_str(), "--no-realtime", "-t", "10000", "-d", "dummy", "-r",
-                     "48000", "-p", "256", static_cast<char*>(nullptr));
+                     rate, "-p", period, static_cast<char*>(nullptr));
             ::_exit(127);
         }
         for (int i = 0; i < 100 && !up_ && pid_ > 0; ++i) {

@@ -300,6 +300,43 @@ bool WriteDemoShow(const fs::path& path) {
 
 }  // namespace
 
+// The audio channels' demo sound: "Beep 440Hz.aif", one second of a 440 Hz sine at half scale,
+// 16-bit stereo at 44.1 kHz (the form the channels read straight from the file).
+bool WriteBeepAIFF(const fs::path& path) {
+    constexpr uint32_t kFrames = 44100;
+    std::vector<uint8_t> f;
+    auto u32 = [&](uint32_t v) { for (int i = 3; i >= 0; --i) f.push_back(uint8_t(v >> (8 * i))); };
+    auto u16 = [&](uint16_t v) { f.push_back(uint8_t(v >> 8)); f.push_back(uint8_t(v)); };
+    auto tag = [&](const char* t) { for (int i = 0; i < 4; ++i) f.push_back(static_cast<uint8_t>(t[i])); };
+    const uint32_t soundBytes = kFrames * 4;
+    tag("FORM");
+    u32(4 + 26 + 16 + soundBytes);
+    tag("AIFF");
+    tag("COMM");
+    u32(18);
+    u16(2);
+    u32(kFrames);
+    u16(16);
+    // 44100 as an 80-bit extended number.
+    const uint8_t rate[10] = {0x40, 0x0E, 0xAC, 0x44, 0, 0, 0, 0, 0, 0};
+    f.insert(f.end(), rate, rate + 10);
+    tag("SSND");
+    u32(8 + soundBytes);
+    u32(0);
+    u32(0);
+    for (uint32_t i = 0; i < kFrames; ++i) {
+        const auto v = static_cast<int16_t>(std::lround(16384.0 * std::sin(2.0 * 3.14159265358979323846 * 440.0 * i / 44100.0)));
+        u16(static_cast<uint16_t>(v));
+        u16(static_cast<uint16_t>(v));
+    }
+    std::FILE* out = std::fopen(path.string().c_str(), "wb");
+    if (out == nullptr) return Report(path.string(), "cannot be written");
+    const bool ok = std::fwrite(f.data(), 1, f.size(), out) == f.size();
+    std::fclose(out);
+    if (ok) std::printf("demo media: %s\n", path.filename().string().c_str());
+    return ok ? true : Report(path.string(), "cannot be written");
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s DIR  (writes DIR/Media Library/001 Demo/)\n", argv[0]);
@@ -354,5 +391,6 @@ int main(int argc, char** argv) {
                  }
              }) && ok;
     ok = WriteDemoShow(fs::path(argv[1]) / "Quorla Media Library" / "Demo.show") && ok;
+    ok = WriteBeepAIFF(fs::path(argv[1]) / "Quorla Media Library" / "Beep 440Hz.aif") && ok;
     return ok ? 0 : 1;
 }

@@ -1,0 +1,395 @@
+#include "devices/media/audio_device.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "core/logs.h"
+#include "core/util.h"
+#include "devices/framework/cell_drawing.h"
+#include "devices/framework/control_panels.h"
+#include "devices/framework/settings.h"
+#include "devices/media/audio_engine.h"
+#include "devices/media/audio_files.h"
+#include "devices/media/audio_panels.h"
+#include "sequencer/fileref.h"
+#include "sequencer/timed_faders.h"
+#include "shell/window/GridList.h"
+
+namespace orv {
+
+namespace {
+
+constexpr long kChannelRecordType = SettingsType("rbVf");
+constexpr long kKeptByteType = SettingsType("rbVz");
+constexpr long kKeptBlockType = SettingsType("rbVs");
+constexpr size_t kChannelRecordSize = 264;
+
+std::atomic<int16_t> numCA{0};
+// When the clock chase last located a channel and the idle step last ran.
+std::chrono::steady_clock::time_point lastLocate{};
+std::chrono::steady_clock::time_point lastIdle{};
+
+const char* CommandName(int command) {
+    static const char* names[] = {"",     "Stop",   "Play",    "Goto Zero", "Load",     "",        "Goto",
+                                  "Volume", "",     "Loop On", "Loop Off",  "Mute On", "Mute Off"};
+    return command >= 1 && command <= 12 ? names[command] : "";
+}
+
+THE_SEQ_CUE ChannelCue(int16_t ch, int16_t command) {
+    THE_SEQ_CUE c{};
+    c.DeviceType = kCAChannelDevice;
+    c.DeviceID = ch;
+    c.Command = command;
+    c.lData5 = static_cast<int32_t>(1u << ch);
+    return c;
+}
+
+void LoadSettings() {
+    APP_CA& app = AppCA();
+    bool warn = false;
+    for (int ch = 0; ch < numCA.load(); ++ch) {
+        ONE_CA_CHANNEL& c = app.channels[static_cast<size_t>(ch)];
+        SettingsBlock block = LoadSettingsResource(kChannelRecordType, static_cast<short>(128 + ch));
+        if (!block) continue;
+        if (block->size() == kChannelRecordSize) {
+            GetCAChannelRecord(block->data(), &c);
+        } else {
+            c.volume.store(255);
+            warn = true;
+        }
+    }
+    if (warn) SettingsNotLoaded("Core Audio Options");
+    if (SettingsBlock b = LoadSettingsResource(kKeptByteType, 128); b && b->size() == 2)
+        app.keptByte = static_cast<int8_t>((*b)[0]);
+    if (SettingsBlock b = LoadSettingsResource(kKeptBlockType, 128); b && b->size() == sizeof app.keptBlock)
+        std::memcpy(app.keptBlock, b->data(), sizeof app.keptBlock);
+    SetupCoreAudioPlayback();
+    AllocateCAPlaybackBuffers();
+    for (int16_t ch = 0; ch < numCA.load(); ++ch) {
+        ONE_CA_CHANNEL& c = app.channels[static_cast<size_t>(ch)];
+        if (!c.file.empty()) {
+            const bool loaded = LoadABitOfAudio(ch, c.file) != 0;
+            InitPrintfDEBUG_INIT("CA channel %d: %s %s\n", ch + 1, c.file.c_str(), loaded ? "loaded" : "not loaded");
+            if (!loaded) c.file.clear();
+        }
+        if (app.faders) PresetOneFader(app.faders.get(), ch, c.volume.load());
+        c.fileChanged.store(1);
+    }
+}
+
+void SaveSettings() {
+    APP_CA& app = AppCA();
+    for (int ch = 0; ch < numCA.load(); ++ch) {
+        auto block = std::make_unique<std::vector<uint8_t>>(kChannelRecordSize, 0);
+        PutCAChannelRecord(app.channels[static_cast<size_t>(ch)], block->data());
+        UpdateSettingsResource(std::move(block), kChannelRecordType, static_cast<short>(128 + ch));
+    }
+    auto kept = std::make_unique<std::vector<uint8_t>>(2, 0);
+    (*kept)[0] = static_cast<uint8_t>(app.keptByte);
+    UpdateSettingsResource(std::move(kept), kKeptByteType, 128);
+    UpdateSettingsResource(std::make_unique<std::vector<uint8_t>>(app.keptBlock, app.keptBlock + sizeof app.keptBlock),
+                           kKeptBlockType, 128);
+    StopCoreAudioPlayback();
+    ShutDownCAPlayback();
+}
+
+}  // namespace
+
+APP_CA& AppCA() {
+    static APP_CA app;
+    return app;
+}
+
+ONE_CA_CHANNEL* GetCAChannel(int n) {
+    if (n < 0 || n >= numCA.load() || n >= kMaxCAChannels) return nullptr;
+    return &AppCA().channels[static_cast<size_t>(n)];
+}
+
+int16_t GetNumCA() { return numCA.load(); }
+
+short MakeCoreAudioWindow() {
+    return RegisterControlPanel(kCAPanelKind, kMaxCAChannels,
+                                "Audio playback# #multichannel audio#For playing back audio files# #playback", InitCADevice);
+}
+
+void InitCADevice() {
+    const short n = std::min<short>(ControlPanelInstanceCount(kCAPanelKind, kMaxCAChannels), kMaxCAChannels);
+    numCA.store(n);
+    if (n == 0) return;
+    CONTROL_DEVICE master{};
+    master.DeviceString = CAMasterDeviceString;
+    master.DeviceMessages = CAMasterDeviceMessages;
+    master.commandCount = kCACommandCount;
+    master.window = CAMasterWindowDef();
+    RegisterDevice(kCAMasterDevice, &master, 1);
+    APP_CA& app = AppCA();
+    if (!app.faders) app.faders = CreateAUTOFADE(nullptr, UpdateCAFaders, kMaxCAChannels);
+    CONTROL_DEVICE d{};
+    d.ControlOut = CAControlOut;
+    d.CommandString = CACommandString;
+    d.DeviceString = CADeviceString;
+    d.EditType = CAEditType;
+    d.SpecialData = CASpecialData;
+    d.NullProcess = CANullProcess;
+    d.RealTimeProcess = CARealTime;
+    d.DeviceMessages = CADeviceMessages;
+    d.commandCount = kCACommandCount;
+    d.window = CAChannelWindowDef();
+    RegisterDeviceWithUnits(kCAChannelDevice, &d, n);
+    static bool opened = false;
+    if (!opened) {
+        opened = true;
+        OpenCAPanel(CAMasterWindowDef());
+        OpenCAPanel(CAChannelWindowDef());
+    }
+    printToLog(kLogWrite, kLogStartup, 0, 0, "Audio playback: %d channels", n);
+}
+
+short CAControlOut(THE_SEQ_CUE* cue) {
+    if (cue == nullptr) return 1;
+    const uint32_t mask = static_cast<uint32_t>(cue->lData5);
+    for (int16_t ch = 0; ch < numCA.load(); ++ch) {
+        if ((mask & (1u << ch)) == 0) continue;
+        switch (cue->Command) {
+            case 1: StopPlayback(ch); break;
+            case 2: StartPlayback(ch); break;
+            case 3: CARewindToZero(ch); break;
+            case 4: {
+                const auto* spec = static_cast<const FILE_SPEC*>(cue->SpecialCueData);
+                if (spec == nullptr) break;
+                StopPlayback(ch);
+                CARewindToZero(ch);
+                ONE_CA_CHANNEL& c = AppCA().channels[static_cast<size_t>(ch)];
+                std::lock_guard lock(c.pendingMutex);
+                c.pendingFile = spec->path();
+                c.loadPending.store(1);
+                break;
+            }
+            case 5: AppCA().command5Mark.store(1); break;
+            case 6: CAGotoTime(ch, cue->CueEnd); break;
+            case 7: FadeOnChannel(ch, cue->Data1, &cue->CueEnd); break;
+            case 9: SetCALooping(ch, 1); break;
+            case 10: SetCALooping(ch, 0); break;
+            case 11: SetCAMuted(ch, 1); break;
+            case 12: SetCAMuted(ch, 0); break;
+            default: break;
+        }
+    }
+    return 1;
+}
+
+std::string CAVolumeText(int32_t volume) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1fdb", 20.0 * std::log10(static_cast<double>(volume) / 512.0));
+    return text;
+}
+
+std::string CAChannelsText(const THE_SEQ_CUE& cue) {
+    std::string s;
+    for (int ch = 0; ch < numCA.load(); ++ch) {
+        if (static_cast<uint32_t>(cue.lData5) & (1u << ch)) s += std::to_string(ch + 1) + "+";
+    }
+    if (s.empty()) return "No tracks";
+    s.pop_back();
+    return s;
+}
+
+char* CACommandString(THE_SEQ_CUE* cue, char* buffer) {
+    if (cue == nullptr || buffer == nullptr) return buffer;
+    const char* name = CommandName(cue->Command);
+    if (name[0] == 0) return buffer;
+    if (DRAWGRIDITEM* item = GetCurrentDrawItem()) {
+        GenericCommandStringDraw(item, 1, 0xff000000, 0xffc8c8c8, 0, 64, name);
+        char detail[300] = "";
+        if (cue->Command == 4) {
+            const auto* spec = static_cast<const FILE_SPEC*>(cue->SpecialCueData);
+            if (spec != nullptr) std::snprintf(detail, sizeof detail, "%.255s ...", spec->name.c_str());
+            else std::snprintf(detail, sizeof detail, "No audiofile ...");
+        } else if (cue->Command == 6) {
+            std::snprintf(detail, sizeof detail, "%02d:%02d:%02d:%03d", cue->CueEnd.hours, cue->CueEnd.mins, cue->CueEnd.secs,
+                          cue->CueEnd.frames);
+        } else if (cue->Command == 7) {
+            std::snprintf(detail, sizeof detail, "%s Fade time %02d:%02d:%02d:%03d", CAVolumeText(cue->Data1).c_str(),
+                          cue->CueEnd.hours, cue->CueEnd.mins, cue->CueEnd.secs, cue->CueEnd.frames);
+        }
+        if (detail[0] != 0) GenericCommandStringDraw(item, 1, 0xff000000, 0xffe0e0e0, 64, 260, detail);
+        return nullptr;
+    }
+    std::snprintf(buffer, 64, "%s", name);
+    return buffer;
+}
+
+char* CADeviceString(THE_SEQ_CUE* cue, char* buffer) {
+    if (buffer == nullptr) return nullptr;
+    if (cue != nullptr && GetCurrentDrawItem() != nullptr) {
+        GenericCommandStringDraw(GetCurrentDrawItem(), 1, 0xff000000, 0xffc8c8c8, 0, 100, CAChannelsText(*cue).c_str());
+        return nullptr;
+    }
+    std::snprintf(buffer, 64, "OSX Audio %d", (cue ? cue->DeviceID : 0) + 1);
+    return buffer;
+}
+
+char* CAMasterDeviceString(THE_SEQ_CUE*, char* buffer) {
+    if (buffer != nullptr) std::snprintf(buffer, 64, "OSX Audio");
+    return buffer;
+}
+
+void* CASpecialData(short message, THE_SEQ_CUE* cue, char* text) {
+    if (cue == nullptr || cue->Command != 4) return nullptr;
+    void* result = FileNameToSpecialCueData(message, cue, text);
+    // The device table hands message 4's text to the caller, who frees it.
+    if (message == 4) return result ? mystrdup(static_cast<const char*>(result)) : nullptr;
+    return result;
+}
+
+short CAEditType(short request, THE_SEQ_CUE* cue, void* rect) {
+    if (cue == nullptr) return 0;
+    (void)rect;
+    if (request == 10) {
+        // A controller value: only a range above nothing scales (a flat range would divide by 0).
+        if (cue->InputRange != nullptr && cue->Command == 7) {
+            const int range = cue->InputRange[1] - cue->InputRange[0];
+            if (range > 0) cue->Data1 = static_cast<int16_t>(std::clamp(cue->InputRange[2] * 512 / range, -32768, 32767));
+        }
+        return 0;
+    }
+    return 0;
+}
+
+void FadeOnChannel(int16_t ch, int32_t target, const ENCODED_SMPTE_FRAME* time) {
+    APP_CA& app = AppCA();
+    if (!app.faders || ch < 0 || ch >= kMaxCAChannels) return;
+    long steps = 0;
+    if (time != nullptr) steps = (long(time->hours) * 3600 + long(time->mins) * 60 + time->secs) * 40 + time->frames / 3;
+    TIMEDCHANGES& fader = app.faders->channels[static_cast<size_t>(ch)];
+    fader.channel = ch;
+    // Volumes run 0..512; a cue asking more plays at full volume.
+    if (steps >= 0) StartGenFader(&fader, std::clamp<long>(target, 0, 512), steps);
+}
+
+void UpdateCAFaders(TIMEDCHANGES* fader) {
+    if (fader == nullptr || fader->channel < 0 || fader->channel >= kMaxCAChannels) return;
+    AppCA().channels[static_cast<size_t>(fader->channel)].volume.store(fader->current);
+}
+
+short CARealTime() {
+    APP_CA& app = AppCA();
+    if (app.faders) DoActiveGenFaders(app.faders.get());
+    for (int16_t ch = 0; ch < numCA.load(); ++ch) LoadCAPlaybackBuffers(ch, 1);
+    return 0;
+}
+
+short CANullProcess() {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastIdle <= std::chrono::milliseconds(100)) return 0;
+    lastIdle = now;
+    CheckCoreAudioDevices();
+    LogLateCAChannels();
+    APP_CA& app = AppCA();
+    for (int16_t ch = 0; ch < numCA.load(); ++ch) {
+        ONE_CA_CHANNEL& c = app.channels[static_cast<size_t>(ch)];
+        if (c.loadPending.load() != 0) {
+            std::string file;
+            {
+                std::lock_guard lock(c.pendingMutex);
+                file = c.pendingFile;
+            }
+            if (LoadABitOfAudio(ch, file)) {
+                c.file = file;
+            } else {
+                std::lock_guard lock(c.pendingMutex);
+                c.pendingFile.clear();
+            }
+            c.loadPending.store(0);
+            c.fileChanged.store(1);
+        }
+        LoadCAPlaybackBuffers(ch, 0);
+    }
+    return 0;
+}
+
+void PutCAChannelRecord(const ONE_CA_CHANNEL& channel, uint8_t* out) {
+    std::memset(out, 0, kChannelRecordSize);
+    if (!channel.file.empty()) {
+        const std::string text = FSSpecToString(FileSpecFromPath(channel.file));
+        std::memcpy(out, text.data(), std::min<size_t>(text.size(), 255));
+    }
+    PutLE16(out + 256, static_cast<uint16_t>(channel.output.load()));
+    PutLE32(out + 260, static_cast<uint32_t>(channel.volume.load()));
+}
+
+bool GetCAChannelRecord(const uint8_t* in, ONE_CA_CHANNEL* channel) {
+    if (in == nullptr || channel == nullptr) return false;
+    char text[257] = {};
+    std::memcpy(text, in, 256);
+    FILE_SPEC spec;
+    channel->file = StringToFSSpec(text, &spec) == 0 ? spec.path() : std::string();
+    channel->output.store(static_cast<int16_t>(GetLE16(in + 256)));
+    // Volumes run 0..512 (a record written elsewhere may say more).
+    channel->volume.store(std::clamp(static_cast<int32_t>(GetLE32(in + 260)), 0, 512));
+    return true;
+}
+
+short CADeviceMessages(short message, const DEVICE_MESSAGE_ARGS* args) {
+    switch (message) {
+        case kDeviceMsgLoadSettings: LoadSettings(); return 0;
+        case kDeviceMsgShutDown: SaveSettings(); return 0;
+        case kDeviceMsgRowHeight: {
+            const short unit = args ? args->unit : 0;
+            const short height = CAPanelRowHeight(kCAChannelPanelDialog);
+            return static_cast<short>(unit + 1 == numCA.load() ? height : height - 8);
+        }
+        default: return 0;
+    }
+}
+
+short CAMasterDeviceMessages(short message, const DEVICE_MESSAGE_ARGS*) {
+    return message == kDeviceMsgRowHeight ? CAPanelRowHeight(kCAMasterPanelDialog) : 0;
+}
+
+void GetCAClockTime(int16_t n, ENCODED_SMPTE_FRAME* time) { GetCATime(n, time); }
+
+void SetCACurrentTime(int16_t n, const ENCODED_SMPTE_FRAME* time) {
+    if (time == nullptr || n < 0 || n >= numCA.load()) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastLocate <= std::chrono::milliseconds(50)) return;
+    lastLocate = now;
+    const bool wasPlaying = IsCAPlaying(n) != 0;
+    THE_SEQ_CUE cue = ChannelCue(n, 6);
+    cue.CueEnd = *time;
+    CAControlOut(&cue);
+    if (wasPlaying) StartPlayback(n);
+}
+
+void SetCAPlayStop(int16_t n, int16_t state) {
+    if (n < 0 || n >= numCA.load()) return;
+    if (state != 0 && state != 1 && state != 2) return;
+    THE_SEQ_CUE cue = ChannelCue(n, state == 0 ? 1 : 2);
+    CAControlOut(&cue);
+}
+
+void ResetCADeviceForTests() {
+    ResetCAPanelsForTests();
+    ShutDownCAPlayback();
+    ResetCoreAudioForTests();
+    APP_CA& app = AppCA();
+    app.faders.reset();
+    for (ONE_CA_CHANNEL& c : app.channels) {
+        c.file.clear();
+        c.pendingFile.clear();
+        c.loadPending.store(0);
+        c.fileChanged.store(0);
+        c.output.store(0);
+        c.volume.store(0);
+        c.peak.store(0);
+        c.shownVolume = -1;
+    }
+    numCA.store(0);
+    lastLocate = {};
+    lastIdle = {};
+}
+
+}  // namespace orv

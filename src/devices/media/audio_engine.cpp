@@ -1,0 +1,316 @@
+#include "devices/media/audio_engine.h"
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "core/logs.h"
+#include "core/prefs.h"
+#include "devices/media/audio_files.h"
+#include "platform/toolbox/toolbox.h"
+#include "shell/window/Menus.h"
+
+namespace orv {
+
+namespace audio = platform::audio;
+
+namespace {
+
+constexpr short kOutputMenuID = 2400;
+
+struct Engine {
+    std::atomic<uint8_t> haveCA{0};
+    int numberDevices = 0;
+    std::array<AUDIO_OUTPUT_DEVICE, kMaxCADevices> devices;
+    std::array<std::unique_ptr<audio::AudioOutputStream>, kMaxCADevices> streams;
+    // Streams that stopped on their own may still be closing on a thread of their own (a JACK
+    // server that went away): they are kept until shut-down.
+    std::vector<std::unique_ptr<audio::AudioOutputStream>> lost;
+    std::array<AUDIO_OUTPUT_STREAM, kMaxCAStreams> streamRecords;
+    int numberStreams = 0;
+    std::array<MY_AUDIO_OUTPUT, kMaxCAOutputs> outputs;
+    int numberOutputs = 0;
+    std::vector<CoreAudioCandidate> testCandidates;
+    bool haveTestCandidates = false;
+};
+
+Engine& E() {
+    static Engine e;
+    return e;
+}
+
+// The device's callback: only a started device hands its buffer to the mixer.
+void appIOProc(void* client, float* out, size_t frames, int channels) {
+    auto* device = static_cast<AUDIO_OUTPUT_DEVICE*>(client);
+    if (device == nullptr || device->started.load(std::memory_order_acquire) == 0) return;
+    filePlayCallback(device, out, frames, channels);
+}
+
+std::vector<CoreAudioCandidate> Candidates() {
+    if (E().haveTestCandidates) return E().testCandidates;
+    char setting[32] = {};
+    GetCStringPreferences(kPrefsSettings, "audio/backend", setting, sizeof setting);
+    std::string how;
+    CoreAudioCandidate c;
+    c.kind = audio::ChooseAudioBackend(setting, &how);
+    StartupLogDetail("CA Out --- backend %s (%s)\n", audio::AudioBackendName(c.kind), how.c_str());
+    return {c};
+}
+
+void LogFormat(const char* head, int n, const AUDIO_OUTPUT_DEVICE& d) {
+    StartupLogDetail("%s%s rate = %g - ID = %.4s - flags = %08lX - bytes/pkt = %ld - fr/pkt = %ld - ch/fr = %ld - "
+                         "byte/fr = %ld - bits/ch = %ld \n",
+                         head, n < 0 ? " -" : (" " + std::to_string(n) + " -").c_str(), d.formatRate, "lpcm", 0x29UL,
+                         static_cast<long>(4 * d.channelsPerFrame), 1L, static_cast<long>(d.channelsPerFrame),
+                         static_cast<long>(4 * d.channelsPerFrame), 32L);
+}
+
+}  // namespace
+
+void SetCoreAudioCandidatesForTests(std::vector<CoreAudioCandidate> candidates) {
+    E().testCandidates = std::move(candidates);
+    E().haveTestCandidates = true;
+}
+
+short SetupCoreAudioPlayback() {
+    Engine& e = E();
+    if (e.haveCA.load() != 0) return 0;
+    const std::vector<CoreAudioCandidate> candidates = Candidates();
+    e.numberDevices = static_cast<int>(std::min<size_t>(candidates.size(), kMaxCADevices));
+    StartupLogDetail("CA Out --- device count = %d\n", e.numberDevices);
+    short status = 0;
+    bool anyUsable = false;
+    for (int i = 0; i < e.numberDevices; ++i) {
+        const CoreAudioCandidate& c = candidates[static_cast<size_t>(i)];
+        AUDIO_OUTPUT_DEVICE& d = e.devices[static_cast<size_t>(i)];
+        d.deviceID = static_cast<uint32_t>(i + 1);
+        d.index = static_cast<int16_t>(i);
+        d.started.store(0);
+        d.lost.store(0);
+        audio::AudioStreamFormat f;
+        f.sampleRate = c.sampleRate;
+        f.channels = c.channels;
+        f.bufferFrames = c.bufferFrames;
+        f.manualClock = c.manualClock;
+        f.name = "OrvaneTZ Audio";
+        std::string why;
+        // The stream is opened now to learn its format; its callback mixes nothing until the
+        // device is started below.
+        auto stream = audio::OpenAudioOutput(c.kind, f, appIOProc, &d, &why);
+        if (!stream && c.kind == audio::AudioBackendKind::RtAudio) {
+            StartupLogDetail("CA Out --- %s; the stand-in plays instead\n", why.c_str());
+            f.sampleRate = 44100;
+            stream = audio::OpenAudioOutput(audio::AudioBackendKind::None, f, appIOProc, &d, &why);
+        }
+        if (!stream) {
+            status = -1;
+            std::snprintf(d.name, sizeof d.name, "%s", why.c_str());
+            StartupLogDetail("CA Out---******** Device = %d cannot be opened: %s\n", i + 1, why.c_str());
+            continue;
+        }
+        std::snprintf(d.name, sizeof d.name, "%s", stream->deviceName().c_str());
+        std::snprintf(d.manufacturer, sizeof d.manufacturer, "%s", c.manufacturer.c_str());
+        std::memcpy(d.transportType, stream->kind() == audio::AudioBackendKind::None ? "virt" : "jack", 5);
+        StartupLogDetail("CA Out---******** Device = %ld %s %s '%.4s'\n", static_cast<long>(i + 1), d.manufacturer,
+                             d.name, d.transportType);
+        d.formatRate = stream->sampleRate();
+        d.nominalRate = d.formatRate;
+        d.channelsPerFrame = stream->channels();
+        d.totalOutputChannels = static_cast<int16_t>(d.channelsPerFrame);
+        d.bufferSize = static_cast<uint32_t>(std::max(c.bufferFrames, 1) * d.channelsPerFrame * 4);
+        d.streamCount = 1;
+        LogFormat("CA Out------- Device format -", -1, d);
+        StartupLogDetail("CA Out--- deviceBufferSize = %ld, nominal Sample Rate %g\n", static_cast<long>(d.bufferSize),
+                             d.nominalRate);
+        StartupLogDetail("CA Out------- number buffers = %d\n", 1);
+        StartupLogDetail("CA Out----- buffer %d has %d channels\n", 1, d.channelsPerFrame);
+        StartupLogDetail("CA Out-------- total channel count = %d\n", d.totalOutputChannels);
+        StartupLogDetail("CA Out----- device has  %d streamIDs\n", 1);
+        StartupLogDetail("CA Out--------- streamID %d - %ld - Start Channel %d\n", 1, static_cast<long>(d.deviceID), 1);
+        d.usable = d.formatRate == 44100.0 && d.channelsPerFrame > 1 && d.bufferSize != 0 ? 1 : 0;
+        if (d.usable) {
+            e.streams[static_cast<size_t>(i)] = std::move(stream);
+            anyUsable = true;
+        } else {
+            // Not used: closed again at once, so it never calls back.
+            stream->Stop();
+        }
+    }
+    if (anyUsable) {
+        SetUpMyAudioBuffersAndStreams();
+        e.haveCA.store(1);
+        StartCoreAudioPlayback();
+    } else {
+        // Outputs are listed anyway, so that the panel's menu shows them disabled.
+        SetUpMyAudioBuffersAndStreams();
+    }
+    return status;
+}
+
+void SetUpMyAudioBuffersAndStreams() {
+    Engine& e = E();
+    e.numberStreams = 0;
+    for (int i = 0; i < e.numberDevices; ++i) {
+        AUDIO_OUTPUT_DEVICE& d = e.devices[static_cast<size_t>(i)];
+        for (int s = 0; s < d.streamCount && e.numberStreams < kMaxCAStreams; ++s) {
+            AUDIO_OUTPUT_STREAM& r = e.streamRecords[static_cast<size_t>(e.numberStreams)];
+            r = AUDIO_OUTPUT_STREAM{&d, d.deviceID, static_cast<int16_t>(d.channelsPerFrame), 1, static_cast<int16_t>(s)};
+            StartupLogDetail("CA -- OutputStreams %d - ID %d channels %d - %s %s\n", e.numberStreams,
+                                 static_cast<int>(r.streamID), r.channels, d.name, d.manufacturer);
+            ++e.numberStreams;
+        }
+    }
+    StartupLogDetail("CA -- %d OutputStreams\n", e.numberStreams);
+    e.numberOutputs = 0;
+    for (int t = 0; t < e.numberStreams; ++t) {
+        AUDIO_OUTPUT_STREAM& st = e.streamRecords[static_cast<size_t>(t)];
+        const AUDIO_OUTPUT_DEVICE& d = *st.device;
+        int pair = 0;
+        for (int k = 0; k < st.channels && e.numberOutputs < kMaxCAOutputs;) {
+            MY_AUDIO_OUTPUT& o = e.outputs[static_cast<size_t>(e.numberOutputs)];
+            o = MY_AUDIO_OUTPUT{};
+            o.number = e.numberOutputs;
+            o.deviceID = d.deviceID;
+            o.streamIndex = st.index;
+            o.stream = &st;
+            if (st.channels == 1) {
+                o.channels = 1;
+                o.compatible = 0;
+                std::snprintf(o.name, sizeof o.name, "Ch %d - %.100s %.100s", t, d.name, d.manufacturer);
+                StartupLogDetail("CA -- ID %d MyOutput xxxxxxx %d - mono not compatible - channels %d offset %d - %s %s\n",
+                                     static_cast<int>(d.deviceID), o.number, 1, 0, d.name, d.manufacturer);
+                k += 1;
+            } else {
+                o.channels = 2;
+                o.channelOffset = static_cast<int16_t>(k);
+                o.streamNumber = static_cast<int16_t>(t);
+                o.pairNumber = static_cast<int16_t>(pair++);
+                char stream[32];
+                std::snprintf(stream, sizeof stream, "Stream %d", t);
+                std::snprintf(o.name, sizeof o.name, "%s Ch %d~%d %.100s %.100s", stream, k + 1, k + 2, d.name, d.manufacturer);
+                // The last pair of an odd stream would reach past the frame: never compatible.
+                o.compatible = d.formatRate == 44100.0 && d.bufferSize != 0 && k + 2 <= st.channels ? 1 : 0;
+                StartupLogDetail("CA -- ID %d %s MyOutput %d - channels %d offset %d - %s %s\n",
+                                     static_cast<int>(d.deviceID), o.compatible ? "" : "Not Compatible", o.number, 2, k,
+                                     d.name, d.manufacturer);
+                k += 2;
+            }
+            ++e.numberOutputs;
+        }
+    }
+    StartupLogDetail("\nCA Out --- total audio outputs = %d\n", e.numberOutputs);
+    for (int n = 0; n < e.numberOutputs; ++n) {
+        const MY_AUDIO_OUTPUT& o = e.outputs[static_cast<size_t>(n)];
+        StartupLogDetail("CA -- MyOutput %d ( %s ) - channels %d name %s output(  %d channels, offset %d, streamIndex "
+                             "%d,  streamDevIndex %d, deviceBufferStreamIndex %d\n",
+                             n, o.compatible ? "compatible" : "Not Compatible", o.channels, o.name, o.channels,
+                             o.channelOffset, o.streamNumber, o.streamIndex, o.pairNumber);
+    }
+}
+
+short StartCoreAudioPlayback() {
+    Engine& e = E();
+    if (e.haveCA.load() == 0) return 1;
+    for (int i = 0; i < e.numberDevices; ++i) {
+        AUDIO_OUTPUT_DEVICE& d = e.devices[static_cast<size_t>(i)];
+        audio::AudioOutputStream* s = e.streams[static_cast<size_t>(i)].get();
+        if (!d.usable || d.started.load() || s == nullptr) continue;
+        d.callbackError = 0;
+        StartupLogDetail("CA IOProc -- Device %d Error = %d\n", i, d.callbackError);
+        const bool running = s->IsRunning() || s->Start();
+        d.startError = running ? 0 : -1;
+        StartupLogDetail("CA Device Start -- Device %d Error = %d\n", i, d.startError);
+        if (running) d.started.store(1, std::memory_order_release);
+    }
+    return 1;
+}
+
+short StopCoreAudioPlayback() {
+    Engine& e = E();
+    if (e.haveCA.load() == 0) return 1;
+    for (int i = 0; i < e.numberDevices; ++i) {
+        AUDIO_OUTPUT_DEVICE& d = e.devices[static_cast<size_t>(i)];
+        if (!d.started.load()) continue;
+        d.started.store(0, std::memory_order_release);
+        if (auto& s = e.streams[static_cast<size_t>(i)]) s->Stop();
+    }
+    e.haveCA.store(0);
+    return 1;
+}
+
+uint8_t GetHaveCA() { return E().haveCA.load(); }
+
+MY_AUDIO_OUTPUT* GetPlaybackAudioOutputBuffer(int n) {
+    Engine& e = E();
+    if (n < 0 || n >= e.numberOutputs) return nullptr;
+    return &e.outputs[static_cast<size_t>(n)];
+}
+
+short GetCAOutputChannelName(char* buf, int n) {
+    if (buf == nullptr) return 0;
+    const MY_AUDIO_OUTPUT* o = GetPlaybackAudioOutputBuffer(n);
+    std::snprintf(buf, 256, "%s", GetHaveCA() && o != nullptr ? o->name : "no channels");
+    return 0;
+}
+
+short DoAudioChannelSelectMenu(short* value, void* rect) {
+    if (value == nullptr) return 0;
+    Engine& e = E();
+    platform::Menu* menu = platform::NewMenu(kOutputMenuID, "");
+    if (menu == nullptr) return 0;
+    for (int n = 0; n < e.numberOutputs; ++n) {
+        const MY_AUDIO_OUTPUT& o = e.outputs[static_cast<size_t>(n)];
+        const std::string text = "  " + std::string(o.name);
+        AppendCMenuWithRefCon(o.compatible ? long(kAppendLiteral) : long(kAppendLiteral | kAppendDisabled), menu, text.c_str(), o.number, 0);
+    }
+    short item = -1;
+    const short chosen = EditSimpleMenuFromHandle(menu, &item, static_cast<Rect*>(rect));
+    long ref = -1;
+    if (chosen > 0 && item > 0) ref = GetMenuItemRefConOf(menu, item);
+    platform::DisposeMenu(menu);
+    if (ref < 0 || ref >= e.numberOutputs) return 0;
+    *value = static_cast<short>(ref);
+    return 1;
+}
+
+int GetCAOutputCount() { return E().numberOutputs; }
+int GetCADeviceCount() { return E().numberDevices; }
+AUDIO_OUTPUT_DEVICE* GetCADevice(int n) {
+    if (n < 0 || n >= E().numberDevices) return nullptr;
+    return &E().devices[static_cast<size_t>(n)];
+}
+audio::AudioOutputStream* GetCADeviceStream(int n) {
+    if (n < 0 || n >= E().numberDevices) return nullptr;
+    return E().streams[static_cast<size_t>(n)].get();
+}
+
+void CheckCoreAudioDevices() {
+    Engine& e = E();
+    if (e.haveCA.load() == 0) return;
+    for (int i = 0; i < e.numberDevices; ++i) {
+        AUDIO_OUTPUT_DEVICE& d = e.devices[static_cast<size_t>(i)];
+        auto& s = e.streams[static_cast<size_t>(i)];
+        if (!d.started.load() || !s || s->IsRunning() || d.lost.load()) continue;
+        d.lost.store(1);
+        d.started.store(0, std::memory_order_release);
+        printToLog(kLogWrite, kLogStartup, 0, 0, "CA Device %d (%s) stopped taking sound; its audio channels are silent",
+                   i + 1, d.name);
+        e.lost.push_back(std::move(s));
+    }
+}
+
+void ResetCoreAudioForTests() {
+    Engine& e = E();
+    for (int i = 0; i < kMaxCADevices; ++i) {
+        e.devices[static_cast<size_t>(i)].started.store(0);
+        if (auto& s = e.streams[static_cast<size_t>(i)]) s->Stop();
+        e.streams[static_cast<size_t>(i)].reset();
+    }
+    e.lost.clear();
+    e.haveCA.store(0);
+    e.numberDevices = e.numberStreams = e.numberOutputs = 0;
+    e.testCandidates.clear();
+    e.haveTestCandidates = false;
+}
+
+}  // namespace orv
