@@ -22,6 +22,7 @@ namespace {
 // The options callbacks open the editors (their answer widened to the callback's type).
 long OpenColourKeyEditor(int16_t output, long id) { return EditColourKeyParameters(output, id); }
 long OpenGammaCurveEditor(int16_t output, long id) { return EditGammaShaderParameters(output, id); }
+long OpenDesigner(int16_t output, long id) { return EditProgrammableFXParameters(output, id); }
 
 constexpr uint32_t A = kColourFXArbProgram;
 constexpr uint32_t K = kColourFXKeys;
@@ -200,6 +201,7 @@ Catalogue::Catalogue() {
             // The designs name their rows after themselves.
             e.plugin.labelsCallback = &GetFXDesignerPluginExtendedParameterNameLabels;
             e.plugin.helpCallback = &WriteFXDesignerHTML;
+            e.plugin.optionsCallback = &OpenDesigner;
         }
         ++pos;
     };
