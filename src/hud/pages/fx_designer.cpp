@@ -462,7 +462,9 @@ void HUDEditProgrammableColourFX(ONEGLOUTPUT* o) {
     {
         std::lock_guard<std::recursive_mutex> lock(DesignLock());
         const int32_t id = design + kFirstDesignColourFX;
-        const char* catalogueName = GetColourShaderPluginName(id);
+        // The catalogue's own name: the rewritten label ("FX Design-" and the design's name)
+        // would repeat the name box beside it.
+        const char* catalogueName = GetColourShaderPluginGivenName(id);
         char text[64];
         std::snprintf(text, sizeof text, "%d - %.15s", id, catalogueName ? catalogueName : "");
         Pulldown(nullptr, 0, text, 5, y0, 150, 16, kClickDesignerDesignMenu, design, 0);
