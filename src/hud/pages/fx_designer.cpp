@@ -154,9 +154,10 @@ void DrawPreviews(ONEGLOUTPUT* o, float W, float H, int32_t design) {
             FitConstantAspectRatioToRect(1, &bounds, &shape);
             r = shape;
         }
+        // The frame, then the dark blue inside it (what an empty preview shows).
         const CGRect bezel{r.x - 4, r.y - 4, r.width + 8, r.height + 8};
-        DrawColouredGLCGRect(0x000019FF, bezel);
         DrawStretchedGLTexture(0, 0, &bezel, kWhite);
+        DrawColouredGLCGRect(0x000019FF, r);
         if (!picture) continue;
         if (box == 0) {
             DrawLayerPicture(m, r);
