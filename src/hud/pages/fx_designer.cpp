@@ -157,6 +157,8 @@ void DrawPreviews(ONEGLOUTPUT* o, float W, float H, int32_t design) {
         // The frame, then the dark blue inside it (what an empty preview shows).
         const CGRect bezel{r.x - 4, r.y - 4, r.width + 8, r.height + 8};
         DrawStretchedGLTexture(0, 0, &bezel, kWhite);
+        glDisable(GL_TEXTURE_2D);
+        glDisable(GL_TEXTURE_RECTANGLE_ARB);
         DrawColouredGLCGRect(0x000019FF, r);
         if (!picture) continue;
         if (box == 0) {

@@ -195,6 +195,12 @@ TEST_F(FXDesignerGl, TheDesignsOptionsOpenTheFXEditTabOnTheDesign) {
     EXPECT_TRUE(Shows("no name"));
     EXPECT_TRUE(Shows("Source Layer A"));
     EXPECT_EQ(With(kClickDesignerKind).size(), 10u) << "ten slot pull-downs";
+    // The empty design's layout, which FXDesignerProgramPeer's clicks follow: the design-wide
+    // section 439 high, then ten slots of 46; slot 1's pull-down 7 above the section's end.
+    EXPECT_EQ(GetDesignerContentHeight(0), 899);
+    const DESIGNER_CONTROL slot1 = With(kClickDesignerKind)[0];
+    EXPECT_EQ(slot1.box.y, window.height - 66 - 10 - 439 + 7);
+    EXPECT_EQ(slot1.box.x, 64);
 }
 
 // "RGB curves" chosen from slot 1's pull-down clears the five program flags and shows the tone-curve
