@@ -311,6 +311,25 @@ TEST_F(FXDesignerGl, MappingAddsAMapRowPerSliderWithoutARebuild) {
     EXPECT_EQ(With(kClickDesignerMap)[0].text, "Intensity");
 }
 
+// A click on a slider's track (its id one of 29717..29817) reaches the slider drag, which sets
+// the bound controller value from the click's place along the track.
+TEST_F(FXDesignerGl, ASliderTrackClickSetsItsControllerValue) {
+    ASSERT_TRUE(SetDesignSlotKind(kDesign, 0, SubShaderKind("dRGB")));
+    const int32_t red = DesignerParamRef(0, 0);  // 0..100 in controller units
+    Open();
+    Frame();
+    const DESIGNER_CONTROL slider = Reveal(kClickDesignerFirstSlider, kDesign, 0);
+    ASSERT_EQ(slider.text, "slider");
+    ASSERT_EQ(slider.value2, red);
+    // The track starts after the two 10-wide arrows; the drag scale is the usable length (150
+    // less the arrows) less the 12-pixel thumb over the range: 1.18 pixels a unit.
+    const float trackX = window.x + slider.box.x + 20, scale = (130.0f - 12.0f) / 100.0f;
+    for (const float dx : {75.0f, 15.0f, 100.0f}) {
+        ASSERT_TRUE(MultiHUDClickAt(0, trackX + dx, window.y + slider.box.y + 2, 0));
+        EXPECT_NEAR(GetDesignerParam(kDesign, red)->controllerValue, dx / scale, 1) << dx;
+    }
+}
+
 // Ids the designer does not know do nothing: 29818 (one past the sliders) and others.
 TEST_F(FXDesignerGl, UnknownIdsDoNothing) {
     ASSERT_TRUE(SetDesignSlotKind(kDesign, 0, kHSBMix));
