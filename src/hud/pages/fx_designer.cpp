@@ -585,8 +585,11 @@ void HUDClickProgrammableFXEdit(MULTI_HUD_SCREENS*, int16_t output, EventRecord*
             GetFXNameKeysAutoInit(2, &n);  // the names as they are now
             int value = GetCurrentEditShaderFX();
             const Rect where = MenuRectAt(output, cx, cy);
-            if (SimpleMenuFromAttributeAutoInit(&GetFXNameKeysAutoInit, 0, &value, &where))
+            if (SimpleMenuFromAttributeAutoInit(&GetFXNameKeysAutoInit, 0, &value, &where) && value >= 0 &&
+                value < kNumProgrammableShaders) {
                 SetCurrentEditShaderFX(value);
+                SetOutputEditedColourFX(output, value + kFirstDesignColourFX);  // the marker that blinks
+            }
             return;
         }
         case kClickDesignerSourceMenu: {
