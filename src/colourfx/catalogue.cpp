@@ -22,6 +22,7 @@ namespace {
 // The options callbacks open the editors (their answer widened to the callback's type).
 long OpenColourKeyEditor(int16_t output, long id) { return EditColourKeyParameters(output, id); }
 long OpenGammaCurveEditor(int16_t output, long id) { return EditGammaShaderParameters(output, id); }
+long OpenDesigner(int16_t output, long id) { return EditProgrammableFXParameters(output, id); }
 
 constexpr uint32_t A = kColourFXArbProgram;
 constexpr uint32_t K = kColourFXKeys;
@@ -59,6 +60,8 @@ struct Catalogue {
     // The names, writable: entries with a labels callback may rewrite theirs.
     std::array<std::array<char, 256>, kNumArbColourShaders> arbNames{};
     std::array<std::array<char, 256>, kNumAtiColourShaders> atiNames{};
+    // The ARB entries' names as the catalogue gives them, before any rewriting.
+    std::array<std::array<char, 256>, kNumArbColourShaders> arbGivenNames{};
     Catalogue();
 };
 
@@ -189,6 +192,7 @@ Catalogue::Catalogue() {
                    const char* l3) {
         COLOUR_SHADER_ENTRY& e = arb[pos];
         std::snprintf(arbNames[pos].data(), arbNames[pos].size(), "%s", name.c_str());
+        std::snprintf(arbGivenNames[pos].data(), arbGivenNames[pos].size(), "%s", name.c_str());
         e.id = id;
         e.plugin = {flags, arbNames[pos].data(), ProgramOf(id), l1, l2, l3};
         if (id == 6 || id == 7) e.plugin.optionsCallback = &OpenColourKeyEditor;
@@ -200,6 +204,7 @@ Catalogue::Catalogue() {
             // The designs name their rows after themselves.
             e.plugin.labelsCallback = &GetFXDesignerPluginExtendedParameterNameLabels;
             e.plugin.helpCallback = &WriteFXDesignerHTML;
+            e.plugin.optionsCallback = &OpenDesigner;
         }
         ++pos;
     };
@@ -352,6 +357,13 @@ const char* GetColourShaderPluginName(long id) {
         e->plugin.labelsCallback(500, scratch.get(), const_cast<char*>(e->plugin.name), 0);
     }
     return e->plugin.name;
+}
+
+const char* GetColourShaderPluginGivenName(long id) {
+    const Catalogue& c = TheCatalogue();
+    for (size_t i = 0; i < c.arb.size(); ++i)
+        if (c.arb[i].id == id) return c.arbGivenNames[i].data();
+    return GetColourShaderPluginName(id);
 }
 
 bool HasColourShaderInfoDialog(long id) {

@@ -41,6 +41,9 @@ short GetNumColourShaderPlugins();
 int32_t GetIndexedColourFXID(short position);
 short GetColourFXIDIndex(long id);
 const char* GetColourShaderPluginName(long id);
+// The ARB entry's name as the catalogue gives it (designs: "FX Design 8"), not rewritten by its
+// labels callback; other ids as GetColourShaderPluginName.
+const char* GetColourShaderPluginGivenName(long id);
 bool HasColourShaderInfoDialog(long id);
 uint8_t DoPluginColourFXInfoDialog(short output, long id);
 long GetColourPluginExtendedParameterNameLabels(short selector, ONEGLMOVIE* layer, char* text, long extra);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <mutex>
 
+#include "colourfx/designer.h"
+#include "core/logs.h"
 #include "engine/layer.h"
 #include "engine/parameters.h"
 
@@ -41,6 +43,17 @@ uint8_t EditColourKeyParameters(int16_t output, long id) {
 uint8_t EditGammaShaderParameters(int16_t output, long id) {
     SetOutputEditedColourFX(output, static_cast<int32_t>(id));
     ColourFXHud().HUD_InsertDialog(output, kGammaCurveEditorPage);
+    return 0;
+}
+
+uint8_t EditProgrammableFXParameters(int16_t output, long id) {
+    if (id < kFirstDesignColourFX || id >= kFirstDesignColourFX + kNumProgrammableShaders) {
+        printToLog(kLogWrite, kLogStartup, 0, 0, "FX designer - colour FX %ld is not a design", id);
+        return 0;
+    }
+    SetOutputEditedColourFX(output, static_cast<int32_t>(id));
+    SetCurrentEditShaderFX(static_cast<int32_t>(id - kFirstDesignColourFX));
+    ColourFXHud().ShowProgrammableFXEditPage(output);
     return 0;
 }
 

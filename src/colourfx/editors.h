@@ -30,6 +30,8 @@ struct ColourFXHudSeam : SeamTable {
     ColourFXHudSeam() : SeamTable("ColourFXHud", Subsystem::ColourFx) {}
     // Opens a dialog page of the HUD on an output.
     SeamFn<void(int16_t output, int16_t page)> HUD_InsertDialog{this, "HUD_InsertDialog"};
+    // Shows the programmable design editor (the Libraries window's "FX Edit" tab) on an output.
+    SeamFn<void(int16_t output)> ShowProgrammableFXEditPage{this, "ShowProgrammableFXEditPage"};
 };
 ColourFXHudSeam& ColourFXHud();
 
@@ -37,6 +39,10 @@ ColourFXHudSeam& ColourFXHud();
 // editor page on that output. Both answer 0.
 uint8_t EditColourKeyParameters(int16_t output, long id);
 uint8_t EditGammaShaderParameters(int16_t output, long id);
+// Options callback of the programmable designs (ids 150..199): notes the id as the output's
+// edited colour FX, makes its design the designer's and shows the designer on that output.
+// Answers 0; other ids change nothing (one log line).
+uint8_t EditProgrammableFXParameters(int16_t output, long id);
 // The close box and "Close" button of either page: the output edits nothing any more.
 void CloseColourFXEditor(int16_t output);
 

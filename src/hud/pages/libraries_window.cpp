@@ -17,6 +17,7 @@
 #include "hud/kit/gl_widgets.h"
 #include "hud/kit/hud_persistence.h"
 #include "hud/kit/multi_hud.h"
+#include "hud/pages/fx_designer.h"
 #include "hud/pages/libraries_pages.h"
 #include "hud/pages/screen_select.h"
 #include "hud/pages/tile_labels.h"
@@ -392,7 +393,7 @@ void glContextDrawFXPreview(ONEGLOUTPUT* o) {
         case kLibrariesTabExactMap: DrawExactMapPage(o, W, H); break;
         case kLibrariesTabFiles: glContextDrawFilePreviewMultiHUD(o, x0, y0); break;
         case kLibrariesTabVisualFX: glContextDrawGeometryFXPreviewMultiHUD(o); break;
-        case kLibrariesTabFXEdit: DrawResizeCorner(W); break;
+        case kLibrariesTabFXEdit: HUDEditProgrammableColourFX(o); break;
         default: tab = kLibrariesTabFiles; break;  // a bad stored choice: nothing this frame, then Files
     }
 }
@@ -455,7 +456,10 @@ void HUDClickColourFileGeometry(MULTI_HUD_SCREENS* window, int16_t output, Event
         case kClickColourFXCellOptions:
             DoPluginColourFXInfoDialog(output, value1);
             return;
-        default: return;  // the pages not drawn yet take no clicks
+        default:
+            // Everything else is the designer's (which ignores what it does not know).
+            HUDClickProgrammableFXEdit(window, output, event, clickID, value1, value2, box);
+            return;
     }
 }
 

@@ -18,8 +18,8 @@ namespace orv {
 
 struct ONEGLOUTPUT;
 
-// The tabs, by the number stored in the output's libraries page choice. The FX Edit page has
-// no drawing of its own yet and shows the tab bar only.
+// The tabs, by the number stored in the output's libraries page choice. The FX Edit page is the
+// programmable colour FX designer (fx_designer.h).
 enum : int32_t {
     kLibrariesTabFiles = 0,
     kLibrariesTabColourFX = 1,

@@ -28,6 +28,8 @@
 #include "hud/pages/mix_options.h"
 #include "hud/pages/mix_windows.h"
 #include "hud/pages/fx_choosers.h"
+#include "hud/pages/fx_designer.h"
+#include "colourfx/editors.h"
 
 namespace orv {
 
@@ -115,6 +117,12 @@ void FillLibrariesWindowSeams() {
     fill(LibraryHud().ForceFileTextureUpdateNow, &ForceFileTextureUpdateNow);
 }
 
+// The programmable designs' options open the designer, the Libraries window's "FX Edit" tab.
+void FillColourFXSeams() {
+    SeamFiller fill(Subsystem::HudPages);
+    fill(ColourFXHud().ShowProgrammableFXEditPage, &ShowProgrammableFXEditPage);
+}
+
 }  // namespace
 
 void RegisterHudPages() {
@@ -124,6 +132,7 @@ void RegisterHudPages() {
     FillStatsSeams();
     AddHudWindowKinds();
     FillLibrariesWindowSeams();
+    FillColourFXSeams();
 }
 
 }  // namespace orv
