@@ -715,18 +715,14 @@ short CameraDataOut(short unit, short mode, short) {
     }
 }
 
-void ParseCameraReplyByte(short unit, uint8_t byte) {
-    ONE_CAMERA_CONTROLLER* c = Unit(unit);
-    if (c == nullptr || c->protocol.load() != kCamClassVisca) return;
-    SetpDeviceActive(&c->inputPort);
-    CAMERA_REPLY_PARSER& r = c->reply;
+bool ViscaReplyFeed(CAMERA_REPLY_PARSER& r, uint8_t byte, int32_t* command, int32_t* error) {
     switch (r.state) {
         case 0: {
             const int n = (byte >> 4) - 8;
             r.kind = r.error = r.command = 0;
             r.address = n;
             if (n >= 1 && n <= 8) r.state = 1;
-            break;
+            return false;
         }
         case 1:
             r.socket = byte & 0x0F;
@@ -736,23 +732,32 @@ void ParseCameraReplyByte(short unit, uint8_t byte) {
                 case 0x60: r.kind = 0x60; r.command = 12; r.state = 2; break;
                 default: break;
             }
-            break;
+            return false;
         case 2:
             r.error = byte;
             r.state = 0xFF;
-            break;
+            return false;
         default:
-            if (byte == 0xFF) {
-                THE_SEQ_CUE cue{};
-                cue.DeviceType = kCameraDevice;
-                cue.DeviceID = static_cast<int16_t>(unit);
-                cue.Command = static_cast<int16_t>(r.command);
-                cue.Data1 = static_cast<int16_t>(r.error);
-                CaptureDecodedCue(&cue);
-            }
             r.state = 0;
-            break;
+            if (byte != 0xFF) return false;
+            if (command != nullptr) *command = r.command;
+            if (error != nullptr) *error = r.error;
+            return true;
     }
+}
+
+void ParseCameraReplyByte(short unit, uint8_t byte) {
+    ONE_CAMERA_CONTROLLER* c = Unit(unit);
+    if (c == nullptr || c->protocol.load() != kCamClassVisca) return;
+    SetpDeviceActive(&c->inputPort);
+    int32_t command = 0, error = 0;
+    if (!ViscaReplyFeed(c->reply, byte, &command, &error)) return;
+    THE_SEQ_CUE cue{};
+    cue.DeviceType = kCameraDevice;
+    cue.DeviceID = static_cast<int16_t>(unit);
+    cue.Command = static_cast<int16_t>(command);
+    cue.Data1 = static_cast<int16_t>(error);
+    CaptureDecodedCue(&cue);
 }
 
 void ParseCameraReply(short unit) {

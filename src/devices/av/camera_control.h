@@ -156,6 +156,9 @@ const PREFS_ATTRIBUTE_KEY_VALUE* GetSonyBRC300PanTiltSpeedAutoInit(unsigned long
 // queued.
 short CameraDataOut(short unit, short mode, short value);
 void ParseCameraReply(short unit);
+// The VISCA reply parser on its own: one byte; true when it ended a reply (an acknowledge 10, a
+// completion 11 or an error 12 with its code), which the unit captures as an input cue.
+bool ViscaReplyFeed(CAMERA_REPLY_PARSER& parser, uint8_t byte, int32_t* command, int32_t* error);
 // Feeds one byte to a unit's VISCA reply parser (what the input parse does per byte).
 void ParseCameraReplyByte(short unit, uint8_t byte);
 bool CameraQueueUpOutputCommand(int32_t kind, const void* data, int32_t length, SERIALDEVICE* port);

@@ -291,6 +291,24 @@ TEST_F(CameraControl, VISCARepliesBecomeCapturedCues) {
     int cues = 0;
     for (const THE_SEQ_CUE& cue : CapturedCues()) cues += cue.DeviceType == kCameraDevice;
     EXPECT_EQ(cues, 4);
+
+    // A megabyte of noise: every reply it happens to end is one of the three, the parser stays in
+    // its states, and nothing else is captured.
+    CAMERA_REPLY_PARSER parser;
+    uint32_t seed = 12345;
+    int replies = 0;
+    for (int i = 0; i < (1 << 20); ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        int32_t command = 0, error = 0;
+        if (ViscaReplyFeed(parser, static_cast<uint8_t>(seed >> 24), &command, &error)) {
+            ++replies;
+            ASSERT_GE(command, 10);
+            ASSERT_LE(command, 12);
+            ASSERT_TRUE(command == 12 || error == 0);
+        }
+        ASSERT_TRUE(parser.state == 0 || parser.state == 1 || parser.state == 2 || parser.state == 0xFF);
+    }
+    EXPECT_GT(replies, 0);
 }
 
 TEST_F(CameraControl, ACameraAnswersThroughThePortIntoTheCaptureMonitor) {
