@@ -39,7 +39,7 @@ constexpr uint32_t kLedOn = 0xFF4CFF4C;
 constexpr uint32_t kLedOff = 0xFF1E3A1E;
 constexpr short kFont = 31;
 
-constexpr short kCameraDialog = 290, kCameraWidth = 620, kCameraHeight = 138;
+constexpr short kCameraDialog = 290, kCameraWidth = 460, kCameraHeight = 154;
 enum : short { kCamItemType = 1, kCamItemPort, kCamItemOutLight, kCamItemInLight, kCamItemFirstLine = 5,
                kCamItemLastLine = 24, kCamItemNumber = 25, kCamItemSpacer, kCamItemGround };
 constexpr short kEktaDialog = 1031, kEktaWidth = 460, kEktaHeight = 32;
