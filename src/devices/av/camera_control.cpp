@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "control/dmx_registry.h"
+#include "core/attrkeys.h"
 #include "core/logs.h"
 #include "core/prefs.h"
 #include "core/util.h"
@@ -178,7 +179,7 @@ namespace {
 // ---- Type tables ------------------------------------------------------------------------------------
 
 constexpr CAMERA_PARAM_ROW P(int32_t number, int32_t line, const char* name, int32_t edit, int32_t min, int32_t max,
-                             int32_t def, int32_t step, int32_t dmxMin, int32_t dmxMax, AttributeKeysAccessor keys = nullptr) {
+                             int32_t def, int32_t step, int32_t dmxMin, int32_t dmxMax, CameraKeysAccessor keys = nullptr) {
     return CAMERA_PARAM_ROW{number, line, name, edit, {0, 0, 0, 0, 0, 0}, min, max, def, step, dmxMin, dmxMax, keys};
 }
 

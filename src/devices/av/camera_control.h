@@ -18,7 +18,6 @@
 #include <string>
 #include <vector>
 
-#include "core/attrkeys.h"
 #include "devices/framework/cue.h"
 #include "devices/framework/device_table.h"
 #include "devices/framework/ports.h"
@@ -27,6 +26,9 @@ namespace orv {
 
 namespace platform { class TickClock; }
 struct DMXINPUT_DEFS;
+struct PREFS_ATTRIBUTE_KEY_VALUE;
+// A key-table accessor (the attribute-key family's function type).
+using CameraKeysAccessor = const PREFS_ATTRIBUTE_KEY_VALUE* (*)(unsigned long selector, unsigned long* count);
 
 constexpr short kCameraDevice = 77;
 constexpr short kCameraPanelKind = 1282;
@@ -65,7 +67,7 @@ struct CAMERA_PARAM_ROW {
     int32_t step;
     int32_t dmxMinimum;
     int32_t dmxMaximum;
-    AttributeKeysAccessor keys;  // or null
+    CameraKeysAccessor keys;  // or null
 };
 
 struct CAMERA_TYPE {

@@ -11,6 +11,7 @@
 
 #include "devices/av/camera_panels.h"
 
+#include "core/attrkeys.h"
 #include "devices/av/camera_control.h"
 #include "devices/av/cue_cells.h"
 #include "devices/av/slide_projector.h"
