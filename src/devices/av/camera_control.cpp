@@ -269,12 +269,14 @@ const CAMERA_TYPE* FindType(int16_t id) {
     return nullptr;
 }
 
+// The rows and their count come from one entry of the type table: the panel may change the type
+// while the tick, a cue or the render task's DMX looks a row up, and the unit's own copies of the
+// pointer and the count are two words that could be read from two different types.
 const CAMERA_PARAM_ROW* FindRow(const ONE_CAMERA_CONTROLLER& c, int32_t number) {
-    const CAMERA_PARAM_ROW* rows = c.rows.load();
-    const uint32_t n = c.rowCount.load();
-    if (rows == nullptr) return nullptr;
-    for (uint32_t i = 0; i < n; ++i)
-        if (rows[i].number == number) return &rows[i];
+    const CAMERA_TYPE* t = FindType(c.typeId.load());
+    if (t == nullptr || t->rows == nullptr) return nullptr;
+    for (uint32_t i = 0; i < t->rowCount; ++i)
+        if (t->rows[i].number == number) return &t->rows[i];
     return nullptr;
 }
 
@@ -637,9 +639,10 @@ void WriteWebPanel(short u, std::FILE* f) {
     GetSerialDeviceText(&c->outputPort, port);
     insert(f, EscapeXMLStringOutput(escaped.data(), port, 0), kCameraDevice, u, 0, 0, 0, 8);
     std::fputs("<p></p>\n", f);
-    const CAMERA_PARAM_ROW* rows = c->rows.load();
+    const CAMERA_TYPE* type = FindType(c->typeId.load());
+    const CAMERA_PARAM_ROW* rows = type != nullptr ? type->rows : nullptr;
     for (int32_t line = 5; line <= 22 && rows != nullptr; ++line) {
-        for (uint32_t i = 0; i < c->rowCount.load(); ++i) {
+        for (uint32_t i = 0; i < type->rowCount; ++i) {
             if (rows[i].line != line) continue;
             const int32_t value = rows[i].number == kCamAddress ? c->address.load()
                                                                 : c->current[static_cast<size_t>(rows[i].number)].load();
@@ -889,6 +892,11 @@ void SetCameraType(short unit, int16_t typeId) {
     if (c == nullptr || FindType(typeId) == nullptr) return;
     c->typeId.store(typeId);
     SetupCameraType(unit);
+}
+
+const CAMERA_TYPE* CameraTypeOf(short unit) {
+    ONE_CAMERA_CONTROLLER* c = Unit(unit);
+    return c != nullptr ? FindType(c->typeId.load()) : nullptr;
 }
 
 const CAMERA_PARAM_ROW* FindCameraParamRow(short unit, int32_t number) {

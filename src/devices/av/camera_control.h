@@ -175,6 +175,8 @@ void SetupCameraType(short unit);
 // Chooses a type (the panel's type menu): keeps the address and the last-sent values.
 void SetCameraType(short unit, int16_t typeId);
 const CAMERA_PARAM_ROW* FindCameraParamRow(short unit, int32_t number);
+// The unit's entry of the type table (its rows and their count, read together), or null.
+const CAMERA_TYPE* CameraTypeOf(short unit);
 // The value a parameter shows: "%s %d", "%s %s" or "Address %d" as the panel writes it.
 std::string CameraParamText(short unit, const CAMERA_PARAM_ROW& row, int32_t value);
 // Sets a value as the panel does (no clamp, key values stored directly).

@@ -144,11 +144,9 @@ std::array<int16_t, kMaxCameras> gCamShownType = [] {
 PanelParts& CameraParts();
 
 const CAMERA_PARAM_ROW* RowOnLine(short unit, short line) {
-    ONE_CAMERA_CONTROLLER* c = GetCamera(unit);
-    if (c == nullptr) return nullptr;
-    const CAMERA_PARAM_ROW* rows = c->rows.load();
-    for (uint32_t i = 0; rows != nullptr && i < c->rowCount.load(); ++i)
-        if (rows[i].line == line) return &rows[i];
+    const CAMERA_TYPE* type = CameraTypeOf(unit);
+    for (uint32_t i = 0; type != nullptr && type->rows != nullptr && i < type->rowCount; ++i)
+        if (type->rows[i].line == line) return &type->rows[i];
     return nullptr;
 }
 

@@ -143,7 +143,8 @@ protected:
         return false;
     }
     void StartPeer(const std::string& args) {
-        log_ = (dir_.path() / "peer.log").string();
+        // A log of its own per peer: a later peer must not be taken as ready by an earlier one's line.
+        log_ = (dir_.path() / ("peer" + std::to_string(++peers_) + ".log")).string();
         const std::string script = (orvtest::SourceDir() / "tests" / "peers" / "camera_peer.py").string();
         const std::string command = "exec python3 -u '" + script + "' " + args + " > '" + log_ + "' 2>&1";
         peer_ = ::fork();
@@ -158,6 +159,7 @@ protected:
     std::unique_ptr<orvtest::SocatPair> pair_;
     int far_ = -1;
     pid_t peer_ = -1;
+    int peers_ = 0;
     std::string log_;
 };
 
@@ -337,6 +339,38 @@ TEST_F(CameraControl, ACameraAnswersThroughThePortIntoTheCaptureMonitor) {
     StopRealTimeProcess();
     EXPECT_TRUE(acked);
     EXPECT_TRUE(completed);
+}
+
+// The protocol peers written from the public protocols read what each camera type sends: the
+// Pelco-D receiver checks every checksum, the AW serial and control-unit peers read CR-ended commands.
+TEST_F(CameraControl, ProtocolPeersReadTheCommands) {
+    if (!orvtest::HaveProgram("python3")) GTEST_SKIP() << "python3 missing";
+    struct Case {
+        const char* kind;
+        int16_t type;
+        std::vector<std::pair<int16_t, int32_t>> values;
+        std::vector<const char*> lines;
+    } cases[] = {
+        {"pelcod", 30, {{1, 18000}, {2, 9000}, {3, 65535}, {4, 200}, {12, 3}},
+         {"RX ff 01 00 4b 46 50 e2", "RX ff 01 00 4d 23 28 99", "RX ff 01 00 4f ff ff 4e",
+          "RX ff 01 01 41 00 48 8b", "RX ff 01 01 00 00 00 02"}},
+        {"awserial", 11, {{3, 999}, {6, 3}},
+         {"RX 02 58 50 54 3a 30 03 0d", "RX 23 41 59 5a 39 39 39 0d", "RX 02 4f 41 57 3a 33 03 0d"}},
+        {"ccu", 40, {{4, 0xAB}, {5, 7}}, {"RX 41 45 41 42 0d", "RX 38 34 30 37 0d"}},
+    };
+    // The test's own far-end descriptor stays open (unread), so that the pair outlives each peer.
+    Start(1, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        StartPeer(std::string("--kind ") + c.kind + " --port '" + pair_->b() + "'");
+        SetCameraType(0, c.type);
+        Settle(0);
+        for (const auto& [p, v] : c.values) Set(0, p, v);
+        for (int i = 0; i < 20; ++i) Pass();
+        for (const char* line : c.lines) EXPECT_TRUE(WaitForPeer(line, 5)) << line << "\n" << PeerLog();
+        EXPECT_EQ(PeerLog().find("BAD"), std::string::npos) << PeerLog();
+        StopPeer();
+    }
 }
 
 // Five Pelco-D units with changes pending: in every 16 ticks (1/60 s) at most one packet leaves,
