@@ -63,6 +63,12 @@ TEST(CameraDemoPeer, AControlPanelCommandMovesTheDemoCameraAfterItsDefaults) {
         ++zooms;
     EXPECT_EQ(zooms, 1u);
 
+    // The control page shows the unit's panel with the values it holds.
+    const std::string page = orvtest::HttpGet(web, "/orvws/control.html");
+    for (const char* part : {"<p class=\"layernumber\">Camera Controller</p>", "<div id=\"panel_77_0\">", "Zoom 2000",
+                             "Iris F1.6", "Address 1", "AE AutoExposure"})
+        EXPECT_NE(page.find(part), std::string::npos) << part;
+
     // The demo also makes the slide projector available: its DMX personality is documented.
     EXPECT_NE(orvtest::HttpGet(web, "/orvws/control_2.html").find("Kodak Ektapro"), std::string::npos);
     EXPECT_EQ(demo.Stop(), 0);
