@@ -992,24 +992,9 @@ short CameraEditType(short kind, THE_SEQ_CUE* cue, void* rect) {
         cue->DeviceID = static_cast<int16_t>(chosen - 1);
         return 1;
     }
+    // The command column: 90 to 149 points in, the value (other clicks there are taken and do nothing).
     if ((kind == 2 || kind == 8) && cue->Command == 1) {
-        // A menu row offers its keys; other rows keep their value (the panel's fader edits them).
-        const CAMERA_PARAM_ROW* row = FindCameraParamRow(cue->DeviceID, cue->Data1);
-        if (row != nullptr && row->keys != nullptr) {
-            unsigned long n = 0;
-            const KEY* t = row->keys(0, &n);
-            std::vector<std::string> items;
-            std::vector<int32_t> values;
-            short current = 0;
-            for (unsigned long i = 0; i < n; ++i) {
-                if (t[i].flags & 2) continue;
-                items.push_back(t[i].menuText ? t[i].menuText : "");
-                values.push_back(t[i].value);
-                if (t[i].value == cue->lData5) current = static_cast<short>(items.size());
-            }
-            const short chosen = PopUpChoice(items, current, rect);
-            if (chosen > 0) cue->lData5 = values[static_cast<size_t>(chosen - 1)];
-        }
+        EditCameraCueValue(cue, rect);
         return 1;
     }
     return 0;

@@ -453,6 +453,47 @@ short OpenEktaPanel() { return OpenPanel(EktaWindowDef()); }
 short EktaPanelHeight() { return PanelHeight(kEktaDialog, kEktaHeight); }
 short CameraPanelHeight() { return PanelHeight(kCameraDialog, kCameraHeight); }
 
+// The value of a command-1 cue in its cell: 90 to 149 points into the cell, a fader row's value
+// over the row's range (a drag fader), a menu row's keys; elsewhere nothing. 1 when changed.
+short EditCameraCueValue(THE_SEQ_CUE* cue, void* rect) {
+    if (cue == nullptr || rect == nullptr) return 0;
+    const CAMERA_PARAM_ROW* row = FindCameraParamRow(cue->DeviceID, cue->Data1);
+    if (row == nullptr) return 0;
+    Rect cell = *static_cast<Rect*>(rect);
+    short offset = 90;
+    if (platform::ToolboxStarted()) {
+        platform::Port* port = platform::CurrentPort();
+        if (port != nullptr && port->Owner() != nullptr)
+            offset = static_cast<short>(port->Owner()->ToLocal(platform::MouseGlobal()).h - cell.left);
+    }
+    if (offset < 90 || offset >= 150) return 0;
+    cell.left = static_cast<short>(cell.left + 90);
+    cell.right = static_cast<short>(std::min<int>(cell.right, cell.left + 60));
+    if (row->keys != nullptr) {
+        unsigned long n = 0;
+        const PREFS_ATTRIBUTE_KEY_VALUE* t = row->keys(0, &n);
+        std::vector<std::string> items;
+        std::vector<int32_t> values;
+        short current = 0;
+        for (unsigned long i = 0; i < n; ++i) {
+            if (t[i].flags & 2) continue;
+            items.push_back(t[i].menuText ? t[i].menuText : "");
+            values.push_back(t[i].value);
+            if (t[i].value == cue->lData5) current = static_cast<short>(items.size());
+        }
+        const short chosen = PopUpChoice(items, current, &cell);
+        if (chosen <= 0 || values[static_cast<size_t>(chosen - 1)] == cue->lData5) return 0;
+        cue->lData5 = values[static_cast<size_t>(chosen - 1)];
+        return 1;
+    }
+    int value = std::clamp<int>(cue->lData5, row->minimum, row->maximum);
+    const int before = cue->lData5;
+    NewEditMovingFader(0, &cell, &value, row->minimum, row->maximum, nullptr, nullptr);
+    if (value == before) return 0;
+    cue->lData5 = value;
+    return 1;
+}
+
 // The interface timer's pass over the two panels when shown on their own.
 void CameraPanelsIdle(short) {
     for (WINDOWDEF* wd : {CameraWindowDef(), EktaWindowDef()}) {
