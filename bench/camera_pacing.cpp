@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -139,6 +140,7 @@ int main() {
 
         std::vector<uint32_t> times;
         double busyNs = 0, worstNs = 0;
+        std::vector<double> costs;
         for (int tick = 0; tick < kTicks; ++tick) {
             clock.Advance(25 * orv::platform::kNanosPerMilli);
             // A new zoom for every unit: a change is always pending.
@@ -149,6 +151,7 @@ int main() {
             const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
             busyNs += ns;
             worstNs = std::max(worstNs, ns);
+            costs.push_back(ns);
             std::this_thread::sleep_for(std::chrono::microseconds(300));  // the peers keep up
         }
         int wantVisca = 0, wantPelco = 0;
@@ -172,9 +175,12 @@ int main() {
         std::printf("Pelco-D packets at the peer: %d  baseline (pacing rules) %d  ratio %.3f (target 0.95-1.05), %d bad "
                     "checksums\n",
                     gotPelco, wantPelco, rp, badPelco);
+        std::sort(costs.begin(), costs.end());
+        const double p99Ns = costs[costs.size() * 99 / 100];
         const double meanPct = busyNs / kTicks / 25e6 * 100, worstPct = worstNs / 25e6 * 100;
-        std::printf("sender cost per tick: mean %.2f us (%.4f %% of the 25 ms tick), worst %.2f us (%.3f %%) (target <= 1 %%)\n",
-                    busyNs / kTicks / 1000, meanPct, worstNs / 1000, worstPct);
+        std::printf("sender cost per tick: mean %.2f us (%.4f %% of the 25 ms tick, target <= 1 %%), p99 %.2f us (%.3f %%), "
+                    "worst %.2f us (%.3f %%)\n",
+                    busyNs / kTicks / 1000, meanPct, p99Ns / 1000, p99Ns / 25e6 * 100, worstNs / 1000, worstPct);
         rc = (rv >= 0.95 && rv <= 1.05 && rp >= 0.95 && rp <= 1.05 && badPelco == 0) ? 0 : 1;
     }
     std::error_code ec;
