@@ -2,11 +2,14 @@
 
 #include "core/seam.h"
 #include "devices/av/av_panels.h"
+#include "devices/av/camera_control.h"
+#include "devices/av/camera_panels.h"
 #include "devices/av/custom_serial.h"
 #include "devices/av/disc_player.h"
 #include "devices/av/gen_serial_panel.h"
 #include "devices/av/router_repeater.h"
 #include "devices/av/script_device.h"
+#include "devices/av/slide_projector.h"
 #include "devices/av/sony_deck.h"
 #include "devices/av/video_switcher.h"
 #include "devices/framework/ports.h"
@@ -30,6 +33,10 @@ void MakeRouterPanelKind() { MakeRouterControlWindow(); }
 void MakeScriptPanelKind() { MakeApplescriptControlWindow(); }
 void MakeWebRemotePanelKind() { MakeWebRemoteControlWindow(); }
 void MakeRepeaterPanelKind() { MakeRepeaterControlWindow(); }
+// The slide projectors and the remote cameras.
+void MakeEktaPanelKind() { MakeEktaControlWindow(); }
+void MakeCameraPanelKind() { MakeCameraControlWindow(); }
+
 int16_t ListClockDiscPlayers() { return GetNumLDVs(); }
 
 // The layers' deck play modes read the deck times latched for the frame.
@@ -75,6 +82,10 @@ void RegisterAVDevices() {
     RegisterPanelKind(kPanelApplescript, &MakeScriptPanelKind, Subsystem::DevicesAv);
     RegisterPanelKind(kPanelWebRemote, &MakeWebRemotePanelKind, Subsystem::DevicesAv);
     RegisterPanelKind(kPanelRepeater, &MakeRepeaterPanelKind, Subsystem::DevicesAv);
+    // The slide projectors and the remote cameras.
+    RegisterPanelKind(kPanelEkta, &MakeEktaPanelKind, Subsystem::DevicesAv);
+    RegisterPanelKind(kPanelCamera, &MakeCameraPanelKind, Subsystem::DevicesAv);
+    AddIdlePassRow(Subsystem::DevicesAv, 44, &CameraPanelsIdle);  // the camera and projector panels
     FillAVSeams();
     AddIdlePassRow(Subsystem::DevicesAv, 10, &GenSerialPanelIdle);  // the custom serial panel's light
     AddIdlePassRow(Subsystem::DevicesAv, 20, &AVPanelsIdle);  // the deck, player, switcher and router panels
