@@ -5,8 +5,10 @@
 // baseline), with the ratio (goal: 0.7 or more).
 #include <cairo-pdf.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -27,31 +29,35 @@ int main() {
         for (int i = 0; i < 10000; ++i) out << "line " << i << " of the profile's text source, as a log would hold it\n";
     }
     const int lines = 10000, perPage = 670 / 6, pages = lines / perPage + 1;
-    auto t0 = std::chrono::steady_clock::now();
-    WriteSystemProfileForTest((dir / "profile.pdf").string(), source.string(), 6, 1, 0, 0);
-    const double ours = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    // Each side runs three times (the first run also loads the fonts); the best run counts.
+    double ours = 1e9, plain = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        auto t0 = std::chrono::steady_clock::now();
+        WriteSystemProfileForTest((dir / "profile.pdf").string(), source.string(), 6, 1, 0, 0);
+        ours = std::min(ours, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
 
-    t0 = std::chrono::steady_clock::now();
-    cairo_surface_t* s = cairo_pdf_surface_create((dir / "plain.pdf").c_str(), 520, 750);
-    cairo_t* cr = cairo_create(s);
-    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cr, 6);
-    std::ifstream in(source);
-    std::string line;
-    for (int n = 0; std::getline(in, line); ++n) {
-        if (n > 0 && n % perPage == 0) cairo_show_page(cr);
-        cairo_move_to(cr, 10, 40 + (n % perPage) * 6);
-        cairo_show_text(cr, line.c_str());
+        t0 = std::chrono::steady_clock::now();
+        cairo_surface_t* s = cairo_pdf_surface_create((dir / "plain.pdf").c_str(), 520, 750);
+        cairo_t* cr = cairo_create(s);
+        cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+        cairo_set_font_size(cr, 6);
+        std::ifstream in(source);
+        std::string line;
+        for (int n = 0; std::getline(in, line); ++n) {
+            if (n > 0 && n % perPage == 0) cairo_show_page(cr);
+            cairo_move_to(cr, 10, 40 + (n % perPage) * 6);
+            cairo_show_text(cr, line.c_str());
+        }
+        cairo_destroy(cr);
+        cairo_surface_finish(s);
+        cairo_surface_destroy(s);
+        plain = std::min(plain, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     }
-    cairo_destroy(cr);
-    cairo_surface_finish(s);
-    cairo_surface_destroy(s);
-    const double plain = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 
     const double oursRate = pages / ours, plainRate = pages / plain;
     std::printf("profile text pages: %.1f pages/s (%d pages)\n", oursRate, pages);
     std::printf("baseline, plain Cairo PDF loop: %.1f pages/s\n", plainRate);
     std::printf("ratio: %.2f (goal >= 0.7)\n", oursRate / plainRate);
-    fs::remove_all(dir);
+    if (!std::getenv("ORV_BENCH_KEEP")) fs::remove_all(dir);
     return 0;
 }
