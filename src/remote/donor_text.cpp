@@ -16,6 +16,9 @@
 #include "remote/http_server.h"
 #include "remote/posted_text.h"
 #include "remote/web_panels.h"
+#include "remote/server_panel.h"
+#include "remote/web_remote.h"
+#include "shell/window/WindowContents.h"
 
 namespace orv::donor {
 namespace {
@@ -103,6 +106,23 @@ void WriteMenu(std::FILE* stream, const char* name, int command, const char* con
     std::fprintf(stream, "</select></p>\n");
 }
 
+
+// The panel: the connection pane has no connection of its own to show (the page's requests are
+// the web remote's), so it shows an empty connection record; the status line is the web server's.
+constexpr const char* kPanelPage = "orvws/donor_text.html";
+short ConnectionPane(short message, const UTMessage& m) {
+    if (message == 1 && m.rect) DrawServerPanelLines(m.rect, "Connect 0.0.0.0   Time 00:00:00:00   # 0", "", "");
+    return 0;
+}
+short StatusPane(short message, const UTMessage& m) {
+    if (message == 1 && m.rect) DrawServerPanelStatus(m.rect, WebServerStatusLine().c_str());
+    if (message == 3) OpenUpOrvws(kPanelPage);
+    return 0;
+}
+short CurrentInstance(short, short) { return 0; }
+short PanelUpdate(WINDOWDEF*, GRID_VIEW*, GRID_ITEM*, short, short) { return 0; }
+SERVER_PANEL gPanel(kDonorTextPanel, ConnectionPane, StatusPane, CurrentInstance, PanelUpdate);
+
 }  // namespace
 
 std::array<int32_t, kDonorSettings> GetDonorSettings() {
@@ -138,10 +158,12 @@ void InitDonorTextWebRemoteDevice() {
     record.DeviceMessages = Remote2DeviceMessages;
     record.commandCount = 1;
     record.deviceNumber = kDonorTextDevice;
+    record.window = &gPanel.window;
     RegisterDevice(kDonorTextDevice, &record, 0);
     for (short i = 0; i < n; ++i) AddDeviceControlPanel(kDonorTextDevice, i);
     SetDefaults();
     PublishScrollSettings();
+    OpenServerPanel(&gPanel);
 }
 
 char* Remote2DeviceString(THE_SEQ_CUE*, char* text) {
