@@ -65,7 +65,10 @@ protected:
                            "  var f = document.getElementById(id);\n"
                            "  f.onload = function () {\n"
                            "    if (f.saved) return; f.saved = 1;\n"
-                           "    var t = f.contentDocument.getElementById(area); t.value = text; t.form.submit();\n"
+                           "    var t = f.contentDocument.getElementById(area);\n"
+                           "    var editor = t.nextSibling && t.nextSibling.CodeMirror;\n"  // typed into the code editor
+                           "    if (editor) editor.setValue(text); else t.value = text;\n"
+                           "    t.form.submit();\n"
                            "  };\n"
                            "}\n"
                            "save('s', 'mainscript_1', '<prefs>\\n<b>x</b> & 50% + a=b\\n</prefs>');\n"
@@ -185,6 +188,9 @@ TEST_F(BrowserPagesPeer, EditorsStoreWhatTheBrowserSaves) {
     EXPECT_NE(page.find("&lt;prefs&gt;\n&lt;b&gt;x&lt;/b&gt; &amp; 50% + a=b\n&lt;/prefs&gt;"), std::string::npos)
         << page.substr(0, 3000);
     EXPECT_EQ(page.find("<b>x</b>"), std::string::npos);
+    // The scripts are edited in the code editor where the system's CodeMirror is installed.
+    if (fs::exists(orvtest::BinaryDir() / "web-scripts" / "codemirror-4_4-small" / "codemirror-compressed.js"))
+        EXPECT_NE(page.find("CodeMirror-code"), std::string::npos) << page.substr(0, 3000);
     // Saved back unchanged, twice: the stored script stays as it was.
     Browse("/orvws/resave_test.html");
     Browse("/orvws/resave_test.html");
