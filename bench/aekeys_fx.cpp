@@ -5,6 +5,7 @@
 // output (a pixel of movement, 99 or 100 % opaque), so both fill the same pixels and the figure
 // is the cost of the keyframe lookup and placement. Prints draws/s of each and the ratio
 // FX 75 / plain (wanted: 0.9 or more).
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -93,19 +94,25 @@ int main() {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 
-    const double plain = Rate([&](int) {
+    auto drawPlain = [&](int) {
         Frame();
         glColor4f(1, 1, 1, 1);
         DrawPlaneQuad(layer.get());
-    });
-    layer->parameters[35].value = 1;   // FX 1: key set 1
-    layer->parameters[45].value = 23;  // fx 4: a 1920 by 1080 animation
-    layer->parameters[46].value = 2;   // fx 5: the frame is the layer's Frame value
-    const double keyed = Rate([&](int i) {
+    };
+    auto drawKeyed = [&](int i) {
+        layer->parameters[35].value = 1;   // FX 1: key set 1
+        layer->parameters[45].value = 23;  // fx 4: a 1920 by 1080 animation
+        layer->parameters[46].value = 2;   // fx 5: the frame is the layer's Frame value
         SetOrvIIIParamFromController(0, 37, i % 1000);
         Frame();
         DrawAEKeysAnimateLayer(layer.get());
-    });
+    };
+    // Five rounds, the two taken turn about; the best round of each counts (the machine is shared).
+    double plain = 0, keyed = 0;
+    for (int round = 0; round < 5; ++round) {
+        plain = std::max(plain, Rate(drawPlain));
+        keyed = std::max(keyed, Rate(drawKeyed));
+    }
     int32_t lastFrame = -1;
     GetOrvIIIParamForController(0, 37, &lastFrame, nullptr);
     std::printf("plain plane:           %.1f draws/s\n", plain);
