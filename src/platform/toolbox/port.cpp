@@ -1,5 +1,6 @@
 // Regions, the drawing port over a Cairo image surface, and interface fonts through Pango.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <vector>
 #include <cairo.h>
@@ -210,6 +211,8 @@ void MeasureCharWidths(short family, short size, short style, const char32_t* ch
 
 namespace {
 
+std::atomic<bool> gPlainLinesDirectly{true};
+
 // Printable ASCII on one line, without underline: the text a layout would lay out as one
 // left-to-right line of shaped runs, with no tabs, breaks or reordering to do.
 bool IsPlainLine(short style, const std::string& text) {
@@ -293,11 +296,15 @@ bool DrawPlainLine(cairo_t* cr, const std::string& face, double size, short styl
 
 }  // namespace
 
+void DrawPlainTextLinesDirectly(bool on) { gPlainLinesDirectly.store(on); }
+
 void DrawTextAt(cairo_t* cr, const std::string& face, double size, short style, double x, double y,
                 const std::string& text) {
     if (text.empty()) return;
     detail::EnsureFontsReady();
-    if (IsPlainLine(style, text) && DrawPlainLine(cr, face, size, style, x, y, text)) return;
+    if (gPlainLinesDirectly.load(std::memory_order_relaxed) && IsPlainLine(style, text) &&
+        DrawPlainLine(cr, face, size, style, x, y, text))
+        return;
     PangoLayout* l = LayoutFor(cr, face, size, style, SafeUtf8(text));
     double baseline = static_cast<double>(pango_layout_get_baseline(l)) / PANGO_SCALE;
     cairo_move_to(cr, x, y - baseline);
