@@ -54,3 +54,31 @@ inline void DrawPlainLayers(GLuint texture, int count, int width, int height) {
 }
 
 }  // namespace orvbench
+
+namespace orvbench {
+
+// `count` flat quads of 60 x 14 pixels spread over a 1920 x 1080 pixel projection, in one batch:
+// what a HUD window's boxes cost drawn with the fewest GL calls (the HUD benchmarks' baseline).
+inline void DrawPlainQuadBatch(int count) {
+    glViewport(0, 0, 1920, 1080);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, 1920, 0, 1080, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glColor4ub(25, 25, 51, 216);
+    glBegin(GL_QUADS);
+    for (int q = 0; q < count; ++q) {
+        const float x = static_cast<float>((q * 37) % 1800), y = static_cast<float>((q * 53) % 1000);
+        glVertex2f(x, y);
+        glVertex2f(x + 60, y);
+        glVertex2f(x + 60, y + 14);
+        glVertex2f(x, y + 14);
+    }
+    glEnd();
+    glDisable(GL_BLEND);
+}
+
+}  // namespace orvbench

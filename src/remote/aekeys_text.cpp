@@ -12,6 +12,8 @@
 #include "layers/aekeys.h"
 #include "remote/http_server.h"
 #include "remote/posted_text.h"
+#include "remote/server_panel.h"
+#include "remote/web_remote.h"
 
 namespace orv {
 namespace {
@@ -29,6 +31,34 @@ std::string KeysFileName(int32_t index) {
     return name;
 }
 
+
+// The panel: which key sets hold keys, and the web server's status line.
+constexpr const char* kPanelPage = "orvws/keys_animate.html";
+short ConnectionPane(short message, const UTMessage& m) {
+    if (message != 1 || !m.rect) return 0;
+    std::string sets;
+    int count = 0;
+    for (int32_t i = 0; i < kAEKeySets; ++i) {
+        const auto set = GetAEKeysSet(i);
+        if (!set || set->lastFrameIndex == 0) continue;
+        if (count++ < 24) sets += (sets.empty() ? "" : " ") + std::to_string(i + 1);
+    }
+    if (count > 24) sets += " ...";
+    char first[64];
+    std::snprintf(first, sizeof first, "Key sets with keys %d of %d", count, kAEKeySets);
+    const std::string second = count ? "Sets: " + sets : std::string("No keys yet");
+    DrawServerPanelLines(m.rect, first, second.c_str(), "Files NNNaekeystext.txt beside the program");
+    return 0;
+}
+short StatusPane(short message, const UTMessage& m) {
+    if (message == 1 && m.rect) DrawServerPanelStatus(m.rect, WebServerStatusLine().c_str());
+    if (message == 3) OpenUpOrvws(kPanelPage);
+    return 0;
+}
+short CurrentInstance(short, short) { return 0; }
+short PanelUpdate(WINDOWDEF*, GRID_VIEW*, GRID_ITEM*, short, short) { return 0; }
+SERVER_PANEL gPanel(kAEKeysPanel, ConnectionPane, StatusPane, CurrentInstance, PanelUpdate);
+
 }  // namespace
 
 void LoadAllAEKeysFiles() {
@@ -44,6 +74,7 @@ void LoadAllAEKeysFiles() {
         }
     }
     printToLog(kLogWrite, kLogStartup, 0, 0, "Loaded AEKeys...");
+    gPanel.MarkChanged();
 }
 
 int32_t AEKeysPageSetIndex(const char* url) {
@@ -104,6 +135,7 @@ int32_t ProcessAEKeysTextPostInput(const char*, std::FILE*, int32_t length, cons
     const int32_t index = static_cast<int32_t>(number - 1);
     WriteApplicationFile(KeysFileName(index).c_str(), text);
     SetAEKeysSetText(index, text, false);
+    gPanel.MarkChanged();
     return 0;
 }
 
@@ -124,6 +156,7 @@ void InitAEKeysTextWebRemoteDevice() {
     record.commandCount = 1;
     record.deviceNumber = kAEKeysDevice;
     RegisterDevice(kAEKeysDevice, &record, 0);
+    OpenServerPanel(&gPanel);
 }
 
 char* AEKeysDeviceString(THE_SEQ_CUE*, char* text) {

@@ -21,6 +21,8 @@
 #include "remote/param_copy.h"
 #include "remote/posted_text.h"
 #include "shell/window/WindowContents.h"
+#include "remote/server_panel.h"
+#include "remote/web_remote.h"
 
 namespace orv {
 namespace {
@@ -119,6 +121,35 @@ void RunXMLScript(const std::string& text, bool debug, std::FILE* stream) {
     gRedrawDevices.store(true);
 }
 
+
+// The panel: which of the ten scripts are stored, and the web server's status line.
+constexpr const char* kPanelPage = "orvws/config_scripts.html";
+short ConnectionPane(short message, const UTMessage& m) {
+    if (message != 1 || !m.rect) return 0;
+    std::string stored;
+    int count = 0;
+    {
+        std::lock_guard<std::mutex> lock(gScriptsLock);
+        for (size_t i = 0; i < gScripts.size(); ++i)
+            if (gScripts[i] && !gScripts[i]->empty() && *gScripts[i] != "No text") {
+                stored += (count++ ? " " : "") + std::to_string(i + 1);
+            }
+    }
+    char first[64];
+    std::snprintf(first, sizeof first, "Scripts stored %d of %d", count, kConfigScripts);
+    const std::string second = count ? "Stored: " + stored : std::string("No script stored");
+    DrawServerPanelLines(m.rect, first, second.c_str(), "Run one with ?doconfigscript=N");
+    return 0;
+}
+short StatusPane(short message, const UTMessage& m) {
+    if (message == 1 && m.rect) DrawServerPanelStatus(m.rect, WebServerStatusLine().c_str());
+    if (message == 3) OpenUpOrvws(kPanelPage);
+    return 0;
+}
+short CurrentInstance(short, short) { return 0; }
+short PanelUpdate(WINDOWDEF*, GRID_VIEW*, GRID_ITEM*, short, short) { return 0; }
+SERVER_PANEL gPanel(kBackupPanel, ConnectionPane, StatusPane, CurrentInstance, PanelUpdate);
+
 }  // namespace
 
 std::shared_ptr<const std::string> GetConfigScript(int32_t number) {
@@ -177,6 +208,7 @@ int32_t ProcessMainTextPostInput(const char*, std::FILE*, int32_t length, const 
     if (!WriteApplicationFile(ScriptFileName(number).c_str(), text))
         ORVWS_LOG("configuration script %d kept in memory only\n", number);
     SetScript(number - 1, std::make_shared<const std::string>(text));
+    gPanel.MarkChanged();
     ORVWS_LOG("configuration script %d stored (%zu bytes)\n", number, text.size());
     return 0;
 }
@@ -278,7 +310,9 @@ void InitWebBackupScriptRemoteDevice() {
     record.DeviceMessages = BackupDeviceMessages;
     record.commandCount = 1;
     record.deviceNumber = kBackupDevice;
+    record.window = &gPanel.window;
     RegisterDevice(kBackupDevice, &record, 0);
+    OpenServerPanel(&gPanel);
 }
 
 char* BackupDeviceString(THE_SEQ_CUE*, char* text) {
@@ -301,6 +335,7 @@ short BackupDeviceMessages(short message, const DEVICE_MESSAGE_ARGS* args) {
                 if (ReadApplicationFile(ScriptFileName(j + 1).c_str(), &text, kMaxScriptFile))
                     SetScript(j, std::make_shared<const std::string>(std::move(text)));
                 if (!GetConfigScript(j + 1)) SetScript(j, std::make_shared<const std::string>("No text"));
+                gPanel.MarkChanged();
             }
         }
         break;

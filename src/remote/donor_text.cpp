@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <string_view>
+#include <utility>
 
 #include "core/logs.h"
 #include "core/prefs.h"
@@ -12,10 +13,14 @@
 #include "devices/framework/control_panels.h"
 #include "engine/media_server_device.h"
 #include "layers/donor_scroll.h"
+#include "layers/text_drawing.h"
 #include "library/presets.h"
 #include "remote/http_server.h"
 #include "remote/posted_text.h"
 #include "remote/web_panels.h"
+#include "remote/server_panel.h"
+#include "remote/web_remote.h"
+#include "shell/window/WindowContents.h"
 
 namespace orv::donor {
 namespace {
@@ -88,20 +93,38 @@ ONEORVANEIIICUEPARAMETER Entry(int32_t parameter, float value, int32_t fadeType 
     return e;
 }
 
+// The page's controls: the slider and menu writers of the web pages, for this device's unit 0.
 void WriteSlider(std::FILE* stream, const char* label, int command) {
-    std::fprintf(stream,
-                 "<p>%s <input type=\"range\" min=\"0\" max=\"200\" value=\"%d\" "
-                 "onchange=\"fetch('/commands/?ControlPanel=81,0,%d,'+this.value+',0')\" /></p>\n",
-                 label, Setting(command), command);
+    InsertYUISliderOnPage(0, 0, stream, 0, 0, kDonorTextDevice, 0, command, Setting(command), label);
 }
 
-void WriteMenu(std::FILE* stream, const char* name, int command, const char* const* texts, int count) {
-    std::fprintf(stream, "<p>%s <select onchange=\"fetch('/commands/?ControlPanel=81,0,%d,'+this.value+',0')\">", name,
-                 command);
-    for (int i = 0; i < count; ++i)
-        std::fprintf(stream, "<option value=\"%d\"%s>%s</option>", i, Setting(command) == i ? " selected" : "", texts[i]);
-    std::fprintf(stream, "</select></p>\n");
+void WriteMenu(std::FILE* stream, const char* label, int command, const char* itemsSource) {
+    InsertYUIMenuOnPage(0, 0, stream, 0, itemsSource, kDonorTextDevice, 0, command, Setting(command), label);
 }
+
+PREFS_ATTRIBUTE_KEY_VALUE KeyRow(const char* text, int32_t value) {
+    PREFS_ATTRIBUTE_KEY_VALUE k;
+    k.keyText = text;
+    k.menuText = text;
+    k.value = value;
+    return k;
+}
+
+// The panel: the connection pane has no connection of its own to show (the page's requests are
+// the web remote's), so it shows an empty connection record; the status line is the web server's.
+constexpr const char* kPanelPage = "orvws/donor_text.html";
+short ConnectionPane(short message, const UTMessage& m) {
+    if (message == 1 && m.rect) DrawServerPanelLines(m.rect, "Connect 0.0.0.0   Time 00:00:00:00   # 0", "", "");
+    return 0;
+}
+short StatusPane(short message, const UTMessage& m) {
+    if (message == 1 && m.rect) DrawServerPanelStatus(m.rect, WebServerStatusLine().c_str());
+    if (message == 3) OpenUpOrvws(kPanelPage);
+    return 0;
+}
+short CurrentInstance(short, short) { return 0; }
+short PanelUpdate(WINDOWDEF*, GRID_VIEW*, GRID_ITEM*, short, short) { return 0; }
+SERVER_PANEL gPanel(kDonorTextPanel, ConnectionPane, StatusPane, CurrentInstance, PanelUpdate);
 
 }  // namespace
 
@@ -138,10 +161,12 @@ void InitDonorTextWebRemoteDevice() {
     record.DeviceMessages = Remote2DeviceMessages;
     record.commandCount = 1;
     record.deviceNumber = kDonorTextDevice;
+    record.window = &gPanel.window;
     RegisterDevice(kDonorTextDevice, &record, 0);
     for (short i = 0; i < n; ++i) AddDeviceControlPanel(kDonorTextDevice, i);
     SetDefaults();
     PublishScrollSettings();
+    OpenServerPanel(&gPanel);
 }
 
 char* Remote2DeviceString(THE_SEQ_CUE*, char* text) {
@@ -273,24 +298,36 @@ int32_t ProcessRemoteDonorCommand(const char*, std::FILE* stream) {
     const std::string text = GetDonorText();
     std::fprintf(stream, "<p>%zu chars %d lines</p>\n", text.size(), GetDonorLineCount());
     std::fputs("<hr /><h2><span class=\"in\">Text</span></h2><p></p>\n", stream);
-    static const char* const kOrientations[4] = {"top bottom", "bottom top", "left right", "right left"};
-    static const char* const kMovies[4] = {"Background 1", "Background 2", "Background 3", "Background 4"};
-    WriteMenu(stream, "orientation", 10, kOrientations, 4);
+    // The menus' items, as script values of the page (menu text and value of each row).
+    const PREFS_ATTRIBUTE_KEY_VALUE movies[4] = {KeyRow("Background 1", 0), KeyRow("Background 2", 1),
+                                                 KeyRow("Background 3", 2), KeyRow("Background 4", 3)};
+    const PREFS_ATTRIBUTE_KEY_VALUE orientations[4] = {KeyRow("top bottom", 0), KeyRow("bottom top", 1),
+                                                       KeyRow("left right", 2), KeyRow("right left", 3)};
+    WriteInlineJavascriptPreferenceKeys(stream, "TestJSONKeys", movies, 4, kJSMenuText | kJSValue);
+    WriteInlineJavascriptPreferenceKeys(stream, "orientationJSONKeys", orientations, 4, kJSMenuText | kJSValue);
+    unsigned long fontCount = 0;
+    const PREFS_ATTRIBUTE_KEY_VALUE* fonts = GetSystemFontTextKeysAutoInit(0, &fontCount);
+    if (fonts) WriteInlineJavascriptPreferenceKeys(stream, "fontKeys", fonts, static_cast<int32_t>(fontCount), kJSMenuText | kJSValue);
+    WriteMenu(stream, "orientation", 10, "orientationJSONKeys.keys");
     std::fputs("<p></p>\n", stream);
     InsertHTMLDeviceCommandButton(stream, "Stop", kDonorTextDevice, 0, 4, 0, Setting(4) == 0, 11);
     InsertHTMLDeviceCommandButton(stream, "Play", kDonorTextDevice, 0, 4, 1, Setting(4) == 1, 11);
     std::fputs("<p></p>\n", stream);
-    WriteSlider(stream, "Scroll Speed", 1);
-    WriteSlider(stream, "line width", 2);
-    WriteSlider(stream, "line height", 3);
-    WriteSlider(stream, "text scale", 8);
+    for (const auto& [label, command] : {std::pair{"Scroll Speed", 1}, std::pair{"line width", 2}, std::pair{"line height", 3},
+                                         std::pair{"text scale", 8}}) {
+        WriteSlider(stream, label, command);
+        std::fputs("<p></p>\n", stream);
+    }
     std::fputs("<h2><span class=\"in\">Background Movie</span></h2>", stream);
-    WriteMenu(stream, "movie", 5, kMovies, 4);
-    WriteMenu(stream, "orientation", 9, kOrientations, 4);
+    WriteMenu(stream, "movie", 5, "TestJSONKeys.keys");
+    std::fputs("<p></p>\n", stream);
+    WriteMenu(stream, "orientation", 9, "orientationJSONKeys.keys");
+    std::fputs("<p></p>\n", stream);
     InsertHTMLDeviceCommandButton(stream, "Stop", kDonorTextDevice, 0, 6, 0, Setting(6) == 0, 11);
     InsertHTMLDeviceCommandButton(stream, "Play", kDonorTextDevice, 0, 6, 1, Setting(6) == 1, 11);
     std::fputs("<p></p>\n<p></p>\n", stream);
     WriteSlider(stream, "movie scale", 7);
+    std::fputs("<p></p>", stream);
     std::fputs("<h2><span class=\"in\">Screens</span></h2>"
                "<button style=\"width:65;height:65\" onClick=\"window.location='/commands/?gotofullscreen1=1'\"><b>Goto "
                "Full Screen</b></button>"

@@ -1,4 +1,5 @@
 #include "remote/register.h"
+#include "remote/server_panel.h"
 
 #include <cstdio>
 #include <string>
@@ -274,6 +275,7 @@ void RegisterRemote() {
     AddIdlePassRow(Subsystem::Remote, 2, &ConfigScriptsIdle);
     AddIdlePassRow(Subsystem::Remote, 3, &IPRemoteIdle);
     AddIdlePassRow(Subsystem::Remote, 4, &vnc::VNCServerPanelIdle);
+    AddIdlePassRow(Subsystem::Remote, 5, &ServerPanelsIdle);
     // The per-frame script hook (it does nothing: no script runs per frame).
     AddFrameStep(FramePhase::RealTimeScript, &RealTimeJavascript, Subsystem::Remote);
     FillEngineSeams();

@@ -24,6 +24,7 @@
 #include "platform/net/sockets.h"
 #include "platform/net/vnc_auth.h"
 #include "platform/toolbox/toolbox.h"
+#include "remote/server_panel.h"
 #include "remote/web_remote.h"
 #include "sequencer/playbar.h"
 #include "shell/fonts.h"
@@ -226,9 +227,6 @@ void openVNCServerThread(VNC_SERVER_SETTINGS s) {
 
 // ---- The panel: picture, connection pane (item 2) and status pane (item 3) ----
 constexpr short kVNCPanelDefaultHeight = 90;
-constexpr uint32_t kPanelBackground = 0xFFFFFFFF;
-constexpr uint32_t kPanelText = 0xFF000000;
-constexpr uint32_t kStatusFill = 0xFFE4E4E4;
 short currentEdit = 0;
 bool gPanelOpen = false;  // main thread
 
@@ -241,46 +239,13 @@ short StatusText(short message, const UTMessage& m) {
     if (message == 3) vnc::Remote2Status(1, m.rect);
     return 0;
 }
-USERPICT_DEF MakeVNCPict() {
-    USERPICT_DEF d;
-    d.picture = d.selectedPicture = kVNCServerPanel;
-    d.code = 1;
-    return d;
-}
-USERTEXT_DEF MakeTextPane(short code, uint16_t flags, UTCallback callback) {
-    USERTEXT_DEF d;
-    d.code = code;
-    d.flags = flags;
-    d.font = 31;
-    d.callback = callback;
-    return d;
-}
-USERPICT_DEF TheVNCPict = MakeVNCPict();
-std::array<USERTEXT_DEF, 2> vncServerButtons = {
-    MakeTextPane(2, kUTCustom, ConnectionText),
-    MakeTextPane(3, kUTCustom | kUTClickMessage, StatusText),
-};
-std::array<WDLISTITEM, 3> gVNCPanes = {{
-    {1, 8, 0, &TheVNCPict, 0, 0, 0, 0},
-    {2, 6, 0, &vncServerButtons[0], 0, 0, 0, 0},
-    {3, 6, 0, &vncServerButtons[1], 0, 0, 0, 0},
-}};
 short SetCurrentEdit(short op, short instance) {
     if (op == 1 && instance >= 0 && instance < numVNC) currentEdit = instance;
     return currentEdit;
 }
-WINDOWDEF MakeVNCWindowDef() {
-    WINDOWDEF wd;
-    wd.dialogID = kVNCServerPanel;
-    wd.flags = kWDFromTemplate | kWDPaneWindow | kWDVisibleByDefault | kWDHideOnClose;
-    wd.paneCount = static_cast<short>(gVNCPanes.size());
-    wd.panes = gVNCPanes.data();
-    wd.windowID = kVNCServerPanel;
-    wd.currentInstance = SetCurrentEdit;
-    wd.updateCallback = vnc::UpdateDisplayed;
-    return wd;
-}
-WINDOWDEF VNCWindowDef = MakeVNCWindowDef();
+// The panel: its picture, the connection pane and the status line.
+SERVER_PANEL gPanel(kVNCServerPanel, ConnectionText, StatusText, SetCurrentEdit, vnc::UpdateDisplayed);
+WINDOWDEF& VNCWindowDef = gPanel.window;
 
 bool ReadPasswordFile(const std::string& path, std::string* password) {
     namespace fs = std::filesystem;
@@ -433,7 +398,7 @@ void ResetVNCServerForTests() {
     StopVNCServer();
     gPanelOpen = false;
     if (VNCWindowDef.dialog) WDDisposeWindow(&VNCWindowDef);
-    VNCWindowDef = MakeVNCWindowDef();
+    gPanel.ResetWindow();
     currentEdit = 0;
     if (gService) {
         BonjourOutOff(gService);
@@ -500,28 +465,17 @@ short Remote2DeviceMessages(short message, const DEVICE_MESSAGE_ARGS*) {
 short Remote2Messages(short message, Rect* r) {
     if (message != 4 || r == nullptr) return 0;
     const ONE_VNC_REMOTE remote = GetVNCServerRecord();
-    Rect at = *r;
-    SetDFont(31);
-    at.left = static_cast<short>(at.left + 2);
-    at.right = static_cast<short>(at.right - 2);
-    EraseCRect(&at, 0, kPanelBackground);
-    at.top = static_cast<short>(at.top + 11);
     char timeText[32];
     ENCODED_SMPTE_FRAME time = remote.connectionTime;
     ConvertTickCountToTimeCodeString(&time, timeText);
     const uint32_t a = remote.clientAddress;
-    char text[600];
-    std::snprintf(text, sizeof text, "Connect %d.%d.%d.%d   Time %s   # %ld", (a >> 24) & 255, (a >> 16) & 255,
+    char first[160];
+    std::snprintf(first, sizeof first, "Connect %d.%d.%d.%d   Time %s   # %ld", (a >> 24) & 255, (a >> 16) & 255,
                   (a >> 8) & 255, a & 255, timeText, static_cast<long>(remote.connectionCount));
-    SetDFont(46);
-    DrawGenText(0, text, &at, kPanelText, kPanelText, 0, 0);
-    SetDFont(31);
-    at.top = static_cast<short>(at.top + 20);
-    DrawGenText(0, remote.kind, &at, kPanelText, kPanelText, 0, 0);
-    at.top = static_cast<short>(at.top + 20);
-    std::snprintf(text, sizeof text, "%s", remote.lastMessage);
-    BlankNonAsciiChars(text);
-    DrawGenText(0, text, &at, kPanelText, kPanelText, 0, 0);
+    char third[600];
+    std::snprintf(third, sizeof third, "%s", remote.lastMessage);
+    BlankNonAsciiChars(third);
+    DrawServerPanelLines(r, first, remote.kind, third);
     return 0;
 }
 
@@ -539,7 +493,7 @@ short Remote2Status(short message, Rect* r) {
     } else {
         std::snprintf(text, sizeof text, "VNC server not running");
     }
-    DrawGenCGTextBox(0x1, text, 31, r, kPanelText, kStatusFill, kPanelText);
+    DrawServerPanelStatus(r, text);
     return 0;
 }
 

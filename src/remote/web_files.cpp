@@ -137,6 +137,28 @@ void NotFound(std::FILE* stream) {
 }
 
 // A name from the URL that may be looked up at all: not too long, not absolute.
+// The code editor the file editors load ("Scripts/codemirror-4_4-small/..."): gathered by the
+// build from the system's CodeMirror into web-scripts beside the shipped resources (the build
+// folder's own when the resources are elsewhere). Empty when the file is not there.
+std::string CodeEditorFile(const std::string& name) {
+    static const std::string kPrefix = "Scripts/codemirror-4_4-small/";
+    if (name.compare(0, kPrefix.size(), kPrefix) != 0) return {};
+    const std::string inside = name.substr(std::string("Scripts/").size());
+    std::vector<std::string> folders;
+    const std::string resources = ResourcesFolder();
+    if (!resources.empty()) folders.push_back(resources + "/../web-scripts");
+#ifdef ORV_BUILD_WEB_SCRIPTS
+    folders.push_back(ORV_BUILD_WEB_SCRIPTS);
+#endif
+    for (const std::string& folder : folders) {
+        std::string path;
+        std::error_code ec;
+        if (platform::files::ResolveInsideFolder(folder, inside, &path) && std::filesystem::is_regular_file(path, ec))
+            return path;
+    }
+    return {};
+}
+
 bool NameAllowed(const std::string& name) {
     if (name.empty() || name.size() >= kPathSize) return false;
     if (name[0] == '/') return false;
@@ -234,6 +256,7 @@ void ProcessOrvwsRequest(const char* text, std::FILE* stream) {
             }
         }
     }
+    if (path.empty()) path = CodeEditorFile(name);
     if (path.empty()) {
         char resources[kPathSize];
         if (!FindOrvWSResourceFolderPath(resources, sizeof resources)) return;  // no folder: closed without a reply

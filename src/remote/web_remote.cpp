@@ -19,6 +19,7 @@
 #include "platform/net/netpolicy.h"
 #include "platform/toolbox/toolbox.h"
 #include "remote/http_server.h"
+#include "remote/server_panel.h"
 #include "sequencer/playbar.h"
 #include "shell/eventloop.h"
 #include "shell/window/GenDrawing.h"
@@ -41,9 +42,6 @@ std::string gOpener = "xdg-open";
 
 // The panel keeps this height when its picture is missing.
 constexpr short kRemotePanelDefaultHeight = 90;
-constexpr uint32_t kPanelBackground = 0xFFFFFFFF;
-constexpr uint32_t kPanelText = 0xFF000000;
-constexpr uint32_t kStatusFill = 0xFFE4E4E4;
 
 // The connection line and the status line are drawn by the panel itself; a click on the status
 // line opens the remote's page in the browser.
@@ -58,52 +56,14 @@ short StatusText(short message, const UTMessage& m) {
     return 0;
 }
 
-USERPICT_DEF MakeRemotePict() {
-    USERPICT_DEF d;
-    d.picture = d.selectedPicture = kWebRemotePicture;
-    d.code = 1;
-    return d;
-}
-USERTEXT_DEF MakeTextPane(short code, uint16_t flags, UTCallback callback) {
-    USERTEXT_DEF d;
-    d.code = code;
-    d.flags = flags;
-    d.font = 31;
-    d.callback = callback;
-    return d;
-}
-
-USERPICT_DEF TheRemotePict = MakeRemotePict();
-// The two text panes.
-std::array<USERTEXT_DEF, 2> www2Buttons = {
-    MakeTextPane(2, kUTCustom, ConnectionText),
-    MakeTextPane(3, kUTCustom | kUTClickMessage, StatusText),
-};
-
-std::array<WDLISTITEM, 3> gRemotePanes = {{
-    {1, 8, 0, &TheRemotePict, 0, 0, 0, 0},
-    {2, 6, 0, &www2Buttons[0], 0, 0, 0, 0},
-    {3, 6, 0, &www2Buttons[1], 0, 0, 0, 0},
-}};
-
 short SetCurrentEdit(short op, short instance) {
     if (op == 1 && instance >= 0 && instance < numRemote) currentEdit = instance;
     return currentEdit;
 }
 
-WINDOWDEF MakeRemoteWindowDef() {
-    WINDOWDEF wd;
-    wd.dialogID = kWebRemoteDialog;
-    wd.flags = kWDFromTemplate | kWDPaneWindow | kWDVisibleByDefault | kWDHideOnClose;
-    wd.paneCount = static_cast<short>(gRemotePanes.size());
-    wd.panes = gRemotePanes.data();
-    wd.windowID = kWebRemoteDialog;
-    wd.currentInstance = SetCurrentEdit;
-    wd.updateCallback = UpdateDisplayed;
-    return wd;
-}
-
-WINDOWDEF RemoteWindowDef = MakeRemoteWindowDef();
+// The panel: its picture, the connection pane and the status line.
+SERVER_PANEL gPanel(kWebRemoteDialog, ConnectionText, StatusText, SetCurrentEdit, UpdateDisplayed);
+WINDOWDEF& RemoteWindowDef = gPanel.window;
 
 // The interface timer's pass: the panel shows the latest connection of each instance.
 void RemotePanelIdle() {
@@ -326,47 +286,36 @@ short GetRemotePanelHeight() {
 short Remote2Messages(short message, Rect* r) {
     if (message != 4 || r == nullptr) return 0;
     const ONE_WEB_REMOTE remote = GetWebRemoteRecord(currentEdit);
-    Rect at = *r;
-    SetDFont(31);
-    at.left = static_cast<short>(at.left + 2);
-    at.right = static_cast<short>(at.right - 2);
-    EraseCRect(&at, 0, kPanelBackground);
-    at.top = static_cast<short>(at.top + 11);
     char timeText[32];
     ConvertTickCountToTimeCodeString(&remote.time, timeText);
-    char text[600];
-    std::snprintf(text, sizeof text, "Connect %d.%d.%d.%d   Time %s   # %ld", (remote.peer >> 24) & 255,
+    char first[160];
+    std::snprintf(first, sizeof first, "Connect %d.%d.%d.%d   Time %s   # %ld", (remote.peer >> 24) & 255,
                   (remote.peer >> 16) & 255, (remote.peer >> 8) & 255, remote.peer & 255, timeText,
                   static_cast<long>(remote.connectionCount));
-    SetDFont(46);
-    DrawGenText(0, text, &at, kPanelText, kPanelText, 0, 0);
-    SetDFont(31);
-    at.top = static_cast<short>(at.top + 20);
-    DrawGenText(0, remote.request, &at, kPanelText, kPanelText, 0, 0);
-    at.top = static_cast<short>(at.top + 20);
-    std::snprintf(text, sizeof text, "%s", remote.message);
-    BlankNonAsciiChars(text);
-    DrawGenText(0, text, &at, kPanelText, kPanelText, 0, 0);
+    char third[600];
+    std::snprintf(third, sizeof third, "%s", remote.message);
+    BlankNonAsciiChars(third);
+    DrawServerPanelLines(r, first, remote.request, third);
     return 0;
 }
 
+std::string WebServerStatusLine() {
+    const ONE_WEB_REMOTE remote = GetWebRemoteRecord(0);
+    if (remote.port <= 0) return "network not available";
+    const uint32_t a = MachineAddress();
+    char text[160];
+    std::snprintf(text, sizeof text, "Waiting for connections to %u.%u.%u.%u Port %d (http)", (a >> 24) & 255,
+                  (a >> 16) & 255, (a >> 8) & 255, a & 255, remote.port);
+    return text;
+}
+
 short Remote2Status(short message, Rect* r) {
-    const ONE_WEB_REMOTE remote = GetWebRemoteRecord(currentEdit);
     if (message == 1) {
         OpenUpOrvws("");
         return 0;
     }
     if (message != 4 || r == nullptr) return 0;
-    char text[160];
-    if (remote.port > 0) {
-        const uint32_t a = MachineAddress();
-        char address[32];
-        std::snprintf(address, sizeof address, "%u.%u.%u.%u", (a >> 24) & 255, (a >> 16) & 255, (a >> 8) & 255, a & 255);
-        std::snprintf(text, sizeof text, "Waiting for connections to %s Port %d (http)", address, remote.port);
-    } else {
-        std::snprintf(text, sizeof text, "network not available");
-    }
-    DrawGenCGTextBox(0x1, text, 31, r, kPanelText, kStatusFill, kPanelText);
+    DrawServerPanelStatus(r, WebServerStatusLine().c_str());
     return 0;
 }
 
@@ -409,7 +358,7 @@ void ResetWebRemoteForTests() {
         BonjourServiceBrowserClose(&gBrowsers[i]);
     }
     if (RemoteWindowDef.dialog) WDDisposeWindow(&RemoteWindowDef);
-    RemoteWindowDef = MakeRemoteWindowDef();
+    gPanel.ResetWindow();
     std::lock_guard<std::mutex> g(gRemoteLock);
     TheRemotes.fill(ONE_WEB_REMOTE{});
     numRemote = 0;

@@ -67,6 +67,9 @@ short UpdateDisplayed(WINDOWDEF* wd, GRID_VIEW* view, GRID_ITEM* item, short ins
 
 // A copy of an instance's record (the panel; tests).
 ONE_WEB_REMOTE GetWebRemoteRecord(int16_t instance);
+// The server panels' status line: "Waiting for connections to A.B.C.D Port N (http)" with this
+// machine's address and the web server's own port, or "network not available".
+std::string WebServerStatusLine();
 int16_t GetNumWebRemotes();
 void ResetWebRemoteForTests();
 

@@ -65,7 +65,10 @@ protected:
                            "  var f = document.getElementById(id);\n"
                            "  f.onload = function () {\n"
                            "    if (f.saved) return; f.saved = 1;\n"
-                           "    var t = f.contentDocument.getElementById(area); t.value = text; t.form.submit();\n"
+                           "    var t = f.contentDocument.getElementById(area);\n"
+                           "    var editor = t.nextSibling && t.nextSibling.CodeMirror;\n"  // typed into the code editor
+                           "    if (editor) editor.setValue(text); else t.value = text;\n"
+                           "    t.form.submit();\n"
                            "  };\n"
                            "}\n"
                            "save('s', 'mainscript_1', '<prefs>\\n<b>x</b> & 50% + a=b\\n</prefs>');\n"
@@ -82,6 +85,7 @@ protected:
                            "  f.contentDocument.getElementById('mainscript_2').form.submit(); };\n"
                            "</script></body></html>\n");
 
+        PrepareApp();
         std::thread([this] {
             Run({"ip", "netns", "exec", ns, "env", "ORVANETZ_LOOPBACK_ONLY=1", program.string(), "--app-dir", app.string(),
                  "--run-for", "40"},
@@ -102,6 +106,8 @@ protected:
         if (haveNs) Run({"ip", "netns", "del", ns});
     }
 
+    // What a test adds to its demo copy before the program starts.
+    virtual void PrepareApp() {}
     static int Run(const std::vector<std::string>& argv, std::string* out = nullptr, double seconds = 30.0) {
         return orvtest::RunProgram(argv, seconds, out);
     }
@@ -185,10 +191,60 @@ TEST_F(BrowserPagesPeer, EditorsStoreWhatTheBrowserSaves) {
     EXPECT_NE(page.find("&lt;prefs&gt;\n&lt;b&gt;x&lt;/b&gt; &amp; 50% + a=b\n&lt;/prefs&gt;"), std::string::npos)
         << page.substr(0, 3000);
     EXPECT_EQ(page.find("<b>x</b>"), std::string::npos);
+    // The scripts are edited in the code editor where the system's CodeMirror is installed.
+    if (fs::exists(orvtest::BinaryDir() / "web-scripts" / "codemirror-4_4-small" / "codemirror-compressed.js"))
+        EXPECT_NE(page.find("CodeMirror-code"), std::string::npos) << page.substr(0, 3000);
     // Saved back unchanged, twice: the stored script stays as it was.
     Browse("/orvws/resave_test.html");
     Browse("/orvws/resave_test.html");
     EXPECT_EQ(orvtest::ReadFile(app / "configscript_2.xml"), "<prefs>\n  <copy/>\n</prefs>\n");
+}
+
+// The donor text page with the donor device enabled: its menus and sliders are built by the
+// page's slider and menu script, and a choice from a menu or a moved slider reaches the device.
+class DonorPagePeer : public BrowserPagesPeer {
+protected:
+    void PrepareApp() override {
+        std::string settings = orvtest::ReadFile(app / "RerIzizi__Settings.xml");
+        const size_t dict = settings.find("<dict>");
+        ASSERT_NE(dict, std::string::npos);
+        settings.insert(dict + 6, "\n\t<key>wid/enable/donorText</key>\n\t<integer>1</integer>");
+        orvtest::WriteFile(app / "RerIzizi__Settings.xml", settings);
+        // The text's orientation menu: its third item ("left right"); the text scale slider: 200.
+        orvtest::WriteFile(app / "orvws" / "donor_test.html",
+                           "<html><body><iframe id=\"f\" src=\"donor_text.html\"></iframe><script>\n"
+                           "var f = document.getElementById('f');\n"
+                           "f.onload = function () { setTimeout(function () {\n"
+                           "  var d = f.contentDocument;\n"
+                           "  var menus = d.querySelectorAll('.yui-lite-menu');\n"
+                           "  var sliders = d.querySelectorAll('input.yui-lite-slider');\n"
+                           "  d.querySelectorAll('button[id^=menutoggle_]')[0].click();\n"
+                           "  var items = menus[0].querySelectorAll('button');\n"
+                           "  document.title = 'menus ' + menus.length + ' sliders ' + sliders.length + ' items ' + items.length"
+                           " + ' shown ' + menus[0].style.display;\n"
+                           "  items[2].click();\n"
+                           "  sliders[3].value = 200; sliders[3].dispatchEvent(new Event('change'));\n"
+                           "}, 300); };\n"
+                           "</script></body></html>\n");
+    }
+};
+
+TEST_F(DonorPagePeer, MenusAndSlidersReachTheDevice) {
+    ASSERT_NE(Get("/commands/?GetUptime").find("uptime"), std::string::npos) << output;
+    const std::string page = Browse("/orvws/donor_text.html");
+    EXPECT_EQ(Count(page, "class=\"yui-lite-slider\""), 5u) << page.substr(0, 3000);
+    EXPECT_EQ(Count(page, "class=\"yui-lite-menu\""), 3u);
+    EXPECT_EQ(page.find("<select"), std::string::npos);
+    const std::string test = Browse("/orvws/donor_test.html");
+    EXPECT_NE(test.find("<title>menus 3 sliders 5 items 4 shown block</title>"), std::string::npos) << test.substr(0, 1000);
+    // Text orientation 2 turns layer 2 by 90 degrees; text scale 200 makes it twice its size.
+    std::string got;
+    for (int i = 0; i < 80; ++i) {
+        got = Get("/getparam/?Layer/ZRotate/2&Layer/Size/2");
+        if (got == "90.000000\n2.000000\n") break;
+        usleep(100000);
+    }
+    EXPECT_EQ(got, "90.000000\n2.000000\n");
 }
 
 }  // namespace

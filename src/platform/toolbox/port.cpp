@@ -1,6 +1,8 @@
 // Regions, the drawing port over a Cairo image surface, and interface fonts through Pango.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <vector>
 #include <cairo.h>
 #include <cctype>
 #include <cmath>
@@ -207,10 +209,102 @@ void MeasureCharWidths(short family, short size, short style, const char32_t* ch
     g_object_unref(ctx);
 }
 
+namespace {
+
+std::atomic<bool> gPlainLinesDirectly{true};
+
+// Printable ASCII on one line, without underline: the text a layout would lay out as one
+// left-to-right line of shaped runs, with no tabs, breaks or reordering to do.
+bool IsPlainLine(short style, const std::string& text) {
+    if (style & kStyleUnderline) return false;
+    for (unsigned char c : text)
+        if (c < 0x20 || c > 0x7E) return false;
+    return true;
+}
+
+// One text context per thread, brought up to date with the drawing context at each use, and the
+// last font description asked for: report pages draw thousands of lines in a few fonts.
+struct PlainLineCache {
+    PangoContext* context = nullptr;
+    PangoFontDescription* font = nullptr;
+    std::string face;
+    double size = -1;
+    short style = -1;
+    ~PlainLineCache() {
+        if (font) pango_font_description_free(font);
+        if (context) g_object_unref(context);
+    }
+};
+
+// The line drawn from its shaped runs directly: the same itemising, shaping and glyph drawing a
+// one-line layout does, without the layout's line breaking and bookkeeping. The baseline is the
+// tallest run's ascent, as the layout's. False when the runs cannot be drawn this way.
+bool DrawPlainLine(cairo_t* cr, const std::string& face, double size, short style, double x, double y,
+                   const std::string& text) {
+    thread_local PlainLineCache cache;
+    if (!cache.context) cache.context = pango_cairo_create_context(cr);
+    else pango_cairo_update_context(cr, cache.context);
+    if (!cache.font || cache.face != face || cache.size != size || cache.style != style) {
+        if (cache.font) pango_font_description_free(cache.font);
+        cache.font = Describe(face, size, style);
+        cache.face = face;
+        cache.size = size;
+        cache.style = style;
+        pango_context_set_font_description(cache.context, cache.font);
+    }
+    const int length = static_cast<int>(text.size());
+    GList* items = pango_itemize(cache.context, text.data(), 0, length, nullptr, nullptr);
+    PangoShapeFlags flags = pango_context_get_round_glyph_positions(cache.context) ? PANGO_SHAPE_ROUND_POSITIONS
+                                                                                  : PANGO_SHAPE_NONE;
+    struct Run {
+        PangoItem* item;
+        PangoGlyphString* glyphs;
+        int width;
+    };
+    std::vector<Run> runs;
+    bool ok = true;
+    int ascent = 0;
+    for (GList* i = items; i; i = i->next) {
+        auto* item = static_cast<PangoItem*>(i->data);
+        if (item->analysis.level % 2 != 0 || !item->analysis.font) ok = false;
+        PangoGlyphString* glyphs = pango_glyph_string_new();
+        pango_shape_with_flags(text.data() + item->offset, item->length, text.data(), length, &item->analysis, glyphs,
+                               flags);
+        PangoRectangle logical;
+        pango_glyph_string_extents(glyphs, item->analysis.font, nullptr, &logical);
+        ascent = std::max(ascent, -logical.y);
+        runs.push_back(Run{item, glyphs, logical.width});
+    }
+    if (ok) {
+        const double baseline = static_cast<double>(ascent) / PANGO_SCALE;
+        // Where the layout puts its line: the layout's top at y - baseline, the line's baseline
+        // at that top plus the ascent in text units.
+        const double top = y - baseline;
+        double pen = 0;
+        for (const Run& r : runs) {
+            cairo_move_to(cr, x + pen / PANGO_SCALE, top + static_cast<double>(ascent) / PANGO_SCALE);
+            // With its text, so that a document keeps the characters behind ligatures.
+            PangoGlyphItem run{r.item, r.glyphs};
+            pango_cairo_show_glyph_item(cr, text.c_str(), &run);
+            pen += r.width;
+        }
+    }
+    for (const Run& r : runs) pango_glyph_string_free(r.glyphs);
+    g_list_free_full(items, reinterpret_cast<GDestroyNotify>(pango_item_free));
+    return ok;
+}
+
+}  // namespace
+
+void DrawPlainTextLinesDirectly(bool on) { gPlainLinesDirectly.store(on); }
+
 void DrawTextAt(cairo_t* cr, const std::string& face, double size, short style, double x, double y,
                 const std::string& text) {
     if (text.empty()) return;
     detail::EnsureFontsReady();
+    if (gPlainLinesDirectly.load(std::memory_order_relaxed) && IsPlainLine(style, text) &&
+        DrawPlainLine(cr, face, size, style, x, y, text))
+        return;
     PangoLayout* l = LayoutFor(cr, face, size, style, SafeUtf8(text));
     double baseline = static_cast<double>(pango_layout_get_baseline(l)) / PANGO_SCALE;
     cairo_move_to(cr, x, y - baseline);

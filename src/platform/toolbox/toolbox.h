@@ -344,6 +344,9 @@ double MeasureTextInFace(const std::string& face, double size, short style, cons
 void FontLineMetrics(short family, short size, short style, short* ascent, short* descent, short* leading);
 // Advance widths (rounded pixels) of single characters, fast enough for whole tables.
 void MeasureCharWidths(short family, short size, short style, const char32_t* chars, std::size_t count, int16_t* out);
+// Tests: whether plain one-line texts are drawn from their shaped runs (the default) or, as every
+// other text, through a full text layout; both must give the same pixels.
+void DrawPlainTextLinesDirectly(bool on);
 // Draws UTF-8 text at a baseline point in a Cairo context (vector text of the interface).
 void DrawTextAt(cairo_t* cr, const std::string& face, double size, short style, double x, double y,
                 const std::string& text);

@@ -2,7 +2,9 @@
 // scripted clock, timers, controls, modal waits, menus and drags.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -152,6 +154,50 @@ TEST_F(ToolboxTest, TextModes) {
     for (int v = 15; v < 50; ++v)
         for (int h = 5; h < 40; ++h) magenta |= p.PixelAt(h, v) == 0xFF00FFu;
     EXPECT_TRUE(magenta);
+}
+
+// Plain one-line texts are drawn from their shaped runs, skipping the text layout: the pixels
+// must be those of the layout, for every face, size, style and position (a baseline off by a
+// pixel, a lost kerning pair or ligature would show).
+TEST_F(ToolboxTest, PlainLinesDrawAsTheirLayoutWould) {
+    struct Case {
+        const char* family;
+        short size;
+        short style;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"helvetica", 12, 0, "line 0 of the profile's text source, as a log would hold it"},
+        {"helvetica", 9, kStyleBold, "Office fi fl ffi AV To Wa 1234567890"},
+        {"times", 17, kStyleItalic, "Kerning: AVAVAV Ty Yo \"quotes\" {braces} ~tilde~"},
+        {"courier", 11, 0, "  leading and trailing blanks  "},
+        {"helvetica", 30, kStyleCondensed, "Wide WWW"},
+        {"geneva", 6, 0, "tiny text at six pixels"},
+    };
+    for (const Case& c : cases) {
+        auto draw = [&c](bool direct, int h, int v) {
+            DrawPlainTextLinesDirectly(direct);
+            auto p = std::make_unique<Port>(420, 50);
+            p->FillRect(p->Bounds(), 0xFFFFFF);
+            p->SetTextFamily(FindFontFamily(c.family));
+            p->SetTextSize(c.size);
+            p->SetTextStyle(c.style);
+            p->MoveTo(h, v);
+            p->DrawString(c.text);
+            std::vector<uint32_t> px;
+            for (int y = 0; y < 50; ++y)
+                for (int x = 0; x < 420; ++x) px.push_back(p->PixelAt(x, y));
+            return px;
+        };
+        for (auto [h, v] : {std::pair{3, 35}, std::pair{10, 40}}) {
+            const std::vector<uint32_t> layout = draw(false, h, v), direct = draw(true, h, v);
+            size_t ink = 0;
+            for (uint32_t px : layout) ink += px != 0xFFFFFF;
+            EXPECT_GT(ink, 20u) << c.text;
+            EXPECT_EQ(direct, layout) << c.family << " " << c.size << " " << c.text;
+        }
+    }
+    DrawPlainTextLinesDirectly(true);
 }
 
 TEST_F(ToolboxTest, HiliteSwapsBackgroundAndHiliteOnly) {
