@@ -16,6 +16,7 @@
 #include "engine/render.h"
 #include "engine/seams.h"
 #include "engine/visualfx_host.h"
+#include "hud/kit/hud_persistence.h"
 #include "hud/kit/hud_tables.h"
 #include "shell/eventloop.h"
 #include "shell/prefsdialog.h"
@@ -112,6 +113,9 @@ void AddHudWindowKinds() {
     inputs.click = &HUDClickInputs;
     inputs.size = &SizeInputsHUD;
     HudWindowKinds().Add(kInputsHudWindowID, inputs, Subsystem::Control);
+    SeamFiller fill(Subsystem::Control);
+    fill(HudStatsPrefs().SaveInputsPrefs, &SaveInputsPrefs);
+    fill(HudStatsPrefs().LoadInputsPrefs, &LoadInputsPrefs);
 }
 
 void MakeOSCPanelKind() { MakeOSCControllerWindow(); }

@@ -208,6 +208,26 @@ void TrackWindow(int16_t output, MULTI_HUD_WINDOW* w, bool resize, int16_t minW,
     }
 }
 
+}  // namespace
+
+void DoMultiHUDResize(int16_t output, int32_t id, const EventRecord* event, int16_t minWidth, int16_t minHeight,
+                      int16_t maxWidth, int16_t maxHeight) {
+    if (!ValidOutput(output)) return;
+    MULTI_HUD_WINDOW* w = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> lock(Hud().lock);
+        w = GetMultiHUDRow(MultiHUDScreenFindPageForID(id));
+        if (!w) return;
+        w->width = Clamp16(w->width, minWidth, maxWidth);
+        w->height = Clamp16(w->height, minHeight, maxHeight);
+    }
+    if (platform::ToolboxStarted() && platform::MouseButtonIsDown())
+        TrackWindow(output, w, true, minWidth, minHeight, maxWidth, maxHeight, event ? &event->where : nullptr);
+    RequestClear(output);
+}
+
+namespace {
+
 void DoMultiHUDDrag(int16_t output, MULTI_HUD_WINDOW* w, uint16_t modifiers, const platform::TbPoint* press = nullptr) {
     if (modifiers & platform::kModControl) {
         std::lock_guard<std::recursive_mutex> lock(Hud().lock);
