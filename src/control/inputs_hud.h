@@ -43,6 +43,7 @@ enum : int32_t { kInputsTabControllers = 0, kInputsTabNotes = 1, kInputsTabMotio
 void DrawInputsHUD(ONEGLOUTPUT* output);
 void HUDClickInputs(MULTI_HUD_SCREENS* window, int16_t output, EventRecord* event, long clickId, long value1,
                     long value2, CGRect* box);
+// The window's opening size.
 void SizeInputsHUD(int16_t output, int16_t* width, int16_t* height);
 
 // The pages' own click handlers, reached from the window's click function.

@@ -111,7 +111,12 @@ void AddHudWindowKinds() {
     MULTI_HUD_SCREENS inputs;
     inputs.draw = &DrawInputsHUD;
     inputs.click = &HUDClickInputs;
-    inputs.size = &SizeInputsHUD;
+    // Its opening size: the six tabs side by side; the window keeps the size it is given.
+    SizeInputsHUD(0, &inputs.width, &inputs.height);
+    inputs.kind = 6;
+    inputs.flags = 0x214;
+    inputs.title = "Inputs";
+    inputs.priority = 2;
     HudWindowKinds().Add(kInputsHudWindowID, inputs, Subsystem::Control);
     SeamFiller fill(Subsystem::Control);
     fill(HudStatsPrefs().SaveInputsPrefs, &SaveInputsPrefs);

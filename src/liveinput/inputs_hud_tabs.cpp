@@ -468,13 +468,14 @@ void HUDEditFrameBufferControl(ONEGLOUTPUT* o, int16_t) {
 void HUDEditFrameBufferControlTab(ONEGLOUTPUT* o, int16_t) { HUDEditFrameBufferControlFX(o); }
 
 void HUDEditFrameBufferControlFX(ONEGLOUTPUT* o) {
-    HUDEditFrameBufferControl(o, 0);
     if (o == nullptr || !ValidOutput(static_cast<int16_t>(o->outputIndex))) return;
-    // The window's resize grip: the framework resizes the window while click 88 is dragged.
+    // The window's resize grip (the framework resizes the window while click 88 is dragged),
+    // first: the grid's scroller arrow over its corner takes the clicks there.
     const int16_t W = WindowWidth(static_cast<int16_t>(o->outputIndex));
     DrawColouredGLTextUsingTextureClickBox(kFont, kGLTextFill | kGLTextOutline, 0x00FF00FF, 0x000000FF, 0x00FF00FF, "",
                                            static_cast<int16_t>(W - 20), 0, 20, 20, kClickIDWindowResize, 0, 0);
     DrawTexturedGLRect(2, 34, static_cast<int16_t>(W - 18), 0, 16, 16, kWhite);
+    HUDEditFrameBufferControl(o, 0);
 }
 
 void HUDClickFrameBufferControl(MULTI_HUD_SCREENS* window, int16_t output, EventRecord* event, long clickId, long value1,

@@ -519,6 +519,7 @@ int32_t initSGMultiInput(ONESGINPUTCHANNEL* capture, int16_t input, int16_t outp
     for (int16_t j = 0; j < active && lastError == 0; ++j) {
         MULTI_CHANNEL_INPUT& c = capture->channels[j];
         c.channelNumber = j;
+        if (!c.on) continue;  // a channel switched off captures nothing
         switch (c.sourceKind) {
         case kSourceGrabber: lastError = SeqGrabberMultiSetoutputIndex(capture, j, output, c.format, c.bufferFlags); break;
         case kSourceCopy: SetSequenceGrabberChannelUsingProxyInput(capture, j); break;

@@ -50,7 +50,8 @@ std::array<MULTI_HUD_WINDOW, kMultiHudRows> InitialRows() {
         t[static_cast<size_t>(5 + i)] = Row(512 + i, kMixTitles[i], 8, 320, 240, i < 16 ? 0x50174 : 0x50170, 4);
     t[41] = Row(13, "pixel Mixes", 6, 570, 350, 0x114, 2);
     t[42] = Row(14, "Libraries", 6, 600, 400, 0x214, 2);
-    t[43] = Row(81, "Inputs", 6, 300, 200, 0x214, 2);
+    // The inputs window opens wide enough for the live inputs' and the control inputs' tabs.
+    t[43] = Row(81, "Inputs", 6, 640, 420, 0x214, 2);
     t[44] = Row(80, "Screen Select", 7, 120, 250, 0x20068, 5);
     t[45] = Row(96, "", 3, 436, 400, 0x44068, 0);
     return t;
