@@ -229,6 +229,8 @@ TEST_F(InputsHudTabsGl, TheWindowsOwnClicksAndTheRemoteSwitch) {
     MULTI_HUD_WINDOW* row = GetMultiHUDRow(MultiHUDScreenFindPageForID(kInputsHudWindowID));
     row->width = 700;
     row->height = 90;
+    OrvaneIIIMultiHUD(GetGLOutput(0));
+    EXPECT_EQ(IdAt(W() - 10, 10), kClickVideoInputResize);
     ASSERT_TRUE(Click(W() - 10, 10));
     EXPECT_EQ(row->width, 700);
     EXPECT_EQ(row->height, 150);
