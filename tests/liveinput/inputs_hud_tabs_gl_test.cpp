@@ -3,6 +3,10 @@
 // reached by clicks on the boxes they leave.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -19,6 +23,13 @@
 #include "liveinput/framestore_panel.h"
 #include "liveinput/frame_grabber.h"
 #include "liveinput/inputs_hud_tabs.h"
+#include "liveinput/sound_device.h"
+#include "liveinput/sound_input.h"
+#include "liveinput/sound_tab.h"
+#include "engine/layer.h"
+#include "devices/framework/control_panels.h"
+#include "devices/framework/device_table.h"
+#include "shell/startup.h"
 #include "hud/kit/hud_persistence.h"
 #include "core/prefs.h"
 #include "outputs/stages.h"
@@ -63,6 +74,11 @@ protected:
         ResetFrameStorePanelForTest();
         ResetFrameStoreForTest();
         ResetFrameGrabberForTest();
+        ResetSoundTabForTest();
+        OrvaneSoundInputTurnOnOff(0, false);
+        ClearSoundInputSource();
+        ResetSoundInputForTest();
+        ResetSoundDeviceForTest();
         InputsHudTabs().Clear();
         world.reset();
     }
@@ -236,6 +252,89 @@ TEST_F(InputsHudTabsGl, TheWindowsOwnClicksAndTheRemoteSwitch) {
     EXPECT_EQ(row->height, 150);
     RemoteVideoInputOnOff(201, 0);
     EXPECT_EQ(GetIsVideoInputOn(0), 0);
+}
+
+// A 1 kHz tone at 48 kHz from ffmpeg's sine source (amplitude 1/8), scaled to `peak`.
+bool ToneWav(const std::filesystem::path& path, double peak) {
+    const std::string command = "ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=1000:sample_rate=48000:duration=1 "
+                                "-af volume=" + std::to_string(peak * 8) + " -c:a pcm_f32le '" + path.string() + "'";
+    return std::system(command.c_str()) == 0 && std::filesystem::exists(path);
+}
+
+TEST(SoundLevelMeter, TwentyPixelsAHalving) {
+    const struct {
+        float level;
+        int32_t width;
+    } cases[] = {{1.0f, 200}, {0.5f, 180}, {0.25f, 160}, {1.0f / 1024, 0}, {1e-6f, 0}, {0.0f, 0}, {-0.5f, 0}, {NAN, 0}, {4.0f, 200}};
+    for (const auto& c : cases) EXPECT_NEAR(SoundLevelMeterWidth(c.level), c.width, 4) << c.level;
+}
+
+TEST_F(InputsHudTabsGl, TheSoundTabShowsItsSwitchAloneWhileOffThenDevicesAndLevels) {
+    ASSERT_TRUE(ClickTab(1));
+    ASSERT_EQ(GetInputSelectedType(), kInputsTabSound);
+    EXPECT_EQ(IdsBelowTabs(), (std::set<int32_t>{kClickSoundInputSwitch}));
+
+    // The sound input from a file: a tone of peak 0.5, then one of peak 1.
+    orvtest::TempDir files;
+    for (const auto& [peak, width] : {std::pair{0.5, 180}, std::pair{1.0, 200}}) {
+        SCOPED_TRACE(peak);
+        const auto wav = files.path() / ("tone" + std::to_string(width) + ".wav");
+        ASSERT_TRUE(ToneWav(wav, peak));
+        platform::audio::AudioInputSource source;
+        source.kind = platform::audio::AudioInputKind::File;
+        source.path = wav.string();
+        source.manualClock = true;
+        source.bufferFrames = 512;
+        SetSoundInputSource(source);
+        if (const auto* row = PanelKinds().Find(kPanelAudioInput); row && !IsDeviceRegistered(kSoundInputDevice)) {
+            row->make();
+            LoadControlPanelEnablePrefs();
+            InitOrvaneIIIAudioInputDevice();
+        }
+        ASSERT_EQ(IsDeviceRegistered(kSoundInputDevice), 1);
+        ASSERT_TRUE(Click(40, H() - 58 + 5)) << "the switch";
+        ASSERT_EQ(GetIsOrvaneSoundInputOn(0), 1);
+        ASSERT_TRUE(GetSoundInputStream()->Advance(1));
+        EXPECT_NEAR(SoundLevelMeterWidth(GetSoundChannelLevel(0)), width, 4);
+        const std::set<int32_t> ids = IdsBelowTabs();
+        for (int32_t id : {17162, 17167, 17164, 17165, 17166, 29715, 88}) EXPECT_TRUE(ids.count(id)) << id;
+        EXPECT_FALSE(ids.count(17163)) << "no reader panel: its switch takes no clicks";
+        EXPECT_STREQ(SoundTimecodeTitle(), "SMPTE control panel disabled");
+        // The stream menu: always seven rows, menu characters blanked.
+        unsigned long count = 0;
+        const PREFS_ATTRIBUTE_KEY_VALUE* rows = GetSoundInputStreamKeysAutoInit(2, &count);
+        ASSERT_EQ(count, 7u);
+        for (unsigned long i = 0; i < count; ++i) EXPECT_EQ(std::strchr(rows[i].menuText, '-'), nullptr) << rows[i].menuText;
+        EXPECT_STREQ(rows[6].menuText, "7   ") << "no seventh stream: an empty name";
+        ASSERT_TRUE(Click(40, H() - 58 + 5));
+        ASSERT_EQ(GetIsOrvaneSoundInputOn(0), 0);
+        EXPECT_EQ(IdsBelowTabs(), (std::set<int32_t>{kClickSoundInputSwitch}));
+    }
+    unsigned long count = 0;
+    ClearSoundInputSource();
+    ResetSoundInputForTest();
+    EXPECT_STREQ(GetSoundInputStreamKeysAutoInit(2, &count)[0].menuText, "stream 1") << "no sound input set up";
+}
+
+TEST_F(InputsHudTabsGl, TheTimecodeLayerRowsAreThoseOfTheSMPTEPlayModes) {
+    const int32_t modes[] = {0, 25, 7, 28, 24, 29};
+    for (int l = 0; l < 6; ++l) GetGLMovie(l)->parameters[16].value.store(static_cast<float>(modes[l]));
+    bool title = false;
+    std::vector<SOUND_LAYER_ROW> rows = SoundTimecodeLayerRows(&title);
+    EXPECT_TRUE(title);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].layer, 1);
+    EXPECT_EQ(rows[1].layer, 3);
+    ASSERT_EQ(rows[0].texts.size(), 5u);
+    EXPECT_EQ(rows[0].texts[0].rfind("2 ", 0), 0u) << rows[0].texts[0];
+    GetGLMovie(1)->parameters[30].value.store(10);
+    GetGLMovie(1)->parameters[31].value.store(5);
+    rows = SoundTimecodeLayerRows(&title);
+    EXPECT_EQ(rows[0].texts[1].rfind("in10 - out5 -5 -", 0), 0u) << rows[0].texts[1];
+    for (int l = 0; l < 6; ++l) GetGLMovie(l)->parameters[16].value.store(0);
+    rows = SoundTimecodeLayerRows(&title);
+    EXPECT_FALSE(title) << "no layer plays: no title row";
+    EXPECT_TRUE(rows.empty());
 }
 
 TEST_F(InputsHudTabsGl, TheFramestoreTabScrollsItsGridWithinTheStore) {
