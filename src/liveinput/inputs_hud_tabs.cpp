@@ -95,7 +95,7 @@ void Entry(const SG_OPTION_ITEM& item) {
 
 void DrawSGOptionsPanel(ONEGLOUTPUT*, CGRect* cursor, int32_t, int32_t) {
     float content = 0;
-    const std::vector<SG_OPTION_BLOCK> blocks = BuildSGOptionsPanel(cursor->x, cursor->y + 10, cursor->width - 16, &content);
+    const std::vector<SG_OPTION_BLOCK> blocks = BuildSGOptionsPanel(cursor->x, cursor->y - 10, cursor->width - 16, &content);
     for (const SG_OPTION_BLOCK& b : blocks)
         for (const SG_OPTION_ITEM& item : b.items) {
             if (item.clickId == 0 && item.text.empty()) {
@@ -113,7 +113,7 @@ void DrawSGOptionsPanel(ONEGLOUTPUT*, CGRect* cursor, int32_t, int32_t) {
                                                    static_cast<int16_t>(item.height), item.clickId, item.value1,
                                                    item.value2);
         }
-    cursor->height = content;
+    cursor->height = content + 20;  // the blocks start 20 below the section top
 }
 
 SCROLLING_PANEL_SECTION gOptionsSection = [] {
@@ -365,7 +365,9 @@ void VideoInputHUD(ONEGLOUTPUT* o, int16_t top) {
     const bool on = GetIsVideoInputOn(0) != 0;
     VideoSwitches(top, on);
     if (on) {
-        OptionsList(o, output, static_cast<int16_t>(top - 4));
+        // Below the row of preview choices (one row for up to thirty channels).
+        const int32_t rows = std::max(1, (GetTotalActiveSGMultiChannelInputs() + 29) / 30);
+        OptionsList(o, output, static_cast<int16_t>(top - 4 - 18 * rows));
         Previews(output);
     }
     VideoResizeCorner(output);

@@ -166,7 +166,7 @@ TEST_F(InputsHudTabsGl, TheVideoTabShowsOnlyItsSwitchWhileOffThenItsControls) {
     EXPECT_EQ(GetSGInputPanel(0)->capture.channels[3].clearRequest, 1) << "the crop switch clears every buffer";
 
     // The options list of channel 1: NTSC of its standards row restarts the input with it.
-    ASSERT_TRUE(Click(59 + 10, Top() - 6 - 55));
+    ASSERT_TRUE(Click(59 + 10, Top() - 6 - 18 - 75));
     EXPECT_EQ(GetSGInputPanel(0)->capture.channels[0].format, 3);
     EXPECT_NE(GetSGInputPanel(0)->capture.channels[0].capture, nullptr) << "restarted";
 
