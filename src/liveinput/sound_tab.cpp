@@ -427,8 +427,8 @@ void SoundInputTab(ONEGLOUTPUT* o, int16_t) {
     SoundInputHUD(o, &tab);
 }
 
-void HUDClickSoundInput(MULTI_HUD_SCREENS* window, int16_t output, EventRecord* event, long clickId, long value1, long,
-                        CGRect* box) {
+void HUDClickSoundInput(MULTI_HUD_SCREENS* window, int16_t output, EventRecord* event, long clickId, long value1,
+                        long value2, CGRect* box) {
     const auto channel = static_cast<int16_t>(value1 == 1 ? 1 : 0);
     switch (clickId) {
     case kClickSoundInputSwitch: OrvaneSoundInputTurnOnOff(0, GetIsOrvaneSoundInputOn(0) == 0); return;
@@ -472,7 +472,7 @@ void HUDClickSoundInput(MULTI_HUD_SCREENS* window, int16_t output, EventRecord* 
         if (NewEditSMPTENumber(&fields, 0, 46, &r)) SoundTabSetZeroTime(channel, {fields.hours, fields.mins, fields.secs, fields.frames});
         return;
     }
-    case kClickSoundScroller: HUDClickScrollView(window, output, event, clickId, value1, 0, box); return;
+    case kClickSoundScroller: HUDClickScrollView(window, output, event, clickId, value1, value2, box); return;
     default: return;
     }
 }

@@ -306,6 +306,21 @@ TEST_F(InputsHudTabsGl, TheSoundTabShowsItsSwitchAloneWhileOffThenDevicesAndLeve
         ASSERT_EQ(count, 7u);
         for (unsigned long i = 0; i < count; ++i) EXPECT_EQ(std::strchr(rows[i].menuText, '-'), nullptr) << rows[i].menuText;
         EXPECT_STREQ(rows[6].menuText, "7   ") << "no seventh stream: an empty name";
+        // In a lower window the panel scrolls: the scroller's lower arrow steps it down, never
+        // past its last row.
+        MULTI_HUD_WINDOW* window = GetMultiHUDRow(MultiHUDScreenFindPageForID(kInputsHudWindowID));
+        const int16_t height = window->height;
+        window->height = 230;
+        for (int i = 0, last = -1; i < 1000 && *SoundPanelScroll(0) != last; ++i) {
+            last = *SoundPanelScroll(0);
+            Click(W() - 12, 26);
+        }
+        const int32_t range = SoundPanelContentHeight() - static_cast<int32_t>(H() - 62);
+        ASSERT_GT(range, 0);
+        EXPECT_NEAR(*SoundPanelScroll(0), range, 10) << "scrolled to the end";
+        window->height = height;
+        *SoundPanelScroll(0) = 0;
+        OrvaneIIIMultiHUD(GetGLOutput(0));
         ASSERT_TRUE(Click(40, H() - 58 + 5));
         ASSERT_EQ(GetIsOrvaneSoundInputOn(0), 0);
         EXPECT_EQ(IdsBelowTabs(), (std::set<int32_t>{kClickSoundInputSwitch}));
