@@ -39,11 +39,11 @@ constexpr uint32_t kPixelFormatYUVS422 = 0x79757673;  // 'yuvs'
 uint8_t ClampByte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 255.0f)); }
 
 // Video-range YUV 4:2:2 to BGRA.
-void YUVS422ToBGRA(const uint8_t* src, int w, int h, std::vector<uint8_t>* out) {
+void YUVS422ToBGRA(const uint8_t* src, int w, int h, size_t stride, std::vector<uint8_t>* out) {
     out->resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
     uint8_t* d = out->data();
     for (int y = 0; y < h; ++y) {
-        const uint8_t* row = src + static_cast<size_t>(y) * static_cast<size_t>(w) * 2;
+        const uint8_t* row = src + static_cast<size_t>(y) * stride;
         for (int x = 0; x < w; ++x) {
             const uint8_t* pair = row + static_cast<size_t>(x / 2) * 4;
             const float Y = 1.164f * (static_cast<float>(pair[(x & 1) ? 2 : 0]) - 16.0f);
@@ -832,7 +832,11 @@ void SetUppBufferMultiChanVideoInputTexture(int16_t buffer, const uint8_t* pixel
     // Boards deliver 'yuvs' (Y0 U Y1 V, two bytes a pixel): made BGRA here, once per frame.
     thread_local std::vector<uint8_t> converted;
     if (pixelFormat == kPixelFormatYUVS422 && pixels && width > 0 && height > 0) {
-        YUVS422ToBGRA(pixels, width, height, &converted);
+        // Two pixels share four bytes: an odd last column has no bytes of its own.
+        const size_t stride = static_cast<size_t>(width) * 2;
+        width = static_cast<int16_t>(width & ~1);
+        if (width == 0) return;
+        YUVS422ToBGRA(pixels, width, height, stride, &converted);
         pixels = converted.data();
     }
     glPerformance(0, kTimerVideoInTexture);
