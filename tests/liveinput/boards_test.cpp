@@ -17,6 +17,12 @@
 #include "liveinput/frame_grabber.h"
 #include "liveinput/frame_grabber_settings.h"
 #include "liveinput/video_options.h"
+#include "control/inputs_hud.h"
+#include "control/register.h"
+#include "hud/kit/register.h"
+#include "liveinput/inputs_hud_tabs.h"
+#include "platform/toolbox/toolbox.h"
+#include "support/toolkit_fixture.h"
 #include "video_world.h"
 
 namespace orv {
@@ -290,6 +296,63 @@ TEST_F(Boards, AFailedCaptureBoardStartReleasesTheBoardAndAMissingFileIsNamed) {
     EXPECT_EQ(GetPHXBoard(0)->running.load(), 1) << "the board starts again";
     VideoInputOnOff(0, false);
     EXPECT_EQ(GetPHXBoard(0)->cameraHandle, 0u) << "the stop releases it";
+}
+
+// The type menus of the options list, chosen with the mouse in the window toolkit: the choice is
+// the channel's board type, and the input restarts with it.
+class BoardMenus : public orvtest::ToolkitTest {
+protected:
+    void SetUp() override {
+        ToolkitTest::SetUp();
+        world = std::make_unique<orvtest::VideoWorld>(1);
+        RegisterHudKit();
+        RegisterControl();
+        ResetFrameGrabberForTest();
+        ResetCaptureBoardsForTest();
+    }
+    void TearDown() override {
+        VideoInputOnOff(0, false);
+        ResetFrameGrabberForTest();
+        ResetCaptureBoardsForTest();
+        ResetInputsHudForTests();
+        InputsHudTabs().Clear();
+        world.reset();
+        ToolkitTest::TearDown();
+    }
+    // Presses at `at`, drags `down` pixels and releases there, then clicks `id` of the inputs
+    // window for channel `channel` (the menu opens at the press).
+    void ChooseFromMenu(long id, int32_t channel, int down) {
+        const Point at{300, 300};
+        orvtest::ScriptPressDragRelease(at, Point{static_cast<short>(300 + down), 310});
+        platform::TbEvent e;
+        while (platform::NextEvent(e, 1) && e.what != platform::kEvMouseDown) {
+        }
+        MULTI_HUD_SCREENS window;
+        HUDClickInputs(&window, 0, &e, id, channel, 0, nullptr);
+    }
+    std::unique_ptr<orvtest::VideoWorld> world;
+};
+
+TEST_F(BoardMenus, TheTypeMenusChooseATypeAndRestartTheInput) {
+    MULTI_CHANNEL_INPUT& grabber = GetSGInputPanel(0)->capture.channels[0];
+    grabber.on = 1;
+    grabber.sourceKind = kSourceFrameGrabber;
+    MULTI_CHANNEL_INPUT& board = GetSGInputPanel(0)->capture.channels[1];
+    board.on = 1;
+    board.sourceKind = kSourceBoard;
+    SetVideoInputOn(0, 1);
+    VideoInputOnOff(0, true);
+    // The sixth frame-grabber type, "NTSC 160x120" (rows 18 high, the first under the press).
+    ChooseFromMenu(16396, 0, 18 * 5);
+    EXPECT_EQ(GetLFGChannel(0)->typeID, Id("NT30"));
+    int32_t stored = 0;
+    EXPECT_TRUE(GetIntegerWithKeyIndexPreferences(kPrefsSettings, "LFG/LFGInputTypeID", 0, 4, &stored))
+        << "the restart's stop wrote it";
+    EXPECT_EQ(static_cast<uint32_t>(stored), Id("NT30"));
+    // The fourth capture-board configuration, "1920x1080 hdsdi" (id 10).
+    ChooseFromMenu(17157, 1, 18 * 3);
+    EXPECT_EQ(GetPHXBoard(0)->configurationID, 10);
+    EXPECT_STREQ(GetPHXTypeName(0), "1920x1080 hdsdi");
 }
 
 }  // namespace
