@@ -298,6 +298,20 @@ TEST_F(Boards, AFailedCaptureBoardStartReleasesTheBoardAndAMissingFileIsNamed) {
     EXPECT_EQ(GetPHXBoard(0)->cameraHandle, 0u) << "the stop releases it";
 }
 
+TEST_F(Boards, ShortAndOddBoardFramesAreClampedNotOverread) {
+    // A 'yuvs' frame of odd width: four bytes for two pixels, the last column has none of its own.
+    std::vector<uint8_t> odd(3 * 2 * 2, 0);
+    FillLuma(odd.data(), 8, 235);  // the first pair of each row white
+    FillLuma(odd.data() + 6, 4, 235);
+    SetUppBufferMultiChanVideoInputTexture(0, odd.data(), kPixelFormatYUVS, 3, 2, kBufferRawPixels);
+    EXPECT_EQ(GetVideoInputBuffer(0)->pictureWidth, 2);
+    std::vector<uint8_t> one(2, 0);
+    SetUppBufferMultiChanVideoInputTexture(1, one.data(), kPixelFormatYUVS, 1, 1, kBufferRawPixels);
+    int w = 0, h = 0;
+    std::vector<uint8_t> pixels;
+    EXPECT_FALSE(Picture(1, &w, &h, &pixels)) << "a frame one pixel wide holds no whole pixel pair";
+}
+
 // The type menus of the options list, chosen with the mouse in the window toolkit: the choice is
 // the channel's board type, and the input restarts with it.
 class BoardMenus : public orvtest::ToolkitTest {

@@ -274,6 +274,25 @@ TEST_F(InputsHudTabsGl, TheSoundTabShowsItsSwitchAloneWhileOffThenDevicesAndLeve
     ASSERT_EQ(GetInputSelectedType(), kInputsTabSound);
     EXPECT_EQ(IdsBelowTabs(), (std::set<int32_t>{kClickSoundInputSwitch}));
 
+    // On without any input device (no channels): neither the device line nor the stream menu.
+    {
+        platform::audio::AudioInputSource none;
+        none.kind = platform::audio::AudioInputKind::None;
+        SetSoundInputSource(none);
+        const auto* row = PanelKinds().Find(kPanelAudioInput);
+        ASSERT_NE(row, nullptr);
+        row->make();
+        LoadControlPanelEnablePrefs();
+        InitOrvaneIIIAudioInputDevice();
+        ASSERT_TRUE(Click(40, H() - 58 + 5));
+        ASSERT_EQ(GetIsOrvaneSoundInputOn(0), 1);
+        const std::set<int32_t> ids = IdsBelowTabs();
+        EXPECT_TRUE(ids.count(kClickSMPTELayers));
+        EXPECT_FALSE(ids.count(kClickSoundStream));
+        ASSERT_TRUE(Click(40, H() - 58 + 5));
+        ASSERT_EQ(GetIsOrvaneSoundInputOn(0), 0);
+    }
+
     // The sound input from a file: a tone of peak 0.5, then one of peak 1.
     orvtest::TempDir files;
     for (const auto& [peak, width] : {std::pair{0.5, 180}, std::pair{1.0, 200}}) {
@@ -286,11 +305,6 @@ TEST_F(InputsHudTabsGl, TheSoundTabShowsItsSwitchAloneWhileOffThenDevicesAndLeve
         source.manualClock = true;
         source.bufferFrames = 512;
         SetSoundInputSource(source);
-        if (const auto* row = PanelKinds().Find(kPanelAudioInput); row && !IsDeviceRegistered(kSoundInputDevice)) {
-            row->make();
-            LoadControlPanelEnablePrefs();
-            InitOrvaneIIIAudioInputDevice();
-        }
         ASSERT_EQ(IsDeviceRegistered(kSoundInputDevice), 1);
         ASSERT_TRUE(Click(40, H() - 58 + 5)) << "the switch";
         ASSERT_EQ(GetIsOrvaneSoundInputOn(0), 1);
@@ -306,6 +320,8 @@ TEST_F(InputsHudTabsGl, TheSoundTabShowsItsSwitchAloneWhileOffThenDevicesAndLeve
         ASSERT_EQ(count, 7u);
         for (unsigned long i = 0; i < count; ++i) EXPECT_EQ(std::strchr(rows[i].menuText, '-'), nullptr) << rows[i].menuText;
         EXPECT_STREQ(rows[6].menuText, "7   ") << "no seventh stream: an empty name";
+        SetCAStreamPreferredInputStream(99);
+        EXPECT_EQ(GetCADefaultPreferredStreamInputIndex(), 0) << "no stream 99: the first";
         // In a lower window the panel scrolls: the scroller's lower arrow steps it down, never
         // past its last row.
         MULTI_HUD_WINDOW* window = GetMultiHUDRow(MultiHUDScreenFindPageForID(kInputsHudWindowID));
