@@ -8,6 +8,7 @@
 
 #include "control/modifiers.h"
 #include "control/motion_settings.h"
+#include "core/prefs.h"
 #include "core/util.h"
 #include "engine/render.h"
 #include "hud/kit/click_boxes.h"
@@ -23,7 +24,8 @@ namespace {
 
 constexpr int16_t kFont = 96;
 constexpr int16_t kRowHeight = 16;
-constexpr int16_t kWidth = 420, kHeight = 330;
+constexpr int16_t kWidth = 640, kHeight = 420;
+constexpr int16_t kTabWidth = 100, kTabHeight = 20;
 constexpr int kGCRowsPerPage = 10;
 constexpr int kNoteRowsPerPage = 16;
 
@@ -36,6 +38,8 @@ constexpr uint32_t kLabel = 0xB2C8DCFF;
 
 std::array<std::atomic<int32_t>, kMultiHudOutputs> gTab{};
 std::array<std::atomic<int32_t>, kMultiHudOutputs> gFirstRow{};
+std::array<std::atomic<bool>, kMultiHudOutputs> gControlTabShown{};
+std::atomic<int32_t> InputSelectedType{0};
 
 
 bool ValidOutput(int16_t o) { return o >= 0 && o < kMultiHudOutputs; }
@@ -61,21 +65,32 @@ const char* RowText(AttributeKeysAccessor table, long value, const char* fallbac
 
 int16_t Top(int16_t output) { return static_cast<int16_t>(GetHudDrawState(output).local.height); }
 
-void DrawTabs(int16_t output, int32_t tab, int16_t y) {
+// One tab of the bar: the selected one dark on green, the others green on dark.
+void Tab(const char* title, bool selected, int16_t x, int16_t y, long id, long v1, long v2) {
+    DrawColouredGLSelectTabUsingTextureClickBox(91, selected ? 131u : 3u, selected ? 0x000000FFu : 0x00FF00FFu,
+                                                selected ? 0x00FF00FFu : 0x000000FFu, 0x00FF00FF, title, x, y, kTabWidth,
+                                                kTabHeight, 0, 0, static_cast<int32_t>(id), static_cast<int32_t>(v1),
+                                                static_cast<int32_t>(v2));
+}
+
+bool ShowsControlTab(int16_t output) {
+    return gControlTabShown[static_cast<size_t>(output)].load() || InputsHudTabs().Rows().empty();
+}
+
+// The live inputs' tabs from x 30, 100 pixels apart, then the control tabs after them.
+void DrawTabs(int16_t output, int16_t y) {
     static const char* const kTabs[3] = {"Controllers", "Midi Notes", "Motion"};
-    const auto extra = InputsHudTabs().Rows();
-    // Three tabs keep their 100 pixels; with added tabs all share the window's width.
-    const int16_t step = extra.empty() ? 100 : static_cast<int16_t>((kWidth - 10) / (3 + static_cast<int>(extra.size())));
-    for (int i = 0; i < 3; ++i)
-        Button(kTabs[i], static_cast<int16_t>(5 + i * step), y, static_cast<int16_t>(step - 4),
-               i == tab ? kFillTab : kFill, kClickInputsTab, i, 0);
-    int i = 3;
-    for (const auto& e : extra) {
-        Button(e.row.title, static_cast<int16_t>(5 + i * step), y, static_cast<int16_t>(step - 4),
-               e.key == tab ? kFillTab : kFill, kClickInputsTab, e.key, 0);
-        ++i;
+    const bool control = ShowsControlTab(output);
+    int16_t x = 30;
+    for (const auto& e : InputsHudTabs().Rows()) {
+        Tab(e.row.title, !control && e.key == InputSelectedType.load(), x, y, kClickInputSelectedType, 0, e.key);
+        x = static_cast<int16_t>(x + kTabWidth);
     }
-    (void)output;
+    const int32_t tab = gTab[static_cast<size_t>(output)].load();
+    for (int i = 0; i < 3; ++i) {
+        Tab(kTabs[i], control && i == tab, x, y, kClickInputsTab, i, 0);
+        x = static_cast<int16_t>(x + kTabWidth);
+    }
 }
 
 const INPUTS_HUD_TAB* AddedTab(int32_t tab) {
@@ -240,35 +255,57 @@ void DrawInputsHUD(ONEGLOUTPUT* o) {
     if (o == nullptr) return;
     const auto output = static_cast<int16_t>(o->outputIndex);
     if (!ValidOutput(output)) return;
-    const int32_t tab = gTab[static_cast<size_t>(output)].load();
-    int16_t y = static_cast<int16_t>(Top(output) - 40);  // below the title bar
-    DrawTabs(output, tab, y);
-    y = static_cast<int16_t>(y - kRowHeight - 6);
-    const INPUTS_HUD_TAB* added = tab > kInputsTabMotion ? AddedTab(tab) : nullptr;
-    if (added && added->draw) {
-        added->draw(o, y);
+    const HUD_DRAW_STATE& state = GetHudDrawState(output);
+    const auto W = static_cast<int16_t>(state.local.width), H = static_cast<int16_t>(state.local.height);
+    DrawColouredGLTextUsingTextureClickBox(98, 0, kText, 0, 0, "Inputs", 20, static_cast<int16_t>(H - 14), W, 12,
+                                           kClickIDWindowDrag, static_cast<int32_t>(state.windowID), 0);
+    DrawDefaultWindowCloseBox(output);
+    DrawTexturedGLRect(8, 54, 2, static_cast<int16_t>(H - 39), W, 20, 0xFFFFFFB2);
+    DrawTabs(output, static_cast<int16_t>(H - 39));
+    DrawTexturedGLRect(8, 54, 2, static_cast<int16_t>(H - 60), W, 20, 0xFFFFFFB2);
+    if (!ShowsControlTab(output)) {
+        const INPUTS_HUD_TAB* added = AddedTab(InputSelectedType.load());
+        if (added == nullptr) {  // a stored value of no tab: the first tab from the next frame
+            InputSelectedType.store(0);
+            return;
+        }
+        if (added->draw) added->draw(o, static_cast<int16_t>(H - 60));
         return;
     }
-    switch (tab) {
+    const int16_t y = static_cast<int16_t>(H - 62);
+    switch (gTab[static_cast<size_t>(output)].load()) {
         case kInputsTabNotes: DrawNotesTab(output, y); break;
         case kInputsTabMotion: DrawMotionTab(output, y); break;
         default: DrawControllersTab(output, y); break;
     }
 }
 
+namespace {
+bool IsControlClick(long id) {
+    return (id >= 17175 && id <= 17187) || id == kClickInputsPage || (id >= 131328 && id <= 131343);
+}
+}  // namespace
+
 void HUDClickInputs(MULTI_HUD_SCREENS* window, int16_t output, EventRecord* event, long clickId, long value1,
                     long value2, CGRect* box) {
     if (!ValidOutput(output)) return;
     const auto o = static_cast<size_t>(output);
+    if (clickId == kClickInputSelectedType) {
+        SetInputSelectedType(static_cast<int32_t>(value2));
+        gControlTabShown[o].store(false);
+        return;
+    }
     if (clickId == kClickInputsTab) {
-        if (((value1 >= 0 && value1 <= 2) || AddedTab(static_cast<int32_t>(value1))) && value1 != gTab[o].load()) {
+        if (value1 >= 0 && value1 <= 2) {
+            if (value1 != gTab[o].load()) gFirstRow[o].store(0);
             gTab[o].store(static_cast<int32_t>(value1));
-            gFirstRow[o].store(0);
+            gControlTabShown[o].store(true);
         }
         return;
     }
-    if (const INPUTS_HUD_TAB* added = gTab[o].load() > kInputsTabMotion ? AddedTab(gTab[o].load()) : nullptr) {
-        if (added->click) added->click(window, output, event, clickId, value1, value2, box);
+    if (!ShowsControlTab(output) && !IsControlClick(clickId)) {
+        if (const INPUTS_HUD_TAB* added = AddedTab(InputSelectedType.load()); added && added->click)
+            added->click(window, output, event, clickId, value1, value2, box);
         return;
     }
     if (clickId == kClickInputsPage) {
@@ -294,6 +331,22 @@ Registry<INPUTS_HUD_TAB>& InputsHudTabs() {
     return tabs;
 }
 
+int32_t GetInputSelectedType() { return InputSelectedType.load(); }
+void SetInputSelectedType(int32_t value) { InputSelectedType.store(value); }
+
+void SaveInputsPrefs() {
+    SaveIntegerWithKeyIndexPreferences(kPrefsSettings, "inputs/InputSelectedType", 0, InputSelectedType.load());
+}
+
+int16_t LoadInputsPrefs() {
+    int32_t v = 0;
+    if (!GetIntegerWithKeyIndexPreferences(kPrefsSettings, "inputs/InputSelectedType", 0, 4, &v)) return 0;
+    InputSelectedType.store(v);
+    return 1;
+}
+
+bool GetInputsHudShowsControlTab(int16_t output) { return ValidOutput(output) && ShowsControlTab(output); }
+
 int32_t GetInputsHudTab(int16_t output) { return ValidOutput(output) ? gTab[static_cast<size_t>(output)].load() : 0; }
 int32_t GetInputsHudFirstRow(int16_t output) {
     return ValidOutput(output) ? gFirstRow[static_cast<size_t>(output)].load() : 0;
@@ -302,6 +355,8 @@ int32_t GetInputsHudFirstRow(int16_t output) {
 void ResetInputsHudForTests() {
     for (auto& t : gTab) t.store(0);
     for (auto& r : gFirstRow) r.store(0);
+    for (auto& c : gControlTabShown) c.store(false);
+    InputSelectedType.store(0);
 }
 
 // ---- Controllers -------------------------------------------------------------------------------

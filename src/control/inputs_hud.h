@@ -1,4 +1,7 @@
-// The inputs HUD window (window id 81): three tabs drawn with the HUD kit over an output.
+// The inputs HUD window (window id 81, "Inputs"): its title, close box and tab bar, the live
+// inputs' tabs first (click 17156, value 2 the tab: 0 Video, 1 Sound, 10 Framestore, the
+// selection kept as "inputs/InputSelectedType" with the HUD window settings), then three tabs of
+// the control inputs drawn with the HUD kit over an output:
 // - Controllers: the general controllers' switch (click 17176) and, ten at a time, each
 //   controller's name (17177), its input, dragged up and down (17178), its four range bounds
 //   (17179-17182) and its scaled value.
@@ -28,6 +31,7 @@ enum : long {
     kClickGCOutputMax = 17182,
     kClickNoteControllersSwitch = 17185,
     kClickNoteControllerParameter = 17186,
+    kClickInputSelectedType = 17156,
     kClickInputsTab = 17188,
     kClickInputsPage = 17189,
     kClickMotionFirst = 131329,
@@ -39,6 +43,7 @@ enum : int32_t { kInputsTabControllers = 0, kInputsTabNotes = 1, kInputsTabMotio
 void DrawInputsHUD(ONEGLOUTPUT* output);
 void HUDClickInputs(MULTI_HUD_SCREENS* window, int16_t output, EventRecord* event, long clickId, long value1,
                     long value2, CGRect* box);
+// The window's opening size.
 void SizeInputsHUD(int16_t output, int16_t* width, int16_t* height);
 
 // The pages' own click handlers, reached from the window's click function.
@@ -49,9 +54,10 @@ void HUDClickMidiControllersInput(MULTI_HUD_SCREENS* window, int16_t output, Eve
 void HUDClickMotionHUD(MULTI_HUD_SCREENS* window, int16_t output, EventRecord* event, unsigned long clickId,
                        long axis, long, CGRect* box);
 
-// Further tabs of the window, added by the libraries that draw them (the live inputs' video and
-// frame-store tabs), keyed by their tab number from 3 on: the tab's title, its drawing below the
-// top line y (render task) and its clicks (main thread; every click id but the tab bar's).
+// The live inputs' tabs, added by the library that draws them and keyed by their value of the
+// selected type (0 Video, 1 Sound, 10 Framestore): the tab's title, its drawing below the top
+// line y (render task) and its clicks (main thread; every click id but the tab bars' and the
+// control tabs' own).
 struct INPUTS_HUD_TAB {
     const char* title = "";
     void (*draw)(ONEGLOUTPUT* output, int16_t top) = nullptr;
@@ -59,7 +65,17 @@ struct INPUTS_HUD_TAB {
 };
 Registry<INPUTS_HUD_TAB>& InputsHudTabs();
 
-// The tab and first row shown on an output.
+// The live inputs' tab chosen (one for every output); a value without a tab falls back to 0 when
+// the window is next drawn.
+int32_t GetInputSelectedType();
+void SetInputSelectedType(int32_t value);
+// Written and read with the HUD window settings: "inputs/InputSelectedType", index 0.
+void SaveInputsPrefs();
+int16_t LoadInputsPrefs();
+// Whether an output shows one of the control tabs (chosen last, or no live-input tab exists).
+bool GetInputsHudShowsControlTab(int16_t output);
+
+// The control tab and first row shown on an output.
 int32_t GetInputsHudTab(int16_t output);
 int32_t GetInputsHudFirstRow(int16_t output);
 void ResetInputsHudForTests();

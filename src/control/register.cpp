@@ -16,6 +16,7 @@
 #include "engine/render.h"
 #include "engine/seams.h"
 #include "engine/visualfx_host.h"
+#include "hud/kit/hud_persistence.h"
 #include "hud/kit/hud_tables.h"
 #include "shell/eventloop.h"
 #include "shell/prefsdialog.h"
@@ -110,8 +111,16 @@ void AddHudWindowKinds() {
     MULTI_HUD_SCREENS inputs;
     inputs.draw = &DrawInputsHUD;
     inputs.click = &HUDClickInputs;
-    inputs.size = &SizeInputsHUD;
+    // Its opening size: the six tabs side by side; the window keeps the size it is given.
+    SizeInputsHUD(0, &inputs.width, &inputs.height);
+    inputs.kind = 6;
+    inputs.flags = 0x214;
+    inputs.title = "Inputs";
+    inputs.priority = 2;
     HudWindowKinds().Add(kInputsHudWindowID, inputs, Subsystem::Control);
+    SeamFiller fill(Subsystem::Control);
+    fill(HudStatsPrefs().SaveInputsPrefs, &SaveInputsPrefs);
+    fill(HudStatsPrefs().LoadInputsPrefs, &LoadInputsPrefs);
 }
 
 void MakeOSCPanelKind() { MakeOSCControllerWindow(); }

@@ -36,15 +36,23 @@ long SetLFGMaxActiveVideoInputs(short operation, long value) {
     case 1:
     case 4: return static_cast<int16_t>(lfgInputChannelCount.load());
     case 2:
-    case 3:
-        lfgInputChannelCount.store(static_cast<int32_t>(value));
-        return value;
+    case 3: {
+        // 1 to 20 inputs: the tables hold twenty.
+        const long count = value < 1 ? 1 : value > 20 ? 20 : value;
+        lfgInputChannelCount.store(static_cast<int32_t>(count));
+        return count;
+    }
     case 5: return 1;
     case 7:
     case 8: return 20;
     default: return 0;
     }
 }
+
+int32_t GetLFGInputChannelCount() { return lfgInputChannelCount.load(); }
+bool GetLFGDirectMode() { return lfgDirectMode.load() != 0; }
+bool GetLFGBlueCutMode() { return lfgBlueMode.load() != 0; }
+int32_t GetLFGDefaultInputSize() { return setLFGInputSize.load(); }
 
 void ResetFrameGrabberSettingsForTest() {
     setLFGInputSize.store(0);

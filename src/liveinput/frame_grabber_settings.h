@@ -15,6 +15,12 @@ long SetLFGMaxActiveVideoInputs(short operation, long value);
 long SetLFGDirectMode(short operation, long value);
 long SetLFGBlueCutMode(short operation, long value);
 
+// The stored values (the input count within 1 to 20).
+int32_t GetLFGInputChannelCount();
+bool GetLFGDirectMode();
+bool GetLFGBlueCutMode();
+int32_t GetLFGDefaultInputSize();
+
 // Back to the start-up values (tests).
 void ResetFrameGrabberSettingsForTest();
 

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "control/inputs_hud.h"
 #include "engine/render.h"
 #include "hud/kit/click_boxes.h"
 #include "hud/kit/gl_drawing.h"
@@ -15,6 +16,8 @@
 #include "hud/kit/multi_hud.h"
 #include "hud/kit/scroll_views.h"
 #include "liveinput/framestore.h"
+#include "liveinput/capture_board.h"
+#include "liveinput/frame_grabber.h"
 #include "liveinput/framestore_panel.h"
 #include "liveinput/video_input.h"
 #include "liveinput/video_options.h"
@@ -40,13 +43,6 @@ bool ValidOutput(int16_t o) { return o >= 0 && o < kOutputs; }
 
 int16_t WindowHeight(int16_t output) { return static_cast<int16_t>(GetHudDrawState(output).local.height); }
 int16_t WindowWidth(int16_t output) { return static_cast<int16_t>(GetHudDrawState(output).local.width); }
-
-void Switch(const char* label, bool on, int16_t x, int16_t y, int16_t w, long id) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%s %s", label, on ? "ON" : "OFF");
-    DrawColouredGLTextUsingTextureClickBox(kFont, kGLTextFill | kGLTextOutline, kWhite, on ? kOnFill : kOffFill, kOutline,
-                                           text, x, y, w, 16, static_cast<int32_t>(id), 0, 0);
-}
 
 // ---- Video tab ---------------------------------------------------------------------------------
 
@@ -99,7 +95,7 @@ void Entry(const SG_OPTION_ITEM& item) {
 
 void DrawSGOptionsPanel(ONEGLOUTPUT*, CGRect* cursor, int32_t, int32_t) {
     float content = 0;
-    const std::vector<SG_OPTION_BLOCK> blocks = BuildSGOptionsPanel(cursor->x, cursor->y + 10, cursor->width - 16, &content);
+    const std::vector<SG_OPTION_BLOCK> blocks = BuildSGOptionsPanel(cursor->x, cursor->y - 10, cursor->width - 16, &content);
     for (const SG_OPTION_BLOCK& b : blocks)
         for (const SG_OPTION_ITEM& item : b.items) {
             if (item.clickId == 0 && item.text.empty()) {
@@ -117,7 +113,7 @@ void DrawSGOptionsPanel(ONEGLOUTPUT*, CGRect* cursor, int32_t, int32_t) {
                                                    static_cast<int16_t>(item.height), item.clickId, item.value1,
                                                    item.value2);
         }
-    cursor->height = content;
+    cursor->height = content + 20;  // the blocks start 20 below the section top
 }
 
 SCROLLING_PANEL_SECTION gOptionsSection = [] {
@@ -149,46 +145,108 @@ void OptionsList(ONEGLOUTPUT* o, int16_t output, int16_t top) {
 }
 
 // The previews of the channels whose HUD preview is on, in a grid right of the list.
-void Previews(int16_t output, int16_t top) {
+void Previews(int16_t output) {
     std::vector<int32_t> shown;
     for (int32_t c = 0; c < GetTotalActiveSGMultiChannelInputs(); ++c) {
         const MULTI_CHANNEL_INPUT* ch = GetSGMultiChannelIndex(c, nullptr);
         if (ch && ch->hudPreview) shown.push_back(c);
     }
-    const int32_t n = std::max<int32_t>(1, static_cast<int32_t>(shown.size()));
-    const int32_t k = n <= 1 ? 1 : n <= 4 ? 2 : n <= 9 ? 3 : 4;
-    const int32_t r = (n + k - 1) / k;
-    const int32_t A = (WindowWidth(output) - 10 - 278) / k, B = (top - 15) / r;
-    if (A <= 4 || B <= 4) return;
+    const VIDEO_PREVIEW_GRID g = VideoPreviewGrid(static_cast<int32_t>(shown.size()), WindowWidth(output), WindowHeight(output));
+    if (g.cellWidth <= 8 || g.cellHeight <= 8) return;
+    glColor4f(1, 1, 1, 1);
     for (size_t i = 0; i < shown.size(); ++i) {
-        const int32_t column = static_cast<int32_t>(i) % k, row = static_cast<int32_t>(i) / k;
-        const CGRect cell{278.0f + static_cast<float>(A * column), static_cast<float>(B * (r - row - 1) + 10),
-                          static_cast<float>(A - 2), static_cast<float>(B - 2)};
-        int32_t w = 0, h = 0;
+        const int32_t column = static_cast<int32_t>(i) % g.columns, row = static_cast<int32_t>(i) / g.columns;
+        const CGRect cell{278.0f + static_cast<float>(g.cellWidth * column),
+                          static_cast<float>(g.cellHeight * (g.rows - row - 1) + 10), static_cast<float>(g.cellWidth - 2),
+                          static_cast<float>(g.cellHeight - 2)};
+        int32_t w = 640, h = 480;
         const uint32_t texture = GetVideoInputpBufferIDSize(shown[i], &w, &h);
         if (w <= 0 || h <= 0) w = 640, h = 480;
-        const float aspect = GetVideoInputAspectRatioCompensation(shown[i]);
-        CGRect fitted{0, 0, static_cast<float>(w), static_cast<float>(h) / (aspect > 0 ? aspect : 1.0f)};
-        FitConstantAspectRatioToRect(1, &cell, &fitted);
-        DrawColouredGLRect(0x000033FF, fitted.x, fitted.y, fitted.width, fitted.height);
-        if (texture) {
+        const CGRect fitted = VideoPreviewPictureRect(cell, w, h, GetVideoInputAspectRatioCompensation(shown[i]));
+        DrawColouredGLRectOutline(0x00FF00FF, fitted.x, fitted.y, fitted.width, fitted.height);
+        const MULTI_CHANNEL_INPUT* ch = GetSGMultiChannelIndex(shown[i], nullptr);
+        const int32_t kind = ch ? ch->sourceKind : 0;
+        const CGRect inset{fitted.x + 3, fitted.y + 3, fitted.width - 6, fitted.height - 6};
+        // Boards and copies show their texture (black without one); capture devices theirs while
+        // on, else dark blue.
+        const bool boards = kind == kSourceFrameGrabber || kind == kSourceBoard || kind == kSourceCopy;
+        const bool picture = texture != 0 && (boards || (ch && ch->on));
+        const bool lamp = kind != kSourceCopy && (boards || picture);
+        if (picture) {
             glEnable(GL_TEXTURE_RECTANGLE_ARB);
             glBindTexture(GL_TEXTURE_RECTANGLE_ARB, texture);
             glColor4f(1, 1, 1, 1);
-            const CGRect inset{fitted.x + 3, fitted.y + 3, fitted.width - 6, fitted.height - 6};
             DrawGLCGRectWithTexture(0, inset, CGRect{0, 0, static_cast<float>(w), static_cast<float>(h)});
             glDisable(GL_TEXTURE_RECTANGLE_ARB);
+        } else {
+            DrawColouredGLRect(boards ? 0x000000FF : 0x000033FF, inset.x, inset.y, inset.width, inset.height);
         }
-        DrawColouredGLRectOutline(0x00FF00FF, fitted.x, fitted.y, fitted.width, fitted.height);
-        const MULTI_CHANNEL_INPUT* ch = GetSGMultiChannelIndex(shown[i], nullptr);
-        DrawColouredGLRect(ch && (ch->frameCount & 16) ? 0x4CFF99FF : 0x1919194C, fitted.x + 3,
-                           fitted.y + fitted.height - 11, 8, 8);
+        if (lamp)
+            DrawTexturedGLRect(8, 22, static_cast<int16_t>(inset.x), static_cast<int16_t>(inset.y + inset.height - 10), 8, 8,
+                               ch && (ch->frameCount & 16) ? 0x4CFF99FF : 0x1919194C);
         char number[16];
         std::snprintf(number, sizeof number, "%d", shown[i] + 1);
         DrawColouredGLTextUsingTexture(101, 1, kWhite, 0x1919194C, 0x00FF00FF, number,
-                                       static_cast<int16_t>(fitted.x + fitted.width - 25),
-                                       static_cast<int16_t>(fitted.y + fitted.height - 14), 25, 16);
+                                       static_cast<int16_t>(inset.x + inset.width - 25),
+                                       static_cast<int16_t>(inset.y + inset.height - 14), 25, 16);
     }
+}
+
+// The video input's switch and, while it runs, the input FX and crop switches and one preview
+// choice per channel, thirty to a row.
+void VideoSwitches(int16_t top, bool on) {
+    DrawTexturedGLRectWithClickBox(on ? 16 : 32, 60, 30, static_cast<int16_t>(top + 2), 70, 17, 0xFFFFFFCC,
+                                   static_cast<int32_t>(kClickVideoInputSwitch), 0, 0);
+    if (!on) return;
+    DrawColouredGLTextUsingTextureClickBox(kFont, 0, kWhite, 0, 0, "InputFX", 140, static_cast<int16_t>(top + 4), 50, 16,
+                                           static_cast<int32_t>(kClickInputFXSwitch), 0, 0);
+    DrawTexturedGLRectWithClickBox(GetIsVideoInputFXOn(0) ? 16 : 32, 61, 180, static_cast<int16_t>(top + 2), 40, 16,
+                                   0xFFFFFFCC, static_cast<int32_t>(kClickInputFXSwitch), 0, 0);
+    DrawColouredGLTextUsingTextureClickBox(kFont, 0, kWhite, 0, 0, "Crop", 250, static_cast<int16_t>(top + 4), 30, 16,
+                                           static_cast<int32_t>(kClickCropSwitch), 0, 0);
+    DrawTexturedGLRectWithClickBox(GetIsVideoCropInputOn(0) ? 16 : 32, 61, 280, static_cast<int16_t>(top + 2), 40, 16,
+                                   0xFFFFFFCC, static_cast<int32_t>(kClickCropSwitch), 0, 0);
+    const int32_t channels = GetTotalActiveSGMultiChannelInputs();
+    for (int32_t c = 0; c < channels; ++c) {
+        const MULTI_CHANNEL_INPUT* ch = GetSGMultiChannelIndex(c, nullptr);
+        const bool previewed = ch && ch->hudPreview;
+        const auto x = static_cast<int16_t>(370 + 18 * (c % 30)), y = static_cast<int16_t>(top - 18 * (c / 30));
+        DrawTexturedGLRect(0, previewed ? 33 : 32, x, y, 16, 16, kWhite);
+        char number[16];
+        std::snprintf(number, sizeof number, "%d", c + 1);
+        DrawColouredGLTextUsingTextureClickBox(93, kGLTextFill | kGLTextOutline, previewed ? 0xFF994CFF : 0x4C4C00FF,
+                                               previewed ? 0xFF0000FF : 0x000000FF, 0x00FF00FF, number, x,
+                                               static_cast<int16_t>(y + 3), 16, 16,
+                                               static_cast<int32_t>(kClickPreviewChoice), c, 0);
+    }
+}
+
+// The window's resize corner (17159).
+void VideoResizeCorner(int16_t output) {
+    const int16_t W = WindowWidth(output);
+    DrawTexturedGLRect(2, 34, static_cast<int16_t>(W - 18), 0, 16, 16, kWhite);
+    const CGRect box{static_cast<float>(W - 20), 0, 20, 20};
+    AddCGRectGLClickBox(&box, static_cast<int32_t>(kClickVideoInputResize), 0, 0);
+}
+
+// Preview choice: a shift-click keeps only the clicked channel of its input previewed, a plain
+// click toggles it.
+void ChoosePreview(int32_t channel, const EventRecord* event) {
+    int32_t local = 0;
+    MULTI_CHANNEL_INPUT* ch = GetSGMultiChannelIndex(channel, &local);
+    if (ch == nullptr) return;
+    if (event && (event->modifiers & platform::kModShift)) {
+        for (int16_t i = 0; i < GetNumSGInput(); ++i) {
+            ONESGINPUT* in = GetSGInputPanel(i);
+            if (in == nullptr) continue;
+            bool holds = false;
+            for (const MULTI_CHANNEL_INPUT& c : in->capture.channels) holds = holds || &c == ch;
+            if (!holds) continue;
+            for (MULTI_CHANNEL_INPUT& c : in->capture.channels) c.hudPreview = &c == ch ? 1 : 0;
+        }
+        return;
+    }
+    ch->hudPreview = ch->hudPreview ? 0 : 1;
 }
 
 // Pop-up menus of the list (only where the window toolkit runs): the items' texts with their
@@ -283,31 +341,36 @@ void DrawFrameStorePanel(int16_t output, int16_t W, int16_t H) {
 
 }  // namespace
 
+VIDEO_PREVIEW_GRID VideoPreviewGrid(int32_t n, int32_t W, int32_t H) {
+    VIDEO_PREVIEW_GRID g;
+    n = std::max<int32_t>(1, n);
+    g.columns = n <= 1 ? 1 : n <= 4 ? 2 : n <= 9 ? 3 : 4;
+    g.rows = (n + g.columns - 1) / g.columns;
+    g.cellWidth = (W - 10 - 278) / g.columns;
+    g.cellHeight = (H - 16 - 20 - 24 - 15) / g.rows;
+    return g;
+}
+
+CGRect VideoPreviewPictureRect(const CGRect& cell, int32_t width, int32_t height, float aspect) {
+    if (width <= 0 || height <= 0) width = 640, height = 480;
+    CGRect fitted{0, 0, static_cast<float>(width), static_cast<float>(height) / (aspect > 0 ? aspect : 1.0f)};
+    FitConstantAspectRatioToRect(1, &cell, &fitted);
+    return fitted;
+}
+
 void VideoInputHUD(ONEGLOUTPUT* o, int16_t top) {
     if (o == nullptr) return;
     const auto output = static_cast<int16_t>(o->outputIndex);
     if (!ValidOutput(output)) return;
     const bool on = GetIsVideoInputOn(0) != 0;
-    Switch("Video In", on, 5, top, 96, kClickVideoInputSwitch);
-    if (!on) return;
-    Switch("InputFX", GetIsVideoInputFXOn(0) != 0, 105, top, 80, kClickInputFXSwitch);
-    Switch("Crop", GetIsVideoCropInputOn(0) != 0, 189, top, 70, kClickCropSwitch);
-    // One preview choice per channel, thirty to a row.
-    const int32_t channels = GetTotalActiveSGMultiChannelInputs();
-    for (int32_t c = 0; c < channels; ++c) {
-        const MULTI_CHANNEL_INPUT* ch = GetSGMultiChannelIndex(c, nullptr);
-        const bool previewed = ch && ch->hudPreview;
-        char number[16];
-        std::snprintf(number, sizeof number, "%d", c + 1);
-        DrawColouredGLTextUsingTextureClickBox(93, kGLTextFill | kGLTextOutline, previewed ? 0xFF994CFF : 0x4C4C00FF,
-                                               previewed ? 0xFF0000FF : 0x000000FF, 0x00FF00FF, number,
-                                               static_cast<int16_t>(264 + 16 * (c % 10)),
-                                               static_cast<int16_t>(top - 16 * (c / 10)), 15, 15,
-                                               static_cast<int32_t>(kClickPreviewChoice), c, 0);
+    VideoSwitches(top, on);
+    if (on) {
+        // Below the row of preview choices (one row for up to thirty channels).
+        const int32_t rows = std::max(1, (GetTotalActiveSGMultiChannelInputs() + 29) / 30);
+        OptionsList(o, output, static_cast<int16_t>(top - 4 - 18 * rows));
+        Previews(output);
     }
-    const int16_t listTop = static_cast<int16_t>(top - 4 - 16 * ((channels + 9) / 10));
-    OptionsList(o, output, listTop);
-    Previews(output, listTop);
+    VideoResizeCorner(output);
 }
 
 void HUDClickVideoInput(MULTI_HUD_SCREENS* window, int16_t output, EventRecord* event, long clickId, long value1,
@@ -328,8 +391,11 @@ void HUDClickVideoInput(MULTI_HUD_SCREENS* window, int16_t output, EventRecord* 
         return;
     }
     case kClickInputFXSwitch: SetVideoInputFXOn(0, GetIsVideoInputFXOn(0) ? 0 : 1); return;
-    case kClickPreviewChoice:
-        if (MULTI_CHANNEL_INPUT* ch = GetSGMultiChannelIndex(c, nullptr)) ch->hudPreview = ch->hudPreview ? 0 : 1;
+    case kClickPreviewChoice: ChoosePreview(c, event); return;
+    case kClickVideoDigitise: SetVideoDigitiseOnOff(static_cast<int16_t>(c), v ? 1 : 0); return;
+    case kClickLFGInputOn: SetLFGInputIsOn(c, LFGInputIsOn(c) ? 0 : 1); return;
+    case kClickVideoInputResize:
+        DoMultiHUDResize(output, kInputsHudWindowID, event, 150, 150, 1920, 1200);
         return;
     case kClickOptionsSlider:
     case kFrameStoreScrollerClick: HUDClickScrollView(window, output, event, clickId, value1, value2, box); return;
@@ -362,6 +428,23 @@ void HUDClickVideoInput(MULTI_HUD_SCREENS* window, int16_t output, EventRecord* 
         if (Fader(event, &value, 0, 255)) HUDClickVideoInputOption(static_cast<int32_t>(clickId), c, v, value);
         return;
     }
+    case kClickChannelOn:
+        ch->on = ch->on ? 0 : 1;
+        VideoInputOnOff(0, false);
+        VideoInputOnOff(0, true);
+        return;
+    case 16396:
+        if (event && platform::ToolboxStarted() && LFGSourceTypeMenu(nullptr, ch->frameGrabberInput)) {
+            VideoInputOnOff(0, false);
+            VideoInputOnOff(0, true);
+        }
+        return;
+    case 17157:
+        if (event && platform::ToolboxStarted() && PHXSourceTypeMenu(nullptr, ch->boardInput)) {
+            VideoInputOnOff(0, false);
+            VideoInputOnOff(0, true);
+        }
+        return;
     case 16645:
         if (PopUp(event, {{"Col fx", 0, ch->inputFX[4] != 1}, {"Smear 1", 1, ch->inputFX[4] == 1}}, &chosen))
             HUDClickVideoInputOption(16645, c, v, chosen);
@@ -384,14 +467,17 @@ void HUDEditFrameBufferControl(ONEGLOUTPUT* o, int16_t) {
     DrawFrameStorePanel(output, WindowWidth(output), WindowHeight(output));
 }
 
+void HUDEditFrameBufferControlTab(ONEGLOUTPUT* o, int16_t) { HUDEditFrameBufferControlFX(o); }
+
 void HUDEditFrameBufferControlFX(ONEGLOUTPUT* o) {
-    HUDEditFrameBufferControl(o, 0);
     if (o == nullptr || !ValidOutput(static_cast<int16_t>(o->outputIndex))) return;
-    // The window's resize grip: the framework resizes the window while click 88 is dragged.
+    // The window's resize grip (the framework resizes the window while click 88 is dragged),
+    // first: the grid's scroller arrow over its corner takes the clicks there.
     const int16_t W = WindowWidth(static_cast<int16_t>(o->outputIndex));
     DrawColouredGLTextUsingTextureClickBox(kFont, kGLTextFill | kGLTextOutline, 0x00FF00FF, 0x000000FF, 0x00FF00FF, "",
                                            static_cast<int16_t>(W - 20), 0, 20, 20, kClickIDWindowResize, 0, 0);
     DrawTexturedGLRect(2, 34, static_cast<int16_t>(W - 18), 0, 16, 16, kWhite);
+    HUDEditFrameBufferControl(o, 0);
 }
 
 void HUDClickFrameBufferControl(MULTI_HUD_SCREENS* window, int16_t output, EventRecord* event, long clickId, long value1,

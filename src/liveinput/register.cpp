@@ -16,6 +16,7 @@
 #include "liveinput/inputs_hud_tabs.h"
 #include "liveinput/render_timers.h"
 #include "liveinput/sound_fx.h"
+#include "liveinput/sound_tab.h"
 #include "liveinput/sound_device.h"
 #include "liveinput/sound_input.h"
 #include "liveinput/video_input.h"
@@ -165,9 +166,10 @@ void AddGeometryRows() {
 void FillControlSeams() {
     SeamFiller fill(Subsystem::LiveInput);
     fill(ControlStats().glPerformance, &ControlTimer);
-    // The Video and Framestore tabs of the inputs HUD window.
+    // The Video, Sound and Framestore tabs of the inputs HUD window.
     InputsHudTabs().Add(kInputsTabVideo, {"Video", &VideoInputHUD, &HUDClickVideoInput}, Subsystem::LiveInput);
-    InputsHudTabs().Add(kInputsTabFramestore, {"Framestore", &HUDEditFrameBufferControl, &HUDClickFrameBufferControl},
+    InputsHudTabs().Add(kInputsTabSound, {"Sound", &SoundInputTab, &HUDClickSoundInput}, Subsystem::LiveInput);
+    InputsHudTabs().Add(kInputsTabFramestore, {"Framestore", &HUDEditFrameBufferControlTab, &HUDClickFrameBufferControl},
                         Subsystem::LiveInput);
 }
 

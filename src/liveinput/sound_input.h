@@ -14,7 +14,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <string>
+#include <vector>
+
 #include "core/seam.h"
+#include "devices/framework/timecode.h"
 #include "platform/audio/audio_input.h"
 
 namespace orv {
@@ -112,6 +116,29 @@ void ClearSoundInputSource();
 // Input off, every table and registration emptied (tests).
 void ResetSoundInputForTest();
 
+// What the inputs window's Sound tab shows of one channel (0 L, 1 R) of the audio timecode
+// reader.
+struct SMPTE_CHANNEL_VIEW {
+    int32_t fps = 0;          // 25 or 30
+    bool fresh = false;       // a time decoded in the last 3 output frames
+    float meanSamples = 0;    // mean samples per frame, 0 for none
+    bool showInputTime = false;
+    ENCODED_SMPTE_FRAME shown{};  // the incoming or the offset-applied time, by showInputTime
+    ENCODED_SMPTE_FRAME zero{};
+    int32_t globalFrameOffset = 0;
+    uint32_t lastFrameBits[3] = {};
+    int32_t bitErrors = 0;
+    uint32_t bitCount = 0, syncBitCount = 0;
+    bool dropFrame = false, colourFrame = false;
+    int32_t userBits[8] = {};
+    int32_t settings[4] = {};  // slop, play speed, adjust, loop: the values of the menus below
+};
+// The reader's settings menus: 0 slop, 1 play speed, 2 adjust, 3 loop.
+struct SMPTE_MENU_ROW {
+    int32_t value = 0;
+    std::string text;
+};
+
 // Clients of the sound input in libraries above this one.
 struct LiveInputSoundSeam : SeamTable {
     LiveInputSoundSeam() : SeamTable("LiveInputSound", Subsystem::LiveInput) {}
@@ -119,6 +146,16 @@ struct LiveInputSoundSeam : SeamTable {
     // starts; its default does nothing.
     SeamFn<int32_t(ONE_AUDIO_INPUT_DEVICE* device, const SOUND_BUFFER_LIST* buffers)> SMPTEAudioIn{
         this, "SMPTEAudioIn"};
+    // The reader as the Sound tab shows and sets it. Without a reader: no panel, decoding off.
+    SeamFn<bool()> GetIsSMPTEControlPanelActive{this, "GetIsSMPTEControlPanelActive"};
+    SeamFn<bool()> GetIsSMPTEOn{this, "GetIsSMPTEOn"};
+    SeamFn<bool(bool on)> SetSMPTEOnOff{this, "SetSMPTEOnOff"};
+    SeamFn<bool(int16_t channel, SMPTE_CHANNEL_VIEW* view)> GetSMPTEChannelView{this, "GetSMPTEChannelView"};
+    SeamFn<void(int16_t channel)> ToggleSMPTEShowInputTime{this, "ToggleSMPTEShowInputTime"};
+    // Hours clamped to 0..31.
+    SeamFn<void(int16_t channel, const ENCODED_SMPTE_FRAME& zero)> SetSMPTEZeroTime{this, "SetSMPTEZeroTime"};
+    SeamFn<std::vector<SMPTE_MENU_ROW>(int16_t menu)> GetSMPTEMenuRows{this, "GetSMPTEMenuRows"};
+    SeamFn<void(int16_t menu, int16_t channel, int32_t value)> SetSMPTEMenuValue{this, "SetSMPTEMenuValue"};
 };
 LiveInputSoundSeam& LiveInputSound();
 

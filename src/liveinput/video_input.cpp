@@ -22,6 +22,9 @@
 #include "liveinput/render_timers.h"
 #include "outputs/mix_buffers.h"
 #include "platform/gl/gl.h"
+#include "liveinput/capture_board.h"
+#include "liveinput/frame_grabber.h"
+#include "liveinput/frame_grabber_settings.h"
 #include "shell/eventloop.h"
 
 namespace orv {
@@ -31,6 +34,27 @@ namespace media = platform::media;
 namespace {
 
 constexpr uint32_t kPixelFormatBGRA = 0x42475241;  // 'BGRA'
+constexpr uint32_t kPixelFormatYUVS422 = 0x79757673;  // 'yuvs'
+
+uint8_t ClampByte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 255.0f)); }
+
+// Video-range YUV 4:2:2 to BGRA.
+void YUVS422ToBGRA(const uint8_t* src, int w, int h, size_t stride, std::vector<uint8_t>* out) {
+    out->resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    uint8_t* d = out->data();
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* row = src + static_cast<size_t>(y) * stride;
+        for (int x = 0; x < w; ++x) {
+            const uint8_t* pair = row + static_cast<size_t>(x / 2) * 4;
+            const float Y = 1.164f * (static_cast<float>(pair[(x & 1) ? 2 : 0]) - 16.0f);
+            const float U = static_cast<float>(pair[1]) - 128.0f, V = static_cast<float>(pair[3]) - 128.0f;
+            *d++ = ClampByte(Y + 2.018f * U);
+            *d++ = ClampByte(Y - 0.813f * V - 0.391f * U);
+            *d++ = ClampByte(Y + 1.596f * V);
+            *d++ = 255;
+        }
+    }
+}
 constexpr int kParamPlaybackSpeed = 1, kParamLibrary = 28, kParamFile = 29;
 
 ONESGINPUT TheSG[kMaxVideoInputs];
@@ -107,6 +131,7 @@ constexpr const char* kFXKeys[6] = {"VideoInputChannel/videoInputcolourFX",     
                                      "VideoInputChannel/videoInputSmearFX",      "VideoInputChannel/videoInputSmearFXMix"};
 
 void LoadSGSettings() {
+    GetPhoenixPrefs();
     const int16_t n = numSG.load();
     for (int16_t i = 0; i < n; ++i) {
         ONESGINPUT& s = TheSG[i];
@@ -153,6 +178,7 @@ void LoadSGSettings() {
 }
 
 void SaveSGSettings() {
+    SavePhoenixPrefs();
     const int16_t n = numSG.load();
     for (int16_t i = 0; i < n; ++i) {
         const ONESGINPUT& s = TheSG[i];
@@ -365,10 +391,11 @@ std::string SGInfoText(int16_t input) {
 
 void RemoteVideoInputOnOff(int16_t command, int16_t) {
     if (numSG.load() < 1) return;
-    if (command == 200) {
+    // A command that matches the present state changes nothing (no restart).
+    if (command == 200 && !GetIsVideoInputOn(0)) {
         SetVideoInputOn(0, 1);
         VideoInputOnOff(0, true);
-    } else if (command == 201) {
+    } else if (command == 201 && GetIsVideoInputOn(0)) {
         VideoInputOnOff(0, false);
         SetVideoInputOn(0, 0);
     }
@@ -492,10 +519,14 @@ int32_t initSGMultiInput(ONESGINPUTCHANNEL* capture, int16_t input, int16_t outp
     for (int16_t j = 0; j < active && lastError == 0; ++j) {
         MULTI_CHANNEL_INPUT& c = capture->channels[j];
         c.channelNumber = j;
+        if (!c.on) continue;  // a channel switched off captures nothing
         switch (c.sourceKind) {
         case kSourceGrabber: lastError = SeqGrabberMultiSetoutputIndex(capture, j, output, c.format, c.bufferFlags); break;
         case kSourceCopy: SetSequenceGrabberChannelUsingProxyInput(capture, j); break;
-        default: break;  // frame-grabber boards, capture boards and SDI inputs are not built here
+        // A board that does not start leaves its channel without pictures; the others go on.
+        case kSourceFrameGrabber: LFG4StartChannel(capture, j, c.frameGrabberInput); break;
+        case kSourceBoard: SG_Phoenix_Init(capture, j, c.boardInput); break;
+        default: break;  // SDI inputs are not built here
         }
     }
     std::printf("SG Start record %d --- err %d \n", input, 0);
@@ -504,6 +535,13 @@ int32_t initSGMultiInput(ONESGINPUTCHANNEL* capture, int16_t input, int16_t outp
 
 int32_t shutDownSGInput(ONESGINPUTCHANNEL* capture) {
     if (!capture) return 0;
+    bool boards = false;
+    for (const MULTI_CHANNEL_INPUT& c : capture->channels)
+        boards = boards || c.sourceKind == kSourceFrameGrabber || c.sourceKind == kSourceBoard;
+    if (boards) {
+        LFG4Stop();
+        SG_Phoenix_ShutDown();
+    }
     for (MULTI_CHANNEL_INPUT& c : capture->channels) {
         c.capture.reset();
         c.setUp = 0;
@@ -515,6 +553,8 @@ int32_t shutDownSGInput(ONESGINPUTCHANNEL* capture) {
 
 void doSGIdle(ONESGINPUTCHANNEL* capture) {
     if (!capture || !capture->grabber) return;
+    LFG4Idle(capture);
+    SG_Phoenix_Idle();
     for (int16_t j = 0; j < kMaxVideoChannels; ++j) {
         MULTI_CHANNEL_INPUT& c = capture->channels[j];
         if (c.sourceKind != kSourceGrabber || !c.capture) continue;
@@ -556,6 +596,13 @@ std::vector<SG_MENU_ITEM> SGInputDeviceMenuItems(const MULTI_CHANNEL_INPUT* c) {
     for (int32_t k = 1; k <= 20; ++k)
         items.push_back({"Copy of Video input " + std::to_string(k), 1000 + k - 1,
                          c && c->sourceKind == kSourceCopy && c->copiedChannel == k - 1, true});
+    // The frame-grabber inputs, in the direct mode.
+    if (GetLFGDirectMode()) {
+        items.push_back({"-", -1, false, false});
+        for (int32_t k = 1; k <= GetLFGInputChannelCount(); ++k)
+            items.push_back({"LFG Direct Input " + std::to_string(k), 2000 + k - 1,
+                             c && c->sourceKind == kSourceFrameGrabber && c->frameGrabberInput == k - 1, true});
+    }
     items.push_back({"-", -1, false, false});
     items.push_back({haveWeGotPhoenixCardString(), -1, false, false});
     for (int32_t k = 1; k <= 6; ++k)
@@ -577,6 +624,13 @@ int16_t SGInputSelectInputDeviceFromDeviceListMenu(ONESGINPUTCHANNEL*, MULTI_CHA
         std::snprintf(c->sourceName, sizeof c->sourceName, "Copy Of Video Input %d", c->copiedChannel + 1);
         CopyText(c->sourceInputName, sizeof c->sourceInputName, "Copy");
         restart = oldKind != kSourceCopy;
+    } else if (value >= 2000 && value < 2000 + GetLFGInputChannelCount()) {
+        c->on = 1;
+        c->sourceKind = kSourceFrameGrabber;
+        c->frameGrabberInput = value - 2000;
+        std::snprintf(c->sourceName, sizeof c->sourceName, "LFG Input %d", c->frameGrabberInput + 1);
+        CopyText(c->sourceInputName, sizeof c->sourceInputName, "LFG");
+        restart = true;
     } else if (value >= 3000 && value <= 3005) {
         c->on = 1;
         c->sourceKind = kSourceBoard;
@@ -772,9 +826,19 @@ void DrawIntoBuffer(PBUFFER_VIDEO_INPUT& b, const MULTI_CHANNEL_INPUT* c, const 
 
 }  // namespace
 
-void SetUppBufferMultiChanVideoInputTexture(int16_t buffer, const uint8_t* pixels, uint32_t, int16_t width, int16_t height,
-                                            uint16_t flags) {
+void SetUppBufferMultiChanVideoInputTexture(int16_t buffer, const uint8_t* pixels, uint32_t pixelFormat, int16_t width,
+                                            int16_t height, uint16_t flags) {
     if (buffer < 0 || buffer >= kMaxVideoChannels) return;
+    // Boards deliver 'yuvs' (Y0 U Y1 V, two bytes a pixel): made BGRA here, once per frame.
+    thread_local std::vector<uint8_t> converted;
+    if (pixelFormat == kPixelFormatYUVS422 && pixels && width > 0 && height > 0) {
+        // Two pixels share four bytes: an odd last column has no bytes of its own.
+        const size_t stride = static_cast<size_t>(width) * 2;
+        width = static_cast<int16_t>(width & ~1);
+        if (width == 0) return;
+        YUVS422ToBGRA(pixels, width, height, stride, &converted);
+        pixels = converted.data();
+    }
     glPerformance(0, kTimerVideoInTexture);
     PBUFFER_VIDEO_INPUT& b = VideoInputBuffers[buffer];
     if (!pixels || width <= 0 || height <= 0) {

@@ -1,5 +1,8 @@
 #include "liveinput/video_options.h"
 
+#include "liveinput/capture_board.h"
+#include "liveinput/frame_grabber.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -73,6 +76,29 @@ std::vector<SG_OPTION_BLOCK> BuildSGOptionsPanel(float x, float top, float width
             b.items.push_back({Format("%d", c->frameCount), 0, i, 0, 0x33CC3399, x0 + 190, y, 50, 14});
             b.items.push_back({"", 0, i, 0, 0, x0 + 242, y + 2, 10, 10, (c->frameCount & 16) != 0});
             y -= 25;
+        }
+        // The boards' rows: the type (a pop-up), the input's switch and the board's last errors.
+        if (c->sourceKind == kSourceFrameGrabber) {
+            const int32_t n = c->frameGrabberInput;
+            b.items.push_back({std::string("Type ") + GetLFGTypeName(n), 16396, i, 0, 0x19193366, x0 + 10, y, 150, 14});
+            SG_OPTION_ITEM on{LFGInputIsOn(n) ? "Input ON" : "Input OFF", 17152, n, 0, 0, x0 + 165, y, 80, 14};
+            on.on = LFGInputIsOn(n) != 0;
+            b.items.push_back(on);
+            y -= 20;
+            for (const char* error : {GetLFGInitError(n), GetTMGInitError(n)})
+                if (error && error[0]) {
+                    b.items.push_back({std::string(error), 0, i, 0, 0x66191966, x0 + 10, y, width - 20, 14});
+                    y -= 18;
+                }
+        } else if (c->sourceKind == kSourceBoard) {
+            b.items.push_back({std::string("Config ") + GetPHXTypeName(c->boardInput), 17157, i, 0, 0x19193366, x0 + 10, y,
+                               width - 20, 14});
+            y -= 20;
+            char errors[256] = {};
+            if (GetPHXError_s(c->boardInput, errors)[0]) {
+                b.items.push_back({std::string(errors), 0, i, 0, 0x66191966, x0 + 10, y, width - 20, 14});
+                y -= 18;
+            }
         }
         if (c->sourceKind != kSourceCopy && c->sourceKind != kSourceBoard && c->sourceKind != kSourceFrameGrabber &&
             c->sourceKind != kSourceSDI) {

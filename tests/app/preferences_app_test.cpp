@@ -213,7 +213,7 @@ TEST_F(Preferences, TheDeviceListShowsTheKindsAndTogglesOneInstanceKinds) {
 }
 
 // The live inputs' rows: the stored settings reach the video-input, frame-grabber and frame-store
-// setters (the channel count clamped to 20, a negative one too; the frame-grabber count not), the
+// setters (the channel count clamped to 20, a negative one too; the frame-grabber count to 1..20), the
 // rows are enabled, and OK writes back what the setters hold.
 TEST_F(Preferences, TheLiveInputRowsReachTheirSettersAndOKWritesThemBack) {
     struct Case {
@@ -221,7 +221,7 @@ TEST_F(Preferences, TheLiveInputRowsReachTheirSettersAndOKWritesThemBack) {
         long videoChannels;
         long frameGrabberInputs;
     };
-    for (const Case& c : {Case{4, 4, 4}, Case{35, 20, 35}, Case{-1, 20, -1}, Case{20, 20, 20}}) {
+    for (const Case& c : {Case{4, 4, 4}, Case{35, 20, 20}, Case{-1, 20, 1}, Case{20, 20, 20}}) {
         ResetRows();
         SaveIntegerPreferences(kPrefsSettings, "VideoInput/MaxActiveInputs", c.stored);
         SaveIntegerPreferences(kPrefsSettings, "VideoInput/LFGMaxActiveInputs", c.stored);

@@ -57,7 +57,8 @@ protected:
         return MultiHUDClickAt(0, drawn.x + x, drawn.y + y, 0);
     }
     CGRect Drawn() { return GetMultiHUDRow(MultiHUDScreenFindPageForID(kInputsHudWindowID))->out[0].drawn; }
-    // Rows from the top: the tabs, the page's first row (switches), its header, then its rows.
+    // Rows from the top: the tabs (without the live inputs' tabs the control tabs start at x 30,
+    // 100 wide), the page's first row (switches), its header, then its rows.
     float TabsY() { return Drawn().height - 40 + 5; }
     float SwitchY() { return Drawn().height - 62 + 5; }
     float RowY(int row) { return Drawn().height - 82 - 16 * (row + 1) + 5; }
@@ -76,7 +77,7 @@ TEST_F(InputsHudGl, TabsAndPagesStepWithinTheirRows) {
     for (int i = 0; i < 12; ++i) Click(330, SwitchY());
     EXPECT_EQ(GetInputsHudFirstRow(0), 90);
     // Notes: a new tab starts at its first row; sixteen a page, never below note 0.
-    ASSERT_TRUE(Click(105 + 10, TabsY()));
+    ASSERT_TRUE(Click(130 + 10, TabsY()));
     EXPECT_EQ(GetInputsHudTab(0), kInputsTabNotes);
     EXPECT_EQ(GetInputsHudFirstRow(0), 0);
     Click(305, SwitchY());
@@ -91,11 +92,11 @@ TEST_F(InputsHudGl, SwitchesOfEachTab) {
     ASSERT_TRUE(Click(20, SwitchY()));
     EXPECT_FALSE(GetGeneralControllersOn());
 
-    Click(105 + 10, TabsY());
+    Click(130 + 10, TabsY());
     ASSERT_TRUE(Click(20, SwitchY()));
     EXPECT_TRUE(GetMidiNoteControllersOn());
 
-    Click(205 + 10, TabsY());
+    Click(230 + 10, TabsY());
     EXPECT_EQ(GetInputsHudTab(0), kInputsTabMotion);
     ASSERT_TRUE(Click(60, SwitchY()));
     EXPECT_EQ(GetMotionControlOnOff(), 1);

@@ -25,18 +25,20 @@ TEST(FrameGrabberSettings, OperationsAnswerAndStoreAsTheDialogExpects) {
         {&SetLFGInputSize, 2, 4, 4, 4},
         {&SetLFGInputSize, 2, 0x12345, 0x12345, 0x2345},  // read back as 16 bits
         {&SetLFGMaxActiveVideoInputs, 1, 0, 20, 20},       // 20 before any store
-        {&SetLFGMaxActiveVideoInputs, 3, 35, 35, 35},      // no clamp
-        {&SetLFGMaxActiveVideoInputs, 5, 0, 1, 35},
-        {&SetLFGMaxActiveVideoInputs, 7, 0, 20, 35},
-        {&SetLFGMaxActiveVideoInputs, 8, 0, 20, 35},
-        {&SetLFGMaxActiveVideoInputs, 6, 9, 0, 35},
+        {&SetLFGMaxActiveVideoInputs, 3, 0, 1, 1},         // held to 1..20: the tables hold twenty
+        {&SetLFGMaxActiveVideoInputs, 3, 35, 20, 20},
+        {&SetLFGMaxActiveVideoInputs, 2, 7, 7, 7},
+        {&SetLFGMaxActiveVideoInputs, 5, 0, 1, 7},
+        {&SetLFGMaxActiveVideoInputs, 7, 0, 20, 7},
+        {&SetLFGMaxActiveVideoInputs, 8, 0, 20, 7},
+        {&SetLFGMaxActiveVideoInputs, 6, 9, 0, 7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "op " << c.op << " value " << c.value);
         EXPECT_EQ(c.setter(c.op, c.value), c.answer);
         EXPECT_EQ(c.setter(1, 0), c.storedAfter);
     }
-    EXPECT_EQ(SetLFGMaxActiveVideoInputs(4, 0), 35);
+    EXPECT_EQ(SetLFGMaxActiveVideoInputs(4, 0), 7);
     ResetFrameGrabberSettingsForTest();
 }
 

@@ -82,6 +82,73 @@ bool LayerClockMTCTime(ORV_CLOCK_TIME* time, int32_t source, int32_t* rate) {
 int32_t LayerClockMTCLockFlags(int32_t source) { return GetMTCLockFlags(static_cast<short>(source)); }
 bool LayerClockMTCValid(int32_t source) { return GetIsMTCValid(static_cast<short>(source)); }
 
+// The audio timecode reader as the inputs window's Sound tab shows and sets it.
+bool SoundTabSMPTEChannel(int16_t channel, SMPTE_CHANNEL_VIEW* v) {
+    if (v == nullptr) return false;
+    const int16_t n = channel == 1 ? 1 : 0;
+    int fps = 25;
+    ENCODED_SMPTE_FRAME offset{};
+    v->fresh = GetSMPTEAudioTimeExactFrames(n, &fps, &offset, &v->meanSamples);
+    v->fps = fps;
+    const SMPTEDECODE& d = *GetSMPTEDecoder(static_cast<unsigned>(n));
+    // The reader panel's choice: 0 shows the time as received, 1 the offset-applied time.
+    v->showInputTime = d.showInputTime.load() == 0;
+    v->shown = v->showInputTime ? UnpackTime(d.publishedRaw.load()) : offset;
+    v->zero = GetSMPTEZeroTime(n);
+    v->globalFrameOffset = GetSMPTEGlobalFrameOffset(n);
+    // The decoder's own fields are the sound thread's: a diagnostic line may mix two frames.
+    for (int i = 0; i < 3; ++i) v->lastFrameBits[i] = d.lastFrameBits[i];
+    v->bitErrors = d.bitErrors;
+    v->bitCount = d.bitCount;
+    v->syncBitCount = d.syncBitCount;
+    v->dropFrame = d.dropFrame != 0;
+    v->colourFrame = d.colourFrame != 0;
+    for (int i = 0; i < 8; ++i) v->userBits[i] = d.userBits[i];
+    v->settings[0] = GetSMPTEPlaySlopTime(n);
+    v->settings[1] = GetSMPTEPlaySpeedEnable(n) ? 1 : 0;
+    v->settings[2] = GetSMPTEPlaySpeedAdjustValue(n);
+    v->settings[3] = GetSMPTEPlayLooping(n) ? 1 : 0;
+    return true;
+}
+
+std::vector<SMPTE_MENU_ROW> SoundTabSMPTEMenu(int16_t menu) {
+    const std::vector<SMPTE_KEY_ROW>* rows = nullptr;
+    switch (menu) {
+    case 0: rows = &GetSMPTESlopAutoInit(); break;
+    case 1: rows = &GetSMPTEPlaySpeedAutoInit(); break;
+    case 2: rows = &GetSMPTEPlaySpeedAdjustAutoInit(); break;
+    case 3: rows = &GetSMPTEPlayLoopingAutoInit(); break;
+    default: return {};
+    }
+    std::vector<SMPTE_MENU_ROW> out;
+    for (const SMPTE_KEY_ROW& r : *rows) out.push_back({r.value, r.menu});
+    return out;
+}
+
+void SoundTabSMPTESet(int16_t menu, int16_t channel, int32_t value) {
+    const int16_t n = channel == 1 ? 1 : 0;
+    switch (menu) {
+    case 0: SetSMPTEPlaySlopTime(n, value); break;
+    case 1: SetSMPTEPlaySpeedEnable(n, value != 0); break;
+    case 2: SetSMPTEPlaySpeedAdjustValue(n, value); break;
+    case 3: SetSMPTEPlayLooping(n, value != 0); break;
+    default: break;
+    }
+}
+
+void FillSoundTabSeams() {
+    SeamFiller fill(Subsystem::DevicesMidi);
+    LiveInputSoundSeam& sound = LiveInputSound();
+    fill(sound.GetIsSMPTEControlPanelActive, &GetIsSMPTEControlPanelActive);
+    fill(sound.GetIsSMPTEOn, &GetIsSMPTEOn);
+    fill(sound.SetSMPTEOnOff, &SetSMPTEOnOff);
+    fill(sound.GetSMPTEChannelView, &SoundTabSMPTEChannel);
+    fill(sound.ToggleSMPTEShowInputTime, &ToggleSMPTEShowInputTime);
+    fill(sound.SetSMPTEZeroTime, &SetSMPTEPanelZeroTime);
+    fill(sound.GetSMPTEMenuRows, &SoundTabSMPTEMenu);
+    fill(sound.SetSMPTEMenuValue, &SoundTabSMPTESet);
+}
+
 void FillMidiSeams() {
     SeamFiller fill(Subsystem::DevicesMidi);
     fill(ClockSeam().GetMTCTime, &ListClockMTCTime);
@@ -173,6 +240,7 @@ void RegisterMidiDevices() {
     RegisterPanelKind(kPanelSMPTEAudioIn, &MakeSMPTEPanelKind, Subsystem::DevicesMidi);
     FillMidiSeams();
     FillControlSeams();
+    FillSoundTabSeams();
     FillStatsSeams();
 }
 

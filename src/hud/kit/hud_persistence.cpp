@@ -201,11 +201,13 @@ int16_t MultiHUDPersistentPrefs(int16_t message) {
         case 1:
             LoadAll();
             HudStatsPrefs().LoadPerformanceGraphs();
+            HudStatsPrefs().LoadInputsPrefs();
             break;
         case 2:
         case 5:
             SaveAll();
             HudStatsPrefs().SavePerformanceGraphs();
+            HudStatsPrefs().SaveInputsPrefs();
             break;
         default: break;
     }

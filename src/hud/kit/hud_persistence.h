@@ -23,12 +23,14 @@ HUD_OUTPUT_SETTINGS& GetHudOutputSettings(int16_t output);
 // The index of a page setting by its key, -1 for none.
 int32_t HudPageSettingIndex(const char* key);
 
-// The statistics window's graph and test choices, saved and loaded with the window settings (the
-// statistics pages fill them).
+// The statistics window's graph and test choices (the statistics pages fill them) and the inputs
+// window's chosen tab (the control inputs fill them), saved and loaded with the window settings.
 struct HudStatsPrefsSeam : SeamTable {
     HudStatsPrefsSeam() : SeamTable("HudStatsPrefs", Subsystem::HudKit) {}
     SeamFn<void()> SavePerformanceGraphs{this, "SavePerformanceGraphs"};
     SeamFn<void()> LoadPerformanceGraphs{this, "LoadPerformanceGraphs"};
+    SeamFn<void()> SaveInputsPrefs{this, "SaveInputsPrefs"};
+    SeamFn<int16_t()> LoadInputsPrefs{this, "LoadInputsPrefs"};
 };
 HudStatsPrefsSeam& HudStatsPrefs();
 

@@ -50,7 +50,8 @@ std::array<MULTI_HUD_WINDOW, kMultiHudRows> InitialRows() {
         t[static_cast<size_t>(5 + i)] = Row(512 + i, kMixTitles[i], 8, 320, 240, i < 16 ? 0x50174 : 0x50170, 4);
     t[41] = Row(13, "pixel Mixes", 6, 570, 350, 0x114, 2);
     t[42] = Row(14, "Libraries", 6, 600, 400, 0x214, 2);
-    t[43] = Row(81, "Inputs", 6, 300, 200, 0x214, 2);
+    // The inputs window opens wide enough for the live inputs' and the control inputs' tabs.
+    t[43] = Row(81, "Inputs", 6, 640, 420, 0x214, 2);
     t[44] = Row(80, "Screen Select", 7, 120, 250, 0x20068, 5);
     t[45] = Row(96, "", 3, 436, 400, 0x44068, 0);
     return t;
@@ -207,6 +208,26 @@ void TrackWindow(int16_t output, MULTI_HUD_WINDOW* w, bool resize, int16_t minW,
         RequestClear(output);
     }
 }
+
+}  // namespace
+
+void DoMultiHUDResize(int16_t output, int32_t id, const EventRecord* event, int16_t minWidth, int16_t minHeight,
+                      int16_t maxWidth, int16_t maxHeight) {
+    if (!ValidOutput(output)) return;
+    MULTI_HUD_WINDOW* w = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> lock(Hud().lock);
+        w = GetMultiHUDRow(MultiHUDScreenFindPageForID(id));
+        if (!w) return;
+        w->width = Clamp16(w->width, minWidth, maxWidth);
+        w->height = Clamp16(w->height, minHeight, maxHeight);
+    }
+    if (platform::ToolboxStarted() && platform::MouseButtonIsDown())
+        TrackWindow(output, w, true, minWidth, minHeight, maxWidth, maxHeight, event ? &event->where : nullptr);
+    RequestClear(output);
+}
+
+namespace {
 
 void DoMultiHUDDrag(int16_t output, MULTI_HUD_WINDOW* w, uint16_t modifiers, const platform::TbPoint* press = nullptr) {
     if (modifiers & platform::kModControl) {

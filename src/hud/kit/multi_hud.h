@@ -127,6 +127,11 @@ short MultiHUDDesktopClick(EventRecord* event);
 // The same with the point already in output GL coordinates (origin bottom left): the HUD's own
 // click entry for scripted clicks and tests. `modifiers` as in an event.
 bool MultiHUDClickAt(int16_t output, float x, float y, uint16_t modifiers);
+// Main thread: follows the mouse while its button is held and sizes window `id` on this output
+// within the limits, from the press of `event` (when given); without a held button the window is
+// only brought within them.
+void DoMultiHUDResize(int16_t output, int32_t id, const EventRecord* event, int16_t minWidth, int16_t minHeight,
+                      int16_t maxWidth, int16_t maxHeight);
 // Where the last click on this output's HUD landed (output GL coordinates), for click functions
 // that act on the position.
 void GetMultiHUDLastClick(int16_t output, float* x, float* y);

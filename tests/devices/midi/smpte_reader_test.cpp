@@ -15,6 +15,8 @@
 #include "devices/midi/ltc_decoder.h"
 #include "devices/midi/register.h"
 #include "liveinput/sound_input.h"
+#include "liveinput/sound_tab.h"
+#include "support/ltc_signal.h"
 #include "remote/register.h"
 #include "shell/startup.h"
 
@@ -160,6 +162,48 @@ TEST_F(SMPTEReader, PanelTexts) {
     ProcessSequencerOutput(&cue);
     EXPECT_EQ(GetSMPTEZeroTime(0).hours, 1);
     EXPECT_EQ(GetSMPTEZeroTime(1).hours, 31);
+}
+
+TEST_F(SMPTEReader, TheInputsWindowSoundTabReadsTheReader) {
+    EXPECT_STREQ(SoundTimecodeTitle(), "SMPTE Audio Timecode");
+    LiveInputSound().SetSMPTEOnOff(true);
+    ASSERT_TRUE(LiveInputSound().GetIsSMPTEOn());
+    // 25 fps LTC at 48 kHz, as the sound input hands it over: 480-frame buffers.
+    ONE_AUDIO_INPUT_DEVICE device;
+    device.inputFormat.sampleRate = 48000;
+    auto feed = [&](const std::vector<float>& signal) {
+        for (size_t at = 0; at + 480 <= signal.size(); at += 480) {
+            SOUND_BUFFER_LIST list;
+            list.count = 1;
+            list.buffers[0] = SOUND_BUFFER{1, 480 * sizeof(float), signal.data() + at};
+            SMPTEAudioIn(&device, &list);
+        }
+    };
+    feed(orvtest::LtcSignal(48000, 25, 1, 2, 3, 0, 130));  // past the first frames' lengths
+    const SOUND_TIMECODE_TEXTS first = SoundTimecodeTexts(0);
+    EXPECT_EQ(first.rate, "25fps OK");
+    EXPECT_EQ(first.measured, "22.9688") << "44100 over 1920 samples a frame";
+    EXPECT_EQ(first.time.rfind("01:02:0", 0), 0u) << first.time;
+    feed(orvtest::LtcSignal(48000, 25, 1, 2, 20, 0, 30));
+    const SOUND_TIMECODE_TEXTS later = SoundTimecodeTexts(0);
+    EXPECT_NE(later.time, first.time) << "the time runs";
+    EXPECT_EQ(later.time.rfind("01:02:2", 0), 0u) << later.time;
+
+    // The tab's controls: the time shown, the zero time (hours held to 31), a menu setting.
+    SMPTE_CHANNEL_VIEW view;
+    ASSERT_TRUE(LiveInputSound().GetSMPTEChannelView(0, &view));
+    const bool shown = view.showInputTime;
+    HUDClickSoundInput(nullptr, 0, nullptr, kClickSMPTEInOffset, 0, 0, nullptr);
+    LiveInputSound().GetSMPTEChannelView(0, &view);
+    EXPECT_NE(view.showInputTime, shown);
+    SoundTabSetZeroTime(0, ENCODED_SMPTE_FRAME{40, 1, 2, 3});
+    EXPECT_EQ(GetSMPTEZeroTime(0).hours, 31);
+    EXPECT_EQ(SoundTimecodeTexts(0).zero.rfind("Offset zero   31:01:02:03", 0), 0u);
+    LiveInputSound().SetSMPTEMenuValue(0, 1, 10);
+    EXPECT_EQ(GetSMPTEPlaySlopTime(1), 10);
+    EXPECT_EQ(LiveInputSound().GetSMPTEMenuRows(3).size(), 2u);
+    HUDClickSoundInput(nullptr, 0, nullptr, kClickSMPTEOnOff, 0, 0, nullptr);
+    EXPECT_FALSE(GetIsSMPTEOn()) << "the switch's stored value";
 }
 
 TEST_F(SMPTEReader, WebPanelShowsBothChannels) {
