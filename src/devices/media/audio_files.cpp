@@ -223,6 +223,8 @@ AIFF_PROBE ProbeAIFFHeader(const uint8_t* head, size_t size, uint64_t fileSize) 
     const uint64_t chunk = Get32(head + ssnd + 4);
     const uint64_t offset = Get32(head + ssnd + 8);
     const uint64_t first = uint64_t(ssnd) + 16 + offset;
+    // An offset past the end of the file leaves no sound to read straight: the decoder decides.
+    if (first >= fileSize) return out;
     // The sound: the chunk's bytes after its offset and block-size fields, cut at the end of the
     // file when the chunk says more than there is.
     uint64_t bytes = chunk >= 8 + offset ? chunk - 8 - offset : 0;

@@ -76,6 +76,12 @@ TEST(AIFFProbe, FindsTheSoundDataAndItsFormat) {
     std::vector<uint8_t> cut = aiff(2, 16, 0, 0);
     cut.resize(cut.size() - 100);
     EXPECT_EQ(ProbeAIFFHeader(cut.data(), cut.size(), cut.size()).dataSize, 300u);
+    // An offset field pointing past the file's end: nothing to read straight (found by fuzzing).
+    std::vector<uint8_t> far = aiff(2, 16, 0, 0);
+    for (int i = 0; i < 4; ++i) far[12 + 26 + 8 + 8 + i] = i == 0 ? 0x7F : 0xFF;
+    const AIFF_PROBE p = ProbeAIFFHeader(far.data(), far.size(), far.size());
+    EXPECT_FALSE(p.direct);
+    EXPECT_LE(p.dataOffset + p.dataSize, far.size());
 }
 
 class AudioChannels : public orvtest::FrameworkTest {
