@@ -178,7 +178,7 @@ short DoMouseDown(EventRecord* e, WindowPtr window, short part) {
 
 namespace {
 
-// The list under the pointer scrolls three lines a step of the wheel: of the window's scroll bars
+// The list under the pointer scrolls a step of the wheel at a time: of the window's scroll bars
 // that take the wheel, the one beside the pointer (its rows span the pointer's height), else the
 // window's only one.
 bool DoMouseWheel(EventRecord* e) {
@@ -201,9 +201,9 @@ bool DoMouseWheel(EventRecord* e) {
     if (c == nullptr) return false;
     const long steps = platform::WheelDelta(*e);
     const short part = steps > 0 ? platform::kPartUpArrow : platform::kPartDownArrow;
-    const long lines = std::min<long>(3 * (steps < 0 ? -steps : steps), 300);
+    const long count = std::min<long>(steps < 0 ? -steps : steps, 100);
     auto wheel = c->wheel;  // the action may close the window and its controls
-    for (long i = 0; i < lines && platform::WindowAlive(w); ++i) wheel(c, part);
+    for (long i = 0; i < count && platform::WindowAlive(w); ++i) wheel(c, part);
     return true;
 }
 

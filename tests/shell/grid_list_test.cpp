@@ -488,6 +488,22 @@ TEST_F(GridListTest, TheMouseWheelOverTheWindowScrollsTheList) {
     EXPECT_EQ(view.topRow, end);
 }
 
+TEST_F(GridListTest, TheWheelStepsOneRowWhereRowsHaveHeightsOfTheirOwn) {
+    Fill(60);
+    Open(kGridFromList | kGridTitles | kGridVScroll | kGridVariableRows);
+    view.messages = VariableMessages;
+    WDDrawContents(wd.dialog);
+    ASSERT_NE(view.vScroll, nullptr);
+    platform::ScriptStep s;
+    s.kind = platform::ScriptStep::kMove;
+    s.atMs = ScriptNowMs() + 10;
+    s.where = G(wd.dialog, 20, view.rowsRect.top + 5);
+    platform::ScriptInput(s);
+    platform::ScriptWheel(ScriptNowMs() + 30, -2);
+    Pump();
+    EXPECT_EQ(view.topRow, 3);
+}
+
 TEST_F(GridListTest, TheWheelLeavesAListThatFitsAlone) {
     Fill(3);
     Open(kGridFromList | kGridTitles | kGridVScroll);

@@ -403,7 +403,7 @@ struct Control {
     // Counts of writes to the range, for callers that must not flicker.
     uint32_t rangeWrites = 0;
     // What a turn of the mouse wheel over the control's window does: called with the up or down
-    // arrow's part once per line to scroll. Empty: the wheel leaves the control alone.
+    // arrow's part once per step of the wheel. Empty: the wheel leaves the control alone.
     std::function<void(Control*, short part)> wheel;
 };
 

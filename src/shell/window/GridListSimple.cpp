@@ -109,9 +109,14 @@ void ULMSimpleOpenInd(GRID_VIEW* view, short item, WindowPtr window) {
     if ((view->flags & kGridVScroll) && !view->vScroll && window) {
         view->vScroll = ULMUCOpen(window, &view->vScrollRect);
         if (view->vScroll) {
-            // The mouse wheel over the window scrolls the list as its arrows do.
+            // The mouse wheel over the window scrolls the list as its arrows do: three rows a
+            // step, one where rows have their own heights (a row may be a whole panel).
             view->vScroll->reference = reinterpret_cast<std::uintptr_t>(view);
-            view->vScroll->wheel = [](ControlHandle c, short part) { ULMSimple_UCControlScroll(c, part); };
+            view->vScroll->wheel = [](ControlHandle c, short part) {
+                const auto* v = reinterpret_cast<const GRID_VIEW*>(c->reference);
+                const int rows = v != nullptr && (v->flags & kGridVariableRows) ? 1 : 3;
+                for (int i = 0; i < rows; ++i) ULMSimple_UCControlScroll(c, part);
+            };
         }
     }
 }
