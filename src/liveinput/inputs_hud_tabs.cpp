@@ -18,6 +18,7 @@
 #include "liveinput/framestore_panel.h"
 #include "liveinput/video_input.h"
 #include "liveinput/video_options.h"
+#include "liveinput/venue_buttons.h"
 #include "platform/gl/gl.h"
 #include "platform/toolbox/toolbox.h"
 #include "shell/window/Faders.h"
@@ -289,6 +290,7 @@ void VideoInputHUD(ONEGLOUTPUT* o, int16_t top) {
     if (!ValidOutput(output)) return;
     const bool on = GetIsVideoInputOn(0) != 0;
     Switch("Video In", on, 5, top, 96, kClickVideoInputSwitch);
+    DrawVenueButtons(output, 4);
     if (!on) return;
     Switch("InputFX", GetIsVideoInputFXOn(0) != 0, 105, top, 80, kClickInputFXSwitch);
     Switch("Crop", GetIsVideoCropInputOn(0) != 0, 189, top, 70, kClickCropSwitch);
@@ -313,6 +315,7 @@ void VideoInputHUD(ONEGLOUTPUT* o, int16_t top) {
 void HUDClickVideoInput(MULTI_HUD_SCREENS* window, int16_t output, EventRecord* event, long clickId, long value1,
                         long value2, CGRect* box) {
     const auto c = static_cast<int32_t>(value1), v = static_cast<int32_t>(value2);
+    if (IsVenueButtonClick(clickId)) return LiveInputVenue().HUDClickOrbHUD(window, output, event, clickId, value1, value2, box);
     switch (clickId) {
     case kClickVideoInputSwitch: {
         const bool on = GetIsVideoInputOn(0) == 0;
