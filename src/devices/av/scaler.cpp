@@ -60,8 +60,11 @@ struct ONE_IMAGEPRO_DEVICE {
     std::mutex link;  // open, close and send of the connection
     AppCFNetworkConnection connection;
     std::atomic<uint8_t> linkUp{0};
+    std::atomic<uint32_t> attempts{0};  // connection attempts since start
     uint8_t everOpened = 0;        // the read half completed its opening since the last connect
-    uint32_t helloDue = 0;         // ticks: the greeting goes out once the write half is open
+    // Ticks: the greeting goes out once the write half is open; the poll waits for it, so the
+    // greeting is the first line a scaler reads.
+    std::atomic<uint32_t> helloDue{0};
     std::atomic<uint8_t> pageChanged{0};
     std::atomic<int16_t> page{0};
     ImageProReplies replies;        // main thread (the receive callback and the panel)
@@ -231,7 +234,7 @@ void AdtecDeviceRealTimeProcess(short unit) {
     }
     for (const QueuedCue& c : drained) EdjeBufferedOut(c);
     if (!drained.empty()) return;
-    if (!WriteOpen(*e)) return;
+    if (!WriteOpen(*e) || e->helloDue.load() != 0) return;
     const uint32_t now = NowTicks();
     if (static_cast<int32_t>(now - (e->pollBase.load() + 180)) <= 0 && e->pollBase.load() != 0) return;
     e->pollBase.store(now + 180);
@@ -465,12 +468,13 @@ short EdjeNullProcess() {
         ONE_IMAGEPRO_DEVICE& e = TheEdje()[static_cast<size_t>(u)];
         const bool readOpen = e.connection.readStream >= 0;
         if (e.connection.readOpen) e.everOpened = 1;
-        if (e.helloDue != 0 && static_cast<int32_t>(now - e.helloDue) >= 0) {
+        const uint32_t hello = e.helloDue.load();
+        if (hello != 0 && static_cast<int32_t>(now - hello) >= 0) {
             if (WriteOpen(e)) {
-                e.helloDue = 0;
                 if (Send(e, "Hello\r\n")) LightOut(e);
-            } else if (static_cast<int32_t>(now - e.helloDue) > 120 || !readOpen) {
-                e.helloDue = 0;
+                e.helloDue.store(0);
+            } else if (static_cast<int32_t>(now - hello) > 120 || !readOpen) {
+                e.helloDue.store(0);
             }
         }
         if (e.linkUp.load() && !readOpen) {
@@ -511,9 +515,10 @@ void RestartOneRemoteImageProPort(short unit) {
     e->receiver.Reset();
     e->overflowLogged = false;
     e->everOpened = 0;
+    e->attempts.fetch_add(1);
     if (OpenCFNetworkTCPIPConnection(&e->connection, address.c_str(), port) == 0) {
         e->linkUp.store(1);
-        e->helloDue = NowTicks() + 5;
+        e->helloDue.store(NowTicks() + 5);
     }
 }
 
@@ -521,7 +526,7 @@ void ShutdownRemoteImageProPorts() {
     for (short u = 0; u < numEdje.load(); ++u) {
         ONE_IMAGEPRO_DEVICE& e = TheEdje()[static_cast<size_t>(u)];
         e.linkUp.store(0);
-        e.helloDue = 0;
+        e.helloDue.store(0);
         CloseUnit(e);
     }
 }
@@ -625,6 +630,11 @@ bool TakeImageProStatusChanged(short unit) {
     return true;
 }
 
+uint32_t GetImageProConnectAttempts(short unit) {
+    ONE_IMAGEPRO_DEVICE* e = Unit(unit);
+    return e ? e->attempts.load() : 0;
+}
+
 void ResetImageProForTests() {
     StopTask();
     for (short u = 0; u < kMaxEdje; ++u) {
@@ -632,7 +642,8 @@ void ResetImageProForTests() {
         CloseUnit(e);
         e.linkUp.store(0);
         e.everOpened = 0;
-        e.helloDue = 0;
+        e.helloDue.store(0);
+        e.attempts.store(0);
         e.reconnectBase = 0;
         e.pollBase.store(0);
         e.replies = ImageProReplies();

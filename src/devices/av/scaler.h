@@ -134,6 +134,8 @@ std::string GetImageProPassword(short unit);
 int16_t GetImageProPage(short unit);
 void SetImageProPage(short unit, int16_t page);
 bool TakeImageProStatusChanged(short unit);
+// Connection attempts of a unit since the device started.
+uint32_t GetImageProConnectAttempts(short unit);
 
 // Stops the scaler task and closes everything (tests; the program stops it at shut-down).
 void ResetImageProForTests();
