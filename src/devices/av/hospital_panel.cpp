@@ -53,11 +53,12 @@ void Box(Rect* r, const std::string& text, uint32_t fill = kBoxFill, uint32_t co
     DrawGenCGTextBox(0x1, text.c_str(), kFont, r, colour, fill, kBoxFrame);
 }
 
+// The lists are found by their numbers when a button starts one.
 std::vector<std::string> CueListNames() {
     std::vector<std::string> names;
     if (LINKEDLIST* lists = GetTheTrackList())
         for (LISTNODE* n = GetFirstNode(lists); n != nullptr; n = GetNextNode(n))
-            if (TRACK_DEF* t = NodeTrack(n); t != nullptr && t->Name != nullptr) names.emplace_back(t->Name);
+            if (TRACK_DEF* t = NodeTrack(n); t != nullptr && t->Number != nullptr) names.emplace_back(t->Number);
     return names;
 }
 
