@@ -95,6 +95,7 @@ std::thread gTask;
 std::mutex gTaskLock;
 std::condition_variable gTaskWake;
 bool gTaskStop = false;
+std::atomic<bool> gCueWaiting{false};  // a cue arrived: the task sends it at once, not at its next period
 
 ONE_IMAGEPRO_DEVICE* Unit(short unit) {
     if (unit < 0 || unit >= numEdje.load()) return nullptr;
@@ -247,7 +248,10 @@ void realtimeAdtec10HZThread() {
     std::unique_lock lock(gTaskLock);
     while (!gTaskStop) {
         deadline += std::chrono::milliseconds(50);
-        if (gTaskWake.wait_until(lock, deadline, [] { return gTaskStop; })) break;
+        if (gTaskWake.wait_until(lock, deadline, [] { return gTaskStop || gCueWaiting.load(); }) && gTaskStop) break;
+        // Woken early by a cue: this pass sends it and the period keeps its deadlines.
+        if (gCueWaiting.exchange(false) && std::chrono::steady_clock::now() < deadline)
+            deadline -= std::chrono::milliseconds(50);
         lock.unlock();
         for (short u = 0; u < numEdje.load(); ++u) AdtecDeviceRealTimeProcess(u);
         lock.lock();
@@ -430,6 +434,9 @@ short EdjeMidiOut(THE_SEQ_CUE* cue) {
     if (gQueueCount >= kCueQueueSize) return 1;  // a full queue drops the cue
     gQueue[(gQueueHead + gQueueCount) % kCueQueueSize] = std::move(q);
     ++gQueueCount;
+    // Never blocks: a wake-up lost to a race waits at most one period.
+    gCueWaiting.store(true);
+    gTaskWake.notify_one();
     return 1;
 }
 
