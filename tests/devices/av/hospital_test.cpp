@@ -92,7 +92,7 @@ TEST(HospitalModule, CommandsMakeTheirNotes) {
     EXPECT_STREQ(KTCommandString(&cue, text), "PVR : Set Clip : Random");
 }
 
-class HospitalDevice : public orvtest::FrameworkTest {
+class HospitalPeer : public orvtest::FrameworkTest {
 protected:
     void SetUp() override {
         FrameworkTest::SetUp();
@@ -225,7 +225,7 @@ protected:
     std::string log_, inputs_, player_bytes_;
 };
 
-TEST_F(HospitalDevice, APressPlaysTheButtonsListAndLightsOnlyItsLamp) {
+TEST_F(HospitalPeer, APressPlaysTheButtonsListAndLightsOnlyItsLamp) {
     const std::string number = MakeList("Clip One", 46);
     ASSERT_FALSE(number.empty());
     SetKTCueListName(1, number);
@@ -275,7 +275,7 @@ TEST_F(HospitalDevice, APressPlaysTheButtonsListAndLightsOnlyItsLamp) {
     EXPECT_EQ(GetKTPlayingButton(), 0);
 }
 
-TEST_F(HospitalDevice, RandomClipsAreNotesFortyToFiftyFive) {
+TEST_F(HospitalPeer, RandomClipsAreNotesFortyToFiftyFive) {
     std::set<int> notes;
     THE_SEQ_CUE cue{};
     cue.DeviceType = kMCHDevice;
@@ -297,7 +297,7 @@ TEST_F(HospitalDevice, RandomClipsAreNotesFortyToFiftyFive) {
 
 // Answers with lower-case digits or cut short press nothing; a megabyte of noise beside the
 // answers is read at the port's pace and presses nothing either; the polls keep their pace.
-TEST_F(HospitalDevice, BrokenAnswersPressNothing) {
+TEST_F(HospitalPeer, BrokenAnswersPressNothing) {
     for (const char* mode : {"lower", "short", "garbage"}) {
         SCOPED_TRACE(mode);
         SetKTCueListName(1, "None");

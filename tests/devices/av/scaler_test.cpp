@@ -157,7 +157,7 @@ TEST(ScalerReplies, LongRunsWithoutCRAreDroppedToTheNextCR) {
 
 // ---- The device against a python scaler ------------------------------------------------------------
 
-class ScalerDevice : public orvtest::FrameworkTest {
+class ScalerPeer : public orvtest::FrameworkTest {
 protected:
     void SetUp() override {
         FrameworkTest::SetUp();
@@ -275,7 +275,7 @@ protected:
     std::chrono::steady_clock::time_point started_;
 };
 
-TEST_F(ScalerDevice, GreetsRoutesAndPollsTheScaler) {
+TEST_F(ScalerPeer, GreetsRoutesAndPollsTheScaler) {
     const std::string log = StartPeer();
     StartUnit(PeerPort(log));
     // The first attempt comes about 4 s after start; the greeting is the first line.
@@ -323,7 +323,7 @@ TEST_F(ScalerDevice, GreetsRoutesAndPollsTheScaler) {
     EXPECT_EQ(Count(log, "RX EIP?"), pollsBefore);  // Data2 1: no poll asked, and none in that cycle
 }
 
-TEST_F(ScalerDevice, RefusedConnectionsRetryEveryTwoSecondsAndADropAfterFive) {
+TEST_F(ScalerPeer, RefusedConnectionsRetryEveryTwoSecondsAndADropAfterFive) {
     uint16_t port = orvtest::FreeLoopbackPort(SOCK_STREAM);
     StartUnit(port);
     ASSERT_TRUE(Pump([] { return GetImageProConnectAttempts(0) >= 1; }, 10));
@@ -343,7 +343,7 @@ TEST_F(ScalerDevice, RefusedConnectionsRetryEveryTwoSecondsAndADropAfterFive) {
     EXPECT_LT(again, 7.5);
 }
 
-TEST_F(ScalerDevice, ANewAddressFromTheLoginReconnectsWithinFourSeconds) {
+TEST_F(ScalerPeer, ANewAddressFromTheLoginReconnectsWithinFourSeconds) {
     const std::string first = StartPeer();
     StartUnit(PeerPort(first));
     ASSERT_TRUE(Pump([] { return ImageProOnline(0); }, 10));
@@ -364,7 +364,7 @@ TEST_F(ScalerDevice, ANewAddressFromTheLoginReconnectsWithinFourSeconds) {
 
 // A password found in an old record moves to the credential store (a 0600 file under Library);
 // the record is written back with the field empty; no log line holds the password.
-TEST_F(ScalerDevice, PasswordsLiveInTheStoreNotInTheRecordOrTheLog) {
+TEST_F(ScalerPeer, PasswordsLiveInTheStoreNotInTheRecordOrTheLog) {
     StartUnit(orvtest::FreeLoopbackPort(SOCK_STREAM), "oldsecret");
     EXPECT_EQ(GetImageProPassword(0), "oldsecret");
     const std::string file = dir_.str() + "/Library/credentials";
@@ -395,7 +395,7 @@ TEST_F(ScalerDevice, PasswordsLiveInTheStoreNotInTheRecordOrTheLog) {
 
 // Scalers that misbehave: the device keeps running, memory stays bounded, nothing crashes, and a
 // well-behaved reply afterwards is still read.
-TEST_F(ScalerDevice, MisbehavingScalersChangeNothingTheyShouldNot) {
+TEST_F(ScalerPeer, MisbehavingScalersChangeNothingTheyShouldNot) {
     for (const char* mode : {"silent", "flood", "nul", "badroute", "noread", "longline"}) {
         SCOPED_TRACE(mode);
         const std::string log = StartPeer(mode);

@@ -50,7 +50,7 @@ TEST(CredentialFile, StoresLooksUpAndForgetsWithTheFileOnlyTheUserReads) {
 }
 
 // Runs inside the private session (below): the keyring answers and the file is not used.
-TEST(CredentialKeyring, InsideASession) {
+TEST(CredentialKeyringPeer, InsideASession) {
     if (std::getenv("ORV_KEYRING_SESSION") == nullptr) GTEST_SKIP() << "runs inside the keyring session test";
     orvtest::TempDir dir;
     ConfigureCredentialStore(CredentialBackend::Keyring, dir.str());
@@ -62,7 +62,7 @@ TEST(CredentialKeyring, InsideASession) {
     EXPECT_FALSE(LookupCredential("orvanetz.test", "unit 1"));
 }
 
-TEST(CredentialKeyring, StoresInGnomeKeyringThroughLibsecret) {
+TEST(CredentialKeyringPeer, StoresInGnomeKeyringThroughLibsecret) {
     if (std::getenv("ORV_KEYRING_SESSION") != nullptr) GTEST_SKIP() << "already inside the session";
     if (!orvtest::HaveProgram("gnome-keyring-daemon") || !orvtest::HaveProgram("dbus-run-session"))
         GTEST_SKIP() << "gnome-keyring (or dbus-run-session) is not installed: only the file store is tested";
@@ -71,7 +71,7 @@ TEST(CredentialKeyring, StoresInGnomeKeyringThroughLibsecret) {
     const std::string command = "HOME='" + home.str() + "' XDG_DATA_HOME='" + home.str() +
                                 "' ORV_KEYRING_SESSION=1 dbus-run-session -- sh -c 'echo pw | gnome-keyring-daemon "
                                 "--unlock --components=secrets >/dev/null; \"" + self +
-                                "\" --gtest_filter=CredentialKeyring.InsideASession' > '" + home.str() + "/out.txt' 2>&1";
+                                "\" --gtest_filter=CredentialKeyringPeer.InsideASession' > '" + home.str() + "/out.txt' 2>&1";
     const int rc = std::system(command.c_str());
     const std::string out = orvtest::ReadFile(home.str() + "/out.txt");
     EXPECT_EQ(rc, 0) << out;
