@@ -6,7 +6,9 @@
 
 #include <cmath>
 #include <limits>
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #include "devices/av/register.h"
 #include "devices/framework/framework_fixture.h"
@@ -18,6 +20,8 @@
 #include "pixelmap/pixelmap_seams.h"
 #include "shell/startup.h"
 #include "shell/window/GenDrawing.h"
+#include "support/toolkit_fixture.h"
+#include "platform/toolbox/toolbox.h"
 
 using namespace orv;
 
@@ -212,6 +216,36 @@ TEST_F(ClientAddOns, VenueButtonsLockToggleAndHeave) {
     // Without a mouse held (no window toolkit here) a heave click is a press and a release at once.
     LiveInputVenue().HUDClickOrbHUD(nullptr, 0, nullptr, 0x20005, 0, 0, &box);
     EXPECT_EQ(GetSendPosition(2), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A heave button held with the mouse (the offscreen toolkit's scripted input): the click returns
+// only after the release, which sets both axes back to 0 (the value while held is DoHeaveFromGUI's,
+// tested above).
+class ClientAddOnsHeave : public orvtest::ToolkitTest {};
+
+TEST_F(ClientAddOnsHeave, AHeldHeaveButtonHoldsItsValueUntilTheRelease) {
+    ResetClientAddOnsForTests();
+    DoHeaveFromGUI(0x20006);  // the other axis set before: the release clears it too
+    const double t = orv::platform::ScriptNowMs();
+    orv::platform::ScriptStep s;
+    s.kind = orv::platform::ScriptStep::kDown;
+    s.atMs = t + 5;
+    orv::platform::ScriptInput(s);
+    s.kind = orv::platform::ScriptStep::kUp;
+    s.atMs = t + 400;
+    orv::platform::ScriptInput(s);
+    // The press that reached the HUD: taken from the queue as the HUD's click handling takes it.
+    orv::platform::TbEvent down;
+    while (!orv::platform::TakePendingEvent(1u << orv::platform::kEvMouseDown, down)) orv::platform::MouseButtonIsDown();
+    CGRect box{0, 0, 20, 16};
+    HUDClickOrbHUD(nullptr, 0, &down, 0x20005, 0, 0, &box);
+    EXPECT_GE(orv::platform::ScriptNowMs(), t + 400);  // it returned only after the release
+    EXPECT_EQ(GetSendPosition(2), 0);
+    EXPECT_EQ(GetSendPosition(5), 0);
 }
 
 }  // namespace
