@@ -15,6 +15,7 @@
 #include "engine/layer.h"
 #include "engine/render.h"
 #include "layers/geometry_fx.h"
+#include "liveinput/inputs_hud_tabs.h"
 #include "liveinput/venue_buttons.h"
 #include "pixelmap/pixel_mapping.h"
 #include "pixelmap/pixelmap_seams.h"
@@ -194,7 +195,8 @@ TEST_F(ClientAddOns, VenueButtonsLockToggleAndHeave) {
     // Click values 0 and 9 name no orb value: nothing changes.
     for (long v : {0L, 9L}) LiveInputVenue().HUDClickOrbHUD(nullptr, 0, nullptr, 0x20000, v, 0, &box);
     for (int i = 1; i <= 8; ++i) EXPECT_EQ(GetOrbValue(i), 0);
-    LiveInputVenue().HUDClickOrbHUD(nullptr, 0, nullptr, 0x20002, 0, 0, &box);
+    // The inputs HUD's video tab passes the venue clicks on.
+    HUDClickVideoInput(nullptr, 0, nullptr, 0x20002, 0, 0, &box);
     EXPECT_EQ(GetQuarnLakeLock(), 1);
 
     LiveInputVenue().HUDClickOrbHUD(nullptr, 0, nullptr, 0x20001, 0, 0, &box);
