@@ -454,6 +454,8 @@ struct DialogItem {
     // One-line edit field state.
     std::size_t caret = 0;
     std::size_t selStart = 0, selEnd = 0;
+    // A password field: drawn as one '*' per character, never as its text.
+    bool masked = false;
     // A user item's drawing procedure, run by DrawDialogItems with the window's port current.
     std::function<void(Window* w, short item)> userDraw;
 };
