@@ -262,9 +262,9 @@ bool WriteDemoShow(const fs::path& path) {
     const std::vector<Entry> tone = {{kLibrary, 1, 1, 0, 0}, {kFile, 1, 3, 0, 0}, {kPlayMode, 1, kAudioLoop, 0, 0},
                                      {kIntensity, 3, 0, 1, 1}};
     const std::vector<Entry> fadeOut = {{kIntensity, 2, 0, 0, 2}};
-    // Cue list 3's cue: the test card as a small inset on layer 4.
+    // Cue list 3's cue: the test card as a small inset on layer 4, at half intensity.
     const std::vector<Entry> inset = {{kLibrary, 1, 1, 0, 0}, {kFile, 1, 2, 0, 0},     {kSize, 1, 0.25f, 0, 0},
-                                      {kXPos, 1, 0.7f, 0, 0},  {kYPos, 1, -0.35f, 0, 0}, {kIntensity, 1, 1, 0, 0}};
+                                      {kXPos, 1, 0.7f, 0, 0},  {kYPos, 1, -0.35f, 0, 0}, {kIntensity, 1, 0.5f, 0, 0}};
     const std::vector<LayerCue> cues = {
         {0, 0, "Counting movie on layer 1", counter},
         {4, 1, "Motion JPEG rings on layer 2", rings},

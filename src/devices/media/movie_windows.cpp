@@ -4,6 +4,7 @@
 #include "devices/media/movie_windows.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 

@@ -82,6 +82,8 @@ void DrawStageContents(platform::Window* w, short) {
     if (w == nullptr) return;
     for (short s = 0; s < numPreview.load(); ++s) {
         if (TheStages[static_cast<size_t>(s)].def.dialog != w) continue;
+        // A stage is black where no movie draws.
+        w->GetPort().FillRect(w->LocalBounds(), 0x000000);
         UpdateMoviesWindowsOnStage(s);
     }
 }
