@@ -520,6 +520,9 @@ void ApplyClip(short n, ONEMOVIE& p) {
 
 }  // namespace
 
+ONEMOVIE::ONEMOVIE() = default;
+ONEMOVIE::~ONEMOVIE() = default;
+
 // ---- Times -----------------------------------------------------------------------------------------
 
 long SMPTEToTimeRecord(long limit, const ENCODED_SMPTE_FRAME* time, int64_t scale, int64_t* record) {

@@ -102,6 +102,10 @@ struct MOVIE_SETTINGS_VIEW;
 
 // One player's state as the command step, the panel and the tests see it (main thread).
 struct ONEMOVIE {
+    ONEMOVIE();
+    ~ONEMOVIE();
+    ONEMOVIE(const ONEMOVIE&) = delete;
+    ONEMOVIE& operator=(const ONEMOVIE&) = delete;
     std::unique_ptr<MovieObject> movie;
     std::atomic<uint16_t> pending{0};
     int64_t timeScale = kMovieDefaultScale;

@@ -138,13 +138,19 @@ short xUpdateAnyMovies() {
     return 1;
 }
 
+std::string MovieLinkCommand(const char* link) {
+    const char* at = link ? std::strstr(link, "quorla(") : nullptr;
+    if (at == nullptr) return "";
+    // Bounded: a link runs no more than a command line holds.
+    return std::string(at + 7, std::min<size_t>(std::strlen(at + 7), 1024));
+}
+
 short MyPlayerEvent(short action, const char* params, long reference) {
     if (action != 59) return 0;
     if (params == nullptr) return 0;
-    const char* at = std::strstr(params, "quorla(");
-    if (at == nullptr) return 1;
-    // Bounded: a link text is never longer than a command line.
-    const std::string command(at, std::min<size_t>(std::strlen(at), 1024));
+    const std::string run = MovieLinkCommand(params);
+    if (run.empty()) return 1;
+    const std::string command = "quorla(" + run;
     if (isCaptureOutputOn()) {
         THE_SEQ_CUE cue{};
         cue.DeviceType = kMovieDevice;
@@ -155,7 +161,7 @@ short MyPlayerEvent(short action, const char* params, long reference) {
         CaptureSequencerOutput(&cue);
     }
     APPLE_EVENT_REPLY reply;
-    ProcessRemoteCommandStrings(command.c_str() + 7, &reply);
+    ProcessRemoteCommandStrings(run.c_str(), &reply);
     return 1;
 }
 

@@ -49,6 +49,8 @@ void UpdateAnyMovies();
 short xUpdateAnyMovies();
 // A movie's link action: 59 is "link to URL" (params: the link text); answers 1 when swallowed.
 short MyPlayerEvent(short action, const char* params, long reference);
+// The command string a link runs: the text after "quorla(" (closing bracket kept), "" for none.
+std::string MovieLinkCommand(const char* link);
 // The click the player's controller got last (tests): the player, or -1.
 int LastControllerClick();
 

@@ -1,6 +1,7 @@
 // The movie preview stages (device slot 17): numbered windows "Movie Preview n" that the movie
 // players draw into, switched to full screen on a chosen display by cues or from the panel. Cues
 // arrive on the real-time tick and are only queued there; the windows change on the main thread.
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdio>
@@ -55,7 +56,10 @@ void CreatePreviewBuffer() {
     for (int i = kPreviewBufferSize - 1; i >= 0; --i) gPreviewFree.push_back(i);
 }
 
-short CountGDevices() { return static_cast<short>(std::max<size_t>(1, platform::Screens().size())); }
+short CountGDevices() {
+    if (!platform::ToolboxStarted()) return 1;
+    return static_cast<short>(std::max<size_t>(1, platform::Screens().size()));
+}
 
 short MoviesWindowMessages(short message, WINDOWDEF* wd, const WDMessageArg& arg) {
     if (message == 1 || message == 6 || message == 7) {
