@@ -1,6 +1,6 @@
 // LIBS: orv_platform_media orv_platform_toolbox
-// The movie player's picture path: a 1080p H.264 movie decoded frame after frame, converted to
-// the stage window's pixel layout and drawn into a 1920 x 1080 window port, in frames per second;
+// The movie player's picture path: a 1080p H.264 movie decoded frame after frame and converted
+// into a 1920 x 1080 stage window's pixels, in frames per second;
 // the baseline is the media layer's bare decode loop over the same frames. Ratio = player / bare
 // (the player keeps up when it is near 1).
 #include <chrono>
@@ -87,34 +87,29 @@ double Bare(const std::string& path) {
     return seconds > 0 ? done / seconds : 0;
 }
 
-// Frames per second as the player shows them: its decoding thread decodes each frame and
-// converts it to the window's layout, the main thread takes the newest picture and draws it
-// into the stage's port. Every frame is handed over (the decoder waits for the draw), so the
-// figure is the rate at which all frames reach the window. `convertMs` and `drawMs`: the time
-// per frame of the two steps alone.
-double Player(const std::string& path, orv::platform::Port* port, double* convertMs, double* drawMs) {
+// Frames per second as the player shows them: its decoding thread decodes each frame and hands
+// the picture over; the main thread converts the newest picture straight into the stage window's
+// pixels. Every frame is handed over (the decoder waits for the main thread), so the figure is the
+// rate at which all frames reach the window. `convertMs`: the main thread's time per frame.
+double Player(const std::string& path, orv::platform::Port* port, double* convertMs) {
     std::string error;
     auto file = orv::platform::MediaFile::Open(path, &error);
     if (!file) return 0;
     const Track t = VideoTrack(*file);
     std::mutex m;
     std::condition_variable cv;
-    std::vector<uint8_t> ready(static_cast<size_t>(kWidth) * kHeight * 4), shown(ready.size());
+    orv::platform::DecodedPicture ready;
     bool full = false, ended = false;
-    double convertSeconds = 0, drawSeconds = 0;
+    double convertSeconds = 0;
     const auto start = Clock::now();
     std::thread decoder([&] {
         orv::platform::DecodedPicture picture;
-        orv::platform::PictureConverter converter;
-        std::vector<uint8_t> work(ready.size());
         for (int k = 0; k < kFrames; ++k) {
             if (!file->DecodeFrameAt(t.index, Pts(t, k), &picture, 0)) break;
-            const auto c0 = Clock::now();
-            converter.Convert(picture, orv::platform::PixelLayout::BGRA32, work.data(), kWidth * 4, kWidth, kHeight);
-            convertSeconds += std::chrono::duration<double>(Clock::now() - c0).count();
             std::unique_lock lock(m);
             cv.wait(lock, [&] { return !full; });
-            ready.swap(work);
+            ready = std::move(picture);
+            picture = orv::platform::DecodedPicture();
             full = true;
             cv.notify_all();
         }
@@ -122,27 +117,28 @@ double Player(const std::string& path, orv::platform::Port* port, double* conver
         ended = true;
         cv.notify_all();
     });
+    orv::platform::PictureConverter converter;
+    orv::platform::DecodedPicture shown;
     int done = 0;
     for (;;) {
         {
             std::unique_lock lock(m);
             cv.wait(lock, [&] { return full || ended; });
             if (!full) break;
-            shown.swap(ready);
+            shown = std::move(ready);
+            ready = orv::platform::DecodedPicture();
             full = false;
             cv.notify_all();
         }
-        const auto d0 = Clock::now();
-        port->DrawPixels32(shown.data(), kWidth, kHeight, kWidth * 4, orv::platform::MakeRect(0, 0, kWidth, kHeight));
-        drawSeconds += std::chrono::duration<double>(Clock::now() - d0).count();
+        const auto c0 = Clock::now();
+        converter.Convert(shown, orv::platform::PixelLayout::BGRA32, port->PixelsForWriting(), port->Stride(), kWidth, kHeight);
+        port->PixelsWritten(orv::platform::MakeRect(0, 0, kWidth, kHeight));
+        convertSeconds += std::chrono::duration<double>(Clock::now() - c0).count();
         ++done;
     }
     decoder.join();
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    if (done > 0) {
-        *convertMs = convertSeconds * 1000 / done;
-        *drawMs = drawSeconds * 1000 / done;
-    }
+    if (done > 0) *convertMs = convertSeconds * 1000 / done;
     return seconds > 0 ? done / seconds : 0;
 }
 
@@ -154,11 +150,11 @@ int main() {
     const std::string path = (dir / "1080p.mov").string();
     if (!MakeMovie(path)) return 1;
     orv::platform::Port stage(kWidth, kHeight);  // a stage window's port of the movie's size
-    double convertMs = 0, drawMs = 0;
-    Player(path, &stage, &convertMs, &drawMs);  // warm-up (decoder threads, caches)
+    double convertMs = 0;
+    Player(path, &stage, &convertMs);  // warm-up (decoder threads, caches)
     const double bare = Bare(path);
-    const double player = Player(path, &stage, &convertMs, &drawMs);
-    std::printf("per frame: conversion to the window's layout %.2f ms, drawing %.2f ms\n", convertMs, drawMs);
+    const double player = Player(path, &stage, &convertMs);
+    std::printf("per frame on the main thread: conversion into the window %.2f ms\n", convertMs);
     std::printf("movie player 1080p H.264: %.1f frames/s decoded and drawn into a stage\n", player);
     std::printf("baseline (media layer's bare decode loop): %.1f frames/s\n", bare);
     std::printf("ratio: %.2f (target >= 0.7)\n", bare > 0 ? player / bare : 0);

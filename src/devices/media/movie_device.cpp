@@ -164,21 +164,22 @@ public:
     }
 
     // The newest decoded picture when it is newer than `seen` (main thread).
-    bool TakePicture(uint64_t* seen, std::vector<uint8_t>* pixels, int* w, int* h, int64_t* time) {
+    bool TakePicture(uint64_t* seen, platform::DecodedPicture* picture, int64_t* time) {
         std::lock_guard lock(pictureMutex_);
-        if (pictureSeq_ == *seen || picture_.empty()) return false;
+        if (pictureSeq_ == *seen || !picture_.valid()) return false;
         *seen = pictureSeq_;
-        pixels->swap(picture_);
-        picture_.clear();
-        *w = pictureW_;
-        *h = pictureH_;
+        *picture = std::move(picture_);
+        picture_ = platform::DecodedPicture();
         *time = pictureTime_;
         return true;
     }
     uint64_t seenPicture = 0;
-    // The picture last drawn (main thread), drawn again when its window is.
-    std::vector<uint8_t> shown;
-    int shownW = 0, shownH = 0;
+    // The picture last drawn (main thread), drawn again when its window is; the conversion into
+    // the window's layout is made on the main thread, straight into the window where the box
+    // fits it unscaled.
+    platform::DecodedPicture shown;
+    platform::PictureConverter converter;
+    std::vector<uint8_t> scaled;
 
     void StartThread() {
         if (videoTrack_ < 0) return;
@@ -206,8 +207,7 @@ private:
     bool stop_ = false;
     std::thread thread_;
     std::mutex pictureMutex_;
-    std::vector<uint8_t> picture_;
-    int pictureW_ = 0, pictureH_ = 0;
+    platform::DecodedPicture picture_;
     int64_t pictureTime_ = -1;
     uint64_t pictureSeq_ = 0;
     friend void ProbeMovieHeader(const std::string&, MovieObject*);
@@ -332,11 +332,9 @@ std::unique_ptr<MovieObject> MovieObject::Open(const std::string& path, std::str
 }
 
 void MovieObject::DecodeLoop() {
-    platform::PictureConverter converter;
     platform::DecodedPicture picture;
     int64_t lastFrame = -1;
     int failures = 0;
-    std::vector<uint8_t> buffer;
     for (;;) {
         int64_t t = 0;
         int32_t rate = 0;
@@ -352,16 +350,13 @@ void MovieObject::DecodeLoop() {
         if (frame != lastFrame && failures < 50) {
             const int64_t pts = static_cast<int64_t>(std::floor(static_cast<double>(frame) / fps * timeDen / timeNum_ + 0.5));
             if (file_->DecodeFrameAt(videoTrack_, pts, &picture, 0) && picture.valid()) {
-                const int w = naturalWidth, h = naturalHeight;
-                buffer.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
-                if (converter.Convert(picture, platform::PixelLayout::BGRA32, buffer.data(), w * 4, w, h)) {
+                {
                     std::lock_guard lock(pictureMutex_);
-                    picture_.swap(buffer);
-                    pictureW_ = w;
-                    pictureH_ = h;
+                    picture_ = std::move(picture);
                     pictureTime_ = t;
                     ++pictureSeq_;
                 }
+                picture = platform::DecodedPicture();
                 lastFrame = frame;
                 failures = 0;
             } else if (++failures == 50) {
@@ -1245,12 +1240,33 @@ void SetMovieStage(ONEMOVIE* p, short stage) {
 namespace {
 
 void DrawShownPicture(short n, MovieObject& m) {
-    if (m.shown.empty()) return;
+    if (!m.shown.valid()) return;
     // Each movie draws into its own stage's window (or the video output it was sent to).
     platform::Window* window = GetMoviesPreviewWindowPtrForStage(m.stage);
     if (window == nullptr || !platform::WindowAlive(window) || (GetVideoOutputState().drawsToOutput & (1 << n)) != 0)
         return;
-    window->GetPort().DrawPixels32(m.shown.data(), m.shownW, m.shownH, m.shownW * 4, m.box);
+    platform::Port& port = window->GetPort();
+    const platform::TbRect box = m.box;
+    if (box.Empty()) return;
+    const bool inside = box.left >= 0 && box.top >= 0 && box.right <= port.Width() && box.bottom <= port.Height();
+    if (inside) {
+        uint8_t* pixels = port.PixelsForWriting();
+        const int stride = port.Stride();
+        if (pixels != nullptr &&
+            m.converter.Convert(m.shown, platform::PixelLayout::BGRA32,
+                                pixels + static_cast<size_t>(box.top) * static_cast<size_t>(stride) + static_cast<size_t>(box.left) * 4,
+                                stride, box.Width(), box.Height())) {
+            port.PixelsWritten(box);
+            ++m.picturesShown;
+        }
+        return;
+    }
+    // A box that reaches past the window: converted at its size, drawn clipped.
+    const int w = box.Width(), h = box.Height();
+    if (w > 8192 || h > 8192) return;
+    m.scaled.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    if (!m.converter.Convert(m.shown, platform::PixelLayout::BGRA32, m.scaled.data(), w * 4, w, h)) return;
+    port.DrawPixels32(m.scaled.data(), w, h, w * 4, box);
     ++m.picturesShown;
 }
 
@@ -1263,7 +1279,7 @@ int DrawNewMoviePictures() {
         if (!p.movie) continue;
         MovieObject& m = *p.movie;
         int64_t time = 0;
-        if (!m.TakePicture(&m.seenPicture, &m.shown, &m.shownW, &m.shownH, &time)) continue;
+        if (!m.TakePicture(&m.seenPicture, &m.shown, &time)) continue;
         const uint64_t before = m.picturesShown;
         DrawShownPicture(n, m);
         if (m.picturesShown != before) {

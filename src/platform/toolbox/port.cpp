@@ -524,6 +524,16 @@ void Port::DrawPixels32(const uint8_t* pixels, int width, int height, int rowByt
     cairo_surface_destroy(image);
 }
 
+uint8_t* Port::PixelsForWriting() {
+    cairo_surface_flush(surface_);
+    return cairo_image_surface_get_data(surface_);
+}
+
+void Port::PixelsWritten(const TbRect& r) {
+    ++draws_;
+    cairo_surface_mark_dirty_rectangle(surface_, r.left, r.top, r.Width(), r.Height());
+}
+
 cairo_t* Port::BeginVector() {
     if (vector_) cairo_destroy(vector_);
     vector_ = cairo_create(surface_);
