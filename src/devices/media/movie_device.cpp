@@ -596,14 +596,15 @@ void InitMoviesDevice() {
     d.DeviceMessages = MovieDeviceMessages;
     d.commandCount = 16;
     d.window = MovieWindowDef();
+    APPMOVIE& a = AppMovie();
+    // The fader set exists before the tick can reach the device's real-time operation.
+    if (IsQuickTimeInstalled() && !a.faders) a.faders = CreateAUTOFADE(nullptr, UpdateMovieFaders, kMaxMovies);
+    if (a.faders) PresetGenFaders(a.faders.get(), 255);
     RegisterDeviceWithUnits(kMovieDevice, &d, n);
     OpenMoviePanel();
     if (!IsQuickTimeInstalled()) return;
     DoEnterMovies();
-    APPMOVIE& a = AppMovie();
     a.ready.store(1);
-    if (!a.faders) a.faders = CreateAUTOFADE(nullptr, UpdateMovieFaders, kMaxMovies);
-    if (a.faders) PresetGenFaders(a.faders.get(), 255);
     LoadMovieSettings();
     CanSetOutputToFirewire();
     for (short j = 0; j < n; ++j) {

@@ -108,7 +108,7 @@ struct ONEMOVIE {
     ONEMOVIE& operator=(const ONEMOVIE&) = delete;
     std::unique_ptr<MovieObject> movie;
     std::atomic<uint16_t> pending{0};
-    int64_t timeScale = kMovieDefaultScale;
+    std::atomic<int64_t> timeScale{kMovieDefaultScale};
     std::atomic<int32_t> duration{0};
     std::atomic<int32_t> currentTime{0};
     MOVIE_CLIP clip;
@@ -133,9 +133,9 @@ struct ONEMOVIE {
     int16_t shownSlider = -1;
     uint8_t inMemory = 0;
     int32_t memoryStart = 0, memoryDuration = 0;
-    int16_t remote = 0;
-    char remoteHost[25] = {};
-    int16_t remotePlayer = 0;
+    std::atomic<int16_t> remote{0};
+    char remoteHost[25] = {};  // written by the options dialog and the settings only
+    std::atomic<int16_t> remotePlayer{0};
     int16_t keptB = 0;
     int16_t effectMode = 0;
     double effectValue = 0;
