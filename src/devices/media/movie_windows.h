@@ -39,6 +39,8 @@ short RunPreviewQueueForTests();
 char* PreviewCommandStringForTests(THE_SEQ_CUE* cue, char* text);
 char* PreviewDeviceStringForTests(THE_SEQ_CUE* cue, char* text);
 short PreviewDeviceMessagesForTests(short message);
+// The interface timer's pass over the stages' panel.
+void PreviewPanelIdle(short flags);
 void ResetPreviewStagesForTests();
 
 // ---- Movie windows and events ------------------------------------------------------------------

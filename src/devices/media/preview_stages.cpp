@@ -19,7 +19,12 @@
 #include "devices/media/movie_device.h"
 #include "devices/media/movie_windows.h"
 #include "platform/toolbox/toolbox.h"
+#include "sequencer/cue_searches.h"
+#include "sequencer/queues.h"
+#include "shell/window/ButtonPanes.h"
+#include "shell/window/GenDrawing.h"
 #include "shell/window/GridList.h"
+#include "shell/window/TextPicturePanes.h"
 #include "shell/window/WindowContents.h"
 
 namespace orv {
@@ -90,6 +95,128 @@ void DrawStageContents(platform::Window* w, short) {
         w->GetPort().FillRect(w->LocalBounds(), 0x000000);
         UpdateMoviesWindowsOnStage(s);
     }
+}
+
+
+// ---- The stages' panel: one row per stage ----
+
+enum : short { kStageNumber = 1, kStageFullScreen, kStageIndicator, kStageNumber2, kStageDisplay, kStageGround };
+int16_t currentEdit = 0;
+
+struct StagePanel {
+    std::vector<BUTTON_DEF> buttons;
+    std::vector<WDLISTITEM> panes;
+    USERPICT_DEF ground;
+    WINDOWDEF def;
+};
+StagePanel& PreviewPanel();
+
+void StageBox(Rect* r, const std::string& text, uint32_t fill) {
+    if (r == nullptr) return;
+    EraseCRect(r, 0, 0xFF262A30);
+    DrawGenCGTextBox(0x1, text.c_str(), 31, r, 0xFFFFFFFF, fill, 0xFF7A8490);
+}
+
+THE_SEQ_CUE StageCue(short stage) {
+    THE_SEQ_CUE cue{};
+    cue.DeviceType = kPreviewDevice;
+    cue.DeviceID = stage;
+    cue.Command = TheStages[static_cast<size_t>(stage)].fullScreen ? 2 : 1;
+    return cue;
+}
+
+short PreviewButtonPress(short message, short code, const UBMessage& m) {
+    const short stage = currentEdit;
+    if (stage < 0 || stage >= kMaxStages) return 0;
+    ONE_PREVIEW_STAGE& st = TheStages[static_cast<size_t>(stage)];
+    switch (message) {
+        case 0:
+            if (code == kStageDisplay) {
+                std::vector<std::string> items;
+                for (int i = 1; i <= maxScreens; ++i) items.push_back("Screen " + std::to_string(i));
+                const short chosen = PopUpChoice(items, static_cast<short>(st.display + 1), m.rect);
+                if (chosen > 0) st.display = static_cast<int16_t>(chosen - 1);
+                return 1;
+            }
+            return 0;
+        case 1:
+            if (code == kStageFullScreen) {
+                THE_SEQ_CUE cue = StageCue(stage);
+                ControlPanelButtonPress(&cue);
+            }
+            return 0;
+        case 4:
+            switch (code) {
+                case kStageNumber:
+                case kStageNumber2: StageBox(m.rect, std::to_string(stage + 1), 0xFF3A4048); break;
+                case kStageFullScreen: StageBox(m.rect, st.fullScreen ? "Full Screen Off" : "Full Screen On", 0xFF34506A); break;
+                case kStageIndicator: StageBox(m.rect, "", st.fullScreen ? 0xFF4CFF4C : 0xFF1E3A1E); break;
+                case kStageDisplay: StageBox(m.rect, "Screen " + std::to_string(st.display + 1), 0xFF34506A); break;
+                default: break;
+            }
+            return 0;
+        case 14:
+            if (code != kStageFullScreen || m.drag == nullptr) return 0;
+            {
+                THE_SEQ_CUE cue = StageCue(stage);
+                SetUpDraggingTheSeqCue(m.drag, &cue);
+            }
+            return 1;
+        default: return 0;
+    }
+}
+
+short SetCurrentEdit(short op, short unit) {
+    if (op == 2 || op == 3) currentEdit = unit;
+    return currentEdit;
+}
+
+short UpdateDisplayed(WINDOWDEF* window, GRID_VIEW*, GRID_ITEM*, short stage, short) {
+    if (stage < 0 || stage >= numPreview.load()) return 0;
+    ONE_PREVIEW_STAGE& st = TheStages[static_cast<size_t>(stage)];
+    const short saved = currentEdit;
+    currentEdit = stage;
+    WINDOWDEF* wd = window ? window : &PreviewPanel().def;
+    if (st.fullScreen != st.shownFullScreen) {
+        st.shownFullScreen = st.fullScreen;
+        WDRedrawWindowItemList(wd, 1, {kStageIndicator, kStageFullScreen});
+    }
+    if (st.redraw) {
+        st.redraw = 0;
+        WDRedrawWindowItemList(wd, 1, {kStageNumber2});
+    }
+    currentEdit = saved;
+    return 0;
+}
+
+StagePanel& PreviewPanel() {
+    static StagePanel p = [] {
+        StagePanel parts;
+        for (short item = kStageNumber; item < kStageGround; ++item) {
+            BUTTON_DEF b;
+            b.code = item;
+            b.callback = PreviewButtonPress;
+            b.flags = kUBCustomDraw | kUBNoErase;
+            if (item == kStageFullScreen) b.flags |= kUBHoverHilite | kUBDragOut;
+            if (item == kStageDisplay) b.flags |= kUBHoverHilite;
+            parts.buttons.push_back(b);
+        }
+        parts.ground = USERPICT_DEF{};
+        parts.ground.picture = parts.ground.selectedPicture = 246;
+        parts.ground.code = kStageGround;
+        parts.panes.push_back({kStageGround, 8, 0, &parts.ground, 0, 0, 300, 32});
+        for (BUTTON_DEF& b : parts.buttons) parts.panes.push_back({b.code, 1, 0, &b, 0, 0, 0, 0});
+        parts.def.dialogID = 246;
+        parts.def.flags = kWDPaneWindow | kWDFromTemplate | kWDNoWindowMenu | kWDNeverReshow | kWDVisibleByDefault;
+        parts.def.paneCount = static_cast<short>(parts.panes.size());
+        parts.def.panes = parts.panes.data();
+        parts.def.windowID = 2432;
+        parts.def.menuGroup = 3;
+        parts.def.currentInstance = SetCurrentEdit;
+        parts.def.updateCallback = UpdateDisplayed;
+        return parts;
+    }();
+    return p;
 }
 
 short PreviewControl(const THE_SEQ_CUE& cue) {
@@ -184,7 +311,10 @@ short PreviewDeviceMessages(short message, const DEVICE_MESSAGE_ARGS*) {
                 UpdateSettingsResource(std::move(block), SettingsType("qtPr"), static_cast<short>(2000 + s));
             }
             return 0;
-        case kDeviceMsgRowHeight: return 0;
+        case kDeviceMsgRowHeight: {
+            const platform::PictureResource* picture = platform::FindPicture(246);
+            return picture != nullptr && picture->height > 0 ? static_cast<short>(picture->height) : 32;
+        }
         default: return 0;
     }
 }
@@ -243,10 +373,14 @@ void InitQTPreviewDevice() {
     d.NullProcess = PreviewNullProcess;
     d.DeviceMessages = PreviewDeviceMessages;
     d.commandCount = 3;
+    d.window = &PreviewPanel().def;
     RegisterDeviceWithUnits(kPreviewDevice, &d, n);
     PreviewDeviceMessages(kDeviceMsgLoadSettings, nullptr);
     if (!separatorAdded) separatorAdded = true;
     if (!platform::ToolboxStarted()) return;
+    if (platform::FindDialogTemplate(246) != nullptr &&
+        (PreviewPanel().def.dialog == nullptr || !platform::WindowAlive(PreviewPanel().def.dialog)))
+        WDOpenWindow(&PreviewPanel().def);
     for (short s = 0; s < n; ++s) {
         ONE_PREVIEW_STAGE& st = TheStages[static_cast<size_t>(s)];
         if (st.def.dialog != nullptr && platform::WindowAlive(st.def.dialog)) continue;
@@ -291,7 +425,17 @@ char* PreviewCommandStringForTests(THE_SEQ_CUE* cue, char* text) { return Previe
 char* PreviewDeviceStringForTests(THE_SEQ_CUE* cue, char* text) { return PreviewDeviceString(cue, text); }
 short PreviewDeviceMessagesForTests(short message) { return PreviewDeviceMessages(message, nullptr); }
 
+void PreviewPanelIdle(short) {
+    WINDOWDEF* wd = &PreviewPanel().def;
+    if (wd->dialog == nullptr || !platform::WindowAlive(wd->dialog) || !wd->dialog->Visible()) return;
+    platform::PortSaver keep;
+    platform::SetCurrentPort(&wd->dialog->GetPort());
+    UpdateDisplayed(wd, nullptr, nullptr, currentEdit, 5);
+}
+
 void ResetPreviewStagesForTests() {
+    if (PreviewPanel().def.dialog != nullptr && platform::WindowAlive(PreviewPanel().def.dialog)) WDDisposeWindow(&PreviewPanel().def);
+    PreviewPanel().def.dialog = nullptr;
     for (ONE_PREVIEW_STAGE& s : TheStages) {
         if (s.def.dialog != nullptr && platform::WindowAlive(s.def.dialog)) WDDisposeWindow(&s.def);
         s.def = WINDOWDEF{};

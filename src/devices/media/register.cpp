@@ -33,6 +33,7 @@ void RegisterMovieDevices() {
     RegisterPanelKind(kPanelMovie, &MakeMoviePanelKind, Subsystem::DevicesMedia);
     FillMovieSeams();
     AddIdlePassRow(Subsystem::DevicesMedia, 10, &MoviePanelIdle);  // the movie panel's time, slider and buttons
+    AddIdlePassRow(Subsystem::DevicesMedia, 11, &PreviewPanelIdle);  // the stages' full-screen lights
 }
 // ---- end of the movie players ----
 
