@@ -40,6 +40,7 @@ struct ONE_PREVIEW_STAGE {
     int16_t display = 0;
     uint8_t redraw = 0;
     platform::TbRect restoreBounds;
+    bool primed = false;  // the window was made black once it showed
 };
 
 std::array<ONE_PREVIEW_STAGE, kMaxStages> TheStages;
@@ -67,6 +68,13 @@ short CountGDevices() {
 }
 
 short MoviesWindowMessages(short message, WINDOWDEF* wd, const WDMessageArg& arg) {
+    if (message == 10 && wd != nullptr && wd->dialog != nullptr) {
+        // The window's contents were drawn: black, and the stage's movies on it.
+        wd->dialog->GetPort().FillRect(wd->dialog->LocalBounds(), 0x000000);
+        for (short s = 0; s < kMaxStages; ++s)
+            if (&TheStages[static_cast<size_t>(s)].def == wd) UpdateMoviesWindowsOnStage(s);
+        return 0;
+    }
     if (message == 1 || message == 6 || message == 7) {
         for (ONE_PREVIEW_STAGE& s : TheStages) s.redraw = 1;
         return 0;
@@ -237,6 +245,7 @@ short PreviewControl(const THE_SEQ_CUE& cue) {
             s.fullScreenWindow = w;
         }
         s.fullScreen = 1;
+        s.primed = false;
         UpdateMoviesWindowsOnStage(stage);
     } else if (cue.Command == 2 && s.fullScreen) {
         s.fullScreen = 0;
@@ -245,6 +254,7 @@ short PreviewControl(const THE_SEQ_CUE& cue) {
             s.fullScreenWindow->Resize(s.restoreBounds.Width(), s.restoreBounds.Height());
         }
         s.fullScreenWindow = nullptr;
+        s.primed = false;
         UpdateMoviesWindowsOnStage(stage);
         WDRedrawAllWindows();
         platform::SetCursorShape(1);
@@ -426,6 +436,15 @@ char* PreviewDeviceStringForTests(THE_SEQ_CUE* cue, char* text) { return Preview
 short PreviewDeviceMessagesForTests(short message) { return PreviewDeviceMessages(message, nullptr); }
 
 void PreviewPanelIdle(short) {
+    // A stage is black where no movie draws: once its window shows, and after it changed size.
+    for (short s = 0; s < numPreview.load(); ++s) {
+        ONE_PREVIEW_STAGE& st = TheStages[static_cast<size_t>(s)];
+        platform::Window* w = st.def.dialog;
+        if (st.primed || w == nullptr || !platform::WindowAlive(w) || !w->Visible()) continue;
+        w->GetPort().FillRect(w->LocalBounds(), 0x000000);
+        UpdateMoviesWindowsOnStage(s);
+        st.primed = true;
+    }
     WINDOWDEF* wd = &PreviewPanel().def;
     if (wd->dialog == nullptr || !platform::WindowAlive(wd->dialog) || !wd->dialog->Visible()) return;
     platform::PortSaver keep;
