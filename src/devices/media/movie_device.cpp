@@ -210,7 +210,6 @@ private:
     platform::DecodedPicture picture_;
     int64_t pictureTime_ = -1;
     uint64_t pictureSeq_ = 0;
-    friend void ProbeMovieHeader(const std::string&, MovieObject*);
 };
 
 namespace {
@@ -273,8 +272,6 @@ bool ReadMovieHeader(const std::string& path, int64_t* scale, int64_t* duration)
 }
 
 }  // namespace
-
-void ProbeMovieHeader(const std::string&, MovieObject*) {}
 
 std::unique_ptr<MovieObject> MovieObject::Open(const std::string& path, std::string* why) {
     std::string error;
