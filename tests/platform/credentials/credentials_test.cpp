@@ -70,7 +70,13 @@ TEST(CredentialKeyringPeer, StoresInGnomeKeyringThroughLibsecret) {
     orvtest::TempDir home;
     const std::string command = "HOME='" + home.str() + "' XDG_DATA_HOME='" + home.str() +
                                 "' ORV_KEYRING_SESSION=1 dbus-run-session -- sh -c 'echo pw | gnome-keyring-daemon "
-                                "--unlock --components=secrets >/dev/null; \"" + self +
+                                "--unlock --components=secrets >/dev/null; "
+                                // On a busy machine the daemon may take its bus name after it answered: wait
+                                // for it (else the first call would start a second, locked daemon).
+                                "i=0; while [ $i -lt 200 ] && ! dbus-send --session --print-reply "
+                                "--dest=org.freedesktop.DBus /org/freedesktop/DBus org.freedesktop.DBus.NameHasOwner "
+                                "string:org.freedesktop.secrets 2>/dev/null | grep -q \"boolean true\"; do sleep 0.1; "
+                                "i=$((i+1)); done; \"" + self +
                                 "\" --gtest_filter=CredentialKeyringPeer.InsideASession' > '" + home.str() + "/out.txt' 2>&1";
     const int rc = std::system(command.c_str());
     const std::string out = orvtest::ReadFile(home.str() + "/out.txt");
