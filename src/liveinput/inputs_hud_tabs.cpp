@@ -21,6 +21,7 @@
 #include "liveinput/framestore_panel.h"
 #include "liveinput/video_input.h"
 #include "liveinput/video_options.h"
+#include "liveinput/venue_buttons.h"
 #include "platform/gl/gl.h"
 #include "platform/toolbox/toolbox.h"
 #include "shell/window/Faders.h"
@@ -369,6 +370,8 @@ void VideoInputHUD(ONEGLOUTPUT* o, int16_t top) {
         const int32_t rows = std::max(1, (GetTotalActiveSGMultiChannelInputs() + 29) / 30);
         OptionsList(o, output, static_cast<int16_t>(top - 4 - 18 * rows));
         Previews(output);
+        // The venue's buttons along the bottom, over the previews.
+        DrawVenueButtons(output, 4);
     }
     VideoResizeCorner(output);
 }
@@ -376,6 +379,7 @@ void VideoInputHUD(ONEGLOUTPUT* o, int16_t top) {
 void HUDClickVideoInput(MULTI_HUD_SCREENS* window, int16_t output, EventRecord* event, long clickId, long value1,
                         long value2, CGRect* box) {
     const auto c = static_cast<int32_t>(value1), v = static_cast<int32_t>(value2);
+    if (IsVenueButtonClick(clickId)) return LiveInputVenue().HUDClickOrbHUD(window, output, event, clickId, value1, value2, box);
     switch (clickId) {
     case kClickVideoInputSwitch: {
         const bool on = GetIsVideoInputOn(0) == 0;

@@ -497,6 +497,11 @@ void OutputUnitPixelToDMX(const ONE_EDIT_PIXELUNIT* u, const PIXELUNIT_KIND* k, 
         break;
     case 304:
     case 305: Put(n, MovementValue(u, pixelNumber, p.green)); break;
+    case 273:
+        // No DMX level: the pixel's luminance goes to the balloon display store.
+        PixelMapServices().PutInZPABallonStore(
+            0, pixelNumber, static_cast<float>(std::min(0.3 * p.red + 0.6 * p.green + 0.1 * p.blue, 255.0) / 255.0));
+        break;
     default: break;  // 0, 7 and modes without a conversion write nothing
     }
 }

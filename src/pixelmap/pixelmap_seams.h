@@ -27,6 +27,9 @@ struct PixelMapServicesSeam : SeamTable {
     // there is none.
     SeamFn<bool(int16_t index, int32_t* gain1, int32_t* offset1, int32_t* gain2, int32_t* offset2)> GetMLFixtureAdjust{
         this, "GetMLFixtureAdjust"};
+    // The balloon display store of a client installation: one pixel's value (0.0 to 1.0) from
+    // `source` (0 the pixel mapping).
+    SeamFn<void(uint32_t source, int16_t pixelIndex, float value)> PutInZPABallonStore{this, "PutInZPABallonStore"};
     // Runs the "Edit Pixel Units" window over the unit edit list until its OK (1) or Cancel (2)
     // item; 0 when the window cannot be opened.
     SeamFn<int16_t()> RunEditPixelUnitsDialog{this, "RunEditPixelUnitsDialog"};

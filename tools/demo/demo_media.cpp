@@ -171,6 +171,15 @@ void DrawToneFrame(Picture& p, int frame, int fps) {
 
 // ---- The files ---------------------------------------------------------------------------------------
 
+// The movie players' demo movie: a colour that walks round the hue circle once in ten seconds,
+// a bar that crosses the picture once a second and the frame number.
+void DrawPlayerFrame(Picture& p, int frame, int frames) {
+    p.Fill(0, 0, p.width, p.height, Hue(static_cast<double>(frame) / frames));
+    const int x = (frame % 25) * p.width / 25;
+    p.Fill(x, p.height - 40, x + p.width / 25, p.height - 16, Rgb{255, 255, 255});
+    DrawNumber(p, 40, 50, 48, 90, 3, frame, Rgb{20, 20, 20});
+}
+
 bool MakeMovie(const fs::path& path, const MovieWriterSettings& s, int frames, auto&& draw, auto&& sound) {
     const std::string name = path.filename().string();
     std::string error;
@@ -253,6 +262,9 @@ bool WriteDemoShow(const fs::path& path) {
     const std::vector<Entry> tone = {{kLibrary, 1, 1, 0, 0}, {kFile, 1, 3, 0, 0}, {kPlayMode, 1, kAudioLoop, 0, 0},
                                      {kIntensity, 3, 0, 1, 1}};
     const std::vector<Entry> fadeOut = {{kIntensity, 2, 0, 0, 2}};
+    // Cue list 3's cue: the test card as a small inset on layer 4, at half intensity.
+    const std::vector<Entry> inset = {{kLibrary, 1, 1, 0, 0}, {kFile, 1, 2, 0, 0},     {kSize, 1, 0.25f, 0, 0},
+                                      {kXPos, 1, 0.7f, 0, 0},  {kYPos, 1, -0.35f, 0, 0}, {kIntensity, 1, 0.5f, 0, 0}};
     const std::vector<LayerCue> cues = {
         {0, 0, "Counting movie on layer 1", counter},
         {4, 1, "Motion JPEG rings on layer 2", rings},
@@ -279,6 +291,31 @@ bool WriteDemoShow(const fs::path& path) {
     // bar's next step.
     show += "@0,2,6,1,0,0:0:17:0,0:0:0:0,MSC SET 1 to 100,*,1,7,[1$100],0,*,*,0,0,0,0,0,0,0,0,0,0,0,0,0,0\r";
     show += "@0,16,1,60,100,0:0:18:0,0:0:0:0,Note 60 of no length,*,0,8,*,0,*,*,0,0,0,0,0,0,0,0,0,0,0,0,0,0\r";
+    show += "]\r\r";
+    // List "2": movie player 1 loads the demo movie and plays it (the preview window "Movie
+    // Preview 1" shows it), and audio channel 1 loads a beep and plays it. Both files are found
+    // by name in the application's "Quorla Media Library" folder.
+    const char* end = ",0,*,*,0,0,%d,0,0,0,0,0,0,0,0,0,0,0\r";
+    auto cueLine = [&](int device, int command, int data1, int tick, const char* comment, int unit, int number,
+                       const char* special, int mask) {
+        char line[512];
+        std::snprintf(line, sizeof line, "@0,%d,%d,%d,0,0:0:0:%d,0:0:0:0,%s,*,%d,%d,%s", device, command, data1, tick,
+                      comment, unit, number, special);
+        char tail[128];
+        std::snprintf(tail, sizeof tail, end, mask);
+        return std::string(line) + tail;
+    };
+    show += "[2,Movie player,ABS,16,0,0,0,3,0:0:0:0,0:0:30:0,0:0:0:0,0\r";
+    show += cueLine(23, 6, 0, 0, "Load the demo movie into player 1", 0, 1, "[Quorla Media Library:$0$Movie player demo.mov]", 0);
+    show += cueLine(64, 4, 0, 0, "Load the beep on audio channel 1", 0, 2, "[Quorla Media Library:$0$Beep 440Hz.aif]", 1);
+    show += cueLine(23, 2, 0, 12, "Play movie player 1", 0, 3, "*", 0);
+    show += cueLine(64, 2, 0, 12, "Play audio channel 1", 0, 4, "*", 1);
+    show += "]\r\r";
+    // List "3" follows clock source 200, "Movie 1 Time": its cue fires as movie player 1 passes
+    // 00:00:02:00.
+    show += "[3,Follows movie 1,ABS,16,200,0,0,3,0:0:0:0,0:0:30:0,0:0:0:0,0\r";
+    show += "@0,60,1,1,0,0:0:2:0,0:0:0:0,Test card inset on layer 4 at 2 s,*,3,1," + BlockText(inset) +
+            ",0,*,*,0,0,0,0,0,0,0,0,0,0,0,0,0,0\r";
     show += "]\r\r";
     // One key patch: Q plays list 1 from its third cue, W stops it, E plays it on (internal device
     // cues: "Play At Cue", "Stop", "Play").
@@ -390,6 +427,14 @@ int main(int argc, char** argv) {
                      (*out)[static_cast<size_t>(2 * i + 1)] = v;
                  }
              }) && ok;
+    MovieWriterSettings player;
+    player.width = 320;
+    player.height = 240;
+    constexpr int kPlayerFrames = 250;
+    fs::create_directories(fs::path(argv[1]) / "Quorla Media Library", ec);
+    ok = MakeMovie(
+             fs::path(argv[1]) / "Quorla Media Library" / "Movie player demo.mov", player, kPlayerFrames,
+             [](Picture& p, int k) { DrawPlayerFrame(p, k, kPlayerFrames); }, NoSound) && ok;
     ok = WriteDemoShow(fs::path(argv[1]) / "Quorla Media Library" / "Demo.show") && ok;
     ok = WriteBeepAIFF(fs::path(argv[1]) / "Quorla Media Library" / "Beep 440Hz.aif") && ok;
     return ok ? 0 : 1;

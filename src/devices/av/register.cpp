@@ -4,10 +4,15 @@
 #include "devices/av/av_panels.h"
 #include "devices/av/camera_control.h"
 #include "devices/av/camera_panels.h"
+#include "devices/av/client_addons.h"
 #include "devices/av/custom_serial.h"
 #include "devices/av/disc_player.h"
 #include "devices/av/gen_serial_panel.h"
+#include "devices/av/hospital.h"
+#include "devices/av/hospital_panel.h"
 #include "devices/av/router_repeater.h"
+#include "devices/av/scaler.h"
+#include "devices/av/scaler_panel.h"
 #include "devices/av/script_device.h"
 #include "devices/av/slide_projector.h"
 #include "devices/av/sony_deck.h"
@@ -16,6 +21,10 @@
 #include "devices/framework/services.h"
 #include "engine/render.h"
 #include "engine/seams.h"
+#include "layers/geometry_fx.h"
+#include "liveinput/venue_buttons.h"
+#include "pixelmap/pixelmap_seams.h"
+#include "remote/remote_seams.h"
 #include "sequencer/seams.h"
 #include "shell/appleevents.h"
 #include "shell/eventloop.h"
@@ -71,6 +80,37 @@ void FillAVSeams() {
     AddFrameStep(FramePhase::SampleDeckClocks, &SampleDeckClocksEachFrame, Subsystem::DevicesAv);
 }
 
+// ---- The network scaler, the hospital client and the client add-ons --------------------------------
+
+void MakeImageProPanelKind() { MakeImageProControlWindow(); }
+void MakeMCHPanelKind() { MakeMCHControlWindow(); }
+void MakeLundenPanelKind() { MakeLundenControlWindow(); }
+void MakeZPAPanelKind() { MakeZPAControlWindow(); }
+
+void RegisterNetAndClientDevices() {
+    RegisterPanelKind(kPanelImagePro, &MakeImageProPanelKind, Subsystem::DevicesAv);
+    RegisterPanelKind(kPanelMCH, &MakeMCHPanelKind, Subsystem::DevicesAv);
+    RegisterPanelKind(kPanelLunden, &MakeLundenPanelKind, Subsystem::DevicesAv);
+    RegisterPanelKind(kPanelZPA, &MakeZPAPanelKind, Subsystem::DevicesAv);
+    SeamFiller fill(Subsystem::DevicesAv);
+    // The machine-control start-up's hooks of the client installations: nothing to start here.
+    fill(MachineSettings().Lunden_CreateUDPSocket, &Lunden_CreateUDPSocket);
+    fill(MachineSettings().SearchForDMXAnimateFiles, &SearchForDMXAnimateFiles);
+    // Pixel mapping's movement fixtures follow the "ML movement" FX; its balloon colour mode fills the store.
+    fill(PixelMapServices().GetMLFixtureAdjust, &GetMLFixtureAdjustWhole);
+    fill(PixelMapServices().PutInZPABallonStore, &PutInZPABallonStore);
+    // The venue buttons of the inputs HUD.
+    fill(LiveInputVenue().HUDClickOrbHUD, &HUDClickOrbHUD);
+    fill(LiveInputVenue().VenueButtonLit, &VenueButtonLit);
+    if (!GeometryDrawRows().Find(kMLMovementFX))
+        GeometryDrawRows().Add(kMLMovementFX,
+                               GeometryDrawRow{&DrawMLMovementAdjust, &GetMLMoveExtendedInformation,
+                                               &WriteVisFXMLMoveModifierHTML},
+                               Subsystem::DevicesAv);
+    AddIdlePassRow(Subsystem::DevicesAv, 30, &ImageProPanelIdle);  // the scaler panel's status and lights
+    AddIdlePassRow(Subsystem::DevicesAv, 31, &MCHPanelIdle);       // the hospital panel's buttons and lamps
+}
+
 }  // namespace
 
 void RegisterAVDevices() {
@@ -89,6 +129,7 @@ void RegisterAVDevices() {
     FillAVSeams();
     AddIdlePassRow(Subsystem::DevicesAv, 10, &GenSerialPanelIdle);  // the custom serial panel's light
     AddIdlePassRow(Subsystem::DevicesAv, 20, &AVPanelsIdle);  // the deck, player, switcher and router panels
+    RegisterNetAndClientDevices();
 }
 
 }  // namespace orv

@@ -593,6 +593,41 @@ void Port::CopyFrom(const Port& src, const TbRect& s, const TbRect& d) {
     cairo_restore(cr_);
 }
 
+void Port::DrawPixels32(const uint8_t* pixels, int width, int height, int rowBytes, const TbRect& d) {
+    if (pixels == nullptr || width <= 0 || height <= 0 || d.Empty() || rowBytes < width * 4) return;
+    if (cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, width) != rowBytes) return;
+    ++draws_;
+    cairo_surface_t* image = cairo_image_surface_create_for_data(const_cast<unsigned char*>(pixels), CAIRO_FORMAT_RGB24,
+                                                                 width, height, rowBytes);
+    if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(image);
+        return;
+    }
+    ApplyClip(cr_);
+    cairo_save(cr_);
+    cairo_rectangle(cr_, d.left, d.top, d.Width(), d.Height());
+    cairo_clip(cr_);
+    cairo_translate(cr_, d.left, d.top);
+    if (d.Width() != width || d.Height() != height)
+        cairo_scale(cr_, static_cast<double>(d.Width()) / width, static_cast<double>(d.Height()) / height);
+    cairo_set_source_surface(cr_, image, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_FAST);
+    cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr_);
+    cairo_restore(cr_);
+    cairo_surface_destroy(image);
+}
+
+uint8_t* Port::PixelsForWriting() {
+    cairo_surface_flush(surface_);
+    return cairo_image_surface_get_data(surface_);
+}
+
+void Port::PixelsWritten(const TbRect& r) {
+    ++draws_;
+    cairo_surface_mark_dirty_rectangle(surface_, r.left, r.top, r.Width(), r.Height());
+}
+
 cairo_t* Port::BeginVector() {
     if (vector_) cairo_destroy(vector_);
     vector_ = cairo_create(surface_);

@@ -151,6 +151,7 @@ public:
                 else if (k == "scrollbar") it.kind = ItemKind::kControl;
                 else if (k == "static") { it.kind = ItemKind::kStaticText; it.enabled = false; }
                 else if (k == "edit") it.kind = ItemKind::kEditText;
+                else if (k == "secret") { it.kind = ItemKind::kEditText; it.masked = true; }
                 else if (k == "user" || k == "list") { it.kind = ItemKind::kUser; at = 0; }
                 else if (k == "icon" || k == "picture") {
                     it.kind = k == "icon" ? ItemKind::kIcon : ItemKind::kPicture;

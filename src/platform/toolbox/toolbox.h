@@ -238,6 +238,13 @@ public:
     bool DrawPicture(short id, const TbRect& dst);
     bool DrawIcon(short id, const TbRect& dst);
     void CopyFrom(const Port& src, const TbRect& srcRect, const TbRect& dstRect);
+    // 32-bit pixels (B, G, R, unused in memory: the port's own layout) drawn scaled into dst.
+    // rowBytes must be the port layout's stride for the width (width x 4).
+    void DrawPixels32(const uint8_t* pixels, int width, int height, int rowBytes, const TbRect& dst);
+    // Direct writing of the port's pixels (4 bytes a pixel in the layout above, Stride() a row):
+    // the memory to write into, and the report of the rectangle written (which counts as drawn).
+    uint8_t* PixelsForWriting();
+    void PixelsWritten(const TbRect& r);
 
     // A vector drawing context with the port's clip applied; anti-aliased. End it with
     // EndVector. Coordinates are those of the port unless the caller transforms them.
@@ -454,6 +461,8 @@ struct DialogItem {
     // One-line edit field state.
     std::size_t caret = 0;
     std::size_t selStart = 0, selEnd = 0;
+    // A password field: drawn as one '*' per character, never as its text.
+    bool masked = false;
     // A user item's drawing procedure, run by DrawDialogItems with the window's port current.
     std::function<void(Window* w, short item)> userDraw;
 };

@@ -506,6 +506,16 @@ static std::vector<std::string> WrapStaticText(const std::string& text, int widt
     return lines;
 }
 
+// What an edit field shows: its text, or for a password field one '*' per character (the
+// selection and caret offsets are mapped to the same characters).
+static std::string ShownEditText(const DialogItem* it, std::size_t upTo) {
+    const std::string part = it->text.substr(0, std::min(upTo, it->text.size()));
+    if (!it->masked) return part;
+    std::size_t chars = 0;
+    for (unsigned char c : part) chars += (c & 0xC0) != 0x80;
+    return std::string(chars, '*');
+}
+
 static void DrawEditItem(Window* w, short n) {
     DialogItem* it = w->Item(n);
     Port& port = w->GetPort();
@@ -517,8 +527,8 @@ static void DrawEditItem(Window* w, short n) {
     std::size_t s = std::min(it->selStart, it->text.size()), e = std::min(it->selEnd, it->text.size());
     int base = it->rect.top + std::min<int>(it->rect.Height() - 3, 12);
     if (focused && e > s) {
-        int x0 = static_cast<int>(MeasureText(0, 12, 0, it->text.substr(0, s)));
-        int x1 = static_cast<int>(MeasureText(0, 12, 0, it->text.substr(0, e)));
+        int x0 = static_cast<int>(MeasureText(0, 12, 0, ShownEditText(it, s)));
+        int x1 = static_cast<int>(MeasureText(0, 12, 0, ShownEditText(it, e)));
         port.FillRect(MakeRect(it->rect.left + 1 + x0, it->rect.top, it->rect.left + 1 + x1, it->rect.bottom),
                       port.HiliteColour());
     }
@@ -526,10 +536,10 @@ static void DrawEditItem(Window* w, short n) {
     cairo_rectangle(cr, it->rect.left, it->rect.top, it->rect.Width(), it->rect.Height());
     cairo_clip(cr);
     cairo_set_source_rgb(cr, 0, 0, 0);
-    DrawTextAt(cr, "DejaVu Sans", 12, 0, it->rect.left + 1, base, it->text);
+    DrawTextAt(cr, "DejaVu Sans", 12, 0, it->rect.left + 1, base, ShownEditText(it, it->text.size()));
     port.EndVector();
     if (focused && e == s) {
-        int x = it->rect.left + 1 + static_cast<int>(MeasureText(0, 12, 0, it->text.substr(0, it->caret)));
+        int x = it->rect.left + 1 + static_cast<int>(MeasureText(0, 12, 0, ShownEditText(it, it->caret)));
         port.Line(x, it->rect.top + 1, x, it->rect.bottom - 2, 0x000000);
     }
 }

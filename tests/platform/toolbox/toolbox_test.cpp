@@ -556,3 +556,39 @@ end
 }
 
 }  // namespace
+
+namespace {
+
+// A password field draws one '*' per character, never its text: its pixels are those of a plain
+// field holding the stars, and differ from a plain field holding the text.
+TEST_F(ToolboxTest, APasswordFieldShowsStarsNotItsText) {
+    LoadUiResourceText(R"(
+dialog 2002 "Login" 100 100 300 200
+    edit "" 10 100 190 116
+    secret "" 10 10 190 26
+    edit "" 10 40 190 56
+    edit "" 10 70 190 86
+end
+)", "test");
+    Window* d = NewDialogFromTemplate(2002, true);
+    ASSERT_NE(d, nullptr);
+    d->Show();
+    // Item 1 takes the focus, so the three compared fields are drawn alike apart from their text.
+    SetItemText(d, 2, "qaxo\xC3\xA9");  // five characters, six bytes
+    SetItemText(d, 3, "*****");
+    SetItemText(d, 4, "qaxo\xC3\xA9");
+    DrawDialogItems(d, nullptr);
+    const Port& p = d->GetPort();
+    const auto band = [&](int top) {
+        std::string pixels;
+        for (int v = top; v < top + 16; ++v)
+            pixels.append(reinterpret_cast<const char*>(p.Data() + v * p.Stride() + 10 * 4), 180 * 4);
+        return pixels;
+    };
+    EXPECT_TRUE(band(10) == band(40)) << "the password field does not look like five stars";
+    EXPECT_FALSE(band(10) == band(70)) << "the password field looks like its text";
+    EXPECT_EQ(GetItemText(d, 2), "qaxo\xC3\xA9");  // the text itself is kept
+    DisposeToolboxWindow(d);
+}
+
+}  // namespace

@@ -1,0 +1,158 @@
+// The movie players in their stage windows (offscreen toolkit): two stages open as "Movie Preview
+// 1" and "2", a movie draws into its own stage's window (frame n of the fixture has red n mod 256
+// and blue 128), clicks in the bottom-right corner stay the window's, and the players' panel row.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "devices/framework/framework_fixture.h"
+#include "devices/framework/register.h"
+#include "devices/media/movie_device.h"
+#include "devices/media/movie_windows.h"
+#include "devices/media/register.h"
+#include "shell/register.h"
+#include "shell/startup.h"
+#include "shell/window/WindowContents.h"
+#include "support/toolkit_fixture.h"
+
+using namespace orv;
+
+namespace {
+
+class MovieWindows : public orvtest::ToolkitTest {
+protected:
+    MovieWindows() { screenHeight = 1080; }
+    void SetUp() override {
+        ToolkitTest::SetUp();
+        RegisterShell();
+        orvtest::ResetFramework();
+        LoadPreferencesFile(kPrefsSettings);
+        orvtest::StartTheSequencer();
+        RegisterDeviceFramework();
+        InitDeviceList();
+        PanelKinds().Clear();
+        RegisterMediaDevices();
+        const PanelKindRow* row = PanelKinds().Find(kPanelMovie);
+        ASSERT_NE(row, nullptr);
+        row->make();
+        ASSERT_EQ(SetNumberControlPanelDevices(kMoviePanelKind, 2), 1);
+        InitMoviesDevice();
+        ASSERT_EQ(GetNumMovies(), 2);
+    }
+    void TearDown() override {
+        ResetMoviesForTests(0);
+        ResetPreviewStagesForTests();
+        ResetMoviePanelForTests();
+        ResetMovieWindowsForTests();
+        PanelKinds().Clear();
+        orvtest::StopTheSequencer();
+        orvtest::ResetFramework();
+        ToolkitTest::TearDown();
+    }
+    std::string MakeMovie() {
+        if (!orvtest::HaveProgram("ffmpeg")) return "";
+        const std::string path = (dir.path() / "m.mov").string();
+        const std::string command = "ffmpeg -loglevel error -y -f lavfi -i \"nullsrc=s=320x240:r=25:d=10,format=rgb24,"
+                                    "geq=r='mod(N\\,256)':g=0:b=128\" -c:v qtrle -movie_timescale 600 '" + path +
+                                    "' > /dev/null 2>&1";
+        return std::system(command.c_str()) == 0 ? path : "";
+    }
+    static void Send(THE_SEQ_CUE cue) {
+        MoviesRealTimeControlOut(&cue);
+        xUpdateAnyMovies();
+    }
+    static THE_SEQ_CUE Cue(short player, short command) {
+        THE_SEQ_CUE c{};
+        c.DeviceType = kMovieDevice;
+        c.DeviceID = player;
+        c.Command = command;
+        return c;
+    }
+    // Loads the movie into `player` on `stage` and waits until a picture reached the window.
+    bool LoadAndShow(short player, short stage, const std::string& path) {
+        MoviePlayer(player)->stage = stage;
+        FILE_SPEC spec = FileSpecFromPath(path);
+        THE_SEQ_CUE load = Cue(player, 6);
+        load.SpecialCueData = &spec;
+        Send(load);
+        THE_SEQ_CUE go = Cue(player, 7);
+        go.CueEnd = ENCODED_SMPTE_FRAME{0, 0, 2, 0};  // frame 50
+        Send(go);
+        MOVIE_TIMEBASE_VIEW v;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < end) {
+            xUpdateAnyMovies();
+            if (GetMovieTimeBaseView(player, &v) && v.lastPictureTime == 1200) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+};
+
+TEST_F(MovieWindows, EachMovieDrawsIntoItsOwnStagesWindow) {
+    platform::Window* first = GetMoviesPreviewWindowPtrForStage(0);
+    platform::Window* second = GetMoviesPreviewWindowPtrForStage(1);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first->Title(), "Movie Preview 1");
+    EXPECT_EQ(second->Title(), "Movie Preview 2");
+    EXPECT_EQ(GetMoviesPreviewWindowPtrForStage(2), nullptr);
+
+    const std::string path = MakeMovie();
+    if (path.empty()) GTEST_SKIP() << "ffmpeg cannot make the fixture movie";
+    ASSERT_TRUE(LoadAndShow(1, 1, path));
+    const uint32_t shown = second->GetPort().PixelAt(100, 100);
+    EXPECT_NEAR(static_cast<int>(shown >> 16), 50, 3) << std::hex << shown;  // frame 50's red
+    EXPECT_NEAR(static_cast<int>(shown & 0xFF), 128, 3) << std::hex << shown;
+    const uint32_t other = first->GetPort().PixelAt(100, 100);
+    EXPECT_NE(other & 0xFF, shown & 0xFF) << "player 2's movie drew into stage 1's window";
+}
+
+TEST_F(MovieWindows, TheBottomRightCornerStaysTheWindows) {
+    const std::string path = MakeMovie();
+    if (path.empty()) GTEST_SKIP() << "ffmpeg cannot make the fixture movie";
+    ONEMOVIE* p = MoviePlayer(0);
+    p->windowFlags = 0;
+    ASSERT_TRUE(LoadAndShow(0, 0, path));
+    platform::Window* w = GetMoviesPreviewWindowPtrForStage(0);
+    ASSERT_NE(w, nullptr);
+    const platform::TbRect bounds = w->LocalBounds();
+    struct Case {
+        int h, v;
+        uint8_t taken;
+    } cases[] = {
+        {bounds.right - 5, bounds.bottom - 5, 0},    // the 16 x 16 corner
+        {bounds.right - 15, bounds.bottom - 15, 0},
+        {bounds.right - 17, bounds.bottom - 5, 1},   // beside it, in the movie
+        {100, 20, 1},
+    };
+    for (const Case& c : cases) {
+        platform::TbEvent e;
+        e.what = platform::kEvMouseDown;
+        e.where = w->ToGlobal(platform::TbPoint{static_cast<short>(c.v), static_cast<short>(c.h)});
+        EXPECT_EQ(IsQuickTimeEvent(&e), c.taken) << c.h << "," << c.v;
+    }
+    EXPECT_EQ(LastControllerClick(), 0);
+}
+
+TEST_F(MovieWindows, ThePanelRowShowsThePlayer) {
+    const std::string path = MakeMovie();
+    if (path.empty()) GTEST_SKIP() << "ffmpeg cannot make the fixture movie";
+    ASSERT_TRUE(LoadAndShow(0, 0, path));
+    WINDOWDEF* wd = MovieWindowDef();
+    ASSERT_NE(wd->dialog, nullptr);
+    MoviePanelUnit(2, 0);
+    WDRedrawAllWindows();
+    Pump();
+    platform::Port& port = wd->dialog->GetPort();
+    if (const char* keep = std::getenv("ORV_KEEP_PANEL_PNG")) port.SavePng(keep);
+    // The ground's colour, and the name box drawn over it.
+    EXPECT_EQ(port.PixelAt(2, 62), 0x262A30u);
+    EXPECT_NE(port.PixelAt(100, 16), 0x262A30u);
+}
+
+}  // namespace
