@@ -297,8 +297,12 @@ short CANullProcess() {
                 std::lock_guard lock(c.pendingMutex);
                 file = c.pendingFile;
             }
+            // A Load cue stops the channel; a Play cue that came after it, before this step loaded
+            // the file, plays the new file (loading stops whatever played).
+            const bool playAfter = IsCAPlaying(ch) != 0;
             if (LoadABitOfAudio(ch, file)) {
                 c.file = file;
+                if (playAfter) StartPlayback(ch);
             } else {
                 std::lock_guard lock(c.pendingMutex);
                 c.pendingFile.clear();

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/logs.h"
@@ -352,6 +354,27 @@ TEST_F(AudioChannels, ChannelsAddMuteKeepsTimeAndGotoZeroWaits) {
 
 // Cues: the mask selects only open channels, fades run 40 steps a second, commands 5 and 8 do
 // nothing audible, a volume above 512 plays at 512, the clock's transport calls.
+// A Load cue followed at once by a Play cue (a list's usual pair): the channel plays the new file
+// once the idle step has loaded it, not the first moments of the old one and then nothing.
+TEST_F(AudioChannels, APlayCueRightAfterALoadCuePlaysTheNewFile) {
+    Open(1);
+    const std::string file = (dir_.path() / "beep.aiff").string();
+    ASSERT_EQ(std::system(("sox -n -r 44100 -b 16 -c 2 '" + file + "' synth 1 sine 440 norm 2>/dev/null").c_str()), 0);
+    GetCAChannel(0)->volume.store(512);
+    FILE_SPEC spec = FileSpecFromPath(file);
+    THE_SEQ_CUE load = Cue(4, 1);
+    load.SpecialCueData = &spec;
+    CAControlOut(&load);
+    THE_SEQ_CUE play = Cue(2, 1);
+    CAControlOut(&play);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    CANullProcess();  // the idle step loads the file
+    EXPECT_EQ(GetCAChannel(0)->file, file);
+    EXPECT_TRUE(IsCAPlaying(0));
+    Refill(0);
+    EXPECT_NEAR(Rms(Pull()), 0.707, 0.02);
+}
+
 TEST_F(AudioChannels, CuesActOnOpenChannelsOnly) {
     Open(2);
     THE_SEQ_CUE play = Cue(2, 0xFFFFFFFFu);
