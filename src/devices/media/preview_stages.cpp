@@ -394,7 +394,8 @@ void InitQTPreviewDevice() {
     for (short s = 0; s < n; ++s) {
         ONE_PREVIEW_STAGE& st = TheStages[static_cast<size_t>(s)];
         if (st.def.dialog != nullptr && platform::WindowAlive(st.def.dialog)) continue;
-        const short dialogID = static_cast<short>(250 + s);
+        // The stage's template has its window's number: 250 + stage would take the About box's 255.
+        const short dialogID = static_cast<short>(2305 + s);
         if (platform::FindDialogTemplate(dialogID) == nullptr) continue;
         std::snprintf(st.title, sizeof st.title, "Movie Preview %d", s + 1);
         st.def = WINDOWDEF{};
