@@ -1,7 +1,8 @@
 // The camera control and slide projector panels: one strip per unit. The camera strip shows the
 // unit's type, port and lights and one pane per parameter of its type (the row's panel line is
 // the pane); a menu parameter pops its keys up, the address the addresses 1 to 7, a fader
-// parameter opens a drag fader over its range, and a press with Command or Option held drags
+// parameter opens a drag fader over its range (a number dialog with the control key held), and a
+// press with Command or Option held drags
 // the parameter out as a cue. The projector strip shows the address, slide, intensity and port.
 #include <algorithm>
 #include <array>
@@ -21,6 +22,7 @@
 #include "sequencer/cue_searches.h"
 #include "sequencer/queues.h"
 #include "shell/window/ButtonPanes.h"
+#include "shell/window/DialogItems.h"
 #include "shell/window/Faders.h"
 #include "shell/window/GenDrawing.h"
 #include "shell/window/TextPicturePanes.h"
@@ -217,6 +219,14 @@ short CameraPane(short message, short code, const UBMessage& m) {
                 }
                 const short chosen = PopUpChoice(items, current, m.rect);
                 if (chosen > 0) SetCameraValueFromPanel(unit, row->number, values[static_cast<size_t>(chosen - 1)]);
+                return 1;
+            }
+            if (m.modifiers & platform::kModControl) {
+                // With the control key: the value typed in a number dialog held to the row's range.
+                long typed = ValueOf(*c, *row);
+                if (EditNumberWithLimits(0, &typed, m.rect, row->minimum, row->maximum) == 1 && typed >= row->minimum &&
+                    typed <= row->maximum)
+                    SetCameraValueFromPanel(unit, row->number, static_cast<int32_t>(typed));
                 return 1;
             }
             gFaderTarget = {unit, row->number};
@@ -454,7 +464,7 @@ short EktaPanelHeight() { return PanelHeight(kEktaDialog, kEktaHeight); }
 short CameraPanelHeight() { return PanelHeight(kCameraDialog, kCameraHeight); }
 
 // The value of a command-1 cue in its cell: 90 to 149 points into the cell, a fader row's value
-// over the row's range (a drag fader), a menu row's keys; elsewhere nothing. 1 when changed.
+// over the row's range (a number dialog), a menu row's keys; elsewhere nothing. 1 when changed.
 short EditCameraCueValue(THE_SEQ_CUE* cue, void* rect) {
     if (cue == nullptr || rect == nullptr) return 0;
     const CAMERA_PARAM_ROW* row = FindCameraParamRow(cue->DeviceID, cue->Data1);
@@ -486,11 +496,11 @@ short EditCameraCueValue(THE_SEQ_CUE* cue, void* rect) {
         cue->lData5 = values[static_cast<size_t>(chosen - 1)];
         return 1;
     }
-    int value = std::clamp<int>(cue->lData5, row->minimum, row->maximum);
-    const int before = cue->lData5;
-    NewEditMovingFader(0, &cell, &value, row->minimum, row->maximum, nullptr, nullptr);
-    if (value == before) return 0;
-    cue->lData5 = value;
+    // A number dialog held to the row's range.
+    long value = std::clamp<long>(cue->lData5, row->minimum, row->maximum);
+    if (EditNumberWithLimits(0, &value, &cell, row->minimum, row->maximum) != 1) return 0;
+    if (value < row->minimum || value > row->maximum || value == cue->lData5) return 0;
+    cue->lData5 = static_cast<int32_t>(value);
     return 1;
 }
 

@@ -20,6 +20,8 @@
 
 #include "control/dmx_input_device.h"
 #include "control/dmx_registry.h"
+#include "devices/av/camera_control.h"
+#include "devices/av/camera_panels.h"
 #include "devices/av/disc_player.h"
 #include "devices/av/register.h"
 #include "devices/av/router_repeater.h"
@@ -507,6 +509,37 @@ TEST_F(AVPanels, TheRouterRowLightsWithTheBytesItRoutes) {
     EXPECT_TRUE(WaitFor([&] { return lightPixel() == 0x4CFF4Cu; }, 5)) << "lit by the routed bytes";
     EXPECT_EQ(orvtest::SocatPair::ReadFor(far, 5, 3000), "route");
     ::close(far);
+}
+
+// A camera cue's value typed into a number dialog in its cell, held to the parameter's range: a
+// number out of range keeps the dialog open, Escape leaves the cue as it was.
+TEST_F(AVPanels, ACameraCuesValueIsTypedInANumberDialog) {
+    const PanelKindRow* row = PanelKinds().Find(kPanelCamera);
+    ASSERT_NE(row, nullptr);
+    row->make();
+    ASSERT_EQ(SetNumberControlPanelDevices(kCameraPanelKind, 1), 1);
+    InitCameraDevice();
+    ASSERT_EQ(GetNumCameras(), 1);
+    SetCameraType(0, 21);
+    THE_SEQ_CUE cue{};
+    cue.DeviceType = kCameraDevice;
+    cue.DeviceID = 0;
+    cue.Command = 1;
+    cue.Data1 = kCamZoom;
+    cue.lData5 = 100;
+    Rect cell = platform::MakeRect(100, 100, 260, 118);
+    double t = platform::ScriptNowMs() + 60;
+    for (char c : std::string("999999")) platform::ScriptKey(t += 40, static_cast<uint8_t>(c));
+    platform::ScriptKey(t += 40, 13);  // out of range: the dialog stays open with it selected
+    for (char c : std::string("500")) platform::ScriptKey(t += 40, static_cast<uint8_t>(c));
+    platform::ScriptKey(t += 40, 13);
+    EXPECT_EQ(CameraEditType(2, &cue, &cell), 1);
+    EXPECT_EQ(cue.lData5, 500);
+    platform::ScriptKey(platform::ScriptNowMs() + 100, 27);
+    CameraEditType(2, &cue, &cell);
+    EXPECT_EQ(cue.lData5, 500);
+    ResetCameraPanelsForTests();
+    ResetCamerasForTests();
 }
 
 }  // namespace
