@@ -23,6 +23,7 @@
 #include "devices/av/sony_deck.h"
 #include "devices/av/video_switcher.h"
 #include "devices/framework/device_table.h"
+#include "devices/framework/panel_parts.h"
 #include "devices/framework/port_menus.h"
 #include "devices/framework/ports.h"
 #include "devices/framework/timecode.h"
@@ -58,64 +59,6 @@ void Box(Rect* r, const std::string& text, uint32_t fill = kBoxFill, uint32_t co
     if (r == nullptr) return;
     EraseCRect(r, 0, kBackground);
     DrawGenCGTextBox(0x1, text.c_str(), font, r, colour, fill, kBoxFrame);
-}
-
-// A round-cornered square light at the pane's left, lit or dark.
-void Led(Rect* r, bool on) {
-    if (r == nullptr) return;
-    EraseCRect(r, 0, kBackground);
-    Rect dot = *r;
-    const short side = static_cast<short>(std::max(2, std::min<int>(r->Width(), r->Height()) - 2));
-    dot.right = static_cast<short>(dot.left + side);
-    dot.bottom = static_cast<short>(dot.top + side);
-    EraseCRect(&dot, 0, on ? kLedOn : kLedOff);
-}
-
-BUTTON_DEF Pane(short item, UBCallback callback, uint32_t extra = 0) {
-    BUTTON_DEF b;
-    b.code = item;
-    b.callback = callback;
-    b.flags = kUBCustomDraw | kUBNoErase | extra;
-    return b;
-}
-
-// A panel window's parts: its buttons, panes, ground picture and definition. The vectors are
-// filled once and never grow afterwards (the definition points into them).
-struct PanelParts {
-    std::vector<BUTTON_DEF> buttons;
-    std::vector<WDLISTITEM> panes;
-    USERPICT_DEF ground;
-    WINDOWDEF def;
-};
-
-// The ground is the kind's picture of the same number as its dialog; it has no dialog item of its
-// own (an item covering the panel would take every click).
-void BuildPanel(PanelParts& p, short dialogID, short windowID, short groundItem, short width, short height,
-                       WDCurrentInstanceProc instance, WDUpdateProc update) {
-    p.ground = USERPICT_DEF{};
-    p.ground.picture = p.ground.selectedPicture = dialogID;
-    p.ground.code = groundItem;
-    p.panes.clear();
-    p.panes.push_back({groundItem, 8, 0, &p.ground, 0, 0, static_cast<float>(width), static_cast<float>(height)});
-    for (BUTTON_DEF& b : p.buttons) p.panes.push_back({b.code, 1, 0, &b, 0, 0, 0, 0});
-    p.def = WINDOWDEF{};
-    p.def.dialogID = dialogID;
-    p.def.flags = kWDPaneWindow | kWDFromTemplate | kWDNoWindowMenu | kWDNeverReshow | kWDVisibleByDefault;
-    p.def.paneCount = static_cast<short>(p.panes.size());
-    p.def.panes = p.panes.data();
-    p.def.windowID = windowID;
-    p.def.menuGroup = 3;
-    p.def.currentInstance = instance;
-    p.def.updateCallback = update;
-}
-
-// The whole panel window drawn again (the panels are not in the Window menu, which the toolkit's
-// redraw of every window goes through).
-void RedrawPanel(WINDOWDEF* wd) {
-    if (wd == nullptr || wd->dialog == nullptr || !platform::WindowAlive(wd->dialog)) return;
-    platform::Port& port = wd->dialog->GetPort();
-    port.EraseRect(port.Bounds());
-    wd->dialog->Invalidate(port.Bounds());
 }
 
 BUTTON_DEF* Button(PanelParts& p, short item) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "devices/framework/device_table.h"
+#include "devices/framework/panel_parts.h"
 #include "devices/media/audio_device.h"
 #include "devices/media/audio_engine.h"
 #include "devices/media/audio_files.h"
@@ -45,40 +46,6 @@ void Box(Rect* r, const std::string& text, uint32_t fill = kBoxFill, uint32_t co
     if (r == nullptr) return;
     EraseCRect(r, 0, kBackground);
     DrawGenCGTextBox(0x1, text.c_str(), kFont, r, colour, fill, kBoxFrame);
-}
-
-BUTTON_DEF Pane(short item, UBCallback callback, uint32_t extra = 0) {
-    BUTTON_DEF b;
-    b.code = item;
-    b.callback = callback;
-    b.flags = kUBCustomDraw | kUBNoErase | extra;
-    return b;
-}
-
-struct PanelParts {
-    std::vector<BUTTON_DEF> buttons;
-    std::vector<WDLISTITEM> panes;
-    USERPICT_DEF ground;
-    WINDOWDEF def;
-};
-
-void BuildPanel(PanelParts& p, short dialogID, short windowID, short groundItem, short width, short height,
-                WDCurrentInstanceProc instance, WDUpdateProc update) {
-    p.ground = USERPICT_DEF{};
-    p.ground.picture = p.ground.selectedPicture = dialogID;
-    p.ground.code = groundItem;
-    p.panes.clear();
-    p.panes.push_back({groundItem, 8, 0, &p.ground, 0, 0, static_cast<float>(width), static_cast<float>(height)});
-    for (BUTTON_DEF& b : p.buttons) p.panes.push_back({b.code, 1, 0, &b, 0, 0, 0, 0});
-    p.def = WINDOWDEF{};
-    p.def.dialogID = dialogID;
-    p.def.flags = kWDPaneWindow | kWDFromTemplate | kWDNoWindowMenu | kWDNeverReshow | kWDVisibleByDefault;
-    p.def.paneCount = static_cast<short>(p.panes.size());
-    p.def.panes = p.panes.data();
-    p.def.windowID = windowID;
-    p.def.menuGroup = 3;
-    p.def.currentInstance = instance;
-    p.def.updateCallback = update;
 }
 
 // The cue a panel item makes: slot 64, unit 0, this channel's bit.

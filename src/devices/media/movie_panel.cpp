@@ -12,6 +12,7 @@
 #include "devices/av/cue_cells.h"
 #include "devices/framework/cell_drawing.h"
 #include "devices/framework/device_table.h"
+#include "devices/framework/panel_parts.h"
 #include "devices/framework/ports.h"
 #include "devices/framework/timecode.h"
 #include "devices/media/movie_device.h"
@@ -58,13 +59,6 @@ void Box(Rect* r, const std::string& text, uint32_t fill = kBoxFill, uint32_t co
     EraseCRect(r, 0, kBackground);
     DrawGenCGTextBox(0x1, text.c_str(), kFont, r, colour, fill, kBoxFrame);
 }
-
-struct PanelParts {
-    std::vector<BUTTON_DEF> buttons;
-    std::vector<WDLISTITEM> panes;
-    USERPICT_DEF ground;
-    WINDOWDEF def;
-};
 
 MOVIE_CLIP gPanelClip;
 THE_SEQ_CUE gFaderCue{};
