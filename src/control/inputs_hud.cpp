@@ -63,8 +63,6 @@ const char* RowText(AttributeKeysAccessor table, long value, const char* fallbac
     return row && row->menuText ? row->menuText : fallback;
 }
 
-int16_t Top(int16_t output) { return static_cast<int16_t>(GetHudDrawState(output).local.height); }
-
 // One tab of the bar: the selected one dark on green, the others green on dark.
 void Tab(const char* title, bool selected, int16_t x, int16_t y, long id, long v1, long v2) {
     DrawColouredGLSelectTabUsingTextureClickBox(91, selected ? 131u : 3u, selected ? 0x000000FFu : 0x00FF00FFu,

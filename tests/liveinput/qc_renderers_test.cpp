@@ -36,7 +36,9 @@ TEST(QCRenderers, NoRendererIsMadeAndOnlyAValidRequestSaysWhy) {
         EXPECT_EQ(NewPBufferRenderer2(c.path, c.target, c.width, c.height, c.context), nullptr);
         const std::string lines = orvtest::StartupLogSince(logged);
         EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), c.logLines) << lines;
-        if (c.logLines) EXPECT_NE(lines.find("not available"), std::string::npos) << lines;
+        if (c.logLines) {
+            EXPECT_NE(lines.find("not available"), std::string::npos) << lines;
+        }
     }
 }
 

@@ -192,8 +192,9 @@ TEST_F(BrowserPagesPeer, EditorsStoreWhatTheBrowserSaves) {
         << page.substr(0, 3000);
     EXPECT_EQ(page.find("<b>x</b>"), std::string::npos);
     // The scripts are edited in the code editor where the system's CodeMirror is installed.
-    if (fs::exists(orvtest::BinaryDir() / "web-scripts" / "codemirror-4_4-small" / "codemirror-compressed.js"))
+    if (fs::exists(orvtest::BinaryDir() / "web-scripts" / "codemirror-4_4-small" / "codemirror-compressed.js")) {
         EXPECT_NE(page.find("CodeMirror-code"), std::string::npos) << page.substr(0, 3000);
+    }
     // Saved back unchanged, twice: the stored script stays as it was.
     Browse("/orvws/resave_test.html");
     Browse("/orvws/resave_test.html");

@@ -284,7 +284,9 @@ bool DrawPlainLine(cairo_t* cr, const std::string& face, double size, short styl
         for (const Run& r : runs) {
             cairo_move_to(cr, x + pen / PANGO_SCALE, top + static_cast<double>(ascent) / PANGO_SCALE);
             // With its text, so that a document keeps the characters behind ligatures.
-            PangoGlyphItem run{r.item, r.glyphs};
+            PangoGlyphItem run{};
+            run.item = r.item;
+            run.glyphs = r.glyphs;
             pango_cairo_show_glyph_item(cr, text.c_str(), &run);
             pen += r.width;
         }

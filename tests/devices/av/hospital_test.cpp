@@ -309,7 +309,9 @@ TEST_F(HospitalPeer, BrokenAnswersPressNothing) {
         // The polls keep their pace while the answers are broken or buried in noise.
         ASSERT_TRUE(Pump([&] { return Rx().size() >= seen + 10; }, 5)) << Log();
         EXPECT_EQ(GetKTPlayingButton(), 0);
-        if (!noise) EXPECT_FALSE(GetKTPressed(1));
+        if (!noise) {
+            EXPECT_FALSE(GetKTPressed(1));
+        }
         StopRealTimeProcess();
         ::kill(peer_, SIGTERM);
         int st = 0;

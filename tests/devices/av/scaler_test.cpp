@@ -379,8 +379,11 @@ TEST_F(ScalerPeer, PasswordsLiveInTheStoreNotInTheRecordOrTheLog) {
     for (size_t i = 514; i < 770; ++i) ASSERT_EQ((*rec)[i], 0) << i;
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(rec->data() + 258)), "admin");
     for (unsigned long id : {kLogStartup, kLogCommands}) {
-        if (ONE_LOG* l = findLog(id))
-            for (const std::string& line : CopyLogLines(l)) EXPECT_EQ(line.find("oldsecret"), std::string::npos) << line;
+        if (ONE_LOG* l = findLog(id)) {
+            for (const std::string& line : CopyLogLines(l)) {
+                EXPECT_EQ(line.find("oldsecret"), std::string::npos) << line;
+            }
+        }
     }
     // A record of the wrong size keeps the defaults (user "adtec", password "qaxo").
     ResetImageProForTests();
@@ -405,9 +408,15 @@ TEST_F(ScalerPeer, MisbehavingScalersChangeNothingTheyShouldNot) {
         EdjeMidiOut(&source);
         Pump([] { return false; }, 1.5);
         const std::string m = mode;
-        if (m == "nul") EXPECT_EQ(GetImageProCurrentInput(0), 0);  // a NUL ends each line: all too short
-        if (m == "badroute") EXPECT_EQ(GetImageProCurrentInput(0), 0);
-        if (m == "longline") EXPECT_EQ(FindImageProPollStatusString(0, 1, 1), "=2");
+        if (m == "nul") {
+            EXPECT_EQ(GetImageProCurrentInput(0), 0);  // a NUL ends each line: all too short
+        }
+        if (m == "badroute") {
+            EXPECT_EQ(GetImageProCurrentInput(0), 0);
+        }
+        if (m == "longline") {
+            EXPECT_EQ(FindImageProPollStatusString(0, 1, 1), "=2");
+        }
         if (m == "flood") {
             // The 100 KB without CR are dropped up to the next CR, and said once in the log.
             size_t said = 0;
