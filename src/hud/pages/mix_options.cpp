@@ -741,7 +741,7 @@ void DrawLayerSelect(ONEGLOUTPUT*, CGRect* rect, int32_t, int32_t) {
         const float lx = X + 20 + 28 * c, ly = Y - 40 - 21 * r;
         const bool on = GetOrvIIILayerOutputEnableFromGUI(mix, static_cast<int16_t>(l));
         DrawTexturedGLRect(0, on ? 33 : 32, I16(lx), I16(ly), 20, 20, kWhite);
-        char text[8];
+        char text[16];
         std::snprintf(text, sizeof text, "%d", l + 1);
         DrawColouredGLTextUsingTextureClickBox(kLabelFont, 0, on ? 0xFF994CFF : 0x4C4C00FF, 0, 0, text, I16(lx),
                                                I16(ly + 1), 20, 20, kClickIDLayerOutputEnable, mix, l);
