@@ -344,14 +344,10 @@ void DrawSoundTimecode(ONEGLOUTPUT* o, CGRect* section, int32_t, int32_t) {
         y -= 200;
         DrawColouredGLRect(0x191919B2, x0, y, 500, 200);
         DrawColouredGLRectOutline(kRowOutline, x0, y, 500, 200);
-        if (const ONE_LOG* log = findLog(kLogSMPTE)) {
-            const size_t n = GetLogLineCount(log), lines = 200 / 12;
-            const std::vector<std::string> last = CopyLogLines(log, n > lines ? n - lines : 0, lines);
-            float ly = y + 200 - 14;
-            for (const std::string& line : last) {
-                Text(97, 0, kTextColour, 0, 0, line.c_str(), x0 + 4, ly, 490, 12);
-                ly -= 12;
-            }
+        float ly = y + 200 - 14;
+        for (const std::string& line : SoundLogBoxLines()) {
+            Text(97, 0, kTextColour, 0, 0, line.c_str(), x0 + 4, ly, 490, 12);
+            ly -= 12;
         }
     }
     (void)o;
@@ -479,6 +475,19 @@ void HUDClickSoundInput(MULTI_HUD_SCREENS* window, int16_t output, EventRecord* 
 
 int32_t* SoundPanelScroll(int16_t output) { return ValidOutput(output) ? &gScroll[static_cast<size_t>(output)] : nullptr; }
 int32_t SoundPanelContentHeight() { return gContentHeight.load(); }
+
+std::vector<std::string> SoundLogBoxLines() {
+    constexpr size_t kRows = 200 / 12;
+    const ONE_LOG* log = findLog(kLogSMPTE);
+    if (log == nullptr) return {};
+    // A ring log hands out its newest line first; a list its oldest, so take its last lines and
+    // turn them round.
+    if (log->storageKind != kLogKindList) return CopyLogLines(log, 0, kRows);
+    const size_t n = GetLogLineCount(log);
+    std::vector<std::string> lines = CopyLogLines(log, n > kRows ? n - kRows : 0, kRows);
+    std::reverse(lines.begin(), lines.end());
+    return lines;
+}
 
 void ResetSoundTabForTest() {
     gScroll.fill(0);

@@ -65,6 +65,9 @@ struct SOUND_LAYER_ROW {
     std::vector<std::string> texts;
 };
 std::vector<SOUND_LAYER_ROW> SoundTimecodeLayerRows(bool* titleShown);
+// The lines of the timecode reader's log that its box shows, top to bottom: the newest first,
+// as many as the box holds.
+std::vector<std::string> SoundLogBoxLines();
 // A zero time edited on the tab: hours held to 0..31.
 void SoundTabSetZeroTime(int16_t channel, ENCODED_SMPTE_FRAME zero);
 // The panel's scroll position on an output and the content height of its last drawing (tests).

@@ -13,6 +13,7 @@
 
 #include "control/inputs_hud.h"
 #include "control/register.h"
+#include "core/logs.h"
 #include "core/seam.h"
 #include "engine/render.h"
 #include "hud/kit/click_boxes.h"
@@ -26,6 +27,7 @@
 #include "liveinput/sound_device.h"
 #include "liveinput/sound_input.h"
 #include "liveinput/sound_tab.h"
+#include "liveinput/venue_buttons.h"
 #include "engine/layer.h"
 #include "devices/framework/control_panels.h"
 #include "devices/framework/device_table.h"
@@ -175,6 +177,22 @@ TEST_F(InputsHudTabsGl, TheVideoTabShowsOnlyItsSwitchWhileOffThenItsControls) {
     EXPECT_EQ(GetIsVideoInputOn(0), 0);
     EXPECT_EQ(GetSGInputPanel(0)->capture.channels[0].capture, nullptr);
     EXPECT_EQ(IdsBelowTabs(), (std::set<int32_t>{kClickVideoInputSwitch, kClickVideoInputResize}));
+}
+
+TEST_F(InputsHudTabsGl, TheVenueButtonsHaveTheBottomStripToThemselves) {
+    ASSERT_TRUE(Click(40, Top() + 5));
+    ASSERT_EQ(GetIsVideoInputOn(0), 1);
+    OrvaneIIIMultiHUD(GetGLOutput(0));
+    // Along the bottom, up to just above the buttons: nothing of the list or the previews.
+    std::set<int32_t> strip;
+    for (float y = 1; y < 24; y += 1)
+        for (float x = 1; x < W() - 24; x += 2)
+            if (const int32_t id = IdAt(x, y)) strip.insert(id);
+    for (int32_t id : strip) EXPECT_TRUE(IsVenueButtonClick(id)) << "click id " << id << " lies under the venue buttons";
+    EXPECT_TRUE(strip.count(kClickVenueLakeLock));
+    // The options list and its scroller still show above the strip.
+    const std::set<int32_t> on = IdsBelowTabs();
+    EXPECT_TRUE(on.count(kClickOptionsSlider));
 }
 
 TEST_F(InputsHudTabsGl, PreviewChoicesPlainAndShifted) {
@@ -345,6 +363,16 @@ TEST_F(InputsHudTabsGl, TheSoundTabShowsItsSwitchAloneWhileOffThenDevicesAndLeve
     ClearSoundInputSource();
     ResetSoundInputForTest();
     EXPECT_STREQ(GetSoundInputStreamKeysAutoInit(2, &count)[0].menuText, "stream 1") << "no sound input set up";
+}
+
+TEST(SoundTabLog, TheBoxShowsTheReadersNewestLinesFirst) {
+    clearLog(kLogSMPTE);
+    for (int second = 0; second < 40; ++second) printToLog(kLogWrite, kLogSMPTE, 0, 0, "tc L  -  1 : 0 : %d : 0 ", second);
+    const std::vector<std::string> lines = SoundLogBoxLines();
+    ASSERT_EQ(lines.size(), 16u);
+    EXPECT_NE(lines.front().find("1 : 0 : 39 : 0"), std::string::npos) << lines.front();
+    EXPECT_NE(lines.back().find("1 : 0 : 24 : 0"), std::string::npos) << lines.back();
+    clearLog(kLogSMPTE);
 }
 
 TEST_F(InputsHudTabsGl, TheTimecodeLayerRowsAreThoseOfTheSMPTEPlayModes) {
