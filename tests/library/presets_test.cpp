@@ -186,7 +186,10 @@ TEST_F(Presets, SeveralProducersLoseNothing) {
     ASSERT_TRUE(StartLogFiles(logs.str()));
     const std::string file = LogFilePath(kLogCommands);
     FlushLogFiles();
-    const long before = static_cast<long>(fs::file_size(file));  // what earlier tests left in the log
+    // What earlier tests left in the log (a log file is made with its first line).
+    std::error_code noFile;
+    const uintmax_t size = fs::file_size(file, noFile);
+    const long before = noFile ? 0L : static_cast<long>(size);
     std::atomic<int> finished{0};
     std::vector<std::thread> producers;
     const int16_t sources[] = {kPresetSourceWeb, kPresetSourceDMX, kPresetSourceCueList};
