@@ -1,5 +1,6 @@
 #include "sequencer/cuelist_window.h"
 
+#include <atomic>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -408,7 +409,31 @@ void RedrawCueWindowItems(std::initializer_list<short> items) {
 void UpdateTracksAfterSequenceChangeWindow() {
     RedrawCueWindowItems({kCueItemGrid, kCueItemSelector, kCueItemCueList});
 }
-void UpdateCueListInWindow() { RedrawCueWindowItems({kCueItemGrid}); }
+namespace {
+std::atomic<uint32_t> gGridRedraws{0}, gScrolls{0}, gRowsScrolled{0};
+}  // namespace
+
+void UpdateCueListInWindow() {
+    if (!CueListsWindowVisible()) return;
+    gGridRedraws.fetch_add(1, std::memory_order_relaxed);
+    RedrawCueWindowItems({kCueItemGrid});
+}
+
+void ScrollCueListInWindow(int16_t rows) {
+    if (!CueListsWindowVisible() || rows <= 0) return;
+    gScrolls.fetch_add(1, std::memory_order_relaxed);
+    gRowsScrolled.fetch_add(static_cast<uint32_t>(rows), std::memory_order_relaxed);
+    RedrawCueWindowItems({kCueItemGrid});
+}
+
+CUE_WINDOW_ACTIVITY GetCueWindowActivity() {
+    CUE_WINDOW_ACTIVITY a;
+    a.gridRedraws = gGridRedraws.load(std::memory_order_relaxed);
+    a.scrolls = gScrolls.load(std::memory_order_relaxed);
+    a.rowsScrolled = gRowsScrolled.load(std::memory_order_relaxed);
+    a.timelineRedraws = TimelineRedrawsAskedFor();
+    return a;
+}
 void RedrawCueWindowEditMode(short mode) {
     if (mode == 3) RedrawCueWindowItems({kCueItemClock});
 }

@@ -72,6 +72,18 @@ void UpdateTracksAfterSequenceChangeWindow();
 // current list).
 void ForgetListInCueWindow(const TRACK_DEF* list);
 void UpdateCueListInWindow();
+// The grid follows its list down by `rows` rows (the list's top row has moved already).
+void ScrollCueListInWindow(int16_t rows);
+// What the shown window was asked to do since the program started: whole-grid redraws, scrolls
+// (and the rows they moved) and timeline redraws. A slow cue-list window is told from these by
+// how often it redraws against how often it scrolls.
+struct CUE_WINDOW_ACTIVITY {
+    uint32_t gridRedraws = 0;
+    uint32_t scrolls = 0;
+    uint32_t rowsScrolled = 0;
+    uint32_t timelineRedraws = 0;
+};
+CUE_WINDOW_ACTIVITY GetCueWindowActivity();
 void RedrawCueWindowEditMode(short mode);
 void RedrawCueWindowItems(std::initializer_list<short> items);
 

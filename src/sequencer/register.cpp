@@ -250,8 +250,8 @@ void FillSequencerSeams() {
     fill(view.RedrawView, [](TRACK_DEF* list) {
         if (list == GetCurrentCueListTrack()) UpdateCueListInWindow();
     });
-    fill(view.ScrollView, [](TRACK_DEF* list, int16_t) {
-        if (list == GetCurrentCueListTrack()) UpdateCueListInWindow();
+    fill(view.ScrollView, [](TRACK_DEF* list, int16_t rows) {
+        if (list == GetCurrentCueListTrack()) ScrollCueListInWindow(rows);
     });
     fill(view.MoveMarker, [](TRACK_DEF* list, LISTNODE* node) {
         GRID_VIEW* grid = GetTrackCuesList();

@@ -1,5 +1,6 @@
 #include "sequencer/timeline.h"
 
+#include <atomic>
 #include <algorithm>
 #include <cstdio>
 
@@ -596,7 +597,14 @@ void TimelineNullProcess() {
     }
 }
 
+namespace {
+std::atomic<uint32_t> gTimelineRedraws{0};
+}  // namespace
+
+uint32_t TimelineRedrawsAskedFor() { return gTimelineRedraws.load(std::memory_order_relaxed); }
+
 void RedrawTimeline(short) {
+    gTimelineRedraws.fetch_add(1, std::memory_order_relaxed);
     if (!PaneUp()) return;
     WDRedrawWindowItem(GetCueListsWindowDef(), kCueItemTimeline, 1);
 }

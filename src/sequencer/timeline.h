@@ -53,6 +53,8 @@ short UpdateTimelineTimes(TRACK_DEF* list, short redraw);
 void TimelineOptions(short message);
 void TimelineNullProcess();
 void RedrawTimeline(short how);
+// Timeline redraws asked for since the program started (whether or not the pane was up).
+uint32_t TimelineRedrawsAskedFor();
 void UTLRedrawCues(short mode);
 void UTLXDraw(TIMELINE_DEF* tl);
 void UpdateTimeLine(short mode, short delta);

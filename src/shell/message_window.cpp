@@ -2,6 +2,8 @@
 #include "shell/message_window.h"
 
 #include <cstdio>
+#include <deque>
+#include <mutex>
 #include <thread>
 
 #include "core/logs.h"
@@ -23,6 +25,17 @@ short theDialogTextItem = 2;
 unsigned char messagesEnabled = 1;
 unsigned char canDoCloseMessageAfterStartup = 0;
 DialogPtr theDialog = nullptr;
+
+std::mutex theHistoryLock;
+std::deque<std::string> theHistory;
+
+void Remember(short code, const char* text) {
+    std::string line = std::to_string(code);
+    if (text != nullptr) line.append(" ").append(text);
+    std::lock_guard<std::mutex> g(theHistoryLock);
+    if (theHistory.size() >= kMessageHistoryLength) theHistory.pop_front();
+    theHistory.push_back(std::move(line));
+}
 
 bool WindowOpen() { return theDialog != nullptr && platform::WindowAlive(theDialog); }
 
@@ -69,7 +82,18 @@ void SetMessageDialogToAbout(unsigned char splash) {
 
 DialogPtr MessageWindowDialog() { return WindowOpen() ? theDialog : nullptr; }
 
+std::vector<std::string> MessageWindowHistory() {
+    std::lock_guard<std::mutex> g(theHistoryLock);
+    return {theHistory.begin(), theHistory.end()};
+}
+
+void ClearMessageWindowHistory() {
+    std::lock_guard<std::mutex> g(theHistoryLock);
+    theHistory.clear();
+}
+
 void ResetMessageWindow() {
+    ClearMessageWindowHistory();
     CloseMessageWindow();
     messagesEnabled = 1;
     SetMessageDialogToAbout(1);
@@ -80,6 +104,7 @@ void WaitMessage(short code, const char* text, long done, long total) {
     // settings file, a port task) that reports progress must not open, change or close it under
     // the main thread's drawing: its messages are left out.
     if (std::this_thread::get_id() != theWindowThread) return;
+    Remember(code, text);
     switch (code) {
     case 0:
     case 3:

@@ -4,6 +4,10 @@
 // operations (show files, library scans, preference files).
 #pragma once
 
+#include <cstddef>
+#include <string>
+#include <vector>
+
 #include "shell/window/WindowTypes.h"
 
 namespace orv {
@@ -20,5 +24,12 @@ void SetMessageDialogToAbout(unsigned char splash);
 DialogPtr MessageWindowDialog();
 // Forgets the window and goes back to the splash (tests).
 void ResetMessageWindow();
+// What the window was last told, oldest first: one line per message of the main thread, its code
+// and, where the message had one, a space and its text ("3 Saving :Settings", "6"). The window
+// shows only its latest text and headless runs show none, so this is where a diagnosis finds
+// the steps a slow or failed operation went through. The last kMessageHistoryLength are kept.
+inline constexpr std::size_t kMessageHistoryLength = 64;
+std::vector<std::string> MessageWindowHistory();
+void ClearMessageWindowHistory();
 
 }  // namespace orv

@@ -8,12 +8,15 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <thread>
 
+#include "app/wiring.h"
 #include "core/folders.h"
-#include "core/prefs_hooks.h"
+#include "core/seam.h"
+#include "shell/message_window.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -21,18 +24,23 @@ using namespace orv;
 
 namespace {
 
-std::mutex gAlertMutex;
-std::vector<std::string> gAlerts;
-std::vector<std::string> gMessages;
+// The alerts the store raised. Headless, the program shows preference-store alerts nowhere but
+// on standard output and in the start-up log, one "ALERT: " line each (a text may hold line feeds).
+std::vector<std::string> AlertsIn(const std::string& out) {
+    std::vector<std::string> alerts;
+    const std::string mark = "ALERT: ";
+    for (size_t at = out.find(mark); at != std::string::npos;) {
+        const size_t next = out.find(mark, at + mark.size());
+        std::string text = out.substr(at + mark.size(), next == std::string::npos ? std::string::npos : next - at - mark.size());
+        if (!text.empty() && text.back() == '\n') text.pop_back();
+        alerts.push_back(text);
+        at = next;
+    }
+    return alerts;
+}
 
-void RecordAlert(const char* text) {
-    std::lock_guard<std::mutex> l(gAlertMutex);
-    gAlerts.emplace_back(text ? text : "");
-}
-void RecordMessage(short code, const char* text) {
-    std::lock_guard<std::mutex> l(gAlertMutex);
-    gMessages.push_back(std::to_string(code) + (text ? std::string(" ") + text : std::string()));
-}
+// What the message window was told since the test began.
+std::vector<std::string> Messages() { return MessageWindowHistory(); }
 
 class PrefsTest : public ::testing::Test {
 protected:
@@ -41,19 +49,19 @@ protected:
         fs::create_directories(res);
         SetApplicationFolders(app.string(), res.string());
         ResetPreferencesStore();
-        // The shell shows these as alerts only with a display; core's tests link no shell, so
-        // recorders stand in for the alert and message windows.
-        SeamFiller fill(Subsystem::Test);
-        fill(PrefsShell().standardErrorAlert, &RecordAlert);
-        fill(PrefsShell().alert, &RecordAlert);
-        fill(PrefsShell().waitMessage, &RecordMessage);
-        std::lock_guard<std::mutex> l(gAlertMutex);
-        gAlerts.clear();
-        gMessages.clear();
+        // The program's own wiring, its window toolkit offscreen: the shell's message window
+        // takes the store's progress; alerts stay on standard output, as in any headless run.
+        if (const char* d = std::getenv("DISPLAY")) savedDisplay = d;
+        ::unsetenv("DISPLAY");
+        ASSERT_TRUE(WireProgram());
+        ResetMessageWindow();
     }
     void TearDown() override {
         ResetPreferencesStore();
-        PrefsShell().Reset();
+        ResetMessageWindow();
+        UnwireProgram();
+        ResetAllSeams();
+        if (!savedDisplay.empty()) ::setenv("DISPLAY", savedDisplay.c_str(), 1);
     }
 
     // Drops the live state and loads file 20 again from disk, as a restart would.
@@ -62,6 +70,7 @@ protected:
         LoadPreferencesFile(kPrefsSettings);
     }
 
+    std::string savedDisplay;
     orvtest::TempDir dir;
     fs::path app = dir.path() / "app";
     fs::path res = dir.path() / "res";
@@ -391,7 +400,7 @@ TEST_F(PrefsTest, UnknownIdsAreHarmless) {
         EXPECT_EQ(flag, 0);
         EXPECT_EQ(SavePreferencesFile(id, true), 0);
     }
-    EXPECT_TRUE(gMessages.empty());
+    EXPECT_TRUE(Messages().empty());
     EXPECT_TRUE(fs::is_empty(app));
 }
 
@@ -399,9 +408,11 @@ TEST_F(PrefsTest, FileNeverLoadedTakesNoWritesAndIsNotWritten) {
     SaveIntegerPreferences(20, "k", 1);
     int32_t v = 0;
     EXPECT_FALSE(GetIntegerPreferences(20, "k", &v));
+    testing::internal::CaptureStdout();
     SaveAllAppXMLPreferences();
+    const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(fs::is_empty(app));
-    EXPECT_TRUE(gAlerts.empty());
+    EXPECT_TRUE(AlertsIn(out).empty()) << out;
 }
 
 TEST_F(PrefsTest, ReadOnlyFilesAreNeverWritten) {
@@ -458,25 +469,31 @@ TEST_F(PrefsTest, SaveAllShowsProgressAndReportsAFailedWrite) {
     LoadPreferencesFile(kPrefsSettings);
     LoadPreferencesFile(kPrefsMediaFilesInfo);
     LoadPreferencesFile(kPrefsBundleSettings);  // no display name: shows nothing while loading
-    EXPECT_EQ(gMessages, (std::vector<std::string>{"3 Loading :Settings", "6", "3 Loading :MediaFileInfo", "6", "6"}));
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"3 Loading :Settings", "6", "3 Loading :MediaFileInfo", "6", "6"}));
     SaveIntegerPreferences(20, "k", 1);
-    gMessages.clear();
+    ClearMessageWindowHistory();
+    testing::internal::CaptureStdout();
     SaveAllAppXMLPreferences();
+    std::string out = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(fs::exists(settings));
     EXPECT_TRUE(fs::exists(app / "MediaFilesInfo.xml"));
-    ASSERT_FALSE(gMessages.empty());
-    EXPECT_EQ(gMessages.front(), "3 Saving Preferences");
-    EXPECT_NE(std::find(gMessages.begin(), gMessages.end(), "3 Saving :Settings"), gMessages.end());
-    EXPECT_EQ(gMessages.back(), "6");
-    EXPECT_TRUE(gAlerts.empty());
+    const std::vector<std::string> messages = Messages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.front(), "3 Saving Preferences");
+    EXPECT_NE(std::find(messages.begin(), messages.end(), "3 Saving :Settings"), messages.end());
+    EXPECT_EQ(messages.back(), "6");
+    EXPECT_TRUE(AlertsIn(out).empty()) << out;
 
     // The folder goes away: the write fails, the file keeps nothing half-written, one alert.
     fs::remove_all(app);
+    testing::internal::CaptureStdout();
     EXPECT_NE(SavePreferencesFile(kPrefsSettings, false), 0);
     SaveAllAppXMLPreferences();
-    ASSERT_EQ(gAlerts.size(), 1u);
-    EXPECT_EQ(gAlerts[0].rfind("Prefs not saved - error ", 0), 0u) << gAlerts[0];
-    EXPECT_NE(gAlerts[0].find("\nCheck Application folder permissions"), std::string::npos);
+    out = testing::internal::GetCapturedStdout();
+    const std::vector<std::string> alerts = AlertsIn(out);
+    ASSERT_EQ(alerts.size(), 1u) << out;
+    EXPECT_EQ(alerts[0].rfind("Prefs not saved - error ", 0), 0u) << alerts[0];
+    EXPECT_NE(alerts[0].find("\nCheck Application folder permissions"), std::string::npos);
     int32_t v = 0;
     EXPECT_TRUE(GetIntegerPreferences(20, "k", &v));  // still in memory
 }
@@ -491,8 +508,9 @@ TEST_F(PrefsTest, PermissionTestLeavesNothingBehind) {
     EXPECT_FALSE(TestPermissionsOnAppFolder());
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("PERM: Cant write Permissions file :"), std::string::npos);
-    ASSERT_EQ(gAlerts.size(), 1u);
-    EXPECT_EQ(gAlerts[0].rfind("Check Application folder permissions\n", 0), 0u);
+    const std::vector<std::string> alerts = AlertsIn(out);
+    ASSERT_EQ(alerts.size(), 1u) << out;
+    EXPECT_EQ(alerts[0].rfind("Check Application folder permissions\n", 0), 0u) << alerts[0];
 }
 
 // A save is a temporary file and a rename: a process killed at any moment during a save

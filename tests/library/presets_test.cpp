@@ -21,12 +21,14 @@
 #include "library/cue_editor.h"
 #include "library/library_seams.h"
 #include "library/presets.h"
+#include "hud/pages/screen_select.h"
 #include "shell/keyboard.h"
 #include "support/test_support.h"
 
 namespace {
 
 using namespace orv;
+namespace fs = std::filesystem;
 
 void ResetLayers() {
     ResetEngineSeams();
@@ -153,17 +155,41 @@ TEST_F(Presets, BlocksTakeMemoryOnlyWhenWritten) {
     EXPECT_EQ(copy.mixes.find(31 + 1), nullptr);
 }
 
-std::vector<int16_t> gRunPresets;  // written by the draining thread only
+// The presets the commands log's file holds, in the order they ran ("Preset N (source)", N from 1).
+// Lines before byte `from` were in the log before the file started.
+std::vector<int16_t> PresetsRunInTheCommandsLogFile(const fs::path& file, long from) {
+    std::vector<int16_t> runs;
+    std::FILE* f = std::fopen(file.c_str(), "r");
+    if (f == nullptr) return runs;
+    std::fseek(f, from, SEEK_SET);
+    char line[512];
+    while (std::fgets(line, sizeof line, f) != nullptr) {
+        const char* at = std::strstr(line, "Preset ");
+        int number = 0, source = 0;
+        if (at != nullptr && std::strstr(at, "refused") == nullptr && std::sscanf(at, "Preset %d (%d)", &number, &source) == 2)
+            runs.push_back(static_cast<int16_t>(number - 1));
+    }
+    std::fclose(f);
+    return runs;
+}
 
 TEST_F(Presets, SeveralProducersLoseNothing) {
     // Web, DMX and cue-list threads queue while this thread drains, as the render task does.
     // Producer k asks for presets k*200 .. k*200+199 in turn, so each one's order can be checked.
+    // The program's own wiring: the HUD's preset highlight keeps only the latest preset, and the
+    // commands log (its file, which keeps every line) says which presets ran and in what order.
     constexpr int kPerThread = 3000;
-    gRunPresets.clear();
-    // In the program this entry lights the HUD's preset highlight, which keeps only the latest
-    // preset; the test records every preset that ran, in order, to see that none is lost.
-    SeamFiller(Subsystem::Test)(LibraryHud().HUDPresetSetCurrentActivePreset,
-                                [](int16_t preset) { gRunPresets.push_back(preset); });
+    WireProgram(WiringOptions{false});
+    orvtest::TempDir logs;
+    gCommandLogEnabled.store(true);
+    SetLogOff(kLogCommands, false);
+    ASSERT_TRUE(StartLogFiles(logs.str()));
+    const std::string file = LogFilePath(kLogCommands);
+    FlushLogFiles();
+    // What earlier tests left in the log (a log file is made with its first line).
+    std::error_code noFile;
+    const uintmax_t size = fs::file_size(file, noFile);
+    const long before = noFile ? 0L : static_cast<long>(size);
     std::atomic<int> finished{0};
     std::vector<std::thread> producers;
     const int16_t sources[] = {kPresetSourceWeb, kPresetSourceDMX, kPresetSourceCueList};
@@ -171,6 +197,9 @@ TEST_F(Presets, SeveralProducersLoseNothing) {
         producers.emplace_back([k, &sources, &finished] {
             for (int i = 0; i < kPerThread; ++i) {
                 const auto preset = static_cast<int16_t>(k * 200 + i % 200);
+                // A refusal is a line of the log too: keep the queue from filling most of the time
+                // so that the file holds the runs rather than thousands of refusals.
+                while (GetPresetQueueCount() > kPresetQueueCapacity / 2) std::this_thread::yield();
                 while (!PutPresetInCommandBuffer(sources[k], preset)) std::this_thread::yield();  // full: retry
             }
             finished.fetch_add(1);
@@ -178,11 +207,14 @@ TEST_F(Presets, SeveralProducersLoseNothing) {
     }
     while (finished.load() < 3 || GetPresetQueueCount() > 0) CheckForPresetCommandsMP();
     for (auto& t : producers) t.join();
-    LibraryHud().Reset();
+    FlushLogFiles();
+    StopLogFiles();
+    const std::vector<int16_t> runs = PresetsRunInTheCommandsLogFile(file, before);
+    EXPECT_EQ(orvtest::ReadFile(file).find("were not written to its file"), std::string::npos) << "the log file lost lines";
 
-    ASSERT_EQ(gRunPresets.size(), static_cast<size_t>(3 * kPerThread));
+    ASSERT_EQ(runs.size(), static_cast<size_t>(3 * kPerThread)) << file;
     int next[3] = {0, 0, 0};
-    for (int16_t preset : gRunPresets) {
+    for (int16_t preset : runs) {
         const int k = preset / 200;
         ASSERT_EQ(preset % 200, next[k] % 200) << "producer " << k << " out of order";
         ++next[k];
@@ -190,6 +222,10 @@ TEST_F(Presets, SeveralProducersLoseNothing) {
     EXPECT_EQ(next[0], kPerThread);
     EXPECT_EQ(next[1], kPerThread);
     EXPECT_EQ(next[2], kPerThread);
+    // The HUD was told of the last preset that ran.
+    EXPECT_EQ(GetHUDPresetActive(), runs.back());
+    UnwireProgram();
+    ResetAllSeams();
 }
 
 TEST_F(Presets, RunningAppliesEveryLayerBlockWithFadesAndSkipsOffEntries) {

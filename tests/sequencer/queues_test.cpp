@@ -2,8 +2,13 @@
 #include <atomic>
 #include <thread>
 
+#include "app/wiring.h"
 #include "devices/framework/settings.h"
 #include "seq_fixture.h"
+#include "sequencer/cuelist_window.h"
+#include "sequencer/timeline.h"
+#include "shell/window/GridList.h"
+#include "support/toolkit_fixture.h"
 
 namespace seqtest {
 namespace {
@@ -344,99 +349,121 @@ TEST_F(QueuesTest, TheTickAndTheMainThreadShareTheListsSafely) {
 namespace seqtest {
 namespace {
 
-// What the cue list's view was asked to do. In the program these entries redraw, scroll and mark
-// the Cue Lists window; the test stands in for the window through them to count the redraws and
-// scroll steps the queue asks for, which the window's own drawing does not show as values.
-struct ViewCalls {
-    int16_t rows = 4;
-    int redraws = 0;
-    std::vector<int16_t> scrolls;
-    std::vector<int16_t> timelines;
-    LISTNODE* marker = nullptr;
-};
-ViewCalls gView;
-
-class ShowTimeTest : public SequencerTest {
+// The Cue Lists window of the program's own wiring, offscreen: what the queue asks of the list's
+// view shows in the window's activity counts (redraws, scrolls and their rows, timeline
+// redraws) and in its insertion marker.
+class ShowTimeTest : public orvtest::ToolkitTest {
 protected:
     void SetUp() override {
-        SequencerTest::SetUp();
-        gView = ViewCalls{};
-        SeamFiller fill(Subsystem::Test);
-        fill(CueViewSeam().VisibleRows, [](TRACK_DEF*) { return gView.rows; });
-        fill(CueViewSeam().RedrawView, [](TRACK_DEF*) { ++gView.redraws; });
-        fill(CueViewSeam().ScrollView, [](TRACK_DEF*, int16_t rows) { gView.scrolls.push_back(rows); });
-        fill(CueViewSeam().MoveMarker, [](TRACK_DEF*, LISTNODE* node) { gView.marker = node; });
-        fill(CueViewSeam().RedrawTimeline, [](int16_t how) { gView.timelines.push_back(how); });
-        list = NewList();
-        for (short i = 1; i <= 10; ++i) AddCue(list, MakeCue(i * 120L, i));
-        SetCurrentCueListTrack(list, nullptr);
+        ToolkitTest::SetUp();
+        InstallTestDevices();
+        CreateCueManagementBuffers();
+        ClearCueQueuesForTests();
+        ClearTrackListForTests();
+        ResetPlayBarForTests();
+        ResetShowStateForTests();
+        ResetTimelineForTests();
+        ResetCueListsWindowForTests();
+        ASSERT_FALSE(WireProgram(WiringOptions{.startWindowToolkit = false}));  // the fixture runs the toolkit
+        MakeCueListsWindow();
+        ASSERT_TRUE(CueListsWindowVisible());
+        list = CreateTrack(0, "Test");
+        ASSERT_NE(list, nullptr);
+        ChangeToTrack(list);
+        Pump();
+        rows = GetTrackCuesList()->displayedRows;
+        ASSERT_GE(rows, 4) << "the window shows a few rows";
+        // Enough cues below the shown rows that the view can scroll by nearly a page.
+        for (short i = 1; i <= 2 * rows + 6; ++i) AddCue(list, MakeCue(i * 120L, i));
+        SetTopRowToListHead(list->Cues);
+        Pump();
+        Mark();
     }
     void TearDown() override {
         CueScrollingState(2, 0);
-        SequencerTest::TearDown();
+        WDCloseWDWindow(GetCueListsWindowDef());
+        ClearTrackListForTests();
+        ClearCueQueuesForTests();
+        ResetShowStateForTests();
+        ResetCueListsWindowForTests();
+        UnwireProgram();
+        ResetAllSeams();
+        ToolkitTest::TearDown();
     }
     LISTNODE* Node(int index) {
         LISTNODE* n = GetFirstNode(list->Cues);
         for (int i = 0; i < index && n != nullptr; ++i) n = GetNextNode(n);
         return n;
     }
+    // The window's activity since the last Mark().
+    void Mark() { since = GetCueWindowActivity(); }
+    int Redraws() const { return static_cast<int>(GetCueWindowActivity().gridRedraws - since.gridRedraws); }
+    int Scrolls() const { return static_cast<int>(GetCueWindowActivity().scrolls - since.scrolls); }
+    int RowsScrolled() const { return static_cast<int>(GetCueWindowActivity().rowsScrolled - since.rowsScrolled); }
+    int Timelines() const { return static_cast<int>(GetCueWindowActivity().timelineRedraws - since.timelineRedraws); }
+
     TRACK_DEF* list = nullptr;
+    int16_t rows = 0;
+    CUE_WINDOW_ACTIVITY since;
 };
 
 TEST_F(ShowTimeTest, ARefreshBringsTheLastAddedCueIntoViewOnceAfterItIsRaised) {
     ShowTime(2);
-    EXPECT_EQ(gView.redraws, 0) << "nothing raised: nothing redrawn";
-    THE_SEQ_CUE incoming = MakeCue(5000, 11);
+    EXPECT_EQ(Redraws(), 0) << "nothing raised: nothing redrawn";
+    THE_SEQ_CUE incoming = MakeCue(50000, 99);
     InsertCueIntoCueList(3, kSourcePanel, list, &incoming);  // raises the refresh
     ShowTime(2);
-    EXPECT_EQ(list->Cues->topRow, list->Cues->lastAdded) << "the new last cue was below the 4 shown rows";
-    EXPECT_EQ(gView.redraws, 1);
-    EXPECT_EQ(gView.timelines, (std::vector<int16_t>{2}));
+    EXPECT_EQ(list->Cues->topRow, list->Cues->lastAdded) << "the new last cue was below the shown rows";
+    EXPECT_EQ(Redraws(), 1);
+    EXPECT_EQ(Timelines(), 1);
     ShowTime(2);
-    EXPECT_EQ(gView.redraws, 1) << "the flag was lowered";
+    EXPECT_EQ(Redraws(), 1) << "the flag was lowered";
     ShowTime(5);
-    EXPECT_EQ(gView.timelines.size(), 2u);
-    EXPECT_EQ(gView.redraws, 1) << "op 5 redraws the timeline only";
+    EXPECT_EQ(Timelines(), 2);
+    EXPECT_EQ(Redraws(), 1) << "op 5 redraws the timeline only";
     SetTopRowToListHead(list->Cues);
     ShowTime(6);
     EXPECT_EQ(list->Cues->topRow, list->Cues->lastAdded) << "op 6 whatever the flag";
-    EXPECT_EQ(gView.redraws, 2);
+    EXPECT_EQ(Redraws(), 2);
 }
 
 TEST_F(ShowTimeTest, FollowingPlaybackKeepsTheNextCueInView) {
     struct Case {
         const char* what;
         short scrolling;  // the cue-list scrolling settings: 2 scroll with playback, 1 in one step
-        int next;         // index of the next cue; the view shows rows 1-4 from the head
-        std::vector<int16_t> scrolls;
+        int next;         // index of the next cue; the window shows rows 1 to `rows` from the head
+        int scrolls;      // scroll steps, and the rows they moved together
+        int rowsScrolled;
         int topIndex;  // index of the top row after
         int redraws;
     };
+    const int last = rows - 1;  // the index of the last shown row
     const Case cases[] = {
-        {"out of view: becomes the top row", 0, 7, {}, 7, 1},
-        {"row 4, scrolling in one step", 3, 3, {2}, 2, 0},
-        {"row 4, scrolling row by row", 2, 3, {1, 1}, 2, 0},
-        {"row 4, no scrolling", 0, 3, {}, 0, 0},
-        {"row 2: close enough", 3, 1, {}, 0, 0},
+        {"out of view: becomes the top row", 0, rows + 3, 0, 0, rows + 3, 1},
+        {"last row, scrolling in one step", 3, last, 1, rows - 2, rows - 2, 0},
+        {"last row, scrolling row by row", 2, last, rows - 2, rows - 2, rows - 2, 0},
+        {"last row, no scrolling", 0, last, 0, 0, 0, 0},
+        {"row 2: close enough", 3, 1, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        gView = ViewCalls{};
         SetTopRowToListHead(list->Cues);
         list->MarkedCue = nullptr;
         CueScrollingState(2, c.scrolling);
         list->NextCue = Node(c.next);
+        Mark();
         ShowTime(4);
-        EXPECT_EQ(gView.scrolls, c.scrolls);
+        EXPECT_EQ(Scrolls(), c.scrolls);
+        EXPECT_EQ(RowsScrolled(), c.rowsScrolled);
         EXPECT_EQ(FindElementTopRowIndex(list->Cues), c.topIndex + 1);
-        EXPECT_EQ(gView.redraws, c.redraws);
-        EXPECT_EQ(gView.marker, Node(c.next));
+        EXPECT_EQ(Redraws(), c.redraws);
+        EXPECT_EQ(ULMMarkerNode(), Node(c.next));
         // The same next cue again: only the marker is set.
-        gView = ViewCalls{};
+        Mark();
         ShowTime(4);
-        EXPECT_TRUE(gView.scrolls.empty());
-        EXPECT_EQ(gView.redraws, 0);
-        EXPECT_EQ(gView.marker, Node(c.next));
+        EXPECT_EQ(Scrolls(), 0);
+        EXPECT_EQ(Redraws(), 0);
+        EXPECT_EQ(ULMMarkerNode(), Node(c.next));
     }
 }
 

@@ -1,11 +1,18 @@
 // The event loop: the interface timer, event handlers, keyboard dispatch and undo.
+#include <cmath>
+#include <set>
+
+#include "app/wiring.h"
 #include "devices/framework/device_table.h"
+#include "library/presets.h"
+#include "sequencer/key_patches.h"
 #include "sequencer/sequence_engine.h"
 #include "sequencer/noteoff.h"
 #include "sequencer/queues.h"
 #include "sequencer/register.h"
 #include "sequencer/tracklist.h"
 #include "shell/keyboard.h"
+#include "shell/menus.h"
 #include "shell/window/Alerts.h"
 #include "support/idle_pass_probe.h"
 #include "support/toolkit_fixture.h"
@@ -17,7 +24,7 @@ using platform::ScriptNowMs;
 
 namespace {
 
-// The interface timer's work is the sequencer's, registered as the program does: its device idle
+// The program's own wiring: the interface timer's work is the sequencer's; its device idle
 // work reaches this device's null process once per pass (gTicks), and its cue window work records
 // the cues that input left for the main thread into the current cue list, which records.
 constexpr short kIdleDevice = 40;
@@ -53,9 +60,11 @@ protected:
         CONTROL_DEVICE idle{};
         idle.NullProcess = &CountTicks;
         idle.commandCount = 2;
+        ASSERT_FALSE(WireProgram(WiringOptions{.startWindowToolkit = false}));  // the fixture runs the toolkit
         RegisterDevice(kIdleDevice, &idle, 0);
-        RegisterSequencer();
         CreateCueManagementBuffers();
+        ResetPresetStore();
+        ClearKeyPatchesForTests();
         ClearCueQueuesForTests();
         ClearTrackListForTests();
         gRecording = CreateTrack(0, "Recording");
@@ -66,7 +75,10 @@ protected:
     void TearDown() override {
         ClearTrackListForTests();
         ClearCueQueuesForTests();
+        ClearKeyPatchesForTests();
+        ResetPresetStore();
         InitDeviceList();
+        UnwireProgram();
         ResetAllSeams();
         KeyChecking(1);
         ClearUndo();
@@ -87,16 +99,18 @@ TEST_F(EventLoopTest, InterfaceTimerRunsTheIdlePassAt12Point5Hz) {
     EXPECT_EQ(running, 1);
 }
 
-// A key opens an information alert (no filter of the program's); the timer keeps running.
-uint8_t OpenAlert(EventRecord* e) {
-    if ((e->message & 0xFF) == 'a') VaAlert(0, "busy");
-    return 0;
-}
-
-int gPassesUnderAlert = 0;
-void CountUnderAlert(short) {
+// Keypad Clear opens the go-to-cue dialog (a modal dialog of the cue lists); the interface timer
+// keeps running under it. The dialog's own filter runs the idle pass on its null events as well,
+// so the timer's passes are told by their times: the timer ticks at 60 ms and every 80 ms after.
+constexpr short kGotoCueDialog = 162;
+std::set<long> gTimerTimesUnderDialog;
+int gPassesUnderDialog = 0;
+void CountUnderDialog(short) {
     platform::Window* front = platform::FrontToolboxWindow();
-    if (front && front->templateId == 140) ++gPassesUnderAlert;
+    if (front == nullptr || front->templateId != kGotoCueDialog) return;
+    ++gPassesUnderDialog;
+    const long ms = std::lround(ScriptNowMs());
+    if (std::fabs(ScriptNowMs() - static_cast<double>(ms)) < 0.01 && (ms - 60) % 80 == 0) gTimerTimesUnderDialog.insert(ms);
 }
 
 TEST_F(EventLoopTest, TimerKeepsRunningWhileAModalDialogIsOpen) {
@@ -104,34 +118,43 @@ TEST_F(EventLoopTest, TimerKeepsRunningWhileAModalDialogIsOpen) {
     wd.dialogID = 1000;
     wd.flags = kWDFromTemplate | kWDVisibleByDefault;
     WDOpenWindow(&wd);
-    // A stand-in for a preset key hook of the libraries above the shell.
-    SeamFiller(Subsystem::Test)(KeyHooks().QuorlaPresetButton, &OpenAlert);
-    ScriptKey(100, 'a');
-    ScriptKey(2100, 13);  // the alert is up from 0.1 s to 2.1 s
-    gPassesUnderAlert = 0;
-    orvtest::SetIdlePassProbe(CountUnderAlert);
+    platform::ScriptStep clear;
+    clear.kind = platform::ScriptStep::kKeyDown;
+    clear.atMs = 100;
+    clear.ch = platform::kChEscape;
+    clear.keyCode = 71;  // keypad Clear
+    platform::ScriptInput(clear);
+    clear.kind = platform::ScriptStep::kKeyUp;
+    clear.atMs = 120;
+    platform::ScriptInput(clear);
+    ScriptKey(2100, 13);  // the dialog is up from 0.1 s to 2.1 s
+    gPassesUnderDialog = 0;
+    gTimerTimesUnderDialog.clear();
+    const uint64_t before = IdlePassCount();
+    orvtest::SetIdlePassProbe(CountUnderDialog);
     EventLoop(2.3);
     orvtest::SetIdlePassProbe(nullptr);
-    EXPECT_GE(gPassesUnderAlert, 24);
-    EXPECT_LE(gPassesUnderAlert, 26);
+    EXPECT_GE(gTimerTimesUnderDialog.size(), 24u);
+    EXPECT_LE(gTimerTimesUnderDialog.size(), 26u);
+    EXPECT_GE(gPassesUnderDialog, static_cast<int>(gTimerTimesUnderDialog.size()));
+    // Every pass, the dialog's included, reaches the devices' idle work once.
+    EXPECT_EQ(static_cast<uint64_t>(gTicks), IdlePassCount() - before);
     EXPECT_GE(gTicks, 28);
-    EXPECT_LE(gTicks, 29);
+    platform::Window* front = platform::FrontToolboxWindow();
+    EXPECT_TRUE(front == nullptr || front->templateId != kGotoCueDialog) << "Return closed it";
     WDDisposeWindow(&wd);
 }
 
+// What the focused pane saw of each key, and what the program's two key hooks had done by then:
+// the preset keys' hook (control and a key of the key patch rows: a preset request) and the key
+// patches' hook (a key of those rows held down).
 std::vector<std::string> gKeyCalls;
-uint8_t PixelHook(EventRecord* e) {
-    gKeyCalls.push_back("pixel");
-    return (e->message & 0xFF) == 'p';
-}
-uint8_t PresetHook(EventRecord*) {
-    gKeyCalls.push_back("preset");
-    return 1;
-}
 short FocusKey(short m, WDLISTITEM*, const FocusArgs& a) {
     if (m == 5)
         gKeyCalls.push_back(std::string("pane:") + char(a.event->message & 0xFF) +
-                            (a.event->what == autoKey ? "+" : (a.event->what == keyUp ? "^" : "")));
+                            (a.event->what == autoKey ? "+" : (a.event->what == keyUp ? "^" : "")) +
+                            " held " + std::to_string(GetKeyState().keysDown) + " presets " +
+                            std::to_string(GetPresetQueueCount()));
     return 0;
 }
 
@@ -146,24 +169,24 @@ TEST_F(EventLoopTest, KeysReachHooksAndTheFocusedPane) {
     wd.paneCount = 1;
     WDOpenWindow(&wd);
     EventFocus(1, FocusArgs{wd.dialog, &panes[0]});
-    // The shell's own order of dispatch, seen with stand-ins: the first key hook (the preset
-    // list's in the program), then the second, then the focused pane. The program's own hook,
-    // which runs presets and records nothing, is covered through the program's wiring
-    // (tests/app/wiring_test.cpp, ControlAndAPresetKeyRunThatPresetThroughTheKeyboard).
-    SeamFiller fill(Subsystem::Test);
-    fill(KeyHooks().dotmuraPresetButtonOveride, &PixelHook);
-    fill(KeyHooks().QuorlaPresetButton, &PresetHook);
+    // The shell's order of dispatch with the program's hooks: the preset keys' hook first (a
+    // key it takes goes no further), then the key patches' hook, then the focused pane; key-ups
+    // go through the hooks as well, held-key repeats only to the pane.
     struct Case {
         const char* name;
         std::function<void()> setup;
         std::vector<std::string> calls;
     } cases[] = {
-        // Key-up events are dispatched as well.
-        {"both hooks", [] { ScriptKey(ScriptNowMs() + 10, 'k'); },
-         {"pixel", "preset", "pane:k", "pixel", "preset", "pane:k^"}},
-        {"pixel hook takes it", [] { ScriptKey(ScriptNowMs() + 10, 'p'); }, {"pixel", "pane:p", "pixel", "pane:p^"}},
-        {"repeats skip the hooks", [] { ScriptKey(ScriptNowMs() + 10, 'r', 0, 560); },
-         {"pixel", "preset", "pane:r", "pane:r+", "pixel", "preset", "pane:r^"}},
+        {"both hooks: the key patches' hook holds the key before the pane sees it, and lets go",
+         [] { ScriptKey(ScriptNowMs() + 10, 'k'); },
+         {"pane:k held 1 presets 0", "pane:k^ held 0 presets 0"}},
+        {"the preset keys' hook takes control 3: one request, the key is not held",
+         [] { ScriptKey(ScriptNowMs() + 10, '3', platform::kModControl); },
+         {"pane:3 held 0 presets 1", "pane:3^ held 0 presets 1"}},
+        {"repeats skip the hooks", [] { ScriptKey(ScriptNowMs() + 10, '3', platform::kModControl, 560); },
+         {"pane:3 held 0 presets 1", "pane:3+ held 0 presets 1", "pane:3^ held 0 presets 1"}},
+        {"repeats of a held key", [] { ScriptKey(ScriptNowMs() + 10, 'r', 0, 560); },
+         {"pane:r held 1 presets 0", "pane:r+ held 1 presets 0", "pane:r^ held 0 presets 0"}},
         {"key handling off", [] {
              KeyChecking(0);
              ScriptKey(ScriptNowMs() + 10, 'k');
@@ -171,43 +194,48 @@ TEST_F(EventLoopTest, KeysReachHooksAndTheFocusedPane) {
     };
     for (const auto& c : cases) {
         KeyChecking(1);
+        ResetPresetStore();
         gKeyCalls.clear();
         c.setup();
         Pump();
         EXPECT_EQ(gKeyCalls, c.calls) << c.name;
+        EXPECT_EQ(GetKeyState().keysDown, 0) << c.name;
     }
     KeyChecking(1);
     // A plain dialog in front keeps keys away from this dispatch.
     platform::Window* plain = platform::NewDialogFromTemplate(1001, true);
     plain->Show();
     EXPECT_EQ(KeyChecking(2), 0);
+    ResetPresetStore();
     gKeyCalls.clear();
-    ScriptKey(ScriptNowMs() + 10, 'k');
+    ScriptKey(ScriptNowMs() + 10, '3', platform::kModControl);
     Pump();
     EXPECT_TRUE(gKeyCalls.empty());
+    EXPECT_EQ(GetPresetQueueCount(), 0);
     platform::DisposeToolboxWindow(plain);
     PaneMethods[7] = saved;
     WDDisposeWindow(&wd);
 }
 
-uint8_t gMenuCommand = 0;
-long gLastCommand = 0;
-uint8_t HandleMenu(long cmd) {
-    gLastCommand = cmd;
-    return gMenuCommand;
+int gUndone = 0;
+void UndoIt() {
+    gUndone += IsUndo();
 }
 
 TEST_F(EventLoopTest, CommandKeysGoToMenusAndCommandQQuits) {
-    platform::InsertMenuIntoBar(platform::Menu{129, "Edit", true, {{"Undo", 'Z'}, {"Copy", 'C'}}});
-    // A stand-in for the application's menus, which the program does not have yet.
-    SeamFiller(Subsystem::Test)(ApplicationMenus().mainApplicationMenuHandle, &HandleMenu);
-    ScriptKey(100, 'c', cmdKey);
+    // The Edit menu as the program's menu handler knows it: its first item undoes.
+    platform::InsertMenuIntoBar(platform::Menu{kEditMenuID, "Edit", true, {{"Undo", 'Z'}, {"Copy", 'C'}}});
+    UNDO u{"Move Cue"};
+    SetUndo(&u, UndoIt);
+    gUndone = 0;
+    ScriptKey(100, 'c', cmdKey);  // item 2: nothing to undo
+    ScriptKey(150, 'z', cmdKey);  // item 1: the undo
     ScriptKey(200, 'q', cmdKey);
     double start = ScriptNowMs();
     EventLoop(5.0);
-    EXPECT_EQ(gLastCommand, 129L * 65536 + 2);
+    EXPECT_EQ(gUndone, 1);
     EXPECT_LT(ScriptNowMs() - start, 1000);  // the loop ended at Command-Q
-    ApplicationMenus().Reset();
+    ClearUndo();
     platform::ClearMenuBar();
 }
 
@@ -230,12 +258,8 @@ TEST_F(EventLoopTest, CheckAbortTakesOnlyKeys) {
     EXPECT_TRUE(platform::TakePendingEvent(1u << mouseDown, left));  // the click is still there
 }
 
-int gUndone = 0;
-void UndoIt() {
-    gUndone += IsUndo();
-}
-
 TEST_F(EventLoopTest, OneUndoIsKept) {
+    gUndone = 0;
     UNDO u{"Move Cue"};
     EXPECT_EQ(UndoAvailable(), nullptr);
     SetUndo(&u, UndoIt);

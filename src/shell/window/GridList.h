@@ -218,6 +218,8 @@ void ULMUCControlScroll(ControlHandle control, short part);
 void ULMUCHorizControlScroll(ControlHandle control, short part);
 void ULMControlScroll(ControlHandle control, short part);
 void ULMMarker(GRID_VIEW* view, short op, LISTNODE* node);
+// The node the insertion marker stands at (null: none).
+LISTNODE* ULMMarkerNode();
 
 // Selection, clicks, Edit commands and keys.
 using GridVisitor = short (*)(GRID_VIEW* view, GRID_ITEM* item, short op);

@@ -570,6 +570,8 @@ void ULMControlScroll(ControlHandle control, short part) {
 
 // ---- insertion marker ----
 
+LISTNODE* ULMMarkerNode() { return gMarkerNode; }
+
 void ULMMarker(GRID_VIEW* view, short op, LISTNODE* node) {
     if (!view) return;
     switch (op) {
