@@ -126,7 +126,7 @@ std::string DrawCueRowCell(DRAWGRIDITEM* item, THE_SEQ_CUE* cue, short column, i
 }
 
 short LeftIcon(DRAWGRIDITEM* item, short id, short left) {
-    const platform::PictureResource* icon = id >= 5000 ? platform::FindPicture(id) : GetColourIcon(id);
+    const platform::PictureResource* icon = GetColourIcon(id);
     if (icon == nullptr) return 0;
     const short height = static_cast<short>(item->cell.bottom - item->cell.top);
     Rect r;

@@ -244,6 +244,22 @@ TEST_F(DrawingTest, PicturesCellsAndIcons) {
     Rect none = platform::MakeRect(0, 0, 10, 10);
     EXPECT_EQ(DrawColourIcon(400, &none, 0x1), 0);  // outside the icon ids
     EXPECT_EQ(GetColourIcon(127), nullptr);
+
+    // The devices' icons from 5000 up: an icon of the number (the movie player's 5105), else the
+    // picture of the number; device cells take their size from it.
+    ASSERT_NE(GetColourIcon(5105), nullptr);
+    EXPECT_EQ(GetColourIcon(5105)->width, 14);
+    ASSERT_NE(GetColourIcon(5100), nullptr);
+    EXPECT_EQ(GetColourIcon(5100)->width, 12);
+    EXPECT_EQ(GetColourIcon(5999), nullptr);
+    port->FillRect(port->Bounds(), 0xFFFFFF);
+    Rect movie = platform::MakeRect(200, 100, 260, 140);
+    EXPECT_EQ(DrawColourIcon(5105, &movie, 0x1), 14);
+    EXPECT_EQ(movie, platform::MakeRect(200, 100, 214, 114));
+    bool drawn = false;
+    for (short y = 100; y < 114; ++y)
+        for (short x = 200; x < 214; ++x) drawn = drawn || Px(x, y) != 0xFFFFFFu;
+    EXPECT_TRUE(drawn) << "the movie player's icon left the cell white";
 }
 
 TEST_F(DrawingTest, TwoStateIconTogglesOnRelease) {

@@ -455,7 +455,12 @@ void DrawOpacityAppTestButton(uint32_t flags, long id, uint32_t, short, Rect* r,
 }
 
 const platform::PictureResource* GetColourIcon(short id) {
-    if (id < 128 || id > 327) return nullptr;
+    if (id < 128 || id > 327) {
+        // The devices' icons are numbered from 5000: an icon of the number, else its picture.
+        if (id < 5000) return nullptr;
+        if (const platform::PictureResource* icon = platform::FindIcon(id)) return icon;
+        return platform::FindPicture(id);
+    }
     std::size_t k = static_cast<std::size_t>(id - 128);
     if (!IconLooked[k]) {
         IconLooked[k] = true;
@@ -472,7 +477,7 @@ short DrawColourIcon(short id, Rect* r, short flags) {
         anchor.left = static_cast<short>(r->right - 7);
         anchor.top = static_cast<short>(r->bottom - 6);
     }
-    if (id >= 5000) {
+    if (id >= 5000 && platform::FindIcon(id) == nullptr) {
         Rect at{anchor.top, anchor.left, 0, 0};
         return GenDrawPicture(id, 3, &at, nullptr);
     }

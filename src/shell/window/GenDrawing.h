@@ -56,7 +56,8 @@ void DrawOpacityAppTestButton(uint32_t flags, long id, uint32_t, short, Rect* r,
 // The fill opacity the text-box flags choose.
 double TextBoxFillOpacity(uint32_t flags);
 
-// Colour icons (ids 128 to 327, cached at first use) and pictures drawn as icons (5000 and up).
+// Colour icons (ids 128 to 327, cached at first use) and, from 5000 up, the devices' icons: an
+// icon of the number, else the picture of the number drawn as one.
 const platform::PictureResource* GetColourIcon(short id);
 short DrawColourIcon(short id, Rect* r, short flags);
 
