@@ -65,7 +65,12 @@ char* CACommandString(THE_SEQ_CUE* cue, char* buffer);
 char* CADeviceString(THE_SEQ_CUE* cue, char* buffer);
 char* CAMasterDeviceString(THE_SEQ_CUE* cue, char* buffer);
 void* CASpecialData(short message, THE_SEQ_CUE* cue, char* text);
+// The cue-list cells: the channel cell toggles channels in the mask; the command cell picks the
+// command in its first 64 pixels, else edits the Load cue's file, the Goto time, or the Volume
+// cue's level (first 114 pixels) or fade time.
 short CAEditType(short request, THE_SEQ_CUE* cue, void* rect);
+// The open-file dialog; a chosen file with sound becomes the cue's file (1), else 0.
+short EditLoadTrackInCue(THE_SEQ_CUE* cue);
 short CANullProcess();
 short CARealTime();
 short CADeviceMessages(short message, const DEVICE_MESSAGE_ARGS* args);

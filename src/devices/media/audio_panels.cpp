@@ -17,7 +17,6 @@
 #include "sequencer/cue_searches.h"
 #include "sequencer/fileref.h"
 #include "sequencer/queues.h"
-#include "sequencer/seams.h"
 #include "shell/window/ButtonPanes.h"
 #include "shell/window/Faders.h"
 #include "shell/window/GenDrawing.h"
@@ -125,12 +124,8 @@ short ChannelPane(short message, short code, const UBMessage& m) {
                 }
                 case kCAItemFile: {
                     THE_SEQ_CUE cue = ItemCue(ch, 4);
-                    std::string path;
-                    if (DialogSeam().ChooseOpenFile(&path) && !path.empty()) {
-                        cue.SpecialCueData = new FILE_SPEC(FileSpecFromPath(path));
-                        ControlPanelButtonPress(&cue);
-                        std::unique_ptr<FILE_SPEC>(static_cast<FILE_SPEC*>(cue.SpecialCueData)).reset();
-                    }
+                    if (EditLoadTrackInCue(&cue) != 0) ControlPanelButtonPress(&cue);
+                    std::unique_ptr<FILE_SPEC>(static_cast<FILE_SPEC*>(cue.SpecialCueData)).reset();
                     return 1;
                 }
                 default: return 0;
