@@ -21,9 +21,11 @@
 #include "devices/framework/services.h"
 #include "devices/media/audio_device.h"
 #include "devices/media/audio_engine.h"
+#include "devices/media/audio_files.h"
 #include "devices/media/audio_panels.h"
 #include "devices/media/register.h"
 #include "sequencer/fileref.h"
+#include "sequencer/queues.h"
 #include "shell/filedialogs.h"
 #include "shell/register.h"
 #include "shell/startup.h"
@@ -307,6 +309,31 @@ TEST_F(AudioCueCells, AControllerValueSetsTheLevel) {
         EXPECT_EQ(cue.Data1, c.level) << c.minimum << ".." << c.maximum << " " << c.value;
         cue.InputRange = nullptr;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The master panel's Driver and Get Info buttons do nothing: a press sends no cue and opens
+// nothing, where the same press on a channel panel's Play plays the channel.
+TEST_F(AudioCueCells, TheMasterPanelButtonsDoNothing) {
+    CADeviceMessages(kDeviceMsgLoadSettings, nullptr);
+    DialogPtr master = CAMasterWindowDef()->dialog;
+    DialogPtr channel = CAChannelWindowDef()->dialog;
+    ASSERT_NE(master, nullptr);
+    ASSERT_NE(channel, nullptr);
+    const size_t logged = logLines.size();
+    for (short item : {1, 2}) {
+        ASSERT_TRUE(ClickItem(master, item));
+        ReadMidiInputConvertToCues();
+        EXPECT_EQ(platform::FrontToolboxWindow(), master) << "nothing opened over the panel";
+        for (int16_t ch = 0; ch < 4; ++ch) EXPECT_FALSE(IsCAPlaying(ch)) << item;
+    }
+    EXPECT_EQ(logLines.size(), logged);
+    ASSERT_TRUE(ClickItem(channel, kCAItemPlay));
+    ReadMidiInputConvertToCues();
+    EXPECT_TRUE(IsCAPlaying(0));
 }
 
 }  // namespace
