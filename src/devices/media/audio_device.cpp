@@ -297,15 +297,19 @@ void EditCueTime(ENCODED_SMPTE_FRAME* time, Rect* cell) {
 short EditLoadTrackInCue(THE_SEQ_CUE* cue) {
     if (cue == nullptr) return 0;
     // The movies' open-file dialog; it answers only a file that exists.
+    // The dialog opens on the cue's file, so the next sound of a show is one click away.
     FILE_DIALOG_REPLY reply;
+    if (const auto* current = static_cast<const FILE_SPEC*>(cue->SpecialCueData); current != nullptr && !current->empty())
+        reply.path = current->path();
     if (DoOpenDocument(&reply) != 0 || reply.good == 0 || reply.path.empty()) return 0;
     // A file with no sound to play would make a cue that loads nothing: it is refused here, with
-    // a log line, and the cue keeps its file.
+    // an alert and a log line, and the cue keeps its file.
     bool noSound = false;
     std::string why;
     if (platform::MovieSoundExtractor::Open(reply.path, &noSound, &why) == nullptr) {
         printToLog(kLogWrite, kLogStartup, 0, 0, "Audio playback: \"%.200s\" has no sound to play (%.100s); the cue keeps its file",
                    reply.path.c_str(), noSound ? "no sound track" : why.c_str());
+        DoStandardErrorAlert(0, "This file has no sound to play. The cue keeps its file.");
         return 0;
     }
     const FILE_SPEC spec = FileSpecFromPath(reply.path);

@@ -38,8 +38,9 @@ namespace {
 
 constexpr short kMenuRow = 18;
 
-std::string gChosenFile;
+std::string gChosenFile, gOfferedFile;
 bool AnswerChosenFile(FileDialogKind, std::string* path) {
+    gOfferedFile = *path;
     if (gChosenFile.empty()) return false;
     *path = gChosenFile;
     return true;
@@ -236,7 +237,9 @@ TEST_F(AudioCueCells, ALoadCueTakesTheChosenSoundFile) {
     };
     for (const Case& c : cases) {
         gChosenFile = c.answer;
+        const std::string offered = file();
         EXPECT_EQ(GetEditType(2, &cue, &cell), 4);
+        EXPECT_EQ(gOfferedFile, offered) << "the dialog opens on the cue's file";
         EXPECT_EQ(file(), c.kept) << c.answer;
         if (c.logged) EXPECT_TRUE(Logged("notes.aiff\" has no sound to play")) << c.answer;
     }
@@ -319,6 +322,9 @@ namespace {
 // nothing, where the same press on a channel panel's Play plays the channel.
 TEST_F(AudioCueCells, TheMasterPanelButtonsDoNothing) {
     CADeviceMessages(kDeviceMsgLoadSettings, nullptr);
+    // Start-up opens the panels once a run; after an earlier test they are opened here.
+    for (WINDOWDEF* panel : {CAMasterWindowDef(), CAChannelWindowDef()})
+        if (panel->dialog == nullptr) OpenCAPanel(panel);
     DialogPtr master = CAMasterWindowDef()->dialog;
     DialogPtr channel = CAChannelWindowDef()->dialog;
     ASSERT_NE(master, nullptr);
