@@ -206,25 +206,55 @@ std::string CAChannelsText(const THE_SEQ_CUE& cue) {
     return s;
 }
 
+CA_CELL_PARTS CACommandCellParts(short width) {
+    // The cue list opens its command column about 113 pixels wide: there the name, the level and
+    // a short fade time share it, so that each can be read and clicked without widening it.
+    if (width < 260) return CA_CELL_PARTS{48, 84};
+    return CA_CELL_PARTS{64, 114};
+}
+
+std::string CAShortTimeText(const ENCODED_SMPTE_FRAME& t) {
+    const double seconds = double(t.hours) * 3600 + double(t.mins) * 60 + t.secs + t.frames / 120.0;
+    char text[32];
+    if (seconds < 1000) std::snprintf(text, sizeof text, "%.1fs", seconds);
+    else std::snprintf(text, sizeof text, "%.0fm", seconds / 60);
+    return text;
+}
+
 char* CACommandString(THE_SEQ_CUE* cue, char* buffer) {
     if (cue == nullptr || buffer == nullptr) return buffer;
     const char* name = CommandName(cue->Command);
     if (name[0] == 0) return buffer;
     if (DRAWGRIDITEM* item = GetCurrentDrawItem()) {
-        GenericCommandStringDraw(item, 1, 0xff000000, 0xffc8c8c8, 0, 64, name);
+        const short width = static_cast<short>(item->cell.Width());
+        const CA_CELL_PARTS parts = CACommandCellParts(width);
+        const bool wide = parts.command == 64;
+        GenericCommandStringDraw(item, 1, 0xff000000, 0xffc8c8c8, 0, parts.command, name);
         char detail[300] = "";
+        char time[32];
+        std::snprintf(time, sizeof time, "%02d:%02d:%02d:%03d", cue->CueEnd.hours, cue->CueEnd.mins, cue->CueEnd.secs,
+                      cue->CueEnd.frames);
         if (cue->Command == 4) {
             const auto* spec = static_cast<const FILE_SPEC*>(cue->SpecialCueData);
             if (spec != nullptr) std::snprintf(detail, sizeof detail, "%.255s ...", spec->name.c_str());
             else std::snprintf(detail, sizeof detail, "No audiofile ...");
         } else if (cue->Command == 6) {
-            std::snprintf(detail, sizeof detail, "%02d:%02d:%02d:%03d", cue->CueEnd.hours, cue->CueEnd.mins, cue->CueEnd.secs,
-                          cue->CueEnd.frames);
+            std::snprintf(detail, sizeof detail, "%s", time);
         } else if (cue->Command == 7) {
-            std::snprintf(detail, sizeof detail, "%s Fade time %02d:%02d:%02d:%03d", CAVolumeText(cue->Data1).c_str(),
-                          cue->CueEnd.hours, cue->CueEnd.mins, cue->CueEnd.secs, cue->CueEnd.frames);
+            if (wide) {
+                std::snprintf(detail, sizeof detail, "%s Fade time %s", CAVolumeText(cue->Data1).c_str(), time);
+            } else {
+                // The level over the part a click drags, the fade time over the part a click types it.
+                GenericCommandStringDraw(item, 1, 0xff000000, 0xffe0e0e0, parts.command, parts.level - parts.command,
+                                         CAVolumeText(cue->Data1).c_str());
+                GenericCommandStringDraw(item, 1, 0xff000000, 0xffd0d8e0, parts.level, std::max<short>(0, width - parts.level),
+                                         CAShortTimeText(cue->CueEnd).c_str());
+                return nullptr;
+            }
         }
-        if (detail[0] != 0) GenericCommandStringDraw(item, 1, 0xff000000, 0xffe0e0e0, 64, 260, detail);
+        if (detail[0] != 0)
+            GenericCommandStringDraw(item, 1, 0xff000000, 0xffe0e0e0, parts.command,
+                                     wide ? 260 - parts.command : std::max<short>(0, width - parts.command), detail);
         return nullptr;
     }
     std::snprintf(buffer, 64, "%s", name);
@@ -234,7 +264,7 @@ char* CACommandString(THE_SEQ_CUE* cue, char* buffer) {
 char* CADeviceString(THE_SEQ_CUE* cue, char* buffer) {
     if (buffer == nullptr) return nullptr;
     if (cue != nullptr && GetCurrentDrawItem() != nullptr) {
-        GenericCommandStringDraw(GetCurrentDrawItem(), 1, 0xff000000, 0xffc8c8c8, 0, 100, CAChannelsText(*cue).c_str());
+        GenericDeviceStringDrawWithIcon(GetCurrentDrawItem(), 1, 0xff000000, 0xffc8c8c8, 5047, CAChannelsText(*cue).c_str());
         return nullptr;
     }
     std::snprintf(buffer, 64, "OSX Audio %d", (cue ? cue->DeviceID : 0) + 1);
@@ -328,23 +358,25 @@ short CAEditType(short request, THE_SEQ_CUE* cue, void* rect) {
             if (rect == nullptr) return 0;
             Rect cell = *static_cast<Rect*>(rect);
             const short x = ClickOffset(cell);
-            if (x < 64) return EditCommandFromCommandList(cue, rect, request == 8 ? 1 : 0, 0);
+            const CA_CELL_PARTS parts = CACommandCellParts(static_cast<short>(cell.Width()));
+            if (x < parts.command) return EditCommandFromCommandList(cue, rect, request == 8 ? 1 : 0, 0);
             switch (cue->Command) {
                 case 4: EditLoadTrackInCue(cue); return 4;
                 case 6:
-                    cell.left = static_cast<short>(cell.left + 64);
+                    cell.left = static_cast<short>(cell.left + parts.command);
                     EditCueTime(&cue->CueEnd, &cell);
                     return 0;
                 case 7:
-                    if (x < 114) {
+                    if (x < parts.level) {
                         // A level read from a show file may lie outside 0..512: the fader starts in range.
                         int volume = std::clamp<int>(cue->Data1, 0, 512);
                         Rect fader = cell;
-                        fader.left = static_cast<short>(cell.left + 64);
+                        fader.left = static_cast<short>(cell.left + parts.command);
                         NewEditMovingFader(0, &fader, &volume, 0, 512, nullptr, nullptr);
                         cue->Data1 = static_cast<int16_t>(std::clamp(volume, 0, 512));
                     } else {
-                        cell.left = static_cast<short>(cell.left + 114);
+                        // The editor opens over the time part; its field takes the room the time needs.
+                        cell.left = static_cast<short>(cell.left + parts.level);
                         EditCueTime(&cue->CueEnd, &cell);
                     }
                     return 1;

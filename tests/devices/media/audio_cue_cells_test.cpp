@@ -241,7 +241,9 @@ TEST_F(AudioCueCells, ALoadCueTakesTheChosenSoundFile) {
         EXPECT_EQ(GetEditType(2, &cue, &cell), 4);
         EXPECT_EQ(gOfferedFile, offered) << "the dialog opens on the cue's file";
         EXPECT_EQ(file(), c.kept) << c.answer;
-        if (c.logged) EXPECT_TRUE(Logged("notes.aiff\" has no sound to play")) << c.answer;
+        if (c.logged) {
+            EXPECT_TRUE(Logged("notes.aiff\" has no sound to play")) << c.answer;
+        }
     }
     // The edited cue loads its file into channel 2 when it fires.
     gChosenFile = first;
@@ -294,6 +296,33 @@ TEST_F(AudioCueCells, GotoAndVolumeEditTheirTimesAndLevel) {
     EXPECT_LT(GetCAChannel(0)->volume.load(), 500);
     for (int i = 0; i < 61; ++i) CARealTime();
     EXPECT_EQ(GetCAChannel(0)->volume.load(), 500);
+}
+
+// In the command column as the cue list opens it (113 pixels) the name, the level and the fade
+// time each have a part that a click reaches: the command before 48, the level before 84, the
+// fade time after.
+TEST_F(AudioCueCells, ANarrowCommandCellReachesLevelAndFadeTime) {
+    SeamFiller(Subsystem::Test)(DeviceMenus().CommandPopUp, &PickCommand);
+    cell = platform::MakeRect(20, 40, 133, 58);
+    THE_SEQ_CUE volume = Cue(7);
+    volume.Data1 = 100;
+    PointAt(86);  // on the first digit of the time that opens at 84
+    Keys({platform::kChRight, platform::kChRight, platform::kChRight, platform::kChRight, platform::kChRight, '2', 13});
+    EXPECT_EQ(GetEditType(2, &volume, &cell), 1);
+    EXPECT_EQ(volume.CueEnd.secs, 2);
+    EXPECT_EQ(volume.Data1, 100);
+    DragUp(60, 20);
+    EXPECT_EQ(GetEditType(2, &volume, &cell), 1);
+    EXPECT_EQ(volume.Data1, 120);
+    PointAt(40);
+    gCommandPick = "Goto";
+    EXPECT_NE(GetEditType(2, &volume, &cell), 0);
+    EXPECT_EQ(volume.Command, 6);
+    struct Case {
+        ENCODED_SMPTE_FRAME time;
+        const char* text;
+    } cases[] = {{{0, 0, 3, 0}, "3.0s"}, {{0, 1, 30, 60}, "90.5s"}, {{1, 0, 0, 0}, "60m"}, {{0, 0, 0, 0}, "0.0s"}};
+    for (const Case& c : cases) EXPECT_EQ(CAShortTimeText(c.time), c.text);
 }
 
 // A controller value scales the Volume cue's level by the range; an empty or upside-down range
