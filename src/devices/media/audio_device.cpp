@@ -206,11 +206,13 @@ std::string CAChannelsText(const THE_SEQ_CUE& cue) {
     return s;
 }
 
-CA_CELL_PARTS CACommandCellParts(short width) {
+CA_CELL_PARTS CACommandCellParts(short width, short command) {
     // The cue list opens its command column about 113 pixels wide: there the name, the level and
-    // a short fade time share it, so that each can be read and clicked without widening it.
-    if (width < 260) return CA_CELL_PARTS{48, 84};
-    return CA_CELL_PARTS{64, 114};
+    // a short fade time share it (a Volume cue's name shortened to "Vol"), so that each can be
+    // read and clicked without widening it.
+    if (width >= 260) return CA_CELL_PARTS{64, 114};
+    if (command == 7) return CA_CELL_PARTS{30, 76};
+    return CA_CELL_PARTS{48, 48};
 }
 
 std::string CAShortTimeText(const ENCODED_SMPTE_FRAME& t) {
@@ -227,9 +229,9 @@ char* CACommandString(THE_SEQ_CUE* cue, char* buffer) {
     if (name[0] == 0) return buffer;
     if (DRAWGRIDITEM* item = GetCurrentDrawItem()) {
         const short width = static_cast<short>(item->cell.Width());
-        const CA_CELL_PARTS parts = CACommandCellParts(width);
+        const CA_CELL_PARTS parts = CACommandCellParts(width, cue->Command);
         const bool wide = parts.command == 64;
-        GenericCommandStringDraw(item, 1, 0xff000000, 0xffc8c8c8, 0, parts.command, name);
+        GenericCommandStringDraw(item, 1, 0xff000000, 0xffc8c8c8, 0, parts.command, wide || cue->Command != 7 ? name : "Vol");
         char detail[300] = "";
         char time[32];
         std::snprintf(time, sizeof time, "%02d:%02d:%02d:%03d", cue->CueEnd.hours, cue->CueEnd.mins, cue->CueEnd.secs,
@@ -358,7 +360,7 @@ short CAEditType(short request, THE_SEQ_CUE* cue, void* rect) {
             if (rect == nullptr) return 0;
             Rect cell = *static_cast<Rect*>(rect);
             const short x = ClickOffset(cell);
-            const CA_CELL_PARTS parts = CACommandCellParts(static_cast<short>(cell.Width()));
+            const CA_CELL_PARTS parts = CACommandCellParts(static_cast<short>(cell.Width()), cue->Command);
             if (x < parts.command) return EditCommandFromCommandList(cue, rect, request == 8 ? 1 : 0, 0);
             switch (cue->Command) {
                 case 4: EditLoadTrackInCue(cue); return 4;

@@ -84,13 +84,13 @@ void GetCAClockTime(int16_t n, ENCODED_SMPTE_FRAME* time);
 void SetCACurrentTime(int16_t n, const ENCODED_SMPTE_FRAME* time);
 void SetCAPlayStop(int16_t n, int16_t state);
 
-// Where the command cell of a cell `width` pixels wide splits: the command name before
-// `command`; a Volume cue's level before `level`, its fade time after.
+// Where the command cell of a cell `width` pixels wide splits for a cue of `command`: the
+// command name before `command`; a Volume cue's level before `level`, its fade time after.
 struct CA_CELL_PARTS {
     short command;
     short level;
 };
-CA_CELL_PARTS CACommandCellParts(short width);
+CA_CELL_PARTS CACommandCellParts(short width, short command);
 // A fade time as seconds, "3.0s" (the narrow command cell).
 std::string CAShortTimeText(const ENCODED_SMPTE_FRAME& t);
 

@@ -298,23 +298,23 @@ TEST_F(AudioCueCells, GotoAndVolumeEditTheirTimesAndLevel) {
     EXPECT_EQ(GetCAChannel(0)->volume.load(), 500);
 }
 
-// In the command column as the cue list opens it (113 pixels) the name, the level and the fade
-// time each have a part that a click reaches: the command before 48, the level before 84, the
-// fade time after.
+// In the command column as the cue list opens it (113 pixels) a Volume cue's name, level and
+// fade time each have a part that a click reaches: the command before 30, the level before 76,
+// the fade time after.
 TEST_F(AudioCueCells, ANarrowCommandCellReachesLevelAndFadeTime) {
     SeamFiller(Subsystem::Test)(DeviceMenus().CommandPopUp, &PickCommand);
     cell = platform::MakeRect(20, 40, 133, 58);
     THE_SEQ_CUE volume = Cue(7);
     volume.Data1 = 100;
-    PointAt(86);  // on the first digit of the time that opens at 84
+    PointAt(78);  // on the first digit of the time that opens at 76
     Keys({platform::kChRight, platform::kChRight, platform::kChRight, platform::kChRight, platform::kChRight, '2', 13});
     EXPECT_EQ(GetEditType(2, &volume, &cell), 1);
     EXPECT_EQ(volume.CueEnd.secs, 2);
     EXPECT_EQ(volume.Data1, 100);
-    DragUp(60, 20);
+    DragUp(50, 20);
     EXPECT_EQ(GetEditType(2, &volume, &cell), 1);
     EXPECT_EQ(volume.Data1, 120);
-    PointAt(40);
+    PointAt(20);
     gCommandPick = "Goto";
     EXPECT_NE(GetEditType(2, &volume, &cell), 0);
     EXPECT_EQ(volume.Command, 6);
