@@ -372,3 +372,36 @@ TEST_F(AudioCueCells, TheMasterPanelButtonsDoNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A press on a channel panel's file name asks for a file and sends a Load cue through the
+// control-panel queue: the tick that takes the cue later still finds its file (the program
+// crashed here once), and the channel loads it.
+TEST_F(AudioCueCells, APanelFilePressLoadsTheChosenFileOnTheNextTick) {
+    if (!orvtest::HaveProgram("sox")) GTEST_SKIP() << "sox is not installed";
+    const std::string path = Sound("a rather long name for a sound file of the panel.aiff");
+    ASSERT_FALSE(path.empty());
+    CADeviceMessages(kDeviceMsgLoadSettings, nullptr);
+    if (CAChannelWindowDef()->dialog == nullptr) OpenCAPanel(CAChannelWindowDef());
+    DialogPtr channel = CAChannelWindowDef()->dialog;
+    ASSERT_NE(channel, nullptr);
+    gChosenFile = path;
+    ASSERT_TRUE(ClickItem(channel, kCAItemFile));
+    // Whatever the main thread allocates before the tick runs must not disturb the queued cue.
+    std::vector<std::string> churn;
+    for (int i = 0; i < 64; ++i) churn.emplace_back(200, static_cast<char>('a' + i % 26));
+    ReadMidiInputConvertToCues();
+    for (int i = 0; i < 100 && GetCAChannel(0)->file.empty(); ++i) {
+        CANullProcess();
+        std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    }
+    EXPECT_EQ(GetCAChannel(0)->file, path);
+    // Cancel sends nothing.
+    gChosenFile.clear();
+    ASSERT_TRUE(ClickItem(channel, kCAItemFile));
+    ReadMidiInputConvertToCues();
+    EXPECT_EQ(GetCAChannel(0)->file, path);
+}
+
+}  // namespace
