@@ -5,18 +5,27 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "core/logs.h"
 #include "core/util.h"
 #include "devices/framework/cell_drawing.h"
 #include "devices/framework/control_panels.h"
+#include "devices/framework/device_lists.h"
+#include "devices/framework/port_menus.h"
+#include "devices/framework/services.h"
 #include "devices/framework/settings.h"
 #include "devices/media/audio_engine.h"
 #include "devices/media/audio_files.h"
 #include "devices/media/audio_panels.h"
+#include "platform/media/sound_resource.h"
+#include "platform/toolbox/toolbox.h"
 #include "sequencer/fileref.h"
 #include "sequencer/timed_faders.h"
+#include "shell/filedialogs.h"
+#include "shell/window/Faders.h"
 #include "shell/window/GridList.h"
+#include "shell/window/TimecodeEditors.h"
 
 namespace orv {
 
@@ -197,25 +206,57 @@ std::string CAChannelsText(const THE_SEQ_CUE& cue) {
     return s;
 }
 
+CA_CELL_PARTS CACommandCellParts(short width, short command) {
+    // The cue list opens its command column about 113 pixels wide: there the name, the level and
+    // a short fade time share it (a Volume cue's name shortened to "Vol"), so that each can be
+    // read and clicked without widening it.
+    if (width >= 260) return CA_CELL_PARTS{64, 114};
+    if (command == 7) return CA_CELL_PARTS{30, 76};
+    return CA_CELL_PARTS{48, 48};
+}
+
+std::string CAShortTimeText(const ENCODED_SMPTE_FRAME& t) {
+    const double seconds = double(t.hours) * 3600 + double(t.mins) * 60 + t.secs + t.frames / 120.0;
+    char text[32];
+    if (seconds < 1000) std::snprintf(text, sizeof text, "%.1fs", seconds);
+    else std::snprintf(text, sizeof text, "%.0fm", seconds / 60);
+    return text;
+}
+
 char* CACommandString(THE_SEQ_CUE* cue, char* buffer) {
     if (cue == nullptr || buffer == nullptr) return buffer;
     const char* name = CommandName(cue->Command);
     if (name[0] == 0) return buffer;
     if (DRAWGRIDITEM* item = GetCurrentDrawItem()) {
-        GenericCommandStringDraw(item, 1, 0xff000000, 0xffc8c8c8, 0, 64, name);
+        const short width = static_cast<short>(item->cell.Width());
+        const CA_CELL_PARTS parts = CACommandCellParts(width, cue->Command);
+        const bool wide = parts.command == 64;
+        GenericCommandStringDraw(item, 1, 0xff000000, 0xffc8c8c8, 0, parts.command, wide || cue->Command != 7 ? name : "Vol");
         char detail[300] = "";
+        char time[32];
+        std::snprintf(time, sizeof time, "%02d:%02d:%02d:%03d", cue->CueEnd.hours, cue->CueEnd.mins, cue->CueEnd.secs,
+                      cue->CueEnd.frames);
         if (cue->Command == 4) {
             const auto* spec = static_cast<const FILE_SPEC*>(cue->SpecialCueData);
             if (spec != nullptr) std::snprintf(detail, sizeof detail, "%.255s ...", spec->name.c_str());
             else std::snprintf(detail, sizeof detail, "No audiofile ...");
         } else if (cue->Command == 6) {
-            std::snprintf(detail, sizeof detail, "%02d:%02d:%02d:%03d", cue->CueEnd.hours, cue->CueEnd.mins, cue->CueEnd.secs,
-                          cue->CueEnd.frames);
+            std::snprintf(detail, sizeof detail, "%s", time);
         } else if (cue->Command == 7) {
-            std::snprintf(detail, sizeof detail, "%s Fade time %02d:%02d:%02d:%03d", CAVolumeText(cue->Data1).c_str(),
-                          cue->CueEnd.hours, cue->CueEnd.mins, cue->CueEnd.secs, cue->CueEnd.frames);
+            if (wide) {
+                std::snprintf(detail, sizeof detail, "%s Fade time %s", CAVolumeText(cue->Data1).c_str(), time);
+            } else {
+                // The level over the part a click drags, the fade time over the part a click types it.
+                GenericCommandStringDraw(item, 1, 0xff000000, 0xffe0e0e0, parts.command, parts.level - parts.command,
+                                         CAVolumeText(cue->Data1).c_str());
+                GenericCommandStringDraw(item, 1, 0xff000000, 0xffd0d8e0, parts.level, std::max<short>(0, width - parts.level),
+                                         CAShortTimeText(cue->CueEnd).c_str());
+                return nullptr;
+            }
         }
-        if (detail[0] != 0) GenericCommandStringDraw(item, 1, 0xff000000, 0xffe0e0e0, 64, 260, detail);
+        if (detail[0] != 0)
+            GenericCommandStringDraw(item, 1, 0xff000000, 0xffe0e0e0, parts.command,
+                                     wide ? 260 - parts.command : std::max<short>(0, width - parts.command), detail);
         return nullptr;
     }
     std::snprintf(buffer, 64, "%s", name);
@@ -225,7 +266,7 @@ char* CACommandString(THE_SEQ_CUE* cue, char* buffer) {
 char* CADeviceString(THE_SEQ_CUE* cue, char* buffer) {
     if (buffer == nullptr) return nullptr;
     if (cue != nullptr && GetCurrentDrawItem() != nullptr) {
-        GenericCommandStringDraw(GetCurrentDrawItem(), 1, 0xff000000, 0xffc8c8c8, 0, 100, CAChannelsText(*cue).c_str());
+        GenericDeviceStringDrawWithIcon(GetCurrentDrawItem(), 1, 0xff000000, 0xffc8c8c8, 5047, CAChannelsText(*cue).c_str());
         return nullptr;
     }
     std::snprintf(buffer, 64, "OSX Audio %d", (cue ? cue->DeviceID : 0) + 1);
@@ -245,18 +286,114 @@ void* CASpecialData(short message, THE_SEQ_CUE* cue, char* text) {
     return result;
 }
 
-short CAEditType(short request, THE_SEQ_CUE* cue, void* rect) {
+namespace {
+
+// How far right of the cell's left edge the pointer is (the click that opened the editor).
+short ClickOffset(const Rect& cell) {
+    platform::Port* port = platform::CurrentPort();
+    if (!platform::ToolboxStarted() || port == nullptr || port->Owner() == nullptr) return 0;
+    return static_cast<short>(port->Owner()->ToLocal(platform::MouseGlobal()).h - cell.left);
+}
+
+// The channel cell: " 1" .. " n" with every selected channel check-marked; the chosen one is
+// toggled in the mask.
+short EditCAPlayback(THE_SEQ_CUE* cue, void* rect) {
+    const short n = numCA.load();
+    if (n <= 0) return 0;
+    std::vector<PORT_MENU_ITEM> items(static_cast<size_t>(n));
+    short first = 0;
+    for (short ch = 0; ch < n; ++ch) {
+        char text[8];
+        std::snprintf(text, sizeof text, " %d", ch + 1);
+        PORT_MENU_ITEM& item = items[static_cast<size_t>(ch)];
+        item.text = text;
+        item.reference = static_cast<uint32_t>(ch + 1);
+        item.marked = (static_cast<uint32_t>(cue->lData5) & (1u << ch)) != 0;
+        if (item.marked && first == 0) first = static_cast<short>(ch + 1);
+    }
+    const short chosen = DeviceMenus().PortPopUp(items, first != 0 ? first : 1, rect);
+    if (chosen < 1 || chosen > n) return 0;
+    cue->lData5 = static_cast<int32_t>(static_cast<uint32_t>(cue->lData5) ^ (1u << (chosen - 1)));
+    return 4;
+}
+
+// A time of the cue typed or stepped in place over the cell.
+void EditCueTime(ENCODED_SMPTE_FRAME* time, Rect* cell) {
+    SMPTE_FIELDS t{time->hours, time->mins, time->secs, time->frames};
+    NewEditSMPTENumber(&t, 0, 46, cell);
+    *time = ENCODED_SMPTE_FRAME{t.hours, t.mins, t.secs, t.frames};
+}
+
+}  // namespace
+
+short EditLoadTrackInCue(THE_SEQ_CUE* cue) {
     if (cue == nullptr) return 0;
-    (void)rect;
-    if (request == 10) {
-        // A controller value: only a range above nothing scales (a flat range would divide by 0).
-        if (cue->InputRange != nullptr && cue->Command == 7) {
-            const int range = cue->InputRange[1] - cue->InputRange[0];
-            if (range > 0) cue->Data1 = static_cast<int16_t>(std::clamp(cue->InputRange[2] * 512 / range, -32768, 32767));
-        }
+    // The movies' open-file dialog; it answers only a file that exists.
+    // The dialog opens on the cue's file, so the next sound of a show is one click away.
+    FILE_DIALOG_REPLY reply;
+    if (const auto* current = static_cast<const FILE_SPEC*>(cue->SpecialCueData); current != nullptr && !current->empty())
+        reply.path = current->path();
+    if (DoOpenDocument(&reply) != 0 || reply.good == 0 || reply.path.empty()) return 0;
+    // A file with no sound to play would make a cue that loads nothing: it is refused here, with
+    // an alert and a log line, and the cue keeps its file.
+    bool noSound = false;
+    std::string why;
+    if (platform::MovieSoundExtractor::Open(reply.path, &noSound, &why) == nullptr) {
+        printToLog(kLogWrite, kLogStartup, 0, 0, "Audio playback: \"%.200s\" has no sound to play (%.100s); the cue keeps its file",
+                   reply.path.c_str(), noSound ? "no sound track" : why.c_str());
+        DoStandardErrorAlert(0, "This file has no sound to play. The cue keeps its file.");
         return 0;
     }
-    return 0;
+    const FILE_SPEC spec = FileSpecFromPath(reply.path);
+    if (cue->SpecialCueData == nullptr) cue->SpecialCueData = std::make_unique<FILE_SPEC>(spec).release();
+    else *static_cast<FILE_SPEC*>(cue->SpecialCueData) = spec;
+    return 1;
+}
+
+short CAEditType(short request, THE_SEQ_CUE* cue, void* rect) {
+    if (cue == nullptr) return 0;
+    switch (request) {
+        case 1:
+        case 7: return EditCAPlayback(cue, rect);
+        case 2:
+        case 8: {
+            if (rect == nullptr) return 0;
+            Rect cell = *static_cast<Rect*>(rect);
+            const short x = ClickOffset(cell);
+            const CA_CELL_PARTS parts = CACommandCellParts(static_cast<short>(cell.Width()), cue->Command);
+            if (x < parts.command) return EditCommandFromCommandList(cue, rect, request == 8 ? 1 : 0, 0);
+            switch (cue->Command) {
+                case 4: EditLoadTrackInCue(cue); return 4;
+                case 6:
+                    cell.left = static_cast<short>(cell.left + parts.command);
+                    EditCueTime(&cue->CueEnd, &cell);
+                    return 0;
+                case 7:
+                    if (x < parts.level) {
+                        // A level read from a show file may lie outside 0..512: the fader starts in range.
+                        int volume = std::clamp<int>(cue->Data1, 0, 512);
+                        Rect fader = cell;
+                        fader.left = static_cast<short>(cell.left + parts.command);
+                        NewEditMovingFader(0, &fader, &volume, 0, 512, nullptr, nullptr);
+                        cue->Data1 = static_cast<int16_t>(std::clamp(volume, 0, 512));
+                    } else {
+                        // The editor opens over the time part; its field takes the room the time needs.
+                        cell.left = static_cast<short>(cell.left + parts.level);
+                        EditCueTime(&cue->CueEnd, &cell);
+                    }
+                    return 1;
+                default: return 0;
+            }
+        }
+        case 10:
+            // A controller value: only a range above nothing scales (a flat range would divide by 0).
+            if (cue->InputRange != nullptr && cue->Command == 7) {
+                const int range = cue->InputRange[1] - cue->InputRange[0];
+                if (range > 0) cue->Data1 = static_cast<int16_t>(std::clamp(cue->InputRange[2] * 512 / range, -32768, 32767));
+            }
+            return 0;
+        default: return 0;
+    }
 }
 
 void FadeOnChannel(int16_t ch, int32_t target, const ENCODED_SMPTE_FRAME* time) {

@@ -65,7 +65,12 @@ char* CACommandString(THE_SEQ_CUE* cue, char* buffer);
 char* CADeviceString(THE_SEQ_CUE* cue, char* buffer);
 char* CAMasterDeviceString(THE_SEQ_CUE* cue, char* buffer);
 void* CASpecialData(short message, THE_SEQ_CUE* cue, char* text);
+// The cue-list cells: the channel cell toggles channels in the mask; the command cell picks the
+// command left of its command part's end, else edits the Load cue's file, the Goto time, or the
+// Volume cue's level (left of the level part's end) or fade time.
 short CAEditType(short request, THE_SEQ_CUE* cue, void* rect);
+// The open-file dialog; a chosen file with sound becomes the cue's file (1), else 0.
+short EditLoadTrackInCue(THE_SEQ_CUE* cue);
 short CANullProcess();
 short CARealTime();
 short CADeviceMessages(short message, const DEVICE_MESSAGE_ARGS* args);
@@ -78,6 +83,16 @@ void UpdateCAFaders(TIMEDCHANGES* fader);
 void GetCAClockTime(int16_t n, ENCODED_SMPTE_FRAME* time);
 void SetCACurrentTime(int16_t n, const ENCODED_SMPTE_FRAME* time);
 void SetCAPlayStop(int16_t n, int16_t state);
+
+// Where the command cell of a cell `width` pixels wide splits for a cue of `command`: the
+// command name before `command`; a Volume cue's level before `level`, its fade time after.
+struct CA_CELL_PARTS {
+    short command;
+    short level;
+};
+CA_CELL_PARTS CACommandCellParts(short width, short command);
+// A fade time as seconds, "3.0s" (the narrow command cell).
+std::string CAShortTimeText(const ENCODED_SMPTE_FRAME& t);
 
 // The volume as "%.1fdb" (20 log10(volume / 512)).
 std::string CAVolumeText(int32_t volume);

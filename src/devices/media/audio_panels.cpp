@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <deque>
+#include <mutex>
 #include <vector>
 
 #include "devices/framework/device_table.h"
@@ -17,7 +19,6 @@
 #include "sequencer/cue_searches.h"
 #include "sequencer/fileref.h"
 #include "sequencer/queues.h"
-#include "sequencer/seams.h"
 #include "shell/window/ButtonPanes.h"
 #include "shell/window/Faders.h"
 #include "shell/window/GenDrawing.h"
@@ -89,6 +90,17 @@ intptr_t ASIOFaderCallBack(ONE_MOVINGFADER* fader, short message) {
     return 0;
 }
 
+// The control-panel queue copies a cue but not the file it points at, and the tick takes the
+// cue after the press has returned: the file of a panel's Load cue is kept for the life of the
+// program (one small record per file chosen) and never changed, so the tick reads it safely.
+FILE_SPEC* KeepPanelFile(const FILE_SPEC& spec) {
+    static std::mutex guard;
+    static std::deque<std::unique_ptr<FILE_SPEC>> kept;
+    std::lock_guard lock(guard);
+    kept.push_back(std::make_unique<FILE_SPEC>(spec));
+    return kept.back().get();
+}
+
 PanelParts& ChannelParts();
 
 short ChannelPane(short message, short code, const UBMessage& m) {
@@ -125,11 +137,10 @@ short ChannelPane(short message, short code, const UBMessage& m) {
                 }
                 case kCAItemFile: {
                     THE_SEQ_CUE cue = ItemCue(ch, 4);
-                    std::string path;
-                    if (DialogSeam().ChooseOpenFile(&path) && !path.empty()) {
-                        cue.SpecialCueData = new FILE_SPEC(FileSpecFromPath(path));
+                    if (EditLoadTrackInCue(&cue) != 0) {
+                        const std::unique_ptr<FILE_SPEC> chosen(static_cast<FILE_SPEC*>(cue.SpecialCueData));
+                        cue.SpecialCueData = KeepPanelFile(*chosen);
                         ControlPanelButtonPress(&cue);
-                        std::unique_ptr<FILE_SPEC>(static_cast<FILE_SPEC*>(cue.SpecialCueData)).reset();
                     }
                     return 1;
                 }
@@ -162,6 +173,8 @@ short ChannelPane(short message, short code, const UBMessage& m) {
                 case kCAItemStop:
                 case kCAItemGotoZero: Box(m.rect, text, kButtonFill); break;
                 case kCAItemNumber: Box(m.rect, text, kBoxFill, kDimText); break;
+                // An empty channel says so, dimmed, where a press chooses its file.
+                case kCAItemFile: Box(m.rect, text.empty() ? "No audiofile ..." : text, kBoxFill, text.empty() ? kDimText : kText); break;
                 default: Box(m.rect, text); break;
             }
             return 0;
@@ -237,9 +250,11 @@ PanelParts& ChannelParts() {
     return p;
 }
 
+// Driver and Get Info do nothing here: they are drawn dimmed and do not light under the
+// pointer, so that nobody takes them for working buttons.
 short MasterPane(short message, short code, const UBMessage& m) {
     if ((message == 3 || message == 4) && m.rect != nullptr)
-        Box(m.rect, code == 1 ? "Driver" : "Get Info", kButtonFill);
+        Box(m.rect, code == 1 ? "Driver" : "Get Info", kBoxFill, kDimText);
     return 0;
 }
 
@@ -248,8 +263,8 @@ short CurrentMaster(short, short) { return 0; }
 PanelParts& MasterParts() {
     static PanelParts p = [] {
         PanelParts parts;
-        parts.buttons.push_back(Pane(1, MasterPane, kUBHoverHilite));
-        parts.buttons.push_back(Pane(2, MasterPane, kUBHoverHilite));
+        parts.buttons.push_back(Pane(1, MasterPane, 0));
+        parts.buttons.push_back(Pane(2, MasterPane, 0));
         BuildPanel(parts, kCAMasterPanelDialog, 5377, 4, 460, 40, CurrentMaster, nullptr);
         return parts;
     }();
