@@ -36,6 +36,9 @@ constexpr uint32_t kWhite = 0xFFFFFFFF;
 constexpr uint32_t kOnFill = 0x2E8B57FF, kOffFill = 0x33404DFF, kOutline = 0x7F99B2FF;
 constexpr int kOutputs = kMultiHudOutputs;
 constexpr float kListWidth = 270;
+// The venue buttons (16 high, 4 above the window's foot) keep a strip of their own along the
+// bottom of the Video tab: the options list and the previews start above it.
+constexpr int16_t kVenueStrip = 22;
 
 std::array<int32_t, kOutputs> gOptionsScroll{};
 std::array<int32_t, kOutputs> gOptionsRange{};
@@ -131,9 +134,9 @@ SCROLLING_PANEL_DEF SGOptionsPanel = [] {
 }();
 
 void OptionsList(ONEGLOUTPUT* o, int16_t output, int16_t top) {
-    const float listHeight = static_cast<float>(top - 6);
+    const float listHeight = static_cast<float>(top - 6 - kVenueStrip);
     if (listHeight <= 20) return;
-    CGRect list{2, 4, kListWidth, listHeight};
+    CGRect list{2, 4 + kVenueStrip, kListWidth, listHeight};
     DrawColouredGLRect(0x0D1219CC, list.x, list.y, list.width, list.height);
     HUDScrollingPanel(o, &SGOptionsPanel, &list);
     const int32_t range = std::max(0, static_cast<int32_t>(static_cast<float>(SGOptionsPanel.totalHeight) - list.height));
@@ -152,13 +155,15 @@ void Previews(int16_t output) {
         const MULTI_CHANNEL_INPUT* ch = GetSGMultiChannelIndex(c, nullptr);
         if (ch && ch->hudPreview) shown.push_back(c);
     }
-    const VIDEO_PREVIEW_GRID g = VideoPreviewGrid(static_cast<int32_t>(shown.size()), WindowWidth(output), WindowHeight(output));
+    const VIDEO_PREVIEW_GRID g =
+        VideoPreviewGrid(static_cast<int32_t>(shown.size()), WindowWidth(output), WindowHeight(output) - kVenueStrip);
     if (g.cellWidth <= 8 || g.cellHeight <= 8) return;
     glColor4f(1, 1, 1, 1);
     for (size_t i = 0; i < shown.size(); ++i) {
         const int32_t column = static_cast<int32_t>(i) % g.columns, row = static_cast<int32_t>(i) / g.columns;
         const CGRect cell{278.0f + static_cast<float>(g.cellWidth * column),
-                          static_cast<float>(g.cellHeight * (g.rows - row - 1) + 10), static_cast<float>(g.cellWidth - 2),
+                          static_cast<float>(g.cellHeight * (g.rows - row - 1) + 10 + kVenueStrip),
+                          static_cast<float>(g.cellWidth - 2),
                           static_cast<float>(g.cellHeight - 2)};
         int32_t w = 640, h = 480;
         const uint32_t texture = GetVideoInputpBufferIDSize(shown[i], &w, &h);
@@ -370,7 +375,7 @@ void VideoInputHUD(ONEGLOUTPUT* o, int16_t top) {
         const int32_t rows = std::max(1, (GetTotalActiveSGMultiChannelInputs() + 29) / 30);
         OptionsList(o, output, static_cast<int16_t>(top - 4 - 18 * rows));
         Previews(output);
-        // The venue's buttons along the bottom, over the previews.
+        // The venue's buttons along the bottom, in a strip of their own below the list and previews.
         DrawVenueButtons(output, 4);
     }
     VideoResizeCorner(output);

@@ -26,6 +26,7 @@
 #include "liveinput/sound_device.h"
 #include "liveinput/sound_input.h"
 #include "liveinput/sound_tab.h"
+#include "liveinput/venue_buttons.h"
 #include "engine/layer.h"
 #include "devices/framework/control_panels.h"
 #include "devices/framework/device_table.h"
@@ -175,6 +176,22 @@ TEST_F(InputsHudTabsGl, TheVideoTabShowsOnlyItsSwitchWhileOffThenItsControls) {
     EXPECT_EQ(GetIsVideoInputOn(0), 0);
     EXPECT_EQ(GetSGInputPanel(0)->capture.channels[0].capture, nullptr);
     EXPECT_EQ(IdsBelowTabs(), (std::set<int32_t>{kClickVideoInputSwitch, kClickVideoInputResize}));
+}
+
+// The venue buttons along the foot of the Video tab have their strip to themselves: no option
+// row or preview lies under them or between them.
+TEST_F(InputsHudTabsGl, TheVenueButtonsStripHoldsNothingElse) {
+    ASSERT_TRUE(Click(40, Top() + 5));
+    ASSERT_EQ(GetIsVideoInputOn(0), 1);
+    OrvaneIIIMultiHUD(GetGLOutput(0));
+    std::set<int32_t> venue, other;
+    for (float y = 4; y < 22; y += 2)
+        for (float x = 1; x < W() - 20; x += 2)
+            if (const int32_t id = IdAt(x, y)) (IsVenueButtonClick(id) ? venue : other).insert(id);
+    EXPECT_EQ(venue, (std::set<int32_t>{0x20000, 0x20001, 0x20002, 0x20004, 0x20005, 0x20006, 0x20007}));
+    EXPECT_TRUE(other.empty()) << "first other click id " << (other.empty() ? 0 : *other.begin());
+    // Just above the strip the options list (its scroll bar at its right) still answers.
+    EXPECT_EQ(IdAt(264, 26), kClickOptionsSlider);
 }
 
 TEST_F(InputsHudTabsGl, PreviewChoicesPlainAndShifted) {
