@@ -3,26 +3,19 @@
 // interface) records universe 0, and the fixture's two channels carry the FX's gain and shift.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <memory>
-#include <sstream>
 #include <string>
-#include <thread>
+#include <utility>
 #include <vector>
 
 #include "control/artnet.h"
-#include "core/prefs.h"
 #include "devices/framework/device_table.h"
 #include "engine/layer.h"
 #include "layers/geometry_fx.h"
 #include "pixelmap/pixel_mapping.h"
 #include "pixelmap_world.h"
-#include "platform/net/netpolicy.h"
 #include "support/olad_peer.h"
 #include "support/test_support.h"
 
@@ -58,24 +51,7 @@ protected:
     void TearDown() override {
         ResetGeometryTable();
         orvtest::ClearPixelMapWorld();
-        if (policyChanged) {
-            setenv("ORVANETZ_LOOPBACK_ONLY", "1", 1);
-            platform::net::ReloadNetworkPolicy();
-        }
-    }
-
-    bool StartOurNodeInNamespace() {
-        bool ok = peer.RunInside([&] {
-            unsetenv("ORVANETZ_LOOPBACK_ONLY");
-            platform::net::ReloadNetworkPolicy();
-            policyChanged = true;
-            SaveCStringPreferences(kPrefsSettings, "Artnet/bindAddress", "0.0.0.0");
-            SaveCStringPreferences(kPrefsSettings, "Artnet/broadcastAddress", "127.255.255.255");
-            SaveCStringPreferences(kPrefsSettings, "Artnet/nodeAddress", "127.0.0.1");
-            SetArtNetPortForTest(kArtNetPort, kArtNetPort);
-            ArtNetStartupRemotePorts();
-        });
-        return ok && GetArtNetNode() && GetArtNetNode()->IsOpen();
+        orvtest::RestoreLoopbackOnly();
     }
 
     // The layer's FX parameters of one group: fixture number, scale x, offset x, scale y, offset y.
@@ -96,54 +72,24 @@ protected:
 
     // Universe 0's last levels recorded by ola_recorder over `seconds` while frames are sent.
     std::vector<int> Record(const orvtest::TestCanvas& canvas, int seconds) {
-        const std::string file = (dir.path() / "show.txt").string();
-        std::error_code ec;
-        fs::remove(file, ec);
-        std::atomic<bool> done{false};
-        std::thread recorder([&] {
-            orvtest::RunProgram(InNs({"ola_recorder", "--record", file, "--universes", "0", "--duration",
-                                      std::to_string(seconds)}),
-                                seconds + 3.0);
-            done.store(true);
-        });
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds + 5);
-        while (!done.load() && std::chrono::steady_clock::now() < end) {
-            orvtest::SampleFrame(canvas);
-            std::this_thread::sleep_for(std::chrono::milliseconds(40));
-        }
-        recorder.join();
-        std::vector<int> last;
-        std::istringstream in(orvtest::ReadFile(file));
-        for (std::string line; std::getline(in, line);) {
-            std::istringstream words(line);
-            int universe = -1;
-            std::string values;
-            if (!(words >> universe >> values) || universe != 0 || values.find(',') == std::string::npos) continue;
-            last.clear();
-            std::istringstream list(values);
-            for (std::string item; std::getline(list, item, ',');) last.push_back(std::atoi(item.c_str()));
-        }
-        return last;
+        return orvtest::RecordUniverses(peer, dir.path() / "show.txt", "0", canvas, seconds)[0];
     }
     std::pair<int, int> Mover(const std::vector<int>& levels) const {
         if (levels.size() < static_cast<size_t>(kChannel + 2)) return {-1, -1};
         return {levels[kChannel], levels[kChannel + 1]};
     }
 
-    std::vector<std::string> InNs(std::vector<std::string> argv) { return peer.InNs(std::move(argv)); }
-
     orvtest::OladPeer peer;
     orvtest::TempDir appDir;
     orvtest::TempDir dir;
     std::unique_ptr<ONEGLMOVIE> layer;
-    bool policyChanged = false;
 };
 
 TEST_F(MovementArtNetPeer, TheFixturesChannelsFollowTheFXInTheArtNetOlaReceives) {
     ASSERT_TRUE(peer.StartDaemon()) << "olad did not start: " << peer.log();
     std::string out;
-    ASSERT_EQ(orvtest::RunProgram(InNs({"ola_patch", "-d", "1", "-p", "0", "-i", "-u", "0"}), 20, &out), 0) << out;
-    ASSERT_TRUE(StartOurNodeInNamespace());
+    ASSERT_EQ(orvtest::RunProgram(peer.InNs({"ola_patch", "-d", "1", "-p", "0", "-i", "-u", "0"}), 20, &out), 0) << out;
+    ASSERT_TRUE(orvtest::StartArtNetNodeInside(peer));
     DEVICE_MESSAGE_ARGS args;
     SendDeviceMessage(kPixelLineDevice, kDeviceMsgLoadSettings, &args);
 
