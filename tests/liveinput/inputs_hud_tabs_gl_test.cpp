@@ -179,20 +179,20 @@ TEST_F(InputsHudTabsGl, TheVideoTabShowsOnlyItsSwitchWhileOffThenItsControls) {
     EXPECT_EQ(IdsBelowTabs(), (std::set<int32_t>{kClickVideoInputSwitch, kClickVideoInputResize}));
 }
 
-TEST_F(InputsHudTabsGl, TheVenueButtonsHaveTheBottomStripToThemselves) {
+// The venue buttons along the foot of the Video tab have their strip to themselves: no option
+// row or preview lies under them or between them.
+TEST_F(InputsHudTabsGl, TheVenueButtonsStripHoldsNothingElse) {
     ASSERT_TRUE(Click(40, Top() + 5));
     ASSERT_EQ(GetIsVideoInputOn(0), 1);
     OrvaneIIIMultiHUD(GetGLOutput(0));
-    // Along the bottom, up to just above the buttons: nothing of the list or the previews.
-    std::set<int32_t> strip;
-    for (float y = 1; y < 24; y += 1)
-        for (float x = 1; x < W() - 24; x += 2)
-            if (const int32_t id = IdAt(x, y)) strip.insert(id);
-    for (int32_t id : strip) EXPECT_TRUE(IsVenueButtonClick(id)) << "click id " << id << " lies under the venue buttons";
-    EXPECT_TRUE(strip.count(kClickVenueLakeLock));
-    // The options list and its scroller still show above the strip.
-    const std::set<int32_t> on = IdsBelowTabs();
-    EXPECT_TRUE(on.count(kClickOptionsSlider));
+    std::set<int32_t> venue, other;
+    for (float y = 4; y < 22; y += 2)
+        for (float x = 1; x < W() - 20; x += 2)
+            if (const int32_t id = IdAt(x, y)) (IsVenueButtonClick(id) ? venue : other).insert(id);
+    EXPECT_EQ(venue, (std::set<int32_t>{0x20000, 0x20001, 0x20002, 0x20004, 0x20005, 0x20006, 0x20007}));
+    EXPECT_TRUE(other.empty()) << "first other click id " << (other.empty() ? 0 : *other.begin());
+    // Just above the strip the options list (its scroll bar at its right) still answers.
+    EXPECT_EQ(IdAt(264, 26), kClickOptionsSlider);
 }
 
 TEST_F(InputsHudTabsGl, PreviewChoicesPlainAndShifted) {

@@ -22,7 +22,6 @@
 #include "devices/framework/device_table.h"
 #include "pixelmap/pixel_mapping.h"
 #include "pixelmap_world.h"
-#include "platform/net/netpolicy.h"
 #include "support/olad_peer.h"
 #include "support/test_support.h"
 
@@ -43,69 +42,24 @@ protected:
 
     void TearDown() override {
         orvtest::ClearPixelMapWorld();
-        if (policyChanged) {
-            setenv("ORVANETZ_LOOPBACK_ONLY", "1", 1);
-            platform::net::ReloadNetworkPolicy();
-        }
+        orvtest::RestoreLoopbackOnly();
     }
 
     std::vector<std::string> InNs(std::vector<std::string> argv) { return peer.InNs(std::move(argv)); }
 
     // Opens our node's socket inside the namespace; the namespace holds only loopback, so the node
     // may bind all its addresses.
-    bool StartOurNodeInNamespace() {
-        bool ok = peer.RunInside([&] {
-            unsetenv("ORVANETZ_LOOPBACK_ONLY");
-            platform::net::ReloadNetworkPolicy();
-            policyChanged = true;
-            SaveCStringPreferences(kPrefsSettings, "Artnet/bindAddress", "0.0.0.0");
-            SaveCStringPreferences(kPrefsSettings, "Artnet/broadcastAddress", "127.255.255.255");
-            SaveCStringPreferences(kPrefsSettings, "Artnet/nodeAddress", "127.0.0.1");
-            SetArtNetPortForTest(kArtNetPort, kArtNetPort);
-            ArtNetStartupRemotePorts();
-        });
-        return ok && GetArtNetNode() && GetArtNetNode()->IsOpen();
-    }
+    bool StartOurNodeInNamespace() { return orvtest::StartArtNetNodeInside(peer); }
 
     // Records OLA universes 0 to 3 for `seconds` while pixel mapping sends frames; the last
     // values seen per universe.
     std::map<int, std::vector<int>> Record(const orvtest::TestCanvas& canvas, int seconds) {
-        const std::string file = (dir.path() / "show.txt").string();
-        std::error_code ec;
-        fs::remove(file, ec);
-        std::atomic<bool> done{false};
-        std::thread recorder([&] {
-            orvtest::RunProgram(InNs({"ola_recorder", "--record", file, "--universes", "0,1,2,3", "--duration",
-                                      std::to_string(seconds)}),
-                                seconds + 3.0);
-            done.store(true);
-        });
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds + 5);
-        while (!done.load() && std::chrono::steady_clock::now() < end) {
-            orvtest::SampleFrame(canvas);  // one frame of the render task
-            std::this_thread::sleep_for(std::chrono::milliseconds(40));
-        }
-        recorder.join();
-        // Lines "<universe> <v1>,<v2>,..." between delay lines.
-        std::map<int, std::vector<int>> last;
-        std::istringstream in(orvtest::ReadFile(file));
-        for (std::string line; std::getline(in, line);) {
-            std::istringstream words(line);
-            int universe = -1;
-            std::string values;
-            if (!(words >> universe >> values) || values.find(',') == std::string::npos) continue;
-            std::vector<int> v;
-            std::istringstream list(values);
-            for (std::string item; std::getline(list, item, ',');) v.push_back(std::atoi(item.c_str()));
-            last[universe] = v;
-        }
-        return last;
+        return orvtest::RecordUniverses(peer, dir.path() / "show.txt", "0,1,2,3", canvas, seconds);
     }
 
     orvtest::OladPeer peer;
     orvtest::TempDir appDir;
     orvtest::TempDir dir;  // the recordings
-    bool policyChanged = false;
 };
 
 TEST_F(PixelMapOlaPeer, OladRecordsTheUnitsColoursOnUniversesZeroToThreeAndZerosInBlackout) {

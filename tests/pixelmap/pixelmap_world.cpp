@@ -1,7 +1,12 @@
 #include "pixelmap_world.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <sstream>
 #include <string>
+#include <thread>
 
 #include "control/artnet.h"
 #include "control/control_seams.h"
@@ -17,6 +22,8 @@
 #include "layers/geometry_fx.h"
 #include "pixelmap/pixel_line_device.h"
 #include "shell/startup.h"
+#include "platform/net/netpolicy.h"
+#include "support/olad_peer.h"
 #include "support/settings_folder.h"
 #include "support/test_support.h"
 
@@ -114,5 +121,63 @@ void SampleFrame(const TestCanvas& canvas, int master) {
 
 uint8_t Channel(int u, int c) { return orv::GetDotmuraOutputBuffer()[static_cast<size_t>(u) * 512 + c]; }
 bool UniverseInUse(int u) { return orv::GetDotmuraUniverseInUse()[u] != 0; }
+
+namespace {
+bool gPolicyChanged = false;
+}
+
+bool StartArtNetNodeInside(const OladPeer& peer) {
+    const bool ok = peer.RunInside([&] {
+        unsetenv("ORVANETZ_LOOPBACK_ONLY");
+        orv::platform::net::ReloadNetworkPolicy();
+        gPolicyChanged = true;
+        orv::SaveCStringPreferences(orv::kPrefsSettings, "Artnet/bindAddress", "0.0.0.0");
+        orv::SaveCStringPreferences(orv::kPrefsSettings, "Artnet/broadcastAddress", "127.255.255.255");
+        orv::SaveCStringPreferences(orv::kPrefsSettings, "Artnet/nodeAddress", "127.0.0.1");
+        orv::SetArtNetPortForTest(orv::kArtNetPort, orv::kArtNetPort);
+        orv::ArtNetStartupRemotePorts();
+    });
+    return ok && orv::GetArtNetNode() && orv::GetArtNetNode()->IsOpen();
+}
+
+void RestoreLoopbackOnly() {
+    if (!gPolicyChanged) return;
+    setenv("ORVANETZ_LOOPBACK_ONLY", "1", 1);
+    orv::platform::net::ReloadNetworkPolicy();
+    gPolicyChanged = false;
+}
+
+std::map<int, std::vector<int>> RecordUniverses(const OladPeer& peer, const std::filesystem::path& file,
+                                                const std::string& universes, const TestCanvas& canvas, int seconds) {
+    std::error_code ec;
+    std::filesystem::remove(file, ec);
+    std::atomic<bool> done{false};
+    std::thread recorder([&] {
+        RunProgram(peer.InNs({"ola_recorder", "--record", file.string(), "--universes", universes, "--duration",
+                              std::to_string(seconds)}),
+                   seconds + 3.0);
+        done.store(true);
+    });
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds + 5);
+    while (!done.load() && std::chrono::steady_clock::now() < end) {
+        SampleFrame(canvas);  // one frame of the render task
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+    recorder.join();
+    // Lines "<universe> <v1>,<v2>,..." between delay lines.
+    std::map<int, std::vector<int>> last;
+    std::istringstream in(ReadFile(file));
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        int universe = -1;
+        std::string values;
+        if (!(words >> universe >> values) || values.find(',') == std::string::npos) continue;
+        std::vector<int> v;
+        std::istringstream list(values);
+        for (std::string item; std::getline(list, item, ',');) v.push_back(std::atoi(item.c_str()));
+        last[universe] = v;
+    }
+    return last;
+}
 
 }  // namespace orvtest

@@ -5,11 +5,15 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "pixelmap/pixel_mapping.h"
 
 namespace orvtest {
+
+class OladPeer;
 
 // `settings` (may be empty) is written as the application folder's settings file first; the
 // resources folder is app/Resources.
@@ -38,5 +42,15 @@ void SampleFrame(const TestCanvas& canvas, int master = 255);
 // Channel `c` of universe `u` of the last frame.
 uint8_t Channel(int u, int c);
 bool UniverseInUse(int u);
+
+// Opens our Art-Net node inside the peer's namespace: it holds only a loopback interface, so the
+// node binds all its addresses with the loopback-only rewrite off. True when the node is open.
+bool StartArtNetNodeInside(const OladPeer& peer);
+// Turns the loopback-only rewrite back on if StartArtNetNodeInside turned it off.
+void RestoreLoopbackOnly();
+// Records the universes `universes` ("0,1,2") with ola_recorder inside the peer's namespace into
+// `file` for `seconds` while the frame step samples `canvas`; the last levels seen per universe.
+std::map<int, std::vector<int>> RecordUniverses(const OladPeer& peer, const std::filesystem::path& file,
+                                                const std::string& universes, const TestCanvas& canvas, int seconds);
 
 }  // namespace orvtest

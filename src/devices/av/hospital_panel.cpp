@@ -9,6 +9,7 @@
 #include "devices/av/cue_cells.h"
 #include "devices/av/hospital.h"
 #include "devices/framework/device_table.h"
+#include "devices/framework/panel_parts.h"
 #include "devices/framework/port_menus.h"
 #include "platform/toolbox/toolbox.h"
 #include "sequencer/cue_searches.h"
@@ -23,16 +24,8 @@ namespace orv {
 
 namespace {
 
-constexpr uint32_t kBackground = 0xFF262A30;
-constexpr uint32_t kText = 0xFFFFFFFF;
-constexpr uint32_t kDimText = 0xFF8A94A0;
-constexpr uint32_t kBoxFill = 0xFF3A4048;
-constexpr uint32_t kButtonFill = 0xFF34506A;
-constexpr uint32_t kOnFill = 0xFF2E7D32;
-constexpr uint32_t kBoxFrame = 0xFF7A8490;
 constexpr uint32_t kLampOn = 0xFFFFD24C;
 constexpr uint32_t kLampOff = 0xFF3A3420;
-constexpr short kFont = 31;
 constexpr short kWidth = 640, kHeight = 76;
 
 struct Shown {
@@ -47,12 +40,6 @@ struct Shown {
     }
 } gShown;
 
-void Box(Rect* r, const std::string& text, uint32_t fill = kBoxFill, uint32_t colour = kText) {
-    if (r == nullptr) return;
-    EraseCRect(r, 0, kBackground);
-    DrawGenCGTextBox(0x1, text.c_str(), kFont, r, colour, fill, kBoxFrame);
-}
-
 // The lists are found by their numbers when a button starts one.
 std::vector<std::string> CueListNames() {
     std::vector<std::string> names;
@@ -62,13 +49,7 @@ std::vector<std::string> CueListNames() {
     return names;
 }
 
-struct Parts {
-    std::vector<BUTTON_DEF> buttons;
-    std::vector<WDLISTITEM> panes;
-    USERPICT_DEF ground;
-    WINDOWDEF def;
-};
-Parts& PanelParts();
+PanelParts& HospitalParts();
 
 void DragCue(DRAGRECORD* drag, int16_t command) {
     THE_SEQ_CUE cue{};
@@ -86,12 +67,12 @@ short KTPane(short message, short code, const UBMessage& m) {
             if (code == kKTItemPort) {
                 GetKTOutputPort()->flags |= 8;
                 ChooseSerialInputOutputpDevice(1, GetKTInputPort(), GetKTOutputPort(), m.rect);
-                WDRedrawWindowItem(&PanelParts().def, kKTItemPort, 1);
+                WDRedrawWindowItem(&HospitalParts().def, kKTItemPort, 1);
                 return 1;
             }
             if (code == kKTItemSensor) {
                 ChooseSerialInputOutputpDevice(1, GetKTSensorInput(), GetKTSensorOutput(), m.rect);
-                WDRedrawWindowItem(&PanelParts().def, kKTItemSensor, 1);
+                WDRedrawWindowItem(&HospitalParts().def, kKTItemSensor, 1);
                 return 1;
             }
             if (button) {
@@ -107,30 +88,30 @@ short KTPane(short message, short code, const UBMessage& m) {
                     if (names[i] == GetKTCueListName(b)) current = static_cast<short>(i + 1);
                 const short chosen = PopUpChoice(names, current, m.rect);
                 if (chosen > 0) SetKTCueListName(b, names[static_cast<size_t>(chosen - 1)]);
-                WDRedrawWindowItem(&PanelParts().def, code, 1);
+                WDRedrawWindowItem(&HospitalParts().def, code, 1);
                 return 1;
             }
             return 0;
         case 4:
             if (code == kKTItemPort) {
-                Box(m.rect, "Out " + SerialDeviceTextString(GetKTOutputPort()), kButtonFill);
+                PanelTextBox(m.rect, "Out " + SerialDeviceTextString(GetKTOutputPort()), kPanelButtonFill);
             } else if (code == kKTItemSensor) {
-                Box(m.rect, "Module " + SerialDeviceTextString(GetKTSensorOutput()), kButtonFill);
+                PanelTextBox(m.rect, "Module " + SerialDeviceTextString(GetKTSensorOutput()), kPanelButtonFill);
             } else if (code == kKTItemInfo) {
-                Box(m.rect, MCHInfoText());
+                PanelTextBox(m.rect, MCHInfoText());
             } else if (code == kKTItemMode) {
                 const bool on = GetKTInteractive();
-                Box(m.rect, on ? "INTERACTIVE" : "PLAYING CONTENT", on ? kOnFill : kBoxFill);
+                PanelTextBox(m.rect, on ? "INTERACTIVE" : "PLAYING CONTENT", on ? kPanelOnFill : kPanelBoxFill);
             } else if (code == kKTItemBlank) {
-                Box(m.rect, "cue", kBoxFill, kDimText);
+                PanelTextBox(m.rect, "cue", kPanelBoxFill, kPanelDimText);
             } else if (button) {
                 const int b = code - kKTItemFirstButton + 1;
-                Box(m.rect, std::to_string(b), GetKTPressed(b) ? kOnFill : kButtonFill);
+                PanelTextBox(m.rect, std::to_string(b), GetKTPressed(b) ? kPanelOnFill : kPanelButtonFill);
             } else if (lamp && m.rect != nullptr) {
-                EraseCRect(m.rect, 0, kBackground);
+                EraseCRect(m.rect, 0, kPanelGround);
                 EraseCRect(m.rect, 0, GetKTLamp(code - kKTItemFirstLamp + 1) ? kLampOn : kLampOff);
             } else if (list) {
-                Box(m.rect, MCHCueListText(code - kKTItemFirstList + 1), kButtonFill);
+                PanelTextBox(m.rect, MCHCueListText(code - kKTItemFirstList + 1), kPanelButtonFill);
             }
             return 0;
         case 14:
@@ -156,7 +137,7 @@ short CurrentKT(short, short) { return 0; }
 
 short UpdateDisplayedKT(WINDOWDEF* window, GRID_VIEW*, GRID_ITEM*, short, short) {
     if (GetNumKT() == 0) return 0;
-    WINDOWDEF* wd = window ? window : &PanelParts().def;
+    WINDOWDEF* wd = window ? window : &HospitalParts().def;
     for (int j = 0; j < kMCHButtons; ++j) {
         const int8_t pressed = GetKTPressed(j + 1) ? 1 : 0, lit = GetKTLamp(j + 1) ? 1 : 0;
         if (gShown.pressed[static_cast<size_t>(j)] != pressed) {
@@ -181,39 +162,18 @@ short UpdateDisplayedKT(WINDOWDEF* window, GRID_VIEW*, GRID_ITEM*, short, short)
     return 0;
 }
 
-BUTTON_DEF Pane(short item, uint32_t extra = 0) {
-    BUTTON_DEF b;
-    b.code = item;
-    b.callback = KTPane;
-    b.flags = kUBCustomDraw | kUBNoErase | extra;
-    return b;
-}
-
-Parts& PanelParts() {
-    static Parts p = [] {
-        Parts parts;
-        parts.buttons = {Pane(kKTItemPort, kUBHoverHilite), Pane(kKTItemSensor, kUBHoverHilite), Pane(kKTItemInfo),
-                         Pane(kKTItemMode, kUBDragWithModifier), Pane(kKTItemBlank, kUBDragWithModifier)};
+PanelParts& HospitalParts() {
+    static PanelParts p = [] {
+        PanelParts parts;
+        parts.buttons = {Pane(kKTItemPort, KTPane, kUBHoverHilite), Pane(kKTItemSensor, KTPane, kUBHoverHilite),
+                         Pane(kKTItemInfo, KTPane), Pane(kKTItemMode, KTPane, kUBDragWithModifier),
+                         Pane(kKTItemBlank, KTPane, kUBDragWithModifier)};
         for (short j = 0; j < kMCHButtons; ++j) {
-            parts.buttons.push_back(Pane(static_cast<short>(kKTItemFirstButton + j), kUBHoverHilite));
-            parts.buttons.push_back(Pane(static_cast<short>(kKTItemFirstLamp + j)));
-            parts.buttons.push_back(Pane(static_cast<short>(kKTItemFirstList + j), kUBHoverHilite));
+            parts.buttons.push_back(Pane(static_cast<short>(kKTItemFirstButton + j), KTPane, kUBHoverHilite));
+            parts.buttons.push_back(Pane(static_cast<short>(kKTItemFirstLamp + j), KTPane));
+            parts.buttons.push_back(Pane(static_cast<short>(kKTItemFirstList + j), KTPane, kUBHoverHilite));
         }
-        parts.ground = USERPICT_DEF{};
-        parts.ground.picture = parts.ground.selectedPicture = kMCHPanelDialog;
-        parts.ground.code = kKTItemGround;
-        parts.panes.push_back(
-            {kKTItemGround, 8, 0, &parts.ground, 0, 0, static_cast<float>(kWidth), static_cast<float>(kHeight)});
-        for (BUTTON_DEF& b : parts.buttons) parts.panes.push_back({b.code, 1, 0, &b, 0, 0, 0, 0});
-        parts.def = WINDOWDEF{};
-        parts.def.dialogID = kMCHPanelDialog;
-        parts.def.flags = kWDPaneWindow | kWDFromTemplate | kWDNoWindowMenu | kWDNeverReshow | kWDVisibleByDefault;
-        parts.def.paneCount = static_cast<short>(parts.panes.size());
-        parts.def.panes = parts.panes.data();
-        parts.def.windowID = kMCHPanelKind;
-        parts.def.menuGroup = 3;
-        parts.def.currentInstance = CurrentKT;
-        parts.def.updateCallback = UpdateDisplayedKT;
+        BuildPanel(parts, kMCHPanelDialog, kMCHPanelKind, kKTItemGround, kWidth, kHeight, CurrentKT, UpdateDisplayedKT);
         return parts;
     }();
     return p;
@@ -221,19 +181,11 @@ Parts& PanelParts() {
 
 }  // namespace
 
-WINDOWDEF* MCHWindowDef() { return &PanelParts().def; }
+WINDOWDEF* MCHWindowDef() { return &HospitalParts().def; }
 
-short OpenMCHPanel() {
-    WINDOWDEF* panel = MCHWindowDef();
-    if (!platform::ToolboxStarted() || platform::FindDialogTemplate(panel->dialogID) == nullptr) return 0;
-    return WDOpenWindow(panel);
-}
+short OpenMCHPanel() { return OpenPanelWindow(MCHWindowDef()); }
 
-short MCHPanelHeight() {
-    const platform::PictureResource* picture = platform::FindPicture(kMCHPanelDialog);
-    if (picture != nullptr && picture->height > 0) return static_cast<short>(picture->height);
-    return kHeight;
-}
+short MCHPanelHeight() { return PanelPictureHeight(kMCHPanelDialog, kHeight); }
 
 std::string MCHInfoText() {
     char text[96];
@@ -247,20 +199,10 @@ std::string MCHCueListText(int button) {
     return name.empty() ? std::string("no Cue List") : "CueList : " + name;
 }
 
-void MCHPanelIdle(short) {
-    WINDOWDEF* wd = MCHWindowDef();
-    DialogPtr d = wd->dialog;
-    if (d == nullptr || !platform::WindowAlive(d) || !d->Visible()) return;
-    platform::PortSaver keep;
-    platform::SetCurrentPort(&d->GetPort());
-    UpdateDisplayedKT(wd, nullptr, nullptr, 0, 5);
-}
+void MCHPanelIdle(short) { RefreshPanel(MCHWindowDef(), 0); }
 
 void ResetMCHPanelForTests() {
-    WINDOWDEF* wd = MCHWindowDef();
-    if (wd->dialog != nullptr) WDDisposeWindow(wd);
-    wd->dialog = nullptr;
-    wd->flags = kWDPaneWindow | kWDFromTemplate | kWDNoWindowMenu | kWDNeverReshow | kWDVisibleByDefault;
+    ResetPanelWindow(MCHWindowDef());
     gShown.Reset();
 }
 

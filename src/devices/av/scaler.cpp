@@ -89,6 +89,9 @@ std::atomic<short> numEdje{0};
 std::mutex gQueueLock;
 std::array<QueuedCue, kCueQueueSize> gQueue;
 size_t gQueueHead = 0, gQueueCount = 0;
+// Cues refused by a full queue since the task last drained it. The first refusal of a run and the
+// count of the run are logged: a cue list that outruns the scaler should not lose cues unseen.
+size_t gQueueDropped = 0;
 
 // The scaler task.
 std::thread gTask;
@@ -96,6 +99,9 @@ std::mutex gTaskLock;
 std::condition_variable gTaskWake;
 bool gTaskStop = false;
 std::atomic<bool> gCueWaiting{false};  // a cue arrived: the task sends it at once, not at its next period
+// Held over each pass of the task, so a hold set under it is never in the middle of one.
+std::mutex gPassLock;
+bool gTaskHeld = false;
 
 ONE_IMAGEPRO_DEVICE* Unit(short unit) {
     if (unit < 0 || unit >= numEdje.load()) return nullptr;
@@ -225,6 +231,7 @@ void AdtecDeviceRealTimeProcess(short unit) {
     ONE_IMAGEPRO_DEVICE* e = Unit(unit);
     if (e == nullptr) return;
     std::vector<QueuedCue> drained;
+    size_t dropped = 0;
     {
         std::lock_guard lock(gQueueLock);
         while (gQueueCount > 0) {
@@ -232,7 +239,10 @@ void AdtecDeviceRealTimeProcess(short unit) {
             gQueueHead = (gQueueHead + 1) % kCueQueueSize;
             --gQueueCount;
         }
+        if (!drained.empty()) std::swap(dropped, gQueueDropped);
     }
+    if (dropped > 0)
+        printToLog(kLogWrite, kLogCommands, 0, 0, "ImagePro: %zu cues were dropped while the cue queue was full\n", dropped);
     for (const QueuedCue& c : drained) EdjeBufferedOut(c);
     if (!drained.empty()) return;
     if (!WriteOpen(*e) || e->helloDue.load() != 0) return;
@@ -253,7 +263,11 @@ void realtimeAdtec10HZThread() {
         if (gCueWaiting.exchange(false) && std::chrono::steady_clock::now() < deadline)
             deadline -= std::chrono::milliseconds(50);
         lock.unlock();
-        for (short u = 0; u < numEdje.load(); ++u) AdtecDeviceRealTimeProcess(u);
+        {
+            std::lock_guard pass(gPassLock);
+            if (!gTaskHeld)
+                for (short u = 0; u < numEdje.load(); ++u) AdtecDeviceRealTimeProcess(u);
+        }
         lock.lock();
         // A task that fell behind (a stopped machine) starts its deadlines again from now.
         const auto now = std::chrono::steady_clock::now();
@@ -417,6 +431,7 @@ void InitImageProDevice() {
     OpenImageProPanel();
     std::lock_guard lock(gQueueLock);
     gQueueHead = gQueueCount = 0;
+    gQueueDropped = 0;
 }
 
 short GetNumEdje() { return numEdje.load(); }
@@ -430,8 +445,17 @@ short EdjeMidiOut(THE_SEQ_CUE* cue) {
     q.text = ImageProCueText(*cue, &refused);
     if (!refused.empty())
         printToLog(kLogWrite, kLogCommands, 0, 0, "ImagePro %d: cue refused: %s\n", cue->DeviceID + 1, refused.c_str());
-    std::lock_guard lock(gQueueLock);
-    if (gQueueCount >= kCueQueueSize) return 1;  // a full queue drops the cue
+    std::unique_lock lock(gQueueLock);
+    if (gQueueCount >= kCueQueueSize) {
+        // A full queue drops the cue; the first of a run is said at once, the count once the
+        // task drains the queue again.
+        if (gQueueDropped++ == 0) {
+            lock.unlock();
+            printToLog(kLogWrite, kLogCommands, 0, 0, "ImagePro %d: the cue queue is full (%d cues): cue dropped\n",
+                       cue->DeviceID + 1, kCueQueueSize);
+        }
+        return 1;
+    }
     gQueue[(gQueueHead + gQueueCount) % kCueQueueSize] = std::move(q);
     ++gQueueCount;
     // Never blocks: a wake-up lost to a race waits at most one period.
@@ -642,7 +666,13 @@ uint32_t GetImageProConnectAttempts(short unit) {
     return e ? e->attempts.load() : 0;
 }
 
+void HoldImageProTaskForTests(bool hold) {
+    std::lock_guard pass(gPassLock);
+    gTaskHeld = hold;
+}
+
 void ResetImageProForTests() {
+    HoldImageProTaskForTests(false);
     StopTask();
     for (short u = 0; u < kMaxEdje; ++u) {
         ONE_IMAGEPRO_DEVICE& e = TheEdje()[static_cast<size_t>(u)];
@@ -664,6 +694,7 @@ void ResetImageProForTests() {
     numEdje.store(0);
     std::lock_guard lock(gQueueLock);
     gQueueHead = gQueueCount = 0;
+    gQueueDropped = 0;
 }
 
 }  // namespace orv

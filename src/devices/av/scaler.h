@@ -137,6 +137,9 @@ bool TakeImageProStatusChanged(short unit);
 // Connection attempts of a unit since the device started.
 uint32_t GetImageProConnectAttempts(short unit);
 
+// Holds the scaler task between passes (tests: a burst of cues meets a task that does not drain);
+// the hold ends with false. Never in the middle of a pass.
+void HoldImageProTaskForTests(bool hold);
 // Stops the scaler task and closes everything (tests; the program stops it at shut-down).
 void ResetImageProForTests();
 

@@ -11,6 +11,7 @@
 
 #include "devices/av/scaler.h"
 #include "devices/framework/device_table.h"
+#include "devices/framework/panel_parts.h"
 #include "platform/credentials/credentials.h"
 #include "platform/toolbox/toolbox.h"
 #include "sequencer/cue_searches.h"
@@ -27,16 +28,6 @@ namespace orv {
 
 namespace {
 
-constexpr uint32_t kBackground = 0xFF262A30;
-constexpr uint32_t kText = 0xFFFFFFFF;
-constexpr uint32_t kDimText = 0xFF8A94A0;
-constexpr uint32_t kBoxFill = 0xFF3A4048;
-constexpr uint32_t kButtonFill = 0xFF34506A;
-constexpr uint32_t kOnFill = 0xFF2E7D32;
-constexpr uint32_t kBoxFrame = 0xFF7A8490;
-constexpr uint32_t kLedOn = 0xFF4CFF4C;
-constexpr uint32_t kLedOff = 0xFF1E3A1E;
-constexpr short kFont = 31;
 constexpr short kWidth = 612, kHeight = 52;
 
 // The information fields of the pages: key and, on the output page, the cue command and range.
@@ -51,22 +42,6 @@ const InfoField kOutputFields[] = {{11, 0, 0, 0}, {17, 0, 0, 0}, {18, 0, 0, 0}, 
 
 short currentEditEdje = 0;
 std::array<int8_t, kMaxEdje> gShownOnline{}, gShownIn{}, gShownOut{};
-
-void Box(Rect* r, const std::string& text, uint32_t fill = kBoxFill, uint32_t colour = kText) {
-    if (r == nullptr) return;
-    EraseCRect(r, 0, kBackground);
-    DrawGenCGTextBox(0x1, text.c_str(), kFont, r, colour, fill, kBoxFrame);
-}
-
-void Led(Rect* r, bool on) {
-    if (r == nullptr) return;
-    EraseCRect(r, 0, kBackground);
-    Rect dot = *r;
-    const short side = static_cast<short>(std::max(2, std::min<int>(r->Width(), r->Height()) - 2));
-    dot.right = static_cast<short>(dot.left + side);
-    dot.bottom = static_cast<short>(dot.top + side);
-    EraseCRect(&dot, 0, on ? kLedOn : kLedOff);
-}
 
 std::pair<const InfoField*, size_t> Fields(short unit) {
     if (GetImageProPage(unit) == 4) return {kOutputFields, std::size(kOutputFields)};
@@ -105,13 +80,7 @@ void EditInfoField(short unit, Rect* pane, const Point& where) {
         FireCue(unit, f.command, 0, PanelValueText(value));
 }
 
-struct Parts {
-    std::vector<BUTTON_DEF> buttons;
-    std::vector<WDLISTITEM> panes;
-    USERPICT_DEF ground;
-    WINDOWDEF def;
-};
-Parts& PanelParts();
+PanelParts& ScalerParts();
 
 short EdjePane(short message, short code, const UBMessage& m) {
     const short unit = currentEditEdje;
@@ -121,7 +90,7 @@ short EdjePane(short message, short code, const UBMessage& m) {
         case 0:
             if (code == kEdjeItemConnection) {
                 EditAdtecLoginOptions(unit);
-                WDRedrawWindowItem(&PanelParts().def, kEdjeItemConnection, 1);
+                WDRedrawWindowItem(&ScalerParts().def, kEdjeItemConnection, 1);
                 return 1;
             }
             if (input) {
@@ -130,7 +99,7 @@ short EdjePane(short message, short code, const UBMessage& m) {
             }
             if (tab) {
                 SetImageProPage(unit, static_cast<int16_t>(code - kEdjeItemTab1));
-                WDRedrawWindowItemList(&PanelParts().def, 1,
+                WDRedrawWindowItemList(&ScalerParts().def, 1,
                                        {kEdjeItemTab1, kEdjeItemTab2, kEdjeItemTab3, kEdjeItemTab4, kEdjeItemTabOut,
                                         kEdjeItemInfo});
                 return 1;
@@ -142,21 +111,21 @@ short EdjePane(short message, short code, const UBMessage& m) {
             return 0;
         case 4:
             if (code == kEdjeItemNumber) {
-                Box(m.rect, std::to_string(unit + 1));
+                PanelTextBox(m.rect, std::to_string(unit + 1));
             } else if (code == kEdjeItemConnection) {
-                Box(m.rect, ImageProConnectionText(unit), kButtonFill, ImageProOnline(unit) ? kText : kDimText);
+                PanelTextBox(m.rect, ImageProConnectionText(unit), kPanelButtonFill, ImageProOnline(unit) ? kPanelText : kPanelDimText);
             } else if (input) {
                 const int n = code - kEdjeItemInput1 + 1;
                 const bool on = GetImageProCurrentInput(unit) == n;
-                Box(m.rect, std::to_string(n), on ? kOnFill : kButtonFill);
+                PanelTextBox(m.rect, std::to_string(n), on ? kPanelOnFill : kPanelButtonFill);
             } else if (code == kEdjeItemInLight || code == kEdjeItemOutLight) {
                 Led(m.rect, ImageProLightLit(unit, code == kEdjeItemOutLight));
             } else if (tab) {
                 const int page = code - kEdjeItemTab1;
                 const std::string label = page == 4 ? "Out" : "In " + std::to_string(page + 1);
-                Box(m.rect, label, GetImageProPage(unit) == page ? kOnFill : kBoxFill);
+                PanelTextBox(m.rect, label, GetImageProPage(unit) == page ? kPanelOnFill : kPanelBoxFill);
             } else if (code == kEdjeItemInfo && m.rect != nullptr) {
-                EraseCRect(m.rect, 0, kBackground);
+                EraseCRect(m.rect, 0, kPanelGround);
                 const std::vector<std::string> lines = ImageProInfoLines(unit);
                 const int count = std::max<int>(1, static_cast<int>(lines.size()));
                 for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
@@ -164,8 +133,8 @@ short EdjePane(short message, short code, const UBMessage& m) {
                     r.left = static_cast<short>(m.rect->left + m.rect->Width() * i / count);
                     r.right = static_cast<short>(m.rect->left + m.rect->Width() * (i + 1) / count - 2);
                     const bool editable = GetImageProPage(unit) == 4 && kOutputFields[i].command != 0;
-                    DrawGenCGTextBox(0x1, lines[static_cast<size_t>(i)].c_str(), kFont, &r, kText,
-                                     editable ? kButtonFill : kBoxFill, kBoxFrame);
+                    DrawGenCGTextBox(0x1, lines[static_cast<size_t>(i)].c_str(), kPanelFont, &r, kPanelText,
+                                     editable ? kPanelButtonFill : kPanelBoxFill, kPanelBoxFrame);
                 }
             }
             return 0;
@@ -197,7 +166,7 @@ short UpdateDisplayedEdje(WINDOWDEF* window, GRID_VIEW*, GRID_ITEM*, short unit,
     if (unit < 0 || unit >= GetNumEdje()) return 0;
     const short saved = currentEditEdje;
     currentEditEdje = unit;
-    WINDOWDEF* wd = window ? window : &PanelParts().def;
+    WINDOWDEF* wd = window ? window : &ScalerParts().def;
     const size_t u = static_cast<size_t>(unit);
     const int8_t online = ImageProOnline(unit) ? 1 : 0;
     if (gShownOnline[u] != online) {
@@ -219,37 +188,16 @@ short UpdateDisplayedEdje(WINDOWDEF* window, GRID_VIEW*, GRID_ITEM*, short unit,
     return 0;
 }
 
-BUTTON_DEF Pane(short item, uint32_t extra = 0) {
-    BUTTON_DEF b;
-    b.code = item;
-    b.callback = EdjePane;
-    b.flags = kUBCustomDraw | kUBNoErase | extra;
-    return b;
-}
-
-Parts& PanelParts() {
-    static Parts p = [] {
-        Parts parts;
-        parts.buttons = {Pane(kEdjeItemNumber), Pane(kEdjeItemConnection, kUBHoverHilite), Pane(kEdjeItemInLight),
-                         Pane(kEdjeItemOutLight), Pane(kEdjeItemInfo)};
+PanelParts& ScalerParts() {
+    static PanelParts p = [] {
+        PanelParts parts;
+        parts.buttons = {Pane(kEdjeItemNumber, EdjePane), Pane(kEdjeItemConnection, EdjePane, kUBHoverHilite),
+                         Pane(kEdjeItemInLight, EdjePane), Pane(kEdjeItemOutLight, EdjePane), Pane(kEdjeItemInfo, EdjePane)};
         for (short i = kEdjeItemInput1; i <= kEdjeItemInput4; ++i)
-            parts.buttons.push_back(Pane(i, kUBHoverHilite | kUBDragWithModifier));
-        for (short i = kEdjeItemTab1; i <= kEdjeItemTabOut; ++i) parts.buttons.push_back(Pane(i, kUBHoverHilite));
-        parts.ground = USERPICT_DEF{};
-        parts.ground.picture = parts.ground.selectedPicture = kImageProPanelDialog;
-        parts.ground.code = kEdjeItemGround;
-        parts.panes.push_back({kEdjeItemGround, 8, 0, &parts.ground, 0, 0, static_cast<float>(kWidth),
-                               static_cast<float>(kHeight)});
-        for (BUTTON_DEF& b : parts.buttons) parts.panes.push_back({b.code, 1, 0, &b, 0, 0, 0, 0});
-        parts.def = WINDOWDEF{};
-        parts.def.dialogID = kImageProPanelDialog;
-        parts.def.flags = kWDPaneWindow | kWDFromTemplate | kWDNoWindowMenu | kWDNeverReshow | kWDVisibleByDefault;
-        parts.def.paneCount = static_cast<short>(parts.panes.size());
-        parts.def.panes = parts.panes.data();
-        parts.def.windowID = kImageProPanelKind;
-        parts.def.menuGroup = 3;
-        parts.def.currentInstance = SetCurrentEditEdje;
-        parts.def.updateCallback = UpdateDisplayedEdje;
+            parts.buttons.push_back(Pane(i, EdjePane, kUBHoverHilite | kUBDragWithModifier));
+        for (short i = kEdjeItemTab1; i <= kEdjeItemTabOut; ++i) parts.buttons.push_back(Pane(i, EdjePane, kUBHoverHilite));
+        BuildPanel(parts, kImageProPanelDialog, kImageProPanelKind, kEdjeItemGround, kWidth, kHeight, SetCurrentEditEdje,
+                   UpdateDisplayedEdje);
         return parts;
     }();
     return p;
@@ -257,19 +205,11 @@ Parts& PanelParts() {
 
 }  // namespace
 
-WINDOWDEF* ImageProWindowDef() { return &PanelParts().def; }
+WINDOWDEF* ImageProWindowDef() { return &ScalerParts().def; }
 
-short OpenImageProPanel() {
-    WINDOWDEF* panel = ImageProWindowDef();
-    if (!platform::ToolboxStarted() || platform::FindDialogTemplate(panel->dialogID) == nullptr) return 0;
-    return WDOpenWindow(panel);
-}
+short OpenImageProPanel() { return OpenPanelWindow(ImageProWindowDef()); }
 
-short ImageProPanelHeight() {
-    const platform::PictureResource* picture = platform::FindPicture(kImageProPanelDialog);
-    if (picture != nullptr && picture->height > 0) return static_cast<short>(picture->height);
-    return kHeight;
-}
+short ImageProPanelHeight() { return PanelPictureHeight(kImageProPanelDialog, kHeight); }
 
 std::string ImageProConnectionText(short unit) {
     return GetImageProAddress(unit) + " " + (ImageProOnline(unit) ? "ONLINE" : "N/A");
@@ -318,20 +258,10 @@ short EditAdtecLoginOptions(short unit) {
     return item == kLoginOK ? 1 : 0;
 }
 
-void ImageProPanelIdle(short) {
-    WINDOWDEF* wd = ImageProWindowDef();
-    DialogPtr d = wd->dialog;
-    if (d == nullptr || !platform::WindowAlive(d) || !d->Visible()) return;
-    platform::PortSaver keep;
-    platform::SetCurrentPort(&d->GetPort());
-    UpdateDisplayedEdje(wd, nullptr, nullptr, currentEditEdje, 5);
-}
+void ImageProPanelIdle(short) { RefreshPanel(ImageProWindowDef(), currentEditEdje); }
 
 void ResetImageProPanelForTests() {
-    WINDOWDEF* wd = ImageProWindowDef();
-    if (wd->dialog != nullptr) WDDisposeWindow(wd);
-    wd->dialog = nullptr;
-    wd->flags = kWDPaneWindow | kWDFromTemplate | kWDNoWindowMenu | kWDNeverReshow | kWDVisibleByDefault;
+    ResetPanelWindow(ImageProWindowDef());
     currentEditEdje = 0;
     gShownOnline.fill(-1);
     gShownIn.fill(-1);

@@ -90,7 +90,8 @@ int PanelContentWidth(const WINDOWDEF* panel, const platform::Port& port) {
 // The panel's ground along each of its pixel rows, from the right half of the panel (inside its
 // right edge): a pixel row filled with one colour (all but 2 %) (the lines that part the panel from the
 // next row, a band across it) keeps that colour; elsewhere items (a preview, a field, a button)
-// cross the row, and it takes the colour seen most in the whole right half, the panel's ground.
+// cross the row, and it takes the panel's ground: of the colours just inside the right edge, the
+// one seen most in the whole right half.
 void GroundOfRows(const platform::Port& port, int w, int edge, int h, platform::Port& out) {
     const unsigned char* data = port.Data();
     const int stride = port.Stride();
@@ -117,7 +118,18 @@ void GroundOfRows(const platform::Port& port, int w, int edge, int h, platform::
         for (const auto& p : counts) add(all, p.first, p.second);
         rowMost[static_cast<size_t>(y)] = most(counts);
     }
-    const uint32_t panelGround = most(all).first;
+    // The ground is a colour the panel shows just inside its right edge: where boxes fill most of
+    // the right half (a row of tabs and fields), the colour seen most would be a box's, and the gap
+    // would show boxes that are not there.
+    Counts inside;
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * static_cast<size_t>(stride));
+        const uint32_t c = row[to - 1] & 0xFFFFFF;
+        const auto seen = [c](const auto& p) { return p.first == c; };
+        if (std::find_if(inside.begin(), inside.end(), seen) != inside.end()) continue;
+        if (auto it = std::find_if(all.begin(), all.end(), seen); it != all.end()) inside.push_back(*it);
+    }
+    const uint32_t panelGround = inside.empty() ? most(all).first : most(inside).first;
     for (int y = 0; y < h; ++y) {
         const auto& [c, n] = rowMost[static_cast<size_t>(y)];
         out.FillRect(platform::MakeRect(0, y, 1, y + 1), n * 50 >= (to - from) * 49 ? c : panelGround);

@@ -9,7 +9,8 @@ namespace orv {
 
 namespace {
 
-constexpr uint32_t kGround = 0xFF262A30;
+constexpr uint32_t kGround = kPanelGround;
+constexpr uint32_t kPanelFlags = kWDPaneWindow | kWDFromTemplate | kWDNoWindowMenu | kWDNeverReshow | kWDVisibleByDefault;
 constexpr uint32_t kLedOn = 0xFF4CFF4C;
 constexpr uint32_t kLedOff = 0xFF1E3A1E;
 
@@ -25,7 +26,7 @@ void BuildPanel(PanelParts& p, short dialogID, short windowID, short groundItem,
     for (BUTTON_DEF& b : p.buttons) p.panes.push_back({b.code, 1, 0, &b, 0, 0, 0, 0});
     p.def = WINDOWDEF{};
     p.def.dialogID = dialogID;
-    p.def.flags = kWDPaneWindow | kWDFromTemplate | kWDNoWindowMenu | kWDNeverReshow | kWDVisibleByDefault;
+    p.def.flags = kPanelFlags;
     p.def.paneCount = static_cast<short>(p.panes.size());
     p.def.panes = p.panes.data();
     p.def.windowID = windowID;
@@ -39,6 +40,39 @@ void RedrawPanel(WINDOWDEF* wd) {
     platform::Port& port = wd->dialog->GetPort();
     port.EraseRect(port.Bounds());
     wd->dialog->Invalidate(port.Bounds());
+}
+
+short OpenPanelWindow(WINDOWDEF* wd) {
+    if (wd == nullptr || !platform::ToolboxStarted() || platform::FindDialogTemplate(wd->dialogID) == nullptr) return 0;
+    return WDOpenWindow(wd);
+}
+
+short PanelPictureHeight(short dialogID, short fallback) {
+    const platform::PictureResource* picture = platform::FindPicture(dialogID);
+    if (picture != nullptr && picture->height > 0) return static_cast<short>(picture->height);
+    return fallback;
+}
+
+void RefreshPanel(WINDOWDEF* wd, short instance) {
+    if (wd == nullptr || wd->updateCallback == nullptr) return;
+    DialogPtr d = wd->dialog;
+    if (d == nullptr || !platform::WindowAlive(d) || !d->Visible()) return;
+    platform::PortSaver keep;
+    platform::SetCurrentPort(&d->GetPort());
+    wd->updateCallback(wd, nullptr, nullptr, instance, 5);
+}
+
+void ResetPanelWindow(WINDOWDEF* wd) {
+    if (wd == nullptr) return;
+    if (wd->dialog != nullptr) WDDisposeWindow(wd);
+    wd->dialog = nullptr;
+    wd->flags = kPanelFlags;
+}
+
+void PanelTextBox(Rect* r, const std::string& text, uint32_t fill, uint32_t colour) {
+    if (r == nullptr) return;
+    EraseCRect(r, 0, kGround);
+    DrawGenCGTextBox(0x1, text.c_str(), kPanelFont, r, colour, fill, kPanelBoxFrame);
 }
 
 BUTTON_DEF Pane(short item, UBCallback callback, uint32_t extra) {

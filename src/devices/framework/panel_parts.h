@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "shell/window/ButtonPanes.h"
@@ -10,6 +11,16 @@
 #include "shell/window/WindowContents.h"
 
 namespace orv {
+
+// The panels' common colours (ARGB) and text font.
+constexpr uint32_t kPanelGround = 0xFF262A30;
+constexpr uint32_t kPanelText = 0xFFFFFFFF;
+constexpr uint32_t kPanelDimText = 0xFF8A94A0;
+constexpr uint32_t kPanelBoxFill = 0xFF3A4048;
+constexpr uint32_t kPanelButtonFill = 0xFF34506A;
+constexpr uint32_t kPanelOnFill = 0xFF2E7D32;
+constexpr uint32_t kPanelBoxFrame = 0xFF7A8490;
+constexpr short kPanelFont = 31;
 
 // A panel window's parts. The vectors are filled once and never grow afterwards (the definition
 // points into them).
@@ -32,6 +43,22 @@ void RedrawPanel(WINDOWDEF* wd);
 
 // A pane the callback draws itself, without the toolkit's erase.
 BUTTON_DEF Pane(short item, UBCallback callback, uint32_t extra = 0);
+
+// Opens the panel window when the window toolkit runs and its dialog template exists; 0 otherwise.
+short OpenPanelWindow(WINDOWDEF* wd);
+
+// The height of the panel's ground picture, or `fallback` when there is none.
+short PanelPictureHeight(short dialogID, short fallback);
+
+// The panel's update callback run for `instance` with the panel's port current, when its window is
+// open and shown (the interface timer's refresh).
+void RefreshPanel(WINDOWDEF* wd, short instance);
+
+// Closes the panel window and gives the definition its first flags again (tests).
+void ResetPanelWindow(WINDOWDEF* wd);
+
+// A framed text box on the panel's ground: the panes' labels, values and buttons.
+void PanelTextBox(Rect* r, const std::string& text, uint32_t fill = kPanelBoxFill, uint32_t colour = kPanelText);
 
 // A round-cornered square light at the pane's left, lit or dark, on the panels' ground colour.
 void Led(Rect* r, bool on);

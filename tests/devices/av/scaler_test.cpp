@@ -323,6 +323,58 @@ TEST_F(ScalerPeer, GreetsRoutesAndPollsTheScaler) {
     EXPECT_EQ(Count(log, "RX EIP?"), pollsBefore);  // Data2 1: no poll asked, and none in that cycle
 }
 
+// A burst of cues that the task cannot drain meanwhile: the queue keeps its 100 first in order,
+// the rest are dropped and said in the log, and once drained the queue takes cues again.
+TEST_F(ScalerPeer, AFullCueQueueKeepsItsFirstHundredInOrderAndLogsTheRest) {
+    const std::string log = StartPeer();
+    StartUnit(PeerPort(log));
+    ASSERT_TRUE(Pump([] { return ImageProOnline(0); }, 10)) << orvtest::ReadFile(log);
+    ASSERT_TRUE(Pump([&] { return Count(log, "RX ZOOM?") >= 1; }, 5)) << orvtest::ReadFile(log);  // first poll out
+    auto logged = [](const std::string& what) {
+        size_t n = 0;
+        if (ONE_LOG* l = findLog(kLogCommands))
+            for (const std::string& line : CopyLogLines(l)) n += line.find(what) != std::string::npos;
+        return n;
+    };
+
+    // 150 pan cues, each its own value; Data2 1 asks no poll, so the peer reads only the cues.
+    std::vector<std::string> values;
+    for (int i = 1; i <= 150; ++i) values.push_back(std::to_string(i) + ".0");
+    const size_t rxBefore = Rx(log).size();
+    HoldImageProTaskForTests(true);
+    for (const std::string& v : values) {
+        THE_SEQ_CUE pan = Cue(2, 0, v.c_str(), 1);
+        EdjeMidiOut(&pan);
+    }
+    EXPECT_EQ(logged("the cue queue is full (100 cues)"), 1u);  // the first refusal, said once
+    HoldImageProTaskForTests(false);
+
+    // The pan lines the peer read after `from` (a periodic poll may come between them and the cues).
+    auto pansAfter = [&](size_t from) {
+        const std::vector<std::string> rx = Rx(log);
+        std::vector<std::string> out;
+        for (size_t i = from; i < rx.size(); ++i)
+            if (rx[i].rfind("PANH ", 0) == 0) out.push_back(rx[i].substr(5));
+        return out;
+    };
+    ASSERT_TRUE(Pump([&] { return pansAfter(rxBefore).size() >= 100; }, 10)) << orvtest::ReadFile(log);
+    Pump([] { return false; }, 0.5);  // anything more would have come by now
+    const std::vector<std::string> pans = pansAfter(rxBefore);
+    ASSERT_EQ(pans.size(), 100u) << orvtest::ReadFile(log);
+    for (size_t i = 0; i < pans.size(); ++i) ASSERT_EQ(pans[i], values[i]) << "cue " << i + 1;
+    EXPECT_EQ(logged("50 cues were dropped while the cue queue was full"), 1u);
+
+    // Drained, the queue takes cues again: a second burst loses nothing.
+    const size_t rxAgain = Rx(log).size();
+    for (int i = 0; i < 3; ++i) {
+        THE_SEQ_CUE pan = Cue(2, 0, values[static_cast<size_t>(140 + i)].c_str(), 1);
+        EdjeMidiOut(&pan);
+    }
+    ASSERT_TRUE(Pump([&] { return pansAfter(rxAgain).size() >= 3; }, 5)) << orvtest::ReadFile(log);
+    EXPECT_EQ(pansAfter(rxAgain), (std::vector<std::string>{"141.0", "142.0", "143.0"}));
+    EXPECT_EQ(logged("the cue queue is full"), 1u);
+}
+
 TEST_F(ScalerPeer, RefusedConnectionsRetryEveryTwoSecondsAndADropAfterFive) {
     uint16_t port = orvtest::FreeLoopbackPort(SOCK_STREAM);
     StartUnit(port);

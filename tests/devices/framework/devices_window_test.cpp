@@ -40,9 +40,24 @@ std::vector<short> gClickedUnits;
 
 uint32_t UnitColour(short unit) { return 0x102030u + 0x300000u * static_cast<uint32_t>(unit + 1); }
 
+// With boxes on, the panel is a ground with two rows of boxes that fill most of its right half
+// and stop short of its right edge (a row of tabs over a row of fields).
+bool gBoxes = false;
+constexpr uint32_t kBoxGround = 0x262A30, kBoxFill = 0x3A4048;
+
 short ProbeButton(short message, short, const UBMessage& m) {
     if (message == 1) gClickedUnits.push_back(gCurrent);  // released inside: a completed click
-    if (message == 4 && m.rect != nullptr) platform::CurrentPort()->FillRect(*m.rect, UnitColour(gCurrent));
+    if (message == 4 && m.rect != nullptr) {
+        platform::Port* port = platform::CurrentPort();
+        if (!gBoxes) {
+            port->FillRect(*m.rect, UnitColour(gCurrent));
+        } else {
+            port->FillRect(*m.rect, kBoxGround);
+            const short l = m.rect->left, t = m.rect->top;
+            port->FillRect(platform::MakeRect(l + 4, t + 4, l + 114, t + 18), kBoxFill);
+            port->FillRect(platform::MakeRect(l + 4, t + 22, l + 114, t + 36), kBoxFill);
+        }
+    }
     return 0;
 }
 
@@ -95,6 +110,7 @@ protected:
         gPanel = MakePanel();
         gButton = MakeButton();
         gCurrent = 0;
+        gBoxes = false;
         gInstanceCalls.clear();
         gClickedUnits.clear();
         SetDeviceControlWindowName("Orvane Control");
@@ -190,6 +206,23 @@ TEST_F(DevicesWindow, ARowLeavesNoPiecesOfWhatWasDrawnBeforeBesideItsPanel) {
     EXPECT_EQ(Pixel(rows.left + 10, rows.top + 10), UnitColour(0));
     EXPECT_EQ(Pixel(rows.left + 200, rows.top + 10), UnitColour(0)) << "beside the first row's panel";
     EXPECT_EQ(Pixel(rows.right - 2, rows.top + kPanelHeight + 10), UnitColour(1)) << "beside the second row's panel";
+}
+
+// Beside a panel whose right half is mostly boxes, the row shows the panel's ground, not boxes
+// that are not there.
+TEST_F(DevicesWindow, BesideAPanelOfBoxesTheRowShowsItsGroundNotABox) {
+    gBoxes = true;
+    RegisterProbe();
+    ASSERT_EQ(OpenBrixCommandsWindow(), 1);
+    Pump();
+    UpdateDisplayedBrixCommands();
+    const Rect rows = Rows();
+    ASSERT_EQ(Pixel(rows.left + 60, rows.top + 10), kBoxFill) << "the panel's box";
+    for (short v : {10, 30}) {
+        EXPECT_EQ(Pixel(rows.left + 200, rows.top + v), kBoxGround) << "beside the panel, in a row of boxes at " << v;
+        EXPECT_EQ(Pixel(rows.right - 10, rows.top + v), kBoxGround) << "at the row's right end, " << v;
+    }
+    EXPECT_EQ(Pixel(rows.left + 200, rows.top + 2), kBoxGround) << "a pixel row of ground only";
 }
 
 // More rows than the window holds: paging down ends with the last row whole inside the list, its
