@@ -76,7 +76,9 @@ std::array<GRID_COLUMN, 7> TrackCuesColumns = {
     Column(kCueColumnNumber, 0x14b, 5, "Show Cue", EditCueComment),
     Column(kCueColumnStart, 0x134b, 12, "Wait   Time", EditCueStartEndTime),
     Column(kCueColumnDevice, 0x114b, 8, "Device", EditDeviceType),
-    Column(kCueColumnCommand, 0x114b, 6, "Command", EditCueType),
+    // 19 units (361 pixels), not 6: devices draw a command field of 100 pixels and a detail field
+    // beside it (a disc player's clip summary, a layer cue's number), which 6 units cut to 14.
+    Column(kCueColumnCommand, 0x114b, 19, "Command", EditCueType),
     Column(kCueColumnComment, 0x114b, 8, "Comment", EditCueComment),
 };
 

@@ -95,7 +95,7 @@ bool DrawTimelineObject(THE_SEQ_CUE* cue, bool draw) {
     a.r = &icon;
     a.flags = static_cast<short>(cue->Flags);
     a.mask = kCueSelected;
-    a.iconWhenSet = 145;
+    a.iconWhenSet = 150;  // 145 is the device setup's "off" cell
     a.iconWhenClear = 144;
     CustomViewIcon(0, a);
     if (cue->Flags & kCueSelected) FrameColourRect(&icon, 1, 0xff2060c0);

@@ -1,7 +1,7 @@
 // The shipped program under an X server of the test's own: the "Cue Lists" window shows a
 // day-of-week list's rows with their wait signs and day glyphs, the preset and layer cue devices
 // draw their own fields, and the "Cue List Status" window shows the list; an xwd screenshot is
-// read back.
+// read back. A disc player's clip cue shows its whole summary at the window's first size.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -85,6 +85,65 @@ TEST(CueRowsWindowPeer, DayGlyphsWaitSignsAndDeviceFieldsAreOnTheScreen) {
     EXPECT_GT(*rows[kCueOlive].rbegin(), waitRow + 15) << "the layer cue's field a row lower";
     ASSERT_FALSE(rows[kWaitingAmber].empty()) << "the status window's mark of a list stopped at a wait point";
     EXPECT_TRUE(near(kOpenGreen, *rows[kWaitingAmber].begin() - 4)) << "the open mark of the current list on its row";
+    EXPECT_EQ(demo.Stop(), 0);
+}
+
+// A clip of every option (seven-digit frames, the largest speed): the longest summary a disc
+// player's cue row has ("Goto 1079999 Speed 65535 Stop 1079999 Reverse").
+constexpr const char* kDiscShow =
+    "=Track_List\r[1,Disc,ABS,16,0,0,0,3,0:0:0:0,0:0:30:0,0:0:0:0,0\r"
+    "@0,34,7,0,0,0:0:0:0,0:0:0:0,Every option,*,0,1,*,0,*,*,-1,31,1079999,1079999,0,0,0,0,0,0,0,0,0,0\r"
+    "]\r\r";
+
+TEST(CueRowsWindowPeer, ADiscPlayersClipSummaryFitsItsCellAtTheFirstSize) {
+    if (!orvtest::HaveProgram("Xvfb") || !orvtest::HaveProgram("xwd")) GTEST_SKIP() << "needs Xvfb and xwd";
+    if (!orvtest::HaveBuiltDemoFolder()) GTEST_SKIP() << "the build made no demo folder (sanitizer build)";
+    orvtest::Xvfb x("1920x1080x24");
+    ASSERT_TRUE(x.ready());
+    orvtest::DemoProgram demo;
+    std::ofstream(demo.app() / "Quorla Media Library" / "Demo.show", std::ios::binary | std::ios::trunc) << kDiscShow;
+    ASSERT_TRUE(demo.Start({"DISPLAY=" + x.name(), "ORVANETZ_TOOLBOX=sdl", "SDL_VIDEODRIVER=x11"}, 120));
+    ASSERT_NE(demo.WaitForWebServer(), 0) << demo.Output();
+
+    // The command cell: the command's field (grey C8) with the summary's field (grey E0) right of
+    // it, the summary in dark text on it. Found by a pixel row where the two fields meet.
+    constexpr uint32_t kCommandField = 0xC8C8C8, kSummaryField = 0xE0E0E0;
+    struct Found {
+        int left = -1, right = -1;  // the summary field's columns on its text-free top row
+        int textRight = -1;         // the last column of its text
+    } found;
+    const std::string shot = (demo.app() / "screen.xwd").string();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        if (orvtest::RunProgram({"xwd", "-root", "-silent", "-display", x.name(), "-out", shot}, 20) != 0) continue;
+        const std::string data = orvtest::ReadFile(shot);
+        const auto at = [&](int h, int v) -> uint32_t {
+            uint8_t rgb[3];
+            if (!orvtest::XwdPixel(data, h, v, rgb)) return 0;
+            return (uint32_t{rgb[0]} << 16) | (uint32_t{rgb[1]} << 8) | rgb[2];
+        };
+        found = Found{};
+        for (int y = 0; y < 1080 && found.left < 0; ++y)
+            for (int h = 1; h < 1920; ++h)
+                if (at(h - 1, y) == kCommandField && at(h, y) == kSummaryField) {
+                    int r = h;
+                    while (r < 1920 && at(r, y) == kSummaryField) ++r;
+                    found.left = h;
+                    found.right = r;
+                    // The text's rows lie under the field's top row, within its 17 pixels.
+                    for (int v = y; v < y + 17; ++v)
+                        for (int c = h; c < r; ++c) {
+                            const uint32_t p = at(c, v);
+                            if (((p >> 8) & 0xFF) < 0xB0 && c > found.textRight) found.textRight = c;
+                        }
+                    break;
+                }
+        if (found.left >= 0 && found.textRight - found.left > 200) break;
+    }
+    ASSERT_GE(found.left, 0) << "no disc player command cell on the screen";
+    EXPECT_GT(found.textRight - found.left, 200) << "the summary is drawn whole, not cut short";
+    EXPECT_LE(found.textRight, found.right - 4) << "the summary ends inside its field, not at the cell's edge";
     EXPECT_EQ(demo.Stop(), 0);
 }
 

@@ -477,7 +477,10 @@ char* LV4300CommandString(THE_SEQ_CUE* cue, char* buffer) {
     if (DRAWGRIDITEM* item = GetCurrentDrawItem()) {
         GenericCommandStringDraw(item, 1, 0xff000000, 0xffc8c8c8, 0, 100, text);
         const std::string detail = LV4300CueDetail(*cue);
-        if (!detail.empty()) GenericCommandStringDraw(item, 1, 0xff000000, 0xffe0e0e0, 100, 200, detail.c_str());
+        // The frame or summary field is 200 wide, or to the cell's end where the cell is wider: the
+        // longest clip summary (every option, seven-digit frames) needs about 250 pixels.
+        const short detailWidth = static_cast<short>(std::max(200, item->cell.right - item->cell.left - 100));
+        if (!detail.empty()) GenericCommandStringDraw(item, 1, 0xff000000, 0xffe0e0e0, 100, detailWidth, detail.c_str());
         return nullptr;
     }
     return buffer;

@@ -87,14 +87,28 @@ int PanelContentWidth(const WINDOWDEF* panel, const platform::Port& port) {
     return right > 0 ? std::min(right, port.Width()) : port.Width();
 }
 
-// The panel's ground along each of its pixel rows, from the right half of the panel (inside its
-// right edge): a pixel row filled with one colour (all but 2 %) (the lines that part the panel from the
-// next row, a band across it) keeps that colour; elsewhere items (a preview, a field, a button)
-// cross the row, and it takes the panel's ground: of the colours just inside the right edge, the
-// one seen most in the whole right half.
-void GroundOfRows(const platform::Port& port, int w, int edge, int h, platform::Port& out) {
+// What the widened row shows right of the panel, along each of the panel's pixel rows: `out`
+// gets the colour carried across the gap, `keepEdge` whether the panel's right edge (its last
+// `edge` columns: a frame, the end of a band) is moved to the row's end.
+// A panel that draws its own ground (a picture under its items): from the right half of the panel
+// (inside its right edge), a pixel row filled with one colour (all but 2 %) (the lines that part
+// the panel from the next row, a band across it) keeps that colour; elsewhere items (a preview, a
+// field, a button) cross the row, and it takes the panel's ground: of the colours just inside the
+// right edge, the one seen most in the whole right half.
+// A panel whose ground is its erase colour (mostly that colour just inside its right edge; the
+// machine panel's fields lie on it): only a band across the whole panel is carried, every other
+// row gets the erase colour, and a row that reaches the right edge through an item (a field that
+// ends at the panel's right end) is cut there. Carried, or with its end moved to the row's end,
+// such a field was drawn out across the whole widened row, and the majority colour of the right
+// half (the fields') painted a dark box beside the panel.
+void GroundOfRows(const platform::Port& port, int w, int edge, int h, uint32_t erased, platform::Port& out,
+                  std::vector<bool>& keepEdge) {
     const unsigned char* data = port.Data();
     const int stride = port.Stride();
+    const auto row = [&](int y) {
+        return reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * static_cast<size_t>(stride));
+    };
+    keepEdge.assign(static_cast<size_t>(h), true);
     using Counts = std::vector<std::pair<uint32_t, int>>;
     auto add = [](Counts& counts, uint32_t c, int n) {
         auto it = std::find_if(counts.begin(), counts.end(), [c](const auto& p) { return p.first == c; });
@@ -107,29 +121,42 @@ void GroundOfRows(const platform::Port& port, int w, int edge, int h, platform::
             if (p.second > best.second) best = p;
         return best;
     };
-    const int from = w / 2, to = w - edge;
+    const int from = w / 2, to = w - edge, inside = to - 1;
     if (to <= from) return;
+    Counts column, counts;
+    for (int y = 0; y < h; ++y) add(column, row(y)[inside] & 0xFFFFFF, 1);
+    if (most(column).first == erased) {
+        for (int y = 0; y < h; ++y) {
+            counts.clear();
+            const uint32_t* r = row(y);
+            for (int x = 0; x < to; ++x) add(counts, r[x] & 0xFFFFFF, 1);
+            const auto [c, n] = most(counts);
+            const bool band = n * 50 >= to * 49 && (r[inside] & 0xFFFFFF) == c;
+            if (!band && (r[inside] & 0xFFFFFF) != erased) keepEdge[static_cast<size_t>(y)] = false;
+            out.FillRect(platform::MakeRect(0, y, 1, y + 1), band ? c : erased);
+        }
+        return;
+    }
     std::vector<std::pair<uint32_t, int>> rowMost(static_cast<size_t>(h));
-    Counts all, counts;
+    Counts all;
     for (int y = 0; y < h; ++y) {
         counts.clear();
-        const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * static_cast<size_t>(stride));
-        for (int x = from; x < to; ++x) add(counts, row[x] & 0xFFFFFF, 1);
+        const uint32_t* r = row(y);
+        for (int x = from; x < to; ++x) add(counts, r[x] & 0xFFFFFF, 1);
         for (const auto& p : counts) add(all, p.first, p.second);
         rowMost[static_cast<size_t>(y)] = most(counts);
     }
     // The ground is a colour the panel shows just inside its right edge: where boxes fill most of
     // the right half (a row of tabs and fields), the colour seen most would be a box's, and the gap
     // would show boxes that are not there.
-    Counts inside;
+    Counts atEdge;
     for (int y = 0; y < h; ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * static_cast<size_t>(stride));
-        const uint32_t c = row[to - 1] & 0xFFFFFF;
+        const uint32_t c = row(y)[inside] & 0xFFFFFF;
         const auto seen = [c](const auto& p) { return p.first == c; };
-        if (std::find_if(inside.begin(), inside.end(), seen) != inside.end()) continue;
-        if (auto it = std::find_if(all.begin(), all.end(), seen); it != all.end()) inside.push_back(*it);
+        if (std::find_if(atEdge.begin(), atEdge.end(), seen) != atEdge.end()) continue;
+        if (auto it = std::find_if(all.begin(), all.end(), seen); it != all.end()) atEdge.push_back(*it);
     }
-    const uint32_t panelGround = inside.empty() ? most(all).first : most(inside).first;
+    const uint32_t panelGround = atEdge.empty() ? most(all).first : most(atEdge).first;
     for (int y = 0; y < h; ++y) {
         const auto& [c, n] = rowMost[static_cast<size_t>(y)];
         out.FillRect(platform::MakeRect(0, y, 1, y + 1), n * 50 >= (to - from) * 49 ? c : panelGround);
@@ -143,10 +170,12 @@ void RenderRow(const BRIX_DEVICE* e, const Rect& cell, const Rect& clip, platfor
     DialogPtr host = HostedPanelDialog(panel);
     if (host == nullptr) return;
     platform::Port& port = host->GetPort();
+    uint32_t erased = 0;  // the panel's colour where it drew nothing
     {
         platform::PortSaver keep;
         platform::SetCurrentPort(&port);
         port.SetClipRect(port.Bounds());
+        erased = port.BackColour();
         port.EraseRect(port.Bounds());
         host->ValidateAll();  // the whole panel is drawn now
         // Drawing a row does not change which instance the panel's kind calls current.
@@ -192,9 +221,18 @@ void RenderRow(const BRIX_DEVICE* e, const Rect& cell, const Rect& clip, platfor
     if (w > 2 * kEdge && cell.left + w < visibleRight) {
         const short edgeLeft = static_cast<short>(visibleRight - kEdge);
         platform::Port ground(1, h);
-        GroundOfRows(port, w, kEdge, h, ground);
-        dest.CopyFrom(ground, platform::MakeRect(0, 0, 1, h), platform::MakeRect(cell.left + w - kEdge, cell.top, edgeLeft, cell.top + h));
-        dest.CopyFrom(port, platform::MakeRect(w - kEdge, 0, w, h), platform::MakeRect(edgeLeft, cell.top, visibleRight, cell.top + h));
+        std::vector<bool> keepEdge;
+        GroundOfRows(port, w, kEdge, h, erased, ground, keepEdge);
+        dest.CopyFrom(ground, platform::MakeRect(0, 0, 1, h), platform::MakeRect(cell.left + w - kEdge, cell.top, visibleRight, cell.top + h));
+        for (int y = 0; y < h;) {
+            int end = y;
+            while (end < h && keepEdge[static_cast<size_t>(end)] == keepEdge[static_cast<size_t>(y)]) ++end;
+            // The edge moves to the row's end, or (an item that ends there) stays where it was.
+            const short left = keepEdge[static_cast<size_t>(y)] ? edgeLeft : static_cast<short>(cell.left + w - kEdge);
+            dest.CopyFrom(port, platform::MakeRect(w - kEdge, y, w, end),
+                          platform::MakeRect(left, cell.top + y, left + kEdge, cell.top + end));
+            y = end;
+        }
     }
     dest.SetClip(saved);
 }

@@ -61,6 +61,9 @@ struct Resources {
     std::map<short, PictureResource> icons;
     std::map<short, CursorResource> cursors;
     std::map<short, Menu> menus;
+    // Which file defined each resource ("dialog 132", "icon 145", ...), so that a second file
+    // defining the same one is reported instead of silently replacing it.
+    std::map<std::string, std::string> origins;
 };
 
 struct ToolboxState {

@@ -64,6 +64,18 @@ public:
         ToolboxLog("TOOLBOX - resource " + origin_ + ":" + std::to_string(line) + ": " + what);
     }
 
+    // Records which file defined this resource. Dialogs and alerts share one table, pictures,
+    // icons, cursors and menus have one each. Loading the same file again is no clash; another
+    // file defining the same one replaces it, and that is logged: one of them would otherwise
+    // show where the other is meant.
+    void NoteOrigin(const char* table, short id, int line) {
+        const std::string key = std::string(table) + " " + std::to_string(id);
+        auto [it, added] = Res().origins.emplace(key, origin_);
+        if (added || it->second == origin_) return;
+        Error(line, "duplicate " + key + ", already defined in " + it->second + "; this one replaces it");
+        it->second = origin_;
+    }
+
     bool Rect4(const std::vector<std::string>& t, std::size_t at, TbRect* r, int line) {
         long v[4];
         if (t.size() < at + 4) { Error(line, "missing rectangle"); return false; }
@@ -77,6 +89,7 @@ public:
         std::istringstream in(text);
         std::string raw;
         int n = 0;
+        int blockLine = 0;  // where the open block began
         enum { kNone, kDialog, kPicture, kIcon, kMenu } block = kNone;
         DialogTemplate dlg;
         PictureResource pic;
@@ -87,15 +100,16 @@ public:
             if (t.empty()) continue;
             const std::string& k = t[0];
             if (k == "end") {
-                if (block == kDialog) Res().dialogs[dlg.id] = dlg, ++count;
-                else if (block == kPicture) Res().pictures[pic.id] = pic, ++count;
-                else if (block == kIcon) Res().icons[pic.id] = pic, ++count;
-                else if (block == kMenu) Res().menus[menu.id] = menu, ++count;
+                if (block == kDialog) Res().dialogs[dlg.id] = dlg, ++count, NoteOrigin("dialog", dlg.id, blockLine);
+                else if (block == kPicture) Res().pictures[pic.id] = pic, ++count, NoteOrigin("picture", pic.id, blockLine);
+                else if (block == kIcon) Res().icons[pic.id] = pic, ++count, NoteOrigin("icon", pic.id, blockLine);
+                else if (block == kMenu) Res().menus[menu.id] = menu, ++count, NoteOrigin("menu", menu.id, blockLine);
                 else Error(n, "'end' outside a block");
                 block = kNone;
                 continue;
             }
             if (block == kNone) {
+                blockLine = n;
                 long id = 0;
                 if (t.size() < 2 || !ToInt(t[1], &id)) { Error(n, "expected '" + k + " ID'"); continue; }
                 if (k == "dialog" || k == "alert") {
@@ -132,6 +146,7 @@ public:
                     c.shape = t.size() > 2 ? Str(t[2]) : "arrow";
                     Res().cursors[c.id] = c;
                     ++count;
+                    NoteOrigin("cursor", c.id, n);
                 } else if (k == "menu") {
                     menu = Menu{};
                     menu.id = static_cast<short>(id);

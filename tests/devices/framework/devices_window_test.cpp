@@ -18,6 +18,7 @@
 #include "shell/window/GenDrawing.h"
 #include "shell/window/GridList.h"
 #include "shell/window/GridListSimple.h"
+#include "shell/window/SmallPanes.h"
 #include "support/toolkit_fixture.h"
 
 using namespace orv;
@@ -98,16 +99,63 @@ short ProbeMessages(short message, const DEVICE_MESSAGE_ARGS* args) {
     return args->unit == 2 ? 0 : kPanelHeight;
 }
 
+// A panel drawn like the machine panel: a picture under its first item only (its ground elsewhere
+// is its erase colour) and a field (item 2) that reaches the panel's right end.
+constexpr short kFramedDevice = 43;
+constexpr uint32_t kFramedGround = 0x14202C, kFramedFrame = 0x3A6D8C, kFramedField = 0xC3E8FF;
+const char* kFramedTemplate = R"(
+dialog 2420 "Framed Probe" 600 560 720 600 document
+    user 0 0 20 40
+    user 20 5 120 15
+end
+)";
+
+void FramedPicture(WDLISTITEM*, DialogPtr dialog) {
+    platform::Port& port = dialog->GetPort();
+    port.FillRect(platform::MakeRect(0, 0, 20, 40), kFramedGround);
+    port.FrameRectColour(platform::MakeRect(0, 0, 20, 40), kFramedFrame);
+}
+USERCUSTOM_DEF gFramedPicture{FramedPicture, nullptr, nullptr, nullptr};
+short FramedField(short message, short, const UBMessage& m) {
+    if (message == 4 && m.rect != nullptr) platform::CurrentPort()->FillRect(*m.rect, kFramedField);
+    return 0;
+}
+BUTTON_DEF MakeFramedButton(short code, short (*callback)(short, short, const UBMessage&)) {
+    BUTTON_DEF b;
+    b.code = code;
+    b.callback = callback;
+    b.flags = kUBCustomDraw | kUBNoErase;
+    return b;
+}
+BUTTON_DEF gFramedField = MakeFramedButton(2, FramedField);
+WDLISTITEM gFramedPanes[2] = {{1, 15, 0, &gFramedPicture, 0, 0, 0, 0}, {2, 1, 0, &gFramedField, 0, 0, 0, 0}};
+WINDOWDEF MakeFramedPanel() {
+    WINDOWDEF wd;
+    wd.dialogID = 2420;
+    wd.flags = kWDPaneWindow | kWDFromTemplate | kWDVisibleByDefault;
+    wd.paneCount = 2;
+    wd.panes = gFramedPanes;
+    wd.windowID = 2421;
+    return wd;
+}
+WINDOWDEF gFramedPanel = MakeFramedPanel();
+char* FramedName(THE_SEQ_CUE*, char* text) {
+    std::strcpy(text, "Framed");
+    return text;
+}
+
 class DevicesWindow : public orvtest::ToolkitTest {
 protected:
     void SetUp() override {
         ToolkitTest::SetUp();
         platform::LoadUiResourceText(kProbeTemplate, "probe");
+        platform::LoadUiResourceText(kFramedTemplate, "probe");
         RegisterShell();
         CreatePaneMethods();
         orvtest::ResetFramework();
         InitDeviceList();
         gPanel = MakePanel();
+        gFramedPanel = MakeFramedPanel();
         gButton = MakeButton();
         gCurrent = 0;
         gBoxes = false;
@@ -118,6 +166,7 @@ protected:
     void TearDown() override {
         ResetDevicesWindowForTests();
         if (gPanel.dialog) WDDisposeWindow(&gPanel);
+        if (gFramedPanel.dialog) WDDisposeWindow(&gFramedPanel);
         orvtest::ResetFramework();
         ClearWindowMenu();
         ResetAllSeams();
@@ -223,6 +272,29 @@ TEST_F(DevicesWindow, BesideAPanelOfBoxesTheRowShowsItsGroundNotABox) {
         EXPECT_EQ(Pixel(rows.right - 10, rows.top + v), kBoxGround) << "at the row's right end, " << v;
     }
     EXPECT_EQ(Pixel(rows.left + 200, rows.top + 2), kBoxGround) << "a pixel row of ground only";
+}
+
+// A panel with no picture beside its items (its ground is its erase colour) whose field reaches its
+// right end: the row beside it shows that ground; the field ends where the panel ends.
+TEST_F(DevicesWindow, AWidenedRowCutsAFieldAtItsPanelsRightEnd) {
+    CONTROL_DEVICE record{};
+    record.DeviceString = FramedName;
+    record.DeviceMessages = ProbeMessages;
+    record.window = &gFramedPanel;
+    RegisterDevice(kFramedDevice, &record, 0);
+    AddDeviceControlPanel(kFramedDevice, 0);
+    ASSERT_EQ(WDOpenWindow(&gFramedPanel), 1);
+    ASSERT_EQ(OpenBrixCommandsWindow(), 1);
+    Pump();
+    UpdateDisplayedBrixCommands();
+    const Rect rows = Rows();
+    const int top = rows.top;
+    for (int x : {rows.left + 21, rows.left + 119}) EXPECT_EQ(Pixel(x, top + 10), kFramedField) << "the field as drawn, x " << x;
+    const uint32_t ground = Pixel(rows.left + 60, top + 25);
+    EXPECT_NE(ground, kFramedField);
+    for (int x : {rows.left + 120, rows.left + 200, rows.left + 400, rows.right - 2})
+        EXPECT_EQ(Pixel(x, top + 10), ground) << "beside the field, x " << x;
+    EXPECT_EQ(Pixel(rows.right - 2, top + 25), ground);
 }
 
 // More rows than the window holds: paging down ends with the last row whole inside the list, its

@@ -2,6 +2,7 @@
 // scripted clock, timers, controls, modal waits, menus and drags.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
 #include <utility>
@@ -233,6 +234,47 @@ dialog 2102 "unclosed" 0 0 10 10
     EXPECT_EQ(FindPicture(2101), nullptr);
     EXPECT_GE(log.size(), 5u);
     for (const auto& l : log) EXPECT_NE(l.find("bad:"), std::string::npos) << l;
+}
+
+// Every resource of the shipped interface files has its own id: a second file defining the same
+// dialog, alert, picture, icon, cursor or menu would replace the first one's resource wherever it
+// is shown.
+TEST_F(ToolboxTest, ShippedResourceIdsAreDefinedOnce) {
+    log.clear();
+    ASSERT_GT(LoadUiResources((orvtest::SourceDir() / "resources" / "ui").string()), 0);
+    for (const auto& l : log) {
+        const auto at = l.find("already defined in ");
+        if (at == std::string::npos) continue;
+        // Resources of the tests' own texts ("test", "bad") may replace shipped ones on purpose.
+        if (l.find(".txt", at) == std::string::npos) continue;
+        ADD_FAILURE() << l;
+    }
+}
+
+// A file that defines a resource another file already defined is reported with both files; the
+// tables are separate (a picture and an icon may share a number, an alert and a dialog may not),
+// and loading the same files again is no clash.
+TEST_F(ToolboxTest, DuplicateResourceIdsAcrossFilesAreReported) {
+    orvtest::TempDir dir;
+    const auto write = [&](const char* name, const char* text) {
+        std::ofstream(dir.path() / name) << text;
+    };
+    write("a.txt", "icon 29001 4 4\nend\ndialog 29002 \"A\" 0 0 10 10\nend\nmenu 29003 \"M\"\nend\n");
+    write("b.txt", "picture 29001 4 4\nend\n\nicon 29001 4 4\nend\nalert 29002 \"B\" 0 0 10 10\nend\nmenu 29004 \"N\"\nend\n");
+    log.clear();
+    LoadUiResources(dir.path().string());
+    std::vector<std::string> found;
+    for (const auto& l : log)
+        if (l.find("duplicate") != std::string::npos) found.push_back(l);
+    ASSERT_EQ(found.size(), 2u) << (found.empty() ? "" : found[0]);
+    EXPECT_NE(found[0].find("b.txt:4: duplicate icon 29001, already defined in a.txt"), std::string::npos) << found[0];
+    EXPECT_NE(found[1].find("b.txt:6: duplicate dialog 29002, already defined in a.txt"), std::string::npos) << found[1];
+    EXPECT_EQ(FindDialogTemplate(29002)->title, "B");  // the later file's still replaces the earlier's
+
+    // The same file again (a reload) is not a second definition.
+    log.clear();
+    LoadUiResourceText(orvtest::ReadFile(dir.path() / "b.txt"), "b.txt");
+    for (const auto& l : log) EXPECT_EQ(l.find("duplicate"), std::string::npos) << l;
 }
 
 TEST_F(ToolboxTest, ScriptedClickArrivesWithGlobalPositionAndTicks) {
