@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <algorithm>
 #include <thread>
 #include <vector>
 
@@ -417,11 +418,11 @@ TEST_F(CameraControl, DMXPersonalities) {
     // Personality 124: enable, pan(2), pan speed, tilt(2), tilt speed, zoom(2), focus mode,
     // focus(2), exposure, iris, shutter, gain, exp comp, white balance.
     const int iris = start + 13;
-    universe[static_cast<size_t>(iris)] = 5;
+    ASSERT_EQ(c->current[4].load(), 10);  // the default F1.6
+    universe[static_cast<size_t>(iris)] = 22;
     universe[static_cast<size_t>(start)] = 250;
     CameraDMXInputCommand(ext, 0, start, universe.data());
-    EXPECT_EQ(c->current[4].load(), 10);  // the default F1.6: level 250 enables nothing
-    universe[static_cast<size_t>(iris)] = 22;
+    EXPECT_EQ(c->current[4].load(), 10);  // level 250 enables nothing: "Close" is not taken
     universe[static_cast<size_t>(start)] = 251;
     CameraDMXInputCommand(ext, 0, start, universe.data());
     EXPECT_EQ(c->current[4].load(), 27);  // "Close"
@@ -443,18 +444,28 @@ TEST_F(CameraControl, DMXPersonalities) {
     CameraDMXInputCommand(basic, 0, start, universe.data());
     EXPECT_EQ(c->current[3].load(), 32768);
 
-    // Short universes: a personality that runs off slot 512 stops there; an enable past it, a
-    // unit outside the units and a null universe change nothing.
-    universe.assign(512, 0);
-    universe[510] = 255;
-    universe[511] = 0x80;
-    CameraDMXInputCommand(basic, 0, 510, universe.data());
-    EXPECT_EQ(c->current[3].load(), 32768);
+    // Short universes: a personality that runs off slot 512 stops there, its channels inside
+    // still taken. Here zoom would be slots 513 and 514: past the universe lie 0xFF bytes that a
+    // read beyond it would take for full zoom.
+    universe.assign(512 + 8, 0xFF);
+    std::fill(universe.begin(), universe.begin() + 512, 0);
+    universe[507] = 255;   // enable
+    universe[508] = 0x40;  // pan, high byte
+    c->current[3].store(1234);
+    const int32_t panBefore = c->current[1].load();
+    CameraDMXInputCommand(basic, 0, 507, universe.data());
+    EXPECT_EQ(c->current[3].load(), 1234);
+    EXPECT_NE(c->current[1].load(), panBefore);
+    // An enable past the universe, a unit outside the units and a null universe change nothing,
+    // though the personality at slot 1 is enabled with zoom 0 (the row's minimum).
+    universe[0] = 255;
     CameraDMXInputCommand(basic, 0, 600, universe.data());
     CameraDMXInputCommand(basic, 9, 0, universe.data());
     CameraDMXInputCommand(basic, -1, 0, universe.data());
     CameraDMXInputCommand(basic, 0, 0, nullptr);
-    EXPECT_EQ(c->current[3].load(), 32768);
+    EXPECT_EQ(c->current[3].load(), 1234);
+    CameraDMXInputCommand(basic, 0, 0, universe.data());
+    EXPECT_EQ(c->current[3].load(), 0);  // the same levels for unit 1 do apply
 }
 
 // A type change keeps the address and the last-sent values: a new default equal to what was
@@ -507,13 +518,20 @@ TEST_F(CameraControl, CueValuesAreCheckedAgainstTheirKeys) {
         {3, 40000, 32768},    // fader rows clamp to their range
         {3, INT_MIN, 0},
         {1, INT_MAX, 35416},
-        {99, 5, 0},           // no such parameter: nothing
     };
     for (const Case& k : cases) {
         Set(0, k.parameter, k.value);
-        const int index = k.parameter < kCameraParams ? k.parameter : 0;
-        EXPECT_EQ(c->current[static_cast<size_t>(index)].load(), k.expect) << k.parameter << " " << k.value;
+        EXPECT_EQ(c->current[static_cast<size_t>(k.parameter)].load(), k.expect) << k.parameter << " " << k.value;
     }
+    // No such parameter: no value of the unit changes.
+    const auto values = [c] {
+        std::vector<int32_t> v;
+        for (const auto& x : c->current) v.push_back(x.load());
+        return v;
+    };
+    const std::vector<int32_t> before = values();
+    for (int16_t parameter : {-1, kCameraParams, 99}) Set(0, parameter, 5);
+    EXPECT_EQ(values(), before);
     // The address is kept apart from the values; 9 is no address.
     Set(0, 21, 4);
     EXPECT_EQ(c->address.load(), 4);
