@@ -1,6 +1,7 @@
-// The render engine started as the program starts it over one full-screen offscreen output, the
-// render task run by hand on the calling thread, with the layers, the colour FX and the HUD
-// registered, and the colour FX lists filled as the layer device's start fills them: the ground of
+// The render engine started as the program starts it over one full-screen offscreen output (the
+// HUD registered before the start, so that the start finds its entries), the render task run by
+// hand on the calling thread, with the layers and the colour FX registered, and the colour FX
+// lists filled as the layer device's start fills them: the ground of
 // the HUD page tests and benchmarks that draw the Libraries window. Header only (the benchmarks
 // use it too); it needs the engine, outputs, layers, colour FX, library and HUD libraries.
 #pragma once
@@ -29,6 +30,8 @@ inline std::string StartHudRenderEngine(int width, int height, const char* name)
     RegisterEngine();
     RegisterOutputs();
     RegisterColourFX();
+    RegisterHudKit();
+    RegisterHudPages();
     platform::SetGlBackend(platform::GlBackend::Headless);
     platform::SetSyntheticDisplays({{0, 0, 0, width, height, 60, 32, true, name}});
     SetStagesToFirstTwoScreens();
@@ -38,8 +41,6 @@ inline std::string StartHudRenderEngine(int width, int height, const char* name)
     if (OrvaneIIIMain() != 1) return "render engine: " + GetRenderEngineStartupError();
     ResetGeometryTable();
     RegisterLayers();
-    RegisterHudKit();
-    RegisterHudPages();
     AddColourFXToColourFXList();
     return "";
 }
