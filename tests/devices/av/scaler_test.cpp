@@ -443,9 +443,16 @@ TEST_F(ScalerPeer, MisbehavingScalersChangeNothingTheyShouldNot) {
             EXPECT_EQ(GetImageProCurrentInput(0), 0);
         }
         if (m == "silent" || m == "noread") {
-            // No answer is no reason to drop the link: past a whole poll period it is the first
-            // connection still, and a later cue still goes out.
-            Pump([] { return false; }, 3.5);
+            // No answer is no reason to drop the link: past the next poll (about 6 s on; one that
+            // never reads shows none, so its wait is that long) it is the first connection still,
+            // and a later cue still goes out.
+            const size_t polls = Count(log, "RX ZOOM?");
+            if (m == "silent") {
+                EXPECT_TRUE(Pump([&] { return Count(log, "RX ZOOM?") > polls; }, 10)) << orvtest::ReadFile(log);
+                Pump([] { return false; }, 0.3);
+            } else {
+                Pump([] { return false; }, 6.5);
+            }
             EXPECT_TRUE(ImageProOnline(0));
             EXPECT_EQ(Count(log, "CONNECT"), 1u) << orvtest::ReadFile(log);
             if (m == "silent") {
