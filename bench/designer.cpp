@@ -7,30 +7,26 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "colourfx/designer.h"
 #include "colourfx/designs.h"
 #include "colourfx/editors.h"
-#include "colourfx/register.h"
 #include "engine/engine.h"
 #include "engine/layer.h"
 #include "engine/media_server_device.h"
-#include "engine/register.h"
 #include "engine/render.h"
 #include "engine/texture_load.h"
 #include "hud/kit/hud_pages_state.h"
 #include "hud/kit/multi_hud.h"
-#include "hud/kit/register.h"
 #include "hud/pages/fx_designer.h"
 #include "hud/pages/libraries_window.h"
-#include "hud/pages/register.h"
 #include "layers/geometry_fx.h"
-#include "layers/register.h"
 #include "library/library_window.h"
-#include "outputs/register.h"
 #include "outputs/stages.h"
 #include "plain_gl_loop.h"
+#include "support/hud_gl_engine.h"
 #include "platform/gl/gl.h"
 
 namespace {
@@ -56,22 +52,10 @@ int main() {
         std::printf("no GL: %s\n", err.c_str());
         return 1;
     }
-    RegisterEngine();
-    RegisterOutputs();
-    RegisterColourFX();
-    RegisterHudKit();
-    RegisterHudPages();
-    platform::SetSyntheticDisplays({{0, 0, 0, kW, kH, 60, 32, true, "bench"}});
-    SetStagesToFirstTwoScreens();
-    OrvaneIIIEnterFullScreen(0);
-    SetRenderTaskThreadEnabled(false);
-    if (OrvaneIIIMain() != 1) {
-        std::printf("render engine: %s\n", GetRenderEngineStartupError().c_str());
+    if (const std::string why = orvtest::StartHudRenderEngine(kW, kH, "bench"); !why.empty()) {
+        std::printf("%s\n", why.c_str());
         return 1;
     }
-    ResetGeometryTable();
-    RegisterLayers();
-    AddColourFXToColourFXList();
 
     ONEGLOUTPUT* o = GetGLOutput(0);
     o->context->MakeCurrent();
@@ -99,9 +83,8 @@ int main() {
         MULTI_HUD_WINDOW* row = GetMultiHUDRow(MultiHUDScreenFindPageForID(kHudIDLibraries));
         row->width = 900;
         row->height = 1000;
-        row->out[0].x = static_cast<int16_t>(200 - kW / 2);
-        row->out[0].y = static_cast<int16_t>(40 - kH / 2);
     }
+    orvtest::PlaceHudWindow(kHudIDLibraries, 200, 40, kW, kH);
     glViewport(0, 0, kW, kH);
 
     std::vector<double> hud, plain;

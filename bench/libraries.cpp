@@ -16,31 +16,26 @@
 
 #include <unistd.h>
 
-#include "colourfx/register.h"
 #include "core/folders.h"
 #include "engine/engine.h"
 #include "engine/layer.h"
 #include "engine/media_server_device.h"
-#include "engine/register.h"
 #include "engine/render.h"
 #include "engine/texture_load.h"
 #include "hud/kit/hud_pages_state.h"
 #include "hud/kit/hud_persistence.h"
 #include "hud/kit/multi_hud.h"
-#include "hud/kit/register.h"
 #include "hud/pages/libraries_pages.h"
 #include "hud/pages/libraries_window.h"
-#include "hud/pages/register.h"
 #include "layers/geometry_fx.h"
-#include "layers/register.h"
 #include "library/library_window.h"
 #include "library/media_library.h"
 #include "library/register.h"
-#include "outputs/register.h"
 #include "outputs/stages.h"
 #include "plain_gl_loop.h"
 #include "platform/gl/gl.h"
 #include "remote/register.h"
+#include "support/hud_gl_engine.h"
 
 namespace {
 
@@ -122,24 +117,12 @@ int main() {
         }
     }
 
-    RegisterEngine();
-    RegisterOutputs();
-    RegisterColourFX();
     RegisterLibrary();
     RegisterRemote();
-    RegisterHudKit();
-    RegisterHudPages();
-    platform::SetSyntheticDisplays({{0, 0, 0, kW, kH, 60, 32, true, "bench"}});
-    SetStagesToFirstTwoScreens();
-    OrvaneIIIEnterFullScreen(0);
-    SetRenderTaskThreadEnabled(false);
-    if (OrvaneIIIMain() != 1) {
-        std::printf("render engine: %s\n", GetRenderEngineStartupError().c_str());
+    if (const std::string why = orvtest::StartHudRenderEngine(kW, kH, "bench"); !why.empty()) {
+        std::printf("%s\n", why.c_str());
         return 1;
     }
-    ResetGeometryTable();
-    RegisterLayers();
-    AddColourFXToColourFXList();
     AddGeometryFXToGeometryFXList();
     OrvaneIIIFindLibraryFiles(1, 0);
 
@@ -155,12 +138,7 @@ int main() {
     m->parameters[5].value = 1.0f;
     SetHUDOnOff(0, 1);
     SetMultiHUDScreenOn(0, kHudIDLibraries, true);
-    {
-        auto lock = LockMultiHUD();
-        MULTI_HUD_WINDOW* row = GetMultiHUDRow(MultiHUDScreenFindPageForID(kHudIDLibraries));
-        row->out[0].x = static_cast<int16_t>(200 - kW / 2);
-        row->out[0].y = static_cast<int16_t>(40 - kH / 2);
-    }
+    orvtest::PlaceHudWindow(kHudIDLibraries, 200, 40, kW, kH);
     glViewport(0, 0, kW, kH);
     ChangeVisualFXType(0, kLibrariesTabColourFX);
     MeasurePage(o, "Colour FX page, 25 cells", 5, 5, texture);

@@ -11,7 +11,8 @@ one line ended by CR. The scaler routes one of four inputs:
 
 Every connection and every line received is printed on standard output as "CONNECT", "RX <line>"
 (with the byte count of the read that carried it as "READ <n> <time>"; times are CLOCK_MONOTONIC seconds); the port it listens on as
-"PORT <n>" first. Misbehaviours for the bad-input tests (--mode):
+"PORT <n>" first. --host sets the loopback address it listens on (127.0.0.1 unless given).
+Misbehaviours for the bad-input tests (--mode):
   silent     reads and answers nothing
   closemid   answers the first query with half a line and closes the connection
   flood      sends 100 KB without CR after the greeting, then answers normally
@@ -29,13 +30,14 @@ import time
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--port", type=int, default=0)
+    ap.add_argument("--host", default="127.0.0.1")
     ap.add_argument("--mode", default="normal")
     ap.add_argument("--input", type=int, default=1)
     args = ap.parse_args()
 
     srv = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     srv.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    srv.bind(("127.0.0.1", args.port))
+    srv.bind((args.host, args.port))
     srv.listen(4)
     print("PORT %d" % srv.getsockname()[1], flush=True)
     state = {"RTE": str(args.input), "PANH": "0.0", "PANV": "0.0", "ZOOM": "100.0"}

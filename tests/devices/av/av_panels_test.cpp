@@ -35,7 +35,7 @@
 #include "shell/register.h"
 #include "shell/startup.h"
 #include "shell/window/GridList.h"
-#include "support/socat_pair.h"
+#include "support/serial_device_fixture.h"
 #include "support/toolkit_fixture.h"
 
 using namespace orv;
@@ -54,21 +54,14 @@ protected:
         LoadPreferencesFile(kPrefsSettings);
         orvtest::StartTheSequencer();
         RegisterDeviceFramework();
-        pair_ = std::make_unique<orvtest::SocatPair>(dir.path(), "ttyAV", "farAV");
-        ASSERT_TRUE(pair_->ok());
-        SetExtraSerialPortPaths({pair_->a()});
-        SetupOSXSerialPorts();
+        ASSERT_TRUE(port_.Open(dir.path(), "ttyAV", "farAV", false));
         InitDeviceList();
         PanelKinds().Clear();
         RegisterAVDevices();
     }
     void TearDown() override {
         StopRealTimeProcess();
-        if (peer_ > 0) {
-            ::kill(peer_, SIGTERM);
-            int st = 0;
-            ::waitpid(peer_, &st, 0);
-        }
+        peer_.Stop();
         ResetDevicesWindowForTests();
         ResetAVPanelsForTests();
         ResetSonyForTests();
@@ -76,8 +69,7 @@ protected:
         ResetExtronForTests();
         ResetRoutersForTests();
         SetNumDMXInputsForTest(0);
-        ShutDownOSXSerialPorts();
-        SetExtraSerialPortPaths({});
+        port_.Close();
         PanelKinds().Clear();
         orvtest::StopTheSequencer();
         orvtest::ResetFramework();
@@ -91,32 +83,13 @@ protected:
         ASSERT_EQ(SetNumberControlPanelDevices(kindCode, count), 1);
         init();
     }
-    static void Bind(SERIALDEVICE* out, SERIALDEVICE* in) {
-        ASSERT_NE(out, nullptr);
-        out->InputOutputType = kPortSerial;
-        std::snprintf(out->theSerialPortName, sizeof out->theSerialPortName, "ttyAV");
-        CheckForCTBDeviceName(out, in);
-    }
+    void Bind(SERIALDEVICE* out, SERIALDEVICE* in) { ASSERT_TRUE(port_.Bind(out, in)); }
     void StartPeer(const char* script, const std::string& extra = "") {
         if (!orvtest::HaveProgram("python3")) GTEST_SKIP() << "python3 is not installed";
-        log_ = (dir.path() / "peer.log").string();
-        const std::string path = (orvtest::SourceDir() / "tests" / "peers" / script).string();
-        const std::string command = "exec python3 -u '" + path + "' --port '" + pair_->b() + "' " + extra + " > '" + log_ + "' 2>&1";
-        peer_ = ::fork();
-        if (peer_ == 0) {
-            ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ASSERT_TRUE(WaitFor([&] { return Log().find("READY") != std::string::npos; }, 10)) << Log();
+        ASSERT_TRUE(peer_.Start(script, "--port '" + port_.farPath() + "' " + extra, dir.path() / "peer.log"));
     }
-    std::string Log() const { return log_.empty() ? "" : orvtest::ReadFile(log_); }
-    std::vector<std::string> Received() const {
-        std::vector<std::string> out;
-        std::istringstream in(Log());
-        for (std::string line; std::getline(in, line);)
-            if (line.rfind("RX ", 0) == 0) out.push_back(line.substr(3));
-        return out;
-    }
+    std::string Log() const { return peer_.Log(); }
+    std::vector<std::string> Received() const { return peer_.Lines("RX "); }
     template <class F>
     static bool WaitFor(F done, double seconds) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -165,9 +138,8 @@ protected:
         Pump();
     }
 
-    std::unique_ptr<orvtest::SocatPair> pair_;
-    pid_t peer_ = -1;
-    std::string log_;
+    orvtest::SerialPortPair port_;
+    orvtest::PeerScript peer_;
 };
 
 // The panels with a python deck or player at the far end.
@@ -321,7 +293,7 @@ TEST_F(AVPanels, TheSwitcherPanelRoutesAndChangesModel) {
     Bind(GetExtronOutputPort(0), GetExtronInputPort(0));
     WINDOWDEF* wd = ExtronWindowDef();
     ASSERT_NE(wd->dialog, nullptr);
-    const int far = orvtest::SocatPair::OpenFarEnd(pair_->b());
+    const int far = orvtest::SocatPair::OpenFarEnd(port_.farPath());
     ASSERT_GE(far, 0);
     InitRealTimeProcess();
 
@@ -502,7 +474,7 @@ TEST_F(AVPanels, TheRouterRowLightsWithTheBytesItRoutes) {
         return window->GetPort().PixelAt(rows.left + light.left + 3, rows.top + light.top + 3) & 0xFFFFFF;
     };
     EXPECT_EQ(lightPixel(), 0x1E3A1Eu) << "dark before any byte";
-    const int far = orvtest::SocatPair::OpenFarEnd(pair_->b());
+    const int far = orvtest::SocatPair::OpenFarEnd(port_.farPath());
     ASSERT_GE(far, 0);
     InitRealTimeProcess();
     ASSERT_EQ(::write(far, "route", 5), 5);

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <algorithm>
 #include <thread>
 #include <vector>
 
@@ -28,7 +29,7 @@
 #include "platform/threads/threads.h"
 #include "shell/startup.h"
 #include "support/free_port.h"
-#include "support/socat_pair.h"
+#include "support/serial_device_fixture.h"
 
 using namespace orv;
 
@@ -44,21 +45,12 @@ std::string Hex(const std::string& bytes) {
     return out;
 }
 
-class CameraControl : public orvtest::FrameworkTest {
+class CameraControl : public orvtest::SerialDeviceTest {
 protected:
     void SetUp() override {
-        FrameworkTest::SetUp();
-        LoadPreferencesFile(kPrefsSettings);
-        orvtest::StartTheSequencer();
-        RegisterDeviceFramework();
-        ResetDMXInputRegistryForTest();
+        SerialDeviceTest::SetUp();
         ResetCaptureForTests();
-        pair_ = std::make_unique<orvtest::SocatPair>(dir_.path(), "ttyCam", "farCam");
-        ASSERT_TRUE(pair_->ok());
-        SetExtraSerialPortPaths({pair_->a()});
-        SetupOSXSerialPorts();
-        far_ = orvtest::SocatPair::OpenFarEnd(pair_->b());
-        ASSERT_GE(far_, 0);
+        ASSERT_TRUE(port_.Open(dir_.path(), "ttyCam", "farCam"));
         InitDeviceList();
         const PanelKindRow* capture = PanelKinds().Find(kPanelCapture);
         ASSERT_NE(capture, nullptr);
@@ -72,16 +64,11 @@ protected:
     }
     void TearDown() override {
         SetCameraClock(nullptr);
-        StopPeer();
-        if (far_ >= 0) ::close(far_);
-        ShutDownOSXSerialPorts();
-        SetExtraSerialPortPaths({});
+        SerialDeviceTest::TearDown();
+    }
+    void ResetDevice() override {
         ResetCamerasForTests();
-        ResetDMXInputRegistryForTest();
         ResetCaptureForTests();
-        PanelKinds().Clear();
-        orvtest::StopTheSequencer();
-        FrameworkTest::TearDown();
     }
 
     // `count` units, every one of `type` on the socat port, each at address 0.
@@ -91,10 +78,7 @@ protected:
         ASSERT_EQ(GetNumCameras(), count);
         for (short u = 0; u < count; ++u) {
             ONE_CAMERA_CONTROLLER* c = GetCamera(u);
-            c->outputPort.InputOutputType = kPortSerial;
-            std::snprintf(c->outputPort.theSerialPortName, sizeof c->outputPort.theSerialPortName, "ttyCam");
-            CheckForCTBDeviceName(&c->outputPort, &c->inputPort);
-            ASSERT_EQ(c->outputPort.InputOutputType, kPortSerial);
+            ASSERT_TRUE(port_.Bind(&c->outputPort, &c->inputPort));
             SetCameraType(u, type);
         }
     }
@@ -122,45 +106,20 @@ protected:
         if (CameraQueuedCommands() == 0) Pass();
         if (CameraQueuedCommands() == 0) return Quiet();
         Pass();
-        return orvtest::SocatPair::ReadFor(far_, want, 2000);
+        return port_.Read(want);
     }
-    std::string Quiet() { return orvtest::SocatPair::ReadFor(far_, 1, 300); }
+    std::string Quiet() { return port_.Quiet(); }
 
-    void StopPeer() {
-        if (peer_ <= 0) return;
-        ::kill(peer_, SIGTERM);
-        int st = 0;
-        ::waitpid(peer_, &st, 0);
-        peer_ = -1;
-    }
-    std::string PeerLog() const { return log_.empty() ? "" : orvtest::ReadFile(log_); }
-    bool WaitForPeer(const std::string& text, double seconds) const {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (std::chrono::steady_clock::now() < end) {
-            if (PeerLog().find(text) != std::string::npos) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }
+    // A camera peer (tests/peers/camera_peer.py), each with a log of its own: a later peer must not
+    // be taken as ready by an earlier one's line.
     void StartPeer(const std::string& args) {
-        // A log of its own per peer: a later peer must not be taken as ready by an earlier one's line.
-        log_ = (dir_.path() / ("peer" + std::to_string(++peers_) + ".log")).string();
-        const std::string script = (orvtest::SourceDir() / "tests" / "peers" / "camera_peer.py").string();
-        const std::string command = "exec python3 -u '" + script + "' " + args + " > '" + log_ + "' 2>&1";
-        peer_ = ::fork();
-        if (peer_ == 0) {
-            ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ASSERT_TRUE(WaitForPeer("READY", 10)) << PeerLog();
+        ASSERT_TRUE(peer_.Start("camera_peer.py", args, dir_.path() / ("peer" + std::to_string(++peers_) + ".log")));
     }
+    std::string PeerLog() const { return peer_.Log(); }
+    bool WaitForPeer(const std::string& text, double seconds) const { return peer_.WaitFor(text, seconds); }
 
     platform::ManualClock clock_{platform::kNanosPerSecond};
-    std::unique_ptr<orvtest::SocatPair> pair_;
-    int far_ = -1;
-    pid_t peer_ = -1;
     int peers_ = 0;
-    std::string log_;
 };
 
 // What each protocol puts on the wire for one change, the unit's other values already sent.
@@ -315,9 +274,8 @@ TEST_F(CameraControl, VISCARepliesBecomeCapturedCues) {
 
 TEST_F(CameraControl, ACameraAnswersThroughThePortIntoTheCaptureMonitor) {
     if (!orvtest::HaveProgram("python3")) GTEST_SKIP() << "python3 missing";
-    ::close(far_);
-    far_ = -1;
-    StartPeer("--kind visca --port '" + pair_->b() + "'");
+    port_.CloseFar();
+    StartPeer("--kind visca --port '" + port_.farPath() + "'");
     Start(1, 21);
     GetCamera(0)->inputPort = GetCamera(0)->outputPort;
     GetCamera(0)->inputPort.DeviceType = 3;
@@ -362,14 +320,14 @@ TEST_F(CameraControl, ProtocolPeersReadTheCommands) {
     Start(1, 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
-        StartPeer(std::string("--kind ") + c.kind + " --port '" + pair_->b() + "'");
+        StartPeer(std::string("--kind ") + c.kind + " --port '" + port_.farPath() + "'");
         SetCameraType(0, c.type);
         Settle(0);
         for (const auto& [p, v] : c.values) Set(0, p, v);
         for (int i = 0; i < 20; ++i) Pass();
         for (const char* line : c.lines) EXPECT_TRUE(WaitForPeer(line, 5)) << line << "\n" << PeerLog();
         EXPECT_EQ(PeerLog().find("BAD"), std::string::npos) << PeerLog();
-        StopPeer();
+        peer_.Stop();
     }
 }
 
@@ -393,7 +351,7 @@ TEST_F(CameraControl, PelcoDUnitsAreSentAtMostOncePer16Ticks) {
         const int after = CameraQueuedCommands();
         ASSERT_LE(after > before ? 0 : before - after, 1) << "more than one packet in one tick";
         if (after >= before) continue;  // nothing sent (nothing, or the units built their next packets)
-        const std::string got = orvtest::SocatPair::ReadFor(far_, 7, 2000);
+        const std::string got = port_.Read(7);
         ASSERT_EQ(got.size(), 7u) << Hex(got);
         sends.push_back({CameraTicksNow(), static_cast<uint8_t>(got[1])});
     }
@@ -417,11 +375,11 @@ TEST_F(CameraControl, DMXPersonalities) {
     // Personality 124: enable, pan(2), pan speed, tilt(2), tilt speed, zoom(2), focus mode,
     // focus(2), exposure, iris, shutter, gain, exp comp, white balance.
     const int iris = start + 13;
-    universe[static_cast<size_t>(iris)] = 5;
+    ASSERT_EQ(c->current[4].load(), 10);  // the default F1.6
+    universe[static_cast<size_t>(iris)] = 22;
     universe[static_cast<size_t>(start)] = 250;
     CameraDMXInputCommand(ext, 0, start, universe.data());
-    EXPECT_EQ(c->current[4].load(), 10);  // the default F1.6: level 250 enables nothing
-    universe[static_cast<size_t>(iris)] = 22;
+    EXPECT_EQ(c->current[4].load(), 10);  // level 250 enables nothing: "Close" is not taken
     universe[static_cast<size_t>(start)] = 251;
     CameraDMXInputCommand(ext, 0, start, universe.data());
     EXPECT_EQ(c->current[4].load(), 27);  // "Close"
@@ -443,18 +401,28 @@ TEST_F(CameraControl, DMXPersonalities) {
     CameraDMXInputCommand(basic, 0, start, universe.data());
     EXPECT_EQ(c->current[3].load(), 32768);
 
-    // Short universes: a personality that runs off slot 512 stops there; an enable past it, a
-    // unit outside the units and a null universe change nothing.
-    universe.assign(512, 0);
-    universe[510] = 255;
-    universe[511] = 0x80;
-    CameraDMXInputCommand(basic, 0, 510, universe.data());
-    EXPECT_EQ(c->current[3].load(), 32768);
+    // Short universes: a personality that runs off slot 512 stops there, its channels inside
+    // still taken. Here zoom would be slots 513 and 514: past the universe lie 0xFF bytes that a
+    // read beyond it would take for full zoom.
+    universe.assign(512 + 8, 0xFF);
+    std::fill(universe.begin(), universe.begin() + 512, 0);
+    universe[507] = 255;   // enable
+    universe[508] = 0x40;  // pan, high byte
+    c->current[3].store(1234);
+    const int32_t panBefore = c->current[1].load();
+    CameraDMXInputCommand(basic, 0, 507, universe.data());
+    EXPECT_EQ(c->current[3].load(), 1234);
+    EXPECT_NE(c->current[1].load(), panBefore);
+    // An enable past the universe, a unit outside the units and a null universe change nothing,
+    // though the personality at slot 1 is enabled with zoom 0 (the row's minimum).
+    universe[0] = 255;
     CameraDMXInputCommand(basic, 0, 600, universe.data());
     CameraDMXInputCommand(basic, 9, 0, universe.data());
     CameraDMXInputCommand(basic, -1, 0, universe.data());
     CameraDMXInputCommand(basic, 0, 0, nullptr);
-    EXPECT_EQ(c->current[3].load(), 32768);
+    EXPECT_EQ(c->current[3].load(), 1234);
+    CameraDMXInputCommand(basic, 0, 0, universe.data());
+    EXPECT_EQ(c->current[3].load(), 0);  // the same levels for unit 1 do apply
 }
 
 // A type change keeps the address and the last-sent values: a new default equal to what was
@@ -507,13 +475,20 @@ TEST_F(CameraControl, CueValuesAreCheckedAgainstTheirKeys) {
         {3, 40000, 32768},    // fader rows clamp to their range
         {3, INT_MIN, 0},
         {1, INT_MAX, 35416},
-        {99, 5, 0},           // no such parameter: nothing
     };
     for (const Case& k : cases) {
         Set(0, k.parameter, k.value);
-        const int index = k.parameter < kCameraParams ? k.parameter : 0;
-        EXPECT_EQ(c->current[static_cast<size_t>(index)].load(), k.expect) << k.parameter << " " << k.value;
+        EXPECT_EQ(c->current[static_cast<size_t>(k.parameter)].load(), k.expect) << k.parameter << " " << k.value;
     }
+    // No such parameter: no value of the unit changes.
+    const auto values = [c] {
+        std::vector<int32_t> v;
+        for (const auto& x : c->current) v.push_back(x.load());
+        return v;
+    };
+    const std::vector<int32_t> before = values();
+    for (int16_t parameter : {-1, kCameraParams, 99}) Set(0, parameter, 5);
+    EXPECT_EQ(values(), before);
     // The address is kept apart from the values; 9 is no address.
     Set(0, 21, 4);
     EXPECT_EQ(c->address.load(), 4);

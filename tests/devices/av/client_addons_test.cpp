@@ -9,6 +9,7 @@
 #include <atomic>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "devices/av/register.h"
 #include "devices/framework/framework_fixture.h"
@@ -163,22 +164,29 @@ TEST_F(ClientAddOns, TheBalloonStoreAndItsHeldPixel) {
     PutInZPABallonStore(0, 2500, 0.5f);
     PutInZPABallonStore(0, -1, 0.5f);
     EXPECT_EQ(GetZPABallonValue(2499), 0.0f);
-    const uint32_t f = GetOrvaneOutputFrameCount();
+    // The output frame count is moved by hand here (no output runs): source 1 at frame F holds
+    // its pixel through F + 10; other pixels go on meanwhile.
+    const uint32_t f = 5000;
+    GetGLOutput(0)->frameCounter = f;
     PutInZPABallonStore(1, 7, 0.9f);
     PutInZPABallonStore(0, 7, 0.1f);  // held: dropped
-    PutInZPABallonStore(0, 8, 0.2f);  // other pixels go on
+    PutInZPABallonStore(0, 8, 0.2f);
     EXPECT_FLOAT_EQ(GetZPABallonValue(7), 0.9f);
     EXPECT_FLOAT_EQ(GetZPABallonValue(8), 0.2f);
-    // No output runs here, so the frame count stands still at F: the pixel stays held.
-    EXPECT_EQ(GetOrvaneOutputFrameCount(), f);
-    for (int i = 0; i < 20; ++i) PutInZPABallonStore(0, 7, 0.3f);
-    EXPECT_FLOAT_EQ(GetZPABallonValue(7), 0.9f);
+    GetGLOutput(0)->frameCounter = f + 10;
+    PutInZPABallonStore(0, 7, 0.3f);
+    EXPECT_FLOAT_EQ(GetZPABallonValue(7), 0.9f) << "released before F + 10";
+    GetGLOutput(0)->frameCounter = f + 11;
+    PutInZPABallonStore(0, 7, 0.3f);
+    EXPECT_FLOAT_EQ(GetZPABallonValue(7), 0.3f) << "still held after F + 10";
     // A second source-1 value moves the hold to its own pixel.
+    PutInZPABallonStore(1, 7, 0.9f);
     PutInZPABallonStore(1, 9, 0.4f);
     PutInZPABallonStore(0, 7, 0.3f);
     EXPECT_FLOAT_EQ(GetZPABallonValue(7), 0.3f);
     PutInZPABallonStore(0, 9, 0.1f);
     EXPECT_FLOAT_EQ(GetZPABallonValue(9), 0.4f);
+    GetGLOutput(0)->frameCounter = 0;
 }
 
 TEST_F(ClientAddOns, VenueButtonsLockToggleAndHeave) {
@@ -187,14 +195,9 @@ TEST_F(ClientAddOns, VenueButtonsLockToggleAndHeave) {
     EXPECT_FALSE(IsVenueButtonClick(0x20003));
     EXPECT_FALSE(IsVenueButtonClick(0x20008));
     CGRect box{10, 10, 30, 16};
-    // Locked: a lake button edits nothing (no fader opens).
-    LiveInputVenue().HUDClickOrbHUD(nullptr, 0, nullptr, 0x20000, 1, 0, &box);
-    EXPECT_EQ(GetOrbValue(1), 0);
+    // The lock toggles (what a lake button then edits is tested with the toolkit below).
     LiveInputVenue().HUDClickOrbHUD(nullptr, 0, nullptr, 0x20002, 0, 0, &box);
     EXPECT_EQ(GetQuarnLakeLock(), 0);
-    // Click values 0 and 9 name no orb value: nothing changes.
-    for (long v : {0L, 9L}) LiveInputVenue().HUDClickOrbHUD(nullptr, 0, nullptr, 0x20000, v, 0, &box);
-    for (int i = 1; i <= 8; ++i) EXPECT_EQ(GetOrbValue(i), 0);
     // The inputs HUD's video tab passes the venue clicks on.
     HUDClickVideoInput(nullptr, 0, nullptr, 0x20002, 0, 0, &box);
     EXPECT_EQ(GetQuarnLakeLock(), 1);
@@ -227,27 +230,90 @@ namespace {
 // A heave button held with the mouse (the offscreen toolkit's scripted input): the click returns
 // only after the release, which sets both axes back to 0 (the value while held is DoHeaveFromGUI's,
 // tested above).
-class ClientAddOnsHeave : public orvtest::ToolkitTest {};
+class ClientAddOnsHeave : public orvtest::ToolkitTest {
+protected:
+    void TearDown() override {
+        ResetClientAddOnsForTests();
+        orvtest::ToolkitTest::TearDown();
+    }
+    // Scripts a press now, `key` typed (0: none) 50 ms in and the release `holdMs` in; answers the
+    // press as the HUD's click handling takes it from the queue.
+    static orv::platform::TbEvent Press(double holdMs, uint8_t key = 0) {
+        namespace p = orv::platform;
+        const double t = p::ScriptNowMs();
+        p::ScriptStep s;
+        s.kind = p::ScriptStep::kDown;
+        s.atMs = t + 5;
+        p::ScriptInput(s);
+        if (key != 0) p::ScriptKey(t + 50, key);
+        s.kind = p::ScriptStep::kUp;
+        s.atMs = t + holdMs;
+        p::ScriptInput(s);
+        p::TbEvent down;
+        while (!p::TakePendingEvent(1u << p::kEvMouseDown, down)) p::MouseButtonIsDown();
+        return down;
+    }
+    // Runs out the script and drops what the click left in the queue.
+    static void Settle() {
+        namespace p = orv::platform;
+        while (!p::ScriptDone()) p::MouseButtonIsDown();
+        p::FlushEvents(~0u);
+    }
+};
 
 TEST_F(ClientAddOnsHeave, AHeldHeaveButtonHoldsItsValueUntilTheRelease) {
     ResetClientAddOnsForTests();
     DoHeaveFromGUI(0x20006);  // the other axis set before: the release clears it too
     const double t = orv::platform::ScriptNowMs();
-    orv::platform::ScriptStep s;
-    s.kind = orv::platform::ScriptStep::kDown;
-    s.atMs = t + 5;
-    orv::platform::ScriptInput(s);
-    s.kind = orv::platform::ScriptStep::kUp;
-    s.atMs = t + 400;
-    orv::platform::ScriptInput(s);
-    // The press that reached the HUD: taken from the queue as the HUD's click handling takes it.
-    orv::platform::TbEvent down;
-    while (!orv::platform::TakePendingEvent(1u << orv::platform::kEvMouseDown, down)) orv::platform::MouseButtonIsDown();
+    // A hold long in scripted time (about half a second of polling here), while another thread
+    // watches the value the button holds.
+    constexpr double kHoldMs = 3e8;
+    std::atomic<bool> watching{true}, seen{false};
+    std::thread watcher([&] {
+        while (watching.load() && !seen.load())
+            if (GetSendPosition(2) == 1 && GetSendPosition(5) == -1) seen.store(true);
+    });
+    orv::platform::TbEvent down = Press(kHoldMs);
     CGRect box{0, 0, 20, 16};
     HUDClickOrbHUD(nullptr, 0, &down, 0x20005, 0, 0, &box);
-    EXPECT_GE(orv::platform::ScriptNowMs(), t + 400);  // it returned only after the release
+    watching.store(false);
+    watcher.join();
+    EXPECT_TRUE(seen.load()) << "the held button never showed its value";
+    EXPECT_GE(orv::platform::ScriptNowMs(), t + kHoldMs);  // it returned only after the release
     EXPECT_EQ(GetSendPosition(2), 0);
     EXPECT_EQ(GetSendPosition(5), 0);
+}
+
+// A lake button opens its fader under the pressed mouse, where a typed '5' moves the orb value by
+// 4. Locked (as at start), or with a click value naming no orb value (0, 9), the same press
+// edits nothing.
+TEST_F(ClientAddOnsHeave, ALakeButtonEditsItsOrbValueOnlyWhenUnlocked) {
+    ResetClientAddOnsForTests();
+    CGRect box{10, 10, 30, 16};
+    const auto pressLake = [&](long value) {
+        orv::platform::TbEvent down = Press(300, '5');
+        HUDClickOrbHUD(nullptr, 0, &down, 0x20000, value, 0, &box);
+        Settle();
+    };
+    const auto values = [] {
+        std::vector<int32_t> v;
+        for (int i = 1; i <= 8; ++i) v.push_back(GetOrbValue(i));
+        return v;
+    };
+    const std::vector<int32_t> none(8, 0);
+    ASSERT_EQ(GetQuarnLakeLock(), 1);
+    pressLake(1);
+    EXPECT_EQ(values(), none) << "locked";
+    HUDClickOrbHUD(nullptr, 0, nullptr, 0x20002, 0, 0, &box);
+    ASSERT_EQ(GetQuarnLakeLock(), 0);
+    for (long v : {0L, 9L}) {
+        pressLake(v);
+        EXPECT_EQ(values(), none) << "click value " << v;
+    }
+    pressLake(1);
+    std::vector<int32_t> first = none;
+    first[0] = 4;
+    EXPECT_EQ(values(), first);
 }
 
 }  // namespace

@@ -35,7 +35,7 @@
 #include "sequencer/seams.h"
 #include "shell/startup.h"
 #include "support/free_port.h"
-#include "support/socat_pair.h"
+#include "support/serial_device_fixture.h"
 
 using namespace orv;
 
@@ -118,21 +118,11 @@ TEST(URLMasking, CredentialsAreHiddenAndAStarredPasswordKeepsTheStoredOne) {
     EXPECT_TRUE(refused);
 }
 
-class CustomSerial : public orvtest::FrameworkTest {
+class CustomSerial : public orvtest::SerialDeviceTest {
 protected:
     void SetUp() override {
-        FrameworkTest::SetUp();
-        LoadPreferencesFile(kPrefsSettings);
-        orvtest::StartTheSequencer();
-        RegisterDeviceFramework();
-        ResetDMXInputRegistryForTest();
-        pair_ = std::make_unique<orvtest::SocatPair>(dir_.path(), "ttyGen", "farGen");
-        ASSERT_TRUE(pair_->ok()) << "socat did not make the pair";
-        SetExtraSerialPortPaths({pair_->a()});
-        SetupOSXSerialPorts();
-        ASSERT_EQ(CheckForOSXSerialPortName("ttyGen"), 0);
-        far_ = orvtest::SocatPair::OpenFarEnd(pair_->b());
-        ASSERT_GE(far_, 0);
+        SerialDeviceTest::SetUp();
+        ASSERT_TRUE(port_.Open(dir_.path(), "ttyGen", "farGen"));
 
         // The program's way in: the library registers the kind's maker, the maker declares it,
         // three units are enabled and the init function starts the device.
@@ -149,25 +139,13 @@ protected:
         BindToPair(0);
     }
     void TearDown() override {
-        StopRealTimeProcess();
+        orv::StopRealTimeProcess();
         ShutdownLibCURLServer();
-        if (far_ >= 0) ::close(far_);
-        ShutDownOSXSerialPorts();
-        SetExtraSerialPortPaths({});
-        ResetGenSerialForTests();
-        ResetDMXInputRegistryForTest();
-        PanelKinds().Clear();
-        orvtest::StopTheSequencer();
-        FrameworkTest::TearDown();
+        SerialDeviceTest::TearDown();
     }
+    void ResetDevice() override { ResetGenSerialForTests(); }
 
-    void BindToPair(short unit) {
-        SERIALDEVICE* out = GetGenSerialOutputPort(unit);
-        out->InputOutputType = kPortSerial;
-        std::snprintf(out->theSerialPortName, sizeof out->theSerialPortName, "ttyGen");
-        CheckForCTBDeviceName(out, GetGenSerialInputPort(unit));
-        ASSERT_EQ(out->InputOutputType, kPortSerial);
-    }
+    void BindToPair(short unit) { ASSERT_TRUE(port_.Bind(GetGenSerialOutputPort(unit), GetGenSerialInputPort(unit))); }
 
     static void Fire(short unit, int16_t command, int16_t data1 = 0, int16_t data2 = 0, char* text = nullptr) {
         THE_SEQ_CUE cue{};
@@ -182,13 +160,7 @@ protected:
     }
 
     // What the far end has received: waits for `want` bytes, or a quiet spell when want is 0.
-    std::string Received(size_t want, int ms = 3000) {
-        if (want == 0) return orvtest::SocatPair::ReadFor(far_, 1, 300);
-        return orvtest::SocatPair::ReadFor(far_, want, ms);
-    }
-
-    std::unique_ptr<orvtest::SocatPair> pair_;
-    int far_ = -1;
+    std::string Received(size_t want, int ms = 3000) { return want == 0 ? port_.Quiet() : port_.Read(want, ms); }
 };
 
 TEST_F(CustomSerial, PresetsReachThePeerAsTheirBytes) {
@@ -221,9 +193,7 @@ TEST_F(CustomSerial, WritesToAPortWhoseFarEndIsGoneAreRefusedAndLoggedOnce) {
             n += line.find("Serial port \"ttyGen\": write refused") != std::string::npos;
         return n;
     };
-    ::close(far_);
-    far_ = -1;
-    pair_.reset();  // socat ends: the line is gone
+    port_.EndPair();  // socat ends: the line is gone
     const int before = refusals();
     for (int i = 0; i < 5; ++i) Fire(0, 2);
     EXPECT_EQ(refusals(), before + 1);

@@ -23,7 +23,7 @@
 #include "devices/framework/serialports.h"
 #include "sequencer/seams.h"
 #include "shell/startup.h"
-#include "support/socat_pair.h"
+#include "support/serial_device_fixture.h"
 
 using namespace orv;
 
@@ -75,17 +75,11 @@ TEST(DiscPlayerLines, RowsShowTheFrameOrTheClip) {
     for (const Case& c : cases) EXPECT_EQ(LV4300CueDetail(c.cue), c.detail) << c.cue.Command << " " << c.cue.Data4;
 }
 
-class DiscPlayer : public orvtest::FrameworkTest {
+class DiscPlayer : public orvtest::SerialDeviceTest {
 protected:
     void SetUp() override {
-        FrameworkTest::SetUp();
-        LoadPreferencesFile(kPrefsSettings);
-        orvtest::StartTheSequencer();
-        RegisterDeviceFramework();
-        pair_ = std::make_unique<orvtest::SocatPair>(dir_.path(), "ttyLD", "farLD");
-        ASSERT_TRUE(pair_->ok());
-        SetExtraSerialPortPaths({pair_->a()});
-        SetupOSXSerialPorts();
+        SerialDeviceTest::SetUp();
+        ASSERT_TRUE(port_.Open(dir_.path(), "ttyLD", "farLD", false));
         InitDeviceList();
         PanelKinds().Clear();
         RegisterAVDevices();
@@ -96,49 +90,19 @@ protected:
         InitLV4300Device();
         ASSERT_EQ(GetNumLDVs(), 2);
         for (short p : {0, 1}) {
-            SERIALDEVICE* out = GetLV4300OutputPort(p);
-            out->InputOutputType = kPortSerial;
-            std::snprintf(out->theSerialPortName, sizeof out->theSerialPortName, "ttyLD");
-            CheckForCTBDeviceName(out, GetLV4300InputPort(p));
+            ASSERT_TRUE(port_.Bind(GetLV4300OutputPort(p), GetLV4300InputPort(p)));
             ASSERT_EQ(GetLV4300InputPort(p)->InputOutputType, kPortSerial);
         }
         SetDiscModeFlags(0, 6);  // 30 fps
     }
-    void TearDown() override {
-        StopRealTimeProcess();
-        if (peer_ > 0) {
-            ::kill(peer_, SIGTERM);
-            int st = 0;
-            ::waitpid(peer_, &st, 0);
-        }
-        ShutDownOSXSerialPorts();
-        SetExtraSerialPortPaths({});
-        ResetLV4300ForTests();
-        PanelKinds().Clear();
-        orvtest::StopTheSequencer();
-        FrameworkTest::TearDown();
-    }
+    void ResetDevice() override { ResetLV4300ForTests(); }
     void StartPeer(const std::string& extra = "") {
         if (!orvtest::HaveProgram("python3")) GTEST_SKIP() << "python3 is not installed";
-        log_ = (dir_.path() / "player.log").string();
-        const std::string script = (orvtest::SourceDir() / "tests" / "peers" / "disc_player.py").string();
-        const std::string command = "exec python3 -u '" + script + "' --port '" + pair_->b() + "' " + extra + " > '" + log_ + "' 2>&1";
-        peer_ = ::fork();
-        if (peer_ == 0) {
-            ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ASSERT_TRUE(WaitFor([&] { return Log().find("READY") != std::string::npos; }, 10));
+        ASSERT_TRUE(peer_.Start("disc_player.py", "--port '" + port_.farPath() + "' " + extra, dir_.path() / "player.log"));
         InitRealTimeProcess();
     }
-    std::string Log() const { return log_.empty() ? "" : orvtest::ReadFile(log_); }
-    std::vector<std::string> Lines() const {
-        std::vector<std::string> out;
-        std::istringstream in(Log());
-        for (std::string line; std::getline(in, line);)
-            if (line.rfind("RX ", 0) == 0) out.push_back(line.substr(3));
-        return out;
-    }
+    std::string Log() const { return peer_.Log(); }
+    std::vector<std::string> Lines() const { return peer_.Lines("RX "); }
     template <class F>
     static bool WaitFor(F done, double seconds) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -149,10 +113,6 @@ protected:
         return false;
     }
     static void Fire(THE_SEQ_CUE cue) { ProcessSequencerOutput(&cue); }
-
-    std::unique_ptr<orvtest::SocatPair> pair_;
-    pid_t peer_ = -1;
-    std::string log_;
 };
 
 class DiscPlayerPeer : public DiscPlayer {};
@@ -212,7 +172,7 @@ TEST_F(DiscPlayerPeer, AnErrorReplyShowsUntilTheNextCompletion) {
 // Without the tick, pass by pass: a silent player holds the next line back for 241 passes; a
 // line that does not fit the queue is refused whole, never cut.
 TEST_F(DiscPlayer, ASilentPlayerTimesOutAndAFullQueueRefusesWholeLines) {
-    const int far = orvtest::SocatPair::OpenFarEnd(pair_->b());
+    const int far = orvtest::SocatPair::OpenFarEnd(port_.farPath());
     ASSERT_GE(far, 0);
     Fire(Cue(1, 4, 12345));
     Fire(Cue(1, 2));
@@ -244,7 +204,7 @@ TEST_F(DiscPlayer, ASilentPlayerTimesOutAndAFullQueueRefusesWholeLines) {
 }
 
 TEST_F(DiscPlayer, AGroupCueAddsEachMembersOffset) {
-    const int far = orvtest::SocatPair::OpenFarEnd(pair_->b());
+    const int far = orvtest::SocatPair::OpenFarEnd(port_.farPath());
     ASSERT_GE(far, 0);
     SetLV4300Group(0, {true, true}, {0, 100});
     Fire(Cue(2, 4, 500));

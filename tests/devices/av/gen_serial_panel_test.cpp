@@ -33,7 +33,7 @@
 #include "shell/startup.h"
 #include "shell/window/GridList.h"
 #include "shell/window/GridListSimple.h"
-#include "support/socat_pair.h"
+#include "support/serial_device_fixture.h"
 #include "support/toolkit_fixture.h"
 
 using namespace orv;
@@ -63,13 +63,7 @@ protected:
         orvtest::StartTheSequencer();
         RegisterDeviceFramework();
         ResetDMXInputRegistryForTest();
-        pair_ = std::make_unique<orvtest::SocatPair>(dir.path(), "ttyPanel", "farPanel");
-        ASSERT_TRUE(pair_->ok()) << "socat did not make the pair";
-        SetExtraSerialPortPaths({pair_->a()});
-        SetupOSXSerialPorts();
-        ASSERT_EQ(CheckForOSXSerialPortName("ttyPanel"), 0);
-        far_ = orvtest::SocatPair::OpenFarEnd(pair_->b());
-        ASSERT_GE(far_, 0);
+        ASSERT_TRUE(port_.Open(dir.path(), "ttyPanel", "farPanel"));
 
         InitDeviceList();
         PanelKinds().Clear();
@@ -81,18 +75,12 @@ protected:
         InitGenSerialDevice();
         ASSERT_EQ(GetNumGenSerial(), 3);
         // Unit 2 sends on the pair.
-        SERIALDEVICE* out = GetGenSerialOutputPort(1);
-        out->InputOutputType = kPortSerial;
-        std::snprintf(out->theSerialPortName, sizeof out->theSerialPortName, "ttyPanel");
-        CheckForCTBDeviceName(out, GetGenSerialInputPort(1));
-        ASSERT_EQ(out->InputOutputType, kPortSerial);
+        ASSERT_TRUE(port_.Bind(GetGenSerialOutputPort(1), GetGenSerialInputPort(1)));
     }
     void TearDown() override {
         ResetDevicesWindowForTests();
         ResetGenSerialPanelForTests();
-        if (far_ >= 0) ::close(far_);
-        ShutDownOSXSerialPorts();
-        SetExtraSerialPortPaths({});
+        port_.Close();
         ResetGenSerialForTests();
         ResetDMXInputRegistryForTest();
         PanelKinds().Clear();
@@ -147,13 +135,9 @@ protected:
         const short h = dx < 0 ? static_cast<short>((r.left + r.right) / 2) : static_cast<short>(r.left + dx);
         return Point{static_cast<short>(t->bounds.top + (r.top + r.bottom) / 2), static_cast<short>(t->bounds.left + h)};
     }
-    std::string Received(size_t want, int ms = 3000) {
-        if (want == 0) return orvtest::SocatPair::ReadFor(far_, 1, 300);
-        return orvtest::SocatPair::ReadFor(far_, want, ms);
-    }
+    std::string Received(size_t want, int ms = 3000) { return want == 0 ? port_.Quiet() : port_.Read(want, ms); }
 
-    std::unique_ptr<orvtest::SocatPair> pair_;
-    int far_ = -1;
+    orvtest::SerialPortPair port_;
 };
 
 // A pop-up that answers as a person would: it records its items and picks `gPick` (1-based).

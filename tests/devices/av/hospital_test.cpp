@@ -253,7 +253,10 @@ TEST_F(HospitalPeer, APressPlaysTheButtonsListAndLightsOnlyItsLamp) {
     EXPECT_EQ(PlayerBytes(), std::string("\x90\x4E\x7F\x80\x4E\x00", 6));
     // The same answer again while it plays starts nothing; a lit lamp sends nothing more.
     const size_t lampsBefore = Lamps().size();
+    const size_t pollsBefore = Polls().size();
     Pump([] { return false; }, 1.0);
+    EXPECT_GE(Polls().size(), pollsBefore + 3) << "the module was not asked again while the list plays";
+    EXPECT_TRUE(GetKTPressed(1));
     EXPECT_EQ(PlayerBytes().size(), 6u);
     EXPECT_EQ(Lamps().size(), lampsBefore) << Log();
     KTMidiShowControlOut(0, 1, 1);
@@ -277,40 +280,50 @@ TEST_F(HospitalPeer, APressPlaysTheButtonsListAndLightsOnlyItsLamp) {
 
 TEST_F(HospitalPeer, RandomClipsAreNotesFortyToFiftyFive) {
     std::set<int> notes;
+    std::vector<int> played;
     THE_SEQ_CUE cue{};
     cue.DeviceType = kMCHDevice;
     cue.Command = 7;
     for (int i = 0; i < 200; ++i) {
         KTControlOut(&cue);
         notes.insert(GetKTLastClip());
+        played.push_back(GetKTLastClip());
     }
     EXPECT_EQ(*notes.begin(), 40);
     EXPECT_EQ(*notes.rbegin(), 55);
     EXPECT_EQ(notes.size(), 16u);
-    ASSERT_TRUE(Pump([&] { return PlayerBytes().size() >= 1200; }, 5));
+    // The player reads the same notes, in the same order, each an on and an off (-1: another form).
+    ASSERT_TRUE(Pump([&] { return PlayerBytes().size() >= 6 * played.size(); }, 5));
     const std::string b = PlayerBytes();
+    EXPECT_EQ(b.size(), 6 * played.size());
+    std::vector<int> heard;
     for (size_t i = 0; i + 6 <= b.size(); i += 6) {
-        EXPECT_EQ(static_cast<uint8_t>(b[i]), 0x90);
-        EXPECT_EQ(b[i + 1], b[i + 4]);
+        const int note = static_cast<uint8_t>(b[i + 1]);
+        heard.push_back(b.compare(i, 6, KTNoteBytes(note)) == 0 ? note : -1);
     }
+    EXPECT_EQ(heard, played);
 }
 
 // Answers with lower-case digits or cut short press nothing; a megabyte of noise beside the
-// answers is read at the port's pace and presses nothing either; the polls keep their pace.
+// answers is read at the port's pace and presses nothing either; the polls keep their pace. The
+// same module answering well first presses button 1, so the answers do reach the device.
 TEST_F(HospitalPeer, BrokenAnswersPressNothing) {
-    for (const char* mode : {"lower", "short", "garbage"}) {
+    for (const char* mode : {"normal", "lower", "short", "garbage"}) {
         SCOPED_TRACE(mode);
         SetKTCueListName(1, "None");
-        const bool noise = std::string(mode) == "garbage";
+        const bool noise = std::string(mode) == "garbage", good = std::string(mode) == "normal";
         SetInputs(noise ? "FF" : "FE");
         StartModule(mode);
         ASSERT_TRUE(Pump([&] { return Rx().size() >= 10; }, 15)) << Log();
         const size_t seen = Rx().size();
         // The polls keep their pace while the answers are broken or buried in noise.
-        ASSERT_TRUE(Pump([&] { return Rx().size() >= seen + 10; }, 5)) << Log();
-        EXPECT_EQ(GetKTPlayingButton(), 0);
-        if (!noise) {
-            EXPECT_FALSE(GetKTPressed(1));
+        ASSERT_TRUE(Pump([&] { return Rx().size() >= seen + 10 || (good && GetKTPressed(1)); }, 5)) << Log();
+        EXPECT_EQ(GetKTPlayingButton(), good ? 1 : 0);
+        for (int b = 1; b <= kMCHButtons; ++b) EXPECT_EQ(GetKTPressed(b), good && b == 1) << b;
+        if (good) {
+            // Released before the next module, so that no answer left on the line presses anything.
+            SetInputs("FF");
+            ASSERT_TRUE(Pump([] { return !GetKTPressed(1); }, 5)) << Log();
         }
         StopRealTimeProcess();
         ::kill(peer_, SIGTERM);

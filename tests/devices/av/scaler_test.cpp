@@ -182,12 +182,12 @@ protected:
         orvtest::StopTheSequencer();
         FrameworkTest::TearDown();
     }
-    // A scaler listening on a free port; its log file.
-    std::string StartPeer(const std::string& mode = "normal", uint16_t port = 0) {
+    // A scaler listening on `host` (a loopback address) at `port` (0: a free one); its log file.
+    std::string StartPeer(const std::string& mode = "normal", uint16_t port = 0, const std::string& host = "127.0.0.1") {
         const std::string log = (dir_.path() / ("scaler" + std::to_string(peers_.size()) + ".log")).string();
         const std::string script = (orvtest::SourceDir() / "tests" / "peers" / "scaler.py").string();
         const std::string command = "exec python3 -u '" + script + "' --mode " + mode + " --port " +
-                                    std::to_string(port) + " > '" + log + "' 2>&1";
+                                    std::to_string(port) + " --host " + host + " > '" + log + "' 2>&1";
         const pid_t pid = ::fork();
         if (pid == 0) {
             ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
@@ -397,21 +397,30 @@ TEST_F(ScalerPeer, RefusedConnectionsRetryEveryTwoSecondsAndADropAfterFive) {
 
 TEST_F(ScalerPeer, ANewAddressFromTheLoginReconnectsWithinFourSeconds) {
     const std::string first = StartPeer();
-    StartUnit(PeerPort(first));
+    const uint16_t port = PeerPort(first);
+    StartUnit(port);
     ASSERT_TRUE(Pump([] { return ImageProOnline(0); }, 10));
-    // A second scaler on another address of the loopback network, the same port.
-    const std::string second = StartPeer("normal", 0);
-    // The port is per unit: the new scaler listens on its own port, given with the address's port setting.
-    SaveIntegerWithKeyIndexPreferences(kPrefsSettings, "ImagePro/port", 0, PeerPort(second));
-    EdjeDeviceMessages(kDeviceMsgLoadSettings, nullptr);
+    // A second scaler on another address of the loopback network, the same port: only the address
+    // the login gives leads there.
+    const std::string second = StartPeer("normal", port, "127.0.0.2");
+    ASSERT_EQ(PeerPort(second), port) << orvtest::ReadFile(second);
+    const size_t firstConnects = Count(first, "CONNECT");
     const double changed = Now();
-    SetImageProLogin(0, "127.0.0.1", "operator", "n3w-s3cret");
+    SetImageProLogin(0, "127.0.0.2", "operator", "n3w-s3cret");
     ASSERT_TRUE(Pump([&] { return Count(second, "CONNECT") >= 1; }, 8)) << orvtest::ReadFile(second);
     const double after = Now() - changed;
     EXPECT_GT(after, 1.5);
     EXPECT_LT(after, 4.5);
-    EXPECT_EQ(GetImageProUser(0), "operator");
+    EXPECT_EQ(Count(first, "CONNECT"), firstConnects) << "the old address was dialled again";
     EXPECT_EQ(GetImageProPassword(0), "n3w-s3cret");
+    // The login is what the settings record keeps (the password apart, in the store).
+    EdjeDeviceMessages(kDeviceMsgShutDown, nullptr);
+    SettingsBlock rec = LoadSettingsResource(SettingsType("EdjE"), 2000);
+    ASSERT_TRUE(rec);
+    ASSERT_EQ(rec->size(), 770u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(rec->data() + 2)), "127.0.0.2");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(rec->data() + 258)), "operator");
+    EXPECT_EQ(rec->at(514), 0);
 }
 
 // A password found in an old record moves to the credential store (a 0600 file under Library);
@@ -423,6 +432,7 @@ TEST_F(ScalerPeer, PasswordsLiveInTheStoreNotInTheRecordOrTheLog) {
     struct stat st{};
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600);
+    EXPECT_GT(st.st_size, 0);
     EXPECT_EQ(orvtest::ReadFile(file).find("oldsecret"), std::string::npos);  // not as plain text
     EdjeDeviceMessages(kDeviceMsgShutDown, nullptr);
     SettingsBlock rec = LoadSettingsResource(SettingsType("EdjE"), 2000);
@@ -430,13 +440,19 @@ TEST_F(ScalerPeer, PasswordsLiveInTheStoreNotInTheRecordOrTheLog) {
     ASSERT_EQ(rec->size(), 770u);
     for (size_t i = 514; i < 770; ++i) ASSERT_EQ((*rec)[i], 0) << i;
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(rec->data() + 258)), "admin");
+    // A new password from the login is stored, and said in the log only as a change of login.
+    SetImageProLogin(0, "127.0.0.1", "admin", "n3wsecret");
+    EXPECT_EQ(GetImageProPassword(0), "n3wsecret");
+    std::string logged;
     for (unsigned long id : {kLogStartup, kLogCommands}) {
-        if (ONE_LOG* l = findLog(id)) {
-            for (const std::string& line : CopyLogLines(l)) {
-                EXPECT_EQ(line.find("oldsecret"), std::string::npos) << line;
-            }
-        }
+        ONE_LOG* l = findLog(id);
+        ASSERT_NE(l, nullptr) << id;
+        for (const std::string& line : CopyLogLines(l)) logged += line;
     }
+    EXPECT_NE(logged.find("the stored password moved to the credential store"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("login set to 127.0.0.1"), std::string::npos) << logged;
+    EXPECT_EQ(logged.find("oldsecret"), std::string::npos) << logged;
+    EXPECT_EQ(logged.find("n3wsecret"), std::string::npos) << logged;
     // A record of the wrong size keeps the defaults (user "adtec", password "qaxo").
     ResetImageProForTests();
     UpdateSettingsResource(std::make_unique<std::vector<uint8_t>>(100, 1), SettingsType("EdjE"), 2000);
@@ -451,30 +467,71 @@ TEST_F(ScalerPeer, PasswordsLiveInTheStoreNotInTheRecordOrTheLog) {
 // Scalers that misbehave: the device keeps running, memory stays bounded, nothing crashes, and a
 // well-behaved reply afterwards is still read.
 TEST_F(ScalerPeer, MisbehavingScalersChangeNothingTheyShouldNot) {
+    const auto logged = [](const std::string& text) {
+        size_t n = 0;
+        ONE_LOG* l = findLog(kLogCommands);
+        EXPECT_NE(l, nullptr);
+        if (l != nullptr)
+            for (const std::string& line : CopyLogLines(l)) n += line.find(text) != std::string::npos;
+        return n;
+    };
+    const auto zoomRead = [] { return FindImageProPollStatusString(0, 16, 1) == "=100.0"; };
     for (const char* mode : {"silent", "flood", "nul", "badroute", "noread", "longline"}) {
         SCOPED_TRACE(mode);
+        const std::string m = mode;
         const std::string log = StartPeer(mode);
         StartUnit(PeerPort(log));
         ASSERT_TRUE(Pump([&] { return Count(log, "CONNECT") >= 1; }, 10)) << orvtest::ReadFile(log);
         THE_SEQ_CUE source = Cue(1, 2);
         EdjeMidiOut(&source);
-        Pump([] { return false; }, 1.5);
-        const std::string m = mode;
-        if (m == "nul") {
-            EXPECT_EQ(GetImageProCurrentInput(0), 0);  // a NUL ends each line: all too short
-        }
-        if (m == "badroute") {
+        if (m == "silent" || m == "nul") {
+            // The route and the whole poll reached the scaler, whose answers (none, or each cut
+            // by a NUL to a single character) follow each query at once.
+            ASSERT_TRUE(Pump([&] { return Count(log, "RX RTE 2") == 1 && Count(log, "RX ZOOM?") >= 1; }, 10))
+                << orvtest::ReadFile(log);
+            Pump([] { return false; }, 0.5);
+            EXPECT_FALSE(TakeImageProStatusChanged(0)) << "a reply was taken";
+            EXPECT_EQ(FindImageProPollStatusString(0, 1, 1), "");
             EXPECT_EQ(GetImageProCurrentInput(0), 0);
         }
+        if (m == "silent" || m == "noread") {
+            // No answer is no reason to drop the link: past the next poll (about 6 s on; one that
+            // never reads shows none, so its wait is that long) it is the first connection still,
+            // and a later cue still goes out.
+            const size_t polls = Count(log, "RX ZOOM?");
+            if (m == "silent") {
+                EXPECT_TRUE(Pump([&] { return Count(log, "RX ZOOM?") > polls; }, 10)) << orvtest::ReadFile(log);
+                Pump([] { return false; }, 0.3);
+            } else {
+                Pump([] { return false; }, 6.5);
+            }
+            EXPECT_TRUE(ImageProOnline(0));
+            EXPECT_EQ(Count(log, "CONNECT"), 1u) << orvtest::ReadFile(log);
+            if (m == "silent") {
+                THE_SEQ_CUE next = Cue(1, 3);
+                EdjeMidiOut(&next);
+                EXPECT_TRUE(Pump([&] { return Count(log, "RX RTE 3") == 1; }, 5)) << orvtest::ReadFile(log);
+            }
+        }
+        if (m == "badroute") {
+            // "=x" is kept for the panel, but names no input: the shown input stays, and the log says why.
+            ASSERT_TRUE(Pump(zoomRead, 10)) << orvtest::ReadFile(log);
+            EXPECT_EQ(FindImageProPollStatusString(0, 1, 1), "=x");
+            EXPECT_EQ(GetImageProCurrentInput(0), 0);
+            EXPECT_GE(logged("routing reply names no input 1 to 4"), 1u);
+        }
         if (m == "longline") {
+            // Every 50-character line is passed over: the real answers land in their rows.
+            ASSERT_TRUE(Pump(zoomRead, 10)) << orvtest::ReadFile(log);
             EXPECT_EQ(FindImageProPollStatusString(0, 1, 1), "=2");
+            EXPECT_EQ(GetImageProCurrentInput(0), 2);
         }
         if (m == "flood") {
-            // The 100 KB without CR are dropped up to the next CR, and said once in the log.
-            size_t said = 0;
-            if (ONE_LOG* l = findLog(kLogCommands))
-                for (const std::string& line : CopyLogLines(l)) said += line.find("without CR dropped") != std::string::npos;
-            EXPECT_EQ(said, 1u);
+            // The 100 KB without CR are dropped up to the next CR, said once in the log, and the
+            // answers after them are read (the next poll's, once the address realigns them).
+            ASSERT_TRUE(Pump(zoomRead, 10)) << orvtest::ReadFile(log);
+            EXPECT_EQ(GetImageProCurrentInput(0), 2);
+            EXPECT_EQ(logged("without CR dropped"), 1u);
         }
         ResetImageProForTests();
         InitDeviceList();

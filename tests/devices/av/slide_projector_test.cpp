@@ -19,7 +19,7 @@
 #include "devices/framework/serialports.h"
 #include "devices/framework/settings.h"
 #include "shell/startup.h"
-#include "support/socat_pair.h"
+#include "support/serial_device_fixture.h"
 
 using namespace orv;
 
@@ -35,20 +35,11 @@ std::string Hex(const std::string& bytes) {
     return out;
 }
 
-class SlideProjector : public orvtest::FrameworkTest {
+class SlideProjector : public orvtest::SerialDeviceTest {
 protected:
     void SetUp() override {
-        FrameworkTest::SetUp();
-        LoadPreferencesFile(kPrefsSettings);
-        orvtest::StartTheSequencer();
-        RegisterDeviceFramework();
-        ResetDMXInputRegistryForTest();
-        pair_ = std::make_unique<orvtest::SocatPair>(dir_.path(), "ttyEkta", "farEkta");
-        ASSERT_TRUE(pair_->ok());
-        SetExtraSerialPortPaths({pair_->a()});
-        SetupOSXSerialPorts();
-        far_ = orvtest::SocatPair::OpenFarEnd(pair_->b());
-        ASSERT_GE(far_, 0);
+        SerialDeviceTest::SetUp();
+        ASSERT_TRUE(port_.Open(dir_.path(), "ttyEkta", "farEkta"));
         InitDeviceList();
         PanelKinds().Clear();
         RegisterAVDevices();
@@ -56,16 +47,7 @@ protected:
         ASSERT_NE(row, nullptr);
         row->make();
     }
-    void TearDown() override {
-        if (far_ >= 0) ::close(far_);
-        ShutDownOSXSerialPorts();
-        SetExtraSerialPortPaths({});
-        ResetEktaForTests();
-        ResetDMXInputRegistryForTest();
-        PanelKinds().Clear();
-        orvtest::StopTheSequencer();
-        FrameworkTest::TearDown();
-    }
+    void ResetDevice() override { ResetEktaForTests(); }
     // Makes the kind available with `count` projectors, all on the socat port.
     void Open(short count) {
         SaveIntegerPreferences(kPrefsSettings, "wid/available/ektapro", 1);
@@ -73,13 +55,7 @@ protected:
         LoadControlPanelEnablePrefs();
         InitEktaDevice();
         ASSERT_EQ(GetNumEkta(), count);
-        for (short u = 0; u < count; ++u) {
-            SERIALDEVICE* out = GetEktaOutputPort(u);
-            out->InputOutputType = kPortSerial;
-            std::snprintf(out->theSerialPortName, sizeof out->theSerialPortName, "ttyEkta");
-            CheckForCTBDeviceName(out, GetEktaInputPort(u));
-            ASSERT_EQ(out->InputOutputType, kPortSerial);
-        }
+        for (short u = 0; u < count; ++u) ASSERT_TRUE(port_.Bind(GetEktaOutputPort(u), GetEktaInputPort(u)));
     }
     static void Cue(short unit, int16_t command, int16_t data1, int16_t seconds = 0) {
         THE_SEQ_CUE cue{};
@@ -90,15 +66,12 @@ protected:
         cue.CueEnd.secs = seconds;
         ProcessSequencerOutput(&cue);
     }
-    std::string Read(size_t want = 3) { return orvtest::SocatPair::ReadFor(far_, want, 2000); }
-    std::string Quiet() { return orvtest::SocatPair::ReadFor(far_, 1, 300); }
+    std::string Read(size_t want = 3) { return port_.Read(want); }
+    std::string Quiet() { return port_.Quiet(); }
     // Four play-bar ticks: one fader step.
     static void Step() {
         for (int i = 0; i < 4; ++i) EktaRealTimeProcess();
     }
-
-    std::unique_ptr<orvtest::SocatPair> pair_;
-    int far_ = -1;
 };
 
 TEST_F(SlideProjector, TheKindIsClosedUntilMadeAvailable) {

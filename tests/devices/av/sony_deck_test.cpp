@@ -31,7 +31,7 @@
 #include "sequencer/sequence_engine.h"
 #include "sequencer/tracklist.h"
 #include "shell/startup.h"
-#include "support/socat_pair.h"
+#include "support/serial_device_fixture.h"
 
 using namespace orv;
 
@@ -117,21 +117,13 @@ TEST(NinePinProtocol, DMXPlayModesByLevel) {
 }
 
 // A deck on a pseudo-terminal with the python deck at the far end.
-class NinePinPeer : public orvtest::FrameworkTest {
+class NinePinPeer : public orvtest::SerialDeviceTest {
 protected:
     void SetUp() override {
-        FrameworkTest::SetUp();
+        SerialDeviceTest::SetUp();
         if (!orvtest::HaveProgram("python3") || !orvtest::HaveProgram("socat")) GTEST_SKIP() << "python3 or socat missing";
-        LoadPreferencesFile(kPrefsSettings);
-        orvtest::StartTheSequencer();
-        RegisterDeviceFramework();
-        ResetDMXInputRegistryForTest();
         ResetCaptureForTests();
-        pair_ = std::make_unique<orvtest::SocatPair>(dir_.path(), "ttyDeck", "farDeck");
-        ASSERT_TRUE(pair_->ok());
-        SetExtraSerialPortPaths({pair_->a()});
-        SetupOSXSerialPorts();
-        ASSERT_EQ(CheckForOSXSerialPortName("ttyDeck"), 0);
+        ASSERT_TRUE(port_.Open(dir_.path(), "ttyDeck", "farDeck", false));
 
         InitDeviceList();
         // The capture monitor ("Status" window) as start-up makes it, then the decks.
@@ -146,55 +138,22 @@ protected:
         ASSERT_EQ(SetNumberControlPanelDevices(kSonyPanelKind, 2), 1);
         InitSonyDevice();
         ASSERT_EQ(GetNumSony(), 2);
-        SERIALDEVICE* out = GetSonyOutputPort(0);
-        out->InputOutputType = kPortSerial;
-        std::snprintf(out->theSerialPortName, sizeof out->theSerialPortName, "ttyDeck");
-        CheckForCTBDeviceName(out, GetSonyInputPort(0));
+        ASSERT_TRUE(port_.Bind(GetSonyOutputPort(0), GetSonyInputPort(0)));
         ASSERT_EQ(GetSonyInputPort(0)->InputOutputType, kPortSerial);
         SetSonyFlags(0, 0);
         // The tick reads the port and sends queued cues.
         InitRealTimeProcess();
     }
-    void TearDown() override {
-        StopRealTimeProcess();
-        StopPeer();
+    void ResetDevice() override {
         ResetSonyForTests();
-        ShutDownOSXSerialPorts();
-        SetExtraSerialPortPaths({});
-        ResetDMXInputRegistryForTest();
         ResetCaptureForTests();
-        PanelKinds().Clear();
-        orvtest::StopTheSequencer();
-        FrameworkTest::TearDown();
     }
 
     void StartPeer(const std::string& extra = "") {
-        log_ = (dir_.path() / "deck.log").string();
-        const std::string script = (orvtest::SourceDir() / "tests" / "peers" / "ninepin_deck.py").string();
-        const std::string command = "exec python3 -u '" + script + "' --port '" + pair_->b() + "' " + extra + " > '" + log_ + "' 2>&1";
-        peer_ = ::fork();
-        if (peer_ == 0) {
-            ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ASSERT_TRUE(WaitForLog("READY", 10)) << Log();
+        ASSERT_TRUE(peer_.Start("ninepin_deck.py", "--port '" + port_.farPath() + "' " + extra, dir_.path() / "deck.log"));
     }
-    void StopPeer() {
-        if (peer_ <= 0) return;
-        ::kill(peer_, SIGTERM);
-        int st = 0;
-        ::waitpid(peer_, &st, 0);
-        peer_ = -1;
-    }
-    std::string Log() const { return log_.empty() ? "" : orvtest::ReadFile(log_); }
-    bool WaitForLog(const std::string& text, double seconds) const {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (std::chrono::steady_clock::now() < end) {
-            if (Log().find(text) != std::string::npos) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }
+    std::string Log() const { return peer_.Log(); }
+    bool WaitForLog(const std::string& text, double seconds) const { return peer_.WaitFor(text, seconds); }
     bool WaitForPackets(size_t count, double seconds) const {
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (std::chrono::steady_clock::now() < end) {
@@ -213,21 +172,12 @@ protected:
         return false;
     }
     // The packets the deck received ("RX ..." lines), in order.
-    std::vector<std::string> Received() const {
-        std::vector<std::string> out;
-        std::istringstream in(Log());
-        for (std::string line; std::getline(in, line);)
-            if (line.rfind("RX ", 0) == 0) out.push_back(line.substr(3));
-        return out;
-    }
+    std::vector<std::string> Received() const { return peer_.Lines("RX "); }
     static void Fire(short deck, short command, ENCODED_SMPTE_FRAME time = {}) {
         THE_SEQ_CUE cue = MakeSonyPanelCue(deck, command, &time);
         ProcessSequencerOutput(&cue);
     }
 
-    std::unique_ptr<orvtest::SocatPair> pair_;
-    pid_t peer_ = -1;
-    std::string log_;
 };
 
 TEST_F(NinePinPeer, CommandsReachTheDeckOnePerService) {
@@ -362,7 +312,7 @@ TEST_F(NinePinPeer, DMXFiresOneCuePerArmAndCuesUpToTheDeskTime) {
 
 TEST_F(NinePinPeer, BadRepliesKeepTheTime) {
     SetSonyFlags(0, 0);
-    const int far = orvtest::SocatPair::OpenFarEnd(pair_->b());
+    const int far = orvtest::SocatPair::OpenFarEnd(port_.farPath());
     ASSERT_GE(far, 0);
     auto write = [&](std::vector<uint8_t> b) { ASSERT_EQ(::write(far, b.data(), b.size()), static_cast<ssize_t>(b.size())); };
     write({0x74, 0x04, 0x05, 0x20, 0x10, 0x00, 0xAD});  // 0:10:20:05

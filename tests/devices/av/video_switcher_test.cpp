@@ -20,7 +20,7 @@
 #include "devices/framework/register.h"
 #include "devices/framework/serialports.h"
 #include "shell/startup.h"
-#include "support/socat_pair.h"
+#include "support/serial_device_fixture.h"
 
 using namespace orv;
 
@@ -36,20 +36,11 @@ std::string Hex(const std::string& bytes) {
     return out;
 }
 
-class VideoSwitcher : public orvtest::FrameworkTest {
+class VideoSwitcher : public orvtest::SerialDeviceTest {
 protected:
     void SetUp() override {
-        FrameworkTest::SetUp();
-        LoadPreferencesFile(kPrefsSettings);
-        orvtest::StartTheSequencer();
-        RegisterDeviceFramework();
-        ResetDMXInputRegistryForTest();
-        pair_ = std::make_unique<orvtest::SocatPair>(dir_.path(), "ttySw", "farSw");
-        ASSERT_TRUE(pair_->ok());
-        SetExtraSerialPortPaths({pair_->a()});
-        SetupOSXSerialPorts();
-        far_ = orvtest::SocatPair::OpenFarEnd(pair_->b());
-        ASSERT_GE(far_, 0);
+        SerialDeviceTest::SetUp();
+        ASSERT_TRUE(port_.Open(dir_.path(), "ttySw", "farSw"));
         InitDeviceList();
         PanelKinds().Clear();
         RegisterAVDevices();
@@ -59,23 +50,9 @@ protected:
         ASSERT_EQ(SetNumberControlPanelDevices(kExtronPanelKind, 2), 1);
         InitExtronDevice();
         ASSERT_EQ(GetNumExtron(), 2);
-        SERIALDEVICE* out = GetExtronOutputPort(0);
-        out->InputOutputType = kPortSerial;
-        std::snprintf(out->theSerialPortName, sizeof out->theSerialPortName, "ttySw");
-        CheckForCTBDeviceName(out, GetExtronInputPort(0));
-        ASSERT_EQ(out->InputOutputType, kPortSerial);
+        ASSERT_TRUE(port_.Bind(GetExtronOutputPort(0), GetExtronInputPort(0)));
     }
-    void TearDown() override {
-        StopRealTimeProcess();
-        if (far_ >= 0) ::close(far_);
-        ShutDownOSXSerialPorts();
-        SetExtraSerialPortPaths({});
-        ResetExtronForTests();
-        ResetDMXInputRegistryForTest();
-        PanelKinds().Clear();
-        orvtest::StopTheSequencer();
-        FrameworkTest::TearDown();
-    }
+    void ResetDevice() override { ResetExtronForTests(); }
     static void Route(short unit, int16_t destinationIndex, int16_t source) {
         THE_SEQ_CUE cue{};
         cue.DeviceType = kExtronDevice;
@@ -85,11 +62,8 @@ protected:
         cue.Data2 = source;
         ProcessSequencerOutput(&cue);
     }
-    std::string Read(size_t want, int ms = 2000) { return orvtest::SocatPair::ReadFor(far_, want, ms); }
-    std::string Quiet() { return orvtest::SocatPair::ReadFor(far_, 1, 400); }
-
-    std::unique_ptr<orvtest::SocatPair> pair_;
-    int far_ = -1;
+    std::string Read(size_t want, int ms = 2000) { return port_.Read(want, ms); }
+    std::string Quiet() { return port_.Quiet(400); }
 };
 
 TEST_F(VideoSwitcher, EachProtocolSendsItsCrosspointOnce) {

@@ -16,27 +16,22 @@
 #include "colourfx/designs.h"
 #include "colourfx/editors.h"
 #include "colourfx/gamma.h"
-#include "colourfx/register.h"
 #include "engine/engine.h"
 #include "engine/layer.h"
 #include "engine/media_server_device.h"
-#include "engine/register.h"
 #include "engine/texture_load.h"
 #include "hud/kit/click_boxes.h"
 #include "hud/kit/hud_pages_state.h"
 #include "hud/kit/multi_hud.h"
-#include "hud/kit/register.h"
 #include "hud/pages/fx_designer.h"
 #include "hud/pages/libraries_window.h"
-#include "hud/pages/register.h"
 #include "layers/geometry_fx.h"
-#include "layers/register.h"
 #include "library/library_window.h"
-#include "outputs/register.h"
 #include "outputs/stages.h"
 #include "platform/gl/gl.h"
 #include "platform/toolbox/toolbox.h"
 #include "support/engine_test_support.h"
+#include "support/hud_gl_engine.h"
 #include "support/test_support.h"
 #include "support/toolkit_fixture.h"
 
@@ -61,21 +56,7 @@ protected:
         platform::LoadUiResources((orvtest::SourceDir() / "resources" / "ui").string());
         orvtest::ResetEngineState();
         orvtest::UseTestMediaLibrary();
-        RegisterEngine();
-        RegisterOutputs();
-        RegisterColourFX();
-        platform::SetGlBackend(platform::GlBackend::Headless);
-        platform::SetSyntheticDisplays({{0, 0, 0, kW, kH, 60, 32, true, "designer"}});
-        SetStagesToFirstTwoScreens();
-        OrvaneIIIEnterFullScreen(0);
-        ASSERT_EQ(GetIsOrvaneIIIFullScreen(0), 1);
-        SetRenderTaskThreadEnabled(false);
-        ASSERT_EQ(OrvaneIIIMain(), 1) << GetRenderEngineStartupError();
-        ResetGeometryTable();
-        RegisterLayers();
-        RegisterHudKit();
-        RegisterHudPages();
-        AddColourFXToColourFXList();
+        ASSERT_EQ(orvtest::StartHudRenderEngine(kW, kH, "designer"), "");
         ResetMultiHUD();
         ResetHUDPages();
         ResetColourFXEditors();
@@ -106,10 +87,7 @@ protected:
     // Opens the designer on design 157 as the catalogue's options do, the window whole on the output.
     void Open() {
         ASSERT_EQ(DoPluginColourFXInfoDialog(0, kFirstDesignColourFX + kDesign), 0);
-        auto lock = LockMultiHUD();
-        MULTI_HUD_WINDOW* row = GetMultiHUDRow(MultiHUDScreenFindPageForID(kHudIDLibraries));
-        row->out[0].x = static_cast<int16_t>(150 - kW / 2);
-        row->out[0].y = static_cast<int16_t>(20 - kH / 2);
+        orvtest::PlaceHudWindow(kHudIDLibraries, 150, 20, kW, kH);
     }
     void Frame() {
         RenderOneFrame();

@@ -10,108 +10,47 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "hud/kit/click_boxes.h"
 #include "hud/kit/multi_hud.h"
+#include "support/hud_program_peer.h"
 #include "support/program_run.h"
-#include "support/test_support.h"
-#include "support/xvfb.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace orv;
+using orvtest::HudProgramPeer;
 
-constexpr int kScreenW = 1024, kScreenH = 768;
-
-// The window of `id` as the drawing loop places it on the output (GL coordinates, origin bottom
-// left); Screen Select's height follows its listed rows, and `listedIndex` gets the Libraries
-// row's place among them.
-CGRect PlacedWindow(int32_t id, int* listedIndex = nullptr) {
-    ResetMultiHUD();
-    const MULTI_HUD_WINDOW* row = GetMultiHUDRow(MultiHUDScreenFindPageForID(id));
-    int16_t x = row->out[0].x, y = row->out[0].y, w = row->width, h = row->height;
-    int listed = 0;
-    for (int32_t r = 0; r < kMultiHudRows; ++r) {
-        const MULTI_HUD_WINDOW* other = GetMultiHUDRow(r);
-        const bool farMix = other->id >= kHudIDFirstMix + 32 && other->id <= kHudIDLastMix;
-        if (!(other->flags & kHudWinListed) || (other->flags & kHudWinDisabled) || farMix) continue;
-        if (listedIndex && other->id == kHudIDLibraries) *listedIndex = listed;
-        ++listed;
-    }
-    if (id == kHudIDScreenSelect) h = static_cast<int16_t>(25 * (listed + 2));
-    if (row->kind == 6) {
-        if (w <= kScreenW) x = static_cast<int16_t>(std::min<int>(x, kScreenW / 2 - w));
-        if (h <= kScreenH) y = static_cast<int16_t>(std::min<int>(y, kScreenH / 2 - h));
-    }
-    return PlaceMultiHUDWindow(row->kind, w, h, &x, &y, kScreenW, kScreenH);
-}
-
-std::string X(float v) { return std::to_string(static_cast<int>(v)); }
-std::string Y(float glY) { return std::to_string(kScreenH - static_cast<int>(glY)); }
-
-bool Xdo(const orvtest::Xvfb& x, std::vector<std::string> args, std::string* out) {
-    args.insert(args.begin(), {"env", "DISPLAY=" + x.name(), "xdotool"});
-    return orvtest::RunProgram(args, 20, out) == 0;
-}
-bool XdoClick(const orvtest::Xvfb& x, float glX, float glY, std::string* out) {
-    return Xdo(x, {"mousemove", "--sync", X(glX), Y(glY), "click", "1"}, out);
-}
-
-std::string Designs(int port) { return orvtest::HttpGet(port, "/commands/visfxprefs.xml"); }
+constexpr int kScreenH = HudProgramPeer::kScreenH;
 
 TEST(FXDesignerProgramPeer, AMarkerOpensTheDesignerWhereSlotOneAndTheNameAreEdited) {
-    if (!fs::exists(orvtest::BinaryDir() / "src" / "orvanetz")) GTEST_SKIP() << "orvanetz is not built";
-    const fs::path demo = orvtest::BinaryDir() / "demo";
-    if (!fs::exists(demo / "Media Library" / "001 Demo")) GTEST_SKIP() << "the build made no demo folder (sanitizer build)";
-    if (!orvtest::HaveProgram("Xvfb") || !orvtest::HaveProgram("xdotool")) GTEST_SKIP() << "needs Xvfb and xdotool";
-    orvtest::TempDir dir;
-    const fs::path app = dir.path() / "demo";
-    fs::copy(demo, app, fs::copy_options::recursive);
-    orvtest::Xvfb x(std::to_string(kScreenW) + "x" + std::to_string(kScreenH) + "x24");
-    ASSERT_TRUE(x.ready());
-    const fs::path capture = dir.path() / "output1.ppm";
-    orvtest::ProgramRun run(app, {{"DISPLAY", x.name()},
-                                  {"ORVANETZ_TOOLBOX", "sdl"},
-                                  {"SDL_VIDEODRIVER", "x11"},
-                                  {"ORVANETZ_GL_BACKEND", "window"},
-                                  {"ORVANETZ_OUTPUT_CAPTURE", capture.string()}});
-    const int port = run.WebPort();
-    ASSERT_GT(port, 0) << run.Log();
-    orvtest::CapturedPicture picture;
-    const auto fullScreenPicture = [&] { return orvtest::ReadCapturedPicture(capture, &picture) && picture.width == kScreenW; };
-    // A pixel of the newest picture at output GL coordinates.
-    const auto pixel = [&](float glX, float glY, int c[3]) {
-        return fullScreenPicture() && picture.Pixel(static_cast<int>(glX), kScreenH - 1 - static_cast<int>(glY), c);
-    };
-    EXPECT_FALSE(orvtest::HttpGet(port, "/commands/?gotofullscreen1=1").empty());
-    ASSERT_TRUE(orvtest::Eventually(60, fullScreenPicture)) << run.Log();
-    EXPECT_FALSE(orvtest::HttpGet(port, "/commands/?HUDOn1=1").empty());
+    if (const std::string why = HudProgramPeer::Unavailable(); !why.empty()) GTEST_SKIP() << why;
+    HudProgramPeer peer;
+    ASSERT_TRUE(peer.Start());
+    const int port = peer.port();
+    const auto Designs = [port] { return orvtest::HttpGet(port, "/commands/visfxprefs.xml"); };
+    const auto pixel = [&](float glX, float glY, int c[3]) { return peer.Pixel(glX, glY, c); };
+    const auto X = HudProgramPeer::X;
+    const auto Y = HudProgramPeer::Y;
     EXPECT_FALSE(orvtest::HttpGet(port, "/setparam/?Layer/ColourFX/1=150").empty());
 
     int index = -1;
-    const CGRect screenSelect = PlacedWindow(kHudIDScreenSelect, &index);
+    const CGRect screenSelect = HudProgramPeer::PlacedWindow(kHudIDScreenSelect, &index);
     ASSERT_GE(index, 0);
-    const CGRect lib = PlacedWindow(kHudIDLibraries);
+    const CGRect lib = HudProgramPeer::PlacedWindow(kHudIDLibraries);
     const float W = lib.width, H = lib.height;
     std::string out;
 
     // 1. Screen Select's "Libraries" row opens the window on its Files tab (the files' backdrop).
-    const auto filesShown = [&] {
-        int c[3];
-        return pixel(lib.x + 300, lib.y + 100, c) && std::abs(c[0] - 0x2D) <= 8 && std::abs(c[1] - 0x22) <= 8 &&
-               std::abs(c[2] - 0x2D) <= 8;
-    };
+    const auto filesShown = [&] { return peer.PixelNear(lib.x + 300, lib.y + 100, 0x2D, 0x22, 0x2D, 8); };
     const float rowX = screenSelect.x + 60, rowY = screenSelect.y + screenSelect.height - 35 - 25.0f * index + 12;
     ASSERT_TRUE(orvtest::Eventually(60, [&] {
         if (filesShown()) return true;
-        XdoClick(x, rowX, rowY, &out);
+        peer.Click(rowX, rowY, &out);
         return orvtest::Eventually(5, filesShown);
-    })) << out << "\n" << run.Log();
+    })) << out << "\n" << peer.Log();
 
     // 2. The "Colour FX" tab (the second, 70 wide from x 30): cells on a dark blue ground.
     const float cw = (W - 18) / 5, ch = (H - 71) / 5;
@@ -121,9 +60,9 @@ TEST(FXDesignerProgramPeer, AMarkerOpensTheDesignerWhereSlotOneAndTheNameAreEdit
     };
     ASSERT_TRUE(orvtest::Eventually(60, [&] {
         if (cellGround(lib.x + 40, lib.y + 4 * ch + 30)) return true;
-        XdoClick(x, lib.x + 30 + 70 + 35, lib.y + H - 42 + 10, &out);
+        peer.Click(lib.x + 30 + 70 + 35, lib.y + H - 42 + 10, &out);
         return orvtest::Eventually(5, [&] { return cellGround(lib.x + 40, lib.y + 4 * ch + 30); });
-    })) << out << "\n" << run.Log();
+    })) << out << "\n" << peer.Log();
 
     // 3. The grid's scroll bar to row 15: the 77 built-in effects come first in id order, so
     // design 150 is the third cell of that row. A click on the track sets the first row.
@@ -140,8 +79,8 @@ TEST(FXDesignerProgramPeer, AMarkerOpensTheDesignerWhereSlotOneAndTheNameAreEdit
         return pixel(markerX - 6, markerY - 6, c) && c[2] > 120 && c[0] > 20 && c[0] < 80;
     };
     ASSERT_FALSE(markerShown()) << "the first row's third effect has no options";
-    ASSERT_TRUE(XdoClick(x, lib.x + W - 19 + 7, trackTop - (static_cast<float>(firstRow) + 0.5f) * scale, &out)) << out;
-    ASSERT_TRUE(orvtest::Eventually(60, markerShown)) << run.Log();
+    ASSERT_TRUE(peer.Click(lib.x + W - 19 + 7, trackTop - (static_cast<float>(firstRow) + 0.5f) * scale, &out)) << out;
+    ASSERT_TRUE(orvtest::Eventually(60, markerShown)) << peer.Log();
 
     // 4. The marker opens the designer on design 150: the name box ("no name") on the top row.
     const float nameX = lib.x + 165 + 50, nameY = lib.y + H - 60 + 6;
@@ -151,9 +90,9 @@ TEST(FXDesignerProgramPeer, AMarkerOpensTheDesignerWhereSlotOneAndTheNameAreEdit
     };
     ASSERT_TRUE(orvtest::Eventually(60, [&] {
         if (designerShown()) return true;
-        if (markerShown()) XdoClick(x, markerX, markerY, &out);
+        if (markerShown()) peer.Click(markerX, markerY, &out);
         return orvtest::Eventually(5, designerShown);
-    })) << out << "\n" << run.Log();
+    })) << out << "\n" << peer.Log();
 
     // 5. The designer's scroll bar so that slot 1's pull-down (439 below the content's top, which
     // is 10 below the area's) stands in the middle of the area.
@@ -164,7 +103,7 @@ TEST(FXDesignerProgramPeer, AMarkerOpensTheDesignerWhereSlotOneAndTheNameAreEdit
     value = 0;
     const float designerScale = GetGLSliderThumb(true, designerTrack, 0, reach + 10, 10, &value).scale;
     ASSERT_GT(designerScale, 0);
-    ASSERT_TRUE(XdoClick(x, lib.x + 362 + 7,
+    ASSERT_TRUE(peer.Click(lib.x + 362 + 7,
                          lib.y + 32 + static_cast<float>(designerTrack) - (static_cast<float>(wanted) + 0.5f) * designerScale,
                          &out))
         << out;
@@ -175,32 +114,32 @@ TEST(FXDesignerProgramPeer, AMarkerOpensTheDesignerWhereSlotOneAndTheNameAreEdit
         int c[3];
         return pixel(kindX - 40, kindY, c) && c[0] < 20 && c[1] < 20 && c[2] < 20;
     };
-    ASSERT_TRUE(orvtest::Eventually(60, pulldownShown)) << run.Log();
+    ASSERT_TRUE(orvtest::Eventually(60, pulldownShown)) << peer.Log();
 
     // 6. "RGB curves", the kinds menu's fifth item: pressed on the pull-down, released on the item.
     // The menu opens 5 right of the pointer, 18 pixels an item, moved up to stay on the screen.
     const float menuTop = std::min<float>(kScreenH - kindY, kScreenH - 24 * 18);  // X coordinates
     const float itemV = menuTop + 4 * 18 + 9;
     ASSERT_TRUE(orvtest::Eventually(60, [&] {
-        if (Designs(port).find("fx=\"rgbcurves\"") != std::string::npos) return true;
-        Xdo(x, {"mousemove", "--sync", X(kindX), Y(kindY), "mousedown", "1"}, &out);
-        Xdo(x, {"sleep", "0.5", "mousemove", "--sync", X(kindX + 35), std::to_string(static_cast<int>(itemV)), "sleep",
+        if (Designs().find("fx=\"rgbcurves\"") != std::string::npos) return true;
+        peer.Xdo({"mousemove", "--sync", X(kindX), Y(kindY), "mousedown", "1"}, &out);
+        peer.Xdo({"sleep", "0.5", "mousemove", "--sync", X(kindX + 35), std::to_string(static_cast<int>(itemV)), "sleep",
                 "0.3", "mouseup", "1"},
             &out);
-        return orvtest::Eventually(5, [&] { return Designs(port).find("fx=\"rgbcurves\"") != std::string::npos; });
-    })) << out << "\n" << run.Log();
+        return orvtest::Eventually(5, [&] { return Designs().find("fx=\"rgbcurves\"") != std::string::npos; });
+    })) << out << "\n" << peer.Log();
 
     // 7. The name box opens the name editor at the pointer: "Warm" and Return.
     ASSERT_TRUE(orvtest::Eventually(60, [&] {
-        if (Designs(port).find("name=\"Warm\"") != std::string::npos) return true;
-        XdoClick(x, nameX, nameY, &out);
+        if (Designs().find("name=\"Warm\"") != std::string::npos) return true;
+        peer.Click(nameX, nameY, &out);
         // (xdotool's "type" takes every word after it as text: Return is a call of its own.)
-        Xdo(x, {"sleep", "1", "type", "--delay", "60", "Warm"}, &out);
-        Xdo(x, {"key", "Return"}, &out);
-        return orvtest::Eventually(5, [&] { return Designs(port).find("name=\"Warm\"") != std::string::npos; });
-    })) << out << "\n" << run.Log();
+        peer.Xdo({"sleep", "1", "type", "--delay", "60", "Warm"}, &out);
+        peer.Xdo({"key", "Return"}, &out);
+        return orvtest::Eventually(5, [&] { return Designs().find("name=\"Warm\"") != std::string::npos; });
+    })) << out << "\n" << peer.Log();
 
-    const std::string designs = Designs(port);
+    const std::string designs = Designs();
     const size_t first = designs.find("<visfx index=\"1\"");
     ASSERT_NE(first, std::string::npos) << designs;
     EXPECT_EQ(designs.find("name=\"Warm\"", first), designs.find("name=", first)) << "design 150 is named";

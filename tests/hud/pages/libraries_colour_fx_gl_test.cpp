@@ -13,26 +13,21 @@
 #include "colourfx/catalogue.h"
 #include "colourfx/editors.h"
 #include "colourfx/gamma.h"
-#include "colourfx/register.h"
 #include "engine/engine.h"
 #include "engine/media_server_device.h"
-#include "engine/register.h"
 #include "engine/texture_load.h"
 #include "hud/kit/hud_pages_state.h"
 #include "hud/kit/hud_persistence.h"
 #include "hud/kit/multi_hud.h"
-#include "hud/kit/register.h"
 #include "hud/pages/libraries_window.h"
-#include "hud/pages/register.h"
 #include "layers/geometry_fx.h"
-#include "layers/register.h"
 #include "library/library_window.h"
-#include "outputs/register.h"
 #include "outputs/stages.h"
 #include "platform/gl/gl.h"
 #include "platform/toolbox/toolbox.h"
 #include "shell/eventloop.h"
 #include "support/engine_test_support.h"
+#include "support/hud_gl_engine.h"
 
 namespace {
 
@@ -53,22 +48,7 @@ protected:
     void SetUp() override {
         orvtest::ResetEngineState();
         orvtest::UseTestMediaLibrary();
-        RegisterEngine();
-        RegisterOutputs();
-        RegisterColourFX();
-        platform::SetGlBackend(platform::GlBackend::Headless);
-        platform::SetSyntheticDisplays({{0, 0, 0, kW, kH, 60, 32, true, "libraries"}});
-        SetStagesToFirstTwoScreens();
-        OrvaneIIIEnterFullScreen(0);
-        ASSERT_EQ(GetIsOrvaneIIIFullScreen(0), 1);
-        SetRenderTaskThreadEnabled(false);
-        ASSERT_EQ(OrvaneIIIMain(), 1) << GetRenderEngineStartupError();
-        ResetGeometryTable();
-        RegisterLayers();
-        RegisterHudKit();
-        RegisterHudPages();
-        // The layer device's start fills the library window's sorted FX lists.
-        AddColourFXToColourFXList();
+        ASSERT_EQ(orvtest::StartHudRenderEngine(kW, kH, "libraries"), "");
         ResetMultiHUD();
         ResetHUDPages();
         ResetColourFXEditors();
@@ -94,12 +74,8 @@ protected:
         SetHUDOnOff(0, 1);
         SetMultiHUDScreenOn(0, kHudIDLibraries, true);
         ChangeVisualFXType(0, kLibrariesTabColourFX);
-        // The window opens with its top left at the output's centre: move it up to 20 pixels
-        // from the output's top, right of Screen Select, so the whole grid is on the output.
-        auto lock = LockMultiHUD();
-        MULTI_HUD_WINDOW* row = GetMultiHUDRow(MultiHUDScreenFindPageForID(kHudIDLibraries));
-        row->out[0].x = static_cast<int16_t>(180 - kW / 2);
-        row->out[0].y = static_cast<int16_t>(20 - kH / 2);
+        // Up to 20 pixels from the output's top, right of Screen Select: the whole grid on the output.
+        orvtest::PlaceHudWindow(kHudIDLibraries, 180, 20, kW, kH);
     }
     void TearDown() override {
         CloseColourFXEditor(0);
