@@ -256,6 +256,7 @@ public:
         *out = p.TopLeft(p.width(), p.height());
         return out->valid();
     }
+    int64_t HandedFrame() const { return lastFrame_.load(); }
     size_t HeldCount(int64_t* first) const {
         std::lock_guard lock(heldMutex_);
         *first = heldFirst_;
@@ -1396,11 +1397,13 @@ bool GetMovieTimeBaseView(short n, MOVIE_TIMEBASE_VIEW* view) {
     view->picturesDecoded = m.decodeCalls.load();
     view->heldPictures = m.HeldCount(&view->heldFirstFrame);
     view->preparedFrame = m.preparedFrame.load();
+    view->handedFrame = m.HandedFrame();
     if (const SoundVoice* voice = GetCAMovieVoice(n); voice != nullptr && voice->attached()) {
         view->soundPlaying = voice->hasSound();
         view->soundRate = voice->rate();
         view->soundGain = voice->gain();
         view->soundTime = voice->Time();
+        view->soundBuffered = voice->Buffered();
         view->soundSampleRate = GetCAMovieSoundRate();
     }
     return true;

@@ -209,11 +209,13 @@ struct MOVIE_TIMEBASE_VIEW {
     size_t heldPictures = 0;       // decoded pictures held in memory, from frame heldFirstFrame
     int64_t heldFirstFrame = -1;
     int64_t preparedFrame = -1;    // the frame the last preroll decoded
+    int64_t handedFrame = -1;      // the frame last handed to the main thread to be drawn
     // The sound track's voice on the audio engine's movie output (soundPlaying false without one).
     bool soundPlaying = false;
     double soundRate = 0;
     float soundGain = 0;
     int64_t soundTime = 0;  // in frames of the output's rate
+    int64_t soundBuffered = 0;  // frames decoded ahead of soundTime
     int soundSampleRate = 0;
 };
 bool GetMovieTimeBaseView(short n, MOVIE_TIMEBASE_VIEW* view);
