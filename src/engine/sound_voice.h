@@ -109,6 +109,7 @@ public:
     void SetLooping(bool on) { looping_.store(on); }
     bool looping() const { return looping_.load(); }
     void SetGain(float g) { gain_.store(g); }
+    void SetGainRamp(bool on) { rampGain_.store(on); }
     float gain() const { return gain_.load(); }
     // At the end of the active segment in the direction of play (a stopped movie counts as
     // playing forwards).
@@ -134,9 +135,10 @@ public:
         const double r = rate_.load(std::memory_order_relaxed);
         const int64_t in = in_.load(std::memory_order_relaxed), out = out_.load(std::memory_order_relaxed);
         const bool loop = looping_.load(std::memory_order_relaxed) && out > in;
-        // A change of gain is spread over the buffer, so that fades move without clicks.
+        // With the ramp on, a change of gain is spread over the buffer, so that fades in steps
+        // move without clicks.
         const float target = gain_.load(std::memory_order_relaxed);
-        float gain = cGain_ < 0.0f ? target : cGain_;
+        float gain = cGain_ < 0.0f || !rampGain_.load(std::memory_order_relaxed) ? target : cGain_;
         const float gainStep = frames > 0 ? (target - gain) / static_cast<float>(frames) : 0.0f;
         cGain_ = target;
         DropPassed(static_cast<int64_t>(std::floor(cPos_)));
@@ -312,6 +314,7 @@ private:
     std::atomic<int64_t> in_{0}, out_{kVoiceNoEnd};
     std::atomic<bool> looping_{false};
     std::atomic<float> gain_{1.0f};
+    std::atomic<bool> rampGain_{false};
     std::unique_ptr<std::array<SoundChunk, kVoiceChunks>> chunks_;  // made once, before the first use
     std::atomic<uint32_t> head_{0}, tail_{0};
     std::atomic<int64_t> producedEnd_{0};

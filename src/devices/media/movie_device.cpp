@@ -576,6 +576,7 @@ void AttachPlayerSound(short n, const std::string& path, bool logMissing) {
     }
     if (GetCAMovieOutput() < 0)
         printToLog(kLogWrite, kLogStartup, 0, 0, "Movie %d: no compatible audio output; the sound track is not heard", n + 1);
+    voice->SetGainRamp(true);  // the volume moves in fader steps
     voice->Attach(std::move(decoder), 0);
 }
 
