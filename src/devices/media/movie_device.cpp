@@ -228,10 +228,14 @@ public:
         }
         std::vector<platform::DecodedPicture> pictures;
         pictures.reserve(static_cast<size_t>(count));
-        for (int64_t k = first; k <= last; ++k) {
-            platform::DecodedPicture picture;
-            if (!Decode(k, &picture)) break;
-            pictures.push_back(std::move(picture));
+        {
+            // The file stays ours for the whole stretch, so it is read straight through.
+            std::lock_guard lock(fileMutex_);
+            for (int64_t k = first; k <= last; ++k) {
+                platform::DecodedPicture picture;
+                if (!DecodeLocked(k, &picture)) break;
+                pictures.push_back(std::move(picture));
+            }
         }
         if (pictures.empty()) {
             *why = "its pictures cannot be decoded";
@@ -283,8 +287,11 @@ private:
     void DecodeLoop();
     // One picture from the file (the decoding thread and the main thread's preroll and hold).
     bool Decode(int64_t frame, platform::DecodedPicture* picture) {
-        const int64_t pts = static_cast<int64_t>(std::floor(static_cast<double>(frame) / fps * timeDen / timeNum_ + 0.5));
         std::lock_guard lock(fileMutex_);
+        return DecodeLocked(frame, picture);
+    }
+    bool DecodeLocked(int64_t frame, platform::DecodedPicture* picture) {
+        const int64_t pts = static_cast<int64_t>(std::floor(static_cast<double>(frame) / fps * timeDen / timeNum_ + 0.5));
         decodeCalls.fetch_add(1);
         return file_->DecodeFrameAt(videoTrack_, pts, picture, 0) && picture->valid();
     }
