@@ -568,7 +568,9 @@ int64_t UnitsToSoundFrames(int64_t units, int64_t scale, int rate) {
     return static_cast<int64_t>(std::llround(static_cast<double>(units) * rate / static_cast<double>(std::max<int64_t>(1, scale))));
 }
 
-void AttachPlayerSound(short n, const std::string& path, bool logMissing) {
+// A movie without a sound track plays silently without a log line; one whose sound track cannot
+// be decoded gets one.
+void AttachPlayerSound(short n, const std::string& path) {
     SoundVoice* voice = GetCAMovieVoice(n);
     if (voice == nullptr) return;
     voice->Detach();
@@ -576,9 +578,8 @@ void AttachPlayerSound(short n, const std::string& path, bool logMissing) {
     std::string error;
     auto decoder = platform::MovieSoundDecoder::Open(path, GetCAMovieSoundRate(), 2, &result, &error);
     if (!decoder) {
-        if (result != platform::MovieSoundDecoder::OpenResult::NoSoundTrack || logMissing)
-            printToLog(kLogWrite, kLogStartup, 0, 0, "Movie %d: the sound track is not played (%s)", n + 1,
-                       result == platform::MovieSoundDecoder::OpenResult::NoSoundTrack ? "the movie has none" : error.c_str());
+        if (result != platform::MovieSoundDecoder::OpenResult::NoSoundTrack)
+            printToLog(kLogWrite, kLogStartup, 0, 0, "Movie %d: the sound track is not played (%s)", n + 1, error.c_str());
         return;
     }
     if (GetCAMovieOutput() < 0)
@@ -1108,7 +1109,7 @@ short LoadMovie(short n, const FILE_SPEC& file) {
     if (p->videoOutputDevice != 0) SetSoundToFirewireIfOpen(n);
     p->movie->Preroll(0, 0x10000);
     p->movie->StartThread();
-    AttachPlayerSound(n, path, false);
+    AttachPlayerSound(n, path);
     SyncPlayerSound(n, *p, true);
     p->nameChanged.store(1);
     printToLog(kLogWrite, kLogStartup, 0, 0, "Movie %d: \"%.200s\" loaded, %d x %d, time scale %lld, duration %d", n + 1,
