@@ -10,7 +10,9 @@
 //   003 Tone 440Hz.mov      H.264, 640x360, 25 fps, 8 s, with a stereo sound track: a 440 Hz
 //                           beep at the start of every second, the picture flashing with it
 // and DIR/Quorla Media Library/Demo.show, a show whose cue list "1" plays them through the
-// media-server device's layer cues (the demo's settings open it at start).
+// media-server device's layer cues (the demo's settings open it at start), with the movie
+// player's "Movie player demo.mov" (320x240, 10 s, a quiet 660 Hz tone as its sound track) and
+// the audio channel's "Beep 440Hz.aif" beside it.
 // Everything is drawn here and encoded with FFmpeg's libraries; nothing is downloaded.
 // Progress goes to standard output. Exit status 0 when every file was made.
 #include <algorithm>
@@ -430,11 +432,24 @@ int main(int argc, char** argv) {
     MovieWriterSettings player;
     player.width = 320;
     player.height = 240;
+    player.audioRate = 44100;
+    player.audioChannels = 2;
     constexpr int kPlayerFrames = 250;
     fs::create_directories(fs::path(argv[1]) / "Quorla Media Library", ec);
+    // Its sound track: a quiet 660 Hz tone (30 dB below full scale) under the beep of list 2.
     ok = MakeMovie(
              fs::path(argv[1]) / "Quorla Media Library" / "Movie player demo.mov", player, kPlayerFrames,
-             [](Picture& p, int k) { DrawPlayerFrame(p, k, kPlayerFrames); }, NoSound) && ok;
+             [](Picture& p, int k) { DrawPlayerFrame(p, k, kPlayerFrames); },
+             [&](int k, std::vector<int16_t>* out) {
+                 const int perFrame = player.audioRate / player.fps;
+                 out->assign(static_cast<size_t>(perFrame) * 2, 0);
+                 for (int i = 0; i < perFrame; ++i) {
+                     const long n = static_cast<long>(k) * perFrame + i;
+                     const auto v = static_cast<int16_t>(1036 * std::sin(2 * M_PI * 660.0 * n / player.audioRate));
+                     (*out)[static_cast<size_t>(2 * i)] = v;
+                     (*out)[static_cast<size_t>(2 * i + 1)] = v;
+                 }
+             }) && ok;
     ok = WriteDemoShow(fs::path(argv[1]) / "Quorla Media Library" / "Demo.show") && ok;
     ok = WriteBeepAIFF(fs::path(argv[1]) / "Quorla Media Library" / "Beep 440Hz.aif") && ok;
     return ok ? 0 : 1;

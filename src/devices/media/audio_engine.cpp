@@ -1,5 +1,6 @@
 #include "devices/media/audio_engine.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -7,6 +8,7 @@
 #include "core/logs.h"
 #include "core/prefs.h"
 #include "devices/media/audio_files.h"
+#include "engine/sound_voice.h"
 #include "platform/toolbox/toolbox.h"
 #include "shell/window/Menus.h"
 
@@ -19,6 +21,10 @@ namespace {
 constexpr short kOutputMenuID = 2400;
 
 struct Engine {
+    // First: destroyed after the streams whose callbacks mix them.
+    std::array<SoundVoice, kCAMovieVoices> movieVoices;
+    std::vector<float> movieScratch = std::vector<float>(8192 * 2, 0.0f);  // made before any callback
+    std::atomic<int> movieOutput{-1};
     std::atomic<uint8_t> haveCA{0};
     int numberDevices = 0;
     std::array<AUDIO_OUTPUT_DEVICE, kMaxCADevices> devices;
@@ -39,11 +45,33 @@ Engine& E() {
     return e;
 }
 
+// The movie players' voices, on the movie output of this device.
+void MixMovieVoices(const AUDIO_OUTPUT_DEVICE* device, float* out, size_t frames, int channels) {
+    Engine& e = E();
+    const int n = e.movieOutput.load(std::memory_order_acquire);
+    if (n < 0 || n >= e.numberOutputs) return;
+    const MY_AUDIO_OUTPUT& o = e.outputs[static_cast<size_t>(n)];
+    if (o.deviceID != device->deviceID || o.channelOffset + 2 > channels) return;
+    if (frames * 2 > e.movieScratch.size()) return;  // larger than any buffer asked for: skipped
+    bool any = false;
+    for (const SoundVoice& v : e.movieVoices) any = any || v.attached();
+    if (!any) return;
+    float* stereo = e.movieScratch.data();
+    std::fill(stereo, stereo + frames * 2, 0.0f);
+    for (SoundVoice& v : e.movieVoices) v.Mix(stereo, frames);
+    float* dst = out + o.channelOffset;
+    for (size_t f = 0; f < frames; ++f, dst += channels) {
+        dst[0] += stereo[2 * f];
+        dst[1] += stereo[2 * f + 1];
+    }
+}
+
 // The device's callback: only a started device hands its buffer to the mixer.
 void appIOProc(void* client, float* out, size_t frames, int channels) {
     auto* device = static_cast<AUDIO_OUTPUT_DEVICE*>(client);
     if (device == nullptr || device->started.load(std::memory_order_acquire) == 0) return;
     filePlayCallback(device, out, frames, channels);
+    MixMovieVoices(device, out, frames, channels);
 }
 
 std::vector<CoreAudioCandidate> Candidates() {
@@ -198,6 +226,10 @@ void SetUpMyAudioBuffersAndStreams() {
             ++e.numberOutputs;
         }
     }
+    int movie = -1;
+    for (int n = 0; n < e.numberOutputs && movie < 0; ++n)
+        if (e.outputs[static_cast<size_t>(n)].compatible) movie = n;
+    e.movieOutput.store(movie, std::memory_order_release);
     StartupLogDetail("\nCA Out --- total audio outputs = %d\n", e.numberOutputs);
     for (int n = 0; n < e.numberOutputs; ++n) {
         const MY_AUDIO_OUTPUT& o = e.outputs[static_cast<size_t>(n)];
@@ -308,9 +340,42 @@ void ResetCoreAudioForTests() {
     }
     e.lost.clear();
     e.haveCA.store(0);
+    e.movieOutput.store(-1);
+    for (SoundVoice& v : e.movieVoices) v.Detach();
     e.numberDevices = e.numberStreams = e.numberOutputs = 0;
     e.testCandidates.clear();
     e.haveTestCandidates = false;
+}
+
+SoundVoice* GetCAMovieVoice(int n) {
+    if (n < 0 || n >= kCAMovieVoices) return nullptr;
+    return &E().movieVoices[static_cast<size_t>(n)];
+}
+
+int GetCAMovieOutput() { return E().movieOutput.load(); }
+
+int GetCAMovieSoundRate() {
+    Engine& e = E();
+    const int n = e.movieOutput.load();
+    if (n < 0 || n >= e.numberOutputs) return 44100;
+    for (int i = 0; i < e.numberDevices; ++i) {
+        const AUDIO_OUTPUT_DEVICE& d = e.devices[static_cast<size_t>(i)];
+        if (d.deviceID == e.outputs[static_cast<size_t>(n)].deviceID && d.formatRate > 0)
+            return static_cast<int>(d.formatRate);
+    }
+    return 44100;
+}
+
+bool IsCAMovieOutputRunning() {
+    Engine& e = E();
+    const int n = e.movieOutput.load();
+    if (e.haveCA.load() == 0 || n < 0 || n >= e.numberOutputs) return false;
+    for (int i = 0; i < e.numberDevices; ++i) {
+        const AUDIO_OUTPUT_DEVICE& d = e.devices[static_cast<size_t>(i)];
+        if (d.deviceID == e.outputs[static_cast<size_t>(n)].deviceID)
+            return d.started.load() != 0 && d.lost.load() == 0;
+    }
+    return false;
 }
 
 }  // namespace orv

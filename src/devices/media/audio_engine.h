@@ -23,6 +23,8 @@
 
 namespace orv {
 
+class SoundVoice;
+
 constexpr int kMaxCADevices = 30;
 constexpr int kMaxCAStreams = 100;
 constexpr int kMaxCAOutputs = 100;
@@ -99,5 +101,17 @@ platform::audio::AudioOutputStream* GetCADeviceStream(int n);
 void CheckCoreAudioDevices();
 // Stops everything and forgets the tables and the test candidates (tests).
 void ResetCoreAudioForTests();
+
+// The movie players' sound tracks: one voice a player, mixed by the callback of the device that
+// holds the movie output (the first compatible output) into that output's two channels, after
+// the audio channels. The voices live as long as the engine, so no callback outlives them.
+constexpr int kCAMovieVoices = 8;
+SoundVoice* GetCAMovieVoice(int n);
+// The output movie sound plays on (-1 while there is none), and the rate it plays at (that
+// output's device's, else 44100).
+int GetCAMovieOutput();
+int GetCAMovieSoundRate();
+// Whether the movie output's device is started and taking frames.
+bool IsCAMovieOutputRunning();
 
 }  // namespace orv

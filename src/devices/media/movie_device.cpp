@@ -20,7 +20,12 @@
 #include "devices/framework/cell_drawing.h"
 #include "devices/framework/control_panels.h"
 #include "devices/framework/settings.h"
+#include "devices/media/audio_device.h"
+#include "devices/media/audio_engine.h"
 #include "devices/media/movie_windows.h"
+#include "engine/movie_sound.h"
+#include "engine/sound_voice.h"
+#include "platform/media/audio_decode.h"
 #include "platform/media/media.h"
 #include "platform/net/netpolicy.h"
 #include "platform/toolbox/toolbox.h"
@@ -181,6 +186,89 @@ public:
     platform::PictureConverter converter;
     std::vector<uint8_t> scaled;
 
+    // The movie's picture frame at movie time t, and the last one the movie has.
+    int64_t FrameOf(int64_t t) const {
+        const double seconds = static_cast<double>(t) / static_cast<double>(scale);
+        return static_cast<int64_t>(std::floor(seconds * fps + 1e-6));
+    }
+    int64_t LastFrame() const { return std::max<int64_t>(0, FrameOf(std::max<int64_t>(0, duration - 1))); }
+
+    // Prepares playing from movie time t: the picture there is decoded now (or taken from the
+    // stretch held in memory) and handed to the main thread, and the decoder stands right after
+    // it, so a Play that follows shows its first pictures without waiting for a seek.
+    void Preroll(int64_t t, int32_t rate) {
+        const int64_t frame = std::clamp<int64_t>(FrameOf(t), 0, LastFrame());
+        platform::DecodedPicture picture;
+        if (!HeldPicture(frame, &picture) && !Decode(frame, &picture)) return;
+        prerolledAt = t;
+        prerollRate = rate;
+        preparedFrame.store(frame);
+        Publish(std::move(picture), t, frame);
+    }
+
+    // Holds the pictures of movie times [start, start + length) in memory, decoded. Refused (with
+    // the reason) when they would take more than `limit` bytes; the pictures decoded so far are
+    // kept when the file ends early. Main thread.
+    bool Hold(int64_t start, int64_t length, uint64_t limit, std::string* why) {
+        Release();
+        if (length <= 0) {
+            *why = "the stretch is empty";
+            return false;
+        }
+        const int64_t first = std::clamp<int64_t>(FrameOf(start), 0, LastFrame());
+        const int64_t last = std::clamp<int64_t>(FrameOf(start + length - 1), first, LastFrame());
+        const uint64_t count = static_cast<uint64_t>(last - first + 1);
+        // What a decoded picture takes at most: four bytes a pixel.
+        const uint64_t bytes = count * static_cast<uint64_t>(naturalWidth) * static_cast<uint64_t>(naturalHeight) * 4;
+        if (bytes > limit) {
+            *why = std::to_string(count) + " pictures of " + std::to_string(naturalWidth) + " x " +
+                   std::to_string(naturalHeight) + " would take " + std::to_string(bytes >> 20) + " MB, more than the " +
+                   std::to_string(limit >> 20) + " MB a player may hold";
+            return false;
+        }
+        std::vector<platform::DecodedPicture> pictures;
+        pictures.reserve(static_cast<size_t>(count));
+        {
+            // The file stays ours for the whole stretch, so it is read straight through.
+            std::lock_guard lock(fileMutex_);
+            for (int64_t k = first; k <= last; ++k) {
+                platform::DecodedPicture picture;
+                if (!DecodeLocked(k, &picture)) break;
+                pictures.push_back(std::move(picture));
+            }
+        }
+        if (pictures.empty()) {
+            *why = "its pictures cannot be decoded";
+            return false;
+        }
+        std::lock_guard lock(heldMutex_);
+        held_ = std::move(pictures);
+        heldFirst_ = first;
+        return true;
+    }
+    void Release() {
+        std::vector<platform::DecodedPicture> old;
+        std::lock_guard lock(heldMutex_);
+        old.swap(held_);
+        heldFirst_ = -1;
+    }
+    // The held picture of `frame`, sharing its pixels; false outside the stretch.
+    bool HeldPicture(int64_t frame, platform::DecodedPicture* out) const {
+        std::lock_guard lock(heldMutex_);
+        if (heldFirst_ < 0 || frame < heldFirst_ || frame >= heldFirst_ + static_cast<int64_t>(held_.size())) return false;
+        const platform::DecodedPicture& p = held_[static_cast<size_t>(frame - heldFirst_)];
+        *out = p.TopLeft(p.width(), p.height());
+        return out->valid();
+    }
+    int64_t HandedFrame() const { return lastFrame_.load(); }
+    size_t HeldCount(int64_t* first) const {
+        std::lock_guard lock(heldMutex_);
+        *first = heldFirst_;
+        return held_.size();
+    }
+    std::atomic<uint64_t> decodeCalls{0};  // pictures asked of the decoder
+    std::atomic<int64_t> preparedFrame{-1};  // the frame the last preroll prepared
+
     void StartThread() {
         if (videoTrack_ < 0) return;
         stop_ = false;
@@ -197,8 +285,30 @@ public:
 
 private:
     void DecodeLoop();
+    // One picture from the file (the decoding thread and the main thread's preroll and hold).
+    bool Decode(int64_t frame, platform::DecodedPicture* picture) {
+        std::lock_guard lock(fileMutex_);
+        return DecodeLocked(frame, picture);
+    }
+    bool DecodeLocked(int64_t frame, platform::DecodedPicture* picture) {
+        const int64_t pts = static_cast<int64_t>(std::floor(static_cast<double>(frame) / fps * timeDen / timeNum_ + 0.5));
+        decodeCalls.fetch_add(1);
+        return file_->DecodeFrameAt(videoTrack_, pts, picture, 0) && picture->valid();
+    }
+    void Publish(platform::DecodedPicture picture, int64_t t, int64_t frame) {
+        std::lock_guard lock(pictureMutex_);
+        picture_ = std::move(picture);
+        pictureTime_ = t;
+        ++pictureSeq_;
+        lastFrame_.store(frame);
+    }
 
+    std::mutex fileMutex_;
     std::unique_ptr<platform::MediaFile> file_;
+    mutable std::mutex heldMutex_;
+    std::vector<platform::DecodedPicture> held_;
+    int64_t heldFirst_ = -1;
+    std::atomic<int64_t> lastFrame_{-1};  // the frame last handed to the main thread
     int videoTrack_ = -1;
     int timeNum_ = 1, timeDen = 1;
     mutable std::mutex tbMutex_;
@@ -329,8 +439,6 @@ std::unique_ptr<MovieObject> MovieObject::Open(const std::string& path, std::str
 }
 
 void MovieObject::DecodeLoop() {
-    platform::DecodedPicture picture;
-    int64_t lastFrame = -1;
     int failures = 0;
     for (;;) {
         int64_t t = 0;
@@ -341,24 +449,17 @@ void MovieObject::DecodeLoop() {
             t = tb_.TimeAt(Now());
             rate = tb_.rate;
         }
-        // The track's frame for movie time t.
-        const double seconds = static_cast<double>(t) / static_cast<double>(scale);
-        const int64_t frame = static_cast<int64_t>(std::floor(seconds * fps + 1e-6));
-        if (frame != lastFrame && failures < 50) {
-            const int64_t pts = static_cast<int64_t>(std::floor(static_cast<double>(frame) / fps * timeDen / timeNum_ + 0.5));
-            if (file_->DecodeFrameAt(videoTrack_, pts, &picture, 0) && picture.valid()) {
-                {
-                    std::lock_guard lock(pictureMutex_);
-                    picture_ = std::move(picture);
-                    pictureTime_ = t;
-                    ++pictureSeq_;
-                }
-                picture = platform::DecodedPicture();
-                lastFrame = frame;
+        // The track's frame for movie time t: from the stretch held in memory when it lies
+        // there, else decoded.
+        const int64_t frame = FrameOf(t);
+        if (frame != lastFrame_.load() && failures < 50) {
+            platform::DecodedPicture picture;
+            if (HeldPicture(frame, &picture) || Decode(frame, &picture)) {
+                Publish(std::move(picture), t, frame);
                 failures = 0;
             } else if (++failures == 50) {
                 printToLog(kLogWrite, kLogStartup, 0, 0, "Movie: pictures of a movie cannot be decoded past %.2f s",
-                           seconds);
+                           static_cast<double>(t) / static_cast<double>(scale));
             }
         }
         // Sleep until the next frame is due (or a change of the time base wakes us).
@@ -454,6 +555,93 @@ void UpdateMovieFaders(TIMEDCHANGES* channel) {
     p.pending.fetch_or(kMovieSetVolume);
 }
 
+// What one player may hold in memory of decoded pictures.
+constexpr uint64_t kMovieHoldLimit = uint64_t{512} << 20;
+std::atomic<uint64_t> gHoldLimit{kMovieHoldLimit};
+
+// ---- The players' sound tracks ----------------------------------------------------------------
+// A player's sound track plays as a voice of the audio engine's movie output, at the engine's
+// rate. The time base stays the master: each main-thread pass gives the voice the time base's
+// range, loop, rate and the player's volume, and pulls the voice back in step when it drifts.
+
+int64_t UnitsToSoundFrames(int64_t units, int64_t scale, int rate) {
+    return static_cast<int64_t>(std::llround(static_cast<double>(units) * rate / static_cast<double>(std::max<int64_t>(1, scale))));
+}
+
+// A movie without a sound track plays silently without a log line; one whose sound track cannot
+// be decoded gets one.
+void AttachPlayerSound(short n, const std::string& path) {
+    SoundVoice* voice = GetCAMovieVoice(n);
+    if (voice == nullptr) return;
+    voice->Detach();
+    platform::MovieSoundDecoder::OpenResult result{};
+    std::string error;
+    auto decoder = platform::MovieSoundDecoder::Open(path, GetCAMovieSoundRate(), 2, &result, &error);
+    if (!decoder) {
+        if (result != platform::MovieSoundDecoder::OpenResult::NoSoundTrack)
+            printToLog(kLogWrite, kLogStartup, 0, 0, "Movie %d: the sound track is not played (%s)", n + 1, error.c_str());
+        return;
+    }
+    if (GetCAMovieOutput() < 0)
+        printToLog(kLogWrite, kLogStartup, 0, 0, "Movie %d: no compatible audio output; the sound track is not heard", n + 1);
+    voice->SetGainRamp(true);  // the volume moves in fader steps
+    voice->Attach(std::move(decoder), 0);
+}
+
+void DetachPlayerSound(short n) {
+    if (SoundVoice* voice = GetCAMovieVoice(n)) voice->Detach();
+}
+
+// Brings player n's voice in step with its time base. `jumped`: the time base was set to a new
+// time in this pass, so the voice goes there at once.
+void SyncPlayerSound(short n, ONEMOVIE& p, bool jumped) {
+    SoundVoice* voice = GetCAMovieVoice(n);
+    if (voice == nullptr || !voice->attached() || !p.movie) return;
+    // Without a running output the voice's clock stands; it is set again when one runs.
+    if (!IsCAMovieOutputRunning()) return;
+    const MovieObject& m = *p.movie;
+    const MovieTimeBase tb = m.TimeBase();
+    const double now = Now();
+    const int rate = GetCAMovieSoundRate();
+    const int64_t t = tb.TimeAt(now);
+    voice->SetGain(MovieSoundGain(m.volume));
+    const int64_t in = UnitsToSoundFrames(tb.start, tb.scale, rate);
+    const int64_t out = UnitsToSoundFrames(std::max(tb.start, tb.stop), tb.scale, rate);
+    voice->SetSegment(in, out);
+    // A loop plays on through the voice's own wrap; a palindrome's way back is silent (as any
+    // backwards play), the voice following the time base by its rate.
+    const bool palindrome = (tb.flags & 2) != 0;
+    voice->SetLooping((tb.flags & 1) != 0 && !palindrome);
+    double r = tb.rate / 65536.0;
+    if (palindrome && tb.rate != 0 && tb.stop > tb.start) {
+        const double elapsed = std::max(0.0, now - tb.anchorSeconds);
+        const int64_t raw = tb.anchorValue + static_cast<int64_t>(std::floor(elapsed * static_cast<double>(tb.scale) * tb.rate / 65536.0));
+        const int64_t length = tb.stop - tb.start;
+        int64_t offset = (raw - tb.start) % (2 * length);
+        if (offset < 0) offset += 2 * length;
+        if (offset >= length) r = -r;
+    }
+    // At an end of a range that does not loop the time base stands still.
+    if ((tb.flags & 3) == 0 && ((r > 0 && t >= tb.stop) || (r < 0 && t <= tb.start))) r = 0;
+    const int64_t target = UnitsToSoundFrames(t, tb.scale, rate);
+    int64_t drift = voice->Time() - target;
+    const int64_t length = out - in;
+    if (voice->looping() && length > 0) {
+        drift %= length;
+        if (drift > length / 2) drift -= length;
+        if (drift < -length / 2) drift += length;
+    }
+    // Further apart than this the voice goes to the time base's time; closer, its rate is
+    // trimmed by up to 2 % until it is back in step.
+    const int64_t far = rate / 12;
+    if (jumped || std::llabs(drift) > far || (r == 0 && drift != 0)) {
+        voice->SetTime(target);
+        drift = 0;
+    }
+    if (r > 0) r *= 1.0 - std::clamp(static_cast<double>(drift) / rate * 0.5, -0.02, 0.02);
+    voice->SetRate(r);
+}
+
 void ApplyClip(short n, ONEMOVIE& p) {
     MovieObject& m = *p.movie;
     const MOVIE_CLIP& clip = p.clip;
@@ -483,31 +671,36 @@ void ApplyClip(short n, ONEMOVIE& p) {
     hint(2, (clip.flags & kClipLoop) != 0);
     if (clip.memoryMode != 0) {
         if (p.inMemory) {
+            m.Release();
             m.memoryStart = -1;
             m.memoryDuration = 0;
         }
         p.inMemory = 0;
-        if (clip.memoryMode == 1) {
+        const int64_t length = clip.memoryMode == 1 ? p.timeScale.load() : segmentEnd - segmentStart;
+        // The stretch is decoded now, picture by picture; playing inside it decodes nothing.
+        std::string why;
+        platform::SetCursorShape(4);
+        const bool held = m.Hold(segmentStart, length, gHoldLimit.load(), &why);
+        platform::SetCursorShape(1);
+        if (held) {
             p.memoryStart = static_cast<int32_t>(segmentStart);
-            p.memoryDuration = static_cast<int32_t>(p.timeScale);
+            p.memoryDuration = static_cast<int32_t>(length);
+            m.memoryStart = p.memoryStart;
+            m.memoryDuration = p.memoryDuration;
+            p.inMemory = 1;
         } else {
-            p.memoryStart = static_cast<int32_t>(segmentStart);
-            p.memoryDuration = static_cast<int32_t>(segmentEnd - segmentStart);
+            printToLog(kLogWrite, kLogCommands, 0, 0, "Movie %d: the clip's stretch is not held in memory (%s); it plays from the file",
+                       n + 1, why.c_str());
         }
-        m.memoryStart = p.memoryStart;
-        m.memoryDuration = p.memoryDuration;
-        p.inMemory = 1;
     }
     hint(256, (clip.flags & kClipHighQuality) != 0);
     if (clip.flags & kClipPreroll) {
         platform::SetCursorShape(4);
-        m.prerolledAt = low;
-        m.prerollRate = R;
+        m.Preroll(low, R);
         platform::SetCursorShape(1);
     }
     hint(262144, (clip.flags & kClipEveryFrame) != 0);
     if (clip.flags & kClipPlay) m.SetRate(R);
-    (void)n;
 }
 
 }  // namespace
@@ -604,6 +797,9 @@ void InitMoviesDevice() {
     a.ready.store(1);
     LoadMovieSettings();
     CanSetOutputToFirewire();
+    // The players' sound tracks play through the audio engine, opened here when the audio
+    // channels have not opened it.
+    if (GetHaveCA() == 0) SetupCoreAudioPlayback();
     for (short j = 0; j < n; ++j) {
         ONEMOVIE& p = a.players[static_cast<size_t>(j)];
         if (!p.movieFile.empty()) LoadMovie(j, p.movieFile);
@@ -847,10 +1043,8 @@ void AnyMovieCommands() {
             SetTimeBaseToMovieDuration(&p);
             p.pending.fetch_or(kMoviePanelRedraw | kMovieChanged);
         }
-        if (TakeBit(p, kMoviePreroll)) {
-            m.prerolledAt = m.Time();
-            m.prerollRate = p.rate;
-        }
+        bool jumped = false;
+        if (TakeBit(p, kMoviePreroll)) m.Preroll(m.Time(), p.rate);
         if (TakeBit(p, kMovieSetRate)) {
             m.SetRate(p.rate);
             p.pending.fetch_or(kMoviePanelRedraw);
@@ -858,17 +1052,23 @@ void AnyMovieCommands() {
         if (TakeBit(p, kMovieSetTime)) {
             m.SetTime(SMPTEToTimeRecord(p.duration.load(), &p.gotoTime, p.timeScale));
             p.pending.fetch_or(kMovieChanged);
+            jumped = true;
         }
         if (TakeBit(p, kMovieApplyClip)) {
             ApplyClip(n, p);
             p.pending.fetch_or(kMoviePanelRedraw | kMovieChanged);
+            jumped = true;
         }
         if (TakeBit(p, kMovieSetVolume)) {
             m.volume = p.volume.load();
             p.pending.fetch_or(kMovieChanged);
         }
-        if (TakeBit(p, kMovieStep)) m.Step(std::clamp<int>(p.stepCount, -20000, 20000));
+        if (TakeBit(p, kMovieStep)) {
+            m.Step(std::clamp<int>(p.stepCount, -20000, 20000));
+            jumped = true;
+        }
         m.StopAtEnds();
+        SyncPlayerSound(n, p, jumped);
         if (!p.remote) p.currentTime.store(static_cast<int32_t>(m.Time()));
     }
 }
@@ -877,6 +1077,7 @@ short LoadMovie(short n, const FILE_SPEC& file) {
     ONEMOVIE* p = MoviePlayer(n);
     if (p == nullptr) return 0;
     if (p->movie) p->movie->SetRate(0);
+    if (SoundVoice* voice = GetCAMovieVoice(n)) voice->SetRate(0.0);
     platform::Window* window = GetMoviesPreviewWindowPtrForStage(p->stage);
     p->hasWindow = window != nullptr;
     std::string why;
@@ -889,6 +1090,7 @@ short LoadMovie(short n, const FILE_SPEC& file) {
         p->nameChanged.store(1);
         return 0;
     }
+    DetachPlayerSound(n);
     p->movie.reset();
     p->movieFile = file;
     p->naturalWidth = static_cast<int16_t>(movie->naturalWidth);
@@ -905,9 +1107,10 @@ short LoadMovie(short n, const FILE_SPEC& file) {
     SetMoviePositionInWindow(p);
     SetupFireWireOutput(n);
     if (p->videoOutputDevice != 0) SetSoundToFirewireIfOpen(n);
-    p->movie->prerolledAt = 0;
-    p->movie->prerollRate = 0x10000;
+    p->movie->Preroll(0, 0x10000);
     p->movie->StartThread();
+    AttachPlayerSound(n, path);
+    SyncPlayerSound(n, *p, true);
     p->nameChanged.store(1);
     printToLog(kLogWrite, kLogStartup, 0, 0, "Movie %d: \"%.200s\" loaded, %d x %d, time scale %lld, duration %d", n + 1,
                file.name.c_str(), p->naturalWidth, p->naturalHeight, static_cast<long long>(p->timeScale),
@@ -923,7 +1126,12 @@ short GetMovie(short n) {
 }
 
 void ShutDownMovies() {
-    for (ONEMOVIE& p : AppMovie().players) p.movie.reset();
+    for (short n = 0; n < kMaxMovies; ++n) {
+        DetachPlayerSound(n);
+        AppMovie().players[static_cast<size_t>(n)].movie.reset();
+    }
+    // The audio engine opened for the players alone ends with them.
+    if (GetNumCA() == 0) StopCoreAudioPlayback();
 }
 
 bool IsMoviePlaying(const ONEMOVIE* player) {
@@ -1195,6 +1403,18 @@ bool GetMovieTimeBaseView(short n, MOVIE_TIMEBASE_VIEW* view) {
     view->boxBottom = m.box.bottom;
     view->picturesShown = m.picturesShown;
     view->lastPictureTime = m.lastShownTime;
+    view->picturesDecoded = m.decodeCalls.load();
+    view->heldPictures = m.HeldCount(&view->heldFirstFrame);
+    view->preparedFrame = m.preparedFrame.load();
+    view->handedFrame = m.HandedFrame();
+    if (const SoundVoice* voice = GetCAMovieVoice(n); voice != nullptr && voice->attached()) {
+        view->soundPlaying = voice->hasSound();
+        view->soundRate = voice->rate();
+        view->soundGain = voice->gain();
+        view->soundTime = voice->Time();
+        view->soundBuffered = voice->Buffered();
+        view->soundSampleRate = GetCAMovieSoundRate();
+    }
     return true;
 }
 
@@ -1298,8 +1518,24 @@ void RedrawMoviePictures(short stage) {
 
 void SetMovieClockForTests(double (*clock)()) { gClock.store(clock ? clock : &SteadySeconds); }
 
+void SetMovieHoldLimitForTests(uint64_t bytes) { gHoldLimit.store(bytes != 0 ? bytes : kMovieHoldLimit); }
+
+bool GetHeldMoviePixel(short n, int64_t frame, int x, int y, uint32_t* bgra) {
+    ONEMOVIE* p = MoviePlayer(n);
+    if (p == nullptr || !p->movie || bgra == nullptr) return false;
+    platform::DecodedPicture picture;
+    if (!p->movie->HeldPicture(frame, &picture)) return false;
+    const int w = picture.width(), h = picture.height();
+    if (x < 0 || y < 0 || x >= w || y >= h) return false;
+    std::vector<uint8_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    if (!picture.ConvertTo(platform::PixelLayout::BGRA32, pixels.data(), w * 4, w, h)) return false;
+    std::memcpy(bgra, pixels.data() + (static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4, 4);
+    return true;
+}
+
 void ResetMoviesForTests(short count) {
     APPMOVIE& a = AppMovie();
+    for (short n = 0; n < kMaxMovies; ++n) DetachPlayerSound(n);
     for (ONEMOVIE& p : a.players) {
         p.movie.reset();
         p.pending.store(0);

@@ -205,6 +205,18 @@ struct MOVIE_TIMEBASE_VIEW {
     int boxLeft = 0, boxTop = 0, boxRight = 0, boxBottom = 0;
     uint64_t picturesShown = 0;  // pictures drawn into the stage window
     int64_t lastPictureTime = -1;  // movie time of the last picture drawn
+    uint64_t picturesDecoded = 0;  // pictures asked of the decoder since the load
+    size_t heldPictures = 0;       // decoded pictures held in memory, from frame heldFirstFrame
+    int64_t heldFirstFrame = -1;
+    int64_t preparedFrame = -1;    // the frame the last preroll decoded
+    int64_t handedFrame = -1;      // the frame last handed to the main thread to be drawn
+    // The sound track's voice on the audio engine's movie output (soundPlaying false without one).
+    bool soundPlaying = false;
+    double soundRate = 0;
+    float soundGain = 0;
+    int64_t soundTime = 0;  // in frames of the output's rate
+    int64_t soundBuffered = 0;  // frames decoded ahead of soundTime
+    int soundSampleRate = 0;
 };
 bool GetMovieTimeBaseView(short n, MOVIE_TIMEBASE_VIEW* view);
 // Direct time-base changes of the panel's loop and range area.
@@ -216,8 +228,14 @@ bool SetMovieRangeStop(short n, int64_t value);
 // window (also run by a main-thread timer at the movies' rate). Answers the pictures drawn.
 int DrawNewMoviePictures();
 
-// For tests: a clock for the time bases (seconds), and a fresh device with `count` players.
+// The pixel (x, y) of the held picture of movie frame `frame`, as B, G, R, A bytes; false when
+// the frame is not held (tests).
+bool GetHeldMoviePixel(short n, int64_t frame, int x, int y, uint32_t* bgra);
+
+// For tests: a clock for the time bases (seconds), another bound on what a player may hold in
+// memory (0: the usual 512 MB), and a fresh device with `count` players.
 void SetMovieClockForTests(double (*clock)());
+void SetMovieHoldLimitForTests(uint64_t bytes);
 void ResetMoviesForTests(short count);
 
 }  // namespace orv

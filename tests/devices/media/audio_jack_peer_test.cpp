@@ -1,6 +1,6 @@
 // The audio channels through a real JACK server (dummy driver at 44.1 kHz, 512-frame periods):
 // a full-scale 1 kHz sine played at volume 512 and at 256, recorded by jack_rec from the
-// program's JACK ports and measured by sox.
+// program's JACK ports and measured by sox. A movie player's sound track the same way.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -19,6 +19,7 @@
 #include "devices/media/audio_device.h"
 #include "devices/media/audio_engine.h"
 #include "devices/media/audio_files.h"
+#include "devices/media/movie_device.h"
 #include "devices/media/register.h"
 #include "platform/audio/audio.h"
 #include "shell/startup.h"
@@ -179,6 +180,114 @@ TEST_F(AudioJackPeer, ALostServerLeavesOneLogLine) {
     EXPECT_EQ(count(), 1);
     EXPECT_EQ(GetCADevice(0)->started.load(), 0);
     ResetCADeviceForTests();
+    PanelKinds().Clear();
+    orvtest::StopTheSequencer();
+}
+
+}  // namespace
+
+namespace {
+
+// The program's output ports on the JACK server.
+std::vector<std::string> ProgramPorts() {
+    std::vector<std::string> ports;
+    std::istringstream lsp(Output("jack_lsp -p 2>/dev/null"));
+    std::string last;
+    for (std::string l; std::getline(lsp, l);) {
+        if (l.find("properties:") != std::string::npos) {
+            if (l.find("output") != std::string::npos && last.find("OrvaneTZ") != std::string::npos) ports.push_back(last);
+        } else {
+            last = l;
+        }
+    }
+    return ports;
+}
+
+// A movie with a 1 kHz sine as its sound track, played by cues on player 1: heard at 1000 Hz,
+// 6 dB lower after a Volume cue of 128, silent after Stop.
+TEST_F(AudioJackPeer, AMoviesSoundTrackIsHeardAtItsVolume) {
+    for (const char* p : {"jackd", "jack_rec", "jack_lsp", "sox", "ffmpeg"})
+        if (!orvtest::HaveProgram(p)) GTEST_SKIP() << p << " is not installed";
+    std::string before;
+    if (platform::audio::RtAudioUsable(&before) && before != "JACK") GTEST_SKIP() << "this machine plays through " << before;
+    orvtest::JackServer jack(
+        [] {
+            std::string s;
+            return platform::audio::RtAudioUsable(&s) && s == "JACK";
+        },
+        "44100", "512");
+    ASSERT_TRUE(jack.up()) << "JACK server did not start";
+    const std::string movie = (dir_.path() / "sine.mov").string();
+    ASSERT_EQ(std::system(("ffmpeg -loglevel error -y -f lavfi -i nullsrc=s=160x120:r=25:d=20 -f lavfi -i "
+                           "sine=frequency=1000:sample_rate=44100:duration=20 -c:v qtrle -c:a pcm_s16be '" + movie +
+                           "' >/dev/null 2>&1")
+                              .c_str()),
+              0);
+
+    LoadPreferencesFile(kPrefsSettings);
+    orvtest::StartTheSequencer();
+    InitDeviceList();
+    PanelKinds().Clear();
+    RegisterMediaDevices();
+    SetCoreAudioCandidatesForTests({CoreAudioCandidate{platform::audio::AudioBackendKind::RtAudio, 44100, 2, 512, false, "Test"}});
+    PanelKinds().Find(kPanelMovie)->make();
+    ASSERT_EQ(SetNumberControlPanelDevices(kMoviePanelKind, 1), 1);
+    InitMoviesDevice();
+    ASSERT_EQ(GetHaveCA(), 1);
+    ASSERT_EQ(GetCAMovieOutput(), 0);
+    const std::vector<std::string> ports = ProgramPorts();
+    ASSERT_EQ(ports.size(), 2u) << Output("jack_lsp 2>&1");
+
+    // The tick (cues, fader steps) and the main thread's pass over the players.
+    std::atomic<bool> stop{false};
+    std::thread main([&] {
+        for (int k = 0; !stop.load(); ++k) {
+            MoviesRealTime();
+            if (k % 3 == 0) AnyMovieCommands();
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+    });
+    auto cue = [](short command, int16_t data1 = 0) {
+        THE_SEQ_CUE c{};
+        c.DeviceType = kMovieDevice;
+        c.DeviceID = 0;
+        c.Command = command;
+        c.Data1 = data1;
+        return c;
+    };
+    THE_SEQ_CUE load = cue(6);
+    FILE_SPEC spec = FileSpecFromPath(movie);
+    load.SpecialCueData = &spec;
+    MoviesRealTimeControlOut(&load);
+    THE_SEQ_CUE play = cue(2);
+    MoviesRealTimeControlOut(&play);
+    auto record = [&](const std::string& name) {
+        const std::string wav = (dir_.path() / (name + ".wav")).string();
+        Output("jack_rec -f '" + wav + "' -d 2 '" + ports[0] + "' '" + ports[1] + "' >/dev/null 2>&1");
+        return Output("sox '" + wav + "' -n remix 1 stat 2>&1");
+    };
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const std::string full = record("full");
+    THE_SEQ_CUE volume = cue(8, 128);  // no fade time: the next fader step
+    MoviesRealTimeControlOut(&volume);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    const std::string half = record("half");
+    THE_SEQ_CUE halt = cue(1);
+    MoviesRealTimeControlOut(&halt);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    const std::string stopped = record("stopped");
+    stop = true;
+    main.join();
+
+    const double rmsFull = StatValue(full, "RMS     amplitude");
+    const double rmsHalf = StatValue(half, "RMS     amplitude");
+    EXPECT_GT(rmsFull, 0.05) << full;
+    EXPECT_NEAR(StatValue(full, "Rough   frequency"), 1000, 20) << full;
+    EXPECT_NEAR(20 * std::log10(rmsHalf / rmsFull), -6.02, 0.2) << half;
+    EXPECT_NEAR(StatValue(half, "Rough   frequency"), 1000, 20) << half;
+    EXPECT_LT(StatValue(stopped, "Maximum amplitude"), 0.0001) << stopped;
+    ResetMoviesForTests(0);
+    ResetCoreAudioForTests();
     PanelKinds().Clear();
     orvtest::StopTheSequencer();
 }

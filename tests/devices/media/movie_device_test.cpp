@@ -5,17 +5,22 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <thread>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "core/logs.h"
 #include "core/prefs_hooks.h"
 #include "core/seam.h"
 #include "devices/framework/framework_fixture.h"
 #include "devices/framework/register.h"
 #include "devices/framework/settings.h"
+#include "devices/media/audio_engine.h"
 #include "devices/media/movie_windows.h"
 #include "devices/media/register.h"
 #include "sequencer/seams.h"
@@ -124,6 +129,8 @@ protected:
         SeamFiller(Subsystem::Test)(PrefsShell().alert, &RecordAlert);
         gNow = 1000.0;
         SetMovieClockForTests(&FakeClock);
+        // The players' sound goes to a stand-in output whose clock the tests move by hand.
+        SetCoreAudioCandidatesForTests({CoreAudioCandidate{platform::audio::AudioBackendKind::None, 44100, 2, 512, true, "Test"}});
         const PanelKindRow* row = PanelKinds().Find(kPanelMovie);
         ASSERT_NE(row, nullptr);
         row->make();
@@ -134,6 +141,8 @@ protected:
     }
     void TearDown() override {
         ResetMoviesForTests(0);
+        ResetCoreAudioForTests();
+        SetMovieHoldLimitForTests(0);
         ResetPreviewStagesForTests();
         ResetMovieWindowsForTests();
         SetMovieClockForTests(nullptr);
@@ -170,6 +179,24 @@ protected:
         cue.SpecialCueData = &spec;
         Send(cue);
         ASSERT_TRUE(MoviePlayer(player)->movie) << path;
+    }
+    // The counting movie with a sound track: a mono 1 kHz sine (at the generator's 1/8 of full scale).
+    std::string MakeMovieWithSound(const std::string& name = "s.mov") {
+        if (!orvtest::HaveProgram("ffmpeg")) return "";
+        const std::string path = (dir_.path() / name).string();
+        const std::string command = "ffmpeg -loglevel error -y -f lavfi -i \"nullsrc=s=320x240:r=25:d=10,format=rgb24,"
+                                    "geq=r='mod(N\\,256)':g=0:b=128\" -f lavfi -i sine=frequency=1000:sample_rate=44100:duration=10 "
+                                    "-c:v qtrle -c:a pcm_s16be -movie_timescale 600 '" + path + "' > /dev/null 2>&1";
+        return std::system(command.c_str()) == 0 ? path : "";
+    }
+    // Waits (up to 10 s) until `done` holds.
+    static bool WaitFor(const std::function<bool()>& done) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > until) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
     }
     static MOVIE_TIMEBASE_VIEW View(short player) {
         MOVIE_TIMEBASE_VIEW v;
@@ -479,6 +506,207 @@ TEST_F(MovieDevice, VideoOutputsSharedByPlayers) {
     EXPECT_EQ(s.drawsToOutput, 2);
     ChooseVideoOutput(1, 0);
     EXPECT_FALSE(GetVideoOutputState().begun);
+}
+
+// A memory-mode clip decodes its stretch into memory: the held pictures are the file's frames
+// (frame n's red is n mod 256), and playing inside the stretch asks nothing of the decoder.
+TEST_F(MovieDevice, AHeldStretchIsTheFilesFramesAndPlaysWithoutDecoding) {
+    const std::string path = MakeMovie();
+    if (path.empty()) GTEST_SKIP() << "ffmpeg cannot make the fixture movie";
+    Load(0, path);
+    struct Case {
+        int16_t memory;
+        int64_t first;
+        size_t count;
+    } cases[] = {
+        {2, 50, 50},  // the clip's range, 2 s to 4 s
+        {1, 50, 25},  // one second from its start
+    };
+    for (const Case& c : cases) {
+        Clip(0, T(0, 0, 2, 0), T(0, 0, 4, 0), kClipSetStart | kClipSetStop, c.memory);
+        const MOVIE_TIMEBASE_VIEW v = View(0);
+        EXPECT_EQ(v.heldFirstFrame, c.first) << c.memory;
+        ASSERT_EQ(v.heldPictures, c.count) << c.memory;
+        EXPECT_EQ(v.memoryStart, 1200);
+        for (int64_t k = c.first; k < c.first + static_cast<int64_t>(c.count); ++k) {
+            uint32_t bgra = 0;
+            ASSERT_TRUE(GetHeldMoviePixel(0, k, 17, 33, &bgra)) << k;
+            EXPECT_EQ((bgra >> 16) & 0xFF, static_cast<uint32_t>(k % 256)) << "frame " << k;
+            EXPECT_EQ(bgra & 0xFF, 128u) << "frame " << k;
+        }
+        uint32_t outside = 0;
+        EXPECT_FALSE(GetHeldMoviePixel(0, c.first + static_cast<int64_t>(c.count), 0, 0, &outside));
+    }
+
+    // Mode 2 again, then play through the stretch: every frame is handed over, none decoded.
+    Clip(0, T(0, 0, 2, 0), T(0, 0, 4, 0), kClipSetStart | kClipSetStop, 2);
+    ASSERT_TRUE(WaitFor([] { return View(0).handedFrame == 50; }));
+    const uint64_t decoded = View(0).picturesDecoded;
+    Send(Cue(0, 2));
+    const double start = gNow;
+    for (int64_t frame = 51; frame < 100; ++frame) {
+        gNow = start + static_cast<double>(frame - 50) * 0.04 + 0.01;
+        ASSERT_TRUE(WaitFor([&] { return View(0).handedFrame == frame; }))
+            << "frame " << frame << " time " << View(0).time << " handed " << View(0).handedFrame << " rate " << View(0).rate;
+    }
+    EXPECT_EQ(View(0).picturesDecoded, decoded);
+
+    // Outside the stretch the decoder works again.
+    THE_SEQ_CUE go = Cue(0, 7);
+    go.CueEnd = T(0, 0, 6, 0);
+    Send(go);
+    ASSERT_TRUE(WaitFor([] { return View(0).handedFrame == 150; }));
+    EXPECT_GT(View(0).picturesDecoded, decoded);
+}
+
+// A stretch past the bound is refused with one log line; the clip still plays, from the file.
+TEST_F(MovieDevice, AStretchTooLargeForMemoryPlaysFromTheFile) {
+    const std::string path = MakeMovie();
+    if (path.empty()) GTEST_SKIP() << "ffmpeg cannot make the fixture movie";
+    Load(0, path);
+    SetMovieHoldLimitForTests(uint64_t{4} << 20);  // 13 pictures of 320 x 240
+    auto refusals = [] {
+        int n = 0;
+        if (ONE_LOG* log = findLog(kLogCommands))
+            for (const std::string& line : CopyLogLines(log)) n += line.find("not held in memory") != std::string::npos;
+        return n;
+    };
+    const int before = refusals();
+    Clip(0, T(0, 0, 2, 0), T(0, 0, 4, 0), kClipSetStart | kClipSetStop | kClipPlay, 2);
+    EXPECT_EQ(refusals(), before + 1);
+    MOVIE_TIMEBASE_VIEW v = View(0);
+    EXPECT_EQ(v.heldPictures, 0u);
+    EXPECT_EQ(MoviePlayer(0)->inMemory, 0);
+    EXPECT_EQ(v.rate, 0x10000);
+    gNow += 1;
+    ASSERT_TRUE(WaitFor([] { return View(0).handedFrame == 75; }));
+    // Mode 1 fits: 25 pictures are 7.3 MB with the usual bound.
+    SetMovieHoldLimitForTests(0);
+    Clip(0, T(0, 0, 2, 0), T(0, 0, 4, 0), kClipSetStart | kClipSetStop, 1);
+    EXPECT_EQ(View(0).heldPictures, 25u);
+    EXPECT_EQ(refusals(), before + 1);
+}
+
+// Preroll decodes the picture where play starts before the play: a Play with preroll at the
+// current time, a clip with the preroll flag at its low time.
+TEST_F(MovieDevice, PrerollDecodesTheFirstPicture) {
+    const std::string path = MakeMovie();
+    if (path.empty()) GTEST_SKIP() << "ffmpeg cannot make the fixture movie";
+    Load(0, path);
+    EXPECT_EQ(View(0).preparedFrame, 0);  // a load prepares the start
+    THE_SEQ_CUE go = Cue(0, 7);
+    go.CueEnd = T(0, 0, 3, 0);
+    Send(go);
+    Send(Cue(0, 2, 1));
+    MOVIE_TIMEBASE_VIEW v = View(0);
+    EXPECT_EQ(v.preparedFrame, 75);
+    EXPECT_EQ(v.prerolledAt, 1800);
+    EXPECT_EQ(v.rate, 0x10000);
+    Send(Cue(0, 1));
+
+    const uint64_t decoded = View(0).picturesDecoded;
+    Clip(0, T(0, 0, 7, 0), T(0, 0, 9, 0), kClipSetStart | kClipSetStop | kClipPreroll);
+    v = View(0);
+    EXPECT_EQ(v.preparedFrame, 175);
+    EXPECT_EQ(v.handedFrame, 175);  // handed over by the clip itself, before any play
+    EXPECT_GT(v.picturesDecoded, decoded);
+    EXPECT_EQ(v.prerolledAt, 4200);
+}
+
+// The sound track plays on the audio engine's movie output in step with the time base: silent
+// while stopped, the sine at 1 kHz while playing, 6 dB lower at volume 128, silent after Stop,
+// and at the new place after a Goto.
+TEST_F(MovieDevice, TheSoundTrackFollowsTheTimeBaseAndTheVolume) {
+    const std::string path = MakeMovieWithSound();
+    if (path.empty()) GTEST_SKIP() << "ffmpeg cannot make the fixture movie";
+    platform::audio::AudioOutputStream* stream = GetCADeviceStream(0);
+    ASSERT_NE(stream, nullptr);
+    ASSERT_EQ(GetCAMovieOutput(), 0);
+    Load(0, path);
+    ASSERT_TRUE(View(0).soundPlaying);
+    EXPECT_EQ(View(0).soundSampleRate, 44100);
+    // `seconds` of output in callbacks of 441 frames, the time base's clock moving with it and
+    // the main thread's pass after every callback; the left channel.
+    auto play = [&](double seconds, bool waitForSound = true) {
+        std::vector<float> left, buffer(441 * 2);
+        for (int k = 0; k < static_cast<int>(seconds * 100); ++k) {
+            // Sound decoded ahead of the buffer to come. Right after a seek the ring may still be
+            // full of sound from before it, which only the next callback drops: that buffer is not
+            // waited for (the measured stretches start after a few settling buffers).
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(k == 0 ? 300 : 3000);
+            while (waitForSound && std::chrono::steady_clock::now() < until) {
+                const MOVIE_TIMEBASE_VIEW v = View(0);
+                if (v.soundRate == 0 || v.soundBuffered >= 441) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            std::fill(buffer.begin(), buffer.end(), 0.0f);
+            stream->Advance(441, buffer.data());
+            gNow += 0.01;
+            AnyMovieCommands();
+            for (size_t f = 0; f < 441; ++f) left.push_back(buffer[2 * f]);
+        }
+        return left;
+    };
+    auto rms = [](const std::vector<float>& x) {
+        double sum = 0;
+        for (float v : x) sum += static_cast<double>(v) * v;
+        return x.empty() ? 0.0 : std::sqrt(sum / static_cast<double>(x.size()));
+    };
+    auto crossings = [](const std::vector<float>& x) {
+        int n = 0;
+        for (size_t i = 1; i < x.size(); ++i) n += (x[i - 1] < 0) != (x[i] < 0);
+        return n;
+    };
+    EXPECT_EQ(rms(play(0.2)), 0.0);  // loaded, stopped
+    Send(Cue(0, 2));
+    play(0.1);  // the first buffers settle
+    const std::vector<float> full = play(1.0);
+    // The generator's sine peaks at 1/8; its one channel reaches each side 3 dB down.
+    EXPECT_NEAR(rms(full), 0.125 / 2, 0.003);
+    EXPECT_NEAR(crossings(full), 2000, 20);  // 1 kHz
+    // In step: the sound's time is the time base's.
+    MOVIE_TIMEBASE_VIEW v = View(0);
+    EXPECT_NEAR(static_cast<double>(v.soundTime) / 44100.0, static_cast<double>(v.time) / 600.0, 0.03);
+
+    THE_SEQ_CUE volume = Cue(0, 8, 128);
+    Send(volume);
+    for (int i = 0; i < 4; ++i) MoviesRealTime();  // one fader step
+    AnyMovieCommands();
+    play(0.05);
+    const std::vector<float> half = play(1.0);
+    EXPECT_NEAR(20 * std::log10(rms(half) / rms(full)), -6.02, 0.1);
+
+    Send(Cue(0, 1));
+    play(0.02);
+    EXPECT_EQ(rms(play(0.5)), 0.0);
+
+    THE_SEQ_CUE go = Cue(0, 7);
+    go.CueEnd = T(0, 0, 5, 0);
+    Send(go);
+    EXPECT_EQ(View(0).soundTime, 5 * 44100);
+    Send(Cue(0, 2));
+    play(1.0);
+    v = View(0);
+    EXPECT_NEAR(static_cast<double>(v.soundTime) / 44100.0, 6.0, 0.03);
+    EXPECT_NEAR(static_cast<double>(v.time) / 600.0, 6.0, 0.03);
+
+    // At half speed the sound moves at half speed; a looping clip's sound wraps with the time
+    // base and stays in step with it.
+    Send(Cue(0, 4, 0, static_cast<int16_t>(32768)));
+    play(1.0);
+    v = View(0);
+    EXPECT_NEAR(v.soundRate, 0.5, 0.01);  // trimmed while in step
+    EXPECT_NEAR(static_cast<double>(v.soundTime) / 44100.0, 6.5, 0.03);
+    Clip(0, T(0, 0, 1, 0), T(0, 0, 2, 0), kClipSetStart | kClipSetStop | kClipLoop | kClipPlay);
+    for (int lap = 0; lap < 5; ++lap) {
+        play(0.35, false);
+        v = View(0);
+        const double sound = static_cast<double>(v.soundTime) / 44100.0, picture = static_cast<double>(v.time) / 600.0;
+        EXPECT_GE(sound, 1.0);
+        EXPECT_LT(sound, 2.0);
+        // Either side of the wrap counts as in step.
+        EXPECT_LT(std::min(std::fabs(sound - picture), 1.0 - std::fabs(sound - picture)), 0.03) << sound << " " << picture;
+    }
 }
 
 }  // namespace
