@@ -750,7 +750,7 @@ bool IsQuickTimeInstalled() { return true; }
 
 short GetMovieFileName(FILE_SPEC* out) {
     FILE_DIALOG_REPLY reply;
-    if (DoOpenDocument(&reply) == 0 || reply.good == 0 || reply.path.empty() || out == nullptr) return 0;
+    if (out == nullptr || DoOpenDocument(&reply) != 0 || reply.good == 0 || reply.path.empty()) return 0;
     *out = FileSpecFromPath(reply.path);
     return 1;
 }

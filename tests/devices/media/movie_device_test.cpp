@@ -11,6 +11,7 @@
 #include <functional>
 #include <thread>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "devices/media/movie_windows.h"
 #include "devices/media/register.h"
 #include "sequencer/seams.h"
+#include "shell/filedialogs.h"
 #include "shell/startup.h"
 
 using namespace orv;
@@ -431,6 +433,32 @@ TEST_F(MovieDevice, ControllerValuesNeedARange) {
     MovieRateFaderValue(50, &d1, &d2);
     EXPECT_EQ(d1, 0);
     EXPECT_EQ(d2, 0);
+}
+
+namespace {
+std::string gDialogAnswer;
+bool AnswerMovieDialog(FileDialogKind, std::string* path) {
+    if (gDialogAnswer.empty()) return false;
+    *path = gDialogAnswer;
+    return true;
+}
+}  // namespace
+
+// The file dialog of the panel's load button and the Load Movie cell: a chosen file comes back
+// as the player's file, Cancel as nothing.
+TEST_F(MovieDevice, TheFileDialogHandsBackTheChosenMovie) {
+    SetFileDialogScript(&AnswerMovieDialog);
+    gDialogAnswer = (dir_.path() / "Intro.mov").string();
+    std::ofstream(gDialogAnswer) << "moov";
+    FILE_SPEC spec;
+    EXPECT_EQ(GetMovieFileName(&spec), 1);
+    EXPECT_EQ(spec.path(), gDialogAnswer);
+    gDialogAnswer.clear();
+    FILE_SPEC cancelled;
+    EXPECT_EQ(GetMovieFileName(&cancelled), 0);
+    EXPECT_TRUE(cancelled.empty());
+    EXPECT_EQ(GetMovieFileName(nullptr), 0);
+    SetFileDialogScript(nullptr);
 }
 
 TEST_F(MovieDevice, PlacingTheBoxAndLinks) {
