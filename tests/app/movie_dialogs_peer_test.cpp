@@ -1,8 +1,8 @@
 // The movie players' dialogs in the whole program on an X server of the test's own, used as a
 // person uses them: in the devices window, player 1's row opens "Movie Clip", where a name is
 // typed and Loop ticked (OK; opened again, the panel's clip still has Loop), and "Movie Options",
-// where the movie box's left edge is set to 40 and its Left box ticked (OK); the settings saved at
-// quit hold player 1's new left edge and window flag.
+// where the movie box's left edge is set to 40, its Left box ticked and a host typed (OK); the
+// settings saved at quit hold player 1's new left edge, window flag and host.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -151,6 +151,16 @@ TEST(MovieDialogsPeer, TheClipAndOptionsDialogsTakeWhatIsTypedAndTickedAndTheOpt
         }
         return false;
     };
+    // A tick box ticked: pressed until the screen shows it ticked (its middle dark).
+    auto tick = [&](const Spot& dialog, int h, int v) {
+        for (auto end = Clock::now() + std::chrono::seconds(60); Clock::now() < end;) {
+            if (std::system(xwd.c_str()) == 0 && Pixel(orvtest::ReadFile(shot), dialog.x + h, dialog.y + v) < 0x404040u)
+                return true;
+            if (click(dialog.x + h, dialog.y + v) != 0) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        }
+        return false;
+    };
     // The row shows once the event loop has drawn the window: retaken until it is there.
     Spot time;
     for (auto end = Clock::now() + std::chrono::seconds(90); Clock::now() < end && time.x < 0;) {
@@ -170,7 +180,7 @@ TEST(MovieDialogsPeer, TheClipAndOptionsDialogsTakeWhatIsTypedAndTickedAndTheOpt
     EXPECT_GT(Pixel(orvtest::ReadFile(shot), d.x + 20, d.y + 178), 0xC0C0C0u) << "Loop starts unticked";
     ASSERT_EQ(click(d.x + 200, d.y + 20), 0);
     ASSERT_EQ(type("Intro clip"), 0);
-    ASSERT_EQ(click(d.x + 22, d.y + 178), 0);  // Loop
+    ASSERT_TRUE(tick(d, 20, 178)) << "Loop";
     ASSERT_TRUE(closeWith("Movie Clip", d, 390, 287)) << "OK did not close the dialog";
 
     // Opened again, the panel's clip has Loop ticked.
@@ -189,7 +199,10 @@ TEST(MovieDialogsPeer, TheClipAndOptionsDialogsTakeWhatIsTypedAndTickedAndTheOpt
     ASSERT_GE(d.x, 0) << "the Options button opened no dialog";
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     ASSERT_EQ(type("40"), 0);
-    ASSERT_EQ(click(d.x + 20, d.y + 48), 0);  // Left
+    ASSERT_TRUE(tick(d, 20, 49)) << "Left";
+    // A host typed into its field is taken by OK (not only by the host button).
+    ASSERT_EQ(click(d.x + 320, d.y + 143), 0);
+    ASSERT_EQ(type("127.0.0.1"), 0);
     ASSERT_TRUE(closeWith("Movie Options", d, 350, 267)) << "OK did not close the dialog";
 
     ASSERT_EQ(demo.Stop(), 0) << demo.Output().substr(0, 4000);
@@ -200,4 +213,5 @@ TEST(MovieDialogsPeer, TheClipAndOptionsDialogsTakeWhatIsTypedAndTickedAndTheOpt
     std::memcpy(&flags, record.data() + 520, 2);
     EXPECT_EQ(left, 40);
     EXPECT_EQ(flags & 1, 1);
+    EXPECT_STREQ(reinterpret_cast<const char*>(record.data() + 534), "127.0.0.1");
 }
