@@ -16,6 +16,7 @@
 #include "devices/media/movie_device.h"
 #include "devices/media/movie_windows.h"
 #include "platform/media/media.h"
+#include "sequencer/cuelist_window.h"
 #include "sequencer/fileref.h"
 #include "sequencer/queues.h"
 #include "sequencer/sequence_engine.h"
@@ -23,6 +24,7 @@
 #include "sequencer/track.h"
 #include "sequencer/tracklist.h"
 #include "shell/startup.h"
+#include "shell/window/WindowContents.h"
 #include "support/toolkit_fixture.h"
 
 using namespace orv;
@@ -53,6 +55,8 @@ protected:
         ResetPreviewStagesForTests();
         ResetMoviePanelForTests();
         ResetMovieWindowsForTests();
+        // The cue lists' window goes with its grid's controls before the toolkit does.
+        WDCloseWDWindow(GetCueListsWindowDef());
         ClearTrackListForTests();
         ClearCueQueuesForTests();
         InitDeviceList();
@@ -72,6 +76,43 @@ protected:
                                     "' -map 0 -map 1 -c:v qtrle -c:s mov_text -movie_timescale 600 '" + path +
                                     "' > /dev/null 2>&1";
         return std::system(command.c_str()) == 0 ? path : "";
+    }
+    // A movie whose one text sample says "Link" and carries its own text box (the bottom-left
+    // quarter of the 320 x 240 picture) and a hyperlink to show cue 4. ffmpeg writes no such
+    // boxes: its sample of a 65-character subtitle is rewritten in place with one of the same size.
+    std::string MakeBoxedLinkMovie() {
+        if (!orvtest::HaveProgram("ffmpeg")) return "";
+        const std::string filler(65, 'z');
+        const std::string srt = (dir.path() / "boxed.srt").string();
+        std::ofstream(srt) << "1\n00:00:00,000 --> 00:00:10,000\n" << filler << "\n";
+        const std::string path = (dir.path() / "boxed.mov").string();
+        const std::string command = "ffmpeg -loglevel error -y -f lavfi -i \"color=c=blue:s=320x240:r=25:d=10\" -i '" + srt +
+                                    "' -map 0 -map 1 -c:v mjpeg -c:s mov_text '" + path + "' > /dev/null 2>&1";
+        if (std::system(command.c_str()) != 0) return "";
+        std::string bytes = orvtest::ReadFile(path);
+        const size_t at = bytes.find(std::string("\0A", 2) + filler);
+        if (at == std::string::npos) return "";
+        const std::string url = "quorla(cuelist,searchandplay,4)";
+        std::string sample = std::string("\0\4Link", 6);
+        auto be16 = [&](int v) { sample += static_cast<char>((v >> 8) & 0xFF); sample += static_cast<char>(v & 0xFF); };
+        auto be32 = [&](int v) { be16(v >> 16); be16(v & 0xFFFF); };
+        be32(16);
+        sample += "tbox";
+        be16(120);  // top, left, bottom, right
+        be16(0);
+        be16(240);
+        be16(160);
+        be32(8 + 4 + 1 + static_cast<int>(url.size()) + 1);
+        sample += "href";
+        be16(0);
+        be16(4);
+        sample += static_cast<char>(url.size());
+        sample += url;
+        sample += '\0';
+        if (sample.size() != 2 + filler.size()) return "";
+        bytes.replace(at, sample.size(), sample);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+        return path;
     }
     // The fixture show (list "1" holds show cue 4), loaded as an opened document is.
     void LoadFixtureShow() {
@@ -168,6 +209,35 @@ TEST_F(MovieLinks, AClickOnALinkInTheStagePlaysTheShowCueItNames) {
         ResetMovieWindowsForTests();
     }
     EXPECT_EQ(GetCurrentCueListTrack(), act);
+}
+
+TEST_F(MovieLinks, ALinksOwnTextBoxIsWhereItTakesClicksAndItsHyperlinkIsWhatRuns) {
+    const std::string path = MakeBoxedLinkMovie();
+    if (path.empty()) GTEST_SKIP() << "ffmpeg cannot make the fixture movie";
+    LoadFixtureShow();
+    TRACK_DEF* act = List("1");
+    ASSERT_NE(act, nullptr);
+    // The movie shown at half its size: the box scales with it (left 0..80, top 60..120).
+    ONEMOVIE* p = MoviePlayer(0);
+    p->windowFlags = 12;
+    p->width = 160;
+    p->height = 120;
+    struct Case {
+        const char* what;
+        int h, v;
+        bool plays;
+    } cases[] = {
+        {"above the text box", 40, 30, false},
+        {"right of the text box", 120, 100, false},
+        {"in the text box", 40, 100, true},
+    };
+    for (const Case& c : cases) {
+        LoadAt(path, 1);
+        ClickStage(c.h, c.v);
+        EXPECT_EQ(act->PlayingState == kTrackPlaying, c.plays) << c.what;
+        EXPECT_EQ(LastControllerClick(), 0) << c.what << ": the click was the movie's";
+        ResetMovieWindowsForTests();
+    }
 }
 
 }  // namespace

@@ -486,11 +486,16 @@ bool MediaFile::ReadTextSamples(int track, size_t max, std::vector<MediaTextSamp
     if (impl_->tracks[static_cast<size_t>(track)].kind != MediaTrackKind::Text) return false;
     AVFormatContext* f = impl_->fmt.get();
     const AVCodecParameters* par = f->streams[track]->codecpar;
-    // The track's default text box, from its sample description: after the display flags and
-    // justification (4 + 2 bytes for 3GPP text, 4 + 4 for QuickTime text) and the background colour.
+    // The track's default text box, from its sample description: after the display flags, the
+    // justification and the background colour. 3GPP text has two 8-bit justifications and a
+    // 4-byte colour (the box at 10); QuickTime text a 32-bit justification (0, 1 or -1) and a
+    // 6-byte colour (the box at 14). Writers put either layout under the 'text' code.
     int16_t box[4] = {};
-    const bool threeGpp = par->codec_tag == ToAvTag(FourCC("tx3g"));
-    const size_t boxAt = threeGpp ? 10 : 14;
+    size_t boxAt = 10;
+    if (par->codec_tag == ToAvTag(FourCC("text")) && par->extradata != nullptr && par->extradata_size >= 8) {
+        const uint32_t justification = BE32u(par->extradata + 4);
+        if (justification == 0 || justification == 1 || justification == 0xFFFFFFFFu) boxAt = 14;
+    }
     if (par->extradata != nullptr && static_cast<size_t>(par->extradata_size) >= boxAt + 8)
         for (int i = 0; i < 4; ++i) box[i] = BE16s(par->extradata + boxAt + 2 * i);
     Rewind(f, track);
