@@ -20,6 +20,7 @@
 #include "platform/toolbox/toolbox.h"
 #include "sequencer/cue_searches.h"
 #include "sequencer/queues.h"
+#include "shell/fonts.h"
 #include "shell/window/Alerts.h"
 #include "shell/window/ButtonPanes.h"
 #include "shell/window/DialogFilters.h"
@@ -86,6 +87,17 @@ std::string TimeText(long value, long scale) {
 std::string TimeText(const ENCODED_SMPTE_FRAME& t) {
     char text[32];
     ConvertTickCountToTimeCodeString(&t, text);
+    return text;
+}
+
+// A range time in the loop area's narrow boxes: no spaces, the hours only when there are any.
+std::string RangeText(long value, long scale) {
+    ENCODED_SMPTE_FRAME t{};
+    TimeValueToSmpte(value, scale, &t);
+    char text[32];
+    const int hours = t.hours & 0x1F;
+    if (hours != 0) std::snprintf(text, sizeof text, "%d:%02d:%02d:%02d", hours, t.mins, t.secs, t.frames);
+    else std::snprintf(text, sizeof text, "%02d:%02d:%02d", t.mins, t.secs, t.frames);
     return text;
 }
 
@@ -286,10 +298,17 @@ short MoviePane(short message, short code, const UBMessage& m) {
                         Rect part = *m.rect;
                         part.left = static_cast<short>(m.rect->left + 31);
                         part.right = static_cast<short>(m.rect->left + 74);
-                        Box(&part, TimeText(static_cast<long>(tb.start), static_cast<long>(tb.scale)));
+                        // The start and stop times in the panel font's smaller size: the
+                        // boxes are narrower than a full time code at the panel's size.
+                        const short small = FindFontD(kFont, 9);
+                        auto rangeBox = [&](Rect* r, const std::string& t) {
+                            EraseCRect(r, 0, kBackground);
+                            DrawGenCGTextBox(0x1, t.c_str(), small, r, kText, kBoxFill, kBoxFrame);
+                        };
+                        rangeBox(&part, RangeText(static_cast<long>(tb.start), static_cast<long>(tb.scale)));
                         part.left = static_cast<short>(m.rect->left + 75);
                         part.right = static_cast<short>(m.rect->left + 126);
-                        Box(&part, TimeText(static_cast<long>(tb.stop), static_cast<long>(tb.scale)));
+                        rangeBox(&part, RangeText(static_cast<long>(tb.stop), static_cast<long>(tb.scale)));
                         part.left = static_cast<short>(m.rect->left + 127);
                         part.right = m.rect->right;
                         std::snprintf(text, sizeof text, "%.1f%%", tb.rate * 100.0 / 65536.0);
@@ -758,6 +777,9 @@ short EditMovieWindowOptions(ONEMOVIE* player) {
         show();
     }
     if (item == 1 && platform::WindowAlive(dialog)) {
+        // An address typed into the host field and not yet taken with its button is taken by OK.
+        const std::string typed = platform::GetItemText(dialog, 18);
+        if (AcceptRemoteHostText(typed)) host = typed;
         player->windowFlags = flags;
         player->remote = remote;
         std::snprintf(player->remoteHost, sizeof player->remoteHost, "%s", host.c_str());

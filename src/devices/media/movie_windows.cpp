@@ -4,7 +4,10 @@
 #include "devices/media/movie_windows.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <filesystem>
+#include <limits>
 #include <cstring>
 #include <string>
 
@@ -25,6 +28,90 @@ void RedrawMoviePictures(short stage);
 namespace {
 
 std::atomic<int> gLastClick{-1};
+
+// The links a loaded movie carries: text samples that hold a link (an 'href' URL, or a text with
+// a "quorla(" command), with their span in the movie's time and their box in the movie's own
+// picture coordinates (an empty box covers the whole picture).
+struct MOVIE_LINK {
+    int64_t start = 0, end = 0;
+    std::string link;
+    int top = 0, left = 0, bottom = 0, right = 0;
+};
+struct PLAYER_LINKS {
+    std::string path;
+    std::filesystem::file_time_type written{};
+    int64_t scale = 0;
+    std::vector<MOVIE_LINK> links;
+};
+std::array<PLAYER_LINKS, kMaxMovies>& LinkCache() {
+    static std::array<PLAYER_LINKS, kMaxMovies> cache;
+    return cache;
+}
+
+// The links of player n's movie, read from its file's text tracks once per loaded file.
+const std::vector<MOVIE_LINK>& LinksOf(short n, const ONEMOVIE& p, int64_t scale) {
+    PLAYER_LINKS& c = LinkCache()[static_cast<size_t>(n)];
+    const std::string path = p.movieFile.path();
+    std::error_code ec;
+    const auto written = std::filesystem::last_write_time(path, ec);
+    if (c.path == path && c.scale == scale && c.written == written) return c.links;
+    c = PLAYER_LINKS{path, written, scale, {}};
+    if (path.empty() || ec || scale <= 0) return c.links;
+    auto file = platform::MediaFile::Open(path, nullptr);
+    if (!file) return c.links;
+    for (const platform::MediaTrackInfo& t : file->tracks()) {
+        if (t.kind != platform::MediaTrackKind::Text || t.timeBaseDen <= 0 || t.timeBaseNum <= 0) continue;
+        std::vector<platform::MediaTextSample> samples;
+        if (!file->ReadTextSamples(t.index, 4096, &samples)) continue;
+        const auto toMovie = [&](int64_t v) {
+            const long double seconds = static_cast<long double>(v) * t.timeBaseNum / t.timeBaseDen;
+            return static_cast<int64_t>(seconds * static_cast<long double>(scale));
+        };
+        for (size_t i = 0; i < samples.size(); ++i) {
+            const platform::MediaTextSample& s = samples[i];
+            std::string link = !s.link.empty() ? s.link : (s.text.find("quorla(") != std::string::npos ? s.text : "");
+            if (link.empty()) continue;
+            MOVIE_LINK l;
+            l.start = toMovie(s.pts);
+            // A sample without a duration lasts until the next one (the last: to the end).
+            l.end = s.duration > 0 ? toMovie(s.pts + s.duration)
+                    : i + 1 < samples.size() ? toMovie(samples[i + 1].pts)
+                                             : std::numeric_limits<int64_t>::max();
+            l.link = std::move(link);
+            l.top = s.boxTop;
+            l.left = s.boxLeft;
+            l.bottom = s.boxBottom;
+            l.right = s.boxRight;
+            c.links.push_back(std::move(l));
+        }
+    }
+    if (!c.links.empty())
+        printToLog(kLogWrite, kLogStartup, 0, 0, "Movie %d: %d link(s) in its text tracks", n + 1,
+                   static_cast<int>(c.links.size()));
+    return c.links;
+}
+
+// The link under a click at `local` (window coordinates) in player n's movie box at the movie's
+// present time, or null.
+const MOVIE_LINK* LinkAt(short n, const ONEMOVIE& p, const platform::TbRect& box, platform::TbPoint local) {
+    MOVIE_TIMEBASE_VIEW v;
+    if (!GetMovieTimeBaseView(n, &v)) return nullptr;
+    const std::vector<MOVIE_LINK>& links = LinksOf(n, p, v.scale);
+    const int naturalW = std::max(1, v.naturalWidth), naturalH = std::max(1, v.naturalHeight);
+    for (const MOVIE_LINK& l : links) {
+        if (v.time < l.start || v.time >= l.end) continue;
+        platform::TbRect area = box;
+        if (l.bottom > l.top && l.right > l.left) {
+            // The text box in picture coordinates, scaled into the box the movie is shown in.
+            area.left = static_cast<short>(box.left + static_cast<int64_t>(l.left) * box.Width() / naturalW);
+            area.right = static_cast<short>(box.left + static_cast<int64_t>(l.right) * box.Width() / naturalW);
+            area.top = static_cast<short>(box.top + static_cast<int64_t>(l.top) * box.Height() / naturalH);
+            area.bottom = static_cast<short>(box.top + static_cast<int64_t>(l.bottom) * box.Height() / naturalH);
+        }
+        if (local.h >= area.left && local.h < area.right && local.v >= area.top && local.v < area.bottom) return &l;
+    }
+    return nullptr;
+}
 
 // The installed video-output components (scripted by tests) and the two open instances.
 struct OUTPUTS {
@@ -114,6 +201,12 @@ uint8_t IsQuickTimeEvent(platform::TbEvent* event) {
         if (!p->movie || !MovieBoxOf(p, &box)) continue;
         if (local.h >= box.left && local.h < box.right && local.v >= box.top && local.v < box.bottom) {
             gLastClick.store(n);
+            // A click on a link the movie shows runs it, as the player's link action.
+            if (const MOVIE_LINK* l = LinkAt(n, *p, box, local)) {
+                const std::string link = l->link;  // the cache may be refilled while it runs
+                printToLog(kLogWrite, kLogStartup, 0, 0, "Movie %d: link \"%.200s\" clicked", n + 1, link.c_str());
+                MyPlayerEvent(59, link.c_str(), n);
+            }
             return 1;
         }
     }
@@ -292,6 +385,7 @@ void CloseVideoOutputs() {
 void ResetMovieWindowsForTests() {
     Outputs() = OUTPUTS{};
     gLastClick.store(-1);
+    LinkCache() = {};
 }
 
 }  // namespace orv

@@ -409,6 +409,7 @@ std::unique_ptr<MediaFile> MediaFile::Open(const std::string& path, std::string*
                 t.audioRate = par->sample_rate;
                 t.audioBits = par->bits_per_coded_sample > 0 ? par->bits_per_coded_sample : av_get_bits_per_sample(par->codec_id);
                 break;
+            case AVMEDIA_TYPE_SUBTITLE: t.kind = MediaTrackKind::Text; break;
             case AVMEDIA_TYPE_DATA:
                 t.kind = par->codec_tag == ToAvTag(FourCC("tmcd")) || tc ? MediaTrackKind::Timecode : MediaTrackKind::Data;
                 break;
@@ -440,6 +441,81 @@ bool MediaFile::ScanPresentationTimes(int track, size_t max, std::vector<int64_t
     std::sort(times->begin(), times->end());
     if (times->size() > max) times->resize(max);
     impl_->decodeTrack = -1;  // the read position moved: the next decode seeks
+    return true;
+}
+
+namespace {
+
+int16_t BE16s(const uint8_t* b) { return static_cast<int16_t>((b[0] << 8) | b[1]); }
+uint32_t BE32u(const uint8_t* b) {
+    return (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | uint32_t{b[3]};
+}
+
+// A text sample: a 16-bit length, the text, then modifier boxes (size, type, contents). Only the
+// hyperlink and the text box are read; other boxes and anything cut short are skipped.
+void ParseTextSample(const uint8_t* data, size_t size, MediaTextSample* out) {
+    constexpr size_t kMaxText = 4096;
+    if (data == nullptr || size < 2) return;
+    const size_t length = std::min<size_t>((size_t{data[0]} << 8) | data[1], size - 2);
+    out->text.assign(reinterpret_cast<const char*>(data + 2), std::min(length, kMaxText));
+    size_t at = 2 + length;
+    while (at + 8 <= size) {
+        const uint32_t boxSize = BE32u(data + at);
+        const uint32_t type = BE32u(data + at + 4);
+        if (boxSize < 8 || boxSize > size - at) break;
+        const uint8_t* body = data + at + 8;
+        const size_t bodySize = boxSize - 8;
+        if (type == FourCC("tbox") && bodySize >= 8) {
+            out->boxTop = BE16s(body);
+            out->boxLeft = BE16s(body + 2);
+            out->boxBottom = BE16s(body + 4);
+            out->boxRight = BE16s(body + 6);
+        } else if (type == FourCC("href") && bodySize >= 5) {
+            const size_t urlLength = std::min<size_t>(body[4], bodySize - 5);
+            out->link.assign(reinterpret_cast<const char*>(body + 5), urlLength);
+        }
+        at += boxSize;
+    }
+}
+
+}  // namespace
+
+bool MediaFile::ReadTextSamples(int track, size_t max, std::vector<MediaTextSample>* samples) {
+    if (!samples || track < 0 || track >= static_cast<int>(impl_->tracks.size())) return false;
+    samples->clear();
+    if (impl_->tracks[static_cast<size_t>(track)].kind != MediaTrackKind::Text) return false;
+    AVFormatContext* f = impl_->fmt.get();
+    const AVCodecParameters* par = f->streams[track]->codecpar;
+    // The track's default text box, from its sample description: after the display flags, the
+    // justification and the background colour. 3GPP text has two 8-bit justifications and a
+    // 4-byte colour (the box at 10); QuickTime text a 32-bit justification (0, 1 or -1) and a
+    // 6-byte colour (the box at 14). Writers put either layout under the 'text' code.
+    int16_t box[4] = {};
+    size_t boxAt = 10;
+    if (par->codec_tag == ToAvTag(FourCC("text")) && par->extradata != nullptr && par->extradata_size >= 8) {
+        const uint32_t justification = BE32u(par->extradata + 4);
+        if (justification == 0 || justification == 1 || justification == 0xFFFFFFFFu) boxAt = 14;
+    }
+    if (par->extradata != nullptr && static_cast<size_t>(par->extradata_size) >= boxAt + 8)
+        for (int i = 0; i < 4; ++i) box[i] = BE16s(par->extradata + boxAt + 2 * i);
+    Rewind(f, track);
+    PacketPtr p(av_packet_alloc());
+    if (!p) return false;
+    while (samples->size() < max && av_read_frame(f, p.get()) >= 0) {
+        if (p->stream_index == track) {
+            MediaTextSample s;
+            s.pts = p->pts != AV_NOPTS_VALUE ? p->pts : p->dts;
+            s.duration = p->duration;
+            s.boxTop = box[0];
+            s.boxLeft = box[1];
+            s.boxBottom = box[2];
+            s.boxRight = box[3];
+            ParseTextSample(p->data, static_cast<size_t>(p->size), &s);
+            if (s.pts != AV_NOPTS_VALUE) samples->push_back(std::move(s));
+        }
+        av_packet_unref(p.get());
+    }
+    impl_->decodeTrack = -1;
     return true;
 }
 

@@ -4,7 +4,8 @@
 // codec, size, time scale and sample count), the presentation times of a track's samples, and
 // decodes frames: either the frame at a presentation time of an open file (frame-exact, also for
 // codecs whose frames depend on earlier ones), or compressed samples handed in by a caller that
-// reads the file itself. Decoded pictures are converted into caller-owned memory as 32-bit BGRA
+// reads the file itself. Text tracks give their samples as text, with the link and box a sample
+// may carry. Decoded pictures are converted into caller-owned memory as 32-bit BGRA
 // or 8-bit 4:2:2 YUV (byte order U Y V Y, or Y U Y V), once (DecodedPicture::ConvertTo) or picture after
 // picture by a converter that keeps its set-up (PictureConverter).
 //
@@ -19,7 +20,7 @@
 
 namespace orv::platform {
 
-enum class MediaTrackKind { Video, Audio, Timecode, Data, Other };
+enum class MediaTrackKind { Video, Audio, Timecode, Data, Other, Text };
 
 struct MediaTrackInfo {
     int index = 0;                 // stream index in the file, 0-based, file order
@@ -34,6 +35,16 @@ struct MediaTrackInfo {
     std::string timecode;          // timecode tracks: the start timecode "hh:mm:ss:ff" when known
     int audioChannels = 0, audioBits = 0, audioRate = 0;  // sound tracks: channels, bits per sample, rate
     int frameRate = 0;             // video tracks: frames per second (rounded), 0 when unknown
+};
+
+// One sample of a text track: its time span (the track's time units), its text, and what it
+// adds to it: a hyperlink (the URL of an 'href' modifier, empty when none) and a text box (a
+// 'tbox' modifier, else the track's default box; all zero when neither gives one).
+struct MediaTextSample {
+    int64_t pts = 0, duration = 0;
+    std::string text;
+    std::string link;
+    int16_t boxTop = 0, boxLeft = 0, boxBottom = 0, boxRight = 0;
 };
 
 // Pixel layouts a picture can be converted into.
@@ -121,6 +132,10 @@ public:
     bool FirstSample(int track, int64_t* pts, int64_t* duration);
     // The presentation times of the track's samples in ascending order, at most `max` of them.
     bool ScanPresentationTimes(int track, size_t max, std::vector<int64_t>* times);
+
+    // The samples of a text track in file order, at most `max` of them (each text at most 4096
+    // bytes). False for a track that is not a text track.
+    bool ReadTextSamples(int track, size_t max, std::vector<MediaTextSample>* samples);
 
     // Decodes the frame of a video track whose presentation time is `pts` (or, when none is
     // exactly there, the last frame before it): seeks to the sync sample before it and decodes
