@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "core/logs.h"
@@ -47,6 +48,22 @@ std::atomic<int32_t> gTextureWaitDelay{0};
 std::atomic<int32_t> gSwapPoint{0};
 std::atomic<int32_t> gMoviesTaskType{0};
 std::atomic<int32_t> gDirectFrameLoading{0};
+
+// Destroyed before the contexts and the render task above (statics go in reverse order). By the
+// time static destructors run, the GL driver's own exit handlers have run, and destroying a
+// context after them can wait for ever on driver threads that are gone. The engine's exit hook
+// has normally stopped everything already; whatever is still held here is left to the end of
+// the process rather than destroyed, and a render task still running (exit() called on it) is
+// not waited for.
+struct LeaveGLToProcessEnd {
+    ~LeaveGLToProcessEnd() {
+        for (auto& o : theGLOutputs) (void)o.context.release();
+        (void)textureUploadContext.release();
+        if (gRenderThread.joinable()) gRenderThread.detach();
+    }
+} gLeaveGLToProcessEnd;
+
+void ShutDownEngineAtExit();
 
 std::atomic<platform::TickClock*> gClock{nullptr};
 platform::TickClock& Clock() {
@@ -602,11 +619,30 @@ int32_t OrvaneIIIMain() {
         gRenderThread = std::thread(RenderTaskBody);
     }
     runningGL.store(true);
+    // Once per start: a later start may bring more of the driver's exit handlers in.
+    std::atexit(&ShutDownEngineAtExit);
     // The movie timers on the main thread's event loop, when the window toolkit runs one (the
     // media-server device's start gives them a thread of their own otherwise).
     InstallOrvaneIIIEventTimer();
     return 1;
 }
+
+namespace {
+// exit() while the engine runs (a library's fatal error, a quit before the application's own
+// shut-down hook is in place, a test's child process) stops the engine the normal way before the
+// GL driver's exit handlers run: atexit handlers run last-registered first, and this one is
+// registered after the engine's contexts and start-up drawing have brought the driver's in.
+void ShutDownEngineAtExit() {
+    if (!runningGL.load() && !textureUploadContext) return;
+    if (gRenderThread.joinable() && gRenderThread.get_id() == std::this_thread::get_id()) {
+        // exit() on the render task itself: it cannot wait for itself, and its contexts are
+        // current on it; they are left to the end of the process (see LeaveGLToProcessEnd).
+        glMPLoopRunning.store(false, std::memory_order_release);
+        return;
+    }
+    OrvaneIIIShutDown();
+}
+}  // namespace
 
 void ShutDownGLContextsForFailedStart() {
     EngineStartup().ReleaseSharedContexts();
