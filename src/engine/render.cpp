@@ -633,14 +633,7 @@ namespace {
 // GL driver's exit handlers run: atexit handlers run last-registered first, and this one is
 // registered after the engine's contexts and start-up drawing have brought the driver's in.
 void ShutDownEngineAtExit() {
-    if (!runningGL.load() && !textureUploadContext) return;
-    if (gRenderThread.joinable() && gRenderThread.get_id() == std::this_thread::get_id()) {
-        // exit() on the render task itself: it cannot wait for itself, and its contexts are
-        // current on it; they are left to the end of the process (see LeaveGLToProcessEnd).
-        glMPLoopRunning.store(false, std::memory_order_release);
-        return;
-    }
-    OrvaneIIIShutDown();
+    if (runningGL.load() || textureUploadContext) OrvaneIIIShutDown();
 }
 }  // namespace
 
@@ -653,13 +646,18 @@ void ShutDownGLContextsForFailedStart() {
 
 int32_t OrvaneIIIShutDown() {
     glMPLoopRunning.store(false, std::memory_order_release);
+    // Called on the render task itself (exit() from inside a frame runs the exit hooks there):
+    // it cannot wait for itself, and its contexts are current on it. The other tasks still stop;
+    // the render task and the contexts are left to the end of the process.
+    const bool onRenderTask = gRenderThread.joinable() && gRenderThread.get_id() == std::this_thread::get_id();
     SetDrawLoopSemaphore();
     Clock().Wake();
-    if (gRenderThread.joinable()) gRenderThread.join();
+    if (gRenderThread.joinable() && !onRenderTask) gRenderThread.join();
     EngineOutputs().StopDisplayLink();
     // The movie timers draw into the upload context: they stop before it goes.
     StopOrvaneIIIMovieTimers();
     ShutDownMovieSound();
+    if (onRenderTask) return 0;
     SetRenderTaskOwnsParameters(false);
     DrainParameterSetups();
     runningGL.store(false);
