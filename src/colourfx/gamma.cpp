@@ -50,8 +50,10 @@ const platform::GlContext* gStoppingUpload = nullptr;
 // Destroyed before the context above: the engine's stop releases it, and one still held when the
 // statics go (after the GL driver's exit handlers) is left to the end of the process rather than
 // destroyed there, where it can wait for ever on driver threads that are gone.
+// Kept reachable there, so a leak check at exit does not count it.
+platform::GlContext* gContextLeftAtExit = nullptr;
 struct LeaveContextToProcessEnd {
-    ~LeaveContextToProcessEnd() { (void)gMainUploadContext.release(); }
+    ~LeaveContextToProcessEnd() { gContextLeftAtExit = gMainUploadContext.release(); }
 } gLeaveContextToProcessEnd;
 
 // Runs `work` with a context current that shares the engine's objects: a context of our own

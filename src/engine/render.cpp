@@ -55,10 +55,12 @@ std::atomic<int32_t> gDirectFrameLoading{0};
 // has normally stopped everything already; whatever is still held here is left to the end of
 // the process rather than destroyed, and a render task still running (exit() called on it) is
 // not waited for.
+// The contexts left are kept here, still reachable, so a leak check at exit does not count them.
+std::array<platform::GlContext*, kMaxOutputs + 1> gContextsLeftAtExit{};
 struct LeaveGLToProcessEnd {
     ~LeaveGLToProcessEnd() {
-        for (auto& o : theGLOutputs) (void)o.context.release();
-        (void)textureUploadContext.release();
+        for (size_t i = 0; i < theGLOutputs.size(); ++i) gContextsLeftAtExit[i] = theGLOutputs[i].context.release();
+        gContextsLeftAtExit[kMaxOutputs] = textureUploadContext.release();
         if (gRenderThread.joinable()) gRenderThread.detach();
     }
 } gLeaveGLToProcessEnd;
