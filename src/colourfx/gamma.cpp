@@ -51,7 +51,7 @@ const platform::GlContext* gStoppingUpload = nullptr;
 // statics go (after the GL driver's exit handlers) is left to the end of the process rather than
 // destroyed there, where it can wait for ever on driver threads that are gone.
 // Kept reachable there, so a leak check at exit does not count it.
-platform::GlContext* gContextLeftAtExit = nullptr;
+platform::GlContext* volatile gContextLeftAtExit = nullptr;
 struct LeaveContextToProcessEnd {
     ~LeaveContextToProcessEnd() { gContextLeftAtExit = gMainUploadContext.release(); }
 } gLeaveContextToProcessEnd;

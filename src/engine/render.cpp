@@ -56,7 +56,7 @@ std::atomic<int32_t> gDirectFrameLoading{0};
 // the process rather than destroyed, and a render task still running (exit() called on it) is
 // not waited for.
 // The contexts left are kept here, still reachable, so a leak check at exit does not count them.
-std::array<platform::GlContext*, kMaxOutputs + 1> gContextsLeftAtExit{};
+platform::GlContext* volatile gContextsLeftAtExit[kMaxOutputs + 1] = {};
 struct LeaveGLToProcessEnd {
     ~LeaveGLToProcessEnd() {
         for (size_t i = 0; i < theGLOutputs.size(); ++i) gContextsLeftAtExit[i] = theGLOutputs[i].context.release();
