@@ -49,8 +49,8 @@ const platform::GlContext* gMainUploadShares = nullptr;
 const platform::GlContext* gStoppingUpload = nullptr;
 // Destroyed before the context above: the engine's stop releases it, and one still held when the
 // statics go (after the GL driver's exit handlers) is left to the end of the process rather than
-// destroyed there, where it can wait for ever on driver threads that are gone.
-// Kept reachable there, so a leak check at exit does not count it.
+// destroyed there, where it can wait for ever on driver threads that are gone (kept reachable
+// here, so a leak check at exit does not count it).
 platform::GlContext* volatile gContextLeftAtExit = nullptr;
 struct LeaveContextToProcessEnd {
     ~LeaveContextToProcessEnd() { gContextLeftAtExit = gMainUploadContext.release(); }

@@ -53,9 +53,8 @@ std::atomic<int32_t> gDirectFrameLoading{0};
 // time static destructors run, the GL driver's own exit handlers have run, and destroying a
 // context after them can wait for ever on driver threads that are gone. The engine's exit hook
 // has normally stopped everything already; whatever is still held here is left to the end of
-// the process rather than destroyed, and a render task still running (exit() called on it) is
-// not waited for.
-// The contexts left are kept here, still reachable, so a leak check at exit does not count them.
+// the process rather than destroyed (kept reachable here, so a leak check at exit does not count
+// them), and a render task still running (exit() called on it) is not waited for.
 platform::GlContext* volatile gContextsLeftAtExit[kMaxOutputs + 1] = {};
 struct LeaveGLToProcessEnd {
     ~LeaveGLToProcessEnd() {
