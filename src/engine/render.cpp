@@ -66,6 +66,22 @@ struct LeaveGLToProcessEnd {
 
 void ShutDownEngineAtExit();
 
+// The thread that runs static initialisation: the process's main thread.
+const std::thread::id gMainThread = std::this_thread::get_id();
+
+// Armed on the main thread when the engine starts. exit() on that thread (a return from main
+// too) runs the thread's own thread-local destructors before any exit handler or static
+// destructor, so the engine stops there while everything the render task draws with still
+// exists; exit handlers registered after the engine's own (statics the render task made on first
+// use) would otherwise go while it still draws.
+struct StopEngineOnMainThreadExit {
+    bool armed = false;
+    ~StopEngineOnMainThreadExit() {
+        if (armed) ShutDownEngineAtExit();
+    }
+};
+thread_local StopEngineOnMainThreadExit tlStopEngineOnExit;
+
 std::atomic<platform::TickClock*> gClock{nullptr};
 platform::TickClock& Clock() {
     platform::TickClock* c = gClock.load();
@@ -620,8 +636,10 @@ int32_t OrvaneIIIMain() {
         gRenderThread = std::thread(RenderTaskBody);
     }
     runningGL.store(true);
-    // Once per start: a later start may bring more of the driver's exit handlers in.
+    // Once per start: a later start may bring more of the driver's exit handlers in. This hook
+    // covers exit() on other threads; on the main thread the engine stops before any of them.
     std::atexit(&ShutDownEngineAtExit);
+    if (std::this_thread::get_id() == gMainThread) tlStopEngineOnExit.armed = true;
     // The movie timers on the main thread's event loop, when the window toolkit runs one (the
     // media-server device's start gives them a thread of their own otherwise).
     InstallOrvaneIIIEventTimer();
