@@ -47,6 +47,14 @@ const platform::GlContext* gMainUploadShares = nullptr;
 // The engine upload context that is stopping (its shared context already released): no new
 // context is made to share it. Cleared when the engine starts again.
 const platform::GlContext* gStoppingUpload = nullptr;
+// Destroyed before the context above: the engine's stop releases it, and one still held when the
+// statics go (after the GL driver's exit handlers) is left to the end of the process rather than
+// destroyed there, where it can wait for ever on driver threads that are gone (kept reachable
+// here, so a leak check at exit does not count it).
+platform::GlContext* volatile gContextLeftAtExit = nullptr;
+struct LeaveContextToProcessEnd {
+    ~LeaveContextToProcessEnd() { gContextLeftAtExit = gMainUploadContext.release(); }
+} gLeaveContextToProcessEnd;
 
 // Runs `work` with a context current that shares the engine's objects: a context of our own
 // made current on this thread when the engine runs, else whatever context the caller made

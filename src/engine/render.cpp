@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "core/logs.h"
@@ -47,6 +48,39 @@ std::atomic<int32_t> gTextureWaitDelay{0};
 std::atomic<int32_t> gSwapPoint{0};
 std::atomic<int32_t> gMoviesTaskType{0};
 std::atomic<int32_t> gDirectFrameLoading{0};
+
+// Destroyed before the contexts and the render task above (statics go in reverse order). By the
+// time static destructors run, the GL driver's own exit handlers have run, and destroying a
+// context after them can wait for ever on driver threads that are gone. The engine's exit hook
+// has normally stopped everything already; whatever is still held here is left to the end of
+// the process rather than destroyed (kept reachable here, so a leak check at exit does not count
+// them), and a render task still running (exit() called on it) is not waited for.
+platform::GlContext* volatile gContextsLeftAtExit[kMaxOutputs + 1] = {};
+struct LeaveGLToProcessEnd {
+    ~LeaveGLToProcessEnd() {
+        for (size_t i = 0; i < theGLOutputs.size(); ++i) gContextsLeftAtExit[i] = theGLOutputs[i].context.release();
+        gContextsLeftAtExit[kMaxOutputs] = textureUploadContext.release();
+        if (gRenderThread.joinable()) gRenderThread.detach();
+    }
+} gLeaveGLToProcessEnd;
+
+void ShutDownEngineAtExit();
+
+// The thread that runs static initialisation: the process's main thread.
+const std::thread::id gMainThread = std::this_thread::get_id();
+
+// Armed on the main thread when the engine starts. exit() on that thread (a return from main
+// too) runs the thread's own thread-local destructors before any exit handler or static
+// destructor, so the engine stops there while everything the render task draws with still
+// exists; exit handlers registered after the engine's own (statics the render task made on first
+// use) would otherwise go while it still draws.
+struct StopEngineOnMainThreadExit {
+    bool armed = false;
+    ~StopEngineOnMainThreadExit() {
+        if (armed) ShutDownEngineAtExit();
+    }
+};
+thread_local StopEngineOnMainThreadExit tlStopEngineOnExit;
 
 std::atomic<platform::TickClock*> gClock{nullptr};
 platform::TickClock& Clock() {
@@ -602,11 +636,25 @@ int32_t OrvaneIIIMain() {
         gRenderThread = std::thread(RenderTaskBody);
     }
     runningGL.store(true);
+    // Once per start: a later start may bring more of the driver's exit handlers in. This hook
+    // covers exit() on other threads; on the main thread the engine stops before any of them.
+    std::atexit(&ShutDownEngineAtExit);
+    if (std::this_thread::get_id() == gMainThread) tlStopEngineOnExit.armed = true;
     // The movie timers on the main thread's event loop, when the window toolkit runs one (the
     // media-server device's start gives them a thread of their own otherwise).
     InstallOrvaneIIIEventTimer();
     return 1;
 }
+
+namespace {
+// exit() while the engine runs (a library's fatal error, a quit before the application's own
+// shut-down hook is in place, a test's child process) stops the engine the normal way before the
+// GL driver's exit handlers run: atexit handlers run last-registered first, and this one is
+// registered after the engine's contexts and start-up drawing have brought the driver's in.
+void ShutDownEngineAtExit() {
+    if (runningGL.load() || textureUploadContext) OrvaneIIIShutDown();
+}
+}  // namespace
 
 void ShutDownGLContextsForFailedStart() {
     EngineStartup().ReleaseSharedContexts();
@@ -617,13 +665,18 @@ void ShutDownGLContextsForFailedStart() {
 
 int32_t OrvaneIIIShutDown() {
     glMPLoopRunning.store(false, std::memory_order_release);
+    // Called on the render task itself (exit() from inside a frame runs the exit hooks there):
+    // it cannot wait for itself, and its contexts are current on it. The other tasks still stop;
+    // the render task and the contexts are left to the end of the process.
+    const bool onRenderTask = gRenderThread.joinable() && gRenderThread.get_id() == std::this_thread::get_id();
     SetDrawLoopSemaphore();
     Clock().Wake();
-    if (gRenderThread.joinable()) gRenderThread.join();
+    if (gRenderThread.joinable() && !onRenderTask) gRenderThread.join();
     EngineOutputs().StopDisplayLink();
     // The movie timers draw into the upload context: they stop before it goes.
     StopOrvaneIIIMovieTimers();
     ShutDownMovieSound();
+    if (onRenderTask) return 0;
     SetRenderTaskOwnsParameters(false);
     DrainParameterSetups();
     runningGL.store(false);

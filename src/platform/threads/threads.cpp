@@ -43,8 +43,9 @@ bool MonotonicClock::SleepUntil(MonoNanos deadline) {
 }
 
 TickClock& SystemMonotonicClock() {
-    static MonotonicClock clock;
-    return clock;
+    // Never destroyed: tasks and exit hooks that still run while the statics go keep using it.
+    static MonotonicClock* const clock = new MonotonicClock();
+    return *clock;
 }
 
 MonoNanos ManualClock::Now() {
