@@ -76,12 +76,12 @@ TEST(FXChoosers, PagesCellsAndLayerButtons) {
 
 // The other machines this one hears, as the program's IP remote keeps them: slots 0 to 3 each send
 // the local layers' values, slot 2 an intensity and a position that are not numbers, slot 3 a
-// position of 2.
+// position of 0.5.
 void HearRemoteMachines() {
     for (uint8_t who = 1; who <= 4; ++who)
         orvtest::HearRemoteLayers(who, 0, 4, [who](int layer, int parameter) {
             if (who == 3 && (parameter == 7 || parameter == 14)) return std::nanf("");
-            if (who == 4 && parameter == 14) return 2.0f;
+            if (who == 4 && parameter == 14) return 0.5f;
             return GetGLMovieStorage(layer)->parameters[static_cast<size_t>(parameter)].value.load();
         });
 }
@@ -246,10 +246,19 @@ TEST_F(FXChoosersGl, ARemoteLayerIsAWhiteShapeWithTheRemotesValues) {
     int differ = 0;
     for (size_t i = 0; i < pixels.size(); i += 4) differ += pixels[i] != clean[i] || pixels[i + 2] != clean[i + 2];
     EXPECT_EQ(differ, 0);
-    // Slot 3's position moves its shape.
-    pixels = draw(4);
+    // Drawn through the layer's FX, slot 3's position moves its picture away from slot 1's.
+    const auto drawWithFX = [&](int32_t machine) {
+        glViewport(0, 0, kW, kH);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ShowMoviePreviewFromParameter(o, machine, 0, rect, 1);
+        glFinish();
+        return o->context->ReadPixels(0, 0, kW, kH);
+    };
+    const std::vector<uint8_t> atHome = drawWithFX(2);
+    pixels = drawWithFX(4);
     differ = 0;
-    for (size_t i = 0; i < pixels.size(); i += 4) differ += pixels[i] != clean[i] || pixels[i + 2] != clean[i + 2];
+    for (size_t i = 0; i < pixels.size(); i += 4) differ += pixels[i] != atHome[i] || pixels[i + 2] != atHome[i + 2];
     EXPECT_GT(differ, 100) << "the remote's position is taken";
     // The values a remote preview takes: numbers held to the parameter's range, nothing else.
     struct Case {
