@@ -90,10 +90,11 @@ class FXChoosersGl : public ::testing::Test {
 protected:
     void SetUp() override {
         orvtest::ResetEngineState();
+        // The application folder first: the library's scan writes its list beside it.
+        orvtest::UseFreshSettingsFolder(dir.path() / "app");
         orvtest::UseTestMediaLibrary();
         // The program's own wiring; the IP remote keeps the slots of the machines it hears.
         WireProgram(WiringOptions{.startWindowToolkit = false});
-        orvtest::UseFreshSettingsFolder(dir.path() / "app");
         ResetIPRemoteForTests();
         orvtest::ListenToLoopbackRemotes();
         platform::SetGlBackend(platform::GlBackend::Headless);
