@@ -23,6 +23,7 @@
 #include "engine/seams.h"
 #include "engine/texture_load.h"
 #include "hud/kit/interface_images.h"
+#include "hud/pages/libraries_pages.h"
 #include "layers/geometry_fx.h"
 #include "layers/register.h"
 #include "layers/user_texts.h"
@@ -32,7 +33,9 @@
 #include "outputs/mix_screens.h"
 #include "outputs/output_device.h"
 #include "library/register.h"
+#include "remote/ip_remote.h"
 #include "support/engine_test_support.h"
+#include "support/remote_machine.h"
 #include "platform/media/media.h"
 #include "platform/threads/threads.h"
 #include "platform/toolbox/toolbox.h"
@@ -192,18 +195,6 @@ TEST_F(MediaServerPanels, PanelHeightIsThatOfThePanelPicture) {
     platform::ShutdownToolbox();
 }
 
-std::vector<std::string> gCalls;
-
-// The neighbours of the media server whose settings it loads and saves, registered as the program
-// does: the media library (its preset list, read from the preset file when the library window's
-// lists are made and saved with the device's settings, and its extra folders) and the layers
-// (their user texts). The geometry table starts empty here.
-void RegisterNeighbours() {
-    RegisterLibrary();
-    RegisterLayers();
-    ResetGeometryTable();
-}
-
 // Which of the start-up's work of the program's libraries has been done: the outputs' device
 // registered, the library's extra folders read, its preset cue device registered, the mix
 // settings loaded (mix 0's scale back from the test's 7 to its default) and the interface images
@@ -241,22 +232,30 @@ std::string AroundState() {
            (std::filesystem::exists(gPresetFile) ? "presets saved" : "presets not saved");
 }
 
-// The parts around the media server that the program does not have yet (the movie players, the
-// IP remote's settings): stand-ins that note their calls in order, and what the program's own
-// neighbours had done by then.
-void RecordCallsAround() {
-    gCalls.clear();
-    EngineMediaServerSeam& s = EngineMediaServer();
-    const SeamFiller fill(Subsystem::Test);
-    fill(s.DoEnterMovies, [] { gCalls.emplace_back("DoEnterMovies"); });
-    fill(s.LoadOrvanneRemoteIPPrefs, [] { gCalls.emplace_back("LoadOrvanneRemoteIPPrefs (" + AroundState() + ")"); });
-    fill(s.SaveOrvanneRemoteIPPrefs, [] { gCalls.emplace_back("SaveOrvanneRemoteIPPrefs (" + AroundState() + ")"); });
+// The IP remote's stored choice, as a session that saved it leaves it: save the remote settings,
+// and mimic the machine at 127.0.0.1.
+constexpr uint32_t kLoopbackHost = 0x7F000001u;
+void StoreRemoteChoice() {
+    SaveIntegerWithKeyIndexPreferences(kPrefsSettings, "OrvIPRemote/saveTheRemoteSettings", 0, 1);
+    SaveIntegerWithKeyIndexPreferences(kPrefsSettings, "OrvIPRemote/remoteClientAddress/fHost", 0,
+                                       static_cast<int32_t>(kLoopbackHost));
+}
+// The IP remote's settings as they stand in the main settings file ("save remote, host").
+std::string StoredRemoteChoice() {
+    uint8_t save = 9;
+    uint32_t host = 9;
+    GetIntegerWithKeyIndexPreferences(kPrefsSettings, "OrvIPRemote/saveTheRemoteSettings", 0, 1, &save);
+    GetIntegerWithKeyIndexPreferences(kPrefsSettings, "OrvIPRemote/remoteClientAddress/fHost", 0, 4, &host);
+    return std::to_string(save) + ", " + std::to_string(host);
 }
 
-// The settings messages reach the library's extra folders and preset list and the layers' user
-// texts, as the program registers them; the idle work applies the folders' remote requests.
+// The settings messages reach the IP remote, the library's extra folders and preset list and the
+// layers' user texts, as the program wires them; the idle work applies the folders' remote
+// requests.
 TEST_F(MediaServerPanels, SettingsMessagesAndIdleWorkReachTheSubsystemsAround) {
-    RegisterNeighbours();
+    WireProgram(WiringOptions{.startWindowToolkit = false});
+    ResetGeometryTable();
+    ResetIPRemoteForTests();
     ResetExtraLibraryFolders();
     ClearVisFXTextCredits();
     // A user text stored in its file, as a saved session leaves it.
@@ -266,34 +265,45 @@ TEST_F(MediaServerPanels, SettingsMessagesAndIdleWorkReachTheSubsystemsAround) {
     ASSERT_TRUE(std::filesystem::exists(app / "VisFXText.xml"));
     ResetPreferencesStore();
     LoadPreferencesFile(kPrefsSettings);
-    RecordCallsAround();
+    // Two machines on 127.0.0.1 are heard; the remembered host's last one is chosen (slot 1).
+    StoreRemoteChoice();
+    orvtest::ListenToLoopbackRemotes();
+    orvtest::HearRemoteLayers(1, 0, 1, [](int, int) { return 0.0f; });
+    orvtest::HearRemoteLayers(2, 0, 1, [](int, int) { return 0.0f; });
+    int32_t slot = -1;
+    ASSERT_FALSE(getIsRemoteMimicing(&slot));
     EngineMediaServer().MakeOrvIIIFilelistWindow();  // the preset list is read: it may be saved
     SetNumOrvInstances(2);
     EXPECT_EQ(OrvMessages(1, nullptr), 0);
-    EXPECT_EQ(gCalls, std::vector<std::string>{"LoadOrvanneRemoteIPPrefs (folders not read, folders not saved, "
-                                               "texts not read, texts not saved, presets not saved)"});
-    EXPECT_EQ(AroundState(), "folders not read, folders not saved, texts read, texts not saved, presets not saved")
-        << "the user texts are read after the IP remote's settings";
-    gCalls.clear();
+    EXPECT_TRUE(GetRemoteSaveSettings()) << "the IP remote's settings are read";
+    EXPECT_TRUE(getIsRemoteMimicing(&slot));
+    EXPECT_EQ(slot, 1);
+    EXPECT_EQ(AroundState(), "folders not read, folders not saved, texts read, texts not saved, presets not saved");
     SetVisFXTextCreditBoth(0, "Edited text");
+    // The session stops saving its remote choice: the file says so after the save, with the
+    // host of the machine mimicked.
+    SetRemoteSaveSettings(false);
+    SaveIntegerWithKeyIndexPreferences(kPrefsSettings, "OrvIPRemote/remoteClientAddress/fHost", 0, 0);
     EXPECT_EQ(OrvMessages(5, nullptr), 0);
-    // The extra folders are saved before the IP remote's settings; the user texts and then the
-    // presets after them.
-    EXPECT_EQ(gCalls, std::vector<std::string>{"SaveOrvanneRemoteIPPrefs (folders not read, folders saved, "
-                                               "texts not read, texts not saved, presets not saved)"});
+    EXPECT_EQ(StoredRemoteChoice(), "0, " + std::to_string(kLoopbackHost)) << "the IP remote's settings are saved";
     EXPECT_EQ(AroundState(), "folders not read, folders saved, texts not read, texts saved, presets saved");
-    gCalls.clear();
     // A remote request turns extra folder 3 on (the folders were saved off); the idle work
     // applies it.
+    StoreRemoteChoice();
+    SetRemoteSaveSettings(false);
     ASSERT_FALSE(GetExtraFolderState(3).enabled);
     SetOrvVLibraryFolderParameterValues(3, kFolderEnableParameter, 1.0f);
     EXPECT_FALSE(GetExtraFolderState(3).enabled) << "applied on the main thread's idle work, not at once";
     EXPECT_EQ(OrvMessages(3, nullptr), 0);
     EXPECT_EQ(OrvaneVInputNullProcess(), 0);
     EXPECT_TRUE(GetExtraFolderState(3).enabled);
-    EXPECT_TRUE(gCalls.empty());
+    // Neither reads nor writes the IP remote's settings.
+    EXPECT_FALSE(GetRemoteSaveSettings());
+    EXPECT_EQ(StoredRemoteChoice(), "1, " + std::to_string(kLoopbackHost));
     ResetExtraLibraryFolders();
     ClearVisFXTextCredits();
+    ResetIPRemoteForTests();
+    UnwireProgram();
 }
 
 TEST_F(MediaServerPanels, OneLayerPanelWindowServesEveryLayerThroughTheCurrentEdit) {
@@ -315,22 +325,13 @@ class MediaServerStartupStepsGl : public MediaServerPanels {};
 // still runs the movie timer, on its own thread, until the media server shuts down.
 TEST_F(MediaServerStartupStepsGl, StepsInOrderAndMovieTimersOfAHeadlessStart) {
     // The program's wiring (the window toolkit off, as headless): its libraries do their parts of
-    // the start-up. The parts the program does not have yet (the movie players, the file
-    // preview's textures) are stand-ins that mark their calls in the start-up log, with what the
-    // program's libraries had done by then.
+    // the start-up, the HUD's file preview making each output's thumbnail textures.
     WireProgram(WiringOptions{.startWindowToolkit = false});
     InitDeviceList();  // the start registers its devices itself
     ResetExtraLibraryFolders();
     UnloadGraphicsImages();
+    ForgetFilePreviewTextures();
     GetKelmarScreen(0)->mixRawScale = 7.0f;
-    RecordCallsAround();
-    const SeamFiller fill(Subsystem::Test);
-    fill(EngineMediaServer().DoEnterMovies,
-         [] { printToLog(kLogWrite, kLogStartup, 0, 0, "call: DoEnterMovies (%s)", StartState().c_str()); });
-    fill(EngineHud().SetUpFilePreviewTexturesMultiHUD, [](ONEGLOUTPUT* o) {
-        printToLog(kLogWrite, kLogStartup, 0, 0, "call: SetUpFilePreviewTexturesMultiHUD %d (%s)", o->outputIndex,
-                   StartState().c_str());
-    });
     MultiProcessingOpenGLMode(2, 1);  // asks for the multi-threaded GL engine, which Mesa does not switch on
     clearLog(kLogStartup);
     platform::SetGlBackend(platform::GlBackend::Headless);
@@ -344,18 +345,13 @@ TEST_F(MediaServerStartupStepsGl, StepsInOrderAndMovieTimersOfAHeadlessStart) {
     MultiProcessingOpenGLMode(2, 0);
     ASSERT_TRUE(started) << GetRenderEngineStartupError();
     // Lines that start with "~" are found anywhere in a line (their ends vary); the others end one.
-    const std::string before = "(nothing)", early = "(output device, folders read, preset device, mix settings)";
-    const std::vector<std::string> expected = {"Open Keys", "Enter Movies", "call: DoEnterMovies " + before, "Init Preview",
+    const std::vector<std::string> expected = {"Open Keys", "Enter Movies", "Init Preview",
                                                "Register Device", "Orvane Main Start", "Find Library Files",
                                                "Found Library Files",
                                                "Setting up opengl\rthis can take a long time!\ron older g5s... ...",
                                                // the GL contexts: upload context (the colour FX set up in
                                                // it), then each output's
                                                "~GL ---- Max texture units",
-                                               "call: SetUpFilePreviewTexturesMultiHUD 0 " + early,
-                                               "call: SetUpFilePreviewTexturesMultiHUD 1 " + early,
-                                               "call: SetUpFilePreviewTexturesMultiHUD 2 " + early,
-                                               "call: SetUpFilePreviewTexturesMultiHUD 3 " + early,
                                                "printing opengl info", "making geometry lists", "Loading Models",
                                                "~Model slot 0:", "Loaded Models",
                                                "GL - Couldnt Initialised kCGLCEMPEngine",
@@ -374,6 +370,9 @@ TEST_F(MediaServerStartupStepsGl, StepsInOrderAndMovieTimersOfAHeadlessStart) {
         }
     EXPECT_EQ(steps, expected);
     EXPECT_EQ(StartState(), "output device, folders read, preset device, mix settings, interface images");
+    // Each output's context made its thumbnail textures.
+    for (int16_t output = 0; output < 4; ++output)
+        EXPECT_NE(GetFilePreviewTexture(output, 0).texture, 0u) << "output " << output;
     // Headless, the steps are on standard output too.
     for (const char* line : {"Find Library Files\n", "Loaded Models\n", "GL - Couldnt Initialised kCGLCEMPEngine\n",
                              "Load shaders\n", "Start Loop\n"})

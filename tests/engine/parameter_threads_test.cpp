@@ -4,9 +4,16 @@
 #include <thread>
 #include <vector>
 
+#include "app/wiring.h"
+#include "core/folders.h"
+#include "core/seam.h"
 #include "devices/framework/control_panels.h"
 #include "devices/framework/device_table.h"
+#include "remote/ip_remote.h"
 #include "support/engine_test_support.h"
+#include "support/remote_machine.h"
+#include "support/settings_folder.h"
+#include "support/test_support.h"
 #include "platform/threads/threads.h"
 
 namespace {
@@ -63,19 +70,26 @@ TEST(ParameterPosting, SetUpsFromOtherThreadsReachTheOwnerInOrder) {
 
 TEST(RemoteMimic, CopiesLayerParametersExceptSyncIdAndStillFrames) {
     orvtest::ResetEngineState();
+    // The program's own wiring: the IP remote keeps the other machines' slots and says whether
+    // this machine mimics one of them; the DMX input is a frame step of its own.
+    orvtest::TempDir dir;
+    WireProgram(WiringOptions{.startWindowToolkit = false});
+    orvtest::UseFreshSettingsFolder(dir.path() / "app");
+    ResetIPRemoteForTests();
+    orvtest::ListenToLoopbackRemotes();
     static int mode = 1;
-    // The remote machines and the DMX input are filled from libraries above the engine; the
-    // engine's own test stands in for them.
-    const SeamFiller fill(Subsystem::Test);
-    fill(EngineControl().getIsRemoteMimicing, [](int32_t* machine) {
-        *machine = 3;
-        return true;
-    });
-    fill(EngineControl().OrvIIIGetRemoteGLParameter, [](int32_t machine, int32_t, int32_t p, float* v) {
-        if (machine != 3) return false;
-        *v = p == 16 ? static_cast<float>(mode) : p == 7 ? 0.25f : static_cast<float>(p);
-        return true;
-    });
+    // Two machines are heard: the first (slot 0) sends 0.75 everywhere; the second (slot 1)
+    // sends its play mode in 16, an intensity of 0.25 in 7 and the parameter's number elsewhere.
+    auto hearBoth = [] {
+        orvtest::HearRemoteLayers(1, 0, 1, [](int, int) { return 0.75f; });
+        orvtest::HearRemoteLayers(2, 0, 1, [](int, int p) {
+            return p == 16 ? static_cast<float>(mode) : p == 7 ? 0.25f : static_cast<float>(p);
+        });
+    };
+    hearBoth();
+    ASSERT_TRUE(OrvIIIGetIsRemoteActive(0));
+    ASSERT_TRUE(OrvIIIGetIsRemoteActive(1));
+    SetIsRemoteMimicing(true, 1);
     static int dmxReads = 0;
     AddFrameStep(FramePhase::DMXInput, [] { ++dmxReads; }, Subsystem::Test);
     SetOrvIIIParamFromController(0, 39, 4);
@@ -86,13 +100,19 @@ TEST(RemoteMimic, CopiesLayerParametersExceptSyncIdAndStillFrames) {
     EXPECT_FLOAT_EQ(m->parameters[37].value.load(), 0.0f);  // remote play mode 1: frame not copied
     EXPECT_FLOAT_EQ(m->parameters[16].value.load(), 1.0f);
     mode = 2;
+    hearBoth();
     GetDMXOrRemoteParameterInput();
     EXPECT_FLOAT_EQ(m->parameters[37].value.load(), 37.0f);
     EXPECT_EQ(dmxReads, 0);
-    EngineControl().Reset();  // not mimicking: the DMX input's frame step runs
+    SetIsRemoteMimicing(false, 1);  // not mimicking: the DMX input's frame step runs
     GetDMXOrRemoteParameterInput();
     EXPECT_EQ(dmxReads, 1);
-    ResetEngineSeams();
+    EXPECT_FLOAT_EQ(m->parameters[7].value.load(), 0.25f) << "nothing is taken from a remote while not mimicking";
+    mode = 1;
+    ResetIPRemoteForTests();
+    UnwireProgram();
+    ResetAllSeams();
+    SetApplicationFolders("");
 }
 
 TEST(MediaServerStartGl, StartsOnlyWithAnEnabledPanelAndRegistersDevice60) {

@@ -24,7 +24,12 @@
 #include "outputs/register.h"
 #include "outputs/stages.h"
 #include "platform/gl/gl.h"
+#include "remote/ip_remote.h"
 #include "support/engine_test_support.h"
+#include "support/free_port.h"
+#include "support/remote_machine.h"
+#include "support/settings_folder.h"
+#include "support/startup_log.h"
 #include "support/test_support.h"
 #include "support/textured_quad.h"
 #include "platform/threads/threads.h"
@@ -323,41 +328,50 @@ TEST_F(RenderEngineGl, TheTaskRunsSleepsWhenPausedTakesSetUpsAndJoinsBeforeConte
 // As it starts, the render task opens the IP remote's port and then the Art-Net ports, on its
 // own thread, once; then it runs its frames.
 TEST_F(RenderEngineGl, TheTaskOpensTheRemotePortsWhenItStarts) {
-    static std::mutex lock;
-    static std::vector<std::string> calls;
-    static std::thread::id on;
-    calls.clear();
-    // The control inputs open the Art-Net ports, as the program wires them: here on loopback and
-    // a port of the system's choosing.
+    // The program's own wiring: the IP remote opens its port and the control inputs the Art-Net
+    // ports, here both on loopback and on ports of the test's or the system's choosing.
     orvtest::TempDir app;
-    SetApplicationFolders(app.str());
+    orvtest::UseFreshSettingsFolder(app.path());
     WireProgram(WiringOptions{.startWindowToolkit = false});
+    ResetIPRemoteForTests();
     ResetArtNetForTest();
+    const uint16_t remotePort = orvtest::FreeLoopbackPort(SOCK_DGRAM);
+    SaveIntegerPreferences(kPrefsSettings, "OrvIPRemote/port", remotePort);
     SaveCStringPreferences(kPrefsSettings, "Artnet/bindAddress", "127.0.0.1");
     SetArtNetPortForTest(0, 0);
     InitialiseArtNet();
     ASSERT_EQ(GetArtNetLocalPort(), 0);
-    // The IP remote is not built yet: the test marks its call, and whether the Art-Net port was
-    // open by then.
-    const SeamFiller fill(Subsystem::Test);
-    fill(EngineStartup().OrvIIIStartupRemoteGLPort, [](uint8_t flag) -> int32_t {
-        std::lock_guard<std::mutex> hold(lock);
-        calls.push_back("remote " + std::to_string(flag) + (GetArtNetLocalPort() != 0 ? " after artnet" : ""));
-        on = std::this_thread::get_id();
-        return 0;
-    });
     SetGLUpdateSpeedCode(14);  // 100 frames per second
+    // Without the render task's thread the engine starts, but nothing opens the ports: it is the
+    // task, on its own thread, that opens them.
+    SetRenderTaskThreadEnabled(false);
+    ASSERT_EQ(OrvaneIIIMain(), 1) << GetRenderEngineStartupError();
+    EXPECT_FALSE(IsIPRemotePortOpen());
+    EXPECT_EQ(GetArtNetLocalPort(), 0);
+    OrvaneIIIShutDown();
+    SetRenderTaskThreadEnabled(true);
+    const size_t logFrom = orvtest::StartupLogCount();
     ASSERT_EQ(OrvaneIIIMain(), 1) << GetRenderEngineStartupError();
     const uint32_t first = GetOrvaneOutputFrameCount();
     for (int i = 0; i < 2000 && GetOrvaneOutputFrameCount() < first + 3; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_GE(GetOrvaneOutputFrameCount(), first + 3);
     EXPECT_NE(GetArtNetLocalPort(), 0) << "the Art-Net port is open";
+    EXPECT_TRUE(IsIPRemotePortOpen());
+    EXPECT_EQ(GetIPRemoteLocalPort(), remotePort);
     OrvaneIIIShutDown();
+    // Each port opened once, the IP remote's first (before the Art-Net port was open).
+    const std::string log = orvtest::StartupLogSince(logFrom);
+    const std::string remoteLine = "IP remote on UDP port " + std::to_string(remotePort) + "\n";
+    const size_t remoteAt = log.find(remoteLine), artnetAt = log.find("Art-Net node on UDP port ");
+    ASSERT_NE(remoteAt, std::string::npos) << log;
+    EXPECT_EQ(log.find("IP remote on UDP port ", remoteAt + 1), std::string::npos) << log;
+    ASSERT_NE(artnetAt, std::string::npos) << log;
+    EXPECT_EQ(log.find("Art-Net node on UDP port ", artnetAt + 1), std::string::npos) << log;
+    EXPECT_LT(remoteAt, artnetAt) << log;
     ResetArtNetForTest();
-    std::lock_guard<std::mutex> hold(lock);
-    EXPECT_EQ(calls, (std::vector<std::string>{"remote 1"}));
-    EXPECT_NE(on, std::this_thread::get_id());
+    ResetIPRemoteForTests();
+    UnwireProgram();
     ResetAllSeams();
     SetApplicationFolders("");
 }
@@ -489,20 +503,38 @@ TEST_F(RenderTask, OneFrameRunsItsStepsInPhaseOrderOnceEach) {
     GetGLMovie(0)->parameters[34].value = 0.0f;
     GetGLMovie(0)->strobeOn = 1;
     GetGLMovie(0)->strobeCounter = 0;
-    // A machine that mimics a remote one takes its parameters from it instead of the DMX input.
-    // (The IP remote is not built yet: the test stands in for it.)
-    SeamFiller(Subsystem::Test)(EngineControl().getIsRemoteMimicing, [](int32_t* machine) {
-        *machine = 1;
-        return true;
-    });
+    // A machine that mimics a remote one takes its parameters from it instead of the DMX input:
+    // the program's own wiring from here, its IP remote hearing another machine (slot 1) that
+    // sends an intensity of 0.5 for layer 0, and mimicking it.
+    orvtest::TempDir app;
+    WireProgram(WiringOptions{.startWindowToolkit = false});
+    orvtest::UseFreshSettingsFolder(app.path());
+    ResetIPRemoteForTests();
+    orvtest::ListenToLoopbackRemotes();
+    orvtest::HearRemoteLayers(1, 0, 1, [](int, int) { return 0.0f; });
+    orvtest::HearRemoteLayers(2, 0, 1, [](int, int p) { return p == 7 ? 0.5f : 0.0f; });
+    SetIsRemoteMimicing(true, 1);
+    GetGLMovie(0)->parameters[7].value = 1.0f;
     gOrder.clear();
     RenderOneFrame();
     EXPECT_EQ(std::count(gOrder.begin(), gOrder.end(), "dmx"), 0);
     EXPECT_EQ(std::count(gOrder.begin(), gOrder.end(), "artnet"), 1);
     EXPECT_EQ(std::count(gOrder.begin(), gOrder.end(), "artnet output"), 1);
+    EXPECT_FLOAT_EQ(GetGLMovie(0)->parameters[7].value.load(), 0.5f) << "layer 0 took the remote's intensity";
     GetGLMovie(0)->textureLoadState = kBlack;
     ServiceMovieTimer();
+    // No longer mimicking: the DMX input's step runs again.
+    SetIsRemoteMimicing(false, 1);
+    gOrder.clear();
+    RenderOneFrame();
+    EXPECT_EQ(std::count(gOrder.begin(), gOrder.end(), "dmx"), 1);
+    GetGLMovie(0)->textureLoadState = kBlack;
+    ServiceMovieTimer();
+    ResetIPRemoteForTests();
+    UnwireProgram();
+    ResetAllSeams();
     ResetEngineSeams();
+    SetApplicationFolders("");
     gOrder.clear();
     RenderOneFrame();
     EXPECT_TRUE(gOrder.empty());  // the steps are gone with the world they belonged to

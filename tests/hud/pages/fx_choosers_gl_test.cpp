@@ -2,8 +2,8 @@
 // output, the render task run by hand on this thread, through the program's registrations. Every
 // layer shows a 1 x 1 texture of its own colour. The HUD's "Colour FX" and "Geometry FX" pages
 // draw the choosers over the whole output; their cells and buttons take the HUD's own clicks. A
-// remote machine's layer (a test stand-in: the IP remote is not built yet) is drawn as a white
-// shape with the remote's values, a value that is not a number dropped.
+// remote machine's layer (a machine the IP remote hears) is drawn as a white shape with the
+// remote's values, a value that is not a number dropped.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "app/wiring.h"
 #include "colourfx/catalogue.h"
 #include "colourfx/register.h"
+#include "core/folders.h"
 #include "core/seam.h"
 #include "engine/engine.h"
 #include "engine/media_server_device.h"
@@ -32,7 +34,11 @@
 #include "outputs/register.h"
 #include "outputs/stages.h"
 #include "platform/gl/gl.h"
+#include "remote/ip_remote.h"
 #include "support/engine_test_support.h"
+#include "support/remote_machine.h"
+#include "support/settings_folder.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -68,24 +74,29 @@ TEST(FXChoosers, PagesCellsAndLayerButtons) {
     EXPECT_EQ(ChooserLayerButtonX(31) + 22, 927);
 }
 
-// The remote machine slots: each sends the local layers' values, slot 2 an intensity and a position
-// that are not numbers.
-bool RemoteParameter(int32_t slot, int32_t layer, int32_t parameter, float* value) {
-    const ONEGLMOVIE* local = GetGLMovieStorage(layer);
-    if (!value || !local) return false;
-    *value = local->parameters[static_cast<size_t>(parameter)].value.load();
-    if (slot == 2 && (parameter == 7 || parameter == 14)) *value = std::nanf("");
-    return false;
+// The other machines this one hears, as the program's IP remote keeps them: slots 0 to 3 each send
+// the local layers' values, slot 2 an intensity and a position that are not numbers, slot 3 a
+// position of 0.5.
+void HearRemoteMachines() {
+    for (uint8_t who = 1; who <= 4; ++who)
+        orvtest::HearRemoteLayers(who, 0, 4, [who](int layer, int parameter) {
+            if (who == 3 && (parameter == 7 || parameter == 14)) return std::nanf("");
+            if (who == 4 && parameter == 14) return 0.5f;
+            return GetGLMovieStorage(layer)->parameters[static_cast<size_t>(parameter)].value.load();
+        });
 }
 
 class FXChoosersGl : public ::testing::Test {
 protected:
     void SetUp() override {
         orvtest::ResetEngineState();
+        // The application folder first: the library's scan writes its list beside it.
+        orvtest::UseFreshSettingsFolder(dir.path() / "app");
         orvtest::UseTestMediaLibrary();
-        RegisterEngine();
-        RegisterOutputs();
-        RegisterColourFX();
+        // The program's own wiring; the IP remote keeps the slots of the machines it hears.
+        WireProgram(WiringOptions{.startWindowToolkit = false});
+        ResetIPRemoteForTests();
+        orvtest::ListenToLoopbackRemotes();
         platform::SetGlBackend(platform::GlBackend::Headless);
         platform::SetSyntheticDisplays({{0, 0, 0, kW, kH, 60, 32, true, "choosers"}});
         SetStagesToFirstTwoScreens();
@@ -93,15 +104,9 @@ protected:
         ASSERT_EQ(GetIsOrvaneIIIFullScreen(0), 1);
         SetRenderTaskThreadEnabled(false);
         ASSERT_EQ(OrvaneIIIMain(), 1) << GetRenderEngineStartupError();
-        ResetGeometryTable();
-        RegisterLayers();
-        RegisterHudKit();
-        RegisterHudPages();
         AddColourFXToColourFXList();
         ResetMultiHUD();
         ResetHUDPages();
-        SeamFiller fill(Subsystem::Test);
-        fill(EngineControl().OrvIIIGetRemoteGLParameter, &RemoteParameter);
         o = GetGLOutput(0);
         o->context->MakeCurrent();
         textures.resize(4);
@@ -122,6 +127,8 @@ protected:
         }
         SetMaxOrvLayers(2, 4);
         SetHUDOnOff(0, 1);
+        HearRemoteMachines();
+        ASSERT_TRUE(OrvIIIGetIsRemoteActive(3));
     }
     void TearDown() override {
         Setting("HUD/multiHUDColourFXPage") = 0;
@@ -136,7 +143,10 @@ protected:
         OrvaneIIIShutDown();
         orvtest::LeaveTestMediaLibrary();
         SetMaxOrvLayers(2, 32);
+        ResetIPRemoteForTests();
+        UnwireProgram();
         ResetAllSeams();
+        SetApplicationFolders("");
     }
     static int32_t& Setting(const char* key) {
         return GetHudOutputSettings(0).pages[static_cast<size_t>(HudPageSettingIndex(key))];
@@ -154,6 +164,7 @@ protected:
     ONEGLOUTPUT* o = nullptr;
     std::vector<GLuint> textures;
     std::vector<uint8_t> pixels;
+    orvtest::TempDir dir;
 };
 
 TEST_F(FXChoosersGl, TheColourFXPageShowsTheChosenLayerThroughEveryFXAndTakesClicks) {
@@ -167,7 +178,9 @@ TEST_F(FXChoosersGl, TheColourFXPageShowsTheChosenLayerThroughEveryFXAndTakesCli
     Frame();
     const CGRect cell = ChooserCell(CGRect{0, 0, kW, kH}, position % 16);
     const Rgb c = LayerColour(2);
-    const Rgb seen = At(cell.x + cell.width / 2, cell.y + cell.height / 2);
+    // Read near the cell's right edge: in the program the HUD's menu window lies over the left
+    // of the output.
+    const Rgb seen = At(cell.x + cell.width - 20, cell.y + cell.height / 2);
     EXPECT_TRUE(Near(seen, Rgb{255 - c.r, 255 - c.g, 255 - c.b})) << Str(seen);
     // A cell's click gives layer 3 its colour FX (the top right cell of the first page: the
     // overlay window lies over the bottom left of the output and takes the clicks there).
@@ -234,6 +247,20 @@ TEST_F(FXChoosersGl, ARemoteLayerIsAWhiteShapeWithTheRemotesValues) {
     int differ = 0;
     for (size_t i = 0; i < pixels.size(); i += 4) differ += pixels[i] != clean[i] || pixels[i + 2] != clean[i + 2];
     EXPECT_EQ(differ, 0);
+    // Drawn through the layer's FX, slot 3's position moves its picture away from slot 1's.
+    const auto drawWithFX = [&](int32_t machine) {
+        glViewport(0, 0, kW, kH);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ShowMoviePreviewFromParameter(o, machine, 0, rect, 1);
+        glFinish();
+        return o->context->ReadPixels(0, 0, kW, kH);
+    };
+    const std::vector<uint8_t> atHome = drawWithFX(2);
+    pixels = drawWithFX(4);
+    differ = 0;
+    for (size_t i = 0; i < pixels.size(); i += 4) differ += pixels[i] != atHome[i] || pixels[i + 2] != atHome[i + 2];
+    EXPECT_GT(differ, 100) << "the remote's position is taken";
     // The values a remote preview takes: numbers held to the parameter's range, nothing else.
     struct Case {
         int32_t parameter;

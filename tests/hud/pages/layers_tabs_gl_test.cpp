@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "app/wiring.h"
+#include "core/folders.h"
 #include "core/seam.h"
 #include "engine/media_server_device.h"
 #include "engine/parameters.h"
@@ -23,7 +25,11 @@
 #include "outputs/stages.h"
 #include "platform/gl/gl.h"
 #include "support/engine_test_support.h"
+#include "remote/ip_remote.h"
 #include "support/headless_gl.h"
+#include "support/remote_machine.h"
+#include "support/settings_folder.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -31,20 +37,21 @@ using namespace orv;
 
 constexpr int32_t kIntensity = 7;
 
-// Stand-ins for the remote machine slots of the IP remote (the remote library fills these in the
-// program): slot 6 is active and sends an intensity of 0.25 for every layer.
-bool gMimicking = false;
-int32_t gPreviewSlot = -1;
-bool Mimicking(int32_t* slot) {
-    if (slot) *slot = 6;
-    return gMimicking;
+// The other machines this one hears, as the program's IP remote keeps them: slots 0 to 6 are
+// active; slot 0 sends an intensity of 0.5 for every layer, slot 6 one of 0.25, the others 0.
+void HearSevenMachines() {
+    for (uint8_t who = 1; who <= 7; ++who) {
+        const float intensity = who == 1 ? 0.5f : who == 7 ? 0.25f : 0.0f;
+        orvtest::HearRemoteLayers(who, 0, 4, [intensity](int, int p) { return p == kIntensity ? intensity : 0.0f; });
+    }
 }
-bool RemoteActive(int32_t slot) { return slot == 6; }
-bool RemoteParameter(int32_t slot, int32_t, int32_t parameter, float* value) {
-    if (value) *value = slot == 6 && parameter == kIntensity ? 0.25f : 0.0f;
-    return false;
+
+// The slot the IP remote has chosen (mimicked or only previewed).
+int32_t ChosenRemoteSlot() {
+    int32_t slot = -1;
+    getIsRemoteMimicing(&slot);
+    return slot;
 }
-void PreviewSlot(int32_t slot) { gPreviewSlot = slot; }
 
 class LayersTabsGl : public ::testing::Test {
 protected:
@@ -53,16 +60,14 @@ protected:
         ASSERT_TRUE(ctx);
         orvtest::ResetEngineState();
         SetMaxOrvLayers(2, 3);
-        RegisterHudKit();
-        RegisterHudPages();
-        // This suite registers the HUD libraries alone: the slots are the test's stand-ins.
-        SeamFiller fill(Subsystem::Test);
-        fill(EngineControl().getIsRemoteMimicing, &Mimicking);
-        fill(EngineControl().OrvIIIGetIsRemoteActive, &RemoteActive);
-        fill(EngineControl().OrvIIIGetRemoteGLParameter, &RemoteParameter);
-        fill(EngineControl().SetRemotePreviewOrvane, &PreviewSlot);
-        gMimicking = false;
-        gPreviewSlot = -1;
+        // The program's own wiring: the IP remote keeps the slots of the machines it hears and
+        // the slot chosen; slot 6 is chosen, not mimicked.
+        WireProgram(WiringOptions{.startWindowToolkit = false});
+        orvtest::UseFreshSettingsFolder(dir.path() / "app");
+        ResetIPRemoteForTests();
+        orvtest::ListenToLoopbackRemotes();
+        HearSevenMachines();
+        SetRemotePreviewOrvane(6);
         ResetMultiHUD();
         ResetHUDPages();
         GetHudOutputSettings(0) = HUD_OUTPUT_SETTINGS{};
@@ -77,7 +82,10 @@ protected:
         GetHudOutputSettings(0) = HUD_OUTPUT_SETTINGS{};
         ResetMultiHUD();
         ResetHUDPages();
+        ResetIPRemoteForTests();
+        UnwireProgram();
         ResetAllSeams();
+        SetApplicationFolders("");
     }
     // Draws the window on tab `tab`; its rectangle on the output.
     CGRect DrawTab(int32_t tab) {
@@ -99,6 +107,7 @@ protected:
         return v;
     }
     std::unique_ptr<platform::GlContext> ctx;
+    orvtest::TempDir dir;
 };
 
 TEST_F(LayersTabsGl, PlaybacksRowsEditTheirLayersParameters) {
@@ -154,14 +163,20 @@ TEST_F(LayersTabsGl, RemotesSlotChoiceAndMimicking) {
     EXPECT_EQ(id, 80);
     EXPECT_EQ(a, 0);
     // Mimicking: every listed parameter takes the remote's value at each draw.
-    gMimicking = true;
+    SetIsRemoteMimicing(true, 6);
     r = DrawTab(kLayersTabRemotes);
     EXPECT_EQ(Intensity(0), 0.25f);
     EXPECT_EQ(Intensity(2), 0.25f);
-    // Slot button 7 (index 6) chooses that slot.
+    // Another slot chosen (slot 0): its values are the ones taken.
+    SetRemotePreviewOrvane(0);
+    r = DrawTab(kLayersTabRemotes);
+    EXPECT_EQ(Intensity(0), 0.5f);
+    // Slot button 7 (index 6) chooses that slot, and the next draw takes its values.
     const REMOTE_SLOT_ROW slot = RemoteSlotRow(static_cast<int32_t>(r.height), 6);
     ASSERT_TRUE(MultiHUDClickAt(0, r.x + static_cast<float>(slot.x) + 10, r.y + static_cast<float>(slot.y) + 6, 0));
-    EXPECT_EQ(gPreviewSlot, 6);
+    EXPECT_EQ(ChosenRemoteSlot(), 6);
+    DrawTab(kLayersTabRemotes);
+    EXPECT_EQ(Intensity(1), 0.25f);
 }
 
 }  // namespace
