@@ -65,6 +65,7 @@ protected:
         InitOrvaneOIBDevice();
     }
     void TearDown() override {
+        orvtest::RemoveRelayRecorder();
         MachineSettings().Reset();
         MachineCommands().Reset();
         ResetMachineForTests();
