@@ -296,6 +296,9 @@ long ConfigOwner(short message, APP_PREFS_FILES* row) {
     DEVICE_MESSAGE_ARGS args;
     args.context = row;
     if (message == kXmlOwnerWrite && row->writeStream) {
+        // The document is the configuration's own: the devices write only their sections into
+        // it, as in the configuration the web server writes.
+        row->documentHeader = 0;
         std::fputs("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<prefs>\n", row->writeStream);
         OIBDeviceMessages(kDeviceMsgWriteConfig, &args);
         std::fputs("</prefs>\n", row->writeStream);
@@ -306,7 +309,9 @@ long ConfigOwner(short message, APP_PREFS_FILES* row) {
 }
 
 TEST_F(Machine, ConfigurationDocumentWritesAndAppliesTheRemoteElement) {
-    InstallSeamRecorder();
+    // The program's wiring: the media library writes its per-file settings, the exact map its
+    // section (nothing while it keeps no maps), ahead of the machine's own element.
+    WireProgram(WiringOptions{.startWindowToolkit = false});
     SetOrvaneName("Rig \"A\" <left>");
     TheOIB.acceptPresets.store(1);
     TheOIB.sendPresets.store(0);
@@ -316,11 +321,11 @@ TEST_F(Machine, ConfigurationDocumentWritesAndAppliesTheRemoteElement) {
     ASSERT_NE(row, nullptr);
     const std::string text = orvtest::ReadFile(row->url);
     // The media and exact-map sections come first; the name is escaped so the document stays whole.
-    EXPECT_NE(text.find("<media />\n<exactmap />\n<remote name=\"Rig &quot;A&quot; &lt;left&gt;\" broadcastpreview=\"synconly\" "
+    EXPECT_EQ(text.find("<mediaprefs version=\"0.1\">\n"), text.find("<prefs>\n") + 8) << text;
+    EXPECT_NE(text.find("</mediaprefs>\n<remote name=\"Rig &quot;A&quot; &lt;left&gt;\" broadcastpreview=\"synconly\" "
                         "acceptpreset=\"ON\" sendpreset=\"OFF\" />\n"),
               std::string::npos)
         << text;
-    EXPECT_EQ(SeamCalls(), (std::vector<std::string>{"media xml 8", "exactmap xml 8"}));
 
     struct Case {
         const char* element;
@@ -344,6 +349,8 @@ TEST_F(Machine, ConfigurationDocumentWritesAndAppliesTheRemoteElement) {
         EXPECT_EQ(TheOIB.acceptPresets.load(), c.accept) << c.element;
         EXPECT_EQ(TheOIB.sendPresets.load(), c.send) << c.element;
     }
+    UnwireProgram();
+    ResetAllSeams();
 }
 
 TEST_F(Machine, LoadAndSaveMessagesReachTheirPartsInOrder) {
