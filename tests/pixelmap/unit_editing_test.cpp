@@ -11,7 +11,7 @@
 #include "pixelmap/pixelmap_seams.h"
 #include "pixelmap/unit_editing.h"
 #include "pixelmap_world.h"
-#include "remote/remote_seams.h"
+#include "support/ip_remote_relay.h"
 #include "support/test_support.h"
 
 namespace orv {
@@ -116,14 +116,11 @@ TEST_F(UnitEditing, CellsShowAndEditTheirFieldWithinLimits) {
     EXPECT_TRUE(DMXAddressPullDownMenu(511).back().checked);
 }
 
-std::vector<int16_t> gQueued;
-void Queue(int16_t command) { gQueued.push_back(command); }
-
 TEST_F(UnitEditing, HUDClicksFollowTheLocksAndTheirLimits) {
-    // The IP remote that relays commands to the other machines is not built: the test records
-    // what pixel mapping hands it through the program's wiring.
-    gQueued.clear();
-    SeamFiller(Subsystem::Test)(RemoteRelay().OrvaneMachineQueueUpOutputCommand, &Queue);
+    // Pixel mapping hands its output commands, through the program's wiring, to the IP remote,
+    // which relays them to the other machines: the test is the only other machine.
+    orvtest::IPRemoteRelayListener relay;
+    ASSERT_TRUE(relay.open());
     orvtest::PlaceUnit(3, 580, 100, 100, 1, 0, 0);  // 4x4 grid
     const std::vector<PixelPoint> toTheRight = {{400, 50}, {4000, 50}, {90000, 50}};
     PixelLineClick drag = Click(4102, 3);
@@ -154,7 +151,9 @@ TEST_F(UnitEditing, HUDClicksFollowTheLocksAndTheirLimits) {
     EXPECT_TRUE(HUDClickPixelLine(Click(4114, 0)));
     EXPECT_EQ(TheDarerIzuza.dmxOutputOn.load(), 0);
     EXPECT_EQ(TheDarerIzuza.primaryOrBackup.load(), 0);
-    EXPECT_EQ(gQueued, (std::vector<int16_t>{51, 50}));
+    std::vector<int> relayed;
+    relay.Collect(&relayed, nullptr);
+    EXPECT_EQ(relayed, (std::vector<int>{51, 50}));
 
     PixelLineClick kind = Click(4098, 3);
     kind.choice = 2;  // a separator row

@@ -59,10 +59,19 @@ protected:
         ResetEngineSeams();
         RegisterLibrary();
         RegisterRemote();
+        // The relay to the other machines is the IP remote's, whose port and destination are
+        // settings: a settings folder of the suite's own.
+        settingsDir = new orvtest::TempDir;
+        orvtest::UseFreshSettingsFolder(settingsDir->path() / "app");
         orvtest::InstallRelayRecorder();
         port = orvtest::StartLoopbackServer();
     }
-    static void TearDownTestSuite() { StopWebServer(); }
+    static void TearDownTestSuite() {
+        StopWebServer();
+        orvtest::RemoveRelayRecorder();
+        delete settingsDir;
+        settingsDir = nullptr;
+    }
     void SetUp() override {
         if (!HaveProgram("curl")) GTEST_SKIP() << "curl is not installed";
         ASSERT_GT(port, 0);
@@ -80,8 +89,10 @@ protected:
     }
     static std::string Get(const std::string& path) { return Body(Curl(port, path)); }
     static int port;
+    static orvtest::TempDir* settingsDir;
 };
 int HttpServerPeer::port = 0;
+orvtest::TempDir* HttpServerPeer::settingsDir = nullptr;
 
 TEST_F(HttpServerPeer, RunPresetRecallsThroughTheRenderTaskWithItsFades) {
     ONEORVANE_PRESET* p = GetOrvanePreset(49);

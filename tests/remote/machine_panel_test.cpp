@@ -42,6 +42,7 @@ protected:
         GetDisplayLinkRecord(0)->refreshPeriod.store(0.0);
         ResetMachineForTests();
         SetGLUpdateSpeedCode(kDefaultUpdateSpeedCode);
+        orvtest::RemoveRelayRecorder();
         RemoteRelay().Reset();
         ResetPreferencesStore();
     }
@@ -147,7 +148,7 @@ TEST_F(MachinePanels, DiscSpeedAndEngineeringOptions) {
 }
 
 TEST_F(MachinePanels, RemoteMenuSetsModesAndSendsCommandsToOthersOnly) {
-    // The IP remote between machines is not built: the test records what would be sent.
+    // The commands go out through the IP remote, to the test alone.
     orvtest::InstallRelayRecorder();
     {
         std::lock_guard<std::mutex> g(orvtest::Relayed().lock);

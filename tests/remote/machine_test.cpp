@@ -16,20 +16,24 @@
 #include "core/xmldoc.h"
 #include "devices/framework/control_panels.h"
 #include "devices/framework/device_table.h"
+#include "devices/framework/settings.h"
 #include "engine/engine.h"
 #include "library/library_seams.h"
 #include "library/media_library.h"
+#include "library/media_prefs.h"
 #include "library/presets.h"
 #include "platform/toolbox/toolbox.h"
 #include "outputs/output_device.h"
 #include "pixelmap/pixel_line_device.h"
 #include "pixelmap/pixel_mapping.h"
 #include "remote/machine.h"
+#include "remote/network_servers.h"
 #include "remote/register.h"
 #include "remote/remote_seams.h"
 #include "remote/web_remote.h"
 #include "sequencer/queues.h"
 #include "shell/startup.h"
+#include "support/free_port.h"
 #include "support/settings_folder.h"
 #include "support/startup_log.h"
 #include "support/test_support.h"
@@ -65,6 +69,7 @@ protected:
         InitOrvaneOIBDevice();
     }
     void TearDown() override {
+        orvtest::RemoveRelayRecorder();
         MachineSettings().Reset();
         MachineCommands().Reset();
         ResetMachineForTests();
@@ -258,43 +263,15 @@ TEST_F(Machine, CuesReachTheMainThreadThroughAPoolOfFifty) {
 }
 
 
-// What the machine's settings messages reached in the parts of the system behind its seams.
-std::vector<std::string>& SeamCalls() {
-    static std::vector<std::string> calls;
-    return calls;
-}
-
-// The media settings, exact maps, shaders, network servers and hardware monitor are not built
-// yet: nothing in the program fills these entries, so the test records the calls.
-void InstallSeamRecorder() {
-    SeamCalls().clear();
-    MachineSettingsServices& s = MachineSettings();
-    SeamFiller fill(Subsystem::Test);
-    fill(s.LoadMoviePrefsXMLSettings, [] { SeamCalls().push_back("load media"); });
-    fill(s.SaveMoviePrefsXMLSettings, [] { SeamCalls().push_back("save media"); });
-    fill(s.MediaPrefsXMLMessages, [](short m, APP_PREFS_FILES* row) -> long {
-        SeamCalls().push_back("media xml " + std::to_string(m));
-        if (m == 8 && row->writeStream) std::fputs("<media />\n", row->writeStream);
-        return 0;
-    });
-    fill(s.MixExactMapMessages, [](short m, APP_PREFS_FILES* row) -> long {
-        SeamCalls().push_back("exactmap xml " + std::to_string(m));
-        if (m == 8 && row->writeStream) std::fputs("<exactmap />\n", row->writeStream);
-        return 0;
-    });
-    fill(s.SaveColourShaderPrefs, [] { SeamCalls().push_back("save shader"); });
-    fill(s.LoadNetworkServerSettings, [] { SeamCalls().push_back("load network"); });
-    fill(s.SaveNetworkServerPanelSettings, [] { SeamCalls().push_back("save network"); });
-    fill(s.DoNetworkServerStateMachine, [] { SeamCalls().push_back("network step"); });
-    fill(s.SetupHardwareMonitoring, [] { SeamCalls().push_back("hardware monitor"); });
-}
-
 // The configuration document as the configuration scripts use it: a "prefs" element around
 // what every device writes (message 8) and reads back (message 7).
 long ConfigOwner(short message, APP_PREFS_FILES* row) {
     DEVICE_MESSAGE_ARGS args;
     args.context = row;
     if (message == kXmlOwnerWrite && row->writeStream) {
+        // The document is the configuration's own: the devices write only their sections into
+        // it, as in the configuration the web server writes.
+        row->documentHeader = 0;
         std::fputs("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<prefs>\n", row->writeStream);
         OIBDeviceMessages(kDeviceMsgWriteConfig, &args);
         std::fputs("</prefs>\n", row->writeStream);
@@ -305,7 +282,9 @@ long ConfigOwner(short message, APP_PREFS_FILES* row) {
 }
 
 TEST_F(Machine, ConfigurationDocumentWritesAndAppliesTheRemoteElement) {
-    InstallSeamRecorder();
+    // The program's wiring: the media library writes its per-file settings, the exact map its
+    // section (nothing while it keeps no maps), ahead of the machine's own element.
+    WireProgram(WiringOptions{.startWindowToolkit = false});
     SetOrvaneName("Rig \"A\" <left>");
     TheOIB.acceptPresets.store(1);
     TheOIB.sendPresets.store(0);
@@ -315,11 +294,11 @@ TEST_F(Machine, ConfigurationDocumentWritesAndAppliesTheRemoteElement) {
     ASSERT_NE(row, nullptr);
     const std::string text = orvtest::ReadFile(row->url);
     // The media and exact-map sections come first; the name is escaped so the document stays whole.
-    EXPECT_NE(text.find("<media />\n<exactmap />\n<remote name=\"Rig &quot;A&quot; &lt;left&gt;\" broadcastpreview=\"synconly\" "
+    EXPECT_EQ(text.find("<mediaprefs version=\"0.1\">\n"), text.find("<prefs>\n") + 8) << text;
+    EXPECT_NE(text.find("</mediaprefs>\n<remote name=\"Rig &quot;A&quot; &lt;left&gt;\" broadcastpreview=\"synconly\" "
                         "acceptpreset=\"ON\" sendpreset=\"OFF\" />\n"),
               std::string::npos)
         << text;
-    EXPECT_EQ(SeamCalls(), (std::vector<std::string>{"media xml 8", "exactmap xml 8"}));
 
     struct Case {
         const char* element;
@@ -343,27 +322,50 @@ TEST_F(Machine, ConfigurationDocumentWritesAndAppliesTheRemoteElement) {
         EXPECT_EQ(TheOIB.acceptPresets.load(), c.accept) << c.element;
         EXPECT_EQ(TheOIB.sendPresets.load(), c.send) << c.element;
     }
+    UnwireProgram();
+    ResetAllSeams();
 }
 
-TEST_F(Machine, LoadAndSaveMessagesReachTheirPartsInOrder) {
-    InstallSeamRecorder();
-    // The device start installed the display callback and started hardware monitoring.
+TEST_F(Machine, LoadAndSaveMessagesReachTheirParts) {
+    // The program's wiring: the media library, the colour shaders, the network servers and the
+    // hardware monitor take the machine's messages.
+    WireProgram(WiringOptions{.startWindowToolkit = false});
+    ResetMediaFilePrefs();
+    ResetNetworkServersForTests();
+    // The device start installed the display callback and started hardware monitoring, which
+    // looks for its tool first (one that is not there starts nothing).
+    SaveCStringPreferences(kPrefsSettings, "hardwareMonitorTool", "orv-no-such-monitor-tool");
     ResetMachineForTests();
+    size_t before = orvtest::StartupLogCount();
     InitOrvaneOIBDevice();
     EXPECT_TRUE(IsDisplayCallbackInstalled());
-    EXPECT_EQ(SeamCalls(), std::vector<std::string>{"hardware monitor"});
+    EXPECT_NE(orvtest::StartupLogSince(before).find("Hardware monitor: no \"orv-no-such-monitor-tool\" tool found"),
+              std::string::npos)
+        << orvtest::StartupLogSince(before);
 
-    SeamCalls().clear();
+    // Loading reads the media files' settings file and the network servers' settings.
+    const APP_PREFS_FILES* media = GetPreferencesFile(kPrefsMediaFilesPrefs);
+    ASSERT_NE(media, nullptr);
+    orvtest::WriteFile(media->url, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<prefs>\n<mediaprefs version=\"0.1\">\n"
+                                   "\t<media folder=\"2\" file=\"3\">\n\t\t<overide  active=\"YES\" timecode=\"1:2:3:4\" />\n"
+                                   "\t</media>\n</mediaprefs>\n</prefs>\n");
+    SaveIntegerWithKeyIndexPreferences(kPrefsSettings, "netserver/servercount", 0, 2);
+    SaveCStringWithKeyIndexPreferences(kPrefsSettings, "netserver/ipaddress", 1, "127.0.0.1:9");
     SaveIntegerWithKeyIndexPreferences(kPrefsSettings, "OIB/flags", 0, 0x12);
     SaveIntegerWithKeyIndexPreferences(kPrefsSettings, "OIB/RemotePreviewBroadcast", 0, 1);
     SaveIntegerWithKeyIndexPreferences(kPrefsSettings, "OIB/doNotAcceptRemoteDoCommands", 0, 1);
     SaveIntegerWithKeyIndexPreferences(kPrefsSettings, "Control/SendPresets", 0, 1);
     SaveIntegerWithKeyIndexPreferences(kPrefsSettings, "OIB/glTextureMode", 0, 2);
     SaveIntegerWithKeyIndexPreferences(kPrefsSettings, "OIB/enableYUVMovies", 0, 0);  // present: wins even as 0
-    const size_t before = orvtest::StartupLogCount();
+    before = orvtest::StartupLogCount();
     EXPECT_EQ(OIBDeviceMessages(kDeviceMsgLoadSettings, nullptr), 0);
     const std::string out = orvtest::StartupLogSince(before);  // the settings dump is a start-up detail
-    EXPECT_EQ(SeamCalls(), (std::vector<std::string>{"load media", "load network"}));
+    const MEDIA_FILE_PREFS* loaded = GetLibraryMoviePrefsForFile(0, 2, 3);
+    ASSERT_NE(loaded, nullptr) << "the media files' settings were loaded";
+    EXPECT_EQ(loaded->active, 1);
+    EXPECT_EQ(GetNetworkServerCount(), 2) << "the network servers' settings were loaded";
+    ASSERT_NE(GetNetworkServerInfo(1), nullptr);
+    EXPECT_STREQ(GetNetworkServerInfo(1)->address, "127.0.0.1:9");
     const size_t first = out.find("PREFS Control/0/glMPUpdateSpeed ");
     ASSERT_NE(first, std::string::npos) << out;
     const size_t rest = out.find('\n', first) + 1;
@@ -379,12 +381,33 @@ TEST_F(Machine, LoadAndSaveMessagesReachTheirPartsInOrder) {
     TheOIB.textureMode.store(7);  // outside the table: taken as cached
     EXPECT_EQ(getGLTextureMode(), 0x85BEu);
 
-    SeamCalls().clear();
+    // Saving writes the media files' settings file, the colour shader choice and the network
+    // servers' settings.
+    std::filesystem::remove(media->url);
+    SetNetworkServerCount(3);
     OIBDeviceMessages(kDeviceMsgSaveSettings, nullptr);
-    EXPECT_EQ(SeamCalls(), (std::vector<std::string>{"save media", "save shader", "save network"}));
-    SeamCalls().clear();
-    OrvaneMachineNullProcess();
-    EXPECT_EQ(SeamCalls(), std::vector<std::string>{"network step"});
+    EXPECT_NE(orvtest::ReadFile(media->url).find("<media folder=\"2\" file=\"3\">"), std::string::npos);
+    EXPECT_NE(LoadSettingsResource(SettingsType("CLsh"), 5000), nullptr) << "the colour shader choice was saved";
+    int32_t count = 0;
+    EXPECT_TRUE(GetIntegerWithKeyIndexPreferences(kPrefsSettings, "netserver/servercount", 0, 4, &count));
+    EXPECT_EQ(count, 3);
+    // The machine's pass steps the network servers: a server switched on is pinged.
+    SetNetworkServerOn(true);
+    ASSERT_TRUE(SetNetworkServerAddress(0, ("127.0.0.1:" + std::to_string(orvtest::FreeLoopbackPort(SOCK_STREAM))).c_str()));
+    GetNetworkServerInfo(0)->nextPingTime = 0;
+    GetNetworkServerInfo(0)->requestTime = 0;
+    // The first pass starts the HTTP queue; a pass once it runs asks for the ping.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (GetNetworkServerInfo(0)->requestTime == 0 && std::chrono::steady_clock::now() < deadline) {
+        OrvaneMachineNullProcess();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_GT(GetNetworkServerInfo(0)->requestTime, 0u) << "a ping was asked for";
+    SetNetworkServerOn(false);
+    ShutdownNetworkServers();
+    ResetNetworkServersForTests();
+    UnwireProgram();
+    ResetAllSeams();
     EXPECT_GT(OIBDeviceMessages(kDeviceMsgRowHeight, nullptr), 0);
     EXPECT_EQ(OIBDeviceMessages(9, nullptr), 0);
 }

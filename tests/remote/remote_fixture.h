@@ -2,11 +2,14 @@
 // the server on a free loopback port; this thread plays the render task.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -14,36 +17,43 @@
 #include "engine/engine.h"
 #include "library/presets.h"
 #include "remote/http_server.h"
-#include "remote/remote_seams.h"
 #include "sequencer/queues.h"
 #include "support/free_port.h"
+#include "support/ip_remote_relay.h"
 #include "support/test_support.h"
 
 namespace orvtest {
 
-// Commands and presets queued for the other machines.
+// Commands and presets relayed to the other machines, as the IP remote sends them to a listener
+// of the test (the tests of the IP remote itself are in ip_remote_test.cpp). Each call to
+// Relayed() first takes what was sent since the last one.
 struct RelayRecord {
     std::mutex lock;
     std::vector<int> commands;
     std::vector<int> presets;
+    std::unique_ptr<IPRemoteRelayListener> listener;
 };
+// (Only the test's thread reads the record; the callers' lock is kept for their code's shape.)
 inline RelayRecord& Relayed() {
     static RelayRecord r;
+    if (r.listener) r.listener->Collect(&r.commands, &r.presets);
     return r;
 }
 
-// What the web server relays to the other machines, recorded by the test in place of the IP
-// remote's broadcast queue (the tests of the IP remote itself are in ip_remote_test.cpp).
+// Opens the IP remote (the program's own relay, registered by the remote library) on a free
+// loopback port, sending to the test alone. The settings file must be loaded.
 inline void InstallRelayRecorder() {
-    orv::SeamFiller fill(orv::Subsystem::Test);
-    fill(orv::RemoteRelay().OrvaneMachineQueueUpOutputCommand, [](int16_t c) {
-        std::lock_guard<std::mutex> g(Relayed().lock);
-        Relayed().commands.push_back(c);
-    });
-    fill(orv::RemoteRelay().OrvaneMachineQueueUpPresetCommand, [](int32_t p, int32_t, int32_t) {
-        std::lock_guard<std::mutex> g(Relayed().lock);
-        Relayed().presets.push_back(p);
-    });
+    RelayRecord& r = Relayed();
+    r.listener.reset();
+    r.listener = std::make_unique<IPRemoteRelayListener>();
+    EXPECT_TRUE(r.listener->open()) << "the IP remote did not open (settings not loaded?)";
+    r.commands.clear();
+    r.presets.clear();
+}
+
+// Closes the IP remote again.
+inline void RemoveRelayRecorder() {
+    Relayed().listener.reset();
 }
 
 // Layers back to their defaults. The engine's seams are set once, before the server starts:

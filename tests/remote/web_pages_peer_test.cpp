@@ -27,7 +27,6 @@
 #include "remote/commands.h"
 #include "remote/json_pages.h"
 #include "remote/register.h"
-#include "remote/remote_seams.h"
 #include "remote_fixture.h"
 #include "sequencer/sequence_engine.h"
 #include "sequencer/queues.h"
@@ -79,7 +78,6 @@ protected:
         ResetEngineSeams();
         RegisterLibrary();
         RegisterRemote();
-        orvtest::InstallRelayRecorder();
     }
     void SetUp() override {
         if (!HaveProgram("curl")) GTEST_SKIP() << "curl is not installed";

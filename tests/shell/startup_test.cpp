@@ -13,13 +13,17 @@
 #include <string>
 #include <vector>
 
+#include "app/wiring.h"
 #include "core/folders.h"
 #include "core/logs.h"
 #include "core/prefs.h"
+#include "core/seam.h"
+#include "devices/av/script_device.h"
 #include "platform/toolbox/toolbox.h"
 #include "shell/message_window.h"
 #include "shell/prefsdialog.h"
 #include "shell/register.h"
+#include "support/startup_log.h"
 #include "support/test_support.h"
 #include "support/toolkit_fixture.h"
 
@@ -56,10 +60,11 @@ protected:
 };
 
 TEST_F(Startup, ShutDownRunsOnceAndARestartRelaunchesAfterTheFilesAreWritten) {
-    std::string quitScript;
-    static std::string* script = &quitScript;
-    // The script runner belongs to the AV devices, which the program does not have yet.
-    SeamFiller(Subsystem::Test)(AVDeviceStartup().RunScriptFromText, [](const char* text) { *script = text; });
+    // The program's own wiring: the restart hands "quit" to the AV devices' script runner, which
+    // has no script engine on this system and says so once in the start-up log.
+    ASSERT_FALSE(WireProgram(WiringOptions{.startWindowToolkit = false}));
+    ResetScriptDeviceForTests();
+    const size_t logBefore = orvtest::StartupLogCount();
 
     char arg0[] = "orvanetz", arg1[] = "--app-dir", arg2[] = "/tmp/x";
     char* argv[] = {arg0, arg1, arg2, nullptr};
@@ -75,7 +80,9 @@ TEST_F(Startup, ShutDownRunsOnceAndARestartRelaunchesAfterTheFilesAreWritten) {
     });
 
     EXPECT_EQ(RunOrvane(options), 0);
-    EXPECT_EQ(quitScript, "quit");
+    EXPECT_NE(orvtest::StartupLogSince(logBefore).find("Applescript not available: script text not run (4 characters)\n"),
+              std::string::npos)
+        << orvtest::StartupLogSince(logBefore);
     EXPECT_TRUE(ApplicationQuitRequested());
     ASSERT_GE(gSteps.size(), 3u);
     EXPECT_EQ(gSteps[gSteps.size() - 3], "SaveAllAppXMLPreferences");
@@ -85,6 +92,8 @@ TEST_F(Startup, ShutDownRunsOnceAndARestartRelaunchesAfterTheFilesAreWritten) {
     const size_t steps = gSteps.size();
     ShutDownAlways();
     EXPECT_EQ(gSteps.size(), steps);  // no second save, no second relaunch
+    UnwireProgram();
+    ResetAllSeams();
 }
 
 TEST_F(Startup, WithoutARestartRequestThereIsNoRelaunch) {

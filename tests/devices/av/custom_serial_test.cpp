@@ -35,7 +35,9 @@
 #include "sequencer/seams.h"
 #include "shell/startup.h"
 #include "support/free_port.h"
+#include "platform/toolbox/toolbox.h"
 #include "support/serial_device_fixture.h"
+#include "support/toolkit_fixture.h"
 
 using namespace orv;
 
@@ -279,31 +281,54 @@ TEST_F(CustomSerial, OptionClickFiresThePresetOnTheNextTickAndAPlainClickOpensTh
     EXPECT_EQ(Received(5), "typed");
 }
 
-// The cue-list cells: the unit and preset menus (the pop-up answers as a person would).
-std::vector<std::string> gMenuItems;
-short gMenuChoice = 0;
-short ScriptedPopUp(const std::vector<std::string>& items, short, void*) {
-    gMenuItems = items;
-    return gMenuChoice;
-}
+// The cue-list cells: the unit and preset menus, popped up by the device framework as in the
+// program on an offscreen toolkit, answered by a person's press, drag and release.
+class CustomSerialMenus : public CustomSerial {
+protected:
+    void SetUp() override {
+        CustomSerial::SetUp();
+        platform::ToolboxSettings s;
+        s.backend = "offscreen";
+        s.scriptedClock = true;
+        platform::InitToolbox(s);
+        platform::LoadUiResources((orvtest::SourceDir() / "resources" / "ui").string());
+    }
+    void TearDown() override {
+        platform::ShutdownToolbox();
+        CustomSerial::TearDown();
+    }
+    // The press where the next pop-up opens (under the pointer, its checked item there), a drag
+    // `rows` rows down and the release; the pop-up starts once the button is down.
+    static void ChooseRowsBelow(int rows) {
+        const Point at{300, 200};
+        orvtest::ScriptPressDragRelease(at, Point{static_cast<short>(at.v + rows * kMenuRow + 2), static_cast<short>(at.h + 10)});
+        while (!platform::MouseButtonIsDown()) {
+        }
+    }
+    static std::vector<std::string> Shown() {
+        std::vector<std::string> items;
+        for (const auto& item : platform::LastPopUpMenu().items) items.push_back(item.text);
+        return items;
+    }
+    static constexpr int kMenuRow = 18;
+};
 
-TEST_F(CustomSerial, CueCellsChooseTheUnitAndThePreset) {
-    SeamFiller(Subsystem::Test)(DeviceMenus().CommandPopUp, &ScriptedPopUp);
+TEST_F(CustomSerialMenus, CueCellsChooseTheUnitAndThePreset) {
     ASSERT_TRUE(SetGenSerialDeviceName(2, "Projector"));
     ASSERT_TRUE(SetGenSerialPreset(2, 4, "Power On", "[020000000002]"));
     THE_SEQ_CUE cue{};
     cue.DeviceType = kGenSerialDevice;
     cue.Command = 2;
-    gMenuChoice = 3;
+    ChooseRowsBelow(2);  // unit 1 is checked under the pointer: the third unit
     EXPECT_EQ(GetEditType(1, &cue, nullptr), 4);
-    EXPECT_EQ(gMenuItems, (std::vector<std::string>{"1 Device 1", "2 Device 2", "3 Projector"}));
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"1 Device 1", "2 Device 2", "3 Projector"}));
     EXPECT_EQ(cue.DeviceID, 2);
-    gMenuChoice = 5;
+    ChooseRowsBelow(4);  // preset 1 is checked: the fifth
     EXPECT_EQ(GetEditType(2, &cue, nullptr), 4);
-    ASSERT_EQ(gMenuItems.size(), 10u);
-    EXPECT_EQ(gMenuItems[4], "Preset  5 Power On");
+    ASSERT_EQ(Shown().size(), 10u);
+    EXPECT_EQ(Shown()[4], "Preset  5 Power On");
     EXPECT_EQ(cue.Command, 6);
-    gMenuChoice = 0;  // dismissed: nothing changes
+    ChooseRowsBelow(30);  // released below the menu: dismissed, nothing changes
     EXPECT_EQ(GetEditType(2, &cue, nullptr), 4);
     EXPECT_EQ(cue.Command, 6);
     char text[64];

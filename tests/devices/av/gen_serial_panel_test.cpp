@@ -140,6 +140,9 @@ protected:
     orvtest::SerialPortPair port_;
 };
 
+// The height of a pop-up menu's row on the offscreen toolkit.
+constexpr int kMenuRow = 18;
+
 // A pop-up that answers as a person would: it records its items and picks `gPick` (1-based).
 std::vector<std::string> gItems;
 short gPick = 0;
@@ -258,7 +261,6 @@ TEST_F(GenSerialWindows, APlainClickOpensTheEditorOnThatPreset) {
 // The command cell: four fields, and a click right of the preset part edits the value under it
 // with the editor its preset asks for, in the range the preset shows.
 TEST_F(GenSerialWindows, TheCommandCellEditsTheValueUnderTheClick) {
-    SeamFiller(Subsystem::Test)(DeviceMenus().CommandPopUp, &ScriptedPopUp);
     ASSERT_TRUE(SetGenSerialPreset(1, 0, "Level", "[X]"));
     THE_SEQ_CUE cue{};
     cue.DeviceType = kGenSerialDevice;
@@ -282,24 +284,45 @@ TEST_F(GenSerialWindows, TheCommandCellEditsTheValueUnderTheClick) {
         platform::ScriptInput(s);
         Pump(20);
     };
+    // A person's press at `dx` in cell `c` (where the click picks the part), a drag to item
+    // `pick` of the menu that the device framework pops up at the part's top-left with item
+    // `under` (the current value) there, and the release.
+    auto pickAt = [&](const Rect& c, short dx, int part, short under, short pick) {
+        const GEN_SERIAL_CELL_PARTS parts = GenSerialCommandParts(&cue, c.Width());
+        const Point press = G(w, c.left + dx, 49);
+        // The menu opens with item `under` level with the part, moved down below the menu bar
+        // where that would put its top above the screen.
+        const Point corner = G(w, c.left + parts.left[part], c.top);
+        const int top = std::max<int>(platform::MainScreenBounds().top + platform::MenuBarHeight(),
+                                      corner.v - (under - 1) * kMenuRow);
+        const Point release{static_cast<short>(top + (pick - 1) * kMenuRow + kMenuRow / 2),
+                            static_cast<short>(corner.h + 5)};
+        orvtest::ScriptPressDragRelease(press, release);
+        while (!platform::MouseButtonIsDown()) {
+        }
+    };
+    auto shown = [] {
+        std::vector<std::string> items;
+        for (const auto& item : platform::LastPopUpMenu().items) items.push_back(item.text);
+        return items;
+    };
 
     // The x part, display mode 1: items "10" .. "20" with the real value marked; item 6 is 15,
     // which the cue stores as 5.
-    pointAt(120);
-    gPick = 6;
+    pickAt(cell, 120, 1, 4, 6);
     EXPECT_EQ(EditGenSerialCueCell(2, &cue, &cell), 4);
-    ASSERT_EQ(gItems.size(), 11u);
-    EXPECT_EQ(gItems.front(), "10");
-    EXPECT_EQ(gItems.back(), "20");
+    ASSERT_EQ(shown().size(), 11u);
+    EXPECT_EQ(shown().front(), "10");
+    EXPECT_EQ(shown().back(), "20");
     EXPECT_EQ(cue.Data1, 5);
     // Display mode 0: "0" .. "10", the stored value itself.
     const uint8_t menuStored = 1 | (3 << 1);
     ASSERT_TRUE(SetGenSerialPresetOptions(1, 0, 0, GEN_PRESET_VAR{menuStored, 10, 20}, GEN_PRESET_VAR{}));
-    gPick = 3;
+    pickAt(cell, 120, 1, 6, 3);  // 5 is marked
     EXPECT_EQ(EditGenSerialCueCell(2, &cue, &cell), 4);
-    ASSERT_EQ(gItems.size(), 11u);
-    EXPECT_EQ(gItems.front(), "0");
-    EXPECT_EQ(gItems.back(), "10");
+    ASSERT_EQ(shown().size(), 11u);
+    EXPECT_EQ(shown().front(), "0");
+    EXPECT_EQ(shown().back(), "10");
     EXPECT_EQ(cue.Data1, 2);
     EXPECT_EQ(GenSerialCommandFieldTexts(&cue)[1], "x 2");
 
@@ -312,26 +335,19 @@ TEST_F(GenSerialWindows, TheCommandCellEditsTheValueUnderTheClick) {
     EXPECT_EQ(narrow.width[2], 0);
     EXPECT_EQ(narrow.width[3], 0);
     Rect column = platform::MakeRect(10, 40, 123, 58);
-    {
-        platform::ScriptStep s;
-        s.kind = platform::ScriptStep::kMove;
-        s.atMs = platform::ScriptNowMs() + 5;
-        s.where = G(w, column.left + 90, 49);
-        platform::ScriptInput(s);
-        Pump(20);
-    }
-    gPick = 4;
+    pickAt(column, 90, 1, 3, 4);  // 2 is marked
     EXPECT_EQ(EditGenSerialCueCell(2, &cue, &column), 4);
     EXPECT_EQ(cue.Data1, 3);
     EXPECT_EQ(cue.Command, 2) << "the value was edited, not the preset";
 
     // The y part of a preset that does not use y edits nothing; the s part of a preset without
     // the text flag neither.
-    gItems.clear();
+    const platform::TbRect lastBounds = platform::LastPopUpBounds();
     pointAt(200);
     EXPECT_EQ(EditPresetValue(&cue, &cell, 2), 0);
     EXPECT_EQ(EditPresetValue(&cue, &cell, 3), 0);
-    EXPECT_TRUE(gItems.empty());
+    EXPECT_EQ(platform::LastPopUpBounds(), lastBounds) << "no menu popped up";
+    EXPECT_EQ(shown().back(), "10");
 
     // A number-dialog x shown as the real value: typing 17 stores 7; the text of a preset with
     // the text flag is edited in place.
@@ -357,8 +373,7 @@ TEST_F(GenSerialWindows, TheCommandCellEditsTheValueUnderTheClick) {
     EXPECT_EQ(GenSerialCommandFieldTexts(&cue)[3], "s no String");
 
     // The preset part pops the preset menu.
-    pointAt(40);
-    gPick = 4;
+    pickAt(cell, 40, 0, 1, 4);  // preset 1 is marked
     EXPECT_EQ(EditGenSerialCueCell(2, &cue, &cell), 4);
     EXPECT_EQ(cue.Command, 5);
     // A unit out of range: no fields, nothing edited.

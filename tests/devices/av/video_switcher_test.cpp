@@ -20,7 +20,9 @@
 #include "devices/framework/register.h"
 #include "devices/framework/serialports.h"
 #include "shell/startup.h"
+#include "platform/toolbox/toolbox.h"
 #include "support/serial_device_fixture.h"
+#include "support/toolkit_fixture.h"
 
 using namespace orv;
 
@@ -124,31 +126,62 @@ TEST_F(VideoSwitcher, ChangesOfOnePeriodGoOutTogetherInDestinationOrder) {
     EXPECT_EQ(Quiet(), "");
 }
 
-std::vector<std::string> gItems;
-short ScriptedPopUp(const std::vector<std::string>& items, short, void*) {
-    gItems.insert(gItems.end(), items.begin(), items.end());
-    return 3;
-}
+// The cue cells' menus pop up as the device framework pops them in the program, on an offscreen
+// toolkit, answered by a person's press, drag and release.
+class VideoSwitcherMenus : public VideoSwitcher {
+protected:
+    void SetUp() override {
+        VideoSwitcher::SetUp();
+        platform::ToolboxSettings s;
+        s.backend = "offscreen";
+        s.scriptedClock = true;
+        platform::InitToolbox(s);
+        platform::LoadUiResources((orvtest::SourceDir() / "resources" / "ui").string());
+    }
+    void TearDown() override {
+        platform::ShutdownToolbox();
+        VideoSwitcher::TearDown();
+    }
+    // The press where the next pop-up opens (under the pointer, its checked item there), a drag
+    // `rows` rows down and the release; the pop-up starts once the button is down.
+    static void ChooseRowsBelow(int rows) {
+        const Point at{300, 200};
+        orvtest::ScriptPressDragRelease(at, Point{static_cast<short>(at.v + rows * kMenuRow + 2), static_cast<short>(at.h + 10)});
+        while (!platform::MouseButtonIsDown()) {
+        }
+    }
+    static std::vector<std::string> Shown() {
+        std::vector<std::string> items;
+        for (const auto& item : platform::LastPopUpMenu().items) items.push_back(item.text);
+        return items;
+    }
+    static constexpr int kMenuRow = 18;
+};
 
-TEST_F(VideoSwitcher, CueCellsChooseUnitDestinationAndSource) {
-    SeamFiller(Subsystem::Test)(DeviceMenus().CommandPopUp, &ScriptedPopUp);
+TEST_F(VideoSwitcherMenus, CueCellsChooseUnitDestinationAndSource) {
     SetSwitcherType(0, 21);  // Barco 4 x 1
     THE_SEQ_CUE cue{};
     cue.DeviceType = kExtronDevice;
     cue.Command = 1;
+    ChooseRowsBelow(2);  // the third item below unit 1
     EXPECT_EQ(GetEditType(1, &cue, nullptr), 0) << "only 2 units: item 3 is no unit";
     EXPECT_EQ(cue.DeviceID, 0);
-    gItems.clear();
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"Switcher 1", "Switcher 2"}));
+    ChooseRowsBelow(2);
     EXPECT_EQ(GetEditType(2, &cue, nullptr), 1);
     // Destination 3 is beyond the Barco 4 x 1's one destination: no source menu.
-    EXPECT_EQ(gItems.size(), 16u);
+    ASSERT_EQ(Shown().size(), 16u);
+    EXPECT_EQ(Shown().front(), "Dest 1");
     EXPECT_EQ(cue.Data1, 2);
     SetSwitcherType(0, 100);  // Extron 8 x 8
-    gItems.clear();
+    ChooseRowsBelow(0);  // destination 3 again, under the pointer
     EXPECT_EQ(GetEditType(2, &cue, nullptr), 1);
-    EXPECT_EQ(gItems.size(), 24u);
-    EXPECT_EQ(gItems.back(), "Source 8");
-    EXPECT_EQ(cue.Data2, 3);
+    EXPECT_EQ(cue.Data1, 2);
+    // The source menu opens where the release left the pointer, its first item there: the
+    // release that chose the destination chooses source 1.
+    ASSERT_EQ(Shown().size(), 8u);
+    EXPECT_EQ(Shown().back(), "Source 8");
+    EXPECT_EQ(cue.Data2, 1);
 }
 
 TEST_F(VideoSwitcher, DMXLevelsSelectSources) {
