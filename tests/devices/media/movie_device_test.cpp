@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -114,8 +115,9 @@ TEST(MovieClipText, RoundTripsAndRefusesBadTexts) {
 std::vector<std::string> gAlerts;
 void RecordAlert(const char* text) { gAlerts.emplace_back(text); }
 
-double gNow = 1000.0;
-double FakeClock() { return gNow; }
+// Read by the players' decoding threads while the test moves it.
+std::atomic<double> gNow{1000.0};
+double FakeClock() { return gNow.load(); }
 
 class MovieDevice : public orvtest::FrameworkTest {
 protected:
@@ -229,7 +231,7 @@ TEST_F(MovieDevice, CommandsOnAMovie) {
 
     // Goto: the time, stopped, the whole movie as the range.
     Send(Cue(0, 2));
-    gNow += 1;
+    gNow = gNow + 1;
     Send([] {
         THE_SEQ_CUE c = Cue(0, 7);
         c.CueEnd = T(0, 0, 5, 60);
@@ -244,7 +246,7 @@ TEST_F(MovieDevice, CommandsOnAMovie) {
     // Play at -1 + 32768/65536: backwards at half speed.
     Send(Cue(0, 4, -1, static_cast<int16_t>(32768)));
     EXPECT_EQ(View(0).rate, -32768);
-    gNow += 2;
+    gNow = gNow + 2;
     EXPECT_EQ(View(0).time, 3300 - 600);
     Send(Cue(0, 1));
     EXPECT_EQ(View(0).rate, 0);
@@ -279,7 +281,7 @@ TEST_F(MovieDevice, CommandsOnAMovie) {
 
     // Play with a loop: the time wraps inside the range.
     Clip(0, T(0, 0, 1, 0), T(0, 0, 2, 0), kClipSetStart | kClipSetStop | kClipLoop | kClipPlay);
-    gNow += 1.5;
+    gNow = gNow + 1.5;
     EXPECT_EQ(View(0).time, 600 + 300);
     EXPECT_EQ(View(0).hints & 2, 2u);
 }
@@ -606,7 +608,7 @@ TEST_F(MovieDevice, AStretchTooLargeForMemoryPlaysFromTheFile) {
     EXPECT_EQ(v.heldPictures, 0u);
     EXPECT_EQ(MoviePlayer(0)->inMemory, 0);
     EXPECT_EQ(v.rate, 0x10000);
-    gNow += 1;
+    gNow = gNow + 1;
     ASSERT_TRUE(WaitFor([] { return View(0).handedFrame == 75; }));
     // Mode 1 fits: 25 pictures are 7.3 MB with the usual bound.
     SetMovieHoldLimitForTests(0);
@@ -669,7 +671,7 @@ TEST_F(MovieDevice, TheSoundTrackFollowsTheTimeBaseAndTheVolume) {
             }
             std::fill(buffer.begin(), buffer.end(), 0.0f);
             stream->Advance(441, buffer.data());
-            gNow += 0.01;
+            gNow = gNow + 0.01;
             AnyMovieCommands();
             for (size_t f = 0; f < 441; ++f) left.push_back(buffer[2 * f]);
         }
