@@ -1,5 +1,5 @@
-// The panels of the 9-pin decks, disc players, video switchers, routers and repeaters: what they
-// share (colours, boxes, lights, the making of a panel window from its template), the router,
+// The panels of the 9-pin decks, disc players, video switchers, routers and repeaters (their boxes,
+// lights and windows are the shared panel parts): what they share beyond those, the router,
 // repeater and switcher panels (one unit per row: the ports with their activity lights, the
 // switcher's model and destinations), the deck and disc player panels (the port, the transport
 // buttons, whose click fires the button's cue as a panel press and whose drag takes it into a cue
@@ -42,24 +42,13 @@
 
 namespace orv::avpanel {
 
-constexpr uint32_t kBackground = 0xFF262A30;
-constexpr uint32_t kText = 0xFFFFFFFF;
-constexpr uint32_t kDimText = 0xFF8A94A0;
-constexpr uint32_t kBoxFill = 0xFF3A4048;
-constexpr uint32_t kButtonFill = 0xFF34506A;
-constexpr uint32_t kOnFill = 0xFF2E7D32;
+// The panels' own colours and fonts beside the shared ones: an error's fill, and the deck's time
+// and the disc player's status in large type, light on dark.
 constexpr uint32_t kAlertFill = 0xFF9A2A2A;
-constexpr uint32_t kBoxFrame = 0xFF7A8490;
-constexpr uint32_t kLedOn = 0xFF4CFF4C;
-constexpr uint32_t kLedOff = 0xFF1E3A1E;
-constexpr short kFont = 31;       // Geneva 9
-constexpr short kTimeFont = 49;   // Monaco 20
-
-void Box(Rect* r, const std::string& text, uint32_t fill = kBoxFill, uint32_t colour = kText, short font = kFont) {
-    if (r == nullptr) return;
-    EraseCRect(r, 0, kBackground);
-    DrawGenCGTextBox(0x1, text.c_str(), font, r, colour, fill, kBoxFrame);
-}
+constexpr uint32_t kReadoutFill = 0xFF101418;
+constexpr uint32_t kReadoutText = 0xFFFFD54F;
+constexpr short kTimeFont = 49;    // Monaco 20
+constexpr short kStatusFont = 48;
 
 BUTTON_DEF* Button(PanelParts& p, short item) {
     for (BUTTON_DEF& b : p.buttons)
@@ -135,9 +124,9 @@ short RouterPane(short message, short code, const UBMessage& m) {
             return 0;
         case 4:
             switch (code) {
-                case kRouterItemNumber: Box(m.rect, std::to_string(unit + 1)); break;
-                case kRouterItemSource: Box(m.rect, Labelled(P.from, P.source(unit)), kButtonFill); break;
-                case kRouterItemDest: Box(m.rect, Labelled("to", P.dest(unit)), kButtonFill); break;
+                case kRouterItemNumber: PanelTextBox(m.rect, std::to_string(unit + 1)); break;
+                case kRouterItemSource: PanelTextBox(m.rect, Labelled(P.from, P.source(unit)), kPanelButtonFill); break;
+                case kRouterItemDest: PanelTextBox(m.rect, Labelled("to", P.dest(unit)), kPanelButtonFill); break;
                 case kRouterItemSourceLight: Led(m.rect, IspDeviceActive(P.sourceLight(unit)) != 0); break;
                 case kRouterItemDestLight: Led(m.rect, IspDeviceActive(P.dest(unit)) != 0); break;
                 default: break;
@@ -253,16 +242,16 @@ short ExtronPane(short message, short code, const UBMessage& m) {
             return 0;
         case 4:
             if (code == kExtronItemNumber) {
-                Box(m.rect, std::to_string(unit + 1));
+                PanelTextBox(m.rect, std::to_string(unit + 1));
             } else if (code == kExtronItemType) {
-                Box(m.rect, GetSwitcherModelName(unit), kButtonFill);
+                PanelTextBox(m.rect, GetSwitcherModelName(unit), kPanelButtonFill);
             } else if (code == kExtronItemPort) {
-                Box(m.rect, SerialDeviceTextString(GetExtronOutputPort(unit)), kButtonFill);
+                PanelTextBox(m.rect, SerialDeviceTextString(GetExtronOutputPort(unit)), kPanelButtonFill);
             } else if (code == kExtronItemLight) {
                 Led(m.rect, IspDeviceActive(GetExtronOutputPort(unit)) != 0);
             } else if (isDest) {
                 if (dest >= GetSwitcherDestinations(unit)) {
-                    EraseCRect(m.rect, 0, kBackground);  // beyond the switcher's outputs
+                    EraseCRect(m.rect, 0, kPanelGround);  // beyond the switcher's outputs
                     return 0;
                 }
                 const int16_t source = GetWantedSource(unit, dest);
@@ -270,7 +259,7 @@ short ExtronPane(short message, short code, const UBMessage& m) {
                 char text[32];
                 if (source > 0) std::snprintf(text, sizeof text, "%d < %d", dest + 1, source);
                 else std::snprintf(text, sizeof text, "%d < .", dest + 1);
-                Box(m.rect, text, source > 0 ? kButtonFill : kBoxFill, source > 0 ? kText : kDimText);
+                PanelTextBox(m.rect, text, source > 0 ? kPanelButtonFill : kPanelBoxFill, source > 0 ? kPanelText : kPanelDimText);
             }
             return 0;
         case 14:
@@ -330,22 +319,18 @@ WINDOWDEF* RepeaterWindowDef() { return &RepeaterParts().def; }
 WINDOWDEF* ExtronWindowDef() { return &ExtronParts().def; }
 
 short AVPanelRowHeight(short dialogID) {
-    const platform::PictureResource* picture = platform::FindPicture(dialogID);
-    if (picture != nullptr && picture->height > 0) return static_cast<short>(picture->height);
     // Headless: the height the panel is laid out for.
+    short laidOut = 118;
     switch (dialogID) {
         case kRouterPanelDialog:
-        case kRepeaterPanelDialog: return kRouterHeight;
-        case kExtronPanelDialog: return kExtronHeight;
-        default: return 118;
+        case kRepeaterPanelDialog: laidOut = kRouterHeight; break;
+        case kExtronPanelDialog: laidOut = kExtronHeight; break;
+        default: break;
     }
+    return PanelPictureHeight(dialogID, laidOut);
 }
 
-short OpenAVPanel(WINDOWDEF* panel) {
-    if (panel == nullptr || !platform::ToolboxStarted() || platform::FindDialogTemplate(panel->dialogID) == nullptr)
-        return 0;
-    return WDOpenWindow(panel);
-}
+short OpenAVPanel(WINDOWDEF* panel) { return OpenPanelWindow(panel); }
 
 short SetCurrentEditRouter(short op, short unit) {
     if (op == 2 || op == 3) currentEditRouter = unit;
@@ -361,21 +346,14 @@ short SetCurrentEditSwitcher(short op, short unit) {
 }
 
 void AVPanelsIdle(short) {
-    for (WINDOWDEF* wd : {SonyWindowDef(), LV4300WindowDef(), ExtronWindowDef(), RouterWindowDef(), RepeaterWindowDef()}) {
-        DialogPtr d = wd->dialog;
-        // Hosted in the devices window the dialog stays hidden: the rows update themselves there.
-        if (d == nullptr || !platform::WindowAlive(d) || !d->Visible() || wd->updateCallback == nullptr) continue;
-        platform::PortSaver keep;
-        platform::SetCurrentPort(&d->GetPort());
-        wd->updateCallback(wd, nullptr, nullptr, wd->currentInstance ? wd->currentInstance(1, 0) : 0, 5);
-    }
+    // Hosted in the devices window the dialog stays hidden: the rows update themselves there.
+    for (WINDOWDEF* wd : {SonyWindowDef(), LV4300WindowDef(), ExtronWindowDef(), RouterWindowDef(), RepeaterWindowDef()})
+        RefreshPanel(wd, wd->currentInstance ? wd->currentInstance(1, 0) : 0);
 }
 
 void ResetAVPanelsForTests() {
     for (WINDOWDEF* wd : {SonyWindowDef(), LV4300WindowDef(), ExtronWindowDef(), RouterWindowDef(), RepeaterWindowDef()}) {
-        if (wd->dialog != nullptr) WDDisposeWindow(wd);
-        wd->dialog = nullptr;
-        wd->flags = kWDPaneWindow | kWDFromTemplate | kWDNoWindowMenu | kWDNeverReshow | kWDVisibleByDefault;
+        ResetPanelWindow(wd);
         if (wd->currentInstance) wd->currentInstance(2, 0);
     }
     for (ShownLight* l : {&gRouterSourceLight, &gRouterDestLight, &gRepeaterSourceLight, &gRepeaterDestLight, &gExtronLight})
@@ -449,8 +427,8 @@ std::string SonyDMXText(short deck) {
 
 void DrawDMXStatus(short deck, Rect* r) {
     if (r == nullptr) return;
-    EraseCRect(r, 0, kBackground);
-    FrameColourRect(r, 1, kBoxFrame);
+    EraseCRect(r, 0, kPanelGround);
+    FrameColourRect(r, 1, kPanelBoxFrame);
     char lines[6][32];
     const int n = SonyDMXStatusLines(deck, lines);
     const SONY_PANEL_VIEW v = GetSonyPanelView(deck);
@@ -462,10 +440,10 @@ void DrawDMXStatus(short deck, Rect* r) {
         line.top = static_cast<short>(r->top + 2 + i * lineHeight);
         line.bottom = static_cast<short>(line.top + lineHeight - 1);
         // The arm state lit while armed; the last cue's box lit while its activity lasts.
-        uint32_t fill = kBackground;
-        if (i == 1 && v.dmxValues[0] > 245) fill = kOnFill;
-        if (i == 4) fill = v.dmxActivity > 0 ? kOnFill : kBoxFill;
-        DrawGenCGTextBox(0x1, lines[i], kFont, &line, kText, fill, fill);
+        uint32_t fill = kPanelGround;
+        if (i == 1 && v.dmxValues[0] > 245) fill = kPanelOnFill;
+        if (i == 4) fill = v.dmxActivity > 0 ? kPanelOnFill : kPanelBoxFill;
+        DrawGenCGTextBox(0x1, lines[i], kPanelFont, &line, kPanelText, fill, fill);
     }
 }
 
@@ -524,17 +502,17 @@ short SonyPane(short message, short code, const UBMessage& m) {
             return 0;
         case 4:
             switch (code) {
-                case kSonyItemNumber: Box(m.rect, std::to_string(deck + 1)); break;
-                case kSonyItemPort: Box(m.rect, SerialDeviceTextString(GetSonyOutputPort(deck)), kButtonFill); break;
+                case kSonyItemNumber: PanelTextBox(m.rect, std::to_string(deck + 1)); break;
+                case kSonyItemPort: PanelTextBox(m.rect, SerialDeviceTextString(GetSonyOutputPort(deck)), kPanelButtonFill); break;
                 case kSonyItemPoll: {
                     const bool on = (GetSonyFlags(deck) & 1) != 0;
-                    Box(m.rect, on ? "Poll on" : "Poll off", on ? kOnFill : kBoxFill);
+                    PanelTextBox(m.rect, on ? "Poll on" : "Poll off", on ? kPanelOnFill : kPanelBoxFill);
                     break;
                 }
-                case kSonyItemFrameRate: Box(m.rect, (GetSonyFlags(deck) & 2) ? "25 fps" : "30 fps", kButtonFill); break;
+                case kSonyItemFrameRate: PanelTextBox(m.rect, (GetSonyFlags(deck) & 2) ? "25 fps" : "30 fps", kPanelButtonFill); break;
                 case kSonyItemTime: {
                     char text[32];
-                    Box(m.rect, SonyPanelTimeText(deck, text), 0xFF101418, 0xFFFFD54F, kTimeFont);
+                    PanelTextBox(m.rect, SonyPanelTimeText(deck, text), kReadoutFill, kReadoutText, kTimeFont);
                     break;
                 }
                 case kSonyItemGoto: {
@@ -542,15 +520,15 @@ short SonyPane(short message, short code, const UBMessage& m) {
                     const ENCODED_SMPTE_FRAME t = GetSonyGotoTime(deck);
                     std::snprintf(text, sizeof text, "Goto %d:%02d:%02d:%02d", t.hours, t.mins, t.secs,
                                   (GetSonyFlags(deck) & 2) ? Lookup120to25Frames(t.frames) : t.frames / 4);
-                    Box(m.rect, text, kButtonFill);
+                    PanelTextBox(m.rect, text, kPanelButtonFill);
                     break;
                 }
-                case kSonyItemVarispeed: Box(m.rect, "Varispeed", kButtonFill); break;
+                case kSonyItemVarispeed: PanelTextBox(m.rect, "Varispeed", kPanelButtonFill); break;
                 case kSonyItemInLight: Led(m.rect, IspDeviceActive(GetSonyInputPort(deck)) != 0); break;
                 case kSonyItemOutLight: Led(m.rect, IspDeviceActive(GetSonyOutputPort(deck)) != 0); break;
                 case kSonyItemDMX: DrawDMXStatus(deck, m.rect); break;
                 default:
-                    if (transport != nullptr) Box(m.rect, transport->label, kButtonFill);
+                    if (transport != nullptr) PanelTextBox(m.rect, transport->label, kPanelButtonFill);
                     break;
             }
             return 0;
@@ -703,26 +681,26 @@ short LDVPane(short message, short code, const UBMessage& m) {
             return 0;
         case 4:
             switch (code) {
-                case kLDVItemNumber: Box(m.rect, std::to_string(player + 1)); break;
-                case kLDVItemPort: Box(m.rect, SerialDeviceTextString(GetLV4300OutputPort(player)), kButtonFill); break;
+                case kLDVItemNumber: PanelTextBox(m.rect, std::to_string(player + 1)); break;
+                case kLDVItemPort: PanelTextBox(m.rect, SerialDeviceTextString(GetLV4300OutputPort(player)), kPanelButtonFill); break;
                 case kLDVItemPoll: {
                     const bool on = GetLV4300Polling(player);
-                    Box(m.rect, on ? "Poll on" : "Poll off", on ? kOnFill : kBoxFill);
+                    PanelTextBox(m.rect, on ? "Poll on" : "Poll off", on ? kPanelOnFill : kPanelBoxFill);
                     break;
                 }
                 case kLDVItemStatus: {
                     char text[64];
                     const bool error = GetLV4300StatusText(player) != "OK";
-                    Box(m.rect, LV4300StatusLine(player, text), error ? kAlertFill : 0xFF101418, 0xFFFFD54F, 48);
+                    PanelTextBox(m.rect, LV4300StatusLine(player, text), error ? kAlertFill : kReadoutFill, kReadoutText, kStatusFont);
                     break;
                 }
-                case kLDVItemDiscMode: Box(m.rect, LV4300DiscModeName(GetLV4300DiscMode(player)), kButtonFill); break;
-                case kLDVItemGoto: Box(m.rect, "Goto...", kButtonFill); break;
-                case kLDVItemClip: Box(m.rect, "Clip...", kButtonFill); break;
+                case kLDVItemDiscMode: PanelTextBox(m.rect, LV4300DiscModeName(GetLV4300DiscMode(player)), kPanelButtonFill); break;
+                case kLDVItemGoto: PanelTextBox(m.rect, "Goto...", kPanelButtonFill); break;
+                case kLDVItemClip: PanelTextBox(m.rect, "Clip...", kPanelButtonFill); break;
                 case kLDVItemInLight: Led(m.rect, IspDeviceActive(GetLV4300InputPort(player)) != 0); break;
                 case kLDVItemOutLight: Led(m.rect, IspDeviceActive(GetLV4300OutputPort(player)) != 0); break;
                 default:
-                    if (transport != nullptr) Box(m.rect, transport->label, kButtonFill);
+                    if (transport != nullptr) PanelTextBox(m.rect, transport->label, kPanelButtonFill);
                     break;
             }
             return 0;

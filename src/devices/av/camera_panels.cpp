@@ -33,40 +33,12 @@ namespace orv {
 
 namespace {
 
-constexpr uint32_t kBackground = 0xFF262A30;
-constexpr uint32_t kText = 0xFFFFFFFF;
-constexpr uint32_t kDimText = 0xFF8A94A0;
-constexpr uint32_t kBoxFill = 0xFF3A4048;
-constexpr uint32_t kButtonFill = 0xFF34506A;
-constexpr uint32_t kBoxFrame = 0xFF7A8490;
-constexpr uint32_t kLedOn = 0xFF4CFF4C;
-constexpr uint32_t kLedOff = 0xFF1E3A1E;
-constexpr short kFont = 31;
-
 constexpr short kCameraDialog = 290, kCameraWidth = 460, kCameraHeight = 154;
 enum : short { kCamItemType = 1, kCamItemPort, kCamItemOutLight, kCamItemInLight, kCamItemFirstLine = 5,
                kCamItemLastLine = 24, kCamItemNumber = 25, kCamItemSpacer, kCamItemGround };
 constexpr short kEktaDialog = 1031, kEktaWidth = 460, kEktaHeight = 32;
 enum : short { kEktaItemAddress = 1, kEktaItemSlide, kEktaItemPort, kEktaItemIntensity, kEktaItemNumber,
                kEktaItemLight, kEktaItemSpacer, kEktaItemGround };
-
-void Box(Rect* r, const std::string& text, uint32_t fill = kBoxFill, uint32_t colour = kText) {
-    if (r == nullptr) return;
-    EraseCRect(r, 0, kBackground);
-    DrawGenCGTextBox(0x1, text.c_str(), kFont, r, colour, fill, kBoxFrame);
-}
-
-short OpenPanel(WINDOWDEF* panel) {
-    if (panel == nullptr || !platform::ToolboxStarted() || platform::FindDialogTemplate(panel->dialogID) == nullptr)
-        return 0;
-    return WDOpenWindow(panel);
-}
-
-short PanelHeight(short dialogID, short fallback) {
-    const platform::PictureResource* picture = platform::FindPicture(dialogID);
-    if (picture != nullptr && picture->height > 0) return static_cast<short>(picture->height);
-    return fallback;
-}
 
 // The lit state of a light as last drawn, per unit.
 struct ShownLight {
@@ -185,25 +157,26 @@ short CameraPane(short message, short code, const UBMessage& m) {
             return 1;
         case 4:
             if (code == kCamItemNumber) {
-                Box(m.rect, std::to_string(unit + 1));
+                PanelTextBox(m.rect, std::to_string(unit + 1));
             } else if (code == kCamItemType) {
-                Box(m.rect, c->name.load(), kButtonFill);
+                PanelTextBox(m.rect, c->name.load(), kPanelButtonFill);
                 if (unit >= 0 && unit < kMaxCameras) gCamShownType[static_cast<size_t>(unit)] = c->typeId.load();
             } else if (code == kCamItemPort) {
-                Box(m.rect, SerialDeviceTextString(&c->outputPort), kButtonFill);
+                PanelTextBox(m.rect, SerialDeviceTextString(&c->outputPort), kPanelButtonFill);
             } else if (code == kCamItemOutLight) {
                 Led(m.rect, IspDeviceActive(&c->outputPort) != 0);
             } else if (code == kCamItemInLight) {
                 Led(m.rect, IspDeviceActive(&c->inputPort) != 0);
             } else if (isLine) {
                 if (row == nullptr) {
-                    EraseCRect(m.rect, 0, kBackground);
+                    EraseCRect(m.rect, 0, kPanelGround);
                     return 0;
                 }
                 const int32_t value = ValueOf(*c, *row);
                 c->displayed[static_cast<size_t>(row->number)].store(value);
                 if (unit >= 0 && unit < kMaxCameras) gCamShown[static_cast<size_t>(unit)][static_cast<size_t>(row->number)] = value;
-                Box(m.rect, CameraParamText(unit, *row, value), row->editKind == kCamEditFader ? kBoxFill : kButtonFill);
+                PanelTextBox(m.rect, CameraParamText(unit, *row, value),
+                             row->editKind == kCamEditFader ? kPanelBoxFill : kPanelButtonFill);
             }
             return 0;
         case 14:
@@ -333,22 +306,22 @@ short EktaPane(short message, short code, const UBMessage& m) {
         case 4: {
             char text[64];
             switch (code) {
-                case kEktaItemNumber: Box(m.rect, std::to_string(unit + 1)); break;
+                case kEktaItemNumber: PanelTextBox(m.rect, std::to_string(unit + 1)); break;
                 case kEktaItemAddress:
                     std::snprintf(text, sizeof text, "Address %d", GetEktaAddress(unit));
-                    Box(m.rect, text, kButtonFill);
+                    PanelTextBox(m.rect, text, kPanelButtonFill);
                     break;
                 case kEktaItemSlide:
                     gShownSlide[static_cast<size_t>(unit)] = GetEktaSlide(unit);
                     std::snprintf(text, sizeof text, "Slide %d", GetEktaSlide(unit));
-                    Box(m.rect, text, kButtonFill);
+                    PanelTextBox(m.rect, text, kPanelButtonFill);
                     break;
                 case kEktaItemIntensity:
                     gShownIntensity[static_cast<size_t>(unit)] = GetEktaIntensity(unit);
                     std::snprintf(text, sizeof text, "%d %%", GetEktaIntensity(unit) * 100 / 1023);
-                    Box(m.rect, text, kButtonFill);
+                    PanelTextBox(m.rect, text, kPanelButtonFill);
                     break;
-                case kEktaItemPort: Box(m.rect, SerialDeviceTextString(GetEktaOutputPort(unit)), kButtonFill); break;
+                case kEktaItemPort: PanelTextBox(m.rect, SerialDeviceTextString(GetEktaOutputPort(unit)), kPanelButtonFill); break;
                 case kEktaItemLight: Led(m.rect, IspDeviceActive(GetEktaOutputPort(unit)) != 0); break;
                 default: break;
             }
@@ -408,10 +381,10 @@ PanelParts& EktaParts() {
 
 WINDOWDEF* CameraWindowDef() { return &CameraParts().def; }
 WINDOWDEF* EktaWindowDef() { return &EktaParts().def; }
-short OpenCameraPanel() { return OpenPanel(CameraWindowDef()); }
-short OpenEktaPanel() { return OpenPanel(EktaWindowDef()); }
-short EktaPanelHeight() { return PanelHeight(kEktaDialog, kEktaHeight); }
-short CameraPanelHeight() { return PanelHeight(kCameraDialog, kCameraHeight); }
+short OpenCameraPanel() { return OpenPanelWindow(CameraWindowDef()); }
+short OpenEktaPanel() { return OpenPanelWindow(EktaWindowDef()); }
+short EktaPanelHeight() { return PanelPictureHeight(kEktaDialog, kEktaHeight); }
+short CameraPanelHeight() { return PanelPictureHeight(kCameraDialog, kCameraHeight); }
 
 // The value of a command-1 cue in its cell: 90 to 149 points into the cell, a fader row's value
 // over the row's range (a number dialog), a menu row's keys; elsewhere nothing. 1 when changed.
@@ -456,20 +429,13 @@ short EditCameraCueValue(THE_SEQ_CUE* cue, void* rect) {
 
 // The interface timer's pass over the two panels when shown on their own.
 void CameraPanelsIdle(short) {
-    for (WINDOWDEF* wd : {CameraWindowDef(), EktaWindowDef()}) {
-        DialogPtr d = wd->dialog;
-        if (d == nullptr || !platform::WindowAlive(d) || !d->Visible() || wd->updateCallback == nullptr) continue;
-        platform::PortSaver keep;
-        platform::SetCurrentPort(&d->GetPort());
-        wd->updateCallback(wd, nullptr, nullptr, wd->currentInstance ? wd->currentInstance(1, 0) : 0, 5);
-    }
+    for (WINDOWDEF* wd : {CameraWindowDef(), EktaWindowDef()})
+        RefreshPanel(wd, wd->currentInstance ? wd->currentInstance(1, 0) : 0);
 }
 
 void ResetCameraPanelsForTests() {
     for (WINDOWDEF* wd : {CameraWindowDef(), EktaWindowDef()}) {
-        if (wd->dialog != nullptr) WDDisposeWindow(wd);
-        wd->dialog = nullptr;
-        wd->flags = kWDPaneWindow | kWDFromTemplate | kWDNoWindowMenu | kWDNeverReshow | kWDVisibleByDefault;
+        ResetPanelWindow(wd);
         if (wd->currentInstance) wd->currentInstance(2, 0);
     }
     gCamOutLight.Reset();

@@ -69,10 +69,10 @@ void ResetPanelWindow(WINDOWDEF* wd) {
     wd->flags = kPanelFlags;
 }
 
-void PanelTextBox(Rect* r, const std::string& text, uint32_t fill, uint32_t colour) {
+void PanelTextBox(Rect* r, const std::string& text, uint32_t fill, uint32_t colour, short font) {
     if (r == nullptr) return;
     EraseCRect(r, 0, kGround);
-    DrawGenCGTextBox(0x1, text.c_str(), kPanelFont, r, colour, fill, kPanelBoxFrame);
+    DrawGenCGTextBox(0x1, text.c_str(), font, r, colour, fill, kPanelBoxFrame);
 }
 
 BUTTON_DEF Pane(short item, UBCallback callback, uint32_t extra) {

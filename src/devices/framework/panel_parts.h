@@ -57,8 +57,10 @@ void RefreshPanel(WINDOWDEF* wd, short instance);
 // Closes the panel window and gives the definition its first flags again (tests).
 void ResetPanelWindow(WINDOWDEF* wd);
 
-// A framed text box on the panel's ground: the panes' labels, values and buttons.
-void PanelTextBox(Rect* r, const std::string& text, uint32_t fill = kPanelBoxFill, uint32_t colour = kPanelText);
+// A framed text box on the panel's ground: the panes' labels, values and buttons (a time or a
+// status line in a font of its own).
+void PanelTextBox(Rect* r, const std::string& text, uint32_t fill = kPanelBoxFill, uint32_t colour = kPanelText,
+                  short font = kPanelFont);
 
 // A round-cornered square light at the pane's left, lit or dark, on the panels' ground colour.
 void Led(Rect* r, bool on);
