@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 
 #include "core/logs.h"
@@ -65,6 +66,12 @@ struct LeaveGLToProcessEnd {
 } gLeaveGLToProcessEnd;
 
 void ShutDownEngineAtExit();
+std::atomic<int32_t> gExitHookRuns{0};
+// The exit handler: the engine's exit hook, counted.
+void RunEngineExitHook() {
+    gExitHookRuns.fetch_add(1);
+    ShutDownEngineAtExit();
+}
 
 // The thread that runs static initialisation: the process's main thread.
 const std::thread::id gMainThread = std::this_thread::get_id();
@@ -445,6 +452,7 @@ int32_t GetOutputBeamPosition(int32_t output) {
     return gBeamPositions[static_cast<size_t>(output)].load(std::memory_order_relaxed);
 }
 bool IsRunningGL() { return runningGL.load(); }
+int32_t EngineExitHookRuns() { return gExitHookRuns.load(); }
 ONEGLOUTPUT* SetAntiAliasingForOutput(ONEGLOUTPUT* output) { return output; }
 ONEGLOUTPUT* Initialise_glDrawProcessForEachThread(ONEGLOUTPUT* output) { return output; }
 
@@ -636,9 +644,14 @@ int32_t OrvaneIIIMain() {
         gRenderThread = std::thread(RenderTaskBody);
     }
     runningGL.store(true);
-    // Once per start: a later start may bring more of the driver's exit handlers in. This hook
-    // covers exit() on other threads; on the main thread the engine stops before any of them.
-    std::atexit(&ShutDownEngineAtExit);
+    // Once per process, at the first start that succeeds: the GL library is prepared once and
+    // stays loaded, so the driver's exit handlers that loading and the first contexts bring in
+    // are in place by then and run after this hook. Registered at every start, a process that
+    // starts the engine again and again (the control panels' rebuild, tests) would pile up one
+    // handler per start. This hook covers exit() on other threads; on the main thread the engine
+    // stops before any exit handler runs.
+    static std::once_flag exitHookRegistered;
+    std::call_once(exitHookRegistered, [] { std::atexit(&RunEngineExitHook); });
     if (std::this_thread::get_id() == gMainThread) tlStopEngineOnExit.armed = true;
     // The movie timers on the main thread's event loop, when the window toolkit runs one (the
     // media-server device's start gives them a thread of their own otherwise).

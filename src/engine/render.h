@@ -132,6 +132,9 @@ int32_t OrvaneIIIMain();
 int32_t OrvaneIIIShutDown();
 // The last start-up failure text, empty when start-up succeeded.
 std::string GetRenderEngineStartupError();
+// How many times the process's exit handlers have run the engine's exit hook (tests: one however
+// often the engine started).
+int32_t EngineExitHookRuns();
 
 // Context set-up and the per-frame window check (render task).
 bool SetupGLContexts();

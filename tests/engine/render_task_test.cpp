@@ -376,6 +376,27 @@ TEST_F(RenderEngineGl, TheTaskOpensTheRemotePortsWhenItStarts) {
     SetApplicationFolders("");
 }
 
+// Every start of the engine used to add its exit hook to the process's exit handlers again: a
+// process that starts the engine many times (the control panels' rebuild, a test) ran it once per
+// start at exit. The hook is in the exit handlers once.
+TEST_F(RenderEngineGl, RestartsLeaveTheEngineOneExitHook) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // Registered before the engine's hook, so it runs after it: exit handlers run
+            // last-registered first.
+            std::atexit(+[] { std::_Exit(EngineExitHookRuns()); });
+            SetRenderTaskThreadEnabled(false);
+            SetRenderClock(&clock);
+            for (int start = 0; start < 3; ++start) {
+                if (OrvaneIIIMain() != 1) std::_Exit(100);
+                OrvaneIIIShutDown();
+            }
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(1), "");
+}
+
 TEST_F(RenderEngineGl, StartUpWithoutAnyContextFailsLoudly) {
     // A window backend with no X server to talk to: no context can be made.
     setenv("SDL_VIDEODRIVER", "x11", 1);
