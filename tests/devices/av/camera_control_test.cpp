@@ -470,8 +470,9 @@ TEST_F(CameraControl, CueValuesAreCheckedAgainstTheirKeys) {
         {4, 27, 27},          // iris "Close" (above the row's maximum 17)
         {4, 5, 27},           // not an iris key: ignored
         {4, 0, 0},            // NoOption
-        {16, 29, 29},         // shutter "1/4"
-        {16, 30, 29},         // beyond the shutter keys
+        {16, 29, 29},         // shutter "1/4", the last of the shutter keys
+        {16, 12, 12},
+        {16, 30, 12},         // beyond the shutter keys: refused, not taken as the last key
         {3, 40000, 32768},    // fader rows clamp to their range
         {3, INT_MIN, 0},
         {1, INT_MAX, 35416},
@@ -480,10 +481,12 @@ TEST_F(CameraControl, CueValuesAreCheckedAgainstTheirKeys) {
         Set(0, k.parameter, k.value);
         EXPECT_EQ(c->current[static_cast<size_t>(k.parameter)].load(), k.expect) << k.parameter << " " << k.value;
     }
-    // No such parameter: no value of the unit changes.
+    // No such parameter: no value of the unit changes, its address neither (a number held to the
+    // span of the rows would land on the pan or the address).
     const auto values = [c] {
         std::vector<int32_t> v;
         for (const auto& x : c->current) v.push_back(x.load());
+        v.push_back(c->address.load());
         return v;
     };
     const std::vector<int32_t> before = values();
