@@ -11,8 +11,10 @@
 // task's worst frame time while the playback runs (the render step never waits for a decode).
 //
 // The threads are the program's own: the engine starts its render task on a thread of its own
-// (real-time priority where the system grants it) and the movie timer runs on the movie thread
-// with the texture-upload context current, as start-up installs them without a window toolkit.
+// and the movie timer runs on the movie thread with the texture-upload context current, as
+// start-up installs them without a window toolkit; both run at real-time priority where the
+// system grants it (the movie thread right below the render task), and so do the minimal GL
+// loop's drawing and uploading threads and the stand-in for the screen's refresh.
 // The render task is paced by a display link, as when its update speed is locked to a screen:
 // here the "screen" refreshes as soon as every layer's next frame is in its texture (at the
 // latest after 100 ms), so the figure is the fastest render rate at which every render frame
@@ -44,11 +46,12 @@
 //   into the texture on the processor too, about 1 ms, after the same wait); a texture made anew for
 //   each frame (allocating 8 MB costs 4-15 ms under load); drawing one output instead of four (the
 //   same figures: the wait is for the rasterizer, not for the number of scenes).
-// - Against the minimal GL loop (8-core machine under a load of 20-30 from other work, so the
-//   figures move by a third between runs): eight layers reach it (ratio 0.8-1.06), one layer
-//   0.65-0.85. With one layer every frame is a chain of three hand-offs (render task, movie
-//   thread, display) where the loop has two, and the render task draws four outputs where the
-//   loop draws one; with eight layers the chain is shared by eight uploads.
+// - Against the minimal GL loop (8-core machine under a load of 30-33 from other work, so the
+//   figures move by a third between runs): one layer 0.92-1.07, eight layers 1.45-1.64. With one
+//   layer every frame is a chain of three hand-offs (render task, movie thread, display) where
+//   the loop has two, and the render task draws four outputs where the loop draws one; with
+//   eight layers the chain is shared by eight uploads. A movie thread at normal priority waited
+//   2-3.5 ms for a processor after each wake-up at that load (one layer then ran at 0.5-0.7).
 //
 // Each figure is from one run (the best of 3 with "all"), the baselines and the playback in turn (the machine may be
 // busy with other work); the worst render frame is the worst of all runs.
@@ -107,6 +110,11 @@ constexpr int kFrames = 150;
 constexpr int kWarmUpFrames = 10;
 constexpr int kMovieSeconds = 6;  // 180 frames
 int gRuns = 1;  // 3 with "all"
+// The program's priorities (SCHED_FIFO where the system grants it): the render task's, and the
+// movie thread's right below it. The minimal GL loop's drawing and uploading threads get the same,
+// so that both meet other work on the machine alike.
+constexpr int kRenderTaskPriority = 40;
+constexpr int kMovieThreadPriority = 39;
 constexpr int32_t kScreenLockedSpeedCode = 31;  // paced by screen 1's display link
 std::string gPath;
 bool gSerial = false;
@@ -347,6 +355,7 @@ double MinimalGlLoopFps(const std::string& path, int layers, bool yuv) {
     Clock::time_point measureStart, measureEnd;
 
     std::thread uploader([&] {
+        platform::RequestFifoPriority(platform::CurrentThread(), kMovieThreadPriority);
         uploadContext->MakeCurrent();
         for (int64_t n = 0; n < total + 1; ++n) {
             {
@@ -373,6 +382,7 @@ double MinimalGlLoopFps(const std::string& path, int layers, bool yuv) {
         platform::GlContext::ReleaseCurrent();
     });
     std::thread drawer([&] {
+        platform::RequestFifoPriority(platform::CurrentThread(), kRenderTaskPriority);
         drawContext->MakeCurrent();
         glViewport(0, 0, 640, 360);
         glMatrixMode(GL_PROJECTION);
@@ -491,6 +501,8 @@ public:
 private:
     void Body() {
         prctl(PR_SET_TIMERSLACK, 1000UL);  // polls of a few tens of microseconds
+        // A screen's refresh does not wait for a processor: neither does its stand-in.
+        platform::RequestFifoPriority(platform::CurrentThread(), kRenderTaskPriority + 1);
         int64_t refreshedAfter = gDrawn.load() - 1;
         while (run_.load()) {
             // A refresh after the render task has rotated and drawn, once the next frames are in.
@@ -681,10 +693,13 @@ int main(int argc, char** argv) {
                     r.fps = std::max(r.fps, one.fps);
                     r.worstRenderMs = std::max(r.worstRenderMs, one.worstRenderMs);
                 }
-                std::printf("%-6s %s %d layer%s: %8.1f frames/s decoded+uploaded   plain decode x%d %8.1f frames/s   ratio %.2f   "
-                            "GL loop x%d %8.1f frames/s   ratio %.2f (target >= 0.9)   worst render frame %.1f ms\n",
-                            codec, yuv ? "YUV " : "BGRA", layers, layers == 1 ? " " : "s", r.fps, layers, plain,
-                            plain > 0 ? r.fps / plain : 0.0, layers, glLoop, glLoop > 0 ? r.fps / glLoop : 0.0,
+                // The machine limit (the minimal GL loop) is the baseline the target is set against;
+                // the decoders' limit says how far below plain decoding both stay.
+                std::printf("%-6s %s %d layer%s: playback %7.1f frames/s decoded+uploaded | machine limit (minimal GL "
+                            "loop x%d) %7.1f frames/s, ratio %.2f (target >= 0.9) | decoders' limit (plain decode "
+                            "x%d) %7.1f frames/s, ratio %.2f | worst render frame %.1f ms\n",
+                            codec, yuv ? "YUV " : "BGRA", layers, layers == 1 ? " " : "s", r.fps, layers, glLoop,
+                            glLoop > 0 ? r.fps / glLoop : 0.0, layers, plain, plain > 0 ? r.fps / plain : 0.0,
                             r.worstRenderMs);
                 std::fflush(stdout);
             }

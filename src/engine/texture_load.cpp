@@ -15,6 +15,7 @@
 #include "engine/play_modes.h"
 #include "engine/render.h"
 #include "engine/seams.h"
+#include "platform/threads/threads.h"
 
 #ifndef GL_YCBCR_MESA
 #define GL_YCBCR_MESA 0x8757
@@ -49,6 +50,9 @@ std::thread gTimerThread;
 
 EngineTextureSourceSeam gTextureSources;
 
+// The movie thread's real-time priority, below the render task's (40).
+constexpr int kMovieThreadPriority = 39;
+
 // How long an upload waits at most for the drawing in flight (see UpdateTexture).
 constexpr uint64_t kUploadFenceTimeout = 100ull * 1000 * 1000;
 
@@ -68,6 +72,11 @@ uint32_t MakeTinyTexture(uint8_t value, uint8_t alpha = 255) {
 }
 
 void TimerThreadBody() {
+    // Every frame's upload lies between the render task's frame and the next one shown: the thread
+    // runs right below the render task. At normal priority it waited for a processor behind every
+    // other busy process after each wake-up (milliseconds per frame on a loaded machine). A refusal
+    // is reported once by the threads layer and the thread runs on at normal priority.
+    platform::RequestFifoPriority(platform::CurrentThread(), kMovieThreadPriority);
     platform::GlContext* upload = GetTextureUploadContext();
     if (upload) upload->MakeCurrent();
     while (gTimerThreadRun.load()) {
