@@ -12,7 +12,8 @@
 // 2. The composite of 8 layers, each showing a 1920x1080 still of the media library, onto a
 //    1920x1080 output, in frames per second of the render task, next to a minimal loop that draws
 //    the same passes (an erase and 8 textured quads of a 1920x1080 texture) with plain GL on a
-//    context of the same kind, as bench/render's plain figure; the ratio (target >= 0.9). Runs in
+//    context of the same kind, as bench/render's plain figure; the ratio (target >= 0.9). The render
+//    task runs at its fastest frame rate for this figure (the plain loop is not paced). Runs in
 //    a second process of this program (argument "composite"), with an output of that size.
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -243,6 +244,7 @@ int FirstFrame(const fs::path& app) {
 
 // ---- 2. The composite of 8 layers ----------------------------------------------------------------
 constexpr int kWidth = 1920, kHeight = 1080;
+constexpr int32_t kFastestUpdateSpeedCode = 14;  // 100 frames per second
 
 double PlainLoop(platform::GlContext* ctx, int layers) {
     double fps = 0;
@@ -300,12 +302,18 @@ int Composite(const fs::path& app) {
     }
     const double base = PlainLoop(plain.get(), kCompositeLayers);
     plain.reset();
+    // The render task paces its frames to the show's frame rate (25 per second by default), which
+    // would cap the figure below the plain loop's unpaced rate: measure it at the fastest rate the
+    // program offers (100 frames per second), so that the drawing, not the pacing, sets the figure.
+    const int32_t speedCode = getGLUpdateSpeedCode();
+    SetGLUpdateSpeedCode(kFastestUpdateSpeedCode);
     SetGLLoopRunning(true);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const uint32_t from = GetOrvaneOutputFrameCount();
     const auto start = Clock::now();
     std::this_thread::sleep_for(std::chrono::duration<double>(kCompositeSeconds));
     const double engine = (GetOrvaneOutputFrameCount() - from) / std::chrono::duration<double>(Clock::now() - start).count();
+    SetGLUpdateSpeedCode(speedCode);
     std::printf("composite: %d layers of a 1920x1080 still onto a %dx%d output (the render task's own frames)\n",
                 kCompositeLayers, kWidth, kHeight);
     std::printf("%8s %14s %14s %8s\n", "layers", "engine fps", "plain GL fps", "ratio");

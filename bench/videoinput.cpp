@@ -1,6 +1,7 @@
 // LIBS: orv_liveinput orv_wiring orv_platform_gl
-// Frames per second of 1080p pictures through the video-input hand-over (picture drawn into the
-// buffer) and the render task's upload of the buffer's texture, next to a plain texture upload
+// Frames per second of 1080p pictures through the video-input hand-over (the capture's buffer
+// handed over as the program's capture channels hand theirs, the picture taken into the buffer)
+// and the render task's upload of the buffer's texture, next to a plain texture upload
 // loop of the same pictures; and the worst time of the video-input idle pass (timer 130) with a
 // 1080p channel running. Prints each figure, the baseline and the ratio (target: at least 0.8).
 #include <chrono>
@@ -31,7 +32,7 @@ int main() {
     auto start = clock::now();
     for (int k = 0; k < kFrames; ++k) {
         pixels[0] = static_cast<uint8_t>(k);
-        SetUppBufferMultiChanVideoInputTexture(0, pixels.data(), 0x42475241, W, H, 0);
+        HandOverVideoInputPicture(0, &pixels, W, H, 0);
         int32_t w = 0, h = 0;
         GetVideoInputpBufferIDSize(0, &w, &h);
     }

@@ -168,12 +168,25 @@ void EraseScreenUsingGeometry(bool tinted, float amount) {
     float alpha = amount * amount;
     if (amount < 2.0f / 255.0f) alpha = 2.0f / 255.0f;
     glColor4f(0, 0, tinted ? 0.2f : 0.0f, alpha);
+    // The colour times the opaque white texel is the colour itself: the quad is drawn untextured,
+    // which costs a software renderer a texture fetch less for every pixel of the output. A 3D or
+    // cube texture on unit 0 would take precedence over the white one: then it draws as before.
+    // A 1D or 2D texture left on by other drawing is switched off for the quad and on again.
+    const bool volume = glIsEnabled(GL_TEXTURE_3D) || glIsEnabled(GL_TEXTURE_CUBE_MAP);
+    const bool oneD = !volume && glIsEnabled(GL_TEXTURE_1D), twoD = !volume && glIsEnabled(GL_TEXTURE_2D);
+    if (!volume) {
+        glDisable(GL_TEXTURE_RECTANGLE_ARB);
+        if (oneD) glDisable(GL_TEXTURE_1D);
+        if (twoD) glDisable(GL_TEXTURE_2D);
+    }
     glBegin(GL_QUADS);
     glTexCoord2f(0, 0); glVertex2f(-50, 50);
     glTexCoord2f(0, 1); glVertex2f(-50, -50);
     glTexCoord2f(1, 1); glVertex2f(50, -50);
     glTexCoord2f(1, 0); glVertex2f(50, 50);
     glEnd();
+    if (oneD) glEnable(GL_TEXTURE_1D);
+    if (twoD) glEnable(GL_TEXTURE_2D);
     glEnable(GL_TEXTURE_RECTANGLE_ARB);
     Enable(fp, true);
 }

@@ -561,8 +561,13 @@ void doSGIdle(ONESGINPUTCHANNEL* capture) {
         media::CaptureFrame f;
         if (!c.capture->Grab(&f) || !f.pixels) continue;
         ++c.frameCount;
-        SetUppBufferMultiChanVideoInputTexture(j, f.pixels, kPixelFormatBGRA, static_cast<int16_t>(f.width),
-                                               static_cast<int16_t>(f.height), c.bufferFlags);
+        // The channel's own buffer is handed over when it offers it: no copy of the picture.
+        if (f.storage && f.storage->data() == f.pixels)
+            HandOverVideoInputPicture(j, f.storage, static_cast<int16_t>(f.width), static_cast<int16_t>(f.height),
+                                      c.bufferFlags);
+        else
+            SetUppBufferMultiChanVideoInputTexture(j, f.pixels, kPixelFormatBGRA, static_cast<int16_t>(f.width),
+                                                   static_cast<int16_t>(f.height), c.bufferFlags);
     }
 }
 
@@ -754,8 +759,11 @@ void DrawSmear(PBUFFER_VIDEO_INPUT& b, const MULTI_CHANNEL_INPUT* c, const uint8
 }
 
 // Redraws buffer b's picture from a captured frame with channel c's settings (the crop and FX
-// switches of video input 1).
-void DrawIntoBuffer(PBUFFER_VIDEO_INPUT& b, const MULTI_CHANNEL_INPUT* c, const uint8_t* src, int w, int h, uint32_t flags) {
+// switches of video input 1). `handOver`, when given, is the caller's buffer that holds `src`: a
+// picture that replaces the whole picture unchanged takes its memory (and leaves the buffer's
+// previous memory, of the same size, with the caller) instead of being copied.
+void DrawIntoBuffer(PBUFFER_VIDEO_INPUT& b, const MULTI_CHANNEL_INPUT* c, const uint8_t* src, int w, int h, uint32_t flags,
+                    std::vector<uint8_t>* handOver = nullptr) {
     b.flags = flags;
     const bool field = (flags & kBufferFieldMode) != 0;
     b.verticalScale = field ? 0.5f : 1.0f;
@@ -784,7 +792,14 @@ void DrawIntoBuffer(PBUFFER_VIDEO_INPUT& b, const MULTI_CHANNEL_INPUT* c, const 
     if (smear) DrawSmear(b, c, src, w, h, field, ox, oy);
     // The common case, a whole picture in place: row copies.
     const bool plain = !smear && !field && a > 0 && ox == 0 && oy == 0;
-    if (plain)
+    // A whole picture of the buffer's size with no crop bars to draw over it: the caller's memory
+    // becomes the picture. The copies of this channel read `src` afterwards; it is the picture's
+    // memory now, and only this producer writes it.
+    const bool whole = plain && !crop && pw == w && ph == h && handOver && handOver->data() == src &&
+                       handOver->size() == bytes;
+    if (whole)
+        b.picture.swap(*handOver);
+    else if (plain)
         for (int y = 0; y < ph && y < h; ++y)
             std::memcpy(&b.picture[static_cast<size_t>(y) * static_cast<size_t>(pw) * 4], src + static_cast<size_t>(y) * static_cast<size_t>(w) * 4,
                         static_cast<size_t>(std::min(pw, w)) * 4);
@@ -826,8 +841,12 @@ void DrawIntoBuffer(PBUFFER_VIDEO_INPUT& b, const MULTI_CHANNEL_INPUT* c, const 
 
 }  // namespace
 
-void SetUppBufferMultiChanVideoInputTexture(int16_t buffer, const uint8_t* pixels, uint32_t pixelFormat, int16_t width,
-                                            int16_t height, uint16_t flags) {
+namespace {
+
+// One frame of channel `buffer` into its buffer and those of its copies; `handOver` as for
+// DrawIntoBuffer.
+void TakeVideoInputFrame(int16_t buffer, const uint8_t* pixels, uint32_t pixelFormat, int16_t width, int16_t height,
+                         uint16_t flags, std::vector<uint8_t>* handOver) {
     if (buffer < 0 || buffer >= kMaxVideoChannels) return;
     // Boards deliver 'yuvs' (Y0 U Y1 V, two bytes a pixel): made BGRA here, once per frame.
     thread_local std::vector<uint8_t> converted;
@@ -838,6 +857,9 @@ void SetUppBufferMultiChanVideoInputTexture(int16_t buffer, const uint8_t* pixel
         if (width == 0) return;
         YUVS422ToBGRA(pixels, width, height, stride, &converted);
         pixels = converted.data();
+        // The converted picture is ours: the buffer may keep it, and the next frame is converted
+        // into the memory it gives back.
+        handOver = &converted;
     }
     glPerformance(0, kTimerVideoInTexture);
     PBUFFER_VIDEO_INPUT& b = VideoInputBuffers[buffer];
@@ -858,7 +880,7 @@ void SetUppBufferMultiChanVideoInputTexture(int16_t buffer, const uint8_t* pixel
         else ++b.frameCount;
         b.width = b.previousWidth = width;
         b.height = b.previousHeight = height;
-        DrawIntoBuffer(b, GetSGMultiChannelIndex(buffer, nullptr), pixels, width, height, flags);
+        DrawIntoBuffer(b, GetSGMultiChannelIndex(buffer, nullptr), pixels, width, height, flags, handOver);
     }
     // Copies of this channel take the same frame with their own settings.
     for (int32_t p = 0; p < kMaxVideoChannels; ++p) {
@@ -875,6 +897,21 @@ void SetUppBufferMultiChanVideoInputTexture(int16_t buffer, const uint8_t* pixel
         DrawIntoBuffer(pb, copy, pixels, width, height, copy->bufferFlags);
     }
     glPerformance(1, kTimerVideoInTexture);
+}
+
+}  // namespace
+
+void SetUppBufferMultiChanVideoInputTexture(int16_t buffer, const uint8_t* pixels, uint32_t pixelFormat, int16_t width,
+                                            int16_t height, uint16_t flags) {
+    TakeVideoInputFrame(buffer, pixels, pixelFormat, width, height, flags, nullptr);
+}
+
+void HandOverVideoInputPicture(int16_t buffer, std::vector<uint8_t>* pixels, int16_t width, int16_t height,
+                               uint16_t flags) {
+    if (!pixels) return;
+    const size_t bytes = static_cast<size_t>(std::max<int16_t>(width, 0)) * static_cast<size_t>(std::max<int16_t>(height, 0)) * 4;
+    if (pixels->size() < bytes) return;  // not a whole picture of that size
+    TakeVideoInputFrame(buffer, pixels->data(), kPixelFormatBGRA, width, height, flags, pixels);
 }
 
 PBUFFER_VIDEO_INPUT* GetVideoInputBuffer(int16_t buffer) {

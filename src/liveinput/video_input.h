@@ -162,6 +162,12 @@ struct PBUFFER_VIDEO_INPUT {
 // set; copies of the channel receive it too).
 void SetUppBufferMultiChanVideoInputTexture(int16_t buffer, const uint8_t* pixels, uint32_t pixelFormat, int16_t width,
                                             int16_t height, uint16_t flags);
+// The same for a whole BGRA picture of width x height held in *pixels, whose memory the caller
+// hands over: when the picture replaces the buffer's picture unchanged (no field mode, crop,
+// frame skipping or smear) the buffer keeps that memory and *pixels gets the buffer's previous
+// memory back, of the same size, to write the next picture into; otherwise it is copied as above.
+void HandOverVideoInputPicture(int16_t buffer, std::vector<uint8_t>* pixels, int16_t width, int16_t height,
+                               uint16_t flags);
 PBUFFER_VIDEO_INPUT* GetVideoInputBuffer(int16_t buffer);
 // Render task, with a GL context current: the buffer's texture (the newest picture uploaded
 // first) and its size; 0 for a buffer without a picture or a number of 20 or more.

@@ -191,6 +191,69 @@ TEST_F(PlaneGl, EraseFadesByTheSquareOfTheAmount) {
             EXPECT_NEAR(p[2], c.b, 1) << x << "," << y;
         }
     }
+    // The same pixels, byte for byte, as the quad drawn through the opaque white texture, also
+    // with a coloured 2D texture switched on on unit 0 by earlier drawing (it stays on).
+    const uint8_t red[4] = {255, 0, 0, 128};
+    GLuint red2D = 0;
+    glGenTextures(1, &red2D);
+    glBindTexture(GL_TEXTURE_2D, red2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, red);
+    const uint8_t gradient[16] = {255, 255, 255, 255, 200, 120, 40, 255, 0, 90, 180, 255, 30, 60, 90, 255};
+    for (bool with2D : {false, true}) {
+        for (const auto& [tinted, amount] : {std::pair{false, 0.5f}, std::pair{true, 0.3f}, std::pair{false, 0.0f}}) {
+            SCOPED_TRACE(testing::Message() << (with2D ? "2D on, " : "") << (tinted ? "tinted " : "") << amount);
+            auto background = [&] {
+                glViewport(0, 0, 64, 64);
+                glMatrixMode(GL_PROJECTION);
+                glLoadIdentity();
+                glOrtho(-1, 1, -1, 1, 5, -5);
+                glMatrixMode(GL_MODELVIEW);
+                glLoadIdentity();
+                glDisable(GL_BLEND);
+                glEnable(GL_TEXTURE_RECTANGLE_ARB);
+                glBindTexture(GL_TEXTURE_RECTANGLE_ARB, tex);
+                glTexSubImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, 0, 0, 2, 2, GL_RGBA, GL_UNSIGNED_BYTE, gradient);
+                glColor4f(1, 1, 1, 1);
+                glBegin(GL_QUADS);
+                glTexCoord2f(0, 0); glVertex2f(-1, -1);
+                glTexCoord2f(2, 0); glVertex2f(1, -1);
+                glTexCoord2f(2, 2); glVertex2f(1, 1);
+                glTexCoord2f(0, 2); glVertex2f(-1, 1);
+                glEnd();
+                glDisable(GL_TEXTURE_RECTANGLE_ARB);
+                if (with2D) glEnable(GL_TEXTURE_2D);
+                else glDisable(GL_TEXTURE_2D);
+            };
+            background();
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            glEnable(GL_TEXTURE_RECTANGLE_ARB);
+            glBindTexture(GL_TEXTURE_RECTANGLE_ARB, GetTinyWhiteTextureForMovieLayerID());
+            const float alpha = amount < 2.0f / 255.0f ? 2.0f / 255.0f : amount * amount;
+            glColor4f(0, 0, tinted ? 0.2f : 0.0f, alpha);
+            glBegin(GL_QUADS);
+            glTexCoord2f(0, 0); glVertex2f(-50, 50);
+            glTexCoord2f(0, 1); glVertex2f(-50, -50);
+            glTexCoord2f(1, 1); glVertex2f(50, -50);
+            glTexCoord2f(1, 0); glVertex2f(50, 50);
+            glEnd();
+            glFinish();
+            const auto reference = ctx->ReadPixels(0, 0, 64, 64);
+            background();
+            EraseScreenUsingGeometry(tinted, amount);
+            glFinish();
+            EXPECT_EQ(ctx->ReadPixels(0, 0, 64, 64), reference);
+            EXPECT_EQ(glIsEnabled(GL_TEXTURE_2D), with2D ? GL_TRUE : GL_FALSE);
+            EXPECT_TRUE(glIsEnabled(GL_TEXTURE_RECTANGLE_ARB));
+        }
+    }
+    glDisable(GL_TEXTURE_2D);
+    glDeleteTextures(1, &red2D);
+    glBindTexture(GL_TEXTURE_RECTANGLE_ARB, tex);
+    const uint8_t texels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    glTexSubImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, 0, 0, 2, 2, GL_RGBA, GL_UNSIGNED_BYTE, texels);
     Draw();
     const auto before = ctx->ReadPixels(0, 0, 64, 64);
     glDisable(GL_TEXTURE_RECTANGLE_ARB);

@@ -292,6 +292,51 @@ TEST_F(VideoPictures, FieldModeHalfWidthCropAndCopies) {
     EXPECT_EQ(Red(copy, w, 300, 300), Red(px, w, 300, 300));
 }
 
+// A whole picture handed over becomes the buffer's picture without a copy: the buffer keeps the
+// caller's memory and gives its previous memory back. A picture the buffer must change (crop bars)
+// is copied and the caller keeps its own. Either way the picture, and a copy channel's, are the frame's.
+TEST_F(VideoPictures, HandedOverPicturesAreKeptWithoutACopyUnlessTheyMustChange) {
+    constexpr int W = 720, H = 576;
+    MULTI_CHANNEL_INPUT& c0 = GetSGInputPanel(0)->capture.channels[0];
+    MULTI_CHANNEL_INPUT& c3 = GetSGInputPanel(0)->capture.channels[3];
+    c3.sourceKind = kSourceCopy;
+    c3.copiedChannel = 0;
+    c0.leftCrop = 10;
+    struct Case {
+        bool crop;
+        bool kept;  // the buffer kept the caller's memory
+    };
+    uint8_t frame = 40;
+    for (const Case& k : {Case{false, true}, Case{true, false}, Case{false, true}}) {
+        SetVideoCropInputOn(0, k.crop ? 1 : 0);
+        std::vector<uint8_t> pixels(static_cast<size_t>(W) * H * 4, 0);
+        for (size_t i = 0; i < pixels.size(); i += 4) pixels[i + 2] = frame, pixels[i + 3] = 255;
+        const uint8_t* handed = pixels.data();
+        const uint64_t before = GetVideoInputBuffer(0)->pictureSerial;
+        HandOverVideoInputPicture(0, &pixels, W, H, 0);
+        EXPECT_EQ(GetVideoInputBuffer(0)->pictureSerial, before + 1);
+        EXPECT_EQ(GetVideoInputBuffer(0)->picture.data() == handed, k.kept) << "crop " << k.crop;
+        EXPECT_EQ(pixels.data() == handed, !k.kept) << "crop " << k.crop;
+        EXPECT_EQ(pixels.size(), static_cast<size_t>(W) * H * 4) << "the caller has a whole picture's memory to write into";
+        int w = 0, h = 0;
+        const auto px = Picture(0, &w, &h);
+        ASSERT_EQ(w, W);
+        ASSERT_EQ(h, H);
+        EXPECT_EQ(Red(px, w, 300, 300), frame);
+        EXPECT_EQ(px[(300 * W + 5) * 4 + 3], k.crop ? 0 : 255) << "the left crop bar only with crop on";
+        const auto copy = Picture(3, &w, &h);
+        EXPECT_EQ(Red(copy, w, 300, 300), frame);
+        EXPECT_EQ(copy[(300 * W + 5) * 4 + 3], 255) << "the copy takes the frame, not the channel's crop";
+        ++frame;
+    }
+    // Not a whole picture of the size given: nothing is taken.
+    std::vector<uint8_t> tooSmall(16, 7);
+    const uint64_t before = GetVideoInputBuffer(0)->pictureSerial;
+    HandOverVideoInputPicture(0, &tooSmall, W, H, 0);
+    EXPECT_EQ(GetVideoInputBuffer(0)->pictureSerial, before);
+    EXPECT_EQ(tooSmall.size(), 16u);
+}
+
 TEST_F(VideoPictures, PlaybackSpeedOfTheShowingLayerSkipsFrames) {
     SetVideoInputFXOn(0, 1);
     ONEGLMOVIE* layer = GetGLMovie(2);

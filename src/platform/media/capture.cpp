@@ -100,6 +100,7 @@ public:
             }
         }
         f->pixels = pixels_.data();
+        f->storage = &pixels_;
         f->width = width_;
         f->height = height_;
         f->index = index_++;
@@ -153,6 +154,7 @@ protected:
         const int stride[1] = {width_ * 4};
         sws_scale(sws_, frame_->data, frame_->linesize, 0, frame_->height, dst, stride);
         f->pixels = pixels_.data();
+        f->storage = &pixels_;
         f->width = width_;
         f->height = height_;
         f->index = index_++;

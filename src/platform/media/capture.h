@@ -50,6 +50,10 @@ void ClearCaptureDevicesForTest();
 
 struct CaptureFrame {
     const uint8_t* pixels = nullptr;  // BGRA, width x height x 4, valid until the next Grab
+    // The channel's own buffer behind `pixels`. A receiver may swap it for another buffer of the
+    // same size instead of copying the picture: the channel writes every byte of whatever buffer
+    // it holds at its next Grab.
+    std::vector<uint8_t>* storage = nullptr;
     int width = 0, height = 0;
     int64_t index = 0;  // frames delivered by this channel so far, from 0
 };
