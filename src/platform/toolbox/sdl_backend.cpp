@@ -245,6 +245,11 @@ private:
     Display* display_ = nullptr;  // SDL's connection to the X server, when it runs on X
     bool focusSeen_ = false;
     bool active_ = true;
+    // The modifier keys as of the event being handled: each key event carries the state after
+    // it. SDL's own state is that after every event it has queued, so a click taken from a
+    // queue that already holds the shift key's release (a busy machine) would lose its shift.
+    // Negative: no key event since the keyboard focus came, SDL's state holds.
+    int keyMods_ = -1;
     bool Ours(SDL_Window* sw) const {
         if (!sw) return false;
         if (sw == bar_ || sw == overlay_) return true;
@@ -357,7 +362,9 @@ private:
     }
     void Handle(const SDL_Event& ev) {
         ScriptStep s;
-        s.modifiers = Mods(SDL_GetModState());
+        if (ev.type == SDL_KEYDOWN || ev.type == SDL_KEYUP) keyMods_ = ev.key.keysym.mod;
+        if (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) keyMods_ = -1;
+        s.modifiers = Mods(static_cast<uint16_t>(keyMods_ >= 0 ? keyMods_ : SDL_GetModState()));
         switch (ev.type) {
             case SDL_QUIT: {
                 TbEvent q;

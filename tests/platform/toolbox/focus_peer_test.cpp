@@ -1,6 +1,7 @@
 // The SDL backend on a private X server: the application becomes inactive when another X client
 // takes the keyboard focus and active again when one of its windows gets it back; moving the
-// focus between two of its own windows changes nothing.
+// focus between two of its own windows changes nothing. A click keeps the modifier keys held at
+// its place in the queue, however late the queue is read.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -108,6 +109,44 @@ TEST_F(SdlFocusPeer, AnotherClientTakingTheFocusSuspendsAndGivingItBackResumes) 
     Focus(xa);
     Pump();
     EXPECT_EQ(changes, (std::vector<bool>{false, true}));
+}
+
+// A busy program reads its events late: the shift key's press, a click and the shift key's release
+// are all queued before the first of them is taken. The click still carries the shift.
+TEST_F(SdlFocusPeer, AClickReadLateKeepsTheModifiersHeldAtItsPlaceInTheQueue) {
+    if (!orvtest::HaveProgram("xdotool")) GTEST_SKIP() << "xdotool not installed";
+    ToolboxSettings s = ToolboxSettingsFromEnvironment("offscreen");
+    ASSERT_TRUE(InitToolbox(s));
+    orv::platform::Window* a = NewToolboxWindow(MakeRect(100, 100, 300, 300), "Clicks", WindowStyle::kDocument, true);
+    ASSERT_NE(a, nullptr);
+    a->Show();
+    Pump();
+    ::Window xa = 0;
+    for (int i = 0; i < 50 && !xa; ++i, Pump(50)) xa = FindByTitle("Clicks");
+    ASSERT_NE(xa, 0u);
+    Focus(xa);
+    Pump();
+    const std::string xdo = "DISPLAY=" + x->name() + " xdotool ";
+    ASSERT_EQ(std::system((xdo + "mousemove 180 180").c_str()), 0);
+    Pump();
+    // All three in one go, before the toolbox takes any of them.
+    ASSERT_EQ(std::system((xdo + "keydown shift click 1 keyup shift").c_str()), 0);
+    std::optional<uint16_t> downModifiers;
+    TbEvent e;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!downModifiers && std::chrono::steady_clock::now() < until)
+        if (NextEvent(e, 1) && e.what == kEvMouseDown) downModifiers = e.modifiers;
+    ASSERT_TRUE(downModifiers.has_value()) << "no click came";
+    EXPECT_NE(*downModifiers & kModShift, 0) << "the click lost the shift key held around it";
+    Pump();
+    // A click after the release has none.
+    ASSERT_EQ(std::system((xdo + "click 1").c_str()), 0);
+    downModifiers.reset();
+    const auto until2 = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!downModifiers && std::chrono::steady_clock::now() < until2)
+        if (NextEvent(e, 1) && e.what == kEvMouseDown) downModifiers = e.modifiers;
+    ASSERT_TRUE(downModifiers.has_value()) << "no second click came";
+    EXPECT_EQ(*downModifiers & kModShift, 0);
 }
 
 }  // namespace
