@@ -1,11 +1,13 @@
 #include "control/modifiers.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "control/midi_controller.h"
 #include "core/prefs.h"
@@ -138,12 +140,19 @@ std::atomic<uint8_t> midiControllerOnOff{0};
 // ---- Applying --------------------------------------------------------------------------------
 
 int IntPart(const ONEGLMOVIE* layer, int parameter) {
-    return static_cast<int>(layer->parameters[static_cast<size_t>(parameter)].value.load());
+    return TruncToInt32(layer->parameters[static_cast<size_t>(parameter)].value.load());
 }
 
 // Writes straight into the parameter's current value: it holds only while written every frame.
+// The value is held to the parameter's range like every other input: a controller's output range
+// is the user's (up to +-400000 on the controllers page, anything in a settings file), and the
+// effects read their parameters as bytes, counts and indexes.
 void WriteTarget(int16_t layer, int target, int parameter, float v) {
     if (parameter <= 0 || parameter >= kNumLayerParameters || !std::isfinite(v)) return;
+    float low = 0.0f, high = 0.0f;
+    GetOrvIIIParamInternalMinMax(0, static_cast<uint32_t>(parameter), &low, &high);
+    if (low > high) std::swap(low, high);
+    if (low < high) v = std::clamp(v, low, high);
     const int16_t count = GetNumOrv3Layers();
     auto put = [&](int l) {
         if (l < 0 || l >= count) return;
@@ -222,7 +231,7 @@ void SetGeneralControllerParamFromInput(uint32_t source, uint32_t index, float v
     if (genControllerOnOff.load() == 0 || !GCIndex(index, &n)) return;
     GenController& g = theGenControllers[n];
     g.inputValue.store(value);
-    g.inputInteger.store(std::isfinite(value2) ? static_cast<int32_t>(std::trunc(value2)) : 0);
+    g.inputInteger.store(TruncToInt32(value2));
     g.source.store(source);
     g.lastInputFrame.store(GetOrvaneOutputFrameCount());
     GCCalcuateScaling(n);
@@ -351,11 +360,13 @@ void LoadGeneralControllersSettings() {
         GenController& g = theGenControllers[static_cast<size_t>(n)];
         g.inputMax.store(20000.0f);
         g.outputMax.store(20000.0f);
+        // A stored range that is not a finite number keeps the default, as the page's fields do.
         float v = 0.0f;
-        if (GetFloatWithKeyIndexPreferences(kPrefsSettings, "generalControllers/inputmin", n, &v)) g.inputMin.store(v);
-        if (GetFloatWithKeyIndexPreferences(kPrefsSettings, "generalControllers/inputmax", n, &v)) g.inputMax.store(v);
-        if (GetFloatWithKeyIndexPreferences(kPrefsSettings, "generalControllers/outputmin", n, &v)) g.outputMin.store(v);
-        if (GetFloatWithKeyIndexPreferences(kPrefsSettings, "generalControllers/outputmax", n, &v)) g.outputMax.store(v);
+        auto finite = [&](const char* key) { return GetFloatWithKeyIndexPreferences(kPrefsSettings, key, n, &v) && std::isfinite(v); };
+        if (finite("generalControllers/inputmin")) g.inputMin.store(v);
+        if (finite("generalControllers/inputmax")) g.inputMax.store(v);
+        if (finite("generalControllers/outputmin")) g.outputMin.store(v);
+        if (finite("generalControllers/outputmax")) g.outputMax.store(v);
         char name[256] = {};
         if (GetCStringWithKeyIndexPreferences(kPrefsSettings, "generalControllers/name", n, name, sizeof name))
             SetGeneralControllerName(static_cast<uint32_t>(n), name);

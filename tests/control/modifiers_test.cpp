@@ -241,4 +241,11 @@ TEST_F(Modifiers, TablesAndSettings) {
     EXPECT_STREQ(v.name, "Wind");
     ASSERT_TRUE(GetGeneralController(13, &v));
     EXPECT_EQ(v.inputMax, 20000.0f);
+    // A stored bound that is not a finite number keeps the default.
+    SaveFloatWithKeyIndexPreferences(kPrefsSettings, "generalControllers/outputmax", 14, INFINITY);
+    SaveFloatWithKeyIndexPreferences(kPrefsSettings, "generalControllers/inputmax", 14, NAN);
+    LoadGeneralControllersSettings();
+    ASSERT_TRUE(GetGeneralController(14, &v));
+    EXPECT_EQ(v.outputMax, 20000.0f);
+    EXPECT_EQ(v.inputMax, 20000.0f);
 }
