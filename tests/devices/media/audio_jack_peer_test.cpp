@@ -30,15 +30,20 @@ namespace {
 
 class AudioJackPeer : public orvtest::FrameworkTest {
 protected:
-    // The sound channels' panel with one channel, started on the JACK server as the program
-    // starts it, with `file` loaded into it.
-    void StartOneSoundChannel(const std::string& file) {
+    // The sequencer and the media devices registered as the program registers them, their sound
+    // going to the JACK server at 44.1 kHz in 512-frame periods.
+    static void RegisterMediaDevicesOnJack() {
         LoadPreferencesFile(kPrefsSettings);
         orvtest::StartTheSequencer();
         InitDeviceList();
         PanelKinds().Clear();
         RegisterMediaDevices();
         SetCoreAudioCandidatesForTests({CoreAudioCandidate{platform::audio::AudioBackendKind::RtAudio, 44100, 2, 512, false, "Test"}});
+    }
+    // The sound channels' panel with one channel, started on the JACK server as the program
+    // starts it, with `file` loaded into it.
+    void StartOneSoundChannel(const std::string& file) {
+        RegisterMediaDevicesOnJack();
         PanelKinds().Find(kPanelCoreAudio)->make();
         ASSERT_EQ(SetNumberControlPanelDevices(kCAPanelKind, 1), 1);
         InitCADevice();
@@ -152,12 +157,7 @@ TEST_F(AudioJackPeer, AMoviesSoundTrackIsHeardAtItsVolume) {
                               .c_str()),
               0);
 
-    LoadPreferencesFile(kPrefsSettings);
-    orvtest::StartTheSequencer();
-    InitDeviceList();
-    PanelKinds().Clear();
-    RegisterMediaDevices();
-    SetCoreAudioCandidatesForTests({CoreAudioCandidate{platform::audio::AudioBackendKind::RtAudio, 44100, 2, 512, false, "Test"}});
+    RegisterMediaDevicesOnJack();
     PanelKinds().Find(kPanelMovie)->make();
     ASSERT_EQ(SetNumberControlPanelDevices(kMoviePanelKind, 1), 1);
     InitMoviesDevice();
