@@ -85,11 +85,14 @@ TEST(CustomSerialPanelPeer, AShiftClickOnThePresetButtonSendsItAndAPlainClickOpe
     const std::string shot = (dir.path() / "screen.xwd").string();
     // The row is drawn once the event loop has drawn the window: retake until the button shows.
     int h = -1, v = -1;
-    program.RetakeScreenshotUntil(shot, 90, [&](const std::string& screen) {
-        if (FindPresetFrame(screen, &h, &v)) return true;
-        h = v = -1;
-        return false;
-    });
+    program.RetakeScreenshotUntil(
+        shot, 90,
+        [&](const std::string& screen) {
+            if (FindPresetFrame(screen, &h, &v)) return true;
+            h = v = -1;
+            return false;
+        },
+        300);
     ASSERT_GE(h, 0) << "no preset button on the screen\n" << demo.Output().substr(0, 4000);
 
     const std::string at = std::to_string(h + 14) + " " + std::to_string(v + 10);
@@ -107,7 +110,7 @@ TEST(CustomSerialPanelPeer, AShiftClickOnThePresetButtonSendsItAndAPlainClickOpe
     const std::string before = orvtest::ReadFile(shot);
     ASSERT_EQ(std::system((xdo + "mousemove " + at + " click 1").c_str()), 0);
     const bool shown = program.RetakeScreenshotUntil(
-        shot, 60, [&](const std::string& screen) { return ChangedInEditorPlace(before, screen) > 0.3; });
+        shot, 60, [&](const std::string& screen) { return ChangedInEditorPlace(before, screen) > 0.3; }, 300);
     EXPECT_TRUE(shown) << "the preset editor did not open";
     EXPECT_EQ(orvtest::SocatPair::ReadFor(far, 1, 500), "");
     std::system((xdo + "key Escape").c_str());

@@ -142,10 +142,13 @@ TEST(MovieDialogsPeer, TheClipAndOptionsDialogsTakeWhatIsTypedAndTickedAndTheOpt
     };
     // The row shows once the event loop has drawn the window: retaken until it is there.
     Spot time;
-    program.RetakeScreenshotUntil(shot, 90, [&](const std::string& screen) {
-        time = FindTimeBox(screen);
-        return time.x >= 0;
-    });
+    program.RetakeScreenshotUntil(
+        shot, 90,
+        [&](const std::string& screen) {
+            time = FindTimeBox(screen);
+            return time.x >= 0;
+        },
+        300);
     ASSERT_GE(time.x, 0) << "no movie panel row on the screen\n" << demo.Output().substr(0, 4000);
     // The row's buttons, from its time box: Options to its right, Clip below its left edge.
     const Spot options{time.x + 267, time.y + 10};
@@ -165,9 +168,9 @@ TEST(MovieDialogsPeer, TheClipAndOptionsDialogsTakeWhatIsTypedAndTickedAndTheOpt
     // Opened again, the panel's clip has Loop ticked.
     d = openWith("Movie Clip", clip);
     ASSERT_GE(d.x, 0);
-    const bool ticked = program.RetakeScreenshotUntil(shot, 60, [&](const std::string& screen) {
-        return orvtest::ScreenColour(screen, d.x + 20, d.y + 178) < 0x404040u;
-    });
+    const bool ticked = program.RetakeScreenshotUntil(
+        shot, 60, [&](const std::string& screen) { return orvtest::ScreenColour(screen, d.x + 20, d.y + 178) < 0x404040u; },
+        300);
     EXPECT_TRUE(ticked) << "the clip lost its Loop";
     ASSERT_TRUE(closeWith("Movie Clip", d, 300, 287)) << "Cancel did not close the dialog";
 
