@@ -6,17 +6,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
-#include <thread>
 
-#include "support/demo_program.h"
+#include "support/program_on_xvfb.h"
 #include "support/socat_pair.h"
 #include "support/test_support.h"
-#include "support/xvfb.h"
 
 namespace {
 
@@ -71,50 +67,36 @@ double ChangedInEditorPlace(const std::string& before, const std::string& after)
 }
 
 TEST(CustomSerialPanelPeer, AShiftClickOnThePresetButtonSendsItAndAPlainClickOpensTheEditor) {
-    for (const char* tool : {"socat", "Xvfb", "xwd", "xdotool"})
-        if (!orvtest::HaveProgram(tool)) GTEST_SKIP() << tool << " is not installed";
-    if (!orvtest::HaveBuiltDemoFolder()) GTEST_SKIP() << "the build made no demo folder (sanitizer build)";
-    orvtest::Xvfb x(std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24");
-    ASSERT_TRUE(x.ready());
+    if (const std::string why = orvtest::WhyNoProgramOnXvfb({"socat", "Xvfb", "xwd", "xdotool"}); !why.empty())
+        GTEST_SKIP() << why;
+    orvtest::ProgramOnXvfb program(std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24");
+    ASSERT_TRUE(program.x.ready());
     orvtest::TempDir dir;
     orvtest::SocatPair pair(dir.path(), "orv-serial", "peer");
     ASSERT_TRUE(pair.ok());
     const int far = orvtest::SocatPair::OpenFarEnd(pair.b());
     ASSERT_GE(far, 0);
 
-    orvtest::DemoProgram demo;
-    {
-        // The devices window as tall as the screen: every row is in view.
-        const auto settings = demo.app() / "RerIzizi__Settings.xml";
-        std::string text = orvtest::ReadFile(settings);
-        const size_t end = text.rfind("</dict>");
-        ASSERT_NE(end, std::string::npos);
-        text.insert(end, "\t<key>AppWindows/WDFlags/2050</key><integer>64</integer>\n"
-                         "\t<key>AppWindows/top/2050</key><integer>40</integer>\n"
-                         "\t<key>AppWindows/bottom/2050</key><integer>3580</integer>\n"
-                         "\t<key>AppWindows/left/2050</key><integer>0</integer>\n"
-                         "\t<key>AppWindows/right/2050</key><integer>640</integer>\n");
-        std::ofstream(settings, std::ios::binary | std::ios::trunc) << text;
-    }
-    ASSERT_TRUE(demo.Start({"DISPLAY=" + x.name(), "ORVANETZ_TOOLBOX=sdl", "SDL_VIDEODRIVER=x11",
-                            "ORVANETZ_SERIAL_PORTS=" + pair.a()},
-                           300));
-    ASSERT_TRUE(demo.WaitForOutput("Start-up finished in ")) << demo.Output().substr(0, 4000);
+    orvtest::DemoProgram& demo = program.demo;
+    // The devices window as tall as the screen: every row is in view.
+    ASSERT_TRUE(program.StoreTallDevicesWindow());
+    ASSERT_TRUE(program.Start(300, {"ORVANETZ_SERIAL_PORTS=" + pair.a()}));
 
     const std::string shot = (dir.path() / "screen.xwd").string();
-    const std::string xwd = "DISPLAY=" + x.name() + " xwd -root -silent > " + shot;
-    auto until = [](int seconds) { return std::chrono::steady_clock::now() + std::chrono::seconds(seconds); };
     // The row is drawn once the event loop has drawn the window: retake until the button shows.
     int h = -1, v = -1;
-    for (auto end = until(90); std::chrono::steady_clock::now() < end;) {
-        if (std::system(xwd.c_str()) == 0 && FindPresetFrame(orvtest::ReadFile(shot), &h, &v)) break;
-        h = v = -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    }
+    program.RetakeScreenshotUntil(
+        shot, 90,
+        [&](const std::string& screen) {
+            if (FindPresetFrame(screen, &h, &v)) return true;
+            h = v = -1;
+            return false;
+        },
+        300);
     ASSERT_GE(h, 0) << "no preset button on the screen\n" << demo.Output().substr(0, 4000);
 
     const std::string at = std::to_string(h + 14) + " " + std::to_string(v + 10);
-    const std::string xdo = "DISPLAY=" + x.name() + " xdotool ";
+    const std::string xdo = "DISPLAY=" + program.x.name() + " xdotool ";
     // Held around the click as a person holds it (the window toolkit reads the keys' state when it
     // takes the press and the release).
     ASSERT_EQ(std::system((xdo + "mousemove " + at +
@@ -124,14 +106,11 @@ TEST(CustomSerialPanelPeer, AShiftClickOnThePresetButtonSendsItAndAPlainClickOpe
     EXPECT_EQ(Hex(orvtest::SocatPair::ReadFor(far, 7, 15000)), "1b 51 31 2a 31 21 0d") << demo.Output().substr(0, 4000);
 
     // A plain click opens the editor over its place (and sends nothing); Escape cancels it.
-    ASSERT_EQ(std::system(xwd.c_str()), 0);
+    ASSERT_TRUE(program.Screenshot(shot));
     const std::string before = orvtest::ReadFile(shot);
     ASSERT_EQ(std::system((xdo + "mousemove " + at + " click 1").c_str()), 0);
-    bool shown = false;
-    for (auto end = until(60); !shown && std::chrono::steady_clock::now() < end;) {
-        shown = std::system(xwd.c_str()) == 0 && ChangedInEditorPlace(before, orvtest::ReadFile(shot)) > 0.3;
-        if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    }
+    const bool shown = program.RetakeScreenshotUntil(
+        shot, 60, [&](const std::string& screen) { return ChangedInEditorPlace(before, screen) > 0.3; }, 300);
     EXPECT_TRUE(shown) << "the preset editor did not open";
     EXPECT_EQ(orvtest::SocatPair::ReadFor(far, 1, 500), "");
     std::system((xdo + "key Escape").c_str());

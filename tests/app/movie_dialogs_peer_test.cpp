@@ -8,14 +8,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "support/demo_program.h"
+#include "support/program_on_xvfb.h"
 #include "support/test_support.h"
-#include "support/xvfb.h"
 
 namespace {
 
@@ -26,19 +24,13 @@ struct Spot {
     int x = -1, y = -1;
 };
 
-uint32_t Pixel(const std::string& shot, int x, int y) {
-    uint8_t rgb[3] = {};
-    if (!orvtest::XwdPixel(shot, x, y, rgb)) return 0xFFFFFFFF;
-    return (uint32_t{rgb[0]} << 16) | (uint32_t{rgb[1]} << 8) | rgb[2];
-}
-
 // The movie panel's time box: the first run of at least 80 pixels of its dark fill, top to bottom
 // (the first is player 1's row).
 Spot FindTimeBox(const std::string& shot) {
     for (int y = 0; y < kScreenHeight; ++y) {
         int run = 0;
         for (int x = 0; x < kScreenWidth; ++x) {
-            run = Pixel(shot, x, y) == 0x101418 ? run + 1 : 0;
+            run = orvtest::ScreenColour(shot, x, y) == 0x101418 ? run + 1 : 0;
             if (run == 80) return Spot{x - 79, y};
         }
     }
@@ -95,32 +87,19 @@ std::vector<uint8_t> SavedRecord(const std::string& settings, const std::string&
 }  // namespace
 
 TEST(MovieDialogsPeer, TheClipAndOptionsDialogsTakeWhatIsTypedAndTickedAndTheOptionsAreSaved) {
-    for (const char* tool : {"Xvfb", "xwd", "xwininfo", "xdotool"})
-        if (!orvtest::HaveProgram(tool)) GTEST_SKIP() << tool << " is not installed";
-    if (!orvtest::HaveBuiltDemoFolder()) GTEST_SKIP() << "the build made no demo folder (sanitizer build)";
-    orvtest::Xvfb x(std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24");
-    ASSERT_TRUE(x.ready());
+    if (const std::string why = orvtest::WhyNoProgramOnXvfb({"Xvfb", "xwd", "xwininfo", "xdotool"}); !why.empty())
+        GTEST_SKIP() << why;
+    orvtest::ProgramOnXvfb program(std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24");
     orvtest::TempDir dir;
-    orvtest::DemoProgram demo;
+    orvtest::DemoProgram& demo = program.demo;
+    const orvtest::Xvfb& x = program.x;
     const auto settingsFile = demo.app() / "RerIzizi__Settings.xml";
-    {
-        // The devices window as tall as the screen: every row is in view.
-        std::string text = orvtest::ReadFile(settingsFile);
-        const size_t end = text.rfind("</dict>");
-        ASSERT_NE(end, std::string::npos);
-        text.insert(end, "\t<key>AppWindows/WDFlags/2050</key><integer>64</integer>\n"
-                         "\t<key>AppWindows/top/2050</key><integer>40</integer>\n"
-                         "\t<key>AppWindows/bottom/2050</key><integer>3580</integer>\n"
-                         "\t<key>AppWindows/left/2050</key><integer>0</integer>\n"
-                         "\t<key>AppWindows/right/2050</key><integer>640</integer>\n");
-        std::ofstream(settingsFile, std::ios::binary | std::ios::trunc) << text;
-    }
-    ASSERT_TRUE(demo.Start({"DISPLAY=" + x.name(), "ORVANETZ_TOOLBOX=sdl", "SDL_VIDEODRIVER=x11"}, 300));
-    ASSERT_TRUE(demo.WaitForOutput("Start-up finished in ")) << demo.Output().substr(0, 4000);
+    // The devices window as tall as the screen: every row is in view.
+    ASSERT_TRUE(program.StoreTallDevicesWindow());
+    ASSERT_TRUE(program.Start(300));
 
     const std::string shot = (dir.path() / "screen.xwd").string();
     const std::string info = (dir.path() / "info.txt").string();
-    const std::string xwd = "DISPLAY=" + x.name() + " xwd -root -silent > " + shot;
     const std::string xdo = "DISPLAY=" + x.name() + " xdotool ";
     auto click = [&](int h, int v) {
         return std::system((xdo + "mousemove " + std::to_string(h) + " " + std::to_string(v) + " sleep 0.2 click 1").c_str());
@@ -154,7 +133,7 @@ TEST(MovieDialogsPeer, TheClipAndOptionsDialogsTakeWhatIsTypedAndTickedAndTheOpt
     // A tick box ticked: pressed until the screen shows it ticked (its middle dark).
     auto tick = [&](const Spot& dialog, int h, int v) {
         for (auto end = Clock::now() + std::chrono::seconds(60); Clock::now() < end;) {
-            if (std::system(xwd.c_str()) == 0 && Pixel(orvtest::ReadFile(shot), dialog.x + h, dialog.y + v) < 0x404040u)
+            if (program.Screenshot(shot) && orvtest::ScreenColour(orvtest::ReadFile(shot), dialog.x + h, dialog.y + v) < 0x404040u)
                 return true;
             if (click(dialog.x + h, dialog.y + v) != 0) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(700));
@@ -163,10 +142,13 @@ TEST(MovieDialogsPeer, TheClipAndOptionsDialogsTakeWhatIsTypedAndTickedAndTheOpt
     };
     // The row shows once the event loop has drawn the window: retaken until it is there.
     Spot time;
-    for (auto end = Clock::now() + std::chrono::seconds(90); Clock::now() < end && time.x < 0;) {
-        if (std::system(xwd.c_str()) == 0) time = FindTimeBox(orvtest::ReadFile(shot));
-        if (time.x < 0) std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    }
+    program.RetakeScreenshotUntil(
+        shot, 90,
+        [&](const std::string& screen) {
+            time = FindTimeBox(screen);
+            return time.x >= 0;
+        },
+        300);
     ASSERT_GE(time.x, 0) << "no movie panel row on the screen\n" << demo.Output().substr(0, 4000);
     // The row's buttons, from its time box: Options to its right, Clip below its left edge.
     const Spot options{time.x + 267, time.y + 10};
@@ -176,8 +158,8 @@ TEST(MovieDialogsPeer, TheClipAndOptionsDialogsTakeWhatIsTypedAndTickedAndTheOpt
     Spot d = openWith("Movie Clip", clip);
     ASSERT_GE(d.x, 0) << "the Clip button opened no dialog";
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    ASSERT_EQ(std::system(xwd.c_str()), 0);
-    EXPECT_GT(Pixel(orvtest::ReadFile(shot), d.x + 20, d.y + 178), 0xC0C0C0u) << "Loop starts unticked";
+    ASSERT_TRUE(program.Screenshot(shot));
+    EXPECT_GT(orvtest::ScreenColour(orvtest::ReadFile(shot), d.x + 20, d.y + 178), 0xC0C0C0u) << "Loop starts unticked";
     ASSERT_EQ(click(d.x + 200, d.y + 20), 0);
     ASSERT_EQ(type("Intro clip"), 0);
     ASSERT_TRUE(tick(d, 20, 178)) << "Loop";
@@ -186,11 +168,9 @@ TEST(MovieDialogsPeer, TheClipAndOptionsDialogsTakeWhatIsTypedAndTickedAndTheOpt
     // Opened again, the panel's clip has Loop ticked.
     d = openWith("Movie Clip", clip);
     ASSERT_GE(d.x, 0);
-    bool ticked = false;
-    for (auto end = Clock::now() + std::chrono::seconds(60); Clock::now() < end && !ticked;) {
-        ticked = std::system(xwd.c_str()) == 0 && Pixel(orvtest::ReadFile(shot), d.x + 20, d.y + 178) < 0x404040u;
-        if (!ticked) std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    }
+    const bool ticked = program.RetakeScreenshotUntil(
+        shot, 60, [&](const std::string& screen) { return orvtest::ScreenColour(screen, d.x + 20, d.y + 178) < 0x404040u; },
+        300);
     EXPECT_TRUE(ticked) << "the clip lost its Loop";
     ASSERT_TRUE(closeWith("Movie Clip", d, 300, 287)) << "Cancel did not close the dialog";
 

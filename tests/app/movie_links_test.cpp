@@ -25,6 +25,7 @@
 #include "sequencer/tracklist.h"
 #include "shell/startup.h"
 #include "shell/window/WindowContents.h"
+#include "support/movie_players.h"
 #include "support/toolkit_fixture.h"
 
 using namespace orv;
@@ -43,18 +44,10 @@ protected:
         ASSERT_NE(cueLists, nullptr);
         cueLists->make();
         // Two movie players, as the demo folder enables them.
-        const PanelKindRow* movies = PanelKinds().Find(kPanelMovie);
-        ASSERT_NE(movies, nullptr);
-        movies->make();
-        ASSERT_EQ(SetNumberControlPanelDevices(kMoviePanelKind, 2), 1);
-        InitMoviesDevice();
-        ASSERT_EQ(GetNumMovies(), 2);
+        ASSERT_NO_FATAL_FAILURE(orvtest::StartMoviePlayers(2));
     }
     void TearDown() override {
-        ResetMoviesForTests(0);
-        ResetPreviewStagesForTests();
-        ResetMoviePanelForTests();
-        ResetMovieWindowsForTests();
+        orvtest::ResetMoviePlayers();
         // The cue lists' window goes with its grid's controls before the toolkit does.
         WDCloseWDWindow(GetCueListsWindowDef());
         ClearTrackListForTests();
@@ -66,16 +59,10 @@ protected:
     }
     // A 10-second movie with a text track made from subtitles: 0-4 s the link, 4-10 s plain text.
     std::string MakeLinkMovie() {
-        if (!orvtest::HaveProgram("ffmpeg")) return "";
         const std::string srt = (dir.path() / "links.srt").string();
         std::ofstream(srt) << "1\n00:00:00,000 --> 00:00:04,000\nquorla(cuelist,searchandplay,4)\n\n"
                               "2\n00:00:04,000 --> 00:00:10,000\nJust a caption\n";
-        const std::string path = (dir.path() / "links.mov").string();
-        const std::string command = "ffmpeg -loglevel error -y -f lavfi -i \"nullsrc=s=320x240:r=25:d=10,format=rgb24,"
-                                    "geq=r='mod(N\\,256)':g=0:b=128\" -i '" + srt +
-                                    "' -map 0 -map 1 -c:v qtrle -c:s mov_text -movie_timescale 600 '" + path +
-                                    "' > /dev/null 2>&1";
-        return std::system(command.c_str()) == 0 ? path : "";
+        return orvtest::MakeCountingMovie(dir.path(), "links.mov", "-i '" + srt + "' -map 0 -map 1 -c:s mov_text ");
     }
     // A movie whose one text sample says "Link" and carries its own text box (the bottom-left
     // quarter of the 320 x 240 picture) and a hyperlink to show cue 4. ffmpeg writes no such
@@ -121,17 +108,8 @@ protected:
         const FILE_SPEC spec = FileSpecFromPath(copy.string());
         ASSERT_TRUE(LoadFromAppleEvent(&spec, false));  // merged: no "new show" question
     }
-    static THE_SEQ_CUE Cue(short player, short command) {
-        THE_SEQ_CUE c{};
-        c.DeviceType = kMovieDevice;
-        c.DeviceID = player;
-        c.Command = command;
-        return c;
-    }
-    static void Send(THE_SEQ_CUE cue) {
-        MoviesRealTimeControlOut(&cue);
-        xUpdateAnyMovies();
-    }
+    static THE_SEQ_CUE Cue(short player, short command) { return orvtest::MovieCue(player, command); }
+    static void Send(THE_SEQ_CUE cue) { orvtest::SendMovieCue(cue); }
     // Loads the movie into player 1 (stage 1) and goes to `seconds`.
     static void LoadAt(const std::string& path, int seconds) {
         FILE_SPEC spec = FileSpecFromPath(path);

@@ -33,16 +33,7 @@ uint32_t GetBE32(const Bytes& b, size_t at) {
 // A UDP socket on 127.0.0.1 standing for a third machine.
 class Listener {
 public:
-    Listener() {
-        fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-        socklen_t len = sizeof sa;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&sa), &len);
-        port_ = ntohs(sa.sin_port);
-    }
+    Listener() { fd_ = orvtest::BindUdpOnLoopback(&port_); }
     ~Listener() { ::close(fd_); }
     uint16_t port() const { return port_; }
     // What arrives during the next `seconds` (what came earlier is dropped first).

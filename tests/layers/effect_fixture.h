@@ -16,6 +16,7 @@
 #include "layers/register.h"
 #include "platform/gl/gl.h"
 #include "support/engine_test_support.h"
+#include "support/layer_picture.h"
 
 namespace orvtest {
 
@@ -63,22 +64,7 @@ protected:
     // Draws layer 0 with geometry FX `fx` over a grey background.
     void Draw(int fx) {
         Set(13, static_cast<float>(fx));
-        glViewport(0, 0, 64, 64);
-        glClearColor(0.5f, 0.5f, 0.5f, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(-1, 1, -1, 1, 5, -5);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_CULL_FACE);
-        orv::UpdateRotations(m);
-        orv::DrawContents(m, 0, true);
-        glFinish();
-        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "effect " << fx;
+        EXPECT_EQ(DrawLayerOverGrey(m, 64, 0.5f), static_cast<GLenum>(GL_NO_ERROR)) << "effect " << fx;
     }
     // 'r', 'g', 'b', 'w', 'k' (black), 'y', 'c', 'm' (magenta), '.' (the grey background) or '?'.
     char At(int x, int y) const {

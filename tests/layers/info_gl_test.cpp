@@ -171,22 +171,7 @@ protected:
     // Draws layer 0 with geometry FX `fx` over the background `grey` (0 to 1).
     void DrawOver(int fx, float grey) {
         Set(13, static_cast<float>(fx));
-        glViewport(0, 0, kSize, kSize);
-        glClearColor(grey, grey, grey, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(-1, 1, -1, 1, 5, -5);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_CULL_FACE);
-        UpdateRotations(m);
-        DrawContents(m, 0, true);
-        glFinish();
-        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "effect " << fx;
+        EXPECT_EQ(orvtest::DrawLayerOverGrey(m, kSize, grey), static_cast<GLenum>(GL_NO_ERROR)) << "effect " << fx;
     }
     // The pixels of the icon `image` drawn with its lower left corner at (x, y), inset by a fifth
     // of its size on each side.

@@ -107,16 +107,7 @@ ONE_REMOTE_MACHINE Slot(int n) {
 // A UDP socket on 127.0.0.1 that catches what this machine sends.
 class Listener {
 public:
-    Listener() {
-        fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-        socklen_t len = sizeof sa;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&sa), &len);
-        port_ = ntohs(sa.sin_port);
-    }
+    Listener() { fd_ = orvtest::BindUdpOnLoopback(&port_); }
     ~Listener() { ::close(fd_); }
     uint16_t port() const { return port_; }
     // The datagrams that arrive until none has come for `quietMs`.

@@ -4,18 +4,12 @@
 // read back. A disc player's clip cue shows its whole summary at the window's first size.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <chrono>
-#include <fstream>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
-#include <thread>
 
-#include "support/demo_program.h"
-#include "support/test_support.h"
-#include "support/xvfb.h"
+#include "support/program_on_xvfb.h"
 
 namespace {
 
@@ -27,15 +21,13 @@ constexpr const char* kWeekShow =
     "]\r\r";
 
 TEST(CueRowsWindowPeer, DayGlyphsWaitSignsAndDeviceFieldsAreOnTheScreen) {
-    if (!orvtest::HaveProgram("Xvfb") || !orvtest::HaveProgram("xwd")) GTEST_SKIP() << "needs Xvfb and xwd";
-    if (!orvtest::HaveBuiltDemoFolder()) GTEST_SKIP() << "the build made no demo folder (sanitizer build)";
-    orvtest::Xvfb x("1600x1000x24");
-    ASSERT_TRUE(x.ready());
-    orvtest::DemoProgram demo;
-    std::ofstream(demo.app() / "Quorla Media Library" / "Demo.show", std::ios::binary | std::ios::trunc) << kWeekShow;
+    if (const std::string why = orvtest::WhyNoProgramOnXvfb({"Xvfb", "xwd"}); !why.empty()) GTEST_SKIP() << why;
+    orvtest::ProgramOnXvfb program("1600x1000x24");
+    program.WriteShow(kWeekShow);
     // No stored window positions: the first-start layout leaves the cue list and the status
     // window uncovered by the devices window.
-    ASSERT_TRUE(demo.Start({"DISPLAY=" + x.name(), "ORVANETZ_TOOLBOX=sdl", "SDL_VIDEODRIVER=x11"}, 120));
+    ASSERT_TRUE(program.Start(120));
+    orvtest::DemoProgram& demo = program.demo;
     ASSERT_NE(demo.WaitForWebServer(), 0) << demo.Output();
 
     // Rows of the screen where each colour shows: the wait sign's red, the day glyphs' blue and
@@ -57,26 +49,17 @@ TEST(CueRowsWindowPeer, DayGlyphsWaitSignsAndDeviceFieldsAreOnTheScreen) {
         return near(kDayBlue, waitRow) && near(kCueOlive, waitRow) && *rows[kCueOlive].rbegin() > waitRow + 15 &&
                near(kOpenGreen, *rows[kWaitingAmber].begin() - 4);
     };
-    const std::string shot = (demo.app() / "screen.xwd").string();
-    // A busy machine draws the windows late: screenshots are taken until everything shows or
-    // the deadline passes, and the last one is judged.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-    while (std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        // A window mapped or unmapped while the root is read fails the screenshot: take the next.
-        if (orvtest::RunProgram({"xwd", "-root", "-silent", "-display", x.name(), "-out", shot}, 20) != 0) continue;
-        const std::string data = orvtest::ReadFile(shot);
+    // Screenshots are taken until everything shows or the deadline passes; the last one is judged.
+    program.RetakeScreenshotUntil((demo.app() / "screen.xwd").string(), 90, [&](const std::string& data) {
         rows.clear();
         for (int y = 0; y < 1000; ++y)
             for (int h = 0; h < 1600; h += 1) {
-                uint8_t rgb[3];
-                if (!orvtest::XwdPixel(data, h, y, rgb)) continue;
-                const uint32_t c = (uint32_t{rgb[0]} << 16) | (uint32_t{rgb[1]} << 8) | rgb[2];
+                const uint32_t c = orvtest::ScreenColour(data, h, y);
                 if (c == kWaitRed || c == kDayBlue || c == kCueOlive || c == kOpenGreen || c == kWaitingAmber)
                     rows[c].insert(y);
             }
-        if (everythingShows()) break;
-    }
+        return everythingShows();
+    });
     ASSERT_GT(rows[kWaitRed].size(), 4u) << "the wait sign of the first row";
     ASSERT_GT(rows[kCueOlive].size(), 4u) << "the layer cue's command field";
     const int waitRow = *rows[kWaitRed].begin();
@@ -96,13 +79,11 @@ constexpr const char* kDiscShow =
     "]\r\r";
 
 TEST(CueRowsWindowPeer, ADiscPlayersClipSummaryFitsItsCellAtTheFirstSize) {
-    if (!orvtest::HaveProgram("Xvfb") || !orvtest::HaveProgram("xwd")) GTEST_SKIP() << "needs Xvfb and xwd";
-    if (!orvtest::HaveBuiltDemoFolder()) GTEST_SKIP() << "the build made no demo folder (sanitizer build)";
-    orvtest::Xvfb x("1920x1080x24");
-    ASSERT_TRUE(x.ready());
-    orvtest::DemoProgram demo;
-    std::ofstream(demo.app() / "Quorla Media Library" / "Demo.show", std::ios::binary | std::ios::trunc) << kDiscShow;
-    ASSERT_TRUE(demo.Start({"DISPLAY=" + x.name(), "ORVANETZ_TOOLBOX=sdl", "SDL_VIDEODRIVER=x11"}, 120));
+    if (const std::string why = orvtest::WhyNoProgramOnXvfb({"Xvfb", "xwd"}); !why.empty()) GTEST_SKIP() << why;
+    orvtest::ProgramOnXvfb program("1920x1080x24");
+    program.WriteShow(kDiscShow);
+    ASSERT_TRUE(program.Start(120));
+    orvtest::DemoProgram& demo = program.demo;
     ASSERT_NE(demo.WaitForWebServer(), 0) << demo.Output();
 
     // The command cell: the command's field (grey C8) with the summary's field (grey E0) right of
@@ -112,17 +93,8 @@ TEST(CueRowsWindowPeer, ADiscPlayersClipSummaryFitsItsCellAtTheFirstSize) {
         int left = -1, right = -1;  // the summary field's columns on its text-free top row
         int textRight = -1;         // the last column of its text
     } found;
-    const std::string shot = (demo.app() / "screen.xwd").string();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-    while (std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        if (orvtest::RunProgram({"xwd", "-root", "-silent", "-display", x.name(), "-out", shot}, 20) != 0) continue;
-        const std::string data = orvtest::ReadFile(shot);
-        const auto at = [&](int h, int v) -> uint32_t {
-            uint8_t rgb[3];
-            if (!orvtest::XwdPixel(data, h, v, rgb)) return 0;
-            return (uint32_t{rgb[0]} << 16) | (uint32_t{rgb[1]} << 8) | rgb[2];
-        };
+    program.RetakeScreenshotUntil((demo.app() / "screen.xwd").string(), 90, [&](const std::string& data) {
+        const auto at = [&](int h, int v) { return orvtest::ScreenColour(data, h, v, 0); };
         found = Found{};
         for (int y = 0; y < 1080 && found.left < 0; ++y)
             for (int h = 1; h < 1920; ++h)
@@ -139,8 +111,8 @@ TEST(CueRowsWindowPeer, ADiscPlayersClipSummaryFitsItsCellAtTheFirstSize) {
                         }
                     break;
                 }
-        if (found.left >= 0 && found.textRight - found.left > 200) break;
-    }
+        return found.left >= 0 && found.textRight - found.left > 200;
+    });
     ASSERT_GE(found.left, 0) << "no disc player command cell on the screen";
     EXPECT_GT(found.textRight - found.left, 200) << "the summary is drawn whole, not cut short";
     EXPECT_LE(found.textRight, found.right - 4) << "the summary ends inside its field, not at the cell's edge";

@@ -25,14 +25,10 @@ public:
     // Needs the settings file loaded: the port and the destination are settings. Without them
     // the port stays closed (it would otherwise send to the broadcast address).
     IPRemoteRelayListener() {
-        fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-        socklen_t len = sizeof sa;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&sa), &len);
-        const std::string destination = "127.0.0.1:" + std::to_string(ntohs(sa.sin_port));
+        uint16_t port = 0;
+        fd_ = BindUdpOnLoopback(&port);
+        if (fd_ < 0) return;
+        const std::string destination = "127.0.0.1:" + std::to_string(port);
         orv::ShutdownIPRemote();
         orv::SaveIntegerPreferences(orv::kPrefsSettings, "OrvIPRemote/port", FreeLoopbackPort(SOCK_DGRAM));
         orv::SaveCStringPreferences(orv::kPrefsSettings, "OrvIPRemote/destinations", destination.c_str());
@@ -45,7 +41,7 @@ public:
     }
     ~IPRemoteRelayListener() {
         if (open_) orv::ShutdownIPRemote();
-        ::close(fd_);
+        if (fd_ >= 0) ::close(fd_);
     }
     IPRemoteRelayListener(const IPRemoteRelayListener&) = delete;
     IPRemoteRelayListener& operator=(const IPRemoteRelayListener&) = delete;

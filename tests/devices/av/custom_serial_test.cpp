@@ -35,9 +35,8 @@
 #include "sequencer/seams.h"
 #include "shell/startup.h"
 #include "support/free_port.h"
-#include "platform/toolbox/toolbox.h"
+#include "support/popup_menus.h"
 #include "support/serial_device_fixture.h"
-#include "support/toolkit_fixture.h"
 
 using namespace orv;
 
@@ -283,35 +282,7 @@ TEST_F(CustomSerial, OptionClickFiresThePresetOnTheNextTickAndAPlainClickOpensTh
 
 // The cue-list cells: the unit and preset menus, popped up by the device framework as in the
 // program on an offscreen toolkit, answered by a person's press, drag and release.
-class CustomSerialMenus : public CustomSerial {
-protected:
-    void SetUp() override {
-        CustomSerial::SetUp();
-        platform::ToolboxSettings s;
-        s.backend = "offscreen";
-        s.scriptedClock = true;
-        platform::InitToolbox(s);
-        platform::LoadUiResources((orvtest::SourceDir() / "resources" / "ui").string());
-    }
-    void TearDown() override {
-        platform::ShutdownToolbox();
-        CustomSerial::TearDown();
-    }
-    // The press where the next pop-up opens (under the pointer, its checked item there), a drag
-    // `rows` rows down and the release; the pop-up starts once the button is down.
-    static void ChooseRowsBelow(int rows) {
-        const Point at{300, 200};
-        orvtest::ScriptPressDragRelease(at, Point{static_cast<short>(at.v + rows * kMenuRow + 2), static_cast<short>(at.h + 10)});
-        while (!platform::MouseButtonIsDown()) {
-        }
-    }
-    static std::vector<std::string> Shown() {
-        std::vector<std::string> items;
-        for (const auto& item : platform::LastPopUpMenu().items) items.push_back(item.text);
-        return items;
-    }
-    static constexpr int kMenuRow = 18;
-};
+class CustomSerialMenus : public orvtest::WithPopUpMenus<CustomSerial> {};
 
 TEST_F(CustomSerialMenus, CueCellsChooseTheUnitAndThePreset) {
     ASSERT_TRUE(SetGenSerialDeviceName(2, "Projector"));

@@ -20,9 +20,8 @@
 #include "devices/framework/register.h"
 #include "devices/framework/serialports.h"
 #include "shell/startup.h"
-#include "platform/toolbox/toolbox.h"
+#include "support/popup_menus.h"
 #include "support/serial_device_fixture.h"
-#include "support/toolkit_fixture.h"
 
 using namespace orv;
 
@@ -128,35 +127,7 @@ TEST_F(VideoSwitcher, ChangesOfOnePeriodGoOutTogetherInDestinationOrder) {
 
 // The cue cells' menus pop up as the device framework pops them in the program, on an offscreen
 // toolkit, answered by a person's press, drag and release.
-class VideoSwitcherMenus : public VideoSwitcher {
-protected:
-    void SetUp() override {
-        VideoSwitcher::SetUp();
-        platform::ToolboxSettings s;
-        s.backend = "offscreen";
-        s.scriptedClock = true;
-        platform::InitToolbox(s);
-        platform::LoadUiResources((orvtest::SourceDir() / "resources" / "ui").string());
-    }
-    void TearDown() override {
-        platform::ShutdownToolbox();
-        VideoSwitcher::TearDown();
-    }
-    // The press where the next pop-up opens (under the pointer, its checked item there), a drag
-    // `rows` rows down and the release; the pop-up starts once the button is down.
-    static void ChooseRowsBelow(int rows) {
-        const Point at{300, 200};
-        orvtest::ScriptPressDragRelease(at, Point{static_cast<short>(at.v + rows * kMenuRow + 2), static_cast<short>(at.h + 10)});
-        while (!platform::MouseButtonIsDown()) {
-        }
-    }
-    static std::vector<std::string> Shown() {
-        std::vector<std::string> items;
-        for (const auto& item : platform::LastPopUpMenu().items) items.push_back(item.text);
-        return items;
-    }
-    static constexpr int kMenuRow = 18;
-};
+class VideoSwitcherMenus : public orvtest::WithPopUpMenus<VideoSwitcher> {};
 
 TEST_F(VideoSwitcherMenus, CueCellsChooseUnitDestinationAndSource) {
     SetSwitcherType(0, 21);  // Barco 4 x 1

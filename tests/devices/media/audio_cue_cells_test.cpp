@@ -30,6 +30,7 @@
 #include "shell/register.h"
 #include "shell/startup.h"
 #include "shell/window/WindowContents.h"
+#include "support/movie_players.h"
 #include "support/toolkit_fixture.h"
 
 using namespace orv;
@@ -59,14 +60,7 @@ class AudioCueCells : public orvtest::ToolkitTest {
 protected:
     void SetUp() override {
         ToolkitTest::SetUp();
-        RegisterShell();
-        orvtest::ResetFramework();
-        LoadPreferencesFile(kPrefsSettings);
-        orvtest::StartTheSequencer();
-        RegisterDeviceFramework();
-        InitDeviceList();
-        PanelKinds().Clear();
-        RegisterMediaDevices();
+        orvtest::RegisterMediaDevicesAsTheProgramDoes();
         SetCoreAudioCandidatesForTests(
             {CoreAudioCandidate{platform::audio::AudioBackendKind::None, 44100, 2, 512, true, "Test"}});
         const PanelKindRow* row = PanelKinds().Find(kPanelCoreAudio);
@@ -86,9 +80,7 @@ protected:
         SetFileDialogScript(nullptr);
         if (window_ != nullptr && platform::WindowAlive(window_)) platform::DisposeToolboxWindow(window_);
         ResetCADeviceForTests();
-        PanelKinds().Clear();
-        orvtest::StopTheSequencer();
-        orvtest::ResetFramework();
+        orvtest::UnregisterMediaDevices();
         ToolkitTest::TearDown();
     }
     static THE_SEQ_CUE Cue(short command, uint32_t mask = 1) {

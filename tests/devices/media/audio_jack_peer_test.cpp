@@ -3,13 +3,10 @@
 // program's JACK ports and measured by sox. A movie player's sound track the same way.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +20,7 @@
 #include "devices/media/register.h"
 #include "platform/audio/audio.h"
 #include "shell/startup.h"
+#include "support/jack_recording.h"
 #include "support/jack_server.h"
 #include "support/test_support.h"
 
@@ -30,67 +28,46 @@ using namespace orv;
 
 namespace {
 
-std::string Output(const std::string& command) {
-    std::string out;
-    if (std::FILE* p = ::popen(command.c_str(), "r")) {
-        std::array<char, 512> buf{};
-        while (std::fgets(buf.data(), buf.size(), p)) out += buf.data();
-        ::pclose(p);
+class AudioJackPeer : public orvtest::FrameworkTest {
+protected:
+    // The sequencer and the media devices registered as the program registers them, their sound
+    // going to the JACK server at 44.1 kHz in 512-frame periods.
+    static void RegisterMediaDevicesOnJack() {
+        LoadPreferencesFile(kPrefsSettings);
+        orvtest::StartTheSequencer();
+        InitDeviceList();
+        PanelKinds().Clear();
+        RegisterMediaDevices();
+        SetCoreAudioCandidatesForTests({CoreAudioCandidate{platform::audio::AudioBackendKind::RtAudio, 44100, 2, 512, false, "Test"}});
     }
-    return out;
-}
-
-double StatValue(const std::string& stat, const std::string& name) {
-    const size_t at = stat.find(name);
-    if (at == std::string::npos) return -1;
-    return std::atof(stat.c_str() + stat.find(':', at) + 1);
-}
-
-class AudioJackPeer : public orvtest::FrameworkTest {};
+    // The sound channels' panel with one channel, started on the JACK server as the program
+    // starts it, with `file` loaded into it.
+    void StartOneSoundChannel(const std::string& file) {
+        RegisterMediaDevicesOnJack();
+        PanelKinds().Find(kPanelCoreAudio)->make();
+        ASSERT_EQ(SetNumberControlPanelDevices(kCAPanelKind, 1), 1);
+        InitCADevice();
+        CADeviceMessages(kDeviceMsgLoadSettings, nullptr);
+        ASSERT_EQ(GetHaveCA(), 1);
+        ASSERT_EQ(LoadABitOfAudio(0, file), 1);
+    }
+};
 
 TEST_F(AudioJackPeer, ASineAtFullAndHalfVolumeRecordsAtItsLevel) {
-    for (const char* p : {"jackd", "jack_rec", "jack_lsp", "sox"})
-        if (!orvtest::HaveProgram(p)) GTEST_SKIP() << p << " is not installed";
-    std::string before;
-    if (platform::audio::RtAudioUsable(&before) && before != "JACK") GTEST_SKIP() << "this machine plays through " << before;
-    orvtest::JackServer jack(
-        [] {
-            std::string s;
-            return platform::audio::RtAudioUsable(&s) && s == "JACK";
-        },
-        "44100", "512");
+    if (const std::string why = orvtest::WhyNoJackPlayback({"jackd", "jack_rec", "jack_lsp", "sox"}); !why.empty()) GTEST_SKIP() << why;
+    orvtest::JackServer jack(orvtest::ProgramAudioReachesJack, "44100", "512");
     ASSERT_TRUE(jack.up()) << "JACK server did not start";
     const std::string file = (dir_.path() / "sine.aiff").string();
     ASSERT_EQ(std::system(("sox -n -r 44100 -b 16 -c 2 '" + file + "' synth 20 sine 1000 norm 2>/dev/null").c_str()), 0);
 
-    LoadPreferencesFile(kPrefsSettings);
-    orvtest::StartTheSequencer();
-    InitDeviceList();
-    PanelKinds().Clear();
-    RegisterMediaDevices();
-    SetCoreAudioCandidatesForTests({CoreAudioCandidate{platform::audio::AudioBackendKind::RtAudio, 44100, 2, 512, false, "Test"}});
-    PanelKinds().Find(kPanelCoreAudio)->make();
-    ASSERT_EQ(SetNumberControlPanelDevices(kCAPanelKind, 1), 1);
-    InitCADevice();
-    CADeviceMessages(kDeviceMsgLoadSettings, nullptr);
-    ASSERT_EQ(GetHaveCA(), 1);
+    ASSERT_NO_FATAL_FAILURE(StartOneSoundChannel(file));
     char name[256];
     GetCAOutputChannelName(name, 0);
     EXPECT_EQ(std::string(name).find("Stream 0 Ch 1~2 JACK"), 0u) << name;
-    ASSERT_EQ(LoadABitOfAudio(0, file), 1);
 
     // The program's two output ports.
-    std::vector<std::string> ports;
-    std::istringstream lsp(Output("jack_lsp -p 2>/dev/null"));
-    std::string line, last;
-    for (std::string l; std::getline(lsp, l);) {
-        if (l.find("properties:") != std::string::npos) {
-            if (l.find("output") != std::string::npos && last.find("OrvaneTZ") != std::string::npos) ports.push_back(last);
-        } else {
-            last = l;
-        }
-    }
-    ASSERT_EQ(ports.size(), 2u) << Output("jack_lsp 2>&1");
+    const std::vector<std::string> ports = orvtest::ProgramJackOutputPorts();
+    ASSERT_EQ(ports.size(), 2u) << orvtest::ShellOutput("jack_lsp 2>&1");
 
     std::atomic<bool> stop{false};
     // The tick's and the main thread's refill steps.
@@ -105,19 +82,17 @@ TEST_F(AudioJackPeer, ASineAtFullAndHalfVolumeRecordsAtItsLevel) {
         GetCAChannel(0)->volume.store(volume);
         StartPlayback(0);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        const std::string wav = (dir_.path() / ("rec" + std::to_string(volume) + ".wav")).string();
-        Output("jack_rec -f '" + wav + "' -d 2 '" + ports[0] + "' '" + ports[1] + "' >/dev/null 2>&1");
-        return Output("sox '" + wav + "' -n remix 1 stat 2>&1");
+        return orvtest::RecordJackPorts((dir_.path() / ("rec" + std::to_string(volume) + ".wav")).string(), ports);
     };
     const std::string full = record(512);
     const std::string half = record(256);
     stop = true;
     tick.join();
     StopPlayback(0);
-    const double rmsFull = StatValue(full, "RMS     amplitude");
-    const double rmsHalf = StatValue(half, "RMS     amplitude");
+    const double rmsFull = orvtest::SoxStatValue(full, "RMS     amplitude");
+    const double rmsHalf = orvtest::SoxStatValue(half, "RMS     amplitude");
     EXPECT_NEAR(rmsFull, 0.707, 0.01) << full;
-    EXPECT_NEAR(StatValue(full, "Rough   frequency"), 1000, 20) << full;
+    EXPECT_NEAR(orvtest::SoxStatValue(full, "Rough   frequency"), 1000, 20) << full;
     EXPECT_NEAR(20 * std::log10(rmsHalf / rmsFull), -6.02, 0.1) << half;
     ResetCADeviceForTests();
     PanelKinds().Clear();
@@ -131,31 +106,12 @@ namespace {
 // The JACK server goes away under a playing channel: one log line, the device marked not started,
 // nothing else happens (no crash, the real-time operation goes on).
 TEST_F(AudioJackPeer, ALostServerLeavesOneLogLine) {
-    for (const char* p : {"jackd", "sox"})
-        if (!orvtest::HaveProgram(p)) GTEST_SKIP() << p << " is not installed";
-    std::string before;
-    if (platform::audio::RtAudioUsable(&before) && before != "JACK") GTEST_SKIP() << "this machine plays through " << before;
-    orvtest::JackServer jack(
-        [] {
-            std::string s;
-            return platform::audio::RtAudioUsable(&s) && s == "JACK";
-        },
-        "44100", "512");
+    if (const std::string why = orvtest::WhyNoJackPlayback({"jackd", "sox"}); !why.empty()) GTEST_SKIP() << why;
+    orvtest::JackServer jack(orvtest::ProgramAudioReachesJack, "44100", "512");
     ASSERT_TRUE(jack.up()) << "JACK server did not start";
     const std::string file = (dir_.path() / "sine.aiff").string();
     ASSERT_EQ(std::system(("sox -n -r 44100 -b 16 -c 2 '" + file + "' synth 5 sine 1000 2>/dev/null").c_str()), 0);
-    LoadPreferencesFile(kPrefsSettings);
-    orvtest::StartTheSequencer();
-    InitDeviceList();
-    PanelKinds().Clear();
-    RegisterMediaDevices();
-    SetCoreAudioCandidatesForTests({CoreAudioCandidate{platform::audio::AudioBackendKind::RtAudio, 44100, 2, 512, false, "Test"}});
-    PanelKinds().Find(kPanelCoreAudio)->make();
-    ASSERT_EQ(SetNumberControlPanelDevices(kCAPanelKind, 1), 1);
-    InitCADevice();
-    CADeviceMessages(kDeviceMsgLoadSettings, nullptr);
-    ASSERT_EQ(GetHaveCA(), 1);
-    ASSERT_EQ(LoadABitOfAudio(0, file), 1);
+    ASSERT_NO_FATAL_FAILURE(StartOneSoundChannel(file));
     GetCAChannel(0)->volume.store(512);
     CARealTime();
     WaitForCADirectReads();
@@ -188,34 +144,11 @@ TEST_F(AudioJackPeer, ALostServerLeavesOneLogLine) {
 
 namespace {
 
-// The program's output ports on the JACK server.
-std::vector<std::string> ProgramPorts() {
-    std::vector<std::string> ports;
-    std::istringstream lsp(Output("jack_lsp -p 2>/dev/null"));
-    std::string last;
-    for (std::string l; std::getline(lsp, l);) {
-        if (l.find("properties:") != std::string::npos) {
-            if (l.find("output") != std::string::npos && last.find("OrvaneTZ") != std::string::npos) ports.push_back(last);
-        } else {
-            last = l;
-        }
-    }
-    return ports;
-}
-
 // A movie with a 1 kHz sine as its sound track, played by cues on player 1: heard at 1000 Hz,
 // 6 dB lower after a Volume cue of 128, silent after Stop.
 TEST_F(AudioJackPeer, AMoviesSoundTrackIsHeardAtItsVolume) {
-    for (const char* p : {"jackd", "jack_rec", "jack_lsp", "sox", "ffmpeg"})
-        if (!orvtest::HaveProgram(p)) GTEST_SKIP() << p << " is not installed";
-    std::string before;
-    if (platform::audio::RtAudioUsable(&before) && before != "JACK") GTEST_SKIP() << "this machine plays through " << before;
-    orvtest::JackServer jack(
-        [] {
-            std::string s;
-            return platform::audio::RtAudioUsable(&s) && s == "JACK";
-        },
-        "44100", "512");
+    if (const std::string why = orvtest::WhyNoJackPlayback({"jackd", "jack_rec", "jack_lsp", "sox", "ffmpeg"}); !why.empty()) GTEST_SKIP() << why;
+    orvtest::JackServer jack(orvtest::ProgramAudioReachesJack, "44100", "512");
     ASSERT_TRUE(jack.up()) << "JACK server did not start";
     const std::string movie = (dir_.path() / "sine.mov").string();
     ASSERT_EQ(std::system(("ffmpeg -loglevel error -y -f lavfi -i nullsrc=s=160x120:r=25:d=20 -f lavfi -i "
@@ -224,19 +157,14 @@ TEST_F(AudioJackPeer, AMoviesSoundTrackIsHeardAtItsVolume) {
                               .c_str()),
               0);
 
-    LoadPreferencesFile(kPrefsSettings);
-    orvtest::StartTheSequencer();
-    InitDeviceList();
-    PanelKinds().Clear();
-    RegisterMediaDevices();
-    SetCoreAudioCandidatesForTests({CoreAudioCandidate{platform::audio::AudioBackendKind::RtAudio, 44100, 2, 512, false, "Test"}});
+    RegisterMediaDevicesOnJack();
     PanelKinds().Find(kPanelMovie)->make();
     ASSERT_EQ(SetNumberControlPanelDevices(kMoviePanelKind, 1), 1);
     InitMoviesDevice();
     ASSERT_EQ(GetHaveCA(), 1);
     ASSERT_EQ(GetCAMovieOutput(), 0);
-    const std::vector<std::string> ports = ProgramPorts();
-    ASSERT_EQ(ports.size(), 2u) << Output("jack_lsp 2>&1");
+    const std::vector<std::string> ports = orvtest::ProgramJackOutputPorts();
+    ASSERT_EQ(ports.size(), 2u) << orvtest::ShellOutput("jack_lsp 2>&1");
 
     // The tick (cues, fader steps) and the main thread's pass over the players.
     std::atomic<bool> stop{false};
@@ -261,11 +189,7 @@ TEST_F(AudioJackPeer, AMoviesSoundTrackIsHeardAtItsVolume) {
     MoviesRealTimeControlOut(&load);
     THE_SEQ_CUE play = cue(2);
     MoviesRealTimeControlOut(&play);
-    auto record = [&](const std::string& name) {
-        const std::string wav = (dir_.path() / (name + ".wav")).string();
-        Output("jack_rec -f '" + wav + "' -d 2 '" + ports[0] + "' '" + ports[1] + "' >/dev/null 2>&1");
-        return Output("sox '" + wav + "' -n remix 1 stat 2>&1");
-    };
+    auto record = [&](const std::string& name) { return orvtest::RecordJackPorts((dir_.path() / (name + ".wav")).string(), ports); };
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const std::string full = record("full");
     THE_SEQ_CUE volume = cue(8, 128);  // no fade time: the next fader step
@@ -279,13 +203,13 @@ TEST_F(AudioJackPeer, AMoviesSoundTrackIsHeardAtItsVolume) {
     stop = true;
     main.join();
 
-    const double rmsFull = StatValue(full, "RMS     amplitude");
-    const double rmsHalf = StatValue(half, "RMS     amplitude");
+    const double rmsFull = orvtest::SoxStatValue(full, "RMS     amplitude");
+    const double rmsHalf = orvtest::SoxStatValue(half, "RMS     amplitude");
     EXPECT_GT(rmsFull, 0.05) << full;
-    EXPECT_NEAR(StatValue(full, "Rough   frequency"), 1000, 20) << full;
+    EXPECT_NEAR(orvtest::SoxStatValue(full, "Rough   frequency"), 1000, 20) << full;
     EXPECT_NEAR(20 * std::log10(rmsHalf / rmsFull), -6.02, 0.2) << half;
-    EXPECT_NEAR(StatValue(half, "Rough   frequency"), 1000, 20) << half;
-    EXPECT_LT(StatValue(stopped, "Maximum amplitude"), 0.0001) << stopped;
+    EXPECT_NEAR(orvtest::SoxStatValue(half, "Rough   frequency"), 1000, 20) << half;
+    EXPECT_LT(orvtest::SoxStatValue(stopped, "Maximum amplitude"), 0.0001) << stopped;
     ResetMoviesForTests(0);
     ResetCoreAudioForTests();
     PanelKinds().Clear();

@@ -16,6 +16,7 @@
 #include "shell/register.h"
 #include "shell/startup.h"
 #include "shell/window/WindowContents.h"
+#include "support/movie_players.h"
 #include "support/toolkit_fixture.h"
 
 using namespace orv;
@@ -27,50 +28,17 @@ protected:
     MovieWindows() { screenHeight = 1080; }
     void SetUp() override {
         ToolkitTest::SetUp();
-        RegisterShell();
-        orvtest::ResetFramework();
-        LoadPreferencesFile(kPrefsSettings);
-        orvtest::StartTheSequencer();
-        RegisterDeviceFramework();
-        InitDeviceList();
-        PanelKinds().Clear();
-        RegisterMediaDevices();
-        const PanelKindRow* row = PanelKinds().Find(kPanelMovie);
-        ASSERT_NE(row, nullptr);
-        row->make();
-        ASSERT_EQ(SetNumberControlPanelDevices(kMoviePanelKind, 2), 1);
-        InitMoviesDevice();
-        ASSERT_EQ(GetNumMovies(), 2);
+        orvtest::RegisterMediaDevicesAsTheProgramDoes();
+        ASSERT_NO_FATAL_FAILURE(orvtest::StartMoviePlayers(2));
     }
     void TearDown() override {
-        ResetMoviesForTests(0);
-        ResetPreviewStagesForTests();
-        ResetMoviePanelForTests();
-        ResetMovieWindowsForTests();
-        PanelKinds().Clear();
-        orvtest::StopTheSequencer();
-        orvtest::ResetFramework();
+        orvtest::ResetMoviePlayers();
+        orvtest::UnregisterMediaDevices();
         ToolkitTest::TearDown();
     }
-    std::string MakeMovie() {
-        if (!orvtest::HaveProgram("ffmpeg")) return "";
-        const std::string path = (dir.path() / "m.mov").string();
-        const std::string command = "ffmpeg -loglevel error -y -f lavfi -i \"nullsrc=s=320x240:r=25:d=10,format=rgb24,"
-                                    "geq=r='mod(N\\,256)':g=0:b=128\" -c:v qtrle -movie_timescale 600 '" + path +
-                                    "' > /dev/null 2>&1";
-        return std::system(command.c_str()) == 0 ? path : "";
-    }
-    static void Send(THE_SEQ_CUE cue) {
-        MoviesRealTimeControlOut(&cue);
-        xUpdateAnyMovies();
-    }
-    static THE_SEQ_CUE Cue(short player, short command) {
-        THE_SEQ_CUE c{};
-        c.DeviceType = kMovieDevice;
-        c.DeviceID = player;
-        c.Command = command;
-        return c;
-    }
+    std::string MakeMovie() { return orvtest::MakeCountingMovie(dir.path(), "m.mov"); }
+    static void Send(THE_SEQ_CUE cue) { orvtest::SendMovieCue(cue); }
+    static THE_SEQ_CUE Cue(short player, short command) { return orvtest::MovieCue(player, command); }
     // Loads the movie into `player` on `stage` and waits until a picture reached the window.
     bool LoadAndShow(short player, short stage, const std::string& path) {
         MoviePlayer(player)->stage = stage;
