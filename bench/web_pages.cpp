@@ -3,7 +3,8 @@
 // and "?GetLayerJSON=" on 127.0.0.1, each next to the very same bytes served by the same server as
 // a plain file (no tags to run). Prints requests per second, the 99th percentile latency and the
 // ratio page / plain file (targets: >= 0.5 for the pages, >= 0.8 for the JSON).
-// WEB_PAGES_BENCH_SECONDS sets each run's length (default 5).
+// WEB_PAGES_BENCH_SECONDS sets each run's length (default 5); WEB_PAGES_BENCH_ONLY=<text> runs only
+// the cases whose name holds the text (for a profiler).
 #include <unistd.h>
 
 #include <cstdio>
@@ -68,7 +69,9 @@ int main() {
     };
     std::printf("%-14s %12s %10s %14s %10s %8s %7s\n", "page", "page req/s", "page p99", "plain req/s", "plain p99", "ratio",
                 "target");
+    const char* only = std::getenv("WEB_PAGES_BENCH_ONLY");
     for (const Case& c : cases) {
+        if (only && *only && std::string(c.name).find(only) == std::string::npos) continue;
         // The same bytes as a plain file of the web folder beside the application.
         std::ofstream(app / "orvws" / c.plainName, std::ios::binary) << Body(port, c.path);
         const Run page = Wrk(port, c.path, seconds);
