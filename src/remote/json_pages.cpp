@@ -3,11 +3,13 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "control/artnet.h"
 #include "core/folders.h"
@@ -44,12 +46,54 @@ ONE_CJSON_DATASET& JSONDataSet() {
     return set;
 }
 
-// A number for JSON: "%f", or null when it is not finite.
-std::string JSONNumber(double v) {
-    if (!std::isfinite(v)) return "null";
-    char text[64];
-    std::snprintf(text, sizeof text, "%f", v);
-    return text;
+// A reply put together in memory and written in one go: the layer and mix replies have hundreds
+// of objects, and a formatted write for each of their lines showed in every reply's time.
+class JSONText {
+public:
+    explicit JSONText(size_t room) { text_.reserve(room); }
+    void Add(std::string_view piece) { text_.append(piece); }
+    // "%d"
+    void Integer(int32_t n) {
+        char digits[16];
+        text_.append(digits, static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, n).ptr - digits));
+    }
+    // "%.<width>d" of a number that is not negative: zeros before it up to the width.
+    void Padded(int32_t n, int width) {
+        char digits[16];
+        const size_t length = static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, n).ptr - digits);
+        for (size_t have = length; have < static_cast<size_t>(width); ++have) text_.push_back('0');
+        text_.append(digits, length);
+    }
+    // A number as "%f" writes it, or null when it is not finite.
+    void Number(double v) {
+        if (!std::isfinite(v)) {
+            text_ += "null";
+            return;
+        }
+        char digits[400];
+        const char* end = std::to_chars(digits, digits + sizeof digits, v, std::chars_format::fixed, 6).ptr;
+        text_.append(digits, static_cast<size_t>(end - digits));
+    }
+    void Escaped(std::string_view text) { AppendJSONEscaped(text_, text); }
+    void WriteTo(std::FILE* stream) const { std::fwrite(text_.data(), 1, text_.size(), stream); }
+
+private:
+    std::string text_;
+};
+
+// The id of an object: "%.2d-%.3d" of its row and column.
+void AddObjectId(JSONText& out, int32_t row, int32_t column) {
+    out.Add("\"id\" : \"");
+    if (row < 0 || column < 0) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.2d-%.3d", row, column);
+        out.Add(text);
+    } else {
+        out.Padded(row, 2);
+        out.Add("-");
+        out.Padded(column, 3);
+    }
+    out.Add("\",\n");
 }
 
 // Parses posted text into the data set; on success its printed form goes to standard output.
@@ -69,6 +113,11 @@ bool ParseIntoDataSet(const std::string& text) {
 std::string JSONEscape(const std::string& text) {
     std::string out;
     out.reserve(text.size());
+    AppendJSONEscaped(out, text);
+    return out;
+}
+
+void AppendJSONEscaped(std::string& out, std::string_view text) {
     for (const unsigned char c : text) {
         switch (c) {
         case '"': out += "\\\""; break;
@@ -87,7 +136,6 @@ std::string JSONEscape(const std::string& text) {
             }
         }
     }
-    return out;
 }
 
 bool ParseURLParameters(const char* text, URL_PARAMETER* params, int32_t count) {
@@ -147,38 +195,47 @@ void ProcessLayerParametersJSON(int32_t, const char* text, std::FILE* stream) {
     const int32_t first = asked >= 1 && asked <= layers ? asked - 1 : 0;
     const int32_t last = asked >= 1 && asked <= layers ? asked - 1 : layers - 1;
     WriteJavascriptGoodBad(stream, true);
-    std::fprintf(stream, "[ \n");
-    std::lock_guard<std::mutex> g(gJSONLock);
-    // Only rows with a controller row are written: the comma goes before every object but the first.
-    bool firstObject = true;
-    for (int32_t layer = first; layer <= last; ++layer) {
-        for (int j = 0; j < 5; ++j) {
-            const int32_t p = theJSONLayerParameters[j];
-            const ONE_CONTROLLER_DEF* row = GetControllerFromParameter(static_cast<uint32_t>(p));
-            if (row == nullptr) continue;
-            float value = 0.0f;
-            GetOrvIIIParamForCueEdit(layer, p, &value, nullptr);
-            float& last_ = gLastLayerValues[j][layer];
-            const bool changed = value != last_ || std::isnan(value);
-            if (changed) last_ = value;
-            if (!firstObject) std::fprintf(stream, ",\n");
-            firstObject = false;
-            std::fprintf(stream, "{ \n");
-            std::fprintf(stream, "\"id\" : \"%.2d-%.3d\",\n", layer + 1, j + 1);
-            std::fprintf(stream, "\"paramname\" : \"%s/%d\",\n", JSONEscape(row->pathName ? row->pathName : "null").c_str(), layer + 1);
-            std::fprintf(stream, "\"value\" : %s,\n", JSONNumber(value).c_str());
-            std::fprintf(stream, "\"value_s\" : \"%s\",\n", JSONEscape(LayerParameterValueText(layer, p, value)).c_str());
-            std::fprintf(stream, "\"valuechanged\" : \"%d\"\n", changed ? 1 : 0);
-            std::fprintf(stream, "}");
+    JSONText out(static_cast<size_t>(std::max(last - first + 1, 1)) * 5 * 128);
+    out.Add("[ \n");
+    {
+        std::lock_guard<std::mutex> g(gJSONLock);
+        // Only rows with a controller row are written: the comma goes before every object but the first.
+        bool firstObject = true;
+        for (int32_t layer = first; layer <= last; ++layer) {
+            for (int j = 0; j < 5; ++j) {
+                const int32_t p = theJSONLayerParameters[j];
+                const ONE_CONTROLLER_DEF* row = GetControllerFromParameter(static_cast<uint32_t>(p));
+                if (row == nullptr) continue;
+                float value = 0.0f;
+                GetOrvIIIParamForCueEdit(layer, p, &value, nullptr);
+                float& last_ = gLastLayerValues[j][layer];
+                const bool changed = value != last_ || std::isnan(value);
+                if (changed) last_ = value;
+                if (!firstObject) out.Add(",\n");
+                firstObject = false;
+                out.Add("{ \n");
+                AddObjectId(out, layer + 1, j + 1);
+                out.Add("\"paramname\" : \"");
+                out.Escaped(row->pathName ? row->pathName : "null");
+                out.Add("/");
+                out.Integer(layer + 1);
+                out.Add("\",\n\"value\" : ");
+                out.Number(value);
+                out.Add(",\n\"value_s\" : \"");
+                out.Escaped(LayerParameterValueText(layer, p, value));
+                out.Add(changed ? "\",\n\"valuechanged\" : \"1\"\n}" : "\",\n\"valuechanged\" : \"0\"\n}");
+            }
         }
     }
-    std::fprintf(stream, "\n] \n");
+    out.Add("\n] \n");
+    out.WriteTo(stream);
 }
 
 void ProcessMixParametersJSON(int32_t, const char*, std::FILE* stream) {
     std::fprintf(stream, "HTTP/1.0 %d OK\n", 200);
     std::fprintf(stream, "Content-Type: application/json\n\n");
-    std::fprintf(stream, "[ \n");
+    JSONText out(static_cast<size_t>(kJSONMixes) * 16 * 256);
+    out.Add("[ \n");
     bool firstObject = true;
     for (int32_t m = 0; m < kJSONMixes; ++m) {
         for (int j = 0; j < 16; ++j) {
@@ -187,23 +244,33 @@ void ProcessMixParametersJSON(int32_t, const char*, std::FILE* stream) {
             if (row == nullptr) continue;
             float value = 0.0f;
             GetOrvIIIParamForCueEdit(m, p, &value, nullptr);
-            if (!firstObject) std::fprintf(stream, ",\n");
+            if (!firstObject) out.Add(",\n");
             firstObject = false;
-            std::fprintf(stream, "{ \n");
-            std::fprintf(stream, "\"id\" : \"%.2d-%.3d\",\n", m + 1, j + 1);
-            std::fprintf(stream, "\"paramname\" : \"%s/%d\",\n", JSONEscape(row->pathName ? row->pathName : "null").c_str(), m + 1);
-            std::fprintf(stream, "\"editname\" : \"%s\",\n", JSONEscape(row->longName ? row->longName : "null").c_str());
-            std::fprintf(stream, "\"controlmin\" : %d,\n", row->controllerMin);
-            std::fprintf(stream, "\"controlmax\" : %d,\n", row->controllerMax);
-            std::fprintf(stream, "\"valuemin\" : %s,\n", JSONNumber(row->internalMin).c_str());
-            std::fprintf(stream, "\"valuemax\" : %s,\n", JSONNumber(row->internalMax).c_str());
-            std::fprintf(stream, "\"value\" : %s,\n", JSONNumber(value).c_str());
-            std::fprintf(stream, "\"value_s\" : \"%s\",\n", JSONEscape(LayerParameterValueText(m, p, value)).c_str());
-            std::fprintf(stream, "\"valuechanged\" : \"%d\"\n", 1);
-            std::fprintf(stream, "}");
+            out.Add("{ \n");
+            AddObjectId(out, m + 1, j + 1);
+            out.Add("\"paramname\" : \"");
+            out.Escaped(row->pathName ? row->pathName : "null");
+            out.Add("/");
+            out.Integer(m + 1);
+            out.Add("\",\n\"editname\" : \"");
+            out.Escaped(row->longName ? row->longName : "null");
+            out.Add("\",\n\"controlmin\" : ");
+            out.Integer(row->controllerMin);
+            out.Add(",\n\"controlmax\" : ");
+            out.Integer(row->controllerMax);
+            out.Add(",\n\"valuemin\" : ");
+            out.Number(row->internalMin);
+            out.Add(",\n\"valuemax\" : ");
+            out.Number(row->internalMax);
+            out.Add(",\n\"value\" : ");
+            out.Number(value);
+            out.Add(",\n\"value_s\" : \"");
+            out.Escaped(LayerParameterValueText(m, p, value));
+            out.Add("\",\n\"valuechanged\" : \"1\"\n}");
         }
     }
-    std::fprintf(stream, "] \n");
+    out.Add("] \n");
+    out.WriteTo(stream);
 }
 
 void ProcessControlPanelParametersJSON(int32_t, const char* text, std::FILE* stream) {
