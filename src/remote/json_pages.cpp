@@ -118,7 +118,16 @@ std::string JSONEscape(const std::string& text) {
 }
 
 void AppendJSONEscaped(std::string& out, std::string_view text) {
-    for (const unsigned char c : text) {
+    // Runs of characters that need no escape go in whole: names and numbers are mostly such runs.
+    auto plain = [](unsigned char c) { return c >= 0x20 && c != '"' && c != '\\' && c != '<'; };
+    size_t from = 0;
+    while (from < text.size()) {
+        size_t at = from;
+        while (at < text.size() && plain(static_cast<unsigned char>(text[at]))) ++at;
+        out.append(text.data() + from, at - from);
+        if (at == text.size()) return;
+        const unsigned char c = static_cast<unsigned char>(text[at]);
+        from = at + 1;
         switch (c) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;
@@ -127,13 +136,9 @@ void AppendJSONEscaped(std::string& out, std::string_view text) {
         case '\t': out += "\\t"; break;
         case '<': out += "\\u003c"; break;
         default:
-            if (c < 0x20) {
-                char esc[8];
-                std::snprintf(esc, sizeof esc, "\\u%04x", c);
-                out += esc;
-            } else {
-                out.push_back(static_cast<char>(c));
-            }
+            char esc[8];
+            std::snprintf(esc, sizeof esc, "\\u%04x", c);
+            out += esc;
         }
     }
 }
