@@ -115,6 +115,9 @@ struct LAYER_TABLE_BUILT {
     std::string table;
 };
 LAYER_TABLE_BUILT gLayerTables[kLayerPageLayers];
+// What a request reads, kept from request to request so that its texts keep their room.
+std::string gReadLabels[kLayerPageCellCount];
+std::string gReadLibraryTexts[kLayerPageCellCount];
 
 }  // namespace
 
@@ -152,11 +155,13 @@ void ProcessOneRemoteLayerCommand(int32_t layer, std::FILE* stream) {
     // Every shown cell's label and value are read once, and compared with what the last table
     // was built from.
     float values[kLayerPageCellCount] = {};
-    std::string labels[kLayerPageCellCount];
-    std::string libraryTexts[kLayerPageCellCount];
+    std::string (&labels)[kLayerPageCellCount] = gReadLabels;
+    std::string (&libraryTexts)[kLayerPageCellCount] = gReadLibraryTexts;
     bool same = built.valid && built.lastGroup == lastGroup;
     for (size_t i = 0; i < kLayerPageCellCount; ++i) {
         const LAYER_PAGE_CELL& c = kLayerPageCells[i];
+        labels[i].clear();
+        libraryTexts[i].clear();
         if (c.group > lastGroup) continue;
         GetOrvIIIParamForCueEdit(layer, c.parameter, &values[i], &labels[i]);
         if (LayerParameterValueTextReadsLibrary(c.parameter))
