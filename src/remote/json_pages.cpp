@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -30,6 +31,21 @@ constexpr int32_t theJSONLayerParameters[5] = {7, 18, 28, 29, 42};
 
 std::mutex gJSONLock;  // the server task is the only user; the lock keeps tests honest
 float gLastLayerValues[5][kJSONLayers] = {};
+
+// The last layer reply built and everything it was built from: the layers asked for, each
+// object's controller row and value, and the text of every value that reads more than the value
+// (a file's name). A reply whose sources are all the same again is sent as it was. It is kept
+// only when no object in it was marked changed, and forgotten whenever any reply marks one: the
+// marks follow the values each reply last reported, whatever layers it was asked for.
+struct LAYER_JSON_BUILT {
+    bool valid = false;
+    int32_t first = 0, last = -1;
+    const ONE_CONTROLLER_DEF* rows[5] = {};
+    float values[kJSONLayers][5] = {};
+    std::string libraryTexts[kJSONLayers][5];
+    std::string body;
+};
+LAYER_JSON_BUILT gLayerJSONBuilt;
 
 const PREFS_ATTRIBUTE_KEY_VALUE theControlPanelJSONAttributeKeys[] = {
     {"artnetinputuniverse", nullptr, 100},
@@ -76,6 +92,7 @@ public:
     }
     void Escaped(std::string_view text) { AppendJSONEscaped(text_, text); }
     void WriteTo(std::FILE* stream) const { std::fwrite(text_.data(), 1, text_.size(), stream); }
+    void MoveTo(std::string& to) { to.swap(text_); }
 
 private:
     std::string text_;
@@ -200,40 +217,78 @@ void ProcessLayerParametersJSON(int32_t, const char* text, std::FILE* stream) {
     const int32_t first = asked >= 1 && asked <= layers ? asked - 1 : 0;
     const int32_t last = asked >= 1 && asked <= layers ? asked - 1 : layers - 1;
     WriteJavascriptGoodBad(stream, true);
+    std::lock_guard<std::mutex> g(gJSONLock);
+    LAYER_JSON_BUILT& built = gLayerJSONBuilt;
+    // Every object's value is read once and compared with what the last reply was built from
+    // (bit for bit: -0 is written otherwise than 0).
+    const ONE_CONTROLLER_DEF* rows[5];
+    for (int j = 0; j < 5; ++j) rows[j] = GetControllerFromParameter(static_cast<uint32_t>(theJSONLayerParameters[j]));
+    static float values[kJSONLayers][5];
+    static std::string libraryTexts[kJSONLayers][5];
+    bool same = built.valid && built.first == first && built.last == last;
+    for (int j = 0; j < 5; ++j) same = same && rows[j] == built.rows[j];
+    for (int32_t layer = first; layer <= last; ++layer) {
+        for (int j = 0; j < 5; ++j) {
+            const int32_t p = theJSONLayerParameters[j];
+            float& value = values[layer][j];
+            std::string& libraryText = libraryTexts[layer][j];
+            value = 0.0f;
+            libraryText.clear();
+            if (rows[j] == nullptr) continue;
+            GetOrvIIIParamForCueEdit(layer, p, &value, nullptr);
+            if (LayerParameterValueTextReadsLibrary(p)) libraryText = LayerParameterValueText(layer, p, value);
+            same = same && std::bit_cast<uint32_t>(value) == std::bit_cast<uint32_t>(built.values[layer][j]) &&
+                   libraryText == built.libraryTexts[layer][j];
+        }
+    }
+    if (same) {
+        std::fwrite(built.body.data(), 1, built.body.size(), stream);
+        return;
+    }
     JSONText out(static_cast<size_t>(std::max(last - first + 1, 1)) * 5 * 128);
     out.Add("[ \n");
-    {
-        std::lock_guard<std::mutex> g(gJSONLock);
-        // Only rows with a controller row are written: the comma goes before every object but the first.
-        bool firstObject = true;
-        for (int32_t layer = first; layer <= last; ++layer) {
-            for (int j = 0; j < 5; ++j) {
-                const int32_t p = theJSONLayerParameters[j];
-                const ONE_CONTROLLER_DEF* row = GetControllerFromParameter(static_cast<uint32_t>(p));
-                if (row == nullptr) continue;
-                float value = 0.0f;
-                GetOrvIIIParamForCueEdit(layer, p, &value, nullptr);
-                float& last_ = gLastLayerValues[j][layer];
-                const bool changed = value != last_ || std::isnan(value);
-                if (changed) last_ = value;
-                if (!firstObject) out.Add(",\n");
-                firstObject = false;
-                out.Add("{ \n");
-                AddObjectId(out, layer + 1, j + 1);
-                out.Add("\"paramname\" : \"");
-                out.Escaped(row->pathName ? row->pathName : "null");
-                out.Add("/");
-                out.Integer(layer + 1);
-                out.Add("\",\n\"value\" : ");
-                out.Number(value);
-                out.Add(",\n\"value_s\" : \"");
-                out.Escaped(LayerParameterValueText(layer, p, value));
-                out.Add(changed ? "\",\n\"valuechanged\" : \"1\"\n}" : "\",\n\"valuechanged\" : \"0\"\n}");
-            }
+    // Only rows with a controller row are written: the comma goes before every object but the first.
+    bool firstObject = true, anyChanged = false;
+    for (int32_t layer = first; layer <= last; ++layer) {
+        for (int j = 0; j < 5; ++j) {
+            const int32_t p = theJSONLayerParameters[j];
+            const ONE_CONTROLLER_DEF* row = rows[j];
+            if (row == nullptr) continue;
+            const float value = values[layer][j];
+            float& last_ = gLastLayerValues[j][layer];
+            const bool changed = value != last_ || std::isnan(value);
+            if (changed) last_ = value;
+            anyChanged = anyChanged || changed;
+            if (!firstObject) out.Add(",\n");
+            firstObject = false;
+            out.Add("{ \n");
+            AddObjectId(out, layer + 1, j + 1);
+            out.Add("\"paramname\" : \"");
+            out.Escaped(row->pathName ? row->pathName : "null");
+            out.Add("/");
+            out.Integer(layer + 1);
+            out.Add("\",\n\"value\" : ");
+            out.Number(value);
+            out.Add(",\n\"value_s\" : \"");
+            if (LayerParameterValueTextReadsLibrary(p)) out.Escaped(libraryTexts[layer][j]);
+            else out.Escaped(LayerParameterValueText(layer, p, value));
+            out.Add(changed ? "\",\n\"valuechanged\" : \"1\"\n}" : "\",\n\"valuechanged\" : \"0\"\n}");
         }
     }
     out.Add("\n] \n");
     out.WriteTo(stream);
+    // Kept only when nothing was marked: the next reply from the same sources marks nothing.
+    built.valid = !anyChanged;
+    if (!built.valid) return;
+    built.first = first;
+    built.last = last;
+    for (int j = 0; j < 5; ++j) built.rows[j] = rows[j];
+    for (int32_t layer = first; layer <= last; ++layer)
+        for (int j = 0; j < 5; ++j) {
+            built.values[layer][j] = values[layer][j];
+            built.libraryTexts[layer][j].swap(libraryTexts[layer][j]);
+        }
+    out.MoveTo(built.body);
 }
 
 void ProcessMixParametersJSON(int32_t, const char*, std::FILE* stream) {
@@ -351,6 +406,7 @@ void ResetJSONStateForTests() {
     JSONDataSet().printed.clear();
     for (auto& row : gLastLayerValues)
         for (float& v : row) v = 0.0f;
+    gLayerJSONBuilt.valid = false;
 }
 
 }  // namespace orv

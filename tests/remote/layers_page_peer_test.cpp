@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/wiring.h"
 #include "colourfx/catalogue.h"
@@ -148,6 +149,65 @@ TEST_F(LayersPagePeer, ATableFollowsEveryChangeOfWhatItShows) {
     EXPECT_EQ(Count(TwoPages().second, "<table width=670"), 8u);
     ToggleDisplay();
     EXPECT_EQ(Count(TwoPages().second, "<table width=670"), 48u);
+}
+
+// The object of the layer reply with that id ("02-001": layer 2's first parameter).
+std::string JsonObject(const std::string& reply, const std::string& id) {
+    const size_t from = reply.find("\"id\" : \"" + id + "\"");
+    if (from == std::string::npos) return {};
+    return reply.substr(from, reply.find('}', from) - from);
+}
+
+TEST_F(LayersPagePeer, TheLayerJsonFollowsEveryChangeOfWhatItReports) {
+    Set(0, 28, 1.0f);
+    Set(0, 29, 0.0f);
+    Set(1, 7, 0.0f);
+    // Replies fetched from a server started after the change, as the pages are.
+    auto replies = [&](std::initializer_list<const char*> paths) {
+        port = orvtest::StartLoopbackServer();
+        EXPECT_GT(port, 0);
+        std::vector<std::string> out;
+        for (const char* path : paths) out.push_back(orvtest::Body(orvtest::Curl(port, path)));
+        StopWebServer();
+        return out;
+    };
+    const char* all = "/commands/?GetLayerJSON=0";
+    ASSERT_NE(JsonObject(replies({all, all})[1], "01-004").find("\"value_s\" : \"000 first.mov\""), std::string::npos);
+
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+        std::string id, shown;
+        bool marked;  // the value changed: the first reply marks it
+    };
+    const Change changes[] = {
+        {"a value", [] { Set(1, 7, 0.5f); }, "02-001", "\"value\" : 0.500000,", true},
+        {"a value to minus zero", [] { Set(1, 7, -0.0f); }, "02-001", "\"value\" : -0.000000,", true},
+        {"the file's name in the library, no value changed",
+         [&] {
+             fs::rename(library / "001 Clips" / "000 first.mov", library / "001 Clips" / "000 renamed.mov");
+             Rescan();
+         },
+         "01-004", "\"value_s\" : \"000 renamed.mov\"", false},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        const std::vector<std::string> two = replies({all, all});
+        for (const std::string& reply : two) EXPECT_NE(JsonObject(reply, c.id).find(c.shown), std::string::npos) << reply;
+        EXPECT_NE(JsonObject(two[0], c.id).find(c.marked ? "\"valuechanged\" : \"1\"" : "\"valuechanged\" : \"0\""),
+                  std::string::npos);
+        EXPECT_NE(JsonObject(two[1], c.id).find("\"valuechanged\" : \"0\""), std::string::npos);
+    }
+
+    // A reply for one layer reports a value in between; back at the value the whole reply last
+    // reported, that reply marks it changed again, as it is since the last report.
+    Set(1, 7, 0.25f);
+    EXPECT_NE(replies({"/commands/?GetLayerJSON=2"})[0].find("\"valuechanged\" : \"1\""), std::string::npos);
+    Set(1, 7, -0.0f);
+    const std::vector<std::string> back = replies({all, all});
+    EXPECT_NE(JsonObject(back[0], "02-001").find("\"valuechanged\" : \"1\""), std::string::npos) << back[0];
+    EXPECT_NE(JsonObject(back[1], "02-001").find("\"valuechanged\" : \"0\""), std::string::npos);
 }
 
 }  // namespace
