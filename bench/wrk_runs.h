@@ -2,8 +2,12 @@
 // reading a reply's body with curl (to serve the very same bytes as a plain file beside it).
 #pragma once
 
+#include <dirent.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -12,7 +16,29 @@ namespace orvbench {
 struct Run {
     double requestsPerSecond = 0;
     std::string p99 = "?";
+    double requests = 0;
+    // Processor time of the serving thread for each request, in microseconds (0 when not asked).
+    // Unlike the rate it hardly moves with what else the machine runs.
+    double cpuUsPerRequest = 0;
 };
+
+// Processor time so far of this process's thread with that name, in nanoseconds (0 when none).
+inline uint64_t ThreadCpuNs(const char* name) {
+    DIR* dir = ::opendir("/proc/self/task");
+    if (dir == nullptr) return 0;
+    uint64_t ns = 0;
+    while (dirent* e = ::readdir(dir)) {
+        if (e->d_name[0] == '.') continue;
+        const std::string task = std::string("/proc/self/task/") + e->d_name;
+        std::string comm;
+        std::getline(std::ifstream(task + "/comm"), comm);
+        if (comm != name) continue;
+        std::ifstream(task + "/schedstat") >> ns;
+        break;
+    }
+    ::closedir(dir);
+    return ns;
+}
 
 inline std::string Slurp(const std::string& command) {
     std::string out;
@@ -25,10 +51,18 @@ inline std::string Slurp(const std::string& command) {
     return out;
 }
 
-inline Run Wrk(int port, const std::string& path, int seconds) {
+inline Run Wrk(int port, const std::string& path, int seconds, const char* servingThread = nullptr) {
+    const uint64_t cpuBefore = servingThread ? ThreadCpuNs(servingThread) : 0;
     const std::string out = Slurp("wrk -t1 -c1 -d" + std::to_string(seconds) + "s --latency 'http://127.0.0.1:" +
                                   std::to_string(port) + path + "' 2>&1");
+    const uint64_t cpuAfter = servingThread ? ThreadCpuNs(servingThread) : 0;
     Run r;
+    const size_t count = out.find(" requests in ");
+    if (count != std::string::npos) {
+        const size_t start = out.rfind('\n', count);
+        r.requests = std::atof(out.c_str() + (start == std::string::npos ? 0 : start + 1));
+    }
+    if (servingThread && r.requests > 0) r.cpuUsPerRequest = static_cast<double>(cpuAfter - cpuBefore) / r.requests / 1000.0;
     const size_t rps = out.find("Requests/sec:");
     if (rps != std::string::npos) r.requestsPerSecond = std::atof(out.c_str() + rps + 13);
     const size_t p99 = out.find("99%");

@@ -173,6 +173,7 @@ bool hasPresetLayerGotData(unsigned long preset, unsigned long layer) {
 bool havePresetLayersAnyData(int16_t preset) {
     if (preset < 0 || preset >= kNumPresets) return false;
     const ONEORVANE_PRESET& p = Table()[static_cast<size_t>(preset)];
+    if (!p.layers.anyMade()) return false;
     const int32_t layers = LayersInUse();
     for (int32_t i = 0; i < layers; ++i)
         if (const ONE_CUE_PARAMETER_BLOCK* b = p.layers.find(static_cast<size_t>(i)); b && (b->flags & kBlockHasData))
@@ -189,6 +190,7 @@ bool hasPresetMixGotData(unsigned long preset, unsigned long mix) {
 bool havePresetMixesAnyData(int16_t preset) {
     if (preset < 0 || preset >= kNumPresets) return false;
     const ONEORVANE_PRESET& p = Table()[static_cast<size_t>(preset)];
+    if (!p.mixes.anyMade()) return false;
     for (size_t i = 0; i < kPresetBlocks; ++i)
         if (const ONE_CUE_PARAMETER_BLOCK* b = p.mixes.find(i); b && (b->flags & kBlockHasData)) return true;
     return false;
@@ -445,6 +447,7 @@ ONE_CUE_PARAMETER_BLOCK& PRESET_BLOCKS::operator[](size_t i) {
     if (ONE_CUE_PARAMETER_BLOCK* b = slot.load(std::memory_order_acquire)) return *b;
     // Two threads may write into the same new block (the menu and a web snapshot): one block wins.
     auto fresh = std::make_unique<ONE_CUE_PARAMETER_BLOCK>();
+    anyMade_.store(true, std::memory_order_release);
     ONE_CUE_PARAMETER_BLOCK* expected = nullptr;
     if (slot.compare_exchange_strong(expected, fresh.get(), std::memory_order_acq_rel, std::memory_order_acquire))
         return *fresh.release();
@@ -466,6 +469,7 @@ int PRESET_BLOCKS::made() const {
 
 void PRESET_BLOCKS::clear() {
     for (auto& slot : blocks_) std::unique_ptr<ONE_CUE_PARAMETER_BLOCK> owned(slot.exchange(nullptr));
+    anyMade_.store(false, std::memory_order_release);
 }
 
 void PRESET_BLOCKS::CopyFrom(const PRESET_BLOCKS& other) {

@@ -61,6 +61,9 @@ public:
         return i < blocks_.size() ? blocks_[i].load(std::memory_order_acquire) : nullptr;
     }
     static constexpr size_t size() { return kPresetBlocks; }
+    // False while no block has been made: a walk for data may stop at once (most of 800 presets
+    // hold none, and the walk of each block of each preset showed in every presets page).
+    bool anyMade() const { return anyMade_.load(std::memory_order_acquire); }
     // Blocks made so far (statistics, tests).
     int made() const;
     // Frees every block: only while no other thread can read the preset (tests).
@@ -68,6 +71,7 @@ public:
 
 private:
     void CopyFrom(const PRESET_BLOCKS& other);
+    std::atomic<bool> anyMade_{false};  // set before a block is put in its slot
     std::array<std::atomic<ONE_CUE_PARAMETER_BLOCK*>, kPresetBlocks> blocks_{};
 };
 

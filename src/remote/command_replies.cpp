@@ -3,6 +3,7 @@
 #include "remote/command_replies.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -95,9 +96,28 @@ private:
 };
 
 constexpr int kLayerPageLayers = 32;
+constexpr size_t kLayerPageCellCount = std::size(kLayerPageCells);
 // The value each cell last showed for each layer.
 std::mutex gLayerPageLock;
-float gLayerPageShown[std::size(kLayerPageCells)][kLayerPageLayers] = {};
+float gLayerPageShown[kLayerPageCellCount][kLayerPageLayers] = {};
+
+// The last table built for each layer and everything it was built from: the row groups shown,
+// each shown cell's label and value, and the text of every value that reads more than the value
+// (a file's name). A table whose sources are all the same again, with no value marked changed,
+// is sent as it was; any other is built anew. Labels are read for every table: they follow the
+// layer's colour and visual FX and whatever those name their parameters.
+struct LAYER_TABLE_BUILT {
+    bool valid = false;
+    int lastGroup = 0;
+    float values[kLayerPageCellCount] = {};
+    std::string labels[kLayerPageCellCount];
+    std::string libraryTexts[kLayerPageCellCount];
+    std::string table;
+};
+LAYER_TABLE_BUILT gLayerTables[kLayerPageLayers];
+// What a request reads, kept from request to request so that its texts keep their room.
+std::string gReadLabels[kLayerPageCellCount];
+std::string gReadLibraryTexts[kLayerPageCellCount];
 
 }  // namespace
 
@@ -130,27 +150,47 @@ void ProcessOneRemoteLayerCommand(int32_t layer, std::FILE* stream) {
     std::fprintf(stream, "<p class=\"layernumber\">Layer %d </p>\n", layer + 1);
     if (layer < 0 || layer >= kLayerPageLayers) return;
     const int lastGroup = GetWebLayerDisplayMode() ? 5 : 0;
-    // Every cell's label and value are read once; the table is put together in memory and
-    // written in one go (a layers page has 32 of them). The texts are kept from cell to cell
-    // so that a page of a thousand cells does not allocate for each.
-    PageText out, values;
-    out.Room(8192);
-    values.Room(4096);
-    std::string label;
     std::lock_guard<std::mutex> lock(gLayerPageLock);
+    LAYER_TABLE_BUILT& built = gLayerTables[layer];
+    // Every shown cell's label and value are read once, and compared with what the last table
+    // was built from.
+    float values[kLayerPageCellCount] = {};
+    std::string (&labels)[kLayerPageCellCount] = gReadLabels;
+    std::string (&libraryTexts)[kLayerPageCellCount] = gReadLibraryTexts;
+    bool same = built.valid && built.lastGroup == lastGroup;
+    for (size_t i = 0; i < kLayerPageCellCount; ++i) {
+        const LAYER_PAGE_CELL& c = kLayerPageCells[i];
+        labels[i].clear();
+        libraryTexts[i].clear();
+        if (c.group > lastGroup) continue;
+        GetOrvIIIParamForCueEdit(layer, c.parameter, &values[i], &labels[i]);
+        if (LayerParameterValueTextReadsLibrary(c.parameter))
+            libraryTexts[i] = LayerParameterValueText(layer, c.parameter, values[i]);
+        // Values are compared bit for bit: -0 is written otherwise than 0. (A table with a value that
+        // is not a number is never kept: such a value is marked changed every time.)
+        same = same && std::bit_cast<uint32_t>(values[i]) == std::bit_cast<uint32_t>(built.values[i]) &&
+               labels[i] == built.labels[i] && libraryTexts[i] == built.libraryTexts[i];
+    }
+    if (same) {
+        std::fwrite(built.table.data(), 1, built.table.size(), stream);
+        return;
+    }
+    // The table is put together in memory and written in one go (a layers page has 32 of them).
+    PageText out, text;
+    out.Room(8192);
+    text.Room(4096);
+    bool anyChanged = false;
     for (int g = 0; g <= lastGroup; ++g) {
         out.Room(256);
         out.Add("<table width=670 align=\"left\">\n\t<tr valign=top align=\"left\">\n\t\t<tr>\n");
-        values.Clear();
-        for (size_t i = 0; i < std::size(kLayerPageCells); ++i) {
+        text.Clear();
+        for (size_t i = 0; i < kLayerPageCellCount; ++i) {
             const LAYER_PAGE_CELL& c = kLayerPageCells[i];
             if (c.group != g) continue;
-            label.clear();
-            float value = 0.0f;
-            GetOrvIIIParamForCueEdit(layer, c.parameter, &value, &label);
-            out.Room(256 + 6 * label.size());
+            const float value = values[i];
+            out.Room(256 + 6 * labels[i].size());
             out.Add("\t\t\t<td class=\"layerparam\">\t\t\t<p>");
-            out.AddEscaped(label);
+            out.AddEscaped(labels[i]);
             out.Add("</p></td>\n");
             // A value that changed since this layer's table was last built is marked once.
             bool changed = false;
@@ -158,20 +198,33 @@ void ProcessOneRemoteLayerCommand(int32_t layer, std::FILE* stream) {
             if (value != shown || std::isnan(value)) {
                 shown = value;
                 changed = true;
+                anyChanged = true;
             }
-            const std::string text = LayerParameterValueText(layer, c.parameter, value);
-            values.Room(256 + 6 * text.size());
-            if (changed) values.Add("\t\t\t<td class=\"layervalsel\">\t\t\t<p>");
-            else values.Add("\t\t\t<td class=\"layerval\">\t\t\t<p>");
-            values.AddEscaped(text);
-            values.Add("</p></td>\n");
+            const std::string valueText = LayerParameterValueTextReadsLibrary(c.parameter)
+                                              ? libraryTexts[i]
+                                              : LayerParameterValueText(layer, c.parameter, value);
+            text.Room(256 + 6 * valueText.size());
+            if (changed) text.Add("\t\t\t<td class=\"layervalsel\">\t\t\t<p>");
+            else text.Add("\t\t\t<td class=\"layerval\">\t\t\t<p>");
+            text.AddEscaped(valueText);
+            text.Add("</p></td>\n");
         }
-        out.Room(256 + values.View().size());
+        out.Room(256 + text.View().size());
         out.Add("\t\t</tr>\n\t\t<tr>\n");
-        out.Add(values.View());
+        out.Add(text.View());
         out.Add("\t\t</tr>\n\t</tr>\n</table>\n");
     }
     std::fwrite(out.View().data(), 1, out.View().size(), stream);
+    // Kept only when no value is marked: the next table built from the same sources marks none.
+    built.valid = !anyChanged;
+    if (!built.valid) return;
+    built.lastGroup = lastGroup;
+    for (size_t i = 0; i < kLayerPageCellCount; ++i) {
+        built.values[i] = values[i];
+        built.labels[i].swap(labels[i]);
+        built.libraryTexts[i].swap(libraryTexts[i]);
+    }
+    built.table.assign(out.View());
 }
 
 void ProcessFileListCommand(std::FILE* stream) {

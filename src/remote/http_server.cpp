@@ -256,7 +256,10 @@ DispatchResult dispatchRequest(const net::Socket& connection, uint32_t peer, con
         ORVWS_LOG("could not open commChannel.  Error is %d/%s\n", errno, std::strerror(errno));
         return result;
     }
-    std::setvbuf(stream, nullptr, _IOFBF, kReplyBufferBytes);
+    // The buffer is given: asked for by size alone, the C library keeps its own default of a few
+    // kilobytes, and a page then goes out in many small sends that each wake the client.
+    thread_local const std::unique_ptr<char[]> replyBuffer(new char[kReplyBufferBytes]);
+    std::setvbuf(stream, replyBuffer.get(), _IOFBF, kReplyBufferBytes);
     HTTP_REQUEST_HEAD head;
     LineReader reader(connection, s, received, bodyDeadline);
     tCurrentReader = &reader;

@@ -3,11 +3,14 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "control/artnet.h"
 #include "core/folders.h"
@@ -29,6 +32,21 @@ constexpr int32_t theJSONLayerParameters[5] = {7, 18, 28, 29, 42};
 std::mutex gJSONLock;  // the server task is the only user; the lock keeps tests honest
 float gLastLayerValues[5][kJSONLayers] = {};
 
+// The last layer reply built and everything it was built from: the layers asked for, each
+// object's controller row and value, and the text of every value that reads more than the value
+// (a file's name). A reply whose sources are all the same again is sent as it was. It is kept
+// only when no object in it was marked changed, and forgotten whenever any reply marks one: the
+// marks follow the values each reply last reported, whatever layers it was asked for.
+struct LAYER_JSON_BUILT {
+    bool valid = false;
+    int32_t first = 0, last = -1;
+    const ONE_CONTROLLER_DEF* rows[5] = {};
+    float values[kJSONLayers][5] = {};
+    std::string libraryTexts[kJSONLayers][5];
+    std::string body;
+};
+LAYER_JSON_BUILT gLayerJSONBuilt;
+
 const PREFS_ATTRIBUTE_KEY_VALUE theControlPanelJSONAttributeKeys[] = {
     {"artnetinputuniverse", nullptr, 100},
     {"dmxcontrolinput", nullptr, 101},
@@ -44,12 +62,55 @@ ONE_CJSON_DATASET& JSONDataSet() {
     return set;
 }
 
-// A number for JSON: "%f", or null when it is not finite.
-std::string JSONNumber(double v) {
-    if (!std::isfinite(v)) return "null";
-    char text[64];
-    std::snprintf(text, sizeof text, "%f", v);
-    return text;
+// A reply put together in memory and written in one go: the layer and mix replies have hundreds
+// of objects, and a formatted write for each of their lines showed in every reply's time.
+class JSONText {
+public:
+    explicit JSONText(size_t room) { text_.reserve(room); }
+    void Add(std::string_view piece) { text_.append(piece); }
+    // "%d"
+    void Integer(int32_t n) {
+        char digits[16];
+        text_.append(digits, static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, n).ptr - digits));
+    }
+    // "%.<width>d" of a number that is not negative: zeros before it up to the width.
+    void Padded(int32_t n, int width) {
+        char digits[16];
+        const size_t length = static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, n).ptr - digits);
+        for (size_t have = length; have < static_cast<size_t>(width); ++have) text_.push_back('0');
+        text_.append(digits, length);
+    }
+    // A number as "%f" writes it, or null when it is not finite.
+    void Number(double v) {
+        if (!std::isfinite(v)) {
+            text_ += "null";
+            return;
+        }
+        char digits[400];
+        const char* end = std::to_chars(digits, digits + sizeof digits, v, std::chars_format::fixed, 6).ptr;
+        text_.append(digits, static_cast<size_t>(end - digits));
+    }
+    void Escaped(std::string_view text) { AppendJSONEscaped(text_, text); }
+    void WriteTo(std::FILE* stream) const { std::fwrite(text_.data(), 1, text_.size(), stream); }
+    void MoveTo(std::string& to) { to.swap(text_); }
+
+private:
+    std::string text_;
+};
+
+// The id of an object: "%.2d-%.3d" of its row and column.
+void AddObjectId(JSONText& out, int32_t row, int32_t column) {
+    out.Add("\"id\" : \"");
+    if (row < 0 || column < 0) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.2d-%.3d", row, column);
+        out.Add(text);
+    } else {
+        out.Padded(row, 2);
+        out.Add("-");
+        out.Padded(column, 3);
+    }
+    out.Add("\",\n");
 }
 
 // Parses posted text into the data set; on success its printed form goes to standard output.
@@ -69,7 +130,21 @@ bool ParseIntoDataSet(const std::string& text) {
 std::string JSONEscape(const std::string& text) {
     std::string out;
     out.reserve(text.size());
-    for (const unsigned char c : text) {
+    AppendJSONEscaped(out, text);
+    return out;
+}
+
+void AppendJSONEscaped(std::string& out, std::string_view text) {
+    // Runs of characters that need no escape go in whole: names and numbers are mostly such runs.
+    auto plain = [](unsigned char c) { return c >= 0x20 && c != '"' && c != '\\' && c != '<'; };
+    size_t from = 0;
+    while (from < text.size()) {
+        size_t at = from;
+        while (at < text.size() && plain(static_cast<unsigned char>(text[at]))) ++at;
+        out.append(text.data() + from, at - from);
+        if (at == text.size()) return;
+        const unsigned char c = static_cast<unsigned char>(text[at]);
+        from = at + 1;
         switch (c) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;
@@ -78,16 +153,11 @@ std::string JSONEscape(const std::string& text) {
         case '\t': out += "\\t"; break;
         case '<': out += "\\u003c"; break;
         default:
-            if (c < 0x20) {
-                char esc[8];
-                std::snprintf(esc, sizeof esc, "\\u%04x", c);
-                out += esc;
-            } else {
-                out.push_back(static_cast<char>(c));
-            }
+            char esc[8];
+            std::snprintf(esc, sizeof esc, "\\u%04x", c);
+            out += esc;
         }
     }
-    return out;
 }
 
 bool ParseURLParameters(const char* text, URL_PARAMETER* params, int32_t count) {
@@ -147,38 +217,85 @@ void ProcessLayerParametersJSON(int32_t, const char* text, std::FILE* stream) {
     const int32_t first = asked >= 1 && asked <= layers ? asked - 1 : 0;
     const int32_t last = asked >= 1 && asked <= layers ? asked - 1 : layers - 1;
     WriteJavascriptGoodBad(stream, true);
-    std::fprintf(stream, "[ \n");
     std::lock_guard<std::mutex> g(gJSONLock);
-    // Only rows with a controller row are written: the comma goes before every object but the first.
-    bool firstObject = true;
+    LAYER_JSON_BUILT& built = gLayerJSONBuilt;
+    // Every object's value is read once and compared with what the last reply was built from
+    // (bit for bit: -0 is written otherwise than 0).
+    const ONE_CONTROLLER_DEF* rows[5];
+    for (int j = 0; j < 5; ++j) rows[j] = GetControllerFromParameter(static_cast<uint32_t>(theJSONLayerParameters[j]));
+    static float values[kJSONLayers][5];
+    static std::string libraryTexts[kJSONLayers][5];
+    bool same = built.valid && built.first == first && built.last == last;
+    for (int j = 0; j < 5; ++j) same = same && rows[j] == built.rows[j];
     for (int32_t layer = first; layer <= last; ++layer) {
         for (int j = 0; j < 5; ++j) {
             const int32_t p = theJSONLayerParameters[j];
-            const ONE_CONTROLLER_DEF* row = GetControllerFromParameter(static_cast<uint32_t>(p));
-            if (row == nullptr) continue;
-            float value = 0.0f;
+            float& value = values[layer][j];
+            std::string& libraryText = libraryTexts[layer][j];
+            value = 0.0f;
+            libraryText.clear();
+            if (rows[j] == nullptr) continue;
             GetOrvIIIParamForCueEdit(layer, p, &value, nullptr);
+            if (LayerParameterValueTextReadsLibrary(p)) libraryText = LayerParameterValueText(layer, p, value);
+            same = same && std::bit_cast<uint32_t>(value) == std::bit_cast<uint32_t>(built.values[layer][j]) &&
+                   libraryText == built.libraryTexts[layer][j];
+        }
+    }
+    if (same) {
+        std::fwrite(built.body.data(), 1, built.body.size(), stream);
+        return;
+    }
+    JSONText out(static_cast<size_t>(std::max(last - first + 1, 1)) * 5 * 128);
+    out.Add("[ \n");
+    // Only rows with a controller row are written: the comma goes before every object but the first.
+    bool firstObject = true, anyChanged = false;
+    for (int32_t layer = first; layer <= last; ++layer) {
+        for (int j = 0; j < 5; ++j) {
+            const int32_t p = theJSONLayerParameters[j];
+            const ONE_CONTROLLER_DEF* row = rows[j];
+            if (row == nullptr) continue;
+            const float value = values[layer][j];
             float& last_ = gLastLayerValues[j][layer];
             const bool changed = value != last_ || std::isnan(value);
             if (changed) last_ = value;
-            if (!firstObject) std::fprintf(stream, ",\n");
+            anyChanged = anyChanged || changed;
+            if (!firstObject) out.Add(",\n");
             firstObject = false;
-            std::fprintf(stream, "{ \n");
-            std::fprintf(stream, "\"id\" : \"%.2d-%.3d\",\n", layer + 1, j + 1);
-            std::fprintf(stream, "\"paramname\" : \"%s/%d\",\n", JSONEscape(row->pathName ? row->pathName : "null").c_str(), layer + 1);
-            std::fprintf(stream, "\"value\" : %s,\n", JSONNumber(value).c_str());
-            std::fprintf(stream, "\"value_s\" : \"%s\",\n", JSONEscape(LayerParameterValueText(layer, p, value)).c_str());
-            std::fprintf(stream, "\"valuechanged\" : \"%d\"\n", changed ? 1 : 0);
-            std::fprintf(stream, "}");
+            out.Add("{ \n");
+            AddObjectId(out, layer + 1, j + 1);
+            out.Add("\"paramname\" : \"");
+            out.Escaped(row->pathName ? row->pathName : "null");
+            out.Add("/");
+            out.Integer(layer + 1);
+            out.Add("\",\n\"value\" : ");
+            out.Number(value);
+            out.Add(",\n\"value_s\" : \"");
+            if (LayerParameterValueTextReadsLibrary(p)) out.Escaped(libraryTexts[layer][j]);
+            else out.Escaped(LayerParameterValueText(layer, p, value));
+            out.Add(changed ? "\",\n\"valuechanged\" : \"1\"\n}" : "\",\n\"valuechanged\" : \"0\"\n}");
         }
     }
-    std::fprintf(stream, "\n] \n");
+    out.Add("\n] \n");
+    out.WriteTo(stream);
+    // Kept only when nothing was marked: the next reply from the same sources marks nothing.
+    built.valid = !anyChanged;
+    if (!built.valid) return;
+    built.first = first;
+    built.last = last;
+    for (int j = 0; j < 5; ++j) built.rows[j] = rows[j];
+    for (int32_t layer = first; layer <= last; ++layer)
+        for (int j = 0; j < 5; ++j) {
+            built.values[layer][j] = values[layer][j];
+            built.libraryTexts[layer][j].swap(libraryTexts[layer][j]);
+        }
+    out.MoveTo(built.body);
 }
 
 void ProcessMixParametersJSON(int32_t, const char*, std::FILE* stream) {
     std::fprintf(stream, "HTTP/1.0 %d OK\n", 200);
     std::fprintf(stream, "Content-Type: application/json\n\n");
-    std::fprintf(stream, "[ \n");
+    JSONText out(static_cast<size_t>(kJSONMixes) * 16 * 256);
+    out.Add("[ \n");
     bool firstObject = true;
     for (int32_t m = 0; m < kJSONMixes; ++m) {
         for (int j = 0; j < 16; ++j) {
@@ -187,23 +304,33 @@ void ProcessMixParametersJSON(int32_t, const char*, std::FILE* stream) {
             if (row == nullptr) continue;
             float value = 0.0f;
             GetOrvIIIParamForCueEdit(m, p, &value, nullptr);
-            if (!firstObject) std::fprintf(stream, ",\n");
+            if (!firstObject) out.Add(",\n");
             firstObject = false;
-            std::fprintf(stream, "{ \n");
-            std::fprintf(stream, "\"id\" : \"%.2d-%.3d\",\n", m + 1, j + 1);
-            std::fprintf(stream, "\"paramname\" : \"%s/%d\",\n", JSONEscape(row->pathName ? row->pathName : "null").c_str(), m + 1);
-            std::fprintf(stream, "\"editname\" : \"%s\",\n", JSONEscape(row->longName ? row->longName : "null").c_str());
-            std::fprintf(stream, "\"controlmin\" : %d,\n", row->controllerMin);
-            std::fprintf(stream, "\"controlmax\" : %d,\n", row->controllerMax);
-            std::fprintf(stream, "\"valuemin\" : %s,\n", JSONNumber(row->internalMin).c_str());
-            std::fprintf(stream, "\"valuemax\" : %s,\n", JSONNumber(row->internalMax).c_str());
-            std::fprintf(stream, "\"value\" : %s,\n", JSONNumber(value).c_str());
-            std::fprintf(stream, "\"value_s\" : \"%s\",\n", JSONEscape(LayerParameterValueText(m, p, value)).c_str());
-            std::fprintf(stream, "\"valuechanged\" : \"%d\"\n", 1);
-            std::fprintf(stream, "}");
+            out.Add("{ \n");
+            AddObjectId(out, m + 1, j + 1);
+            out.Add("\"paramname\" : \"");
+            out.Escaped(row->pathName ? row->pathName : "null");
+            out.Add("/");
+            out.Integer(m + 1);
+            out.Add("\",\n\"editname\" : \"");
+            out.Escaped(row->longName ? row->longName : "null");
+            out.Add("\",\n\"controlmin\" : ");
+            out.Integer(row->controllerMin);
+            out.Add(",\n\"controlmax\" : ");
+            out.Integer(row->controllerMax);
+            out.Add(",\n\"valuemin\" : ");
+            out.Number(row->internalMin);
+            out.Add(",\n\"valuemax\" : ");
+            out.Number(row->internalMax);
+            out.Add(",\n\"value\" : ");
+            out.Number(value);
+            out.Add(",\n\"value_s\" : \"");
+            out.Escaped(LayerParameterValueText(m, p, value));
+            out.Add("\",\n\"valuechanged\" : \"1\"\n}");
         }
     }
-    std::fprintf(stream, "] \n");
+    out.Add("] \n");
+    out.WriteTo(stream);
 }
 
 void ProcessControlPanelParametersJSON(int32_t, const char* text, std::FILE* stream) {
@@ -279,6 +406,7 @@ void ResetJSONStateForTests() {
     JSONDataSet().printed.clear();
     for (auto& row : gLastLayerValues)
         for (float& v : row) v = 0.0f;
+    gLayerJSONBuilt.valid = false;
 }
 
 }  // namespace orv

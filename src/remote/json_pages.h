@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "core/attrkeys.h"
 
@@ -44,5 +45,7 @@ void ResetJSONStateForTests();
 
 // Text safe inside a JSON string (quotes, backslashes, control characters, "<" escaped).
 std::string JSONEscape(const std::string& text);
+// The same escape, added to the end of `out`.
+void AppendJSONEscaped(std::string& out, std::string_view text);
 
 }  // namespace orv

@@ -82,7 +82,7 @@ std::string FixedText(float value) {
 
 // The value of a parameter as display text.
 std::string ValueText(int32_t index, const ONE_CONTROLLER_DEF* row, float value) {
-    if (row->parameterNumber == 29) {
+    if (LayerParameterValueTextReadsLibrary(row->parameterNumber)) {
         const ONEGLMOVIE* m = GetGLMovie(index);
         std::string name;
         if (m && OrvIIIFindFileInOrvaneFolderIndexed(&name, static_cast<int16_t>(m->parameters[28].value.load()),
@@ -94,6 +94,8 @@ std::string ValueText(int32_t index, const ONE_CONTROLLER_DEF* row, float value)
 }
 
 }  // namespace
+
+bool LayerParameterValueTextReadsLibrary(int32_t parameter) { return parameter == 29; }
 
 std::string LayerParameterValueText(int32_t layer, int32_t parameter, float value) {
     const ONE_CONTROLLER_DEF* row = GetControllerFromParameter(static_cast<uint32_t>(parameter));

@@ -28,5 +28,7 @@ int32_t ParseInputOrvaneParameters(const char* text, FIND_ORVANE_WEB_PARAM* reco
 void ProcessWebControllerCommandsList(const char* text, std::FILE* stream);
 // A layer parameter's value as the web pages show it: a file's name, a whole number or a decimal.
 std::string LayerParameterValueText(int32_t layer, int32_t parameter, float value);
+// Whether that text reads more than the value itself (a file's name comes from the media library).
+bool LayerParameterValueTextReadsLibrary(int32_t parameter);
 
 }  // namespace orv

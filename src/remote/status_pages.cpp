@@ -2,12 +2,15 @@
 #include "remote/status_pages.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/folders.h"
@@ -50,12 +53,6 @@ constexpr size_t kToolOutputBytes = 1 << 20;
 int LimitMax(double value, int maximum) {
     if (!(value > 0)) return 0;
     return value >= maximum ? maximum : static_cast<int>(value);
-}
-
-void WriteBar(std::FILE* stream, int width) {
-    std::fprintf(stream,
-                 "<p class=\"indicatorbg\" style=\"width: %dpx; border: 1px solid #000; background: #fff; color: #000\">  </p>",
-                 width);
 }
 
 std::string UptimeText() {
@@ -187,33 +184,61 @@ int32_t ProcessRemoteOutput2InfoCommand(const char*, std::FILE* page) {
 }
 
 void ProcessPerformanceCommand(std::FILE* stream) {
-    std::fprintf(stream, "<table border=1 cellspacing=0 cellpadding=0 >\n");
+    // The rows are put together in memory and written in one go: the layers page carries this
+    // table with some fifty rows, and a formatted write for each piece showed in its time.
+    std::string out;
+    out.reserve(16384);
+    auto integer = [&out](int n) {
+        char digits[16];
+        out.append(digits, static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, n).ptr - digits));
+    };
+    // "%.0f": the same digits, rounded half to even as printf does.
+    auto whole = [&out](double v) {
+        char digits[400];
+        if (!std::isfinite(v)) {
+            out.append(digits, static_cast<size_t>(std::snprintf(digits, sizeof digits, "%.0f", v)));
+            return;
+        }
+        out.append(digits, static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, v, std::chars_format::fixed, 0).ptr - digits));
+    };
+    auto bar = [&](int width) {
+        out += "<p class=\"indicatorbg\" style=\"width: ";
+        integer(width);
+        out += "px; border: 1px solid #000; background: #fff; color: #000\">  </p>";
+    };
+    out += "<table border=1 cellspacing=0 cellpadding=0 >\n";
     for (const OVERALL_FIGURE& f : kOverallFigures) {
         const double v = RemoteStatus().glPerformanceGetOverall(f.type, 1);
-        char value[64];
-        std::snprintf(value, sizeof value, "%.0f%%", v);
-        std::fprintf(stream, "<tr><td height=16\twidth=100 bgcolor=\"#e8e8e8\" valign=center>%s %s</td>\n", f.name, value);
-        std::fprintf(stream, "<td height=16 width=%d bgcolor=\"#e8e8e8\" valign=center>", 250);
-        WriteBar(stream, LimitMax(v, 250));
-        std::fprintf(stream, "</p></td>\n</tr>\n");
+        out += "<tr><td height=16\twidth=100 bgcolor=\"#e8e8e8\" valign=center>";
+        out += f.name;
+        out += ' ';
+        whole(v);
+        out += "%</td>\n<td height=16 width=250 bgcolor=\"#e8e8e8\" valign=center>";
+        bar(LimitMax(v, 250));
+        out += "</p></td>\n</tr>\n";
     }
-    std::fprintf(stream, "</table>\n");
-    std::fprintf(stream, "<table border=1 cellspacing=0 cellpadding=0 >\n");
+    out += "</table>\n<table border=1 cellspacing=0 cellpadding=0 >\n";
     const int32_t layers = GetNumOrv3Layers();
-    auto row = [&](const char* name, int32_t timer) {
+    auto row = [&](std::string_view name, int32_t timer) {
         const double ms = RemoteStatus().glPerformanceGetTime(timer) * 0.001;
-        std::fprintf(stream, "<tr><td height=20 width=100 bgcolor=\"#e8e8e8\" valign=center>%s - %.0fms</td>\n", name, ms);
-        std::fprintf(stream, "<td height=20 width=%d bgcolor=\"#e8e8e8\" valign=center>", 250);
-        WriteBar(stream, LimitMax(ms, 250));
-        std::fprintf(stream, "</p></td>\n</tr>\n");
+        out += "<tr><td height=20 width=100 bgcolor=\"#e8e8e8\" valign=center>";
+        out += name;
+        out += " - ";
+        whole(ms);
+        out += "ms</td>\n<td height=20 width=250 bgcolor=\"#e8e8e8\" valign=center>";
+        bar(LimitMax(ms, 250));
+        out += "</p></td>\n</tr>\n";
     };
     for (const RENDER_TIMER_ROW& r : kFixedTimerRows)
         if (layers >= r.minimumLayers) row(r.name, r.timer);
     for (int32_t n = 1; n <= kMovieTimerRows && n <= layers; ++n) {
-        const std::string name = "mov " + std::to_string(n) + " play";
-        row(name.c_str(), 25 + n);
+        char name[32] = "mov ";
+        const size_t length = static_cast<size_t>(std::to_chars(name + 4, name + 20, n).ptr - name);
+        std::memcpy(name + length, " play", 5);
+        row(std::string_view(name, length + 5), 25 + n);
     }
-    std::fprintf(stream, "</table>\n");
+    out += "</table>\n";
+    std::fwrite(out.data(), 1, out.size(), stream);
 }
 
 void ProcessSimplePerformanceCommand(std::FILE* stream) {

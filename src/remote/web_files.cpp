@@ -159,6 +159,14 @@ std::string CodeEditorFile(const std::string& name) {
     return {};
 }
 
+// False only when the folder's file of that name surely does not exist: the very path that
+// would be opened (the folder and name joined and made plain, as the resolve makes it) is not there.
+bool MayBeInFolder(const std::string& folder, const std::string& name) {
+    std::error_code ec;
+    return std::filesystem::status(std::filesystem::path(folder + "/" + name).lexically_normal(), ec).type() !=
+           std::filesystem::file_type::not_found;
+}
+
 bool NameAllowed(const std::string& name) {
     if (name.empty() || name.size() >= kPathSize) return false;
     if (name[0] == '/') return false;
@@ -247,7 +255,10 @@ void ProcessOrvwsRequest(const char* text, std::FILE* stream) {
     }
     char external[kPathSize];
     std::string path;
-    if (GetExternalOrvwsFolderPath(external, sizeof external) && FolderExists(external)) {
+    // A name that is not in the folder at all is not looked for there: resolving it (every link
+    // on its way) is the dearest part of serving a page of the shipped folder.
+    if (GetExternalOrvwsFolderPath(external, sizeof external) && FolderExists(external) &&
+        MayBeInFolder(external, name)) {
         std::string candidate;
         if (platform::files::ResolveInsideFolder(external, name, &candidate)) {
             if (std::unique_ptr<std::FILE, int (*)(std::FILE*)> f{std::fopen(candidate.c_str(), "rb"), &std::fclose}) {

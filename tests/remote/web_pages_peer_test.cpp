@@ -401,6 +401,25 @@ TEST(UrlParameters, PiecesKindsAndLimits) {
     }
 }
 
+TEST(JsonStrings, EscapesWhatCouldEndOrBreakTheString) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""},
+        {"Layer/Int", "Layer/Int"},
+        {"say \"hi\" <&>.mov", "say \\\"hi\\\" \\u003c&>.mov"},
+        {"a\\b", "a\\\\b"},
+        {"\n\r\t", "\\n\\r\\t"},
+        {std::string("\x01x\x1f", 3), "\\u0001x\\u001f"},
+        {"caf\xc3\xa9 \x7f", "caf\xc3\xa9 \x7f"},  // UTF-8 and DEL as they are
+        {"<<", "\\u003c\\u003c"},
+    };
+    for (const auto& [text, escaped] : cases) {
+        EXPECT_EQ(JSONEscape(text), escaped) << text;
+        std::string appended = "[";
+        AppendJSONEscaped(appended, text);
+        EXPECT_EQ(appended, "[" + escaped) << text;
+    }
+}
+
 // ---- forms ----
 
 TEST_F(WebPagesPeer, FormsReachTheirOwners) {
