@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -283,7 +284,7 @@ TEST(TwoMachinesPeer, TheFollowerRunsRelayedCommandsFollowsSyncIdsAndMimics) {
     // process empties the file only after the fork, and a wait begun before that would read the
     // first run's start-up lines and its old port.
     const HeldPort oldWebPort(F);
-    orvtest::WriteFile(follower.app().parent_path() / "output.txt", "");
+    std::filesystem::remove(follower.app().parent_path() / "output.txt");
     ASSERT_TRUE(follower.Start());
     F = follower.WaitForWebServer();
     ASSERT_NE(F, 0) << Tail(follower.Output());
