@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -127,6 +128,33 @@ bool WaitFor(F done, double seconds) {
     return done();
 }
 
+// A TCP port on 127.0.0.1 held by a listener of the test until it goes, so that no program's
+// server opens on it meanwhile (nothing is held when the port is taken).
+class HeldPort {
+public:
+    explicit HeldPort(int port) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        int one = 1;
+        ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);  // its last connections may linger
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_port = htons(static_cast<uint16_t>(port));
+        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(fd_, 1) != 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~HeldPort() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    HeldPort(const HeldPort&) = delete;
+    HeldPort& operator=(const HeldPort&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
 std::string Tail(const std::string& text) { return text.size() > 3000 ? text.substr(text.size() - 3000) : text; }
 
 TEST(TwoMachinesPeer, TheFollowerRunsRelayedCommandsFollowsSyncIdsAndMimics) {
@@ -220,6 +248,11 @@ TEST(TwoMachinesPeer, TheFollowerRunsRelayedCommandsFollowsSyncIdsAndMimics) {
     orvtest::WriteFile(sender, kJunkSender);
     std::string junkOutput;
     EXPECT_EQ(orvtest::RunProgram({"python3", sender.string(), std::to_string(followerPort)}, 60, &junkOutput), 0) << junkOutput;
+    // The packets from 127.0.0.5 come last: the follower may still be working through the burst
+    // when the sender ends, so its line is waited for.
+    const std::string refused = "IP remote: packets from 127.0.0.5 ignored";
+    EXPECT_TRUE(WaitFor([&] { return follower.StartupLog().find(refused) != std::string::npos; }, 30))
+        << Tail(follower.StartupLog());
     EXPECT_TRUE(WaitFor(
         [&] {
             before = Param(L, "Layer/CurrentFrame/1");
@@ -230,14 +263,19 @@ TEST(TwoMachinesPeer, TheFollowerRunsRelayedCommandsFollowsSyncIdsAndMimics) {
         30))
         << "leader " << before << ".." << after << ", follower " << at;
     const std::string log = follower.StartupLog();
-    const std::string refused = "IP remote: packets from 127.0.0.5 ignored";
-    EXPECT_NE(log.find(refused), std::string::npos) << Tail(log);
     EXPECT_EQ(log.find(refused), log.rfind(refused)) << "one line per sender";
 
     // Restarted remembering the leader, the follower mimics it as soon as it hears it.
     ASSERT_EQ(follower.Stop(), 0) << Tail(follower.Output());
     SetSettings(follower, {{"OrvIPRemote/saveTheRemoteSettings/0", "1"},
                            {"OrvIPRemote/remoteClientAddress/fHost/0", "2130706433"}});  // 127.0.0.1
+    // Other programs on this computer take and free web ports meanwhile, so the restarted
+    // follower need not get its old one back; the test holds it, so that it never does, and
+    // asks the follower where its new run opened. The first run's output goes first: the new
+    // process empties the file only after the fork, and a wait begun before that would read the
+    // first run's start-up lines and its old port.
+    const HeldPort oldWebPort(F);
+    std::filesystem::remove(follower.app().parent_path() / "output.txt");
     ASSERT_TRUE(follower.Start());
     F = follower.WaitForWebServer();
     ASSERT_NE(F, 0) << Tail(follower.Output());
