@@ -135,10 +135,15 @@ public:
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
+        // The last run's output goes before Start returns: a wait for the new run's lines must
+        // never find the old run's (a restarted program may have opened other ports).
+        const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         pid_ = ::fork();
-        if (pid_ < 0) return false;
+        if (pid_ < 0) {
+            if (fd >= 0) ::close(fd);
+            return false;
+        }
         if (pid_ == 0) {
-            const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (fd >= 0) {
                 ::dup2(fd, 1);
                 ::dup2(fd, 2);
@@ -146,6 +151,7 @@ public:
             ::execvp("env", argv.data());
             ::_exit(127);
         }
+        if (fd >= 0) ::close(fd);
         return true;
     }
 
