@@ -985,13 +985,23 @@ OpenLevel PlaceLevel(const Menu& m, TbRect natural) {
         l.rect = KeepOnScreen(natural);
         return l;
     }
-    const int rows = std::max(3, (screen.bottom - top) / h);
-    const int above = natural.top - top;  // negative: items above the space
-    const int hidden = above >= 0 ? 0 : (-above + h - 1) / h;
-    l.first = std::clamp(hidden, 0, std::max(0, count - rows));
     TbRect r = natural;
     r.top = static_cast<short>(top);
-    r.bottom = static_cast<short>(top + rows * h);
+    int rows = std::max(3, (screen.bottom - top) / h);
+    if (natural.top < top) {
+        // Rows hidden above the space: the rows below keep their places.
+        const int hidden = (top - natural.top + h - 1) / h;
+        const int from = natural.top + hidden * h;
+        const int fit = (screen.bottom - from) / h;
+        if (hidden + fit <= count) {
+            l.first = hidden;
+            r.top = static_cast<short>(from);
+            rows = std::max(3, fit);
+        } else {
+            l.first = std::max(0, count - rows);  // the end reached: the last item at the bottom
+        }
+    }
+    r.bottom = static_cast<short>(r.top + rows * h);
     l.rect = KeepOnScreen(r);
     return l;
 }
@@ -1213,6 +1223,7 @@ long TrackPopUpMenuAt(const Menu& m, TbPoint at, short underPoint) {
 const Menu& LastPopUpMenu() { return State().lastPopUp; }
 TbRect LastPopUpBounds() { return State().lastPopUpRect; }
 short LastPopUpFirstShown() { return State().lastPopUpFirst; }
+int LastPopUpRowHeight() { return ItemHeight(State().lastPopUp); }
 
 long MenuKeyCommand(char key) {
     char k = static_cast<char>(std::toupper(static_cast<unsigned char>(key)));

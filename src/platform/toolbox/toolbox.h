@@ -713,6 +713,7 @@ long TrackPopUpMenuAt(const Menu& m, TbPoint global, short underPoint);
 const Menu& LastPopUpMenu();
 TbRect LastPopUpBounds();
 short LastPopUpFirstShown();  // the item (0-based) in its top row when it closed
+int LastPopUpRowHeight();     // the height of each of its rows
 
 // Menus made at run time, owned by the toolbox until disposed (or the toolbox stops).
 Menu* NewMenu(short id, const std::string& title);
