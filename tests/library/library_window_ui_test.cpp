@@ -262,8 +262,9 @@ TEST_F(LibraryWindowPanes, CueCellPullDownsSetTheCueFromTheChosenItem) {
         EXPECT_EQ(popUpReleasingAt(Point{at.v, static_cast<short>(at.h - 60)}), 0) << c.what;
         EXPECT_EQ(cue.*(c.field), 0) << c.what;
         const Rect shown = platform::LastPopUpBounds();
-        const short h = static_cast<short>(shown.Height() / static_cast<int>(platform::LastPopUpMenu().items.size()));
-        const Point pick{static_cast<short>(shown.top + c.itemsBelowCurrent * h + h / 2), static_cast<short>(shown.left + 20)};
+        const short h = static_cast<short>(platform::LastPopUpRowHeight());
+        const int row = c.itemsBelowCurrent - platform::LastPopUpFirstShown();  // a long menu may be scrolled
+        const Point pick{static_cast<short>(shown.top + row * h + h / 2), static_cast<short>(shown.left + 20)};
         EXPECT_EQ(popUpReleasingAt(pick), 1) << c.what;
         EXPECT_EQ(cue.*(c.field), c.expected) << c.what;
     }

@@ -142,9 +142,10 @@ TEST_F(MovieExportDialog, OkConvertsThePickedRowIntoTheSourceSlotAndMovesTheSour
             stage = 1;
         } else if (stage == 1 && platform::ScriptDone()) {
             shown = platform::LastPopUpBounds();
-            const int h = shown.Height() / static_cast<int>(platform::LastPopUpMenu().items.size());
-            // Item 16 is row 15, ProRes HQ.
-            PressDragRelease(ItemPoint(4, 150), Point{static_cast<short>(shown.top + 15 * h + h / 2),
+            const int h = platform::LastPopUpRowHeight();
+            // Item 16 is row 15, ProRes HQ (less the rows a long menu scrolled past).
+            const int row = 15 - platform::LastPopUpFirstShown();
+            PressDragRelease(ItemPoint(4, 150), Point{static_cast<short>(shown.top + row * h + h / 2),
                                                       static_cast<short>(shown.left + 30)});
             stage = 2;
         } else if (stage == 2 && platform::ScriptDone()) {
@@ -205,8 +206,9 @@ TEST_F(MovieExportDialog, OutputIndexIsItsOwnOnlyWithDifferentOutputIndex) {
                 stage = 2;
             } else if (stage == 2 && platform::ScriptDone()) {
                 const Rect shown = platform::LastPopUpBounds();
-                const int h = shown.Height() / static_cast<int>(platform::LastPopUpMenu().items.size());
-                PressDragRelease(ItemPoint(7, 150), Point{static_cast<short>(shown.top + 20 * h + h / 2),
+                const int h = platform::LastPopUpRowHeight();
+                const int row = 20 - platform::LastPopUpFirstShown();  // a long menu may be scrolled
+                PressDragRelease(ItemPoint(7, 150), Point{static_cast<short>(shown.top + row * h + h / 2),
                                                           static_cast<short>(shown.left + 30)});  // slot 20
                 stage = 3;
             } else if (stage == 3 && platform::ScriptDone()) {

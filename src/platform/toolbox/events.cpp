@@ -106,6 +106,7 @@ public:
     }
     bool Done() const { return steps_.empty(); }
     bool Exhausted() override { return settings_.scriptedClock && steps_.empty(); }
+    bool NoInputLeft() override { return steps_.empty(); }
     void Advance(double ms) {
         clock_ += ms;
         DeliverDue();
@@ -290,6 +291,7 @@ void ShutdownToolbox() {
     st.madeMenus.clear();
     st.lastPopUp = Menu{};
     st.lastPopUpRect = TbRect{};
+    st.lastPopUpFirst = 0;
     st.menuBarPort.reset();
     st.drag = {};
     st.dragInstalled = false;
@@ -847,8 +849,10 @@ void DrawTheMenuBar() {
 
 namespace {
 
-// One open menu, drawn into its own surface.
-void DrawPullDown(Port& p, const Menu& m, short hilited) {
+// One open menu, drawn into its own surface: rows from item `first` (0-based) on; a menu taller
+// than the screen shows an arrow in its top row while items lie above, and in its bottom row
+// while items lie below.
+void DrawPullDown(Port& p, const Menu& m, short hilited, int first = 0) {
     p.FillRect(p.Bounds(), 0xFAFAFA);
     p.FrameRectColour(p.Bounds(), 0x808080);
     const int h = ItemHeight(m);
@@ -856,9 +860,27 @@ void DrawPullDown(Port& p, const Menu& m, short hilited) {
     const double size = MenuTextSize(m);
     const int textLeft = TextLeft(m);
     const int baseline = (h + static_cast<int>(size)) / 2 - 1;
-    for (std::size_t i = 0; i < m.items.size(); ++i) {
+    const int count = static_cast<int>(m.items.size());
+    const int rows = std::min(count - first, p.Height() / h);
+    for (int row = 0; row < rows; ++row) {
+        const std::size_t i = static_cast<std::size_t>(first + row);
+        const int top = row * h;
+        const bool upArrow = row == 0 && first > 0;
+        const bool downArrow = row == rows - 1 && first + rows < count;
+        if (upArrow || downArrow) {
+            cairo_t* cr = p.BeginVector();
+            cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
+            const double cx = p.Width() / 2.0, cy = top + h / 2.0;
+            const double dy = upArrow ? -4 : 4;
+            cairo_move_to(cr, cx - 6, cy - dy / 2);
+            cairo_line_to(cr, cx + 6, cy - dy / 2);
+            cairo_line_to(cr, cx, cy + dy);
+            cairo_close_path(cr);
+            cairo_fill(cr);
+            p.EndVector();
+            continue;
+        }
         const MenuItemDef& it = m.items[i];
-        const int top = static_cast<int>(i) * h;
         cairo_t* cr = p.BeginVector();
         if (it.text == "-") {
             cairo_set_source_rgb(cr, 0.75, 0.75, 0.75);
@@ -897,6 +919,7 @@ struct OpenLevel {
     const Menu* menu = nullptr;
     TbRect rect;
     short item = 0;
+    int first = 0;  // the item (0-based) in the top row; more than 0 only in a menu taller than the screen
     bool operator==(const OpenLevel&) const = default;
 };
 
@@ -917,7 +940,7 @@ void ShowLevels(std::unique_ptr<Port>& port, const std::vector<OpenLevel>& level
     port->FillRect(port->Bounds(), 0xE8E8E8);
     for (const auto& l : levels) {
         Port one(l.rect.Width(), l.rect.Height());
-        DrawPullDown(one, *l.menu, l.item);
+        DrawPullDown(one, *l.menu, l.item, l.first);
         TbRect dst = l.rect;
         dst.Offset(-all.left, -all.top);
         port->CopyFrom(one, one.Bounds(), dst);
@@ -943,6 +966,100 @@ TbRect KeepOnScreen(TbRect r) {
     return r;
 }
 
+// Rows a level shows, and whether items lie above or below them.
+int RowsShown(const OpenLevel& l) { return l.rect.Height() / ItemHeight(*l.menu); }
+bool ItemsAbove(const OpenLevel& l) { return l.first > 0; }
+bool ItemsBelow(const OpenLevel& l) { return l.first + RowsShown(l) < static_cast<int>(l.menu->items.size()); }
+
+// A menu whose natural rectangle is `natural`, placed on the main screen. One taller than the
+// space below the menu bar fills that space and scrolls; the items that would have been on
+// screen stay where they would have been, so the item meant to lie under the pointer still does.
+OpenLevel PlaceLevel(const Menu& m, TbRect natural) {
+    OpenLevel l;
+    l.menu = &m;
+    const TbRect screen = MainScreenBounds();
+    const int top = screen.top + MenuBarHeight();
+    const int h = ItemHeight(m);
+    const int count = static_cast<int>(m.items.size());
+    if (natural.Height() <= screen.bottom - top) {
+        l.rect = KeepOnScreen(natural);
+        return l;
+    }
+    TbRect r = natural;
+    r.top = static_cast<short>(top);
+    int rows = std::max(3, (screen.bottom - top) / h);
+    if (natural.top < top) {
+        // Rows hidden above the space: the rows below keep their places.
+        const int hidden = (top - natural.top + h - 1) / h;
+        const int from = natural.top + hidden * h;
+        const int fit = (screen.bottom - from) / h;
+        if (hidden + fit <= count) {
+            l.first = hidden;
+            r.top = static_cast<short>(from);
+            rows = std::max(3, fit);
+        } else {
+            l.first = std::max(0, count - rows);  // the end reached: the last item at the bottom
+        }
+    }
+    r.bottom = static_cast<short>(r.top + rows * h);
+    l.rect = KeepOnScreen(r);
+    return l;
+}
+
+// The item under a point of a level (1-based), 0 for none, a disabled item or a scroll arrow.
+short ItemUnderLevel(const OpenLevel& l, TbPoint p) {
+    const Menu& m = *l.menu;
+    if (!l.rect.Contains(p)) return 0;
+    const int row = (p.v - l.rect.top) / ItemHeight(m);
+    if (row == 0 && ItemsAbove(l)) return 0;
+    if (row == RowsShown(l) - 1 && ItemsBelow(l)) return 0;
+    const int item = l.first + row + 1;
+    if (item < 1 || item > static_cast<int>(m.items.size())) return 0;
+    if (!m.enabled || !m.items[item - 1].enabled || m.items[item - 1].text == "-") return 0;
+    return static_cast<short>(item);
+}
+
+// Scrolls a level by `by` rows within its items; true when it moved.
+bool ScrollLevel(OpenLevel& l, int by) {
+    const int last = std::max(0, static_cast<int>(l.menu->items.size()) - RowsShown(l));
+    const int first = std::clamp(l.first + by, 0, last);
+    if (first == l.first) return false;
+    l.first = first;
+    return true;
+}
+
+// Rows a step of the mouse wheel scrolls a menu, and how long the pointer rests on an arrow
+// (or past the menu's end) for each row it scrolls.
+constexpr int kWheelRows = 3;
+constexpr double kArrowScrollMs = 50.0;
+
+// The scrolling of a tall menu: wheel steps over any open level, and the pointer resting on a
+// level's arrow row or past its top or bottom edge (within its column). True when a level moved.
+bool ScrollLevels(std::vector<OpenLevel>& levels, TbPoint p, double& lastArrowMs) {
+    bool moved = false;
+    TbEvent e;
+    while (TakePendingEvent(1u << kEvMouseWheel, e)) {
+        OpenLevel* under = &levels.front();
+        for (auto& l : levels)
+            if (l.rect.Contains(p)) under = &l;
+        moved |= ScrollLevel(*under, static_cast<int>(-WheelDelta(e) * kWheelRows));
+    }
+    for (auto& l : levels) {
+        if (p.h < l.rect.left || p.h >= l.rect.right || RowsShown(l) >= static_cast<int>(l.menu->items.size())) continue;
+        const int h = ItemHeight(*l.menu);
+        int direction = 0;
+        if (ItemsAbove(l) && p.v < l.rect.top + h) direction = -1;
+        else if (ItemsBelow(l) && p.v >= l.rect.bottom - h) direction = 1;
+        if (direction == 0) continue;
+        if (Now() - lastArrowMs < kArrowScrollMs) return moved;
+        lastArrowMs = Now();
+        moved |= ScrollLevel(l, direction);
+        return moved;
+    }
+    lastArrowMs = -1e9;  // off every arrow: the next rest scrolls at once
+    return moved;
+}
+
 // Follows the pointer through the levels: the innermost level under it takes the hilite, and an
 // item with a listed submenu opens it beside the item.
 void LocateInLevels(std::vector<OpenLevel>& levels, TbPoint p) {
@@ -955,33 +1072,62 @@ void LocateInLevels(std::vector<OpenLevel>& levels, TbPoint p) {
     }
     levels.resize(hit + 1);
     OpenLevel& l = levels.back();
-    l.item = ItemUnder(*l.menu, l.rect, p);
+    l.item = ItemUnderLevel(l, p);
     if (l.item <= 0 || levels.size() >= 8) return;
     const MenuItemDef& it = l.menu->items[l.item - 1];
     const Menu* sub = it.submenu ? ListedMenu(it.submenu) : nullptr;
     if (!sub || sub == l.menu || sub->items.empty()) return;
-    const int top = l.rect.top + (l.item - 1) * ItemHeight(*l.menu);
-    OpenLevel next;
-    next.menu = sub;
-    next.rect = KeepOnScreen(PullDownRect(*sub, TbPoint{static_cast<short>(top), static_cast<short>(l.rect.right - 2)}));
-    levels.push_back(next);
+    const int top = l.rect.top + (l.item - 1 - l.first) * ItemHeight(*l.menu);
+    levels.push_back(PlaceLevel(*sub, PullDownRect(*sub, TbPoint{static_cast<short>(top), static_cast<short>(l.rect.right - 2)})));
 }
 
+// Tracks open levels. Opened with the button held, the menu follows the pointer until the
+// button goes up and answers the item under it. Opened after the button went up (a click on a
+// button that pops a menu up), it stays open: the next press chooses the item under its release,
+// a press outside every level or any key closes it with no choice.
 long TrackLevels(std::vector<OpenLevel>& levels) {
     std::unique_ptr<Port> overlay;
-    LocateInLevels(levels, MouseGlobal());
-    ShowLevels(overlay, levels);
-    std::vector<OpenLevel> shown = levels;
-    while (MouseButtonIsDown()) {
-        LocateInLevels(levels, MouseGlobal());
+    double lastArrowMs = -1e9;
+    auto follow = [&](std::vector<OpenLevel>& shown) {
+        const TbPoint p = MouseGlobal();
+        ScrollLevels(levels, p, lastArrowMs);
+        LocateInLevels(levels, p);
         if (levels != shown) {
             ShowLevels(overlay, levels);
             shown = levels;
         }
-    }
-    FlushEvents(1u << kEvMouseUp);
+    };
     LocateInLevels(levels, MouseGlobal());
-    ShowLevels(overlay, {});
+    ShowLevels(overlay, levels);
+    std::vector<OpenLevel> shown = levels;
+    auto close = [&] {
+        ShowLevels(overlay, {});
+        State().lastPopUpFirst = static_cast<short>(levels.front().first);
+    };
+    if (!MouseButtonIsDown()) {
+        FlushEvents((1u << kEvMouseDown) | (1u << kEvMouseUp));
+        TbEvent key;
+        while (!MouseButtonIsDown()) {
+            if (TakePendingEvent(1u << kEvKeyDown, key) || QuitRequested() ||
+                (State().backend && State().backend->NoInputLeft())) {
+                close();
+                return 0;
+            }
+            follow(shown);
+        }
+        bool inside = false;
+        for (const auto& l : levels) inside |= l.rect.Contains(MouseGlobal());
+        if (!inside) {
+            WaitButtonRelease();
+            FlushEvents(1u << kEvMouseDown);
+            close();
+            return 0;
+        }
+    }
+    while (MouseButtonIsDown()) follow(shown);
+    FlushEvents((1u << kEvMouseDown) | (1u << kEvMouseUp) | (1u << kEvMouseWheel));
+    LocateInLevels(levels, MouseGlobal());
+    close();
     const OpenLevel& last = levels.back();
     if (last.item <= 0) {
         // The pointer left the innermost menu: a parent item with a submenu is no choice.
@@ -1030,24 +1176,15 @@ long TrackMenuBar(TbPoint g) {
 }
 
 long TrackPopUpMenu(const Menu& m, TbPoint topLeft, short current) {
-    OpenLevel open{&m, KeepOnScreen(PullDownRect(m, topLeft)), current};
-    State().lastPopUp = m;
-    State().lastPopUpRect = open.rect;
-    std::unique_ptr<Port> overlay;
-    ShowMenu(overlay, open);
-    short shown = open.item;
-    while (MouseButtonIsDown()) {
-        open.item = ItemUnder(m, open.rect, MouseGlobal());
-        if (open.item != shown) {
-            ShowMenu(overlay, open);
-            shown = open.item;
-        }
+    if (m.items.empty()) {
+        WaitButtonRelease();
+        return 0;
     }
-    FlushEvents(1u << kEvMouseUp);
-    State().menuOverlay = nullptr;
-    ShowMenu(overlay, OpenLevel{});
-    short item = ItemUnder(m, open.rect, MouseGlobal());
-    return item ? static_cast<long>(m.id) * 65536 + item : 0;
+    std::vector<OpenLevel> levels{PlaceLevel(m, PullDownRect(m, topLeft))};
+    levels.front().item = current;
+    State().lastPopUp = m;
+    State().lastPopUpRect = levels.front().rect;
+    return TrackLevels(levels);
 }
 
 int TrackPopUpList(short id, const std::vector<PopUpListItem>& items, short left, short top) {
@@ -1077,7 +1214,7 @@ long TrackPopUpMenuAt(const Menu& m, TbPoint at, short underPoint) {
     TbPoint topLeft = at;
     if (underPoint > 0 && underPoint <= static_cast<short>(m.items.size()))
         topLeft.v = static_cast<short>(at.v - (underPoint - 1) * ItemHeight(m));
-    std::vector<OpenLevel> levels{OpenLevel{&m, KeepOnScreen(PullDownRect(m, topLeft)), 0}};
+    std::vector<OpenLevel> levels{PlaceLevel(m, PullDownRect(m, topLeft))};
     State().lastPopUp = m;
     State().lastPopUpRect = levels.front().rect;
     return TrackLevels(levels);
@@ -1085,6 +1222,8 @@ long TrackPopUpMenuAt(const Menu& m, TbPoint at, short underPoint) {
 
 const Menu& LastPopUpMenu() { return State().lastPopUp; }
 TbRect LastPopUpBounds() { return State().lastPopUpRect; }
+short LastPopUpFirstShown() { return State().lastPopUpFirst; }
+int LastPopUpRowHeight() { return ItemHeight(State().lastPopUp); }
 
 long MenuKeyCommand(char key) {
     char k = static_cast<char>(std::toupper(static_cast<unsigned char>(key)));

@@ -38,6 +38,8 @@ public:
     virtual std::vector<ScreenInfo> GetScreens() = 0;
     // True when no input can ever come again (a scripted timeline that has run out).
     virtual bool Exhausted() { return false; }
+    // True when no press can come any more: a menu left open after its click then closes.
+    virtual bool NoInputLeft() { return Exhausted(); }
     // The character the current keyboard layout gives the key at `keyCode`; 0 when it knows none.
     virtual uint32_t LayoutCharacter(uint8_t) { return 0; }
 };
@@ -98,6 +100,7 @@ struct ToolboxState {
     std::vector<Menu*> menuList;                   // listed pop-up menus and submenus
     Menu lastPopUp;                                // what the last pop-up showed, and where
     TbRect lastPopUpRect;
+    short lastPopUpFirst = 0;                      // its first item shown (0-based) when it closed
     std::unique_ptr<Port> menuBarPort;
     Port* menuOverlay = nullptr;  // the open menu while one is tracked
     TbRect menuOverlayRect;

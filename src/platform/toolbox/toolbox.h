@@ -690,7 +690,10 @@ Port* MenuOverlayPort();  // the open menu while a menu is tracked, else null
 // Tracks the mouse through the menu bar from a click; answers menu id * 65536 + item (0 none).
 long TrackMenuBar(TbPoint global);
 // Pops up a menu with its top-left at a global point, moved as little as needed to lie on the
-// main screen; answers menu id * 65536 + item (0 none).
+// main screen; answers menu id * 65536 + item (0 none). A menu taller than the space below the
+// menu bar fills it and scrolls: by the mouse wheel, or while the pointer rests on the arrow in
+// its top or bottom row. Opened while the button is up (after a click), a pop-up stays open until
+// the next press: its release over an item chooses it; a press outside or a key closes it.
 long TrackPopUpMenu(const Menu& m, TbPoint globalTopLeft, short currentItem);
 // One item of a pop-up list: its text, whether it can be chosen and whether it shows a check mark.
 struct PopUpListItem {
@@ -709,6 +712,8 @@ long TrackPopUpMenuAt(const Menu& m, TbPoint global, short underPoint);
 // screenshots and tests.
 const Menu& LastPopUpMenu();
 TbRect LastPopUpBounds();
+short LastPopUpFirstShown();  // the item (0-based) in its top row when it closed
+int LastPopUpRowHeight();     // the height of each of its rows
 
 // Menus made at run time, owned by the toolbox until disposed (or the toolbox stops).
 Menu* NewMenu(short id, const std::string& title);

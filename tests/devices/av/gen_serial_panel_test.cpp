@@ -136,20 +136,28 @@ protected:
         return Point{static_cast<short>(t->bounds.top + (r.top + r.bottom) / 2), static_cast<short>(t->bounds.left + h)};
     }
     std::string Received(size_t want, int ms = 3000) { return want == 0 ? port_.Quiet() : port_.Read(want, ms); }
+    // Picks example `index` (0-based) in the examples pop-up that a click on its button left open,
+    // as a person does: the wheel scrolls the tall menu until the example shows, then a click on
+    // its row. Answers the script time of the click.
+    static double PickExample(double t, int index) {
+        const int top = platform::MenuBarHeight();
+        const int rows = (platform::MainScreenBounds().bottom - top) / kMenuRow;
+        const int count = static_cast<int>(InbuiltPresetStrings().size());
+        int first = 0, steps = 0;
+        while (index - first > rows - 2 && first < count - rows) {
+            ++steps;
+            first = std::min(first + 3, count - rows);
+        }
+        if (steps > 0) platform::ScriptWheel(t += 200, static_cast<int16_t>(-steps));
+        const Point row{static_cast<short>(top + (index - first) * kMenuRow + kMenuRow / 2), InEditor(8).h};
+        platform::ScriptClick(t += 200, row);
+        return t;
+    }
+    static constexpr int kMenuRow = 18;  // the height of a pop-up menu's row on the offscreen toolkit
 
     orvtest::SerialPortPair port_;
 };
 
-// The height of a pop-up menu's row on the offscreen toolkit.
-constexpr int kMenuRow = 18;
-
-// A pop-up that answers as a person would: it records its items and picks `gPick` (1-based).
-std::vector<std::string> gItems;
-short gPick = 0;
-short ScriptedPopUp(const std::vector<std::string>& items, short, void*) {
-    gItems = items;
-    return gPick;
-}
 
 int ExampleRow(const char* name) {
     const auto& rows = InbuiltPresetStrings();
@@ -210,7 +218,6 @@ TEST_F(GenSerialWindows, RowsShowEachUnitAndTheirPresetButtonsSendAndDrag) {
 // A plain click opens the preset editor on that preset: an example replaces name and string at
 // once, Send sends the string field as typed, OK keeps both fields, Cancel keeps what was done.
 TEST_F(GenSerialWindows, APlainClickOpensTheEditorOnThatPreset) {
-    SeamFiller(Subsystem::Test)(DeviceMenus().CommandPopUp, &ScriptedPopUp);
     DialogPtr w = OpenDevicesWindow();
     ASSERT_NE(w, nullptr);
     const Rect row = UnitRow(1);
@@ -219,18 +226,20 @@ TEST_F(GenSerialWindows, APlainClickOpensTheEditorOnThatPreset) {
     ASSERT_GE(powerOn, 0);
 
     // Preset 5: the example "Power On", a "!" typed at the end of the string, Send, OK.
-    gPick = static_cast<short>(powerOn + 1);
     double t = platform::ScriptNowMs() + 20;
     platform::ScriptClick(t, ItemIn(w, row, kGenSerialItemFirstPreset + 4));
-    platform::ScriptClick(t += 400, InEditor(8));                 // the examples
+    platform::ScriptClick(t += 400, InEditor(8));                 // the examples: a pop-up taller than the screen
+    t = PickExample(t, powerOn);
     platform::ScriptClick(t += 400, InEditor(6, 428));            // the string field
     platform::ScriptKey(t += 60, 29);                             // right arrow: to the end
     for (char c : std::string("\"!\"")) platform::ScriptKey(t += 60, static_cast<uint8_t>(c));
     platform::ScriptClick(t += 300, InEditor(9));                 // Send
     platform::ScriptClick(t += 300, InEditor(1));                 // OK
     Pump();
-    ASSERT_GE(gItems.size(), 106u) << "the examples pop-up lists the table";
-    EXPECT_EQ(gItems[static_cast<size_t>(powerOn)].rfind("Power On  ---   '", 0), 0u);
+    const platform::Menu& shown = platform::LastPopUpMenu();
+    ASSERT_GE(shown.items.size(), 106u) << "the examples pop-up lists the table";
+    EXPECT_EQ(shown.items[static_cast<size_t>(powerOn)].text.rfind("Power On  ---   '", 0), 0u);
+    EXPECT_LE(platform::LastPopUpBounds().bottom, platform::MainScreenBounds().bottom) << "it lies on the screen";
     std::optional<GEN_DEVICE> d = FindThisDeviceFromIndex(1);
     ASSERT_TRUE(d);
     EXPECT_EQ(d->presets[4].name.value_or(""), "Power On");
@@ -240,10 +249,10 @@ TEST_F(GenSerialWindows, APlainClickOpensTheEditorOnThatPreset) {
 
     // Preset 6: "Close shutter" chosen, the name field typed over, then Cancel: the example
     // stays, the typed name goes.
-    gPick = static_cast<short>(ExampleRow("Close shutter") + 1);
     t = platform::ScriptNowMs() + 20;
     platform::ScriptClick(t, ItemIn(w, row, kGenSerialItemFirstPreset + 5));
     platform::ScriptClick(t += 400, InEditor(8));
+    t = PickExample(t, ExampleRow("Close shutter"));
     platform::ScriptClick(t += 400, InEditor(4, 428));
     platform::ScriptKey(t += 60, 'Z');
     platform::ScriptClick(t += 300, InEditor(2));                 // Cancel
@@ -253,6 +262,22 @@ TEST_F(GenSerialWindows, APlainClickOpensTheEditorOnThatPreset) {
     EXPECT_EQ(d->presets[5].string.value_or(""), "[021600000018]");
     ReadMidiInputConvertToCues();
     EXPECT_EQ(Received(0), "") << "nothing was sent";
+
+    // Preset 7: the table's last example, far below the screen's bottom edge: the pop-up is
+    // scrolled to it and it is chosen, then OK.
+    const auto& table = InbuiltPresetStrings();
+    ASSERT_TRUE(table.back().string);
+    t = platform::ScriptNowMs() + 20;
+    platform::ScriptClick(t, ItemIn(w, row, kGenSerialItemFirstPreset + 6));
+    platform::ScriptClick(t += 400, InEditor(8));
+    t = PickExample(t, static_cast<int>(table.size()) - 1);
+    platform::ScriptClick(t += 400, InEditor(1));                 // OK
+    Pump();
+    EXPECT_GT(platform::LastPopUpFirstShown(), 0) << "it was scrolled to the example";
+    EXPECT_LT(platform::LastPopUpBounds().Height(), static_cast<int>(table.size()) * kMenuRow);
+    d = FindThisDeviceFromIndex(1);
+    EXPECT_EQ(d->presets[6].name.value_or(""), table.back().name);
+    EXPECT_EQ(d->presets[6].string.value_or(""), *table.back().string);
     // The row shows the new names.
     UpdateDisplayedBrixCommands();
     EXPECT_FALSE(FindThisDeviceFromIndex(0)->presets[4].name) << "the other units are untouched";

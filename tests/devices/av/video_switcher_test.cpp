@@ -146,13 +146,15 @@ TEST_F(VideoSwitcherMenus, CueCellsChooseUnitDestinationAndSource) {
     EXPECT_EQ(cue.Data1, 2);
     SetSwitcherType(0, 100);  // Extron 8 x 8
     ChooseRowsBelow(0);  // destination 3 again, under the pointer
+    // The source menu opens where the release left the pointer, its first item there, and stays
+    // open after that release: a click on its fifth row chooses source 5.
+    const Point released{300 + 2, 200 + 10};
+    platform::ScriptClick(platform::ScriptNowMs() + 600, Point{static_cast<short>(released.v + 4 * kMenuRow + kMenuRow / 2), released.h});
     EXPECT_EQ(GetEditType(2, &cue, nullptr), 1);
     EXPECT_EQ(cue.Data1, 2);
-    // The source menu opens where the release left the pointer, its first item there: the
-    // release that chose the destination chooses source 1.
     ASSERT_EQ(Shown().size(), 8u);
     EXPECT_EQ(Shown().back(), "Source 8");
-    EXPECT_EQ(cue.Data2, 1);
+    EXPECT_EQ(cue.Data2, 5);
 }
 
 TEST_F(VideoSwitcher, DMXLevelsSelectSources) {

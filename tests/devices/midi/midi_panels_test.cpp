@@ -248,8 +248,8 @@ TEST_F(MidiPanels, TheCommandCellEditsThePartOfTheCueUnderTheClick) {
         const Rect shown = platform::LastPopUpBounds();
         const auto& items = platform::LastPopUpMenu().items;
         if (itemsDown != 0 && !items.empty()) {
-            const int itemHeight = shown.Height() / static_cast<int>(items.size());
-            const int index = (release.v - shown.top) / itemHeight;
+            // A menu taller than the screen shows its items from the first one not above it.
+            const int index = (release.v - shown.top) / platform::LastPopUpRowHeight() + platform::LastPopUpFirstShown();
             if (index >= 0 && index < static_cast<int>(items.size())) *chosen = std::atoi(items[static_cast<size_t>(index)].text.c_str());
         }
         return result;

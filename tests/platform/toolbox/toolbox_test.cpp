@@ -2,6 +2,8 @@
 // scripted clock, timers, controls, modal waits, menus and drags.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <fstream>
 #include <memory>
 #include <string>
@@ -511,6 +513,93 @@ TEST_F(ToolboxTest, APopUpTooLowForTheScreenMovesUpOntoIt) {
     while (NextEvent(e, 1) && e.what != kEvMouseDown) {
     }
     EXPECT_EQ(TrackPopUpMenu(options, low, 0), 2400L * 65536 + 30);
+}
+
+// A pop-up taller than the screen fills the space below the menu bar and scrolls: the wheel
+// moves it three rows a step, the pointer resting on the arrow row scrolls it a row at a time,
+// and the item chosen is the one shown under the release. Opened after a click has ended (a
+// button's pop-up), it waits for the next press; a press outside or a key closes it empty.
+TEST_F(ToolboxTest, APopUpTallerThanTheScreenScrolls) {
+    Menu tall{2401, "", true, {}};
+    for (int i = 1; i <= 100; ++i) tall.items.push_back(MenuItemDef{"row " + std::to_string(i)});
+    const TbRect screen = MainScreenBounds();
+    const int rows = (screen.bottom - MenuBarHeight()) / 18;
+    const TbPoint at = P(300, 200);
+    // The middle of shown row r.
+    const auto row = [&](int r) { return P(310, MenuBarHeight() + r * 18 + 9); };
+    const auto step = [](ScriptStep::Kind kind, double t, TbPoint where) {
+        ScriptStep s;
+        s.kind = kind;
+        s.atMs = t;
+        s.where = where;
+        ScriptInput(s);
+    };
+    struct Case {
+        const char* what;
+        bool held;                        // opened with the button down (else after a click)
+        std::function<void(double)> act;  // what the person does once it is open
+        long chosen;                      // the answer (item), 0 for none
+        int first;                        // the first item (0-based) shown when it closed
+    };
+    const Case cases[] = {
+        {"released without scrolling", true, [&](double t) { ScriptDrag(t, {at, row(4)}, 30); }, 5, 0},
+        {"wheel five steps down, then released on row 3", true,
+         [&](double t) {
+             ScriptWheel(t, -5);
+             ScriptDrag(t + 20, {at, row(3)}, 30);
+         },
+         15 + 3 + 1, 15},
+        {"wheel past the end stops at the last item", true,
+         [&](double t) {
+             ScriptWheel(t, -60);
+             ScriptDrag(t + 20, {at, row(rows - 1)}, 30);
+         },
+         100, 100 - rows},
+        {"resting on the bottom arrow scrolls, the top arrow is no item", true,
+         [&](double t) {
+             step(ScriptStep::kMove, t, row(rows - 1));
+             step(ScriptStep::kMove, t + 1000, row(0));
+             step(ScriptStep::kUp, t + 1020, row(0));
+         },
+         0, -1},
+        {"after a click: wheel, then a click on row 2", false,
+         [&](double t) {
+             ScriptWheel(t, -2);
+             ScriptClick(t + 50, row(2));
+         },
+         6 + 2 + 1, 6},
+        {"after a click: a press outside closes it", false, [&](double t) { ScriptClick(t, P(900, 400)); }, 0, 0},
+        {"after a click: a key closes it", false, [&](double t) { ScriptKey(t, kChEscape); }, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        double t = ScriptNowMs() + 10;
+        ScriptStep down;
+        down.kind = ScriptStep::kDown;
+        down.atMs = t;
+        down.where = at;
+        ScriptInput(down);
+        if (!c.held) {
+            ScriptStep up = down;
+            up.kind = ScriptStep::kUp;
+            up.atMs = t + 30;
+            ScriptInput(up);
+        }
+        TbEvent e;
+        while (NextEvent(e, 1) && e.what != (c.held ? kEvMouseDown : kEvMouseUp)) {
+        }
+        c.act(ScriptNowMs() + 20);
+        const long chosen = TrackPopUpMenu(tall, at, 0);
+        EXPECT_EQ(chosen, c.chosen == 0 ? 0 : 2401L * 65536 + c.chosen);
+        const TbRect shown = LastPopUpBounds();
+        EXPECT_EQ(shown.top, MenuBarHeight());
+        EXPECT_EQ(shown.Height(), rows * 18);
+        EXPECT_LE(shown.bottom, screen.bottom);
+        if (c.first >= 0) EXPECT_EQ(LastPopUpFirstShown(), c.first);
+        else EXPECT_GT(LastPopUpFirstShown(), 5) << "a second on the arrow scrolled rows";
+        while (NextEvent(e, 1)) {
+        }
+    }
 }
 
 TEST_F(ToolboxTest, DragVisitsWindowsInOrder) {

@@ -193,7 +193,10 @@ protected:
         ASSERT_GE(presets->items.size(), 5u);
         const int item = std::max(18, presets->fontSize + 6);
         const Point fifth = ItemPoint(3, static_cast<short>(dx + 10), static_cast<short>(rowTop + 4 * item + item / 2));
-        ScriptDrag(t, {press, press, fifth, fifth}, 80);
+        // The list pops the presets up once the click on the cell has ended; the menu then stays
+        // open for a click on its fifth item.
+        ScriptDrag(t, {press, press}, 80);
+        ScriptClick(t + 600, fifth);
     }
 };
 
