@@ -149,7 +149,7 @@ TEST_F(VideoSwitcherMenus, CueCellsChooseUnitDestinationAndSource) {
     // The source menu opens where the release left the pointer, its first item there, and stays
     // open after that release: a click on its fifth row chooses source 5.
     const Point released{300 + 2, 200 + 10};
-    platform::ScriptClick(platform::ScriptNowMs() + 600, Point{static_cast<short>(released.v + 4 * kMenuRow + kMenuRow / 2), released.h});
+    platform::ScriptClick(platform::ScriptNowMs() + 600, Point{static_cast<short>(released.v + 4 * orvtest::kPopUpMenuRow + orvtest::kPopUpMenuRow / 2), released.h});
     EXPECT_EQ(GetEditType(2, &cue, nullptr), 1);
     EXPECT_EQ(cue.Data1, 2);
     ASSERT_EQ(Shown().size(), 8u);
