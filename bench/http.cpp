@@ -47,6 +47,7 @@
 #include "remote/http_server.h"
 #include "remote/register.h"
 #include "support/free_port.h"
+#include "wrk_runs.h"
 
 namespace {
 
@@ -79,23 +80,7 @@ void MinimalLoop(int listener) {
     }
 }
 
-// Processor time so far of this process's thread with that name, in nanoseconds (0 when none).
-uint64_t ThreadCpuNs(const char* name) {
-    DIR* dir = ::opendir("/proc/self/task");
-    if (dir == nullptr) return 0;
-    uint64_t ns = 0;
-    while (dirent* e = ::readdir(dir)) {
-        if (e->d_name[0] == '.') continue;
-        const std::string task = std::string("/proc/self/task/") + e->d_name;
-        std::string comm;
-        std::getline(std::ifstream(task + "/comm"), comm);
-        if (comm != name) continue;
-        std::ifstream(task + "/schedstat") >> ns;
-        break;
-    }
-    ::closedir(dir);
-    return ns;
-}
+using orvbench::ThreadCpuNs;
 
 struct Totals {
     double seconds = 0;
