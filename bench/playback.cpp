@@ -1,4 +1,4 @@
-// LIBS: orv_layers orv_outputs orv_library orv_remote
+// LIBS: orv_layers orv_outputs orv_library orv_remote orv_shell
 // Movie playback: a generated 1920x1080 movie (H.264, and intra-only MJPEG) played in 1 and in 8
 // layers through the whole movie path (open, decode, convert, upload into the layer textures,
 // texture rotation, layer drawing onto a small offscreen output), in decoded-and-uploaded frames
@@ -21,6 +21,16 @@
 // shows a new frame of every layer; the render task draws a frame while the movie thread uploads
 // the next one. The worst render frame is the longest time from a frame's start to the end of its
 // last output's drawing (the wait for the display is not part of it).
+//
+// The shipped path: the program always starts a window toolkit (offscreen windows when there is
+// no display), and then the movie timer is not on a thread of its own but on the main thread's
+// event loop: a timer that looks every 2 ms whether the render task has asked for the next
+// frames and then uploads them on the main thread, and the movies-task timer every 20 ms. Each
+// case is also played that way ("shipped path (event-loop movie timer)"): the offscreen toolkit
+// started as start-up starts it, both timers on its event loop, and this thread (at the main
+// thread's normal priority) running the program's own event loop while the playback runs. A
+// timer of the loop every 50 ms takes the measuring points; the figure is against the same
+// baselines.
 //
 // With the argument "serial" the render step and the movie timer run in turn on this one thread
 // instead (as a program with one core for both would): the sum of the two per frame.
@@ -72,6 +82,7 @@
 #include <memory>
 #include <mutex>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -87,6 +98,8 @@ extern "C" {
 #include "engine/register.h"
 #include "layers/register.h"
 #include "engine/event_timers.h"
+#include "platform/toolbox/toolbox.h"
+#include "shell/eventloop.h"
 #include "engine/movie_open.h"
 #include "engine/texture_load.h"
 #include "layers/draw_contents.h"
@@ -601,6 +614,72 @@ Result PlayThreaded(int layers) {
     return {uploaded / secs, gWorstFrameNs.load() / 1e6};
 }
 
+// ---- The shipped path: the movie timer on the main thread's event loop ---------------------
+// The movie timer moves between the movie thread and the event loop of the offscreen toolkit.
+void MovieTimerOnEventLoop() {
+    StopOrvaneIIIMovieTimers();
+    StopMovieTimerThread();  // also when MovieTimerOnItsThread started it
+    if (!platform::ToolboxStarted() && !InitWindowToolkit("offscreen", "")) {
+        std::fprintf(stderr, "the offscreen window toolkit did not start\n");
+        std::exit(1);
+    }
+    InstallOrvaneIIIMovieTimers();
+    if (!OrvaneIIIEventTimersInstalled()) {
+        std::fprintf(stderr, "the movie timers are not on the event loop\n");
+        std::exit(1);
+    }
+}
+
+void MovieTimerOnItsThread() {
+    StopOrvaneIIIMovieTimers();
+    platform::GlContext::ReleaseCurrent();  // the upload context was current on this thread
+    InstallTaskNeededSoonerCallback(true);
+}
+
+// As PlayThreaded, with the movie timer on the event loop that this thread runs meanwhile.
+Result PlayShipped(int layers) {
+    MovieTimerOnEventLoop();
+    SetUpLayers(layers);
+    EagerDisplay display;
+    display.Start();
+    SetGLLoopRunning(true);
+    const int opened = UploadedFrames(layers);
+    int before = 0;
+    int64_t first = 0;
+    Clock::time_point t0, t1;
+    int stage = 0;  // 0 warming up, 1 measuring, 2 done
+    const auto giveUp = Clock::now() + std::chrono::seconds(120);
+    gWorstFrameNs.store(0);
+    const int check = platform::AddTimer(0.05, 0.05, [&] {
+        if (stage == 0 && UploadedFrames(layers) >= opened + kWarmUpFrames * layers) {
+            before = UploadedFrames(layers);
+            first = gDrawn.load();
+            gWorstFrameNs.store(0);
+            gMeasuring.store(true);
+            t0 = Clock::now();
+            stage = 1;
+        } else if (stage == 1 && gDrawn.load() >= first + kFrames) {
+            t1 = Clock::now();
+            gMeasuring.store(false);
+            stage = 2;
+        }
+        if (stage == 2 || Clock::now() > giveUp) platform::QuitEventLoop();
+    });
+    EventLoop(0);
+    platform::RemoveTimer(check);
+    const double secs = stage == 2 ? std::chrono::duration<double>(t1 - t0).count() : 0;
+    const int uploaded = UploadedFrames(layers) - before;
+    gMeasuring.store(false);
+    SetGLLoopRunning(false);
+    display.Stop();
+    for (int64_t seen = -1; seen != gDrawn.load();) {
+        seen = gDrawn.load();
+        EventLoop(0.15);
+    }
+    MovieTimerOnItsThread();
+    return {secs > 0 ? uploaded / secs : 0, gWorstFrameNs.load() / 1e6};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -685,13 +764,18 @@ int main(int argc, char** argv) {
                 TheOIB.yuvMovies.store(static_cast<int16_t>(yuv));
                 // Baseline and playback runs take turns, so that both meet the same load.
                 double plain = 0, glLoop = 0;
-                Result r;
+                Result r, shipped;
                 for (int run = 0; run < gRuns; ++run) {
                     plain = std::max(plain, PlainDecodeFps(gPath, 0, layers));
                     glLoop = std::max(glLoop, MinimalGlLoopFps(gPath, layers, yuv != 0));
                     const Result one = gSerial ? PlaySerial(layers) : PlayThreaded(layers);
                     r.fps = std::max(r.fps, one.fps);
                     r.worstRenderMs = std::max(r.worstRenderMs, one.worstRenderMs);
+                    if (!gSerial) {
+                        const Result s = PlayShipped(layers);
+                        shipped.fps = std::max(shipped.fps, s.fps);
+                        shipped.worstRenderMs = std::max(shipped.worstRenderMs, s.worstRenderMs);
+                    }
                 }
                 // The machine limit (the minimal GL loop) is the baseline the target is set against;
                 // the decoders' limit says how far below plain decoding both stay.
@@ -701,10 +785,19 @@ int main(int argc, char** argv) {
                             codec, yuv ? "YUV " : "BGRA", layers, layers == 1 ? " " : "s", r.fps, layers, glLoop,
                             glLoop > 0 ? r.fps / glLoop : 0.0, layers, plain, plain > 0 ? r.fps / plain : 0.0,
                             r.worstRenderMs);
+                if (!gSerial)
+                    std::printf("%-6s %s %d layer%s: shipped path (event-loop movie timer) %7.1f frames/s decoded+uploaded "
+                                "| machine limit (minimal GL loop x%d) %7.1f frames/s, ratio %.2f (target >= 0.9) | "
+                                "ratio to the movie-thread playback %.2f | worst render frame %.1f ms\n",
+                                codec, yuv ? "YUV " : "BGRA", layers, layers == 1 ? " " : "s", shipped.fps, layers,
+                                glLoop, glLoop > 0 ? shipped.fps / glLoop : 0.0, r.fps > 0 ? shipped.fps / r.fps : 0.0,
+                                shipped.worstRenderMs);
                 std::fflush(stdout);
             }
     }
+    StopMovieTimerThread();
     OrvaneIIIShutDown();
+    if (platform::ToolboxStarted()) ShutdownWindowToolkit();
     std::filesystem::remove_all(dir);
     return 0;
 }
