@@ -31,6 +31,13 @@
 // thread's normal priority) running the program's own event loop while the playback runs. A
 // timer of the loop every 50 ms takes the measuring points; the figure is against the same
 // baselines.
+// Measured (8-core machine, load 12-24 from other work, H.264 BGRA, one run each): one layer
+// 159-219 frames/s (0.37-0.87 of the GL loop, 0.72-1.37 of the movie-thread playback), eight
+// layers 164-304 (0.46-0.69; 0.43-0.97). One run with eight layers had a worst render frame of
+// 136 ms (1-1.5 ms in the others). Looking every 0.5 ms instead of 2 ms gave no clear gain; this
+// thread at the movie thread's real-time priority gave eight layers 366 frames/s (0.94 of the
+// movie-thread playback) with a worst render frame of 1.3 ms in one run: the main thread at normal
+// priority waits for a processor behind the other work, as the movie thread did.
 //
 // With the argument "serial" the render step and the movie timer run in turn on this one thread
 // instead (as a program with one core for both would): the sum of the two per frame.
