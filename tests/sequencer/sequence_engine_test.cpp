@@ -2,11 +2,18 @@
 // wait points, hand steps and stop behave as the operator expects.
 #include "seq_fixture.h"
 
+#include <atomic>
+#include <cstdlib>
+
+#include "app/wiring.h"
+#include "core/seam.h"
+#include "sequencer/fileref.h"
+#include "support/movie_players.h"
+
 namespace seqtest {
 namespace {
 
-// An external clock the tests move by hand: 9-pin deck 1 (source 100), whose time the program
-// does not read yet, and movie 1 (source 200).
+// An external clock the tests move by hand: 9-pin deck 1 (source 100).
 ENCODED_SMPTE_FRAME gExternal{};
 int gExternalAsked = 0;
 void ExternalTime(int16_t, ENCODED_SMPTE_FRAME* out) {
@@ -20,12 +27,9 @@ protected:
         SequencerTest::SetUp();
         gExternal = {};
         gExternalAsked = 0;
-        // The deck and the media devices fill these clocks; neither is built yet, so the test
-        // stands in for both, each entry on its own. (The MIDI time code reader's clock is the
-        // program's own, so it is not used here.)
+        // The deck's clock, moved by hand.
         SeamFiller fill(Subsystem::Test);
         fill(ClockSeam().GetSonyTime, ExternalTime);
-        fill(ClockSeam().GetThisMovieTime, ExternalTime);
     }
     // A playing list on the hand-moved clock.
     TRACK_DEF* ExternalList(uint16_t flags = 0) {
@@ -326,43 +330,91 @@ TEST_F(EngineTest, CueListFindCuePositionsByMode) {
     }
 }
 
-int gMovieLocates = 0;
-ENCODED_SMPTE_FRAME gMovieLocatedTo{};
-void MovieLocate(int16_t, const ENCODED_SMPTE_FRAME* t) {
-    ++gMovieLocates;
-    gMovieLocatedTo = *t;
-}
+// Movie player 1 (source 200) as the program wires it, on a still movie clock: its time moves only
+// with goto cues, and a list that locates it moves the real movie.
+std::atomic<double> gMovieNow{1000.0};
+double MovieNow() { return gMovieNow.load(); }
 
-TEST_F(EngineTest, LocatesReachClockDevicesWhoseTimeCanBeSetAndNoOthers) {
-    gMovieLocates = 0;
-    // The media devices that locate movies are not built yet: the test stands in for them.
-    SeamFiller(Subsystem::Test)(ClockSeam().SetMovieCurrentTime, MovieLocate);
+class MovieClockTest : public SequencerTest {
+protected:
+    void SetUp() override {
+        SequencerTest::SetUp();
+        WireProgram(WiringOptions{.startWindowToolkit = false});
+        SetMovieClockForTests(&MovieNow);
+        ASSERT_NO_FATAL_FAILURE(orvtest::StartMoviePlayers(1));
+        if (!orvtest::HaveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg cannot make the fixture movie";
+        // One minute, a frame a second: long enough for every time the cases use.
+        const std::string path = (dir_.path() / "minute.mov").string();
+        const std::string command = "ffmpeg -loglevel error -y -f lavfi -i \"nullsrc=s=32x24:r=1:d=60,format=rgb24\" "
+                                    "-c:v qtrle -movie_timescale 600 '" + path + "' > /dev/null 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        FILE_SPEC spec = FileSpecFromPath(path);
+        THE_SEQ_CUE load = orvtest::MovieCue(0, 6);
+        load.SpecialCueData = &spec;
+        orvtest::SendMovieCue(load);
+        ASSERT_TRUE(MoviePlayer(0)->movie) << path;
+    }
+    void TearDown() override {
+        orvtest::ResetMoviePlayers();
+        SetMovieClockForTests(nullptr);
+        PanelKinds().Clear();
+        UnwireProgram();
+        ResetAllSeams();
+        SequencerTest::TearDown();
+    }
+    // Moves the movie to `t` as a goto cue does.
+    static void MovieTo(ENCODED_SMPTE_FRAME t) {
+        THE_SEQ_CUE go = orvtest::MovieCue(0, 9);
+        go.CueEnd = t;
+        orvtest::SendMovieCue(go);
+    }
+    static ENCODED_SMPTE_FRAME MovieTime() {
+        ENCODED_SMPTE_FRAME t{};
+        GetThisMovieTime(0, &t);
+        return t;
+    }
+    orvtest::TempDir dir_;
+};
+
+TEST_F(MovieClockTest, LocatesReachClockDevicesWhoseTimeCanBeSetAndNoOthers) {
     TRACK_DEF* movie = NewList("Movie");
     movie->ClockSource = kClockMovie;
     AddCue(movie, MakeCue(600, 1));
     AddCue(movie, MakeCue(1200, 2));
     StepSequence(movie, 5, GetLastNode(movie->Cues));  // jump: the movie is told to go there
-    EXPECT_EQ(gMovieLocates, 1);
-    EXPECT_EQ(TimeToTicks(gMovieLocatedTo), 1200);
     EXPECT_EQ(TimeToTicks(movie->PreviousTime), 1200) << "the next tick sees no jump";
-
-    TRACK_DEF* timecode = ExternalList();
-    gExternal = Secs(30);
+    Tick();  // the tick hands the locate to the player
+    xUpdateAnyMovies();  // the main thread's pass over the players
+    EXPECT_EQ(TimeToTicks(MovieTime()), 1200) << "the movie itself went there";
     Tick();
-    StepSequence(timecode, 8, nullptr);  // locate to zero on a clock that cannot be set
+    EXPECT_EQ(TimeToTicks(movie->CurrentTime), 1200) << "and the list reads it back";
+
+    // Locate to zero on a clock that cannot be set: the list stays on its clock, the movie stays.
+    TRACK_DEF* timecode = NewList("Deck");
+    timecode->ClockSource = kClockSony9Pin;
+    SeamFiller(Subsystem::Test)(ClockSeam().GetSonyTime, ExternalTime);  // no deck on a port here
+    gExternal = Secs(30);
+    StartSequence(timecode);
+    Tick();
+    StepSequence(timecode, 8, nullptr);
     EXPECT_EQ(TimeToTicks(timecode->CurrentTime), 30 * 120);
-    EXPECT_EQ(gMovieLocates, 1);
+    Tick();
+    xUpdateAnyMovies();
+    EXPECT_EQ(TimeToTicks(MovieTime()), 1200);
 }
 
-TEST_F(EngineTest, ExternalClockIsAskedOncePerTickForListsThatShareIt) {
+TEST_F(MovieClockTest, ListsThatShareAClockSeeTheIdenticalTime) {
     TRACK_DEF* a = NewList("A");
     TRACK_DEF* b = NewList("B");
     a->ClockSource = b->ClockSource = kClockMovie;
-    gExternal = Secs(12, 7);
+    const ENCODED_SMPTE_FRAME at = Secs(12, 10);
+    MovieTo(at);
+    const ENCODED_SMPTE_FRAME moved = MovieTime();
+    ASSERT_EQ(CompareFrames(&at, &moved), 0) << "the movie went there";
     Tick();
-    EXPECT_EQ(gExternalAsked, 1);
-    EXPECT_EQ(CompareFrames(&a->CurrentTime, &gExternal), 0) << "a stopped list still follows its clock";
-    EXPECT_EQ(CompareFrames(&b->CurrentTime, &gExternal), 0);
+    EXPECT_EQ(CompareFrames(&a->CurrentTime, &at), 0) << "a stopped list still follows its clock";
+    EXPECT_EQ(CompareFrames(&b->CurrentTime, &at), 0);
+    EXPECT_EQ(CompareFrames(&a->CurrentTime, &b->CurrentTime), 0);
 }
 
 }  // namespace
