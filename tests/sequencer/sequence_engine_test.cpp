@@ -2,39 +2,123 @@
 // wait points, hand steps and stop behave as the operator expects.
 #include "seq_fixture.h"
 
+#include <atomic>
+#include <cstdlib>
+
+#include "app/wiring.h"
+#include "core/seam.h"
+#include "devices/av/sony_deck.h"
+#include "sequencer/fileref.h"
+#include "sequencer/framework_glue.h"
+#include "support/movie_players.h"
+#include "support/serial_device_fixture.h"
+
 namespace seqtest {
 namespace {
 
-// An external clock the tests move by hand: 9-pin deck 1 (source 100), whose time the program
-// does not read yet, and movie 1 (source 200).
-ENCODED_SMPTE_FRAME gExternal{};
-int gExternalAsked = 0;
-void ExternalTime(int16_t, ENCODED_SMPTE_FRAME* out) {
-    ++gExternalAsked;
-    *out = gExternal;
-}
+using EngineTest = SequencerTest;
 
-class EngineTest : public SequencerTest {
+// The clock devices as the program wires them: 9-pin deck 1 (source 100) on a pseudo-terminal
+// with the python deck at the far end, moved by cue-ups, and movie player 1 (source 200) on a
+// still movie clock, moved by goto cues. The tests step the play-bar tick themselves; the deck's
+// replies are read between ticks as the tick reads them.
+std::atomic<double> gMovieNow{1000.0};
+double MovieNow() { return gMovieNow.load(); }
+
+class ClockDevicesTest : public SequencerTest {
 protected:
     void SetUp() override {
         SequencerTest::SetUp();
-        gExternal = {};
-        gExternalAsked = 0;
-        // The deck and the media devices fill these clocks; neither is built yet, so the test
-        // stands in for both, each entry on its own. (The MIDI time code reader's clock is the
-        // program's own, so it is not used here.)
-        SeamFiller fill(Subsystem::Test);
-        fill(ClockSeam().GetSonyTime, ExternalTime);
-        fill(ClockSeam().GetThisMovieTime, ExternalTime);
+        // Fresh settings in the test's folder, and no port, panel or device of an earlier test.
+        ResetPreferencesStore();
+        SetApplicationFolders(dir_.str());
+        orvtest::ResetFramework();
+        InstallTestDevices();
+        WireProgram(WiringOptions{.startWindowToolkit = false});
+        SetMovieClockForTests(&MovieNow);
+        if (!orvtest::HaveProgram("python3") || !orvtest::HaveProgram("socat") || !orvtest::HaveProgram("ffmpeg"))
+            GTEST_SKIP() << "python3, socat or ffmpeg missing";
+        ASSERT_NO_FATAL_FAILURE(StartDeck());
+        ASSERT_NO_FATAL_FAILURE(StartMovie());
     }
-    // A playing list on the hand-moved clock.
-    TRACK_DEF* ExternalList(uint16_t flags = 0) {
-        TRACK_DEF* list = NewList("External");
+    void TearDown() override {
+        StopSonyDeckThreads();
+        peer_.Stop();
+        port_.Close();
+        ResetSonyForTests();
+        orvtest::ResetMoviePlayers();
+        SetMovieClockForTests(nullptr);
+        PanelKinds().Clear();
+        UnwireProgram();
+        orvtest::ResetFramework();
+        ResetAllSeams();
+        ResetPreferencesStore();
+        SetApplicationFolders("");
+        SequencerTest::TearDown();
+    }
+    void StartDeck() {
+        ASSERT_TRUE(port_.Open(dir_.path(), "ttyDeck", "farDeck", false));
+        const PanelKindRow* decks = PanelKinds().Find(kPanelSonySerial);
+        ASSERT_NE(decks, nullptr);
+        decks->make();
+        ASSERT_EQ(SetNumberControlPanelDevices(kSonyPanelKind, 1), 1);
+        InitSonyDevice();
+        ASSERT_EQ(GetNumSony(), 1);
+        ASSERT_TRUE(port_.Bind(GetSonyOutputPort(0), GetSonyInputPort(0)));
+        ASSERT_TRUE(peer_.Start("ninepin_deck.py", "--port '" + port_.farPath() + "'", dir_.path() / "deck.log"));
+        SetSonyFlags(0, 1);  // polled, 30 frames a second
+    }
+    void StartMovie() {
+        ASSERT_NO_FATAL_FAILURE(orvtest::StartMoviePlayers(1));
+        // One minute, a frame a second: long enough for every time the cases use.
+        const std::string path = (dir_.path() / "minute.mov").string();
+        const std::string command = "ffmpeg -loglevel error -y -f lavfi -i \"nullsrc=s=32x24:r=1:d=60,format=rgb24\" "
+                                    "-c:v qtrle -movie_timescale 600 '" + path + "' > /dev/null 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        FILE_SPEC spec = FileSpecFromPath(path);
+        THE_SEQ_CUE load = orvtest::MovieCue(0, 6);
+        load.SpecialCueData = &spec;
+        orvtest::SendMovieCue(load);
+        ASSERT_TRUE(MoviePlayer(0)->movie) << path;
+    }
+    // Cues the deck up to `t` (whole frames) and reads its replies until the program's deck clock
+    // says `t`.
+    void DeckTo(ENCODED_SMPTE_FRAME t) {
+        THE_SEQ_CUE cue = MakeSonyPanelCue(0, 6, &t);
+        ProcessSequencerOutput(&cue);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        ENCODED_SMPTE_FRAME now{};
+        for (;;) {
+            SeqPollSerialPorts();
+            ClockSeam().GetSonyTime(0, &now);
+            if (CompareFrames(&now, &t) == 0) return;
+            ASSERT_LT(std::chrono::steady_clock::now(), until)
+                << "the deck's clock reads " << TimeToTicks(now) << " ticks, not " << TimeToTicks(t) << "\n" << peer_.Log();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    // Moves the movie to `t` as a goto cue does.
+    static void MovieTo(ENCODED_SMPTE_FRAME t) {
+        THE_SEQ_CUE go = orvtest::MovieCue(0, 9);
+        go.CueEnd = t;
+        orvtest::SendMovieCue(go);
+    }
+    static ENCODED_SMPTE_FRAME MovieTime() {
+        ENCODED_SMPTE_FRAME t{};
+        ClockSeam().GetThisMovieTime(0, &t);
+        return t;
+    }
+    // A playing list on the deck's clock.
+    TRACK_DEF* DeckList(uint16_t flags = 0) {
+        TRACK_DEF* list = NewList("Deck");
         list->ClockSource = kClockSony9Pin;
         list->Flags = flags;
         StartSequence(list);
         return list;
     }
+    orvtest::TempDir dir_;
+    orvtest::SerialPortPair port_;
+    orvtest::PeerScript peer_;
 };
 
 TEST_F(EngineTest, CuesFireOnceInOrderOnTheTickThatReachesTheirTime) {
@@ -68,7 +152,7 @@ TEST_F(EngineTest, CuesDueTogetherKeepListOrderAndTheBudgetCarriesThemOver) {
     EXPECT_EQ(TheRecorder().Take().back().playBarTick, 2);
 }
 
-TEST_F(EngineTest, ClockJumpsRepositionWithoutFiringTheSkippedCues) {
+TEST_F(ClockDevicesTest, ClockJumpsRepositionWithoutFiringTheSkippedCues) {
     struct Case {
         const char* what;
         uint16_t flags;
@@ -82,47 +166,47 @@ TEST_F(EngineTest, ClockJumpsRepositionWithoutFiringTheSkippedCues) {
         SCOPED_TRACE(c.what);
         ClearTrackListForTests();
         TheRecorder().Clear();
-        TRACK_DEF* list = ExternalList(c.flags);
+        TRACK_DEF* list = DeckList(c.flags);
         for (short s : {10, 20, 35, 45, 50})
             AddCue(list, MakeCue(s * 120L, s));
         list->NextCue = GetFirstNode(list->Cues);
-        gExternal = Secs(10);
+        ASSERT_NO_FATAL_FAILURE(DeckTo(Secs(10)));
         list->PreviousTime = Secs(10);
         Tick();
-        gExternal = Secs(40);
+        ASSERT_NO_FATAL_FAILURE(DeckTo(Secs(40)));
         Tick();
         EXPECT_EQ(TheRecorder().Data1(), c.expected);
     }
 }
 
-TEST_F(EngineTest, ClockGoingBackRefiresCuesAsItPassesThemAgain) {
-    TRACK_DEF* list = ExternalList();
+TEST_F(ClockDevicesTest, ClockGoingBackRefiresCuesAsItPassesThemAgain) {
+    TRACK_DEF* list = DeckList();
     for (short s : {5, 20, 30})
         AddCue(list, MakeCue(s * 120L, s));
     list->NextCue = GetFirstNode(list->Cues);
     for (int s = 0; s <= 40; s += 4) {  // under the 5-second jump limit
-        gExternal = Secs(s);
+        ASSERT_NO_FATAL_FAILURE(DeckTo(Secs(s)));
         Tick();
     }
     EXPECT_EQ(TheRecorder().Data1(), (std::vector<short>{5, 20, 30}));
-    gExternal = Secs(10);  // backwards: a jump
+    ASSERT_NO_FATAL_FAILURE(DeckTo(Secs(10)));  // backwards: a jump
     Tick();
     EXPECT_EQ(TheRecorder().Data1().size(), 3u) << "nothing fires at the jump itself";
     for (int s = 14; s <= 34; s += 4) {
-        gExternal = Secs(s);
+        ASSERT_NO_FATAL_FAILURE(DeckTo(Secs(s)));
         Tick();
     }
     EXPECT_EQ(TheRecorder().Data1(), (std::vector<short>{5, 20, 30, 20, 30}));
 }
 
-TEST_F(EngineTest, AMoveJustUnderFiveSecondsIsNoJump) {
-    TRACK_DEF* list = ExternalList();
+TEST_F(ClockDevicesTest, AMoveJustUnderFiveSecondsIsNoJump) {
+    TRACK_DEF* list = DeckList();
     for (short i = 0; i < 15; ++i)
         AddCue(list, MakeCue(120 + i * 30, i));
     list->NextCue = GetFirstNode(list->Cues);
-    gExternal = Secs(0);
+    ASSERT_NO_FATAL_FAILURE(DeckTo(Secs(0)));
     Tick();
-    gExternal = Secs(4, 119);
+    ASSERT_NO_FATAL_FAILURE(DeckTo(Secs(4, 116)));  // 4 s and frame 29: the deck counts whole frames
     Tick();
     EXPECT_EQ(TheRecorder().Take().size(), 10u);
     Tick();
@@ -326,43 +410,42 @@ TEST_F(EngineTest, CueListFindCuePositionsByMode) {
     }
 }
 
-int gMovieLocates = 0;
-ENCODED_SMPTE_FRAME gMovieLocatedTo{};
-void MovieLocate(int16_t, const ENCODED_SMPTE_FRAME* t) {
-    ++gMovieLocates;
-    gMovieLocatedTo = *t;
-}
-
-TEST_F(EngineTest, LocatesReachClockDevicesWhoseTimeCanBeSetAndNoOthers) {
-    gMovieLocates = 0;
-    // The media devices that locate movies are not built yet: the test stands in for them.
-    SeamFiller(Subsystem::Test)(ClockSeam().SetMovieCurrentTime, MovieLocate);
+TEST_F(ClockDevicesTest, LocatesReachClockDevicesWhoseTimeCanBeSetAndNoOthers) {
     TRACK_DEF* movie = NewList("Movie");
     movie->ClockSource = kClockMovie;
     AddCue(movie, MakeCue(600, 1));
     AddCue(movie, MakeCue(1200, 2));
     StepSequence(movie, 5, GetLastNode(movie->Cues));  // jump: the movie is told to go there
-    EXPECT_EQ(gMovieLocates, 1);
-    EXPECT_EQ(TimeToTicks(gMovieLocatedTo), 1200);
     EXPECT_EQ(TimeToTicks(movie->PreviousTime), 1200) << "the next tick sees no jump";
-
-    TRACK_DEF* timecode = ExternalList();
-    gExternal = Secs(30);
+    Tick();  // the tick hands the locate to the player
+    xUpdateAnyMovies();  // the main thread's pass over the players
+    EXPECT_EQ(TimeToTicks(MovieTime()), 1200) << "the movie itself went there";
     Tick();
-    StepSequence(timecode, 8, nullptr);  // locate to zero on a clock that cannot be set
+    EXPECT_EQ(TimeToTicks(movie->CurrentTime), 1200) << "and the list reads it back";
+
+    // Locate to zero on a clock that cannot be set: the list stays on its clock, the movie stays.
+    TRACK_DEF* timecode = DeckList();
+    ASSERT_NO_FATAL_FAILURE(DeckTo(Secs(30)));
+    Tick();
+    StepSequence(timecode, 8, nullptr);
     EXPECT_EQ(TimeToTicks(timecode->CurrentTime), 30 * 120);
-    EXPECT_EQ(gMovieLocates, 1);
+    Tick();
+    xUpdateAnyMovies();
+    EXPECT_EQ(TimeToTicks(MovieTime()), 1200);
 }
 
-TEST_F(EngineTest, ExternalClockIsAskedOncePerTickForListsThatShareIt) {
+TEST_F(ClockDevicesTest, ListsThatShareAClockSeeTheIdenticalTime) {
     TRACK_DEF* a = NewList("A");
     TRACK_DEF* b = NewList("B");
     a->ClockSource = b->ClockSource = kClockMovie;
-    gExternal = Secs(12, 7);
+    const ENCODED_SMPTE_FRAME at = Secs(12, 10);
+    MovieTo(at);
+    const ENCODED_SMPTE_FRAME moved = MovieTime();
+    ASSERT_EQ(CompareFrames(&at, &moved), 0) << "the movie went there";
     Tick();
-    EXPECT_EQ(gExternalAsked, 1);
-    EXPECT_EQ(CompareFrames(&a->CurrentTime, &gExternal), 0) << "a stopped list still follows its clock";
-    EXPECT_EQ(CompareFrames(&b->CurrentTime, &gExternal), 0);
+    EXPECT_EQ(CompareFrames(&a->CurrentTime, &at), 0) << "a stopped list still follows its clock";
+    EXPECT_EQ(CompareFrames(&b->CurrentTime, &at), 0);
+    EXPECT_EQ(CompareFrames(&a->CurrentTime, &b->CurrentTime), 0);
 }
 
 }  // namespace
