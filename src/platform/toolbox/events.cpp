@@ -1081,8 +1081,9 @@ void LocateInLevels(std::vector<OpenLevel>& levels, TbPoint p) {
     levels.push_back(PlaceLevel(*sub, PullDownRect(*sub, TbPoint{static_cast<short>(top), static_cast<short>(l.rect.right - 2)})));
 }
 
-// Tracks open levels. Opened with the button held, the menu follows the pointer until the
-// button goes up and answers the item under it. Opened after the button went up (a click on a
+// Tracks open levels. Opened with the button held (or with the release of the opening press
+// still queued), the menu follows the pointer until the button goes up and answers the item
+// under it. Opened after the button went up (a click on a
 // button that pops a menu up), it stays open: the next press chooses the item under its release,
 // a press outside every level or any key closes it with no choice.
 long TrackLevels(std::vector<OpenLevel>& levels) {
@@ -1104,7 +1105,12 @@ long TrackLevels(std::vector<OpenLevel>& levels) {
         ShowLevels(overlay, {});
         State().lastPopUpFirst = static_cast<short>(levels.front().first);
     };
-    if (!MouseButtonIsDown()) {
+    // A release still waiting in the queue is the end of the press that opened the menu (a busy
+    // program took the press late, after the button went up): the menu answers the item under
+    // that release, as it would have had it been open when the release came.
+    TbEvent queuedRelease;
+    const bool releaseQueued = !MouseButtonIsDown() && TakePendingEvent(1u << kEvMouseUp, queuedRelease);
+    if (!releaseQueued && !MouseButtonIsDown()) {
         FlushEvents((1u << kEvMouseDown) | (1u << kEvMouseUp));
         TbEvent key;
         while (!MouseButtonIsDown()) {
@@ -1124,9 +1130,10 @@ long TrackLevels(std::vector<OpenLevel>& levels) {
             return 0;
         }
     }
-    while (MouseButtonIsDown()) follow(shown);
+    if (!releaseQueued)
+        while (MouseButtonIsDown()) follow(shown);
     FlushEvents((1u << kEvMouseDown) | (1u << kEvMouseUp) | (1u << kEvMouseWheel));
-    LocateInLevels(levels, MouseGlobal());
+    LocateInLevels(levels, releaseQueued ? queuedRelease.where : MouseGlobal());
     close();
     const OpenLevel& last = levels.back();
     if (last.item <= 0) {

@@ -371,8 +371,8 @@ TEST_F(ToolboxTest, ScrollBarTracking) {
     // Arrow held for about a quarter second: the action runs repeatedly, only while inside.
     ScriptDrag(0, {w->ToGlobal(P(188, 195)), w->ToGlobal(P(188, 195))}, 250);
     TbEvent e;
-    while (NextEvent(e, 1) && e.what != kEvMouseDown) {
-    }
+    for (int i = 0; i < 100; ++i)
+        if (NextEvent(e, 1) && e.what == kEvMouseDown) break;
     ASSERT_EQ(e.what, kEvMouseDown);
     int calls = 0;
     short part = TrackControlPart(c, w->ToLocal(e.where), [&](Control*, short p) {
@@ -585,9 +585,11 @@ TEST_F(ToolboxTest, APopUpTallerThanTheScreenScrolls) {
             up.atMs = t + 30;
             ScriptInput(up);
         }
+        // The opening press (and, after a click, its release) taken, as the program takes them.
         TbEvent e;
-        while (NextEvent(e, 1) && e.what != (c.held ? kEvMouseDown : kEvMouseUp)) {
-        }
+        for (int i = 0; i < 100; ++i)
+            if (NextEvent(e, 1) && e.what == (c.held ? kEvMouseDown : kEvMouseUp)) break;
+        ASSERT_EQ(e.what, c.held ? kEvMouseDown : kEvMouseUp);
         c.act(ScriptNowMs() + 20);
         const long chosen = TrackPopUpMenu(tall, at, 0);
         EXPECT_EQ(chosen, c.chosen == 0 ? 0 : 2401L * 65536 + c.chosen);
@@ -600,6 +602,34 @@ TEST_F(ToolboxTest, APopUpTallerThanTheScreenScrolls) {
         while (NextEvent(e, 1)) {
         }
     }
+}
+
+// A busy program takes a press late: its release is already queued when the press opens a
+// pop-up. The pop-up answers the item under that release, as if it had been open when the
+// release came, and does not wait for another press.
+TEST_F(ToolboxTest, APopUpTakesTheQueuedReleaseOfThePressThatOpenedIt) {
+    Menu small{2402, "", true, {}};
+    for (int i = 1; i <= 10; ++i) small.items.push_back(MenuItemDef{"item " + std::to_string(i)});
+    const TbPoint at = P(300, 200), release = P(320, 200 + 3 * 18 + 9);
+    ScriptStep down;
+    down.kind = ScriptStep::kDown;
+    down.atMs = ScriptNowMs() + 10;
+    down.where = at;
+    ScriptInput(down);
+    ScriptStep up = down;  // at the same time: both are queued before the press is taken
+    up.kind = ScriptStep::kUp;
+    up.where = release;
+    ScriptInput(up);
+    TbEvent e;
+    while (NextEvent(e, 1) && e.what != kEvMouseDown) {
+    }
+    ASSERT_EQ(e.what, kEvMouseDown);
+    ASSERT_FALSE(MouseButtonIsDown()) << "the release is in the queue already";
+    const long chosen = TrackPopUpMenu(small, at, 0);
+    const TbRect shown = LastPopUpBounds();
+    ASSERT_TRUE(shown.Contains(release));
+    EXPECT_EQ(chosen, 2402L * 65536 + (release.v - shown.top) / 18 + 1);
+    EXPECT_FALSE(NextEvent(e, 1) && e.what == kEvMouseUp) << "the release was the pop-up's";
 }
 
 TEST_F(ToolboxTest, DragVisitsWindowsInOrder) {
