@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "core/logs.h"
-#include "core/seam.h"
 #include "devices/framework/control_panels.h"
 #include "devices/framework/device_table.h"
 #include "devices/framework/framework_fixture.h"
@@ -31,6 +30,7 @@
 #include "shell/startup.h"
 #include "shell/window/WindowContents.h"
 #include "support/movie_players.h"
+#include "support/popup_menus.h"
 #include "support/toolkit_fixture.h"
 
 using namespace orv;
@@ -45,15 +45,6 @@ bool AnswerChosenFile(FileDialogKind, std::string* path) {
     if (gChosenFile.empty()) return false;
     *path = gChosenFile;
     return true;
-}
-
-std::vector<std::string> gCommandItems;
-std::string gCommandPick;
-short PickCommand(const std::vector<std::string>& items, short, void*) {
-    gCommandItems = items;
-    for (size_t i = 0; i < items.size(); ++i)
-        if (items[i] == gCommandPick) return static_cast<short>(i + 1);
-    return 0;
 }
 
 class AudioCueCells : public orvtest::ToolkitTest {
@@ -105,6 +96,39 @@ protected:
                                                       static_cast<short>(corner.h + 10)});
         while (!platform::MouseButtonIsDown()) {
         }
+    }
+    // A press on the cell's corner and the release right of the pop-up that opens there: nothing
+    // chosen. Answers what the cell answered; the menu shown is platform::LastPopUpMenu().
+    short ChooseNothing(THE_SEQ_CUE* cue) {
+        const Point corner = G(window_, cell.left, cell.top);
+        const Point right{static_cast<short>(corner.v + 2), static_cast<short>(corner.h + 400)};
+        orvtest::ScriptPressDragRelease(corner, right);
+        while (!platform::MouseButtonIsDown()) {
+        }
+        const short result = GetEditType(2, cue, &cell);
+        EXPECT_LT(platform::LastPopUpBounds().right, right.h) << "the release was on the menu";
+        return result;
+    }
+    // The item (0-based) of the last pop-up that lay under the press at the cell's corner.
+    short ItemUnderTheCorner() const {
+        const Point corner = G(window_, cell.left, cell.top);
+        return static_cast<short>(platform::LastPopUpFirstShown() +
+                                  (corner.v - platform::LastPopUpBounds().top) / platform::LastPopUpRowHeight());
+    }
+    // Opens the command pop-up once choosing nothing, then chooses `name` from it by its row
+    // relative to the item that opens under the press; answers what the cell answered.
+    short ChooseCommand(THE_SEQ_CUE* cue, const std::string& name) {
+        const short command = cue->Command;
+        EXPECT_EQ(ChooseNothing(cue), 0);
+        EXPECT_EQ(cue->Command, command) << "choosing nothing leaves the command";
+        const std::vector<std::string> items = orvtest::LastPopUpMenuItems();
+        size_t target = 0;
+        while (target < items.size() && items[target] != name) ++target;
+        EXPECT_LT(target, items.size()) << name << " is not offered";
+        ChooseRowsBelow(static_cast<int>(target) - ItemUnderTheCorner());
+        const short result = GetEditType(2, cue, &cell);
+        EXPECT_EQ(orvtest::LastPopUpMenuItems(), items);
+        return result;
     }
     // A press on the cell, the pointer moved up by `up` pixels while held, and the release.
     void DragUp(short dx, short up) {
@@ -177,28 +201,38 @@ TEST_F(AudioCueCells, TheChannelCellTogglesTheChosenChannel) {
 // Within 64 pixels the command cell offers the device's named commands (never 5 and 8) and
 // takes the one chosen; the cue's other fields stay.
 TEST_F(AudioCueCells, TheCommandCellPicksTheCommand) {
-    SeamFiller(Subsystem::Test)(DeviceMenus().CommandPopUp, &PickCommand);
     THE_SEQ_CUE cue = Cue(2, 0x5);
     cue.CueEnd = ENCODED_SMPTE_FRAME{0, 0, 3, 0};
-    PointAt(30);
-    gCommandPick = "Loop On";
-    EXPECT_NE(GetEditType(2, &cue, &cell), 0);
+    EXPECT_NE(ChooseCommand(&cue, "Loop On"), 0);
     EXPECT_EQ(cue.Command, 9);
     EXPECT_EQ(cue.lData5, 0x5);
     std::vector<std::string> named;
-    for (const std::string& item : gCommandItems)
+    for (const std::string& item : orvtest::LastPopUpMenuItems())
         if (!item.empty() && item != "-" && item[0] != '(') named.push_back(item);
     // The device list keeps a kind's commands sorted by name.
     EXPECT_EQ(named, (std::vector<std::string>{"Goto", "Goto Zero", "Load", "Loop Off", "Loop On", "Mute Off", "Mute On", "Play",
                                                "Stop", "Volume"}));
-    gCommandPick = "";
-    EXPECT_EQ(GetEditType(2, &cue, &cell), 0);
+    // The command now chosen opens checked under the press; choosing nothing keeps it.
+    EXPECT_EQ(ChooseNothing(&cue), 0);
     EXPECT_EQ(cue.Command, 9);
-    // Right of the command a command with nothing to edit edits nothing.
+    const platform::Menu& shown = platform::LastPopUpMenu();
+    const size_t under = static_cast<size_t>(ItemUnderTheCorner());
+    ASSERT_LT(under, shown.items.size());
+    EXPECT_EQ(shown.items[under].text, "Loop On");
+    EXPECT_NE(shown.items[under].mark, 0);
+    // Right of the command a command with nothing to edit edits nothing: no pop-up takes the
+    // press, which a pop-up would track until its release.
     PointAt(150);
-    gCommandItems.clear();
+    const Point press = G(window_, cell.left + 150, cell.top + 5);
+    orvtest::ScriptPressDragRelease(press, press);
+    while (!platform::MouseButtonIsDown()) {
+    }
     EXPECT_EQ(GetEditType(2, &cue, &cell), 0);
-    EXPECT_TRUE(gCommandItems.empty());
+    EXPECT_TRUE(platform::MouseButtonIsDown()) << "a pop-up took the press";
+    EXPECT_EQ(cue.Command, 9);
+    while (platform::MouseButtonIsDown()) {
+    }
+    platform::FlushEvents((1u << platform::kEvMouseDown) | (1u << platform::kEvMouseUp));
 }
 
 // A Load cue's file is chosen in the file dialog; a file without sound is refused with a log
@@ -294,7 +328,6 @@ TEST_F(AudioCueCells, GotoAndVolumeEditTheirTimesAndLevel) {
 // fade time each have a part that a click reaches: the command before 30, the level before 76,
 // the fade time after.
 TEST_F(AudioCueCells, ANarrowCommandCellReachesLevelAndFadeTime) {
-    SeamFiller(Subsystem::Test)(DeviceMenus().CommandPopUp, &PickCommand);
     cell = platform::MakeRect(20, 40, 133, 58);
     THE_SEQ_CUE volume = Cue(7);
     volume.Data1 = 100;
@@ -307,8 +340,7 @@ TEST_F(AudioCueCells, ANarrowCommandCellReachesLevelAndFadeTime) {
     EXPECT_EQ(GetEditType(2, &volume, &cell), 1);
     EXPECT_EQ(volume.Data1, 120);
     PointAt(20);
-    gCommandPick = "Goto";
-    EXPECT_NE(GetEditType(2, &volume, &cell), 0);
+    EXPECT_NE(ChooseCommand(&volume, "Goto"), 0);
     EXPECT_EQ(volume.Command, 6);
     struct Case {
         ENCODED_SMPTE_FRAME time;
