@@ -292,6 +292,7 @@ void ShutdownToolbox() {
     st.lastPopUp = Menu{};
     st.lastPopUpRect = TbRect{};
     st.lastPopUpFirst = 0;
+    st.lastPressTaken = TbPoint{};
     st.menuBarPort.reset();
     st.drag = {};
     st.dragInstalled = false;
@@ -409,6 +410,7 @@ bool NextEvent(TbEvent& e, uint32_t sleepTicks) {
         if (!st.queue.empty()) {
             e = st.queue.front();
             st.queue.pop_front();
+            if (e.what == kEvMouseDown) st.lastPressTaken = e.where;
             if ((e.what == kEvResume || e.what == kEvSuspend) && st.activationHandler) st.activationHandler(e.what == kEvResume);
             return true;
         }
@@ -1108,8 +1110,13 @@ long TrackLevels(std::vector<OpenLevel>& levels) {
     // A release still waiting in the queue is the end of the press that opened the menu (a busy
     // program took the press late, after the button went up): the menu answers the item under
     // that release, as it would have had it been open when the release came.
+    // A release where the press was is a click: the menu then stays open, as after a click that
+    // had ended before it opened.
     TbEvent queuedRelease;
-    const bool releaseQueued = !MouseButtonIsDown() && TakePendingEvent(1u << kEvMouseUp, queuedRelease);
+    bool releaseQueued = !MouseButtonIsDown() && TakePendingEvent(1u << kEvMouseUp, queuedRelease);
+    if (releaseQueued && std::abs(queuedRelease.where.h - State().lastPressTaken.h) <= 3 &&
+        std::abs(queuedRelease.where.v - State().lastPressTaken.v) <= 3)
+        releaseQueued = false;
     if (!releaseQueued && !MouseButtonIsDown()) {
         FlushEvents((1u << kEvMouseDown) | (1u << kEvMouseUp));
         TbEvent key;

@@ -78,6 +78,7 @@ struct ToolboxState {
     int nextWindowId = 1;
     std::deque<TbEvent> queue;
     TbPoint mouse;
+    TbPoint lastPressTaken;  // where the last mouse-down taken from the queue was
     bool button = false;
     uint16_t modifiers = 0;
     // Auto-repeat of a held key.

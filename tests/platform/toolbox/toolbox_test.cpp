@@ -630,6 +630,20 @@ TEST_F(ToolboxTest, APopUpTakesTheQueuedReleaseOfThePressThatOpenedIt) {
     ASSERT_TRUE(shown.Contains(release));
     EXPECT_EQ(chosen, 2402L * 65536 + (release.v - shown.top) / 18 + 1);
     EXPECT_FALSE(NextEvent(e, 1) && e.what == kEvMouseUp) << "the release was the pop-up's";
+    while (NextEvent(e, 1)) {
+    }
+
+    // A queued release where the press was is a click: the pop-up stays open, and a later click
+    // on an item chooses it.
+    down.atMs = up.atMs = ScriptNowMs() + 10;
+    up.where = at;
+    ScriptInput(down);
+    ScriptInput(up);
+    for (int i = 0; i < 100; ++i)
+        if (NextEvent(e, 1) && e.what == kEvMouseDown) break;
+    ASSERT_EQ(e.what, kEvMouseDown);
+    ScriptClick(ScriptNowMs() + 200, release);
+    EXPECT_EQ(TrackPopUpMenu(small, at, 0), 2402L * 65536 + (release.v - LastPopUpBounds().top) / 18 + 1);
 }
 
 TEST_F(ToolboxTest, DragVisitsWindowsInOrder) {
