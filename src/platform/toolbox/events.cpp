@@ -130,15 +130,56 @@ OffscreenBackend* Offscreen() { return dynamic_cast<OffscreenBackend*>(State().b
 
 double Now() { return State().backend ? State().backend->NowMs() : 0.0; }
 
-void PushEvent(TbEvent e) {
+// An event leaves the queue (taken by the program, flushed or dropped): the program's input
+// state becomes that of the event's moment. Events can leave out of order (a kind taken ahead
+// of others); the state never goes back to an earlier moment.
+void Leave(const detail::QueuedEvent& q) {
+    if (!q.input) return;
+    auto& st = State();
+    if (q.moment.seq > st.taken.seq) st.taken = q.moment;
+    if (q.moment.seq > st.tracked.seq) st.tracked = q.moment;
+}
+
+void Queue(detail::QueuedEvent qe) {
     auto& q = State().queue;
     // Consecutive mouse moves are merged into the latest one.
-    if (e.what == kEvMouseMoved && !q.empty() && q.back().what == kEvMouseMoved) {
-        q.back() = e;
+    if (qe.event.what == kEvMouseMoved && !q.empty() && q.back().event.what == kEvMouseMoved && q.back().input == qe.input) {
+        q.back() = qe;
         return;
     }
-    if (q.size() > 4096) q.pop_front();  // a stuck queue drops its oldest input
-    q.push_back(e);
+    if (q.size() > 4096) {  // a stuck queue drops its oldest input
+        Leave(q.front());
+        q.pop_front();
+    }
+    q.push_back(qe);
+}
+
+// An event made by the toolbox or the program: no input moment of its own.
+void PushEvent(TbEvent e) { Queue(detail::QueuedEvent{e, false, {}}); }
+
+// Input from the backend, stamped with the pointer, button and modifiers as delivered with it.
+void PushInput(TbEvent e) {
+    auto& st = State();
+    detail::InputMoment m;
+    m.where = st.mouse;
+    m.button = st.button;
+    m.modifiers = st.modifiers;
+    m.seq = ++st.inputSeq;
+    Queue(detail::QueuedEvent{e, true, m});
+}
+
+// Tracking loops look ahead of the program in the queue, without taking anything: mouse moves
+// move the pointer, and the first press or release met is the next change of the button (one
+// change a look, so a whole click waiting in the queue is seen as a press, then a release).
+void TrackQueuedInput() {
+    auto& st = State();
+    for (const auto& q : st.queue) {
+        if (!q.input || q.moment.seq <= st.tracked.seq) continue;
+        const short what = q.event.what;
+        if (what != kEvMouseMoved && what != kEvMouseDown && what != kEvMouseUp) continue;
+        st.tracked = q.moment;
+        if (what != kEvMouseMoved) break;
+    }
 }
 
 TbEvent MakeEvent(short what, std::uintptr_t message) {
@@ -193,22 +234,22 @@ void detail::DeliverInput(const ScriptStep& s) {
             }
             st.mouse = s.where;
             st.modifiers = s.modifiers;
-            PushEvent(MakeEvent(kEvMouseMoved, 0));
+            PushInput(MakeEvent(kEvMouseMoved, 0));
             break;
         case ScriptStep::kDown:
             st.mouse = s.where;
             st.modifiers = s.modifiers;
             st.button = true;
-            PushEvent(MakeEvent(kEvMouseDown, s.otherWindow ? kMouseDownOnOtherWindow : 0));
+            PushInput(MakeEvent(kEvMouseDown, s.otherWindow ? kMouseDownOnOtherWindow : 0));
             break;
         case ScriptStep::kUp:
             st.mouse = s.where;
             st.button = false;
-            PushEvent(MakeEvent(kEvMouseUp, 0));
+            PushInput(MakeEvent(kEvMouseUp, 0));
             break;
         case ScriptStep::kKeyDown:
             st.modifiers = s.modifiers;
-            PushEvent(MakeEvent(kEvKeyDown, s.ch | (static_cast<std::uintptr_t>(KeyCodeOf(s)) << 8)));
+            PushInput(MakeEvent(kEvKeyDown, s.ch | (static_cast<std::uintptr_t>(KeyCodeOf(s)) << 8)));
             st.keyHeld = true;
             st.heldCh = s.ch;
             st.heldCode = KeyCodeOf(s);
@@ -217,12 +258,12 @@ void detail::DeliverInput(const ScriptStep& s) {
             break;
         case ScriptStep::kKeyUp:
             st.modifiers = s.modifiers;
-            PushEvent(MakeEvent(kEvKeyUp, s.ch | (static_cast<std::uintptr_t>(KeyCodeOf(s)) << 8)));
+            PushInput(MakeEvent(kEvKeyUp, s.ch | (static_cast<std::uintptr_t>(KeyCodeOf(s)) << 8)));
             if (st.keyHeld && st.heldCh == s.ch) st.keyHeld = false;
             break;
         case ScriptStep::kWheel:
             st.modifiers = s.modifiers;
-            PushEvent(MakeEvent(kEvMouseWheel, static_cast<std::uintptr_t>(static_cast<std::intptr_t>(s.wheel))));
+            PushInput(MakeEvent(kEvMouseWheel, static_cast<std::uintptr_t>(static_cast<std::intptr_t>(s.wheel))));
             break;
         case ScriptStep::kSuspend: PushEvent(MakeEvent(kEvSuspend, 0)); break;
         case ScriptStep::kResume: PushEvent(MakeEvent(kEvResume, 0)); break;
@@ -284,6 +325,9 @@ void ShutdownToolbox() {
     st.keyHeld = false;
     st.modifiers = 0;
     st.mouse = {};
+    st.inputSeq = 0;
+    st.taken = detail::InputMoment{};
+    st.tracked = detail::InputMoment{};
     st.cursor = 1;
     st.cursorHidden = 0;
     st.menuBar.clear();
@@ -292,7 +336,6 @@ void ShutdownToolbox() {
     st.lastPopUp = Menu{};
     st.lastPopUpRect = TbRect{};
     st.lastPopUpFirst = 0;
-    st.lastPressTaken = TbPoint{};
     st.menuBarPort.reset();
     st.drag = {};
     st.dragInstalled = false;
@@ -408,9 +451,9 @@ bool NextEvent(TbEvent& e, uint32_t sleepTicks) {
             st.repeatAtMs += 100.0;
         }
         if (!st.queue.empty()) {
-            e = st.queue.front();
+            e = st.queue.front().event;
+            Leave(st.queue.front());
             st.queue.pop_front();
-            if (e.what == kEvMouseDown) st.lastPressTaken = e.where;
             if ((e.what == kEvResume || e.what == kEvSuspend) && st.activationHandler) st.activationHandler(e.what == kEvResume);
             return true;
         }
@@ -429,8 +472,9 @@ bool NextEvent(TbEvent& e, uint32_t sleepTicks) {
 bool TakePendingEvent(uint32_t mask, TbEvent& e) {
     auto& q = State().queue;
     for (auto it = q.begin(); it != q.end(); ++it) {
-        if (mask & (1u << it->what)) {
-            e = *it;
+        if (mask & (1u << it->event.what)) {
+            e = it->event;
+            Leave(*it);
             q.erase(it);
             return true;
         }
@@ -446,30 +490,45 @@ void SetApplicationActivationHandler(std::function<void(bool active)> handler) {
 
 void FlushEvents(uint32_t mask) {
     auto& q = State().queue;
-    q.erase(std::remove_if(q.begin(), q.end(), [mask](const TbEvent& e) { return (mask & (1u << e.what)) != 0; }), q.end());
+    q.erase(std::remove_if(q.begin(), q.end(),
+                           [mask](const detail::QueuedEvent& e) {
+                               if ((mask & (1u << e.event.what)) == 0) return false;
+                               Leave(e);
+                               return true;
+                           }),
+            q.end());
 }
 
+// The button, pointer and modifiers the program reads are those of the input it has taken from
+// the queue (and tracking loops have looked ahead to), never the backend's latest: a busy program
+// that takes a click late sees it as it happened, not as the input that came after it.
 bool MouseButtonIsDown() {
     if (State().backend) State().backend->Poll();
-    return State().button;
+    TrackQueuedInput();
+    return State().tracked.button;
 }
-TbPoint MouseGlobal() { return State().mouse; }
+TbPoint MouseGlobal() { return State().tracked.where; }
 uint32_t KeyCharacterForKeyCode(uint8_t keyCode) {
     return State().backend ? State().backend->LayoutCharacter(keyCode) : 0;
 }
-uint16_t KeyModifiers() { return static_cast<uint16_t>(State().modifiers | (State().button ? 0 : kModButtonUp)); }
+uint16_t KeyModifiers() {
+    const auto& t = State().tracked;
+    return static_cast<uint16_t>(t.modifiers | (t.button ? 0 : kModButtonUp));
+}
 void WarpMouse(TbPoint g) {
     State().mouse = g;
+    State().taken.where = g;
+    State().tracked.where = g;
     if (State().backend) State().backend->Warp(g);
 }
 
-bool MouseButtonKnownDown() { return State().button; }
+bool MouseButtonKnownDown() { return State().tracked.button; }
 
 TbPoint WaitButtonRelease() {
     while (MouseButtonIsDown()) {
     }
     FlushEvents(1u << kEvMouseUp);
-    return State().mouse;
+    return State().tracked.where;
 }
 
 int AddTimer(double first, double interval, std::function<void()> fn) {
@@ -1083,10 +1142,9 @@ void LocateInLevels(std::vector<OpenLevel>& levels, TbPoint p) {
     levels.push_back(PlaceLevel(*sub, PullDownRect(*sub, TbPoint{static_cast<short>(top), static_cast<short>(l.rect.right - 2)})));
 }
 
-// Tracks open levels. Opened with the button held (or with the release of the opening press
-// still queued), the menu follows the pointer until the button goes up and answers the item
-// under it. Opened after the button went up (a click on a
-// button that pops a menu up), it stays open: the next press chooses the item under its release,
+// Tracks open levels. Opened with the button held (as of the press the program took), the menu
+// follows the pointer until the button goes up and answers the item under it. Opened after the
+// button went up (a click on a button that pops a menu up), it stays open: the next press chooses the item under its release,
 // a press outside every level or any key closes it with no choice.
 long TrackLevels(std::vector<OpenLevel>& levels) {
     std::unique_ptr<Port> overlay;
@@ -1107,17 +1165,18 @@ long TrackLevels(std::vector<OpenLevel>& levels) {
         ShowLevels(overlay, {});
         State().lastPopUpFirst = static_cast<short>(levels.front().first);
     };
-    // A release still waiting in the queue is the end of the press that opened the menu (a busy
-    // program took the press late, after the button went up): the menu answers the item under
-    // that release, as it would have had it been open when the release came.
-    // A release where the press was is a click: the menu then stays open, as after a click that
-    // had ended before it opened.
-    TbEvent queuedRelease;
-    bool releaseQueued = !MouseButtonIsDown() && TakePendingEvent(1u << kEvMouseUp, queuedRelease);
-    if (releaseQueued && std::abs(queuedRelease.where.h - State().lastPressTaken.h) <= 3 &&
-        std::abs(queuedRelease.where.v - State().lastPressTaken.v) <= 3)
-        releaseQueued = false;
-    if (!releaseQueued && !MouseButtonIsDown()) {
+    // The press that opened the menu is the program's last taken input while the button is still
+    // down there. Its release may be waiting in the queue already (a busy program took the press
+    // late): a release away from the press ends a drag and chooses the item under it, as it would
+    // had the menu been open when it came; a release where the press was is a click, after which
+    // the menu stays open like one opened after its click had ended.
+    const bool openedByPress = State().taken.button;
+    const TbPoint pressAt = State().taken.where;
+    const bool held = MouseButtonIsDown();
+    const TbPoint releasedAt = MouseGlobal();
+    const bool dragEnded = openedByPress && !held &&
+                           (std::abs(releasedAt.h - pressAt.h) > 3 || std::abs(releasedAt.v - pressAt.v) > 3);
+    if (!held && !dragEnded) {
         FlushEvents((1u << kEvMouseDown) | (1u << kEvMouseUp));
         TbEvent key;
         while (!MouseButtonIsDown()) {
@@ -1137,10 +1196,10 @@ long TrackLevels(std::vector<OpenLevel>& levels) {
             return 0;
         }
     }
-    if (!releaseQueued)
+    if (!dragEnded)
         while (MouseButtonIsDown()) follow(shown);
     FlushEvents((1u << kEvMouseDown) | (1u << kEvMouseUp) | (1u << kEvMouseWheel));
-    LocateInLevels(levels, releaseQueued ? queuedRelease.where : MouseGlobal());
+    LocateInLevels(levels, MouseGlobal());
     close();
     const OpenLevel& last = levels.back();
     if (last.item <= 0) {

@@ -68,6 +68,23 @@ struct Resources {
     std::map<std::string, std::string> origins;
 };
 
+// The pointer, the button and the modifier keys at one moment of the input, numbered in the
+// order the backend delivered them.
+struct InputMoment {
+    TbPoint where;
+    bool button = false;
+    uint16_t modifiers = 0;
+    uint64_t seq = 0;
+};
+
+// An event waiting in the queue. Input from the backend carries the moment it was delivered at;
+// events posted by the program (updates, close requests, quit) carry none.
+struct QueuedEvent {
+    TbEvent event;
+    bool input = false;
+    InputMoment moment;
+};
+
 struct ToolboxState {
     bool started = false;
     ToolboxSettings settings;
@@ -76,11 +93,18 @@ struct ToolboxState {
     Port* current = nullptr;
     std::vector<std::unique_ptr<Window>> windows;  // front to back
     int nextWindowId = 1;
-    std::deque<TbEvent> queue;
+    std::deque<QueuedEvent> queue;
+    // The input as the backend last delivered it: what a new event is stamped with. The program
+    // never reads it directly, however far the queue lags behind.
     TbPoint mouse;
-    TbPoint lastPressTaken;  // where the last mouse-down taken from the queue was
     bool button = false;
     uint16_t modifiers = 0;
+    uint64_t inputSeq = 0;
+    // The input as of the last event that left the queue (taken, flushed or dropped)...
+    InputMoment taken;
+    // ...and as far as tracking loops have looked ahead of it in the queue. The state the program
+    // reads (button, pointer, modifiers) is this one; it is never behind `taken`.
+    InputMoment tracked;
     // Auto-repeat of a held key.
     bool keyHeld = false;
     uint8_t heldCh = 0, heldCode = 0;

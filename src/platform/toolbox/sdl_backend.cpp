@@ -245,9 +245,10 @@ private:
     Display* display_ = nullptr;  // SDL's connection to the X server, when it runs on X
     bool focusSeen_ = false;
     bool active_ = true;
-    // The modifier keys as of the event being handled: each key event carries the state after
-    // it. SDL's own state is that after every event it has queued, so a click taken from a
-    // queue that already holds the shift key's release (a busy machine) would lose its shift.
+    // The modifier keys as of the event being handled, which the toolbox stamps on the event:
+    // each key event carries the state after it. SDL's own state is that after every event it
+    // has read from the display, so a click handled after the shift key's release was read (a
+    // busy machine) would lose its shift; SDL's mouse events carry no modifiers of their own.
     // Negative: no key event since the keyboard focus came, SDL's state holds.
     int keyMods_ = -1;
     bool Ours(SDL_Window* sw) const {

@@ -750,8 +750,13 @@ bool NextEvent(TbEvent& e, uint32_t sleepTicks);
 bool TakePendingEvent(uint32_t kindMask, TbEvent& e);
 void PostToolboxEvent(const TbEvent& e);
 void FlushEvents(uint32_t kindMask);
-// Polled state for tracking loops. On the offscreen backend each poll lets the scripted clock
-// run one tick, so scripted drags and releases happen during tracking.
+// The button, pointer and modifier keys as of the input the program has taken from the queue
+// (every way an event leaves it: NextEvent, TakePendingEvent, FlushEvents), never as the
+// backend last saw them: a press taken late still reads as held, at its own point and with its
+// own modifiers, until its release is taken or tracked.
+// Polled state for tracking loops: each call looks ahead in the queue past mouse moves to the
+// next press or release (one a call), without taking them. On the offscreen backend each poll
+// lets the scripted clock run one tick, so scripted drags and releases happen during tracking.
 bool MouseButtonIsDown();
 // The button state as last seen, without letting time pass (loops that must not advance the clock).
 bool MouseButtonKnownDown();

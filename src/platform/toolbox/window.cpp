@@ -176,7 +176,8 @@ void DisposeToolboxWindow(Window* w) {
     // Events still queued for this window are dropped.
     auto& q = State().queue;
     q.erase(std::remove_if(q.begin(), q.end(),
-                           [w](const TbEvent& e) {
+                           [w](const detail::QueuedEvent& q) {
+                               const TbEvent& e = q.event;
                                return (e.what == kEvUpdate || e.what == kEvActivate || e.what == kEvCloseRequest) &&
                                       e.message == WindowMessage(w);
                            }),

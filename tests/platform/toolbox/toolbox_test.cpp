@@ -646,6 +646,94 @@ TEST_F(ToolboxTest, APopUpTakesTheQueuedReleaseOfThePressThatOpenedIt) {
     EXPECT_EQ(TrackPopUpMenu(small, at, 0), 2402L * 65536 + (release.v - LastPopUpBounds().top) / 18 + 1);
 }
 
+// A busy program takes its input late, after more has been queued behind it. The button, the
+// pointer and the modifier keys it reads are those of the input it has taken, not the input
+// waiting behind: a press whose release is queued still reads as held at its own point, a
+// shift-click keeps its shift after the key went up, and the pointer is where the taken event
+// was. Tracking loops then look ahead to the release.
+TEST_F(ToolboxTest, TheInputStateIsThatOfTheLastEventTaken) {
+    struct Step {
+        ScriptStep::Kind kind;
+        TbPoint where;
+        uint16_t modifiers;
+        uint8_t ch;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> queued;  // all delivered before the program takes any of them
+        short take;                // the first event of this kind is taken (NextEvent)
+        bool flushMouse;           // then every queued mouse event is flushed
+        bool held;
+        TbPoint where;
+        uint16_t modifiers;        // shift and command only
+        bool heldAfterTracking;
+        TbPoint whereAfterTracking;
+    };
+    const TbPoint a = P(120, 140), b = P(260, 180), c = P(40, 300);
+    const std::vector<Case> cases = {
+        {"press with its release queued elsewhere",
+         {{ScriptStep::kDown, a, 0, 0}, {ScriptStep::kMove, b, 0, 0}, {ScriptStep::kUp, b, 0, 0}},
+         kEvMouseDown, false, true, a, 0, false, b},
+        {"press with its release queued in place",
+         {{ScriptStep::kDown, a, 0, 0}, {ScriptStep::kUp, a, 0, 0}},
+         kEvMouseDown, false, true, a, 0, false, a},
+        {"shift-click taken after shift went up",
+         {{ScriptStep::kDown, a, kModShift, 0}, {ScriptStep::kUp, a, kModShift, 0}, {ScriptStep::kMove, c, 0, 0}},
+         kEvMouseDown, false, true, a, kModShift, false, c},
+        {"plain click taken after command went down",
+         {{ScriptStep::kDown, a, 0, 0}, {ScriptStep::kUp, a, 0, 0}, {ScriptStep::kKeyDown, c, kModCommand, 'x'}},
+         kEvMouseDown, false, true, a, 0, false, a},
+        {"pointer as of a move taken before a key and a later move",
+         {{ScriptStep::kMove, a, 0, 0}, {ScriptStep::kKeyDown, a, kModShift, 'x'}, {ScriptStep::kMove, c, 0, 0}},
+         kEvMouseMoved, false, false, a, 0, false, c},
+        {"key taken with the modifiers held at it",
+         {{ScriptStep::kMove, a, 0, 0}, {ScriptStep::kKeyDown, a, kModCommand, 'x'}, {ScriptStep::kKeyUp, a, 0, 'x'},
+          {ScriptStep::kMove, c, 0, 0}},
+         kEvKeyDown, false, false, a, kModCommand, false, c},
+        {"flushed press and release are past",
+         {{ScriptStep::kDown, a, 0, 0}, {ScriptStep::kMove, b, 0, 0}, {ScriptStep::kUp, b, 0, 0}},
+         kEvNull, true, false, b, 0, false, b},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ShutdownToolbox();
+        ToolboxSettings s;
+        s.scriptedClock = true;
+        ASSERT_TRUE(InitToolbox(s));
+        const double at = ScriptNowMs() + 10;
+        for (const Step& q : k.queued) {
+            ScriptStep st;
+            st.kind = q.kind;
+            st.atMs = at;
+            st.where = q.where;
+            st.modifiers = q.modifiers;
+            st.ch = q.ch;
+            ScriptInput(st);
+        }
+        AdvanceScriptClock(20);  // the backend delivers it all; the program has taken nothing yet
+        ASSERT_TRUE(ScriptDone());
+        TbEvent e;
+        if (k.take != kEvNull) {
+            bool taken = false;
+            for (int i = 0; i < 100 && !taken; ++i)
+                if (NextEvent(e, 0) && e.what == k.take) taken = true;
+            ASSERT_TRUE(taken);
+        }
+        if (k.flushMouse)
+            FlushEvents((1u << kEvMouseDown) | (1u << kEvMouseUp) | (1u << kEvMouseMoved));
+        EXPECT_EQ(MouseButtonKnownDown(), k.held);
+        EXPECT_EQ((KeyModifiers() & kModButtonUp) == 0, k.held);
+        EXPECT_EQ(MouseGlobal().h, k.where.h);
+        EXPECT_EQ(MouseGlobal().v, k.where.v);
+        EXPECT_EQ(KeyModifiers() & (kModShift | kModCommand), k.modifiers);
+        // A tracking loop looks ahead in the queue: the release and the later moves.
+        for (int i = 0; i < 3; ++i) MouseButtonIsDown();
+        EXPECT_EQ(MouseButtonIsDown(), k.heldAfterTracking);
+        EXPECT_EQ(MouseGlobal().h, k.whereAfterTracking.h);
+        EXPECT_EQ(MouseGlobal().v, k.whereAfterTracking.v);
+    }
+}
+
 TEST_F(ToolboxTest, DragVisitsWindowsInOrder) {
     Window* a = NewToolboxWindow(MakeRect(0, 50, 100, 150), "a", WindowStyle::kPlain, true);
     Window* b = NewToolboxWindow(MakeRect(200, 50, 300, 150), "b", WindowStyle::kPlain, true);
