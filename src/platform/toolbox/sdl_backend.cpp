@@ -47,6 +47,11 @@ public:
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
     bool Start() {
+        // SDL drops a click that comes within 10 ms of its window's taking the keyboard focus, timed
+        // by when SDL reads the two, not by when they happened: a busy program that reads both late
+        // in one batch loses the click whole (press and release). What a click on a window that
+        // was not active does is the toolbox's and the program's to decide, so every click is kept.
+        SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             ToolboxLog(std::string("TOOLBOX - SDL video: ") + SDL_GetError());
             return false;

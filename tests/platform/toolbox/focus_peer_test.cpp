@@ -1,7 +1,8 @@
 // The SDL backend on a private X server: the application becomes inactive when another X client
 // takes the keyboard focus and active again when one of its windows gets it back; moving the
 // focus between two of its own windows changes nothing. A click keeps the modifier keys held at
-// its place in the queue, however late the queue is read.
+// its place in the queue, however late the queue is read, and a click read late together with
+// its window's taking the focus is not lost.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -147,6 +148,43 @@ TEST_F(SdlFocusPeer, AClickReadLateKeepsTheModifiersHeldAtItsPlaceInTheQueue) {
         if (NextEvent(e, 1) && e.what == kEvMouseDown) downModifiers = e.modifiers;
     ASSERT_TRUE(downModifiers.has_value()) << "no second click came";
     EXPECT_EQ(*downModifiers & kModShift, 0);
+}
+
+// A busy program reads the window system's events late, in one batch: its window's taking the
+// keyboard focus and a shift-click on it right after are handled together. The click arrives,
+// with its shift, as it does when the program keeps up.
+TEST_F(SdlFocusPeer, AClickReadTogetherWithItsWindowTakingTheFocusArrives) {
+    if (!orvtest::HaveProgram("xdotool")) GTEST_SKIP() << "xdotool not installed";
+    ToolboxSettings s = ToolboxSettingsFromEnvironment("offscreen");
+    ASSERT_TRUE(InitToolbox(s));
+    orv::platform::Window* a = NewToolboxWindow(MakeRect(100, 100, 300, 300), "Clicks", WindowStyle::kDocument, true);
+    ASSERT_NE(a, nullptr);
+    a->Show();
+    Pump();
+    ::Window xa = 0;
+    for (int i = 0; i < 50 && !xa; ++i, Pump(50)) xa = FindByTitle("Clicks");
+    ASSERT_NE(xa, 0u);
+    ::Window stranger = XCreateSimpleWindow(other, DefaultRootWindow(other), 700, 400, 100, 100, 0, 0, 0);
+    XMapWindow(other, stranger);
+    XSync(other, False);
+    const std::string xdo = "DISPLAY=" + x->name() + " xdotool ";
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        Focus(stranger);
+        ASSERT_EQ(std::system((xdo + "mousemove 180 180").c_str()), 0);
+        Pump();
+        // The focus comes back and the click follows, before the toolbox reads either.
+        Focus(xa);
+        ASSERT_EQ(std::system((xdo + "keydown shift click 1 keyup shift").c_str()), 0);
+        std::optional<uint16_t> downModifiers;
+        TbEvent e;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!downModifiers && std::chrono::steady_clock::now() < until)
+            if (NextEvent(e, 1) && e.what == kEvMouseDown) downModifiers = e.modifiers;
+        ASSERT_TRUE(downModifiers.has_value()) << "the click was lost";
+        EXPECT_NE(*downModifiers & kModShift, 0);
+        Pump(100);
+    }
 }
 
 }  // namespace
