@@ -162,6 +162,7 @@ void PushInput(TbEvent e) {
     auto& st = State();
     detail::InputMoment m;
     m.where = st.mouse;
+    m.pressedAt = st.pressedAt;
     m.button = st.button;
     m.modifiers = st.modifiers;
     m.seq = ++st.inputSeq;
@@ -238,6 +239,7 @@ void detail::DeliverInput(const ScriptStep& s) {
             break;
         case ScriptStep::kDown:
             st.mouse = s.where;
+            st.pressedAt = s.where;
             st.modifiers = s.modifiers;
             st.button = true;
             PushInput(MakeEvent(kEvMouseDown, s.otherWindow ? kMouseDownOnOtherWindow : 0));
@@ -325,6 +327,7 @@ void ShutdownToolbox() {
     st.keyHeld = false;
     st.modifiers = 0;
     st.mouse = {};
+    st.pressedAt = {};
     st.inputSeq = 0;
     st.taken = detail::InputMoment{};
     st.tracked = detail::InputMoment{};
@@ -1142,10 +1145,11 @@ void LocateInLevels(std::vector<OpenLevel>& levels, TbPoint p) {
     levels.push_back(PlaceLevel(*sub, PullDownRect(*sub, TbPoint{static_cast<short>(top), static_cast<short>(l.rect.right - 2)})));
 }
 
-// Tracks open levels. Opened with the button held (as of the press the program took), the menu
+// Tracks open levels. Opened with the button held (as of the input the program took), the menu
 // follows the pointer until the button goes up and answers the item under it. Opened after the
-// button went up (a click on a button that pops a menu up), it stays open: the next press chooses the item under its release,
-// a press outside every level or any key closes it with no choice.
+// button went up (a click on a button that pops a menu up), it stays open: the next press
+// chooses the item under its release, a press outside every level or any key closes it with no
+// choice.
 long TrackLevels(std::vector<OpenLevel>& levels) {
     std::unique_ptr<Port> overlay;
     double lastArrowMs = -1e9;
@@ -1165,13 +1169,13 @@ long TrackLevels(std::vector<OpenLevel>& levels) {
         ShowLevels(overlay, {});
         State().lastPopUpFirst = static_cast<short>(levels.front().first);
     };
-    // The press that opened the menu is the program's last taken input while the button is still
-    // down there. Its release may be waiting in the queue already (a busy program took the press
-    // late): a release away from the press ends a drag and chooses the item under it, as it would
-    // had the menu been open when it came; a release where the press was is a click, after which
-    // the menu stays open like one opened after its click had ended.
+    // Opened by a press: the button is down as of the input the program has taken. The press's
+    // release may be waiting in the queue already (a busy program took the press late): a
+    // release away from the press ends a drag and chooses the item under it, as it would had the
+    // menu been open when it came; a release where the press was is a click, after which the
+    // menu stays open like one opened after its click had ended.
     const bool openedByPress = State().taken.button;
-    const TbPoint pressAt = State().taken.where;
+    const TbPoint pressAt = State().taken.pressedAt;
     const bool held = MouseButtonIsDown();
     const TbPoint releasedAt = MouseGlobal();
     const bool dragEnded = openedByPress && !held &&

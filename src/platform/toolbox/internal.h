@@ -72,6 +72,7 @@ struct Resources {
 // order the backend delivered them.
 struct InputMoment {
     TbPoint where;
+    TbPoint pressedAt;  // where the button last went down
     bool button = false;
     uint16_t modifiers = 0;
     uint64_t seq = 0;
@@ -97,6 +98,7 @@ struct ToolboxState {
     // The input as the backend last delivered it: what a new event is stamped with. The program
     // never reads it directly, however far the queue lags behind.
     TbPoint mouse;
+    TbPoint pressedAt;
     bool button = false;
     uint16_t modifiers = 0;
     uint64_t inputSeq = 0;
