@@ -106,6 +106,20 @@ TEST_F(HeldKeysPeer, AKeyHeldForTwoSecondsFiresItsCueOnce) {
     EXPECT_EQ(Runs(kRunsOfHeldKey), 2);
 }
 
+// The presets keyboard's "ctrl + KEY" on a PC keyboard: Super is the Control key (Ctrl is the
+// Command key of the menus). R is the keyboard's 14th key.
+TEST_F(HeldKeysPeer, SuperAndAKeyRunsThatKeysPreset) {
+    constexpr const char* kRunOfSuperR = "Preset 14 (1)";  // source 1: the keyboard
+    ASSERT_EQ(Runs(kRunOfSuperR), 0);
+    Xdo("key super+r");
+    ASSERT_TRUE(Marker()) << Tail();
+    EXPECT_EQ(Runs(kRunOfSuperR), 1) << orvtest::ReadFile(program.demo.app() / "Library" / "Logs" / "commands.log");
+    // Ctrl+R is a menu key, never a preset.
+    Xdo("key ctrl+r");
+    ASSERT_TRUE(Marker()) << Tail();
+    EXPECT_EQ(Runs(kRunOfSuperR), 1);
+}
+
 // The keyboard focus moving between the program's own windows while the key is held (a window the
 // cue opens takes it, or the user clicks another window) is no release. It fails today: SDL
 // releases every held key when a window loses the focus and presses them again when the next
