@@ -303,6 +303,23 @@ TEST_F(FixtureKinds, AFrameOfManyUnitsHoldsExactlyWhatTheirPixelsGive) {
                 u.unitID = static_cast<uint16_t>(slot + 1);
                 ++slot;
             }
+    // Later, smaller units inside the channels of earlier, larger ones: each writes its own
+    // channels and not one past them.
+    for (int under = 0, placed = slot; under < placed; ++under) {
+        const ONE_EDIT_PIXELUNIT& big = TheDarerIzuza.units[under];
+        if (big.startChannel != 0 || big.xCount * big.yCount < 100) continue;
+        ONE_EDIT_PIXELUNIT& u = TheDarerIzuza.units[slot];
+        u = big;
+        u.kind = under % 3 == 0 ? 282 : 609;
+        u.xCount = static_cast<int16_t>(under % 3 == 0 ? 16 : 4 + under % 5);
+        u.yCount = static_cast<int16_t>(under % 3 == 0 ? 1 : 2 + under % 3);
+        u.xStart = static_cast<int16_t>(900 + under);
+        u.yStart = 600;
+        u.orientation = 1 + 2 * (under % 2);
+        u.startChannel = static_cast<int16_t>(24 + under % 7);
+        u.unitID = static_cast<uint16_t>(slot + 1);
+        ++slot;
+    }
     ASSERT_LE(slot, kPixelUnitSlots);
     ReInitialiseDevicePixelBufferLookup();
     for (int i = 0; i < slot; ++i) expected.Add(TheDarerIzuza.units[i], master);
