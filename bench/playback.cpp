@@ -621,31 +621,14 @@ Result PlayThreaded(int layers) {
     return {uploaded / secs, gWorstFrameNs.load() / 1e6};
 }
 
-// ---- The shipped path: the movie timer on the main thread's event loop ---------------------
-// The movie timer moves between the movie thread and the event loop of the offscreen toolkit.
-void MovieTimerOnEventLoop() {
-    StopOrvaneIIIMovieTimers();
-    StopMovieTimerThread();  // also when MovieTimerOnItsThread started it
-    if (!platform::ToolboxStarted() && !InitWindowToolkit("offscreen", "")) {
-        std::fprintf(stderr, "the offscreen window toolkit did not start\n");
-        std::exit(1);
-    }
-    InstallOrvaneIIIMovieTimers();
-    if (!OrvaneIIIEventTimersInstalled()) {
-        std::fprintf(stderr, "the movie timers are not on the event loop\n");
-        std::exit(1);
-    }
-}
-
-void MovieTimerOnItsThread() {
-    StopOrvaneIIIMovieTimers();
-    platform::GlContext::ReleaseCurrent();  // the upload context was current on this thread
-    InstallTaskNeededSoonerCallback(true);
-}
-
-// As PlayThreaded, with the movie timer on the event loop that this thread runs meanwhile.
+// ---- The shipped path: the window toolkit's event loop on this thread --------------------
+// As PlayThreaded, with this thread running the window toolkit's event loop meanwhile, as the
+// program's main thread does (the movie timers stay on the movie thread).
 Result PlayShipped(int layers) {
-    MovieTimerOnEventLoop();
+    if (!OrvaneIIIEventTimersInstalled()) {
+        std::fprintf(stderr, "the movie timers are not on the movie thread\n");
+        std::exit(1);
+    }
     SetUpLayers(layers);
     EagerDisplay display;
     display.Start();
@@ -683,7 +666,6 @@ Result PlayShipped(int layers) {
         seen = gDrawn.load();
         EventLoop(0.15);
     }
-    MovieTimerOnItsThread();
     return {secs > 0 ? uploaded / secs : 0, gWorstFrameNs.load() / 1e6};
 }
 
@@ -739,6 +721,11 @@ int main(int argc, char** argv) {
     } else {
         SetGLUpdateSpeedCode(kScreenLockedSpeedCode);
     }
+    // The program starts its window toolkit (offscreen without a display) before the engine.
+    if (!gSerial && !InitWindowToolkit("offscreen", "")) {
+        std::fprintf(stderr, "the offscreen window toolkit did not start\n");
+        return 1;
+    }
     if (OrvaneIIIMain() != 1) {
         std::fprintf(stderr, "no GL: %s\n", GetRenderEngineStartupError().c_str());
         return 1;
@@ -747,7 +734,7 @@ int main(int argc, char** argv) {
         SetGLLoopRunning(false);  // started for each run
         SetEagerDisplayRefresh();
     }
-    // Without an event loop that takes timers the movie timer gets its own thread, as at start-up.
+    // The movie timers on the movie thread, as at start-up.
     if (gSerial) InstallTaskNeededSoonerCallback(false);
     else InstallOrvaneIIIMovieTimers();
     std::printf("movie playback, 1920x1080, %d frames, %d render frames per run, best of %d runs, decoder threads: "
@@ -793,7 +780,7 @@ int main(int argc, char** argv) {
                             glLoop > 0 ? r.fps / glLoop : 0.0, layers, plain, plain > 0 ? r.fps / plain : 0.0,
                             r.worstRenderMs);
                 if (!gSerial)
-                    std::printf("%-6s %s %d layer%s: shipped path (event-loop movie timer) %7.1f frames/s decoded+uploaded "
+                    std::printf("%-6s %s %d layer%s: shipped path (toolkit event loop running) %7.1f frames/s decoded+uploaded "
                                 "| machine limit (minimal GL loop x%d) %7.1f frames/s, ratio %.2f (target >= 0.9) | "
                                 "ratio to the movie-thread playback %.2f | worst render frame %.1f ms\n",
                                 codec, yuv ? "YUV " : "BGRA", layers, layers == 1 ? " " : "s", shipped.fps, layers,
