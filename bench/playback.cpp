@@ -12,8 +12,8 @@
 //
 // The threads are the program's own: the engine starts its render task on a thread of its own
 // and the movie timer runs on the movie thread with the texture-upload context current, as
-// start-up installs them without a window toolkit; both run at real-time priority where the
-// system grants it (the movie thread right below the render task), and so do the minimal GL
+// start-up installs them (with or without a window toolkit); both run at real-time priority where
+// the system grants it (the movie thread right below the render task), and so do the minimal GL
 // loop's drawing and uploading threads and the stand-in for the screen's refresh.
 // The render task is paced by a display link, as when its update speed is locked to a screen:
 // here the "screen" refreshes as soon as every layer's next frame is in its texture (at the
@@ -23,22 +23,18 @@
 // last output's drawing (the wait for the display is not part of it).
 //
 // The shipped path: the program always starts a window toolkit (offscreen windows when there is
-// no display), and then the movie timer is not on a thread of its own but on the main thread's
-// event loop: a timer that looks every 2 ms whether the render task has asked for the next
-// frames and then uploads them on the main thread, and the movies-task timer every 20 ms. Each
-// case is also played that way ("shipped path (event-loop movie timer)"): the offscreen toolkit
-// started as start-up starts it, both timers on its event loop, and this thread (at the main
-// thread's normal priority) running the program's own event loop while the playback runs. A
-// timer of the loop every 50 ms takes the measuring points; the figure is against the same
+// no display) before the engine, and its main thread runs the toolkit's event loop while the
+// movies play. Each case is also played that way ("shipped path (toolkit event loop running)"):
+// the offscreen toolkit started as start-up starts it, the movie timers on the movie thread, and
+// this thread (at the main thread's normal priority) running the program's own event loop; a
+// timer of the loop every 50 ms takes the measuring points. The figure is against the same
 // baselines.
-// Measured (8-core machine, load 12-24 from other work, H.264 BGRA, one run each): one layer
-// 159-219 frames/s (0.37-0.87 of the GL loop, 0.72-1.37 of the movie-thread playback), eight
-// layers 164-304 (0.46-0.69; 0.43-0.97). One run with eight layers had a worst render frame of
-// 136 ms (1-1.5 ms in the others). Looking every 0.5 ms instead of 2 ms gave no clear gain; this
-// thread at the movie thread's real-time priority gave eight layers 366 frames/s (0.94 of the
-// movie-thread playback) with a worst render frame of 1.3 ms in one run: the main thread at normal
-// priority waits for a processor behind the other work, as the movie thread did.
-//
+// Until the movie timers moved to the movie thread in the program too, the shipped path had them
+// on the event loop (a look every 2 ms whether the render task had asked for the next frames, the
+// movies task every 20 ms, both at the main thread's normal priority): one layer reached 0.37-0.87
+// of the GL loop, eight layers 0.46-0.69 (8-core machine, load 12-24); the main thread waited for a
+// processor behind the other work, as the movie thread had at normal priority.
+SHIPPED_FIGURES_PLACEHOLDER
 // With the argument "serial" the render step and the movie timer run in turn on this one thread
 // instead (as a program with one core for both would): the sum of the two per frame.
 //
