@@ -34,7 +34,15 @@
 // movies task every 20 ms, both at the main thread's normal priority): one layer reached 0.37-0.87
 // of the GL loop, eight layers 0.46-0.69 (8-core machine, load 12-24); the main thread waited for a
 // processor behind the other work, as the movie thread had at normal priority.
-SHIPPED_FIGURES_PLACEHOLDER
+// Measured with the movie timers on the movie thread (8-core machine, load 19-30 from other work,
+// H.264 BGRA, best of 3 runs, three such sets): the shipped path, one layer 0.72-0.95 of the GL
+// loop (149-253 frames/s), eight layers 0.90-1.56 (357-403); the movie-thread playback in the same
+// sets, one layer 0.67-0.84, eight layers 0.89-1.51. The shipped path is now the movie-thread
+// playback with the event loop running beside it (0.97-1.42 of it, within the spread between
+// runs). Under perf the movie thread's copy into the texture (inside the driver) takes about as
+// long per frame as the GL loop's uploading thread's (about 1.3-1.6 ms BGRA at that load, from the
+// samples): the gap for one layer is the chain of hand-offs below, not the copy.
+//
 // With the argument "serial" the render step and the movie timer run in turn on this one thread
 // instead (as a program with one core for both would): the sum of the two per frame.
 //
