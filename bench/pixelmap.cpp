@@ -5,6 +5,15 @@
 // to a loopback receiver. Prints the frame step's read-back, sampling and sending (median, p99)
 // next to a plain glReadPixels of the same area, a plain loop over the same 48,000 pixels and 300
 // plain sendto() calls, measured in the same run, and the ratios (baseline / ours).
+//
+// Figures (8-core build machine, load 16 to 20 from other builds, three runs each, medians):
+// sampling ours 0.051-0.067 ms against the plain loop's 0.033-0.044 ms (ratio 0.65-0.69) while
+// RGB rows were packed pixel by pixel; 0.039-0.043 ms against 0.040-0.045 ms (1.02-1.11) with
+// four pixels shuffled into their channels per load. Whole step p99 11-26 ms either way at that
+// load (read-back and sending; sampling is 0.04 ms of it). What sampling still pays that the plain
+// loop does not: about 140 TSC cycles per 16x10 unit with everything in cache, plus the first
+// store into each 4 KB page of the output buffer (one page per 8 universes), which costs about a
+// thousand cycles in-frame and is not helped by prefetching or touching the pages first.
 #include <sys/socket.h>
 
 #include <algorithm>

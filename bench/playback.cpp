@@ -12,8 +12,8 @@
 //
 // The threads are the program's own: the engine starts its render task on a thread of its own
 // and the movie timer runs on the movie thread with the texture-upload context current, as
-// start-up installs them without a window toolkit; both run at real-time priority where the
-// system grants it (the movie thread right below the render task), and so do the minimal GL
+// start-up installs them (with or without a window toolkit); both run at real-time priority where
+// the system grants it (the movie thread right below the render task), and so do the minimal GL
 // loop's drawing and uploading threads and the stand-in for the screen's refresh.
 // The render task is paced by a display link, as when its update speed is locked to a screen:
 // here the "screen" refreshes as soon as every layer's next frame is in its texture (at the
@@ -23,21 +23,25 @@
 // last output's drawing (the wait for the display is not part of it).
 //
 // The shipped path: the program always starts a window toolkit (offscreen windows when there is
-// no display), and then the movie timer is not on a thread of its own but on the main thread's
-// event loop: a timer that looks every 2 ms whether the render task has asked for the next
-// frames and then uploads them on the main thread, and the movies-task timer every 20 ms. Each
-// case is also played that way ("shipped path (event-loop movie timer)"): the offscreen toolkit
-// started as start-up starts it, both timers on its event loop, and this thread (at the main
-// thread's normal priority) running the program's own event loop while the playback runs. A
-// timer of the loop every 50 ms takes the measuring points; the figure is against the same
+// no display) before the engine, and its main thread runs the toolkit's event loop while the
+// movies play. Each case is also played that way ("shipped path (toolkit event loop running)"):
+// the offscreen toolkit started as start-up starts it, the movie timers on the movie thread, and
+// this thread (at the main thread's normal priority) running the program's own event loop; a
+// timer of the loop every 50 ms takes the measuring points. The figure is against the same
 // baselines.
-// Measured (8-core machine, load 12-24 from other work, H.264 BGRA, one run each): one layer
-// 159-219 frames/s (0.37-0.87 of the GL loop, 0.72-1.37 of the movie-thread playback), eight
-// layers 164-304 (0.46-0.69; 0.43-0.97). One run with eight layers had a worst render frame of
-// 136 ms (1-1.5 ms in the others). Looking every 0.5 ms instead of 2 ms gave no clear gain; this
-// thread at the movie thread's real-time priority gave eight layers 366 frames/s (0.94 of the
-// movie-thread playback) with a worst render frame of 1.3 ms in one run: the main thread at normal
-// priority waits for a processor behind the other work, as the movie thread did.
+// Until the movie timers moved to the movie thread in the program too, the shipped path had them
+// on the event loop (a look every 2 ms whether the render task had asked for the next frames, the
+// movies task every 20 ms, both at the main thread's normal priority): one layer reached 0.37-0.87
+// of the GL loop, eight layers 0.46-0.69 (8-core machine, load 12-24); the main thread waited for a
+// processor behind the other work, as the movie thread had at normal priority.
+// Measured with the movie timers on the movie thread (8-core machine, load 19-30 from other work,
+// H.264 BGRA, best of 3 runs, three such sets): the shipped path, one layer 0.72-0.95 of the GL
+// loop (149-253 frames/s), eight layers 0.90-1.56 (357-403); the movie-thread playback in the same
+// sets, one layer 0.67-0.84, eight layers 0.89-1.51. The shipped path is now the movie-thread
+// playback with the event loop running beside it (0.97-1.42 of it, within the spread between
+// runs). Under perf the movie thread's copy into the texture (inside the driver) takes about as
+// long per frame as the GL loop's uploading thread's (about 1.3-1.6 ms BGRA at that load, from the
+// samples): the gap for one layer is the chain of hand-offs below, not the copy.
 //
 // With the argument "serial" the render step and the movie timer run in turn on this one thread
 // instead (as a program with one core for both would): the sum of the two per frame.
@@ -621,31 +625,14 @@ Result PlayThreaded(int layers) {
     return {uploaded / secs, gWorstFrameNs.load() / 1e6};
 }
 
-// ---- The shipped path: the movie timer on the main thread's event loop ---------------------
-// The movie timer moves between the movie thread and the event loop of the offscreen toolkit.
-void MovieTimerOnEventLoop() {
-    StopOrvaneIIIMovieTimers();
-    StopMovieTimerThread();  // also when MovieTimerOnItsThread started it
-    if (!platform::ToolboxStarted() && !InitWindowToolkit("offscreen", "")) {
-        std::fprintf(stderr, "the offscreen window toolkit did not start\n");
-        std::exit(1);
-    }
-    InstallOrvaneIIIMovieTimers();
-    if (!OrvaneIIIEventTimersInstalled()) {
-        std::fprintf(stderr, "the movie timers are not on the event loop\n");
-        std::exit(1);
-    }
-}
-
-void MovieTimerOnItsThread() {
-    StopOrvaneIIIMovieTimers();
-    platform::GlContext::ReleaseCurrent();  // the upload context was current on this thread
-    InstallTaskNeededSoonerCallback(true);
-}
-
-// As PlayThreaded, with the movie timer on the event loop that this thread runs meanwhile.
+// ---- The shipped path: the window toolkit's event loop on this thread --------------------
+// As PlayThreaded, with this thread running the window toolkit's event loop meanwhile, as the
+// program's main thread does (the movie timers stay on the movie thread).
 Result PlayShipped(int layers) {
-    MovieTimerOnEventLoop();
+    if (!OrvaneIIIEventTimersInstalled()) {
+        std::fprintf(stderr, "the movie timers are not on the movie thread\n");
+        std::exit(1);
+    }
     SetUpLayers(layers);
     EagerDisplay display;
     display.Start();
@@ -683,7 +670,6 @@ Result PlayShipped(int layers) {
         seen = gDrawn.load();
         EventLoop(0.15);
     }
-    MovieTimerOnItsThread();
     return {secs > 0 ? uploaded / secs : 0, gWorstFrameNs.load() / 1e6};
 }
 
@@ -739,6 +725,11 @@ int main(int argc, char** argv) {
     } else {
         SetGLUpdateSpeedCode(kScreenLockedSpeedCode);
     }
+    // The program starts its window toolkit (offscreen without a display) before the engine.
+    if (!gSerial && !InitWindowToolkit("offscreen", "")) {
+        std::fprintf(stderr, "the offscreen window toolkit did not start\n");
+        return 1;
+    }
     if (OrvaneIIIMain() != 1) {
         std::fprintf(stderr, "no GL: %s\n", GetRenderEngineStartupError().c_str());
         return 1;
@@ -747,7 +738,7 @@ int main(int argc, char** argv) {
         SetGLLoopRunning(false);  // started for each run
         SetEagerDisplayRefresh();
     }
-    // Without an event loop that takes timers the movie timer gets its own thread, as at start-up.
+    // The movie timers on the movie thread, as at start-up.
     if (gSerial) InstallTaskNeededSoonerCallback(false);
     else InstallOrvaneIIIMovieTimers();
     std::printf("movie playback, 1920x1080, %d frames, %d render frames per run, best of %d runs, decoder threads: "
@@ -793,7 +784,7 @@ int main(int argc, char** argv) {
                             glLoop > 0 ? r.fps / glLoop : 0.0, layers, plain, plain > 0 ? r.fps / plain : 0.0,
                             r.worstRenderMs);
                 if (!gSerial)
-                    std::printf("%-6s %s %d layer%s: shipped path (event-loop movie timer) %7.1f frames/s decoded+uploaded "
+                    std::printf("%-6s %s %d layer%s: shipped path (toolkit event loop running) %7.1f frames/s decoded+uploaded "
                                 "| machine limit (minimal GL loop x%d) %7.1f frames/s, ratio %.2f (target >= 0.9) | "
                                 "ratio to the movie-thread playback %.2f | worst render frame %.1f ms\n",
                                 codec, yuv ? "YUV " : "BGRA", layers, layers == 1 ? " " : "s", shipped.fps, layers,

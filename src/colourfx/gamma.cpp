@@ -40,8 +40,8 @@ std::array<std::atomic<int32_t>, kMaxOutputs> gEditedColourFX{};
 // the stored curves with empty records, so it writes nothing.
 bool gPresetsLoaded = false;
 
-// The main thread's context for rebuilding textures while the movie timer holds the engine's
-// upload context: made on first use, sharing the engine's objects.
+// The main thread's context for rebuilding textures while the movie thread holds the engine's
+// upload context: made at the engine's start (or on first use), sharing the engine's objects.
 std::unique_ptr<platform::GlContext> gMainUploadContext;
 const platform::GlContext* gMainUploadShares = nullptr;
 // The engine upload context that is stopping (its shared context already released): no new
@@ -56,6 +56,27 @@ struct LeaveContextToProcessEnd {
     ~LeaveContextToProcessEnd() { gContextLeftAtExit = gMainUploadContext.release(); }
 } gLeaveContextToProcessEnd;
 
+// The context sharing `engineUpload`'s objects, made once per engine start. Where contexts are
+// window-system ones, a new context shares with the context current on the calling thread, so the
+// engine's upload context is made current here for a moment: that works only while no other
+// thread holds it (at the engine's start, before the movie thread takes it for good).
+bool MakeMainUploadContext(const platform::GlContext* engineUpload) {
+    if (gMainUploadContext && gMainUploadShares == engineUpload) return true;
+    gMainUploadContext.reset();
+    std::string err;
+    platform::GlDrawableDesc hidden;
+    hidden.width = hidden.height = 1;
+    hidden.screen = -1;
+    hidden.title = "colour presets";
+    gMainUploadContext = platform::GlContext::Create(engineUpload, hidden, &err);
+    gMainUploadShares = engineUpload;
+    if (!gMainUploadContext) {
+        printToLog(kLogWrite, kLogStartup, 0, 0, "GL - colour preset textures have no context: %s", err.c_str());
+        return false;
+    }
+    return true;
+}
+
 // Runs `work` with a context current that shares the engine's objects: a context of our own
 // made current on this thread when the engine runs, else whatever context the caller made
 // current (nothing when none is).
@@ -67,20 +88,7 @@ void InUploadContext(F&& work) {
         return;
     }
     if (engineUpload == gStoppingUpload) return;  // its textures go with it
-    if (!gMainUploadContext || gMainUploadShares != engineUpload) {
-        gMainUploadContext.reset();
-        std::string err;
-        platform::GlDrawableDesc hidden;
-        hidden.width = hidden.height = 1;
-        hidden.screen = -1;
-        hidden.title = "colour presets";
-        gMainUploadContext = platform::GlContext::Create(engineUpload, hidden, &err);
-        gMainUploadShares = engineUpload;
-        if (!gMainUploadContext) {
-            printToLog(kLogWrite, kLogStartup, 0, 0, "GL - colour preset textures have no context: %s", err.c_str());
-            return;
-        }
-    }
+    if (!MakeMainUploadContext(engineUpload)) return;
     if (!gMainUploadContext->MakeCurrent()) return;
     work();
     glFinish();  // the output contexts see the new texels from their next draw on
@@ -408,6 +416,15 @@ int16_t ColourShaderPreferencesMessages(int16_t message) {
         default:
             return 0;
     }
+}
+
+void PrepareGammaUploadContext() {
+    platform::GlContext* engineUpload = GetTextureUploadContext();
+    if (!engineUpload) return;
+    std::lock_guard<std::recursive_mutex> lock(gGammaLock);
+    const platform::GlCurrentSaved current;
+    MakeMainUploadContext(engineUpload);
+    current.Restore();
 }
 
 void ReleaseGammaUploadContext() {

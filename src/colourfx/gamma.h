@@ -99,6 +99,9 @@ int16_t ColourShaderPreferencesMessages(int16_t message);
 
 // Destroys the main thread's context for rebuilding textures (it shares the engine's upload
 // context): the engine calls it as it stops, before its own contexts go.
+// Makes the context in which other threads rebuild the colour presets' textures, at the engine's
+// start while its upload context is current on this thread (the context it had stays current).
+void PrepareGammaUploadContext();
 void ReleaseGammaUploadContext();
 
 // The engine made new contexts: the curves' textures and the main thread's context went with the

@@ -179,6 +179,9 @@ void SetUpColourShaders() {
     ForgetDesignTextures();
     BuildDesignToneTexturesNow();
     SetUpProgrammableFXNoiseTableMovieTextures();
+    // Made now, while the upload context is current here: once the movie thread holds it, a
+    // window-system context could no longer be made to share it.
+    PrepareGammaUploadContext();
 }
 
 void SetUpLevels1MovieTexture() {

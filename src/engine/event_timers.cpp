@@ -6,62 +6,18 @@
 #include "core/logs.h"
 #include "engine/texture_load.h"
 #include "platform/gl/gl.h"
-#include "platform/toolbox/toolbox.h"
 #include "shell/startup.h"
 
 namespace orv {
-namespace {
+// Both movie timers run on the movie thread, whether or not the window toolkit runs an event
+// loop: the movie timer as soon as the render task fires it, the movies task every 20 ms between
+// firings. On the main thread's event loop the firing waited for the loop's next look (every
+// 2 ms) and for a processor at normal priority behind everything else the loop does.
+void InstallOrvaneIIIMovieTimers() { InstallTaskNeededSoonerCallback(true); }
 
-// The render task cannot touch the event loop (it belongs to the main thread), so it only marks
-// the movie timer due; the movie timer looks at that mark every 2 ms, the shortest period the
-// movies ever ask for, and runs the frame's movie control when it is set.
-constexpr double kMovieTimerPoll = 0.002;
-// Decoding time for the movies between frames.
-constexpr double kMoviesTaskPeriod = 0.02;
+void StopOrvaneIIIMovieTimers() { StopMovieTimerThread(); }
 
-std::atomic<int32_t> theTimer{0};
-std::atomic<int32_t> theMovieTaskTimer{0};
-std::atomic<bool> gOnOwnThread{false};
-
-void MovieTimerAction() { ServiceMovieTimer(); }
-void MoviesTaskAction() { orvaneIIITimerMoviesTask(); }
-
-// The main thread's event loop takes timers only while the window toolkit runs; without it the
-// engine has no main-thread timers and gives the movie timer a thread of its own.
-int32_t AddLoopTimer(double first, double interval, void (*action)()) {
-    if (!platform::ToolboxStarted()) return 0;
-    return platform::AddTimer(first, interval, [action] { action(); });
-}
-
-}  // namespace
-
-bool InstallOrvaneIIIEventTimer() {
-    if (theTimer.load() == 0) theTimer.store(AddLoopTimer(kMovieTimerPoll, kMovieTimerPoll, MovieTimerAction));
-    if (theTimer.load() == 0) return false;
-    if (theMovieTaskTimer.load() == 0)
-        theMovieTaskTimer.store(AddLoopTimer(kMoviesTaskPeriod, kMoviesTaskPeriod, MoviesTaskAction));
-    return true;
-}
-
-void RemoveOrvaneIIIEventTimers() {
-    if (const int32_t id = theTimer.exchange(0)) platform::RemoveTimer(id);
-    if (const int32_t id = theMovieTaskTimer.exchange(0)) platform::RemoveTimer(id);
-}
-
-bool OrvaneIIIEventTimersInstalled() { return theTimer.load() != 0; }
-int32_t GetOrvaneIIIMovieLoopTimer() { return theTimer.load(); }
-int32_t GetOrvaneIIIMoviesTaskTimer() { return theMovieTaskTimer.load(); }
-
-void InstallOrvaneIIIMovieTimers() {
-    const bool onLoop = InstallOrvaneIIIEventTimer();
-    gOnOwnThread.store(!onLoop);
-    InstallTaskNeededSoonerCallback(!onLoop);
-}
-
-void StopOrvaneIIIMovieTimers() {
-    RemoveOrvaneIIIEventTimers();
-    if (gOnOwnThread.exchange(false)) StopMovieTimerThread();
-}
+bool OrvaneIIIEventTimersInstalled() { return MovieTimerThreadRunning(); }
 
 // In the start-up message window when there is one; in the start-up log (one entry per message)
 // and on standard output otherwise.

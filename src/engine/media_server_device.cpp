@@ -422,7 +422,7 @@ bool StartOrvDevice() {
     if (platform::ToolboxStarted() && platform::FindDialogTemplate(OrvWindowDef.dialogID)) {
         WDOpenWindow(&OrvWindowDef);
     }
-    // The movie timers: on the main thread's event loop, or on a thread of their own headless.
+    // The movie timers: on the movie thread, with or without the window toolkit.
     InstallOrvaneIIIMovieTimers();
     return true;
 }

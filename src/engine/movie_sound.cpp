@@ -40,8 +40,22 @@ void SoundLog(const std::string& line) { printToLog(kLogWrite, kLogStartup, 0, 0
 struct MovieSoundOutput {
     ~MovieSoundOutput() { Close(); }
 
+    // What each opened stream's callback is given: the output, and whether the stream is still
+    // the one that plays. A lost stream's callback may go on running on its own thread for a while
+    // after the stand-in took over: it then plays silence, and never mixes the voices at the same
+    // time as the stand-in (the voices' play positions belong to one mixing thread at a time).
+    struct Tap {
+        explicit Tap(MovieSoundOutput* o) : output(o) {}
+        MovieSoundOutput* output;
+        std::atomic<bool> live{true};
+    };
+
     static void Render(void* context, float* out, size_t frames, int channels) {
-        auto* self = static_cast<MovieSoundOutput*>(context);
+        auto* tap = static_cast<Tap*>(context);
+        if (!tap->live.load(std::memory_order_acquire)) return;
+        MovieSoundOutput* self = tap->output;
+        const std::unique_lock<std::mutex> mixing(self->mixLock, std::try_to_lock);
+        if (!mixing.owns_lock()) return;  // the lost stream's last buffer: this one stays silent
         float* stereo = out;
         if (channels != kVoiceChannels) {
             if (self->scratch.size() < frames * kVoiceChannels) return;  // larger than the device said: skip
@@ -67,7 +81,9 @@ struct MovieSoundOutput {
             SoundLog("the output " + stream->deviceName() + " stopped; movies go on without sound");
             const int rate = stream->sampleRate();
             // A lost device may still be closing itself on a thread of its own (a JACK server
-            // that went away): the stream object is kept until shut-down.
+            // that went away): the stream object is kept until shut-down, and plays no more.
+            tap->live.store(false, std::memory_order_release);
+            lostTaps.push_back(std::move(tap));
             lost.push_back(std::move(stream));
             return OpenStandIn(rate, false);
         }
@@ -83,7 +99,8 @@ struct MovieSoundOutput {
             // The scratch for a device with other than two channels is made before the stream
             // runs (the callback never allocates); 8192 frames covers every buffer size asked.
             scratch.assign(8192 * kVoiceChannels, 0.0f);
-            stream = audio::OpenAudioOutput(kind, f, Render, this, &why);
+            tap = std::make_unique<Tap>(this);
+            stream = audio::OpenAudioOutput(kind, f, Render, tap.get(), &why);
             if (stream) {
                 SoundLog("playing through " + stream->deviceName() + " at " + std::to_string(stream->sampleRate()) +
                          " Hz (" + how + ")");
@@ -101,13 +118,16 @@ struct MovieSoundOutput {
         f.channels = kVoiceChannels;
         f.manualClock = manual;
         std::string why;
-        stream = audio::OpenAudioOutput(audio::AudioBackendKind::None, f, Render, this, &why);
+        tap = std::make_unique<Tap>(this);
+        stream = audio::OpenAudioOutput(audio::AudioBackendKind::None, f, Render, tap.get(), &why);
         return stream != nullptr;
     }
     void Close() {
         if (stream) stream->Stop();
         stream.reset();
         lost.clear();
+        tap.reset();
+        lostTaps.clear();
         for (SoundVoice& v : voices) v.Detach();
     }
     int rate() const { return stream ? stream->sampleRate() : 48000; }
@@ -115,7 +135,10 @@ struct MovieSoundOutput {
     std::array<SoundVoice, kMaxLayers> voices;
     std::vector<float> scratch;
     int manualRate = 0;
-    // Declared last: the streams (and their callbacks) end before the voices go.
+    std::mutex mixLock;
+    std::vector<std::unique_ptr<Tap>> lostTaps;
+    std::unique_ptr<Tap> tap;
+    // Declared last: the streams (and their callbacks) end before the voices and taps go.
     std::vector<std::unique_ptr<audio::AudioOutputStream>> lost;
     std::unique_ptr<audio::AudioOutputStream> stream;
 };

@@ -653,9 +653,7 @@ int32_t OrvaneIIIMain() {
     static std::once_flag exitHookRegistered;
     std::call_once(exitHookRegistered, [] { std::atexit(&RunEngineExitHook); });
     if (std::this_thread::get_id() == gMainThread) tlStopEngineOnExit.armed = true;
-    // The movie timers on the main thread's event loop, when the window toolkit runs one (the
-    // media-server device's start gives them a thread of their own otherwise).
-    InstallOrvaneIIIEventTimer();
+    // The movie timers start with the media-server device's start, on the movie thread.
     return 1;
 }
 
@@ -793,7 +791,7 @@ void RenderOneFrame() {
         drawing.UpdateVideoInputMPFlag(m);
         CalculateCurrentNextMovieFrame_4_06(i);
     }
-    // 7. Sync ids, broadcast, the main thread's movie control.
+    // 7. Sync ids, broadcast, the movie thread's movie control.
     stats.glPerformance(kPerfStop, kTimerInputsLayers);
     ReCalculateCurrentNextMovieFrameIfAnySyncLayersOnThisComputer_4_06();
     stats.glPerformance(kPerfStart, kTimerBroadcast);

@@ -1,6 +1,7 @@
 #include "engine/texture_load.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -48,6 +49,13 @@ std::atomic<bool> gTimerDue{false};
 std::atomic<bool> gTimerThreadRun{false};
 std::thread gTimerThread;
 
+// The movies task: its period on the movie thread, its runs and the time of the last one.
+using MovieClock = std::chrono::steady_clock;
+constexpr std::chrono::milliseconds kMoviesTaskPeriod{20};
+std::atomic<uint64_t> gMoviesTaskRuns{0};
+std::atomic<MovieClock::rep> gMoviesTaskLast{0};
+MovieClock::time_point MoviesTaskLastRun() { return MovieClock::time_point(MovieClock::duration(gMoviesTaskLast.load())); }
+
 EngineTextureSourceSeam gTextureSources;
 
 // The movie thread's real-time priority, below the render task's (40).
@@ -82,11 +90,12 @@ void TimerThreadBody() {
     while (gTimerThreadRun.load()) {
         {
             std::unique_lock<std::mutex> lock(gTimerLock);
-            gTimerWake.wait_for(lock, std::chrono::milliseconds(50),
-                                [] { return gTimerDue.load() || !gTimerThreadRun.load(); });
+            gTimerWake.wait_for(lock, kMoviesTaskPeriod, [] { return gTimerDue.load() || !gTimerThreadRun.load(); });
         }
         if (!gTimerThreadRun.load()) break;
-        ServiceMovieTimer();
+        // The frame's movie control (which ends with the movies task); without a firing, the
+        // movies still get their decoding time every period.
+        if (!ServiceMovieTimer() && MovieClock::now() - MoviesTaskLastRun() >= kMoviesTaskPeriod) orvaneIIITimerMoviesTask();
     }
     platform::GlContext::ReleaseCurrent();
 }
@@ -546,6 +555,8 @@ void orvaneIIITimerAction() {
 }
 
 void orvaneIIITimerMoviesTask() {
+    gMoviesTaskLast.store(MovieClock::now().time_since_epoch().count());
+    gMoviesTaskRuns.fetch_add(1);
     DodgyMoviesTask();
     const EngineStatsSeam& stats = EngineStats();
     stats.glPerformance(kPerfStart, kTimerMoviesTask);
@@ -578,6 +589,9 @@ void orvaneIIITimerMoviesTask() {
     }
     stats.glPerformance(kPerfStop, kTimerMoviesTask);
 }
+
+uint64_t GetMoviesTaskRunCount() { return gMoviesTaskRuns.load(); }
+bool MovieTimerThreadRunning() { return gTimerThreadRun.load(); }
 
 bool ServiceMovieTimer() {
     if (!gTimerDue.exchange(false, std::memory_order_acq_rel)) return false;

@@ -83,9 +83,13 @@ EngineTextureSourceSeam& EngineTextureSources();
 // The movie timer (fired once per render frame) and the movies-task timer.
 void orvaneIIITimerAction();
 void orvaneIIITimerMoviesTask();
-// When `ownThread` is set, starts the movie thread that runs the movie timer whenever the render
-// task fires it. Without it the program (or a test) calls ServiceMovieTimer on its own thread.
+// How often the movies task has run since the process started.
+uint64_t GetMoviesTaskRunCount();
+// When `ownThread` is set, starts the movie thread: it runs the movie timer at once whenever the
+// render task fires it, and the movies task every 20 ms when no firing came in that time. Without
+// it the program (or a test) calls ServiceMovieTimer on its own thread.
 bool InstallTaskNeededSoonerCallback(bool ownThread = false);
+bool MovieTimerThreadRunning();
 // Marks the movie timer due: the render task hands the frame's movie control to the movie timer.
 void FireUserLoopNow();
 // Asks the layer's open movie for frame `frame` at movie time `time`; false without a movie.

@@ -11,6 +11,11 @@
 #include "pixelmap/pixel_mapping.h"
 #include "pixelmap/pixelmap_seams.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#define ORV_PIXEL_SHUFFLE 1
+#endif
+
 namespace orv {
 
 namespace {
@@ -184,10 +189,56 @@ uint8_t* WholeUnitChannels(const ONE_EDIT_PIXELUNIT* u, long count, uint8_t** in
     return channels ? channels + u->startChannel : nullptr;
 }
 
+#ifdef ORV_PIXEL_SHUFFLE
+// Neighbouring pixels (the rows of most grids and lines) four at a time: one 16-byte load, one
+// byte shuffle that keeps red, green and blue, one store. Each store but the last reaches 4 bytes
+// past its 12, which the next store overwrites, so `count` pixels write exactly 3 * `count` bytes.
+// Runs that follow one another in the output (a grid's rows) go as one call: `runs` runs of
+// `length` pixels, run r starting `runStep` pixels after run r - 1, pixels `step` (1 or -1) apart.
+const bool gHaveShuffle = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3") != 0;
+}();
+
+__attribute__((target("ssse3"))) void CopyRGBRunsShuffled(const ONE_BGRA_EXT_PIXEL* first, std::ptrdiff_t step,
+                                                           std::ptrdiff_t runStep, int runs, int length, uint8_t* out) {
+    // A pixel's bytes in memory: alpha, red, green, blue. Going backwards, the four pixels of a
+    // load come in the opposite order.
+    const __m128i forward = _mm_setr_epi8(1, 2, 3, 5, 6, 7, 9, 10, 11, 13, 14, 15, -1, -1, -1, -1);
+    const __m128i backward = _mm_setr_epi8(13, 14, 15, 9, 10, 11, 5, 6, 7, 1, 2, 3, -1, -1, -1, -1);
+    const __m128i pick = step > 0 ? forward : backward;
+    const std::ptrdiff_t back = step > 0 ? 0 : -3;  // where a backward load of four starts
+    uint8_t* const end = out + 3L * runs * length;
+    for (int r = 0; r < runs; ++r, first += runStep) {
+        int i = 0;
+        for (; i + 4 <= length; i += 4, out += 12) {
+            const __m128i v = _mm_shuffle_epi8(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + i * step + back)), pick);
+            if (out + 16 <= end) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+            } else {
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(out), v);
+                const uint32_t high = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(v, 8)));
+                std::memcpy(out + 8, &high, 4);
+            }
+        }
+        for (; i < length; ++i, out += 3) {
+            const ONE_BGRA_EXT_PIXEL& p = first[i * step];
+            out[0] = p.red;
+            out[1] = p.green;
+            out[2] = p.blue;
+        }
+    }
+}
+#endif
+
 // Red, green and blue of `count` pixels, `step` pixels apart on the canvas, to three channels each.
 // Four pixels at a time go out as one 8-byte and one 4-byte store: storing each pixel's three
 // bytes alone costs twice as much, mostly in stores waiting on the canvas loads beside them.
 void CopyRGBRun(const ONE_BGRA_EXT_PIXEL* first, std::ptrdiff_t step, int count, uint8_t* out) {
+#ifdef ORV_PIXEL_SHUFFLE
+    if ((step == 1 || step == -1) && gHaveShuffle) return CopyRGBRunsShuffled(first, step, 0, 1, count, out);
+#endif
     int i = 0;
     if constexpr (std::endian::native == std::endian::little) {
         // A pixel loaded as one word holds alpha in its low byte, then red, green and blue.
@@ -252,6 +303,15 @@ bool SampleWholeGrid(const ONE_EDIT_PIXELUNIT* u, const PIXELUNIT_KIND* k, const
     uint8_t* out = WholeUnitChannels(u, static_cast<long>(perPixel) * xc * yc, &inUse);
     if (!out) return false;
     const std::ptrdiff_t step = static_cast<std::ptrdiff_t>(g.pdy) * canvas.width + g.pdx;
+#ifdef ORV_PIXEL_SHUFFLE
+    // Rows of RGB pixels: the whole grid in one pass.
+    if (k->mode == 1 && g.pdy == 0 && gHaveShuffle) {
+        CopyRGBRunsShuffled(&canvas.At(g.x, g.y), step, static_cast<std::ptrdiff_t>(g.rdy) * canvas.width + g.rdx, g.runs,
+                            g.length, out);
+        *inUse = 1;
+        return true;
+    }
+#endif
     for (int r = 0; r < g.runs; ++r, out += perPixel * g.length) {
         const ONE_BGRA_EXT_PIXEL* first = &canvas.At(g.x + r * g.rdx, g.y + r * g.rdy);
         switch (k->mode) {

@@ -26,10 +26,9 @@
 #include "engine/parameters.h"
 #include "engine/render.h"
 #include "engine/texture_load.h"
-#include "layers/draw_contents.h"
-#include "layers/layer_updates.h"
 #include "platform/gl/gl.h"
 #include "support/headless_gl.h"
+#include "support/layer_picture.h"
 #include "support/test_support.h"
 
 namespace {
@@ -79,22 +78,11 @@ protected:
         ResetPreferencesStore();
         SetApplicationFolders("");
     }
-    // One frame as the render task runs it for this layer: modifiers, rotations, the layer drawn.
+    // One frame as the render task runs it for this layer: modifiers, rotations, the layer drawn;
+    // GL errors the drawing leaves are cleared.
     void Frame() {
         RunFrameSteps(FramePhase::ControllerModifiers);
-        glViewport(0, 0, 64, 64);
-        glClearColor(0.5f, 0.5f, 0.5f, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(-1, 1, -1, 1, 5, -5);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        UpdateRotations(m);
-        DrawContents(m, kDrawn, true);
-        glFinish();
+        orvtest::DrawLayerOverGrey(m, 64, 0.5f, kDrawn);
         while (glGetError() != GL_NO_ERROR) {
         }
     }

@@ -1,9 +1,10 @@
-// The engine's main-thread side: the movie timers on the window toolkit's event loop, the start-up
+// The engine's main-thread side: the movie timers on the movie thread with the toolkit running, the start-up
 // steps in the message window, the media server's panels (count, height) and the pacing of a loop
 // locked to a screen that has no running display link, and the start-up list of playable codecs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -62,47 +63,49 @@ protected:
         ASSERT_TRUE(platform::InitToolbox(s));
     }
     void TearDown() override {
-        RemoveOrvaneIIIEventTimers();
+        StopOrvaneIIIMovieTimers();
         platform::ShutdownToolbox();
         ResetEngineSeams();
     }
 };
 
-TEST_F(MainThreadTimers, TheMovieTimerRunsOnTheEventLoopOnlyWhenTheRenderTaskFiredIt) {
-    RegisterEngine();  // the toolbox runs: the engine's timers go on its event loop
-    InstallTaskNeededSoonerCallback(false);
-    ASSERT_TRUE(InstallOrvaneIIIEventTimer());
-    const int32_t movieTimer = GetOrvaneIIIMovieLoopTimer(), tasksTimer = GetOrvaneIIIMoviesTaskTimer();
-    EXPECT_NE(movieTimer, 0);
-    EXPECT_NE(tasksTimer, 0);
-    EXPECT_NE(movieTimer, tasksTimer);
-    ASSERT_TRUE(InstallOrvaneIIIEventTimer());  // installed once
-    EXPECT_EQ(GetOrvaneIIIMovieLoopTimer(), movieTimer);
-    EXPECT_EQ(GetOrvaneIIIMoviesTaskTimer(), tasksTimer);
-
-    // Fired by the render task: the loop's timer takes the firing, nothing is left over.
-    std::thread([] { FireUserLoopNow(); }).join();
-    RunLoopFor(0.05);
-    EXPECT_FALSE(ServiceMovieTimer());
-    // Not fired: the timer does nothing, so nothing was consumed behind the caller's back.
-    RunLoopFor(0.05);
-    FireUserLoopNow();
-    EXPECT_TRUE(ServiceMovieTimer());
-
-    // Removed: a firing stays pending for whoever services it.
-    RemoveOrvaneIIIEventTimers();
-    EXPECT_EQ(GetOrvaneIIIMovieLoopTimer(), 0);
-    FireUserLoopNow();
-    RunLoopFor(0.05);
-    EXPECT_TRUE(ServiceMovieTimer());
+// Waits (up to 10 s, for a loaded machine) until `done` holds; never runs the event loop.
+template <typename F>
+bool WaitUntil(F done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
-TEST(MainThreadTimersHeadless, WithoutAnEventLoopNoTimerIsInstalled) {
-    ResetEngineSeams();
-    EXPECT_FALSE(InstallOrvaneIIIEventTimer());
-    EXPECT_EQ(GetOrvaneIIIMovieLoopTimer(), 0);
-    EXPECT_EQ(GetOrvaneIIIMoviesTaskTimer(), 0);
-    RemoveOrvaneIIIEventTimers();  // nothing to remove: harmless
+// With the window toolkit running, the movie timers are still the movie thread's: nobody runs the
+// event loop here, yet the render task's firing is taken and the movies task runs between
+// firings. Stopped, a firing stays pending for whoever services it.
+TEST_F(MainThreadTimers, TheMovieTimersRunOnTheMovieThreadWhileTheToolkitRuns) {
+    RegisterEngine();
+    InstallOrvaneIIIMovieTimers();
+    ASSERT_TRUE(OrvaneIIIEventTimersInstalled());
+    InstallOrvaneIIIMovieTimers();  // installed once: one thread
+    ASSERT_TRUE(MovieTimerThreadRunning());
+
+    // The movies task runs with no firing at all.
+    const uint64_t tasks = GetMoviesTaskRunCount();
+    EXPECT_TRUE(WaitUntil([&] { return GetMoviesTaskRunCount() >= tasks + 3; }));
+    // Fired by the render task: the movie thread takes the firing (it runs the movies task too).
+    for (int i = 0; i < 3; ++i) {
+        const uint64_t before = GetMoviesTaskRunCount();
+        std::thread([] { FireUserLoopNow(); }).join();
+        EXPECT_TRUE(WaitUntil([&] { return GetMoviesTaskRunCount() > before && !ServiceMovieTimer(); }));
+    }
+
+    StopOrvaneIIIMovieTimers();
+    EXPECT_FALSE(OrvaneIIIEventTimersInstalled());
+    FireUserLoopNow();
+    RunLoopFor(0.05);
+    EXPECT_TRUE(ServiceMovieTimer());
+    StopOrvaneIIIMovieTimers();  // nothing to stop: harmless
 }
 
 // A screen-locked update speed whose screen has no running link (no refresh known) is paced by
@@ -377,7 +380,7 @@ TEST_F(MediaServerStartupStepsGl, StepsInOrderAndMovieTimersOfAHeadlessStart) {
     for (const char* line : {"Find Library Files\n", "Loaded Models\n", "GL - Couldnt Initialised kCGLCEMPEngine\n",
                              "Load shaders\n", "Start Loop\n"})
         EXPECT_NE(out.find(line), std::string::npos) << line;
-    EXPECT_FALSE(OrvaneIIIEventTimersInstalled());  // no event loop: the movie thread runs them
+    EXPECT_TRUE(OrvaneIIIEventTimersInstalled());  // the movie thread runs them
     // Device 60 carries the layer panel window, and each layer has its panel in the devices list.
     ASSERT_NE(GetDeviceSlot(kMediaServerDevice), nullptr);
     EXPECT_EQ(GetDeviceSlot(kMediaServerDevice)->window, GetOrvWindowDef());
@@ -394,6 +397,7 @@ TEST_F(MediaServerStartupStepsGl, StepsInOrderAndMovieTimersOfAHeadlessStart) {
     ASSERT_FALSE(GetIntegerWithKeyIndexPreferences(kPrefsSettings, "Library/Enable", 0, sizeof enable, &enable));
     EXPECT_EQ(SendDeviceMessage(kMediaServerDevice, 2, nullptr), 0);
     EXPECT_FALSE(IsRunningGL());
+    EXPECT_FALSE(OrvaneIIIEventTimersInstalled());  // stopped with the engine
     EXPECT_TRUE(GetIntegerWithKeyIndexPreferences(kPrefsSettings, "Library/Enable", 0, sizeof enable, &enable));
     UnloadGraphicsImages();
 }
@@ -433,8 +437,8 @@ namespace {
 
 // With the window toolkit running (real clock, the program's alerts loaded), a start completes with
 // the layer panel's dialog (the panel window opens, not modal) and without it: a modal "cannot
-// load" alert would wait here for a user who is not there. The movie timers go on the toolkit's
-// event loop.
+// load" alert would wait here for a user who is not there. The movie timers run on the movie
+// thread there too.
 TEST_F(MediaServerStartupStepsGl, StartsUnderTheWindowToolkitWithAndWithoutThePanelDialog) {
     orvtest::TempDir withoutPanel;
     for (const auto& e : std::filesystem::directory_iterator(orvtest::SourceDir() / "resources" / "ui"))

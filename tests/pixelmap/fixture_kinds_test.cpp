@@ -2,7 +2,10 @@
 // whose pixels say where they are, and the unit lookup grid.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -189,6 +192,155 @@ TEST_F(FixtureKinds, KindsThatConvertNothingAndUniversesPastTheTableLeaveTheBuff
         PublishDotmuraUnits();
         orvtest::SampleFrame(canvas);
         for (int u = 0; u < kPixelOutputUniverses; ++u) ASSERT_FALSE(orvtest::UniverseInUse(u)) << "universe " << u;
+    }
+}
+
+// The DMX a frame should hold, worked out pixel by pixel from the rules alone: pixel n of a unit
+// lies where its kind's walk puts it, converts by its colour mode into its channels from the
+// unit's start channel, and is skipped (keeping its number) when it is off the canvas; channels
+// past 511 are dropped, and a later slot overwrites an earlier one.
+class ExpectedFrame {
+public:
+    explicit ExpectedFrame(const orvtest::TestCanvas& canvas) : canvas_(canvas) {}
+    void Add(const ONE_EDIT_PIXELUNIT& u, int master) {
+        const PIXELUNIT_KIND* k = FindUnitType(u.kind);
+        ASSERT_NE(k, nullptr);
+        const int x = u.xStart, y = u.yStart, xc = u.xCount, yc = u.yCount;
+        const int32_t id = u.kind;
+        const bool rgbLine = id == 1 || id == 256 || (id >= 272 && id <= 285) || (id >= 512 && id <= 514) || id == 516 ||
+                             id == 517 || id == 528;
+        const bool intensityLine = id == 257 || (id >= 336 && id <= 345);
+        const bool line = rgbLine || intensityLine;
+        std::vector<std::pair<int, int>> walk;  // pixel positions in pixel-number order
+        if (line) {
+            static constexpr int kStep[4][2] = {{0, 1}, {1, 0}, {0, -1}, {-1, 0}};
+            const int dx = k->directional ? kStep[u.orientation][0] : 0, dy = k->directional ? kStep[u.orientation][1] : 0;
+            for (int i = 0; i < xc; ++i) walk.push_back({x + i * dx, y + i * dy});
+        } else {
+            for (int a = 0; a < yc; ++a)
+                for (int b = 0; b < xc; ++b) switch (u.orientation) {
+                    case 0: walk.push_back({x + a, y + b}); break;
+                    case 1: walk.push_back({x + b, y + yc - 1 - a}); break;
+                    case 2: walk.push_back({x - a, y - b}); break;
+                    default: walk.push_back({x - b, y - (yc - 1) + a}); break;
+                    }
+        }
+        for (size_t n = 0; n < walk.size(); ++n) {
+            const auto [px, py] = walk[n];
+            if (px < 0 || py < 0 || px >= W || py >= H) continue;
+            const ONE_BGRA_EXT_PIXEL& p = canvas_.pixels[static_cast<size_t>(py) * W + px];
+            const int lum = static_cast<int>(std::min(0.3 * p.red + 0.6 * p.green + 0.1 * p.blue, 255.0));
+            const int c = static_cast<int>(n);
+            switch (rgbLine ? 1 : intensityLine ? 2 : k->mode) {
+            case 1: Put(u, 3 * c, {p.red, p.green, p.blue}); break;
+            case 2: Put(u, c, {lum}); break;
+            case 3: Put(u, 3 * c, {255 - p.red, 255 - p.green, 255 - p.blue}); break;
+            case 5: Put(u, 4 * c, {255, p.red, p.green, p.blue}); break;
+            default: FAIL() << "kind " << u.kind << " has no rule here";
+            }
+        }
+        if (rgbLine && k->mintOffset != 0) Put(u, k->mintOffset, {master});
+        if (id == 514) Put(u, 54, {0, 0, 0, 0, 0, 0, 255});
+    }
+    std::array<uint8_t, kPixelOutputUniverses * kPixelUniverseSize> dmx{};
+    std::array<bool, kPixelOutputUniverses> inUse{};
+
+private:
+    void Put(const ONE_EDIT_PIXELUNIT& u, int offset, std::initializer_list<int> values) {
+        int channel = u.startChannel + offset;
+        for (int v : values) {
+            if (channel >= 0 && channel < kPixelUniverseSize) {
+                dmx[static_cast<size_t>(u.startUniverse) * kPixelUniverseSize + channel] = static_cast<uint8_t>(v);
+                inUse[static_cast<size_t>(u.startUniverse)] = true;
+            }
+            ++channel;
+        }
+    }
+    const orvtest::TestCanvas& canvas_;
+};
+
+TEST_F(FixtureKinds, AFrameOfManyUnitsHoldsExactlyWhatTheirPixelsGive) {
+    // A canvas of noise: a channel taken from the wrong pixel or the wrong colour shows.
+    orvtest::TestCanvas canvas;
+    std::mt19937 noise(47);
+    for (ONE_BGRA_EXT_PIXEL& p : canvas.pixels) {
+        const uint32_t v = noise();
+        p = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
+    }
+    struct Kind {
+        int32_t id;
+        int16_t xCount, yCount;  // 0: the kind's own size
+    };
+    const Kind kinds[] = {
+        {609, 0, 0},  {608, 0, 0},  {577, 0, 0},  {579, 0, 0},  {609, 7, 3}, {580, 1, 5},  {282, 0, 0}, {278, 0, 0},
+        {273, 0, 0},  {517, 0, 0},  {514, 0, 0},  {1, 13, 1},   {1, 3, 1},   {343, 0, 0},  {772, 0, 0}, {768, 3, 7},
+        {306, 0, 0},  {304, 0, 0},  {1024, 0, 0}, {256, 0, 0},
+    };
+    // Inside, on the first row and column, on the last ones (partly off), and with the universe's
+    // end cutting the unit short.
+    struct Place {
+        int x, y, channel;
+    };
+    const Place places[] = {{700, 500, 0}, {0, 0, 0}, {W - 1, H - 1, 0}, {W - 5, 3, 0}, {2, H - 4, 0}, {300, 200, 37}};
+    ExpectedFrame expected(canvas);
+    const int master = 200;
+    int slot = 0;
+    for (const Kind& kind : kinds)
+        for (const Place& place : places)
+            for (int orientation = 0; orientation < 4; ++orientation) {
+                ONE_EDIT_PIXELUNIT& u = TheDarerIzuza.units[slot];
+                u = ONE_EDIT_PIXELUNIT{};
+                u.kind = kind.id;
+                const PIXELUNIT_KIND* k = FindUnitType(kind.id);
+                u.xCount = static_cast<int16_t>(kind.xCount ? kind.xCount : k->width);
+                u.yCount = static_cast<int16_t>(kind.yCount ? kind.yCount : k->height);
+                u.xStart = static_cast<int16_t>(place.x);
+                u.yStart = static_cast<int16_t>(place.y);
+                u.orientation = orientation;
+                // Two units to most universes, the second often over the first's channels.
+                u.startUniverse = static_cast<int16_t>(slot / 2 % kPixelOutputUniverses);
+                u.startChannel = static_cast<int16_t>(place.channel + (slot % 2) * (slot % 3) * 60);
+                u.unitID = static_cast<uint16_t>(slot + 1);
+                ++slot;
+            }
+    // Later, smaller units inside the channels of earlier, larger ones: each writes its own
+    // channels and not one past them.
+    for (int under = 0, placed = slot; under < placed; ++under) {
+        const ONE_EDIT_PIXELUNIT& big = TheDarerIzuza.units[under];
+        if (big.startChannel != 0 || big.xCount * big.yCount < 100) continue;
+        ONE_EDIT_PIXELUNIT& u = TheDarerIzuza.units[slot];
+        u = big;
+        u.kind = under % 3 == 0 ? 282 : 609;
+        u.xCount = static_cast<int16_t>(under % 3 == 0 ? 16 : 4 + under % 5);
+        u.yCount = static_cast<int16_t>(under % 3 == 0 ? 1 : 2 + under % 3);
+        u.xStart = static_cast<int16_t>(900 + under);
+        u.yStart = 600;
+        u.orientation = 1 + 2 * (under % 2);
+        u.startChannel = static_cast<int16_t>(24 + under % 7);
+        u.unitID = static_cast<uint16_t>(slot + 1);
+        ++slot;
+    }
+    ASSERT_LE(slot, kPixelUnitSlots);
+    ReInitialiseDevicePixelBufferLookup();
+    for (int i = 0; i < slot; ++i) expected.Add(TheDarerIzuza.units[i], master);
+
+    for (int frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(frame == 0 ? "first frame" : "next frame, buffer kept");
+        orvtest::SampleFrame(canvas, master);
+        for (int universe = 0; universe < kPixelOutputUniverses; ++universe) {
+            ASSERT_EQ(orvtest::UniverseInUse(universe), expected.inUse[static_cast<size_t>(universe)]) << "universe " << universe;
+            for (int c = 0; c < kPixelUniverseSize; ++c) {
+                const int want = expected.dmx[static_cast<size_t>(universe) * kPixelUniverseSize + c];
+                if (orvtest::Channel(universe, c) == want) continue;
+                int firstUnit = -1;
+                for (int i = slot - 1; i >= 0 && firstUnit < 0; --i)
+                    if (TheDarerIzuza.units[i].startUniverse == universe) firstUnit = i;
+                FAIL() << "universe " << universe << " channel " << c << ": " << int(orvtest::Channel(universe, c))
+                       << " instead of " << want << " (last unit there: slot " << firstUnit << ", kind "
+                       << TheDarerIzuza.units[firstUnit].kind << ", orientation " << TheDarerIzuza.units[firstUnit].orientation
+                       << ", at " << TheDarerIzuza.units[firstUnit].xStart << "," << TheDarerIzuza.units[firstUnit].yStart << ")";
+            }
+        }
     }
 }
 

@@ -158,6 +158,14 @@ short FocusKey(short m, WDLISTITEM*, const FocusArgs& a) {
     return 0;
 }
 
+// What the pane sees of a held key: its press, `repeats` repeats and its release.
+std::vector<std::string> Held(const char* press, const char* repeat, int repeats, const char* release) {
+    std::vector<std::string> calls{press};
+    calls.insert(calls.end(), static_cast<size_t>(repeats), repeat);
+    calls.emplace_back(release);
+    return calls;
+}
+
 TEST_F(EventLoopTest, KeysReachHooksAndTheFocusedPane) {
     MPANE_METHODS saved = PaneMethods[7];
     PaneMethods[7].EventFocus = FocusKey;
@@ -183,10 +191,11 @@ TEST_F(EventLoopTest, KeysReachHooksAndTheFocusedPane) {
         {"the preset keys' hook takes control 3: one request, the key is not held",
          [] { ScriptKey(ScriptNowMs() + 10, '3', platform::kModControl); },
          {"pane:3 held 0 presets 1", "pane:3^ held 0 presets 1"}},
-        {"repeats skip the hooks", [] { ScriptKey(ScriptNowMs() + 10, '3', platform::kModControl, 560); },
-         {"pane:3 held 0 presets 1", "pane:3+ held 0 presets 1", "pane:3^ held 0 presets 1"}},
-        {"repeats of a held key", [] { ScriptKey(ScriptNowMs() + 10, 'r', 0, 560); },
-         {"pane:r held 1 presets 0", "pane:r+ held 1 presets 0", "pane:r^ held 0 presets 0"}},
+        // Held for 1.46 s: the first repeat at 0.5 s and one every 0.1 s, ten in all.
+        {"repeats skip the hooks", [] { ScriptKey(ScriptNowMs() + 10, '3', platform::kModControl, 1460); },
+         Held("pane:3 held 0 presets 1", "pane:3+ held 0 presets 1", 10, "pane:3^ held 0 presets 1")},
+        {"repeats of a held key", [] { ScriptKey(ScriptNowMs() + 10, 'r', 0, 1460); },
+         Held("pane:r held 1 presets 0", "pane:r+ held 1 presets 0", 10, "pane:r^ held 0 presets 0")},
         {"key handling off", [] {
              KeyChecking(0);
              ScriptKey(ScriptNowMs() + 10, 'k');

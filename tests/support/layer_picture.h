@@ -8,10 +8,10 @@
 
 namespace orvtest {
 
-// Draws `layer` (layer index 0) into a `size` x `size` viewport cleared to `grey` (0 to 1): the
+// Draws `layer` (as layer `index`, 0-based) into a `size` x `size` viewport cleared to `grey` (0 to 1): the
 // unit square in an orthographic view, blended by the source's alpha, without depth test or
 // culling, finished before it returns. The GL error it left (GL_NO_ERROR when none).
-inline GLenum DrawLayerOverGrey(orv::ONEGLMOVIE* layer, int size, float grey) {
+inline GLenum DrawLayerOverGrey(orv::ONEGLMOVIE* layer, int size, float grey, int index = 0) {
     glViewport(0, 0, size, size);
     glClearColor(grey, grey, grey, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -25,7 +25,7 @@ inline GLenum DrawLayerOverGrey(orv::ONEGLMOVIE* layer, int size, float grey) {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     orv::UpdateRotations(layer);
-    orv::DrawContents(layer, 0, true);
+    orv::DrawContents(layer, index, true);
     glFinish();
     return glGetError();
 }

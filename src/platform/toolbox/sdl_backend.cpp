@@ -284,7 +284,10 @@ private:
     }
     static uint16_t Mods(uint16_t m) {
         uint16_t out = 0;
-        if (m & (KMOD_CTRL | KMOD_GUI)) out |= kModCommand;
+        // A PC keyboard's four modifiers: Ctrl is the Command key (menu keys), Alt the Option
+        // key, and the Super (Windows) key the Control key (the preset keys, control-clicks).
+        if (m & KMOD_CTRL) out |= kModCommand;
+        if (m & KMOD_GUI) out |= kModControl;
         if (m & KMOD_SHIFT) out |= kModShift;
         if (m & KMOD_ALT) out |= kModOption;
         if (m & KMOD_CAPS) out |= kModCapsLock;
