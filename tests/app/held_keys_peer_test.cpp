@@ -121,11 +121,10 @@ TEST_F(HeldKeysPeer, SuperAndAKeyRunsThatKeysPreset) {
 }
 
 // The keyboard focus moving between the program's own windows while the key is held (a window the
-// cue opens takes it, or the user clicks another window) is no release. It fails today: SDL
-// releases every held key when a window loses the focus and presses them again when the next
-// window gets it, and the SDL backend passes both on as a key-up and a fresh key-down. Enable it
-// with the backend's mend.
-TEST_F(HeldKeysPeer, DISABLED_AKeyHeldWhileTheFocusMovesBetweenTheProgramsWindowsFiresItsCueOnce) {
+// cue opens takes it, or the user clicks another window) is no release: SDL lets go of every held
+// key when a window loses the focus and presses them again when the next window gets it, and
+// neither may reach the toolbox as a key-up and a fresh key-down.
+TEST_F(HeldKeysPeer, AKeyHeldWhileTheFocusMovesBetweenTheProgramsWindowsFiresItsCueOnce) {
     const std::string focused = Xdo("getwindowfocus");
     std::string other = Xdo("search --onlyvisible --name '^Hot keys$'");
     if (other == focused) other = Xdo("search --onlyvisible --name '^Orvane Control$'");

@@ -3,11 +3,14 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 #include <atomic>
 #include <chrono>
+#include <algorithm>
 #include <map>
 #include <thread>
+#include <vector>
 
 #include "platform/toolbox/internal.h"
 
@@ -97,22 +100,28 @@ public:
     void Wait(double deadline) override {
         NoteDisplayLoss();
         double now = NowMs();
-        int ms = deadline > now ? static_cast<int>(std::min(deadline - now, 50.0)) : 0;
+        double until = std::min(deadline, now + 50.0);
+        if (!heldBack_.empty()) until = std::min(until, heldBackUntil_);
+        if (!stillDown_.empty()) until = std::min(until, now + 10.0);  // the keyboard is asked
+        int ms = until > now ? static_cast<int>(until - now) : 0;
         SDL_Event ev;
         if (SDL_WaitEventTimeout(&ev, ms)) {
             Handle(ev);
             while (SDL_PollEvent(&ev)) Handle(ev);
             CheckActivation();
         }
+        SettleHeldKeys();
     }
     void Poll() override {
         NoteDisplayLoss();
         SDL_Event ev;
-        if (SDL_WaitEventTimeout(&ev, 10)) {
+        const int ms = heldBack_.empty() ? 10 : std::clamp(static_cast<int>(heldBackUntil_ - NowMs()), 0, 10);
+        if (SDL_WaitEventTimeout(&ev, ms)) {
             Handle(ev);
             while (SDL_PollEvent(&ev)) Handle(ev);
             CheckActivation();
         }
+        SettleHeldKeys();
     }
     void WindowChanged(Window& w) override {
         SDL_Window* sw = Find(&w);
@@ -268,6 +277,11 @@ private:
         const bool active = Ours(SDL_GetKeyboardFocus());
         if (active == active_) return;
         active_ = active;
+        // The keys held when the focus left go up before the application steps back.
+        if (!active) {
+            ReleaseHeldBack();
+            ReleaseLetGo(true);
+        }
         TbEvent e;
         e.what = active ? kEvResume : kEvSuspend;
         PostToolboxEvent(e);
@@ -369,6 +383,113 @@ private:
         *gy = wy + y;
         return true;
     }
+    // SDL lets go of every held key when a window loses the keyboard focus (key-ups, then the
+    // loss, in one go) and, its own record of the keys cleared, takes the next press the display
+    // reports for a key still down (the display's own repeat of a held key) as a new press. To
+    // the toolbox a key held while the focus moves between the program's own windows would be
+    // let go and pressed anew: its cue fired again on every move. So the key-ups that come just
+    // before a focus loss are held back; when a window of this process gets the focus, a key
+    // the keyboard still holds (or pressed again right behind the gain) was never let go: its
+    // key-up is dropped and so is SDL's next fresh press of it (the key stays held, and the
+    // toolbox's repeats go on). SDL then reports no release of it, so the keyboard is asked
+    // until the key is up and the held-back key-up goes out then. Any other key let go is let
+    // go for real: at the gain, when the focus goes to another program (before the application
+    // steps back), or after a short while without a gain.
+    static constexpr double kFocusMoveMs = 200;
+    struct HeldBackKey {
+        SDL_Scancode code;
+        SDL_Keycode sym;
+        ScriptStep release;
+    };
+    std::vector<HeldBackKey> heldBack_;  // let go by a focus loss, no gain yet
+    double heldBackUntil_ = 0;
+    std::vector<HeldBackKey> stillDown_;  // held across a focus move: SDL counts them up
+    // The events queued after the one being handled (SDL reads the display before handing out
+    // an event, so what SDL made of the same display event is in the queue already).
+    static int PeekQueued(SDL_Event* out, int max) {
+        const int n = SDL_PeepEvents(out, max, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+        return n < 0 ? 0 : n;
+    }
+    // This key-up is SDL letting go of the keys as a window of this process loses the focus:
+    // only key-ups lie between it and the loss.
+    static bool ReleasedByFocusLoss() {
+        SDL_Event next[64];
+        const int n = PeekQueued(next, 64);
+        for (int i = 0; i < n; ++i) {
+            if (next[i].type == SDL_KEYUP) continue;
+            return next[i].type == SDL_WINDOWEVENT && next[i].window.event == SDL_WINDOWEVENT_FOCUS_LOST &&
+                   SDL_GetWindowFromID(next[i].window.windowID) != nullptr;
+        }
+        return false;
+    }
+    // The display's symbol of a key the toolbox takes (see KeyChar); 0 for none.
+    static KeySym DisplaySymbol(SDL_Keycode sym) {
+        if (sym >= 32 && sym < 127) return static_cast<KeySym>(sym);  // Latin-1 symbols are their characters
+        if (sym >= SDLK_KP_1 && sym <= SDLK_KP_9) return XK_KP_1 + (sym - SDLK_KP_1);
+        switch (sym) {
+            case SDLK_RETURN: return XK_Return;
+            case SDLK_KP_ENTER: return XK_KP_Enter;
+            case SDLK_KP_0: return XK_KP_0;
+            case SDLK_ESCAPE: return XK_Escape;
+            case SDLK_NUMLOCKCLEAR: return XK_Num_Lock;
+            case SDLK_CLEAR:
+            case SDLK_KP_CLEAR: return XK_Clear;
+            case SDLK_BACKSPACE: return XK_BackSpace;
+            case SDLK_TAB: return XK_Tab;
+            case SDLK_LEFT: return XK_Left;
+            case SDLK_RIGHT: return XK_Right;
+            case SDLK_UP: return XK_Up;
+            case SDLK_DOWN: return XK_Down;
+            case SDLK_DELETE: return XK_Delete;
+            default: return 0;
+        }
+    }
+    // Whether the keyboard holds the key now, as the display server knows it (not on X: no).
+    bool KeyboardHolds(SDL_Keycode sym) {
+        if (!display_ || !DisplayAnswers()) return false;
+        const KeySym ks = DisplaySymbol(sym);
+        const KeyCode kc = ks ? XKeysymToKeycode(display_, ks) : 0;
+        if (!kc) return false;
+        char keys[32] = {};
+        XQueryKeymap(display_, keys);
+        return (keys[kc / 8] & (1 << (kc % 8))) != 0;
+    }
+    void FocusGained() {
+        if (heldBack_.empty()) return;
+        SDL_Event next[64];
+        const int n = PeekQueued(next, 64);
+        std::vector<HeldBackKey> keys;
+        keys.swap(heldBack_);
+        for (const HeldBackKey& k : keys) {
+            bool again = false;
+            for (int i = 0; i < n && next[i].type == SDL_KEYDOWN && !again; ++i)
+                again = !next[i].key.repeat && next[i].key.keysym.scancode == k.code;
+            if (again || KeyboardHolds(k.sym)) stillDown_.push_back(k);
+            else detail::DeliverInput(k.release);
+        }
+    }
+    void ReleaseHeldBack() {
+        std::vector<HeldBackKey> keys;
+        keys.swap(heldBack_);
+        for (const HeldBackKey& k : keys) detail::DeliverInput(k.release);
+    }
+    // Keys held across a focus move that the keyboard let go since (SDL reports no release).
+    void ReleaseLetGo(bool all) {
+        for (auto it = stillDown_.begin(); it != stillDown_.end();) {
+            if (all || !KeyboardHolds(it->sym)) {
+                detail::DeliverInput(it->release);
+                it = stillDown_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    // After each batch of events: held-back keys whose focus gain did not come in time, and
+    // keys held across a move that are up now.
+    void SettleHeldKeys() {
+        if (!heldBack_.empty() && NowMs() >= heldBackUntil_) ReleaseHeldBack();
+        if (!stillDown_.empty()) ReleaseLetGo(false);
+    }
     void Handle(const SDL_Event& ev) {
         ScriptStep s;
         if (ev.type == SDL_KEYDOWN || ev.type == SDL_KEYUP) keyMods_ = ev.key.keysym.mod;
@@ -412,6 +533,14 @@ private:
             case SDL_KEYDOWN:
             case SDL_KEYUP: {
                 if (ev.key.repeat) return;  // the toolbox makes its own repeats
+                if (ev.type == SDL_KEYDOWN) {
+                    auto held = std::find_if(stillDown_.begin(), stillDown_.end(),
+                                             [&](const HeldBackKey& k) { return k.code == ev.key.keysym.scancode; });
+                    if (held != stillDown_.end()) {
+                        stillDown_.erase(held);  // SDL counts it down again and reports its release
+                        return;                  // held all along
+                    }
+                }
                 s.ch = KeyChar(ev.key.keysym);
                 if (!s.ch) return;
                 s.keyCode = KeyCodeOfScancode(ev.key.keysym.scancode);
@@ -421,6 +550,12 @@ private:
                     ev.key.keysym.sym == SDLK_KP_CLEAR)
                     s.keyCode = 71;
                 s.kind = ev.type == SDL_KEYDOWN ? ScriptStep::kKeyDown : ScriptStep::kKeyUp;
+                if (s.kind == ScriptStep::kKeyUp && ReleasedByFocusLoss()) {
+                    if (heldBack_.empty()) heldBackUntil_ = NowMs() + kFocusMoveMs;
+                    heldBack_.push_back(HeldBackKey{ev.key.keysym.scancode, ev.key.keysym.sym, s});
+                    return;
+                }
+                ReleaseHeldBack();  // another key came first: those were let go
                 detail::DeliverInput(s);
                 return;
             }
@@ -442,6 +577,7 @@ private:
             case SDL_WINDOWEVENT: {
                 if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
                     focusSeen_ = true;
+                if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) FocusGained();
                 SDL_Window* from = SDL_GetWindowFromID(ev.window.windowID);
                 if (from && (from == bar_ || from == overlay_)) {
                     // The strips keep their pixels in their surfaces: uncovered, shown again.
