@@ -2,7 +2,8 @@
 // takes the keyboard focus and active again when one of its windows gets it back; moving the
 // focus between two of its own windows changes nothing. A click keeps the modifier keys held at
 // its place in the queue, however late the queue is read, and a click read late together with
-// its window's taking the focus is not lost.
+// its window's taking the focus is not lost. A key held while the focus moves between its own
+// windows stays held; one the focus leaves for another program, or let go, is released.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -184,6 +185,70 @@ TEST_F(SdlFocusPeer, AClickReadTogetherWithItsWindowTakingTheFocusArrives) {
         ASSERT_TRUE(downModifiers.has_value()) << "the click was lost";
         EXPECT_NE(*downModifiers & kModShift, 0);
         Pump(100);
+    }
+}
+
+// A key held on the keyboard while the focus moves: between the application's own windows it is
+// neither let go nor pressed anew (once the display's own repeats have started, and before),
+// and it is let go when the user lets go; the focus going to another client lets it go at once.
+TEST_F(SdlFocusPeer, AKeyHeldWhileTheFocusMovesIsLetGoOnlyWhenTheKeyOrTheApplicationIs) {
+    if (!orvtest::HaveProgram("xdotool")) GTEST_SKIP() << "xdotool not installed";
+    ToolboxSettings s = ToolboxSettingsFromEnvironment("offscreen");
+    ASSERT_TRUE(InitToolbox(s));
+    orv::platform::Window* a = NewToolboxWindow(MakeRect(100, 100, 300, 200), "Keys A", WindowStyle::kDocument, true);
+    orv::platform::Window* b = NewToolboxWindow(MakeRect(400, 100, 600, 200), "Keys B", WindowStyle::kDocument, true);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    a->Show();
+    b->Show();
+    Pump();
+    ::Window xa = 0, xb = 0;
+    for (int i = 0; i < 50 && (!xa || !xb); ++i, Pump(50)) {
+        xa = FindByTitle("Keys A");
+        xb = FindByTitle("Keys B");
+    }
+    ASSERT_NE(xa, 0u);
+    ASSERT_NE(xb, 0u);
+    ::Window stranger = XCreateSimpleWindow(other, DefaultRootWindow(other), 700, 400, 100, 100, 0, 0, 0);
+    XMapWindow(other, stranger);
+    XSync(other, False);
+    const std::string xdo = "DISPLAY=" + x->name() + " xdotool ";
+    // The presses and releases of 'r' the toolbox hands out while `ms` pass.
+    struct Seen {
+        int downs = 0, ups = 0;
+    };
+    auto take = [&](Seen& seen, int ms) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        TbEvent e;
+        while (std::chrono::steady_clock::now() < until) {
+            if (!NextEvent(e, 1) || (e.message & 0xFF) != 'r') continue;
+            if (e.what == kEvKeyDown) ++seen.downs;
+            if (e.what == kEvKeyUp) ++seen.ups;
+        }
+    };
+    struct Case {
+        const char* name;
+        int heldBeforeMovesMs;  // the display repeats a key held longer than about 660 ms
+        bool toStranger;        // the last move takes the focus to another client
+    };
+    for (const Case& c : {Case{"moves while the display repeats", 900, false}, Case{"moves before it repeats", 100, false},
+                          Case{"to another client", 300, true}}) {
+        SCOPED_TRACE(c.name);
+        Focus(xa);
+        Pump();
+        Seen seen;
+        ASSERT_EQ(std::system((xdo + "keydown r").c_str()), 0);
+        take(seen, c.heldBeforeMovesMs);
+        Focus(xb);
+        take(seen, 50);
+        Focus(c.toStranger ? stranger : xa);
+        take(seen, 400);
+        EXPECT_EQ(seen.downs, 1);
+        EXPECT_EQ(seen.ups, c.toStranger ? 1 : 0) << "let go while held";
+        ASSERT_EQ(std::system((xdo + "keyup r").c_str()), 0);
+        take(seen, 400);
+        EXPECT_EQ(seen.downs, 1);
+        EXPECT_EQ(seen.ups, 1) << "the key's release was lost (or doubled)";
     }
 }
 
