@@ -445,11 +445,17 @@ void OnDisplayLost() {
     InitPrintfDEBUG_INIT("The connection to the display was lost: quitting\n");
     std::thread([] {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (std::chrono::steady_clock::now() < until) {
-            if (gShutDownFinished.load()) return;
+        while (std::chrono::steady_clock::now() < until && !gShutDownFinished.load())
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (gShutDownFinished.load()) {
+            // The quit saved everything already; what is left (closing the windows, the exit) may
+            // be what ran into the lost display, and that thread never comes back. So the process
+            // ends here unless it has ended by itself by then.
+            std::this_thread::sleep_for(std::chrono::seconds(5));
+            std::fputs("The display was lost at the end of the shut-down: leaving (settings saved)\n", stdout);
+            std::fflush(nullptr);
+            std::_Exit(0);
         }
-        if (gShutDownFinished.load()) return;
         if (!SaveSettingsWithoutDisplay()) {
             InitPrintfDEBUG_INIT(
                 "Start-up held up by a thread waiting on the lost display: leaving (it had not read all the "

@@ -165,7 +165,8 @@ protected:
     }
     // The program on `display` with its windows, its output going to `logFile`.
     static pid_t StartOnDisplay(const std::filesystem::path& app, const std::string& display,
-                                const std::filesystem::path& logFile, const std::string& runtime = "") {
+                                const std::filesystem::path& logFile, const std::string& runtime = "",
+                                const char* toolbox = "sdl", const char* glBackend = "window") {
         const std::string program = Program(), appDir = app.string(), out = logFile.string();
         const pid_t pid = fork();
         if (pid == 0) {
@@ -177,7 +178,8 @@ protected:
             }
             setenv("DISPLAY", display.c_str(), 1);
             setenv("SDL_VIDEODRIVER", "x11", 1);
-            setenv("ORVANETZ_TOOLBOX", "sdl", 1);
+            setenv("ORVANETZ_TOOLBOX", toolbox, 1);
+            setenv("ORVANETZ_GL_BACKEND", glBackend, 1);
             setenv("ORVANETZ_LOOPBACK_ONLY", "1", 1);
             execl(program.c_str(), program.c_str(), "--app-dir", appDir.c_str(), static_cast<char*>(nullptr));
             _exit(127);
@@ -187,8 +189,22 @@ protected:
 };
 
 TEST_F(ProgramOnALostDisplayPeer, TheProgramEndsWithItsSettingsSaved) {
-    for (const bool alsoSignalled : {true, false}) {
-        SCOPED_TRACE(alsoSignalled ? "X server and program stopped together" : "X server stopped alone");
+    struct Case {
+        const char* what;
+        bool alsoSignalled;
+        const char* toolbox;
+    };
+    // The outputs' GL windows are on the display in every case; with the toolbox offscreen they
+    // are the only windows there, and their loss must be seen all the same (Xlib's own answer,
+    // exit() from the thread that noticed it while the others still draw, crashed the program).
+    const Case cases[] = {
+        {"X server and program stopped together", true, "sdl"},
+        {"X server stopped alone", false, "sdl"},
+        {"X server stopped alone, only the outputs' windows on it", false, "offscreen"},
+    };
+    for (const Case& c : cases) {
+        const bool alsoSignalled = c.alsoSignalled;
+        SCOPED_TRACE(c.what);
         std::optional<orvtest::Xvfb> x;
         x.emplace("1280x1024x24");
         ASSERT_TRUE(x->ready());
@@ -201,7 +217,7 @@ TEST_F(ProgramOnALostDisplayPeer, TheProgramEndsWithItsSettingsSaved) {
         ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
         const std::string socket = orv::AppleEventChannelPathFor(app.string());
         ::unsetenv("XDG_RUNTIME_DIR");
-        const pid_t pid = StartOnDisplay(app, x->name(), logFile, runtime.string());
+        const pid_t pid = StartOnDisplay(app, x->name(), logFile, runtime.string(), c.toolbox);
         ASSERT_GE(pid, 0);
         // Until the program runs its event loop with its windows and outputs on the display (a
         // busy machine takes tens of seconds: up to 120 s by the clock).

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <mutex>
 
+#include "platform/toolbox/toolbox.h"
+
 namespace orv::platform::clipboard {
 namespace {
 
@@ -12,7 +14,9 @@ std::atomic<Backend> gBackend{Backend::Automatic};
 std::mutex gMutex;
 std::string gText;
 
-bool SdlVideoRunning() { return SDL_WasInit(SDL_INIT_VIDEO) != 0; }
+// The system clipboard lives on the display: once its connection is lost the in-process one
+// stands in (no call may go into the display library then).
+bool SdlVideoRunning() { return SDL_WasInit(SDL_INIT_VIDEO) != 0 && !DisplayConnectionLost(); }
 
 }  // namespace
 

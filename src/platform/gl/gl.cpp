@@ -16,6 +16,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/toolbox/toolbox.h"
+
 namespace orv::platform {
 namespace {
 
@@ -96,6 +98,9 @@ bool InitSdlVideo(std::string* error) {
         SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+        // The outputs' windows may be the only ones on the display (the toolbox offscreen): the
+        // loss of its connection must be seen all the same.
+        WatchDisplayConnection();
         gSdlVideo = true;
     });
     if (!gSdlVideo && error) *error = gSdlError;
@@ -103,6 +108,11 @@ bool InitSdlVideo(std::string* error) {
 }
 
 std::mutex gSdlCreateLock;  // SDL's share-with-current attribute is process state
+
+// A window context's calls go to the X server. Once the connection to it is lost no thread may
+// go into the display library again (it blocks there or aborts allocating an id), so every call
+// below checks first; what is left undone is left to the end of the process.
+bool WindowDisplayLost() { return DisplayConnectionLost(); }
 
 }  // namespace
 
@@ -209,6 +219,10 @@ std::unique_ptr<GlContext> GlContext::Create(const GlContext* share, const GlDra
         ctx->eglContext_ = c;
     } else {
         if (!InitSdlVideo(error)) return nullptr;
+        if (WindowDisplayLost()) {
+            if (error) *error = "the connection to the display was lost";
+            return nullptr;
+        }
         std::lock_guard<std::mutex> lock(gSdlCreateLock);
         Uint32 flags = SDL_WINDOW_OPENGL;
         int x = 0, y = 0;
@@ -279,6 +293,7 @@ GlContext::~GlContext() {
             eglDestroyContext(egl.display, static_cast<EGLContext>(eglContext_));
         }
     } else {
+        if (WindowDisplayLost()) return;  // nothing on a lost server is destroyed through it
         if (sdlContext_) {
             if (SDL_GL_GetCurrentContext() == sdlContext_) SDL_GL_MakeCurrent(nullptr, nullptr);
             SDL_GL_DeleteContext(sdlContext_);
@@ -296,6 +311,7 @@ bool GlContext::MakeCurrent() {
         glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
         return true;
     }
+    if (WindowDisplayLost()) return false;
     if (SDL_GL_MakeCurrent(static_cast<SDL_Window*>(sdlWindow_), sdlContext_) != 0) return false;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     return true;
@@ -325,7 +341,7 @@ void GlCurrentSaved::Restore() const {
             eglGetCurrentSurface(EGL_DRAW) != static_cast<EGLSurface>(eglDraw_))
             eglMakeCurrent(static_cast<EGLDisplay>(eglDisplay_), static_cast<EGLSurface>(eglDraw_),
                            static_cast<EGLSurface>(eglRead_), static_cast<EGLContext>(eglContext_));
-    } else if (sdlContext_) {
+    } else if (sdlContext_ && !WindowDisplayLost()) {
         if (SDL_GL_GetCurrentContext() != sdlContext_ || SDL_GL_GetCurrentWindow() != sdlWindow_)
             SDL_GL_MakeCurrent(static_cast<SDL_Window*>(sdlWindow_), sdlContext_);
     }
@@ -334,7 +350,7 @@ void GlCurrentSaved::Restore() const {
 void GlContext::ReleaseCurrent() {
     if (eglGetCurrentContext() != EGL_NO_CONTEXT) {
         eglMakeCurrent(Egl().display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    } else if (gSdlVideo && SDL_GL_GetCurrentContext()) {
+    } else if (gSdlVideo && SDL_GL_GetCurrentContext() && !WindowDisplayLost()) {
         SDL_GL_MakeCurrent(nullptr, nullptr);
     }
 }
@@ -370,17 +386,18 @@ void GlContext::Swap() {
         glFlush();
         return;
     }
+    if (WindowDisplayLost()) return;
     SDL_GL_SwapWindow(static_cast<SDL_Window*>(sdlWindow_));
 }
 
 void GlContext::SetSwapInterval(int interval) {
-    if (backend_ == GlBackend::Window) SDL_GL_SetSwapInterval(interval);
+    if (backend_ == GlBackend::Window && !WindowDisplayLost()) SDL_GL_SetSwapInterval(interval);
 }
 
 void GlContext::Resize(int width, int height) {
     width_ = width > 0 ? width : 1;
     height_ = height > 0 ? height : 1;
-    if (backend_ == GlBackend::Window && sdlWindow_)
+    if (backend_ == GlBackend::Window && sdlWindow_ && !WindowDisplayLost())
         SDL_SetWindowSize(static_cast<SDL_Window*>(sdlWindow_), width_, height_);
 }
 
@@ -389,6 +406,7 @@ void GlContext::MoveTo(const GlDrawableDesc& desc) {
         Resize(desc.width, desc.height);
         return;
     }
+    if (WindowDisplayLost()) return;
     SDL_Window* w = static_cast<SDL_Window*>(sdlWindow_);
     if (desc.screen < 0) {
         SDL_HideWindow(w);

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <algorithm>
 #include <map>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -21,12 +22,14 @@ namespace {
 // exit() from inside whatever X call noticed it, with the display lock held: the exit handlers
 // then wait on threads that wait on that lock, and only a kill ends the process. Going back
 // into the display library instead is no better: the GL driver then draws through shared
-// memory of a server that is gone and crashes. So the thread that notices the loss asks the
-// application to quit, tells the program's handler (which ends the process in bounded time,
-// its settings saved) and stops there.
+// memory of a server that is gone and crashes, and a thread that asks for a new resource id
+// there aborts in Xlib's id allocation. So the thread that notices the loss sets the one flag
+// every other thread checks before it goes into the display library, asks the application to
+// quit, tells the program's handler (which ends the process in bounded time, its settings
+// saved) and stops there.
 std::atomic<bool> gDisplayLost{false};
 std::atomic<void (*)()> gDisplayLostHandler{nullptr};
-void DisplayLost(Display*, void*) {
+void StopOnLostDisplay() {
     const bool first = !gDisplayLost.exchange(true);
     void (*handler)() = gDisplayLostHandler.load();
     if (first) {
@@ -36,13 +39,45 @@ void DisplayLost(Display*, void*) {
     if (!handler) return;  // nobody to end the process: carry on as best the library can
     for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
 }
-int DisplayLostNotice(Display*) { return 0; }  // the exit handler above decides what follows
+void DisplayLost(Display*, void*) { StopOnLostDisplay(); }
+// Called for every connection of the process, also those the exit handler above is not set on
+// (SDL's second connection for waking its event wait, a short-lived one for the gamma ramps):
+// their loss is the same server's loss, and Xlib's own answer to it would be exit() from here.
+int DisplayLostNotice(Display*) {
+    StopOnLostDisplay();
+    return 0;
+}
+
+std::mutex gWatchLock;
+Display* gWatchedDisplay = nullptr;
+
+// SDL keeps one connection to the X server for all its windows (the outputs' GL windows too);
+// a hidden window names it. Watched once, by whichever of the toolbox and the GL layer brings
+// SDL's video system up first.
+Display* WatchSdlConnection() {
+    std::lock_guard<std::mutex> lock(gWatchLock);
+    if (gWatchedDisplay || gDisplayLost.load()) return gWatchedDisplay;
+    SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN);
+    if (!probe) return nullptr;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(probe, &info) && info.subsystem == SDL_SYSWM_X11 && info.info.x11.display) {
+        gWatchedDisplay = info.info.x11.display;
+        XSetIOErrorHandler(&DisplayLostNotice);
+        XSetIOErrorExitHandler(gWatchedDisplay, &DisplayLost, nullptr);
+    }
+    SDL_DestroyWindow(probe);
+    return gWatchedDisplay;
+}
 
 class SdlBackend : public detail::Backend {
 public:
     SdlBackend() : start_(std::chrono::steady_clock::now()) {}
     ~SdlBackend() override {
         NoteDisplayLoss();
+        // Windows on a server that is gone are not destroyed through the broken connection:
+        // the process is ending, and the calls would block or abort in the display library.
+        if (Lost()) return;
         for (auto& [w, sw] : windows_) SDL_DestroyWindow(sw);
         if (bar_) SDL_DestroyWindow(bar_);
         if (overlay_) SDL_DestroyWindow(overlay_);
@@ -62,20 +97,7 @@ public:
         WatchDisplayConnection();
         return true;
     }
-    // SDL keeps one connection to the X server for all its windows (the outputs' GL windows
-    // too); a hidden window names it.
-    void WatchDisplayConnection() {
-        SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN);
-        if (!probe) return;
-        SDL_SysWMinfo info;
-        SDL_VERSION(&info.version);
-        if (SDL_GetWindowWMInfo(probe, &info) && info.subsystem == SDL_SYSWM_X11 && info.info.x11.display) {
-            display_ = info.info.x11.display;
-            XSetIOErrorHandler(&DisplayLostNotice);
-            XSetIOErrorExitHandler(display_, &DisplayLost, nullptr);
-        }
-        SDL_DestroyWindow(probe);
-    }
+    void WatchDisplayConnection() { display_ = WatchSdlConnection(); }
     // Window pictures reach the X server through GL, and GL's connection code fails badly on a
     // connection that died under it before Xlib saw the loss. So each picture is preceded by
     // a round trip through Xlib: a lost server then goes to the handler above and no picture is
@@ -88,6 +110,7 @@ public:
     void Show(SDL_Window* sw) {
         if (DisplayAnswers()) SDL_UpdateWindowSurface(sw);
     }
+    static bool Lost() { return gDisplayLost.load(); }
     void NoteDisplayLoss() {
         if (!gDisplayLost.load() || lossLogged_) return;
         lossLogged_ = true;
@@ -104,6 +127,10 @@ public:
         if (!heldBack_.empty()) until = std::min(until, heldBackUntil_);
         if (!stillDown_.empty()) until = std::min(until, now + 10.0);  // the keyboard is asked
         int ms = until > now ? static_cast<int>(until - now) : 0;
+        if (Lost()) {  // no events come from a lost display: only the time passes
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            return;
+        }
         SDL_Event ev;
         if (SDL_WaitEventTimeout(&ev, ms)) {
             Handle(ev);
@@ -114,6 +141,10 @@ public:
     }
     void Poll() override {
         NoteDisplayLoss();
+        if (Lost()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            return;
+        }
         SDL_Event ev;
         const int ms = heldBack_.empty() ? 10 : std::clamp(static_cast<int>(heldBackUntil_ - NowMs()), 0, 10);
         if (SDL_WaitEventTimeout(&ev, ms)) {
@@ -124,6 +155,7 @@ public:
         SettleHeldKeys();
     }
     void WindowChanged(Window& w) override {
+        if (Lost()) return;
         SDL_Window* sw = Find(&w);
         if (!w.Visible()) {
             if (sw) SDL_HideWindow(sw);
@@ -154,7 +186,7 @@ public:
     }
     void WindowGone(Window& w) override {
         if (SDL_Window* sw = Find(&w)) {
-            SDL_DestroyWindow(sw);
+            if (!Lost()) SDL_DestroyWindow(sw);
             windows_.erase(&w);
         }
     }
@@ -180,19 +212,27 @@ public:
             {"no", SDL_SYSTEM_CURSOR_NO}};
         auto it = kShapes.find(shape);
         SDL_SystemCursor id = it == kShapes.end() ? SDL_SYSTEM_CURSOR_ARROW : it->second;
+        if (Lost()) return;
         SDL_Cursor*& c = cursors_[id];
         if (!c) c = SDL_CreateSystemCursor(id);
         if (c) SDL_SetCursor(c);
     }
-    void SetCursorVisible(bool visible) override { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
-    void Warp(TbPoint g) override { SDL_WarpMouseGlobal(g.h, g.v); }
+    void SetCursorVisible(bool visible) override {
+        if (!Lost()) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+    }
+    void Warp(TbPoint g) override {
+        if (!Lost()) SDL_WarpMouseGlobal(g.h, g.v);
+    }
     void ShowMenuBar(const Port& p) override {
+        if (Lost()) return;
         TbRect main = GetScreens().front().bounds;
         ShowStrip(&bar_, p, MakeRect(main.left, main.top, main.left + p.Width(), main.top + p.Height()));
     }
-    void ShowOverlay(const Port& p, const TbRect& g) override { ShowStrip(&overlay_, p, g); }
+    void ShowOverlay(const Port& p, const TbRect& g) override {
+        if (!Lost()) ShowStrip(&overlay_, p, g);
+    }
     void HideOverlay() override {
-        if (overlay_) SDL_HideWindow(overlay_);
+        if (overlay_ && !Lost()) SDL_HideWindow(overlay_);
     }
     uint32_t LayoutCharacter(uint8_t keyCode) override {
         if (keyCode == kNoKeyCode) return 0;
@@ -607,6 +647,9 @@ private:
 }  // namespace
 
 bool DisplayConnectionLost() { return gDisplayLost.load(); }
+void WatchDisplayConnection() {
+    if (SDL_WasInit(SDL_INIT_VIDEO)) (void)WatchSdlConnection();
+}
 void SetDisplayLostHandler(void (*handler)()) { gDisplayLostHandler.store(handler); }
 
 std::unique_ptr<detail::Backend> detail::MakeSdlBackend(const ToolboxSettings&) {

@@ -787,8 +787,13 @@ void SetApplicationTimeLimit(double secondsFromNow);
 // Asks every loop, modal ones included, to end. Safe to call from a signal handler.
 void RequestQuitFromSignal();
 // True once the connection to the display broke (the X server went away). The toolbox then asks
-// the application to quit, as a termination signal does.
+// the application to quit, as a termination signal does. Every thread checks it before it goes
+// into the display library (windows, GL windows, the clipboard): after a loss nothing more is
+// asked of the server, and what was made on it is left to the end of the process.
 bool DisplayConnectionLost();
+// Watches the display connection of SDL's video system once it is up (the GL layer's windows
+// share it with the toolbox's): its loss then sets the flag above and goes to the handler below.
+void WatchDisplayConnection();
 // Called once, on the thread that noticed the loss, which then never returns into the display
 // library (it would block or crash there): the handler must see to it that the process ends.
 // Without a handler that thread carries on and later display calls fail as they may.
