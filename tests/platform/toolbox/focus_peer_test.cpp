@@ -65,6 +65,30 @@ protected:
         XSetInputFocus(other, w, RevertToNone, CurrentTime);
         XSync(other, False);
     }
+    // Two shown windows of the application, `titleA` and `titleB`, as the display names them.
+    void OpenTwoWindows(const char* titleA, const char* titleB, ::Window* xa, ::Window* xb) {
+        orv::platform::Window* a = NewToolboxWindow(MakeRect(100, 100, 300, 200), titleA, WindowStyle::kDocument, true);
+        orv::platform::Window* b = NewToolboxWindow(MakeRect(400, 100, 600, 200), titleB, WindowStyle::kDocument, true);
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        a->Show();
+        b->Show();
+        Pump();
+        *xa = *xb = 0;
+        for (int i = 0; i < 50 && (!*xa || !*xb); ++i, Pump(50)) {
+            *xa = FindByTitle(titleA);
+            *xb = FindByTitle(titleB);
+        }
+        ASSERT_NE(*xa, 0u);
+        ASSERT_NE(*xb, 0u);
+    }
+    // A stranger's window: the other client's own.
+    ::Window StrangerWindow() {
+        ::Window stranger = XCreateSimpleWindow(other, DefaultRootWindow(other), 700, 400, 100, 100, 0, 0, 0);
+        XMapWindow(other, stranger);
+        XSync(other, False);
+        return stranger;
+    }
     // Takes events for a while (the activation handler runs as they are taken).
     void Pump(int ms = 400) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -81,24 +105,10 @@ TEST_F(SdlFocusPeer, AnotherClientTakingTheFocusSuspendsAndGivingItBackResumes) 
     ASSERT_EQ(ToolboxBackendName(), "sdl");
     std::vector<bool> changes;
     SetApplicationActivationHandler([&](bool active) { changes.push_back(active); });
-    orv::platform::Window* a = NewToolboxWindow(MakeRect(100, 100, 300, 200), "Focus A", WindowStyle::kDocument, true);
-    orv::platform::Window* b = NewToolboxWindow(MakeRect(400, 100, 600, 200), "Focus B", WindowStyle::kDocument, true);
-    ASSERT_NE(a, nullptr);
-    ASSERT_NE(b, nullptr);
-    a->Show();
-    b->Show();
-    Pump();
     ::Window xa = 0, xb = 0;
-    for (int i = 0; i < 50 && (!xa || !xb); ++i, Pump(50)) {
-        xa = FindByTitle("Focus A");
-        xb = FindByTitle("Focus B");
-    }
-    ASSERT_NE(xa, 0u);
-    ASSERT_NE(xb, 0u);
-    // A stranger's window: the other client's own.
-    ::Window stranger = XCreateSimpleWindow(other, DefaultRootWindow(other), 700, 400, 100, 100, 0, 0, 0);
-    XMapWindow(other, stranger);
-    XSync(other, False);
+    OpenTwoWindows("Focus A", "Focus B", &xa, &xb);
+    if (HasFatalFailure()) return;
+    const ::Window stranger = StrangerWindow();
 
     Focus(xa);
     Pump();
@@ -165,9 +175,7 @@ TEST_F(SdlFocusPeer, AClickReadTogetherWithItsWindowTakingTheFocusArrives) {
     ::Window xa = 0;
     for (int i = 0; i < 50 && !xa; ++i, Pump(50)) xa = FindByTitle("Clicks");
     ASSERT_NE(xa, 0u);
-    ::Window stranger = XCreateSimpleWindow(other, DefaultRootWindow(other), 700, 400, 100, 100, 0, 0, 0);
-    XMapWindow(other, stranger);
-    XSync(other, False);
+    const ::Window stranger = StrangerWindow();
     const std::string xdo = "DISPLAY=" + x->name() + " xdotool ";
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
@@ -195,23 +203,10 @@ TEST_F(SdlFocusPeer, AKeyHeldWhileTheFocusMovesIsLetGoOnlyWhenTheKeyOrTheApplica
     if (!orvtest::HaveProgram("xdotool")) GTEST_SKIP() << "xdotool not installed";
     ToolboxSettings s = ToolboxSettingsFromEnvironment("offscreen");
     ASSERT_TRUE(InitToolbox(s));
-    orv::platform::Window* a = NewToolboxWindow(MakeRect(100, 100, 300, 200), "Keys A", WindowStyle::kDocument, true);
-    orv::platform::Window* b = NewToolboxWindow(MakeRect(400, 100, 600, 200), "Keys B", WindowStyle::kDocument, true);
-    ASSERT_NE(a, nullptr);
-    ASSERT_NE(b, nullptr);
-    a->Show();
-    b->Show();
-    Pump();
     ::Window xa = 0, xb = 0;
-    for (int i = 0; i < 50 && (!xa || !xb); ++i, Pump(50)) {
-        xa = FindByTitle("Keys A");
-        xb = FindByTitle("Keys B");
-    }
-    ASSERT_NE(xa, 0u);
-    ASSERT_NE(xb, 0u);
-    ::Window stranger = XCreateSimpleWindow(other, DefaultRootWindow(other), 700, 400, 100, 100, 0, 0, 0);
-    XMapWindow(other, stranger);
-    XSync(other, False);
+    OpenTwoWindows("Keys A", "Keys B", &xa, &xb);
+    if (HasFatalFailure()) return;
+    const ::Window stranger = StrangerWindow();
     const std::string xdo = "DISPLAY=" + x->name() + " xdotool ";
     // The presses and releases of 'r' the toolbox hands out while `ms` pass.
     struct Seen {
