@@ -6,8 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <random>
+#include <sstream>
+#include <string>
 #include <thread>
+#include <utility>
 
 #include "engine/texture_load.h"
 #include "program_media_server.h"
@@ -82,6 +88,61 @@ TEST_F(ProgramMovieThreadsGl, LayersSwitchMoviesWhileTheRenderTaskDrawsThem) {
     const int32_t played = GetGLMovie(0)->playedFrames.load();
     ASSERT_TRUE(RenderFrames(10, 30.0));
     EXPECT_GT(GetGLMovie(0)->playedFrames.load(), played) << "the movie plays on";
+}
+
+// The process's threads by scheduling: (policy, real-time priority) -> how many, with the
+// names of the real-time ones, read from the kernel's view of each thread.
+struct ThreadSchedules {
+    std::map<std::pair<int, int>, int> count;
+    std::string realTimeNames;  // " tid (name)@priority" of each thread not time-shared
+};
+ThreadSchedules ReadThreadSchedules() {
+    ThreadSchedules out;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream in(task.path() / "stat");
+        std::string line;
+        if (!std::getline(in, line)) continue;  // the thread has ended
+        const size_t open = line.find('('), close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos) continue;
+        std::istringstream fields(line.substr(close + 1));
+        std::string field;
+        int policy = -1, rtPriority = -1;
+        // After the name come fields 3 onwards; the real-time priority is field 40, the policy 41.
+        for (int n = 3; n <= 41 && fields >> field; ++n) {
+            if (n == 40) rtPriority = std::stoi(field);
+            if (n == 41) policy = std::stoi(field);
+        }
+        if (policy < 0) continue;
+        ++out.count[{policy, rtPriority}];
+        if (policy != 0) out.realTimeNames += " " + line.substr(0, close + 1) + "@" + std::to_string(rtPriority);
+    }
+    return out;
+}
+
+// The movie thread runs at real-time priority where the system grants it; the movies' decoding
+// pipelines it starts, and the decoders' own worker threads, run at normal priority: a dozen busy
+// real-time threads per movie would leave the menus and the network inputs almost no processor.
+// Nor does the remote machines' port, opened by the render task, read at the render task's.
+TEST_F(ProgramMovieThreadsGl, TheMoviesDecodeAtNormalPriorityBesideTheRealTimeMovieThread) {
+    for (int layer = 0; layer < kLayers; ++layer) {
+        Set(layer, kParamIntensity, 1.0f);
+        Set(layer, kParamPlayMode, 2.0f);  // looping forward
+        Show(layer, kLibrary, layer % 2 == 0 ? 1 : 2);
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (int layer = 0; layer < kLayers; ++layer)
+        while (GetGLMovie(layer)->playedFrames.load() < 3 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int layer = 0; layer < kLayers; ++layer)
+        ASSERT_GE(GetGLMovie(layer)->playedFrames.load(), 3) << "layer " << layer << " plays";
+    const ThreadSchedules schedules = ReadThreadSchedules();
+    constexpr int kFifo = 1, kMovieThread = 39, kRenderTask = 40;
+    if (schedules.count.count({kFifo, kMovieThread}) == 0)
+        GTEST_SKIP() << "the system does not grant real-time priority here";
+    EXPECT_EQ(schedules.count.at({kFifo, kMovieThread}), 1)
+        << "only the movie thread runs at its priority; real-time threads:" << schedules.realTimeNames;
+    EXPECT_EQ(schedules.count.count({kFifo, kRenderTask}) ? schedules.count.at({kFifo, kRenderTask}) : 0, 1)
+        << "only the render task runs at its priority; real-time threads:" << schedules.realTimeNames;
 }
 
 }  // namespace
