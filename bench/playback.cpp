@@ -80,7 +80,16 @@
 //   whole time, per frame 3.3 ms on its fence (the rasterizer finishing the render frame's
 //   scenes) and 2.2 ms copying. The figure is one render frame's rasterizing and one copy, one
 //   after the other (171 frames/s, 5.8 ms a frame; the GL loop in the same run 226 frames/s,
-//   4.4 ms a frame for the same copy and the rasterizing of its one output).
+//   4.4 ms a frame for the same copy and the rasterizing of its one output). Without the upload
+//   ahead (load 18-22): 3.7-4.5 ms on the fence, then 0.8-1 ms more for the scenes of the outputs
+//   drawn meanwhile (a second fence shows it), then 0.8 ms copying, at 149-169 frames/s; the GL
+//   loop in the same runs 159-184 frames/s. The process has one rasterizer, eight threads at the
+//   normal priority shared by every context (the GL loop's too): under load each render frame's
+//   scenes wait for those threads to get a processor, the GL loop's one scene as well.
+// - The movie's decoding threads (the pipeline's decoding and converting threads and FFmpeg's
+//   own, eleven for one H.264 movie) are started from the movie thread and so run at its
+//   real-time priority; the GL loop's run at the normal priority. Under load this favours the
+//   playback, the more so with eight layers.
 // - Tried and dropped: uploading one frame ahead. Once a layer's next frame was in its texture,
 //   the movie thread put the frame its last two (equal) steps pointed to into the texture after
 //   it, without waiting for the render task's next firing; when the layer's clock then asked for
