@@ -97,10 +97,11 @@
 //   frame was found ahead (318 of 320 with one layer), but the figures did not move: the upload
 //   ahead waits for the rasterizing of the render frame in flight just as the upload after the
 //   firing did, so the movie thread spends the same time per frame. Runs of each in turn at a
-//   load of 13-24, medians in frames/s (movie thread / shipped path): one layer 159 / 168 with
-//   it, 166 / 168 without (12 and 13 runs); eight layers 394 / 374 with it, 390 / 366 without (5
-//   and 6 runs). A fourth texture per layer would not shorten the wait either: it is for the
-//   rasterizer, whichever texture the upload goes to.
+//   load of 8-24, medians in frames/s (movie thread / shipped path): one layer 158 / 168 with
+//   it, 162 / 166 without (15 and 16 runs); eight layers 390 / 374 with it, 382 / 366 without (8
+//   and 9 runs), within the spread between runs (a third and more). A fourth texture per layer
+//   would not shorten the wait either: it is for the rasterizer, whichever texture the upload
+//   goes to.
 // - With the program as it is, at a load of 13-24: one layer 0.45-1.05 of the GL loop (shipped
 //   path 0.38-1.07), eight layers 0.80-1.52 (0.71-1.40), the loop's own one-layer figure moving
 //   from 155 to 373 frames/s between runs; figures from a load below about 5 cannot be compared
