@@ -73,6 +73,39 @@
 //   the loop has two, and the render task draws four outputs where the loop draws one; with
 //   eight layers the chain is shared by eight uploads. A movie thread at normal priority waited
 //   2-3.5 ms for a processor after each wake-up at that load (one layer then ran at 0.5-0.7).
+// - Where one layer's frame goes (8-core machine, load 13-14 from other work, H.264 BGRA, timed
+//   inside the threads, with the upload ahead below in place): the render task's frame takes
+//   0.6-1 ms and then it waits 4-7 ms for the display's refresh, which waits for the upload, not
+//   for the render task, and reaches the render task in 0.1-0.2 ms; the movie thread is busy the
+//   whole time, per frame 3.3 ms on its fence (the rasterizer finishing the render frame's
+//   scenes) and 2.2 ms copying. The figure is one render frame's rasterizing and one copy, one
+//   after the other (171 frames/s, 5.8 ms a frame; the GL loop in the same run 226 frames/s,
+//   4.4 ms a frame for the same copy and the rasterizing of its one output). Without the upload
+//   ahead (load 18-22): 3.7-4.5 ms on the fence, then 0.8-1 ms more for the scenes of the outputs
+//   drawn meanwhile (a second fence shows it), then 0.8 ms copying, at 149-169 frames/s; the GL
+//   loop in the same runs 159-184 frames/s. The process has one rasterizer, eight threads at the
+//   normal priority shared by every context (the GL loop's too): under load each render frame's
+//   scenes wait for those threads to get a processor, the GL loop's one scene as well.
+// - The movie's decoding threads (the pipeline's decoding and converting threads and FFmpeg's
+//   own, eleven for one H.264 movie) are started from the movie thread and so run at its
+//   real-time priority; the GL loop's run at the normal priority. Under load this favours the
+//   playback, the more so with eight layers.
+// - Tried and dropped: uploading one frame ahead. Once a layer's next frame was in its texture,
+//   the movie thread put the frame its last two (equal) steps pointed to into the texture after
+//   it, without waiting for the render task's next firing; when the layer's clock then asked for
+//   that frame its upload was already done, and any other frame went up as before. Almost every
+//   frame was found ahead (318 of 320 with one layer), but the figures did not move: the upload
+//   ahead waits for the rasterizing of the render frame in flight just as the upload after the
+//   firing did, so the movie thread spends the same time per frame. Runs of each in turn at a
+//   load of 8-24, medians in frames/s (movie thread / shipped path): one layer 158 / 168 with
+//   it, 162 / 166 without (15 and 16 runs); eight layers 390 / 374 with it, 382 / 366 without (8
+//   and 9 runs), within the spread between runs (a third and more). A fourth texture per layer
+//   would not shorten the wait either: it is for the rasterizer, whichever texture the upload
+//   goes to.
+// - With the program as it is, at a load of 13-24: one layer 0.45-1.05 of the GL loop (shipped
+//   path 0.38-1.07), eight layers 0.80-1.52 (0.71-1.40), the loop's own one-layer figure moving
+//   from 155 to 373 frames/s between runs; figures from a load below about 5 cannot be compared
+//   with these.
 //
 // Each figure is from one run (the best of 3 with "all"), the baselines and the playback in turn (the machine may be
 // busy with other work); the worst render frame is the worst of all runs.
