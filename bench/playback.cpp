@@ -87,9 +87,10 @@
 //   normal priority shared by every context (the GL loop's too): under load each render frame's
 //   scenes wait for those threads to get a processor, the GL loop's one scene as well.
 // - The movie's decoding threads (the pipeline's decoding and converting threads and FFmpeg's
-//   own, eleven for one H.264 movie) are started from the movie thread and so run at its
-//   real-time priority; the GL loop's run at the normal priority. Under load this favours the
-//   playback, the more so with eight layers.
+//   own, eleven for one H.264 movie) were started from the movie thread and so ran at its
+//   real-time priority, while the GL loop's ran at the normal priority: under load that favoured
+//   the playback, the more so with eight layers, and the figures above and below were taken so.
+//   They now run at the normal priority, as the GL loop's do.
 // - Tried and dropped: uploading one frame ahead. Once a layer's next frame was in its texture,
 //   the movie thread put the frame its last two (equal) steps pointed to into the texture after
 //   it, without waiting for the render task's next firing; when the layer's clock then asked for
