@@ -4,6 +4,9 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
+#include <dlfcn.h>
+#include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 #include <atomic>
 #include <chrono>
@@ -50,6 +53,29 @@ int DisplayLostNotice(Display*) {
 
 std::mutex gWatchLock;
 Display* gWatchedDisplay = nullptr;
+
+}  // namespace
+}  // namespace orv::platform
+
+// The GL driver does not go through Xlib for all it asks the server: its first start on a
+// display (loading the driver, which takes a long while) ends with requests it sends and reads
+// on the connection's own protocol layer, and it takes a missing answer for a server bug it need
+// not check. A server that went away during that load is then noticed by no Xlib call, and the
+// driver crashes on the answer that never came. Every reply of the protocol layer that the
+// display libraries wait for (Xlib's own replies excepted: Xlib sees its loss itself) comes
+// through here, so a broken connection is the display's loss here too, whoever asked: the
+// waiting thread sets the one flag and stops like the thread of any other lost connection.
+// Defined in the program, it comes before the protocol layer's own in every library's lookup.
+extern "C" void* xcb_wait_for_reply(xcb_connection_t* c, unsigned int request, xcb_generic_error_t** e) {
+    using Wait = void* (*)(xcb_connection_t*, unsigned int, xcb_generic_error_t**);
+    static const Wait real = reinterpret_cast<Wait>(dlsym(RTLD_NEXT, "xcb_wait_for_reply"));
+    void* reply = real(c, request, e);
+    if (!reply && xcb_connection_has_error(c)) orv::platform::StopOnLostDisplay();
+    return reply;
+}
+
+namespace orv::platform {
+namespace {
 
 // SDL keeps one connection to the X server for all its windows (the outputs' GL windows too);
 // a hidden window names it. Watched once, by whichever of the toolbox and the GL layer brings
