@@ -116,6 +116,7 @@ public:
         // in one batch loses the click whole (press and release). What a click on a window that
         // was not active does is the toolbox's and the program's to decide, so every click is kept.
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+        platform::WatchDisplayConnection();  // SDL's connections while its video system comes up
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             ToolboxLog(std::string("TOOLBOX - SDL video: ") + SDL_GetError());
             return false;
@@ -674,6 +675,10 @@ private:
 
 bool DisplayConnectionLost() { return gDisplayLost.load(); }
 void WatchDisplayConnection() {
+    // Also before SDL's video system is up: the server may go while it comes up (its
+    // connections open, the window manager is asked), and Xlib's own answer to that is exit()
+    // from the thread that noticed it.
+    XSetIOErrorHandler(&DisplayLostNotice);
     if (SDL_WasInit(SDL_INIT_VIDEO)) (void)WatchSdlConnection();
 }
 void SetDisplayLostHandler(void (*handler)()) { gDisplayLostHandler.store(handler); }
