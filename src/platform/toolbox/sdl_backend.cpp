@@ -46,9 +46,10 @@ void DisplayLost(Display*, void*) { StopOnLostDisplay(); }
 // Called for every connection of the process, also those the exit handler above is not set on
 // (SDL's second connection for waking its event wait, a short-lived one for the gamma ramps):
 // their loss is the same server's loss, and Xlib's own answer to it would be exit() from here.
-int DisplayLostNotice(Display*) {
+int (*gXlibLossAnswer)(Display*) = nullptr;  // Xlib's own, for a process without a handler
+int DisplayLostNotice(Display* d) {
     StopOnLostDisplay();
-    return 0;
+    return gXlibLossAnswer ? gXlibLossAnswer(d) : 0;
 }
 
 std::mutex gWatchLock;
@@ -678,7 +679,8 @@ void WatchDisplayConnection() {
     // Also before SDL's video system is up: the server may go while it comes up (its
     // connections open, the window manager is asked), and Xlib's own answer to that is exit()
     // from the thread that noticed it.
-    XSetIOErrorHandler(&DisplayLostNotice);
+    if (int (*previous)(Display*) = XSetIOErrorHandler(&DisplayLostNotice); previous != &DisplayLostNotice)
+        gXlibLossAnswer = previous;
     if (SDL_WasInit(SDL_INIT_VIDEO)) (void)WatchSdlConnection();
 }
 void SetDisplayLostHandler(void (*handler)()) { gDisplayLostHandler.store(handler); }
