@@ -56,7 +56,10 @@ for ((i = 1; i <= tries; ++i)); do
     if ((rc > 128)); then how="signal $((rc - 128))"; else how="exit $rc"; fi
   fi
   started=$(grep -c "Start-up finished in " "$run/out.txt")
-  echo "$i delay=$delay $how started=$started" | tee -a "$out/results.txt"
+  # A server gone before the program looked for it leaves it without windows: no loss to see.
+  reached=yes
+  grep -q "x11 not available" "$run/out.txt" && reached=no
+  echo "$i delay=$delay $how started=$started display=$reached" | tee -a "$out/results.txt"
   core=$(ls "$run"/core* 2>/dev/null | head -n1)
   if [ -n "$core" ]; then
     gdb -batch -nx -ex "thread apply all bt" "$program" "$core" >"$run/backtrace.txt" 2>&1
