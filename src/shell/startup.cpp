@@ -32,6 +32,10 @@ namespace {
 constexpr const char* kBuildDate = "Dec 18 2017";
 
 void OnDisplayLost();
+// Set as the process loads, not only when the start-up sequence begins: the window toolkit comes
+// up in the program's wiring, before it, and a display lost while it does must end the process
+// the same way (without the handler Xlib's own exit() would).
+[[maybe_unused]] const bool gDisplayLostHandlerSet = (platform::SetDisplayLostHandler(&OnDisplayLost), true);
 
 std::atomic<bool> gQuit{false};
 

@@ -1,12 +1,18 @@
 // The program as a whole: starts, runs, quits through the normal shut-down, and keeps its files.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -152,6 +158,147 @@ TEST(ProgramStartup, RefusedRealTimePriorityIsLoggedOnceAndTheProgramRunsOn) {
     ASSERT_EQ(rc, 0) << out;
     EXPECT_EQ(Count(out, "Real-time thread priority refused"), 1u) << out;
 }
+
+}  // namespace
+
+namespace {
+
+// A display of its own (":N") in front of an X server, passing every connection through, that
+// goes away (every connection closed, no new one taken) at the first moment a client asks the
+// server whether it has shared memory images after some client asked for GLX: that is the GL
+// driver's first start on the display, which asks on the protocol layer, not through Xlib. The
+// server is thus gone exactly while the driver starts, which on a real server happens by chance.
+class DisplayGoneWhileTheGlDriverStarts {
+public:
+    explicit DisplayGoneWhileTheGlDriverStarts(const std::string& server) : server_("/tmp/.X11-unix/X" + server.substr(1)) {
+        for (int n = 600 + getpid() % 300; n < 1000 && listener_ < 0; ++n) {
+            // The number is claimed as X servers claim theirs, by its lock file.
+            const std::string path = "/tmp/.X11-unix/X" + std::to_string(n), lock = "/tmp/.X" + std::to_string(n) + "-lock";
+            const int lockFd = open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
+            if (lockFd < 0) continue;
+            const std::string pid = std::string(10 - std::min<size_t>(10, std::to_string(getpid()).size()), ' ') +
+                                    std::to_string(getpid()) + "\n";
+            const bool written = write(lockFd, pid.data(), pid.size()) == static_cast<ssize_t>(pid.size());
+            close(lockFd);
+            if (!written || std::filesystem::exists(path)) {
+                std::filesystem::remove(lock);
+                continue;
+            }
+            const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un a{};
+            a.sun_family = AF_UNIX;
+            std::strncpy(a.sun_path, path.c_str(), sizeof a.sun_path - 1);
+            if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && listen(fd, 16) == 0) {
+                listener_ = fd;
+                path_ = path;
+                lockPath_ = lock;
+                name_ = ":" + std::to_string(n);
+            } else {
+                close(fd);
+                std::filesystem::remove(lock);
+            }
+        }
+        if (listener_ >= 0) accepter_ = std::thread([this] { Accept(); });
+    }
+    ~DisplayGoneWhileTheGlDriverStarts() {
+        Gone();
+        if (accepter_.joinable()) accepter_.join();
+        for (std::thread& t : pumps_) t.join();
+        if (!path_.empty()) std::filesystem::remove(path_);
+        if (!lockPath_.empty()) std::filesystem::remove(lockPath_);
+    }
+    bool ready() const { return listener_ >= 0; }
+    std::string name() const { return name_; }
+    bool gone() const { return gone_.load(); }
+
+private:
+    void Accept() {
+        while (!gone_.load()) {
+            pollfd p{listener_, POLLIN, 0};
+            if (poll(&p, 1, 50) <= 0) continue;
+            const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0) continue;
+            const int upstream = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un a{};
+            a.sun_family = AF_UNIX;
+            std::strncpy(a.sun_path, server_.c_str(), sizeof a.sun_path - 1);
+            if (connect(upstream, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+                close(client);
+                close(upstream);
+                continue;
+            }
+            std::lock_guard<std::mutex> lock(pumpsLock_);
+            pumps_.emplace_back([this, client, upstream] { Pump(client, upstream); });
+        }
+    }
+    // Copies both ways; reads the client's requests to see the moment to go.
+    void Pump(int client, int upstream) {
+        std::string in;  // the client's bytes not yet read as whole requests
+        bool setupDone = false, bigEndian = false;
+        char buf[65536];
+        while (!gone_.load()) {
+            pollfd p[2] = {{client, POLLIN, 0}, {upstream, POLLIN, 0}};
+            if (poll(p, 2, 50) <= 0) continue;
+            if (p[1].revents) {
+                const ssize_t n = read(upstream, buf, sizeof buf);
+                if (n <= 0 || write(client, buf, static_cast<size_t>(n)) != n) break;
+            }
+            if (!p[0].revents) continue;
+            const ssize_t n = read(client, buf, sizeof buf);
+            if (n <= 0) break;
+            in.append(buf, static_cast<size_t>(n));
+            const auto u16 = [&](size_t at) {
+                const auto b = [&](size_t i) { return static_cast<uint32_t>(static_cast<uint8_t>(in[at + i])); };
+                return bigEndian ? (b(0) << 8) | b(1) : b(0) | (b(1) << 8);
+            };
+            const auto u32 = [&](size_t at) {
+                return bigEndian ? (u16(at) << 16) | u16(at + 2) : u16(at) | (u16(at + 2) << 16);
+            };
+            const auto pad = [](size_t n) { return (n + 3) & ~size_t(3); };
+            for (;;) {
+                if (!setupDone) {
+                    if (in.size() < 12) break;
+                    bigEndian = in[0] == 'B';
+                    const size_t size = 12 + pad(u16(6)) + pad(u16(8));
+                    if (in.size() < size) break;
+                    in.erase(0, size);
+                    setupDone = true;
+                    continue;
+                }
+                if (in.size() < 4) break;
+                size_t size = size_t(u16(2)) * 4;
+                if (size == 0) {  // a big request: the length follows the header
+                    if (in.size() < 8) break;
+                    size = size_t(u32(4)) * 4;
+                }
+                if (size < 4 || in.size() < size) break;
+                if (static_cast<uint8_t>(in[0]) == 98 && size >= 8) {  // QueryExtension
+                    const std::string ext = in.substr(8, std::min<size_t>(u16(4), size - 8));
+                    if (ext == "GLX") glxAsked_.store(true);
+                    if (ext == "MIT-SHM" && glxAsked_.load()) {
+                        Gone();
+                        break;
+                    }
+                }
+                in.erase(0, size);
+            }
+            if (!gone_.load() && write(upstream, buf, static_cast<size_t>(n)) != n) break;
+        }
+        close(client);
+        close(upstream);
+    }
+    void Gone() {
+        if (gone_.exchange(true)) return;
+        if (listener_ >= 0) close(listener_);
+    }
+
+    std::string server_, path_, lockPath_, name_;
+    int listener_ = -1;
+    std::atomic<bool> gone_{false}, glxAsked_{false};
+    std::mutex pumpsLock_;
+    std::thread accepter_;
+    std::vector<std::thread> pumps_;
+};
 
 }  // namespace
 
@@ -306,4 +453,33 @@ TEST_F(ProgramOnALostDisplayPeer, ADisplayLostDuringStartUpLeavesTheStoredSettin
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << log;
     EXPECT_NE(log.find("display was lost"), std::string::npos) << log;
     EXPECT_EQ(valueAfter(orvtest::ReadFile(settings)), planted) << orvtest::ReadFile(settings);
+}
+
+// The server gone while the GL driver starts on it for the first time (the first window picture):
+// the driver asks it on its own, bypassing Xlib, and crashed on the answer that never came. The
+// loss must be seen there too, and the program end as on any display lost during start-up.
+TEST_F(ProgramOnALostDisplayPeer, ADisplayGoneWhileTheGlDriverStartsEndsTheProgramWithoutACrash) {
+    struct Case {
+        const char* what;
+        const char* toolbox;
+    };
+    // With the toolbox offscreen the outputs' GL windows are the first to start the driver.
+    const Case cases[] = {{"the toolbox's windows on the display", "sdl"},
+                          {"only the outputs' windows on the display", "offscreen"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        orvtest::Xvfb x("1280x1024x24");
+        ASSERT_TRUE(x.ready());
+        DisplayGoneWhileTheGlDriverStarts display(x.name());
+        ASSERT_TRUE(display.ready());
+        orvtest::TempDir dir;
+        const auto logFile = dir.path() / "out.txt";
+        const pid_t pid = StartOnDisplay(dir.path() / "app", display.name(), logFile, "", c.toolbox);
+        ASSERT_GE(pid, 0);
+        const int status = orvtest::WaitForExit(pid, 120);
+        const std::string log = orvtest::ReadFile(logFile);
+        ASSERT_TRUE(display.gone()) << "the GL driver never started on the display\n" << log;
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << log;
+        EXPECT_NE(log.find("display was lost"), std::string::npos) << log;
+    }
 }

@@ -87,6 +87,7 @@ std::string gSdlError;
 
 bool InitSdlVideo(std::string* error) {
     std::call_once(gSdlOnce, [] {
+        WatchDisplayConnection();  // a loss while SDL's video system comes up included
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             gSdlError = std::string("SDL video: ") + SDL_GetError();
             return;

@@ -4,6 +4,9 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
+#include <dlfcn.h>
+#include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 #include <atomic>
 #include <chrono>
@@ -43,13 +46,37 @@ void DisplayLost(Display*, void*) { StopOnLostDisplay(); }
 // Called for every connection of the process, also those the exit handler above is not set on
 // (SDL's second connection for waking its event wait, a short-lived one for the gamma ramps):
 // their loss is the same server's loss, and Xlib's own answer to it would be exit() from here.
-int DisplayLostNotice(Display*) {
+int (*gXlibLossAnswer)(Display*) = nullptr;  // Xlib's own, for a process without a handler
+int DisplayLostNotice(Display* d) {
     StopOnLostDisplay();
-    return 0;
+    return gXlibLossAnswer ? gXlibLossAnswer(d) : 0;
 }
 
 std::mutex gWatchLock;
 Display* gWatchedDisplay = nullptr;
+
+}  // namespace
+}  // namespace orv::platform
+
+// The GL driver does not go through Xlib for all it asks the server: its first start on a
+// display (loading the driver, which takes a long while) ends with requests it sends and reads
+// on the connection's own protocol layer, and it takes a missing answer for a server bug it need
+// not check. A server that went away during that load is then noticed by no Xlib call, and the
+// driver crashes on the answer that never came. Every reply of the protocol layer that the
+// display libraries wait for (Xlib's own replies excepted: Xlib sees its loss itself) comes
+// through here, so a broken connection is the display's loss here too, whoever asked: the
+// waiting thread sets the one flag and stops like the thread of any other lost connection.
+// Defined in the program, it comes before the protocol layer's own in every library's lookup.
+extern "C" void* xcb_wait_for_reply(xcb_connection_t* c, unsigned int request, xcb_generic_error_t** e) {
+    using Wait = void* (*)(xcb_connection_t*, unsigned int, xcb_generic_error_t**);
+    static const Wait real = reinterpret_cast<Wait>(dlsym(RTLD_NEXT, "xcb_wait_for_reply"));
+    void* reply = real(c, request, e);
+    if (!reply && xcb_connection_has_error(c)) orv::platform::StopOnLostDisplay();
+    return reply;
+}
+
+namespace orv::platform {
+namespace {
 
 // SDL keeps one connection to the X server for all its windows (the outputs' GL windows too);
 // a hidden window names it. Watched once, by whichever of the toolbox and the GL layer brings
@@ -90,6 +117,7 @@ public:
         // in one batch loses the click whole (press and release). What a click on a window that
         // was not active does is the toolbox's and the program's to decide, so every click is kept.
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+        platform::WatchDisplayConnection();  // SDL's connections while its video system comes up
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             ToolboxLog(std::string("TOOLBOX - SDL video: ") + SDL_GetError());
             return false;
@@ -648,6 +676,11 @@ private:
 
 bool DisplayConnectionLost() { return gDisplayLost.load(); }
 void WatchDisplayConnection() {
+    // Also before SDL's video system is up: the server may go while it comes up (its
+    // connections open, the window manager is asked), and Xlib's own answer to that is exit()
+    // from the thread that noticed it.
+    if (int (*previous)(Display*) = XSetIOErrorHandler(&DisplayLostNotice); previous != &DisplayLostNotice)
+        gXlibLossAnswer = previous;
     if (SDL_WasInit(SDL_INIT_VIDEO)) (void)WatchSdlConnection();
 }
 void SetDisplayLostHandler(void (*handler)()) { gDisplayLostHandler.store(handler); }

@@ -793,6 +793,7 @@ void RequestQuitFromSignal();
 bool DisplayConnectionLost();
 // Watches the display connection of SDL's video system once it is up (the GL layer's windows
 // share it with the toolbox's): its loss then sets the flag above and goes to the handler below.
+// Called before SDL's video system is brought up too, for the connections it opens meanwhile.
 void WatchDisplayConnection();
 // Called once, on the thread that noticed the loss, which then never returns into the display
 // library (it would block or crash there): the handler must see to it that the process ends.
