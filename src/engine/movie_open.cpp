@@ -20,7 +20,6 @@
 #include "engine/seams.h"
 #include "engine/texture_load.h"
 #include "platform/files/files.h"
-#include "platform/threads/threads.h"
 
 namespace orv {
 namespace {
@@ -67,20 +66,8 @@ struct ORV_MOVIE_DECODER {
         : file_(file), track_(track), threads_(threads), layout_(layout), width_(width), height_(height),
           rowBytes_(rowBytes), drawWidth_(drawWidth), drawHeight_(drawHeight),
           bytes_(static_cast<size_t>(rowBytes) * static_cast<size_t>(height)), times_(std::move(times)) {
-        // The pipeline is started on the movie thread, which runs at real-time priority where the
-        // system grants it, and a new thread takes its creator's scheduling: decoding and
-        // converting (and the decoder's own worker threads, made on the decoding thread) would
-        // then run at real-time priority too, a dozen busy threads per movie that leave the
-        // program's other threads (the menus, the network inputs) almost no processor time.
-        // They run at normal priority.
-        decodeThread_ = std::thread([this] {
-            platform::RequestNormalPriority(platform::CurrentThread());
-            DecodeLoop();
-        });
-        convertThread_ = std::thread([this] {
-            platform::RequestNormalPriority(platform::CurrentThread());
-            ConvertLoop();
-        });
+        decodeThread_ = std::thread([this] { DecodeLoop(); });
+        convertThread_ = std::thread([this] { ConvertLoop(); });
     }
     ~ORV_MOVIE_DECODER() {
         {

@@ -119,11 +119,11 @@ ThreadSchedules ReadThreadSchedules() {
     return out;
 }
 
-// The movie thread runs at real-time priority where the system grants it; the movies' decoding
-// pipelines it starts, and the decoders' own worker threads, run at normal priority: a dozen busy
-// real-time threads per movie would leave the menus and the network inputs almost no processor.
-// Nor does the remote machines' port, opened by the render task, read at the render task's.
-TEST_F(ProgramMovieThreadsGl, TheMoviesDecodeAtNormalPriorityBesideTheRealTimeMovieThread) {
+// The movie thread and the render task run at real-time priority where the system grants it; the
+// threads they start do not: the movies' decoding pipelines and the decoders' own worker threads
+// (a dozen busy real-time threads per movie would leave the menus and the network inputs almost
+// no processor), nor the remote machines' port that the render task opens.
+TEST_F(ProgramMovieThreadsGl, ThreadsTheRenderTaskAndTheMovieThreadStartRunAtNormalPriority) {
     for (int layer = 0; layer < kLayers; ++layer) {
         Set(layer, kParamIntensity, 1.0f);
         Set(layer, kParamPlayMode, 2.0f);  // looping forward

@@ -88,12 +88,19 @@ bool ManualClock::WaitForSleeper(std::chrono::milliseconds timeout) {
 
 void SetThreadsReportSink(ThreadsReportSink sink) { gSink.store(sink ? sink : &DefaultSink); }
 
+// A new thread takes its creator's scheduling: a real-time thread that starts one (the render
+// task opening a network input, the movie thread a movie's decoders and through them the
+// decoder library's workers) would hand it its real-time priority, and a dozen busy real-time
+// threads leave the program's other threads almost no processor. With this flag the kernel starts
+// every thread a real-time thread creates on the normal scheduler.
+constexpr int kOwnThreadOnly = SCHED_RESET_ON_FORK;
+
 int RequestFifoPriority(pthread_t thread, int priority) {
     const int lo = sched_get_priority_min(SCHED_FIFO);
     const int hi = sched_get_priority_max(SCHED_FIFO);
     sched_param param{};
     param.sched_priority = priority < lo ? lo : (priority > hi ? hi : priority);
-    const int rc = pthread_setschedparam(thread, SCHED_FIFO, &param);
+    const int rc = pthread_setschedparam(thread, SCHED_FIFO | kOwnThreadOnly, &param);
     if (rc != 0) {
         int expected = 0;
         if (gRefusals.compare_exchange_strong(expected, 1)) {
@@ -118,7 +125,7 @@ int RequestRoundRobinPriority(pthread_t thread, int priority) {
     const int hi = sched_get_priority_max(SCHED_RR);
     sched_param param{};
     param.sched_priority = priority < lo ? lo : (priority > hi ? hi : priority);
-    return pthread_setschedparam(thread, SCHED_RR, &param);
+    return pthread_setschedparam(thread, SCHED_RR | kOwnThreadOnly, &param);
 }
 
 int RequestCurrentThreadNice(int nice) {
@@ -147,6 +154,7 @@ bool GetThreadSchedule(pthread_t thread, int* policy, int* priority) {
     sched_param param{};
     int pol = 0;
     if (pthread_getschedparam(thread, &pol, &param) != 0) return false;
+    pol &= ~kOwnThreadOnly;  // how the thread's own threads start is not its policy
     if (policy) *policy = pol;
     if (priority) *priority = param.sched_priority;
     return true;

@@ -84,6 +84,8 @@ void NameCurrentThread(const char* name);
 // Asks for first-in-first-out real-time scheduling of `thread` at `priority` (clamped to the
 // range the system allows). 0 on success, else the error number; a refusal (no CAP_SYS_NICE,
 // no real-time budget) is reported once per process and the thread runs on as it was.
+// Real-time scheduling (this and round robin below) is the thread's own: threads it starts
+// begin on the normal time-sharing scheduler instead of taking its priority with them.
 int RequestFifoPriority(pthread_t thread, int priority);
 
 // Puts `thread` back on the normal time-sharing scheduler. 0 or the error number.

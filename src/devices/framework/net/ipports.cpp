@@ -5,7 +5,6 @@
 #include "devices/framework/input.h"
 #include "devices/framework/ports.h"
 #include "platform/net/netpolicy.h"
-#include "platform/threads/threads.h"
 
 
 #include <algorithm>
@@ -316,10 +315,6 @@ void openSocketsHTTPConnectThread(ONETCPIPPORT* p) {
 }
 
 void openSocketsThread(ONETCPIPPORT* p) {
-    // A port may be opened from a real-time thread (the render task opens the remote machines'
-    // port), and a new thread takes its creator's scheduling: a port's reading runs at normal
-    // priority, or a flood of packets would compete with the render task itself.
-    platform::RequestNormalPriority(platform::CurrentThread());
     p->statusChanged.store(1);
     switch (p->portType.load()) {
     case kTCPClientPort:
