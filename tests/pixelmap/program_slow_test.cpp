@@ -137,8 +137,10 @@ void RunAndCompare(PixelMappingProgramSlow& t, const std::vector<std::string>& e
             recent.push_back(std::move(data));
             if (recent.size() > 30) recent.pop_front();
         }
-        const orvtest::CapturedPicture picture = demo.WaitForPicture(0, 5);
-        ASSERT_TRUE(picture.valid());
+        // The first picture of the output gone full screen can take a while on a loaded machine
+        // (its window and context are made anew on the X server): up to half a minute.
+        const orvtest::CapturedPicture picture = demo.WaitForPicture(0, 30);
+        ASSERT_TRUE(picture.valid()) << "no picture of output 1 for 30 s\n" << demo.Output();
         for (const std::vector<uint8_t>& data : recent) {
             bool same = true, lit = false;
             last.clear();
