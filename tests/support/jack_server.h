@@ -18,10 +18,11 @@ namespace orvtest {
 
 class JackServer {
 public:
-    // The server gets a name of its own (tests in parallel each run one), and this process's
+    // The server gets a name of its own (tests in parallel each run one, and a server stopped
+    // late may leave its socket behind for the next one in this process), and this process's
     // clients are pointed at it. `up` answers whether a client can reach it.
     explicit JackServer(bool (*up)(), const char* rate = "48000", const char* period = "256")
-        : name_("orvtest" + std::to_string(::getpid())) {
+        : name_("orvtest" + std::to_string(::getpid()) + "-" + std::to_string(++Started())) {
         UsePrivateSharedMemory();
         ::setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
         pid_ = ::fork();
@@ -63,6 +64,11 @@ public:
     bool up() const { return up_; }
 
 private:
+    static int& Started() {
+        static int started = 0;
+        return started;
+    }
+
     // JACK lists its servers in a machine-wide table in /dev/shm with room for eight, and frees an
     // entry only when a server of the same name starts again: a server that could not clean up
     // (killed, or its test aborted) would hold its entry for good. Where this process may (it is

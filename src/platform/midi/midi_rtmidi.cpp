@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/jack/jack_probe.h"
+#include "platform/midi/jack_midi_output.h"
 
 namespace orv::platform::midi {
 
@@ -50,6 +51,13 @@ bool ChooseApi(RtMidi::Api* api, std::string* systemOrWhy) {
 }
 
 class RtMidiClient;
+
+// An open output to one destination. On JACK it is our own: RtMidi's JACK output frees its
+// message queue before it stops its client, and a process cycle under way then reads freed memory.
+struct OpenOutput {
+    std::unique_ptr<RtMidiOut> rt;
+    std::unique_ptr<JackMidiOutput> jack;
+};
 
 struct InputBinding {
     RtMidiClient* client;
@@ -143,10 +151,11 @@ public:
 
     bool Send(int32_t id, const uint8_t* bytes, size_t length) override {
         std::lock_guard lock(m_);
-        RtMidiOut* out = OutputLocked(id);
+        OpenOutput* out = OutputLocked(id);
         if (!out) return false;
+        if (out->jack) return out->jack->Send(bytes, length);
         try {
-            out->sendMessage(bytes, length);
+            out->rt->sendMessage(bytes, length);
             return true;
         } catch (const RtMidiError&) {
             outputs_.erase(id);
@@ -170,24 +179,25 @@ private:
     }
 
     // The open output for a destination, opened on first use; null when it cannot be.
-    RtMidiOut* OutputLocked(int32_t id) {
+    OpenOutput* OutputLocked(int32_t id) {
         auto it = destinationPorts_.find(id);
         if (it == destinationPorts_.end()) return nullptr;
-        auto& out = outputs_[id];
-        if (out) return out.get();
-        try {
-            out = std::make_unique<RtMidiOut>(api_, name_);
-            int index = FindPort(*out, it->second);
-            if (index < 0) {
-                outputs_.erase(id);
+        if (auto open = outputs_.find(id); open != outputs_.end()) return &open->second;
+        OpenOutput out;
+        if (api_ == RtMidi::UNIX_JACK) {
+            out.jack = JackMidiOutput::Open(name_, it->second, nullptr);
+            if (!out.jack) return nullptr;
+        } else {
+            try {
+                out.rt = std::make_unique<RtMidiOut>(api_, name_);
+                int index = FindPort(*out.rt, it->second);
+                if (index < 0) return nullptr;
+                out.rt->openPort(static_cast<unsigned>(index), "Output port");
+            } catch (const RtMidiError&) {
                 return nullptr;
             }
-            out->openPort(static_cast<unsigned>(index), "Output port");
-            return out.get();
-        } catch (const RtMidiError&) {
-            outputs_.erase(id);
-            return nullptr;
         }
+        return &(outputs_[id] = std::move(out));
     }
 
     bool Own(const std::string& port) const { return port.rfind(name_, 0) == 0; }
@@ -305,7 +315,7 @@ private:
     std::map<int32_t, std::string> destinationPorts_;
     std::map<int32_t, std::unique_ptr<InputBinding>> bindings_;
     std::map<int32_t, std::unique_ptr<RtMidiIn>> inputs_;
-    std::map<int32_t, std::unique_ptr<RtMidiOut>> outputs_;
+    std::map<int32_t, OpenOutput> outputs_;
 };
 
 }  // namespace

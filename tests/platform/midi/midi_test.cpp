@@ -118,17 +118,20 @@ TEST(MidiBackends, NamesAndUnavailableSystemIsReported) {
     }
 }
 
-// Real virtual ports on a JACK server with the dummy driver, started by the test.
+// Real ports on a JACK server with the dummy driver, started by the test.
 TEST(RtMidiPeer, JackVirtualPortsSendAndReceive) {
-    if (!orvtest::HaveProgram("jackd")) GTEST_SKIP() << "jackd not installed";
+    if (const std::string whyNot = orvtest::WhyNoJackMidiListener(); !whyNot.empty()) GTEST_SKIP() << whyNot;
+    if (!orvtest::HaveProgram("jack_midiseq")) GTEST_SKIP() << "jack_midiseq not installed";
     std::string why;
-    if (::access("/dev/snd/seq", F_OK) == 0) GTEST_SKIP() << "ALSA sequencer present; this test covers JACK";
     orvtest::MidiJackServer jack;
     if (!jack.up()) GTEST_SKIP() << "JACK server did not start";
     {
-        // A second program's virtual ports stand for a device.
-        RtMidiOut deviceOut(RtMidi::UNIX_JACK, "devout");
-        deviceOut.openVirtualPort("out");
+        // Other programs' ports stand for a device: jack_midiseq plays a note (90 40 40) on
+        // "devout:out" every quarter second, and a virtual input listens on "devin:in".
+        orvtest::TempDir dir;
+        orvtest::ChildProgram deviceOut({"jack_midiseq", "devout", "12000", "0", "64", "6000"},
+                                        (dir.path() / "midiseq.log").string());
+        ASSERT_TRUE(orvtest::WaitForJackPort("devout:out"));
         RtMidiIn deviceIn(RtMidi::UNIX_JACK, "devin");
         deviceIn.openVirtualPort("in");
         Received r;
@@ -163,10 +166,14 @@ TEST(RtMidiPeer, JackVirtualPortsSendAndReceive) {
         ASSERT_TRUE(client->PrepareDestination(dst));
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         const unsigned char note[] = {0x90, 64, 90};
-        deviceOut.sendMessage(note, 3);
-        ASSERT_TRUE(client->Send(dst, note, 3));
         std::vector<unsigned char> got;
-        for (int i = 0; i < 100; ++i) {
+        // The note goes again every half second until it is heard: on a loaded machine the
+        // server (not real-time here) runs late, and JACK drops what a late client wrote.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (int i = 0; std::chrono::steady_clock::now() < deadline; ++i) {
+            if (got.empty() && i % 25 == 0) {
+                ASSERT_TRUE(client->Send(dst, note, 3));
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             if (got.empty()) deviceIn.getMessage(&got);
             std::lock_guard lock(r.m);
@@ -176,5 +183,46 @@ TEST(RtMidiPeer, JackVirtualPortsSendAndReceive) {
         std::lock_guard lock(r.m);
         ASSERT_FALSE(r.blocks.empty());
         EXPECT_EQ(r.blocks[0].first, src);
+        const std::vector<uint8_t> on{0x90, 0x40, 0x40}, off{0x80, 0x40, 0x40};
+        EXPECT_TRUE(r.blocks[0].second == on || r.blocks[0].second == off) << r.blocks[0].second.size();
     }
+}
+
+// Outputs opened and closed again while their messages are still on the way: the closing must
+// never race the JACK process cycle that is sending them.
+TEST(RtMidiPeer, JackOutputsClosedWhileTheyPlayEndCleanly) {
+    if (const std::string whyNot = orvtest::WhyNoJackMidiListener(); !whyNot.empty()) GTEST_SKIP() << whyNot;
+    orvtest::MidiJackServer jack;
+    if (!jack.up()) GTEST_SKIP() << "JACK server did not start";
+    RtMidiIn deviceIn(RtMidi::UNIX_JACK, "devin");
+    deviceIn.openVirtualPort("in");
+    std::atomic<int> heard{0};
+    deviceIn.setCallback([](double, std::vector<unsigned char>*, void* n) { ++*static_cast<std::atomic<int>*>(n); },
+                         &heard);
+    int opened = 0;
+    for (int round = 0; round < 40; ++round) {
+        std::string why;
+        auto client = CreateMidiClient(MidiBackendKind::RtMidi, "orvtest", OnRead, nullptr, nullptr, &why);
+        ASSERT_TRUE(client) << why;
+        int32_t dst = 0;
+        for (const auto& d : client->Devices()) {
+            for (const auto& e : d.entities) {
+                for (const auto& x : e.destinations) {
+                    if (d.name == "devin" && x.name == "in") dst = x.uniqueId;
+                }
+            }
+        }
+        ASSERT_NE(dst, 0);
+        // A loaded server may refuse a client now and then; the program tries again at its
+        // next message.
+        if (!client->PrepareDestination(dst)) continue;
+        ++opened;
+        for (int i = 0; i < 200; ++i) {
+            const unsigned char note[] = {0x90, static_cast<unsigned char>(i % 128), 90};
+            client->Send(dst, note, 3);
+        }
+        client.reset();  // at once, with most of the notes still queued
+    }
+    EXPECT_GT(opened, 30);
+    EXPECT_GT(heard.load(), 0);
 }
