@@ -96,6 +96,13 @@ Display* WatchSdlConnection() {
     SDL_DestroyWindow(probe);
     return gWatchedDisplay;
 }
+// SDL closes that connection when the last user of its video system quits it: a toolbox started
+// again in the same process (one test after another) watches the connection SDL opens then, not
+// the freed one.
+void ForgetSdlConnection() {
+    std::lock_guard<std::mutex> lock(gWatchLock);
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) gWatchedDisplay = nullptr;
+}
 
 class SdlBackend : public detail::Backend {
 public:
@@ -110,6 +117,7 @@ public:
         if (overlay_) SDL_DestroyWindow(overlay_);
         for (auto& [n, c] : cursors_) SDL_FreeCursor(c);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        ForgetSdlConnection();
     }
     bool Start() {
         // SDL drops a click that comes within 10 ms of its window's taking the keyboard focus, timed
