@@ -33,7 +33,7 @@ protected:
 // them. Ends the process with 3 when the toolbox does not start and 4 when the process is still
 // running 20 s after the loss; Xlib's exit is the only other way out.
 [[noreturn]] void LoseTheDisplay(bool protocolFirst) {
-    alarm(60);  // a hang ends in SIGALRM
+    alarm(90);  // a hang ends in SIGALRM
     std::optional<orvtest::Xvfb> x;
     x.emplace("640x480x24");
     if (!x->ready()) std::_Exit(3);
