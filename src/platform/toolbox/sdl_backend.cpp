@@ -66,12 +66,18 @@ Display* gWatchedDisplay = nullptr;
 // display libraries wait for (Xlib's own replies excepted: Xlib sees its loss itself) comes
 // through here, so a broken connection is the display's loss here too, whoever asked: the
 // waiting thread sets the one flag and stops like the thread of any other lost connection.
-// Defined in the program, it comes before the protocol layer's own in every library's lookup.
+// Only where a handler ends the process, though: in a process without one (a test, a tool) the
+// flag would keep every later X call from being made, so that Xlib never noticed the loss
+// either and the process ran on, silent, on a display that is gone. There the missing answer
+// is handed back as it came, and Xlib's next call on the display gives Xlib's own message and
+// exit. Defined in the program, it comes before the protocol layer's own in every library's
+// lookup.
 extern "C" void* xcb_wait_for_reply(xcb_connection_t* c, unsigned int request, xcb_generic_error_t** e) {
     using Wait = void* (*)(xcb_connection_t*, unsigned int, xcb_generic_error_t**);
     static const Wait real = reinterpret_cast<Wait>(dlsym(RTLD_NEXT, "xcb_wait_for_reply"));
     void* reply = real(c, request, e);
-    if (!reply && xcb_connection_has_error(c)) orv::platform::StopOnLostDisplay();
+    if (!reply && xcb_connection_has_error(c) && orv::platform::gDisplayLostHandler.load())
+        orv::platform::StopOnLostDisplay();
     return reply;
 }
 
@@ -96,6 +102,13 @@ Display* WatchSdlConnection() {
     SDL_DestroyWindow(probe);
     return gWatchedDisplay;
 }
+// SDL closes that connection when the last user of its video system quits it: a toolbox started
+// again in the same process (one test after another) watches the connection SDL opens then, not
+// the freed one.
+void ForgetSdlConnection() {
+    std::lock_guard<std::mutex> lock(gWatchLock);
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) gWatchedDisplay = nullptr;
+}
 
 class SdlBackend : public detail::Backend {
 public:
@@ -110,6 +123,7 @@ public:
         if (overlay_) SDL_DestroyWindow(overlay_);
         for (auto& [n, c] : cursors_) SDL_FreeCursor(c);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        ForgetSdlConnection();
     }
     bool Start() {
         // SDL drops a click that comes within 10 ms of its window's taking the keyboard focus, timed

@@ -89,6 +89,33 @@ protected:
         XSync(other, False);
         return stranger;
     }
+    // The toolbox started with one shown window, "Clicks", for clicks made with xdotool; `xa` is
+    // its X window. Skips the test where xdotool is missing.
+    void OpenClickWindow(::Window* xa) {
+        *xa = 0;
+        if (!orvtest::HaveProgram("xdotool")) GTEST_SKIP() << "xdotool not installed";
+        ToolboxSettings s = ToolboxSettingsFromEnvironment("offscreen");
+        ASSERT_TRUE(InitToolbox(s));
+        orv::platform::Window* a = NewToolboxWindow(MakeRect(100, 100, 300, 300), "Clicks", WindowStyle::kDocument, true);
+        ASSERT_NE(a, nullptr);
+        a->Show();
+        Pump();
+        for (int i = 0; i < 50 && !*xa; ++i, Pump(50)) *xa = FindByTitle("Clicks");
+        ASSERT_NE(*xa, 0u);
+    }
+    // Runs xdotool with `args` on the test's display; true when it succeeded.
+    bool Xdo(const std::string& args) {
+        return std::system(("DISPLAY=" + x->name() + " xdotool " + args).c_str()) == 0;
+    }
+    // The modifier keys of the next click the toolbox hands out (events before it are taken and
+    // dropped); none when no click comes within 5 s.
+    std::optional<uint16_t> NextClickModifiers() {
+        TbEvent e;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < until)
+            if (NextEvent(e, 1) && e.what == kEvMouseDown) return e.modifiers;
+        return std::nullopt;
+    }
     // Takes events for a while (the activation handler runs as they are taken).
     void Pump(int ms = 400) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -126,37 +153,22 @@ TEST_F(SdlFocusPeer, AnotherClientTakingTheFocusSuspendsAndGivingItBackResumes) 
 // A busy program reads its events late: the shift key's press, a click and the shift key's release
 // are all queued before the first of them is taken. The click still carries the shift.
 TEST_F(SdlFocusPeer, AClickReadLateKeepsTheModifiersHeldAtItsPlaceInTheQueue) {
-    if (!orvtest::HaveProgram("xdotool")) GTEST_SKIP() << "xdotool not installed";
-    ToolboxSettings s = ToolboxSettingsFromEnvironment("offscreen");
-    ASSERT_TRUE(InitToolbox(s));
-    orv::platform::Window* a = NewToolboxWindow(MakeRect(100, 100, 300, 300), "Clicks", WindowStyle::kDocument, true);
-    ASSERT_NE(a, nullptr);
-    a->Show();
-    Pump();
     ::Window xa = 0;
-    for (int i = 0; i < 50 && !xa; ++i, Pump(50)) xa = FindByTitle("Clicks");
-    ASSERT_NE(xa, 0u);
+    OpenClickWindow(&xa);
+    if (HasFatalFailure() || IsSkipped()) return;
     Focus(xa);
     Pump();
-    const std::string xdo = "DISPLAY=" + x->name() + " xdotool ";
-    ASSERT_EQ(std::system((xdo + "mousemove 180 180").c_str()), 0);
+    ASSERT_TRUE(Xdo("mousemove 180 180"));
     Pump();
     // All three in one go, before the toolbox takes any of them.
-    ASSERT_EQ(std::system((xdo + "keydown shift click 1 keyup shift").c_str()), 0);
-    std::optional<uint16_t> downModifiers;
-    TbEvent e;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!downModifiers && std::chrono::steady_clock::now() < until)
-        if (NextEvent(e, 1) && e.what == kEvMouseDown) downModifiers = e.modifiers;
+    ASSERT_TRUE(Xdo("keydown shift click 1 keyup shift"));
+    std::optional<uint16_t> downModifiers = NextClickModifiers();
     ASSERT_TRUE(downModifiers.has_value()) << "no click came";
     EXPECT_NE(*downModifiers & kModShift, 0) << "the click lost the shift key held around it";
     Pump();
     // A click after the release has none.
-    ASSERT_EQ(std::system((xdo + "click 1").c_str()), 0);
-    downModifiers.reset();
-    const auto until2 = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!downModifiers && std::chrono::steady_clock::now() < until2)
-        if (NextEvent(e, 1) && e.what == kEvMouseDown) downModifiers = e.modifiers;
+    ASSERT_TRUE(Xdo("click 1"));
+    downModifiers = NextClickModifiers();
     ASSERT_TRUE(downModifiers.has_value()) << "no second click came";
     EXPECT_EQ(*downModifiers & kModShift, 0);
 }
@@ -165,31 +177,19 @@ TEST_F(SdlFocusPeer, AClickReadLateKeepsTheModifiersHeldAtItsPlaceInTheQueue) {
 // keyboard focus and a shift-click on it right after are handled together. The click arrives,
 // with its shift, as it does when the program keeps up.
 TEST_F(SdlFocusPeer, AClickReadTogetherWithItsWindowTakingTheFocusArrives) {
-    if (!orvtest::HaveProgram("xdotool")) GTEST_SKIP() << "xdotool not installed";
-    ToolboxSettings s = ToolboxSettingsFromEnvironment("offscreen");
-    ASSERT_TRUE(InitToolbox(s));
-    orv::platform::Window* a = NewToolboxWindow(MakeRect(100, 100, 300, 300), "Clicks", WindowStyle::kDocument, true);
-    ASSERT_NE(a, nullptr);
-    a->Show();
-    Pump();
     ::Window xa = 0;
-    for (int i = 0; i < 50 && !xa; ++i, Pump(50)) xa = FindByTitle("Clicks");
-    ASSERT_NE(xa, 0u);
+    OpenClickWindow(&xa);
+    if (HasFatalFailure() || IsSkipped()) return;
     const ::Window stranger = StrangerWindow();
-    const std::string xdo = "DISPLAY=" + x->name() + " xdotool ";
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         Focus(stranger);
-        ASSERT_EQ(std::system((xdo + "mousemove 180 180").c_str()), 0);
+        ASSERT_TRUE(Xdo("mousemove 180 180"));
         Pump();
         // The focus comes back and the click follows, before the toolbox reads either.
         Focus(xa);
-        ASSERT_EQ(std::system((xdo + "keydown shift click 1 keyup shift").c_str()), 0);
-        std::optional<uint16_t> downModifiers;
-        TbEvent e;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!downModifiers && std::chrono::steady_clock::now() < until)
-            if (NextEvent(e, 1) && e.what == kEvMouseDown) downModifiers = e.modifiers;
+        ASSERT_TRUE(Xdo("keydown shift click 1 keyup shift"));
+        const std::optional<uint16_t> downModifiers = NextClickModifiers();
         ASSERT_TRUE(downModifiers.has_value()) << "the click was lost";
         EXPECT_NE(*downModifiers & kModShift, 0);
         Pump(100);
@@ -207,7 +207,6 @@ TEST_F(SdlFocusPeer, AKeyHeldWhileTheFocusMovesIsLetGoOnlyWhenTheKeyOrTheApplica
     OpenTwoWindows("Keys A", "Keys B", &xa, &xb);
     if (HasFatalFailure()) return;
     const ::Window stranger = StrangerWindow();
-    const std::string xdo = "DISPLAY=" + x->name() + " xdotool ";
     // The presses and releases of 'r' the toolbox hands out while `ms` pass.
     struct Seen {
         int downs = 0, ups = 0;
@@ -232,7 +231,7 @@ TEST_F(SdlFocusPeer, AKeyHeldWhileTheFocusMovesIsLetGoOnlyWhenTheKeyOrTheApplica
         Focus(xa);
         Pump();
         Seen seen;
-        ASSERT_EQ(std::system((xdo + "keydown r").c_str()), 0);
+        ASSERT_TRUE(Xdo("keydown r"));
         take(seen, c.heldBeforeMovesMs);
         Focus(xb);
         take(seen, 50);
@@ -240,7 +239,7 @@ TEST_F(SdlFocusPeer, AKeyHeldWhileTheFocusMovesIsLetGoOnlyWhenTheKeyOrTheApplica
         take(seen, 400);
         EXPECT_EQ(seen.downs, 1);
         EXPECT_EQ(seen.ups, c.toStranger ? 1 : 0) << "let go while held";
-        ASSERT_EQ(std::system((xdo + "keyup r").c_str()), 0);
+        ASSERT_TRUE(Xdo("keyup r"));
         take(seen, 400);
         EXPECT_EQ(seen.downs, 1);
         EXPECT_EQ(seen.ups, 1) << "the key's release was lost (or doubled)";
