@@ -4,7 +4,11 @@
 // it, and 300 "16x10 grid RGB" units (48,000 pixels, 300 universes) sent through the Art-Net node
 // to a loopback receiver. Prints the frame step's read-back, sampling and sending (median, p99)
 // next to a plain glReadPixels of the same area, a plain loop over the same 48,000 pixels and 300
-// plain sendto() calls, measured in the same run, and the ratios (baseline / ours).
+// plain sendto() calls, measured in the same run, and the ratios (baseline / ours). The receiver
+// counts what arrived by kind: the node's ArtDmx and the plain datagrams, 36,000 each, and the
+// node's ArtPollReply announcements apart (it announces itself when it opens, bound to one
+// address, and every 5 s after that; the output mode here sends every universe every frame, so
+// no unchanged universe is re-sent by the clock).
 //
 // Figures (8-core build machine, load 16 to 20 from other builds, three runs each, medians):
 // sampling ours 0.051-0.067 ms against the plain loop's 0.033-0.044 ms (ratio 0.65-0.69) while
@@ -20,6 +24,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -89,12 +94,22 @@ int main() {
     int size = 8 << 20;
     if (setsockopt(receiver.fd(), SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size) != 0)
         setsockopt(receiver.fd(), SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    // Counted by kind: the node's ArtDmx (one per unit per frame), the plain baseline's datagrams
+    // (zeros, no Art-Net header) and anything else the node sends on its own: it announces itself
+    // with an ArtPollReply when it opens and, bound to one address, every 5 s after that.
     std::atomic<bool> stop{false};
-    std::atomic<long> received{0};
+    std::atomic<long> artDmx{0}, plain{0}, pollReplies{0}, other{0};
     std::thread drain([&] {
         std::vector<uint8_t> buf(2048);
-        while (!stop.load())
-            if (net::WaitReadable(receiver.fd(), 50) == 1 && recv(receiver.fd(), buf.data(), buf.size(), 0) > 0) ++received;
+        while (!stop.load()) {
+            if (net::WaitReadable(receiver.fd(), 50) != 1) continue;
+            const ssize_t n = recv(receiver.fd(), buf.data(), buf.size(), 0);
+            if (n <= 0) continue;
+            if (n < 10 || std::memcmp(buf.data(), "Art-Net", 8) != 0) ++plain;
+            else if (const int op = buf[8] | (buf[9] << 8); op == 0x5000) ++artDmx;
+            else if (op == 0x2100) ++pollReplies;
+            else ++other;
+        }
     });
     orv::SaveCStringPreferences(orv::kPrefsSettings, "Artnet/bindAddress", "127.0.0.1");
     orv::SaveCStringPreferences(orv::kPrefsSettings, "Artnet/broadcastAddress", "127.0.0.1");
@@ -202,7 +217,9 @@ int main() {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     stop.store(true);
     drain.join();
-    std::printf("datagrams received %ld (expected %d)\n", received.load(), kFrames * 600);
+    std::printf("ArtDmx received %ld (expected %d), plain datagrams %ld (expected %d), the node's ArtPollReply "
+                "announcements %ld (one at opening, one more every 5 s), other datagrams %ld (expected 0)\n",
+                artDmx.load(), kFrames * 300, plain.load(), kFrames * 300, pollReplies.load(), other.load());
     output.context.reset();
     orv::UnwireProgram();
     return 0;
