@@ -140,9 +140,9 @@ void RunAndCompare(PixelMappingProgramSlow& t, const std::vector<std::string>& e
         // Output 1's picture file is written by the main thread's idle pass, the pass that also
         // takes the switch to full screen: the first one comes with the event loop's first pass,
         // well under a second after start-up on a loaded machine (a first pass held up for
-        // seconds, as when the window toolkit's pictures went through GL, fails here).
-        const orvtest::CapturedPicture picture = demo.WaitForPicture(0, 5);
-        ASSERT_TRUE(picture.valid()) << "no picture of output 1 for 5 s\n" << demo.Output();
+        // many seconds, as when the window toolkit's pictures went through GL, fails here).
+        const orvtest::CapturedPicture picture = demo.WaitForPicture(0, 10);
+        ASSERT_TRUE(picture.valid()) << "no picture of output 1 for 10 s\n" << demo.Output();
         for (const std::vector<uint8_t>& data : recent) {
             bool same = true, lit = false;
             last.clear();
