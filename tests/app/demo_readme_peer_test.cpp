@@ -76,8 +76,14 @@ TEST(DemoReadmePeer, EveryCurlLineGivesItsDocumentedResult) {
     const int port = demo.WaitForWebServer();
     ASSERT_NE(port, 0) << demo.Output();
 
+    bool first = true;
     for (const ReadmeLine& line : lines) {
         SCOPED_TRACE(line.command + "  # " + line.comment);
+        // A moment between lines, except before a line that waits itself: its wait is the time
+        // the README means (a fade half way after "sleep 1"), and a loaded machine adds enough
+        // to it already.
+        if (!first && line.command.rfind("sleep ", 0) != 0) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        first = false;
         const Expected want = ExpectedOf(line.comment);
         ASSERT_TRUE(want.status || want.noOutput || !want.values.empty()) << "the comment documents no result";
         const std::string command =
@@ -106,7 +112,6 @@ TEST(DemoReadmePeer, EveryCurlLineGivesItsDocumentedResult) {
             for (size_t i = 0; i < got.size(); ++i)
                 EXPECT_NEAR(got[i], want.values[i].first, want.values[i].second) << "value " << i + 1 << "\n" << body;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
     EXPECT_EQ(demo.Stop(), 0) << demo.Output();
 }
