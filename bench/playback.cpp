@@ -107,6 +107,42 @@
 //   path 0.38-1.07), eight layers 0.80-1.52 (0.71-1.40), the loop's own one-layer figure moving
 //   from 155 to 373 frames/s between runs; figures from a load below about 5 cannot be compared
 //   with these.
+// - Tried in the minimal GL loop, and kept there for comparison (argument "upload"): no
+//   processor-side write into a texture at all (Mesa 22.3 has persistent buffers and texture
+//   buffers). The uploading thread copies each converted frame into the next of three
+//   persistently mapped, coherent buffers per layer; the drawing thread, at the start of its
+//   frame, draws the newest buffer, read as a texture buffer of RGBA8 texels, 1:1 into the
+//   layer's one rectangle texture through a framebuffer object (BGRA swizzled, UYVY turned into
+//   RGB as the driver's YCbCr texture does it), and then draws the layer from that texture as
+//   before; a fence after the pass keeps the uploading thread from writing into a buffer whose
+//   pass (three frames back) is not done. The drawn pixels are the texture upload's exactly, but
+//   the loop runs at 0.22-0.47 of its speed (H.264, BGRA and UYVY, 1 and 8 layers, best of 3
+//   runs each, six sets at loads of 6-35): the pass rasterizes every pixel of the frame,
+//   12.6-16.5 ms for a 1920x1080 frame at a load of 15-22 (a pass that only writes a colour
+//   still takes 5.5-7.5 ms; about 3 ms with nothing decoding), far more than the upload into
+//   the texture costs the loop (1-3 ms a frame, its wait included) or waits in the playback
+//   (3-5 ms). The
+//   rasterizer is already the part everything waits for, and the pass adds to it. In frames/s
+//   (texture upload / copy pass / buffer sampled, below) at a load of 6-11: BGRA one layer
+//   431 / 194 / 503, eight layers 603 / 199 / 632; UYVY one layer 467 / 190 / 454, eight layers
+//   723 / 251 / 890. At 18-35: BGRA 178 / 79 / 204 and 275 / 66 / 261; UYVY 230 / 59 / 230 and
+//   306 / 68 / 257.
+//   Without the copy pass, the layer's drawing sampling the buffer itself (a shader filtering it
+//   as the rectangle texture is filtered; pixels within 1 of the texture upload's): 0.84-1.33 of
+//   the texture upload in the same sets, most often 1.0-1.2, within the spread between runs. The
+//   upload's wait is gone, but the loop then waits for something else: one layer mostly for the
+//   converted frames (3.8-4.7 ms of a 5-5.7 ms frame at a load of 22-28), eight layers for the
+//   rasterizer (4-7 ms per frame on the fences at a load of 6-11: each drawn pixel now fetches
+//   four texels through the buffer and filters them in the shader). With each layer's first
+//   frame uploaded over and over (argument "held": nothing decoding, load 13-17) it reaches
+//   1.42-1.76 of the texture upload (the copy pass 0.19-0.30).
+//   Converting each frame straight into its mapped buffer (argument "inplace": six buffers per
+//   layer, as the converting thread runs two frames ahead; no copy on the uploading thread,
+//   which saved 0.3-0.8 ms a frame per layer) moved nothing beyond the spread: sampled 0.81-1.37,
+//   copy pass 0.22-0.44 (three sets, load 10-19, each next to a set without it).
+//   So for the program: a copy pass into the layer textures costs more than the wait it removes;
+//   sampling the buffers removes the wait, but every drawing of a movie layer would have to read
+//   a buffer instead of a texture, for a gain that shows only where decoding is not the limit.
 //
 // Each figure is from one run (the best of 3 with "all"), the baselines and the playback in turn (the machine may be
 // busy with other work); the worst render frame is the worst of all runs.
@@ -115,6 +151,14 @@
 // "all" runs the full set (both codecs, BGRA and YUV, 1 and 8 layers: a few minutes). Arguments
 // also pick cases: any of "h264", "mjpeg", "bgra", "yuv", "1", "8" (a group not named takes all
 // its cases with "all", else the default's).
+// "upload" runs only the minimal GL loop, with each of its upload paths in turn (the texture
+// upload, mapped buffers with a copy pass, mapped buffers sampled; 3 runs each, 5 with "all"),
+// by default the H.264 movie in BGRA and UYVY in 1 and 8 layers, and compares each path's last
+// drawn frame with the texture upload's (the exit status is 1 when a channel is off by more than
+// 1). With it, "times" prints where each run's frame time goes, "held" uploads each layer's first
+// frame over and over (no decoding), "inplace" converts the frames straight into the mapped
+// buffers, and "finishcopy" makes the drawing thread wait for each copy pass (timing its
+// rasterizing).
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -178,6 +222,8 @@ constexpr int32_t kScreenLockedSpeedCode = 31;  // paced by screen 1's display l
 std::string gPath;
 bool gSerial = false;
 bool gUploadTimes = false;     // "times": where the minimal loop's frame time goes
+bool gHeldFrames = false;      // "held": the minimal loop uploads each layer's first frame over and over (no decoding)
+bool gConvertIntoBuffers = false;  // "inplace": the buffer paths convert straight into the mapped buffers
 bool gFinishCopyPass = false;  // "finishcopy": the copy pass is waited for (its rasterizing timed)
 
 bool RunFfmpeg(const std::vector<std::string>& args) {
@@ -282,6 +328,12 @@ public:
         file_->ScanPresentationTimes(track_, 1u << 20, &times_);
         if (times_.empty()) return;
         rowBytes_ = platform::RowBytesFor(layout_, width_);
+    }
+    // Starts decoding and converting. With `slots`, frame k is converted straight into
+    // slots[k % slots.size()] once Release has been called for frame k - slots.size() (TakeSlot
+    // then hands out frame numbers); else into buffers of the feed's own (Take).
+    void Start(std::vector<uint8_t*> slots = {}) {
+        slots_ = std::move(slots);
         decodeThread_ = std::thread([this] { DecodeLoop(); });
         convertThread_ = std::thread([this] { ConvertLoop(); });
     }
@@ -312,6 +364,20 @@ public:
         std::lock_guard<std::mutex> lock(lock_);
         free_.push_back(std::move(b));
     }
+    // The number of the next converted frame, in its slot (-1 once stopped).
+    int64_t TakeSlot() {
+        std::unique_lock<std::mutex> lock(lock_);
+        wake_.wait(lock, [&] { return stop_ || converted_ > taken_; });
+        if (converted_ <= taken_) return -1;
+        wake_.notify_all();
+        return taken_++;
+    }
+    // Frame `frame` and every one before it are no longer read: their slots may be reused.
+    void Release(int64_t frame) {
+        std::lock_guard<std::mutex> lock(lock_);
+        released_ = std::max(released_, frame + 1);
+        wake_.notify_all();
+    }
     void Stop() {
         std::lock_guard<std::mutex> lock(lock_);
         stop_ = true;
@@ -334,26 +400,37 @@ private:
     void ConvertLoop() {
         platform::PictureConverter converter;
         const size_t bytes = static_cast<size_t>(rowBytes_) * static_cast<size_t>(height_);
-        for (;;) {
+        const int64_t ring = static_cast<int64_t>(slots_.size());
+        for (int64_t k = 0;; ++k) {
             platform::DecodedPicture picture;
             std::unique_ptr<uint8_t[]> buffer;
+            uint8_t* into = nullptr;
             {
                 std::unique_lock<std::mutex> lock(lock_);
-                wake_.wait(lock, [&] { return stop_ || (!decoded_.empty() && ready_.size() < kAhead); });
+                wake_.wait(lock, [&] {
+                    const size_t queued = ring ? static_cast<size_t>(converted_ - taken_) : ready_.size();
+                    return stop_ || (!decoded_.empty() && queued < kAhead && (!ring || released_ > k - ring));
+                });
                 if (stop_) return;
                 picture = std::move(decoded_.front());
                 decoded_.pop_front();
-                if (!free_.empty()) {
+                if (ring) {
+                    into = slots_[static_cast<size_t>(k % ring)];
+                } else if (!free_.empty()) {
                     buffer = std::move(free_.back());
                     free_.pop_back();
                 }
                 wake_.notify_all();
             }
-            if (!buffer) buffer.reset(new uint8_t[bytes]);
-            converter.Convert(picture, layout_, buffer.get(), rowBytes_, width_, height_);
+            if (!ring) {
+                if (!buffer) buffer.reset(new uint8_t[bytes]);
+                into = buffer.get();
+            }
+            converter.Convert(picture, layout_, into, rowBytes_, width_, height_);
             picture = platform::DecodedPicture();
             std::lock_guard<std::mutex> lock(lock_);
-            ready_.push_back(std::move(buffer));
+            if (ring) ++converted_;
+            else ready_.push_back(std::move(buffer));
             wake_.notify_all();
         }
     }
@@ -368,6 +445,8 @@ private:
     std::deque<platform::DecodedPicture> decoded_;
     std::deque<std::unique_ptr<uint8_t[]>> ready_;
     std::vector<std::unique_ptr<uint8_t[]>> free_;
+    std::vector<uint8_t*> slots_;
+    int64_t converted_ = 0, taken_ = 0, released_ = 0;  // frames, with slots
     std::thread decodeThread_, convertThread_;
 };
 
@@ -482,8 +561,11 @@ double MinimalGlLoopFps(const std::string& path, int layers, bool yuv, UploadPat
     // by the copy pass; none when the drawing samples the buffers).
     const int texturesPerLayer = upload == UploadPath::TexSubImage ? 3 : upload == UploadPath::BufferCopyPass ? 1 : 0;
     std::vector<GLuint> textures(static_cast<size_t>(layers * texturesPerLayer));
-    // The mapped buffers (three per layer), each with a texture-buffer view of RGBA8 texels.
-    constexpr int kRing = 3;
+    // The mapped buffers (three per layer; six when the frames are converted straight into them, as
+    // the converting thread runs two frames ahead of the upload), each with a texture-buffer view
+    // of RGBA8 texels.
+    const bool inPlace = buffered && gConvertIntoBuffers && !gHeldFrames;
+    const int kRing = inPlace ? 6 : 3;
     std::vector<GLuint> buffers, bufferTextures;
     std::vector<uint8_t*> mapped;
     GLint internal = 0;
@@ -535,6 +617,11 @@ double MinimalGlLoopFps(const std::string& path, int layers, bool yuv, UploadPat
     }
     glFinish();
     platform::GlContext::ReleaseCurrent();
+    for (int i = 0; i < layers; ++i) {
+        std::vector<uint8_t*> slots;
+        if (inPlace) slots.assign(mapped.begin() + i * kRing, mapped.begin() + (i + 1) * kRing);
+        feeds[static_cast<size_t>(i)]->Start(std::move(slots));
+    }
 
     // Frame n: uploaded when `uploaded` > n; the drawing of frame n has begun when `drawing` > n.
     // With buffers, fences[k] passes once the last pass reading the buffers of ring slot k is done.
@@ -542,13 +629,14 @@ double MinimalGlLoopFps(const std::string& path, int layers, bool yuv, UploadPat
     std::condition_variable wake;
     int64_t uploaded = 0, drawing = 0;
     bool stop = false;
-    GLsync fences[kRing] = {};
+    std::vector<GLsync> fences(static_cast<size_t>(kRing));
     // Where the time goes: the uploading thread's waits for fences and for converted frames, its
     // copies (into a buffer, or into a texture with the driver's waits), the drawing thread's copy passes.
     int64_t fenceWaitNs = 0, takeWaitNs = 0, copyInNs = 0, copyNs = 0;
     const int64_t total = kWarmUpFrames + kFrames;
     Clock::time_point measureStart, measureEnd;
 
+    std::vector<std::unique_ptr<uint8_t[]>> held(static_cast<size_t>(layers));  // "held": each layer's first frame
     std::thread uploader([&] {
         platform::RequestFifoPriority(platform::CurrentThread(), kMovieThreadPriority);
         uploadContext->MakeCurrent();
@@ -561,27 +649,39 @@ double MinimalGlLoopFps(const std::string& path, int layers, bool yuv, UploadPat
                 std::unique_lock<std::mutex> l(lock);
                 wake.wait(l, [&] { return stop || drawing >= n; });
                 if (stop) break;
-                pending = fences[n % kRing];
+                pending = fences[static_cast<size_t>((n + kRing - 3) % kRing)];  // frame n - 3's
             }
             const auto w0 = Clock::now();
             if (pending) glClientWaitSync(pending, 0, GL_TIMEOUT_IGNORED);
             if (n > kWarmUpFrames) fenceWaitNs += (Clock::now() - w0).count();
-            for (int i = 0; i < layers; ++i) {
+            if (inPlace) {
+                // Frame n is converted into its slot already (or will be): nothing to copy.
+                for (auto& f : feeds) f->Release(n - 3);
                 const auto t0 = Clock::now();
-                auto frame = feeds[static_cast<size_t>(i)]->Take();
-                if (!frame) break;
+                bool all = true;
+                for (auto& f : feeds) all = all && f->TakeSlot() == n;
+                if (n > kWarmUpFrames) takeWaitNs += (Clock::now() - t0).count();
+                if (!all) break;
+            }
+            for (int i = 0; !inPlace && i < layers; ++i) {
+                const auto t0 = Clock::now();
+                auto& keep = held[static_cast<size_t>(i)];
+                auto frame = keep ? nullptr : feeds[static_cast<size_t>(i)]->Take();
+                if (!frame && !keep) break;
+                if (gHeldFrames && !keep) keep = std::move(frame);
+                const uint8_t* pixels = keep ? keep.get() : frame.get();
                 const auto t1 = Clock::now();
                 if (n > kWarmUpFrames) takeWaitNs += (t1 - t0).count();
                 if (buffered) {
-                    std::memcpy(mapped[static_cast<size_t>(i * kRing + n % kRing)], frame.get(), frameBytes);
+                    std::memcpy(mapped[static_cast<size_t>(i * kRing + n % kRing)], pixels, frameBytes);
                 } else {
                     glBindTexture(GL_TEXTURE_RECTANGLE_ARB, textures[static_cast<size_t>(i * 3 + n % 3)]);
                     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
                     glPixelStorei(GL_UNPACK_ROW_LENGTH, rowBytes / (yuv ? 2 : 4));
-                    glTexSubImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, 0, 0, w, h, format, type, frame.get());
+                    glTexSubImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, 0, 0, w, h, format, type, pixels);
                 }
                 if (n > kWarmUpFrames) copyInNs += (Clock::now() - t1).count();
-                feeds[static_cast<size_t>(i)]->Give(std::move(frame));
+                if (frame) feeds[static_cast<size_t>(i)]->Give(std::move(frame));
             }
             if (!buffered) glFlush();
             std::lock_guard<std::mutex> l(lock);
@@ -1035,6 +1135,8 @@ int main(int argc, char** argv) {
         upload = upload || std::string(argv[i]) == "upload";
         gUploadTimes = gUploadTimes || std::string(argv[i]) == "times";
         gFinishCopyPass = gFinishCopyPass || std::string(argv[i]) == "finishcopy";
+        gHeldFrames = gHeldFrames || std::string(argv[i]) == "held";
+        gConvertIntoBuffers = gConvertIntoBuffers || std::string(argv[i]) == "inplace";
     }
     setenv("ORVANETZ_LOOPBACK_ONLY", "1", 1);
     const auto dir = std::filesystem::temp_directory_path() / ("orv_bench_playback_" + std::to_string(getpid()));
