@@ -140,6 +140,9 @@
 //   layer, as the converting thread runs two frames ahead; no copy on the uploading thread,
 //   which saved 0.3-0.8 ms a frame per layer) moved nothing beyond the spread: sampled 0.81-1.37,
 //   copy pass 0.22-0.44 (three sets, load 10-19, each next to a set without it).
+//   The MJPEG movie (one set, load 15-21): copy pass 0.22-0.60, sampled 0.94-1.21; one layer is
+//   its decoding's limit there whatever the path (the uploading thread waits 3-5.6 ms of a 4.5-7
+//   ms frame for the converted frame; the upload into the texture takes 0.3-1 ms).
 //   So for the program: a copy pass into the layer textures costs more than the wait it removes;
 //   sampling the buffers removes the wait, but every drawing of a movie layer would have to read
 //   a buffer instead of a texture, for a gain that shows only where decoding is not the limit.
