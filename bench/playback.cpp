@@ -107,6 +107,45 @@
 //   path 0.38-1.07), eight layers 0.80-1.52 (0.71-1.40), the loop's own one-layer figure moving
 //   from 155 to 373 frames/s between runs; figures from a load below about 5 cannot be compared
 //   with these.
+// - Tried in the minimal GL loop, and kept there for comparison (argument "upload"): no
+//   processor-side write into a texture at all (Mesa 22.3 has persistent buffers and texture
+//   buffers). The uploading thread copies each converted frame into the next of three
+//   persistently mapped, coherent buffers per layer; the drawing thread, at the start of its
+//   frame, draws the newest buffer, read as a texture buffer of RGBA8 texels, 1:1 into the
+//   layer's one rectangle texture through a framebuffer object (BGRA swizzled, UYVY turned into
+//   RGB as the driver's YCbCr texture does it), and then draws the layer from that texture as
+//   before; a fence after the pass keeps the uploading thread from writing into a buffer whose
+//   pass (three frames back) is not done. The drawn pixels are the texture upload's exactly, but
+//   the loop runs at 0.22-0.47 of its speed (H.264, BGRA and UYVY, 1 and 8 layers, best of 3
+//   runs each, six sets at loads of 6-35): the pass rasterizes every pixel of the frame,
+//   12.6-16.5 ms for a 1920x1080 frame at a load of 15-22 (a pass that only writes a colour
+//   still takes 5.5-7.5 ms; about 3 ms with nothing decoding), far more than the upload into
+//   the texture costs the loop (1-3 ms a frame, its wait included) or waits in the playback
+//   (3-5 ms). The
+//   rasterizer is already the part everything waits for, and the pass adds to it. In frames/s
+//   (texture upload / copy pass / buffer sampled, below) at a load of 6-11: BGRA one layer
+//   431 / 194 / 503, eight layers 603 / 199 / 632; UYVY one layer 467 / 190 / 454, eight layers
+//   723 / 251 / 890. At 18-35: BGRA 178 / 79 / 204 and 275 / 66 / 261; UYVY 230 / 59 / 230 and
+//   306 / 68 / 257.
+//   Without the copy pass, the layer's drawing sampling the buffer itself (a shader filtering it
+//   as the rectangle texture is filtered; pixels within 1 of the texture upload's): 0.84-1.33 of
+//   the texture upload in the same sets, most often 1.0-1.2, within the spread between runs. The
+//   upload's wait is gone, but the loop then waits for something else: one layer mostly for the
+//   converted frames (3.8-4.7 ms of a 5-5.7 ms frame at a load of 22-28), eight layers for the
+//   rasterizer (4-7 ms per frame on the fences at a load of 6-11: each drawn pixel now fetches
+//   four texels through the buffer and filters them in the shader). With each layer's first
+//   frame uploaded over and over (argument "held": nothing decoding, load 13-17) it reaches
+//   1.42-1.76 of the texture upload (the copy pass 0.19-0.30).
+//   Converting each frame straight into its mapped buffer (argument "inplace": six buffers per
+//   layer, as the converting thread runs two frames ahead; no copy on the uploading thread,
+//   which saved 0.3-0.8 ms a frame per layer) moved nothing beyond the spread: sampled 0.81-1.37,
+//   copy pass 0.22-0.44 (three sets, load 10-19, each next to a set without it).
+//   The MJPEG movie (one set, load 15-21): copy pass 0.22-0.60, sampled 0.94-1.21; one layer is
+//   its decoding's limit there whatever the path (the uploading thread waits 3-5.6 ms of a 4.5-7
+//   ms frame for the converted frame; the upload into the texture takes 0.3-1 ms).
+//   So for the program: a copy pass into the layer textures costs more than the wait it removes;
+//   sampling the buffers removes the wait, but every drawing of a movie layer would have to read
+//   a buffer instead of a texture, for a gain that shows only where decoding is not the limit.
 //
 // Each figure is from one run (the best of 3 with "all"), the baselines and the playback in turn (the machine may be
 // busy with other work); the worst render frame is the worst of all runs.
@@ -115,6 +154,14 @@
 // "all" runs the full set (both codecs, BGRA and YUV, 1 and 8 layers: a few minutes). Arguments
 // also pick cases: any of "h264", "mjpeg", "bgra", "yuv", "1", "8" (a group not named takes all
 // its cases with "all", else the default's).
+// "upload" runs only the minimal GL loop, with each of its upload paths in turn (the texture
+// upload, mapped buffers with a copy pass, mapped buffers sampled; 3 runs each, 5 with "all"),
+// by default the H.264 movie in BGRA and UYVY in 1 and 8 layers, and compares each path's last
+// drawn frame with the texture upload's (the exit status is 1 when a channel is off by more than
+// 1). With it, "times" prints where each run's frame time goes, "held" uploads each layer's first
+// frame over and over (no decoding), "inplace" converts the frames straight into the mapped
+// buffers, and "finishcopy" makes the drawing thread wait for each copy pass (timing its
+// rasterizing).
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -128,6 +175,7 @@
 #include <mutex>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -176,6 +224,10 @@ constexpr int kMovieThreadPriority = 39;
 constexpr int32_t kScreenLockedSpeedCode = 31;  // paced by screen 1's display link
 std::string gPath;
 bool gSerial = false;
+bool gUploadTimes = false;     // "times": where the minimal loop's frame time goes
+bool gHeldFrames = false;      // "held": the minimal loop uploads each layer's first frame over and over (no decoding)
+bool gConvertIntoBuffers = false;  // "inplace": the buffer paths convert straight into the mapped buffers
+bool gFinishCopyPass = false;  // "finishcopy": the copy pass is waited for (its rasterizing timed)
 
 bool RunFfmpeg(const std::vector<std::string>& args) {
     const pid_t pid = fork();
@@ -279,6 +331,12 @@ public:
         file_->ScanPresentationTimes(track_, 1u << 20, &times_);
         if (times_.empty()) return;
         rowBytes_ = platform::RowBytesFor(layout_, width_);
+    }
+    // Starts decoding and converting. With `slots`, frame k is converted straight into
+    // slots[k % slots.size()] once Release has been called for frame k - slots.size() (TakeSlot
+    // then hands out frame numbers); else into buffers of the feed's own (Take).
+    void Start(std::vector<uint8_t*> slots = {}) {
+        slots_ = std::move(slots);
         decodeThread_ = std::thread([this] { DecodeLoop(); });
         convertThread_ = std::thread([this] { ConvertLoop(); });
     }
@@ -309,6 +367,20 @@ public:
         std::lock_guard<std::mutex> lock(lock_);
         free_.push_back(std::move(b));
     }
+    // The number of the next converted frame, in its slot (-1 once stopped).
+    int64_t TakeSlot() {
+        std::unique_lock<std::mutex> lock(lock_);
+        wake_.wait(lock, [&] { return stop_ || converted_ > taken_; });
+        if (converted_ <= taken_) return -1;
+        wake_.notify_all();
+        return taken_++;
+    }
+    // Frame `frame` and every one before it are no longer read: their slots may be reused.
+    void Release(int64_t frame) {
+        std::lock_guard<std::mutex> lock(lock_);
+        released_ = std::max(released_, frame + 1);
+        wake_.notify_all();
+    }
     void Stop() {
         std::lock_guard<std::mutex> lock(lock_);
         stop_ = true;
@@ -331,26 +403,37 @@ private:
     void ConvertLoop() {
         platform::PictureConverter converter;
         const size_t bytes = static_cast<size_t>(rowBytes_) * static_cast<size_t>(height_);
-        for (;;) {
+        const int64_t ring = static_cast<int64_t>(slots_.size());
+        for (int64_t k = 0;; ++k) {
             platform::DecodedPicture picture;
             std::unique_ptr<uint8_t[]> buffer;
+            uint8_t* into = nullptr;
             {
                 std::unique_lock<std::mutex> lock(lock_);
-                wake_.wait(lock, [&] { return stop_ || (!decoded_.empty() && ready_.size() < kAhead); });
+                wake_.wait(lock, [&] {
+                    const size_t queued = ring ? static_cast<size_t>(converted_ - taken_) : ready_.size();
+                    return stop_ || (!decoded_.empty() && queued < kAhead && (!ring || released_ > k - ring));
+                });
                 if (stop_) return;
                 picture = std::move(decoded_.front());
                 decoded_.pop_front();
-                if (!free_.empty()) {
+                if (ring) {
+                    into = slots_[static_cast<size_t>(k % ring)];
+                } else if (!free_.empty()) {
                     buffer = std::move(free_.back());
                     free_.pop_back();
                 }
                 wake_.notify_all();
             }
-            if (!buffer) buffer.reset(new uint8_t[bytes]);
-            converter.Convert(picture, layout_, buffer.get(), rowBytes_, width_, height_);
+            if (!ring) {
+                if (!buffer) buffer.reset(new uint8_t[bytes]);
+                into = buffer.get();
+            }
+            converter.Convert(picture, layout_, into, rowBytes_, width_, height_);
             picture = platform::DecodedPicture();
             std::lock_guard<std::mutex> lock(lock_);
-            ready_.push_back(std::move(buffer));
+            if (ring) ++converted_;
+            else ready_.push_back(std::move(buffer));
             wake_.notify_all();
         }
     }
@@ -365,11 +448,99 @@ private:
     std::deque<platform::DecodedPicture> decoded_;
     std::deque<std::unique_ptr<uint8_t[]>> ready_;
     std::vector<std::unique_ptr<uint8_t[]>> free_;
+    std::vector<uint8_t*> slots_;
+    int64_t converted_ = 0, taken_ = 0, released_ = 0;  // frames, with slots
     std::thread decodeThread_, convertThread_;
 };
 
-// Frames of every layer drawn per second by the minimal loop (0 when it cannot run).
-double MinimalGlLoopFps(const std::string& path, int layers, bool yuv) {
+// How the minimal loop puts a frame into a layer's texture.
+enum class UploadPath {
+    // glTexSubImage2D from the converted frame into the next of the layer's three textures (the
+    // program's own way).
+    TexSubImage,
+    // The uploading thread copies the frame into the next of three persistently mapped buffers; the
+    // drawing thread, at the start of its frame, draws that buffer (read as a texture buffer) 1:1
+    // into the layer's one rectangle texture through a framebuffer object, and then draws the
+    // layer from the texture as before. No processor-side write into a texture.
+    BufferCopyPass,
+    // As BufferCopyPass without the copy pass: the layer's drawing samples the buffer itself (a
+    // shader filtering it as the texture would be).
+    BufferSampled,
+};
+
+const char* UploadPathName(UploadPath p) {
+    switch (p) {
+        case UploadPath::TexSubImage: return "texture upload";
+        case UploadPath::BufferCopyPass: return "mapped buffer + copy pass";
+        case UploadPath::BufferSampled: return "mapped buffer sampled";
+    }
+    return "";
+}
+
+// A program from a vertex and a fragment shader (0, with the log on stderr, when it fails).
+GLuint BuildProgram(const char* vertex, const char* fragment) {
+    auto compile = [](GLenum kind, const char* source) -> GLuint {
+        const GLuint s = glCreateShader(kind);
+        glShaderSource(s, 1, &source, nullptr);
+        glCompileShader(s);
+        GLint ok = 0;
+        glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+        if (!ok) {
+            char log[2048] = {};
+            glGetShaderInfoLog(s, sizeof log, nullptr, log);
+            std::fprintf(stderr, "shader: %s\n", log);
+            glDeleteShader(s);
+            return 0;
+        }
+        return s;
+    };
+    const GLuint v = compile(GL_VERTEX_SHADER, vertex), f = compile(GL_FRAGMENT_SHADER, fragment);
+    if (!v || !f) return 0;
+    const GLuint p = glCreateProgram();
+    glAttachShader(p, v);
+    glAttachShader(p, f);
+    glLinkProgram(p);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        glGetProgramInfoLog(p, sizeof log, nullptr, log);
+        std::fprintf(stderr, "program: %s\n", log);
+        glDeleteProgram(p);
+        return 0;
+    }
+    return p;
+}
+
+// The texel of the frame at integer pixel `p` of the buffer `frame` (rows of `rowTexels` RGBA8
+// texels), as the movie texture gives it: BGRA bytes swizzled, or packed U Y0 V Y1 turned into
+// RGB as the driver's YCbCr texture does (limited range, BT.601 factors in 1/256ths).
+constexpr const char* kFetchPixel = R"(
+uniform samplerBuffer frame;
+uniform int rowTexels;
+uniform ivec2 size;
+vec4 Pixel(ivec2 p) {
+#if EDGES
+    p = clamp(p, ivec2(0), size - 1);
+#endif
+#if YUV
+    ivec4 t = ivec4(texelFetch(frame, p.y * rowTexels + p.x / 2) * 255.0 + 0.5);
+    int y = 298 * (((p.x & 1) == 0 ? t.g : t.a) - 16), u = t.r - 128, v = t.b - 128;
+    ivec3 c = clamp((ivec3(y + 409 * v, y - 100 * u - 208 * v, y + 516 * u) + 128) >> 8, 0, 255);
+    return vec4(vec3(c) / 255.0, 1.0);
+#else
+    return texelFetch(frame, p.y * rowTexels + p.x).bgra;
+#endif
+}
+)";
+
+// Frames of every layer drawn per second by the minimal loop (0 when it cannot run). With
+// `readback`, the last frame drawn (RGBA, bottom row first).
+double MinimalGlLoopFps(const std::string& path, int layers, bool yuv, UploadPath upload = UploadPath::TexSubImage,
+                        std::vector<uint8_t>* readback = nullptr) {
+    const bool buffered = upload != UploadPath::TexSubImage;
     const platform::PixelLayout layout = yuv ? platform::PixelLayout::UYVY422 : platform::PixelLayout::BGRA32;
     const uint32_t code = yuv ? kPixelFormat2vuy : kPixelFormatARGB32;
     std::string error;
@@ -387,14 +558,60 @@ double MinimalGlLoopFps(const std::string& path, int layers, bool yuv) {
         if (!feeds.back()->ok()) return 0;
     }
     const int w = feeds[0]->width(), h = feeds[0]->height();
-    // The textures, defined once in the upload context (three per layer).
-    std::vector<GLuint> textures(static_cast<size_t>(layers) * 3);
+    const int rowBytes = feeds[0]->rowBytes();
+    const size_t frameBytes = static_cast<size_t>(rowBytes) * static_cast<size_t>(h);
+    // The textures, defined once in the upload context (three per layer; one per layer drawn into
+    // by the copy pass; none when the drawing samples the buffers).
+    const int texturesPerLayer = upload == UploadPath::TexSubImage ? 3 : upload == UploadPath::BufferCopyPass ? 1 : 0;
+    std::vector<GLuint> textures(static_cast<size_t>(layers * texturesPerLayer));
+    // The mapped buffers (three per layer; six when the frames are converted straight into them, as
+    // the converting thread runs two frames ahead of the upload), each with a texture-buffer view
+    // of RGBA8 texels.
+    const bool inPlace = buffered && gConvertIntoBuffers && !gHeldFrames;
+    const int kRing = inPlace ? 6 : 3;
+    std::vector<GLuint> buffers, bufferTextures;
+    std::vector<uint8_t*> mapped;
     GLint internal = 0;
     GLenum format = 0, type = 0;
     uploadContext->MakeCurrent();
-    if (yuv && !HaveYCbCrTextures()) return 0;
-    GetGLMovieTextureAttributes(code, &internal, &format, &type);
-    glGenTextures(static_cast<GLsizei>(textures.size()), textures.data());
+    if (yuv && !buffered && !HaveYCbCrTextures()) return 0;
+    if (buffered) {
+        const std::string ext = platform::GlExtensionString();
+        if (ext.find("GL_ARB_buffer_storage") == std::string::npos ||
+            ext.find("GL_ARB_texture_buffer_object") == std::string::npos) {
+            std::fprintf(stderr, "no persistent buffers or texture buffers (%s)\n",
+                         reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+            platform::GlContext::ReleaseCurrent();
+            return 0;
+        }
+        // The copy pass renders RGBA8 (a YCbCr texture cannot be drawn into: UYVY frames are
+        // turned into RGB by the pass).
+        internal = GL_RGBA8;
+        format = GL_RGBA;
+        type = GL_UNSIGNED_BYTE;
+        buffers.resize(static_cast<size_t>(layers * kRing));
+        bufferTextures.resize(buffers.size());
+        glGenBuffers(static_cast<GLsizei>(buffers.size()), buffers.data());
+        glGenTextures(static_cast<GLsizei>(bufferTextures.size()), bufferTextures.data());
+        const GLbitfield flags = GL_MAP_WRITE_BIT | GL_MAP_PERSISTENT_BIT | GL_MAP_COHERENT_BIT;
+        for (size_t b = 0; b < buffers.size(); ++b) {
+            glBindBuffer(GL_TEXTURE_BUFFER, buffers[b]);
+            glBufferStorage(GL_TEXTURE_BUFFER, static_cast<GLsizeiptr>(frameBytes), nullptr, flags);
+            mapped.push_back(static_cast<uint8_t*>(glMapBufferRange(GL_TEXTURE_BUFFER, 0, static_cast<GLsizeiptr>(frameBytes), flags)));
+            if (!mapped.back()) {
+                std::fprintf(stderr, "could not map a buffer (GL error 0x%x)\n", glGetError());
+                platform::GlContext::ReleaseCurrent();
+                return 0;
+            }
+            glBindTexture(GL_TEXTURE_BUFFER, bufferTextures[b]);
+            glTexBuffer(GL_TEXTURE_BUFFER, GL_RGBA8, buffers[b]);
+        }
+        glBindBuffer(GL_TEXTURE_BUFFER, 0);
+        glBindTexture(GL_TEXTURE_BUFFER, 0);
+    } else {
+        GetGLMovieTextureAttributes(code, &internal, &format, &type);
+    }
+    if (!textures.empty()) glGenTextures(static_cast<GLsizei>(textures.size()), textures.data());
     for (GLuint t : textures) {
         glBindTexture(GL_TEXTURE_RECTANGLE_ARB, t);
         glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -403,36 +620,73 @@ double MinimalGlLoopFps(const std::string& path, int layers, bool yuv) {
     }
     glFinish();
     platform::GlContext::ReleaseCurrent();
+    for (int i = 0; i < layers; ++i) {
+        std::vector<uint8_t*> slots;
+        if (inPlace) slots.assign(mapped.begin() + i * kRing, mapped.begin() + (i + 1) * kRing);
+        feeds[static_cast<size_t>(i)]->Start(std::move(slots));
+    }
 
     // Frame n: uploaded when `uploaded` > n; the drawing of frame n has begun when `drawing` > n.
+    // With buffers, fences[k] passes once the last pass reading the buffers of ring slot k is done.
     std::mutex lock;
     std::condition_variable wake;
     int64_t uploaded = 0, drawing = 0;
     bool stop = false;
+    std::vector<GLsync> fences(static_cast<size_t>(kRing));
+    // Where the time goes: the uploading thread's waits for fences and for converted frames, its
+    // copies (into a buffer, or into a texture with the driver's waits), the drawing thread's copy passes.
+    int64_t fenceWaitNs = 0, takeWaitNs = 0, copyInNs = 0, copyNs = 0;
     const int64_t total = kWarmUpFrames + kFrames;
     Clock::time_point measureStart, measureEnd;
 
+    std::vector<std::unique_ptr<uint8_t[]>> held(static_cast<size_t>(layers));  // "held": each layer's first frame
     std::thread uploader([&] {
         platform::RequestFifoPriority(platform::CurrentThread(), kMovieThreadPriority);
         uploadContext->MakeCurrent();
         for (int64_t n = 0; n < total + 1; ++n) {
+            GLsync pending = nullptr;
             {
                 // The texture of frame n is the one frame n - 3 was drawn from, and the upload
-                // runs while frame n - 1 is drawn.
+                // runs while frame n - 1 is drawn. So is the buffer of frame n, whose last reader's
+                // fence is waited for.
                 std::unique_lock<std::mutex> l(lock);
                 wake.wait(l, [&] { return stop || drawing >= n; });
                 if (stop) break;
+                pending = fences[static_cast<size_t>((n + kRing - 3) % kRing)];  // frame n - 3's
             }
-            for (int i = 0; i < layers; ++i) {
-                auto frame = feeds[static_cast<size_t>(i)]->Take();
-                if (!frame) break;
-                glBindTexture(GL_TEXTURE_RECTANGLE_ARB, textures[static_cast<size_t>(i * 3 + n % 3)]);
-                glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-                glPixelStorei(GL_UNPACK_ROW_LENGTH, feeds[static_cast<size_t>(i)]->rowBytes() / (yuv ? 2 : 4));
-                glTexSubImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, 0, 0, w, h, format, type, frame.get());
-                feeds[static_cast<size_t>(i)]->Give(std::move(frame));
+            const auto w0 = Clock::now();
+            if (pending) glClientWaitSync(pending, 0, GL_TIMEOUT_IGNORED);
+            if (n > kWarmUpFrames) fenceWaitNs += (Clock::now() - w0).count();
+            if (inPlace) {
+                // Frame n is converted into its slot already (or will be): nothing to copy.
+                for (auto& f : feeds) f->Release(n - 3);
+                const auto t0 = Clock::now();
+                bool all = true;
+                for (auto& f : feeds) all = all && f->TakeSlot() == n;
+                if (n > kWarmUpFrames) takeWaitNs += (Clock::now() - t0).count();
+                if (!all) break;
             }
-            glFlush();
+            for (int i = 0; !inPlace && i < layers; ++i) {
+                const auto t0 = Clock::now();
+                auto& keep = held[static_cast<size_t>(i)];
+                auto frame = keep ? nullptr : feeds[static_cast<size_t>(i)]->Take();
+                if (!frame && !keep) break;
+                if (gHeldFrames && !keep) keep = std::move(frame);
+                const uint8_t* pixels = keep ? keep.get() : frame.get();
+                const auto t1 = Clock::now();
+                if (n > kWarmUpFrames) takeWaitNs += (t1 - t0).count();
+                if (buffered) {
+                    std::memcpy(mapped[static_cast<size_t>(i * kRing + n % kRing)], pixels, frameBytes);
+                } else {
+                    glBindTexture(GL_TEXTURE_RECTANGLE_ARB, textures[static_cast<size_t>(i * 3 + n % 3)]);
+                    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+                    glPixelStorei(GL_UNPACK_ROW_LENGTH, rowBytes / (yuv ? 2 : 4));
+                    glTexSubImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, 0, 0, w, h, format, type, pixels);
+                }
+                if (n > kWarmUpFrames) copyInNs += (Clock::now() - t1).count();
+                if (frame) feeds[static_cast<size_t>(i)]->Give(std::move(frame));
+            }
+            if (!buffered) glFlush();
             std::lock_guard<std::mutex> l(lock);
             uploaded = n + 1;
             wake.notify_all();
@@ -442,6 +696,49 @@ double MinimalGlLoopFps(const std::string& path, int layers, bool yuv) {
     std::thread drawer([&] {
         platform::RequestFifoPriority(platform::CurrentThread(), kRenderTaskPriority);
         drawContext->MakeCurrent();
+        // The copy pass: one quad over the texture, each pixel fetched 1:1 from the buffer.
+        GLuint copyProgram = 0, sampleProgram = 0;
+        const std::string yuvDefine = yuv ? "#define YUV 1\n" : "#define YUV 0\n";
+        std::vector<GLuint> copyTargets;
+        if (upload == UploadPath::BufferCopyPass) {
+            copyProgram = BuildProgram("#version 150 compatibility\nvoid main() { gl_Position = gl_Vertex; }\n",
+                                       (std::string("#version 150 compatibility\n#define EDGES 0\n") + yuvDefine + kFetchPixel +
+                                        "void main() { gl_FragColor = Pixel(ivec2(gl_FragCoord.xy)); }\n")
+                                           .c_str());
+            copyTargets.resize(textures.size());
+            glGenFramebuffers(static_cast<GLsizei>(copyTargets.size()), copyTargets.data());
+            for (size_t t = 0; t < textures.size(); ++t) {
+                glBindFramebuffer(GL_FRAMEBUFFER, copyTargets[t]);
+                glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_RECTANGLE_ARB, textures[t], 0);
+                if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) copyProgram = 0;
+            }
+            glBindFramebuffer(GL_FRAMEBUFFER, drawContext->drawFramebuffer());
+        } else if (upload == UploadPath::BufferSampled) {
+            // The layer's drawing: the fixed-function texturing of a rectangle texture with linear
+            // filtering (texel centres at half pixels, edges clamped), times the colour.
+            sampleProgram = BuildProgram(
+                "#version 150 compatibility\nvoid main() { gl_Position = ftransform(); gl_TexCoord[0] = gl_MultiTexCoord0;"
+                " gl_FrontColor = gl_Color; }\n",
+                (std::string("#version 150 compatibility\n#define EDGES 1\n") + yuvDefine + kFetchPixel +
+                 "void main() {\n"
+                 "    vec2 p = gl_TexCoord[0].xy - 0.5;\n"
+                 "    ivec2 i = ivec2(floor(p));\n"
+                 "    vec2 f = p - floor(p);\n"
+                 "    vec4 c = mix(mix(Pixel(i), Pixel(i + ivec2(1, 0)), f.x),\n"
+                 "                 mix(Pixel(i + ivec2(0, 1)), Pixel(i + ivec2(1, 1)), f.x), f.y);\n"
+                 "    gl_FragColor = c * gl_Color;\n"
+                 "}\n")
+                    .c_str());
+        }
+        const GLuint program = copyProgram ? copyProgram : sampleProgram;
+        if (buffered && program) {
+            glUseProgram(program);
+            glUniform1i(glGetUniformLocation(program, "frame"), 0);
+            glUniform1i(glGetUniformLocation(program, "rowTexels"), rowBytes / 4);
+            glUniform2i(glGetUniformLocation(program, "size"), w, h);
+            glUseProgram(0);
+        }
+        const bool ready = !buffered || program;
         glViewport(0, 0, 640, 360);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
@@ -451,7 +748,7 @@ double MinimalGlLoopFps(const std::string& path, int layers, bool yuv) {
         glEnable(GL_TEXTURE_RECTANGLE_ARB);
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        for (int64_t n = 0; n < total; ++n) {
+        for (int64_t n = 0; ready && n < total; ++n) {
             {
                 std::unique_lock<std::mutex> l(lock);
                 wake.wait(l, [&] { return stop || uploaded > n; });
@@ -460,11 +757,45 @@ double MinimalGlLoopFps(const std::string& path, int layers, bool yuv) {
                 wake.notify_all();
             }
             if (n == kWarmUpFrames) measureStart = Clock::now();
+            const size_t slot = static_cast<size_t>(n % kRing);
+            const auto c0 = Clock::now();
+            if (copyProgram) {
+                // Every layer's newest buffer into its texture, queued ahead of the drawing.
+                glDisable(GL_BLEND);
+                glDisable(GL_TEXTURE_RECTANGLE_ARB);
+                glBindTexture(GL_TEXTURE_RECTANGLE_ARB, 0);
+                glUseProgram(copyProgram);
+                glViewport(0, 0, w, h);
+                for (int i = 0; i < layers; ++i) {
+                    glBindFramebuffer(GL_FRAMEBUFFER, copyTargets[static_cast<size_t>(i)]);
+                    glBindTexture(GL_TEXTURE_BUFFER, bufferTextures[static_cast<size_t>(i * kRing) + slot]);
+                    glBegin(GL_QUADS);
+                    glVertex2f(-1, -1); glVertex2f(1, -1); glVertex2f(1, 1); glVertex2f(-1, 1);
+                    glEnd();
+                }
+                glUseProgram(0);
+                glBindTexture(GL_TEXTURE_BUFFER, 0);
+                glBindFramebuffer(GL_FRAMEBUFFER, drawContext->drawFramebuffer());
+                glViewport(0, 0, 640, 360);
+                glEnable(GL_TEXTURE_RECTANGLE_ARB);
+                glEnable(GL_BLEND);
+                if (gFinishCopyPass) glFinish();
+                if (n >= kWarmUpFrames) copyNs += (Clock::now() - c0).count();
+                GLsync fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+                std::lock_guard<std::mutex> l(lock);
+                if (fences[slot]) glDeleteSync(fences[slot]);
+                fences[slot] = fence;
+            }
             glClearColor(0, 0, 0, 1);
             glClear(GL_COLOR_BUFFER_BIT);
             const float x = 0.5f * 16.0f / 9.0f * 0.5f, y = 0.25f;
+            if (sampleProgram) glUseProgram(sampleProgram);
             for (int i = 0; i < layers; ++i) {
-                glBindTexture(GL_TEXTURE_RECTANGLE_ARB, textures[static_cast<size_t>(i * 3 + n % 3)]);
+                if (sampleProgram)
+                    glBindTexture(GL_TEXTURE_BUFFER, bufferTextures[static_cast<size_t>(i * kRing) + slot]);
+                else
+                    glBindTexture(GL_TEXTURE_RECTANGLE_ARB,
+                                  textures[static_cast<size_t>(i * texturesPerLayer) + (copyProgram ? 0 : static_cast<size_t>(n % 3))]);
                 glColor4f(1, 1, 1, 1);
                 glBegin(GL_QUADS);
                 glTexCoord2f(0, 0); glVertex2f(-x, y);
@@ -473,10 +804,23 @@ double MinimalGlLoopFps(const std::string& path, int layers, bool yuv) {
                 glTexCoord2f(static_cast<float>(w), 0); glVertex2f(x, y);
                 glEnd();
             }
+            if (sampleProgram) {
+                glUseProgram(0);
+                GLsync fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+                std::lock_guard<std::mutex> l(lock);
+                if (fences[slot]) glDeleteSync(fences[slot]);
+                fences[slot] = fence;
+            }
             glFlush();
         }
         glFinish();
         measureEnd = Clock::now();
+        if (readback && ready) *readback = drawContext->ReadPixels(0, 0, 640, 360);
+        for (GLsync& f : fences)
+            if (f) glDeleteSync(f), f = nullptr;
+        if (!copyTargets.empty()) glDeleteFramebuffers(static_cast<GLsizei>(copyTargets.size()), copyTargets.data());
+        if (program) glDeleteProgram(program);
+        if (!ready) measureEnd = measureStart = Clock::now();
         platform::GlContext::ReleaseCurrent();
         std::lock_guard<std::mutex> l(lock);
         stop = true;
@@ -487,9 +831,21 @@ double MinimalGlLoopFps(const std::string& path, int layers, bool yuv) {
     uploader.join();
     feeds.clear();
     uploadContext->MakeCurrent();
-    glDeleteTextures(static_cast<GLsizei>(textures.size()), textures.data());
+    if (!textures.empty()) glDeleteTextures(static_cast<GLsizei>(textures.size()), textures.data());
+    for (GLuint b : buffers) {
+        glBindBuffer(GL_TEXTURE_BUFFER, b);
+        glUnmapBuffer(GL_TEXTURE_BUFFER);
+    }
+    glBindBuffer(GL_TEXTURE_BUFFER, 0);
+    if (!bufferTextures.empty()) glDeleteTextures(static_cast<GLsizei>(bufferTextures.size()), bufferTextures.data());
+    if (!buffers.empty()) glDeleteBuffers(static_cast<GLsizei>(buffers.size()), buffers.data());
     platform::GlContext::ReleaseCurrent();
     const double secs = std::chrono::duration<double>(measureEnd - measureStart).count();
+    if (gUploadTimes)
+        std::printf("    (%s: per frame %.2f ms; the uploading thread waited %.2f ms on fences and %.2f ms for "
+                    "converted frames, and copied for %.2f ms; the drawing thread's copy pass %.2f ms%s)\n",
+                    UploadPathName(upload), secs * 1e3 / kFrames, fenceWaitNs / 1e6 / kFrames, takeWaitNs / 1e6 / kFrames,
+                    copyInNs / 1e6 / kFrames, copyNs / 1e6 / kFrames, gFinishCopyPass ? " with its rasterizing" : "");
     return secs > 0 ? static_cast<double>(kFrames) * layers / secs : 0;
 }
 
@@ -707,6 +1063,57 @@ Result PlayShipped(int layers) {
     return {secs > 0 ? uploaded / secs : 0, gWorstFrameNs.load() / 1e6};
 }
 
+// ---- The upload paths of the minimal GL loop side by side ("upload") -------------------------
+// Each case runs the loop with each upload path in turn, `runs` times; prints every run, the best
+// of each path and its ratio to the texture upload's best, and how far the last drawn frame of
+// each path's first run is from the texture upload's (largest difference of a channel, 0-255).
+template <typename Wanted>
+int CompareUploadPaths(const std::filesystem::path& dir, Wanted wanted, int runs) {
+    const UploadPath paths[] = {UploadPath::TexSubImage, UploadPath::BufferCopyPass, UploadPath::BufferSampled};
+    std::printf("upload paths of the minimal GL loop, 1920x1080, %d frames drawn per run, %d runs each in turn\n", kFrames,
+                runs);
+    int failed = 0;
+    for (const char* codec : {"h264", "mjpeg"}) {
+        if (!wanted(codec, {"h264", "mjpeg"}, std::string(codec) == "h264")) continue;
+        const std::string path = (dir / (std::string(codec) + ".mov")).string();
+        if (!MakeMovie(path, codec)) {
+            std::fprintf(stderr, "could not make the %s movie\n", codec);
+            return 1;
+        }
+        for (int yuv : {0, 1})
+            for (int layers : {1, 8}) {
+                if (!wanted(yuv ? "yuv" : "bgra", {"bgra", "yuv"}, true) || !wanted(std::to_string(layers), {"1", "8"}, true))
+                    continue;
+                double best[3] = {};
+                std::vector<double> all[3];
+                std::vector<uint8_t> pixels[3];
+                for (int run = 0; run < runs; ++run)
+                    for (int k = 0; k < 3; ++k) {
+                        const double fps = MinimalGlLoopFps(path, layers, yuv != 0, paths[k], run == 0 ? &pixels[k] : nullptr);
+                        all[k].push_back(fps);
+                        best[k] = std::max(best[k], fps);
+                    }
+                for (int k = 0; k < 3; ++k) {
+                    int worst = -1;
+                    if (pixels[k].size() == pixels[0].size() && !pixels[0].empty()) {
+                        worst = 0;
+                        for (size_t b = 0; b < pixels[0].size(); ++b)
+                            worst = std::max(worst, std::abs(int(pixels[k][b]) - int(pixels[0][b])));
+                    }
+                    std::string each;
+                    for (double f : all[k]) each += (each.empty() ? "" : " ") + std::to_string(int(f + 0.5));
+                    std::printf("%-6s %s %d layer%s: %-26s %7.1f frames/s (runs: %s), ratio to texture upload %.2f, "
+                                "pixels off by %d at most\n",
+                                codec, yuv ? "UYVY" : "BGRA", layers, layers == 1 ? " " : "s", UploadPathName(paths[k]), best[k],
+                                each.c_str(), best[0] > 0 ? best[k] / best[0] : 0.0, worst);
+                    if (worst < 0 || worst > 1) ++failed;
+                }
+                std::fflush(stdout);
+            }
+    }
+    return failed ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -726,9 +1133,23 @@ int main(int argc, char** argv) {
         return !anyOfGroup && (all || inDefault);
     };
     for (int i = 1; i < argc; ++i) gSerial = gSerial || std::string(argv[i]) == "serial";
+    bool upload = false;
+    for (int i = 1; i < argc; ++i) {
+        upload = upload || std::string(argv[i]) == "upload";
+        gUploadTimes = gUploadTimes || std::string(argv[i]) == "times";
+        gFinishCopyPass = gFinishCopyPass || std::string(argv[i]) == "finishcopy";
+        gHeldFrames = gHeldFrames || std::string(argv[i]) == "held";
+        gConvertIntoBuffers = gConvertIntoBuffers || std::string(argv[i]) == "inplace";
+    }
     setenv("ORVANETZ_LOOPBACK_ONLY", "1", 1);
     const auto dir = std::filesystem::temp_directory_path() / ("orv_bench_playback_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
+    if (upload) {
+        platform::SetGlBackend(platform::GlBackend::Headless);
+        const int code = CompareUploadPaths(dir, wanted, all ? 5 : 3);
+        std::filesystem::remove_all(dir);
+        return code;
+    }
     // The engine, the media library, the machine settings (YUV movies), the outputs, the layers and
     // their composite are the program's own, registered as it does. The four outputs are full
     // screen on displays of 640x360 that report no refresh rate (no display link of their own:
