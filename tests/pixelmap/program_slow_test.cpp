@@ -137,10 +137,12 @@ void RunAndCompare(PixelMappingProgramSlow& t, const std::vector<std::string>& e
             recent.push_back(std::move(data));
             if (recent.size() > 30) recent.pop_front();
         }
-        // The first picture of the output gone full screen can take a while on a loaded machine
-        // (its window and context are made anew on the X server): up to half a minute.
-        const orvtest::CapturedPicture picture = demo.WaitForPicture(0, 30);
-        ASSERT_TRUE(picture.valid()) << "no picture of output 1 for 30 s\n" << demo.Output();
+        // Output 1's picture file is written by the main thread's idle pass, the pass that also
+        // takes the switch to full screen: the first one comes with the event loop's first pass,
+        // well under a second after start-up on a loaded machine (a first pass held up for
+        // many seconds, as when the window toolkit's pictures went through GL, fails here).
+        const orvtest::CapturedPicture picture = demo.WaitForPicture(0, 10);
+        ASSERT_TRUE(picture.valid()) << "no picture of output 1 for 10 s\n" << demo.Output();
         for (const std::vector<uint8_t>& data : recent) {
             bool same = true, lit = false;
             last.clear();

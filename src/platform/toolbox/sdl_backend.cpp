@@ -131,6 +131,15 @@ public:
         // in one batch loses the click whole (press and release). What a click on a window that
         // was not active does is the toolbox's and the program's to decide, so every click is kept.
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+        // A window's picture goes to the X server as an image (shared memory where the server
+        // offers it), never through GL. Left to choose, SDL makes, for every window surface it
+        // creates (each window's first picture, and again after each resize), a hidden GL window
+        // and context only to ask the driver's vendor, and throws both away: with a software
+        // driver that costs tens of milliseconds of the main thread a window, a few seconds for
+        // the forty windows of the first pass of the event loop on a loaded machine, and every
+        // command waiting for the main thread (an output going full screen) waits that long.
+        // The toolbox's pictures are plain pixels, so GL would buy them nothing anyway.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         platform::WatchDisplayConnection();  // SDL's connections while its video system comes up
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             ToolboxLog(std::string("TOOLBOX - SDL video: ") + SDL_GetError());

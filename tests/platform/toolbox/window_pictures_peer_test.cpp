@@ -1,0 +1,108 @@
+// The SDL backend on a private X server, watched by another client: showing windows and putting
+// their first pictures on the screen makes the windows and nothing else. A window that the
+// server sees made and destroyed again on the way is work of the main thread that no one sees;
+// SDL's own choice of how to send a window's picture made (and dropped) a GL window and context
+// for each one, seconds of a loaded machine for the program's forty windows at start-up.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/toolbox/toolbox.h"
+#include "support/test_support.h"
+#include "support/xvfb.h"
+
+using namespace orv::platform;
+
+namespace {
+
+class SdlWindowPicturesPeer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!orvtest::HaveProgram("Xvfb")) GTEST_SKIP() << "Xvfb not installed";
+        x.emplace("1024x768x24");
+        ASSERT_TRUE(x->ready());
+        setenv("DISPLAY", x->name().c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        setenv("ORVANETZ_TOOLBOX", "sdl", 1);
+        watcher = XOpenDisplay(x->name().c_str());
+        ASSERT_NE(watcher, nullptr);
+        // Every window made or destroyed at the top of the screen is told to the watcher.
+        XSelectInput(watcher, DefaultRootWindow(watcher), SubstructureNotifyMask);
+        XSync(watcher, False);
+    }
+    void TearDown() override {
+        ShutdownToolbox();
+        if (watcher) XCloseDisplay(watcher);
+        unsetenv("ORVANETZ_TOOLBOX");
+        x.reset();
+    }
+    void Pump(int ms = 400) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        TbEvent e;
+        while (std::chrono::steady_clock::now() < until) NextEvent(e, 1);
+    }
+    // The windows made and those destroyed since the last call, as the watcher was told.
+    void TakeNotices(std::set<::Window>* made, std::set<::Window>* destroyed) {
+        XSync(watcher, False);
+        while (XPending(watcher) > 0) {
+            XEvent ev;
+            XNextEvent(watcher, &ev);
+            if (ev.type == CreateNotify && made) made->insert(ev.xcreatewindow.window);
+            if (ev.type == DestroyNotify && destroyed) destroyed->insert(ev.xdestroywindow.window);
+        }
+    }
+    bool Named(::Window w, const std::string& title) {
+        char* name = nullptr;
+        bool same = false;
+        if (XFetchName(watcher, w, &name) && name) {
+            same = title == name;
+            XFree(name);
+        }
+        return same;
+    }
+    std::optional<orvtest::Xvfb> x;
+    Display* watcher = nullptr;
+};
+
+TEST_F(SdlWindowPicturesPeer, ShowingWindowsMakesNoWindowsThatGoAgain) {
+    ToolboxSettings s = ToolboxSettingsFromEnvironment("offscreen");
+    ASSERT_TRUE(InitToolbox(s));
+    ASSERT_EQ(ToolboxBackendName(), "sdl");
+    Pump();
+    TakeNotices(nullptr, nullptr);  // the toolbox's own start is not what is watched
+
+    const std::vector<std::string> titles = {"Pictures A", "Pictures B", "Pictures C", "Pictures D"};
+    int left = 20;
+    for (const std::string& title : titles) {
+        orv::platform::Window* w = NewToolboxWindow(MakeRect(left, 100, left + 200, 250), title, WindowStyle::kDocument, true);
+        ASSERT_NE(w, nullptr);
+        w->Show();
+        left += 220;
+    }
+    std::set<::Window> made, destroyed;
+    // Until every window is on the screen with its picture (the event loop presents them).
+    size_t named = 0;
+    for (int i = 0; i < 50 && named < titles.size(); ++i) {
+        Pump(100);
+        TakeNotices(&made, &destroyed);
+        named = 0;
+        for (const std::string& title : titles)
+            for (::Window w : made)
+                if (destroyed.count(w) == 0 && Named(w, title)) ++named;
+    }
+    ASSERT_EQ(named, titles.size());
+    Pump();
+    TakeNotices(&made, &destroyed);
+    EXPECT_TRUE(destroyed.empty()) << destroyed.size() << " windows made and destroyed again while " << titles.size()
+                                   << " windows were shown";
+    EXPECT_EQ(made.size(), titles.size());
+}
+
+}  // namespace
