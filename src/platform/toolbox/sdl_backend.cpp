@@ -341,7 +341,9 @@ private:
     }
     SDL_Window* bar_ = nullptr;
     SDL_Window* overlay_ = nullptr;
-    // The application is active while one of its windows has the keyboard focus. Focus moves
+    // The application is active while one of its windows has the keyboard focus: a toolbox
+    // window, a strip, or an output's GL window (an SDL window of this process too, whose keys
+    // reach the toolbox like any other window's). Focus moves
     // between two windows of ours as a loss and a gain in one batch of events, so the state is
     // compared once the batch is handled: only a real change of the application's state is
     // posted. Until the first focus event the application counts as active (the event loop
@@ -365,7 +367,7 @@ private:
     }
     void CheckActivation() {
         if (!focusSeen_) return;
-        const bool active = Ours(SDL_GetKeyboardFocus());
+        const bool active = SDL_GetKeyboardFocus() != nullptr;
         if (active == active_) return;
         active_ = active;
         // The keys held when the focus left go up before the application steps back.
