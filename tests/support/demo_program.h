@@ -184,6 +184,9 @@ public:
         const std::string marker = "[ORVWS] open on port: ";
         if (!WaitForOutput("Start-up finished in ", seconds)) return 0;
         if (capturing_ && !WaitForPicture(ReadCapturedPicture(capture()).frame + 2, seconds).valid()) return 0;
+        // The server opens its port on a thread of its own, which a quick start-up can finish
+        // before.
+        if (!WaitForOutput(marker, seconds)) return 0;
         const std::string out = Output();
         const size_t at = out.find(marker);
         return at == std::string::npos ? 0 : std::atoi(out.c_str() + at + marker.size());

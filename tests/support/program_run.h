@@ -72,9 +72,16 @@ public:
     // start-up lines name no port.
     int WebPort(double seconds = kStartupWait) {
         if (!WaitForStartup(seconds)) return 0;
-        const std::string text = ReadFile(log_);
-        const size_t at = text.find("[ORVWS] open on port: ");
-        return at == std::string::npos ? 0 : std::atoi(text.c_str() + at + 22);
+        // The server opens its port on a thread of its own, which a quick start-up can finish
+        // before.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        for (;;) {
+            const std::string text = ReadFile(log_);
+            const size_t at = text.find("[ORVWS] open on port: ");
+            if (at != std::string::npos) return std::atoi(text.c_str() + at + 22);
+            if (std::chrono::steady_clock::now() >= until || !Running()) return 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
     }
     // Ends the run through the normal shut-down (SIGTERM); killed when it does not end in 10 s.
     void Stop() {
