@@ -187,7 +187,7 @@ short ScanForAllInputsAndOutputsByDevicesEntity() {
     if (!client) return 1;
     std::vector<midi::MidiDeviceInfo> devices = client->Devices();
     std::vector<int32_t> toConnect;
-    std::vector<int32_t> toPrepare;
+    std::vector<std::pair<int32_t, std::string>> toPrepare;  // destination and its entry's name
     // The entries as the MIDI system lists them now.
     struct Listed {
         std::string name;
@@ -202,7 +202,7 @@ short ScanForAllInputsAndOutputsByDevicesEntity() {
             std::snprintf(name, sizeof name, "%.127s %.127s", deviceText.c_str(), named->name.c_str());
             listed.push_back(Listed{name, dest ? dest->uniqueId : 0, src ? src->uniqueId : 0, dest && dest->offline ? 1 : 0});
             if (src) toConnect.push_back(src->uniqueId);
-            if (dest) toPrepare.push_back(dest->uniqueId);
+            if (dest) toPrepare.emplace_back(dest->uniqueId, name);
         };
         long deviceIndex = 0;
         for (const auto& d : devices) {
@@ -297,7 +297,12 @@ short ScanForAllInputsAndOutputsByDevicesEntity() {
         numMidiDevices.store(static_cast<int16_t>(slots.size()));
     }
     for (int32_t id : toConnect) client->ConnectSource(id);
-    for (int32_t id : toPrepare) client->PrepareDestination(id);
+    for (const auto& [id, name] : toPrepare) {
+        std::string why;
+        if (!client->PrepareDestination(id, &why) && !why.empty())
+            printToLog(kLogWrite, kLogStartup, 0, 0, "CM -- MIDI output to %s cannot be opened: %s\n", name.c_str(),
+                       why.c_str());
+    }
     return 1;
 }
 

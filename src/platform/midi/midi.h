@@ -56,8 +56,12 @@ public:
     virtual bool IsDestination(int32_t uniqueId) = 0;
     virtual bool Send(int32_t destinationUniqueId, const uint8_t* bytes, size_t length) = 0;
     // Makes the connection to a destination ahead of the first send (some systems connect only
-    // at their next cycle, and a message sent before that is lost).
-    virtual bool PrepareDestination(int32_t destinationUniqueId) { return IsDestination(destinationUniqueId); }
+    // at their next cycle, and a message sent before that is lost). False, and *why when the
+    // system said why, when the output cannot be opened; each send tries again.
+    virtual bool PrepareDestination(int32_t destinationUniqueId, std::string* why = nullptr) {
+        (void)why;
+        return IsDestination(destinationUniqueId);
+    }
     // True once after the endpoints changed, for systems that do not call the notify procedure
     // (the owner then lists them again). Ports that went away are no longer connected.
     virtual bool TakePortsChanged() { return false; }

@@ -165,9 +165,9 @@ public:
 
     bool TakePortsChanged() override { return changed_.exchange(false); }
 
-    bool PrepareDestination(int32_t id) override {
+    bool PrepareDestination(int32_t id, std::string* why) override {
         std::lock_guard lock(m_);
-        return OutputLocked(id) != nullptr;
+        return OutputLocked(id, why) != nullptr;
     }
 
 private:
@@ -178,22 +178,26 @@ private:
         }
     }
 
-    // The open output for a destination, opened on first use; null when it cannot be.
-    OpenOutput* OutputLocked(int32_t id) {
+    // The open output for a destination, opened on first use; null (and *why) when it cannot be.
+    OpenOutput* OutputLocked(int32_t id, std::string* why = nullptr) {
         auto it = destinationPorts_.find(id);
         if (it == destinationPorts_.end()) return nullptr;
         if (auto open = outputs_.find(id); open != outputs_.end()) return &open->second;
         OpenOutput out;
         if (api_ == RtMidi::UNIX_JACK) {
-            out.jack = JackMidiOutput::Open(name_, it->second, nullptr);
+            out.jack = JackMidiOutput::Open(name_, it->second, why);
             if (!out.jack) return nullptr;
         } else {
             try {
                 out.rt = std::make_unique<RtMidiOut>(api_, name_);
                 int index = FindPort(*out.rt, it->second);
-                if (index < 0) return nullptr;
+                if (index < 0) {
+                    if (why) *why = "the port \"" + it->second + "\" is gone";
+                    return nullptr;
+                }
                 out.rt->openPort(static_cast<unsigned>(index), "Output port");
-            } catch (const RtMidiError&) {
+            } catch (const RtMidiError& e) {
+                if (why) *why = e.getMessage();
                 return nullptr;
             }
         }

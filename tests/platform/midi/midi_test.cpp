@@ -226,3 +226,32 @@ TEST(RtMidiPeer, JackOutputsClosedWhileTheyPlayEndCleanly) {
     EXPECT_GT(opened, 30);
     EXPECT_GT(heard.load(), 0);
 }
+
+// A destination that went away after it was listed: opening its output fails with a reason the
+// program can log, and sends answer false rather than vanish silently.
+TEST(RtMidiPeer, AnOutputThatCannotBeOpenedSaysWhy) {
+    if (const std::string whyNot = orvtest::WhyNoJackMidiListener(); !whyNot.empty()) GTEST_SKIP() << whyNot;
+    orvtest::MidiJackServer jack;
+    if (!jack.up()) GTEST_SKIP() << "JACK server did not start";
+    std::string why;
+    auto client = CreateMidiClient(MidiBackendKind::RtMidi, "orvtest", OnRead, nullptr, nullptr, &why);
+    ASSERT_TRUE(client) << why;
+    int32_t dst = 0;
+    {
+        RtMidiIn deviceIn(RtMidi::UNIX_JACK, "devin");
+        deviceIn.openVirtualPort("in");
+        for (const auto& d : client->Devices()) {
+            for (const auto& e : d.entities) {
+                for (const auto& x : e.destinations) {
+                    if (d.name == "devin" && x.name == "in") dst = x.uniqueId;
+                }
+            }
+        }
+        ASSERT_NE(dst, 0);
+    }  // the device leaves before the program's first message to it
+    why.clear();
+    EXPECT_FALSE(client->PrepareDestination(dst, &why));
+    EXPECT_NE(why.find("devin:in"), std::string::npos) << why;
+    const unsigned char note[] = {0x90, 64, 90};
+    EXPECT_FALSE(client->Send(dst, note, 3));
+}
