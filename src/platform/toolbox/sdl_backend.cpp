@@ -177,6 +177,7 @@ public:
         double until = std::min(deadline, now + 50.0);
         if (!heldBack_.empty()) until = std::min(until, heldBackUntil_);
         if (!stillDown_.empty()) until = std::min(until, now + 10.0);  // the keyboard is asked
+        if (active_ && unfocusedSince_ >= 0) until = std::min(until, unfocusedSince_ + kFocusMoveMs);
         int ms = until > now ? static_cast<int>(until - now) : 0;
         if (Lost()) {  // no events come from a lost display: only the time passes
             std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -186,8 +187,8 @@ public:
         if (SDL_WaitEventTimeout(&ev, ms)) {
             Handle(ev);
             while (SDL_PollEvent(&ev)) Handle(ev);
-            CheckActivation();
         }
+        CheckActivation();
         SettleHeldKeys();
     }
     void Poll() override {
@@ -201,8 +202,8 @@ public:
         if (SDL_WaitEventTimeout(&ev, ms)) {
             Handle(ev);
             while (SDL_PollEvent(&ev)) Handle(ev);
-            CheckActivation();
         }
+        CheckActivation();
         SettleHeldKeys();
     }
     void WindowChanged(Window& w) override {
@@ -343,15 +344,18 @@ private:
     SDL_Window* overlay_ = nullptr;
     // The application is active while one of its windows has the keyboard focus: a toolbox
     // window, a strip, or an output's GL window (an SDL window of this process too, whose keys
-    // reach the toolbox like any other window's). Focus moves
-    // between two windows of ours as a loss and a gain in one batch of events, so the state is
-    // compared once the batch is handled: only a real change of the application's state is
-    // posted. Until the first focus event the application counts as active (the event loop
-    // starts in the foreground).
+    // reach the toolbox like any other window's). A focus move between two windows of ours
+    // comes as a loss and a gain, mostly in one batch of events, but not always: a window
+    // closed with the focus hands it to no window until the window manager picks the next.
+    // So the application steps back only once none of its windows has had the focus for a
+    // short while (the same while that held keys wait for a gain); only a real change of the
+    // application's state is posted. Until the first focus event the application counts as
+    // active (the event loop starts in the foreground).
     bool lossLogged_ = false;
     Display* display_ = nullptr;  // SDL's connection to the X server, when it runs on X
     bool focusSeen_ = false;
     bool active_ = true;
+    double unfocusedSince_ = -1;  // no window of ours has had the focus since; -1: one has
     // The modifier keys as of the event being handled, which the toolbox stamps on the event:
     // each key event carries the state after it. SDL's own state is that after every event it
     // has read from the display, so a click handled after the shift key's release was read (a
@@ -367,7 +371,10 @@ private:
     }
     void CheckActivation() {
         if (!focusSeen_) return;
-        const bool active = SDL_GetKeyboardFocus() != nullptr;
+        const bool focused = SDL_GetKeyboardFocus() != nullptr;
+        if (focused) unfocusedSince_ = -1;
+        else if (unfocusedSince_ < 0) unfocusedSince_ = NowMs();
+        const bool active = focused || (active_ && NowMs() < unfocusedSince_ + kFocusMoveMs);
         if (active == active_) return;
         active_ = active;
         // The keys held when the focus left go up before the application steps back.

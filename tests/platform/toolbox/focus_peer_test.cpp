@@ -7,16 +7,20 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/gl/gl.h"
 #include "platform/toolbox/toolbox.h"
 #include "support/test_support.h"
 #include "support/xvfb.h"
@@ -122,6 +126,46 @@ protected:
         TbEvent e;
         while (std::chrono::steady_clock::now() < until) NextEvent(e, 1);
     }
+    // The output-window focus steps, run in a child process: what went wrong, or nothing.
+    std::string OutputWindowFocusFault() {
+        other = XOpenDisplay(x->name().c_str());  // the parent's connection stays the parent's
+        if (!other) return "no second connection to the display";
+        ToolboxSettings s = ToolboxSettingsFromEnvironment("offscreen");
+        if (!InitToolbox(s)) return "the toolbox did not start";
+        std::vector<bool> changes;
+        SetApplicationActivationHandler([&](bool active) { changes.push_back(active); });
+        ::Window xa = 0, xb = 0;
+        OpenTwoWindows("Output A", "Output B", &xa, &xb);
+        if (!xa || !xb) return "the toolbox's windows did not show";
+        SetGlBackend(GlBackend::Window);
+        GlDrawableDesc desc;
+        desc.width = 160;
+        desc.height = 90;
+        desc.screen = 0;
+        desc.x = 500;
+        desc.y = 400;
+        desc.title = "Output window";
+        std::string why;
+        std::unique_ptr<GlContext> output = GlContext::Create(nullptr, desc, &why);
+        if (!output) return "no output window: " + why;
+        ::Window xo = 0;
+        for (int i = 0; i < 50 && !xo; ++i, Pump(50)) xo = FindByTitle("Output window");
+        if (!xo) return "the output's window did not show";
+        const ::Window stranger = StrangerWindow();
+        Focus(xa);
+        Pump();
+        Focus(xo);
+        Pump();
+        if (!changes.empty()) return "the output's window counted as another program's";
+        Focus(stranger);
+        Pump();
+        Focus(xo);
+        Pump();
+        if (changes != std::vector<bool>{false, true})
+            return "another program and back to the output's window gave " + std::to_string(changes.size()) +
+                   " changes, not a step back and a return";
+        return "";
+    }
     std::optional<orvtest::Xvfb> x;
     Display* other = nullptr;
 };
@@ -148,6 +192,53 @@ TEST_F(SdlFocusPeer, AnotherClientTakingTheFocusSuspendsAndGivingItBackResumes) 
     Focus(xa);
     Pump();
     EXPECT_EQ(changes, (std::vector<bool>{false, true}));
+}
+
+// The focus on its way between two windows of the application rests on no window for a moment
+// (a window closed with the focus, before the window manager picks the next). The loss and the
+// gain arrive in two batches; the application does not step back in between.
+TEST_F(SdlFocusPeer, TheFocusPassingThroughNoWindowBetweenTwoOfOursChangesNothing) {
+    ToolboxSettings s = ToolboxSettingsFromEnvironment("offscreen");
+    ASSERT_TRUE(InitToolbox(s));
+    std::vector<bool> changes;
+    SetApplicationActivationHandler([&](bool active) { changes.push_back(active); });
+    ::Window xa = 0, xb = 0;
+    OpenTwoWindows("Pass A", "Pass B", &xa, &xb);
+    if (HasFatalFailure()) return;
+    Focus(xa);
+    Pump();
+    for (int round = 0; round < 3; ++round) {
+        Focus(None);
+        Pump(60);  // taken apart from the gain
+        Focus(round % 2 ? xa : xb);
+        Pump(300);
+    }
+    EXPECT_TRUE(changes.empty());
+    // Resting on no window steps back, after that short while.
+    Focus(None);
+    Pump(500);
+    EXPECT_EQ(changes, (std::vector<bool>{false}));
+    Focus(xa);
+    Pump();
+    EXPECT_EQ(changes, (std::vector<bool>{false, true}));
+}
+
+// An output's GL window is the application's own: the focus on it keeps the application active,
+// and coming back to it from another client makes it active again. The GL layer keeps SDL's
+// video system, and with it this display, for the rest of its process: the toolbox and the
+// output's window live in a child process, and the next test gets a clean one.
+TEST_F(SdlFocusPeer, TheFocusOnAnOutputsWindowKeepsTheApplicationActive) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const std::string fault = OutputWindowFocusFault();
+        if (!fault.empty()) std::fprintf(stderr, "%s\n", fault.c_str());
+        std::fflush(stderr);
+        _exit(fault.empty() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "see the child's line above";
 }
 
 // A busy program reads its events late: the shift key's press, a click and the shift key's release
