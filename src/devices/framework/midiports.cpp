@@ -121,6 +121,9 @@ void MyReadProc(void*, int32_t source, const uint8_t* bytes, size_t length) {
 
 void myNotifyProc(void*, int messageId) {
     if (messageId == 1) ScanForAllInputsAndOutputsByDevicesEntity();
+    if (messageId == 2)
+        printToLog(kLogWrite, kLogStartup, 0, 0,
+                   "CM -- the JACK server went away: MIDI through JACK is off until the program is started again\n");
 }
 
 void WatchEndpoints() {

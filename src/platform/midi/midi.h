@@ -44,7 +44,8 @@ enum class MidiBackendKind { Loopback, RtMidi };
 // Called on the backend's own thread (or the injecting thread for the loopback) with the bytes
 // one source delivered.
 using MidiReadProc = void (*)(void* context, int32_t sourceUniqueId, const uint8_t* bytes, size_t length);
-// Message 1: the set of devices or endpoints changed.
+// Message 1: the set of devices or endpoints changed. Message 2: the MIDI system itself went away
+// (a JACK server stopped); the client stays usable but finds no endpoints until it is made again.
 using MidiNotifyProc = void (*)(void* context, int messageId);
 
 class MidiClient {

@@ -3,6 +3,7 @@
 
 #include <rtmidi/RtMidi.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -70,6 +71,7 @@ public:
         : api_(api), name_(std::move(name)), read_(read), notify_(notify), context_(context) {
         listIn_ = std::make_unique<RtMidiIn>(api_, name_ + " list");
         listOut_ = std::make_unique<RtMidiOut>(api_, name_ + " list");
+        if (api_ == RtMidi::UNIX_JACK) serverSocket_ = jack::ServerSocketPath();
         watcher_ = std::thread([this] { Watch(); });
     }
     ~RtMidiClient() override {
@@ -260,10 +262,19 @@ private:
         std::unique_lock wait(watchMutex_);
         while (!watchWake_.wait_for(wait, std::chrono::milliseconds(500), [this] { return stopping_; })) {
             wait.unlock();
-            if (PortNames(&now) && now != known) {
+            const bool listed = PortNames(&now);
+            const bool changed = listed && now != known;
+            if (changed) {
                 ForgetGonePorts(now);
                 known = std::move(now);
                 changed_.store(true);
+            }
+            // A JACK server that went away takes every port with it, and this client's own
+            // connection to it does not come back: the owner is told once (message 2).
+            if (api_ == RtMidi::UNIX_JACK && !serverGone_ &&
+                (!SocketPresent(serverSocket_) || ((changed || !listed) && !jack::ServerRuns()))) {
+                serverGone_ = true;
+                if (notify_) notify_(context_, 2);
             }
             wait.lock();
         }
@@ -317,6 +328,14 @@ private:
     std::unique_ptr<RtMidiOut> listOut_;
     std::map<int32_t, std::string> sourcePorts_;
     std::map<int32_t, std::string> destinationPorts_;
+    bool serverGone_ = false;  // the watcher's own
+    // The JACK server's request socket, named when the client was made (a server that stops
+    // removes it; one that was killed leaves it, and then a change of ports has it asked).
+    std::string serverSocket_;
+    static bool SocketPresent(const std::string& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0;
+    }
     std::map<int32_t, std::unique_ptr<InputBinding>> bindings_;
     std::map<int32_t, std::unique_ptr<RtMidiIn>> inputs_;
     std::map<int32_t, OpenOutput> outputs_;

@@ -24,6 +24,7 @@ struct Received {
     std::mutex m;
     std::vector<std::pair<int32_t, std::vector<uint8_t>>> blocks;
     std::atomic<int> notifications{0};
+    std::atomic<int> systemGone{0};
 };
 
 void OnRead(void* ctx, int32_t source, const uint8_t* bytes, size_t n) {
@@ -34,6 +35,7 @@ void OnRead(void* ctx, int32_t source, const uint8_t* bytes, size_t n) {
 
 void OnNotify(void* ctx, int id) {
     if (id == 1) ++static_cast<Received*>(ctx)->notifications;
+    if (id == 2) ++static_cast<Received*>(ctx)->systemGone;
 }
 
 class LoopbackMidi : public ::testing::Test {
@@ -254,4 +256,26 @@ TEST(RtMidiPeer, AnOutputThatCannotBeOpenedSaysWhy) {
     EXPECT_NE(why.find("devin:in"), std::string::npos) << why;
     const unsigned char note[] = {0x90, 64, 90};
     EXPECT_FALSE(client->Send(dst, note, 3));
+}
+
+// The JACK server stopping under the client: the owner is told once, so that the operator learns
+// why MIDI went quiet; the client still closes.
+TEST(RtMidiPeer, AJackServerThatStopsIsReportedOnce) {
+    if (const std::string whyNot = orvtest::WhyNoJackMidiListener(); !whyNot.empty()) GTEST_SKIP() << whyNot;
+    orvtest::MidiJackServer jack;
+    if (!jack.up()) GTEST_SKIP() << "JACK server did not start";
+    Received r;
+    std::string why;
+    auto client = CreateMidiClient(MidiBackendKind::RtMidi, "orvtest", OnRead, OnNotify, &r, &why);
+    ASSERT_TRUE(client) << why;
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_EQ(r.systemGone.load(), 0) << "told while the server runs";
+    jack.Stop();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (r.systemGone.load() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(r.systemGone.load(), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    EXPECT_EQ(r.systemGone.load(), 1) << "told more than once";
+    client.reset();
 }
