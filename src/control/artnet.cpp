@@ -15,6 +15,7 @@
 #include "engine/render.h"
 #include "platform/net/netpolicy.h"
 #include "platform/net/sockets.h"
+#include "platform/threads/threads.h"
 
 namespace orv {
 
@@ -105,6 +106,7 @@ uint32_t AddressSetting(const char* key, uint32_t fallback) {
 // the task waits on it (or on the wake event that stops it); a flood is bounded by the socket's
 // receive buffer, and the engine's work per datagram is a check and one copy.
 void ReceiveARTNETTask(ArtNetRemote* r) {
+    platform::NameCurrentThread("orv-artnet-in");
     std::vector<uint8_t> buffer(65536);
     uint32_t lastAnnounce = r->clock.Ticks();
     while (r->running.load()) {

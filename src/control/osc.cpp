@@ -23,6 +23,7 @@
 #include "library/presets.h"
 #include "platform/net/netpolicy.h"
 #include "platform/net/sockets.h"
+#include "platform/threads/threads.h"
 
 namespace orv {
 
@@ -442,6 +443,7 @@ std::atomic<uint16_t> gLocalPort{0};
 // Every datagram waiting is taken in one wake-up; a flood is bounded by the socket's buffer and
 // the work per datagram is one parse on the stack.
 void ReceiveOSCTask(OSC_PORT* p) {
+    platform::NameCurrentThread("orv-osc-in");
     std::vector<uint8_t> buffer(65536);
     while (p->running.load()) {
         int w = net::WaitReadable(p->socket.fd(), 500, &p->wake);

@@ -14,6 +14,7 @@
 #include "core/folders.h"
 #include "core/logs.h"
 #include "core/prefs.h"
+#include "platform/threads/threads.h"
 
 namespace orv {
 
@@ -328,6 +329,7 @@ void ReadCycle(uint64_t cycle) {
 }
 
 void readDMXMPSync() {
+    platform::NameCurrentThread("orv-usb-dmx");
     Clock::time_point deadline = Clock::now();
     for (uint64_t cycle = 0;; ++cycle) {
         deadline = NextDMXReadDeadline(deadline);

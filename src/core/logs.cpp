@@ -13,6 +13,7 @@
 
 #include "core/deferred_format.h"
 #include "core/folders.h"
+#include "platform/threads/threads.h"
 
 namespace orv {
 
@@ -392,6 +393,7 @@ private:
     }
 
     void Run() {
+        platform::NameCurrentThread("orv-logs");
         std::deque<FileLine> batch;
         for (;;) {
             std::array<std::size_t, 9> dropped{};

@@ -20,6 +20,7 @@
 #include "engine/seams.h"
 #include "engine/texture_load.h"
 #include "platform/files/files.h"
+#include "platform/threads/threads.h"
 
 namespace orv {
 namespace {
@@ -177,6 +178,7 @@ private:
     }
 
     void DecodeLoop() {
+        platform::NameCurrentThread("orv-decode");
         std::unique_lock<std::mutex> lock(lock_);
         for (;;) {
             wake_.wait(lock, [&] {
@@ -205,6 +207,7 @@ private:
     }
 
     void ConvertLoop() {
+        platform::NameCurrentThread("orv-convert");
         std::unique_lock<std::mutex> lock(lock_);
         for (;;) {
             wake_.wait(lock, [&] { return stop_ || (!decoded_.empty() && ready_.size() < kReadyAhead); });

@@ -190,6 +190,7 @@ void Fail(const std::string& text) {
 }
 
 void RenderTaskBody() {
+    platform::NameCurrentThread("orv-render");  // for top, debuggers and profilers
     MarkCurrentThreadAsRenderTask(true);
     // The time-constraint policy: a refusal is reported once by the threads layer and the task runs on.
     if (platform::RequestFifoPriority(platform::CurrentThread(), 40) == 0)

@@ -80,6 +80,7 @@ uint32_t MakeTinyTexture(uint8_t value, uint8_t alpha = 255) {
 }
 
 void TimerThreadBody() {
+    platform::NameCurrentThread("orv-movies");  // for top, debuggers and profilers
     // Every frame's upload lies between the render task's frame and the next one shown: the thread
     // runs right below the render task. At normal priority it waited for a processor behind every
     // other busy process after each wake-up (milliseconds per frame on a loaded machine). A refusal

@@ -31,6 +31,7 @@
 #include "shell/window/GenDrawing.h"
 #include "shell/window/SmallPanes.h"
 #include "shell/window/TextPicturePanes.h"
+#include "platform/threads/threads.h"
 
 namespace orv {
 namespace {
@@ -185,6 +186,7 @@ void dispatchRequest(net::Socket conn, uint32_t peer, const VNC_SERVER_SETTINGS&
 }
 
 void openVNCServerThread(VNC_SERVER_SETTINGS s) {
+    platform::NameCurrentThread("orv-vnc");
     int boundPort = 0;
     net::Socket listener = net::ListenOnFirstFreePort(s.bindAddress, s.port, 1, 8, &boundPort, &ReportListenFailure);
     if (!listener) {

@@ -3,6 +3,7 @@
 #include "core/logs.h"
 #include "core/prefs.h"
 #include "platform/net/netpolicy.h"
+#include "platform/threads/threads.h"
 
 #include <curl/curl.h>
 
@@ -194,6 +195,7 @@ void Perform(CurlJob& job) {
 }
 
 void openLibCURLServerThread() {
+    platform::NameCurrentThread("orv-curl");
     Server& s = S();
     s.haveEasyCurlInit.store(true);
     std::unique_lock lock(s.m);
