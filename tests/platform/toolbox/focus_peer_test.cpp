@@ -22,41 +22,23 @@
 
 #include "platform/gl/gl.h"
 #include "platform/toolbox/toolbox.h"
-#include "support/test_support.h"
-#include "support/xvfb.h"
+#include "support/sdl_on_xvfb.h"
 
 using namespace orv::platform;
 
 namespace {
 
-class SdlFocusPeer : public ::testing::Test {
+class SdlFocusPeer : public orvtest::SdlOnXvfbPeer {
 protected:
-    void SetUp() override {
-        if (!orvtest::HaveProgram("Xvfb")) GTEST_SKIP() << "Xvfb not installed";
-        // A number of this process's own: peer tests of other executables start X servers too.
-        x.emplace("1024x768x24");
-        ASSERT_TRUE(x->ready());
-        setenv("DISPLAY", x->name().c_str(), 1);
-        setenv("SDL_VIDEODRIVER", "x11", 1);
-        setenv("ORVANETZ_TOOLBOX", "sdl", 1);
-        other = XOpenDisplay(x->name().c_str());
-        ASSERT_NE(other, nullptr);
-    }
-    void TearDown() override {
-        ShutdownToolbox();
-        if (other) XCloseDisplay(other);
-        unsetenv("ORVANETZ_TOOLBOX");
-        x.reset();
-    }
     // The X window whose title is `title` (one of the toolbox's windows, seen from outside).
     ::Window FindByTitle(const std::string& title) {
-        ::Window root = DefaultRootWindow(other), parent = 0, *children = nullptr;
+        ::Window root = DefaultRootWindow(peer), parent = 0, *children = nullptr;
         unsigned count = 0;
         ::Window found = 0;
-        if (XQueryTree(other, root, &root, &parent, &children, &count)) {
+        if (XQueryTree(peer, root, &root, &parent, &children, &count)) {
             for (unsigned i = 0; i < count && !found; ++i) {
                 char* name = nullptr;
-                if (XFetchName(other, children[i], &name) && name) {
+                if (XFetchName(peer, children[i], &name) && name) {
                     if (title == name) found = children[i];
                     XFree(name);
                 }
@@ -66,8 +48,8 @@ protected:
         return found;
     }
     void Focus(::Window w) {
-        XSetInputFocus(other, w, RevertToNone, CurrentTime);
-        XSync(other, False);
+        XSetInputFocus(peer, w, RevertToNone, CurrentTime);
+        XSync(peer, False);
     }
     // Two shown windows of the application, `titleA` and `titleB`, as the display names them.
     void OpenTwoWindows(const char* titleA, const char* titleB, ::Window* xa, ::Window* xb) {
@@ -88,9 +70,9 @@ protected:
     }
     // A stranger's window: the other client's own.
     ::Window StrangerWindow() {
-        ::Window stranger = XCreateSimpleWindow(other, DefaultRootWindow(other), 700, 400, 100, 100, 0, 0, 0);
-        XMapWindow(other, stranger);
-        XSync(other, False);
+        ::Window stranger = XCreateSimpleWindow(peer, DefaultRootWindow(peer), 700, 400, 100, 100, 0, 0, 0);
+        XMapWindow(peer, stranger);
+        XSync(peer, False);
         return stranger;
     }
     // The toolbox started with one shown window, "Clicks", for clicks made with xdotool; `xa` is
@@ -120,16 +102,10 @@ protected:
             if (NextEvent(e, 1) && e.what == kEvMouseDown) return e.modifiers;
         return std::nullopt;
     }
-    // Takes events for a while (the activation handler runs as they are taken).
-    void Pump(int ms = 400) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        TbEvent e;
-        while (std::chrono::steady_clock::now() < until) NextEvent(e, 1);
-    }
     // The output-window focus steps, run in a child process: what went wrong, or nothing.
     std::string OutputWindowFocusFault() {
-        other = XOpenDisplay(x->name().c_str());  // the parent's connection stays the parent's
-        if (!other) return "no second connection to the display";
+        peer = XOpenDisplay(x->name().c_str());  // the parent's connection stays the parent's
+        if (!peer) return "no second connection to the display";
         ToolboxSettings s = ToolboxSettingsFromEnvironment("offscreen");
         if (!InitToolbox(s)) return "the toolbox did not start";
         std::vector<bool> changes;
@@ -166,8 +142,6 @@ protected:
                    " changes, not a step back and a return";
         return "";
     }
-    std::optional<orvtest::Xvfb> x;
-    Display* other = nullptr;
 };
 
 TEST_F(SdlFocusPeer, AnotherClientTakingTheFocusSuspendsAndGivingItBackResumes) {

@@ -9,44 +9,26 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "platform/toolbox/toolbox.h"
-#include "support/test_support.h"
-#include "support/xvfb.h"
+#include "support/sdl_on_xvfb.h"
 
 using namespace orv::platform;
 
 namespace {
 
-class SdlWindowPicturesPeer : public ::testing::Test {
+class SdlWindowPicturesPeer : public orvtest::SdlOnXvfbPeer {
 protected:
     void SetUp() override {
-        if (!orvtest::HaveProgram("Xvfb")) GTEST_SKIP() << "Xvfb not installed";
-        x.emplace("1024x768x24");
-        ASSERT_TRUE(x->ready());
-        setenv("DISPLAY", x->name().c_str(), 1);
-        setenv("SDL_VIDEODRIVER", "x11", 1);
-        setenv("ORVANETZ_TOOLBOX", "sdl", 1);
-        watcher = XOpenDisplay(x->name().c_str());
-        ASSERT_NE(watcher, nullptr);
+        orvtest::SdlOnXvfbPeer::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        watcher = peer;
         // Every window made or destroyed at the top of the screen is told to the watcher.
         XSelectInput(watcher, DefaultRootWindow(watcher), SubstructureNotifyMask);
         XSync(watcher, False);
-    }
-    void TearDown() override {
-        ShutdownToolbox();
-        if (watcher) XCloseDisplay(watcher);
-        unsetenv("ORVANETZ_TOOLBOX");
-        x.reset();
-    }
-    void Pump(int ms = 400) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        TbEvent e;
-        while (std::chrono::steady_clock::now() < until) NextEvent(e, 1);
     }
     // The windows made and those destroyed since the last call, as the watcher was told.
     void TakeNotices(std::set<::Window>* made, std::set<::Window>* destroyed) {
@@ -67,7 +49,6 @@ protected:
         }
         return same;
     }
-    std::optional<orvtest::Xvfb> x;
     Display* watcher = nullptr;
 };
 
