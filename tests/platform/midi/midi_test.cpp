@@ -222,8 +222,11 @@ TEST(RtMidiPeer, JackOutputsClosedWhileTheyPlayEndCleanly) {
         for (int i = 0; i < 200; ++i) {
             const unsigned char note[] = {0x90, static_cast<unsigned char>(i % 128), 90};
             client->Send(dst, note, 3);
+            // Two periods of the server after the first half: those notes are played, and the
+            // second half is still queued when the client closes.
+            if (i == 99) std::this_thread::sleep_for(std::chrono::milliseconds(12));
         }
-        client.reset();  // at once, with most of the notes still queued
+        client.reset();  // at once, with the second half of the notes still queued
     }
     EXPECT_GT(opened, 30);
     EXPECT_GT(heard.load(), 0);
