@@ -102,9 +102,9 @@ void ExpectMidiBothWays(MidiClient& client, Received& r, const JackMidiDevices& 
                    orvtest::ReadFile(devices.dumpLog).find("90 40 5a") != std::string::npos;
         },
         10);
+    std::lock_guard lock(r.m);
     EXPECT_TRUE(both) << "heard from the source: " << r.blocks.size()
                       << " messages; the listener printed: " << orvtest::ReadFile(devices.dumpLog);
-    std::lock_guard lock(r.m);
     ASSERT_FALSE(r.blocks.empty());
     EXPECT_EQ(r.blocks[0].first, src);
 }
