@@ -22,9 +22,22 @@ public:
     // late may leave its socket behind for the next one in this process), and this process's
     // clients are pointed at it. `up` answers whether a client can reach it.
     explicit JackServer(bool (*up)(), const char* rate = "48000", const char* period = "256")
-        : name_("orvtest" + std::to_string(::getpid()) + "-" + std::to_string(++Started())) {
+        : name_("orvtest" + std::to_string(::getpid()) + "-" + std::to_string(++Started())),
+          isUp_(up),
+          rate_(rate),
+          period_(period) {
         UsePrivateSharedMemory();
         ::setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
+        Start();
+    }
+    ~JackServer() {
+        Stop();
+        ::unsetenv("JACK_DEFAULT_SERVER");
+    }
+    // Starts the server (again, after Stop or Kill) under the same name; up() tells whether it came.
+    void Start() {
+        if (pid_ > 0) return;
+        up_ = false;
         pid_ = ::fork();
         if (pid_ == 0) {
             int devnull = ::open("/dev/null", O_RDWR);
@@ -33,17 +46,20 @@ public:
             // A long client time-out: on a loaded machine a client late in its cycle would otherwise
             // be thrown out of the graph and hear nothing more.
             ::execlp("jackd", "jackd", "-n", name_.c_str(), "--no-realtime", "-t", "10000", "-d", "dummy", "-r",
-                     rate, "-p", period, static_cast<char*>(nullptr));
+                     rate_.c_str(), "-p", period_.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
         for (int i = 0; i < 100 && !up_ && pid_ > 0; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            up_ = up();
+            up_ = isUp_();
         }
     }
-    ~JackServer() {
-        Stop();
-        ::unsetenv("JACK_DEFAULT_SERVER");
+    // Ends the server at once, as a crash would: it cleans nothing up (its socket file stays).
+    void Kill() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
     }
     void Stop() {
         if (pid_ <= 0) return;
@@ -84,6 +100,9 @@ private:
     }
 
     std::string name_;
+    bool (*isUp_)();
+    std::string rate_;
+    std::string period_;
     pid_t pid_ = -1;
     bool up_ = false;
 };

@@ -122,8 +122,9 @@ void MyReadProc(void*, int32_t source, const uint8_t* bytes, size_t length) {
 void myNotifyProc(void*, int messageId) {
     if (messageId == 1) ScanForAllInputsAndOutputsByDevicesEntity();
     if (messageId == 2)
-        printToLog(kLogWrite, kLogStartup, 0, 0,
-                   "CM -- the JACK server went away: MIDI through JACK is off until the program is started again\n");
+        printToLog(kLogWrite, kLogStartup, 0, 0, "CM -- the JACK server went away: MIDI through JACK is off until it runs again\n");
+    if (messageId == 3)
+        printToLog(kLogWrite, kLogStartup, 0, 0, "CM -- the JACK server is back: MIDI through JACK is on again\n");
 }
 
 void WatchEndpoints() {

@@ -37,6 +37,11 @@ std::string ServerSocketPath() {
     return "/dev/shm/jack_" + std::string(name) + "_" + std::to_string(::getuid()) + "_0";
 }
 
+bool ServerSocketPresent(const std::string& path) {
+    struct stat st{};
+    return ::stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
 bool ServerRuns() {
     static std::once_flag quiet;
     std::call_once(quiet, [] {

@@ -11,9 +11,9 @@ namespace orv::platform::jack {
 // on, for the whole process.
 bool ServerRuns();
 
-// After a server went away, RtAudio's closing of its stream can wait for ever on a lock that a
-// libjack thread took with it when it ended; every later client opened or closed in this process
-// would wait on that closing. Once seen, JACK is not used again in this run: ServerRuns answers
+// After a server went away, RtAudio's closing of its stream (or the MIDI client's closing of its
+// JACK clients) can wait for ever on a lock that a libjack thread took with it when it ended; every
+// later client opened or closed in this process would wait on that closing. Once seen, JACK is not used again in this run: ServerRuns answers
 // false and the audio and MIDI layers say why.
 void MarkClientLibraryStuck();
 bool ClientLibraryStuck();
@@ -22,5 +22,10 @@ inline constexpr const char* kClientLibraryStuckText =
 
 // Where the running server of this user and name ($JACK_DEFAULT_SERVER, else "default") listens.
 std::string ServerSocketPath();
+
+// Whether that socket file (or the one at `path`, named earlier) is there: a file look only. A
+// server that stops removes it; one that was killed leaves it behind, so only ServerRuns tells
+// that the server answers.
+bool ServerSocketPresent(const std::string& path = ServerSocketPath());
 
 }  // namespace orv::platform::jack

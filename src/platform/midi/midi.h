@@ -45,7 +45,11 @@ enum class MidiBackendKind { Loopback, RtMidi };
 // one source delivered.
 using MidiReadProc = void (*)(void* context, int32_t sourceUniqueId, const uint8_t* bytes, size_t length);
 // Message 1: the set of devices or endpoints changed. Message 2: the MIDI system itself went away
-// (a JACK server stopped); the client stays usable but finds no endpoints until it is made again.
+// (a JACK server stopped or was killed); the client stays usable but finds no endpoints, connects
+// nothing and opens no output while it is away. Message 3: the MIDI system is back (a JACK server
+// of the same name answers again), told once after each message 2; the client has made its own
+// connection to it again and reports changed endpoints (TakePortsChanged), so the owner lists them
+// and connects its sources again.
 using MidiNotifyProc = void (*)(void* context, int messageId);
 
 class MidiClient {

@@ -3,7 +3,6 @@
 
 #include <rtmidi/RtMidi.h>
 #include <strings.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -81,6 +80,27 @@ public:
         }
         watchWake_.notify_all();
         if (watcher_.joinable()) watcher_.join();
+        if (closer_.joinable()) {
+            // A closing that never ended waits on a lock in libjack for good: it is left to itself.
+            if (closed_->load())
+                closer_.join();
+            else
+                closer_.detach();
+        }
+        if (serverGone_ && jack::ClientLibraryStuck()) {
+            // The clients of a server that went away, with libjack stuck: closing them would wait
+            // for ever too, and no callback can come from them.
+            std::lock_guard lock(m_);
+            for (auto& [id, in] : inputs_) (void)in.release();
+            for (auto& [id, out] : outputs_) {
+                (void)out.rt.release();
+                (void)out.jack.release();
+            }
+            (void)listIn_.release();
+            (void)listOut_.release();
+            for (auto& [id, b] : bindings_) (void)b.release();
+            return;
+        }
         // Input ports are closed without the lock held: closing waits for a callback in
         // progress, and that callback may be sending (which takes the lock).
         std::map<int32_t, std::unique_ptr<RtMidiIn>> inputs;
@@ -100,6 +120,7 @@ public:
         std::map<std::string, MidiDeviceInfo> byName;
         sourcePorts_.clear();
         destinationPorts_.clear();
+        if (jackDown_) return {};
         try {
             for (unsigned i = 0, n = listOut_->getPortCount(); i < n; ++i) {
                 std::string p = listOut_->getPortName(i);
@@ -128,7 +149,7 @@ public:
     bool ConnectSource(int32_t id) override {
         std::lock_guard lock(m_);
         auto it = sourcePorts_.find(id);
-        if (it == sourcePorts_.end()) return false;
+        if (it == sourcePorts_.end() || jackDown_) return false;
         if (inputs_.count(id)) return true;
         try {
             auto in = std::make_unique<RtMidiIn>(api_, name_);
@@ -185,6 +206,10 @@ private:
         auto it = destinationPorts_.find(id);
         if (it == destinationPorts_.end()) return nullptr;
         if (auto open = outputs_.find(id); open != outputs_.end()) return &open->second;
+        if (jackDown_) {
+            if (why) *why = "the JACK server went away";
+            return nullptr;
+        }
         OpenOutput out;
         if (api_ == RtMidi::UNIX_JACK) {
             out.jack = JackMidiOutput::Open(name_, it->second, why);
@@ -239,6 +264,7 @@ private:
     bool PortNames(std::set<std::string>* names) {
         names->clear();
         std::lock_guard lock(m_);
+        if (!listIn_ || !listOut_) return false;
         try {
             for (unsigned i = 0, n = listIn_->getPortCount(); i < n; ++i) {
                 const std::string p = listIn_->getPortName(i);
@@ -257,11 +283,33 @@ private:
     }
 
     void Watch() {
+        using Clock = std::chrono::steady_clock;
         std::set<std::string> known, now;
         PortNames(&known);
+        Clock::time_point asked = Clock::now(), goneAt{};
+        bool dropped = false;  // the clients of the server that went away are closed
         std::unique_lock wait(watchMutex_);
         while (!watchWake_.wait_for(wait, std::chrono::milliseconds(500), [this] { return stopping_; })) {
             wait.unlock();
+            if (serverGone_) {
+                // The clients of a server that went away never reach its successor, and libjack
+                // takes no new client while they are open (one opened beside them breaks the
+                // library's state for both). So they are closed first, a second after the server
+                // was seen gone (RtAudio closes its own streams then), and the client is made
+                // again once a server of the same name answers.
+                if (!dropped && Clock::now() - goneAt >= std::chrono::seconds(1)) dropped = CloseDeadClients();
+                if (dropped && !libraryStuck_ && jack::ServerSocketPresent(serverSocket_) && jack::ServerRuns() &&
+                    MakeListClients()) {
+                    serverGone_ = false;
+                    dropped = false;
+                    if (notify_) notify_(context_, 3);
+                    PortNames(&known);
+                    asked = Clock::now();
+                    changed_.store(true);  // the owner lists the ports and connects its sources again
+                }
+                wait.lock();
+                continue;
+            }
             const bool listed = PortNames(&now);
             const bool changed = listed && now != known;
             if (changed) {
@@ -270,13 +318,82 @@ private:
                 changed_.store(true);
             }
             // A JACK server that went away takes every port with it, and this client's own
-            // connection to it does not come back: the owner is told once (message 2).
-            if (api_ == RtMidi::UNIX_JACK && !serverGone_ &&
-                (!SocketPresent(serverSocket_) || ((changed || !listed) && !jack::ServerRuns()))) {
-                serverGone_ = true;
-                if (notify_) notify_(context_, 2);
+            // connection to it does not come back: the owner is told once (message 2). A server
+            // that stops removes its socket file; one that was killed leaves it, and is found by
+            // asking the socket (at a change of ports, and every two seconds).
+            if (api_ == RtMidi::UNIX_JACK) {
+                bool gone = !jack::ServerSocketPresent(serverSocket_);
+                if (!gone && ((changed || !listed) || Clock::now() - asked >= std::chrono::seconds(2))) {
+                    asked = Clock::now();
+                    gone = !jack::ServerRuns();
+                }
+                if (gone) {
+                    serverGone_ = true;
+                    goneAt = Clock::now();
+                    {
+                        std::lock_guard lock(m_);
+                        jackDown_ = true;  // nothing opens a client of the old server from now on
+                    }
+                    if (notify_) notify_(context_, 2);
+                }
             }
             wait.lock();
+        }
+    }
+
+    // Closes every JACK client of this client (their server went away) and empties the port
+    // lists; the owner is asked to list again, and finds nothing until the server is back. The
+    // closing runs on a thread of its own: libjack may leave it waiting for ever on a lock of the
+    // server's lost connection (as it does RtAudio's), and then JACK is not used again in this
+    // run. False while that closing has not ended.
+    bool CloseDeadClients() {
+        if (libraryStuck_) return false;
+        if (jack::ClientLibraryStuck()) {
+            libraryStuck_ = true;  // closing would wait for ever: the dead clients are left as they are
+            return false;
+        }
+        auto dead = std::make_shared<DeadClients>();
+        {
+            std::lock_guard lock(m_);
+            dead->inputs.swap(inputs_);
+            dead->bindings.swap(bindings_);
+            dead->outputs.swap(outputs_);
+            dead->listIn = std::move(listIn_);
+            dead->listOut = std::move(listOut_);
+            sourcePorts_.clear();
+            destinationPorts_.clear();
+        }
+        changed_.store(true);
+        if (closer_.joinable()) closer_.join();  // an earlier closing, ended
+        closed_ = std::make_shared<std::atomic<bool>>(false);
+        closer_ = std::thread([dead, closed = closed_]() mutable {
+            dead->outputs.clear();
+            dead->inputs.clear();  // before their bindings: no callback runs after this
+            dead.reset();
+            closed->store(true);
+        });
+        for (int i = 0; i < 300 && !closed_->load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (closed_->load()) {
+            closer_.join();
+            return true;
+        }
+        libraryStuck_ = true;
+        jack::MarkClientLibraryStuck();
+        return false;
+    }
+
+    // The listing clients for a server that answers again; false when it does not take them yet.
+    bool MakeListClients() {
+        try {
+            auto in = std::make_unique<RtMidiIn>(api_, name_ + " list");
+            auto out = std::make_unique<RtMidiOut>(api_, name_ + " list");
+            std::lock_guard lock(m_);
+            listIn_ = std::move(in);
+            listOut_ = std::move(out);
+            jackDown_ = false;
+            return true;
+        } catch (const RtMidiError&) {
+            return false;
         }
     }
 
@@ -328,14 +445,23 @@ private:
     std::unique_ptr<RtMidiOut> listOut_;
     std::map<int32_t, std::string> sourcePorts_;
     std::map<int32_t, std::string> destinationPorts_;
-    bool serverGone_ = false;  // the watcher's own
-    // The JACK server's request socket, named when the client was made (a server that stops
-    // removes it; one that was killed leaves it, and then a change of ports has it asked).
+    // The JACK server went away and is not back yet (the watcher's own; read by the destructor
+    // once the watcher has ended).
+    bool serverGone_ = false;
+    bool libraryStuck_ = false;  // the watcher's own: the dead clients could not be closed
+    // The JACK server's request socket, named when the client was made: the server it was made
+    // for, and the one whose return it waits for.
     std::string serverSocket_;
-    static bool SocketPresent(const std::string& path) {
-        struct stat st {};
-        return ::stat(path.c_str(), &st) == 0;
-    }
+    bool jackDown_ = false;      // under m_: no client is opened, and the lists are empty
+    struct DeadClients {
+        std::map<int32_t, std::unique_ptr<InputBinding>> bindings;  // outlive the inputs
+        std::map<int32_t, std::unique_ptr<RtMidiIn>> inputs;
+        std::map<int32_t, OpenOutput> outputs;
+        std::unique_ptr<RtMidiIn> listIn;
+        std::unique_ptr<RtMidiOut> listOut;
+    };
+    std::thread closer_;  // closes the clients of a server that went away
+    std::shared_ptr<std::atomic<bool>> closed_ = std::make_shared<std::atomic<bool>>(true);
     std::map<int32_t, std::unique_ptr<InputBinding>> bindings_;
     std::map<int32_t, std::unique_ptr<RtMidiIn>> inputs_;
     std::map<int32_t, OpenOutput> outputs_;

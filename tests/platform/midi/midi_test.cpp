@@ -10,6 +10,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <mutex>
 #include <signal.h>
 #include <sys/wait.h>
@@ -25,6 +27,7 @@ struct Received {
     std::vector<std::pair<int32_t, std::vector<uint8_t>>> blocks;
     std::atomic<int> notifications{0};
     std::atomic<int> systemGone{0};
+    std::atomic<int> systemBack{0};
 };
 
 void OnRead(void* ctx, int32_t source, const uint8_t* bytes, size_t n) {
@@ -36,6 +39,74 @@ void OnRead(void* ctx, int32_t source, const uint8_t* bytes, size_t n) {
 void OnNotify(void* ctx, int id) {
     if (id == 1) ++static_cast<Received*>(ctx)->notifications;
     if (id == 2) ++static_cast<Received*>(ctx)->systemGone;
+    if (id == 3) ++static_cast<Received*>(ctx)->systemBack;
+}
+
+bool WaitFor(const std::function<bool()>& done, int seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+// The id the client lists for a device's port (a source or a destination), 0 when not listed.
+int32_t ListedId(MidiClient& client, const std::string& device, const std::string& port, bool source) {
+    for (const auto& d : client.Devices()) {
+        for (const auto& e : d.entities) {
+            for (const auto& x : source ? e.sources : e.destinations)
+                if (d.name == device && x.name == port) return x.uniqueId;
+        }
+    }
+    return 0;
+}
+
+// Other programs on the JACK server, standing for devices: jack_midiseq plays a note (90 40 40)
+// on "devout:out" every quarter second, and jack_midi_dump prints what reaches
+// "midi-monitor:input".
+struct JackMidiDevices {
+    explicit JackMidiDevices(const std::filesystem::path& dir)
+        : made(std::filesystem::create_directories(dir)),
+          dumpLog((dir / "dump.log").string()),
+          sequencer({"jack_midiseq", "devout", "12000", "0", "64", "6000"}, (dir / "midiseq.log").string()),
+          dump({"jack_midi_dump"}, dumpLog) {}
+    bool Up() const { return orvtest::WaitForJackPort("devout:out") && orvtest::WaitForJackPort("midi-monitor:input"); }
+    bool made;
+    std::string dumpLog;
+    orvtest::ChildProgram sequencer;
+    orvtest::ChildProgram dump;
+};
+
+// As the program does: the source connected, the destination's output opened, then a note (90 40
+// 5a) sent every half second until the listener printed it and the source's notes arrived.
+void ExpectMidiBothWays(MidiClient& client, Received& r, const JackMidiDevices& devices) {
+    const int32_t src = ListedId(client, "devout", "out", true);
+    const int32_t dst = ListedId(client, "midi-monitor", "input", false);
+    ASSERT_NE(src, 0);
+    ASSERT_NE(dst, 0);
+    ASSERT_TRUE(client.ConnectSource(src));
+    std::string why;
+    ASSERT_TRUE(client.PrepareDestination(dst, &why)) << why;
+    {
+        std::lock_guard lock(r.m);
+        r.blocks.clear();
+    }
+    const unsigned char note[] = {0x90, 64, 90};
+    int tries = 0;
+    const bool both = WaitFor(
+        [&] {
+            if (tries++ % 10 == 0) client.Send(dst, note, 3);
+            std::lock_guard lock(r.m);
+            return !r.blocks.empty() &&
+                   orvtest::ReadFile(devices.dumpLog).find("90 40 5a") != std::string::npos;
+        },
+        10);
+    std::lock_guard lock(r.m);
+    EXPECT_TRUE(both) << "heard from the source: " << r.blocks.size()
+                      << " messages; the listener printed: " << orvtest::ReadFile(devices.dumpLog);
+    ASSERT_FALSE(r.blocks.empty());
+    EXPECT_EQ(r.blocks[0].first, src);
 }
 
 class LoopbackMidi : public ::testing::Test {
@@ -282,3 +353,57 @@ TEST(RtMidiPeer, AJackServerThatStopsIsReportedOnce) {
     EXPECT_EQ(r.systemGone.load(), 1) << "told more than once";
     client.reset();
 }
+
+// The JACK server ends under a client that has a source connected and an output open, and a
+// server of the same name starts again: the owner is told once that it went away and once that it
+// is back, the ports are listed again, and MIDI goes both ways as before. A server that was
+// killed leaves its socket file behind and is noticed all the same.
+enum class ServerEnd { Stops, IsKilled };
+
+class JackComebackRtMidiPeer : public ::testing::TestWithParam<ServerEnd> {};
+
+TEST_P(JackComebackRtMidiPeer, TheClientComesBackWithTheServer) {
+    if (const std::string whyNot = orvtest::WhyNoJackMidiListener(); !whyNot.empty()) GTEST_SKIP() << whyNot;
+    if (!orvtest::HaveProgram("jack_midiseq")) GTEST_SKIP() << "jack_midiseq not installed";
+    orvtest::MidiJackServer jack;
+    if (!jack.up()) GTEST_SKIP() << "JACK server did not start";
+    orvtest::TempDir dir;
+    Received r;
+    std::string why;
+    auto client = CreateMidiClient(MidiBackendKind::RtMidi, "orvtest", OnRead, OnNotify, &r, &why);
+    ASSERT_TRUE(client) << why;
+    {
+        JackMidiDevices devices(dir.path() / "first");
+        ASSERT_TRUE(devices.Up());
+        ExpectMidiBothWays(*client, r, devices);
+        if (GetParam() == ServerEnd::Stops)
+            jack.Stop();
+        else
+            jack.Kill();
+        EXPECT_TRUE(WaitFor([&] { return r.systemGone.load() > 0; }, 6)) << "not told that the server went away";
+    }  // the devices end with their server
+    EXPECT_TRUE(WaitFor([&] { return client->Devices().empty(); }, 5)) << "ports of the old server still listed";
+    const uint8_t note[] = {0x90, 64, 90};
+    EXPECT_FALSE(client->Send(ListedId(*client, "midi-monitor", "input", false), note, 3));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(r.systemGone.load(), 1) << "told more than once";
+    EXPECT_EQ(r.systemBack.load(), 0) << "told it is back while no server runs";
+    while (client->TakePortsChanged()) {
+    }
+
+    jack.Start();
+    ASSERT_TRUE(jack.up()) << "the JACK server did not start again";
+    ASSERT_TRUE(WaitFor([&] { return r.systemBack.load() > 0; }, 5)) << "not told that the server is back";
+    EXPECT_TRUE(WaitFor([&] { return client->TakePortsChanged(); }, 3)) << "the owner is not asked to list again";
+    JackMidiDevices devices(dir.path() / "second");
+    ASSERT_TRUE(devices.Up());
+    ASSERT_TRUE(WaitFor([&] { return ListedId(*client, "midi-monitor", "input", false) != 0; }, 5));
+    ExpectMidiBothWays(*client, r, devices);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    EXPECT_EQ(r.systemGone.load(), 1);
+    EXPECT_EQ(r.systemBack.load(), 1);
+    client.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(ServerEnds, JackComebackRtMidiPeer, ::testing::Values(ServerEnd::Stops, ServerEnd::IsKilled),
+                         [](const auto& info) { return info.param == ServerEnd::Stops ? "Stops" : "IsKilled"; });
