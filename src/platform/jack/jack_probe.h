@@ -13,8 +13,8 @@ bool ServerRuns();
 
 // After a server went away, RtAudio's closing of its stream (or the MIDI client's closing of its
 // JACK clients) can wait for ever on a lock that a libjack thread took with it when it ended; every
-// later client opened or closed in this process would wait on that closing. Once seen, JACK is not used again in this run: ServerRuns answers
-// false and the audio and MIDI layers say why.
+// later client opened or closed in this process would wait on that closing. Once seen, JACK is
+// not used again in this run: ServerRuns answers false and the audio and MIDI layers say why.
 void MarkClientLibraryStuck();
 bool ClientLibraryStuck();
 inline constexpr const char* kClientLibraryStuckText =
