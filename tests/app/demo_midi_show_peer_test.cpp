@@ -2,7 +2,8 @@
 // 1 sends an MSC SET (control 1 to 100, device 1) at 17 s and a note of no length at 18 s to the
 // port of a jack_midi_dump listener. The show is saved by the program (Save, command-S), loaded
 // again by a second run and played again: the SET cue's data survives, nothing aborts, and the
-// note reaches the listener as two events, its note-on and its note-off.
+// note reaches the listener as two events, its note-on and its note-off. A listener started after
+// the program is reached too.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -119,3 +120,58 @@ TEST(DemoMidiShowPeer, TheShowsMSCSetAndNoteOfNoLengthPlaySaveReloadAndPlayAgain
     EXPECT_TRUE(Has(events, kNoteOff)) << orvtest::ReadFile(dumpLog);
     EXPECT_EQ(demo.Stop(), 0) << demo.Output();
 }
+
+namespace {
+
+// The stored port bindings of a settings file, key by key: "SerialPort/InputOutputType/..." and
+// the kind each holds.
+std::vector<std::string> StoredPortKinds(const std::string& settings) {
+    std::vector<std::string> kinds;
+    const std::string key = "<key>SerialPort/InputOutputType/";
+    for (size_t at = settings.find(key); at != std::string::npos; at = settings.find(key, at + 1)) {
+        const size_t end = settings.find("</integer>", at);
+        if (end == std::string::npos) break;
+        std::string entry = settings.substr(at, end - at);
+        entry.erase(std::remove_if(entry.begin(), entry.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); }),
+                    entry.end());
+        kinds.push_back(entry);
+    }
+    return kinds;
+}
+
+}  // namespace
+
+// The listener starts after the program (a MIDI device plugged in, or a program started, once
+// the show is running): the show's MIDI cues reach it all the same, and the MIDI bindings that
+// waited for it are stored as they were when the program quits.
+TEST(DemoMidiShowPeer, AListenerStartedAfterTheProgramGetsTheCuesAndItsBindingsAreKept) {
+    if (const std::string why = orvtest::WhyNoJackMidiListener(); !why.empty()) GTEST_SKIP() << why;
+    if (!orvtest::HaveBuiltDemoFolder()) GTEST_SKIP() << "the build made no demo folder (sanitizer build)";
+    orvtest::MidiJackServer jack;
+    if (!jack.up()) GTEST_SKIP() << "JACK server did not start";
+
+    orvtest::DemoProgram demo;
+    const std::filesystem::path work = demo.app().parent_path();
+    const std::filesystem::path settings = demo.app() / "RerIzizi__Settings.xml";
+    const std::vector<std::string> shipped = StoredPortKinds(orvtest::ReadFile(settings));
+    ASSERT_NE(std::find(shipped.begin(), shipped.end(), "<key>SerialPort/InputOutputType/1834181455/0</key><integer>7"),
+              shipped.end())
+        << "the demo's MIDI show control unit is bound to the listener's port";
+
+    ASSERT_TRUE(demo.Start({}, 120));
+    const int web = demo.WaitForWebServer(60);
+    ASSERT_NE(web, 0) << demo.Output();
+    const std::string dumpLog = (work / "dump.txt").string();
+    orvtest::ChildProgram dump({"jack_midi_dump"}, dumpLog);
+    ASSERT_TRUE(orvtest::WaitForJackPort("midi-monitor:input")) << "jack_midi_dump's port did not appear";
+    const std::vector<std::string> events = PlayListOne(web, dumpLog, 0);
+    EXPECT_TRUE(Has(events, kSet)) << orvtest::ReadFile(dumpLog);
+    EXPECT_TRUE(Has(events, kNoteOn)) << orvtest::ReadFile(dumpLog);
+    EXPECT_TRUE(Has(events, kNoteOff)) << orvtest::ReadFile(dumpLog);
+    EXPECT_EQ(demo.Stop(), 0) << demo.Output();
+    // Every binding the demo ships is stored again as it was (more units may be stored besides).
+    const std::vector<std::string> stored = StoredPortKinds(orvtest::ReadFile(settings));
+    for (const std::string& binding : shipped)
+        EXPECT_NE(std::find(stored.begin(), stored.end(), binding), stored.end()) << binding << " was lost";
+}
+

@@ -20,6 +20,7 @@ inline void SerialPortFromLegacyImage(const uint8_t* b, SERIALDEVICE* p) {
     p->MidiChannel = static_cast<int16_t>(GetLE16(b + 8));
     p->uniqueID = static_cast<int32_t>(GetLE32(b + 12));
     p->flags = GetLE16(b + 16);
+    p->awaitedKind = 0;
     std::memcpy(p->theSerialPortName, b + kLegacyPortImageSize - 256, 256);
     p->theSerialPortName[255] = 0;
 }

@@ -213,12 +213,14 @@ void RouterSourceChosen(short u) {
     ONEROUTER& r = TheRouter()[static_cast<size_t>(u)];
     r.sourceIn.InputOutputType = r.sourceOut.InputOutputType;
     r.sourceIn.UseSerialPort = r.sourceOut.UseSerialPort;
+    r.sourceIn.awaitedKind = r.sourceOut.awaitedKind;
 }
 void RepeaterSourceChosen(short u) {
     if (u < 0 || u >= numRepeat.load()) return;
     ONEREPEATER& r = TheRepeater()[static_cast<size_t>(u)];
     r.sourceIn.InputOutputType = r.sourceOut.InputOutputType;
     r.sourceIn.UseSerialPort = r.sourceOut.UseSerialPort;
+    r.sourceIn.awaitedKind = r.sourceOut.awaitedKind;
 }
 
 short RouterInput(PARSEMIDIIN* in) {

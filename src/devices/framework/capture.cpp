@@ -157,6 +157,10 @@ short CaptureOutputPacket(DATAPACKET* packet, SERIALDEVICE* port) {
     if (port != nullptr) {
         cue.Data2 = port->InputOutputType;
         cue.Data3 = port->UseSerialPort;
+        if (const short awaited = AwaitedMidiEntry(port); awaited >= 0) {  // written to the endpoint it waited for
+            cue.Data2 = kPortMidi;
+            cue.Data3 = awaited;
+        }
     }
     cue.ScratchPort = port;
     for (int i = 0; i < packet->length; ++i) {

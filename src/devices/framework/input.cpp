@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "devices/framework/device_table.h"
+#include "devices/framework/midiports.h"
 #include "devices/framework/services.h"
 
 namespace orv {
@@ -38,7 +39,10 @@ void NewParseSerialIn(PARSEMIDIIN* record) {
 bool ParseInputIsForThisDevice(const PARSEMIDIIN* record, const SERIALDEVICE* binding) {
     if (record == nullptr || binding == nullptr) return false;
     const int16_t kind = SourceKindOfPort(binding->InputOutputType);
-    return kind >= 0 && kind == record->sourceKind && binding->UseSerialPort == record->portIndex;
+    if (kind >= 0 && kind == record->sourceKind && binding->UseSerialPort == record->portIndex) return true;
+    // An off binding waiting for its MIDI endpoint hears it once the endpoint is listed.
+    return binding->InputOutputType == kPortOff && binding->awaitedKind == kPortMidi && record->sourceKind == kSourceMidi &&
+           binding->uniqueID != 0 && GetOSXMidiPortUniqueID(record->portIndex) == binding->uniqueID;
 }
 
 short NewMidiInputProcess(MIDICOMMAND* command, THE_SEQ_CUE* cue) {

@@ -357,13 +357,17 @@ long FindMidiPortIDFromPartialName(const char* text) {
     return 0;
 }
 
-short CheckForOSXMidiUniqueOutputID(long id) {
-    {
-        std::lock_guard lock(tableMutex);
-        for (short i = 0; i < numMidiDevices.load(); ++i) {
-            if (id != 0 && EntryId(OSXMidiPorts[static_cast<size_t>(i)]) == id) return i;
-        }
+short FindOSXMidiEntryForUniqueID(long id) {
+    if (id == 0) return -1;
+    std::lock_guard lock(tableMutex);
+    for (short i = 0; i < numMidiDevices.load(); ++i) {
+        if (EntryId(OSXMidiPorts[static_cast<size_t>(i)]) == id) return i;
     }
+    return -1;
+}
+
+short CheckForOSXMidiUniqueOutputID(long id) {
+    if (const short i = FindOSXMidiEntryForUniqueID(id); i >= 0) return i;
     if (id != 0) printToLog(kLogWrite, kLogStartup, 0, 0, "CM -- MIDI endpoint with unique id %ld is not present\n", id);
     return -1;
 }

@@ -46,6 +46,8 @@ long GetOSXMidiPortUniqueID(short index);
 void GetPortNameForOSXMidiUniqueID(long id, char* text);
 long FindMidiPortIDFromPartialName(const char* text);
 short CheckForOSXMidiUniqueOutputID(long id);
+// The same lookup without the log line (asked on every write and received byte).
+short FindOSXMidiEntryForUniqueID(long id);
 void getOSXMidiDevicesIndexed(short index, char* text);
 uint8_t GetOSXMidiPortChangedStatus(short index);
 // Copies of an entry's counters and ids for display (false for an index out of range).

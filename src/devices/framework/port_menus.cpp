@@ -112,6 +112,7 @@ short ApplyPortMenuChoice(SERIALDEVICE* port, const PORT_MENU_ITEM& item, const 
     if (port == nullptr || !item.enabled || item.reference == 0) return 0;
     const uint32_t code = item.reference & 0xFFFF;
     const size_t index = item.reference >> 16;
+    if (code != kPortItemSerialSetup) port->awaitedKind = 0;  // a port chosen replaces a binding that waited
     switch (code) {
     case kPortItemNone:
         port->InputOutputType = kPortOff;
@@ -195,6 +196,7 @@ void ChooseSerialInputOutputpDevice(short action, SERIALDEVICE* input, SERIALDEV
     if (action == 1) {
         output->InputOutputType = input->InputOutputType;
         output->UseSerialPort = input->UseSerialPort;
+        output->awaitedKind = input->awaitedKind;
         if (input->InputOutputType == kPortNone2) output->MidiChannel = input->MidiChannel;
     } else if (action == 2) {
         output->MidiChannel = input->MidiChannel;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/logs.h"
 #include "core/prefs.h"
 #include "core/util.h"
 #include "devices/framework/midiports.h"
@@ -56,7 +57,9 @@ short SaveSerialPortToXML(long code, short unit, const SERIALDEVICE* p) {
     if (p == nullptr) return 0;
     const int32_t c = static_cast<int32_t>(code);
     SaveIntegerWith2DKeyIndexPreferences(20, "SerialPort/DeviceType", c, unit, p->DeviceType);
-    SaveIntegerWith2DKeyIndexPreferences(20, "SerialPort/InputOutputType", c, unit, p->InputOutputType);
+    // A binding waiting for its endpoint or port is stored with the kind it was loaded with.
+    const int16_t kind = p->InputOutputType == kPortOff && p->awaitedKind != 0 ? p->awaitedKind : p->InputOutputType;
+    SaveIntegerWith2DKeyIndexPreferences(20, "SerialPort/InputOutputType", c, unit, kind);
     SaveIntegerWith2DKeyIndexPreferences(20, "SerialPort/DeviceRegisterID", c, unit, p->DeviceRegisterID);
     SaveIntegerWith2DKeyIndexPreferences(20, "SerialPort/UseSerialPort", c, unit, p->UseSerialPort);
     SaveIntegerWith2DKeyIndexPreferences(20, "SerialPort/MidiChannel", c, unit, p->MidiChannel);
@@ -70,7 +73,8 @@ bool GetSerialPortFromXML(long code, short unit, SERIALDEVICE* p) {
     const int32_t c = static_cast<int32_t>(code);
     const bool found =
         GetIntegerWith2DKeyIndexPreferences(20, "SerialPort/DeviceType", c, unit, sizeof(int16_t), &p->DeviceType);
-    GetIntegerWith2DKeyIndexPreferences(20, "SerialPort/InputOutputType", c, unit, sizeof(int16_t), &p->InputOutputType);
+    if (GetIntegerWith2DKeyIndexPreferences(20, "SerialPort/InputOutputType", c, unit, sizeof(int16_t), &p->InputOutputType))
+        p->awaitedKind = 0;
     GetIntegerWith2DKeyIndexPreferences(20, "SerialPort/DeviceRegisterID", c, unit, sizeof(int16_t), &p->DeviceRegisterID);
     GetIntegerWith2DKeyIndexPreferences(20, "SerialPort/UseSerialPort", c, unit, sizeof(int16_t), &p->UseSerialPort);
     GetIntegerWith2DKeyIndexPreferences(20, "SerialPort/MidiChannel", c, unit, sizeof(int16_t), &p->MidiChannel);
@@ -80,11 +84,18 @@ bool GetSerialPortFromXML(long code, short unit, SERIALDEVICE* p) {
     return found;
 }
 
+short AwaitedMidiEntry(const SERIALDEVICE* p) {
+    if (p == nullptr || p->InputOutputType != kPortOff || p->awaitedKind != kPortMidi) return -1;
+    return FindOSXMidiEntryForUniqueID(p->uniqueID);
+}
+
 char* GetXMLNameFromSerialPort(char* text, const SERIALDEVICE* p) {
     if (text == nullptr) return text;
     std::snprintf(text, 256, "OFF");
     if (p == nullptr) return text;
-    switch (p->InputOutputType) {
+    int16_t kind = p->InputOutputType;
+    if (AwaitedMidiEntry(p) >= 0 || (kind == kPortOff && p->awaitedKind == kPortSerial)) kind = p->awaitedKind;
+    switch (kind) {
     case kPortIP:
         std::snprintf(text, 256, "tcpip/%d", p->UseSerialPort + 1);
         break;
@@ -105,6 +116,7 @@ char* GetXMLNameFromSerialPort(char* text, const SERIALDEVICE* p) {
 
 short GetSerialPortFromXMLName(SERIALDEVICE* p, const char* text) {
     if (p == nullptr) return 0;
+    p->awaitedKind = 0;
     if (text != nullptr && StartsWithNoCase(text, "midi/")) {
         p->UseSerialPort = 0;
         const char* rest = text + 5;
@@ -143,14 +155,23 @@ short GetSerialPortFromXMLName(SERIALDEVICE* p, const char* text) {
 void CheckForCTBDeviceName(SERIALDEVICE* p, SERIALDEVICE* paired) {
     if (p == nullptr) return;
     short index = -1;
-    if (p->InputOutputType == kPortMidi) {
+    const int16_t kind = p->InputOutputType == kPortOff && p->awaitedKind != 0 ? p->awaitedKind : p->InputOutputType;
+    if (kind == kPortMidi) {
         index = CheckForOSXMidiUniqueOutputID(p->uniqueID);
-    } else if (p->InputOutputType == kPortSerial) {
+    } else if (kind == kPortSerial) {
         index = CheckForOSXSerialPortName(p->theSerialPortName);
     } else {
         return;
     }
+    // A binding whose endpoint or port is missing goes off but keeps its kind (see awaitedKind).
+    const bool named = kind == kPortMidi ? p->uniqueID != 0 : p->theSerialPortName[0] != 0;
+    p->awaitedKind = index < 0 && named ? kind : 0;
+    if (p->awaitedKind == kPortMidi)
+        printToLog(kLogWrite, kLogStartup, 0, 0,
+                   "CM -- a MIDI binding waits for endpoint %ld: it is used as soon as the endpoint is listed\n",
+                   static_cast<long>(p->uniqueID));
     if (index >= 0) {
+        p->InputOutputType = kind;
         p->UseSerialPort = index;
     } else {
         p->InputOutputType = kPortOff;
@@ -159,6 +180,10 @@ void CheckForCTBDeviceName(SERIALDEVICE* p, SERIALDEVICE* paired) {
     if (paired != nullptr) {
         paired->InputOutputType = p->InputOutputType;
         paired->UseSerialPort = p->UseSerialPort;
+        paired->awaitedKind = p->awaitedKind;
+        if (p->awaitedKind == kPortMidi) paired->uniqueID = p->uniqueID;
+        if (p->awaitedKind == kPortSerial)
+            std::snprintf(paired->theSerialPortName, sizeof paired->theSerialPortName, "%s", p->theSerialPortName);
     }
 }
 
@@ -172,6 +197,10 @@ void GetSerialDeviceText(const SERIALDEVICE* p, char* text) {
     if (text == nullptr) return;
     text[0] = 0;
     if (p == nullptr) return;
+    if (const short awaited = AwaitedMidiEntry(p); awaited >= 0) {
+        getOSXMidiDevicesIndexed(awaited, text);
+        return;
+    }
     switch (p->InputOutputType) {
     case kPortIP: getSocketsTCPIPPortName(text, p->UseSerialPort); return;
     case kPortMidi: getOSXMidiDevicesIndexed(p->UseSerialPort, text); return;
@@ -253,6 +282,10 @@ short AppWritepDevice(DATAPACKET* packet, SERIALDEVICE* port) {
 short writepDevice(DATAPACKET* packet, SERIALDEVICE* port) {
     if (packet == nullptr || port == nullptr) return 0;
     switch (port->InputOutputType) {
+    case kPortOff: {
+        const short awaited = AwaitedMidiEntry(port);
+        return awaited >= 0 && WriteOSXMidi(awaited, packet) ? 1 : 0;
+    }
     case kPortNone2:
     case kPortNone:
         return 1;

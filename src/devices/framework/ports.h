@@ -42,6 +42,12 @@ struct SERIALDEVICE {
     int16_t lit;             // last reported lit state
     PARSEMIDIIN parser;      // this binding's parser state
     char theSerialPortName[256];
+    // A MIDI or serial binding re-attached while its endpoint or port was missing is off (kind 0),
+    // and this keeps its kind: it is saved with that kind, so settings saved meanwhile do not lose
+    // it. A MIDI binding is also used as soon as its endpoint is listed (input reaches it, writes
+    // go to it): a show opened before its MIDI device is plugged in, or before a time code
+    // generator starts, needs no restart. 0 for every other binding.
+    int16_t awaitedKind;
 };
 
 // Storage under "SerialPort/..." with the device kind's four-character code and the unit.
@@ -51,6 +57,8 @@ bool GetSerialPortFromXML(long code, short unit, SERIALDEVICE* port);
 char* GetXMLNameFromSerialPort(char* text, const SERIALDEVICE* port);  // text: 256 bytes
 short GetSerialPortFromXMLName(SERIALDEVICE* port, const char* text);
 void CheckForCTBDeviceName(SERIALDEVICE* port, SERIALDEVICE* paired);
+// The MIDI entry an off binding waits for, when it is listed now; -1 otherwise.
+short AwaitedMidiEntry(const SERIALDEVICE* port);
 
 void SetMidiChannelTo1IfOff(SERIALDEVICE* input, SERIALDEVICE* output);
 void GetSerialDeviceText(const SERIALDEVICE* port, char* text);  // text: 256 bytes

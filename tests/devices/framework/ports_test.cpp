@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "app/wiring.h"
 #include "devices/framework/capture.h"
+#include "devices/framework/input.h"
 #include "devices/framework/midiports.h"
 #include "devices/framework/net/ipports.h"
 #include "devices/framework/port_menus.h"
@@ -352,13 +354,104 @@ TEST_F(Ports, AnInputOnlyMidiBindingIsSavedAndBoundAgainAfterARestart) {
     std::memcpy(packet.data, note, 3);
     EXPECT_EQ(WriteOSXMidi(byName.UseSerialPort, &packet), 0);
 
-    // Gone after the next restart: the binding goes off.
+    // Gone after the next restart: the binding goes off, waiting for the keyboard.
     ShutDownOSXCoreMidi();
     midi::loopback::Reset();
     InitOSXCoreMidiWith(midi::MidiBackendKind::Loopback);
     ASSERT_TRUE(GetSerialPortFromXML(code, 1, &loaded));
     CheckForCTBDeviceName(&loaded, nullptr);
     EXPECT_EQ(loaded.InputOutputType, kPortOff);
+    EXPECT_EQ(loaded.awaitedKind, kPortMidi);
+}
+
+// A show opened before its MIDI device is there (an interface plugged in later, a time code
+// generator started after the program): the binding is off while the endpoint is missing, is
+// used as soon as the endpoint is listed, and is saved as the MIDI binding it was, so saving the
+// show meanwhile does not lose it. A port chosen from the menu ends the waiting.
+TEST_F(Ports, ABindingLoadedBeforeItsPortIsKeptOnSavingAndAMidiOneIsUsedWhenItAppears) {
+    LoadPreferencesFile(20);
+    const long code = ('m' << 24) | ('S' << 16) | ('c' << 8) | 'O';
+    constexpr int32_t kLateIn = 6161, kLateOut = 6162;
+    SERIALDEVICE stored = Binding(kPortMidi, 4, 1);
+    stored.uniqueID = kLateIn;
+    SaveSerialPortToXML(code, 1, &stored);
+
+    SERIALDEVICE out{}, in{};
+    ASSERT_TRUE(GetSerialPortFromXML(code, 1, &out));
+    CheckForCTBDeviceName(&out, &in);
+    EXPECT_EQ(out.InputOutputType, kPortOff);
+    EXPECT_EQ(in.InputOutputType, kPortOff);
+    char text[256];
+    GetSerialDeviceText(&out, text);
+    EXPECT_STREQ(text, "No Output");
+    const uint8_t note[] = {0x90, 60, 100};
+    GeneralSerialDataOut(note, 3, &out);
+    EXPECT_TRUE(CapturedWrites().empty());
+
+    // Saved meanwhile (the settings are written at every quit): still the MIDI binding.
+    SaveSerialPortToXML(code, 1, &out);
+    SERIALDEVICE reloaded{};
+    ASSERT_TRUE(GetSerialPortFromXML(code, 1, &reloaded));
+    EXPECT_EQ(reloaded.InputOutputType, kPortMidi);
+    EXPECT_EQ(reloaded.uniqueID, kLateIn);
+    EXPECT_EQ(reloaded.MidiChannel, 1);
+
+    // The device appears: writes reach it, and its input reaches the paired input binding.
+    midi::MidiDeviceInfo late;
+    late.name = "Late Box";
+    late.entities.resize(1);
+    late.entities[0].destinations.push_back({kLateIn, "In", false});
+    late.entities[0].sources.push_back({kLateOut, "Out", false});
+    midi::loopback::AddDevice(late);
+    const short entry = FindOSXMidiEntryForUniqueID(kLateIn);
+    ASSERT_GE(entry, 2);
+    EXPECT_EQ(AwaitedMidiEntry(&out), entry);
+    GeneralSerialDataOut(note, 3, &out);
+    EXPECT_EQ(midi::loopback::TakeSent(kLateIn), (std::vector<uint8_t>{0x90, 60, 100}));
+    EXPECT_EQ(CapturedWrites(), (std::vector<Written>{{0x90, kPortMidi, entry}, {60, kPortMidi, entry}, {100, kPortMidi, entry}}));
+    GetSerialDeviceText(&out, text);
+    EXPECT_STREQ(text, "Late Box In ");
+    PARSEMIDIIN record{};
+    record.sourceKind = kSourceMidi;
+    record.portIndex = entry;
+    EXPECT_TRUE(ParseInputIsForThisDevice(&record, &in));
+    record.portIndex = 1;  // another entry is not heard
+    EXPECT_FALSE(ParseInputIsForThisDevice(&record, &in));
+    char name[256];
+    EXPECT_STREQ(GetXMLNameFromSerialPort(name, &out), "midi/1/Late Box In");
+    // Re-attached again (the next load), it is an ordinary MIDI binding at its entry.
+    CheckForCTBDeviceName(&reloaded, nullptr);
+    EXPECT_EQ(reloaded.InputOutputType, kPortMidi);
+    EXPECT_EQ(reloaded.UseSerialPort, entry);
+    EXPECT_EQ(reloaded.awaitedKind, 0);
+
+    // The operator chooses no port: the binding no longer waits, and is saved off.
+    const PORT_MENU_SOURCES sources = CurrentPortMenuSources();
+    const std::vector<PORT_MENU_ITEM> items = BuildPortMenu(&out, sources);
+    const auto none = std::find_if(items.begin(), items.end(), [](const PORT_MENU_ITEM& item) {
+        return (item.reference & 0xFFFF) == kPortItemNone;
+    });
+    ASSERT_NE(none, items.end());
+    ASSERT_EQ(ApplyPortMenuChoice(&out, *none, sources), 1);
+    GeneralSerialDataOut(note, 3, &out);
+    EXPECT_TRUE(midi::loopback::TakeSent(kLateIn).empty());
+    SaveSerialPortToXML(code, 1, &out);
+    ASSERT_TRUE(GetSerialPortFromXML(code, 1, &reloaded));
+    EXPECT_EQ(reloaded.InputOutputType, kPortOff);
+
+    // A serial port missing at start (an adapter not plugged in) is kept the same way, with its
+    // name, for its pair too.
+    SERIALDEVICE serialOut = Binding(kPortSerial, 0, 0), serialIn{};
+    std::snprintf(serialOut.theSerialPortName, sizeof serialOut.theSerialPortName, "ttyACM7");
+    CheckForCTBDeviceName(&serialOut, &serialIn);
+    EXPECT_EQ(serialOut.InputOutputType, kPortOff);
+    GeneralSerialDataOut(note, 3, &serialOut);
+    EXPECT_TRUE(CapturedWrites().empty());
+    EXPECT_STREQ(GetXMLNameFromSerialPort(name, &serialOut), "serial/ttyACM7");
+    SaveSerialPortToXML(code, 2, &serialIn);
+    ASSERT_TRUE(GetSerialPortFromXML(code, 2, &reloaded));
+    EXPECT_EQ(reloaded.InputOutputType, kPortSerial);
+    EXPECT_STREQ(reloaded.theSerialPortName, "ttyACM7");
 }
 
 TEST_F(Ports, TextsOfBindingsAndStatusCodes) {
