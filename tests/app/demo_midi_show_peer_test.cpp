@@ -17,8 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/demo_program.h"
-#include "support/midi_jack_server.h"
+#include "support/demo_midi_listener.h"
 #include "support/test_support.h"
 
 namespace {
@@ -69,17 +68,13 @@ std::vector<std::string> PlayListOne(int web, const std::string& dumpLog, size_t
 
 }  // namespace
 
-TEST(DemoMidiShowPeer, TheShowsMSCSetAndNoteOfNoLengthPlaySaveReloadAndPlayAgain) {
-    if (const std::string why = orvtest::WhyNoJackMidiListener(); !why.empty()) GTEST_SKIP() << why;
-    if (!orvtest::HaveBuiltDemoFolder()) GTEST_SKIP() << "the build made no demo folder (sanitizer build)";
-    orvtest::MidiJackServer jack;
-    if (!jack.up()) GTEST_SKIP() << "JACK server did not start";
+using DemoMidiShowPeer = orvtest::DemoMidiListenerTest;
 
-    orvtest::DemoProgram demo;
-    const std::filesystem::path work = demo.app().parent_path();
-    const std::string dumpLog = (work / "dump.txt").string();
-    orvtest::ChildProgram dump({"jack_midi_dump"}, dumpLog);
-    ASSERT_TRUE(orvtest::WaitForJackPort("midi-monitor:input")) << "jack_midi_dump's port did not appear";
+TEST_F(DemoMidiShowPeer, TheShowsMSCSetAndNoteOfNoLengthPlaySaveReloadAndPlayAgain) {
+    orvtest::DemoProgram& demo = this->demo();
+    const std::filesystem::path work = this->work();
+    const std::string dumpLog = this->dumpLog();
+    ASSERT_TRUE(StartListener()) << "jack_midi_dump's port did not appear";
 
     const std::filesystem::path show = demo.app() / "Quorla Media Library" / "Demo.show";
     const std::string shipped = orvtest::ReadFile(show);
@@ -144,14 +139,8 @@ std::vector<std::string> StoredPortKinds(const std::string& settings) {
 // The listener starts after the program (a MIDI device plugged in, or a program started, once
 // the show is running): the show's MIDI cues reach it all the same, and the MIDI bindings that
 // waited for it are stored as they were when the program quits.
-TEST(DemoMidiShowPeer, AListenerStartedAfterTheProgramGetsTheCuesAndItsBindingsAreKept) {
-    if (const std::string why = orvtest::WhyNoJackMidiListener(); !why.empty()) GTEST_SKIP() << why;
-    if (!orvtest::HaveBuiltDemoFolder()) GTEST_SKIP() << "the build made no demo folder (sanitizer build)";
-    orvtest::MidiJackServer jack;
-    if (!jack.up()) GTEST_SKIP() << "JACK server did not start";
-
-    orvtest::DemoProgram demo;
-    const std::filesystem::path work = demo.app().parent_path();
+TEST_F(DemoMidiShowPeer, AListenerStartedAfterTheProgramGetsTheCuesAndItsBindingsAreKept) {
+    orvtest::DemoProgram& demo = this->demo();
     const std::filesystem::path settings = demo.app() / "RerIzizi__Settings.xml";
     const std::vector<std::string> shipped = StoredPortKinds(orvtest::ReadFile(settings));
     ASSERT_NE(std::find(shipped.begin(), shipped.end(), "<key>SerialPort/InputOutputType/1834181455/0</key><integer>7"),
@@ -161,9 +150,8 @@ TEST(DemoMidiShowPeer, AListenerStartedAfterTheProgramGetsTheCuesAndItsBindingsA
     ASSERT_TRUE(demo.Start({}, 120));
     const int web = demo.WaitForWebServer(60);
     ASSERT_NE(web, 0) << demo.Output();
-    const std::string dumpLog = (work / "dump.txt").string();
-    orvtest::ChildProgram dump({"jack_midi_dump"}, dumpLog);
-    ASSERT_TRUE(orvtest::WaitForJackPort("midi-monitor:input")) << "jack_midi_dump's port did not appear";
+    ASSERT_TRUE(StartListener()) << "jack_midi_dump's port did not appear";
+    const std::string dumpLog = this->dumpLog();
     const std::vector<std::string> events = PlayListOne(web, dumpLog, 0);
     EXPECT_TRUE(Has(events, kSet)) << orvtest::ReadFile(dumpLog);
     EXPECT_TRUE(Has(events, kNoteOn)) << orvtest::ReadFile(dumpLog);

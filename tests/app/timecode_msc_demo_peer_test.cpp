@@ -18,8 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/demo_program.h"
-#include "support/midi_jack_server.h"
+#include "support/demo_midi_listener.h"
 #include "support/test_support.h"
 
 namespace {
@@ -98,18 +97,14 @@ std::string Bytes(const std::string& dump) {
 
 }  // namespace
 
-TEST(DemoTimecodeShowPeer, TheListChasingFileFedLTCSendsMSCGoFiveAtTwoSeconds) {
-    if (const std::string why = orvtest::WhyNoJackMidiListener(); !why.empty()) GTEST_SKIP() << why;
-    if (!orvtest::HaveBuiltDemoFolder()) GTEST_SKIP() << "the build made no demo folder (sanitizer build)";
-    orvtest::MidiJackServer jack;
-    if (!jack.up()) GTEST_SKIP() << "JACK server did not start";
+using DemoTimecodeShowPeer = orvtest::DemoMidiListenerTest;
 
-    orvtest::DemoProgram demo;
-    const std::filesystem::path work = demo.app().parent_path();
-    const std::string dumpLog = (work / "dump.txt").string();
-    orvtest::ChildProgram dump({"jack_midi_dump"}, dumpLog);
-    const std::string port = "midi-monitor:input";
-    ASSERT_TRUE(orvtest::WaitForJackPort(port)) << "jack_midi_dump's port did not appear";
+TEST_F(DemoTimecodeShowPeer, TheListChasingFileFedLTCSendsMSCGoFiveAtTwoSeconds) {
+    orvtest::DemoProgram& demo = this->demo();
+    const std::filesystem::path work = this->work();
+    const std::string dumpLog = this->dumpLog();
+    const std::string port = kListenerPort;
+    ASSERT_TRUE(StartListener()) << "jack_midi_dump's port did not appear";
 
     // The timecode show and its settings, as README.md gives them.
     const std::filesystem::path shipped = orvtest::SourceDir() / "resources" / "demo-timecode";
