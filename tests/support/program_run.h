@@ -132,16 +132,6 @@ inline std::string HttpGet(int port, const std::string& path) {
     return answer;
 }
 
-// Waits until `check` holds, at most `seconds`; answers the last check.
-inline bool Eventually(double seconds, const std::function<bool()>& check) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < until) {
-        if (check()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(40));
-    }
-    return check();
-}
-
 // Output 1's picture as the program wrote it (a binary PPM with a "# frame N" line).
 struct CapturedPicture {
     int width = 0, height = 0;

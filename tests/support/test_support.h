@@ -5,8 +5,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace orvtest {
@@ -56,6 +59,16 @@ std::string ShellOutput(const std::string& command);
 
 // True when a program of this name is on the PATH.
 bool HaveProgram(const std::string& name);
+
+// Waits until `check` holds, at most `seconds`; answers the last check.
+inline bool Eventually(double seconds, const std::function<bool()>& check) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < until) {
+        if (check()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+    return check();
+}
 
 // Waits at most `seconds` for child `pid` to end and answers its wait status; a child still running
 // then is killed (SIGKILL) and reaped, so the status then tells it was killed.

@@ -42,15 +42,6 @@ void OnNotify(void* ctx, int id) {
     if (id == 3) ++static_cast<Received*>(ctx)->systemBack;
 }
 
-bool WaitFor(const std::function<bool()>& done, int seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
-
 // The id the client lists for a device's port (a source or a destination), 0 when not listed.
 int32_t ListedId(MidiClient& client, const std::string& device, const std::string& port, bool source) {
     for (const auto& d : client.Devices()) {
@@ -94,14 +85,11 @@ void ExpectMidiBothWays(MidiClient& client, Received& r, const JackMidiDevices& 
     }
     const unsigned char note[] = {0x90, 64, 90};
     int tries = 0;
-    const bool both = WaitFor(
-        [&] {
-            if (tries++ % 10 == 0) client.Send(dst, note, 3);
-            std::lock_guard lock(r.m);
-            return !r.blocks.empty() &&
-                   orvtest::ReadFile(devices.dumpLog).find("90 40 5a") != std::string::npos;
-        },
-        10);
+    const bool both = orvtest::Eventually(10, [&] {
+        if (tries++ % 10 == 0) client.Send(dst, note, 3);
+        std::lock_guard lock(r.m);
+        return !r.blocks.empty() && orvtest::ReadFile(devices.dumpLog).find("90 40 5a") != std::string::npos;
+    });
     std::lock_guard lock(r.m);
     EXPECT_TRUE(both) << "heard from the source: " << r.blocks.size()
                       << " messages; the listener printed: " << orvtest::ReadFile(devices.dumpLog);
@@ -380,9 +368,9 @@ TEST_P(JackComebackRtMidiPeer, TheClientComesBackWithTheServer) {
             jack.Stop();
         else
             jack.Kill();
-        EXPECT_TRUE(WaitFor([&] { return r.systemGone.load() > 0; }, 6)) << "not told that the server went away";
+        EXPECT_TRUE(orvtest::Eventually(6, [&] { return r.systemGone.load() > 0; })) << "not told that the server went away";
     }  // the devices end with their server
-    EXPECT_TRUE(WaitFor([&] { return client->Devices().empty(); }, 5)) << "ports of the old server still listed";
+    EXPECT_TRUE(orvtest::Eventually(5, [&] { return client->Devices().empty(); })) << "ports of the old server still listed";
     const uint8_t note[] = {0x90, 64, 90};
     EXPECT_FALSE(client->Send(ListedId(*client, "midi-monitor", "input", false), note, 3));
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
@@ -393,11 +381,11 @@ TEST_P(JackComebackRtMidiPeer, TheClientComesBackWithTheServer) {
 
     jack.Start();
     ASSERT_TRUE(jack.up()) << "the JACK server did not start again";
-    ASSERT_TRUE(WaitFor([&] { return r.systemBack.load() > 0; }, 5)) << "not told that the server is back";
-    EXPECT_TRUE(WaitFor([&] { return client->TakePortsChanged(); }, 3)) << "the owner is not asked to list again";
+    ASSERT_TRUE(orvtest::Eventually(5, [&] { return r.systemBack.load() > 0; })) << "not told that the server is back";
+    EXPECT_TRUE(orvtest::Eventually(3, [&] { return client->TakePortsChanged(); })) << "the owner is not asked to list again";
     JackMidiDevices devices(dir.path() / "second");
     ASSERT_TRUE(devices.Up());
-    ASSERT_TRUE(WaitFor([&] { return ListedId(*client, "midi-monitor", "input", false) != 0; }, 5));
+    ASSERT_TRUE(orvtest::Eventually(5, [&] { return ListedId(*client, "midi-monitor", "input", false) != 0; }));
     ExpectMidiBothWays(*client, r, devices);
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     EXPECT_EQ(r.systemGone.load(), 1);
