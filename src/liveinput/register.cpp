@@ -191,6 +191,7 @@ void AddHudWindowKinds() {
 void RegisterLiveInput() {
     AddIdlePassRow(Subsystem::LiveInput, 0, &VideoInputIdle);
     AddIdlePassRow(Subsystem::LiveInput, 1, &InputPanelsIdle);
+    AddIdlePassRow(Subsystem::LiveInput, 2, [](short) { CheckSoundInputStream(); });
     FillEngineSeams();
     FillLayersSeams();
     FillControlSeams();

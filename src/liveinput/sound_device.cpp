@@ -208,6 +208,7 @@ std::string SoundInputInfoText() {
     const ONE_SOUND_INPUT& s = TheAudioInputs[0];
     if (!s.on) return {};
     if (s.status != 0) return "No sound input hardware";
+    if (IsSoundInputLost()) return "Sound input lost: its JACK server went away; it starts again when the server runs";
     char text[600] = {};
     GetDefaultDeviceInfo(text, sizeof text);
     return text;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,6 +46,12 @@ audio::AudioInputSource gOpenSource;
 std::vector<audio::AudioInputDevice> gLastDevices;
 
 LiveInputSoundSeam gSoundSeam;
+
+// The JACK input whose server went away (the idle pass's own): its device's name, and when it is
+// looked after next.
+bool gInputLost = false;
+std::string gLostName;
+std::chrono::steady_clock::time_point gNextLook{};
 
 void CopyText(char* to, size_t size, const std::string& from) {
     if (!to || size == 0) return;
@@ -192,6 +199,7 @@ int32_t StartCoreAudioInput() {
 }
 
 int32_t StopCoreAudioInput() {
+    gInputLost = false;
     if (!haveCAInput.load()) return 1;
     for (int i = 0; i < kMaxAudioDevices; ++i) {
         ONE_AUDIO_INPUT_DEVICE& r = theAudioDevices[i];
@@ -356,10 +364,51 @@ void SaveSoundInputPrefs() {
 
 audio::AudioInputStream* GetSoundInputStream() { return gStream.get(); }
 
+bool IsSoundInputLost() { return gInputLost; }
+
+void CheckSoundInputStream() {
+    using Clock = std::chrono::steady_clock;
+    if (!haveCAInput.load() || gOpenSource.kind != audio::AudioInputKind::RtAudio) return;
+    const Clock::time_point now = Clock::now();
+    if (now < gNextLook) return;
+    gNextLook = now + std::chrono::milliseconds(500);
+    if (!gInputLost) {
+        if (!gStream || gStream->IsRunning()) return;
+        gLostName = gStream->deviceName();
+        gStream.reset();  // closed after RtAudio's own closing of a lost stream (or left, if that never ends)
+        gInputLost = true;
+        printToLog(kLogWrite, kLogStartup, 0, 0,
+                   "CA Input --- the sound input from %s stopped: its JACK server went away; it starts again when the "
+                   "server runs\n",
+                   gLostName.c_str());
+        return;
+    }
+    // A client of a new server is only opened once libjack has let go of the old one.
+    if (platform::jack::ClientLibraryStuck() || !platform::jack::ServerRuns()) return;
+    gNextLook = now + std::chrono::seconds(2);  // an open that fails is tried again later
+    const ONE_AUDIO_INPUT_DEVICE* def = GetDefaultInputDevice();
+    if (def == nullptr) return;
+    // The device of the same name in the new server's list, else the one at the same place.
+    std::string why;
+    const std::vector<audio::AudioInputDevice> devices = audio::ListAudioInputDevices(gOpenSource, kMaxAudioDevices, &why);
+    int index = def->index;
+    for (size_t k = 0; k < devices.size(); ++k)
+        if (devices[k].name == def->name) index = static_cast<int>(k);
+    std::unique_ptr<audio::AudioInputStream> stream = audio::OpenAudioInput(gOpenSource, index, &AudioInputCallback, nullptr, &why);
+    if (!stream || !stream->Start()) return;
+    if (ONE_AUDIO_INPUT_DEVICE* r = GetDefaultInputDevice(); r && stream->bufferFrames() > 0)
+        std::atomic_ref<uint32_t>(r->bufferSize).store(static_cast<uint32_t>(stream->bufferFrames()) * r->inputFormat.bytesPerFrame);
+    gStream = std::move(stream);
+    gInputLost = false;
+    printToLog(kLogWrite, kLogStartup, 0, 0, "CA Input --- the sound input from %s is back\n", gLostName.c_str());
+}
+
 void SetSoundInputSource(const audio::AudioInputSource& source) { gTestSource = source; }
 void ClearSoundInputSource() { gTestSource.reset(); }
 
 void ResetSoundInputForTest() {
+    gInputLost = false;
+    gNextLook = {};
     if (gStream) {
         gStream->Stop();
         gStream.reset();

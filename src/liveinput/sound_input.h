@@ -109,6 +109,11 @@ ONE_AUDIO_INPUT_DEVICE* GetAudioDevice(int index);
 ONE_AUDIO_INPUT_DEVICE* GetDefaultInputDevice();
 // The running input stream (its manual clock in tests), or null.
 platform::audio::AudioInputStream* GetSoundInputStream();
+// On the idle pass (main thread): a JACK input whose server went away is closed and said so
+// once in the log; it is opened and started again when a server of the same name runs.
+void CheckSoundInputStream();
+// The input is on but its JACK server went away (and is not back yet).
+bool IsSoundInputLost();
 
 // The input source (tests; the program reads the environment and the setting).
 void SetSoundInputSource(const platform::audio::AudioInputSource& source);

@@ -2,11 +2,13 @@
 // connected to the input; the levels rise and, over a second, the spectrum peaks at 1 kHz.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <thread>
 
 #include "platform/jack/jack_probe.h"
+#include "shell/eventloop.h"
 #include "sound_world.h"
 #include "support/jack_server.h"
 
@@ -84,6 +86,60 @@ TEST(SoundInputJackPeer, ServerLostMidStream) {
     EXPECT_NE(GetSoundInputStatus(0), 0);  // no server: no device
     OrvaneSoundInputTurnOnOff(0, false);
 }
+
+// The server stops (or is killed) while the input runs, then a server of the same name starts
+// again: the idle pass's check says the input is lost, then opens it again, and its buffers
+// reach the registered processing again.
+std::atomic<int> gBuffers{0};
+void CountBuffers(void*) { gBuffers.fetch_add(1); }
+
+class SoundInputComebackPeer : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SoundInputComebackPeer, TheInputComesBackWithItsServer) {
+    if (!orvtest::HaveProgram("jackd")) GTEST_SKIP() << "no jackd";
+    const bool killed = GetParam();
+    orvtest::JackServer server([] { return platform::jack::ServerRuns(); });
+    ASSERT_TRUE(server.up());
+    orvtest::SoundWorld world;
+    platform::audio::AudioInputSource source;
+    source.kind = platform::audio::AudioInputKind::RtAudio;
+    source.clientName = "orvsoundback";
+    SetSoundInputSource(source);
+    world.StartPanel();
+    InstallTheExternalDefaultSoundInputProcessingProc(nullptr, &CountBuffers);
+    OrvaneSoundInputTurnOnOff(0, true);
+    ASSERT_EQ(GetSoundInputStatus(0), 0) << SoundInputInfoText();
+    ASSERT_TRUE(orvtest::Eventually(5, [] { return gBuffers.load() > 10; })) << "no buffers from the input";
+    // The check as the program's idle pass runs it.
+    const IdlePassRow* check = IdlePassRows().Find(IdlePassKey(Subsystem::LiveInput, 2));
+    ASSERT_NE(check, nullptr);
+    auto idle = [check] { check->run(0); };
+
+    if (killed)
+        server.Kill();
+    else
+        server.Stop();
+    EXPECT_TRUE(orvtest::Eventually(8, [&] {
+        idle();
+        return IsSoundInputLost();
+    })) << "the lost input was not noticed";
+    EXPECT_NE(SoundInputInfoText().find("Sound input lost"), std::string::npos) << SoundInputInfoText();
+
+    server.Start();
+    ASSERT_TRUE(server.up());
+    EXPECT_TRUE(orvtest::Eventually(10, [&] {
+        idle();
+        return !IsSoundInputLost();
+    })) << "the input did not come back";
+    const int before = gBuffers.load();
+    EXPECT_TRUE(orvtest::Eventually(5, [&] { return gBuffers.load() > before + 10; })) << "no buffers after the return";
+    EXPECT_EQ(SoundInputInfoText().find("lost"), std::string::npos) << SoundInputInfoText();
+    OrvaneSoundInputTurnOnOff(0, false);
+    EXPECT_EQ(GetSoundInputStream(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(ServerEnds, SoundInputComebackPeer, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "IsKilled" : "Stops"; });
 
 }  // namespace
 }  // namespace orv
