@@ -208,7 +208,7 @@ std::string SoundInputInfoText() {
     const ONE_SOUND_INPUT& s = TheAudioInputs[0];
     if (!s.on) return {};
     if (s.status != 0) return "No sound input hardware";
-    if (IsSoundInputLost()) return "Sound input lost: its JACK server went away; it starts again when the server runs";
+    if (IsSoundInputLost()) return "Sound input lost: waiting for the JACK server";
     char text[600] = {};
     GetDefaultDeviceInfo(text, sizeof text);
     return text;
@@ -228,7 +228,12 @@ std::vector<SoundChannelMenuItem> SoundInputChannelMenu() {
 
 bool TakeSoundInputRedraw(int16_t instance) {
     if (instance != 0) return false;
-    const bool r = TheAudioInputs[0].redraw != 0;
+    static bool shownLost = false;  // the panel's text follows an input lost and back
+    bool r = TheAudioInputs[0].redraw != 0;
+    if (IsSoundInputLost() != shownLost) {
+        shownLost = !shownLost;
+        r = true;
+    }
     TheAudioInputs[0].redraw = 0;
     return r;
 }
