@@ -208,7 +208,7 @@ std::string SoundInputInfoText() {
     const ONE_SOUND_INPUT& s = TheAudioInputs[0];
     if (!s.on) return {};
     if (s.status != 0) return "No sound input hardware";
-    if (IsSoundInputLost()) return "Sound input lost: waiting for the JACK server";
+    if (IsSoundInputLost()) return "Lost: waiting for JACK";
     char text[600] = {};
     GetDefaultDeviceInfo(text, sizeof text);
     return text;

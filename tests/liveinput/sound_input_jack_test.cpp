@@ -123,7 +123,7 @@ TEST_P(SoundInputComebackPeer, TheInputComesBackWithItsServer) {
         idle();
         return IsSoundInputLost();
     })) << "the lost input was not noticed";
-    EXPECT_NE(SoundInputInfoText().find("Sound input lost"), std::string::npos) << SoundInputInfoText();
+    EXPECT_NE(SoundInputInfoText().find("Lost: waiting for JACK"), std::string::npos) << SoundInputInfoText();
 
     server.Start();
     ASSERT_TRUE(server.up());
@@ -133,7 +133,7 @@ TEST_P(SoundInputComebackPeer, TheInputComesBackWithItsServer) {
     })) << "the input did not come back";
     const int before = gBuffers.load();
     EXPECT_TRUE(orvtest::Eventually(5, [&] { return gBuffers.load() > before + 10; })) << "no buffers after the return";
-    EXPECT_EQ(SoundInputInfoText().find("lost"), std::string::npos) << SoundInputInfoText();
+    EXPECT_EQ(SoundInputInfoText().find("Lost"), std::string::npos) << SoundInputInfoText();
     OrvaneSoundInputTurnOnOff(0, false);
     EXPECT_EQ(GetSoundInputStream(), nullptr);
 }
