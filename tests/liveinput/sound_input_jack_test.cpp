@@ -15,6 +15,14 @@
 namespace orv {
 namespace {
 
+// The program's sound input set to JACK, under a client name of its own.
+void UseJackInput(const char* client) {
+    platform::audio::AudioInputSource source;
+    source.kind = platform::audio::AudioInputKind::RtAudio;
+    source.clientName = client;
+    SetSoundInputSource(source);
+}
+
 bool RunQuietly(const std::vector<std::string>& args) {
     std::string out;
     return orvtest::RunProgram(args, 5, &out) == 0;
@@ -26,10 +34,7 @@ TEST(SoundInputJackPeer, MetronomeToneRaisesLevelsAndPeaksAtItsBin) {
     orvtest::JackServer server([] { return platform::jack::ServerRuns(); });
     ASSERT_TRUE(server.up());
     orvtest::SoundWorld world;
-    platform::audio::AudioInputSource source;
-    source.kind = platform::audio::AudioInputKind::RtAudio;
-    source.clientName = "orvsoundin";
-    SetSoundInputSource(source);
+    UseJackInput("orvsoundin");
     world.StartPanel();
     OrvaneSoundInputTurnOnOff(0, true);
     ASSERT_EQ(GetSoundInputStatus(0), 0) << SoundInputInfoText();
@@ -69,10 +74,7 @@ TEST(SoundInputJackPeer, MetronomeToneRaisesLevelsAndPeaksAtItsBin) {
 TEST(SoundInputJackPeer, ServerLostMidStream) {
     if (!orvtest::HaveProgram("jackd")) GTEST_SKIP() << "no jackd";
     orvtest::SoundWorld world;
-    platform::audio::AudioInputSource source;
-    source.kind = platform::audio::AudioInputKind::RtAudio;
-    source.clientName = "orvsoundlost";
-    SetSoundInputSource(source);
+    UseJackInput("orvsoundlost");
     world.StartPanel();
     {
         orvtest::JackServer server([] { return platform::jack::ServerRuns(); });
@@ -101,10 +103,7 @@ TEST_P(SoundInputComebackPeer, TheInputComesBackWithItsServer) {
     orvtest::JackServer server([] { return platform::jack::ServerRuns(); });
     ASSERT_TRUE(server.up());
     orvtest::SoundWorld world;
-    platform::audio::AudioInputSource source;
-    source.kind = platform::audio::AudioInputKind::RtAudio;
-    source.clientName = "orvsoundback";
-    SetSoundInputSource(source);
+    UseJackInput("orvsoundback");
     world.StartPanel();
     InstallTheExternalDefaultSoundInputProcessingProc(nullptr, &CountBuffers);
     OrvaneSoundInputTurnOnOff(0, true);
