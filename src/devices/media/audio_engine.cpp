@@ -1,6 +1,7 @@
 #include "devices/media/audio_engine.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -9,6 +10,7 @@
 #include "core/prefs.h"
 #include "devices/media/audio_files.h"
 #include "engine/sound_voice.h"
+#include "platform/jack/jack_probe.h"
 #include "platform/toolbox/toolbox.h"
 #include "shell/window/Menus.h"
 
@@ -32,6 +34,12 @@ struct Engine {
     // Streams that stopped on their own may still be closing on a thread of their own (a JACK
     // server that went away): they are kept until shut-down.
     std::vector<std::unique_ptr<audio::AudioOutputStream>> lost;
+    // What each device was opened with, so that a device lost with its JACK server is opened
+    // again the same way when a server of that name runs again.
+    std::array<audio::AudioStreamFormat, kMaxCADevices> formats;
+    std::array<bool, kMaxCADevices> overJack{};
+    std::array<bool, kMaxCADevices> toldOtherFormat{};
+    std::chrono::steady_clock::time_point nextReopen{};
     std::array<AUDIO_OUTPUT_STREAM, kMaxCAStreams> streamRecords;
     int numberStreams = 0;
     std::array<MY_AUDIO_OUTPUT, kMaxCAOutputs> outputs;
@@ -157,6 +165,10 @@ short SetupCoreAudioPlayback() {
         StartupLogDetail("CA Out--------- streamID %d - %ld - Start Channel %d\n", 1, static_cast<long>(d.deviceID), 1);
         d.usable = d.formatRate == 44100.0 && d.channelsPerFrame > 1 && d.bufferSize != 0 ? 1 : 0;
         if (d.usable) {
+            e.formats[static_cast<size_t>(i)] = f;
+            e.overJack[static_cast<size_t>(i)] = stream->kind() == audio::AudioBackendKind::RtAudio &&
+                                                 stream->deviceName().rfind("JACK", 0) == 0;
+            e.toldOtherFormat[static_cast<size_t>(i)] = false;
             e.streams[static_cast<size_t>(i)] = std::move(stream);
             anyUsable = true;
         } else {
@@ -319,15 +331,55 @@ audio::AudioOutputStream* GetCADeviceStream(int n) {
 void CheckCoreAudioDevices() {
     Engine& e = E();
     if (e.haveCA.load() == 0) return;
+    bool anyLost = false;
     for (int i = 0; i < e.numberDevices; ++i) {
         AUDIO_OUTPUT_DEVICE& d = e.devices[static_cast<size_t>(i)];
         auto& s = e.streams[static_cast<size_t>(i)];
-        if (!d.started.load() || !s || s->IsRunning() || d.lost.load()) continue;
+        if (d.lost.load()) {
+            anyLost = anyLost || e.overJack[static_cast<size_t>(i)];
+            continue;
+        }
+        if (!d.started.load() || !s || s->IsRunning()) continue;
         d.lost.store(1);
         d.started.store(0, std::memory_order_release);
-        printToLog(kLogWrite, kLogStartup, 0, 0, "CA Device %d (%s) stopped taking sound; its audio channels are silent",
-                   i + 1, d.name);
+        const bool jack = e.overJack[static_cast<size_t>(i)];
+        printToLog(kLogWrite, kLogStartup, 0, 0, "CA Device %d (%s) stopped taking sound; its audio channels are silent%s",
+                   i + 1, d.name, jack ? " until its JACK server runs again" : "");
         e.lost.push_back(std::move(s));
+        // The first look for a new server comes a little later, once this one has gone for good.
+        e.nextReopen = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    }
+    if (!anyLost) return;
+    // A device lost with its JACK server is opened again, with what it was opened with, once a
+    // server of the same name runs and libjack has let go of the old one. Tried every 2 s.
+    const auto now = std::chrono::steady_clock::now();
+    if (now < e.nextReopen) return;
+    e.nextReopen = now + std::chrono::seconds(2);
+    if (platform::jack::ClientLibraryStuck() || !platform::jack::ServerRuns()) return;
+    for (int i = 0; i < e.numberDevices; ++i) {
+        const size_t k = static_cast<size_t>(i);
+        AUDIO_OUTPUT_DEVICE& d = e.devices[k];
+        if (!d.lost.load() || !e.overJack[k]) continue;
+        std::string why;
+        auto stream = audio::OpenAudioOutput(audio::AudioBackendKind::RtAudio, e.formats[k], appIOProc, &d, &why);
+        if (!stream) continue;
+        // The channels' outputs and buffers were laid out for the device's first format: a
+        // server at another rate or width is not played into (said once).
+        if (stream->sampleRate() != static_cast<int>(d.formatRate) || stream->channels() != d.channelsPerFrame) {
+            if (!e.toldOtherFormat[k])
+                printToLog(kLogWrite, kLogStartup, 0, 0,
+                           "CA Device %d: the JACK server runs again at %d Hz with %d channels, not %g Hz with %d; "
+                           "its audio channels stay silent (restart the server as before, or the program)",
+                           i + 1, stream->sampleRate(), stream->channels(), d.formatRate, d.channelsPerFrame);
+            e.toldOtherFormat[k] = true;
+            stream->Stop();
+            continue;
+        }
+        e.toldOtherFormat[k] = false;
+        e.streams[k] = std::move(stream);
+        d.lost.store(0);
+        d.started.store(1, std::memory_order_release);
+        printToLog(kLogWrite, kLogStartup, 0, 0, "CA Device %d (%s) is back; its audio channels play again", i + 1, d.name);
     }
 }
 
@@ -339,6 +391,7 @@ void ResetCoreAudioForTests() {
         e.streams[static_cast<size_t>(i)].reset();
     }
     e.lost.clear();
+    e.nextReopen = {};
     e.haveCA.store(0);
     e.movieOutput.store(-1);
     for (SoundVoice& v : e.movieVoices) v.Detach();

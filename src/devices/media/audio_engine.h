@@ -97,7 +97,9 @@ AUDIO_OUTPUT_DEVICE* GetCADevice(int n);
 // The device's stream (tests drive a manual-clock stand-in through it); null when not open.
 platform::audio::AudioOutputStream* GetCADeviceStream(int n);
 // A device that stopped taking frames (a JACK server that went away) is logged once and marked
-// not started; the channels routed to it stay silent. Main thread, from the channels' idle step.
+// not started; the channels routed to it, and movie sound on it, are silent. A device lost with
+// its JACK server is opened again with its first format once a server of that name runs (looked
+// for every 2 s), and plays on. Main thread, from the channels' idle step.
 void CheckCoreAudioDevices();
 // Stops everything and forgets the tables and the test candidates (tests).
 void ResetCoreAudioForTests();

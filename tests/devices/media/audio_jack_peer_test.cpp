@@ -103,42 +103,83 @@ TEST_F(AudioJackPeer, ASineAtFullAndHalfVolumeRecordsAtItsLevel) {
 
 namespace {
 
-// The JACK server goes away under a playing channel: one log line, the device marked not started,
-// nothing else happens (no crash, the real-time operation goes on).
-TEST_F(AudioJackPeer, ALostServerLeavesOneLogLine) {
-    if (const std::string why = orvtest::WhyNoJackPlayback({"jackd", "sox"}); !why.empty()) GTEST_SKIP() << why;
+// The JACK server goes away under a playing channel (stopped, or killed: its socket left behind):
+// one log line, the device marked not started, nothing else happens (no crash, the real-time
+// operation goes on). When a server of that name runs again the device is opened again and the
+// channel is heard again at its level, without a restart.
+class AudioJackComebackPeer : public AudioJackPeer, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AudioJackComebackPeer, ALostServerLeavesOneLogLineAndTheSoundComesBackWithIt) {
+    if (const std::string why = orvtest::WhyNoJackPlayback({"jackd", "jack_rec", "jack_lsp", "sox"}); !why.empty())
+        GTEST_SKIP() << why;
+    const bool killed = GetParam();
     orvtest::JackServer jack(orvtest::ProgramAudioReachesJack, "44100", "512");
     ASSERT_TRUE(jack.up()) << "JACK server did not start";
     const std::string file = (dir_.path() / "sine.aiff").string();
-    ASSERT_EQ(std::system(("sox -n -r 44100 -b 16 -c 2 '" + file + "' synth 5 sine 1000 2>/dev/null").c_str()), 0);
+    ASSERT_EQ(std::system(("sox -n -r 44100 -b 16 -c 2 '" + file + "' synth 60 sine 1000 norm 2>/dev/null").c_str()), 0);
     ASSERT_NO_FATAL_FAILURE(StartOneSoundChannel(file));
     GetCAChannel(0)->volume.store(512);
     CARealTime();
     WaitForCADirectReads();
     StartPlayback(0);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    jack.Stop();
-    auto count = [] {
+    if (killed)
+        jack.Kill();
+    else
+        jack.Stop();
+    auto count = [](const char* text) {
         int n = 0;
         if (ONE_LOG* log = findLog(kLogStartup))
-            for (const std::string& line : CopyLogLines(log)) n += line.find("stopped taking sound") != std::string::npos;
+            for (const std::string& line : CopyLogLines(log)) n += line.find(text) != std::string::npos;
         return n;
     };
-    for (int i = 0; i < 100 && count() == 0; ++i) {
+    // The channels' idle step, as the program runs it.
+    auto idle = [] {
         CARealTime();
+        LoadCAPlaybackBuffers(0, 0);
         CheckCoreAudioDevices();
+    };
+    for (int i = 0; i < 100 && count("stopped taking sound") == 0; ++i) {
+        idle();
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    for (int i = 0; i < 10; ++i) {
-        CARealTime();
-        CheckCoreAudioDevices();
-    }
-    EXPECT_EQ(count(), 1);
+    for (int i = 0; i < 10; ++i) idle();
+    EXPECT_EQ(count("stopped taking sound"), 1);
     EXPECT_EQ(GetCADevice(0)->started.load(), 0);
+
+    jack.Start();
+    ASSERT_TRUE(jack.up()) << "JACK server did not start again";
+    for (int i = 0; i < 200 && count("is back; its audio channels play again") == 0; ++i) {
+        idle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_EQ(count("is back; its audio channels play again"), 1);
+    EXPECT_EQ(GetCADevice(0)->started.load(), 1);
+    const std::vector<std::string> ports = orvtest::ProgramJackOutputPorts();
+    ASSERT_EQ(ports.size(), 2u) << orvtest::ShellOutput("jack_lsp 2>&1");
+    std::atomic<bool> stop{false};
+    std::thread tick([&] {
+        while (!stop.load()) {
+            idle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::string back = orvtest::RecordJackPorts((dir_.path() / "back.wav").string(), ports);
+    stop = true;
+    tick.join();
+    StopPlayback(0);
+    EXPECT_NEAR(orvtest::SoxStatValue(back, "RMS     amplitude"), 0.707, 0.01) << back;
+    EXPECT_NEAR(orvtest::SoxStatValue(back, "Rough   frequency"), 1000, 20) << back;
+    EXPECT_EQ(count("stopped taking sound"), 1);
+    EXPECT_EQ(count("is back; its audio channels play again"), 1);
     ResetCADeviceForTests();
     PanelKinds().Clear();
     orvtest::StopTheSequencer();
 }
+
+INSTANTIATE_TEST_SUITE_P(ServerEnds, AudioJackComebackPeer, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "IsKilled" : "Stops"; });
 
 }  // namespace
 
