@@ -112,6 +112,19 @@ void AudioInputCallback(void*, const float* samples, size_t frames, int channels
     appIOInputProc(id, &list);
 }
 
+// Opens the input at `index` of the source's device list, records its buffer size in `record` and
+// starts it. Null when it does not open (`why` says why); `started` tells whether it runs.
+std::unique_ptr<audio::AudioInputStream> OpenAndStartInput(int index, ONE_AUDIO_INPUT_DEVICE& record, bool* started,
+                                                          std::string* why) {
+    *started = false;
+    std::unique_ptr<audio::AudioInputStream> stream = audio::OpenAudioInput(gOpenSource, index, &AudioInputCallback, nullptr, why);
+    if (!stream) return nullptr;
+    std::atomic_ref<uint32_t>(record.bufferSize)
+        .store(static_cast<uint32_t>(stream->bufferFrames()) * record.inputFormat.bytesPerFrame);
+    *started = stream->Start();
+    return stream;
+}
+
 }  // namespace
 
 LiveInputSoundSeam& LiveInputSound() { return gSoundSeam; }
@@ -185,14 +198,12 @@ int32_t StartCoreAudioInput() {
         if (r.running) break;
         if (r.deviceID != def || def == 0) continue;
         std::string why;
-        gStream = audio::OpenAudioInput(gOpenSource, i, &AudioInputCallback, nullptr, &why);
-        if (gStream) {
-            std::atomic_ref<uint32_t>(r.bufferSize)
-                .store(static_cast<uint32_t>(gStream->bufferFrames()) * r.inputFormat.bytesPerFrame);
-            if (!gStream->Start()) InitPrintfDEBUG_INIT("CA Input --- the input of %s did not start\n", r.name);
-        } else {
+        bool started = false;
+        gStream = OpenAndStartInput(i, r, &started, &why);
+        if (!gStream)
             InitPrintfDEBUG_INIT("CA Input --- cannot open %s: %s\n", r.name, why.c_str());
-        }
+        else if (!started)
+            InitPrintfDEBUG_INIT("CA Input --- the input of %s did not start\n", r.name);
         r.running = 1;
     }
     return 1;
@@ -386,7 +397,7 @@ void CheckSoundInputStream() {
     // A client of a new server is only opened once libjack has let go of the old one.
     if (platform::jack::ClientLibraryStuck() || !platform::jack::ServerRuns()) return;
     gNextLook = now + std::chrono::seconds(2);  // an open that fails is tried again later
-    const ONE_AUDIO_INPUT_DEVICE* def = GetDefaultInputDevice();
+    ONE_AUDIO_INPUT_DEVICE* def = GetDefaultInputDevice();
     if (def == nullptr) return;
     // The device of the same name in the new server's list, else the one at the same place.
     std::string why;
@@ -394,10 +405,9 @@ void CheckSoundInputStream() {
     int index = def->index;
     for (size_t k = 0; k < devices.size(); ++k)
         if (devices[k].name == def->name) index = static_cast<int>(k);
-    std::unique_ptr<audio::AudioInputStream> stream = audio::OpenAudioInput(gOpenSource, index, &AudioInputCallback, nullptr, &why);
-    if (!stream || !stream->Start()) return;
-    if (ONE_AUDIO_INPUT_DEVICE* r = GetDefaultInputDevice(); r && stream->bufferFrames() > 0)
-        std::atomic_ref<uint32_t>(r->bufferSize).store(static_cast<uint32_t>(stream->bufferFrames()) * r->inputFormat.bytesPerFrame);
+    bool started = false;
+    std::unique_ptr<audio::AudioInputStream> stream = OpenAndStartInput(index, *def, &started, &why);
+    if (!started) return;
     gStream = std::move(stream);
     gInputLost = false;
     printToLog(kLogWrite, kLogStartup, 0, 0, "CA Input --- the sound input from %s is back\n", gLostName.c_str());
