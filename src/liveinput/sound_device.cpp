@@ -36,6 +36,7 @@ float splitReal[kFFTSize];
 float splitImag[kFFTSize];
 float fftOutputData[kSpectrumRows][32];
 bool gProcsInstalled = false;
+bool gShownLost = false;  // the panel's text follows an input lost and back
 
 int32_t SMPTEAudioInTrampoline(ONE_AUDIO_INPUT_DEVICE* device, const SOUND_BUFFER_LIST* buffers) {
     return LiveInputSound().SMPTEAudioIn(device, buffers);
@@ -228,10 +229,9 @@ std::vector<SoundChannelMenuItem> SoundInputChannelMenu() {
 
 bool TakeSoundInputRedraw(int16_t instance) {
     if (instance != 0) return false;
-    static bool shownLost = false;  // the panel's text follows an input lost and back
     bool r = TheAudioInputs[0].redraw != 0;
-    if (IsSoundInputLost() != shownLost) {
-        shownLost = !shownLost;
+    if (IsSoundInputLost() != gShownLost) {
+        gShownLost = !gShownLost;
         r = true;
     }
     TheAudioInputs[0].redraw = 0;
@@ -248,6 +248,7 @@ void ResetSoundDeviceForTest() {
     for (ONE_SOUND_CHANNEL_LEVEL& c : soundInputChannelsData) c = ONE_SOUND_CHANNEL_LEVEL{};
     std::memset(fftOutputData, 0, sizeof fftOutputData);
     gProcsInstalled = false;
+    gShownLost = false;
 }
 
 }  // namespace orv

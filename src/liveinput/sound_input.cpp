@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "core/logs.h"
 #include "core/prefs.h"
@@ -52,6 +53,22 @@ LiveInputSoundSeam gSoundSeam;
 bool gInputLost = false;
 std::string gLostName;
 std::chrono::steady_clock::time_point gNextLook{};
+
+// The closing of that input's stream, on a thread of its own: RtAudio's closing of a stream whose
+// server went away may take a second, and libjack may keep it waiting for ever. A closing that
+// never ended is left to itself when the program ends (it waits on a lock in libjack for good).
+struct LostStreamCloser {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> closed = std::make_shared<std::atomic<bool>>(true);
+    ~LostStreamCloser() {
+        if (!thread.joinable()) return;
+        if (closed->load())
+            thread.join();
+        else
+            thread.detach();
+    }
+};
+LostStreamCloser gCloser;
 
 void CopyText(char* to, size_t size, const std::string& from) {
     if (!to || size == 0) return;
@@ -112,6 +129,47 @@ void AudioInputCallback(void*, const float* samples, size_t frames, int channels
     appIOInputProc(id, &list);
 }
 
+// Whether the lost stream's closing has ended; its thread is then joined.
+bool LostStreamClosed() {
+    if (!gCloser.closed->load()) return false;
+    if (gCloser.thread.joinable()) gCloser.thread.join();
+    return true;
+}
+
+// Before the input is set up or stopped: no JACK client is opened while the lost stream closes.
+// Its closing ends within about a second; one that has not ended after three is waiting on a lock
+// in libjack for good: it is left to itself, and JACK is not used again in this run.
+void FinishLostStreamClosing() {
+    for (int i = 0; i < 300 && !gCloser.closed->load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (LostStreamClosed()) return;
+    platform::jack::MarkClientLibraryStuck();
+    gCloser.thread.detach();
+    gCloser.closed = std::make_shared<std::atomic<bool>>(true);  // the thread keeps the flag it was given
+}
+
+// Hands the stream of an input whose server went away to a thread that closes it.
+void CloseLostStream(std::unique_ptr<audio::AudioInputStream> stream) {
+    FinishLostStreamClosing();  // an earlier closing has ended (the input came back meanwhile)
+    gCloser.closed = std::make_shared<std::atomic<bool>>(false);
+    gCloser.thread = std::thread([stream = std::move(stream), closed = gCloser.closed]() mutable {
+        stream.reset();
+        closed->store(true);
+    });
+}
+
+// Opens the input at `index` of the source's device list, records its buffer size in `record` and
+// starts it. Null when it does not open (`why` says why); `started` tells whether it runs.
+std::unique_ptr<audio::AudioInputStream> OpenAndStartInput(int index, ONE_AUDIO_INPUT_DEVICE& record, bool* started,
+                                                          std::string* why) {
+    *started = false;
+    std::unique_ptr<audio::AudioInputStream> stream = audio::OpenAudioInput(gOpenSource, index, &AudioInputCallback, nullptr, why);
+    if (!stream) return nullptr;
+    std::atomic_ref<uint32_t>(record.bufferSize)
+        .store(static_cast<uint32_t>(stream->bufferFrames()) * record.inputFormat.bytesPerFrame);
+    *started = stream->Start();
+    return stream;
+}
+
 }  // namespace
 
 LiveInputSoundSeam& LiveInputSound() { return gSoundSeam; }
@@ -122,6 +180,7 @@ void NewPropertyGetTest() {
 }
 
 int32_t SetupCoreAudioSoundInput() {
+    FinishLostStreamClosing();
     NewPropertyGetTest();
     if (haveCAInput.load()) return 0;
     const size_t n = std::min(gLastDevices.size(), static_cast<size_t>(kMaxAudioDevices));
@@ -185,20 +244,19 @@ int32_t StartCoreAudioInput() {
         if (r.running) break;
         if (r.deviceID != def || def == 0) continue;
         std::string why;
-        gStream = audio::OpenAudioInput(gOpenSource, i, &AudioInputCallback, nullptr, &why);
-        if (gStream) {
-            std::atomic_ref<uint32_t>(r.bufferSize)
-                .store(static_cast<uint32_t>(gStream->bufferFrames()) * r.inputFormat.bytesPerFrame);
-            if (!gStream->Start()) InitPrintfDEBUG_INIT("CA Input --- the input of %s did not start\n", r.name);
-        } else {
+        bool started = false;
+        gStream = OpenAndStartInput(i, r, &started, &why);
+        if (!gStream)
             InitPrintfDEBUG_INIT("CA Input --- cannot open %s: %s\n", r.name, why.c_str());
-        }
+        else if (!started)
+            InitPrintfDEBUG_INIT("CA Input --- the input of %s did not start\n", r.name);
         r.running = 1;
     }
     return 1;
 }
 
 int32_t StopCoreAudioInput() {
+    FinishLostStreamClosing();
     gInputLost = false;
     if (!haveCAInput.load()) return 1;
     for (int i = 0; i < kMaxAudioDevices; ++i) {
@@ -375,7 +433,7 @@ void CheckSoundInputStream() {
     if (!gInputLost) {
         if (!gStream || gStream->IsRunning()) return;
         gLostName = gStream->deviceName();
-        gStream.reset();  // closed after RtAudio's own closing of a lost stream (or left, if that never ends)
+        CloseLostStream(std::move(gStream));
         gInputLost = true;
         printToLog(kLogWrite, kLogStartup, 0, 0,
                    "CA Input --- the sound input from %s stopped: its JACK server went away; it starts again when the "
@@ -383,10 +441,10 @@ void CheckSoundInputStream() {
                    gLostName.c_str());
         return;
     }
-    // A client of a new server is only opened once libjack has let go of the old one.
-    if (platform::jack::ClientLibraryStuck() || !platform::jack::ServerRuns()) return;
+    // A client of a new server is only opened once the old stream is closed and libjack has let go of it.
+    if (!LostStreamClosed() || platform::jack::ClientLibraryStuck() || !platform::jack::ServerRuns()) return;
     gNextLook = now + std::chrono::seconds(2);  // an open that fails is tried again later
-    const ONE_AUDIO_INPUT_DEVICE* def = GetDefaultInputDevice();
+    ONE_AUDIO_INPUT_DEVICE* def = GetDefaultInputDevice();
     if (def == nullptr) return;
     // The device of the same name in the new server's list, else the one at the same place.
     std::string why;
@@ -394,10 +452,9 @@ void CheckSoundInputStream() {
     int index = def->index;
     for (size_t k = 0; k < devices.size(); ++k)
         if (devices[k].name == def->name) index = static_cast<int>(k);
-    std::unique_ptr<audio::AudioInputStream> stream = audio::OpenAudioInput(gOpenSource, index, &AudioInputCallback, nullptr, &why);
-    if (!stream || !stream->Start()) return;
-    if (ONE_AUDIO_INPUT_DEVICE* r = GetDefaultInputDevice(); r && stream->bufferFrames() > 0)
-        std::atomic_ref<uint32_t>(r->bufferSize).store(static_cast<uint32_t>(stream->bufferFrames()) * r->inputFormat.bytesPerFrame);
+    bool started = false;
+    std::unique_ptr<audio::AudioInputStream> stream = OpenAndStartInput(index, *def, &started, &why);
+    if (!started) return;
     gStream = std::move(stream);
     gInputLost = false;
     printToLog(kLogWrite, kLogStartup, 0, 0, "CA Input --- the sound input from %s is back\n", gLostName.c_str());
@@ -407,6 +464,7 @@ void SetSoundInputSource(const audio::AudioInputSource& source) { gTestSource = 
 void ClearSoundInputSource() { gTestSource.reset(); }
 
 void ResetSoundInputForTest() {
+    FinishLostStreamClosing();
     gInputLost = false;
     gNextLook = {};
     if (gStream) {

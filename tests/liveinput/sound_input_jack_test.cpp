@@ -137,6 +137,53 @@ TEST_P(SoundInputComebackPeer, TheInputComesBackWithItsServer) {
     EXPECT_EQ(GetSoundInputStream(), nullptr);
 }
 
+// Switched off at once when the loss is noticed, while the lost stream is still being closed on its
+// own thread: the switch waits for that closing, the input opens again on a server that runs again,
+// and a second loss hands its stream to a new closing.
+TEST(SoundInputJackPeer, ServerEndsAndTheInputIsSwitchedOffWhileItsStreamCloses) {
+    if (!orvtest::HaveProgram("jackd")) GTEST_SKIP() << "no jackd";
+    orvtest::JackServer server([] { return platform::jack::ServerRuns(); });
+    ASSERT_TRUE(server.up());
+    orvtest::SoundWorld world;
+    UseJackInput("orvsoundoff");
+    world.StartPanel();
+    InstallTheExternalDefaultSoundInputProcessingProc(nullptr, &CountBuffers);
+    const IdlePassRow* check = IdlePassRows().Find(IdlePassKey(Subsystem::LiveInput, 2));
+    ASSERT_NE(check, nullptr);
+    auto idle = [check] { check->run(0); };
+    auto loseServer = [&] {
+        server.Kill();
+        return orvtest::Eventually(8, [&] {
+            idle();
+            return IsSoundInputLost();
+        });
+    };
+
+    OrvaneSoundInputTurnOnOff(0, true);
+    ASSERT_EQ(GetSoundInputStatus(0), 0) << SoundInputInfoText();
+    ASSERT_TRUE(loseServer()) << "the lost input was not noticed";
+    OrvaneSoundInputTurnOnOff(0, false);
+    EXPECT_FALSE(IsSoundInputLost());
+    EXPECT_FALSE(platform::jack::ClientLibraryStuck());
+
+    server.Start();
+    ASSERT_TRUE(server.up());
+    OrvaneSoundInputTurnOnOff(0, true);
+    ASSERT_EQ(GetSoundInputStatus(0), 0) << SoundInputInfoText();
+    const int before = gBuffers.load();
+    EXPECT_TRUE(orvtest::Eventually(5, [&] { return gBuffers.load() > before + 10; })) << "no buffers after switching on";
+
+    ASSERT_TRUE(loseServer()) << "the second loss was not noticed";
+    server.Start();
+    ASSERT_TRUE(server.up());
+    EXPECT_TRUE(orvtest::Eventually(10, [&] {
+        idle();
+        return !IsSoundInputLost();
+    })) << "the input did not come back after the second loss";
+    OrvaneSoundInputTurnOnOff(0, false);
+    EXPECT_EQ(GetSoundInputStream(), nullptr);
+}
+
 INSTANTIATE_TEST_SUITE_P(ServerEnds, SoundInputComebackPeer, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "IsKilled" : "Stops"; });
 

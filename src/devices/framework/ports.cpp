@@ -51,6 +51,11 @@ bool MidiEndpointName(long id, char* text, int size) {
     return found;
 }
 
+// The kind a binding is stored and re-attached with: its own, or the one it awaits while off.
+int16_t StoredKind(const SERIALDEVICE& p) {
+    return p.InputOutputType == kPortOff && p.awaitedKind != 0 ? p.awaitedKind : p.InputOutputType;
+}
+
 }  // namespace
 
 short SaveSerialPortToXML(long code, short unit, const SERIALDEVICE* p) {
@@ -58,7 +63,7 @@ short SaveSerialPortToXML(long code, short unit, const SERIALDEVICE* p) {
     const int32_t c = static_cast<int32_t>(code);
     SaveIntegerWith2DKeyIndexPreferences(20, "SerialPort/DeviceType", c, unit, p->DeviceType);
     // A binding waiting for its endpoint or port is stored with the kind it was loaded with.
-    const int16_t kind = p->InputOutputType == kPortOff && p->awaitedKind != 0 ? p->awaitedKind : p->InputOutputType;
+    const int16_t kind = StoredKind(*p);
     SaveIntegerWith2DKeyIndexPreferences(20, "SerialPort/InputOutputType", c, unit, kind);
     SaveIntegerWith2DKeyIndexPreferences(20, "SerialPort/DeviceRegisterID", c, unit, p->DeviceRegisterID);
     SaveIntegerWith2DKeyIndexPreferences(20, "SerialPort/UseSerialPort", c, unit, p->UseSerialPort);
@@ -93,8 +98,9 @@ char* GetXMLNameFromSerialPort(char* text, const SERIALDEVICE* p) {
     if (text == nullptr) return text;
     std::snprintf(text, 256, "OFF");
     if (p == nullptr) return text;
-    int16_t kind = p->InputOutputType;
-    if (AwaitedMidiEntry(p) >= 0 || (kind == kPortOff && p->awaitedKind == kPortSerial)) kind = p->awaitedKind;
+    int16_t kind = StoredKind(*p);
+    // An awaited MIDI endpoint is named only while it is listed.
+    if (kind != p->InputOutputType && kind != kPortSerial && AwaitedMidiEntry(p) < 0) kind = kPortOff;
     switch (kind) {
     case kPortIP:
         std::snprintf(text, 256, "tcpip/%d", p->UseSerialPort + 1);
@@ -155,7 +161,7 @@ short GetSerialPortFromXMLName(SERIALDEVICE* p, const char* text) {
 void CheckForCTBDeviceName(SERIALDEVICE* p, SERIALDEVICE* paired) {
     if (p == nullptr) return;
     short index = -1;
-    const int16_t kind = p->InputOutputType == kPortOff && p->awaitedKind != 0 ? p->awaitedKind : p->InputOutputType;
+    const int16_t kind = StoredKind(*p);
     if (kind == kPortMidi) {
         index = CheckForOSXMidiUniqueOutputID(p->uniqueID);
     } else if (kind == kPortSerial) {
