@@ -25,8 +25,10 @@ inline GLuint MakePatternTexture(int width, int height) {
 }
 
 // The erase of the last frame (a black quad blended over the output, as the composite's trails
-// erase with no trails) and `count` layers of the texture blended over the last, full size.
-inline void DrawPlainLayers(GLuint texture, int count, int width, int height) {
+// erase with no trails) and `count` layers blended over the last, full size, layer i drawing the
+// texture textureOf(i).
+template <typename TextureOf>
+void DrawPlainLayersOf(int count, TextureOf textureOf, int width, int height) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glColor4f(0, 0, 0, 1);
@@ -37,10 +39,12 @@ inline void DrawPlainLayers(GLuint texture, int count, int width, int height) {
     glVertex2f(-1, 1);
     glEnd();
     glEnable(GL_TEXTURE_RECTANGLE_ARB);
-    glBindTexture(GL_TEXTURE_RECTANGLE_ARB, texture);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     const auto w = static_cast<GLfloat>(width), h = static_cast<GLfloat>(height);
+    GLuint bound = 0;
     for (int i = 0; i < count; ++i) {
+        const GLuint texture = textureOf(i);
+        if (i == 0 || texture != bound) glBindTexture(GL_TEXTURE_RECTANGLE_ARB, bound = texture);
         glColor4f(1, 1, 1, 1);
         glBegin(GL_QUADS);
         glTexCoord2f(0, h); glVertex2f(-1, -1);
@@ -51,6 +55,17 @@ inline void DrawPlainLayers(GLuint texture, int count, int width, int height) {
     }
     glDisable(GL_BLEND);
     glDisable(GL_TEXTURE_RECTANGLE_ARB);
+}
+
+// `count` layers of one texture.
+inline void DrawPlainLayers(GLuint texture, int count, int width, int height) {
+    DrawPlainLayersOf(count, [texture](int) { return texture; }, width, height);
+}
+
+// One layer of each texture, in order.
+inline void DrawPlainLayers(const std::vector<GLuint>& textures, int width, int height) {
+    DrawPlainLayersOf(static_cast<int>(textures.size()), [&textures](int i) { return textures[static_cast<size_t>(i)]; },
+                      width, height);
 }
 
 }  // namespace orvbench
