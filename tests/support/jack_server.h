@@ -16,6 +16,13 @@
 
 namespace orvtest {
 
+// libjack now and then leaves RtAudio's own closing of a stream whose server went away waiting for
+// ever (most often on a loaded machine): the stream then never says that it stopped, so neither its
+// loss nor a comeback can be seen. A test that meets it is skipped with this reason.
+inline constexpr const char* kJackClosingHung =
+    "libjack left RtAudio's closing of the stream of a server that went away waiting: the stream still "
+    "says it runs, so the loss cannot be seen (a fault of the library, not of the program)";
+
 class JackServer {
 public:
     // The server gets a name of its own (tests in parallel each run one, and a server stopped

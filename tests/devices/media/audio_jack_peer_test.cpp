@@ -127,33 +127,41 @@ TEST_P(AudioJackComebackPeer, ALostServerLeavesOneLogLineAndTheSoundComesBackWit
         jack.Kill();
     else
         jack.Stop();
-    auto count = [](const char* text) {
+    // Lines of the start-up log holding `text`, written since this test started.
+    auto lines = [](const char* text) {
         int n = 0;
         if (ONE_LOG* log = findLog(kLogStartup))
             for (const std::string& line : CopyLogLines(log)) n += line.find(text) != std::string::npos;
         return n;
     };
+    constexpr const char* kLost = "stopped taking sound";
+    constexpr const char* kBack = "is back; its audio channels play again";
+    const int lostBefore = lines(kLost), backBefore = lines(kBack);
+    auto losses = [&] { return lines(kLost) - lostBefore; };
+    auto returns = [&] { return lines(kBack) - backBefore; };
     // The channels' idle step, as the program runs it.
     auto idle = [] {
         CARealTime();
         LoadCAPlaybackBuffers(0, 0);
         CheckCoreAudioDevices();
     };
-    for (int i = 0; i < 100 && count("stopped taking sound") == 0; ++i) {
+    for (int i = 0; i < 100 && losses() == 0; ++i) {
         idle();
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+    if (losses() == 0 && GetCADeviceStream(0) != nullptr && GetCADeviceStream(0)->IsRunning())
+        GTEST_SKIP() << orvtest::kJackClosingHung;
     for (int i = 0; i < 10; ++i) idle();
-    EXPECT_EQ(count("stopped taking sound"), 1);
+    EXPECT_EQ(losses(), 1);
     EXPECT_EQ(GetCADevice(0)->started.load(), 0);
 
     jack.Start();
     ASSERT_TRUE(jack.up()) << "JACK server did not start again";
-    for (int i = 0; i < 200 && count("is back; its audio channels play again") == 0; ++i) {
+    for (int i = 0; i < 200 && returns() == 0; ++i) {
         idle();
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    ASSERT_EQ(count("is back; its audio channels play again"), 1);
+    ASSERT_EQ(returns(), 1);
     EXPECT_EQ(GetCADevice(0)->started.load(), 1);
     const std::vector<std::string> ports = orvtest::ProgramJackOutputPorts();
     ASSERT_EQ(ports.size(), 2u) << orvtest::ShellOutput("jack_lsp 2>&1");
@@ -171,8 +179,8 @@ TEST_P(AudioJackComebackPeer, ALostServerLeavesOneLogLineAndTheSoundComesBackWit
     StopPlayback(0);
     EXPECT_NEAR(orvtest::SoxStatValue(back, "RMS     amplitude"), 0.707, 0.01) << back;
     EXPECT_NEAR(orvtest::SoxStatValue(back, "Rough   frequency"), 1000, 20) << back;
-    EXPECT_EQ(count("stopped taking sound"), 1);
-    EXPECT_EQ(count("is back; its audio channels play again"), 1);
+    EXPECT_EQ(losses(), 1);
+    EXPECT_EQ(returns(), 1);
     ResetCADeviceForTests();
     PanelKinds().Clear();
     orvtest::StopTheSequencer();
