@@ -94,7 +94,7 @@ TEST_F(PixelMapOlaPeer, OladRecordsTheUnitsColoursOnUniversesZeroToThreeAndZeros
     got = Record(canvas, 2);
     for (int u = 0; u < 4; ++u) {
         SCOPED_TRACE("blackout, universe " + std::to_string(u));
-        ASSERT_TRUE(got.count(u));
+        ASSERT_TRUE(got.count(u)) << "nothing recorded; olad log:\n" << peer.log();
         for (int v : got[u]) ASSERT_EQ(v, 0);
     }
 }

@@ -152,10 +152,12 @@ std::map<int, std::vector<int>> RecordUniverses(const OladPeer& peer, const std:
     std::error_code ec;
     std::filesystem::remove(file, ec);
     std::atomic<bool> done{false};
+    int status = 0;
+    std::string said;
     std::thread recorder([&] {
-        RunProgram(peer.InNs({"ola_recorder", "--record", file.string(), "--universes", universes, "--duration",
-                              std::to_string(seconds)}),
-                   seconds + 3.0);
+        status = RunProgram(peer.InNs({"ola_recorder", "--record", file.string(), "--universes", universes,
+                                       "--duration", std::to_string(seconds)}),
+                            seconds + 3.0, &said);
         done.store(true);
     });
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds + 5);
@@ -164,6 +166,9 @@ std::map<int, std::vector<int>> RecordUniverses(const OladPeer& peer, const std:
         std::this_thread::sleep_for(std::chrono::milliseconds(40));
     }
     recorder.join();
+    // A failing recorder says why, with olad's own log, in the test's output.
+    if (status != 0)
+        std::fprintf(stderr, "ola_recorder ended with %d:\n%s\nolad log:\n%s\n", status, said.c_str(), peer.log().c_str());
     // Lines "<universe> <v1>,<v2>,..." between delay lines.
     std::map<int, std::vector<int>> last;
     std::istringstream in(ReadFile(file));
