@@ -13,6 +13,7 @@
 #include "devices/framework/settings.h"
 #include "liveinput/input_panels.h"
 #include "platform/audio/real_fft.h"
+#include "platform/jack/jack_probe.h"
 #include "shell/window/GridList.h"
 
 namespace orv {
@@ -209,7 +210,8 @@ std::string SoundInputInfoText() {
     const ONE_SOUND_INPUT& s = TheAudioInputs[0];
     if (!s.on) return {};
     if (s.status != 0) return "No sound input hardware";
-    if (IsSoundInputLost()) return "Lost: waiting for JACK";
+    // Short enough for the panel's box.
+    if (IsSoundInputLost()) return platform::jack::ClientLibraryStuck() ? "Lost: restart program" : "Lost: waiting for JACK";
     char text[600] = {};
     GetDefaultDeviceInfo(text, sizeof text);
     return text;

@@ -435,10 +435,14 @@ void CheckSoundInputStream() {
         gLostName = gStream->deviceName();
         CloseLostStream(std::move(gStream));
         gInputLost = true;
-        printToLog(kLogWrite, kLogStartup, 0, 0,
-                   "CA Input --- the sound input from %s stopped: its JACK server went away; it starts again when the "
-                   "server runs\n",
-                   gLostName.c_str());
+        if (platform::jack::ClientLibraryStuck())
+            printToLog(kLogWrite, kLogStartup, 0, 0, "CA Input --- the sound input from %s stopped: %s\n",
+                       gLostName.c_str(), platform::jack::kClientLibraryStuckText);
+        else
+            printToLog(kLogWrite, kLogStartup, 0, 0,
+                       "CA Input --- the sound input from %s stopped: its JACK server went away; it starts again when "
+                       "the server runs\n",
+                       gLostName.c_str());
         return;
     }
     // A client of a new server is only opened once the old stream is closed and libjack has let go of it.

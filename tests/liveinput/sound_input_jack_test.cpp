@@ -5,8 +5,11 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <string>
 #include <thread>
 
+#include "core/logs.h"
 #include "platform/jack/jack_probe.h"
 #include "shell/eventloop.h"
 #include "sound_world.h"
@@ -122,7 +125,8 @@ TEST_P(SoundInputComebackPeer, TheInputComesBackWithItsServer) {
         idle();
         return IsSoundInputLost();
     });
-    if (!noticed && GetSoundInputStream() != nullptr && GetSoundInputStream()->IsRunning())
+    if (platform::jack::ClientLibraryStuck() ||
+        (!noticed && GetSoundInputStream() != nullptr && GetSoundInputStream()->IsRunning()))
         GTEST_SKIP() << orvtest::kJackClosingHung;
     EXPECT_TRUE(noticed) << "the lost input was not noticed";
     EXPECT_NE(SoundInputInfoText().find("Lost: waiting for JACK"), std::string::npos) << SoundInputInfoText();
@@ -162,13 +166,15 @@ TEST(SoundInputJackPeer, ServerEndsAndTheInputIsSwitchedOffWhileItsStreamCloses)
             idle();
             return IsSoundInputLost();
         });
-        hung = !noticed && GetSoundInputStream() != nullptr && GetSoundInputStream()->IsRunning();
+        hung = platform::jack::ClientLibraryStuck() ||
+               (!noticed && GetSoundInputStream() != nullptr && GetSoundInputStream()->IsRunning());
         return noticed;
     };
 
     OrvaneSoundInputTurnOnOff(0, true);
     ASSERT_EQ(GetSoundInputStatus(0), 0) << SoundInputInfoText();
-    if (!loseServer() && hung) GTEST_SKIP() << orvtest::kJackClosingHung;
+    loseServer();
+    if (hung) GTEST_SKIP() << orvtest::kJackClosingHung;
     ASSERT_TRUE(IsSoundInputLost()) << "the lost input was not noticed";
     OrvaneSoundInputTurnOnOff(0, false);
     EXPECT_FALSE(IsSoundInputLost());
@@ -181,7 +187,8 @@ TEST(SoundInputJackPeer, ServerEndsAndTheInputIsSwitchedOffWhileItsStreamCloses)
     const int before = gBuffers.load();
     EXPECT_TRUE(orvtest::Eventually(5, [&] { return gBuffers.load() > before + 10; })) << "no buffers after switching on";
 
-    if (!loseServer() && hung) GTEST_SKIP() << orvtest::kJackClosingHung;
+    loseServer();
+    if (hung) GTEST_SKIP() << orvtest::kJackClosingHung;
     ASSERT_TRUE(IsSoundInputLost()) << "the second loss was not noticed";
     server.Start();
     ASSERT_TRUE(server.up());
@@ -191,6 +198,49 @@ TEST(SoundInputJackPeer, ServerEndsAndTheInputIsSwitchedOffWhileItsStreamCloses)
     })) << "the input did not come back after the second loss";
     OrvaneSoundInputTurnOnOff(0, false);
     EXPECT_EQ(GetSoundInputStream(), nullptr);
+}
+
+// A server gone while libjack leaves RtAudio's closing of the stream waiting (shown by a frozen
+// server whose socket file is removed: the callbacks stop and RtAudio is told nothing): the loss is
+// still seen, the log and the panel say to restart the program, and no new input is opened.
+TEST(SoundInputJackPeer, AServerGoneWhileTheStreamStillSaysItRunsIsToldAndNotOpenedAgain) {
+    if (!orvtest::HaveProgram("jackd")) GTEST_SKIP() << "no jackd";
+    orvtest::JackServer server([] { return platform::jack::ServerRuns(); });
+    ASSERT_TRUE(server.up());
+    orvtest::SoundWorld world;
+    UseJackInput("orvsoundstuck");
+    world.StartPanel();
+    InstallTheExternalDefaultSoundInputProcessingProc(nullptr, &CountBuffers);
+    OrvaneSoundInputTurnOnOff(0, true);
+    ASSERT_EQ(GetSoundInputStatus(0), 0) << SoundInputInfoText();
+    ASSERT_TRUE(orvtest::Eventually(5, [] { return gBuffers.load() > 10; })) << "no buffers from the input";
+    const IdlePassRow* check = IdlePassRows().Find(IdlePassKey(Subsystem::LiveInput, 2));
+    ASSERT_NE(check, nullptr);
+    auto idle = [check] { check->run(0); };
+
+    server.Pause();
+    std::filesystem::remove(platform::jack::ServerSocketPath());
+    EXPECT_TRUE(orvtest::Eventually(10, [&] {
+        idle();
+        return IsSoundInputLost();
+    })) << "the lost input was not noticed";
+    EXPECT_TRUE(platform::jack::ClientLibraryStuck());
+    EXPECT_EQ(SoundInputInfoText(), "Lost: restart program");
+    int told = 0;
+    if (ONE_LOG* log = findLog(kLogStartup))
+        for (const std::string& line : CopyLogLines(log))
+            told += line.find("CA Input --- the sound input from") != std::string::npos &&
+                    line.find(platform::jack::kClientLibraryStuckText) != std::string::npos;
+    EXPECT_EQ(told, 1);
+
+    server.Kill();
+    server.Start();
+    for (int i = 0; i < 6; ++i) {
+        idle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    EXPECT_TRUE(IsSoundInputLost()) << "an input was opened beside the stuck one";
+    OrvaneSoundInputTurnOnOff(0, false);
 }
 
 INSTANTIATE_TEST_SUITE_P(ServerEnds, SoundInputComebackPeer, ::testing::Values(false, true),

@@ -17,11 +17,12 @@
 namespace orvtest {
 
 // libjack now and then leaves RtAudio's own closing of a stream whose server went away waiting for
-// ever (most often on a loaded machine): the stream then never says that it stopped, so neither its
-// loss nor a comeback can be seen. A test that meets it is skipped with this reason.
+// ever (most often on a loaded machine): the stream never says that it stopped, the program sees the
+// loss only seconds later, and JACK cannot be used again in that run, so no comeback can be seen. A
+// comeback test that meets it is skipped with this reason.
 inline constexpr const char* kJackClosingHung =
-    "libjack left RtAudio's closing of the stream of a server that went away waiting: the stream still "
-    "says it runs, so the loss cannot be seen (a fault of the library, not of the program)";
+    "libjack left RtAudio's closing of the stream of a server that went away waiting: JACK cannot be used "
+    "again in this process, so no comeback can be seen (a fault of the library, not of the program)";
 
 class JackServer {
 public:
@@ -68,8 +69,13 @@ public:
         ::waitpid(pid_, nullptr, 0);
         pid_ = -1;
     }
+    // Freezes the server (SIGSTOP): its clients' callbacks stop coming; Kill or Stop ends it.
+    void Pause() {
+        if (pid_ > 0) ::kill(pid_, SIGSTOP);
+    }
     void Stop() {
         if (pid_ <= 0) return;
+        ::kill(pid_, SIGCONT);
         ::kill(pid_, SIGTERM);
         for (int i = 0; i < 100; ++i) {
             if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {

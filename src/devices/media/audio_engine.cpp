@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <mutex>
 
 #include "core/logs.h"
@@ -343,8 +344,13 @@ void CheckCoreAudioDevices() {
         d.lost.store(1);
         d.started.store(0, std::memory_order_release);
         const bool jack = e.overJack[static_cast<size_t>(i)];
+        // A JACK client library that did not let go of the old server takes no new one.
+        const std::string until = !jack ? ""
+                                  : platform::jack::ClientLibraryStuck()
+                                      ? std::string(" (") + platform::jack::kClientLibraryStuckText + ")"
+                                      : std::string(" until its JACK server runs again");
         printToLog(kLogWrite, kLogStartup, 0, 0, "CA Device %d (%s) stopped taking sound; its audio channels are silent%s",
-                   i + 1, d.name, jack ? " until its JACK server runs again" : "");
+                   i + 1, d.name, until.c_str());
         e.lost.push_back(std::move(s));
         // The first look for a new server comes a little later, once this one has gone for good.
         e.nextReopen = std::chrono::steady_clock::now() + std::chrono::seconds(1);

@@ -22,6 +22,7 @@ class JackStreamWatch {
 public:
     // From the stream's callback.
     void Beat() { beats_.fetch_add(1, std::memory_order_release); }
+    uint64_t beats() const { return beats_.load(std::memory_order_acquire); }
 
     // Whether a callback came within a few buffer periods (at least 100 ms).
     bool CallbacksCome(int sampleRate, int bufferFrames) const {

@@ -5,6 +5,8 @@
 
 #include <rtaudio/RtAudio.h>
 
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
@@ -44,6 +46,7 @@ public:
         std::lock_guard lock(m_);
         try {
             if (stuck_ || !rt_->isStreamOpen()) return false;
+            seenAt_ = {};
             if (!rt_->isStreamRunning()) rt_->startStream();
             return true;
         } catch (const RtAudioError&) {
@@ -60,14 +63,37 @@ public:
         } catch (const RtAudioError&) {
         }
     }
+    // Also false, for good, for a JACK stream left running by a closing that never ended (see
+    // ClosingNeverEnded): JACK is then marked unusable for this run.
     bool IsRunning() const {
         std::lock_guard lock(m_);
-        return !stuck_ && rt_->isStreamOpen() && rt_->isStreamRunning();
+        if (stuck_ || !rt_->isStreamOpen() || !rt_->isStreamRunning()) return false;
+        if (api_ == RtAudio::UNIX_JACK && ClosingNeverEnded()) {
+            stuck_ = true;
+            jack::MarkClientLibraryStuck();
+            return false;
+        }
+        return true;
     }
     // From the stream's callback.
     void Beat() { watch_.Beat(); }
 
 private:
+    // When its server goes away RtAudio closes the stream on a thread of its own, within
+    // milliseconds; libjack can leave that closing waiting for ever, and the stream then still
+    // says it runs. Seen so: no callback for 3 s, across two looks, and the server does not answer.
+    // With the lock held.
+    bool ClosingNeverEnded() const {
+        const auto now = std::chrono::steady_clock::now();
+        const uint64_t beats = watch_.beats();
+        if (beats != seenBeats_ || seenAt_ == std::chrono::steady_clock::time_point{}) {
+            seenBeats_ = beats;
+            seenAt_ = now;
+            return false;
+        }
+        return now - seenAt_ >= std::chrono::seconds(3) && !jack::ServerRuns();
+    }
+
     // False when the stream must be left alone (see JackStreamWatch). With the lock held.
     bool WaitForServerShutdownClose() {
         if (api_ != RtAudio::UNIX_JACK) return true;
@@ -80,8 +106,11 @@ private:
     mutable std::mutex m_;
     std::unique_ptr<RtAudio> rt_;
     RtAudio::Api api_;
-    bool stuck_ = false;  // left to RtAudio's own closing, which never ended
+    mutable bool stuck_ = false;  // left to RtAudio's own closing, which never ended
     int rate_ = 0, frames_ = 0;
+    // The callbacks counted at the last look that saw them move, and when.
+    mutable uint64_t seenBeats_ = 0;
+    mutable std::chrono::steady_clock::time_point seenAt_{};
     JackStreamWatch watch_;
 };
 

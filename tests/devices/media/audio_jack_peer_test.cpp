@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "devices/media/movie_device.h"
 #include "devices/media/register.h"
 #include "platform/audio/audio.h"
+#include "platform/jack/jack_probe.h"
 #include "shell/startup.h"
 #include "support/jack_recording.h"
 #include "support/jack_server.h"
@@ -149,7 +151,8 @@ TEST_P(AudioJackComebackPeer, ALostServerLeavesOneLogLineAndTheSoundComesBackWit
         idle();
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    if (losses() == 0 && GetCADeviceStream(0) != nullptr && GetCADeviceStream(0)->IsRunning())
+    if (platform::jack::ClientLibraryStuck() ||
+        (losses() == 0 && GetCADeviceStream(0) != nullptr && GetCADeviceStream(0)->IsRunning()))
         GTEST_SKIP() << orvtest::kJackClosingHung;
     for (int i = 0; i < 10; ++i) idle();
     EXPECT_EQ(losses(), 1);
@@ -181,6 +184,67 @@ TEST_P(AudioJackComebackPeer, ALostServerLeavesOneLogLineAndTheSoundComesBackWit
     EXPECT_NEAR(orvtest::SoxStatValue(back, "Rough   frequency"), 1000, 20) << back;
     EXPECT_EQ(losses(), 1);
     EXPECT_EQ(returns(), 1);
+    ResetCADeviceForTests();
+    PanelKinds().Clear();
+    orvtest::StopTheSequencer();
+}
+
+// libjack now and then leaves RtAudio's closing of a stream whose server went away waiting for
+// ever, and the stream still says it runs. Shown here by a server frozen with its socket file
+// removed: the callbacks stop, RtAudio is told nothing, and the server does not answer. The loss
+// is still seen, within a few seconds: one log line that says to restart the program, JACK marked
+// unusable for this run (no new client is opened beside the stuck one), and the stream left alone.
+TEST_F(AudioJackPeer, AServerGoneWhileItsStreamStillSaysItRunsIsToldAndNotOpenedAgain) {
+    if (const std::string why = orvtest::WhyNoJackPlayback({"jackd", "sox"}); !why.empty()) GTEST_SKIP() << why;
+    orvtest::JackServer jack(orvtest::ProgramAudioReachesJack, "44100", "512");
+    ASSERT_TRUE(jack.up()) << "JACK server did not start";
+    const std::string file = (dir_.path() / "sine.aiff").string();
+    ASSERT_EQ(std::system(("sox -n -r 44100 -b 16 -c 2 '" + file + "' synth 60 sine 1000 norm 2>/dev/null").c_str()), 0);
+    ASSERT_NO_FATAL_FAILURE(StartOneSoundChannel(file));
+    GetCAChannel(0)->volume.store(512);
+    CARealTime();
+    WaitForCADirectReads();
+    StartPlayback(0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::string socket = platform::jack::ServerSocketPath();
+    ASSERT_TRUE(platform::jack::ServerSocketPresent(socket)) << socket;
+
+    jack.Pause();
+    std::filesystem::remove(socket);
+    auto lines = [](const char* text) {
+        std::vector<std::string> found;
+        if (ONE_LOG* log = findLog(kLogStartup))
+            for (const std::string& line : CopyLogLines(log))
+                if (line.find(text) != std::string::npos) found.push_back(line);
+        return found;
+    };
+    auto idle = [] {
+        CARealTime();
+        LoadCAPlaybackBuffers(0, 0);
+        CheckCoreAudioDevices();
+    };
+    const size_t lostBefore = lines("stopped taking sound").size();
+    for (int i = 0; i < 200 && lines("stopped taking sound").size() == lostBefore; ++i) {
+        idle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    const std::vector<std::string> lost = lines("stopped taking sound");
+    ASSERT_EQ(lost.size(), lostBefore + 1) << "the loss was not seen";
+    EXPECT_NE(lost.back().find(platform::jack::kClientLibraryStuckText), std::string::npos) << lost.back();
+    EXPECT_TRUE(platform::jack::ClientLibraryStuck());
+    EXPECT_EQ(GetCADevice(0)->started.load(), 0);
+    EXPECT_FALSE(GetCADeviceStream(0) != nullptr && GetCADeviceStream(0)->IsRunning());
+
+    // Even with a server answering again, nothing is opened beside the stuck client.
+    jack.Kill();
+    jack.Start();
+    for (int i = 0; i < 60; ++i) {
+        idle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(lines("is back").empty());
+    EXPECT_EQ(lines("stopped taking sound").size(), lostBefore + 1);
+    EXPECT_EQ(GetCADevice(0)->started.load(), 0);
     ResetCADeviceForTests();
     PanelKinds().Clear();
     orvtest::StopTheSequencer();
