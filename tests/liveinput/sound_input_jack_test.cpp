@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -98,6 +99,27 @@ TEST(SoundInputJackPeer, ServerLostMidStream) {
 std::atomic<int> gBuffers{0};
 void CountBuffers(void*) { gBuffers.fetch_add(1); }
 
+// The panel's JACK input as client `client`, its buffers counted by CountBuffers; answers the
+// lost-input check as the program's idle pass runs it.
+std::function<void()> UseCountedJackInput(orvtest::SoundWorld& world, const char* client) {
+    UseJackInput(client);
+    world.StartPanel();
+    InstallTheExternalDefaultSoundInputProcessingProc(nullptr, &CountBuffers);
+    const IdlePassRow* check = IdlePassRows().Find(IdlePassKey(Subsystem::LiveInput, 2));
+    if (check == nullptr) {
+        ADD_FAILURE() << "the sound input check is not on the idle pass";
+        return [] {};
+    }
+    return [check] { check->run(0); };
+}
+
+// Switches the input on and waits for its first buffers.
+void SwitchOnAndHear() {
+    OrvaneSoundInputTurnOnOff(0, true);
+    ASSERT_EQ(GetSoundInputStatus(0), 0) << SoundInputInfoText();
+    ASSERT_TRUE(orvtest::Eventually(5, [] { return gBuffers.load() > 10; })) << "no buffers from the input";
+}
+
 class SoundInputComebackPeer : public ::testing::TestWithParam<bool> {};
 
 TEST_P(SoundInputComebackPeer, TheInputComesBackWithItsServer) {
@@ -106,16 +128,8 @@ TEST_P(SoundInputComebackPeer, TheInputComesBackWithItsServer) {
     orvtest::JackServer server([] { return platform::jack::ServerRuns(); });
     ASSERT_TRUE(server.up());
     orvtest::SoundWorld world;
-    UseJackInput("orvsoundback");
-    world.StartPanel();
-    InstallTheExternalDefaultSoundInputProcessingProc(nullptr, &CountBuffers);
-    OrvaneSoundInputTurnOnOff(0, true);
-    ASSERT_EQ(GetSoundInputStatus(0), 0) << SoundInputInfoText();
-    ASSERT_TRUE(orvtest::Eventually(5, [] { return gBuffers.load() > 10; })) << "no buffers from the input";
-    // The check as the program's idle pass runs it.
-    const IdlePassRow* check = IdlePassRows().Find(IdlePassKey(Subsystem::LiveInput, 2));
-    ASSERT_NE(check, nullptr);
-    auto idle = [check] { check->run(0); };
+    const std::function<void()> idle = UseCountedJackInput(world, "orvsoundback");
+    ASSERT_NO_FATAL_FAILURE(SwitchOnAndHear());
 
     if (killed)
         server.Kill();
@@ -152,12 +166,7 @@ TEST(SoundInputJackPeer, ServerEndsAndTheInputIsSwitchedOffWhileItsStreamCloses)
     orvtest::JackServer server([] { return platform::jack::ServerRuns(); });
     ASSERT_TRUE(server.up());
     orvtest::SoundWorld world;
-    UseJackInput("orvsoundoff");
-    world.StartPanel();
-    InstallTheExternalDefaultSoundInputProcessingProc(nullptr, &CountBuffers);
-    const IdlePassRow* check = IdlePassRows().Find(IdlePassKey(Subsystem::LiveInput, 2));
-    ASSERT_NE(check, nullptr);
-    auto idle = [check] { check->run(0); };
+    const std::function<void()> idle = UseCountedJackInput(world, "orvsoundoff");
     // Whether the loss was noticed; `hung` when libjack left the stream's closing waiting.
     bool hung = false;
     auto loseServer = [&] {
@@ -208,15 +217,8 @@ TEST(SoundInputJackPeer, AServerGoneWhileTheStreamStillSaysItRunsIsToldAndNotOpe
     orvtest::JackServer server([] { return platform::jack::ServerRuns(); });
     ASSERT_TRUE(server.up());
     orvtest::SoundWorld world;
-    UseJackInput("orvsoundstuck");
-    world.StartPanel();
-    InstallTheExternalDefaultSoundInputProcessingProc(nullptr, &CountBuffers);
-    OrvaneSoundInputTurnOnOff(0, true);
-    ASSERT_EQ(GetSoundInputStatus(0), 0) << SoundInputInfoText();
-    ASSERT_TRUE(orvtest::Eventually(5, [] { return gBuffers.load() > 10; })) << "no buffers from the input";
-    const IdlePassRow* check = IdlePassRows().Find(IdlePassKey(Subsystem::LiveInput, 2));
-    ASSERT_NE(check, nullptr);
-    auto idle = [check] { check->run(0); };
+    const std::function<void()> idle = UseCountedJackInput(world, "orvsoundstuck");
+    ASSERT_NO_FATAL_FAILURE(SwitchOnAndHear());
 
     server.Pause();
     std::filesystem::remove(platform::jack::ServerSocketPath());

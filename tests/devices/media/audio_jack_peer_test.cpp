@@ -53,6 +53,31 @@ protected:
         ASSERT_EQ(GetHaveCA(), 1);
         ASSERT_EQ(LoadABitOfAudio(0, file), 1);
     }
+    // A minute of a full-scale 1 kHz sine playing at volume 512 on one channel, as above.
+    void PlayASineOnOneChannel() {
+        const std::string file = (dir_.path() / "sine.aiff").string();
+        ASSERT_EQ(std::system(("sox -n -r 44100 -b 16 -c 2 '" + file + "' synth 60 sine 1000 norm 2>/dev/null").c_str()), 0);
+        ASSERT_NO_FATAL_FAILURE(StartOneSoundChannel(file));
+        GetCAChannel(0)->volume.store(512);
+        CARealTime();
+        WaitForCADirectReads();
+        StartPlayback(0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    // The channels' idle step, as the program runs it.
+    static void IdleStep() {
+        CARealTime();
+        LoadCAPlaybackBuffers(0, 0);
+        CheckCoreAudioDevices();
+    }
+    // The start-up log's lines holding `text`.
+    static std::vector<std::string> StartupLogLines(const char* text) {
+        std::vector<std::string> found;
+        if (ONE_LOG* log = findLog(kLogStartup))
+            for (const std::string& line : CopyLogLines(log))
+                if (line.find(text) != std::string::npos) found.push_back(line);
+        return found;
+    }
 };
 
 TEST_F(AudioJackPeer, ASineAtFullAndHalfVolumeRecordsAtItsLevel) {
@@ -117,36 +142,18 @@ TEST_P(AudioJackComebackPeer, ALostServerLeavesOneLogLineAndTheSoundComesBackWit
     const bool killed = GetParam();
     orvtest::JackServer jack(orvtest::ProgramAudioReachesJack, "44100", "512");
     ASSERT_TRUE(jack.up()) << "JACK server did not start";
-    const std::string file = (dir_.path() / "sine.aiff").string();
-    ASSERT_EQ(std::system(("sox -n -r 44100 -b 16 -c 2 '" + file + "' synth 60 sine 1000 norm 2>/dev/null").c_str()), 0);
-    ASSERT_NO_FATAL_FAILURE(StartOneSoundChannel(file));
-    GetCAChannel(0)->volume.store(512);
-    CARealTime();
-    WaitForCADirectReads();
-    StartPlayback(0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_NO_FATAL_FAILURE(PlayASineOnOneChannel());
     if (killed)
         jack.Kill();
     else
         jack.Stop();
-    // Lines of the start-up log holding `text`, written since this test started.
-    auto lines = [](const char* text) {
-        int n = 0;
-        if (ONE_LOG* log = findLog(kLogStartup))
-            for (const std::string& line : CopyLogLines(log)) n += line.find(text) != std::string::npos;
-        return n;
-    };
+    // Lines of the start-up log, written since this test started.
     constexpr const char* kLost = "stopped taking sound";
     constexpr const char* kBack = "is back; its audio channels play again";
-    const int lostBefore = lines(kLost), backBefore = lines(kBack);
-    auto losses = [&] { return lines(kLost) - lostBefore; };
-    auto returns = [&] { return lines(kBack) - backBefore; };
-    // The channels' idle step, as the program runs it.
-    auto idle = [] {
-        CARealTime();
-        LoadCAPlaybackBuffers(0, 0);
-        CheckCoreAudioDevices();
-    };
+    const size_t lostBefore = StartupLogLines(kLost).size(), backBefore = StartupLogLines(kBack).size();
+    auto losses = [&] { return StartupLogLines(kLost).size() - lostBefore; };
+    auto returns = [&] { return StartupLogLines(kBack).size() - backBefore; };
+    auto idle = IdleStep;
     for (int i = 0; i < 100 && losses() == 0; ++i) {
         idle();
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -155,7 +162,7 @@ TEST_P(AudioJackComebackPeer, ALostServerLeavesOneLogLineAndTheSoundComesBackWit
         (losses() == 0 && GetCADeviceStream(0) != nullptr && GetCADeviceStream(0)->IsRunning()))
         GTEST_SKIP() << orvtest::kJackClosingHung;
     for (int i = 0; i < 10; ++i) idle();
-    EXPECT_EQ(losses(), 1);
+    EXPECT_EQ(losses(), 1u);
     EXPECT_EQ(GetCADevice(0)->started.load(), 0);
 
     jack.Start();
@@ -164,7 +171,7 @@ TEST_P(AudioJackComebackPeer, ALostServerLeavesOneLogLineAndTheSoundComesBackWit
         idle();
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    ASSERT_EQ(returns(), 1);
+    ASSERT_EQ(returns(), 1u);
     EXPECT_EQ(GetCADevice(0)->started.load(), 1);
     const std::vector<std::string> ports = orvtest::ProgramJackOutputPorts();
     ASSERT_EQ(ports.size(), 2u) << orvtest::ShellOutput("jack_lsp 2>&1");
@@ -182,8 +189,8 @@ TEST_P(AudioJackComebackPeer, ALostServerLeavesOneLogLineAndTheSoundComesBackWit
     StopPlayback(0);
     EXPECT_NEAR(orvtest::SoxStatValue(back, "RMS     amplitude"), 0.707, 0.01) << back;
     EXPECT_NEAR(orvtest::SoxStatValue(back, "Rough   frequency"), 1000, 20) << back;
-    EXPECT_EQ(losses(), 1);
-    EXPECT_EQ(returns(), 1);
+    EXPECT_EQ(losses(), 1u);
+    EXPECT_EQ(returns(), 1u);
     ResetCADeviceForTests();
     PanelKinds().Clear();
     orvtest::StopTheSequencer();
@@ -198,31 +205,14 @@ TEST_F(AudioJackPeer, AServerGoneWhileItsStreamStillSaysItRunsIsToldAndNotOpened
     if (const std::string why = orvtest::WhyNoJackPlayback({"jackd", "sox"}); !why.empty()) GTEST_SKIP() << why;
     orvtest::JackServer jack(orvtest::ProgramAudioReachesJack, "44100", "512");
     ASSERT_TRUE(jack.up()) << "JACK server did not start";
-    const std::string file = (dir_.path() / "sine.aiff").string();
-    ASSERT_EQ(std::system(("sox -n -r 44100 -b 16 -c 2 '" + file + "' synth 60 sine 1000 norm 2>/dev/null").c_str()), 0);
-    ASSERT_NO_FATAL_FAILURE(StartOneSoundChannel(file));
-    GetCAChannel(0)->volume.store(512);
-    CARealTime();
-    WaitForCADirectReads();
-    StartPlayback(0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_NO_FATAL_FAILURE(PlayASineOnOneChannel());
     const std::string socket = platform::jack::ServerSocketPath();
     ASSERT_TRUE(platform::jack::ServerSocketPresent(socket)) << socket;
 
     jack.Pause();
     std::filesystem::remove(socket);
-    auto lines = [](const char* text) {
-        std::vector<std::string> found;
-        if (ONE_LOG* log = findLog(kLogStartup))
-            for (const std::string& line : CopyLogLines(log))
-                if (line.find(text) != std::string::npos) found.push_back(line);
-        return found;
-    };
-    auto idle = [] {
-        CARealTime();
-        LoadCAPlaybackBuffers(0, 0);
-        CheckCoreAudioDevices();
-    };
+    auto lines = StartupLogLines;
+    auto idle = IdleStep;
     const size_t lostBefore = lines("stopped taking sound").size();
     for (int i = 0; i < 200 && lines("stopped taking sound").size() == lostBefore; ++i) {
         idle();
