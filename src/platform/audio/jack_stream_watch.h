@@ -36,6 +36,23 @@ public:
         return false;
     }
 
+    // When its server goes away RtAudio closes the stream on a thread of its own, within
+    // milliseconds; libjack can leave that closing waiting for ever, and the stream then still
+    // says it runs. Seen so: no callback for 3 s, across two looks, and the server does not answer.
+    // Called from one thread at a time (the stream's lock).
+    bool ClosingNeverEnded() {
+        const auto now = std::chrono::steady_clock::now();
+        const uint64_t beats = this->beats();
+        if (beats != seenBeats_ || seenAt_ == std::chrono::steady_clock::time_point{}) {
+            seenBeats_ = beats;
+            seenAt_ = now;
+            return false;
+        }
+        return now - seenAt_ >= std::chrono::seconds(3) && !jack::ServerRuns();
+    }
+    // Forgets the last look, for a stream (re)started now.
+    void StartLooking() { seenAt_ = {}; }
+
     enum class Outcome { Usable, Stuck };
 
     // Call with the stream's lock held, before stopping or closing it. `running` and `open` read
@@ -54,6 +71,9 @@ public:
 
 private:
     std::atomic<uint64_t> beats_{0};
+    // The callbacks counted at the last look that saw them move, and when.
+    uint64_t seenBeats_ = 0;
+    std::chrono::steady_clock::time_point seenAt_{};
 };
 
 }  // namespace orv::platform::audio

@@ -5,8 +5,6 @@
 
 #include <rtaudio/RtAudio.h>
 
-#include <chrono>
-#include <cstdint>
 #include <memory>
 #include <mutex>
 
@@ -46,7 +44,7 @@ public:
         std::lock_guard lock(m_);
         try {
             if (stuck_ || !rt_->isStreamOpen()) return false;
-            seenAt_ = {};
+            watch_.StartLooking();
             if (!rt_->isStreamRunning()) rt_->startStream();
             return true;
         } catch (const RtAudioError&) {
@@ -64,11 +62,11 @@ public:
         }
     }
     // Also false, for good, for a JACK stream left running by a closing that never ended (see
-    // ClosingNeverEnded): JACK is then marked unusable for this run.
+    // JackStreamWatch::ClosingNeverEnded): JACK is then marked unusable for this run.
     bool IsRunning() const {
         std::lock_guard lock(m_);
         if (stuck_ || !rt_->isStreamOpen() || !rt_->isStreamRunning()) return false;
-        if (api_ == RtAudio::UNIX_JACK && ClosingNeverEnded()) {
+        if (api_ == RtAudio::UNIX_JACK && watch_.ClosingNeverEnded()) {
             stuck_ = true;
             jack::MarkClientLibraryStuck();
             return false;
@@ -79,21 +77,6 @@ public:
     void Beat() { watch_.Beat(); }
 
 private:
-    // When its server goes away RtAudio closes the stream on a thread of its own, within
-    // milliseconds; libjack can leave that closing waiting for ever, and the stream then still
-    // says it runs. Seen so: no callback for 3 s, across two looks, and the server does not answer.
-    // With the lock held.
-    bool ClosingNeverEnded() const {
-        const auto now = std::chrono::steady_clock::now();
-        const uint64_t beats = watch_.beats();
-        if (beats != seenBeats_ || seenAt_ == std::chrono::steady_clock::time_point{}) {
-            seenBeats_ = beats;
-            seenAt_ = now;
-            return false;
-        }
-        return now - seenAt_ >= std::chrono::seconds(3) && !jack::ServerRuns();
-    }
-
     // False when the stream must be left alone (see JackStreamWatch). With the lock held.
     bool WaitForServerShutdownClose() {
         if (api_ != RtAudio::UNIX_JACK) return true;
@@ -108,10 +91,7 @@ private:
     RtAudio::Api api_;
     mutable bool stuck_ = false;  // left to RtAudio's own closing, which never ended
     int rate_ = 0, frames_ = 0;
-    // The callbacks counted at the last look that saw them move, and when.
-    mutable uint64_t seenBeats_ = 0;
-    mutable std::chrono::steady_clock::time_point seenAt_{};
-    JackStreamWatch watch_;
+    mutable JackStreamWatch watch_;
 };
 
 }  // namespace orv::platform::audio
