@@ -5,8 +5,10 @@
 #include "core/text_case.h"
 #include "devices/framework/input.h"
 #include "devices/framework/ports.h"
+#include "platform/jack/jack_probe.h"
 
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
@@ -119,18 +121,34 @@ void MyReadProc(void*, int32_t source, const uint8_t* bytes, size_t length) {
     }
 }
 
+// Set when the JACK server went away (and the log said MIDI comes back with it); cleared when it is back.
+std::atomic<bool> jackGoneTold{false};
+
 void myNotifyProc(void*, int messageId) {
     if (messageId == 1) ScanForAllInputsAndOutputsByDevicesEntity();
-    if (messageId == 2)
+    if (messageId == 2) {
         printToLog(kLogWrite, kLogStartup, 0, 0, "CM -- the JACK server went away: MIDI through JACK is off until it runs again\n");
-    if (messageId == 3)
+        jackGoneTold.store(true);
+    }
+    if (messageId == 3) {
+        jackGoneTold.store(false);
         printToLog(kLogWrite, kLogStartup, 0, 0, "CM -- the JACK server is back: MIDI through JACK is on again\n");
+    }
+}
+
+// A JACK client library found stuck after the server went away (by MIDI or by the sound) keeps
+// MIDI through JACK off for the run: the log's promise that it comes back is taken back once.
+void TellIfJackStaysOff() {
+    if (!jackGoneTold.load() || !platform::jack::ClientLibraryStuck()) return;
+    if (jackGoneTold.exchange(false))
+        printToLog(kLogWrite, kLogStartup, 0, 0, "CM -- MIDI through JACK stays off: %s\n", platform::jack::kClientLibraryStuckText);
 }
 
 void WatchEndpoints() {
     std::unique_lock wait(watchMutex);
     while (!watchWake.wait_for(wait, std::chrono::milliseconds(250), [] { return watchStop; })) {
         wait.unlock();
+        TellIfJackStaysOff();
         if (std::shared_ptr<midi::MidiClient> client = Client(); client && client->TakePortsChanged()) {
             client.reset();  // the scan takes its own reference
             printToLog(kLogWrite, kLogStartup, 0, 0, "CM -- MIDI endpoints changed: listing them again\n");
@@ -144,6 +162,7 @@ void WatchEndpoints() {
 
 short InitOSXCoreMidiWith(midi::MidiBackendKind kind) {
     ShutDownOSXCoreMidi();
+    jackGoneTold.store(false);
     std::string why;
     auto client = midi::CreateMidiClient(kind, "Quorlav5", MyReadProc, myNotifyProc, nullptr, &why);
     if (!client) {

@@ -4,6 +4,8 @@
 #include "devices/framework/register.h"
 #include "devices/framework/ports.h"
 #include "devices/framework/services.h"
+#include "core/logs.h"
+#include "platform/jack/jack_probe.h"
 
 #include "support/midi_jack_server.h"
 #include "support/test_support.h"
@@ -354,4 +356,41 @@ TEST(MidiPortsPeer, ARestartedSourceIsFoundAndConnectedAgain) {
         EXPECT_TRUE(arrives(*generator)) << "the restarted generator reaches its entry again";
         EXPECT_EQ(entry("mtcgen out"), index);
     }
+}
+
+namespace {
+
+// The start-up log's lines holding `text`.
+int StartupLinesWith(const char* text) {
+    int n = 0;
+    if (ONE_LOG* log = findLog(kLogStartup))
+        for (const std::string& line : CopyLogLines(log)) n += line.find(text) != std::string::npos;
+    return n;
+}
+
+}  // namespace
+
+// The server goes away: the log says MIDI through JACK is off until it runs again. When JACK's
+// client library is found stuck afterwards (by the sound, say), the log takes that back, once.
+TEST(MidiPortsPeer, JackFoundStuckAfterTheServerWentAwayIsToldOnce) {
+    if (::access("/dev/snd/seq", F_OK) == 0) GTEST_SKIP() << "ALSA sequencer present; this test covers JACK";
+    if (!orvtest::HaveProgram("jackd")) GTEST_SKIP() << "jackd not installed";
+    orvtest::MidiJackServer jack;
+    if (!jack.up()) GTEST_SKIP() << "JACK server did not start";
+    struct Restore {
+        ~Restore() { ShutDownOSXCoreMidi(); }
+    } restore;
+    InitOSXCoreMidiWith(midi::MidiBackendKind::RtMidi);
+    ASSERT_TRUE(haveCoreMidi());
+    constexpr const char* kOff = "MIDI through JACK is off until it runs again";
+    constexpr const char* kStays = "MIDI through JACK stays off";
+    const int offBefore = StartupLinesWith(kOff);
+    jack.Stop();
+    ASSERT_TRUE(orvtest::Eventually(10, [&] { return StartupLinesWith(kOff) > offBefore; })) << "the loss was not told";
+    EXPECT_EQ(StartupLinesWith(kStays), 0);
+
+    orv::platform::jack::MarkClientLibraryStuck();
+    EXPECT_TRUE(orvtest::Eventually(5, [] { return StartupLinesWith(kStays) > 0; })) << "the stuck library was not told";
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));  // a few more looks of the watch
+    EXPECT_EQ(StartupLinesWith(kStays), 1);
 }
