@@ -11,10 +11,10 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "core/logs.h"
 #include "core/prefs.h"
+#include "platform/audio/lost_stream_closer.h"
 #include "platform/jack/jack_probe.h"
 
 namespace orv {
@@ -51,24 +51,12 @@ LiveInputSoundSeam gSoundSeam;
 // The JACK input whose server went away (the idle pass's own): its device's name, and when it is
 // looked after next.
 bool gInputLost = false;
+bool gToldStuck = false;  // the log said the input stays off for the run
 std::string gLostName;
 std::chrono::steady_clock::time_point gNextLook{};
 
-// The closing of that input's stream, on a thread of its own: RtAudio's closing of a stream whose
-// server went away may take a second, and libjack may keep it waiting for ever. A closing that
-// never ended is left to itself when the program ends (it waits on a lock in libjack for good).
-struct LostStreamCloser {
-    std::thread thread;
-    std::shared_ptr<std::atomic<bool>> closed = std::make_shared<std::atomic<bool>>(true);
-    ~LostStreamCloser() {
-        if (!thread.joinable()) return;
-        if (closed->load())
-            thread.join();
-        else
-            thread.detach();
-    }
-};
-LostStreamCloser gCloser;
+// The closing of that input's stream.
+audio::LostStreamCloser gCloser;
 
 void CopyText(char* to, size_t size, const std::string& from) {
     if (!to || size == 0) return;
@@ -129,34 +117,6 @@ void AudioInputCallback(void*, const float* samples, size_t frames, int channels
     appIOInputProc(id, &list);
 }
 
-// Whether the lost stream's closing has ended; its thread is then joined.
-bool LostStreamClosed() {
-    if (!gCloser.closed->load()) return false;
-    if (gCloser.thread.joinable()) gCloser.thread.join();
-    return true;
-}
-
-// Before the input is set up or stopped: no JACK client is opened while the lost stream closes.
-// Its closing ends within about a second; one that has not ended after three is waiting on a lock
-// in libjack for good: it is left to itself, and JACK is not used again in this run.
-void FinishLostStreamClosing() {
-    for (int i = 0; i < 300 && !gCloser.closed->load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (LostStreamClosed()) return;
-    platform::jack::MarkClientLibraryStuck();
-    gCloser.thread.detach();
-    gCloser.closed = std::make_shared<std::atomic<bool>>(true);  // the thread keeps the flag it was given
-}
-
-// Hands the stream of an input whose server went away to a thread that closes it.
-void CloseLostStream(std::unique_ptr<audio::AudioInputStream> stream) {
-    FinishLostStreamClosing();  // an earlier closing has ended (the input came back meanwhile)
-    gCloser.closed = std::make_shared<std::atomic<bool>>(false);
-    gCloser.thread = std::thread([stream = std::move(stream), closed = gCloser.closed]() mutable {
-        stream.reset();
-        closed->store(true);
-    });
-}
-
 // Opens the input at `index` of the source's device list, records its buffer size in `record` and
 // starts it. Null when it does not open (`why` says why); `started` tells whether it runs.
 std::unique_ptr<audio::AudioInputStream> OpenAndStartInput(int index, ONE_AUDIO_INPUT_DEVICE& record, bool* started,
@@ -180,7 +140,7 @@ void NewPropertyGetTest() {
 }
 
 int32_t SetupCoreAudioSoundInput() {
-    FinishLostStreamClosing();
+    gCloser.FinishClosing();
     NewPropertyGetTest();
     if (haveCAInput.load()) return 0;
     const size_t n = std::min(gLastDevices.size(), static_cast<size_t>(kMaxAudioDevices));
@@ -256,7 +216,7 @@ int32_t StartCoreAudioInput() {
 }
 
 int32_t StopCoreAudioInput() {
-    FinishLostStreamClosing();
+    gCloser.FinishClosing();
     gInputLost = false;
     if (!haveCAInput.load()) return 1;
     for (int i = 0; i < kMaxAudioDevices; ++i) {
@@ -433,9 +393,10 @@ void CheckSoundInputStream() {
     if (!gInputLost) {
         if (!gStream || gStream->IsRunning()) return;
         gLostName = gStream->deviceName();
-        CloseLostStream(std::move(gStream));
+        gCloser.Close(std::move(gStream));
         gInputLost = true;
-        if (platform::jack::ClientLibraryStuck())
+        gToldStuck = platform::jack::ClientLibraryStuck();
+        if (gToldStuck)
             printToLog(kLogWrite, kLogStartup, 0, 0, "CA Input --- the sound input from %s stopped: %s\n",
                        gLostName.c_str(), platform::jack::kClientLibraryStuckText);
         else
@@ -445,8 +406,18 @@ void CheckSoundInputStream() {
                        gLostName.c_str());
         return;
     }
-    // A client of a new server is only opened once the old stream is closed and libjack has let go of it.
-    if (!LostStreamClosed() || platform::jack::ClientLibraryStuck() || !platform::jack::ServerRuns()) return;
+    // A client of a new server is only opened once the old stream is closed and libjack has let go
+    // of it. The closing, or another part of the program, may find libjack stuck after the loss
+    // was told: the input then stays off for the run.
+    if (!gCloser.Closed()) return;
+    if (platform::jack::ClientLibraryStuck()) {
+        if (!gToldStuck)
+            printToLog(kLogWrite, kLogStartup, 0, 0, "CA Input --- the sound input from %s stays off: %s\n",
+                       gLostName.c_str(), platform::jack::kClientLibraryStuckText);
+        gToldStuck = true;
+        return;
+    }
+    if (!platform::jack::ServerRuns()) return;
     gNextLook = now + std::chrono::seconds(2);  // an open that fails is tried again later
     ONE_AUDIO_INPUT_DEVICE* def = GetDefaultInputDevice();
     if (def == nullptr) return;
@@ -468,8 +439,9 @@ void SetSoundInputSource(const audio::AudioInputSource& source) { gTestSource = 
 void ClearSoundInputSource() { gTestSource.reset(); }
 
 void ResetSoundInputForTest() {
-    FinishLostStreamClosing();
+    gCloser.FinishClosing();
     gInputLost = false;
+    gToldStuck = false;
     gNextLook = {};
     if (gStream) {
         gStream->Stop();

@@ -245,6 +245,49 @@ TEST(SoundInputJackPeer, AServerGoneWhileTheStreamStillSaysItRunsIsToldAndNotOpe
     OrvaneSoundInputTurnOnOff(0, false);
 }
 
+// The start-up log's lines holding both `a` and `b`.
+int StartupLinesWith(const char* a, const char* b) {
+    int n = 0;
+    if (ONE_LOG* log = findLog(kLogStartup))
+        for (const std::string& line : CopyLogLines(log))
+            n += line.find(a) != std::string::npos && line.find(b) != std::string::npos;
+    return n;
+}
+
+// A server that stops is told as a loss the input comes back from; when JACK's client library is
+// found stuck afterwards (by another part of the program, or by the old stream's closing), the log
+// and the panel take that back, once, and no input is opened when a server runs again.
+TEST(SoundInputJackPeer, JackFoundStuckAfterTheLossIsToldOnceAndTheInputStaysOff) {
+    if (!orvtest::HaveProgram("jackd")) GTEST_SKIP() << "no jackd";
+    orvtest::JackServer server([] { return platform::jack::ServerRuns(); });
+    ASSERT_TRUE(server.up());
+    orvtest::SoundWorld world;
+    const std::function<void()> idle = UseCountedJackInput(world, "orvsoundlater");
+    ASSERT_NO_FATAL_FAILURE(SwitchOnAndHear());
+
+    server.Stop();
+    const bool noticed = orvtest::Eventually(8, [&] {
+        idle();
+        return IsSoundInputLost();
+    });
+    if (platform::jack::ClientLibraryStuck()) GTEST_SKIP() << orvtest::kJackClosingHung;
+    ASSERT_TRUE(noticed) << "the lost input was not noticed";
+    EXPECT_EQ(StartupLinesWith("CA Input --- the sound input from", "it starts again when the server runs"), 1);
+
+    server.Start();
+    ASSERT_TRUE(server.up());
+    platform::jack::MarkClientLibraryStuck();
+    for (int i = 0; i < 8; ++i) {
+        idle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    EXPECT_EQ(StartupLinesWith("CA Input --- the sound input from", "stays off"), 1);
+    EXPECT_EQ(StartupLinesWith("stays off", platform::jack::kClientLibraryStuckText), 1);
+    EXPECT_TRUE(IsSoundInputLost()) << "an input was opened beside the stuck client";
+    EXPECT_EQ(SoundInputInfoText(), "Lost: restart program");
+    OrvaneSoundInputTurnOnOff(0, false);
+}
+
 INSTANTIATE_TEST_SUITE_P(ServerEnds, SoundInputComebackPeer, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "IsKilled" : "Stops"; });
 

@@ -11,6 +11,7 @@
 #include "core/prefs.h"
 #include "devices/media/audio_files.h"
 #include "engine/sound_voice.h"
+#include "platform/audio/lost_stream_closer.h"
 #include "platform/jack/jack_probe.h"
 #include "platform/toolbox/toolbox.h"
 #include "shell/window/Menus.h"
@@ -32,14 +33,16 @@ struct Engine {
     int numberDevices = 0;
     std::array<AUDIO_OUTPUT_DEVICE, kMaxCADevices> devices;
     std::array<std::unique_ptr<audio::AudioOutputStream>, kMaxCADevices> streams;
-    // Streams that stopped on their own may still be closing on a thread of their own (a JACK
-    // server that went away): they are kept until shut-down.
-    std::vector<std::unique_ptr<audio::AudioOutputStream>> lost;
+    // The closing of each device's stream that stopped on its own (its JACK server went away): a
+    // device is opened again only once its old stream is closed.
+    std::array<audio::LostStreamCloser, kMaxCADevices> closers;
     // What each device was opened with, so that a device lost with its JACK server is opened
     // again the same way when a server of that name runs again.
     std::array<audio::AudioStreamFormat, kMaxCADevices> formats;
     std::array<bool, kMaxCADevices> overJack{};
     std::array<bool, kMaxCADevices> toldOtherFormat{};
+    // Whether the log said that a lost device stays silent for the run (JACK's client library stuck).
+    std::array<bool, kMaxCADevices> toldStuck{};
     std::chrono::steady_clock::time_point nextReopen{};
     std::array<AUDIO_OUTPUT_STREAM, kMaxCAStreams> streamRecords;
     int numberStreams = 0;
@@ -337,27 +340,39 @@ void CheckCoreAudioDevices() {
         AUDIO_OUTPUT_DEVICE& d = e.devices[static_cast<size_t>(i)];
         auto& s = e.streams[static_cast<size_t>(i)];
         if (d.lost.load()) {
-            anyLost = anyLost || e.overJack[static_cast<size_t>(i)];
+            const size_t k = static_cast<size_t>(i);
+            if (!e.overJack[k]) continue;
+            anyLost = true;
+            // The old stream's closing, or another part of the program, may find JACK's client
+            // library stuck after the loss was told: the device then stays silent for the run.
+            (void)e.closers[k].Closed();
+            if (!e.toldStuck[k] && platform::jack::ClientLibraryStuck()) {
+                printToLog(kLogWrite, kLogStartup, 0, 0, "CA Device %d (%s) stays silent: %s", i + 1, d.name,
+                           platform::jack::kClientLibraryStuckText);
+                e.toldStuck[k] = true;
+            }
             continue;
         }
         if (!d.started.load() || !s || s->IsRunning()) continue;
         d.lost.store(1);
         d.started.store(0, std::memory_order_release);
         const bool jack = e.overJack[static_cast<size_t>(i)];
+        e.toldStuck[static_cast<size_t>(i)] = jack && platform::jack::ClientLibraryStuck();
         // A JACK client library that did not let go of the old server takes no new one.
         const std::string until = !jack ? ""
-                                  : platform::jack::ClientLibraryStuck()
+                                  : e.toldStuck[static_cast<size_t>(i)]
                                       ? std::string(" (") + platform::jack::kClientLibraryStuckText + ")"
                                       : std::string(" until its JACK server runs again");
         printToLog(kLogWrite, kLogStartup, 0, 0, "CA Device %d (%s) stopped taking sound; its audio channels are silent%s",
                    i + 1, d.name, until.c_str());
-        e.lost.push_back(std::move(s));
+        e.closers[static_cast<size_t>(i)].Close(std::move(s));
         // The first look for a new server comes a little later, once this one has gone for good.
         e.nextReopen = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     }
     if (!anyLost) return;
     // A device lost with its JACK server is opened again, with what it was opened with, once a
-    // server of the same name runs and libjack has let go of the old one. Tried every 2 s.
+    // server of the same name runs, its old stream is closed and libjack has let go of the old
+    // server. Tried every 2 s.
     const auto now = std::chrono::steady_clock::now();
     if (now < e.nextReopen) return;
     e.nextReopen = now + std::chrono::seconds(2);
@@ -365,7 +380,7 @@ void CheckCoreAudioDevices() {
     for (int i = 0; i < e.numberDevices; ++i) {
         const size_t k = static_cast<size_t>(i);
         AUDIO_OUTPUT_DEVICE& d = e.devices[k];
-        if (!d.lost.load() || !e.overJack[k]) continue;
+        if (!d.lost.load() || !e.overJack[k] || !e.closers[k].Closed() || platform::jack::ClientLibraryStuck()) continue;
         std::string why;
         auto stream = audio::OpenAudioOutput(audio::AudioBackendKind::RtAudio, e.formats[k], appIOProc, &d, &why);
         if (!stream) continue;
@@ -396,7 +411,8 @@ void ResetCoreAudioForTests() {
         if (auto& s = e.streams[static_cast<size_t>(i)]) s->Stop();
         e.streams[static_cast<size_t>(i)].reset();
     }
-    e.lost.clear();
+    for (audio::LostStreamCloser& c : e.closers) c.FinishClosing();
+    e.toldStuck.fill(false);
     e.nextReopen = {};
     e.haveCA.store(0);
     e.movieOutput.store(-1);

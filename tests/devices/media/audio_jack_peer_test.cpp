@@ -153,22 +153,21 @@ TEST_P(AudioJackComebackPeer, ALostServerLeavesOneLogLineAndTheSoundComesBackWit
     const size_t lostBefore = StartupLogLines(kLost).size(), backBefore = StartupLogLines(kBack).size();
     auto losses = [&] { return StartupLogLines(kLost).size() - lostBefore; };
     auto returns = [&] { return StartupLogLines(kBack).size() - backBefore; };
-    auto idle = IdleStep;
     for (int i = 0; i < 100 && losses() == 0; ++i) {
-        idle();
+        IdleStep();
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     if (platform::jack::ClientLibraryStuck() ||
         (losses() == 0 && GetCADeviceStream(0) != nullptr && GetCADeviceStream(0)->IsRunning()))
         GTEST_SKIP() << orvtest::kJackClosingHung;
-    for (int i = 0; i < 10; ++i) idle();
+    for (int i = 0; i < 10; ++i) IdleStep();
     EXPECT_EQ(losses(), 1u);
     EXPECT_EQ(GetCADevice(0)->started.load(), 0);
 
     jack.Start();
     ASSERT_TRUE(jack.up()) << "JACK server did not start again";
     for (int i = 0; i < 200 && returns() == 0; ++i) {
-        idle();
+        IdleStep();
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     ASSERT_EQ(returns(), 1u);
@@ -178,7 +177,7 @@ TEST_P(AudioJackComebackPeer, ALostServerLeavesOneLogLineAndTheSoundComesBackWit
     std::atomic<bool> stop{false};
     std::thread tick([&] {
         while (!stop.load()) {
-            idle();
+            IdleStep();
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
         }
     });
@@ -211,29 +210,64 @@ TEST_F(AudioJackPeer, AServerGoneWhileItsStreamStillSaysItRunsIsToldAndNotOpened
 
     jack.Pause();
     std::filesystem::remove(socket);
-    auto lines = StartupLogLines;
-    auto idle = IdleStep;
-    const size_t lostBefore = lines("stopped taking sound").size();
-    for (int i = 0; i < 200 && lines("stopped taking sound").size() == lostBefore; ++i) {
-        idle();
+    const size_t lostBefore = StartupLogLines("stopped taking sound").size();
+    for (int i = 0; i < 200 && StartupLogLines("stopped taking sound").size() == lostBefore; ++i) {
+        IdleStep();
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    const std::vector<std::string> lost = lines("stopped taking sound");
+    const std::vector<std::string> lost = StartupLogLines("stopped taking sound");
     ASSERT_EQ(lost.size(), lostBefore + 1) << "the loss was not seen";
     EXPECT_NE(lost.back().find(platform::jack::kClientLibraryStuckText), std::string::npos) << lost.back();
     EXPECT_TRUE(platform::jack::ClientLibraryStuck());
     EXPECT_EQ(GetCADevice(0)->started.load(), 0);
-    EXPECT_FALSE(GetCADeviceStream(0) != nullptr && GetCADeviceStream(0)->IsRunning());
+    EXPECT_EQ(GetCADeviceStream(0), nullptr) << "the lost stream was not handed over for closing";
 
-    // Even with a server answering again, nothing is opened beside the stuck client.
+    // Even with a server answering again, nothing is opened beside the stuck client, and the
+    // loss is not told again.
     jack.Kill();
     jack.Start();
     for (int i = 0; i < 60; ++i) {
-        idle();
+        IdleStep();
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    EXPECT_TRUE(lines("is back").empty());
-    EXPECT_EQ(lines("stopped taking sound").size(), lostBefore + 1);
+    EXPECT_TRUE(StartupLogLines("is back").empty());
+    EXPECT_EQ(StartupLogLines("stopped taking sound").size(), lostBefore + 1);
+    EXPECT_TRUE(StartupLogLines("stays silent").empty());
+    EXPECT_EQ(GetCADevice(0)->started.load(), 0);
+    ResetCADeviceForTests();
+    PanelKinds().Clear();
+    orvtest::StopTheSequencer();
+}
+
+// A server that stops is told as a loss until it runs again; when JACK's client library is found
+// stuck afterwards (by another part of the program, or by the old stream's closing), the log
+// takes that back once, and nothing is opened when a server runs again.
+TEST_F(AudioJackPeer, JackFoundStuckAfterTheLossIsToldOnceAndTheDeviceStaysSilent) {
+    if (const std::string why = orvtest::WhyNoJackPlayback({"jackd", "sox"}); !why.empty()) GTEST_SKIP() << why;
+    orvtest::JackServer jack(orvtest::ProgramAudioReachesJack, "44100", "512");
+    ASSERT_TRUE(jack.up()) << "JACK server did not start";
+    ASSERT_NO_FATAL_FAILURE(PlayASineOnOneChannel());
+    jack.Stop();
+    const size_t lostBefore = StartupLogLines("until its JACK server runs again").size();
+    for (int i = 0; i < 100 && StartupLogLines("until its JACK server runs again").size() == lostBefore; ++i) {
+        IdleStep();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (platform::jack::ClientLibraryStuck()) GTEST_SKIP() << orvtest::kJackClosingHung;
+    ASSERT_EQ(StartupLogLines("until its JACK server runs again").size(), lostBefore + 1) << "the loss was not told";
+
+    jack.Start();
+    ASSERT_TRUE(jack.up()) << "JACK server did not start again";
+    platform::jack::MarkClientLibraryStuck();
+    for (int i = 0; i < 80; ++i) {
+        IdleStep();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    const std::vector<std::string> stays = StartupLogLines("stays silent");
+    ASSERT_EQ(stays.size(), 1u);
+    EXPECT_NE(stays[0].find("CA Device 1"), std::string::npos) << stays[0];
+    EXPECT_NE(stays[0].find(platform::jack::kClientLibraryStuckText), std::string::npos) << stays[0];
+    EXPECT_TRUE(StartupLogLines("is back").empty());
     EXPECT_EQ(GetCADevice(0)->started.load(), 0);
     ResetCADeviceForTests();
     PanelKinds().Clear();

@@ -1,0 +1,67 @@
+// The closing of a lost sound stream on a thread of its own: over once the stream's closing ended;
+// one that waits for ever is left to itself after 3 s and marks JACK unusable for the run, and the
+// closer is free for the next lost stream.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "platform/audio/lost_stream_closer.h"
+#include "platform/jack/jack_probe.h"
+
+namespace orv::platform::audio {
+namespace {
+
+// A stream whose closing (its destruction) waits until `release` is set.
+struct SlowStream {
+    std::atomic<bool>* release;
+    std::atomic<int>* closed;
+    ~SlowStream() {
+        while (!release->load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        closed->fetch_add(1);
+    }
+};
+
+TEST(LostStreamCloser, AClosingIsOverWhenItEndsAndOneThatHangsIsLeftAfterThreeSeconds) {
+    LostStreamCloser closer;
+    EXPECT_TRUE(closer.Closed()) << "nothing to close";
+
+    // A closing that ends after a moment.
+    std::atomic<bool> release{false};
+    std::atomic<int> closed{0};
+    closer.Close(std::make_unique<SlowStream>(&release, &closed));
+    EXPECT_FALSE(closer.Closed());
+    release = true;
+    closer.FinishClosing();
+    EXPECT_TRUE(closer.Closed());
+    EXPECT_EQ(closed.load(), 1);
+    EXPECT_FALSE(jack::ClientLibraryStuck());
+
+    // A closing that waits for ever: not over within 3 s, then left to itself with JACK marked.
+    static std::atomic<bool> never{false};
+    static std::atomic<int> hungClosed{0};
+    const auto start = std::chrono::steady_clock::now();
+    closer.Close(std::make_unique<SlowStream>(&never, &hungClosed));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_FALSE(closer.Closed());
+    EXPECT_FALSE(jack::ClientLibraryStuck());
+    while (!closer.Closed()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2900));
+    EXPECT_TRUE(jack::ClientLibraryStuck());
+    EXPECT_EQ(hungClosed.load(), 0);
+
+    // The closer takes the next lost stream without waiting on the hung one.
+    std::atomic<bool> quick{true};
+    std::atomic<int> quickClosed{0};
+    const auto next = std::chrono::steady_clock::now();
+    closer.Close(std::make_unique<SlowStream>(&quick, &quickClosed));
+    closer.FinishClosing();
+    EXPECT_LT(std::chrono::steady_clock::now() - next, std::chrono::seconds(2));
+    EXPECT_EQ(quickClosed.load(), 1);
+    never = true;  // lets the hung closing end with the test
+}
+
+}  // namespace
+}  // namespace orv::platform::audio
