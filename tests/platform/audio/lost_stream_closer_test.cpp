@@ -61,6 +61,7 @@ TEST(LostStreamCloser, AClosingIsOverWhenItEndsAndOneThatHangsIsLeftAfterThreeSe
     EXPECT_LT(std::chrono::steady_clock::now() - next, std::chrono::seconds(2));
     EXPECT_EQ(quickClosed.load(), 1);
     never = true;  // lets the hung closing end with the test
+    while (hungClosed.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
 }  // namespace
