@@ -14,8 +14,8 @@
 
 #include "core/logs.h"
 #include "core/prefs.h"
-#include "platform/audio/lost_stream_closer.h"
 #include "platform/jack/jack_probe.h"
+#include "platform/jack/lost_client_closer.h"
 
 namespace orv {
 
@@ -56,7 +56,7 @@ std::string gLostName;
 std::chrono::steady_clock::time_point gNextLook{};
 
 // The closing of that input's stream.
-audio::LostStreamCloser gCloser;
+platform::jack::LostClientCloser gCloser;
 
 void CopyText(char* to, size_t size, const std::string& from) {
     if (!to || size == 0) return;

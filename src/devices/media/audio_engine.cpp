@@ -11,8 +11,8 @@
 #include "core/prefs.h"
 #include "devices/media/audio_files.h"
 #include "engine/sound_voice.h"
-#include "platform/audio/lost_stream_closer.h"
 #include "platform/jack/jack_probe.h"
+#include "platform/jack/lost_client_closer.h"
 #include "platform/toolbox/toolbox.h"
 #include "shell/window/Menus.h"
 
@@ -35,7 +35,7 @@ struct Engine {
     std::array<std::unique_ptr<audio::AudioOutputStream>, kMaxCADevices> streams;
     // The closing of each device's stream that stopped on its own (its JACK server went away): a
     // device is opened again only once its old stream is closed.
-    std::array<audio::LostStreamCloser, kMaxCADevices> closers;
+    std::array<platform::jack::LostClientCloser, kMaxCADevices> closers;
     // What each device was opened with, so that a device lost with its JACK server is opened
     // again the same way when a server of that name runs again.
     std::array<audio::AudioStreamFormat, kMaxCADevices> formats;
@@ -411,7 +411,7 @@ void ResetCoreAudioForTests() {
         if (auto& s = e.streams[static_cast<size_t>(i)]) s->Stop();
         e.streams[static_cast<size_t>(i)].reset();
     }
-    for (audio::LostStreamCloser& c : e.closers) c.FinishClosing();
+    for (platform::jack::LostClientCloser& c : e.closers) c.FinishClosing();
     e.toldStuck.fill(false);
     e.nextReopen = {};
     e.haveCA.store(0);

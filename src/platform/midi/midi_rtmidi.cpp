@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/jack/jack_probe.h"
+#include "platform/jack/lost_client_closer.h"
 #include "platform/midi/jack_midi_output.h"
 
 namespace orv::platform::midi {
@@ -80,13 +81,6 @@ public:
         }
         watchWake_.notify_all();
         if (watcher_.joinable()) watcher_.join();
-        if (closer_.joinable()) {
-            // A closing that never ended waits on a lock in libjack for good: it is left to itself.
-            if (closed_->load())
-                closer_.join();
-            else
-                closer_.detach();
-        }
         if (serverGone_ && jack::ClientLibraryStuck()) {
             // The clients of a server that went away, with libjack stuck: closing them would wait
             // for ever too, and no callback can come from them.
@@ -352,7 +346,7 @@ private:
             libraryStuck_ = true;  // closing would wait for ever: the dead clients are left as they are
             return false;
         }
-        auto dead = std::make_shared<DeadClients>();
+        auto dead = std::make_unique<DeadClients>();
         {
             std::lock_guard lock(m_);
             dead->inputs.swap(inputs_);
@@ -364,22 +358,10 @@ private:
             destinationPorts_.clear();
         }
         changed_.store(true);
-        if (closer_.joinable()) closer_.join();  // an earlier closing, ended
-        closed_ = std::make_shared<std::atomic<bool>>(false);
-        closer_ = std::thread([dead, closed = closed_]() mutable {
-            dead->outputs.clear();
-            dead->inputs.clear();  // before their bindings: no callback runs after this
-            dead.reset();
-            closed->store(true);
-        });
-        for (int i = 0; i < 300 && !closed_->load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (closed_->load()) {
-            closer_.join();
-            return true;
-        }
-        libraryStuck_ = true;
-        jack::MarkClientLibraryStuck();
-        return false;
+        closer_.Close(std::move(dead));
+        closer_.FinishClosing();
+        libraryStuck_ = jack::ClientLibraryStuck();
+        return !libraryStuck_;
     }
 
     // The listing clients for a server that answers again; false when it does not take them yet.
@@ -459,9 +441,12 @@ private:
         std::map<int32_t, OpenOutput> outputs;
         std::unique_ptr<RtMidiIn> listIn;
         std::unique_ptr<RtMidiOut> listOut;
+        ~DeadClients() {
+            outputs.clear();
+            inputs.clear();  // before their bindings: no callback runs after this
+        }
     };
-    std::thread closer_;  // closes the clients of a server that went away
-    std::shared_ptr<std::atomic<bool>> closed_ = std::make_shared<std::atomic<bool>>(true);
+    jack::LostClientCloser closer_;  // closes the clients of a server that went away
     std::map<int32_t, std::unique_ptr<InputBinding>> bindings_;
     std::map<int32_t, std::unique_ptr<RtMidiIn>> inputs_;
     std::map<int32_t, OpenOutput> outputs_;

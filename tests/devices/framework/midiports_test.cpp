@@ -21,6 +21,7 @@
 #include <chrono>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -392,5 +393,36 @@ TEST(MidiPortsPeer, JackFoundStuckAfterTheServerWentAwayIsToldOnce) {
     orv::platform::jack::MarkClientLibraryStuck();
     EXPECT_TRUE(orvtest::Eventually(5, [] { return StartupLinesWith(kStays) > 0; })) << "the stuck library was not told";
     std::this_thread::sleep_for(std::chrono::milliseconds(600));  // a few more looks of the watch
+    EXPECT_EQ(StartupLinesWith(kStays), 1);
+}
+
+// The server goes away while libjack cannot close the MIDI client's JACK clients (shown by a server
+// frozen with its socket file removed: the closing waits on it for ever). The loss is told, then,
+// three seconds later, that MIDI through JACK stays off for the run; nothing is opened beside the
+// stuck clients when a server runs again.
+TEST(MidiPortsPeer, AServerGoneWhileItsClientsCannotBeClosedLeavesJackOffForTheRun) {
+    if (::access("/dev/snd/seq", F_OK) == 0) GTEST_SKIP() << "ALSA sequencer present; this test covers JACK";
+    if (!orvtest::HaveProgram("jackd")) GTEST_SKIP() << "jackd not installed";
+    orvtest::MidiJackServer jack;
+    if (!jack.up()) GTEST_SKIP() << "JACK server did not start";
+    struct Restore {
+        ~Restore() { ShutDownOSXCoreMidi(); }
+    } restore;
+    InitOSXCoreMidiWith(midi::MidiBackendKind::RtMidi);
+    ASSERT_TRUE(haveCoreMidi());
+    constexpr const char* kOff = "MIDI through JACK is off until it runs again";
+    constexpr const char* kStays = "MIDI through JACK stays off";
+    const std::string socket = orv::platform::jack::ServerSocketPath();
+    ASSERT_TRUE(orv::platform::jack::ServerSocketPresent(socket)) << socket;
+    jack.Pause();
+    std::filesystem::remove(socket);
+    ASSERT_TRUE(orvtest::Eventually(10, [&] { return StartupLinesWith(kOff) > 0; })) << "the loss was not told";
+    EXPECT_TRUE(orvtest::Eventually(10, [] { return StartupLinesWith(kStays) > 0; })) << "the stuck closing was not told";
+    EXPECT_TRUE(orv::platform::jack::ClientLibraryStuck());
+
+    jack.Kill();
+    jack.Start();
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    EXPECT_EQ(StartupLinesWith("MIDI through JACK is on again"), 0);
     EXPECT_EQ(StartupLinesWith(kStays), 1);
 }

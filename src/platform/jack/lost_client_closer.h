@@ -1,11 +1,12 @@
-// Closes a sound stream that stopped on its own (its JACK server went away) on a thread of its own.
+// Closes the JACK clients of a server that went away (a sound stream, MIDI clients) on a thread of
+// its own.
 //
-// RtAudio closes such a stream itself, which may take a second; the stream's own closing waits for
-// that (see JackStreamWatch), and libjack may keep it waiting for ever. No JACK client is to be
-// opened meanwhile: a client opened while the old one closes can deadlock with it. So the owner
-// hands the lost stream over here and opens a new one only once `Closed()` says so. A closing that
-// has not ended after 3 s waits on a lock in libjack for good: it is left to itself (also when the
-// program ends) and JACK is marked unusable for this run.
+// Closing them may take a second (RtAudio closes a lost stream itself, and the stream's own closing
+// waits for that), and libjack may keep it waiting for ever. No JACK client is to be opened
+// meanwhile: a client opened while the old one closes can deadlock with it. So the owner hands what
+// it lost over here and opens anew only once `Closed()` says so. A closing that has not ended after
+// 3 s waits on a lock in libjack for good: it is left to itself (also when the program ends) and
+// JACK is marked unusable for this run.
 #pragma once
 
 #include <atomic>
@@ -15,14 +16,14 @@
 
 #include "platform/jack/jack_probe.h"
 
-namespace orv::platform::audio {
+namespace orv::platform::jack {
 
-class LostStreamCloser {
+class LostClientCloser {
 public:
-    LostStreamCloser() = default;
-    LostStreamCloser(const LostStreamCloser&) = delete;
-    LostStreamCloser& operator=(const LostStreamCloser&) = delete;
-    ~LostStreamCloser() {
+    LostClientCloser() = default;
+    LostClientCloser(const LostClientCloser&) = delete;
+    LostClientCloser& operator=(const LostClientCloser&) = delete;
+    ~LostClientCloser() {
         if (!thread_.joinable()) return;
         if (closed_->load())
             thread_.join();
@@ -30,14 +31,15 @@ public:
             thread_.detach();
     }
 
-    // Takes the stream and closes it on a thread of its own (after an earlier closing has ended).
-    template <typename Stream>
-    void Close(std::unique_ptr<Stream> stream) {
+    // Takes what holds the clients and destroys it on a thread of its own (after an earlier closing
+    // has ended).
+    template <typename Clients>
+    void Close(std::unique_ptr<Clients> clients) {
         FinishClosing();
         closed_ = std::make_shared<std::atomic<bool>>(false);
         since_ = std::chrono::steady_clock::now();
-        thread_ = std::thread([stream = std::move(stream), closed = closed_]() mutable {
-            stream.reset();
+        thread_ = std::thread([clients = std::move(clients), closed = closed_]() mutable {
+            clients.reset();
             closed->store(true);
         });
     }
@@ -47,7 +49,7 @@ public:
     bool Closed() {
         if (!closed_->load()) {
             if (std::chrono::steady_clock::now() - since_ < kPatience) return false;
-            jack::MarkClientLibraryStuck();
+            MarkClientLibraryStuck();
             thread_.detach();
             closed_ = std::make_shared<std::atomic<bool>>(true);  // the thread keeps the flag it was given
             return true;
@@ -70,4 +72,4 @@ private:
     std::chrono::steady_clock::time_point since_{};
 };
 
-}  // namespace orv::platform::audio
+}  // namespace orv::platform::jack
