@@ -369,24 +369,30 @@ int StartupLinesWith(const char* text) {
     return n;
 }
 
+// MIDI through a JACK server of the test's own, opened as the program opens it.
+class MidiPortsOnJackPeer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (::access("/dev/snd/seq", F_OK) == 0) GTEST_SKIP() << "ALSA sequencer present; this test covers JACK";
+        if (!orvtest::HaveProgram("jackd")) GTEST_SKIP() << "jackd not installed";
+        jack_ = std::make_unique<orvtest::MidiJackServer>();
+        if (!jack_->up()) GTEST_SKIP() << "JACK server did not start";
+        InitOSXCoreMidiWith(midi::MidiBackendKind::RtMidi);
+        ASSERT_TRUE(haveCoreMidi());
+    }
+    void TearDown() override { ShutDownOSXCoreMidi(); }
+    std::unique_ptr<orvtest::MidiJackServer> jack_;
+};
+
 }  // namespace
 
 // The server goes away: the log says MIDI through JACK is off until it runs again. When JACK's
 // client library is found stuck afterwards (by the sound, say), the log takes that back, once.
-TEST(MidiPortsPeer, JackFoundStuckAfterTheServerWentAwayIsToldOnce) {
-    if (::access("/dev/snd/seq", F_OK) == 0) GTEST_SKIP() << "ALSA sequencer present; this test covers JACK";
-    if (!orvtest::HaveProgram("jackd")) GTEST_SKIP() << "jackd not installed";
-    orvtest::MidiJackServer jack;
-    if (!jack.up()) GTEST_SKIP() << "JACK server did not start";
-    struct Restore {
-        ~Restore() { ShutDownOSXCoreMidi(); }
-    } restore;
-    InitOSXCoreMidiWith(midi::MidiBackendKind::RtMidi);
-    ASSERT_TRUE(haveCoreMidi());
+TEST_F(MidiPortsOnJackPeer, JackFoundStuckAfterTheServerWentAwayIsToldOnce) {
     constexpr const char* kOff = "MIDI through JACK is off until it runs again";
     constexpr const char* kStays = "MIDI through JACK stays off";
     const int offBefore = StartupLinesWith(kOff);
-    jack.Stop();
+    jack_->Stop();
     ASSERT_TRUE(orvtest::Eventually(10, [&] { return StartupLinesWith(kOff) > offBefore; })) << "the loss was not told";
     EXPECT_EQ(StartupLinesWith(kStays), 0);
 
@@ -400,28 +406,19 @@ TEST(MidiPortsPeer, JackFoundStuckAfterTheServerWentAwayIsToldOnce) {
 // frozen with its socket file removed: the closing waits on it for ever). The loss is told, then,
 // three seconds later, that MIDI through JACK stays off for the run; nothing is opened beside the
 // stuck clients when a server runs again.
-TEST(MidiPortsPeer, AServerGoneWhileItsClientsCannotBeClosedLeavesJackOffForTheRun) {
-    if (::access("/dev/snd/seq", F_OK) == 0) GTEST_SKIP() << "ALSA sequencer present; this test covers JACK";
-    if (!orvtest::HaveProgram("jackd")) GTEST_SKIP() << "jackd not installed";
-    orvtest::MidiJackServer jack;
-    if (!jack.up()) GTEST_SKIP() << "JACK server did not start";
-    struct Restore {
-        ~Restore() { ShutDownOSXCoreMidi(); }
-    } restore;
-    InitOSXCoreMidiWith(midi::MidiBackendKind::RtMidi);
-    ASSERT_TRUE(haveCoreMidi());
+TEST_F(MidiPortsOnJackPeer, AServerGoneWhileItsClientsCannotBeClosedLeavesJackOffForTheRun) {
     constexpr const char* kOff = "MIDI through JACK is off until it runs again";
     constexpr const char* kStays = "MIDI through JACK stays off";
     const std::string socket = orv::platform::jack::ServerSocketPath();
     ASSERT_TRUE(orv::platform::jack::ServerSocketPresent(socket)) << socket;
-    jack.Pause();
+    jack_->Pause();
     std::filesystem::remove(socket);
     ASSERT_TRUE(orvtest::Eventually(10, [&] { return StartupLinesWith(kOff) > 0; })) << "the loss was not told";
     EXPECT_TRUE(orvtest::Eventually(10, [] { return StartupLinesWith(kStays) > 0; })) << "the stuck closing was not told";
     EXPECT_TRUE(orv::platform::jack::ClientLibraryStuck());
 
-    jack.Kill();
-    jack.Start();
+    jack_->Kill();
+    jack_->Start();
     std::this_thread::sleep_for(std::chrono::seconds(3));
     EXPECT_EQ(StartupLinesWith("MIDI through JACK is on again"), 0);
     EXPECT_EQ(StartupLinesWith(kStays), 1);
