@@ -10,11 +10,11 @@
 #include <string>
 #include <thread>
 
-#include "core/logs.h"
 #include "platform/jack/jack_probe.h"
 #include "shell/eventloop.h"
 #include "sound_world.h"
 #include "support/jack_server.h"
+#include "support/startup_log.h"
 
 namespace orv {
 namespace {
@@ -228,12 +228,7 @@ TEST(SoundInputJackPeer, AServerGoneWhileTheStreamStillSaysItRunsIsToldAndNotOpe
     })) << "the lost input was not noticed";
     EXPECT_TRUE(platform::jack::ClientLibraryStuck());
     EXPECT_EQ(SoundInputInfoText(), "Lost: restart program");
-    int told = 0;
-    if (ONE_LOG* log = findLog(kLogStartup))
-        for (const std::string& line : CopyLogLines(log))
-            told += line.find("CA Input --- the sound input from") != std::string::npos &&
-                    line.find(platform::jack::kClientLibraryStuckText) != std::string::npos;
-    EXPECT_EQ(told, 1);
+    EXPECT_EQ(orvtest::StartupLogLinesWith("CA Input --- the sound input from", platform::jack::kClientLibraryStuckText).size(), 1u);
 
     server.Kill();
     server.Start();
@@ -243,15 +238,6 @@ TEST(SoundInputJackPeer, AServerGoneWhileTheStreamStillSaysItRunsIsToldAndNotOpe
     }
     EXPECT_TRUE(IsSoundInputLost()) << "an input was opened beside the stuck one";
     OrvaneSoundInputTurnOnOff(0, false);
-}
-
-// The start-up log's lines holding both `a` and `b`.
-int StartupLinesWith(const char* a, const char* b) {
-    int n = 0;
-    if (ONE_LOG* log = findLog(kLogStartup))
-        for (const std::string& line : CopyLogLines(log))
-            n += line.find(a) != std::string::npos && line.find(b) != std::string::npos;
-    return n;
 }
 
 // A server that stops is told as a loss the input comes back from; when JACK's client library is
@@ -272,7 +258,7 @@ TEST(SoundInputJackPeer, JackFoundStuckAfterTheLossIsToldOnceAndTheInputStaysOff
     });
     if (platform::jack::ClientLibraryStuck()) GTEST_SKIP() << orvtest::kJackClosingHung;
     ASSERT_TRUE(noticed) << "the lost input was not noticed";
-    EXPECT_EQ(StartupLinesWith("CA Input --- the sound input from", "it starts again when the server runs"), 1);
+    EXPECT_EQ(orvtest::StartupLogLinesWith("CA Input --- the sound input from", "it starts again when the server runs").size(), 1u);
 
     server.Start();
     ASSERT_TRUE(server.up());
@@ -281,8 +267,8 @@ TEST(SoundInputJackPeer, JackFoundStuckAfterTheLossIsToldOnceAndTheInputStaysOff
         idle();
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
-    EXPECT_EQ(StartupLinesWith("CA Input --- the sound input from", "stays off"), 1);
-    EXPECT_EQ(StartupLinesWith("stays off", platform::jack::kClientLibraryStuckText), 1);
+    EXPECT_EQ(orvtest::StartupLogLinesWith("CA Input --- the sound input from", "stays off").size(), 1u);
+    EXPECT_EQ(orvtest::StartupLogLinesWith("stays off", platform::jack::kClientLibraryStuckText).size(), 1u);
     EXPECT_TRUE(IsSoundInputLost()) << "an input was opened beside the stuck client";
     EXPECT_EQ(SoundInputInfoText(), "Lost: restart program");
     OrvaneSoundInputTurnOnOff(0, false);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "core/logs.h"
 
@@ -21,6 +22,15 @@ inline std::string StartupLogSince(std::size_t before) {
         text += (space == std::string::npos ? line : line.substr(space + 1)) + "\n";
     }
     return text;
+}
+
+// The lines of the "startup" log (stamps kept) that hold `text`, and `also` when it is given.
+inline std::vector<std::string> StartupLogLinesWith(const char* text, const char* also = nullptr) {
+    std::vector<std::string> found;
+    for (const std::string& line : orv::CopyLogLines(orv::findLog(orv::kLogStartup)))
+        if (line.find(text) != std::string::npos && (also == nullptr || line.find(also) != std::string::npos))
+            found.push_back(line);
+    return found;
 }
 
 }  // namespace orvtest

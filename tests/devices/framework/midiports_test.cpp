@@ -4,10 +4,10 @@
 #include "devices/framework/register.h"
 #include "devices/framework/ports.h"
 #include "devices/framework/services.h"
-#include "core/logs.h"
 #include "platform/jack/jack_probe.h"
 
 #include "support/midi_jack_server.h"
+#include "support/startup_log.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -361,14 +361,6 @@ TEST(MidiPortsPeer, ARestartedSourceIsFoundAndConnectedAgain) {
 
 namespace {
 
-// The start-up log's lines holding `text`.
-int StartupLinesWith(const char* text) {
-    int n = 0;
-    if (ONE_LOG* log = findLog(kLogStartup))
-        for (const std::string& line : CopyLogLines(log)) n += line.find(text) != std::string::npos;
-    return n;
-}
-
 // MIDI through a JACK server of the test's own, opened as the program opens it.
 class MidiPortsOnJackPeer : public ::testing::Test {
 protected:
@@ -391,15 +383,15 @@ protected:
 TEST_F(MidiPortsOnJackPeer, JackFoundStuckAfterTheServerWentAwayIsToldOnce) {
     constexpr const char* kOff = "MIDI through JACK is off until it runs again";
     constexpr const char* kStays = "MIDI through JACK stays off";
-    const int offBefore = StartupLinesWith(kOff);
+    const size_t offBefore = orvtest::StartupLogLinesWith(kOff).size();
     jack_->Stop();
-    ASSERT_TRUE(orvtest::Eventually(10, [&] { return StartupLinesWith(kOff) > offBefore; })) << "the loss was not told";
-    EXPECT_EQ(StartupLinesWith(kStays), 0);
+    ASSERT_TRUE(orvtest::Eventually(10, [&] { return orvtest::StartupLogLinesWith(kOff).size() > offBefore; })) << "the loss was not told";
+    EXPECT_EQ(orvtest::StartupLogLinesWith(kStays).size(), 0u);
 
     orv::platform::jack::MarkClientLibraryStuck();
-    EXPECT_TRUE(orvtest::Eventually(5, [] { return StartupLinesWith(kStays) > 0; })) << "the stuck library was not told";
+    EXPECT_TRUE(orvtest::Eventually(5, [] { return orvtest::StartupLogLinesWith(kStays).size() > 0; })) << "the stuck library was not told";
     std::this_thread::sleep_for(std::chrono::milliseconds(600));  // a few more looks of the watch
-    EXPECT_EQ(StartupLinesWith(kStays), 1);
+    EXPECT_EQ(orvtest::StartupLogLinesWith(kStays).size(), 1u);
 }
 
 // The server goes away while libjack cannot close the MIDI client's JACK clients (shown by a server
@@ -413,13 +405,13 @@ TEST_F(MidiPortsOnJackPeer, AServerGoneWhileItsClientsCannotBeClosedLeavesJackOf
     ASSERT_TRUE(orv::platform::jack::ServerSocketPresent(socket)) << socket;
     jack_->Pause();
     std::filesystem::remove(socket);
-    ASSERT_TRUE(orvtest::Eventually(10, [&] { return StartupLinesWith(kOff) > 0; })) << "the loss was not told";
-    EXPECT_TRUE(orvtest::Eventually(10, [] { return StartupLinesWith(kStays) > 0; })) << "the stuck closing was not told";
+    ASSERT_TRUE(orvtest::Eventually(10, [&] { return orvtest::StartupLogLinesWith(kOff).size() > 0; })) << "the loss was not told";
+    EXPECT_TRUE(orvtest::Eventually(10, [] { return orvtest::StartupLogLinesWith(kStays).size() > 0; })) << "the stuck closing was not told";
     EXPECT_TRUE(orv::platform::jack::ClientLibraryStuck());
 
     jack_->Kill();
     jack_->Start();
     std::this_thread::sleep_for(std::chrono::seconds(3));
-    EXPECT_EQ(StartupLinesWith("MIDI through JACK is on again"), 0);
-    EXPECT_EQ(StartupLinesWith(kStays), 1);
+    EXPECT_EQ(orvtest::StartupLogLinesWith("MIDI through JACK is on again").size(), 0u);
+    EXPECT_EQ(orvtest::StartupLogLinesWith(kStays).size(), 1u);
 }

@@ -12,7 +12,6 @@
 #include <thread>
 #include <vector>
 
-#include "core/logs.h"
 #include "devices/framework/framework_fixture.h"
 #include "devices/media/audio_device.h"
 #include "devices/media/audio_engine.h"
@@ -24,6 +23,7 @@
 #include "shell/startup.h"
 #include "support/jack_recording.h"
 #include "support/jack_server.h"
+#include "support/startup_log.h"
 #include "support/test_support.h"
 
 using namespace orv;
@@ -69,14 +69,6 @@ protected:
         CARealTime();
         LoadCAPlaybackBuffers(0, 0);
         CheckCoreAudioDevices();
-    }
-    // The start-up log's lines holding `text`.
-    static std::vector<std::string> StartupLogLines(const char* text) {
-        std::vector<std::string> found;
-        if (ONE_LOG* log = findLog(kLogStartup))
-            for (const std::string& line : CopyLogLines(log))
-                if (line.find(text) != std::string::npos) found.push_back(line);
-        return found;
     }
 };
 
@@ -150,9 +142,9 @@ TEST_P(AudioJackComebackPeer, ALostServerLeavesOneLogLineAndTheSoundComesBackWit
     // Lines of the start-up log, written since this test started.
     constexpr const char* kLost = "stopped taking sound";
     constexpr const char* kBack = "is back; its audio channels play again";
-    const size_t lostBefore = StartupLogLines(kLost).size(), backBefore = StartupLogLines(kBack).size();
-    auto losses = [&] { return StartupLogLines(kLost).size() - lostBefore; };
-    auto returns = [&] { return StartupLogLines(kBack).size() - backBefore; };
+    const size_t lostBefore = orvtest::StartupLogLinesWith(kLost).size(), backBefore = orvtest::StartupLogLinesWith(kBack).size();
+    auto losses = [&] { return orvtest::StartupLogLinesWith(kLost).size() - lostBefore; };
+    auto returns = [&] { return orvtest::StartupLogLinesWith(kBack).size() - backBefore; };
     for (int i = 0; i < 100 && losses() == 0; ++i) {
         IdleStep();
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -210,12 +202,12 @@ TEST_F(AudioJackPeer, AServerGoneWhileItsStreamStillSaysItRunsIsToldAndNotOpened
 
     jack.Pause();
     std::filesystem::remove(socket);
-    const size_t lostBefore = StartupLogLines("stopped taking sound").size();
-    for (int i = 0; i < 200 && StartupLogLines("stopped taking sound").size() == lostBefore; ++i) {
+    const size_t lostBefore = orvtest::StartupLogLinesWith("stopped taking sound").size();
+    for (int i = 0; i < 200 && orvtest::StartupLogLinesWith("stopped taking sound").size() == lostBefore; ++i) {
         IdleStep();
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    const std::vector<std::string> lost = StartupLogLines("stopped taking sound");
+    const std::vector<std::string> lost = orvtest::StartupLogLinesWith("stopped taking sound");
     ASSERT_EQ(lost.size(), lostBefore + 1) << "the loss was not seen";
     EXPECT_NE(lost.back().find(platform::jack::kClientLibraryStuckText), std::string::npos) << lost.back();
     EXPECT_TRUE(platform::jack::ClientLibraryStuck());
@@ -230,9 +222,9 @@ TEST_F(AudioJackPeer, AServerGoneWhileItsStreamStillSaysItRunsIsToldAndNotOpened
         IdleStep();
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    EXPECT_TRUE(StartupLogLines("is back").empty());
-    EXPECT_EQ(StartupLogLines("stopped taking sound").size(), lostBefore + 1);
-    EXPECT_TRUE(StartupLogLines("stays silent").empty());
+    EXPECT_TRUE(orvtest::StartupLogLinesWith("is back").empty());
+    EXPECT_EQ(orvtest::StartupLogLinesWith("stopped taking sound").size(), lostBefore + 1);
+    EXPECT_TRUE(orvtest::StartupLogLinesWith("stays silent").empty());
     EXPECT_EQ(GetCADevice(0)->started.load(), 0);
     ResetCADeviceForTests();
     PanelKinds().Clear();
@@ -248,13 +240,13 @@ TEST_F(AudioJackPeer, JackFoundStuckAfterTheLossIsToldOnceAndTheDeviceStaysSilen
     ASSERT_TRUE(jack.up()) << "JACK server did not start";
     ASSERT_NO_FATAL_FAILURE(PlayASineOnOneChannel());
     jack.Stop();
-    const size_t lostBefore = StartupLogLines("until its JACK server runs again").size();
-    for (int i = 0; i < 100 && StartupLogLines("until its JACK server runs again").size() == lostBefore; ++i) {
+    const size_t lostBefore = orvtest::StartupLogLinesWith("until its JACK server runs again").size();
+    for (int i = 0; i < 100 && orvtest::StartupLogLinesWith("until its JACK server runs again").size() == lostBefore; ++i) {
         IdleStep();
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     if (platform::jack::ClientLibraryStuck()) GTEST_SKIP() << orvtest::kJackClosingHung;
-    ASSERT_EQ(StartupLogLines("until its JACK server runs again").size(), lostBefore + 1) << "the loss was not told";
+    ASSERT_EQ(orvtest::StartupLogLinesWith("until its JACK server runs again").size(), lostBefore + 1) << "the loss was not told";
 
     jack.Start();
     ASSERT_TRUE(jack.up()) << "JACK server did not start again";
@@ -263,11 +255,11 @@ TEST_F(AudioJackPeer, JackFoundStuckAfterTheLossIsToldOnceAndTheDeviceStaysSilen
         IdleStep();
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    const std::vector<std::string> stays = StartupLogLines("stays silent");
+    const std::vector<std::string> stays = orvtest::StartupLogLinesWith("stays silent");
     ASSERT_EQ(stays.size(), 1u);
     EXPECT_NE(stays[0].find("CA Device 1"), std::string::npos) << stays[0];
     EXPECT_NE(stays[0].find(platform::jack::kClientLibraryStuckText), std::string::npos) << stays[0];
-    EXPECT_TRUE(StartupLogLines("is back").empty());
+    EXPECT_TRUE(orvtest::StartupLogLinesWith("is back").empty());
     EXPECT_EQ(GetCADevice(0)->started.load(), 0);
     ResetCADeviceForTests();
     PanelKinds().Clear();
