@@ -348,7 +348,10 @@ TEST_F(MovieSoundOutputPeer, PlaysThroughAJackServer) {
     // The server goes away: the movie goes on, silently, on the stand-in's clock.
     const int stopped = LogCount("stopped; movies go on without sound");
     jack.Stop();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // RtAudio closes the stream within milliseconds; when libjack leaves that closing waiting (now
+    // and then on a loaded machine), the loss is seen after 3 s without callbacks instead.
+    for (int i = 0; i < 30 && LogCount("stopped; movies go on without sound") == stopped; ++i)
+        PlayOnTheRealOutput(m, &st, &seconds);
     const int64_t t2 = PlayOnTheRealOutput(m, &st, &seconds);
     EXPECT_GT(t2, t);
     EXPECT_EQ(LogCount("stopped; movies go on without sound"), stopped + 1);
