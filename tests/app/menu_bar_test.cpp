@@ -27,6 +27,7 @@
 #include "shell/startup.h"
 #include "shell/window/WindowContents.h"
 #include "support/test_support.h"
+#include "support/startup_log.h"
 
 namespace {
 
@@ -286,10 +287,7 @@ TEST_F(MenuBar, TheSupportSiteOpensThroughTheDesktopOnlyWhenItIsLocal) {
     EXPECT_EQ(Choose(kHelpMenuID, 6), 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(orvtest::ReadFile(record), "http://127.0.0.1:8080/\n");
-    bool said = false;
-    for (const std::string& line : CopyLogLines(findLog(kLogStartup)))
-        said = said || line.find("Open http://127.0.0.1:8080/: not available") != std::string::npos;
-    EXPECT_TRUE(said);
+    EXPECT_FALSE(orvtest::StartupLogLinesWith("Open http://127.0.0.1:8080/: not available").empty());
 
     ::setenv("PATH", oldPath.c_str(), 1);
 }

@@ -15,16 +15,13 @@
 #include "engine/texture_load.h"
 #include "liveinput/render_timers.h"
 #include "support/test_movies.h"
+#include "support/startup_log.h"
 
 namespace {
 
 using namespace orv;
 
-bool LogHas(const std::string& text) {
-    for (const auto& line : CopyLogLines(findLog(kLogStartup)))
-        if (line.find(text) != std::string::npos) return true;
-    return false;
-}
+bool LogHas(const std::string& text) { return !orvtest::StartupLogLinesWith(text.c_str()).empty(); }
 
 class MovieOpenTest : public ::testing::Test {
 protected:

@@ -19,17 +19,13 @@
 #include "platform/audio/audio.h"
 #include "support/test_movies.h"
 #include "support/jack_server.h"
+#include "support/startup_log.h"
 
 namespace {
 
 using namespace orv;
 
-int LogCount(const std::string& text) {
-    int n = 0;
-    for (const auto& line : CopyLogLines(findLog(kLogStartup)))
-        if (line.find(text) != std::string::npos) ++n;
-    return n;
-}
+int LogCount(const char* text) { return static_cast<int>(orvtest::StartupLogLinesWith(text).size()); }
 
 constexpr int kRate = 48000;
 constexpr int kPerFrame = kRate / 25;  // output frames per movie frame of a 25 fps movie

@@ -17,6 +17,7 @@
 #include "engine/seams.h"
 #include "support/settings_folder.h"
 #include "shell/keyboard.h"
+#include "support/startup_log.h"
 
 namespace {
 
@@ -227,10 +228,7 @@ TEST_F(GeometryTable, PluginsWithTheWrongInterfaceAreRefused) {
     for (const Case& c : {Case{"no_interface", "no VisualFXPlugin_Interface"}, Case{"wrong_version", "wrong interface version"}, Case{"no_definitions", "no VisualFXPlugin_Definitions"},
                           Case{"old_layout", "structure sizes differ"}}) {
         EXPECT_FALSE(LoadVisualFXPluginFile(PluginPath(c.variant))) << c.variant;
-        bool logged = false;
-        for (const auto& line : CopyLogLines(findLog(kLogStartup)))
-            if (line.find(c.log) != std::string::npos && line.find(c.variant) != std::string::npos) logged = true;
-        EXPECT_TRUE(logged) << c.log;
+        EXPECT_FALSE(orvtest::StartupLogLinesWith(c.log, c.variant).empty()) << c.log;
     }
     EXPECT_FALSE(LoadVisualFXPluginFile("/nonexistent/plugin.so"));
     EXPECT_EQ(GetNumExternalPlugins(), 0);

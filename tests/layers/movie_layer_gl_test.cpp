@@ -14,6 +14,7 @@
 #include "engine/texture_load.h"
 #include "layers/layer_zero_output.h"
 #include "support/test_movies.h"
+#include "support/startup_log.h"
 
 namespace {
 
@@ -220,10 +221,7 @@ TEST_F(MovieLayerGl, UndecodableFramesDoNotStopTheLayer) {
     EXPECT_TRUE(cameRound) << "the layer plays on after the damaged frames";
     const int32_t state = GetGLMovie(0)->textureLoadState.load();
     EXPECT_FALSE(state == kA_LOADING || state == kB_LOADING || state == kC_LOADING) << loadState_s[static_cast<size_t>(state)];
-    bool logged = false;
-    for (const auto& line : CopyLogLines(findLog(kLogStartup)))
-        if (line.find("could not be decoded: 001 clip") != std::string::npos) logged = true;
-    EXPECT_TRUE(logged);
+    EXPECT_FALSE(orvtest::StartupLogLinesWith("could not be decoded: 001 clip").empty());
 }
 
 // Bad files leave the layer black and the render frames keep coming.

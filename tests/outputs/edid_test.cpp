@@ -10,6 +10,7 @@
 #include "outputs/display_info.h"
 #include "platform/display/edid_source.h"
 #include "support/test_support.h"
+#include "support/startup_log.h"
 
 namespace {
 
@@ -109,13 +110,8 @@ TEST(EdidDecoding, GetEdidLogsConnectorsFromTheDrmFolder) {
     SetEdidSourceRoot(dir.str());
     GetEDID();
     SetEdidSourceRoot("/sys/class/drm");
-    bool sawName = false, sawHex = false;
-    for (const auto& line : CopyLogLines(findLog(kLogStartup))) {
-        sawName |= line.find("ModelName \"DELL U2412M\"") != std::string::npos;
-        sawHex |= line.find("00 FF FF FF FF FF FF 00 10 AC 34 12") != std::string::npos;
-    }
-    EXPECT_TRUE(sawName);
-    EXPECT_TRUE(sawHex);
+    EXPECT_FALSE(orvtest::StartupLogLinesWith("ModelName \"DELL U2412M\"").empty());
+    EXPECT_FALSE(orvtest::StartupLogLinesWith("00 FF FF FF FF FF FF 00 10 AC 34 12").empty());
 }
 
 TEST(EdidDecoding, ReadsTheMachinesDrmConnectorsWhereThereAreAny) {

@@ -10,6 +10,7 @@
 #include "sequencer/internal_device.h"
 #include "sequencer/key_patches.h"
 #include "sequencer/keypatch_keys.h"
+#include "support/startup_log.h"
 
 namespace seqtest {
 namespace {
@@ -68,12 +69,9 @@ TEST_F(KeyPatchTest, TheSectionLoadsUpToFivePatchesAndTopsUpToFive) {
         if (first->keys[k]) keys.push_back(k);
     EXPECT_EQ(keys, (std::vector<int>{10, 49}));
     // The two key lines that could not be stored are named in the log.
-    int skipped = 0;
-    for (const std::string& line : CopyLogLines(findLog(kLogStartup)))
-        if (line.find("key patch 1: key line \"@050,") != std::string::npos ||
-            line.find("key patch 1: key line \"@-01,") != std::string::npos)
-            ++skipped;
-    EXPECT_EQ(skipped, 2);
+    EXPECT_EQ(orvtest::StartupLogLinesWith("key patch 1: key line \"@050,").size() +
+                  orvtest::StartupLogLinesWith("key patch 1: key line \"@-01,").size(),
+              2u);
 
     // Seven patches: the first five in file order; the others and their keys are ignored.
     std::string seven = "=Key_Patches\r";

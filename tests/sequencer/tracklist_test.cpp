@@ -2,6 +2,7 @@
 #include "core/logs.h"
 #include "seq_dialogs.h"
 #include "seq_fixture.h"
+#include "support/startup_log.h"
 
 namespace seqtest {
 namespace {
@@ -74,10 +75,7 @@ TEST_F(TrackListTest, DeletingListsKeepsOneListAndTheFirstCurrent) {
     EXPECT_TRUE(ProgramDialogs::NoWindowLeft());
     ProgramDialogs::Answer(194, 2);  // Delete
     EXPECT_EQ(DeleteSequence(2), 1);
-    bool asked = false;
-    for (const std::string& line : CopyLogLines(findLog(kLogStartup)))
-        asked = asked || line.find("Delete Current Cue List ?") != std::string::npos;
-    EXPECT_TRUE(asked) << "the alert shows the question";
+    EXPECT_FALSE(orvtest::StartupLogLinesWith("Delete Current Cue List ?").empty()) << "the alert shows the question";
     EXPECT_EQ(Names(), (std::vector<std::string>{"a", "c"}));
     EXPECT_EQ(GetCurrentCueListTrack(), NodeTrack(GetFirstNode(GetTheTrackList())));
     NodeTrack(GetLastNode(GetTheTrackList()))->Flags |= kTrackSelected;

@@ -3,6 +3,7 @@
 #include "shell/keyboard.h"
 #include "shell/window/Alerts.h"
 #include "support/toolkit_fixture.h"
+#include "support/startup_log.h"
 
 using namespace orv;
 using platform::ScriptClick;
@@ -13,11 +14,7 @@ namespace {
 
 class DialogsTest : public orvtest::ToolkitTest {
 protected:
-    static bool StartupLogHas(const std::string& text) {
-        for (const auto& l : CopyLogLines(findLog(kLogStartup)))
-            if (l.find(text) != std::string::npos) return true;
-        return false;
-    }
+    static bool StartupLogHas(const std::string& text) { return !orvtest::StartupLogLinesWith(text.c_str()).empty(); }
     // The global point of an item of the front dialog of template `id`.
     static Point ItemPoint(short id, short item) {
         const platform::DialogTemplate* t = platform::FindDialogTemplate(id);

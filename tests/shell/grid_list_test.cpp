@@ -15,6 +15,7 @@
 #include "shell/window/GenDrawing.h"
 #include "shell/window/GridList.h"
 #include "support/toolkit_fixture.h"
+#include "support/startup_log.h"
 
 using namespace orv;
 using platform::ScriptClick;
@@ -324,12 +325,7 @@ TEST_F(GridListTest, OutOfRangeSavedLayoutsAreRefusedAndNotSavedBack) {
         ASSERT_EQ(UpdateSettingsResource(record(c.values), kListType, 91), 0);
         columns[0].width = 4, columns[2].width = 3;
         view.textSize = 12;
-        const auto refusals = [] {
-            int n = 0;
-            for (const auto& l : CopyLogLines(findLog(kLogStartup)))
-                n += l.find("saved layout of list 91 is out of range") != std::string::npos;
-            return n;
-        };
+        const auto refusals = [] { return static_cast<int>(orvtest::StartupLogLinesWith("saved layout of list 91 is out of range").size()); };
         const int before = refusals();
         Open(kGridFromList | kGridTitles, 91);
         EXPECT_EQ(refusals(), before + 1) << "one log line";

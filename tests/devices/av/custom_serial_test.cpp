@@ -37,6 +37,7 @@
 #include "support/free_port.h"
 #include "support/popup_menus.h"
 #include "support/serial_device_fixture.h"
+#include "support/startup_log.h"
 
 using namespace orv;
 
@@ -188,12 +189,7 @@ TEST_F(CustomSerial, PresetsReachThePeerAsTheirBytes) {
 
 TEST_F(CustomSerial, WritesToAPortWhoseFarEndIsGoneAreRefusedAndLoggedOnce) {
     ASSERT_TRUE(SetGenSerialPreset(0, 0, "one", "\"1\""));
-    auto refusals = [] {
-        int n = 0;
-        for (const std::string& line : CopyLogLines(findLog(kLogStartup)))
-            n += line.find("Serial port \"ttyGen\": write refused") != std::string::npos;
-        return n;
-    };
+    auto refusals = [] { return static_cast<int>(orvtest::StartupLogLinesWith("Serial port \"ttyGen\": write refused").size()); };
     port_.EndPair();  // socat ends: the line is gone
     const int before = refusals();
     for (int i = 0; i < 5; ++i) Fire(0, 2);

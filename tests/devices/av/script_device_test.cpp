@@ -18,6 +18,7 @@
 #include "shell/appleevents.h"
 #include "shell/filedialogs.h"
 #include "shell/startup.h"
+#include "support/startup_log.h"
 
 using namespace orv;
 
@@ -44,11 +45,7 @@ protected:
         orvtest::StopTheSequencer();
         FrameworkTest::TearDown();
     }
-    static int LogCount(const std::string& text) {
-        int n = 0;
-        for (const std::string& line : CopyLogLines(findLog(kLogStartup))) n += line.find(text) != std::string::npos;
-        return n;
-    }
+    static int LogCount(const char* text) { return static_cast<int>(orvtest::StartupLogLinesWith(text).size()); }
 };
 
 TEST_F(ScriptDevice, RegistersSaysNotAvailableAndRunsNothing) {
