@@ -51,8 +51,14 @@ int main(int argc, char** argv) {
     orv::SetApplicationFolders(cl.appDir);
     // Every named log is also written to its file under the folder's Library/Logs.
     char library[2048];
-    if (orv::GetUserLogDirectoryPath(library, sizeof library)) orv::StartLogFiles(std::string(library) + "/Logs");
+    std::string logFolder;
+    if (orv::GetUserLogDirectoryPath(library, sizeof library)) {
+        logFolder = std::string(library) + "/Logs";
+        orv::StartLogFiles(logFolder);
+    }
     orv::InitPrintfDEBUG_INIT("OrvaneTZ %s starting in %s\n", ORV_VERSION, cl.appDir.c_str());
+    // Where to look when something went wrong: said once, before anything else can fail.
+    if (!logFolder.empty()) orv::InitPrintfDEBUG_INIT("Logs: %s\n", logFolder.c_str());
 
     struct sigaction sa {};
     sa.sa_handler = &OnTerminate;

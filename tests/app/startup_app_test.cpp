@@ -42,6 +42,8 @@ TEST(ProgramStartup, RunsForItsTimeWritesItsFilesAndReadsThemAgain) {
     std::string out;
     ASSERT_EQ(orvtest::RunProgram({Program(), "--app-dir", app.string(), "--run-for", "1"}, 120, &out), 0) << out;
     EXPECT_NE(out.find("starting in " + app.string()), std::string::npos) << out;
+    // The operator is told once where the log files are.
+    EXPECT_EQ(Count(out, "Logs: " + (app / "Library" / "Logs").string() + "\n"), 1u) << out;
     EXPECT_NE(out.find("DR - Open Devices -"), std::string::npos) << out;
     EXPECT_NE(out.find("DR - Finished Open Devices -"), std::string::npos) << out;
     EXPECT_NE(out.find("Start-up finished in "), std::string::npos) << out;
