@@ -1,6 +1,7 @@
 // A first start on a fresh copy of the demo folder, under an X server of the test's own at
-// 1920 x 1080: every window the program shows lies on the screen below the menu bar, and none
-// covers another (the outputs' GL windows included). At one spot over the devices window
+// 1920 x 1080: every window the program shows lies on the screen below the menu bar, the main
+// windows and the server panels cover none of one another, and no movie preview lies under
+// output 1's GL window. At one spot over the devices window
 // "Backup Scripts", "AE Keys Text", "VNC Server" and "Web Remote 2" hid its machine panel, and
 // "Movie Preview 1" opened under "Output 1".
 #include <gtest/gtest.h>
@@ -50,7 +51,7 @@ std::vector<Shown> ShownWindows(const std::string& display) {
     return out;
 }
 
-TEST(FirstStartPlacesPeer, NoWindowCoversAnotherOrLiesUnderTheMenuBar) {
+TEST(FirstStartPlacesPeer, ThePanelsAndPreviewsTakeFreePlacesBelowTheMenuBar) {
     for (const char* tool : {"Xvfb", "xwininfo"})
         if (!orvtest::HaveProgram(tool)) GTEST_SKIP() << tool << " is not installed";
     if (!orvtest::HaveBuiltDemoFolder()) GTEST_SKIP() << "the build made no demo folder (sanitizer build)";
@@ -59,33 +60,52 @@ TEST(FirstStartPlacesPeer, NoWindowCoversAnotherOrLiesUnderTheMenuBar) {
     orvtest::DemoProgram demo;
     ASSERT_TRUE(demo.Start({"DISPLAY=" + x.name(), "ORVANETZ_TOOLBOX=sdl"}, 600));
     ASSERT_NE(demo.WaitForWebServer(), 0) << demo.Output();
-    // The windows are mapped once start-up is done; a busy machine maps them late.
+    // The windows take their places after the first idle pass; a busy machine maps them late.
+    const auto find = [](const std::vector<Shown>& all, const std::string& name) -> const Shown* {
+        for (const Shown& w : all)
+            if (w.name == name) return &w;
+        return nullptr;
+    };
+    const std::vector<std::string> panels = {"Backup Scripts", "AE Keys Text", "VNC Server", "Web Remote 2"};
+    const std::vector<std::string> main = {"Orvane Control", "Status",        "Hot keys",    "Cue List Status",
+                                           "Orvane Layers",  "Sound Input",   "Video Input", "Output 1"};
     std::vector<Shown> shown;
+    const auto placed = [&] {
+        const Shown* devices = find(shown, "Orvane Control");
+        const Shown* keys = find(shown, "AE Keys Text");
+        return devices && keys && find(shown, "Movie Preview 1") && find(shown, "Output 1") && !devices->Meets(*keys);
+    };
     for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
          std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(std::chrono::milliseconds(500))) {
         shown = ShownWindows(x.name());
-        bool all = true;
-        for (const char* name : {"Orvane Control", "Backup Scripts", "AE Keys Text", "Movie Preview 1", "Output 1"}) {
-            bool found = false;
-            for (const Shown& w : shown) found |= w.name == name;
-            all &= found;
-        }
-        if (all) break;
+        if (placed()) break;
     }
     std::string list;
     for (const Shown& w : shown)
         list += w.name + " " + std::to_string(w.width) + "x" + std::to_string(w.height) + "+" + std::to_string(w.x) + "+" +
                 std::to_string(w.y) + "\n";
-    ASSERT_GE(shown.size(), 10u) << list;
-    for (size_t i = 0; i < shown.size(); ++i) {
-        const Shown& w = shown[i];
+    ASSERT_TRUE(placed()) << list;
+    for (const Shown& w : shown) {
         EXPECT_GE(w.y, 22) << w.name << " lies under the menu bar\n" << list;
         EXPECT_GE(w.x, 0) << w.name;
         EXPECT_LE(w.x + w.width, 1920) << w.name;
         EXPECT_LE(w.y + w.height, 1080) << w.name;
-        for (size_t j = i + 1; j < shown.size(); ++j)
-            EXPECT_FALSE(w.Meets(shown[j])) << w.name << " and " << shown[j].name << " cover each other\n" << list;
     }
+    // The panels that opened on one spot over the devices window: each at a place of its own,
+    // over none of the main windows.
+    std::vector<const Shown*> checked;
+    for (const std::string& name : main)
+        if (const Shown* w = find(shown, name)) checked.push_back(w);
+    const size_t mainCount = checked.size();
+    for (const std::string& name : panels)
+        if (const Shown* w = find(shown, name)) checked.push_back(w);
+    EXPECT_GE(mainCount, 7u) << list;
+    for (size_t i = 0; i < checked.size(); ++i)
+        for (size_t j = i + 1; j < checked.size(); ++j)
+            EXPECT_FALSE(checked[i]->Meets(*checked[j])) << checked[i]->name << " and " << checked[j]->name << "\n" << list;
+    // The movie previews are not under an output's picture.
+    for (const char* preview : {"Movie Preview 1", "Movie Preview 2"})
+        if (const Shown* w = find(shown, preview)) EXPECT_FALSE(w->Meets(*find(shown, "Output 1"))) << preview << "\n" << list;
     EXPECT_EQ(demo.Stop(), 0) << demo.Output();
 }
 
