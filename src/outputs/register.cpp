@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "colourfx/gamma.h"
 #include "core/seam.h"
@@ -24,6 +25,7 @@
 #include "outputs/screen_gamma.h"
 #include "outputs/stages.h"
 #include "platform/toolbox/toolbox.h"
+#include "platform/toolbox/window_places.h"
 
 namespace orv {
 
@@ -140,6 +142,23 @@ void FillLayersSeams() {
     if (!GeometryDrawRows().Find(105)) GeometryDrawRows().Add(105, mix, Subsystem::Outputs);
 }
 
+// The outputs' windows are GL windows the window toolbox does not own: windows it opens keep
+// clear of those shown (a movie preview opened under output 1 played unseen).
+std::vector<platform::TbRect> OutputWindowFrames() {
+    constexpr int kTitleBar = 20;
+    std::vector<platform::TbRect> frames;
+    for (int16_t output = 0; output < kMaxOutputs; ++output) {
+        const ONEORV3STAGE* stage = GetOrvaneIIIStage(output);
+        if (!stage || stage->fullScreen.load() || !stage->windowVisible.load()) continue;
+        const ORV_PORT port = GetOrvaneIIIPreviewWindowPtrForStage(output);
+        if (port.fullScreen || port.screen != 0) continue;  // no window on the screen
+        const int left = port.bounds.left + port.windowLeft, top = port.bounds.top + port.windowTop;
+        frames.push_back(platform::MakeRect(left, top - kTitleBar, left + port.bounds.right - port.bounds.left,
+                                            top + port.bounds.bottom - port.bounds.top));
+    }
+    return frames;
+}
+
 }  // namespace
 
 void RegisterOutputs() {
@@ -147,6 +166,7 @@ void RegisterOutputs() {
     FillEngineParamTextSeams();
     FillOutputDeviceSeams();
     FillLayersSeams();
+    platform::SetOtherWindowFrames(&OutputWindowFrames);
 }
 
 }  // namespace orv

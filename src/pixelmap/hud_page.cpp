@@ -487,8 +487,9 @@ void HUDPixelLine(ONEGLOUTPUT* output) {
     std::shared_ptr<const DOTMURA_SNAPSHOT> snapshot = GetDotmuraSnapshot();
     const PixelHudPage page = BuildPixelLinePage(w, h, frame);
     DrawColouredGLRect(0x191933F2, 0, 0, w, h - 16);
-    DrawColouredGLTextUsingTextureClickBox(kFont, 0, 0xFFFFFFFF, 0, 0, "Pixel Mixes", 4, static_cast<int16_t>(h - 16),
-                                           static_cast<int16_t>(w - 24), 16, kClickTitle, kHudIDPixelMixes, 0);
+    // The title starts right of the close box, as every HUD window's does (at 4 the box hid its "P").
+    DrawColouredGLTextUsingTextureClickBox(kFont, 0, 0xFFFFFFFF, 0, 0, "Pixel Mixes", 20, static_cast<int16_t>(h - 16),
+                                           static_cast<int16_t>(w - 40), 16, kClickTitle, kHudIDPixelMixes, 0);
     DrawDefaultWindowCloseBox(o);
     DrawGuiButtons(page, w, h, frame);
     if (!TheDarerIzuza.outputOn.load()) return;

@@ -1139,8 +1139,11 @@ short EditWindowCueDialog(THE_SEQ_CUE* cue) {
     if (!mouse && cue->Command != 30 && cue->Command != 31) return 0;
     const short id = mouse ? 210 : 211;
     if (platform::FindDialogTemplate(id) == nullptr) return 0;
+    platform::PortSaver keepPort;
     DialogPtr d = LOADDIALOG(id, nullptr, -1);
     if (d == nullptr) return 0;
+    // Its pop-ups open at its items: item rectangles are in the dialog's port.
+    platform::SetCurrentPort(&d->GetPort());
     d->Show();
     d->Select();
     THE_SEQ_CUE work = *cue;
@@ -1207,8 +1210,11 @@ short LinkOptionCount(short menuID) {
 
 short LinkSequenceDialog(THE_SEQ_CUE* cue) {
     if (cue == nullptr || !platform::ToolboxStarted() || platform::FindDialogTemplate(kLinkDialogID) == nullptr) return 0;
+    platform::PortSaver keepPort;
     DialogPtr d = LOADDIALOG(kLinkDialogID, nullptr, -1);
     if (d == nullptr) return 0;
+    // Its pop-ups open at its items: item rectangles are in the dialog's port.
+    platform::SetCurrentPort(&d->GetPort());
     d->Show();
     d->Select();
     // The three options as 1-based menu items: Data1's high and low bytes, Data2's high byte.

@@ -196,8 +196,11 @@ void RedrawHotKeysWindow() {
 
 short EditKeyDialog(THE_SEQ_CUE* cue, Rect*) {
     if (cue == nullptr || !platform::ToolboxStarted()) return 0;
+    platform::PortSaver keepPort;
     DialogPtr d = LOADDIALOG(kKeyEditDialogID, nullptr, -1);
     if (d == nullptr) return 0;
+    // Its pop-ups open at its items: item rectangles are in the dialog's port.
+    platform::SetCurrentPort(&d->GetPort());
     d->Show();
     d->Select();
     THE_SEQ_CUE copy = *cue;

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "core/reentry.h"
 #include "sequencer/framework_glue.h"
 #include "sequencer/sequence_engine.h"
 #include "sequencer/noteoff.h"
@@ -117,6 +118,9 @@ void WriteOutTicks() {
 }
 
 void PlayBarTickNotRealTime() {
+    static bool busy = false;
+    NoReentry guard(busy);
+    if (!guard.Entered()) return;
     const uint32_t now = SystemClock().TickCount();
     if (now - gLastNotRealTime > 3) {
         gLastNotRealTime = now;

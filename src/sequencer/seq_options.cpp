@@ -53,6 +53,9 @@ void NewClockSourceButton(DialogPtr d) {
                               items[i].source < 0 ? "-" : items[i].text.c_str(), items[i].source, 0);
         if (items[i].source == gWork.whichClockSource) current = static_cast<short>(i);
     }
+    // The pop-up opens at the button: its rectangle is in the dialog's port.
+    platform::PortSaver keepPort;
+    platform::SetCurrentPort(&d->GetPort());
     Rect r;
     GetItemRect(d, kSeqOptClock, &r);
     short value = current;

@@ -2,11 +2,15 @@
 #include "shell/eventloop.h"
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 #include "core/colour.h"
+#include "core/reentry.h"
 #include "shell/fonts.h"
 #include "core/logs.h"
+#include "platform/toolbox/modal_work.h"
+#include "platform/toolbox/window_places.h"
 #include "shell/keyboard.h"
 #include "shell/startup.h"
 #include "shell/window/DialogFilters.h"
@@ -51,13 +55,20 @@ uint64_t IdlePassCount() { return gIdlePasses; }
 void ApplUpdate(short flags) {
     platform::PortSaver keep;
     ++gIdlePasses;
+    // The pass runs again inside a modal wait one of its steps opened (an alert with a display):
+    // the steps still on the stack are passed over, every other one goes on. The device work of
+    // WriteOutTicks keeps its own guards, one a device.
+    static bool cueWindowBusy = false, moviesBusy = false;
+    static std::map<long, bool> rowBusy;
     if (flags & 1) {
         EventLoopWork().WriteOutTicks();
-        EventLoopWork().CueWindowThread(0);
+        if (NoReentry cue(cueWindowBusy); cue.Entered()) EventLoopWork().CueWindowThread(0);
     }
-    EventLoopWork().UpdateAnyMovies();
-    for (const auto& row : gIdlePassRows.Rows())
-        if (row.row.run) row.row.run(flags);
+    if (NoReentry movies(moviesBusy); movies.Entered()) EventLoopWork().UpdateAnyMovies();
+    for (const auto& row : gIdlePassRows.Rows()) {
+        if (!row.row.run) continue;
+        if (NoReentry guard(rowBusy[row.key]); guard.Entered()) row.row.run(flags);
+    }
 }
 
 void DoSystemTask() {}
@@ -265,9 +276,14 @@ void EventLoop(double runForSeconds) {
         else DoSuspend();
     });
     if (theTimer) platform::RemoveTimer(theTimer);
-    theTimer = platform::AddTimer(0.06, 0.08, [] {
+    // The timer nests: inside an alert that the idle work itself raised, the rest of the idle
+    // work (cue lists, movies, the devices, the web and OSC panels) goes on.
+    theTimer = platform::AddNestingTimer(0.06, 0.08, [] {
         ApplUpdate(3);
         DoOSXMouseMoved();
+        // The first idle pass has hosted the panels that are rows of the devices window: the
+        // windows shown during start-up take their places now (held since RunTheApplication).
+        platform::HoldWindowPlaces(false);
     });
     platform::RunEventLoop([](const platform::TbEvent& ev) {
         EventRecord e = ev;

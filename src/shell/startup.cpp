@@ -17,6 +17,7 @@
 #include "core/util.h"
 #include "platform/machine/machine.h"
 #include "platform/toolbox/toolbox.h"
+#include "platform/toolbox/window_places.h"
 #include "shell/appleevents.h"
 #include "shell/eventloop.h"
 #include "shell/fonts.h"
@@ -295,6 +296,10 @@ short InitializeMacintosh() {
 
 void RunTheApplication() {
     SequencerStartupSeam& seq = SequencerStartup();
+    // Windows come and go while the devices start (panels shown, then hosted as rows of the
+    // devices window by the first idle pass): the ones with no saved place take their places
+    // after it (EventLoop).
+    platform::HoldWindowPlaces(true);
     SetCursor(4);
     LoadPrefs(31);
     LoadPrefs(33);

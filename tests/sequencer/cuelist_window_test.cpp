@@ -867,6 +867,31 @@ TEST_F(CueListsWindow, TheSwitchListCueIsEditedInItsDialog) {
     std::free(cue.Macro_s);
 }
 
+// Each option of the switch-list dialog pops its menu up over its own button, whichever window's
+// port was current when the dialog opened (the Cue Lists window's, from a cell): the second
+// option's menu opened hundreds of pixels away, where the button's place lay in that window.
+TEST_F(CueListsWindow, TheSwitchListOptionsPopUpAtTheirButtons) {
+    const platform::DialogTemplate* t = platform::FindDialogTemplate(212);
+    ASSERT_NE(t, nullptr);
+    platform::SetCurrentPort(&wd->dialog->GetPort());
+    THE_SEQ_CUE cue{};
+    cue.Command = kInternalSwitchList;
+    cue.Data1 = 0x0001;  // the second option's second item ("At its first cue") is current
+    for (short item : {4, 5, 6}) {
+        const Rect button = t->items[static_cast<size_t>(item - 1)].rect;
+        const Point at{static_cast<short>(t->bounds.top + button.top), static_cast<short>(t->bounds.left + button.left)};
+        double when = ScriptNowMs() + 80;
+        platform::ScriptClick(when, Point{static_cast<short>(at.v + 5), static_cast<short>(at.h + 5)});
+        ScriptKey(when + 300, 27);  // closes the menu, chosen nothing
+        ScriptKey(when + 600, 27);  // cancels the dialog
+        EXPECT_EQ(LinkSequenceDialog(&cue), 0) << item;
+        const Rect menu = platform::LastPopUpBounds();
+        const int current = item == 5 ? 2 : 1;
+        EXPECT_EQ(menu.left, at.h) << "option " << item;
+        EXPECT_EQ(menu.top, at.v - (current - 1) * platform::LastPopUpRowHeight()) << "option " << item;
+    }
+}
+
 // The sound cue's pop-up offers the sounds of the application folder's "Sounds" folder (then the
 // desktop theme's) by name; the chosen name becomes the cue's Macro_s.
 TEST_F(CueListsWindow, TheSoundCueChoosesASoundByName) {

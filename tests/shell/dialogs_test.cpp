@@ -54,6 +54,8 @@ TEST_F(DialogsTest, InformationAlertWaitsForOkOrClosesItselfAfterFiveSeconds) {
     double start = ScriptNowMs();
     VaAlert(0, "%s", "Hello");
     EXPECT_NEAR(ScriptNowMs() - start, 4000, 50);
+    // Input still to come (a key a minute on): someone could answer, so the alert waits.
+    ScriptKey(ScriptNowMs() + 60000, 'x');
     start = ScriptNowMs();
     VaAlert(1, "Self-closing %d", 5);
     EXPECT_GT(ScriptNowMs() - start, 5000);

@@ -133,10 +133,10 @@ protected:
     }
     // The field of the pull-down tests, in global coordinates (the scratch port has no window).
     Rect field = platform::MakeRect(50, 100, 150, 116);
-    // The middle of item `item` of a menu whose top is at `top`, beside the field.
+    // The middle of item `item` of a menu whose top is at `top`, over the field.
     Point ItemPoint(int top, int item) const {
         return Point{static_cast<short>(top + (item - 1) * kItemHeight + kItemHeight / 2),
-                     static_cast<short>(field.right + 20)};
+                     static_cast<short>(field.left + 20)};
     }
     short RunPullDown(Point releaseAt) {
         PressMoveRelease(Point{static_cast<short>(field.top + 4), static_cast<short>(field.left + 10)}, {releaseAt});
@@ -152,11 +152,11 @@ protected:
 };
 
 TEST_F(MenusTest, PullDownBuildsItemsByIndexAndReportsTheChoice) {
-    // count 3 gives the items of indexes 0 to 3; the menu hangs from the field's top-right corner.
+    // count 3 gives the items of indexes 0 to 3; the menu opens over the field, at its top-left corner.
     EXPECT_EQ(RunPullDown(ItemPoint(field.top, 2)), 1);
     EXPECT_EQ(Texts(script.shown), (std::vector<std::string>{"Item 0", "Item 1", "Item 2", "Item 3"}));
     EXPECT_EQ(platform::LastPopUpBounds().top, field.top);
-    EXPECT_EQ(platform::LastPopUpBounds().left, field.right);
+    EXPECT_EQ(platform::LastPopUpBounds().left, field.left);
     EXPECT_EQ(script.result, kTemporaryPullDownMenuID * 65536 + 2);
     EXPECT_EQ(script.messages, (std::vector<short>{0, 4, 1, 5, 1, 5, 1, 5, 1, 5, 2, 3}));
     // The temporary menu is gone from the list once the call returns.
@@ -266,7 +266,7 @@ TEST_F(MenusTest, Appenders) {
 
 TEST_F(MenusTest, SimpleMenusStoreTheChosenIndex) {
     short value = -1;
-    // Value -1 marks nothing, so the menu's top is at the field's top-right corner.
+    // Value -1 marks nothing, so the menu's top is at the field's top-left corner.
     PressMoveRelease(Point{110, 60}, {ItemPoint(field.top, 1)});
     EXPECT_EQ(EditSimpleMenu(300, &value, &field), 1);
     EXPECT_EQ(value, 0);

@@ -349,7 +349,8 @@ TEST_F(WindowTest, BadDefinitionsAreHarmless) {
 
 // With no stored place, a window opens at its template's place; one placed for a larger screen,
 // starting outside this one, moves onto the main screen whole (keeping its size) instead of
-// opening where it is never seen. One whose corner lies on the screen stays where it was placed.
+// opening where it is never seen. One whose corner lies on the screen but whose side does not
+// moves as little as needed for all of it to show.
 TEST_F(WindowTest, ATemplatePlaceOffTheScreenMovesOntoIt) {
     platform::LoadUiResourceText(R"(
 dialog 1010 "Far" 1492 54 1912 164 document
@@ -371,7 +372,7 @@ end
     near.dialogID = 1011;
     near.paneCount = 0;
     ASSERT_EQ(WDOpenWindow(&near), 1);
-    EXPECT_EQ(near.dialog->GlobalBounds(), platform::MakeRect(900, 600, 1300, 700));
+    EXPECT_EQ(near.dialog->GlobalBounds(), platform::MakeRect(screen.right - 400, 600, screen.right, 700));
     WDCloseWDWindow(&far);
     WDCloseWDWindow(&near);
 }

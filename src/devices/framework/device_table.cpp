@@ -1,5 +1,6 @@
 #include "devices/framework/device_table.h"
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -8,6 +9,7 @@
 
 #include "core/logs.h"
 #include "core/prefs.h"
+#include "core/reentry.h"
 #include "core/util.h"
 #include "devices/framework/device_lists.h"
 #include "devices/framework/services.h"
@@ -265,8 +267,13 @@ void ResetDispatchCounts() {
 short DeviceNullProcess() {
     auto snap = GetDeviceTableSnapshot();
     if (!snap || !snap->present) return 0;
-    for (const auto& s : snap->slots)
-        if (s.NullProcess) s.NullProcess();
+    // A device whose idle step opened a modal wait (an alert) is passed over by the idle passes
+    // that run inside it; the other devices go on.
+    static std::array<bool, kDeviceSlots> busy{};
+    for (std::size_t d = 0; d < busy.size(); ++d) {
+        if (!snap->slots[d].NullProcess) continue;
+        if (NoReentry guard(busy[d]); guard.Entered()) snap->slots[d].NullProcess();
+    }
     return 0;
 }
 

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/toolbox/internal.h"
+#include "platform/toolbox/modal_work.h"
 
 namespace orv::platform {
 
@@ -343,6 +344,11 @@ void ShutdownToolbox() {
     st.drag = {};
     st.dragInstalled = false;
     st.activationHandler = nullptr;
+    st.alerts.clear();
+    st.placeWhenShown.clear();
+    st.placePending.clear();
+    st.holdPlaces = false;
+    st.placeWhenIdle = false;
     st.current = nullptr;
     st.scratch.reset();
     st.started = false;
@@ -386,30 +392,36 @@ double NowSeconds() { return Now() / 1000.0; }
 
 namespace {
 
+// A timer never runs inside its own callback, unless it was made to nest; the other timers go
+// on firing in the waits a callback runs (an alert raised from one timer leaves the others
+// running).
+bool MayFire(const detail::Timer& t) { return t.running == 0 || t.nests; }
+
 void FireTimers() {
     auto& st = State();
-    if (st.inTimer) return;
     double now = Now();
     std::vector<int> due;
     for (const auto& t : st.timers)
-        if (t.nextMs <= now) due.push_back(t.id);
+        if (t.nextMs <= now && MayFire(t)) due.push_back(t.id);
     // A callback may add or remove timers: each due timer is looked up again before it runs.
     for (int id : due) {
         auto it = std::find_if(st.timers.begin(), st.timers.end(), [id](const detail::Timer& t) { return t.id == id; });
-        if (it == st.timers.end()) continue;
+        if (it == st.timers.end() || !MayFire(*it)) continue;
         it->nextMs += it->intervalMs;
         if (it->nextMs <= now) it->nextMs = now + it->intervalMs;  // no catch-up bursts
         auto fn = it->fn;
-        st.inTimer = true;
+        ++it->running;
         fn();
-        st.inTimer = false;
+        // The callback may have removed its timer (or others): found again by its id.
+        it = std::find_if(st.timers.begin(), st.timers.end(), [id](const detail::Timer& t) { return t.id == id; });
+        if (it != st.timers.end()) --it->running;
     }
 }
 
 double NextTimerDue() {
     double due = 1e300;
-    if (State().inTimer) return due;
-    for (const auto& t : State().timers) due = std::min(due, t.nextMs);
+    for (const auto& t : State().timers)
+        if (MayFire(t)) due = std::min(due, t.nextMs);
     return due;
 }
 
@@ -461,6 +473,8 @@ bool NextEvent(TbEvent& e, uint32_t sleepTicks) {
             return true;
         }
         if (MakeUpdateEvent(e)) return true;
+        // Every window has drawn: the windows shown while their places were held take them.
+        if (st.placeWhenIdle) detail::PlaceHeldWindows();
         double now = Now();
         if (now >= deadline || st.quitAll) break;
         double until = std::min(deadline, NextTimerDue());
@@ -534,11 +548,18 @@ TbPoint WaitButtonRelease() {
     return State().tracked.where;
 }
 
-int AddTimer(double first, double interval, std::function<void()> fn) {
+namespace {
+int AddTimerRow(double first, double interval, std::function<void()> fn, bool nests) {
     auto& st = State();
     int id = st.nextTimerId++;
-    st.timers.push_back(detail::Timer{id, Now() + first * 1000.0, std::max(1.0, interval * 1000.0), std::move(fn)});
+    st.timers.push_back(detail::Timer{id, Now() + first * 1000.0, std::max(1.0, interval * 1000.0), std::move(fn), nests, 0});
     return id;
+}
+}  // namespace
+
+int AddTimer(double first, double interval, std::function<void()> fn) { return AddTimerRow(first, interval, std::move(fn), false); }
+int AddNestingTimer(double first, double interval, std::function<void()> fn) {
+    return AddTimerRow(first, interval, std::move(fn), true);
 }
 
 void RemoveTimer(int id) {
@@ -644,10 +665,18 @@ bool HandleDialogEvent(Window* dialog, TbEvent& e, short* itemOut) {
     }
 }
 
+bool OperatorCanAnswer() { return State().backend && !State().backend->NoInputLeft(); }
+void MarkAsAlert(Window* dialog) {
+    if (WindowAlive(dialog)) State().alerts.insert(dialog);
+}
+bool IsAlert(const Window* dialog) { return State().alerts.count(dialog) != 0; }
+
 short RunModalDialog(Window* dialog, const ModalFilter& filter) {
     for (;;) {
         if (!WindowAlive(dialog)) return 0;
         if (QuitRequested()) return dialog->cancelItem;
+        // Headless, an alert waited for a click that never came, and the main thread with it.
+        if (IsAlert(dialog) && !OperatorCanAnswer()) return dialog->defaultItem;
         TbEvent e;
         NextEvent(e, 1);
         short item = 0;
@@ -673,6 +702,7 @@ short RunAlert(short id, const std::array<std::string, 4>& params, const ModalFi
                 it.text.replace(p, key.size(), params[k]);
         }
     }
+    MarkAsAlert(w);
     w->Show();
     w->Select();
     short item = RunModalDialog(w, filter);

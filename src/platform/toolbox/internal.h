@@ -4,6 +4,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -50,11 +51,16 @@ std::unique_ptr<Backend> MakeSdlBackend(const ToolboxSettings& s);  // null when
 // Raw input from a backend: updates the polled state and queues the event.
 void DeliverInput(const ScriptStep& s);
 
+// Places the windows shown while window places were held (window_places.h) and ends the hold.
+void PlaceHeldWindows();
+
 struct Timer {
     int id;
     double nextMs;
     double intervalMs;
     std::function<void()> fn;
+    bool nests = false;  // may fire again inside a wait its own callback runs (a modal dialog)
+    int running = 0;     // callbacks of this timer on the stack
 };
 
 struct Resources {
@@ -114,7 +120,6 @@ struct ToolboxState {
     double repeatAtMs = 0;
     std::vector<Timer> timers;
     int nextTimerId = 1;
-    bool inTimer = false;
     std::vector<bool> loopQuit;  // one per nested RunEventLoop
     bool quitAll = false;
     double loopDeadlineMs = 1e300;
@@ -136,6 +141,12 @@ struct ToolboxState {
     TbPoint dragMouse;
     std::function<void(const std::string&)> logSink;
     std::function<void(bool)> activationHandler;  // application activated (true) / deactivated
+    std::function<std::vector<TbRect>()> otherWindowFrames;  // windows on screen the toolbox does not own
+    std::set<const Window*> alerts;           // dialogs marked as alerts (modal_work.h)
+    std::set<const Window*> placeWhenShown;   // windows placed at their first show (window_places.h)
+    bool holdPlaces = false;                  // first shows wait for the end of the hold
+    bool placeWhenIdle = false;               // the hold ends at the next idle event wait
+    std::vector<Window*> placePending;        // shown while held, in the order they were shown
 };
 
 ToolboxState& State();

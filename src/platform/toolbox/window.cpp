@@ -1,8 +1,10 @@
 // Windows in global coordinates, dialog items, controls and the one-line edit field.
 #include <algorithm>
+#include <cstdlib>
 #include <cairo.h>
 
 #include "platform/toolbox/internal.h"
+#include "platform/toolbox/window_places.h"
 
 namespace orv::platform {
 
@@ -29,6 +31,10 @@ TbRect Window::TitleBarGlobal() const {
 
 void Window::Show() {
     if (visible_) return;
+    if (State().placeWhenShown.erase(this) != 0) {
+        if (State().holdPlaces) State().placePending.push_back(this);
+        else global_ = FindFreeWindowPlace(global_, !TitleBarGlobal().Empty(), this);
+    }
     visible_ = true;
     Invalidate(LocalBounds());
     if (State().backend) State().backend->WindowChanged(*this);
@@ -37,6 +43,11 @@ void Window::Show() {
 void Window::Hide() {
     if (!visible_) return;
     visible_ = false;
+    auto& pending = State().placePending;
+    if (auto it = std::find(pending.begin(), pending.end(), this); it != pending.end()) {
+        pending.erase(it);  // placed when it shows again
+        State().placeWhenShown.insert(this);
+    }
     if (State().backend) State().backend->WindowChanged(*this);
 }
 
@@ -173,6 +184,10 @@ void DisposeToolboxWindow(Window* w) {
     if (it == ws.end()) return;
     if (State().current == &w->GetPort()) State().current = State().scratch.get();
     if (State().backend) State().backend->WindowGone(*w);
+    State().alerts.erase(w);
+    State().placeWhenShown.erase(w);
+    auto& pending = State().placePending;
+    pending.erase(std::remove(pending.begin(), pending.end(), w), pending.end());
     // Events still queued for this window are dropped.
     auto& q = State().queue;
     q.erase(std::remove_if(q.begin(), q.end(),
@@ -801,5 +816,167 @@ TbRect MainScreenBounds() {
 }
 
 short MenuBarHeight() { return 22; }
+
+// ---------------------------------------------------------------------------------------------
+// Window places.
+
+void SetOtherWindowFrames(std::function<std::vector<TbRect>()> frames) { State().otherWindowFrames = std::move(frames); }
+
+std::vector<TbRect> ShownWindowFrames(const Window* self) {
+    std::vector<TbRect> frames;
+    const auto& pending = State().placePending;
+    for (const auto& w : State().windows) {
+        if (w.get() == self || !w->Visible() || w->Style() == WindowStyle::kPlain) continue;
+        if (std::find(pending.begin(), pending.end(), w.get()) != pending.end()) continue;  // not placed yet
+        frames.push_back(UnionRects(w->GlobalBounds(), w->TitleBarGlobal().Empty() ? w->GlobalBounds() : w->TitleBarGlobal()));
+    }
+    if (State().otherWindowFrames)
+        for (const TbRect& r : State().otherWindowFrames())
+            if (!r.Empty()) frames.push_back(r);
+    return frames;
+}
+
+namespace {
+
+constexpr int kPlaceGap = 4;        // between a placed window and its neighbours
+constexpr int kCascadeStep = 24;    // a title bar and a little: each cascaded title stays in sight
+
+// Content of `size` at (left, top), moved as little as needed onto the area (below the menu bar
+// on the main screen); a window larger than the area keeps its top-left corner in it.
+TbRect KeptInArea(const TbRect& size, int left, int top, const TbRect& area) {
+    left = std::min(left, area.right - size.Width());
+    top = std::min(top, area.bottom - size.Height());
+    left = std::max<int>(left, area.left);
+    top = std::max<int>(top, area.top);
+    return MakeRect(left, top, left + size.Width(), top + size.Height());
+}
+
+}  // namespace
+
+void PlaceWhenFirstShown(Window* w) {
+    if (WindowAlive(w) && !w->Visible()) State().placeWhenShown.insert(w);
+}
+
+void HoldWindowPlaces(bool hold) {
+    auto& st = State();
+    if (hold) {
+        st.holdPlaces = true;
+        st.placeWhenIdle = false;
+    } else if (st.holdPlaces) {
+        st.placeWhenIdle = true;
+    }
+}
+
+void detail::PlaceHeldWindows() {
+    auto& st = State();
+    st.holdPlaces = false;
+    st.placeWhenIdle = false;
+    // First every window whose own place is free keeps it (the first windows' places are laid
+    // out not to meet), in the order they were shown; then the others take free places among
+    // them. Placed in one pass, an early panel took the place of a main window shown after it.
+    std::vector<Window*> moving;
+    const std::vector<Window*> order = st.placePending;
+    for (Window* w : order) {
+        st.placePending.erase(std::find(st.placePending.begin(), st.placePending.end(), w));
+        const TbRect place = FindFreeWindowPlace(w->GlobalBounds(), !w->TitleBarGlobal().Empty(), w);
+        if (place == w->GlobalBounds()) continue;
+        moving.push_back(w);
+        st.placePending.push_back(w);  // counts as no window until it has its place
+    }
+    for (Window* w : moving) {
+        st.placePending.erase(std::find(st.placePending.begin(), st.placePending.end(), w));
+        const TbRect place = FindFreeWindowPlace(w->GlobalBounds(), !w->TitleBarGlobal().Empty(), w);
+        if (place != w->GlobalBounds()) w->MoveTo(place.left, place.top);
+    }
+}
+
+TbRect FindFreeWindowPlace(const TbRect& wanted, bool titleBar, const Window* self) {
+    const int bar = titleBar ? kTitleBarHeight : 0;
+    TbRect area = MainScreenBounds();
+    area.top = static_cast<short>(area.top + MenuBarHeight());  // the content starts below the menu bar
+    const TbRect start = KeptInArea(wanted, wanted.left, wanted.top, area);
+    const std::vector<TbRect> shown = ShownWindowFrames(self);
+    auto frameOf = [bar](const TbRect& content) {
+        TbRect f = content;
+        f.top = static_cast<short>(f.top - bar);
+        return f;
+    };
+    auto free = [&](const TbRect& content) {
+        const TbRect f = frameOf(content);
+        for (const TbRect& s : shown)
+            if (!SectRects(f, s).Empty()) return false;
+        return true;
+    };
+    auto fits = [&](const TbRect& c) {
+        return c.left >= area.left && c.top >= area.top && c.right <= area.right && c.bottom <= area.bottom;
+    };
+    if (free(start)) return start;
+    // Places beside the shown windows (right of, below, left of and above each) and along the
+    // area's edges; the nearest free one wins.
+    std::vector<int> lefts = {start.left, area.left + kPlaceGap}, tops = {start.top, area.top};
+    for (const TbRect& s : shown) {
+        lefts.push_back(s.right + kPlaceGap);
+        lefts.push_back(s.left - kPlaceGap - start.Width());
+        lefts.push_back(s.left);
+        tops.push_back(s.bottom + kPlaceGap + bar);
+        tops.push_back(s.top - kPlaceGap - start.Height());
+        tops.push_back(s.top + bar);
+    }
+    bool found = false;
+    TbRect best;
+    long bestDistance = 0;
+    for (int left : lefts) {
+        for (int top : tops) {
+            const TbRect c = MakeRect(left, top, left + start.Width(), top + start.Height());
+            if (!fits(c) || !free(c)) continue;
+            const long dh = left - start.left, dv = top - start.top;
+            const long d = dh * dh + dv * dv;
+            if (!found || d < bestDistance) {
+                found = true;
+                best = c;
+                bestDistance = d;
+            }
+        }
+    }
+    if (found) return best;
+    // No free place: the place that covers least of the shown windows, stepping 24 pixels
+    // (a title bar) over the screen; the outputs' windows count ten times (a window under an
+    // output's picture is not seen at all), and a place where a shown window has its corner is
+    // passed over, so that every title bar stays in sight. Ties go to the nearest.
+    std::vector<bool> other(shown.size(), false);
+    {
+        const std::size_t own = shown.size() - (State().otherWindowFrames ? State().otherWindowFrames().size() : 0);
+        for (std::size_t k = own; k < shown.size(); ++k) other[k] = true;
+    }
+    auto covered = [&](const TbRect& c) {
+        const TbRect f = frameOf(c);
+        long area = 0;
+        for (std::size_t k = 0; k < shown.size(); ++k) {
+            const TbRect m = SectRects(f, shown[k]);
+            if (m.Empty()) continue;
+            if (std::abs(shown[k].left - f.left) < kCascadeStep / 2 && std::abs(shown[k].top - f.top) < kCascadeStep / 2)
+                return -1L;  // on a corner
+            area += static_cast<long>(m.Width()) * m.Height() * (other[k] ? 10 : 1);
+        }
+        return area;
+    };
+    long bestCover = -1;
+    for (int top = area.top; top + start.Height() <= area.bottom; top += kCascadeStep) {
+        for (int left = area.left; left + start.Width() <= area.right; left += kCascadeStep) {
+            const TbRect c = MakeRect(left, top, left + start.Width(), top + start.Height());
+            const long cover = covered(c);
+            if (cover < 0) continue;
+            const long dh = left - start.left, dv = top - start.top;
+            const long d = dh * dh + dv * dv;
+            if (bestCover < 0 || cover < bestCover || (cover == bestCover && d < bestDistance)) {
+                bestCover = cover;
+                best = c;
+                bestDistance = d;
+            }
+        }
+    }
+    if (bestCover >= 0) return best;
+    return start;
+}
 
 }  // namespace orv::platform

@@ -8,6 +8,7 @@
 
 #include "core/logs.h"
 #include "core/textcodec.h"
+#include "platform/toolbox/modal_work.h"
 #include "shell/window/DialogFilters.h"
 
 namespace orv {
@@ -60,6 +61,7 @@ DialogPtr OpenAppModalAlert(short id, const char* kind, short textItem, const st
     LogAlert(kind, text);
     platform::SetCurrentPort(&d->GetPort());
     d->appModal = true;
+    platform::MarkAsAlert(d);
     platform::SetItemText(d, textItem, text);
     d->defaultItem = 1;
     d->Show();

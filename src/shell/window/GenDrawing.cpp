@@ -1,6 +1,7 @@
 // Generic drawing operations on the current port.
 #include "shell/window/GenDrawing.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdarg>
@@ -22,6 +23,41 @@ platform::Port* P() { return platform::CurrentPort(); }
 
 void SetRGB(cairo_t* cr, uint32_t rgb, double alpha = 1.0) {
     draw::SetSourceRGBA(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0, alpha);
+}
+
+// Relative luminance of a colour (0xRRGGBB) as the eye sees it, 0 to 1.
+double Luminance(uint32_t rgb) {
+    auto channel = [](uint32_t v) {
+        const double c = v / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel((rgb >> 16) & 0xFF) + 0.7152 * channel((rgb >> 8) & 0xFF) + 0.0722 * channel(rgb & 0xFF);
+}
+
+double ContrastRatio(uint32_t a, uint32_t b) {
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Small text needs this much contrast with what is behind it to be read at a glance.
+constexpr double kReadableContrast = 4.5;
+
+// The text colour of a box, darkened (on a light fill) or lightened (on a dark one), its hue
+// kept, until it stands out from the fill. Some panels asked for pale green on light grey,
+// which nobody could read.
+uint32_t ReadableOn(uint32_t text, uint32_t fill) {
+    if (ContrastRatio(text, fill) >= kReadableContrast) return text;
+    const uint32_t toward = ContrastRatio(0x000000, fill) >= ContrastRatio(0xFFFFFF, fill) ? 0x000000 : 0xFFFFFF;
+    for (int step = 1; step <= 20; ++step) {
+        const double t = step / 20.0;
+        uint32_t mixed = 0;
+        for (int shift = 0; shift <= 16; shift += 8) {
+            const double from = (text >> shift) & 0xFF, to = (toward >> shift) & 0xFF;
+            mixed |= static_cast<uint32_t>(std::lround(from + (to - from) * t)) << shift;
+        }
+        if (ContrastRatio(mixed, fill) >= kReadableContrast) return mixed;
+    }
+    return toward;
 }
 
 // Missing resources are logged once per id.
@@ -345,7 +381,10 @@ void DrawGenCGTextBox(uint32_t flags, const char* text, short font, Rect* r, uin
         const TextFont f = FontForDrawing(font);
         double tx = r->left + 3, ty = r->bottom + 1 - f.size / 2;
         GEN_DRAWING_DEBUG(flags, "text %f %f\n", tx, ty);
-        SetRGB(cr, ColourCodeToRGB(textColour));
+        // On a box of its own (filled whole), the text is kept readable against the fill.
+        const bool ownFill = (flags & 0x1) && TextBoxFillOpacity(flags) >= 1.0;
+        const uint32_t rgb = ColourCodeToRGB(textColour);
+        SetRGB(cr, ownFill ? ReadableOn(rgb, ColourCodeToRGB(fillColour)) : rgb);
         platform::DrawTextAt(cr, f.face, f.size, f.style, tx, ty, text);
     }
     draw::Restore(cr);
@@ -393,7 +432,8 @@ void DrawRealGenCGTextBox(uint32_t flags, const char* text, short font, CGRect* 
     }
     if (text && *text) {
         const TextFont f = FontForDrawing(font);
-        SetRGB(cr, ColourCodeToRGB(textColour));
+        const uint32_t rgb = ColourCodeToRGB(textColour);
+        SetRGB(cr, (flags & 0x1) && !(flags & 0x8) ? ReadableOn(rgb, ColourCodeToRGB(fillColour)) : rgb);
         platform::DrawTextAt(cr, f.face, f.size, f.style, x, y, text);
     }
     p->EndVector();

@@ -80,6 +80,11 @@ Point ToGlobal(Point local) {
     return local;
 }
 
+// Where a pop-up of a field opens: over the field, its current item on the field's top-left
+// corner (global). From the field's right edge, a wide field (a cue cell) had it open a column
+// further on.
+Point FieldCorner(const Rect& field) { return ToGlobal(Point{field.top, field.left}); }
+
 // HTML text of an option: the web page must not take menu texts as markup.
 std::string EscapeHtml(const char* text) {
     std::string out;
@@ -170,7 +175,7 @@ short RunPullDown(PULLDOWNMENU& b, PullDownCallback callback, bool withRefCons) 
     }
     platform::InsertMenuInList(menu);
 
-    Point at = ToGlobal(Point{b.rect.top, b.rect.right});
+    Point at = FieldCorner(b.rect);
     short current = callback(2, &b);
     long result = PopUpWithFont(menu, at.v, at.h, current, GetBrixSystemFont(), 9);
     short answer = 0;
@@ -340,7 +345,7 @@ long PopSimpleMenu(short menuID, short item, const Rect& rect) {
     const bool wasListed = platform::ListedMenu(menuID) != nullptr;
     MenuHandle menu = LoadListedMenu(menuID);
     if (!menu) return 0;
-    Point at = ToGlobal(Point{rect.top, rect.right});
+    Point at = FieldCorner(rect);
     long result = PopUpWithFont(menu, at.v, at.h, item, GetBrixSystemFont(), 9);
     if (!wasListed) {
         platform::DeleteMenuFromList(menuID);
@@ -367,7 +372,7 @@ long EditSimpleMenuLongReturn(short menuID, short* item, Rect* rect) {
 short EditSimpleMenuFromHandle(MenuHandle menu, short* value, Rect* rect) {
     if (!menu || !value || !rect) return 0;
     platform::InsertMenuInList(menu);
-    Point at = ToGlobal(Point{rect->top, rect->right});
+    Point at = FieldCorner(*rect);
     long result = PopUpWithFont(menu, at.v, at.h, static_cast<short>(*value + 1), GetBrixSystemFont(), 9);
     if ((result >> 16) == 0) return 0;
     *value = static_cast<short>((result & 0xFFFF) - 1);

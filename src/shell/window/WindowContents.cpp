@@ -8,6 +8,7 @@
 #include "core/colour.h"
 #include "core/logs.h"
 #include "core/prefs.h"
+#include "platform/toolbox/window_places.h"
 #include "shell/eventloop.h"
 #include "shell/window/Alerts.h"
 #include "shell/window/GenDrawing.h"
@@ -236,24 +237,6 @@ bool OnSomeScreen(Point p, bool* onMain, Rect* mainBounds) {
     return false;
 }
 
-// The first windows are placed for a 1920 x 1080 screen. On a smaller one a window whose place
-// starts outside every screen would never be seen: it moves (keeping its size) as far as needed
-// to lie on the main screen, below the menu bar.
-void KeepTemplatePlaceOnScreen(DialogPtr d) {
-    const Rect g = d->GlobalBounds();
-    bool onMain = false;
-    Rect mainBounds;
-    if (OnSomeScreen(Point{g.top, g.left}, &onMain, &mainBounds)) return;
-    const Rect screen = platform::MainScreenBounds();
-    short bar = platform::MenuBarHeight();
-    if (bar <= 0) bar = 22;
-    int left = std::min<int>(g.left, screen.right - g.Width());
-    int top = std::min<int>(g.top, screen.bottom - g.Height());
-    left = std::max<int>(left, screen.left);
-    top = std::max<int>(top, screen.top + bar);
-    d->MoveTo(left, top);
-}
-
 // Step 6 of opening: reads the saved flags and rectangle; true when found.
 bool RestoreSavedPosition(WINDOWDEF* wd) {
     if (wd->windowID == 0) return false;
@@ -371,7 +354,9 @@ short WDOpenWindow(WINDOWDEF* wd) {
     for (short i = 0; i < wd->paneCount; ++i) Methods(&wd->panes[i]).Open(&wd->panes[i], d);
     bool saved = RestoreSavedPosition(wd);
     if (!saved && (wd->flags & kWDVisibleByDefault)) wd->flags |= kWDShowAtEnd;
-    if (!saved && !(wd->flags & kWDPlainDialog)) KeepTemplatePlaceOnScreen(d);
+    // A window with no saved place opens, when first shown, at a free place near its template's:
+    // the first windows of a first start no longer open over one another.
+    if (!saved && !(wd->flags & kWDPlainDialog)) platform::PlaceWhenFirstShown(d);
     if (saved) {
         Rect& s = wd->savedRect;
         bool onMain = false;
