@@ -95,6 +95,25 @@ public:
             for (auto& [id, b] : bindings_) (void)b.release();
             return;
         }
+        if (api_ == RtMidi::UNIX_JACK) {
+            // A server that no longer answers (stopped, or wedged under load) leaves the closing
+            // of each client waiting for its reply for ever, and the quit with it: the clients
+            // close on a thread of their own, waited for at most 3 s. One that takes longer is
+            // left to itself and JACK is marked unusable (the program then ends without running
+            // the JACK library's own clean-up under it).
+            auto all = std::make_unique<DeadClients>();
+            {
+                std::lock_guard lock(m_);
+                all->inputs.swap(inputs_);
+                all->bindings.swap(bindings_);
+                all->outputs.swap(outputs_);
+                all->listIn = std::move(listIn_);
+                all->listOut = std::move(listOut_);
+            }
+            closer_.Close(std::move(all));
+            closer_.FinishClosing();
+            return;
+        }
         // Input ports are closed without the lock held: closing waits for a callback in
         // progress, and that callback may be sending (which takes the lock).
         std::map<int32_t, std::unique_ptr<RtMidiIn>> inputs;
