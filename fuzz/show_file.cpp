@@ -2,19 +2,15 @@
 // Show files as read from disk: any bytes load without harm, and whatever loads writes a file
 // that loads again to the same show (load, save, reload, save: the two saved files match).
 // Then the first cue list plays for a moment.
-#include <signal.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+
+#include "run_folder.h"
 
 #include "core/lists.h"
 #include "platform/files/files.h"
@@ -28,46 +24,7 @@
 
 namespace {
 
-// The files of one run live in a folder of their own under the temporary folder ($TMPDIR, else
-// /tmp), named after the process; it goes when the run ends, and a folder that a run which died
-// (a fault found, a kill) could not remove is removed by the next run.
-constexpr const char* kFolderPrefix = "orv-fuzz-show-";
-
-void RemoveFoldersOfEndedRuns(const std::filesystem::path& temp) {
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(temp, ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.rfind(kFolderPrefix, 0) != 0) continue;
-        const long pid = std::strtol(name.c_str() + std::strlen(kFolderPrefix), nullptr, 10);
-        if (pid <= 0 || pid == static_cast<long>(getpid())) continue;
-        if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;  // that run goes on
-        std::filesystem::remove_all(entry.path(), ec);
-    }
-}
-
-std::string& FolderPath() {
-    static std::string folder;
-    return folder;
-}
-
-void RemoveFolder() {
-    std::error_code ec;
-    if (!FolderPath().empty()) std::filesystem::remove_all(FolderPath(), ec);
-}
-
-const std::string& Folder() {
-    if (FolderPath().empty()) {
-        std::error_code ec;
-        const std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
-        if (ec) std::abort();
-        RemoveFoldersOfEndedRuns(temp);
-        std::string pattern = (temp / (kFolderPrefix + std::to_string(getpid()) + "-XXXXXX")).string();
-        if (mkdtemp(pattern.data()) == nullptr) std::abort();
-        FolderPath() = pattern;
-        std::atexit(&RemoveFolder);  // libFuzzer ends a run that found nothing with exit()
-    }
-    return FolderPath();
-}
+const std::string& Folder() { return orvfuzz::RunFolder("show"); }
 
 bool Write(const std::string& path, const uint8_t* data, size_t size) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
