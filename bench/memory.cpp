@@ -1,7 +1,8 @@
 // LIBS: orv_wiring
 // Resident memory of the program on the demo folder: idle after start-up, then after each step of
 // the demo (the four presets, the demo show's cue list played through, output 1 full screen),
-// with what holds it next to the size of what is shown.
+// with what holds it next to the size of what is shown. The cue list is played through thirty times
+// (or PLAYS times): the resident size must stay flat after the second play.
 //
 // The benchmark is the program: it wires and runs it as main() does, on a copy of the build's demo
 // folder, with its standard output in a log file that it waits on ("Start-up finished in"), and
@@ -17,10 +18,11 @@
 //   shown       the pixels on show: each output's picture and the picture of each layer that is on
 // The baseline is the goal for the idle program, 300 MB; the ratio is resident over it.
 //
-// usage: bench_memory [DEMO_FOLDER]   (default: the build's demo folder beside bench/)
+// usage: bench_memory [DEMO_FOLDER [PLAYS]]   (default: the build's demo folder beside bench/, 30)
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -169,6 +171,7 @@ bool Command(int port, const std::string& query) {
 void Settle(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 
 std::atomic<int> gResult{0};
+int gPlays = 30;
 
 void Drive() {
     if (!WaitForLog(gLog, "Start-up finished in", 120)) {
@@ -187,10 +190,23 @@ void Drive() {
         std::snprintf(step, sizeof step, "after preset %d", preset);
         Row(step);
     }
-    Command(port, "StartPlayCueListNumber=1");
-    Settle(20);  // its cues at 0, 4, 8, 12 and 16 s
-    Row("cue list 1 played through");
-    Command(port, "StopAllCuelists=");
+    // The demo show's list, played through again and again: what a play takes must be given back
+    // by the next, so the resident size stays flat after the second play (the first two open
+    // what stays: decoders, the sound output, textures at their sizes).
+    double afterSecond = 0;
+    for (int play = 1; play <= gPlays; ++play) {
+        Command(port, "StartPlayCueListNumber=1");
+        Settle(20);  // its cues at 0, 4, 8, 12 and 16 s
+        Command(port, "StopAllCuelists=");
+        char step[64];
+        std::snprintf(step, sizeof step, "cue list 1 played through (%d)", play);
+        Row(step);
+        if (play == 2) afterSecond = ResidentMB();
+    }
+    if (gPlays > 2)
+        std::fprintf(gOut, "resident after play %d: %.1f MB | baseline (after play 2) %.1f MB  ratio %.3f  (%+.2f MB a play)\n",
+                     gPlays, ResidentMB(), afterSecond, ResidentMB() / afterSecond,
+                     (ResidentMB() - afterSecond) / (gPlays - 2));
     Command(port, "gotofullscreen1=1");
     Settle(4);
     Row("output 1 full screen");
@@ -208,7 +224,8 @@ void Drive() {
 
 int main(int argc, char** argv) {
     const fs::path self = fs::canonical("/proc/self/exe");
-    const fs::path demo = argc > 1 ? fs::path(argv[1]) : self.parent_path().parent_path() / "demo";
+    const fs::path demo = argc > 1 && argv[1][0] != 0 ? fs::path(argv[1]) : self.parent_path().parent_path() / "demo";
+    if (argc > 2) gPlays = std::max(1, std::atoi(argv[2]));
     if (!fs::exists(demo / "RerIzizi__Settings.xml")) {
         std::fprintf(stderr, "no demo folder at %s (build the project first)\n", demo.c_str());
         return 1;
@@ -230,7 +247,7 @@ int main(int argc, char** argv) {
     driver.detach();
     STARTUP_OPTIONS options;
     options.appName = "OrvaneTZ";
-    options.runForSeconds = 300;
+    options.runForSeconds = 120 + 25 * gPlays;
     options.argc = argc;
     options.argv = argv;
     RunOrvane(options);

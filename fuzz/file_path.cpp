@@ -7,12 +7,14 @@
 #include <filesystem>
 #include <string>
 
+#include "run_folder.h"
+
 #include "platform/files/files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const std::string base = [] {
         namespace fs = std::filesystem;
-        const fs::path p = fs::temp_directory_path() / "orv_fuzz_file_path" / "web";
+        const fs::path p = fs::path(orvfuzz::RunFolder("file-path")) / "web";
         fs::create_directories(p / "a" / "b");
         return p.string();
     }();

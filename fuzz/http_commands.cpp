@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string>
 
+#include "run_folder.h"
+
 #include "app/wiring.h"
 #include "core/folders.h"
 #include "engine/engine.h"
@@ -18,9 +20,7 @@
 #include "remote/http_server.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char folder[] = "/tmp/fuzz-http-commands-XXXXXX";
-    if (mkdtemp(folder) == nullptr) std::abort();
-    orv::SetApplicationFolders(folder, ORV_SOURCE_DIR "/resources");
+    orv::SetApplicationFolders(orvfuzz::RunFolder("http-commands"), ORV_SOURCE_DIR "/resources");
     orv::WireProgram(orv::WiringOptions{.startWindowToolkit = false});
     orv::SetMaxOrvLayers(2, 32);
     for (int layer = 0; layer < 32; ++layer) orv::ResetLayerParameters(0, layer);

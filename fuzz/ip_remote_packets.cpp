@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "run_folder.h"
+
 #include "app/wiring.h"
 #include "core/folders.h"
 #include "core/prefs.h"
@@ -14,9 +16,7 @@
 #include "remote/ip_remote.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char folder[] = "/tmp/fuzz-ip-remote-XXXXXX";
-    if (mkdtemp(folder) == nullptr) std::abort();
-    orv::SetApplicationFolders(folder, ORV_SOURCE_DIR "/resources");
+    orv::SetApplicationFolders(orvfuzz::RunFolder("ip-remote"), ORV_SOURCE_DIR "/resources");
     orv::WireProgram(orv::WiringOptions{.startWindowToolkit = false});
     orv::SetMaxOrvLayers(2, 32);
     orv::SaveCStringPreferences(orv::kPrefsSettings, "OrvIPRemote/allowedSenders", "127.0.0.1");

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "run_folder.h"
+
 #include "core/folders.h"
 #include "core/prefs.h"
 #include "pixelmap/fixture_file.h"
@@ -21,11 +23,9 @@ namespace {
 
 std::string Folder() {
     static const std::string folder = [] {
-        char pattern[] = "/tmp/fuzz-pixelmap-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (made == nullptr) std::abort();
+        const std::string made = orvfuzz::RunFolder("pixelmap");
         orv::SetApplicationFolders(made, made);
-        return std::string(made);
+        return made;
     }();
     return folder;
 }

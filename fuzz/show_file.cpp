@@ -2,8 +2,6 @@
 // Show files as read from disk: any bytes load without harm, and whatever loads writes a file
 // that loads again to the same show (load, save, reload, save: the two saved files match).
 // Then the first cue list plays for a moment.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +9,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+
+#include "run_folder.h"
 
 #include "core/lists.h"
 #include "platform/files/files.h"
@@ -24,15 +24,7 @@
 
 namespace {
 
-std::string Folder() {
-    static const std::string folder = [] {
-        char pattern[] = "/tmp/fuzz-show-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (made == nullptr) std::abort();
-        return std::string(made);
-    }();
-    return folder;
-}
+const std::string& Folder() { return orvfuzz::RunFolder("show"); }
 
 bool Write(const std::string& path, const uint8_t* data, size_t size) {
     std::FILE* f = std::fopen(path.c_str(), "wb");

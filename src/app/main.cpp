@@ -9,6 +9,7 @@
 #include "app/wiring.h"
 #include "core/folders.h"
 #include "core/logs.h"
+#include "platform/jack/jack_probe.h"
 #include "platform/toolbox/toolbox.h"
 #include "shell/eventloop.h"
 #include "shell/startup.h"
@@ -86,5 +87,12 @@ int main(int argc, char** argv) {
     const int rc = orv::RunOrvane(options);
     orv::UnwireProgram();
     orv::StopLogFiles();
+    // A JACK client left closing (its server stopped answering) is still inside the JACK
+    // library: the ordinary exit would run that library's own clean-up under it. Everything is
+    // saved and the logs are closed by now.
+    if (orv::platform::jack::ClientLibraryStuck()) {
+        std::fflush(nullptr);
+        std::_Exit(rc);
+    }
     return rc;
 }

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/folders.h"
 #include "core/logs.h"
 #include "core/prefs.h"
 #include "core/util.h"
@@ -295,7 +296,11 @@ bool ReadVNCServerSettings(VNC_SERVER_SETTINGS* out) {
     }
     text[0] = 0;
     if (GetCStringPreferences(kPrefsSettings, "vncserver/passwordFile", text, sizeof text) && text[0]) {
-        if (!ReadPasswordFile(text, &s.password)) return false;
+        // A name that is not a whole path is a file of the application folder, as every other
+        // setting's file is, never one of the folder the program happened to start in.
+        std::string file = text;
+        if (file[0] != '/') file = ApplicationFolder() + "/" + file;
+        if (!ReadPasswordFile(file, &s.password)) return false;
     }
     // A viewer from another computer sees the show: only with a password.
     if (!platform::net::IsLoopback(s.bindAddress) && s.password.empty()) {

@@ -257,6 +257,8 @@ void WriteLogBanner(const char* appName) {
 int RunOrvane(const STARTUP_OPTIONS& options) {
     gStartedAt = std::chrono::steady_clock::now();
     gOptions = options;
+    // Before any movie thread runs: what a play takes, the next gives back.
+    platform::machine::KeepLargeBlocksOutOfTheHeap();
     platform::SetDisplayLostHandler(&OnDisplayLost);
     Step("test_scripts");
     RemoteStartup().test_scripts();

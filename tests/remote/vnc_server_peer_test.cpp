@@ -239,5 +239,34 @@ TEST_F(VncServerPeer, PasswordFromAPasswordFileServesTheRightOneAndPausesAfterWr
     orv::SaveCStringPreferences(orv::kPrefsSettings, "vncserver/passwordFile", "");
 }
 
+// A plain name in "vncserver/passwordFile" is a file of the application folder, as every other
+// setting's file is, whatever folder the program was started in.
+TEST_F(VncServerPeer, APlainPasswordFileNameIsReadFromTheApplicationFolder) {
+    if (!orvtest::HaveProgram("tigervncpasswd")) GTEST_SKIP() << "tigervncpasswd (tigervnc-tools) is not installed";
+    orvtest::TempDir dir;
+    const std::filesystem::path app = dir.path() / "app", elsewhere = dir.path() / "started-here";
+    std::filesystem::create_directories(elsewhere);
+    orvtest::UseFreshSettingsFolder(app);
+    auto make = [](const std::filesystem::path& file, const char* password) {
+        std::string out;
+        EXPECT_EQ(orvtest::RunProgram({"sh", "-c", std::string("echo '") + password + "' | tigervncpasswd -f > '" +
+                                                        file.string() + "' && chmod 600 '" + file.string() + "'"},
+                                      20, &out),
+                  0)
+            << out;
+    };
+    make(app / "viewers.pass", "inapp11");
+    make(elsewhere / "viewers.pass", "cwd2222");
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(elsewhere);
+    orv::SaveCStringPreferences(orv::kPrefsSettings, "vncserver/passwordFile", "viewers.pass");
+    orv::VNC_SERVER_SETTINGS s;
+    const bool read = orv::ReadVNCServerSettings(&s);
+    std::filesystem::current_path(before);
+    orv::SaveCStringPreferences(orv::kPrefsSettings, "vncserver/passwordFile", "");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(s.password, "inapp11");
+}
+
 }  // namespace
 #endif

@@ -37,7 +37,6 @@ constexpr long kLegacyPortsType = SettingsType("GenS");
 constexpr long kLegacyPresetType = SettingsType("GnSP");
 constexpr size_t kLegacyPortsSize = 696;
 constexpr size_t kLegacyPresetSize = 528;
-constexpr size_t kPrefTextBuffer = 16384;
 
 struct ONEGENSERIAL {
     SERIALDEVICE inputPort{};
@@ -100,6 +99,20 @@ GEN_PRESET* PresetLocked(short unit, int preset) {
 
 // ---- Settings ------------------------------------------------------------------------------
 
+// The whole stored text of a two-index key of the main settings, whatever its length (the
+// store's own text reads cut a text at their buffer, or refuse one of 64 KB or more).
+bool StoredText(const char* key, int32_t i, int32_t j, std::string* out) {
+    std::string full;
+    APP_PREFS_FILES* row = FindPrefsFilesFromID(kPrefsSettings);
+    if (row == nullptr || !FormatPrefsKey(full, key, 2, i, j)) return false;
+    std::lock_guard<std::recursive_mutex> hold(row->lock);
+    if (!row->dictionary) return false;
+    const auto found = row->dictionary->find(full);
+    if (found == row->dictionary->end() || !found->second.is(platform::plist::Kind::String)) return false;
+    *out = found->second.text();
+    return true;
+}
+
 void LoadSettings() {
     const short units = numGenSerial.load();
     for (short u = 0; u < units; ++u) {
@@ -118,15 +131,15 @@ void LoadSettings() {
                            block->size(), kLegacyPortsSize);
             }
         }
-        std::vector<char> buffer(kPrefTextBuffer);
         for (int p = 0; p < kGenSerialPresets; ++p) {
             std::optional<std::string> name, string;
-            bool haveName = GetCStringWith2DKeyIndexPreferences(kPrefsSettings, "GenSerial/name", u, p, buffer.data(),
-                                                                buffer.size());
-            if (haveName) name = Text(buffer.data());
-            bool haveString = GetCStringWith2DKeyIndexPreferences(kPrefsSettings, "GenSerial/string", u, p,
-                                                                  buffer.data(), buffer.size());
-            if (haveString) string = Text(buffer.data());
+            // The texts are read whole: one cut to a read buffer (or refused as too long for it)
+            // would be saved back cut or empty at the next save, and the preset lost.
+            std::string stored;
+            const bool haveName = StoredText("GenSerial/name", u, p, &stored);
+            if (haveName) name = Text(stored.c_str());
+            const bool haveString = StoredText("GenSerial/string", u, p, &stored);
+            if (haveString) string = Text(stored.c_str());
             std::optional<GEN_PRESET> legacy;
             if (!haveString) {
                 SettingsBlock block = LoadSettingsResource(kLegacyPresetType, static_cast<short>(2000 + u * 100 + p));
@@ -198,11 +211,19 @@ void WriteXMLConfiguration(APP_PREFS_FILES* row) {
                      EscapeXMLStringOutput(escaped.data(), d->name.value_or("").c_str(), mode));
         for (int p = 0; p < kGenSerialPresets && p < static_cast<int>(d->presets.size()); ++p) {
             const GEN_PRESET& preset = d->presets[static_cast<size_t>(p)];
-            std::fprintf(f, "\t\t<preset index=\"%d\" name=\"%s\">", p + 1,
-                         EscapeXMLStringOutput(escaped.data(), preset.name.value_or("").c_str(), mode));
+            // A text too long for the document is left out (escaping it gives nothing): applying
+            // the document then keeps the stored text instead of taking an empty one.
+            const std::string name = preset.name.value_or("");
+            const std::string nameText = EscapeXMLStringOutput(escaped.data(), name.c_str(), mode);
+            if (name.empty() || !nameText.empty())
+                std::fprintf(f, "\t\t<preset index=\"%d\" name=\"%s\">", p + 1, nameText.c_str());
+            else
+                std::fprintf(f, "\t\t<preset index=\"%d\">", p + 1);
             // A password inside an address is shown as stars; applying the page keeps the stored one.
             const std::string string = MaskURLPassword(preset.string.value_or(""));
-            std::fprintf(f, "<string>%s</string></preset>\n", EscapeXMLStringOutput(escaped.data(), string.c_str(), mode));
+            const char* stringText = EscapeXMLStringOutput(escaped.data(), string.c_str(), mode);
+            if (string.empty() || stringText[0] != 0) std::fprintf(f, "<string>%s</string>", stringText);
+            std::fputs("</preset>\n", f);
         }
         std::fputs("\t</device>\n", f);
     }

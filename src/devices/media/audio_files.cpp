@@ -397,13 +397,20 @@ short LoadABitOfAudio(int16_t n, const std::string& file) {
         NewVaStopAlert(0, "ASIO Playback %d\r\rCould not get any audio from file.\r", n + 1);
     } else if (p.headerKind != platform::kSndEncodeExtended && p.headerKind != platform::kSndEncodeCompressed) {
         NewVaStopAlert(0, "File audio type not recognised.\r\rFile Sound Header is %d,\r", p.headerKind);
-    } else if (p.sampleSize == 16 && p.rate == 0xAC440000u && p.soundChannels == 2) {
-        p.valid.store(1);
     } else {
-        NewVaStopAlert(0,
-                       "File audio type not loadable.\rFile must be 16bit, stereo, 44.1khz\r\rThis file is %dbit, %ld "
-                       "channel %u hz",
-                       p.sampleSize, static_cast<long>(p.soundChannels), p.rate >> 16);
+        // One rule for every file, read straight or decoded: the file's own sound must be 16-bit
+        // stereo 44.1 kHz, and the alert names the file's own format. (The decoder widens 8-bit
+        // sound to 16 bits: judged by its output, 8-bit stereo played while 8-bit mono was refused
+        // as "16bit".)
+        p.sampleSize = static_cast<int16_t>(p.movie->fileSampleBits());
+        if (p.sampleSize == 16 && p.rate == 0xAC440000u && p.soundChannels == 2) {
+            p.valid.store(1);
+        } else {
+            NewVaStopAlert(0,
+                           "File audio type not loadable.\rFile must be 16bit, stereo, 44.1khz\r\rThis file is %dbit, %ld "
+                           "channel %u hz",
+                           p.sampleSize, static_cast<long>(p.soundChannels), p.rate >> 16);
+        }
     }
     if (p.valid.load() == 0) {
         std::lock_guard lock(p.fileMutex);

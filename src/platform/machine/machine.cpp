@@ -1,6 +1,7 @@
 #include "platform/machine/machine.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/utsname.h>
@@ -124,6 +125,11 @@ bool RunToolCapture(const std::vector<std::string>& argv, int timeoutMs, std::si
     }
     if (truncated) *truncated = cut;
     return started;
+}
+
+void KeepLargeBlocksOutOfTheHeap() {
+    // A fixed threshold also keeps the heaps' trimming at its own fixed limit.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
 }
 
 }  // namespace orv::platform::machine

@@ -17,6 +17,13 @@ long AvailableMemoryBytes();
 // All physical memory, in bytes (0 when unknown).
 long PhysicalMemoryBytes();
 
+// For the whole process: blocks of 256 KB and more (decoded pictures, conversion buffers) are
+// taken from the system and given back to it when freed. By default the C library raises that
+// limit after the first large block is freed, and later ones come from the heap of whichever
+// thread asks; movie threads come and go with every movie, and each heap they pass through keeps
+// what it held resident, so the program grew with every play of a cue list. Call once, early.
+void KeepLargeBlocksOutOfTheHeap();
+
 }  // namespace orv::platform::machine
 
 namespace orv::platform::machine {

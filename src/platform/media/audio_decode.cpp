@@ -145,7 +145,7 @@ struct MovieSoundDecoder::Impl {
     AVChannelLayout inLayout{};
     int inFormat = -1, inRate = 0;
     int outRate = 48000, outChannels = 2;
-    int sourceRate = 0, sourceChannels = 0;
+    int sourceRate = 0, sourceChannels = 0, sourceBits = 16;
     std::string codecName;
     int64_t durationFrames = 0;
 
@@ -203,6 +203,12 @@ std::unique_ptr<MovieSoundDecoder> MovieSoundDecoder::Open(const std::string& pa
     m.sourceRate = m.codec->sample_rate;
     m.sourceChannels = m.codec->ch_layout.nb_channels;
     if (m.sourceRate <= 0 || m.sourceChannels <= 0) return fail(OpenResult::Failed, "sound track without a format");
+    // The bits of a stored sample: a PCM track's width, a lossless codec's depth; the sound of a
+    // lossy codec decodes to 16 bits, as the system's own sound does.
+    const AVCodecID id = st->codecpar->codec_id;
+    int bits = id >= AV_CODEC_ID_PCM_S16LE && id < AV_CODEC_ID_ADPCM_IMA_QT ? av_get_bits_per_sample(id) : 0;
+    if (bits <= 0) bits = st->codecpar->bits_per_raw_sample;
+    m.sourceBits = bits > 0 ? bits : 16;
     if (!m.ConfigureResampler(m.codec->ch_layout, m.codec->sample_fmt, m.sourceRate))
         return fail(OpenResult::Failed, "cannot convert the sound track");
     m.packet = av_packet_alloc();
@@ -220,6 +226,7 @@ int MovieSoundDecoder::outRate() const { return impl_->outRate; }
 int MovieSoundDecoder::outChannels() const { return impl_->outChannels; }
 int MovieSoundDecoder::sourceRate() const { return impl_->sourceRate; }
 int MovieSoundDecoder::sourceChannels() const { return impl_->sourceChannels; }
+int MovieSoundDecoder::sourceSampleBits() const { return impl_->sourceBits; }
 const std::string& MovieSoundDecoder::codecName() const { return impl_->codecName; }
 int64_t MovieSoundDecoder::durationFrames() const { return impl_->durationFrames; }
 

@@ -30,6 +30,8 @@ public:
     int outChannels() const;
     int sourceRate() const;
     int sourceChannels() const;
+    // Bits per sample as the file stores them (16 for codecs whose sound has no such width).
+    int sourceSampleBits() const;
     const std::string& codecName() const;
     // The track's length in output frames (0 when the file does not say).
     int64_t durationFrames() const;

@@ -65,8 +65,10 @@ std::unique_ptr<MovieSoundExtractor> MovieSoundExtractor::Open(const std::string
     }
     const int rate = probe->sourceRate();
     const int channels = std::clamp(probe->sourceChannels(), 1, 32);
+    const int bits = probe->sourceSampleBits();
     probe.reset();
     std::unique_ptr<MovieSoundExtractor> x(new MovieSoundExtractor());
+    x->fileSampleBits_ = bits;
     x->decoder_ = MovieSoundDecoder::Open(path, rate, channels, &result, error);
     if (x->decoder_ == nullptr) return nullptr;
     return x;

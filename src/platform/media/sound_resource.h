@@ -42,6 +42,7 @@ public:
     int rate() const;      // the track's frames per second (also its time scale here)
     int channels() const;  // the track's channels
     int64_t duration() const;  // the track's length in frames
+    int fileSampleBits() const { return fileSampleBits_; }  // bits per sample as the file stores them
 
     // The sound from `start` over `span` time units of `scale` units a second into `snd` as a
     // sound resource; the stretch is cut at the end of the sound. 0, kSoundInvalidDuration when
@@ -52,6 +53,7 @@ private:
     MovieSoundExtractor();
     std::unique_ptr<MovieSoundDecoder> decoder_;
     std::vector<float> scratch_;
+    int fileSampleBits_ = 16;
 };
 
 // Builds a resource around 16-bit big-endian frames (tests make them by hand as well).

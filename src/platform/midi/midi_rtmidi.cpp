@@ -95,6 +95,16 @@ public:
             for (auto& [id, b] : bindings_) (void)b.release();
             return;
         }
+        if (api_ == RtMidi::UNIX_JACK) {
+            // A server that no longer answers (stopped, or wedged under load) leaves the closing
+            // of each client waiting for its reply for ever, and the quit with it: the clients
+            // close on a thread of their own, waited for at most 3 s. One that takes longer is
+            // left to itself and JACK is marked unusable (the program then ends without running
+            // the JACK library's own clean-up under it).
+            closer_.Close(TakeClients());
+            closer_.FinishClosing();
+            return;
+        }
         // Input ports are closed without the lock held: closing waits for a callback in
         // progress, and that callback may be sending (which takes the lock).
         std::map<int32_t, std::unique_ptr<RtMidiIn>> inputs;
@@ -346,14 +356,9 @@ private:
             libraryStuck_ = true;  // closing would wait for ever: the dead clients are left as they are
             return false;
         }
-        auto dead = std::make_unique<DeadClients>();
+        auto dead = TakeClients();
         {
             std::lock_guard lock(m_);
-            dead->inputs.swap(inputs_);
-            dead->bindings.swap(bindings_);
-            dead->outputs.swap(outputs_);
-            dead->listIn = std::move(listIn_);
-            dead->listOut = std::move(listOut_);
             sourcePorts_.clear();
             destinationPorts_.clear();
         }
@@ -446,6 +451,17 @@ private:
             inputs.clear();  // before their bindings: no callback runs after this
         }
     };
+    // Every client this client holds (inputs, outputs, the listing clients), taken out for closing.
+    std::unique_ptr<DeadClients> TakeClients() {
+        auto all = std::make_unique<DeadClients>();
+        std::lock_guard lock(m_);
+        all->inputs.swap(inputs_);
+        all->bindings.swap(bindings_);
+        all->outputs.swap(outputs_);
+        all->listIn = std::move(listIn_);
+        all->listOut = std::move(listOut_);
+        return all;
+    }
     jack::LostClientCloser closer_;  // closes the clients of a server that went away
     std::map<int32_t, std::unique_ptr<InputBinding>> bindings_;
     std::map<int32_t, std::unique_ptr<RtMidiIn>> inputs_;

@@ -544,7 +544,8 @@ namespace {
 // Items (a tag, a key, one value with its markup) longer than this are refused: only a damaged
 // or hostile file has them, and the point of reading in pieces is a bounded footprint.
 constexpr std::size_t kMaxStreamItem = 8u << 20;
-constexpr std::size_t kStreamChunk = 256u << 10;
+// Bytes asked of the stream at a time (from a buffer on the stack).
+constexpr std::size_t kStreamChunk = 16u << 10;
 
 class StreamReader {
 public:
@@ -596,15 +597,17 @@ private:
             consumed_ += pos_;
             pos_ = 0;
         }
-        const std::size_t old = buf_.size();
-        buf_.resize(old + kStreamChunk);
-        in_.read(buf_.data() + old, static_cast<std::streamsize>(kStreamChunk));
+        // The buffer grows by what was read, never by a whole zero-filled chunk: a small file
+        // costs a small buffer, and the read that finds the end costs nothing.
+        char chunk[kStreamChunk];
+        in_.read(chunk, static_cast<std::streamsize>(sizeof chunk));
         const std::size_t got = static_cast<std::size_t>(in_.gcount());
-        buf_.resize(old + got);
         if (got == 0) {
             eof_ = true;
             return false;
         }
+        const std::size_t old = buf_.size();
+        buf_.append(chunk, got);
         CheckUtf8(std::string_view(buf_).substr(old, got));
         return true;
     }

@@ -489,6 +489,35 @@ TEST_F(CustomSerial, XMLConfigurationWritesAndAppliesOneDevice) {
     EXPECT_EQ(Received(1), "3");
 }
 
+// Long preset texts are stored and read back whole, however long: none is cut to a read buffer
+// or dropped (and then saved back cut or empty), and a written configuration document that
+// cannot hold one leaves it out, so applying the document keeps the stored text.
+TEST_F(CustomSerial, LongPresetTextsSurviveSaveLoadSaveAndAConfigurationRoundTrip) {
+    for (const size_t length : {size_t{16383}, size_t{16384}, size_t{65534}, size_t{65535}, size_t{65536}, size_t{200000}}) {
+        const std::string text = "\"" + std::string(length - 6, 'x') + "\"[0d]";
+        ASSERT_EQ(text.size(), length);
+        ASSERT_TRUE(SetGenSerialPreset(0, 2, "long", text.c_str()));
+        // Saved, loaded, saved again (what was loaded) and loaded again: still the whole text.
+        for (int round = 0; round < 2; ++round) {
+            SendDeviceMessage(kGenSerialDevice, kDeviceMsgSaveSettings, nullptr);
+            ASSERT_TRUE(SetGenSerialPreset(0, 2, "changed", "changed"));
+            SendDeviceMessage(kGenSerialDevice, kDeviceMsgLoadSettings, nullptr);
+        }
+        EXPECT_TRUE(FindThisDeviceFromIndex(0)->presets[2].string.value_or("") == text) << length;
+    }
+
+    const std::string text = "\"" + std::string(20000, 'y') + "\"";
+    ASSERT_TRUE(SetGenSerialPreset(0, 2, "long", text.c_str()));
+    APP_PREFS_FILES* row = GetPreferencesFile(kPrefsTestSaveXML);
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(SaveXMLPrefs(0, 0, kPrefsTestSaveXML, GenSerialConfigOwner));
+    const std::string written = orvtest::ReadFile(row->url);
+    EXPECT_NE(written.find("<preset index=\"3\" name=\"long\"></preset>"), std::string::npos) << written.substr(0, 400);
+    LoadXMLPrefs(0, 0, kPrefsTestSaveXML, GenSerialConfigOwner);
+    EXPECT_TRUE(FindThisDeviceFromIndex(0)->presets[2].string.value_or("") == text);
+    EXPECT_EQ(FindThisDeviceFromIndex(0)->presets[2].name.value_or(""), "long");
+}
+
 }  // namespace
 
 // The device list's show-file lines: what a device and a preset write, and what reading such

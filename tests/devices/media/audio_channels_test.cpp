@@ -29,6 +29,7 @@
 #include "sequencer/fileref.h"
 #include "sequencer/seams.h"
 #include "shell/startup.h"
+#include "support/startup_log.h"
 #include "support/test_support.h"
 
 using namespace orv;
@@ -231,30 +232,46 @@ TEST_F(AudioChannels, PlayRightAfterALocateIsSilentUntilRefilled) {
     EXPECT_TRUE(IsCAPlaying(0));
 }
 
-// What the AIFF probe does with files it must not read straight.
-TEST_F(AudioChannels, OnlySixteenBitStereo44100AIFFsAreReadStraight) {
+// One rule for every file: its own sound must be 16-bit stereo 44.1 kHz (read straight when it is
+// an AIFF the probe can read, decoded otherwise); any other file gets the alert, which names the
+// file's own format, never the 16 bits the decoder would widen it to.
+TEST_F(AudioChannels, OnlySixteenBitStereo44100FilesPlayAndTheAlertNamesTheFile) {
     Open(1);
     struct Case {
         const char* name;
         const char* make;
         int valid;
         int direct;
+        const char* alert;  // what the alert says the file is
     } cases[] = {
-        {"eight-mono.aiff", "-r 44100 -b 8 -c 1 F synth 1 sine 440", 0, 0},
-        // Decoded to 16-bit stereo it plays; read straight its bytes would be noise.
-        {"eight-stereo.aiff", "-r 44100 -b 8 -c 2 F synth 1 sine 440", 1, 0},
-        {"rate48.aiff", "-r 48000 -b 16 -c 2 F synth 1 sine 440", 0, 0},
-        {"six.aiff", "-r 44100 -b 16 -c 6 F synth 1 sine 440", 0, 0},
-        {"aifc.aifc", "-r 44100 -b 16 -c 2 -t aifc F synth 1 sine 440", 1, 0},
-        {"plain.aiff", "-r 44100 -b 16 -c 2 F synth 1 sine 440", 1, 1},
+        {"eight-mono.aiff", "-r 44100 -b 8 -c 1 F synth 1 sine 440", 0, 0, "This file is 8bit, 1 channel 44100 hz"},
+        {"eight-stereo.aiff", "-r 44100 -b 8 -c 2 F synth 1 sine 440", 0, 0, "This file is 8bit, 2 channel 44100 hz"},
+        {"eight-stereo.wav", "-r 44100 -b 8 -c 2 F synth 1 sine 440", 0, 0, "This file is 8bit, 2 channel 44100 hz"},
+        {"twentyfour.aiff", "-r 44100 -b 24 -c 2 F synth 1 sine 440", 0, 0, "This file is 24bit, 2 channel 44100 hz"},
+        {"rate48.aiff", "-r 48000 -b 16 -c 2 F synth 1 sine 440", 0, 0, "This file is 16bit, 2 channel 48000 hz"},
+        {"six.aiff", "-r 44100 -b 16 -c 6 F synth 1 sine 440", 0, 0, "This file is 16bit, 6 channel 44100 hz"},
+        {"aifc.aifc", "-r 44100 -b 16 -c 2 -t aifc F synth 1 sine 440", 1, 0, nullptr},
+        {"plain.wav", "-r 44100 -b 16 -c 2 F synth 1 sine 440", 1, 0, nullptr},
+        {"plain.aiff", "-r 44100 -b 16 -c 2 F synth 1 sine 440", 1, 1, nullptr},
     };
     for (const Case& c : cases) {
         const std::string file = (dir_.path() / c.name).string();
         std::string make = c.make;
         make.replace(make.find('F'), 1, "'" + file + "'");
         ASSERT_EQ(std::system(("sox -n " + make + " 2>/dev/null").c_str()), 0) << c.name;
+        const std::size_t before = orvtest::StartupLogCount();
         EXPECT_EQ(LoadABitOfAudio(0, file), c.valid) << c.name;
         EXPECT_EQ(GetPlayback(0)->direct.load(), c.direct) << c.name;
+        // A stop alert's text also goes to the start-up log (nobody answers it in a test).
+        const std::string alerts = orvtest::StartupLogSince(before);
+        if (c.alert == nullptr) {
+            EXPECT_EQ(alerts.find("ALERT"), std::string::npos) << c.name << ": " << alerts;
+            continue;
+        }
+        EXPECT_NE(alerts.find("ALERT stop - File audio type not loadable.\rFile must be 16bit, stereo, 44.1khz\r\r" +
+                              std::string(c.alert)),
+                  std::string::npos)
+            << c.name << ": " << alerts;
     }
 }
 

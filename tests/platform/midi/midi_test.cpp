@@ -342,6 +342,51 @@ TEST(RtMidiPeer, AJackServerThatStopsIsReportedOnce) {
     client.reset();
 }
 
+// A JACK server that stops answering (frozen here; wedged under load it does the same) while a
+// client has an output open: closing the client, as the program's quit does, must not wait for
+// the server's reply for ever. The client runs in a child process, which cannot close its own
+// device port either and leaves without it.
+TEST(RtMidiPeer, AClientWhoseServerStopsAnsweringStillCloses) {
+    if (const std::string whyNot = orvtest::WhyNoJackMidiListener(); !whyNot.empty()) GTEST_SKIP() << whyNot;
+    orvtest::MidiJackServer jack;
+    if (!jack.up()) GTEST_SKIP() << "JACK server did not start";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        auto* deviceIn = new RtMidiIn(RtMidi::UNIX_JACK, "devin");  // left open: the server is frozen
+        deviceIn->openVirtualPort("in");
+        std::string why;
+        auto client = CreateMidiClient(MidiBackendKind::RtMidi, "orvtest", OnRead, nullptr, nullptr, &why);
+        if (!client) ::_exit(2);
+        int32_t dst = 0;
+        for (const auto& d : client->Devices())
+            for (const auto& e : d.entities)
+                for (const auto& x : e.destinations)
+                    if (d.name == "devin" && x.name == "in") dst = x.uniqueId;
+        if (dst == 0 || !client->PrepareDestination(dst)) ::_exit(2);
+        const unsigned char note[] = {0x90, 64, 90};
+        client->Send(dst, note, 3);
+        jack.Pause();
+        client.reset();
+        ::_exit(0);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    bool ended = false;
+    for (int i = 0; i < 300 && !ended; ++i) {
+        ended = ::waitpid(child, &status, WNOHANG) == child;
+        if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (!ended) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+    }
+    jack.Stop();
+    ASSERT_TRUE(ended) << "closing the client waited 30 s for a server that does not answer";
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "the loaded server did not take the client's output";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 // The JACK server ends under a client that has a source connected and an output open, and a
 // server of the same name starts again: the owner is told once that it went away and once that it
 // is back, the ports are listed again, and MIDI goes both ways as before. A server that was
