@@ -16,6 +16,9 @@
 #include "devices/midi/msc_messages.h"
 #include "devices/midi/mtc_reader.h"
 #include "devices/midi/smpte_reader.h"
+#include "platform/toolbox/toolbox.h"
+#include "shell/window/Alerts.h"
+#include "shell/window/DialogFilters.h"
 #include "shell/window/DialogItems.h"
 #include "shell/window/TimecodeEditors.h"
 
@@ -23,10 +26,15 @@ namespace orv {
 
 namespace {
 
-// The MSC command cell: the name in its first 55 points, the data after it.
+// The MSC and machine control command cells: the name in their first 55 points, the data after
+// it.
 constexpr short kMSCDataFrom = 55;
-// The other devices' command cells: the name in a 120-point column, the data in the next.
+constexpr short kMMCDataFrom = 55;
+// The timecode readers' command cells: the name in a 120-point column, the data in the next.
 constexpr short kDataFrom = 120;
+// The MIDI trigger's command cell: the name in an 80-point column, the slot in the next 40.
+constexpr short kTriggerSlotFrom = 80;
+constexpr short kTriggerSlotWidth = 40;
 
 Rect From(const Rect& cell, short from) {
     Rect r = cell;
@@ -77,37 +85,31 @@ short CommandPopUp(short message, THE_SEQ_CUE* cue, Rect part) {
 
 std::string Field(const char* text) { return text != nullptr ? text : ""; }
 
-// The cue's number, then its list and path when it has a list: "5", "5 2" or "5 2 1".
-std::string CueFields(const std::string& number, const std::string& list, const std::string& path) {
-    std::string line = number;
-    if (!list.empty()) {
-        line += " " + list;
-        if (!path.empty()) line += " " + path;
-    }
-    return line;
+// The "Edit MSC Cue" dialog's items.
+enum : short {
+    kCueDialogOK = 1,
+    kCueDialogTitle = 2,
+    kCueDialogNumber = 3,
+    kCueDialogCancel = 7,
+    kCueDialogList = 10,
+    kCueDialogPath = 12,
+};
+
+// Typed characters: the number field takes digits, '.' and the spaces that part number, list and
+// path; the list and path fields digits and '.'.
+NUMTEXTDEF sMSCCuePath{{nullptr, kNumberTextRule, kCueDialogPath, 0}, 1};
+NUMTEXTDEF sMSCCueList{{&sMSCCuePath.rule, kNumberTextRule, kCueDialogList, 0}, 1};
+NUMTEXTDEF sMSCCue{{&sMSCCueList.rule, kNumberTextRule, kCueDialogNumber, 0}, 1 | 2};
+
+std::string ItemText(DialogPtr d, short item) {
+    char text[kDialogTextBuffer] = {};
+    GetDialogCText(d, item, false, text);
+    return text;
 }
 
 short EditMSCData(THE_SEQ_CUE* cue, Rect part) {
     const short command = cue->Command;
-    if (IsMSCCueCommand(command)) {
-        // "5", "5 2" or "5 2 1": number, list and path, as the cue dialog takes them; parts not
-        // typed keep the cue's list and path.
-        char *number = nullptr, *list = nullptr, *path = nullptr;
-        ParseMSCCueListPath(cue->Macro_s, &number, &list, &path);
-        const std::string keptList = Field(list), keptPath = Field(path);
-        std::string line = CueFields(Field(number), keptList, keptPath);
-        FreeString(number);
-        FreeString(list);
-        FreeString(path);
-        if (!EditText(&line, part)) return 0;
-        if (line.find_first_not_of(" /,") == std::string::npos) {
-            FreeString(cue->Macro_s);
-            cue->Macro_s = nullptr;  // no cue number: a GO of the current cue
-            return 1;
-        }
-        ApplyMSCCueDialog(cue, line.c_str(), keptList.c_str(), keptPath.c_str());
-        return 1;
-    }
+    if (IsMSCCueCommand(command)) return DoChangeMSCCueDialog(cue) != 0 ? 1 : 0;
     if (IsMSCListCommand(command)) {
         std::string list = Field(cue->Macro_s);
         if (!EditText(&list, part)) return 0;
@@ -135,6 +137,44 @@ short EditMSCData(THE_SEQ_CUE* cue, Rect part) {
 }
 
 }  // namespace
+
+short DoChangeMSCCueDialog(THE_SEQ_CUE* cue) {
+    if (cue == nullptr || platform::FindDialogTemplate(kMSCCueDialog) == nullptr) return 0;
+    DialogPtr d = LOADDIALOG(kMSCCueDialog, nullptr, -1);
+    if (d == nullptr) return 0;
+    platform::PortSaver keep;
+    platform::SetCurrentPort(&d->GetPort());
+    d->appModal = true;
+    char *number = nullptr, *list = nullptr, *path = nullptr;
+    ParseMSCCueListPath(cue->Macro_s, &number, &list, &path);
+    SetDialogCText(d, kCueDialogTitle, "Edit MSC Cue");
+    SetDialogCText(d, kCueDialogNumber, number ? number : "");
+    SetDialogCText(d, kCueDialogList, list ? list : "");
+    SetDialogCText(d, kCueDialogPath, path ? path : "");
+    FreeString(number);
+    FreeString(list);
+    FreeString(path);
+    d->Show();
+    d->Select();
+    SetDefaultEditText(d, kCueDialogNumber);
+    InstallCustomTextHandler(0, d, &sMSCCue.rule);
+    short item = 0;
+    for (;;) {
+        item = RunDialogModal(d, FilterProcUPP);
+        if (platform::QuitRequested() || !platform::WindowAlive(d)) item = kCueDialogCancel;
+        // The common dialog keys answer 2 for Escape: here the title, so Cancel.
+        if (item == kCueDialogTitle) item = kCueDialogCancel;
+        if (item == kCueDialogOK || item == kCueDialogCancel) break;
+    }
+    short changed = 0;
+    if (item == kCueDialogOK) {
+        ApplyMSCCueDialog(cue, ItemText(d, kCueDialogNumber).c_str(), ItemText(d, kCueDialogList).c_str(),
+                          ItemText(d, kCueDialogPath).c_str());
+        changed = 1;
+    }
+    if (platform::WindowAlive(d)) platform::DisposeToolboxWindow(d);
+    return changed;
+}
 
 short EditMSCCueCell(short message, THE_SEQ_CUE* cue, void* rect) {
     if (cue == nullptr || rect == nullptr) return 0;
@@ -165,8 +205,9 @@ short EditMMCCueCell(short message, THE_SEQ_CUE* cue, void* rect) {
     }
     if (message == 5) return cue->Command == kMMCLocate ? 1 : 0;  // its time is the Locate's
     if (message != 2 && message != 8) return 0;
-    if (MidiCellClickOffset(cell) < kDataFrom) return CommandPopUp(message, cue, Upto(cell, kDataFrom));
-    return cue->Command == kMMCLocate && EditTime(&cue->CueEnd, From(cell, kDataFrom)) ? 1 : 0;
+    // More than 54 points into the cell: a Locate's time; else the command list over the name.
+    if (MidiCellClickOffset(cell) < kMMCDataFrom) return CommandPopUp(message, cue, Upto(cell, kMMCDataFrom));
+    return cue->Command == kMMCLocate && EditTime(&cue->CueEnd, From(cell, kMMCDataFrom)) ? 1 : 0;
 }
 
 short EditMTCReaderCueCell(short message, THE_SEQ_CUE* cue, void* rect) {
@@ -204,9 +245,11 @@ short EditMidiTriggerCueCell(short message, THE_SEQ_CUE* cue, void* rect) {
         return 1;
     }
     if (message != 2 && message != 8) return 0;
-    if (MidiCellClickOffset(cell) < kDataFrom) return CommandPopUp(message, cue, Upto(cell, kDataFrom));
-    // The trigger slot the cue sets.
-    const short slot = ChooseUnit("Trigger", kTriggerSlots, cue->Data1, From(cell, kDataFrom));
+    if (MidiCellClickOffset(cell) < kTriggerSlotFrom)
+        return CommandPopUp(message, cue, Upto(cell, kTriggerSlotFrom));
+    // The trigger slot the cue sets, in the 40 points after the name.
+    const short slot =
+        ChooseUnit("Trigger", kTriggerSlots, cue->Data1, Upto(From(cell, kTriggerSlotFrom), kTriggerSlotWidth));
     if (slot < 0 || slot == cue->Data1) return 0;
     cue->Data1 = slot;
     return 1;

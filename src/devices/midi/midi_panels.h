@@ -25,7 +25,8 @@ enum : short {
     kMMCPanelDialog = 2290,
     kMTCWriterPanelDialog = 2291,
     kMidiTriggerPanelDialog = 2292,
-    kMidiTriggerConditionDialog = 2293
+    kMidiTriggerConditionDialog = 2293,
+    kMSCCueDialog = 150,
 };
 
 struct THE_SEQ_CUE;
@@ -100,6 +101,10 @@ short EditMMCCueCell(short message, THE_SEQ_CUE* cue, void* rect);
 short EditMTCReaderCueCell(short message, THE_SEQ_CUE* cue, void* rect);
 short EditSMPTEReaderCueCell(short message, THE_SEQ_CUE* cue, void* rect);
 short EditMidiTriggerCueCell(short message, THE_SEQ_CUE* cue, void* rect);
+
+// The "Edit MSC Cue" dialog on a cue's text: its number, list and path fields; OK applies them as
+// the cue dialog does (ApplyMSCCueDialog). Answers 1 for OK, 0 for Cancel or without the toolkit.
+short DoChangeMSCCueDialog(THE_SEQ_CUE* cue);
 
 // A pop-up of text items at the field; answers the 1-based item chosen, 0 for none.
 short PopUpMidiChoice(const std::vector<std::string>& items, short current, Rect r);
