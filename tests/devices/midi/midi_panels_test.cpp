@@ -696,13 +696,27 @@ TEST_F(MidiPanels, TheCommandCellsDataPartEditsMSCNumbersAndTimecodeTimes) {
         std::free(cue.Macro_s);
     }
 
-    // SET: the control number, then its value; a number past 16383 keeps the editor open.
-    THE_SEQ_CUE set = cueOf(kMSCDevice, kMSCSet);
-    EXPECT_EQ(edit(&set, 2, 80, "300\n20000\n1000\n"), 1);
-    ASSERT_NE(set.SpecialCueData, nullptr);
-    EXPECT_EQ(static_cast<MSC_SETPARAMETER*>(set.SpecialCueData)->control, 300);
-    EXPECT_EQ(static_cast<MSC_SETPARAMETER*>(set.SpecialCueData)->value, 1000);
-    CueDataSpecialMessages(2, &set, nullptr);
+    // SET: its dialog's control number, then (Tab) its value; a number past 16383 or a field left
+    // empty keeps the dialog open with that field selected; letters are not typed.
+    struct SetCase {
+        const char* what;
+        const char* typed;
+        short result;
+        int control, value;  // -1: no set data
+    } sets[] = {
+        {"a pair", "300\t1000\n", 1, 300, 1000},
+        {"a value past 16383 is typed again", "300\t20000\n1000\n", 1, 300, 1000},
+        {"an empty control number is typed again", "\b\n7x\n", 1, 7, 0},
+        {"Cancel keeps no set data", "300\x1b", 0, -1, -1},
+    };
+    for (const SetCase& c : sets) {
+        THE_SEQ_CUE set = cueOf(kMSCDevice, kMSCSet);
+        EXPECT_EQ(edit(&set, 2, 80, c.typed), c.result) << c.what;
+        const auto* pair = static_cast<MSC_SETPARAMETER*>(set.SpecialCueData);
+        EXPECT_EQ(pair ? pair->control : -1, c.control) << c.what;
+        EXPECT_EQ(pair ? pair->value : -1, c.value) << c.what;
+        CueDataSpecialMessages(2, &set, nullptr);
+    }
     THE_SEQ_CUE fire = cueOf(kMSCDevice, kMSCFire);
     EXPECT_EQ(edit(&fire, 8, 80, "12\n"), 4);
     EXPECT_EQ(fire.Data2, 12);
