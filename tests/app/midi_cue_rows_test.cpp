@@ -173,6 +173,7 @@ void Compare(const char* what, const char* column, platform::Port& window, const
             for (int h = left; h < right; ++h, ++area)
                 if (window.PixelAt(h, v) != reference.PixelAt(h, v)) ++differ;
         if (area == 0 || differ != 0) {
+            std::filesystem::create_directories(gPictures);
             std::ostringstream out;
             out << what << ", " << column << " field \"" << f.text << "\" at " << f.x << ": " << differ << " of " << area
                 << " pixels differ";
@@ -229,7 +230,6 @@ TEST(MidiCueRows, EachKindsRowShowsWhatItsCueCarries) {
     orvtest::TempDir dir;
     // Pictures of a failure outlive the test's folder.
     gPictures = std::filesystem::temp_directory_path() / "orvanetz-midi-cue-rows";
-    std::filesystem::create_directories(gPictures);
     const std::filesystem::path app = dir.path() / "app";
     std::filesystem::create_directories(app / "Quorla Media Library");
     // The demo settings (an MSC instance of device ID 1 and the start-up show), with every MIDI
