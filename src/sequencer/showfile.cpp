@@ -30,6 +30,28 @@ std::string SectionName(LINKEDLIST* list) {
     return name;
 }
 
+// Our shows are UTF-8, older ones Mac OS Roman. A show of ours still holds two bytes of Mac OS
+// Roman: the MIDI trigger's slot lines mark their cue with 0xC7 and 0xC8 (« and »), as every
+// release writes them. Each stands alone there (no continuation byte follows it), so a show that
+// is UTF-8 apart from such bytes is read as UTF-8 with the marks made « and »; any other text
+// that is not UTF-8 is Mac OS Roman throughout.
+std::string ShowTextToUtf8(std::string_view raw) {
+    if (IsValidUtf8(raw))
+        return std::string(raw);
+    std::string marked;
+    marked.reserve(raw.size() + 64);
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        const auto c = static_cast<unsigned char>(raw[i]);
+        const bool alone =
+            (c == 0xC7 || c == 0xC8) && (i + 1 == raw.size() || (static_cast<unsigned char>(raw[i + 1]) & 0xC0) != 0x80);
+        if (alone)
+            marked += c == 0xC7 ? "\xC2\xAB" : "\xC2\xBB";
+        else
+            marked += raw[i];
+    }
+    return IsValidUtf8(marked) ? marked : TextToUtf8(raw);
+}
+
 }  // namespace
 
 int16_t RegisterLoadSaveDataList(LINKEDLIST* list) {
@@ -222,8 +244,7 @@ bool DataFSFileLoadParse(int16_t mode, std::string_view raw, char* buffer, int16
         return false;
     gReport.clear();
     gLine = 0;
-    // Shows of older releases are Mac OS Roman; ours are UTF-8.
-    std::string text = TextToUtf8(raw);
+    std::string text = ShowTextToUtf8(raw);
     // A show saved by a text editor may begin with a byte-order mark: it is not part of the
     // first section's header.
     if (text.rfind("\xEF\xBB\xBF", 0) == 0)

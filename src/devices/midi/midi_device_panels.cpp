@@ -11,6 +11,7 @@
 #include "devices/framework/device_table.h"
 #include "devices/framework/port_menus.h"
 #include "devices/framework/ports.h"
+#include "devices/midi/midi_cue_rows.h"
 #include "devices/midi/midi_panels.h"
 #include "devices/midi/midi_trigger.h"
 #include "devices/midi/mmc_device.h"
@@ -944,6 +945,9 @@ std::string SlotCueText(short unit, int slot) {
             text = cue.Comment;
         } else {
             char device[256] = "", command[256] = "";
+            // Drawn as a row of the devices window, the panel is inside a grid's drawing: the
+            // texts are wanted here, not the cue's own row fields.
+            MidiRowTextsOnly texts;
             const char* d = GetDeviceString(&cue, device);
             const char* c = GetCommandString(&cue, command);
             text = std::string(d ? d : "") + " " + (c ? c : "");

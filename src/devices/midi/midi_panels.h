@@ -25,7 +25,10 @@ enum : short {
     kMMCPanelDialog = 2290,
     kMTCWriterPanelDialog = 2291,
     kMidiTriggerPanelDialog = 2292,
-    kMidiTriggerConditionDialog = 2293
+    kMidiTriggerConditionDialog = 2293,
+    kMSCCueDialog = 150,
+    kMSCSetDialog = 152,
+    kMSCListDialog = 188,
 };
 
 struct THE_SEQ_CUE;
@@ -100,6 +103,15 @@ short EditMMCCueCell(short message, THE_SEQ_CUE* cue, void* rect);
 short EditMTCReaderCueCell(short message, THE_SEQ_CUE* cue, void* rect);
 short EditSMPTEReaderCueCell(short message, THE_SEQ_CUE* cue, void* rect);
 short EditMidiTriggerCueCell(short message, THE_SEQ_CUE* cue, void* rect);
+
+// The "Edit MSC Cue" dialog on a cue's text: its number, list and path fields; OK applies them as
+// the cue dialog does (ApplyMSCCueDialog). Answers 1 for OK, 0 for Cancel or without the toolkit.
+short DoChangeMSCCueDialog(THE_SEQ_CUE* cue);
+// The MSC list dialog on a list command's list text (OK stores it: 1), and the SET dialog on a SET
+// cue's control number and value (each 0 to 16383; OK stores the pair: 1). 0 for Cancel or
+// without the toolkit.
+short EditMSCList(THE_SEQ_CUE* cue);
+short MSCSetDialog(THE_SEQ_CUE* cue);
 
 // A pop-up of text items at the field; answers the 1-based item chosen, 0 for none.
 short PopUpMidiChoice(const std::vector<std::string>& items, short current, Rect r);

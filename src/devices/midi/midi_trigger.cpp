@@ -8,10 +8,12 @@
 #include <mutex>
 
 #include "core/prefs.h"
+#include "core/textcodec.h"
 #include "core/util.h"
 #include "devices/framework/control_panels.h"
 #include "devices/framework/input.h"
 #include "devices/framework/settings.h"
+#include "devices/midi/midi_cue_rows.h"
 #include "devices/midi/midi_panels.h"
 #include "sequencer/cueline.h"
 #include "sequencer/queues.h"
@@ -26,10 +28,17 @@ constexpr long kLegacyRecordType = SettingsType("Midt");
 constexpr size_t kLegacyRecordSize = 696;
 constexpr int32_t kCueKeyBase = 0x6D645452;  // 'mdTR'
 constexpr short kPanelHeight = 150;
-// The cue of a slot line sits between « and » (UTF-8; an older show's Mac OS Roman bytes 0xC7
-// and 0xC8 become these when the show is read).
+// The cue of a slot line sits between the bytes 0xC7 and 0xC8 in the file (« and » of Mac OS
+// Roman); the show's reader gives them as « and » (UTF-8).
+constexpr char kCueStartByte = '\xC7';
+constexpr char kCueEndByte = '\xC8';
 constexpr const char* kCueStart = "\xC2\xAB";
 constexpr const char* kCueEnd = "\xC2\xBB";
+// A row's command cell: the name in an 80-pixel column, the slot in the next 40.
+constexpr short kRowName = 80;
+constexpr short kRowSlot = 40;
+// The device's icon in cue-list rows.
+constexpr short kMidiTriggerIcon = 5106;
 
 struct ONE_MIDI_TRIGGER {
     std::mutex lock;  // the slots: matched on the tick, edited on the main thread
@@ -149,26 +158,32 @@ void SaveSettings() {
     }
 }
 
-// One slot line of the show file: the name and ten numbers, then the cue between « and ».
+// One slot line of the show file: the name and ten numbers, then the cue between the bytes 0xC7
+// and 0xC8, as every release writes it (the show's reader turns those two bytes into « and »).
 void WriteSlotLine(char* text) {
     ONE_MIDI_TRIGGER* t = Unit(gSectionUnit);
     if (t == nullptr || gSectionSlot < 1 || gSectionSlot > kTriggerSlots) return;
     std::lock_guard<std::mutex> hold(t->lock);
     const MIDI_TRIGGER_SLOT& s = t->slots[static_cast<size_t>(gSectionSlot - 1)];
-    std::string name = s.slotName.empty() ? "*" : s.slotName.substr(0, 20);
+    // At most 20 bytes of the name, never half a character (which would make the show's text
+    // unreadable as UTF-8).
+    std::string name = s.slotName.empty() ? "*" : s.slotName.substr(0, Utf8PrefixLength(s.slotName, 20));
     for (char& c : name)
         if (c == ',' || c == '\r' || c == '\n') c = ' ';
     for (const char* mark : {kCueStart, kCueEnd})
         for (size_t at = name.find(mark); at != std::string::npos; at = name.find(mark)) name.replace(at, 2, 1, ' ');
-    int n = std::snprintf(text, kListLineBufferSize, "%s,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d%s", name.c_str(), s.triggerFlags,
+    int n = std::snprintf(text, kListLineBufferSize, "%s,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d%c", name.c_str(), s.triggerFlags,
                           s.triggerKind, s.byte2Mode, s.byte3Mode, s.midiChannel, s.byte2Value1, s.byte2Value2,
-                          s.byte3Value1, s.byte3Value2, s.triggerMode, kCueStart);
-    if (n < 0 || static_cast<size_t>(n) >= kListLineBufferSize - 3) return;
-    CueToLine(&s.cue, text + n, kListLineBufferSize - static_cast<size_t>(n) - 3);
-    const size_t len = strnlen(text, kListLineBufferSize - 3);
-    std::memcpy(text + len, kCueEnd, 3);
+                          s.byte3Value1, s.byte3Value2, s.triggerMode, kCueStartByte);
+    if (n < 0 || static_cast<size_t>(n) >= kListLineBufferSize - 2) return;
+    CueToLine(&s.cue, text + n, kListLineBufferSize - static_cast<size_t>(n) - 2);
+    const size_t len = strnlen(text, kListLineBufferSize - 2);
+    text[len] = kCueEndByte;
+    text[len + 1] = '\0';
 }
 
+// A slot line as the show's reader gives it: the marks are « and », whether the show held the
+// bytes 0xC7 and 0xC8 or (shows of some releases) « and » themselves.
 void ReadSlotLine(const char* text) {
     const int slot = gSectionSlot++;
     ONE_MIDI_TRIGGER* t = Unit(gSectionUnit);
@@ -186,7 +201,9 @@ void ReadSlotLine(const char* text) {
     THE_SEQ_CUE cue{};
     if (cueStart != std::string::npos) {
         const size_t from = cueStart + 2;
-        const size_t cueEnd = line.find(kCueEnd, from);
+        // The last », so that a » in the cue's own texts does not cut it short.
+        size_t cueEnd = line.rfind(kCueEnd);
+        if (cueEnd != std::string::npos && cueEnd < from) cueEnd = std::string::npos;
         const std::string cueText = line.substr(from, cueEnd == std::string::npos ? std::string::npos : cueEnd - from);
         LineToCue(cueText.c_str(), &cue);
     }
@@ -285,17 +302,32 @@ short MidiTriggerDeviceOutput(THE_SEQ_CUE* cue) {
 
 char* MidiTriggerCommandString(THE_SEQ_CUE* cue, char* buffer) {
     if (cue == nullptr) return buffer;
+    const char* name = nullptr;
     switch (cue->Command) {
-        case 1: return const_cast<char*>("Disable");
-        case 2: return const_cast<char*>("Set Once");
+        case 1: name = "Disable"; break;
+        case 2: name = "Set Once"; break;
         case 0:
-        case 3: return const_cast<char*>("Set Multiple");
+        case 3: name = "Set Multiple"; break;
         default: return buffer;
     }
+    if (DRAWGRIDITEM* item = MidiRowBeingDrawn()) {
+        // The name in an 80-pixel column, the slot the cue sets in the next 40.
+        char slot[16];
+        std::snprintf(slot, sizeof slot, " %d", cue->Data1 + 1);
+        MidiRowField(item, 0, kRowName, name, kMidiRowNameColour);
+        MidiRowField(item, kRowName, kRowSlot, slot, kMidiRowDataColour, true);
+        return nullptr;
+    }
+    return const_cast<char*>(name);
 }
 
 char* MidiTriggerDeviceString(THE_SEQ_CUE* cue, char* buffer) {
-    if (buffer != nullptr) std::snprintf(buffer, 32, "Midi Trigger %d", (cue ? cue->DeviceID : 0) + 1);
+    if (buffer == nullptr) return buffer;
+    std::snprintf(buffer, 32, "Midi Trigger %d", (cue ? cue->DeviceID : 0) + 1);
+    if (DRAWGRIDITEM* item = MidiRowBeingDrawn()) {
+        MidiRowIconField(item, kMidiTriggerIcon, buffer, kMidiRowNameColour, true);
+        return nullptr;
+    }
     return buffer;
 }
 

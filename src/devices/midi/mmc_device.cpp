@@ -8,6 +8,7 @@
 #include "core/prefs.h"
 #include "devices/framework/control_panels.h"
 #include "devices/framework/settings.h"
+#include "devices/midi/midi_cue_rows.h"
 #include "devices/midi/midi_panels.h"
 #include "devices/midi/msc_messages.h"
 #include "sequencer/queues.h"
@@ -93,19 +94,35 @@ short MMCMidiOut(THE_SEQ_CUE* cue) {
     return 1;
 }
 
+// A row's command cell: the name in a 55-pixel column (a click there chooses the command), a
+// Locate's time from 57 pixels on (a click past 54 pixels edits it).
+constexpr short kRowName = 55;
+constexpr short kRowTime = 57;
+
 char* MMCCommandString(THE_SEQ_CUE* cue, char* buffer) {
     if (cue == nullptr) return buffer;
+    const char* name = nullptr;
     switch (cue->Command) {
-        case kMMCStop: return const_cast<char*>("Stop");
-        case kMMCPlay: return const_cast<char*>("Play");
-        case kMMCLocate: return const_cast<char*>("Locate");
+        case kMMCStop: name = "Stop"; break;
+        case kMMCPlay: name = "Play"; break;
+        case kMMCLocate: name = "Locate"; break;
         default: return buffer;
     }
+    if (DRAWGRIDITEM* item = MidiRowBeingDrawn()) {
+        MidiRowField(item, 0, kRowName, name, kMidiRowNameColour);
+        if (cue->Command == kMMCLocate) MidiRowField(item, kRowTime, 0, MidiRowTime(cue->CueEnd), kMidiRowDataColour, true);
+        return nullptr;
+    }
+    return const_cast<char*>(name);
 }
 
 char* MMCDeviceString(THE_SEQ_CUE* cue, char* buffer) {
     if (buffer == nullptr) return buffer;
     std::snprintf(buffer, 32, "MMC %d ", (cue ? cue->DeviceID : 0) + 1);
+    if (DRAWGRIDITEM* item = MidiRowBeingDrawn()) {
+        MidiRowField(item, 0, 0, buffer, kMidiRowNameColour, true);
+        return nullptr;
+    }
     return buffer;
 }
 

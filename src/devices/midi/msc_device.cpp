@@ -17,6 +17,7 @@
 #include "devices/framework/input.h"
 #include "devices/framework/services.h"
 #include "devices/framework/settings.h"
+#include "devices/midi/midi_cue_rows.h"
 #include "devices/midi/msc_messages.h"
 #include "sequencer/queues.h"
 #include "sequencer/track.h"
@@ -255,9 +256,21 @@ short MidiShowControlInput(MIDICOMMAND* cmd, THE_SEQ_CUE* cue) {
 
 // ---- Texts and editing -----------------------------------------------------------------------
 
+// The command cell of a row: the name in its first 55 pixels, where a click chooses the
+// command; the data after it, where a click opens the command's data editor.
+constexpr short kMSCNameWidth = 55;
+// The device cell of a row: the "MSC" label, then the ID and the instance's name.
+constexpr short kMSCLabelWidth = 30;
+
 char* MidiShowCommandString(THE_SEQ_CUE* cue, char* buffer) {
     const char* name = cue ? MSCCommandName(cue->Command) : nullptr;
-    if (name == nullptr) return buffer;
+    if (name == nullptr) return buffer;  // not a command: not listed in the command menu either
+    if (DRAWGRIDITEM* item = MidiRowBeingDrawn()) {
+        MidiRowField(item, 0, kMSCNameWidth, name, kMidiRowNameColour);
+        const std::string data = MSCCommandDataText(cue);
+        if (!data.empty()) MidiRowField(item, kMSCNameWidth, 0, data, kMidiRowDataColour, true);
+        return nullptr;
+    }
     return const_cast<char*>(name);
 }
 
@@ -271,6 +284,13 @@ char* MSCDeviceString(THE_SEQ_CUE* cue, char* buffer) {
     if (buffer == nullptr) return nullptr;
     short id = cue ? cue->DeviceID : 0;
     const char* name = FindMSCDeviceString(id);
+    if (DRAWGRIDITEM* item = MidiRowBeingDrawn()) {
+        char text[64];
+        std::snprintf(text, sizeof text, "ID%3d :  %.30s", id, name ? name : "no Output");
+        MidiRowLabel(item, 0, kMSCLabelWidth, "MSC");
+        MidiRowField(item, kMSCLabelWidth + 2, 0, text, kMidiRowNameColour, true);
+        return nullptr;
+    }
     std::snprintf(buffer, 64, "MSC ID%3d :  %.30s", id, name ? name : "no Output");
     return buffer;
 }

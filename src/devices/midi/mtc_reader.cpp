@@ -12,6 +12,7 @@
 #include "devices/framework/control_panels.h"
 #include "devices/framework/input.h"
 #include "devices/framework/settings.h"
+#include "devices/midi/midi_cue_rows.h"
 #include "sequencer/framework_glue.h"
 
 namespace orv {
@@ -368,14 +369,32 @@ short OpcodeMidiOut(THE_SEQ_CUE* cue) {
     return 1;
 }
 
+// A row's command cell: the name in a 120-pixel column, a "Zero time" cue's time in the next.
+constexpr short kRowColumn = 120;
+
 char* OpcodeCommandString(THE_SEQ_CUE* cue, char* buffer) {
-    if (cue != nullptr && cue->Command == kMTCZeroTimeCommand) return const_cast<char*>("Zero time");
-    return buffer;
+    const char* name = cue != nullptr && cue->Command == kMTCZeroTimeCommand ? "Zero time" : buffer;
+    if (DRAWGRIDITEM* item = MidiRowBeingDrawn(); item != nullptr && name != nullptr && name[0] != '\0') {
+        MidiRowField(item, 0, kRowColumn, name, kMidiRowNameColour);
+        if (cue->Command == kMTCZeroTimeCommand)
+            MidiRowField(item, kRowColumn, kRowColumn, MidiRowTime(cue->CueEnd), kMidiRowDataColour, true);
+        return nullptr;
+    }
+    return const_cast<char*>(name);
 }
 
 char* OpcodeDeviceString(THE_SEQ_CUE* cue, char* buffer) {
     if (buffer == nullptr) return buffer;
-    std::snprintf(buffer, 64, "zMidi Time Code %d", (cue ? cue->DeviceID : 0) + 1);
+    const short unit = cue ? cue->DeviceID : 0;
+    if (DRAWGRIDITEM* item = MidiRowBeingDrawn(); item != nullptr && unit >= 0 && unit < GetNumOpcode()) {
+        // A row has its own text; the "z" text is the one of lists outside the cue lists.
+        char text[64];
+        std::snprintf(text, sizeof text, "Midi time code  %d", unit + 1);
+        MidiRowField(item, 0, 0, text, kMidiRowNameColour, true);
+        buffer[0] = '\0';
+        return buffer;
+    }
+    std::snprintf(buffer, 64, "zMidi Time Code %d", unit + 1);
     return buffer;
 }
 

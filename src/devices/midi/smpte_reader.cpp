@@ -8,6 +8,7 @@
 #include "core/prefs.h"
 #include "devices/framework/control_panels.h"
 #include "devices/midi/ltc_decoder.h"
+#include "devices/midi/midi_cue_rows.h"
 #include "devices/midi/midi_panels.h"
 #include "devices/midi/mtc_reader.h"
 #include "liveinput/sound_input.h"
@@ -52,6 +53,21 @@ void WriteWebPanel(const DEVICE_MESSAGE_ARGS* args) {
     }
 }
 
+// The channels' settings are keyed by the instance ("SMPTEAudioL/lockFlags/0"). Settings files
+// of earlier releases of ours hold them without the index: those are read when the indexed key is
+// missing, and removed when the settings are saved, so that they are read once.
+bool GetChannelSetting(const char* key, int32_t* value) {
+    if (GetIntegerWithKeyIndexPreferences(kPrefsSettings, key, 0, 4, value)) return true;
+    return GetIntegerPreferences(kPrefsSettings, key, value);
+}
+
+void SaveChannelSetting(const char* key, int32_t value) {
+    SaveIntegerWithKeyIndexPreferences(kPrefsSettings, key, 0, value);
+    RemoveSavePreferences(kPrefsSettings, key);
+}
+
+constexpr const char* kZeroFields[4] = {"hours", "mins", "secs", "frames"};
+
 void LoadSettings() {
     uint8_t on = GetSMPTEDecodeOn() ? 1 : 0;
     GetIntegerWithKeyIndexPreferences(kPrefsSettings, "SMPTEAudio/Enable", 0, 1, &on);
@@ -59,27 +75,26 @@ void LoadSettings() {
     for (unsigned c = 0; c < 2; ++c) {
         const char* prefix = c == 0 ? "SMPTEAudioL" : "SMPTEAudioR";
         char key[64];
-        ENCODED_SMPTE_FRAME zero{};
+        SMPTEDECODE* d = GetSMPTEDecoder(c);
+        ENCODED_SMPTE_FRAME zero = UnpackTime(d->zeroTime.load());
         int16_t* fields[4] = {&zero.hours, &zero.mins, &zero.secs, &zero.frames};
-        const char* names[4] = {"hours", "mins", "secs", "frames"};
         for (int f = 0; f < 4; ++f) {
-            std::snprintf(key, sizeof key, "%s/zeroTime/%s", prefix, names[f]);
+            std::snprintf(key, sizeof key, "%s/zeroTime/%s", prefix, kZeroFields[f]);
             int32_t value = 0;
-            if (GetIntegerPreferences(kPrefsSettings, key, &value)) *fields[f] = static_cast<int16_t>(value);
+            if (GetChannelSetting(key, &value)) *fields[f] = static_cast<int16_t>(value);
         }
         SetSMPTEZeroTime(c, zero);
-        SMPTEDECODE* d = GetSMPTEDecoder(c);
         int32_t value = 0;
         std::snprintf(key, sizeof key, "%s/lockFlags", prefix);
-        if (GetIntegerPreferences(kPrefsSettings, key, &value)) d->lockFlags.store(value);
+        if (GetChannelSetting(key, &value)) d->lockFlags.store(value);
         std::snprintf(key, sizeof key, "%s/slopTime", prefix);
-        if (GetIntegerPreferences(kPrefsSettings, key, &value)) d->slop.store(value);
+        if (GetChannelSetting(key, &value)) d->slop.store(value);
         std::snprintf(key, sizeof key, "%s/playSpeedAdjust", prefix);
-        if (GetIntegerPreferences(kPrefsSettings, key, &value)) d->speedAdjust.store(value);
+        if (GetChannelSetting(key, &value)) d->speedAdjust.store(value);
         std::snprintf(key, sizeof key, "%s/smpteOffsetAutoLoadLayer", prefix);
-        if (GetIntegerPreferences(kPrefsSettings, key, &value)) d->autoLoadOffset.store(value);
+        if (GetChannelSetting(key, &value)) d->autoLoadOffset.store(value);
         std::snprintf(key, sizeof key, "%s/showInputTime", prefix);
-        if (GetIntegerPreferences(kPrefsSettings, key, &value)) d->showInputTime.store(static_cast<int16_t>(value));
+        if (GetChannelSetting(key, &value)) d->showInputTime.store(static_cast<int16_t>(value));
     }
 }
 
@@ -90,22 +105,21 @@ void SaveSettings() {
         SMPTEDECODE* d = GetSMPTEDecoder(c);
         const ENCODED_SMPTE_FRAME z = UnpackTime(d->zeroTime.load());
         const int16_t fields[4] = {z.hours, z.mins, z.secs, z.frames};
-        const char* names[4] = {"hours", "mins", "secs", "frames"};
         char key[64];
         for (int f = 0; f < 4; ++f) {
-            std::snprintf(key, sizeof key, "%s/zeroTime/%s", prefix, names[f]);
-            SaveIntegerPreferences(kPrefsSettings, key, fields[f]);
+            std::snprintf(key, sizeof key, "%s/zeroTime/%s", prefix, kZeroFields[f]);
+            SaveChannelSetting(key, fields[f]);
         }
         std::snprintf(key, sizeof key, "%s/lockFlags", prefix);
-        SaveIntegerPreferences(kPrefsSettings, key, d->lockFlags.load());
+        SaveChannelSetting(key, d->lockFlags.load());
         std::snprintf(key, sizeof key, "%s/slopTime", prefix);
-        SaveIntegerPreferences(kPrefsSettings, key, d->slop.load());
+        SaveChannelSetting(key, d->slop.load());
         std::snprintf(key, sizeof key, "%s/playSpeedAdjust", prefix);
-        SaveIntegerPreferences(kPrefsSettings, key, d->speedAdjust.load());
+        SaveChannelSetting(key, d->speedAdjust.load());
         std::snprintf(key, sizeof key, "%s/smpteOffsetAutoLoadLayer", prefix);
-        SaveIntegerPreferences(kPrefsSettings, key, d->autoLoadOffset.load());
+        SaveChannelSetting(key, d->autoLoadOffset.load());
         std::snprintf(key, sizeof key, "%s/showInputTime", prefix);
-        SaveIntegerPreferences(kPrefsSettings, key, d->showInputTime.load());
+        SaveChannelSetting(key, d->showInputTime.load());
     }
 }
 
@@ -137,17 +151,49 @@ short SMPTEControlOut(THE_SEQ_CUE* cue) {
     return 1;
 }
 
-char* SMPTECommandString(THE_SEQ_CUE* cue, char*) {
-    switch (cue != nullptr ? cue->Command : 0) {
-        case 1: return const_cast<char*>("Time");
-        case 2: return const_cast<char*>("L Zero time");
-        case 3: return const_cast<char*>("R Zero time");
+namespace {
+
+// A row's command cell: the name in a 120-pixel column, the time after it.
+constexpr short kRowColumn = 120;
+
+const char* CommandName(int16_t command) {
+    switch (command) {
+        case 1: return "Time";
+        case 2: return "L Zero time";
+        case 3: return "R Zero time";
         default: return nullptr;
     }
 }
 
+}  // namespace
+
+char* SMPTECommandString(THE_SEQ_CUE* cue, char*) {
+    const char* name = CommandName(cue != nullptr ? cue->Command : 0);
+    if (name == nullptr) return nullptr;
+    if (DRAWGRIDITEM* item = MidiRowBeingDrawn()) {
+        MidiRowField(item, 0, kRowColumn, name, kMidiRowNameColour);
+        if (cue->Command == 1) {
+            // A decoded frame of the capture monitor: its time and its length in samples.
+            const ENCODED_SMPTE_FRAME& t = cue->CueEnd;
+            char time[48], text[96];
+            std::snprintf(time, sizeof time, "%d:%d:%d:%d", t.hours, t.mins, t.secs, t.frames);
+            std::snprintf(text, sizeof text, "%s length - %ld samples", time, static_cast<long>(cue->ScratchValue));
+            MidiRowField(item, kRowColumn, 0, text, kMidiRowDataColour);
+        } else {
+            MidiRowField(item, kRowColumn, kRowColumn, MidiRowTime(cue->CueEnd), kMidiRowDataColour, true);
+        }
+        return nullptr;
+    }
+    return const_cast<char*>(name);
+}
+
 char* SMPTEDeviceString(THE_SEQ_CUE* cue, char* buffer) {
-    if (buffer != nullptr) std::snprintf(buffer, 32, "SMPTE (Audio) %d", (cue ? cue->DeviceID : 0) + 1);
+    if (buffer == nullptr) return buffer;
+    std::snprintf(buffer, 32, "SMPTE (Audio) %d", (cue ? cue->DeviceID : 0) + 1);
+    if (DRAWGRIDITEM* item = MidiRowBeingDrawn()) {
+        MidiRowField(item, 0, 0, buffer, kMidiRowNameColour);
+        buffer[0] = '\0';
+    }
     return buffer;
 }
 

@@ -5,11 +5,13 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/prefs.h"
 #include "devices/framework/control_panels.h"
 #include "devices/framework/input.h"
 #include "devices/framework/settings.h"
+#include "devices/midi/midi_cue_rows.h"
 #include "sequencer/noteoff.h"
 
 namespace orv {
@@ -167,8 +169,68 @@ short StandardMidiInput(MIDICOMMAND* cmd, THE_SEQ_CUE* cue) {
     }
 }
 
+namespace {
+
+// The parts of a notes cue's command cell, from its left edge: the name, data byte 1 (a click
+// there picks it), data byte 2, the "Length" label and a note's length.
+constexpr short kRowName = 48;
+constexpr short kRowValueEnd = 90;
+constexpr short kRowSecond = 92;
+constexpr short kRowLabel = 130;
+constexpr short kRowLabelEnd = 170;
+constexpr short kRowLength = 174;
+
+const char* RowName(int16_t command) {
+    switch (command) {
+        case kMidiCueNote: return "Note";
+        case kMidiCueProgram: return "Prog";
+        case kMidiCueControl: return "Control";
+        case kMidiCuePitch: return "Pitch";
+        case kMidiCueNoteOn: return "Note On";
+        case kMidiCueNoteOff: return "Note Off";
+        default: return nullptr;
+    }
+}
+
+std::string Number(const char* format, int value) {
+    char text[32];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+void DrawCommandRow(DRAWGRIDITEM* item, const THE_SEQ_CUE& cue, const char* name) {
+    MidiRowField(item, 0, kRowName, name, kMidiRowNameColour);
+    const short value = kRowValueEnd - kRowName;
+    const short second = kRowLabel - kRowSecond;
+    switch (cue.Command) {
+        case kMidiCueNote:
+            MidiRowField(item, kRowName, value, Number("%3d", cue.Data1), kMidiRowDataColour, true);
+            MidiRowField(item, kRowSecond, second, Number("@ %3d", cue.Data2), kMidiRowDataColour);
+            MidiRowLabel(item, kRowLabel, kRowLabelEnd - kRowLabel, "Length");
+            MidiRowField(item, kRowLength, 0, MidiRowTime(cue.CueEnd), kMidiRowDataColour);
+            break;
+        case kMidiCueProgram: MidiRowField(item, kRowName, value, Number("%3d", cue.Data1), kMidiRowDataColour); break;
+        case kMidiCueControl:
+            MidiRowField(item, kRowName, value, Number("%3d", cue.Data1), kMidiRowDataColour);
+            MidiRowField(item, kRowSecond, second, Number("@ %3d", cue.Data2), kMidiRowDataColour);
+            break;
+        case kMidiCuePitch:
+            MidiRowField(item, kRowName, value, Number("%5d", cue.Data1 - 8192), kMidiRowDataColour);
+            break;
+        default: break;
+    }
+}
+
+}  // namespace
+
 char* StandardMidiCommandString(THE_SEQ_CUE* cue, char* buffer) {
     if (cue == nullptr || buffer == nullptr) return buffer;
+    if (DRAWGRIDITEM* item = MidiRowBeingDrawn()) {
+        const char* name = RowName(cue->Command);
+        if (name == nullptr) return buffer;
+        DrawCommandRow(item, *cue, name);
+        return nullptr;
+    }
     switch (cue->Command) {
         case kMidiCueNote: std::snprintf(buffer, 64, "Note %3d @ %3d", cue->Data1, cue->Data2); break;
         case kMidiCueProgram: std::snprintf(buffer, 64, "Program %3d", cue->Data1); break;
@@ -182,7 +244,14 @@ char* StandardMidiCommandString(THE_SEQ_CUE* cue, char* buffer) {
 }
 
 char* StandardMidiDeviceString(THE_SEQ_CUE* cue, char* buffer) {
-    if (buffer != nullptr) std::snprintf(buffer, 32, "Midi %d", (cue ? cue->DeviceID : 0) + 1);
+    const int unit = (cue ? cue->DeviceID : 0) + 1;
+    if (DRAWGRIDITEM* item = MidiRowBeingDrawn()) {
+        // The "Midi" label, then the instance, where a click chooses another.
+        MidiRowLabel(item, 0, 30, "Midi");
+        MidiRowField(item, 32, 0, Number("%d", unit), kMidiRowNameColour, true);
+        return nullptr;
+    }
+    if (buffer != nullptr) std::snprintf(buffer, 32, "Midi %d", unit);
     return buffer;
 }
 

@@ -22,7 +22,9 @@ constexpr short kMaxLayoutPixels = 8000;
 
 short gEditClickedId = 0;
 short gEditColumnId = 0;
-DRAWGRIDITEM* gCurrentDrawItem = nullptr;
+// The row a grid is drawing belongs to the drawing thread: a device asked for its cue texts on
+// another thread (the web server's pages) gets its plain texts and draws nothing into the grid.
+thread_local DRAWGRIDITEM* gCurrentDrawItem = nullptr;
 
 GRID_VIEW* View(WDLISTITEM* pane) { return pane ? static_cast<GRID_VIEW*>(pane->data) : nullptr; }
 

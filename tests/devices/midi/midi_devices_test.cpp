@@ -686,13 +686,19 @@ TEST_F(MidiTriggerTest, ACheckOfTheControllerAloneHandsItsValueToTheCue) {
     EXPECT_EQ(s.cue.InputRange, nullptr);
 }
 
-TEST_F(MidiTriggerTest, TheShowSectionRoundTripsAndReadsItsOldForm) {
+// A slot line marks its cue with the single bytes 0xC7 and 0xC8, so that shows pass between
+// machines of every release; shows that hold « and » themselves (UTF-8) read the same, and the
+// marks do not make the rest of a UTF-8 show read as Mac OS Roman.
+TEST_F(MidiTriggerTest, TheShowSectionRoundTripsAndReadsBothFormsOfItsMarks) {
     Slot(2, kTriggerNoteOn, kTriggerCheckData1, 0, 64);
     std::vector<char> buffer(kListLineBufferSize);
     std::string text;
     WriteOneListToFSFile(&text, GetTheDefaultTriggerLinkedList(), buffer.data());
     EXPECT_EQ(text.rfind("=Midi_Trigger_v2\r[0\r@*,0,0,", 0), 0u) << text;
-    EXPECT_NE(text.find("@*,2,1,0,0,0,0,64,0,0,0\xC2\xAB"), std::string::npos) << text;
+    const size_t line = text.find("@*,2,1,0,0,0,0,64,0,0,0\xC7" "0,16,7,22,1,");
+    ASSERT_NE(line, std::string::npos) << text;
+    EXPECT_EQ(text.substr(text.find('\r', line) - 1, 2), "\xC8\r") << "the cue ends the line with 0xC8";
+    EXPECT_EQ(text.find("\xC2\xAB"), std::string::npos);
     ResetMidiTriggersForTests(2);
     LINKEDLIST* registry[1] = {GetTheDefaultTriggerLinkedList()};
     ASSERT_TRUE(DataFSFileLoadParse(0, text, buffer.data(), 1, registry));
@@ -700,18 +706,47 @@ TEST_F(MidiTriggerTest, TheShowSectionRoundTripsAndReadsItsOldForm) {
     EXPECT_EQ(back.triggerKind, kTriggerNoteOn);
     EXPECT_EQ(back.byte2Value2, 64);
     EXPECT_EQ(back.cue.Data1, 22);
-    // An older show's line (Mac OS Roman): a name field, ten numbers, the cue between the marks.
+
+    // Lines of other shows: a name field, ten numbers, the cue between the marks.
+    const std::string cue = "0,16,7,5,9,0:0:0:0,0:0:0:0,*,*,0,*,*,0,*,*,0,0,0,0,0,0,0,0,0,0,0,0,0,0";
+    struct Case {
+        const char* what;
+        std::string line;
+        const char* name;
+    } cases[] = {
+        {"an older show (Mac OS Roman)", "@*,2,1,0,0,0,0,60,0,0,0\xC7" + cue + "\xC8", ""},
+        {"a show with the marks in UTF-8", "@*,2,1,0,0,0,0,60,0,0,0\xC2\xAB" + cue + "\xC2\xBB", ""},
+        {"a UTF-8 name beside the byte marks", "@Caf\xC3\xA9,2,1,0,0,0,0,60,0,0,0\xC7" + cue + "\xC8", "Caf\xC3\xA9"},
+        {"a Mac OS Roman name", "@Caf\x8E,2,1,0,0,0,0,60,0,0,0\xC7" + cue + "\xC8", "Caf\xC3\xA9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetMidiTriggersForTests(2);
+        const std::string show = "=Midi_Trigger_v2\r[  1,\r" + c.line + "\r]\r\r";
+        ASSERT_TRUE(DataFSFileLoadParse(0, show, buffer.data(), 1, registry));
+        back = GetMidiTriggerSlot(1, 0);
+        EXPECT_EQ(back.triggerKind, kTriggerNoteOn);
+        EXPECT_EQ(back.byte2Value2, 60);
+        EXPECT_EQ(back.midiChannel, 0);
+        EXPECT_EQ(back.triggerMode, kTriggerEveryTime);
+        EXPECT_EQ(back.slotName, c.name);
+        EXPECT_EQ(back.cue.DeviceType, 16);
+        EXPECT_EQ(back.cue.Data2, 9);
+    }
+
+    // A name of more than 20 bytes is cut at a character, never inside one: the line stays UTF-8
+    // apart from its marks, and the name reads back as written.
     ResetMidiTriggersForTests(2);
-    const std::string old = "=Midi_Trigger_v2\r[  1,\r@*,2,1,0,0,0,0,60,0,0,0\xC7" "0,16,7,5,9,0:0:0:0,0:0:0:0,*,*,0,*,*,0,*,*,0,0,0,0,0,0,0,0,0,0,0,0,0,0\xC8\r]\r\r";
-    ASSERT_TRUE(DataFSFileLoadParse(0, old, buffer.data(), 1, registry));
-    back = GetMidiTriggerSlot(1, 0);
-    EXPECT_EQ(back.triggerKind, kTriggerNoteOn);
-    EXPECT_EQ(back.byte2Value2, 60);
-    EXPECT_EQ(back.midiChannel, 0);
-    EXPECT_EQ(back.triggerMode, kTriggerEveryTime);
-    EXPECT_TRUE(back.slotName.empty());
-    EXPECT_EQ(back.cue.DeviceType, 16);
-    EXPECT_EQ(back.cue.Data2, 9);
+    const std::string bullets = "12345678901234567\xE2\x80\xA2\xE2\x80\xA2";  // 17 digits, two bullets
+    std::string show = "=Midi_Trigger_v2\r[0\r@" + bullets + ",2,1,0,0,0,0,60,0,0,0\xC7" + cue + "\xC8\r]\r\r";
+    ASSERT_TRUE(DataFSFileLoadParse(0, show, buffer.data(), 1, registry));
+    ASSERT_EQ(GetMidiTriggerSlot(0, 0).slotName, bullets);
+    text.clear();
+    WriteOneListToFSFile(&text, GetTheDefaultTriggerLinkedList(), buffer.data());
+    EXPECT_NE(text.find("@12345678901234567\xE2\x80\xA2,2,1,"), std::string::npos) << text;
+    ResetMidiTriggersForTests(2);
+    ASSERT_TRUE(DataFSFileLoadParse(0, text, buffer.data(), 1, registry));
+    EXPECT_EQ(GetMidiTriggerSlot(0, 0).slotName, "12345678901234567\xE2\x80\xA2");
 }
 
 }  // namespace

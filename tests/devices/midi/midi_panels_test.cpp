@@ -696,13 +696,27 @@ TEST_F(MidiPanels, TheCommandCellsDataPartEditsMSCNumbersAndTimecodeTimes) {
         std::free(cue.Macro_s);
     }
 
-    // SET: the control number, then its value; a number past 16383 keeps the editor open.
-    THE_SEQ_CUE set = cueOf(kMSCDevice, kMSCSet);
-    EXPECT_EQ(edit(&set, 2, 80, "300\n20000\n1000\n"), 1);
-    ASSERT_NE(set.SpecialCueData, nullptr);
-    EXPECT_EQ(static_cast<MSC_SETPARAMETER*>(set.SpecialCueData)->control, 300);
-    EXPECT_EQ(static_cast<MSC_SETPARAMETER*>(set.SpecialCueData)->value, 1000);
-    CueDataSpecialMessages(2, &set, nullptr);
+    // SET: its dialog's control number, then (Tab) its value; a number past 16383 or a field left
+    // empty keeps the dialog open with that field selected; letters are not typed.
+    struct SetCase {
+        const char* what;
+        const char* typed;
+        short result;
+        int control, value;  // -1: no set data
+    } sets[] = {
+        {"a pair", "300\t1000\n", 1, 300, 1000},
+        {"a value past 16383 is typed again", "300\t20000\n1000\n", 1, 300, 1000},
+        {"an empty control number is typed again", "\b\n7x\n", 1, 7, 0},
+        {"Cancel keeps no set data", "300\x1b", 0, -1, -1},
+    };
+    for (const SetCase& c : sets) {
+        THE_SEQ_CUE set = cueOf(kMSCDevice, kMSCSet);
+        EXPECT_EQ(edit(&set, 2, 80, c.typed), c.result) << c.what;
+        const auto* pair = static_cast<MSC_SETPARAMETER*>(set.SpecialCueData);
+        EXPECT_EQ(pair ? pair->control : -1, c.control) << c.what;
+        EXPECT_EQ(pair ? pair->value : -1, c.value) << c.what;
+        CueDataSpecialMessages(2, &set, nullptr);
+    }
     THE_SEQ_CUE fire = cueOf(kMSCDevice, kMSCFire);
     EXPECT_EQ(edit(&fire, 8, 80, "12\n"), 4);
     EXPECT_EQ(fire.Data2, 12);
@@ -715,6 +729,14 @@ TEST_F(MidiPanels, TheCommandCellsDataPartEditsMSCNumbersAndTimecodeTimes) {
     EXPECT_NE(std::find(names.begin(), names.end(), "Standby +"), names.end());
     EXPECT_EQ(text(go), "9");
     std::free(go.Macro_s);
+    // So is the machine control cell's up to 54 points: its Locate time starts at 55.
+    THE_SEQ_CUE locate = cueOf(kMMCDevice, kMMCLocate);
+    locate.DeviceID = 0;
+    edit(&locate, 8, 54, "");
+    names.clear();
+    for (const auto& item : platform::LastPopUpMenu().items) names.push_back(item.text);
+    EXPECT_EQ(names, (std::vector<std::string>{"Locate", "Play", "Stop"})) << "the command list, sorted";
+    EXPECT_EQ(locate.Command, kMMCLocate);
 
     // Times: the machine control's Locate, the MTC reader's and the SMPTE reader's zero times.
     struct TimeCase {
@@ -723,7 +745,7 @@ TEST_F(MidiPanels, TheCommandCellsDataPartEditsMSCNumbersAndTimecodeTimes) {
         short result;
         ENCODED_SMPTE_FRAME after;
     } times[] = {
-        {"MMC Locate", kMMCDevice, kMMCLocate, 122, 1, {1, 2, 3, 0}},
+        {"MMC Locate: its time from 55 points on", kMMCDevice, kMMCLocate, 58, 1, {1, 2, 3, 0}},
         {"MTC reader zero time", kMTCReaderDevice, kMTCZeroTimeCommand, 122, 1, {1, 2, 3, 0}},
         {"SMPTE reader L zero time", kSMPTEReaderDevice, 2, 122, 1, {1, 2, 3, 0}},
         {"SMPTE reader R zero time", kSMPTEReaderDevice, 3, 122, 1, {1, 2, 3, 0}},
@@ -737,6 +759,59 @@ TEST_F(MidiPanels, TheCommandCellsDataPartEditsMSCNumbersAndTimecodeTimes) {
         EXPECT_EQ(cue.CueEnd, c.after) << c.what;
         EXPECT_EQ(cue.Command, c.command) << c.what;
     }
+}
+
+// A click in the data part of an MSC cue command's cell opens "Edit MSC Cue" on the cue: its
+// number, list and path in three fields. The number field takes "5 2 1" whatever the other two
+// hold; Tab reaches the list and path fields; characters a field does not take are not typed;
+// Cancel (or Escape) changes nothing.
+TEST_F(MidiPanels, TheEditMSCCueDialogEditsNumberListAndPath) {
+    DialogPtr window = GetMidiPanelWindow(kStandardMidiPanelDialog, 0);
+    ASSERT_NE(window, nullptr);
+    platform::SetCurrentPort(&window->GetPort());
+    Rect cell = platform::MakeRect(10, 40, 330, 58);
+    // The pointer 80 points into the cell, then `typed` ("\t" Tab, "\n" Return, "\x1b" Escape).
+    auto edit = [&](const char* before, const std::string& typed, short* result) {
+        platform::ScriptStep move;
+        move.kind = platform::ScriptStep::kMove;
+        move.atMs = platform::ScriptNowMs() + 5;
+        move.where = G(window, cell.left + 80, 49);
+        platform::ScriptInput(move);
+        Pump(20);
+        double t = platform::ScriptNowMs() + 300;
+        for (char c : typed) platform::ScriptKey(t += 60, static_cast<uint8_t>(c == '\n' ? 13 : c));
+        THE_SEQ_CUE cue{};
+        cue.DeviceType = kMSCDevice;
+        cue.DeviceID = 1;
+        cue.Command = kMSCGo;
+        cue.Macro_s = before ? strdup(before) : nullptr;
+        *result = GetEditType(8, &cue, &cell);
+        Pump();
+        const std::string after = cue.Macro_s ? cue.Macro_s : "(none)";
+        std::free(cue.Macro_s);
+        return after;
+    };
+    struct Case {
+        const char* what;
+        const char* before;
+        const char* typed;
+        short result;
+        const char* after;
+    } cases[] = {
+        {"the number field splits number, list and path", "5:2:1", "8 4 6\n", 1, "8:4:6"},
+        {"the list field (the number and path fields keep theirs)", "5:2:1", "\t7\n", 1, "5:7:1"},
+        {"the path field", "5:2", "\t\t3\n", 1, "5:2:3"},
+        {"a path without a list", "5", "\t\t3\n", 1, "5::3"},
+        {"letters and a comma are not typed", "5", "1x,2\n", 1, "12"},
+        {"spaces in the list field are not typed", "5", "\t1 2\n", 1, "5:12"},
+        {"Escape keeps the cue", "5:2:1", "9\x1b", 0, "5:2:1"},
+    };
+    for (const Case& c : cases) {
+        short result = -1;
+        EXPECT_EQ(edit(c.before, c.typed, &result), c.after) << c.what;
+        EXPECT_EQ(result, c.result) << c.what;
+    }
+
 }
 
 // A MIDI trigger cue's cells: the device cell picks the trigger instance, the data part of the

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/xmldoc.h"
@@ -18,6 +19,8 @@
 #include "devices/framework/settings.h"
 #include "devices/midi/msc_messages.h"
 #include "devices/midi/register.h"
+#include "platform/toolbox/toolbox.h"
+#include "shell/window/GridList.h"
 #include "shell/startup.h"
 #include "support/midi_loopback_device.h"
 
@@ -368,4 +371,41 @@ TEST_F(MSCDevice, RowAndPopUpTexts) {
         EXPECT_EQ(MSCCommandDataText(&row), c.want) << c.command;
         std::free(row.Macro_s);
     }
+}
+
+// While a grid draws a row on this thread, the device draws its fields there and answers no
+// text; asked on another thread at that moment (the web server's pages), it answers its texts
+// and draws nothing.
+TEST_F(MSCDevice, OnlyTheDrawingThreadGetsTheRowDrawn) {
+    Bind(0, a_, 4, 0x01, "Lights");
+    platform::Port port(400, 40);
+    platform::SetCurrentPort(&port);
+    DRAWGRIDITEM item;
+    item.cell = Rect{10, 20, 30, 390};
+    item.lineHeight = 20;
+    THE_SEQ_CUE cue{};
+    cue.DeviceType = kMSCDevice;
+    cue.DeviceID = 4;
+    cue.Command = kMSCSet;
+    MSC_SETPARAMETER set{1, 100};
+    cue.SpecialCueData = &set;
+    SetCurrentDrawItem(&item);
+    std::string device, command;
+    std::thread other([&] {
+        char a[256] = "", b[256] = "";
+        const char* d = GetDeviceString(&cue, a);
+        const char* c = GetCommandString(&cue, b);
+        device = d ? d : "(none)";
+        command = c ? c : "(none)";
+    });
+    other.join();
+    const uint64_t before = port.DrawCount();
+    char buffer[256] = "";
+    EXPECT_EQ(GetCommandString(&cue, buffer), nullptr) << "drawn on the drawing thread";
+    EXPECT_GT(port.DrawCount(), before);
+    SetCurrentDrawItem(nullptr);
+    platform::SetCurrentPort(nullptr);
+    EXPECT_EQ(device, "MSC ID  4 :  Lights");
+    EXPECT_EQ(command, "Set");
+    EXPECT_EQ(MSCCommandDataText(&cue), "1,100");
 }

@@ -229,3 +229,42 @@ TEST_F(SMPTEReader, WebPanelShowsBothChannels) {
     EXPECT_LT(page.find("01:02:03:12"), right);
     EXPECT_NE(page.find("text1_inline"), std::string::npos) << page;
 }
+
+// The channels' settings are keyed by the instance; the unindexed keys of earlier settings files
+// are read when the indexed ones are missing and go at the next save, so they are read once.
+TEST_F(SMPTEReader, ChannelSettingsAreIndexedAndOlderKeysAreReadOnce) {
+    struct Key {
+        const char* key;
+        int32_t value;
+    } older[] = {{"SMPTEAudioL/lockFlags", 8}, {"SMPTEAudioL/slopTime", 10}, {"SMPTEAudioR/playSpeedAdjust", 2},
+                 {"SMPTEAudioR/showInputTime", 1}, {"SMPTEAudioL/zeroTime/hours", 3}, {"SMPTEAudioR/zeroTime/mins", 20}};
+    for (const Key& k : older) SaveIntegerPreferences(kPrefsSettings, k.key, k.value);
+    // An indexed key wins over its older form.
+    SaveIntegerWithKeyIndexPreferences(kPrefsSettings, "SMPTEAudioL/slopTime", 0, 100);
+    SendDeviceMessage(kSMPTEReaderDevice, kDeviceMsgLoadSettings, nullptr);
+    EXPECT_TRUE(GetSMPTEPlayLooping(0)) << "lock flags 8: no looping";
+    EXPECT_EQ(GetSMPTEPlaySlopTime(0), 100);
+    EXPECT_EQ(GetSMPTEPlaySpeedAdjustValue(1), 2);
+    EXPECT_EQ(GetSMPTEDecoder(1)->showInputTime.load(), 1);
+    EXPECT_EQ(GetSMPTEZeroTime(0), (ENCODED_SMPTE_FRAME{3, 0, 0, 0}));
+    EXPECT_EQ(GetSMPTEZeroTime(1), (ENCODED_SMPTE_FRAME{0, 20, 0, 0}));
+
+    SetSMPTEPlaySlopTime(0, 4);
+    SendDeviceMessage(kSMPTEReaderDevice, kDeviceMsgSaveSettings, nullptr);
+    int32_t value = 0;
+    for (const Key& k : older) {
+        EXPECT_FALSE(GetIntegerPreferences(kPrefsSettings, k.key, &value)) << k.key << " is gone";
+        EXPECT_TRUE(GetIntegerWithKeyIndexPreferences(kPrefsSettings, k.key, 0, 4, &value)) << k.key;
+    }
+    ASSERT_TRUE(GetIntegerWithKeyIndexPreferences(kPrefsSettings, "SMPTEAudioL/slopTime", 0, 4, &value));
+    EXPECT_EQ(value, 4);
+    ASSERT_TRUE(GetIntegerWithKeyIndexPreferences(kPrefsSettings, "SMPTEAudioR/zeroTime/mins", 0, 4, &value));
+    EXPECT_EQ(value, 20);
+
+    // A key missing from both forms leaves its field as it is.
+    SetSMPTEPlaySpeedAdjustValue(0, 3);
+    RemoveSavePreferences(kPrefsSettings, "SMPTEAudioL/playSpeedAdjust/0");
+    SendDeviceMessage(kSMPTEReaderDevice, kDeviceMsgLoadSettings, nullptr);
+    EXPECT_EQ(GetSMPTEPlaySpeedAdjustValue(0), 3);
+    EXPECT_EQ(GetSMPTEPlaySlopTime(0), 4);
+}
