@@ -1,6 +1,6 @@
 // LIBS: orv_models orv_engine
 // Drawing a model of 100,000 triangles each frame in a 1920x1080 offscreen context: as a model
-// layer draws it (the slot's vertex buffer with normals and texture coordinates), through the model
+// layer draws it (modelRedraw: the slot's vertex buffer; unlit, and lit by a preset), through the model
 // editor's group drawing, through a display list of the same corners (how a slot drew before it had
 // a vertex buffer) and (the baseline) one glDrawArrays of the same triangles from client arrays.
 // Prints frames per second of each and the ratio slot time / baseline time (wanted: within 1.5).
@@ -87,13 +87,26 @@ int main() {
     const GLuint displayList = orv::glmList(slot->model, orv::GLM_SMOOTH | orv::GLM_TEXTURE);
     orv::ONE_MODEL_EDITOR_CONFIG* c = orv::GetModelEditorConfig(0);
     // The busy machine's noise: the paths take turns, and each keeps its best of the rounds.
-    double buffer = 1e9, list = 1e9, groups = 1e9, arrays = 1e9;
-    for (int round = 0; round < 3; ++round) {
+    double buffer = 1e9, lit = 1e9, list = 1e9, groups = 1e9, arrays = 1e9;
+    // A layer on "Model 1" with its FX values at their defaults (no vertex program, no lighting),
+    // and then with lighting preset 10 (FX 2).
+    orv::ONEGLMOVIE layer;
+    layer.parameters[13].value = 160.0f;
+    layer.drawStrobeAlpha = 1.0f;
+    layer.fragmentTarget = 0;  // no colour FX program: the baseline has none either
+    for (int round = 0; round < 5; ++round) {
         ortho();
         buffer = std::min(buffer, Seconds([&] {
             glClear(GL_COLOR_BUFFER_BIT);
-            orv::DrawOBJModelCorners(*slot, 0, slot->vertexCount, true);
+            orv::modelRedraw(&layer);
         }));
+        ortho();
+        layer.parameters[36].value = 10.0f;
+        lit = std::min(lit, Seconds([&] {
+            glClear(GL_COLOR_BUFFER_BIT);
+            orv::modelRedraw(&layer);
+        }));
+        layer.parameters[36].value = 0.0f;
         list = std::min(list, Seconds([&] {
             glClear(GL_COLOR_BUFFER_BIT);
             glCallList(displayList);
@@ -117,6 +130,7 @@ int main() {
     glDeleteLists(displayList, 1);
     std::printf("model_draw: %u triangles\n", m->numtriangles);
     std::printf("model layer (vertex buffer): %.1f frames/s\n", 1.0 / buffer);
+    std::printf("model layer lit by preset 10: %.1f frames/s\n", 1.0 / lit);
     std::printf("group drawing: %.1f frames/s\n", 1.0 / groups);
     std::printf("display list (before the vertex buffer): %.1f frames/s\n", 1.0 / list);
     std::printf("baseline glDrawArrays: %.1f frames/s\n", 1.0 / arrays);

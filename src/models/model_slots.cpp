@@ -276,11 +276,14 @@ void modelRedraw(ONEGLMOVIE* m) {
         }
         program = true;
     }
-    modelSetUpLightingShader(static_cast<unsigned long>(FxByte(m, kParamFX2)));
+    const bool lit = modelSetUpLightingShader(static_cast<unsigned long>(FxByte(m, kParamFX2)));
     // The model's material colours are not drawn: the picture keeps the layer's colour and its
     // intensity (the alpha here), as on a model without a material library.
     glColor4f(1, 1, 1, m->drawStrobeAlpha);
-    DrawOBJModelCorners(model, 0, model.vertexCount, true);
+    // Only the lighting and a vertex program read the normals; without them the draw leaves them
+    // out, which spares a third of what each corner fetches.
+    const bool normals = lit || program || glIsEnabled(GL_VERTEX_PROGRAM_ARB);
+    DrawOBJModelCorners(model, 0, model.vertexCount, normals);
     glDisable(GL_LIGHTING);
     glDisable(GL_LIGHT0);
     glDisable(GL_CULL_FACE);

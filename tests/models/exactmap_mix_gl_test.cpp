@@ -7,11 +7,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "app/wiring.h"
 #include "core/seam.h"
@@ -208,7 +210,14 @@ TEST_F(ExactMapPagePeer, EditXmlInBrowserOpensTheExactMapPageThisMachineServes) 
     ASSERT_TRUE(FindBox(kHudIDLibraries, w, 21763, -1, &box));
     Choose(w, box, "edit xml in browser");
     const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/orvws/exactmap_edit.html";
-    EXPECT_EQ(orvtest::ReadFile(recorderOut), url + "\n");
+    // The opener runs as a program of its own: its line is waited for, for 20 s at most.
+    std::string opened;
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+         std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(std::chrono::milliseconds(10))) {
+        if (std::filesystem::exists(recorderOut)) opened = orvtest::ReadFile(recorderOut);
+        if (!opened.empty() && opened.back() == '\n') break;
+    }
+    EXPECT_EQ(opened, url + "\n");
     // The page is there: the editor of the exact-map settings.
     std::string page;
     if (FILE* p = ::popen(("curl -sS -w '\\n%{http_code}' '" + url + "'").c_str(), "r")) {
