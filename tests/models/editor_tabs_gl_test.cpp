@@ -30,6 +30,7 @@
 #include "support/headless_gl.h"
 #include "support/test_support.h"
 #include "support/toolkit_fixture.h"
+#include "models/hud_tab_probe.h"
 
 namespace orv {
 namespace {
@@ -85,79 +86,14 @@ protected:
         const CGRect w = Draw();
         ASSERT_TRUE(MultiHUDClickAt(0, w.x + 30 + slot * 70 + 35, w.y + w.height - 42 + 10, 0));
     }
-    // The box of a click id drawn in the last frame (window-local), found by scanning the window.
-    bool FindBox(const CGRect& w, int32_t id, int32_t* v1, int32_t* v2, CGRect* box) {
-        for (float y = 2; y < w.height - 2; y += 3)
-            for (float x = 2; x < w.width - 2; x += 3) {
-                int32_t c = 0, a = 0, b = 0;
-                CGRect r;
-                Point p;
-                p.h = static_cast<short>(x);
-                p.v = static_cast<short>(y);
-                if (SearchCurrentClickBoxes(0, GetMultiHUDRow(MultiHUDScreenFindPageForID(kHudIDLibraries))->id, p, &c,
-                                            &a, &b, &r) &&
-                    c == id) {
-                    *v1 = a;
-                    *v2 = b;
-                    *box = r;
-                    return true;
-                }
-            }
-        return false;
+    // The box of a click id the Libraries window drew in the last frame (window-local), with its values.
+    static bool FindBox(const CGRect& w, int32_t id, int32_t* v1, int32_t* v2, CGRect* box) {
+        return orvtest::FindHudBox(kHudIDLibraries, w, id, -1, -1, box, v1, v2);
     }
-    // The box of a click id with value 2 `v2` drawn in the last frame (window-local).
-    bool FindBoxWith(const CGRect& w, int32_t id, int32_t v2, int32_t* v1, CGRect* box) {
-        for (float y = 2; y < w.height - 2; y += 3)
-            for (float x = 2; x < w.width - 2; x += 3) {
-                int32_t c = 0, a = 0, b = 0;
-                CGRect r;
-                Point p;
-                p.h = static_cast<short>(x);
-                p.v = static_cast<short>(y);
-                if (SearchCurrentClickBoxes(0, GetMultiHUDRow(MultiHUDScreenFindPageForID(kHudIDLibraries))->id, p, &c,
-                                            &a, &b, &r) &&
-                    c == id && b == v2) {
-                    *v1 = a;
-                    *box = r;
-                    return true;
-                }
-            }
-        return false;
+    static bool FindBoxWith(const CGRect& w, int32_t id, int32_t v2, int32_t* v1, CGRect* box) {
+        return orvtest::FindHudBox(kHudIDLibraries, w, id, -1, v2, box, v1);
     }
-    // A click through the HUD at a point of a window-local box (fx, fy: 0..1 across it).
-    static bool Click(const CGRect& w, const CGRect& box, float fx = 0.5f, float fy = 0.5f) {
-        return MultiHUDClickAt(0, w.x + box.x + box.width * fx, w.y + box.y + box.height * fy, 0);
-    }
-    // Opens the pop-up menu of the box and lets it go outside, choosing nothing.
-    static void OpenMenu(const CGRect& w, const CGRect& box) {
-        const Point away{5, 5};
-        orvtest::ScriptPressDragRelease(away, away);
-        ASSERT_TRUE(Click(w, box));
-    }
-    // Chooses item `item` (1-based) of the pop-up menu the box opens: a first opening tells where
-    // the menu lies.
-    static void ChooseFromPopUp(const CGRect& w, const CGRect& box, int item) {
-        OpenMenu(w, box);
-        const platform::TbRect shown = platform::LastPopUpBounds();
-        ASSERT_FALSE(platform::LastPopUpMenu().items.empty());
-        ASSERT_EQ(platform::LastPopUpFirstShown(), 0);
-        const int h = platform::LastPopUpRowHeight();
-        const Point at{static_cast<short>(shown.top + (item - 1) * h + h / 2), static_cast<short>(shown.left + 20)};
-        orvtest::ScriptPressDragRelease(at, at);
-        ASSERT_TRUE(Click(w, box));
-    }
-    // Saves what the output shows (ORV_MODELS_TABS_PICTURE=folder, for a look by eye).
-    void Save(const char* name) {
-        const char* folder = std::getenv("ORV_MODELS_TABS_PICTURE");
-        if (!folder) return;
-        const auto px = ctx->ReadPixels(0, 0, kOutW, kOutH);
-        std::FILE* f = std::fopen((std::string(folder) + "/" + name + ".ppm").c_str(), "wb");
-        if (!f) return;
-        std::fprintf(f, "P6\n%d %d\n255\n", kOutW, kOutH);
-        for (int y = kOutH - 1; y >= 0; --y)
-            for (int x = 0; x < kOutW; ++x) std::fwrite(&px[static_cast<size_t>(4 * (y * kOutW + x))], 1, 3, f);
-        std::fclose(f);
-    }
+    void Save(const char* name) { orvtest::SaveHudPicture(*ctx, kOutW, kOutH, name); }
     std::unique_ptr<platform::GlContext> ctx;
     orvtest::TempDir dir_;
 };
@@ -258,7 +194,7 @@ TEST_F(EditorTabsGl, TheModelsTabScrollsItsGroupsAndSetsEveryControllerSource) {
     // The slider's track near its bottom: the list ends with the last group.
     CGRect track;
     ASSERT_TRUE(FindBoxWith(w, 22317, kScrollPartVTrack, &v1, &track));
-    ASSERT_TRUE(Click(w, track, 0.5f, 0.02f));
+    ASSERT_TRUE(orvtest::ClickHudBox(w, track, 0.5f, 0.02f));
     w = Draw();
     Save("models_tab_scrolled");
     EXPECT_GT(ModelEditorPageFirstGroup(0), 20);
@@ -269,10 +205,10 @@ TEST_F(EditorTabsGl, TheModelsTabScrollsItsGroupsAndSetsEveryControllerSource) {
     // "off", "gc1", "gc2", "gc3", ... (parameters 2000, 2001, 2002 ...).
     ONE_MODEL_EDITOR_CONFIG* c = GetModelEditorConfig(1);
     ASSERT_TRUE(FindBoxWith(w, 22296, 30, &v1, &box));
-    ChooseFromPopUp(w, box, 4);
+    orvtest::ChooseHudMenuItem(w, box, 3);
     EXPECT_EQ(c->groupSources[2][30], 2002);
     ASSERT_TRUE(FindBoxWith(w, 22305, 0, &v1, &box));
-    ChooseFromPopUp(w, box, 3);
+    orvtest::ChooseHudMenuItem(w, box, 2);
     EXPECT_EQ(c->cameraSources[1], 2001);
     w = Draw();
     ASSERT_TRUE(FindBoxWith(w, 22296, 30, &v1, &box));
@@ -282,7 +218,7 @@ TEST_F(EditorTabsGl, TheModelsTabScrollsItsGroupsAndSetsEveryControllerSource) {
     c->displayFlags = 1;
     c->axisGrid = 1;
     ASSERT_TRUE(FindBoxWith(w, 22301, 0, &v1, &box));
-    OpenMenu(w, box);
+    orvtest::OpenHudMenu(w, box);
     {
         const auto& items = platform::LastPopUpMenu().items;
         ASSERT_EQ(items.size(), 7u);
@@ -293,7 +229,7 @@ TEST_F(EditorTabsGl, TheModelsTabScrollsItsGroupsAndSetsEveryControllerSource) {
     }
     c->groupWinding[30] = 1;
     ASSERT_TRUE(FindBoxWith(w, 22292, 30, &v1, &box));
-    OpenMenu(w, box);
+    orvtest::OpenHudMenu(w, box);
     {
         const auto& items = platform::LastPopUpMenu().items;
         ASSERT_EQ(items.size(), 9u);
@@ -316,7 +252,7 @@ TEST_F(EditorTabsGl, TheExactMapTabScrollsToEveryElement) {
     EXPECT_FALSE(FindBoxWith(w, 21890, 999, &v1, &box));
     CGRect track;
     ASSERT_TRUE(FindBoxWith(w, 21772, kScrollPartVTrack, &v1, &track));
-    ASSERT_TRUE(Click(w, track, 0.5f, 0.01f));
+    ASSERT_TRUE(orvtest::ClickHudBox(w, track, 0.5f, 0.01f));
     w = Draw();
     Save("exact_map_tab_scrolled");
     EXPECT_TRUE(FindBoxWith(w, 21890, 999, &v1, &box)) << "element 1000 is in view";
@@ -325,13 +261,13 @@ TEST_F(EditorTabsGl, TheExactMapTabScrollsToEveryElement) {
     const int32_t last = ExactMapPageFirstRow(0);
     CGRect up;
     ASSERT_TRUE(FindBoxWith(w, 21772, kScrollPartBack, &v1, &up));
-    ASSERT_TRUE(Click(w, up));
+    ASSERT_TRUE(orvtest::ClickHudBox(w, up));
     EXPECT_EQ(ExactMapPageFirstRow(0), last - 1);
 
     SetExactMapMappingOn(true);
     SetExactMapPreviewOptions(2);
     ASSERT_TRUE(FindBoxWith(w, 21762, 0, &v1, &box));
-    OpenMenu(w, box);
+    orvtest::OpenHudMenu(w, box);
     const auto& items = platform::LastPopUpMenu().items;
     ASSERT_EQ(items.size(), 5u);
     EXPECT_EQ(items[0].mark, platform::kCheckMark) << "show param mapping";
