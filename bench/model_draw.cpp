@@ -1,8 +1,10 @@
 // LIBS: orv_models orv_engine
-// Drawing a model of 100,000 triangles each frame in a 1920x1080 offscreen context: through the
-// model slot's display list, through the model editor's group drawing, and (the baseline) one
-// glDrawArrays of the same triangles from client arrays. Prints frames per second of each and
-// the ratio baseline time / list time (wanted: the list within 1.5 times the baseline).
+// Drawing a model of 100,000 triangles each frame in a 1920x1080 offscreen context: as a model
+// layer draws it (modelRedraw: the slot's vertex buffer; unlit, and lit by a preset), through the model
+// editor's group drawing, through a display list of the same corners (how a slot drew before it had
+// a vertex buffer) and (the baseline) one glDrawArrays of the same triangles from client arrays.
+// Prints frames per second of each and the ratio slot time / baseline time (wanted: within 1.5).
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -74,41 +76,66 @@ int main() {
             xyz.insert(xyz.end(), &m->vertices[3 * t.vindices[k]], &m->vertices[3 * t.vindices[k]] + 3);
             uv.insert(uv.end(), &m->texcoords[2 * t.tindices[k]], &m->texcoords[2 * t.tindices[k]] + 2);
         }
-    glViewport(0, 0, 1920, 1080);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(-1, 1, -1, 1, 5, -5);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    const double list = Seconds([&] {
-        glClear(GL_COLOR_BUFFER_BIT);
-        glCallList(slot->displayList);
-    });
+    const auto ortho = [] {
+        glViewport(0, 0, 1920, 1080);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(-1, 1, -1, 1, 5, -5);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+    };
+    const GLuint displayList = orv::glmList(slot->model, orv::GLM_SMOOTH | orv::GLM_TEXTURE);
     orv::ONE_MODEL_EDITOR_CONFIG* c = orv::GetModelEditorConfig(0);
-    const double groups = Seconds([&] {
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        orv::DrawOneModelForEditorPanel(c, orv::ORV_VIEWPORT{0, 0, 1920, 1080});
-    });
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(-1, 1, -1, 1, 5, -5);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    const double arrays = Seconds([&] {
-        glClear(GL_COLOR_BUFFER_BIT);
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glVertexPointer(3, GL_FLOAT, 0, xyz.data());
-        glTexCoordPointer(2, GL_FLOAT, 0, uv.data());
-        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(xyz.size() / 3));
-        glDisableClientState(GL_VERTEX_ARRAY);
-        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    });
+    // The busy machine's noise: the paths take turns, and each keeps its best of the rounds.
+    double buffer = 1e9, lit = 1e9, list = 1e9, groups = 1e9, arrays = 1e9;
+    // A layer on "Model 1" with its FX values at their defaults (no vertex program, no lighting),
+    // and then with lighting preset 10 (FX 2).
+    orv::ONEGLMOVIE layer;
+    layer.parameters[13].value = 160.0f;
+    layer.drawStrobeAlpha = 1.0f;
+    layer.fragmentTarget = 0;  // no colour FX program: the baseline has none either
+    for (int round = 0; round < 5; ++round) {
+        ortho();
+        buffer = std::min(buffer, Seconds([&] {
+            glClear(GL_COLOR_BUFFER_BIT);
+            orv::modelRedraw(&layer);
+        }));
+        ortho();
+        layer.parameters[36].value = 10.0f;
+        lit = std::min(lit, Seconds([&] {
+            glClear(GL_COLOR_BUFFER_BIT);
+            orv::modelRedraw(&layer);
+        }));
+        layer.parameters[36].value = 0.0f;
+        list = std::min(list, Seconds([&] {
+            glClear(GL_COLOR_BUFFER_BIT);
+            glCallList(displayList);
+        }));
+        groups = std::min(groups, Seconds([&] {
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            orv::DrawOneModelForEditorPanel(c, orv::ORV_VIEWPORT{0, 0, 1920, 1080});
+        }));
+        ortho();
+        arrays = std::min(arrays, Seconds([&] {
+            glClear(GL_COLOR_BUFFER_BIT);
+            glEnableClientState(GL_VERTEX_ARRAY);
+            glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+            glVertexPointer(3, GL_FLOAT, 0, xyz.data());
+            glTexCoordPointer(2, GL_FLOAT, 0, uv.data());
+            glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(xyz.size() / 3));
+            glDisableClientState(GL_VERTEX_ARRAY);
+            glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        }));
+    }
+    glDeleteLists(displayList, 1);
     std::printf("model_draw: %u triangles\n", m->numtriangles);
-    std::printf("display list: %.1f frames/s\n", 1.0 / list);
+    std::printf("model layer (vertex buffer): %.1f frames/s\n", 1.0 / buffer);
+    std::printf("model layer lit by preset 10: %.1f frames/s\n", 1.0 / lit);
     std::printf("group drawing: %.1f frames/s\n", 1.0 / groups);
+    std::printf("display list (before the vertex buffer): %.1f frames/s\n", 1.0 / list);
     std::printf("baseline glDrawArrays: %.1f frames/s\n", 1.0 / arrays);
-    std::printf("ratio list time / baseline time: %.2f (wanted <= 1.5)\n", list / arrays);
+    std::printf("ratio model layer time / baseline time: %.2f (wanted <= 1.5)\n", buffer / arrays);
+    std::printf("ratio group drawing time / baseline time: %.2f\n", groups / arrays);
     orv::ResetOBJModels();
     std::filesystem::remove_all(folder);
     return 0;

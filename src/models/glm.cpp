@@ -700,6 +700,7 @@ void glmGroupLinearTexture(GLMmodel* m, _GLMgroup* g) {
     default: return;
     }
     const float s = ScaleForExtent(std::max(g->extent[ua], g->extent[va]));
+    ++g->groupTexCoordsGeneration;
     for (size_t j = 0; j < g->triangles.size(); ++j)
         for (int k = 0; k < 3; ++k) {
             const float* p = &m->vertices[3 * m->triangles[g->triangles[j]].vindices[k]];
@@ -725,6 +726,35 @@ void glmDrawTriangles(const GLMmodel* m, unsigned mode) {
         }
     }
     glEnd();
+}
+
+std::vector<float> glmTriangleCorners(const GLMmodel* m) {
+    std::vector<float> out;
+    if (!m) return out;
+    size_t corners = 0;
+    for (const _GLMgroup* g = m->groups; g; g = g->next) corners += 3 * g->triangles.size();
+    out.reserve(corners * kGLMCornerFloats);
+    for (const _GLMgroup* g = m->groups; g; g = g->next)
+        for (uint32_t t : g->triangles) {
+            const GLMtriangle& T = m->triangles[t];
+            for (int k = 0; k < 3; ++k) {
+                const float* v = &m->vertices[3 * T.vindices[k]];
+                out.insert(out.end(), v, v + 3);
+                if (!m->normals.empty()) {
+                    const float* n = &m->normals[3 * T.nindices[k]];
+                    out.insert(out.end(), n, n + 3);
+                } else {
+                    out.insert(out.end(), 3, 0.0f);
+                }
+                if (!m->texcoords.empty()) {
+                    const float* c = &m->texcoords[2 * T.tindices[k]];
+                    out.insert(out.end(), c, c + 2);
+                } else {
+                    out.insert(out.end(), 2, 0.0f);
+                }
+            }
+        }
+    return out;
 }
 
 uint32_t glmList(GLMmodel* m, unsigned mode) {

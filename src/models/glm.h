@@ -55,6 +55,12 @@ struct _GLMgroup {
     int32_t texturePlane = 0;  // 0 none, 1 x/y, 2 y/z, 3 x/z
     uint32_t lastTextureMapping = 0;
     int32_t firstVertex = 0;
+    // Counts each remaking of groupTexCoords, so a drawing that keeps a copy knows when it is old.
+    uint32_t groupTexCoordsGeneration = 0;
+    // The model editor's copy of the group's corners in the form it last drew them (a GL buffer
+    // name, 0 none, and what it was made for); freed with the model by the model slots.
+    uint32_t drawBuffer = 0;
+    uint64_t drawBufferKey = 0;
     GROUP_NAME_PARAMS nameParams;
     _GLMgroup* next = nullptr;
 };
@@ -127,6 +133,12 @@ void glmGroupLinearTexture(GLMmodel* model, _GLMgroup* group);
 // Generates one display list compiled from the model's triangles (normals, texture coordinates
 // and material colours); 0 when none could be generated (no current context).
 uint32_t glmList(GLMmodel* model, unsigned mode);
+// The model's triangles as the slots' vertex buffers hold them: group after group in list order,
+// every corner as kGLMCornerFloats floats (position x, y, z, smooth normal x, y, z, texture u, v),
+// the same values glmDrawTriangles sends in mode GLM_SMOOTH | GLM_TEXTURE (0 where the model has
+// no normals or coordinates).
+constexpr int kGLMCornerFloats = 8;
+std::vector<float> glmTriangleCorners(const GLMmodel* model);
 // Sends the model's triangles (inside glBegin/glEnd) as the display list holds them.
 void glmDrawTriangles(const GLMmodel* model, unsigned mode);
 void glmDelete(GLMmodelPtr& model);

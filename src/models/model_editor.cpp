@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "colourfx/textures.h"
 #include "control/modifiers.h"
@@ -241,9 +242,14 @@ uint32_t WrangleCustomGroupTextures(ONE_MODEL_EDITOR_CONFIG*, GLMmodel* model, _
 
 namespace {
 
-void SendGroupTriangles(const GLMmodel* model, const _GLMgroup* g, uint32_t mapping, uint32_t flip, bool winding) {
-    const bool groupCoords = mapping >= 10 && mapping <= 12 && g->groupTexCoords.size() == 6 * g->triangles.size();
-    glBegin(GL_TRIANGLES);
+// The group's corners in the order and with the texture coordinates the editor sends them:
+// position x, y, z and u, v per corner.
+constexpr int kGroupCornerFloats = 5;
+
+void GroupCorners(const GLMmodel* model, const _GLMgroup* g, bool groupCoords, uint32_t flip, bool winding,
+                  std::vector<float>* out) {
+    out->clear();
+    out->reserve(3 * g->triangles.size() * kGroupCornerFloats);
     for (size_t j = 0; j < g->triangles.size(); ++j) {
         const GLMtriangle& T = model->triangles[g->triangles[j]];
         for (int n = 0; n < 3; ++n) {
@@ -258,11 +264,51 @@ void SendGroupTriangles(const GLMmodel* model, const _GLMgroup* g, uint32_t mapp
             }
             if (flip & 1) u = 1 - u;
             if (flip & 2) v = 1 - v;
-            glTexCoord2f(u, v);
-            glVertex3fv(&model->vertices[3 * T.vindices[k]]);
+            const float* p = &model->vertices[3 * T.vindices[k]];
+            out->insert(out->end(), {p[0], p[1], p[2], u, v});
         }
     }
-    glEnd();
+}
+
+// Sends the group's triangles. Corners as the file gives them come straight from the slot's
+// vertex buffer (`slotFirst` is the group's first corner there); group projections, flips and
+// reversed winding from a copy kept with the group, made again only when they change.
+void SendGroupTriangles(const ONE_OBJ_MODEL* slot, uint32_t slotFirst, GLMmodel* model, _GLMgroup* g,
+                        uint32_t mapping, uint32_t flip, bool winding) {
+    const uint32_t corners = static_cast<uint32_t>(3 * g->triangles.size());
+    if (corners == 0) return;
+    const bool groupCoords = mapping >= 10 && mapping <= 12 && g->groupTexCoords.size() == 6 * g->triangles.size();
+    if (slot && !groupCoords && flip == 0 && !winding) {
+        DrawOBJModelCorners(*slot, slotFirst, corners, false);
+        return;
+    }
+    // What the copy was made for: bit 0 group coordinates, bits 1-2 the flips, bit 3 the winding,
+    // and above them the group coordinates' generation; bit 63 marks a copy as made.
+    const uint64_t key = (uint64_t{1} << 63) | (groupCoords ? 1u : 0u) | (flip & 3u) << 1 | (winding ? 8u : 0u) |
+                         (groupCoords ? static_cast<uint64_t>(g->groupTexCoordsGeneration) << 4 : 0u);
+    if (!g->drawBuffer || g->drawBufferKey != key) {
+        static thread_local std::vector<float> data;
+        GroupCorners(model, g, groupCoords, flip, winding, &data);
+        GLuint name = g->drawBuffer;
+        if (!name) glGenBuffers(1, &name);
+        if (!name) return;
+        glBindBuffer(GL_ARRAY_BUFFER, name);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_STATIC_DRAW);
+        g->drawBuffer = name;
+        g->drawBufferKey = key;
+    } else {
+        glBindBuffer(GL_ARRAY_BUFFER, g->drawBuffer);
+    }
+    constexpr GLsizei kStride = kGroupCornerFloats * sizeof(float);
+    glClientActiveTexture(GL_TEXTURE0);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, kStride, reinterpret_cast<const void*>(0));
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glTexCoordPointer(2, GL_FLOAT, kStride, reinterpret_cast<const void*>(3 * sizeof(float)));
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(corners));
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
 }  // namespace
@@ -290,9 +336,13 @@ void drawModelByGroup(const ORV_VIEWPORT& viewport, ONE_MODEL_EDITOR_CONFIG* c, 
         for (int i = 0; i < 4; ++i) c->capturedViewport[i] = vp[i];
         c->captureRequest.store(0, std::memory_order_release);
     }
+    // The slot's vertex buffer holds this model's corners group after group.
+    const ONE_OBJ_MODEL* slot = GetOBJModel(c->modelSlot);
+    if (slot && (slot->model != model || !slot->vertexBuffer)) slot = nullptr;
+    uint32_t slotFirst = 0;
     int32_t mode = 0;
     uint32_t n = 0;
-    for (_GLMgroup* g = model->groups; g; g = g->next, ++n) {
+    for (_GLMgroup* g = model->groups; g; slotFirst += static_cast<uint32_t>(3 * g->triangles.size()), g = g->next, ++n) {
         const uint32_t mapping = n < kModelEditorGroups ? static_cast<uint32_t>(c->groupTextureMapping[n]) : 0;
         const uint32_t flip = WrangleCustomGroupTextures(c, model, g, mapping);
         // A group past the tables keeps the mode of the group before it.
@@ -331,7 +381,7 @@ void drawModelByGroup(const ORV_VIEWPORT& viewport, ONE_MODEL_EDITOR_CONFIG* c, 
             if (p == 2 && !(c->displayFlags & 1)) break;
             modelSetUpLightingShaderPixelShader(0, g, static_cast<unsigned long>(passes[p]), 0);
             if (dim != 1.0f) glColor4f(dim, dim, dim, 1);
-            SendGroupTriangles(model, g, mapping, flip, winding);
+            SendGroupTriangles(slot, slotFirst, model, g, mapping, flip, winding);
             modelSetUpLightingShaderPixelShader(1, g, static_cast<unsigned long>(passes[p]), 0);
         }
         glMatrixMode(GL_MODELVIEW);

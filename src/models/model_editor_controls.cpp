@@ -1,6 +1,7 @@
 #include "models/model_editor_controls.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "hud/kit/click_boxes.h"
 #include "hud/kit/gl_drawing.h"
 #include "hud/kit/gl_widgets.h"
+#include "hud/kit/scroll_views.h"
 #include "models/model_convert.h"
 #include "models/model_editor.h"
 #include "models/model_settings.h"
@@ -105,6 +107,10 @@ Rect MenuRectAtClick(int16_t output) {
 
 bool Menu(int16_t output, AttributeKeysAccessor table, int* value) {
     const Rect where = MenuRectAtClick(output);
+    // Selector 4 sets the tables' check marks from the edited configuration; the pop-up then
+    // reads the rows with selector 0.
+    unsigned long count = 0;
+    table(4, &count);
     return SimpleMenuFromAttributeAutoInit(table, 0, value, &where) != 0;
 }
 
@@ -257,8 +263,8 @@ float ModelEditorDragValue(const PARAM_LOOKUP& row, float start, float pixelsDow
     return std::isfinite(v) ? v : start;
 }
 
-void HUDClickModelEditor(MULTI_HUD_SCREENS*, short output, EventRecord*, long clickId, long value1, long value2,
-                         CGRect*) {
+void HUDClickModelEditor(MULTI_HUD_SCREENS* window, short output, EventRecord* event, long clickId, long value1,
+                         long value2, CGRect* rect) {
     if (clickId < kFirstModelEditorClick || clickId > kLastModelEditorClick) return;
     // Values from click boxes are checked: a configuration is 0..19, a group 0..1023.
     if (value1 < 0 || value1 >= kModelEditorConfigs) return;
@@ -345,6 +351,7 @@ void HUDClickModelEditor(MULTI_HUD_SCREENS*, short output, EventRecord*, long cl
         value = c->cameraMode;
         if (Menu(output, &GetModelCameraModeKeysAutoInit, &value)) c->cameraMode = value;
         return;
+    case 22317: HUDClickScrollView(window, output, event, clickId, value1, value2, rect); return;
     default: return;
     }
 }
@@ -379,6 +386,13 @@ const char* KeyOf(AttributeKeysAccessor table, int32_t value, const char* none) 
 
 }  // namespace
 
+int32_t& ModelEditorPageFirstGroup(int16_t output) {
+    static std::array<int32_t, kMultiHudOutputs> first{};
+    static int32_t none = 0;
+    if (output < 0 || output >= kMultiHudOutputs) return none;
+    return first[static_cast<size_t>(output)];
+}
+
 void DrawModelEditorPage(ONEGLOUTPUT* o, float W, float H) {
     if (!o) return;
     const auto output = static_cast<int16_t>(o->outputIndex);
@@ -395,55 +409,88 @@ void DrawModelEditorPage(ONEGLOUTPUT* o, float W, float H) {
     Pulldown(output, "options", 358, y, 90, 22301, v1, 0);
     Pulldown(output, KeyOf(&GetModelCameraModeKeysAutoInit, c->cameraMode, "normal"), 454, y, 80, 22312, v1, 0);
 
+    // The camera values, dragged up and down, each with its controller source beneath it.
     y -= 20;
     struct DragBox {
         const char* format;
         float value;
         int32_t id;
+        int32_t sourceId;
+        int32_t source;
     };
-    const DragBox drags[] = {{"rz %.0f", c->cameraRotateZ, 22277}, {"rx %.0f", c->cameraRotateX, 22278},
-                             {"ry %.0f", c->cameraRotateY, 22279}, {"fov %.1f", c->fieldOfView, 22281},
-                             {"x %.2f", c->cameraTranslate[0], 22282}, {"y %.2f", c->cameraTranslate[1], 22283},
-                             {"z %.2f", c->cameraTranslate[2], 22284}};
+    const DragBox drags[] = {{"rz %.0f", c->cameraRotateZ, 22277, 22306, c->cameraSources[2]},
+                             {"rx %.0f", c->cameraRotateX, 22278, 22304, c->cameraSources[0]},
+                             {"ry %.0f", c->cameraRotateY, 22279, 22305, c->cameraSources[1]},
+                             {"fov %.1f", c->fieldOfView, 22281, 22303, c->cameraSources[6]},
+                             {"x %.2f", c->cameraTranslate[0], 22282, 22307, c->cameraSources[3]},
+                             {"y %.2f", c->cameraTranslate[1], 22283, 22308, c->cameraSources[4]},
+                             {"z %.2f", c->cameraTranslate[2], 22284, 22309, c->cameraSources[5]}};
     float x = 10;
     for (const DragBox& d : drags) {
         std::snprintf(text, sizeof text, d.format, static_cast<double>(d.value));
         Button(text, x, y, 72, d.id, v1, 0);
+        std::snprintf(text, sizeof text, "src %s", KeyOf(&GetGCControllerParamKeysAutoInit, d.source, "off"));
+        Pulldown(output, text, x, y - 18, 72, d.sourceId, v1, 0);
         x += 76;
     }
-    y -= 20;
+    y -= 38;
     std::snprintf(text, sizeof text, "from %.40s", c->lookAtFrom.empty() ? "-" : c->lookAtFrom.c_str());
     Pulldown(output, text, 10, y, 180, 22310, v1, 0);
     std::snprintf(text, sizeof text, "to %.40s", c->lookAtTo.empty() ? "-" : c->lookAtTo.c_str());
     Pulldown(output, text, 196, y, 180, 22311, v1, 0);
-    Pulldown(output, "fov source", 382, y, 100, 22303, v1, 0);
 
-    // One row per group: name, display mode, texture mapping, brightness source.
+    // Two rows per group: its name, display mode and texture mapping; then its controller sources
+    // for translation x, y, z, rotation x, y, z and brightness. The list scrolls by its slider.
     const float previewW = std::max(120.0f, W * 0.38f);
     const float listRight = W - previewW - 20;
     y -= 24;
     Label("groups", 10, y, 100);
     const ONE_OBJ_MODEL* slot = GetOBJModel(m);
     const GLMmodel* model = slot ? slot->model : nullptr;
+    const float listTop = y - 2, listBottom = 24;
+    constexpr float kGroupHeight = 38;
     if (!model) {
         Label("no model", 10, y - 20, 200);
     } else {
-        uint32_t n = 0;
-        for (const _GLMgroup* g = model->groups; g && y > 30 && n < static_cast<uint32_t>(kModelEditorGroups); g = g->next, ++n) {
+        const auto groups = static_cast<int32_t>(std::min<uint32_t>(model->numgroups, kModelEditorGroups));
+        const int32_t shown = std::max(1, static_cast<int32_t>((listTop - listBottom) / kGroupHeight));
+        int32_t& first = ModelEditorPageFirstGroup(output);
+        first = std::clamp(first, 0, std::max(0, groups - shown));
+        const float rowRight = listRight - 20;
+        const float col = std::max(80.0f, (rowRight - 130) / 2);
+        const float sourceW = std::max(40.0f, (rowRight - 14) / 7);
+        static const char* const kSourceNames[7] = {"tx", "ty", "tz", "rx", "ry", "rz", "br"};
+        int32_t n = 0;
+        y = listTop;
+        for (const _GLMgroup* g = model->groups; g && n < groups; g = g->next, ++n) {
+            if (n < first) continue;
+            if (y - kGroupHeight < listBottom) break;
             y -= 18;
             std::snprintf(text, sizeof text, "%.24s", g->name.c_str());
             Label(text, 10, y, 120);
-            const float col = std::max(80.0f, (listRight - 130) / 2);
-            Pulldown(output, KeyOf(&GetModelShaderPixelKeysAutoInit, c->groupDisplayMode[n], "white"), 130, y,
-                     col - 4, 22291, v1, static_cast<int32_t>(n));
-            Pulldown(output, KeyOf(&GetModelTextureMappingKeysAutoInit, c->groupTextureMapping[n], "usefile texture coords"),
-                     130 + col, y, col - 4, 22292, v1, static_cast<int32_t>(n));
+            Pulldown(output, KeyOf(&GetModelShaderPixelKeysAutoInit, c->groupDisplayMode[static_cast<size_t>(n)], "white"),
+                     130, y, col - 4, 22291, v1, n);
+            Pulldown(output,
+                     KeyOf(&GetModelTextureMappingKeysAutoInit, c->groupTextureMapping[static_cast<size_t>(n)],
+                           "usefile texture coords"),
+                     130 + col, y, col - 4, 22292, v1, n);
+            y -= 18;
+            for (int k = 0; k < 7; ++k) {
+                std::snprintf(text, sizeof text, "%s %s", kSourceNames[k],
+                              KeyOf(&GetGCControllerParamKeysAutoInit,
+                                    c->groupSources[static_cast<size_t>(k)][static_cast<size_t>(n)], "off"));
+                Pulldown(output, text, 14 + static_cast<float>(k) * sourceW, y, sourceW - 2, 22294 + k, v1, n);
+            }
+            y -= 2;
         }
+        DrawGLVerticalSlider(0, static_cast<int16_t>(listRight - 16), static_cast<int16_t>(listBottom), 16,
+                             static_cast<int16_t>(listTop - listBottom), 0, groups, shown, &first,
+                             static_cast<uint32_t>(output), 22317, v1, 0);
     }
 
     // The live preview of the edited configuration.
     const HUD_DRAW_STATE& ds = GetHudDrawState(output);
-    const float px = W - previewW - 10, py = 24, ph = std::max(40.0f, H - 140 - py);
+    const float px = W - previewW - 10, py = 24, ph = std::max(40.0f, H - 154 - py);
     DrawColouredGLTextUsingTexture(kFont, kGLTextFill | kGLTextOutline, kText, 0x000000FF, kOutline, "", px - 1,
                                    py - 1, previewW + 2, ph + 2);
     const float s = ds.scale > 0 ? ds.scale : 1.0f;

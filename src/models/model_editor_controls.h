@@ -1,7 +1,8 @@
 // The model editor's controls: the "Models" tab of the Libraries HUD window. Every click box
 // carries value 1 = the configuration (the current edit model) and value 2 = the group position.
-// The tab shows the current model's camera values, one row per group (display mode, texture
-// mapping, brightness source) and a live preview of the edited configuration.
+// The tab shows the current model's camera values with their controller sources, a scrolling list
+// of the groups (display mode, texture mapping and the seven controller sources of each) and a
+// live preview of the edited configuration.
 //
 // Clicks run on the main thread; the tab draws on the render task.
 #pragma once
@@ -39,6 +40,8 @@ void HUDClickModelEditor(MULTI_HUD_SCREENS* window, short output, EventRecord* e
 
 // The "Models" tab inside the Libraries window (W x H local units).
 void DrawModelEditorPage(ONEGLOUTPUT* output, float W, float H);
+// The first group row the tab shows (its scroll position), per output.
+int32_t& ModelEditorPageFirstGroup(int16_t output);
 
 void LoadModelEditorSettings();
 void SaveModelEditorSettings();

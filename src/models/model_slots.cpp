@@ -84,22 +84,47 @@ SlotStore ReadSlot(int32_t n, float angle) {
     return s;
 }
 
-// Swaps the read slots in (a GL context current): makes each slot's display list, keeping the old
-// id for a slot whose file went away; the old models are freed here, after the last frame drew them.
+// Frees a model's GL buffers: the slot's and the model editor's per-group copies.
+void DeleteModelBuffers(ONE_OBJ_MODEL& slot, GLMmodel* model) {
+    if (slot.vertexBuffer) {
+        const GLuint name = slot.vertexBuffer;
+        glDeleteBuffers(1, &name);
+    }
+    slot.vertexBuffer = 0;
+    slot.vertexCount = 0;
+    if (!model) return;
+    for (_GLMgroup* g = model->groups; g; g = g->next)
+        if (g->drawBuffer) {
+            const GLuint name = g->drawBuffer;
+            glDeleteBuffers(1, &name);
+            g->drawBuffer = 0;
+        }
+}
+
+// Swaps the read slots in (a GL context current): makes each slot's vertex buffer; a slot whose
+// file went away draws nothing. The old models and their buffers are freed here, after the last
+// frame drew them.
 void SwapIn(std::array<SlotStore, kNumOBJModels>& fresh) {
     for (int32_t n = 0; n < kNumOBJModels; ++n) {
         ONE_OBJ_MODEL& slot = theModels[static_cast<size_t>(n)];
         SlotStore& s = fresh[static_cast<size_t>(n)];
         GLMmodelPtr old = std::move(gStore[static_cast<size_t>(n)].model);
+        DeleteModelBuffers(slot, old.get());
         gStore[static_cast<size_t>(n)] = std::move(s);
         slot.model = gStore[static_cast<size_t>(n)].model.get();
-        if (slot.displayList) glDeleteLists(slot.displayList, 1);
-        slot.displayList = 0;
-        // The list holds the model's triangles: a slot whose file went away draws nothing.
         if (slot.model) {
-            glColor4f(1, 1, 1, 1);
             slot.smoothingAngle = 90.0f;
-            slot.displayList = glmList(slot.model, GLM_SMOOTH | GLM_TEXTURE | GLM_COLOR);
+            const std::vector<float> corners = glmTriangleCorners(slot.model);
+            GLuint name = 0;
+            glGenBuffers(1, &name);
+            if (name) {
+                glBindBuffer(GL_ARRAY_BUFFER, name);
+                glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(corners.size() * sizeof(float)), corners.data(),
+                             GL_STATIC_DRAW);
+                glBindBuffer(GL_ARRAY_BUFFER, 0);
+                slot.vertexBuffer = name;
+                slot.vertexCount = static_cast<uint32_t>(corners.size() / kGLMCornerFloats);
+            }
         }
         glmDelete(old);
     }
@@ -204,12 +229,32 @@ int32_t ModelVertexProgramMode(const ONEGLMOVIE* layer) {
     return static_cast<int32_t>(std::trunc(std::fmax(std::fmin(v, 1e6f), -1e6f)));
 }
 
+void DrawOBJModelCorners(const ONE_OBJ_MODEL& slot, uint32_t first, uint32_t count, bool normals) {
+    if (!slot.vertexBuffer || count == 0 || first >= slot.vertexCount || count > slot.vertexCount - first) return;
+    constexpr GLsizei kStride = kGLMCornerFloats * sizeof(float);
+    glBindBuffer(GL_ARRAY_BUFFER, slot.vertexBuffer);
+    glClientActiveTexture(GL_TEXTURE0);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, kStride, reinterpret_cast<const void*>(0));
+    if (normals) {
+        glEnableClientState(GL_NORMAL_ARRAY);
+        glNormalPointer(GL_FLOAT, kStride, reinterpret_cast<const void*>(3 * sizeof(float)));
+    }
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glTexCoordPointer(2, GL_FLOAT, kStride, reinterpret_cast<const void*>(6 * sizeof(float)));
+    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(first), static_cast<GLsizei>(count));
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    if (normals) glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
 void modelRedraw(ONEGLMOVIE* m) {
     const float fx = FxValue(m, kParamGeometryFx);
     const int32_t slot = static_cast<int32_t>(std::trunc(std::fmax(std::fmin(fx, 1e6f), -1e6f))) - kFirstModelFx;
     if (slot < 0 || slot >= kNumOBJModels) return;
-    const uint32_t list = theModels[static_cast<size_t>(slot)].displayList;
-    if (!list) return;
+    const ONE_OBJ_MODEL& model = theModels[static_cast<size_t>(slot)];
+    if (!model.vertexBuffer) return;
     glClear(GL_DEPTH_BUFFER_BIT);
     const int32_t mode = ModelVertexProgramMode(m);
     bool program = false;
@@ -231,9 +276,14 @@ void modelRedraw(ONEGLMOVIE* m) {
         }
         program = true;
     }
-    modelSetUpLightingShader(static_cast<unsigned long>(FxByte(m, kParamFX2)));
+    const bool lit = modelSetUpLightingShader(static_cast<unsigned long>(FxByte(m, kParamFX2)));
+    // The model's material colours are not drawn: the picture keeps the layer's colour and its
+    // intensity (the alpha here), as on a model without a material library.
     glColor4f(1, 1, 1, m->drawStrobeAlpha);
-    glCallList(list);
+    // Only the lighting and a vertex program read the normals; without them the draw leaves them
+    // out, which spares a third of what each corner fetches.
+    const bool normals = lit || program || glIsEnabled(GL_VERTEX_PROGRAM_ARB);
+    DrawOBJModelCorners(model, 0, model.vertexCount, normals);
     glDisable(GL_LIGHTING);
     glDisable(GL_LIGHT0);
     glDisable(GL_CULL_FACE);

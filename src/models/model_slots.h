@@ -1,9 +1,9 @@
 // The 20 model slots: slot n holds the OBJ model of index n, read at the render engine's start and
 // again on the model editor's reload, and drawn by the geometry FX "Model 1" to "Model 20" (ids
-// 160..179) through the slot's display list, which holds the model's triangles.
+// 160..179) from the slot's vertex buffer, which holds the model's triangles.
 //
 // A reload reads and computes on the calling thread into new slots set aside; the render task
-// takes them at its next frame head (it makes their display lists there), frees the old models
+// takes them at its next frame head (it makes their vertex buffers there), frees the old models
 // after that and publishes load state 2. Readers on the render task therefore never see a model
 // being freed.
 #pragma once
@@ -23,7 +23,11 @@ constexpr int32_t kFirstModelFx = 160;
 
 struct ONE_OBJ_MODEL {
     GLMmodel* model = nullptr;  // owned by the slot table
-    uint32_t displayList = 0;
+    // The model's triangles, made once per load: a GL buffer of glmTriangleCorners (position,
+    // normal, texture coordinate per corner, group after group) and its corner count; 0 when none
+    // has been made. A layer draws it with one call, where a display list replayed every corner.
+    uint32_t vertexBuffer = 0;
+    uint32_t vertexCount = 0;
     float smoothingAngle = 0.0f;
 };
 
@@ -52,6 +56,11 @@ bool modelSetUpLightingShader(unsigned long preset);
 // The vertex-program mode modelRedraw takes from FX 1: 0 texture only, 1 and 3 a vertex program,
 // anything else nothing enabled.
 int32_t ModelVertexProgramMode(const ONEGLMOVIE* layer);
+
+// Draws corners [first, first + count) of the slot's vertex buffer as triangles in the current
+// state: positions and texture coordinates, and the normals when `normals` is set. Leaves no
+// array enabled and no buffer bound.
+void DrawOBJModelCorners(const ONE_OBJ_MODEL& slot, uint32_t first, uint32_t count, bool normals);
 
 // The slot's load-log line (what the start-up log says for slot n).
 const char* GetOBJModelLoadLine(int32_t n);

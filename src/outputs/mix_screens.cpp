@@ -124,6 +124,9 @@ constexpr PREFS_ATTRIBUTE_KEY_VALUE kMixTypes[] = {
     TypeRow("Keystone", 2, 0, 7, 16, 20),
     TypeRow("Curved screen", 10, 0, 7, 21, 25),
     TypeRow("Model screen", 20, 0, 7, 26, 30),
+    // The exact-map screen has a row so that a mix can be given the type and its options rows
+    // (map configuration, screen space) show; no DMX value chooses it (0..0 lies in "no change").
+    TypeRow("Exact map screen", 21, 0, 7, 0, 0),
     TypeRow("Spherical screen", 60, 0, 7, 31, 35),
     TypeRow("", 0, 0x14, 0, 0, 0),
     TypeRow("Layer Preview with FX", 30, 0x01, 0, 41, 45),

@@ -176,7 +176,7 @@ MixHudKitSeam& MixHudKit();
 // Back to the start-up state: every record zeroed, no fades, locks as at start (tests).
 void ResetKelmarScreens();
 
-// The mix types (13 rows: key and menu text, value, flags 1 default, 2 left out of the type
+// The mix types (14 rows: key and menu text, value, flags 1 default, 2 left out of the type
 // menu, 4 a separator line, 8 no change for DMX; extra[0] the sub-mix sections shown, bit 0
 // preview, 1 geometry, 2 colour FX) and the name of a type: the first row with that value, "n/a"
 // when there is none.

@@ -42,7 +42,7 @@ using namespace orv;
 constexpr int kW = 1024, kH = 768;
 
 TEST(MixOptionsMenus, TypesBlendModesOffsetsAndEdgeSizesAsTheUserSeesThem) {
-    EXPECT_STREQ(GetMixModeString(21), "n/a");
+    EXPECT_STREQ(GetMixModeString(21), "Exact map screen");
     EXPECT_STREQ(GetMixModeString(99), "n/a");
     EXPECT_STREQ(GetMixModeString(1), "Flat constant aspect ratio");
     EXPECT_STREQ(GetMixModeString(0x10002), "Keystone") << "taken as a 16-bit number";
@@ -67,7 +67,7 @@ TEST(MixOptionsMenus, TypesBlendModesOffsetsAndEdgeSizesAsTheUserSeesThem) {
     EXPECT_EQ(checked, 1);
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "no change"), 0);
     const std::vector<std::string> expected = {"Flat constant aspect ratio", "Flat - locked to corners", "Keystone",
-                                               "Curved screen", "Model screen", "Spherical screen", "-",
+                                               "Curved screen", "Model screen", "Exact map screen", "Spherical screen", "-",
                                                "Layer Preview with FX", "Layer Preview Prefade", "Video Inputs",
                                                "Sub Mix Preview"};
     EXPECT_EQ(texts, expected);

@@ -191,18 +191,19 @@ TEST_F(MixWindowsGl, ModelMixesDrawTheirModelScreenAndExactMapMixesTheirOptionRo
     CGRect w = Draw(kHudIDFirstMix + 1);
     EXPECT_EQ(BoxID(kHudIDFirstMix + 1, w.width / 2, w.height / 2), kClickModelLabel);
     // Mix 3 of the exact-map type: the Mixes options window shows the type's rows in its third
-    // section, scrolled to the top of the window's area past the sub-mix (253 pixels for a type
-    // without a table row) and the layers.
+    // section, below the sub-mix section and the layers.
     GetKelmarScreen(2)->drawMixCompositedLayersMode = kMixTypeExactMap;
     OpenMixEditOptions(0, 2);
-    *MixOptionsScrollPosition(0) = 253 + 40 + 21 * 3 + 90 - 20;
-    Draw(kHudIDMixes);
-    w = Draw(kHudIDMixes);
-    ASSERT_GT(w.width, 300);
     int32_t rows = 0;
-    for (float y = 0; y < w.height; y += 2) {
-        const int32_t id = BoxID(kHudIDMixes, 2 + 10 + 80 + 20, y);
-        rows += id == 21760 || id == 21764 ? 1 : 0;
+    for (int32_t scroll = 0; scroll < 3000 && rows == 0; scroll += 100) {
+        *MixOptionsScrollPosition(0) = scroll;
+        Draw(kHudIDMixes);
+        w = Draw(kHudIDMixes);
+        ASSERT_GT(w.width, 300);
+        for (float y = 0; y < w.height; y += 2) {
+            const int32_t id = BoxID(kHudIDMixes, 2 + 10 + 80 + 20, y);
+            rows += id == 21760 || id == 21764 ? 1 : 0;
+        }
     }
     EXPECT_GT(rows, 4) << "the config and show pull-downs";
     // For mix 1, which pixel mapping reads, the pixel-mix section near the end has the "Pixel Mix

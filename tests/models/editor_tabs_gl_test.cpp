@@ -26,9 +26,11 @@
 #include "models/model_slots.h"
 #include "outputs/stages.h"
 #include "platform/gl/gl.h"
+#include "platform/toolbox/toolbox.h"
 #include "support/headless_gl.h"
 #include "support/test_support.h"
 #include "support/toolkit_fixture.h"
+#include "models/hud_tab_probe.h"
 
 namespace orv {
 namespace {
@@ -84,38 +86,14 @@ protected:
         const CGRect w = Draw();
         ASSERT_TRUE(MultiHUDClickAt(0, w.x + 30 + slot * 70 + 35, w.y + w.height - 42 + 10, 0));
     }
-    // The box of a click id drawn in the last frame (window-local), found by scanning the window.
-    bool FindBox(const CGRect& w, int32_t id, int32_t* v1, int32_t* v2, CGRect* box) {
-        for (float y = 2; y < w.height - 2; y += 3)
-            for (float x = 2; x < w.width - 2; x += 3) {
-                int32_t c = 0, a = 0, b = 0;
-                CGRect r;
-                Point p;
-                p.h = static_cast<short>(x);
-                p.v = static_cast<short>(y);
-                if (SearchCurrentClickBoxes(0, GetMultiHUDRow(MultiHUDScreenFindPageForID(kHudIDLibraries))->id, p, &c,
-                                            &a, &b, &r) &&
-                    c == id) {
-                    *v1 = a;
-                    *v2 = b;
-                    *box = r;
-                    return true;
-                }
-            }
-        return false;
+    // The box of a click id the Libraries window drew in the last frame (window-local), with its values.
+    static bool FindBox(const CGRect& w, int32_t id, int32_t* v1, int32_t* v2, CGRect* box) {
+        return orvtest::FindHudBox(kHudIDLibraries, w, id, -1, -1, box, v1, v2);
     }
-    // Saves what the output shows (ORV_MODELS_TABS_PICTURE=folder, for a look by eye).
-    void Save(const char* name) {
-        const char* folder = std::getenv("ORV_MODELS_TABS_PICTURE");
-        if (!folder) return;
-        const auto px = ctx->ReadPixels(0, 0, kOutW, kOutH);
-        std::FILE* f = std::fopen((std::string(folder) + "/" + name + ".ppm").c_str(), "wb");
-        if (!f) return;
-        std::fprintf(f, "P6\n%d %d\n255\n", kOutW, kOutH);
-        for (int y = kOutH - 1; y >= 0; --y)
-            for (int x = 0; x < kOutW; ++x) std::fwrite(&px[static_cast<size_t>(4 * (y * kOutW + x))], 1, 3, f);
-        std::fclose(f);
+    static bool FindBoxWith(const CGRect& w, int32_t id, int32_t v2, int32_t* v1, CGRect* box) {
+        return orvtest::FindHudBox(kHudIDLibraries, w, id, -1, v2, box, v1);
     }
+    void Save(const char* name) { orvtest::SaveHudPicture(*ctx, kOutW, kOutH, name); }
     std::unique_ptr<platform::GlContext> ctx;
     orvtest::TempDir dir_;
 };
@@ -184,6 +162,119 @@ TEST_F(EditorTabsGl, TheExactMapTabListsTheElementsOfTheEditedMap) {
     // Bad values: a configuration, element or point past its range changes nothing.
     HUDClickColourFileGeometry(nullptr, 0, nullptr, 21885, 25, 0, nullptr);
     HUDClickColourFileGeometry(nullptr, 0, nullptr, 21866, 0, 1200, nullptr);
+}
+
+// A model of 30 groups: the tab lists them two rows a group and scrolls by its slider; every
+// group carries its seven controller sources and the camera values theirs, chosen from the menus;
+// the options and texture-mapping menus show their check marks.
+TEST_F(EditorTabsGl, TheModelsTabScrollsItsGroupsAndSetsEveryControllerSource) {
+    std::string many;
+    for (int g = 0; g < 30; ++g) {
+        const int v = 3 * g + 1;
+        many += "v " + std::to_string(g) + " 0 0\nv " + std::to_string(g + 1) + " 0 0\nv " + std::to_string(g) + " 1 0\n";
+        many += "g part" + std::to_string(g) + "\nf " + std::to_string(v) + " " + std::to_string(v + 1) + " " +
+                std::to_string(v + 2) + "\n";
+    }
+    orvtest::WriteFile(dir_.path() / "Models" / "001 many.obj", many);
+    InitialiseAndLoadOBJModels();
+    ASSERT_EQ(GetOBJModel(1)->model->numgroups, 31u) << "30 groups and the default one";
+    SetCurrentEditModel(1);
+    ClickTab(6);
+    CGRect w = Draw();
+    int32_t v1 = -1;
+    CGRect box;
+    // The camera's sources under its drag boxes; the first group's seven sources.
+    for (int32_t id = 22303; id <= 22309; ++id) {
+        ASSERT_TRUE(FindBoxWith(w, id, 0, &v1, &box)) << id;
+        EXPECT_EQ(v1, 1);
+    }
+    for (int32_t id = 22294; id <= 22300; ++id) EXPECT_TRUE(FindBoxWith(w, id, 0, &v1, &box)) << id;
+    EXPECT_FALSE(FindBoxWith(w, 22291, 30, &v1, &box)) << "the last group is out of view";
+
+    // The slider's track near its bottom: the list ends with the last group.
+    CGRect track;
+    ASSERT_TRUE(FindBoxWith(w, 22317, kScrollPartVTrack, &v1, &track));
+    ASSERT_TRUE(orvtest::ClickHudBox(w, track, 0.5f, 0.02f));
+    w = Draw();
+    Save("models_tab_scrolled");
+    EXPECT_GT(ModelEditorPageFirstGroup(0), 20);
+    EXPECT_TRUE(FindBoxWith(w, 22291, 30, &v1, &box)) << "the last group is in view";
+    EXPECT_FALSE(FindBoxWith(w, 22291, 0, &v1, &box));
+
+    // The last group's z translation source and the camera's y rotation source from their menus:
+    // "off", "gc1", "gc2", "gc3", ... (parameters 2000, 2001, 2002 ...).
+    ONE_MODEL_EDITOR_CONFIG* c = GetModelEditorConfig(1);
+    ASSERT_TRUE(FindBoxWith(w, 22296, 30, &v1, &box));
+    orvtest::ChooseHudMenuItem(w, box, 3);
+    EXPECT_EQ(c->groupSources[2][30], 2002);
+    ASSERT_TRUE(FindBoxWith(w, 22305, 0, &v1, &box));
+    orvtest::ChooseHudMenuItem(w, box, 2);
+    EXPECT_EQ(c->cameraSources[1], 2001);
+    w = Draw();
+    ASSERT_TRUE(FindBoxWith(w, 22296, 30, &v1, &box));
+
+    // Check marks: the green outline and the axis grid in the options menu; "flip winding" of the
+    // group whose mapping menu opens.
+    c->displayFlags = 1;
+    c->axisGrid = 1;
+    ASSERT_TRUE(FindBoxWith(w, 22301, 0, &v1, &box));
+    orvtest::OpenHudMenu(w, box);
+    {
+        const auto& items = platform::LastPopUpMenu().items;
+        ASSERT_EQ(items.size(), 7u);
+        EXPECT_EQ(items[0].mark, platform::kCheckMark) << "overide off";
+        EXPECT_EQ(items[1].mark, 0);
+        EXPECT_EQ(items[4].mark, platform::kCheckMark) << items[4].text;
+        EXPECT_EQ(items[6].mark, platform::kCheckMark) << items[6].text;
+    }
+    c->groupWinding[30] = 1;
+    ASSERT_TRUE(FindBoxWith(w, 22292, 30, &v1, &box));
+    orvtest::OpenHudMenu(w, box);
+    {
+        const auto& items = platform::LastPopUpMenu().items;
+        ASSERT_EQ(items.size(), 9u);
+        EXPECT_EQ(items[8].text, "flip winding");
+        EXPECT_EQ(items[8].mark, platform::kCheckMark);
+    }
+    EXPECT_EQ(c->groupWinding[30], 1) << "a menu let go outside changes nothing";
+}
+
+// A converted model's 1000 elements: the tab scrolls to the last of them, and the display menu
+// shows its check marks.
+TEST_F(EditorTabsGl, TheExactMapTabScrollsToEveryElement) {
+    for (int i = 0; i < 1000; ++i) ApplyExactMapLocalOption(0, 202);
+    ASSERT_EQ(CountExactMapElementsInUse(GetExactMapConfig(0)), 1000);
+    ClickTab(7);
+    CGRect w = Draw();
+    int32_t v1 = -1;
+    CGRect box;
+    ASSERT_TRUE(FindBoxWith(w, 21890, 0, &v1, &box));
+    EXPECT_FALSE(FindBoxWith(w, 21890, 999, &v1, &box));
+    CGRect track;
+    ASSERT_TRUE(FindBoxWith(w, 21772, kScrollPartVTrack, &v1, &track));
+    ASSERT_TRUE(orvtest::ClickHudBox(w, track, 0.5f, 0.01f));
+    w = Draw();
+    Save("exact_map_tab_scrolled");
+    EXPECT_TRUE(FindBoxWith(w, 21890, 999, &v1, &box)) << "element 1000 is in view";
+    EXPECT_TRUE(FindBoxWith(w, 21803, 999, &v1, &box)) << "with its points";
+    // One step back up with the slider's arrow.
+    const int32_t last = ExactMapPageFirstRow(0);
+    CGRect up;
+    ASSERT_TRUE(FindBoxWith(w, 21772, kScrollPartBack, &v1, &up));
+    ASSERT_TRUE(orvtest::ClickHudBox(w, up));
+    EXPECT_EQ(ExactMapPageFirstRow(0), last - 1);
+
+    SetExactMapMappingOn(true);
+    SetExactMapPreviewOptions(2);
+    ASSERT_TRUE(FindBoxWith(w, 21762, 0, &v1, &box));
+    orvtest::OpenHudMenu(w, box);
+    const auto& items = platform::LastPopUpMenu().items;
+    ASSERT_EQ(items.size(), 5u);
+    EXPECT_EQ(items[0].mark, platform::kCheckMark) << "show param mapping";
+    EXPECT_EQ(items[2].mark, 0) << "outlines";
+    EXPECT_EQ(items[3].mark, platform::kCheckMark) << "names";
+    EXPECT_EQ(items[4].mark, 0) << "corners";
+    EXPECT_TRUE(GetExactMapMappingOn()) << "a menu let go outside changes nothing";
 }
 
 }  // namespace

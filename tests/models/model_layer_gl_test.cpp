@@ -1,15 +1,22 @@
 // Model slots and model layers: the slots load from the application folder's Models, a layer on
-// "Model n" draws slot n - 1 with its picture, and what it covers is what a plain loop over the
-// model's triangles covers.
+// "Model n" draws slot n - 1 with its picture, what it covers is what a plain loop over the
+// model's triangles covers, and the slot's vertex buffer draws, pixel for pixel, what the corners
+// sent one by one drew. On the layers' composite (the colour FX of the program) a model with a
+// material library shows the layer's intensity and colour as a model without one does.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "colourfx/textures.h"
 #include "core/folders.h"
+#include "core/seam.h"
 #include "layers/effect_fixture.h"
+#include "layers/fx_support.h"
 #include "layers/geometry_fx.h"
+#include "layers/layer_zero_output.h"
+#include "layers/tunnel.h"
 #include "models/model_slots.h"
 #include "models/register.h"
 #include "support/test_support.h"
@@ -64,7 +71,8 @@ TEST_F(ModelLayerGl, SlotsLoadByIndexAndNameThemselves) {
     for (short n : {-1, 20, 4}) EXPECT_STREQ(GetOBJModelName(n), "no model") << n;
     EXPECT_EQ(GetOBJModel(20), nullptr);
     ASSERT_NE(GetOBJModel(5), nullptr);
-    EXPECT_NE(GetOBJModel(5)->displayList, 0u);
+    EXPECT_NE(GetOBJModel(5)->vertexBuffer, 0u);
+    EXPECT_EQ(GetOBJModel(5)->vertexCount, 36u);
     EXPECT_EQ(GetOBJModel(5)->model->numtriangles, 12u);
     EXPECT_EQ(GetNumberOBJModels(), 20);
     EXPECT_STREQ(GetOBJModelLoadLine(5), "Model slot 5: 005 cube.obj, 8 vertices, 12 triangles, 2 groups, 0 materials");
@@ -186,7 +194,174 @@ TEST_F(ModelLayerGl, AReloadWaitsForTheRenderTaskAndSmoothsAtNinetyDegrees) {
     InitialiseAndLoadOBJModels();
     EXPECT_EQ(GetOBJModel(0)->model, nullptr);
     EXPECT_STREQ(GetOBJModelName(0), "no model");
-    EXPECT_EQ(GetOBJModel(0)->displayList, 0u);
+    EXPECT_EQ(GetOBJModel(0)->vertexBuffer, 0u);
+}
+
+
+// The model part of DrawModel as it was before the slots had vertex buffers: the same matrices and
+// state, the corners sent one by one from a display list.
+void DrawModelFromList(ONEGLMOVIE* m, GLuint list) {
+    ApplyTexelScale(m);
+    glMatrixMode(GL_MODELVIEW);
+    glScalef(m->drawAbsSize * m->drawAspectX, m->drawSize * m->drawAspectY, m->drawSize);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    const int32_t mode = ModelVertexProgramMode(m);
+    if (mode == 0) {
+        glEnable(GL_TEXTURE_RECTANGLE_ARB);
+    } else if (mode == 1 || mode == 3) {
+        glEnable(GL_VERTEX_PROGRAM_ARB);
+        glEnable(GL_TEXTURE_RECTANGLE_ARB);
+        glBindTexture(GL_TEXTURE_RECTANGLE_ARB, GetTinyWhiteTextureID());
+        if (mode == 3) glProgramEnvParameter4fARB(GL_VERTEX_PROGRAM_ARB, 0, FxValue(m, 36), 0.5f, 0.4f, 0.2f);
+        ORV_VERTEX_SHADER* shader = GetVertexShader(mode == 3 ? 1 : 0, 0);
+        if (shader && shader->vertexProgram) LoadArbProgram(GL_VERTEX_PROGRAM_ARB, shader->vertexProgram, shader->vertexError);
+    }
+    modelSetUpLightingShader(static_cast<unsigned long>(FxByte(m, 36)));
+    glColor4f(1, 1, 1, m->drawStrobeAlpha);
+    glCallList(list);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_LIGHT0);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_COLOR_MATERIAL);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_VERTEX_PROGRAM_ARB);
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+TEST_F(ModelLayerGl, TheVertexBufferDrawsWhatTheCornersSentOneByOneDrew) {
+    // The cube, smoothed by a reload, and a fold of two triangles whose shared corners carry one
+    // averaged normal: the lighting presets show every normal and texture coordinate.
+    Model("005 cube.obj", kCube);
+    Model("006 fold.obj", "v 0 0 0\nv 1 0 0\nv 0.5 1 0\nv 0.5 -0.5 0.5\nvt 0 0\nvt 1 0\nvt 0.5 1\nvt 0.5 0\nf 1/1 2/2 3/3\nf 2/2 1/1 4/4\n");
+    InitialiseAndLoadOBJModels();
+    InitialiseAndLoadOBJModels();
+    for (int fx : {165, 166}) {
+        const GLMmodel* model = GetOBJModel(static_cast<unsigned long>(fx - 160))->model;
+        ASSERT_NE(model, nullptr);
+        const GLuint list = glmList(const_cast<GLMmodel*>(model), GLM_SMOOTH | GLM_TEXTURE);
+        ASSERT_NE(list, 0u);
+        for (float program : {0.0f, 1.0f, 3.0f})
+            for (float preset : {0.0f, 10.0f, 11.0f, 12.0f, 13.0f}) {
+                SCOPED_TRACE("model " + std::to_string(fx - 159) + ", FX 1 " + std::to_string(program) + ", FX 2 " +
+                             std::to_string(preset));
+                Set(35, program);
+                Set(36, preset);
+                Set(2, 30.0f);  // turned, so that the light falls on the faces at different angles
+                Draw(fx);       // the layer's draw values, and what the program draws
+                // Both pictures in the same state: the grey view, the layer's picture bound.
+                const auto picture = [&](auto drawModel) {
+                    glClearColor(0.5f, 0.5f, 0.5f, 1);
+                    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+                    glMatrixMode(GL_PROJECTION);
+                    glLoadIdentity();
+                    glOrtho(-1, 1, -1, 1, 5, -5);
+                    glMatrixMode(GL_MODELVIEW);
+                    glLoadIdentity();
+                    glRotatef(30, 0, 1, 1);
+                    glBindTexture(GL_TEXTURE_RECTANGLE_ARB, tex);
+                    glEnable(GL_TEXTURE_RECTANGLE_ARB);
+                    drawModel();
+                    glDisable(GL_TEXTURE_RECTANGLE_ARB);
+                    glFinish();
+                    return ctx->ReadPixels(0, 0, 64, 64);
+                };
+                const auto now = picture([&] { DrawModel(m); });
+                const auto before = picture([&] { DrawModelFromList(m, list); });
+                int differ = 0, drawn = 0;
+                for (size_t i = 0; i < now.size(); i += 4) {
+                    differ += now[i] != before[i] || now[i + 1] != before[i + 1] || now[i + 2] != before[i + 2];
+                    drawn += now[i] != 127 || now[i + 1] != 127 || now[i + 2] != 127;
+                }
+                EXPECT_EQ(differ, 0);
+                EXPECT_GT(drawn, 200) << "the model is drawn";
+            }
+        glDeleteLists(list, 1);
+    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// Layer 0 on the layers' composite of a 64 x 48 output, through the colour FX of the program, over
+// a white picture: "Model 1" is a plain square, "Model 2" the same square with a red material.
+class ModelLayerComposite : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(orvtest::StartLayerZeroOutput());
+        RegisterModels();
+        SetUpGeometryLookup();
+        o = GetGLOutput(0);
+        o->context->MakeCurrent();
+        const uint8_t white[4] = {255, 255, 255, 255};
+        glGenTextures(1, &texture_);
+        glBindTexture(GL_TEXTURE_RECTANGLE_ARB, texture_);
+        glTexImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+        ONEGLMOVIE* m = GetGLMovie(0);
+        m->currentTexture = texture_;
+        SetLayerMovieBox(m, 1, 1);
+        m->textureLoadState = kD_LOADED;
+        m->parameters[5].value = 1.0f;
+        ResetOBJModels();
+        SetOBJModelSwapByRenderTask(0);
+        const std::string square = "v -1 -1 0\nv 1 -1 0\nv 1 1 0\nv -1 1 0\n";
+        std::filesystem::create_directories(dir_.path() / "Models");
+        orvtest::WriteFile(dir_.path() / "Models" / "000 plain.obj", square + "f 1 2 3 4\n");
+        orvtest::WriteFile(dir_.path() / "Models" / "001 tinted.obj", "mtllib tint.mtl\n" + square + "usemtl red\nf 1 2 3 4\n");
+        orvtest::WriteFile(dir_.path() / "Models" / "tint.mtl", "newmtl red\nKa 0.5 0 0\nKd 1 0 0\n");
+        SetApplicationFolders(dir_.path().string(), (dir_.path() / "none").string());
+        InitialiseAndLoadOBJModels();
+        ASSERT_GE(GetOBJModel(1)->model->nummaterials, 1u) << "the material library is read";
+    }
+    void TearDown() override {
+        o->context->MakeCurrent();
+        glDeleteTextures(1, &texture_);
+        OrvaneIIIShutDown();
+        orvtest::LeaveTestMediaLibrary();
+        SetMaxOrvLayers(2, 32);
+        ResetAllSeams();
+        ResetOBJModels();
+        SetApplicationFolders("");
+    }
+    // The centre pixel of a frame with the layer on `fx`.
+    std::vector<int> Centre(float fx) {
+        GetGLMovie(0)->parameters[13].value = fx;
+        RenderOneFrame();
+        o->context->MakeCurrent();
+        glFinish();
+        const auto p = o->context->ReadPixels(32, 24, 1, 1);
+        return {p[0], p[1], p[2]};
+    }
+    ONEGLOUTPUT* o = nullptr;
+    GLuint texture_ = 0;
+    orvtest::TempDir dir_;
+};
+
+TEST_F(ModelLayerComposite, AModelWithMaterialsFollowsTheLayersIntensityAndColourAsAPlainOneDoes) {
+    struct Case {
+        float intensity, red, green, blue;
+        int r, g, b;  // the picture over black: white x colour x intensity
+    };
+    const Case cases[] = {
+        {1.0f, 1, 1, 1, 255, 255, 255},
+        {0.3f, 1, 1, 1, 77, 77, 77},
+        {1.0f, 0, 0, 1, 0, 0, 255},
+        {0.5f, 0, 1, 0, 0, 128, 0},
+    };
+    auto& p = GetGLMovie(0)->parameters;
+    for (const Case& c : cases) {
+        SCOPED_TRACE("intensity " + std::to_string(c.intensity) + ", colour " + std::to_string(c.red) + " " +
+                     std::to_string(c.green) + " " + std::to_string(c.blue));
+        p[7].value = c.intensity;
+        p[8].value = c.red;
+        p[9].value = c.green;
+        p[10].value = c.blue;
+        const std::vector<int> want = {c.r, c.g, c.b};
+        for (float fx : {160.0f, 161.0f}) {
+            const std::vector<int> got = Centre(fx);
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[static_cast<size_t>(k)], want[static_cast<size_t>(k)], 3) << "Model " << fx - 159 << " channel " << k;
+        }
+    }
 }
 
 }  // namespace

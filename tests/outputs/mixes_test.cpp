@@ -645,12 +645,12 @@ TEST_F(Mixes, TypeAndCurvedPresetNamesInTheParameterTexts) {
     EXPECT_STREQ(GetMixModeString(1), "Flat constant aspect ratio");
     EXPECT_STREQ(GetMixModeString(0), "Flat constant aspect ratio");
     EXPECT_STREQ(GetMixModeString(60), "Spherical screen");
-    EXPECT_STREQ(GetMixModeString(21), "n/a");
+    EXPECT_STREQ(GetMixModeString(21), "Exact map screen");
     EXPECT_STREQ(GetMixModeString(99), "n/a");
     EXPECT_STREQ(GetMixModeString(65536 + 10), "Curved screen") << "taken as a 16-bit number";
     unsigned long count = 0;
     ASSERT_NE(GetMixTypesKeysAutoInit(0, &count), nullptr);
-    EXPECT_EQ(count, 13u);
+    EXPECT_EQ(count, 14u);
 
     // What the controllers and cue editor show, through the engine's texts.
     struct Case {
@@ -658,7 +658,7 @@ TEST_F(Mixes, TypeAndCurvedPresetNamesInTheParameterTexts) {
         float value;
         const char* text;
     };
-    for (const Case& c : {Case{112, 10, "010 Type - Curved screen"}, Case{112, 21, "021 Type - n/a"},
+    for (const Case& c : {Case{112, 10, "010 Type - Curved screen"}, Case{112, 21, "021 Type - Exact map screen"},
                           Case{119, 0, "000 Curve Small square"}, Case{119, 40, "N/A"}}) {
         char text[256] = {};
         ASSERT_TRUE(GetOrvIIIStringForController(2, c.parameter, c.value, text)) << c.parameter;

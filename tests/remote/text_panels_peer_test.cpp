@@ -25,6 +25,7 @@
 #include "shell/window/GenDrawing.h"
 #include "support/test_support.h"
 #include "support/toolkit_fixture.h"
+#include "support/web_page_opener.h"
 
 namespace {
 
@@ -49,22 +50,8 @@ protected:
         ResetDeviceListForTests();
         InitDeviceList();
         ClearAEKeysSets();
-        recorderOut = app.path() / "opened.txt";
-        recorder = app.path() / "opener.sh";
-        orvtest::WriteFile(recorder, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + recorderOut.string() + "'\n");
-        fs::permissions(recorder, fs::perms::owner_all);
-        SetWebPageOpenerForTests(recorder.string());
-        // The web server as the program runs it: started by the web remote device.
-        MakeWebRemote2ControlWindow();
-        SetNumberControlPanelDevices(kWebRemotePanel, 1);
-        WEB_SERVER_SETTINGS s;
-        s.bindAddress = 0x7F000001u;
-        s.firstPort = static_cast<uint16_t>(orvtest::FreeLoopbackPort(SOCK_STREAM));
-        s.portCount = 10;
-        SetWebServerSettings(s);
-        InitWebRemote2Device();
-        for (int i = 0; i < 400 && GetWebServerPort() == 0; ++i) usleep(5000);
-        port = GetWebServerPort();
+        recorderOut = orvtest::RecordOpenedPages(app.path());
+        port = orvtest::StartWebRemoteServer();
         donor::MakeDonorTextWebRemoteControlWindow();
         MakeWebBackupScriptRemoteControlWindow();
         MakeAEKeysTextWebRemoteControlWindow();
@@ -130,22 +117,7 @@ protected:
         DrawGenCGTextBox(0x1, text.c_str(), 31, &pane, 0xFF000000, 0xFFE4E4E4, 0xFF000000);
         return Pixels(ref, pane);
     }
-    std::vector<std::string> Opened(size_t count) {
-        std::vector<std::string> lines;
-        for (int i = 0; i < 200; ++i) {
-            lines.clear();
-            if (fs::exists(recorderOut)) {
-                std::string text = orvtest::ReadFile(recorderOut), line;
-                for (char c : text) {
-                    if (c == '\n') lines.push_back(line), line.clear();
-                    else line.push_back(c);
-                }
-            }
-            if (lines.size() >= count) break;
-            usleep(10000);
-        }
-        return lines;
-    }
+    std::vector<std::string> Opened(size_t count) { return orvtest::OpenedPages(recorderOut, count); }
     std::string Post(const std::string& path, const std::string& body) {
         return orvtest::RawRequest(port, "POST " + path + " HTTP/1.0\r\nContent-Type: text/plain\r\nContent-Length: " +
                                              std::to_string(body.size()) + "\r\n\r\n" + body);
@@ -153,7 +125,7 @@ protected:
 
     int port = 0;
     orvtest::TempDir app;
-    fs::path recorder, recorderOut;
+    fs::path recorderOut;
 };
 
 TEST_F(TextPanelsPeer, EachPanelShowsItsStateAndWhereTheServerListensAndOpensItsPage) {

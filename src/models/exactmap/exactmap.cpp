@@ -384,7 +384,8 @@ void ReloadExactMapPrefs() {
     LoadXMLPrefs(0, 0, kExactMapPrefsFile, &MixExactMapMessages);
 }
 
-void EditXMLInBrowser() { MenuActions().OpenUpOrvws("orvws/exactmap.html"); }
+// The exact-map editing page the web server has ("orvws/exactmap.html" does not exist there).
+void EditXMLInBrowser() { MenuActions().OpenUpOrvws("orvws/exactmap_edit.html"); }
 
 void ResetExactMaps() {
     theExactMapScreens.reset();

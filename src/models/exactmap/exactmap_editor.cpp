@@ -15,6 +15,7 @@
 #include "hud/kit/click_boxes.h"
 #include "hud/kit/gl_drawing.h"
 #include "hud/kit/gl_widgets.h"
+#include "hud/kit/scroll_views.h"
 #include "models/exactmap/exactmap.h"
 #include "platform/toolbox/toolbox.h"
 #include "shell/fonts.h"
@@ -89,6 +90,9 @@ Rect MenuRectAtClick(int16_t output) {
 
 bool Menu(int16_t output, AttributeKeysAccessor table, int* value) {
     const Rect where = MenuRectAtClick(output);
+    // Selector 4 sets the tables' check marks; the pop-up then reads the rows with selector 0.
+    unsigned long count = 0;
+    table(4, &count);
     return SimpleMenuFromAttributeAutoInit(table, 0, value, &where) != 0;
 }
 
@@ -318,6 +322,9 @@ void HUDClickExactMap(MULTI_HUD_SCREENS* window, short output, EventRecord* even
         return;
     case 21891:
     case 21892: SetExactMapGetUsingPreviewScreenSpace(id == 21892 ? 1 : 0); return;
+    case 21772:
+    case 21886:
+    case 21887: HUDClickScrollView(window, output, event, clickId, value1, value2, rect); return;
     case 21769:
         value = GetExactMapGetUsingPreviewImage();
         if (Menu(output, &GetSourceImageKeysAutoInit, &value)) SetExactMapGetUsingPreviewImage(value);
@@ -501,14 +508,24 @@ void DrawExactMapPage(ONEGLOUTPUT* o, float W, float H) {
     Box("-", 214, y, 20, 21884, n, 0);
     Box("+", 238, y, 20, 21885, n, 0);
 
-    // One row per element in use: name, kind, options menu, on/off, levels, then its points.
+    // One row per element in use: name, kind, options menu, on/off, levels, then its points. The
+    // list scrolls over the elements in use by its slider.
+    std::vector<int32_t> inUse;
+    inUse.reserve(kExactMapElements);
+    for (int32_t i = 0; i < kExactMapElements; ++i)
+        if (c->elements[static_cast<size_t>(i)].inUse) inUse.push_back(i);
+    const float listTop = y - 4, listBottom = 20;
+    constexpr float kRowHeight = 18;
+    const auto count = static_cast<int32_t>(inUse.size());
+    const int32_t shown = std::max(1, static_cast<int32_t>((listTop - listBottom) / kRowHeight));
     int32_t& first = ExactMapPageFirstRow(output);
-    first = std::clamp(first, 0, kExactMapElements - 1);
-    y -= 22;
-    for (int32_t i = first; i < kExactMapElements && y > 20; ++i) {
+    first = std::clamp(first, 0, std::max(0, count - shown));
+    const float pointsRight = W - 24;
+    y = listTop;
+    for (int32_t r = first; r < count && r < first + shown; ++r) {
+        const int32_t i = inUse[static_cast<size_t>(r)];
         ONE_EXACTMAP_ELEMENT& e = c->elements[static_cast<size_t>(i)];
-        if (!e.inUse) continue;
-        y -= 18;
+        y -= kRowHeight;
         std::snprintf(text, sizeof text, "%d %.20s", i + 1, e.name.empty() ? "-" : e.name.c_str());
         Box(text, 10, y, 90, 21890, n, i);
         Pulldown(output, KindName(e.kind), 104, y, 76, 21771, n, i);
@@ -518,14 +535,16 @@ void DrawExactMapPage(ONEGLOUTPUT* o, float W, float H) {
         Box("move", 280, y, 36, 21866, n, i);
         float x = 320;
         const int32_t points = std::clamp(e.pointCount, 0, kExactMapPoints);
-        for (int32_t k = 0; k < points && x + 64 <= W - 4; ++k) {
+        for (int32_t k = 0; k < points && x + 60 <= pointsRight; ++k) {
             std::snprintf(text, sizeof text, "%.0f,%.0f", static_cast<double>(e.points[static_cast<size_t>(k)].outputX),
                           static_cast<double>(e.points[static_cast<size_t>(k)].outputY));
-            Box(text, x, y, 64, 21803 + k, n, i);
-            x += 68;
+            Box(text, x, y, 60, 21803 + k, n, i);
+            x += 62;
         }
     }
-    (void)W;
+    DrawGLVerticalSlider(0, static_cast<int16_t>(W - 20), static_cast<int16_t>(listBottom), 16,
+                         static_cast<int16_t>(listTop - listBottom), 0, count, shown, &first,
+                         static_cast<uint32_t>(output), 21772, n, 0);
 }
 
 }  // namespace orv

@@ -41,7 +41,7 @@ void HUDClickExactMap(MULTI_HUD_SCREENS* window, short output, EventRecord* even
 void DoMixExactMapSimpleOptionsGUI(ONEGLOUTPUT* output, int16_t mix, CGRect* rect, long, long);
 // The "Exact Map" tab.
 void DrawExactMapPage(ONEGLOUTPUT* output, float W, float H);
-// The first element row the tab shows (its scroll position), per output.
+// The first element row the tab shows (its scroll position, counted in elements in use), per output.
 int32_t& ExactMapPageFirstRow(int16_t output);
 
 }  // namespace orv
