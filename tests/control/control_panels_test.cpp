@@ -60,12 +60,12 @@ protected:
         const Rect r = PaneRect(wd, item);
         return wd->dialog->GetPort().PixelAt(r.left + dh, r.top + dv) & 0xFFFFFF;
     }
-    // A press on a pop-up field, a move to the menu item `item` (the menu opens with item
-    // `current` beside the field's top) and a release there.
+    // A press on a pop-up field, a move to the menu item `item` (the menu opens over the field,
+    // item `current` on its top-left corner) and a release there.
     void ChooseFromPopUp(WINDOWDEF* wd, short fieldItem, short current, short item) {
         const Rect r = PaneRect(wd, fieldItem);
         const Point press = G(wd->dialog, r.left + 10, r.top + 8);
-        const Point top = G(wd->dialog, r.right, r.top);
+        const Point top = G(wd->dialog, r.left, r.top);
         const Point at{static_cast<short>(top.v + (item - current) * kMenuItemHeight + kMenuItemHeight / 2),
                        static_cast<short>(top.h + 20)};
         orvtest::ScriptPressDragRelease(press, at, 20);

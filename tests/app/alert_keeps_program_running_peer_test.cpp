@@ -53,7 +53,7 @@ bool WaitForLog(const orvtest::DemoProgram& demo, const std::string& text) {
     return false;
 }
 
-class AlertKeepsProgramRunning : public ::testing::Test {
+class AlertKeepsProgramRunningPeer : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!orvtest::HaveBuiltDemoFolder()) GTEST_SKIP() << "the build made no demo folder (sanitizer build)";
@@ -75,13 +75,13 @@ protected:
     orvtest::DemoProgram demo;
 };
 
-TEST_F(AlertKeepsProgramRunning, HeadlessTheAlertAnswersAtOnce) {
+TEST_F(AlertKeepsProgramRunningPeer, HeadlessTheAlertAnswersAtOnce) {
     ASSERT_TRUE(demo.Start({"ORVANETZ_TOOLBOX=offscreen"}, 600));
     RunTheList("offscreen");
     EXPECT_EQ(demo.Stop(), 0) << demo.Output();
 }
 
-TEST_F(AlertKeepsProgramRunning, WithADisplayTheAlertWaitsAndTheIdleWorkGoesOn) {
+TEST_F(AlertKeepsProgramRunningPeer, WithADisplayTheAlertWaitsAndTheIdleWorkGoesOn) {
     for (const char* tool : {"Xvfb", "xwininfo"})
         if (!orvtest::HaveProgram(tool)) GTEST_SKIP() << tool << " is not installed";
     orvtest::Xvfb x("1920x1080x24");
