@@ -403,10 +403,13 @@ TEST_F(FirstWaveWindowsPeer, PortAndChannelCellsPopUpTheirMenus) {
     menu = PressForMenu(panel.box.x + 297, panel.box.y + 16);
     ASSERT_TRUE(menu.viewable) << "the channel pop-up did not open";
     EXPECT_EQ(menu.box.height, 17 * kItemHeight) << "Off and channels 1 to 16";
+    // The menu opens over the cell with the port's channel on it: the item under the pointer is
+    // highlighted, its text light on the highlight, and is not read for dark text.
+    const int underPointer = (panel.box.y + 16 - menu.box.y) / kItemHeight + 1;
     const auto itemsWithoutText = [&](const std::string& shot) {
         std::vector<int> withoutText;
         for (int item = 1; item <= 17; ++item)
-            if (DarkRuns(shot, Box{menu.box.x + 18, menu.box.y + (item - 1) * kItemHeight, menu.box.width - 20, kItemHeight}, 3) <= 0)
+            if (item != underPointer && DarkRuns(shot, Box{menu.box.x + 18, menu.box.y + (item - 1) * kItemHeight, menu.box.width - 20, kItemHeight}, 3) <= 0)
                 withoutText.push_back(item);
         return withoutText;
     };

@@ -102,15 +102,20 @@ TEST(MoviePlayerDemoPeer, ListTwoPlaysTheMovieListThreeFollowsItAndAPanelStopSto
     ASSERT_GE(fired, 0) << "list 3's layer cue did not fire\n" << demo.Output().substr(0, 4000);
     EXPECT_GE(fired, 1.9) << "the cue fired before the movie reached 2 s";
 
-    // The movie's frames in the stage window: its colour changes from frame to frame.
+    // The movie's frames in the stage window: its colour changes from frame to frame. The window
+    // may still be taking its place on the screen (windows without a saved place move to a free
+    // one after the first idle pass), so where it lies is asked again each time.
     std::set<long> colours;
-    const int px = stage.x + 8, py = stage.y + 8;
+    int px = stage.x + 8, py = stage.y + 8;
     for (auto end = Clock::now() + std::chrono::seconds(60); Clock::now() < end && colours.size() < 4;) {
+        const Geometry now = WindowGeometry(x.name(), "Movie Preview 1", info);
+        if (now.x >= 0) px = now.x + 8, py = now.y + 8;
         const long c = ScreenPixel(x.name(), shot, px, py);
         if (c > 0 && c != 0xFFFFFF) colours.insert(c);
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
     }
     EXPECT_GE(colours.size(), 4u) << "\"Movie Preview 1\" shows no changing frames";
+    if (colours.size() < 4 && std::getenv("ORV_KEEP_SHOT")) std::system(("cp " + shot + " /tmp/movie-shot.xwd").c_str());
 
     // Stop player 1 from the web: the picture stands still.
     reply = orvtest::HttpGet(web, "/commands/?ControlPanel=23,0,1,0,0");

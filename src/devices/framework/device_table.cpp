@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -203,22 +204,40 @@ void WaitForDeviceTableReaders() {
     }
 }
 
+namespace {
+// The cue texts' callers read the buffer they passed (every caller passes at least 256 bytes);
+// a device may answer with a text of its own instead of filling it, so that text is copied in.
+constexpr size_t kCueTextBufferSize = 256;
+char* IntoBuffer(const char* text, char* buffer) {
+    if (buffer == nullptr) return const_cast<char*>(text);
+    if (text == nullptr) {
+        buffer[0] = '\0';
+    } else if (text >= buffer && text < buffer + kCueTextBufferSize) {
+        std::memmove(buffer, text, strnlen(text, kCueTextBufferSize - 1 - (text - buffer)) + 1);
+        buffer[kCueTextBufferSize - 1] = '\0';
+    } else {
+        std::snprintf(buffer, kCueTextBufferSize, "%s", text);
+    }
+    return buffer;
+}
+}  // namespace
+
 char* GetCommandString(THE_SEQ_CUE* cue, char* buffer) {
     auto snap = GetDeviceTableSnapshot();
-    if (!snap || !snap->present || cue == nullptr || !InRange(cue->DeviceType)) return const_cast<char*>("Not Known");
-    return snap->slots[cue->DeviceType].CommandString(cue, buffer);
+    if (!snap || !snap->present || cue == nullptr || !InRange(cue->DeviceType)) return IntoBuffer("Not Known", buffer);
+    return IntoBuffer(snap->slots[cue->DeviceType].CommandString(cue, buffer), buffer);
 }
 
 char* GetSubTypeString(THE_SEQ_CUE* cue, char* buffer) {
     auto snap = GetDeviceTableSnapshot();
-    if (!snap || !snap->present || cue == nullptr || !InRange(cue->DeviceType)) return const_cast<char*>("Not Known");
-    return snap->slots[cue->DeviceType].SubCommandString(cue, buffer);
+    if (!snap || !snap->present || cue == nullptr || !InRange(cue->DeviceType)) return IntoBuffer("Not Known", buffer);
+    return IntoBuffer(snap->slots[cue->DeviceType].SubCommandString(cue, buffer), buffer);
 }
 
 char* GetDeviceString(THE_SEQ_CUE* cue, char* buffer) {
     auto snap = GetDeviceTableSnapshot();
-    if (!snap || !snap->present || cue == nullptr || !InRange(cue->DeviceType)) return const_cast<char*>("Not Known");
-    return snap->slots[cue->DeviceType].DeviceString(cue, buffer);
+    if (!snap || !snap->present || cue == nullptr || !InRange(cue->DeviceType)) return IntoBuffer("Not Known", buffer);
+    return IntoBuffer(snap->slots[cue->DeviceType].DeviceString(cue, buffer), buffer);
 }
 
 short GetEditType(short kind, THE_SEQ_CUE* cue, void* rect) {

@@ -51,11 +51,17 @@ TEST_F(DeviceTable, EmptySlotsAnswerThroughTheDefaults) {
     for (const auto& c : cases) {
         THE_SEQ_CUE cue{};
         cue.DeviceType = c.device;
-        char buffer[64] = "unchanged";
+        // Callers read the buffer they passed (hot keys, web pages, the capture window), so the
+        // answer is in it too, whoever made the text.
+        char buffer[256] = "unchanged";
         EXPECT_STREQ(GetDeviceString(&cue, buffer), c.name) << c.device;
+        EXPECT_STREQ(buffer, c.name) << c.device;
         const bool known = c.device >= 0 && c.device <= 88;
         EXPECT_STREQ(GetCommandString(&cue, buffer), known ? "Device not present" : "Not Known");
+        EXPECT_STREQ(buffer, known ? "Device not present" : "Not Known");
+        std::strcpy(buffer, "unchanged");
         EXPECT_STREQ(GetSubTypeString(&cue, buffer), known ? "unchanged" : "Not Known");
+        EXPECT_STREQ(buffer, known ? "unchanged" : "Not Known");
         EXPECT_EQ(GetEditType(1, &cue, nullptr), 0);
         EXPECT_EQ(CueDataSpecialMessages(1, &cue, nullptr), nullptr);
         EXPECT_EQ(ProcessSequencerOutput(&cue), 1);
@@ -85,6 +91,9 @@ TEST_F(DeviceTable, RegistrationKeepsEarlierOperationsAndDispatchSkipsAndCountsR
     THE_SEQ_CUE cue{};
     cue.DeviceType = 12;
     EXPECT_EQ(ProcessSequencerOutput(&cue), 0);  // the device's own answer
+    char name[256] = {};
+    GetDeviceString(&cue, name);
+    EXPECT_STREQ(name, "Twelve") << "a device's own text reaches the caller's buffer";
     cue.Flags = kCueDisabled;
     EXPECT_EQ(ProcessSequencerOutput(&cue), 1);
     cue.Flags = 0;
@@ -139,7 +148,7 @@ TEST_F(DeviceTable, MessagesReachRegisteredDevicesAndShutDownResetsTheSlots) {
     for (short d = 0; d <= 88; ++d) EXPECT_EQ(IsDeviceRegistered(d), 0);
     THE_SEQ_CUE cue{};
     cue.DeviceType = 12;
-    char buffer[32];
+    char buffer[256];
     EXPECT_EQ(ProcessSequencerOutput(&cue), 1);
     EXPECT_STREQ(GetDeviceString(&cue, buffer), "Device Unavailable");
     EXPECT_EQ(gOutputs, 0);
