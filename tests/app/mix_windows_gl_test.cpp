@@ -158,6 +158,41 @@ TEST_F(MixWindowsGl, LockedShowsOnlyTheMixUnlockedItsControlsAndTheArea) {
     EXPECT_FALSE(GetShowPixelmixArea());
 }
 
+// On a full-screen output of the main screen the program's menu bar lies over the output's top
+// rows and takes the clicks there: a mix window placed under it (0, 0 is every mix window's first
+// place) moves just below it, title bar and controls included, and keeps that place. On another
+// display, and below the bar, a place stays as it is.
+TEST_F(MixWindowsGl, AMixWindowUnderTheMenuBarMovesJustBelowIt) {
+    SetMixLocked(0, 0);
+    SetMixPositionLock(0, false);
+    ONEORV3STAGE* stage = GetOrvaneIIIStage(0);
+    const uint32_t display = stage->displayID.load();
+    const float screenHeight = stage->displayBounds[3];
+    struct Case {
+        uint32_t display;    // 1: the main screen
+        float screenHeight;  // the output drawn at kH rows, scaled onto the screen
+        int16_t y;
+        int16_t placed;
+    };
+    for (const Case c : {Case{1, kH, 0, 22}, Case{1, kH, 21, 22}, Case{1, kH, 22, 22}, Case{1, kH, 300, 300},
+                         Case{1, kH * 2, 0, 11}, Case{2, kH, 0, 0}}) {
+        stage->displayID = c.display;
+        stage->displayBounds[3] = c.screenHeight;
+        const CGRect at{40, static_cast<float>(c.y), 0, 0};
+        SetHUDPresetPosition(0, kHudIDFirstMix, 0x3, &at);
+        const CGRect w = Draw();
+        CGRect place;
+        GetHUDPosition(0, kHudIDFirstMix, &place);
+        EXPECT_EQ(place.y, c.placed) << c.display << " " << c.y;
+        EXPECT_EQ(place.x, 40) << c.display << " " << c.y;
+        EXPECT_EQ(kH - (w.y + w.height), c.placed) << "the window's top row, " << c.display << " " << c.y;
+        // The lock icon in the title bar is where a click reaches it.
+        EXPECT_EQ(BoxID(kHudIDFirstMix, w.width - 15, w.height - 12), kClickMixLock);
+    }
+    stage->displayID = display;
+    stage->displayBounds[3] = screenHeight;
+}
+
 TEST_F(MixWindowsGl, WindowsPastTheMixesDrawTheirFrameOnlyAndASizeLayoutKeepsThePlace) {
     SetMixLocked(0, 0);
     EnableDisableMultiHUDScreen(kHudIDFirstMix + 32, true);

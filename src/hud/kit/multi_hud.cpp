@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <mutex>
 #include <vector>
 
@@ -143,6 +144,19 @@ void KeepOpenedWindowOnOutput(MULTI_HUD_WINDOW& w, int16_t output) {
         s.y = Clamp16(H / 2 - w.height, -H / 2, H / 2 - 20);
     if (W > 0 && w.width > 0 && w.width <= W && s.x + W / 2 + w.width > W)
         s.x = Clamp16(W / 2 - w.width, 50 - W / 2 - w.width, W / 2 - 50);
+}
+
+// The rows of a full-screen output that the program's menu bar lies over: on the main screen (the
+// first display) the bar stays over the output's top and takes the clicks there. 0 for a windowed
+// output (its window opens below the bar) and on the other displays.
+int32_t MenuBarRowsOnOutput(int16_t output, int32_t outputHeight) {
+    const ONEORV3STAGE* stage = GetOrvaneIIIStage(output);
+    if (!stage || !GetIsOrvaneIIIFullScreen(output) || stage->displayID.load() != 1) return 0;
+    const int32_t bar = platform::MenuBarHeight();
+    const float screenHeight = stage->displayBounds[3];
+    if (screenHeight <= 0 || outputHeight <= 0) return bar;
+    // The output's picture may be drawn at another size than the display's and scaled onto it.
+    return static_cast<int32_t>(std::ceil(static_cast<float>(bar) * static_cast<float>(outputHeight) / screenHeight));
 }
 
 // The output window's content origin in global coordinates.
@@ -758,6 +772,7 @@ void OrvaneIIIMultiHUD(ONEGLOUTPUT* o) {
     InitClickBoxDraw(output);
     const bool fullScreen = GetIsOrvaneIIIFullScreen(output);
     const bool hudOn = GetOrvaneHUDScreen(output, nullptr);
+    const int32_t menuBarRows = MenuBarRowsOnOutput(output, H);
 
     // Everything the windows change is put back afterwards: the output's own drawing goes on with
     // the state it had (matrix mode, texture unit and bindings included).
@@ -800,6 +815,9 @@ void OrvaneIIIMultiHUD(ONEGLOUTPUT* o) {
             ApplySizeRule(w, W, H);
             const MULTI_HUD_SCREENS* kind = HudWindowKinds().Find(w->id);
             if (kind && kind->size) kind->size(output, &w->width, &w->height);
+            // A mix window's title bar and controls stay clear of the menu bar: a place under it
+            // (the first place, 0, 0, among them) moves just below it, and is kept so.
+            if (w->kind == 8 && s.y < menuBarRows) s.y = Clamp16(menuBarRows, 0, H);
             const CGRect r = PlaceMultiHUDWindow(w->kind, w->width, w->height, &s.x, &s.y, W, H);
             s.drawn = r;
             HUD_DRAW_STATE& ds = GetHudDrawState(output);
