@@ -209,10 +209,10 @@ namespace {
 // a device may answer with a text of its own instead of filling it, so that text is copied in.
 constexpr size_t kCueTextBufferSize = 256;
 char* IntoBuffer(const char* text, char* buffer) {
-    if (buffer == nullptr) return const_cast<char*>(text);
-    if (text == nullptr) {
-        buffer[0] = '\0';
-    } else if (text >= buffer && text < buffer + kCueTextBufferSize) {
+    // No text (a cell the device drew itself, on the drawing thread) stays no text.
+    if (buffer == nullptr || text == nullptr) return const_cast<char*>(text);
+    if (text == buffer) return buffer;
+    if (text > buffer && text < buffer + kCueTextBufferSize) {
         std::memmove(buffer, text, strnlen(text, kCueTextBufferSize - 1 - (text - buffer)) + 1);
         buffer[kCueTextBufferSize - 1] = '\0';
     } else {
