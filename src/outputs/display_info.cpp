@@ -73,6 +73,9 @@ void DumpOpenGLInfo() {
     if (const int mb = platform::GlRendererVideoMemoryMB(); mb > 0) {
         gQueriedVideoMemoryMB.store(mb);
         totalVideoMemoryMB.store(mb);
+        StartupLogDetail("GL video memory = %dMB\n", mb);
+    } else {
+        StartupLogDetail("GL video memory = unknown\n");
     }
     accelerateOnByDefault.store(AccelerateDefaultForRenderer(str(GL_RENDERER), accelerateOnByDefault.load()));
     std::vector<std::string> names;
