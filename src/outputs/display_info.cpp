@@ -18,6 +18,10 @@ namespace {
 std::array<ORV_DISPLAY_LINK, kMaxOutputs> theDisplayLinks;
 std::atomic<int32_t> accelerateOnByDefault{1};
 std::atomic<int32_t> totalVideoMemoryMB{0};
+// The renderer's video memory as its driver told it (MB); -1 until one did.
+std::atomic<int32_t> gQueriedVideoMemoryMB{-1};
+// The frame clock of a display that tells no refresh rate runs at this rate.
+constexpr int32_t kAssumedRefreshHz = 60;
 std::mutex gEdidRootLock;
 std::string gEdidRoot = "/sys/class/drm";
 
@@ -51,6 +55,7 @@ int32_t AccelerateDefaultForRenderer(const char* renderer, int32_t current) {
 
 int32_t GetAccelerateOnByDefault() { return accelerateOnByDefault.load(); }
 int32_t GetTotalGraphicsMemoryMB() { return totalVideoMemoryMB.load(); }
+bool IsTotalGraphicsMemoryKnown() { return gQueriedVideoMemoryMB.load() > 0; }
 
 void DumpOpenGLInfo() {
     const std::string ext = platform::GlExtensionString();
@@ -65,6 +70,13 @@ void DumpOpenGLInfo() {
     StartupLogDetail("GL_VENDOR = %s\n", str(GL_VENDOR));
     StartupLogDetail("GL_RENDERER = %s\n", str(GL_RENDERER));
     StartupLogDetail("GL_VERSION = %s\n", str(GL_VERSION));
+    if (const int mb = platform::GlRendererVideoMemoryMB(); mb > 0) {
+        gQueriedVideoMemoryMB.store(mb);
+        totalVideoMemoryMB.store(mb);
+        StartupLogDetail("GL video memory = %dMB\n", mb);
+    } else {
+        StartupLogDetail("GL video memory = unknown\n");
+    }
     accelerateOnByDefault.store(AccelerateDefaultForRenderer(str(GL_RENDERER), accelerateOnByDefault.load()));
     std::vector<std::string> names;
     size_t pos = 0;
@@ -128,20 +140,21 @@ int32_t FindTextureSize() {
     const auto displays = platform::ListGlDisplays();
     StartupLogDetail("AGL -- version %d.%ld\n", 1, 0L);
     StartupLogDetail("AGL -- %d graphics devices found\n", static_cast<int>(displays.size()));
-    // Video memory is not reported by the renderers here; the survey names each display's
-    // renderer kind and counts no memory.
+    // The displays share the one renderer of our contexts: its video memory (from the driver's
+    // query at the first context) is counted once; a driver that tells none counts 0.
+    const long queried = gQueriedVideoMemoryMB.load() > 0 ? gQueriedVideoMemoryMB.load() : 0L;
     int renderers = 0;
     for (size_t i = 0; i < displays.size(); ++i) {
         const auto& d = displays[i];
         StartupLogDetail("AGL -- graphics device %d ( %d %d %d %d ) \n", static_cast<int>(i), d.y, d.x, d.y + d.height,
                              d.x + d.width);
         StartupLogDetail("AGL -- %s  %ld %ldMB textureMemory %ldMB videoMemory MPsafe %s\n",
-                             d.accelerated ? "Accelerated Context" : "Software Render", 0L, 0L, 0L, "Yes");
+                             d.accelerated ? "Accelerated Context" : "Software Render", 0L, queried, queried, "Yes");
         ++renderers;
     }
     StartupLogDetail("AGL -- %d renderers found\n", renderers);
-    totalVideoMemoryMB.store(0);
-    StartupLogDetail("AGL -- total video memory %ldMB\n", 0L);
+    totalVideoMemoryMB.store(static_cast<int32_t>(queried));
+    StartupLogDetail("AGL -- total video memory %ldMB\n", queried);
     return 0;
 }
 
@@ -360,7 +373,10 @@ void InitDisplayLink() {
         GetStageScreenParameters(o, &w, &h, &hz, &bpp);
         ORV_DISPLAY_LINK* self = &r;
         r.outputIndex = o;
-        if (hz > 0) r.displayLink = std::make_unique<platform::SyntheticDisplayLink>(hz, [self] { DisplayLinkOutputCallback(self); });
+        // A display that tells no rate (0 Hz) still gets a frame clock, at the common rate.
+        if (hz <= 0) StartupLogDetail("DL %d display tells no refresh rate - clock at %d Hz\n", o, kAssumedRefreshHz);
+        r.displayLink = std::make_unique<platform::SyntheticDisplayLink>(hz > 0 ? hz : kAssumedRefreshHz,
+                                                                         [self] { DisplayLinkOutputCallback(self); });
         r.created = r.displayLink ? 1 : 0;
         StartupLogDetail("DL %d Init = %s - %ld\n", o, r.created ? "YES" : "NO", r.created ? 0L : -1L);
         if (!r.displayLink) continue;

@@ -36,6 +36,8 @@ int32_t ShowScreenInformation();
 // Renderer survey: logs the renderer of each display; sets the total video memory. Returns 0.
 int32_t FindTextureSize();
 int32_t GetTotalGraphicsMemoryMB();
+// True once the renderer's driver told its video memory (else the total above is 0, not measured).
+bool IsTotalGraphicsMemoryKnown();
 
 // Decodes a 128-byte EDID base block into the monitor-section lines (each ends with a line
 // feed). Returns 1 when the checksum or the header is wrong (the block is still decoded), else 0.

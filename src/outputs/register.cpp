@@ -24,6 +24,7 @@
 #include "outputs/output_device.h"
 #include "outputs/screen_gamma.h"
 #include "outputs/stages.h"
+#include "platform/toolbox/cursor_hold.h"
 #include "platform/toolbox/toolbox.h"
 #include "platform/toolbox/window_places.h"
 
@@ -106,12 +107,9 @@ void FillOutputDeviceSeams() {
     fill(OutputDeviceServices().SetMixLocked, &SetMixLocked);
     fill(OutputDeviceServices().ScreenGammaPresetsMessages, &ScreenGammaPresetsMessages);
     fill(OutputDeviceServices().UpdateScreenGammaTable, &UpdateScreenGammaTable);
-    // The pointer hides over full-screen outputs through the window toolkit (hides are counted:
-    // the device hides once and shows once).
-    fill(OutputDeviceServices().ShowOutputCursor, [](uint8_t visible) {
-        if (visible) platform::ShowCursorAgain();
-        else platform::HideCursorUntilMoved();
-    });
+    // The pointer hides over full-screen outputs through the window toolkit, held hidden while it
+    // moves there until the device shows it again.
+    fill(OutputDeviceServices().ShowOutputCursor, [](uint8_t visible) { platform::HoldCursorHidden(visible == 0); });
 }
 
 // The mix view and edge blends of the layers' composite, and the two geometry FX that show

@@ -42,14 +42,18 @@ std::unique_ptr<std::string> DumpPostInputToFile(const char*, std::FILE*, int32_
     // URL-encoded body, whatever the flag says).
     (void)decode;
     auto text = std::make_unique<std::string>(PostedFieldText(value));
-    DumpURLPostStringToFile(0, location, fileName, *text);
+    // A text that did not reach its file was not stored: the form answers as for a refusal.
+    if (!DumpURLPostStringToFile(0, location, fileName, *text)) return nullptr;
     return text;
 }
 
 bool DumpURLPostStringToFile(long, short location, const char* fileName, const std::string& text) {
     char path[2048] = {};
     // Only the fixed names of the editors, inside their folder (links leading out are refused).
-    if (!GetFilePathFromLocation(0, location, fileName, path, sizeof path)) return false;
+    if (!GetFilePathFromLocation(0, location, fileName, path, sizeof path)) {
+        ORVWS_LOG("could not write %s: not inside its folder\n", fileName);
+        return false;
+    }
     std::string error;
     if (platform::files::WriteFileAtomically(path, text, &error)) return true;
     ORVWS_LOG("could not write %s: %s\n", fileName, error.c_str());

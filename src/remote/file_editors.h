@@ -13,7 +13,7 @@ namespace orv {
 
 // Stores the field numbered lowest..highest of the body (scanned with `fieldPattern`, e.g.
 // "updatescript_%d=%n") to the file named by `filePattern` formatted with the number. Answers the
-// stored text, or null when the body holds no such field.
+// stored text, or null when the body holds no such field or its file could not be written.
 std::unique_ptr<std::string> DumpPostInputToFile(const char* form, std::FILE* stream, int32_t length, const char* body,
                                                  const char* fieldPattern, const char* filePattern, int32_t lowest,
                                                  int32_t highest, short location, bool decode);

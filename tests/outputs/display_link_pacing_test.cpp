@@ -63,4 +63,31 @@ TEST(DisplayLinkPacingGl, ALockedLoopStartsItsLinkAndDrawsOncePerRelease) {
     SetStagesToFirstTwoScreens();
 }
 
+// A display that tells no refresh rate (0 Hz, as virtual X servers do) still gets a frame clock:
+// a loop locked to it draws.
+TEST(DisplayLinkPacingGl, ADisplayOfZeroHertzStillClocksTheLoop) {
+    platform::SetGlBackend(platform::GlBackend::Headless);
+    platform::SetSyntheticDisplays({{0, 0, 0, 640, 480, 0, 32, true, "a"}});
+    SetStagesToFirstTwoScreens();
+    ResetEngineSeams();
+    RegisterOutputs();
+    SetGLUpdateSpeedCode(27);
+    SetRenderTaskThreadEnabled(true);
+
+    ASSERT_EQ(OrvaneIIIMain(), 1) << GetRenderEngineStartupError();
+    ORV_DISPLAY_LINK* link = GetDisplayLinkRecord(0);
+    ASSERT_NE(link->displayLink, nullptr);
+    EXPECT_EQ(link->created, 1);
+    EXPECT_GT(link->refreshPeriod.load(), 0.0);
+    const uint64_t releasesBefore = GetDrawLoopSignalCount();
+    EXPECT_TRUE(WaitForFrames(3));
+    EXPECT_GT(GetDrawLoopSignalCount(), releasesBefore);
+    OrvaneIIIShutDown();
+
+    SetGLUpdateSpeedCode(kDefaultUpdateSpeedCode);
+    ResetEngineSeams();
+    platform::SetSyntheticDisplays({{0, 0, 0, 1920, 1080, 60, 32, true, "headless"}});
+    SetStagesToFirstTwoScreens();
+}
+
 }  // namespace

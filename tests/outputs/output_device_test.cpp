@@ -25,6 +25,7 @@
 #include "outputs/stages.h"
 #include "remote/command_replies.h"
 #include "remote/register.h"
+#include "platform/toolbox/cursor_hold.h"
 #include "platform/gl/gl.h"
 #include "platform/toolbox/toolbox.h"
 #include "shell/window/WindowContents.h"
@@ -68,6 +69,7 @@ protected:
         RegisterHudKit();
         ResetHUDPages();
         // As the media-server device starts it (the pointer shown, as at the program's start).
+        platform::HoldCursorHidden(false);
         while (platform::CursorHidden()) platform::ShowCursorAgain();
         EngineMediaServer().InitOrvaneIIIPreviewDevice();
         ClearOutputCueQueue();
@@ -195,6 +197,8 @@ TEST_F(OutputDevice, CommandNamesAndActions) {
 // The pointer hides while every output with a display is full screen and no HUD is on.
 TEST_F(OutputDevice, ThePointerHidesOverFullScreenOutputsWithoutAHud) {
     platform::SetSyntheticDisplays({{0, 0, 0, 800, 600, 60, 32, true, "a"}, {1, 800, 0, 800, 600, 60, 32, true, "b"}});
+    // The offscreen toolkit, for the pointer's moves.
+    ASSERT_TRUE(platform::InitToolbox(platform::ToolboxSettingsFromEnvironment("offscreen")));
     // The window toolkit's pointer, as the program's own registration wires the device to it.
     DeviceNullProcess();
     EXPECT_FALSE(platform::CursorHidden());
@@ -207,6 +211,19 @@ TEST_F(OutputDevice, ThePointerHidesOverFullScreenOutputsWithoutAHud) {
     DeviceNullProcess();
     EXPECT_TRUE(platform::CursorHidden());
     EXPECT_EQ(GetOutputCursorVisible(), 0);
+    // Moving over the outputs keeps it hidden (it is not a hide until the next move).
+    for (short h : {300, 900, 1200}) {
+        platform::ScriptStep move;
+        move.kind = platform::ScriptStep::kMove;
+        move.atMs = platform::ScriptNowMs();
+        move.where = platform::TbPoint{200, h};
+        platform::ScriptInput(move);
+        platform::TbEvent e;
+        while (platform::NextEvent(e, 20)) {
+        }
+        DeviceNullProcess();
+        EXPECT_TRUE(platform::CursorHidden()) << "moved to " << h;
+    }
     SetHUDOnOff(1, 1);
     DeviceNullProcess();
     EXPECT_FALSE(platform::CursorHidden());
@@ -218,6 +235,7 @@ TEST_F(OutputDevice, ThePointerHidesOverFullScreenOutputsWithoutAHud) {
     DeviceNullProcess();
     EXPECT_FALSE(platform::CursorHidden());
     EXPECT_EQ(GetOutputCursorVisible(), 1);
+    platform::ShutdownToolbox();
     for (int16_t o = 0; o < 2; ++o) OrvaneIIILeaveFullScreen(o);
     platform::SetSyntheticDisplays({{0, 0, 0, 1920, 1080, 60, 32, true, "headless"}});
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/folders.h"
+#include "core/logs.h"
 #include "engine/layer.h"
 #include "engine/media_server_device.h"
 #include "layers/aekeys.h"
@@ -223,6 +224,34 @@ TEST_F(TextsScriptsPeer, FileEditorsWriteOnlyTheirFilesAndEscapeWhatTheyShow) {
         << page.substr(0, 2000);
     EXPECT_NE(BodyOf(Get("/orvws/exactmap_edit.html")).find("name=\"updateexactmap_1\" >&lt;map/&gt;</textarea>"),
               std::string::npos);
+}
+
+// The read-only area shows the fixture types the program ships; a post whose file is a link
+// leading out of the application folder writes nothing there, says so in the web log once and
+// answers as a refusal.
+TEST_F(TextsScriptsPeer, FixtureEditorShowsTheShippedTypesAndRefusesALinkOut) {
+    const std::string shipped = orvtest::ReadFile(orvtest::SourceDir() / "resources" / "FixtureTypes.xml");
+    ASSERT_NE(shipped.find("<FixtureTypes>"), std::string::npos);
+    const std::string page = BodyOf(Get("/orvws/fixtures_edit.html"));
+    const size_t area = page.find("id=\"fixtures\" name=\"updatefixture_1\">");
+    ASSERT_NE(area, std::string::npos) << page.substr(0, 2000);
+    EXPECT_EQ(page.find("&lt;FixtureTypes&gt;"), page.find("&lt;FixtureTypes&gt;", area)) << "shown in the built-in area";
+    EXPECT_NE(page.find("&lt;FixtureTypes&gt;\n&lt;/FixtureTypes&gt;\n</textarea>", area), std::string::npos);
+
+    orvtest::TempDir outside;
+    orvtest::WriteFile(outside.path() / "FixtureTypes.xml", "<kept/>");
+    fs::create_symlink(outside.path() / "FixtureTypes.xml", app.path() / "FixtureTypes.xml");
+    clearLog(kLogOrvws);
+    EXPECT_EQ(BodyOf(Post("/forms/fixture", "updatefixture_1=<FixtureTypes/>")), "OK\n");
+    EXPECT_EQ(orvtest::ReadFile(outside.path() / "FixtureTypes.xml"), "<kept/>");
+    int said = 0;
+    for (const std::string& line : CopyLogLines(findLog(kLogOrvws)))
+        said += line.find("could not write FixtureTypes.xml: not inside its folder") != std::string::npos;
+    EXPECT_EQ(said, 1);
+    // The exact-map form stores nothing either, so it does not reload from the file.
+    fs::create_symlink(outside.path() / "FixtureTypes.xml", app.path() / "MixMappingPrefs.xml");
+    EXPECT_EQ(BodyOf(Post("/forms/exactmap", "updateexactmap_1=<map/>")), "OK\n");
+    EXPECT_EQ(orvtest::ReadFile(outside.path() / "FixtureTypes.xml"), "<kept/>");
 }
 
 TEST_F(TextsScriptsPeer, DonorCuesSetTheLayersAndAPostSetsTheTextUp) {

@@ -128,7 +128,7 @@ TEST_F(InPlaceEditorTest, NameEditsUndoAndRedo) {
     Undo();
     EXPECT_STREQ(name, "New");
 
-    // An empty field stores an empty name; a long one is cut to 255 bytes.
+    // An empty field stores an empty name; a long one is cut to 256 bytes.
     ScriptKey(ScriptNowMs() + 30, 8);
     Type("");
     EditNameWithUndo(&name, nullptr, 0, &cell);
@@ -139,7 +139,14 @@ TEST_F(InPlaceEditorTest, NameEditsUndoAndRedo) {
     name = mystrdup(longName.c_str());
     ScriptKey(ScriptNowMs() + 50, 13);
     EditNameWithUndo(&name, nullptr, 0, &cell);
-    EXPECT_EQ(std::strlen(name), 255u);
+    EXPECT_EQ(std::strlen(name), 256u);
+    freeNULLCheck(&name);
+    // Typed: 256 characters with the shifted ones, and no more.
+    const std::string typed = "Warm & <Cool> " + std::string(300, 'x');
+    name = mystrdup("");
+    Type(typed.c_str());
+    EditNameWithUndo(&name, nullptr, 0, &cell);
+    EXPECT_EQ(std::string(name), typed.substr(0, 256));
     freeNULLCheck(&name);
 }
 

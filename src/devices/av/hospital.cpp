@@ -10,17 +10,27 @@
 #include "core/logs.h"
 #include "core/prefs.h"
 #include "devices/av/cue_cells.h"
+#include "devices/av/legacy_port_image.h"
 #include "devices/av/hospital_panel.h"
 #include "devices/framework/control_panels.h"
 #include "devices/framework/input.h"
 #include "devices/framework/midi_parser.h"
 #include "devices/framework/settings.h"
 #include "sequencer/sequence_engine.h"
+#include "sequencer/tracklist.h"
 
 namespace orv {
 
 namespace {
 
+// Settings records: 2000 + unit the ports and the buttons' cue-list names, 3000 the buttons'
+// stored words and the sensor ports.
+constexpr long kRecordType = SettingsType("Ktrr");
+constexpr size_t kButtons = kMCHButtons;
+constexpr size_t kNameField = 50;
+constexpr size_t kUnitRecordSize = 2 * kLegacyPortImageSize + kButtons * kNameField;  // 996
+constexpr size_t kSensorRecordSize = 2 * kButtons * 4 + kButtons * kLegacyPortImageSize;  // 2136
+// Where settings were kept before the records (read when there is no record).
 constexpr long kOutputCode = SettingsType("KtrO");
 constexpr long kInputCode = SettingsType("KtrI");
 constexpr long kSensorCode = SettingsType("KtrS");
@@ -49,6 +59,9 @@ struct ONE_KT {
     SERIALDEVICE inputPort{};
     SERIALDEVICE sensorOut{};
     SERIALDEVICE sensorIn{};
+    // Sensor ports 2 to 6 and the buttons' two stored words: kept with the settings, not used.
+    std::array<std::array<uint8_t, kLegacyPortImageSize>, kMCHButtons - 1> spareSensors{};
+    std::array<std::array<int32_t, kMCHButtons>, 2> storedWords{};
     std::mutex names;
     std::array<std::string, kMCHButtons> cueLists;
     uint32_t random = 12345;
@@ -88,16 +101,23 @@ int Rand16() {
     return static_cast<int>((k.random >> 16) & 15);
 }
 
-void LoadSettings() {
+void UseSensorPort() {
     ONE_KT& k = TheKT();
-    const bool found = GetSerialPortFromXML(kOutputCode, 0, &k.outputPort);
-    GetSerialPortFromXML(kInputCode, 0, &k.inputPort);
-    if (found) CheckForCTBDeviceName(&k.outputPort, &k.inputPort);
-    if (GetSerialPortFromXML(kSensorCode, 0, &k.sensorOut)) {
-        k.sensorOut.DeviceType = 4;
-        k.sensorIn.DeviceType = 3;
-        CheckForCTBDeviceName(&k.sensorOut, &k.sensorIn);
+    // Sensor port 1 talks to the module both ways.
+    k.sensorOut.DeviceType = 4;
+    k.sensorIn.DeviceType = 3;
+    CheckForCTBDeviceName(&k.sensorOut, &k.sensorIn);
+}
+
+// The settings kept under preference keys before the records.
+void LoadFallbackSettings(bool ports, bool sensor, bool names) {
+    ONE_KT& k = TheKT();
+    if (ports && GetSerialPortFromXML(kOutputCode, 0, &k.outputPort)) {
+        GetSerialPortFromXML(kInputCode, 0, &k.inputPort);
+        CheckForCTBDeviceName(&k.outputPort, &k.inputPort);
     }
+    if (sensor && GetSerialPortFromXML(kSensorCode, 0, &k.sensorOut)) UseSensorPort();
+    if (!names) return;
     std::lock_guard lock(k.names);
     for (int b = 0; b < kMCHButtons; ++b) {
         char text[64] = {};
@@ -105,14 +125,67 @@ void LoadSettings() {
     }
 }
 
+void LoadSettings() {
+    ONE_KT& k = TheKT();
+    bool haveUnit = false, haveSensors = false;
+    if (SettingsBlock block = LoadSettingsResource(kRecordType, 2000)) {
+        if (block->size() == kUnitRecordSize) {
+            haveUnit = true;
+            const uint8_t* b = block->data();
+            SerialPortFromLegacyImage(b, &k.inputPort);
+            SerialPortFromLegacyImage(b + kLegacyPortImageSize, &k.outputPort);
+            CheckForCTBDeviceName(&k.outputPort, &k.inputPort);
+            std::lock_guard lock(k.names);
+            for (size_t n = 0; n < kButtons; ++n) {
+                const char* text = reinterpret_cast<const char*>(b + 2 * kLegacyPortImageSize + n * kNameField);
+                k.cueLists[n] = std::string(text, strnlen(text, kNameField - 1));
+            }
+        } else {
+            printToLog(kLogWrite, kLogStartup, 0, 0, "Merrow Hospital: stored record of %zu bytes ignored (expected %zu)\n",
+                       block->size(), kUnitRecordSize);
+        }
+    }
+    if (SettingsBlock block = LoadSettingsResource(kRecordType, 3000)) {
+        if (block->size() == kSensorRecordSize) {
+            haveSensors = true;
+            const uint8_t* b = block->data();
+            for (size_t w = 0; w < 2; ++w)
+                for (size_t n = 0; n < kButtons; ++n)
+                    k.storedWords[w][n] = static_cast<int32_t>(GetLE32(b + (w * kButtons + n) * 4));
+            const uint8_t* ports = b + 2 * kButtons * 4;
+            SerialPortFromLegacyImage(ports, &k.sensorOut);
+            UseSensorPort();
+            for (size_t n = 1; n < kButtons; ++n)
+                std::memcpy(k.spareSensors[n - 1].data(), ports + n * kLegacyPortImageSize, kLegacyPortImageSize);
+        } else {
+            printToLog(kLogWrite, kLogStartup, 0, 0, "Merrow Hospital: stored record of %zu bytes ignored (expected %zu)\n",
+                       block->size(), kSensorRecordSize);
+        }
+    }
+    LoadFallbackSettings(!haveUnit, !haveSensors, !haveUnit);
+}
+
 void SaveSettings() {
     ONE_KT& k = TheKT();
-    SaveSerialPortToXML(kOutputCode, 0, &k.outputPort);
-    SaveSerialPortToXML(kInputCode, 0, &k.inputPort);
-    SaveSerialPortToXML(kSensorCode, 0, &k.sensorOut);
-    std::lock_guard lock(k.names);
-    for (int b = 0; b < kMCHButtons; ++b)
-        SaveCStringWithKeyIndexPreferences(kPrefsSettings, "Hospital/cueList", b, k.cueLists[b].substr(0, 49).c_str());
+    auto unit = std::make_unique<std::vector<uint8_t>>(kUnitRecordSize, 0);
+    SerialPortToLegacyImage(k.inputPort, unit->data());
+    SerialPortToLegacyImage(k.outputPort, unit->data() + kLegacyPortImageSize);
+    {
+        std::lock_guard lock(k.names);
+        for (size_t n = 0; n < kButtons; ++n)
+            std::snprintf(reinterpret_cast<char*>(unit->data() + 2 * kLegacyPortImageSize + n * kNameField), kNameField,
+                          "%.49s", k.cueLists[n].c_str());
+    }
+    UpdateSettingsResource(std::move(unit), kRecordType, 2000);
+    auto sensors = std::make_unique<std::vector<uint8_t>>(kSensorRecordSize, 0);
+    for (size_t w = 0; w < 2; ++w)
+        for (size_t n = 0; n < kButtons; ++n)
+            PutLE32(sensors->data() + (w * kButtons + n) * 4, static_cast<uint32_t>(k.storedWords[w][n]));
+    uint8_t* ports = sensors->data() + 2 * kButtons * 4;
+    SerialPortToLegacyImage(k.sensorOut, ports);
+    for (size_t n = 1; n < kButtons; ++n)
+        std::memcpy(ports + n * kLegacyPortImageSize, k.spareSensors[n - 1].data(), kLegacyPortImageSize);
+    UpdateSettingsResource(std::move(sensors), kRecordType, 3000);
 }
 
 void SendNote(int note) {
@@ -130,9 +203,13 @@ void StartButton(int button) {
     k.lampUpdateState.store(4);
     k.playingButton.store(static_cast<int16_t>(button));
     if (name.empty()) return;  // a button without a list changes only the lamps
-    if (!FindLXCue(3, nullptr, "", name.c_str()))
+    // The search's go step answers 0 whether or not it played: the list is looked up first.
+    if (FindSequence(5, name.c_str(), nullptr) == nullptr) {
         printToLog(kLogWrite, kLogCommands, 0, 0, "Merrow Hospital: button %d: cue list \"%s\" not found\n", button,
                    name.c_str());
+        return;
+    }
+    FindLXCue(3, nullptr, "", name.c_str());
 }
 
 }  // namespace
@@ -428,6 +505,8 @@ void ResetMCHForTests() {
     k.sensorIn = SERIALDEVICE{};
     std::lock_guard lock(k.names);
     for (std::string& s : k.cueLists) s.clear();
+    k.spareSensors = {};
+    k.storedWords = {};
 }
 
 }  // namespace orv

@@ -1,5 +1,5 @@
 // The old settings records of the AV devices hold each serial port as a 348-byte image of its
-// port record: read back into a port.
+// port record: read back into a port, and written from one.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +23,19 @@ inline void SerialPortFromLegacyImage(const uint8_t* b, SERIALDEVICE* p) {
     p->awaitedKind = 0;
     std::memcpy(p->theSerialPortName, b + kLegacyPortImageSize - 256, 256);
     p->theSerialPortName[255] = 0;
+}
+
+// The port's 348-byte image (the inverse of SerialPortFromLegacyImage).
+inline void SerialPortToLegacyImage(const SERIALDEVICE& p, uint8_t* b) {
+    std::memset(b, 0, kLegacyPortImageSize);
+    PutLE16(b + 0, static_cast<uint16_t>(p.DeviceType));
+    PutLE16(b + 2, static_cast<uint16_t>(p.InputOutputType));
+    PutLE16(b + 4, static_cast<uint16_t>(p.DeviceRegisterID));
+    PutLE16(b + 6, static_cast<uint16_t>(p.UseSerialPort));
+    PutLE16(b + 8, static_cast<uint16_t>(p.MidiChannel));
+    PutLE32(b + 12, static_cast<uint32_t>(p.uniqueID));
+    PutLE16(b + 16, p.flags);
+    std::memcpy(b + kLegacyPortImageSize - 256, p.theSerialPortName, 255);
 }
 
 }  // namespace orv

@@ -71,19 +71,6 @@ void StartEktaAutoFade(const THE_SEQ_CUE& cue) {
     StartGenFader(channel, std::clamp<int>(cue.Data1, 0, 1023), FadeStepsAt10Hz(cue.CueEnd));
 }
 
-// The 348-byte port image of the old settings record (the inverse of SerialPortFromLegacyImage).
-void SerialPortToLegacyImage(const SERIALDEVICE& p, uint8_t* b) {
-    std::memset(b, 0, kLegacyPortImageSize);
-    PutLE16(b + 0, static_cast<uint16_t>(p.DeviceType));
-    PutLE16(b + 2, static_cast<uint16_t>(p.InputOutputType));
-    PutLE16(b + 4, static_cast<uint16_t>(p.DeviceRegisterID));
-    PutLE16(b + 6, static_cast<uint16_t>(p.UseSerialPort));
-    PutLE16(b + 8, static_cast<uint16_t>(p.MidiChannel));
-    PutLE32(b + 12, static_cast<uint32_t>(p.uniqueID));
-    PutLE16(b + 16, p.flags);
-    std::memcpy(b + kLegacyPortImageSize - 256, p.theSerialPortName, 255);
-}
-
 void LoadSettings() {
     for (short u = 0; u < gNumEkta.load(); ++u) {
         ONEEKTA& e = TheEktaSlides()[static_cast<size_t>(u)];

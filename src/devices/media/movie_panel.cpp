@@ -20,6 +20,7 @@
 #include "platform/toolbox/toolbox.h"
 #include "sequencer/cue_searches.h"
 #include "sequencer/queues.h"
+#include "shell/eventloop.h"
 #include "shell/fonts.h"
 #include "shell/window/Alerts.h"
 #include "shell/window/ButtonPanes.h"
@@ -137,6 +138,23 @@ void DrawVolumeKnob(Rect* r, int volume) {
                0xFFFFFF);
 }
 
+// The time slider while it is held: the last horizontal position it moved the player to.
+bool gScrubbing = false;
+short gScrubH = 0;
+
+// A Goto to the time under the mouse on the slider (the time the thumb would show there).
+void ScrubTo(ONEMOVIE* p, const UBMessage& m) {
+    gScrubbing = true;
+    gScrubH = m.where.h;
+    const int w = std::max(1, m.rect->Width() - 8);
+    const int x = std::clamp<int>(m.where.h - m.rect->left, 0, w);
+    const long t = static_cast<long>(static_cast<int64_t>(x) * p->duration.load() / w);
+    THE_SEQ_CUE cue = PanelCue(7);
+    TimeValueToSmpte(t, static_cast<long>(p->timeScale), &cue.CueEnd);
+    PutCueInControlPanelOutputBuffer(&cue);
+    ApplUpdate(1);
+}
+
 short MoviePane(short message, short code, const UBMessage& m) {
     const short unit = MoviePanelUnit(1, 0);
     ONEMOVIE* p = MoviePlayer(unit);
@@ -171,13 +189,8 @@ short MoviePane(short message, short code, const UBMessage& m) {
                 return 1;
             }
             if (code == kItemSlider && (hasMovie || p->remote) && m.rect != nullptr) {
-                const int w = std::max(1, m.rect->Width() - 8);
-                const int x = std::clamp<int>(m.where.h - m.rect->left, 0, w);
-                const long t = static_cast<long>(static_cast<int64_t>(x) * p->duration.load() / w);
-                THE_SEQ_CUE cue = PanelCue(7);
-                TimeValueToSmpte(t, static_cast<long>(p->timeScale), &cue.CueEnd);
-                PutCueInControlPanelOutputBuffer(&cue);
-                return 1;
+                ScrubTo(p, m);
+                return 0;  // the toolkit tracks the held mouse: message 2 scrubs on
             }
             if (code == kItemLoop && hasMovie && m.rect != nullptr) {
                 const int x = m.where.h - m.rect->left;
@@ -206,6 +219,7 @@ short MoviePane(short message, short code, const UBMessage& m) {
             }
             return 0;
         case 1:
+            if (code == kItemSlider) gScrubbing = false;
             switch (code) {
                 case kItemPlay: {
                     THE_SEQ_CUE cue = PanelCue(2, 1);
@@ -259,6 +273,10 @@ short MoviePane(short message, short code, const UBMessage& m) {
                 default: return 0;
             }
         case 2:
+            // Still held: every change of the slider's horizontal position moves the player there.
+            if (code == kItemSlider && gScrubbing && (hasMovie || p->remote) && m.rect != nullptr &&
+                m.where.h != gScrubH)
+                ScrubTo(p, m);
             if (code == kItemStepBack || code == kItemStepForward) {
                 THE_SEQ_CUE cue = PanelCue(12, code == kItemStepBack ? -1 : 1);
                 PutCueInControlPanelOutputBuffer(&cue);

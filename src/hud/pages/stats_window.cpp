@@ -178,15 +178,25 @@ void InformationText(int16_t code, char* text, size_t size) {
             break;
         }
         case 5006: std::snprintf(text, size, "%s", "-"); break;  // no QuickTime on this system
-        case 5007: std::snprintf(text, size, "%s %dMB vram", GLString(GL_VENDOR), GetTotalGraphicsMemoryMB()); break;
+        case 5007:
+            // A driver that tells no video memory shows "unknown", not a measured 0.
+            if (IsTotalGraphicsMemoryKnown())
+                std::snprintf(text, size, "%s %dMB vram", GLString(GL_VENDOR), GetTotalGraphicsMemoryMB());
+            else
+                std::snprintf(text, size, "%s unknown vram", GLString(GL_VENDOR));
+            break;
         case 5008: std::snprintf(text, size, "%s", GLString(GL_RENDERER)); break;
         case 5009: case 5010: case 5011: case 5012: case 5013: case 5014: {
             const auto screen = static_cast<int16_t>(code - 5009);
             int32_t w = 0, h = 0, hz = 0, depth = 0;
             GetStageScreenParameters(screen, &w, &h, &hz, &depth);
-            std::snprintf(text, size, "%ldx%ld %ldHz(%3.3fHz) %ldBit", static_cast<long>(w), static_cast<long>(h),
-                          static_cast<long>(hz), static_cast<double>(GetDisplayLinkRefreshRate(screen, 1)),
-                          static_cast<long>(depth));
+            if (hz > 0)
+                std::snprintf(text, size, "%ldx%ld %ldHz(%3.3fHz) %ldBit", static_cast<long>(w), static_cast<long>(h),
+                              static_cast<long>(hz), static_cast<double>(GetDisplayLinkRefreshRate(screen, 1)),
+                              static_cast<long>(depth));
+            else  // the display tells no rate: its frame clock's assumed rate is no measurement either
+                std::snprintf(text, size, "%ldx%ld unknown Hz %ldBit", static_cast<long>(w), static_cast<long>(h),
+                              static_cast<long>(depth));
             break;
         }
         case 5015: std::snprintf(text, size, "%.3f fps", static_cast<double>(getGLUpdateFramesPerSecond())); break;
@@ -479,6 +489,10 @@ void ResetStatsPages() {
         PageSetting(o, "HUD/multiHUD_StatsScroller") = 0;
         PageSetting(o, "HUD/multiHUD_StatsHWScroller") = 0;
     }
+}
+
+void StatsInformationText(int16_t code, char* text, size_t size) {
+    if (text && size > 0) InformationText(code, text, size);
 }
 
 }  // namespace orv

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "hud/kit/hud_tables.h"
@@ -55,6 +56,9 @@ void SizeStatsWindow(int16_t output, int16_t* width, int16_t* height);
 bool StatsModifierHeld();
 // Tests: the modifier state the page reads (-1: the real keyboard's).
 void SetStatsModifierOverride(int32_t held);
+
+// The text the Stats tab shows for an information row (codes 5000..5020).
+void StatsInformationText(int16_t code, char* text, size_t size);
 
 // Every output's page state and the cached texts back to their start (tests).
 void ResetStatsPages();

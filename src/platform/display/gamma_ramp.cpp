@@ -107,4 +107,32 @@ bool GetDisplayGammaRamp(int index, std::vector<float>* red, std::vector<float>*
     return true;
 }
 
+double CurrentModeRefreshHz(int x, int y, int width, int height) {
+    auto dpy = OpenDisplay();
+    if (!dpy) return 0.0;
+    int eventBase = 0, errorBase = 0;
+    if (!XRRQueryExtension(dpy.get(), &eventBase, &errorBase)) return 0.0;
+    std::unique_ptr<XRRScreenResources, ResourcesFree> res(XRRGetScreenResourcesCurrent(dpy.get(), DefaultRootWindow(dpy.get())));
+    if (!res) return 0.0;
+    RRMode current = 0;
+    for (int i = 0; i < res->ncrtc && current == 0; ++i) {
+        XRRCrtcInfo* info = XRRGetCrtcInfo(dpy.get(), res.get(), res->crtcs[i]);
+        if (!info) continue;
+        if (info->mode != 0 && info->x == x && info->y == y && static_cast<int>(info->width) == width &&
+            static_cast<int>(info->height) == height)
+            current = info->mode;
+        XRRFreeCrtcInfo(info);
+    }
+    for (int i = 0; i < res->nmode; ++i) {
+        const XRRModeInfo& m = res->modes[i];
+        if (m.id != current) continue;
+        if (m.dotClock == 0 || m.hTotal == 0 || m.vTotal == 0) return 0.0;
+        double hz = static_cast<double>(m.dotClock) / (static_cast<double>(m.hTotal) * static_cast<double>(m.vTotal));
+        if (m.modeFlags & RR_DoubleScan) hz /= 2.0;
+        if (m.modeFlags & RR_Interlace) hz *= 2.0;
+        return hz;
+    }
+    return 0.0;
+}
+
 }  // namespace orv::platform

@@ -1,5 +1,5 @@
-// A display's colour transfer table (gamma ramp) through the X server's RandR extension: the
-// CRTC that drives the display. Without an X display (headless) nothing can be set or read.
+// A display's colour transfer table (gamma ramp) and current mode through the X server's RandR
+// extension: the CRTC that drives the display. Without an X display (headless) nothing can be set or read.
 #pragma once
 
 #include <vector>
@@ -13,5 +13,10 @@ bool SetDisplayGammaRamp(int index, const float* red, const float* green, const 
 
 // The CRTC's ramp as values 0..1 (each table as long as the CRTC's ramp); false as above.
 bool GetDisplayGammaRamp(int index, std::vector<float>* red, std::vector<float>* green, std::vector<float>* blue);
+
+// The refresh rate of the current mode of the X server's CRTC that shows exactly this rectangle of
+// the desktop, in Hz (from the mode's pixel clock and totals). 0 when there is no X display, no
+// such CRTC, or its mode tells no clock (virtual servers).
+double CurrentModeRefreshHz(int x, int y, int width, int height);
 
 }  // namespace orv::platform

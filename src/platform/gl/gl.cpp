@@ -16,6 +16,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/display/gamma_ramp.h"
 #include "platform/toolbox/toolbox.h"
 
 namespace orv::platform {
@@ -162,6 +163,9 @@ std::vector<GlDisplayInfo> ListGlDisplays() {
             d.bitsPerPixel = static_cast<int>(SDL_BITSPERPIXEL(mode.format));
             if (d.bitsPerPixel == 24) d.bitsPerPixel = 32;
         }
+        // The rate of the mode the CRTC runs now; a server that tells none leaves SDL's (often 0).
+        if (const double hz = CurrentModeRefreshHz(d.x, d.y, d.width, d.height); hz > 0.0)
+            d.refreshHz = static_cast<int>(hz + 0.5);
         const char* name = SDL_GetDisplayName(i);
         d.name = name ? name : "";
         const int count = SDL_GetNumDisplayModes(i);
@@ -444,6 +448,27 @@ std::vector<uint8_t> GlContext::ReadPixels(int x, int y, int w, int h) const {
 std::string GlExtensionString() {
     const GLubyte* e = glGetString(GL_EXTENSIONS);
     return e ? reinterpret_cast<const char*>(e) : "";
+}
+
+int GlRendererVideoMemoryMB() {
+    const std::string ext = GlExtensionString();
+    if (ext.empty()) return -1;
+    // The window backend's contexts are GLX contexts made through SDL, which also finds the
+    // renderer query of Mesa's GLX.
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0 && SDL_GL_GetCurrentContext() != nullptr) {
+        using QueryInteger = int (*)(int attribute, unsigned int* value);
+        const auto query = reinterpret_cast<QueryInteger>(SDL_GL_GetProcAddress("glXQueryCurrentRendererIntegerMESA"));
+        unsigned int mb = 0;
+        if (query && query(0x8187 /* GLX_RENDERER_VIDEO_MEMORY_MESA */, &mb) && mb > 0) return static_cast<int>(mb);
+    }
+    if (ext.find("GL_NVX_gpu_memory_info") != std::string::npos) {
+        GLint kb = 0;
+        glGetIntegerv(0x9047 /* GL_GPU_MEMORY_INFO_DEDICATED_VIDMEM_NVX */, &kb);
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        if (kb > 0) return kb / 1024;
+    }
+    return -1;
 }
 
 GlFence::~GlFence() {

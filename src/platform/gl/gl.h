@@ -193,5 +193,8 @@ private:
 
 // The extension string of the current context (compatibility profile: one string).
 std::string GlExtensionString();
+// The video memory of the current context's renderer in MB, as the driver tells it (Mesa's GLX
+// renderer query, or the driver's own memory query); -1 when it tells none.
+int GlRendererVideoMemoryMB();
 
 }  // namespace orv::platform

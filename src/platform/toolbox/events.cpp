@@ -12,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/toolbox/cursor_hold.h"
 #include "platform/toolbox/internal.h"
 #include "platform/toolbox/modal_work.h"
 
@@ -232,7 +233,7 @@ void detail::DeliverInput(const ScriptStep& s) {
         case ScriptStep::kMove:
             if (st.cursorHidden && (s.where.h != st.hiddenAt.h || s.where.v != st.hiddenAt.v)) {
                 st.cursorHidden = 0;
-                if (st.backend) st.backend->SetCursorVisible(true);
+                if (st.backend && !st.cursorHeld) st.backend->SetCursorVisible(true);
             }
             st.mouse = s.where;
             st.modifiers = s.modifiers;
@@ -334,6 +335,7 @@ void ShutdownToolbox() {
     st.tracked = detail::InputMoment{};
     st.cursor = 1;
     st.cursorHidden = 0;
+    st.cursorHeld = false;
     st.menuBar.clear();
     st.menuList.clear();
     st.madeMenus.clear();
@@ -800,15 +802,23 @@ short CurrentCursorShape() { return State().cursor; }
 
 void HideCursorUntilMoved() {
     auto& st = State();
-    if (st.cursorHidden++ == 0 && st.backend) st.backend->SetCursorVisible(false);
+    if (st.cursorHidden++ == 0 && !st.cursorHeld && st.backend) st.backend->SetCursorVisible(false);
     st.hiddenAt = st.mouse;
 }
 void ShowCursorAgain() {
     auto& st = State();
     if (st.cursorHidden == 0) return;
-    if (--st.cursorHidden == 0 && st.backend) st.backend->SetCursorVisible(true);
+    if (--st.cursorHidden == 0 && !st.cursorHeld && st.backend) st.backend->SetCursorVisible(true);
 }
-bool CursorHidden() { return State().cursorHidden > 0; }
+bool CursorHidden() { return State().cursorHidden > 0 || State().cursorHeld; }
+
+void HoldCursorHidden(bool hidden) {
+    auto& st = State();
+    if (st.cursorHeld == hidden) return;
+    st.cursorHeld = hidden;
+    if (st.cursorHidden == 0 && st.backend) st.backend->SetCursorVisible(!hidden);
+}
+bool CursorHeldHidden() { return State().cursorHeld; }
 
 // ---------------------------------------------------------------------------------------------
 // Menus.

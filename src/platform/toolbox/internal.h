@@ -127,6 +127,7 @@ struct ToolboxState {
     short cursor = 1;
     int cursorHidden = 0;  // hide calls not yet matched by a show
     TbPoint hiddenAt;      // where the pointer was when it was hidden
+    bool cursorHeld = false;  // hidden until let go, whatever the pointer does
     std::vector<Menu> menuBar;
     std::vector<std::unique_ptr<Menu>> madeMenus;  // menus made at run time
     std::vector<Menu*> menuList;                   // listed pop-up menus and submenus

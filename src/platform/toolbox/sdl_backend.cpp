@@ -2,6 +2,7 @@
 // input is read from SDL. Global coordinates are the display's (X11 or XWayland).
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 #include <dlfcn.h>
@@ -407,7 +408,30 @@ private:
         if (m & KMOD_CAPS) out |= kModCapsLock;
         return out;
     }
-    static uint8_t KeyChar(const SDL_Keysym& k) {
+    // The character the keyboard layout gives the key that types `sym` unshifted, at the level the
+    // held Shift and AltGr keys choose; 0 when that is no ASCII character (a character beyond ASCII
+    // arrives as SDL's text input).
+    uint8_t LayoutCharacter(SDL_Keycode sym, uint16_t mod) {
+        const bool shift = (mod & KMOD_SHIFT) != 0, altGr = (mod & KMOD_MODE) != 0;
+        if (display_ && !Lost()) {
+            const KeyCode kc = XKeysymToKeycode(display_, static_cast<KeySym>(sym));
+            if (kc) {
+                const KeySym ks = XkbKeycodeToKeysym(display_, kc, 0, (altGr ? 2 : 0) + (shift ? 1 : 0));
+                if (ks >= 32 && ks < 127) return static_cast<uint8_t>(ks);
+                if (ks != NoSymbol) return 0;
+            }
+        }
+        if (altGr) return 0;
+        // Without a layout to ask: the shifted characters of a US keyboard.
+        static constexpr char kPlain[] = "1234567890-=[]\\;',./`";
+        static constexpr char kShifted[] = "!@#$%^&*()_+{}|:\"<>?~";
+        if (!shift) return static_cast<uint8_t>(sym);
+        if (sym >= 'a' && sym <= 'z') return static_cast<uint8_t>(sym - 32);
+        for (size_t i = 0; kPlain[i]; ++i)
+            if (kPlain[i] == static_cast<char>(sym)) return static_cast<uint8_t>(kShifted[i]);
+        return static_cast<uint8_t>(sym);
+    }
+    uint8_t KeyChar(const SDL_Keysym& k) {
         switch (k.sym) {
             case SDLK_RETURN: return kChReturn;
             case SDLK_KP_ENTER: return kChEnter;
@@ -429,10 +453,15 @@ private:
         // Keypad digits type their digit (the number row's keys in the key tables).
         if (k.sym >= SDLK_KP_1 && k.sym <= SDLK_KP_9) return static_cast<uint8_t>('1' + (k.sym - SDLK_KP_1));
         if (k.sym == SDLK_KP_0) return '0';
+        // Printable keys type what the layout shows for them with the keys held (Shift+7 is "&"
+        // on a US keyboard). Command-key shortcuts keep the key's own character.
         if (k.sym >= 32 && k.sym < 127) {
-            char c = static_cast<char>(k.sym);
-            if ((k.mod & KMOD_SHIFT) && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-            return static_cast<uint8_t>(c);
+            if (k.mod & (KMOD_CTRL | KMOD_GUI)) {
+                char c = static_cast<char>(k.sym);
+                if ((k.mod & KMOD_SHIFT) && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+                return static_cast<uint8_t>(c);
+            }
+            return LayoutCharacter(k.sym, k.mod);
         }
         return 0;
     }

@@ -710,7 +710,7 @@ bool EditItemKey(Window* w, const TbEvent& e) {
                         static_cast<char>(0x80 | (cp & 0x3F))};
         }
         if (en > s) it->text.erase(s, en - s), it->caret = s;
-        if (it->text.size() + add.size() > 255) return true;  // one-line fields hold at most 255 bytes
+        if (it->text.size() + add.size() > 256) return true;  // one-line fields hold at most 256 bytes
         it->text.insert(std::min(it->caret, it->text.size()), add);
         it->caret += add.size();
         it->selStart = it->selEnd = it->caret;

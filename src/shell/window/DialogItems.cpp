@@ -439,6 +439,9 @@ short EditFloatWithLimits(short, float* value, Rect* rect, float minimum, float 
     return result;
 }
 
+// Names (design names among them) hold up to 256 bytes, one more than other texts of a dialog.
+constexpr std::size_t kNameEditMax = 256;
+
 short EditNameWithUndo(char** name, const char* undoText, short, Rect* rect,
                        std::function<void(const char* text)> apply) {
     const short undoing = IsUndo();
@@ -461,7 +464,7 @@ short EditNameWithUndo(char** name, const char* undoText, short, Rect* rect,
     if (!d) return 1;
     SizeDialogToRect(d, rect);
     platform::SetCurrentPort(&d->GetPort());
-    const std::string before = *name ? CutUtf8(*name, kDialogTextMax) : std::string();
+    const std::string before = *name ? CutUtf8(*name, kNameEditMax) : std::string();
     if (*name) platform::SetItemText(d, kField, before);
     SetDefaultEditText(d, kField);
     d->Show();
@@ -472,7 +475,7 @@ short EditNameWithUndo(char** name, const char* undoText, short, Rect* rect,
         if (!platform::WindowAlive(d)) return 1;
         if (item == kOK) {
             freeNULLCheck(name);
-            *name = mystrdupNONULL(CutUtf8(platform::GetItemText(d, kField), kDialogTextMax).c_str());
+            *name = mystrdupNONULL(CutUtf8(platform::GetItemText(d, kField), kNameEditMax).c_str());
             // The undo keeps its own texts, never the place of the caller's: only a caller that
             // says how to put a text back gets an Undo.
             if (apply) {

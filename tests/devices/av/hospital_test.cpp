@@ -18,10 +18,13 @@
 #include <thread>
 #include <vector>
 
+#include "core/logs.h"
+#include "core/prefs.h"
 #include "devices/av/register.h"
 #include "devices/framework/framework_fixture.h"
 #include "devices/framework/register.h"
 #include "devices/framework/serialports.h"
+#include "devices/framework/settings.h"
 #include "sequencer/sequence_engine.h"
 #include "sequencer/tracklist.h"
 #include "sequencer/track.h"
@@ -251,6 +254,8 @@ TEST_F(HospitalPeer, APressPlaysTheButtonsListAndLightsOnlyItsLamp) {
     ASSERT_TRUE(Pump([&] { return Lamps().back() == "#010001"; }, 5)) << Log();
     ASSERT_TRUE(Pump([&] { return PlayerBytes().size() >= 6; }, 5));
     EXPECT_EQ(PlayerBytes(), std::string("\x90\x4E\x7F\x80\x4E\x00", 6));
+    for (const std::string& line : CopyLogLines(findLog(kLogCommands)))
+        EXPECT_EQ(line.find("not found"), std::string::npos) << "the list it played is no missing list: " << line;
     // The same answer again while it plays starts nothing; a lit lamp sends nothing more.
     const size_t lampsBefore = Lamps().size();
     const size_t pollsBefore = Polls().size();
@@ -276,6 +281,56 @@ TEST_F(HospitalPeer, APressPlaysTheButtonsListAndLightsOnlyItsLamp) {
     // The lamps of the free buttons light again; button 1 still reads pressed from its last answer.
     ASSERT_TRUE(Pump([&] { return Lamps().back() == "#01003E"; }, 5)) << Log();
     EXPECT_EQ(GetKTPlayingButton(), 0);
+}
+
+// The settings are the device's two records: the ports and the buttons' list names (2000), the
+// stored words and the sensor ports (3000). A record of another size is passed over, and the
+// preference keys of earlier versions are read in its place.
+TEST_F(HospitalPeer, SettingsAreKeptAsItsRecords) {
+    SetKTCueListName(1, "First list");
+    SetKTCueListName(6, std::string(60, 'x'));
+    ASSERT_EQ(KTSerialDeviceMessages(kDeviceMsgShutDown, nullptr), 0);
+    SettingsBlock unit = LoadSettingsResource(SettingsType("Ktrr"), 2000);
+    ASSERT_NE(unit, nullptr);
+    ASSERT_EQ(unit->size(), 996u);
+    auto text = [](const std::vector<uint8_t>& b, size_t at) { return std::string(reinterpret_cast<const char*>(&b[at])); };
+    EXPECT_EQ(text(*unit, 348 + 92), "ttyPlayer") << "the output port's name";
+    EXPECT_EQ(text(*unit, 696), "First list");
+    EXPECT_EQ(text(*unit, 696 + 50), "");
+    EXPECT_EQ(text(*unit, 696 + 5 * 50), std::string(49, 'x'));
+    SettingsBlock sensors = LoadSettingsResource(SettingsType("Ktrr"), 3000);
+    ASSERT_NE(sensors, nullptr);
+    ASSERT_EQ(sensors->size(), 2136u);
+    EXPECT_EQ(text(*sensors, 48 + 92), "ttyModule") << "sensor port 1's name";
+    EXPECT_EQ(text(*sensors, 48 + 348 + 92), "");
+
+    SetKTCueListName(1, "");
+    GetKTOutputPort()->theSerialPortName[0] = 0;
+    ASSERT_EQ(KTSerialDeviceMessages(kDeviceMsgLoadSettings, nullptr), 0);
+    EXPECT_EQ(GetKTCueListName(1), "First list");
+    EXPECT_EQ(GetKTCueListName(6), std::string(49, 'x'));
+    EXPECT_STREQ(GetKTOutputPort()->theSerialPortName, "ttyPlayer");
+    EXPECT_STREQ(GetKTSensorOutput()->theSerialPortName, "ttyModule");
+
+    UpdateSettingsResource(std::make_unique<std::vector<uint8_t>>(995, 0), SettingsType("Ktrr"), 2000);
+    SaveCStringWithKeyIndexPreferences(kPrefsSettings, "Hospital/cueList", 2, "Older list");
+    SetKTCueListName(3, "");
+    ASSERT_EQ(KTSerialDeviceMessages(kDeviceMsgLoadSettings, nullptr), 0);
+    EXPECT_EQ(GetKTCueListName(3), "Older list");
+}
+
+// A button whose list is missing says so once in the commands log and plays nothing.
+TEST_F(HospitalPeer, AMissingListIsLoggedAndPlaysNothing) {
+    SetKTCueListName(2, "No Such List");
+    clearLog(kLogCommands);
+    SetInputs("FD");
+    StartModule();
+    ASSERT_TRUE(Pump([&] { return GetKTPlayingButton() == 2; }, 10)) << Log();
+    int said = 0;
+    for (const std::string& line : CopyLogLines(findLog(kLogCommands)))
+        said += line.find("button 2: cue list \"No Such List\" not found") != std::string::npos;
+    EXPECT_EQ(said, 1);
+    EXPECT_TRUE(PlayerBytes().empty());
 }
 
 TEST_F(HospitalPeer, RandomClipsAreNotesFortyToFiftyFive) {

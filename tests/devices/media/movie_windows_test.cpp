@@ -15,6 +15,7 @@
 #include "devices/media/register.h"
 #include "shell/register.h"
 #include "shell/startup.h"
+#include "sequencer/queues.h"
 #include "shell/window/WindowContents.h"
 #include "support/movie_players.h"
 #include "support/toolkit_fixture.h"
@@ -121,6 +122,49 @@ TEST_F(MovieWindows, ThePanelRowShowsThePlayer) {
     // The ground's colour, and the name box drawn over it.
     EXPECT_EQ(port.PixelAt(2, 62), 0x262A30u);
     EXPECT_NE(port.PixelAt(100, 16), 0x262A30u);
+}
+
+// The time slider scrubs while it is held: each move of the held mouse sends the player to the
+// time under it, so the player ends where the mouse was let go, not where it was pressed.
+TEST_F(MovieWindows, TheTimeSliderScrubsWhileHeld) {
+    const std::string path = MakeMovie();
+    if (path.empty()) GTEST_SKIP() << "ffmpeg cannot make the fixture movie";
+    ASSERT_TRUE(LoadAndShow(0, 0, path));
+    WINDOWDEF* wd = MovieWindowDef();
+    ASSERT_NE(wd->dialog, nullptr);
+    MoviePanelUnit(2, 0);
+    WDRedrawAllWindows();
+    Pump();
+    const platform::DialogItem* slider = wd->dialog->Item(20);
+    ASSERT_NE(slider, nullptr);
+    const int left = slider->rect.left, w = slider->rect.right - slider->rect.left - 8;
+    const int v = (slider->rect.top + slider->rect.bottom) / 2;
+    ASSERT_GT(w, 40);
+    ReadMidiInputConvertToCues();  // nothing queued before the press
+
+    double at = platform::ScriptNowMs() + 5;
+    platform::ScriptStep step;
+    auto script = [&](platform::ScriptStep::Kind kind, int x) {
+        step.kind = kind;
+        step.atMs = at;
+        step.where = G(wd->dialog, left + x, v);
+        platform::ScriptInput(step);
+        at += 40;
+    };
+    script(platform::ScriptStep::kMove, w / 10);
+    script(platform::ScriptStep::kDown, w / 10);
+    for (int x : {w / 4, w / 2, w * 3 / 4}) script(platform::ScriptStep::kMove, x);
+    script(platform::ScriptStep::kUp, w * 3 / 4);
+    Pump();
+    // The Gotos the slider queued reach the player as the play-bar tick hands them on.
+    ReadMidiInputConvertToCues();
+    xUpdateAnyMovies();
+    MOVIE_TIMEBASE_VIEW view;
+    ASSERT_TRUE(GetMovieTimeBaseView(0, &view));
+    ASSERT_GT(view.scale, 0);
+    const double seconds = static_cast<double>(view.time) / static_cast<double>(view.scale);
+    const double released = 10.0 * (w * 3 / 4) / w;
+    EXPECT_NEAR(seconds, released, 0.2) << "pressed at " << 10.0 * (w / 10) / w << " s";
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "hud/pages/timing_log.h"
 #include "hud/pages/uptime.h"
 #include "liveinput/render_timers.h"
+#include "outputs/display_info.h"
 #include "outputs/stages.h"
 #include "platform/gl/gl.h"
 #include "remote/remote_seams.h"
@@ -203,6 +204,31 @@ TEST_F(StatsWindowGl, OneOutputOneLayerListsOnlyItsRows) {
     ASSERT_GE(rows.size(), 2u);
     EXPECT_EQ(rows[0].code, 5001);
     EXPECT_EQ(rows[0].y - rows[1].y, 14);
+}
+
+// A display that tells no refresh rate, and a renderer whose driver tells no video memory, read
+// "unknown" on the Stats tab rather than a 0 that looks measured.
+TEST_F(StatsWindowGl, RatesAndMemoryTheSystemDoesNotTellReadUnknown) {
+    ONEORV3STAGE* stage = GetOrvaneIIIStage(0);
+    const int32_t hzBefore = stage->modeRefreshHz;
+    stage->modeWidth = 1280;
+    stage->modeHeight = 720;
+    stage->modeBitsPerPixel = 32;
+    char text[256] = {};
+    stage->modeRefreshHz = 0;
+    StatsInformationText(5009, text, sizeof text);
+    EXPECT_STREQ(text, "1280x720 unknown Hz 32Bit");
+    stage->modeRefreshHz = 50;
+    StatsInformationText(5009, text, sizeof text);
+    EXPECT_EQ(std::string(text).rfind("1280x720 50Hz(", 0), 0u) << text;
+    stage->modeRefreshHz = hzBefore;
+
+    // The headless renderer (EGL) offers no memory query.
+    DumpOpenGLInfo();
+    ASSERT_FALSE(IsTotalGraphicsMemoryKnown());
+    StatsInformationText(5007, text, sizeof text);
+    EXPECT_NE(std::string(text).find(" unknown vram"), std::string::npos) << text;
+    EXPECT_EQ(std::string(text).find("0MB"), std::string::npos) << text;
 }
 
 // Four clicks on a value box bring the value mode back; in peak mode a row without a peak shows

@@ -264,6 +264,23 @@ TEST_F(SdlFocusPeer, AClickReadTogetherWithItsWindowTakingTheFocusArrives) {
 // A key held on the keyboard while the focus moves: between the application's own windows it is
 // neither let go nor pressed anew (once the display's own repeats have started, and before),
 // and it is let go when the user lets go; the focus going to another client lets it go at once.
+// A key types what the keyboard layout shows for it with Shift held, not only for letters: on the
+// server's US layout Shift+7 is "&" and Shift+comma "<".
+TEST_F(SdlFocusPeer, KeysTypeTheLayoutsShiftedCharacters) {
+    ::Window xa = 0;
+    OpenClickWindow(&xa);
+    if (HasFatalFailure() || IsSkipped()) return;
+    Focus(xa);
+    Pump();
+    ASSERT_TRUE(Xdo("key --delay 30 shift+7 shift+comma shift+a 7 shift+bracketleft shift+slash comma"));
+    std::string typed;
+    TbEvent e;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (typed.size() < 7 && std::chrono::steady_clock::now() < until)
+        if (NextEvent(e, 1) && e.what == kEvKeyDown) typed += static_cast<char>(e.message & 0xFF);
+    EXPECT_EQ(typed, "&<A7{?,");
+}
+
 TEST_F(SdlFocusPeer, AKeyHeldWhileTheFocusMovesIsLetGoOnlyWhenTheKeyOrTheApplicationIs) {
     if (!orvtest::HaveProgram("xdotool")) GTEST_SKIP() << "xdotool not installed";
     ToolboxSettings s = ToolboxSettingsFromEnvironment("offscreen");
