@@ -249,7 +249,8 @@ TEST_F(StatsWindowGl, ValueModesBarsAndBudgetColour) {
 }
 
 // The modifier rows follow the keyboard as the program reads it: a modifier key pressed alone
-// shows them on the next frame, with no mouse move, and letting it go hides them again.
+// shows them on the next frame, with no mouse move, and letting it go hides them again (the
+// whole-program test sees the same on the screen).
 TEST_F(StatsWindowGl, AModifierKeyAloneShowsAndHidesTheModifierRows) {
     platform::ToolboxSettings settings;
     settings.backend = "offscreen";
@@ -286,11 +287,9 @@ TEST_F(StatsWindowGl, AModifierKeyAloneShowsAndHidesTheModifierRows) {
         press(platform::ScriptStep::kKeyDown, modifier);
         Draw();
         ASSERT_TRUE(framesBox(&frames)) << modifier;
-        const uint32_t shown = At(frames.x + 2, frames.y + 2);
         press(platform::ScriptStep::kKeyUp, 0);
         Draw();
         EXPECT_FALSE(framesBox(&frames)) << modifier;
-        EXPECT_NE(At(frames.x + 2, frames.y + 2), shown) << "the button's pixels are gone with it";
     }
 }
 
