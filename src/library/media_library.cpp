@@ -243,8 +243,9 @@ void WriteListHeader(std::FILE* list) {
     char processor[256] = {};
     GetProcessorType(processor, sizeof processor);
     const std::string version = platform::machine::KernelRelease();
-    std::fprintf(list, "%s - OS %s %s x%d %.0fMhz %ldMB\n", version.c_str(), version.c_str(), processor,
-                 static_cast<int>(std::thread::hardware_concurrency()), 0.0,
+    std::fprintf(list, "%s - OS %s %s x%d %s %ldMB\n", version.c_str(), version.c_str(), processor,
+                 static_cast<int>(std::thread::hardware_concurrency()),
+                 platform::machine::ProcessorClockText(platform::machine::ProcessorClockMHz()).c_str(),
                  platform::machine::AvailableMemoryBytes() / (1024L * 1024L));
     std::fprintf(list, "%s - %s\n", "-", "-");  // the scan runs off the render task: no GL context to ask
 }

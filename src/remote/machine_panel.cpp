@@ -70,7 +70,8 @@ std::string SystemLineText(const std::string& version) {
     const unsigned processors = std::thread::hardware_concurrency();
     const long memoryMB = platform::machine::PhysicalMemoryBytes() / (1024L * 1024L);
     char text[256];
-    std::snprintf(text, sizeof text, "OS %s %s x%u %.0fMhz %ldMB", version.c_str(), processor, processors, 0.0, memoryMB);
+    std::snprintf(text, sizeof text, "OS %s %s x%u %s %ldMB", version.c_str(), processor, processors,
+                  platform::machine::ProcessorClockText(platform::machine::ProcessorClockMHz()).c_str(), memoryMB);
     return text;
 }
 

@@ -16,6 +16,7 @@
 #include "hud/kit/gl_drawing.h"
 #include "hud/kit/multi_hud.h"
 #include "layers/planes.h"
+#include "outputs/screen_gamma.h"
 #include "platform/gl/gl.h"
 #include "platform/toolbox/toolbox.h"
 #include "shell/window/Faders.h"
@@ -243,7 +244,19 @@ void HUDClickScreenGamma2(MULTI_HUD_SCREENS*, int16_t output, EventRecord*, long
             platform::DisposeMenu(menu);
             break;
         }
-        case kClickScreenGammaPresetMenu: break;  // the screen gamma page of the outputs
+        case kClickScreenGammaPresetMenu: {
+            // The output's gamma presets, the menu's top-left at the click.
+            float x = 0, y = 0;
+            GetMultiHUDLastClick(output, &x, &y);
+            int32_t height = 0;
+            GetMultiHUDOutputSize(output, nullptr, &height);
+            Point local;
+            local.h = static_cast<short>(x);
+            local.v = static_cast<short>(static_cast<float>(height) - y);
+            const Point at = MultiHUDOutputToGlobal(output, local);
+            DoGammaPresetMenu(output, at.h, at.v);
+            break;
+        }
         default: break;
     }
     (void)value2;

@@ -34,7 +34,9 @@ namespace {
 
 constexpr int16_t kTabFont = 91, kLabelFont = 93;
 constexpr uint32_t kBandTint = 0xFFFFFFB2;
-constexpr int16_t kBandImage = 54, kResizeImage = 34, kCellFrameImage = 4, kScanImage = 70;
+constexpr int16_t kBandImage = 54, kResizeImage = 34, kScanImage = 70;
+// The cells' frame: stretch definition 4 (the image-bound frame, nine slices).
+constexpr int32_t kCellFrameStretch = 4;
 constexpr uint32_t kFileBackdrop = 0x332633E5, kGeometryFXBackdrop = 0x3F3F3FE5;
 constexpr float kOptionsBox = 18;
 constexpr int32_t kChooserRowWrap = 256;
@@ -44,6 +46,8 @@ constexpr int32_t kParamGeometryFX = 13, kParamLibrary = 28, kParamFile = 29;
 constexpr int16_t kLastFileLibrary = kLibraryLayersAndMixes - 1;
 // The thumbnail of a file without one: one texel, these bytes in memory order.
 constexpr uint8_t kDummyRed[4] = {0x80, 0x23, 0x54, 0x45};
+// The same texel as a colour (0xRRGGBBAA): those bytes read as one 8-8-8-8 BGRA texel.
+constexpr uint32_t kDummyRedColour = 0x23544580;
 
 int32_t Pack(int16_t library, int16_t file) {
     return static_cast<int32_t>((static_cast<uint32_t>(static_cast<uint16_t>(library)) << 16) |
@@ -60,6 +64,7 @@ struct FilePreviewTexture {
     std::atomic<int32_t> wanted{kNoFile};
     std::atomic<int32_t> uploaded{kNoFile};
     int32_t storedSize = 0;  // (width << 16) | height of the texture's storage; timer thread only
+    std::atomic<bool> stored{false};  // the texture has storage (set after its first upload)
 };
 struct OutputFilePreview {
     std::array<FilePreviewTexture, kFilePreviewTextures> entries;
@@ -162,6 +167,7 @@ void SetUpFilePreviewTexturesMultiHUD(ONEGLOUTPUT* o) {
     glGenTextures(kFilePreviewTextures, names.data());
     for (size_t i = 0; i < names.size(); ++i) {
         p.entries[i].storedSize = 0;
+        p.entries[i].stored.store(false);
         p.entries[i].uploaded.store(kNoFile);
         p.entries[i].texture.store(names[i]);
     }
@@ -228,6 +234,7 @@ void UploadFileTexturesForPreviewWindowIfRequiredMultiHUD() {
             glTexImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8, pixels);
             e.storedSize = (w << 16) | h;
         }
+        e.stored.store(true);
         gUploads.fetch_add(1);
     }
     if (current) {
@@ -257,6 +264,7 @@ void ForgetFilePreviewTextures() {
     for (OutputFilePreview& p : gPreview) {
         for (FilePreviewTexture& e : p.entries) {
             e.storedSize = 0;
+            e.stored.store(false);
             e.texture.store(0);
             e.wanted.store(kNoFile);
             e.uploaded.store(kNoFile);
@@ -334,20 +342,27 @@ void glContextDrawFilePreviewMultiHUD(ONEGLOUTPUT* o, float x0, float y0) {
             const int32_t column = cell % kFileColumns, row = kFileRows - 1 - cell / kFileColumns;
             CGRect r{static_cast<float>(column) * cellW, static_cast<float>(row) * cellH, cellW, cellH};
             AddCGRectGLClickBox(&r, kClickFileCell, library * 65536 + file, layer);
-            DrawTexturedGLRect(0, kCellFrameImage, I16(r.x), I16(r.y), I16(r.width), I16(r.height), 0xFFFFFFFF);
+            DrawStretchedGLTexture(kCellFrameStretch, 0, &r, 0xFFFFFFFF);
 
             const LIBRARY_THUMBNAIL* t = UsableThumbnail(library, file);
             const float tw = t ? static_cast<float>(t->width) : 1, th = t ? static_cast<float>(t->height) : 1;
             const CGRect inside{r.x + 4, r.y + 4, r.width - 8, r.height - 8};
             CGRect picture{0, 0, tw, th};
             FitConstantAspectRatioToRect(1, &inside, &picture);
-            if (const uint32_t texture = e.texture.load(); texture != 0 && inside.width > 0 && inside.height > 0) {
+            const uint32_t texture = e.texture.load();
+            // Only the cell's own texture: a 2-D texture left enabled by earlier drawing would
+            // otherwise stand in for it (or tint the placeholder).
+            glDisable(GL_TEXTURE_2D);
+            if (texture != 0 && e.stored.load() && inside.width > 0 && inside.height > 0) {
                 glEnable(GL_TEXTURE_RECTANGLE_ARB);
                 glBindTexture(GL_TEXTURE_RECTANGLE_ARB, texture);
                 glColor4f(1, 1, 1, 1);
                 DrawGLCGRectWithTexture(0, picture, CGRect{0, 0, tw, th});
                 glBindTexture(GL_TEXTURE_RECTANGLE_ARB, 0);
                 glDisable(GL_TEXTURE_RECTANGLE_ARB);
+            } else if (inside.width > 0 && inside.height > 0) {
+                // Not uploaded yet: the placeholder texel, as the refresh will upload it.
+                DrawColouredGLCGRect(kDummyRedColour, picture);
             }
             const bool playing = library == playingLibrary && file == playingFile;
             OrvaneIIIFileScreenMultiHUD(o, 4u | (playing ? kFileBoxSelected : 0u), library, file, &r);

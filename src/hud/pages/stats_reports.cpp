@@ -20,6 +20,7 @@
 #include "hud/pages/stats_tabs.h"
 #include "hud/pages/stats_worker.h"
 #include "hud/pages/timing_log.h"
+#include "library/media_library.h"
 #include "outputs/output_capture.h"
 #include "outputs/stages.h"
 #include "platform/machine/machine.h"
@@ -50,8 +51,9 @@ std::string SystemLine() {
     char processor[256] = {};
     GetProcessorType(processor, sizeof processor);
     char text[512];
-    std::snprintf(text, sizeof text, "%s - OS %s %s x%u %ldMB", platform::machine::KernelRelease().c_str(),
+    std::snprintf(text, sizeof text, "%s - OS %s %s x%u %s %ldMB", platform::machine::KernelRelease().c_str(),
                   platform::machine::KernelRelease().c_str(), processor, std::thread::hardware_concurrency(),
+                  platform::machine::ProcessorClockText(platform::machine::ProcessorClockMHz()).c_str(),
                   platform::machine::PhysicalMemoryBytes() / (1024L * 1024L));
     return text;
 }
@@ -233,7 +235,15 @@ void WriteToolOutput(std::FILE* file, const std::vector<std::string>& argv) {
 
 namespace {
 
-enum ProfileKind { kProfileText = 0, kProfileLibrary = 20, kProfileLogs = 21, kProfileGraph = 37, kProfileScreens = 41 };
+// kProfileHardware: the output of the tool the Hardware tab runs.
+enum ProfileKind {
+    kProfileText = 0,
+    kProfileHardware = 1,
+    kProfileLibrary = 20,
+    kProfileLogs = 21,
+    kProfileGraph = 37,
+    kProfileScreens = 41
+};
 
 struct PROFILE_SOURCE {
     int32_t kind;
@@ -251,7 +261,7 @@ const std::vector<PROFILE_SOURCE>& ProfileSources() {
     static const std::vector<PROFILE_SOURCE> sources = {
         {kProfileLibrary, "_ORVANE_LIBRARY_FILES.TXT", "_ORVANE_LIBRARY_FILES.TXT", {}, {13, 9, 9}, 9, 6, 2, 0},
         {kProfileText, "mp.txt", "System Profile", {{"uname", "-a"}, {"lscpu"}, {"free", "-m"}, {"df", "-h"}}, {9, 10, 9}, 5, 6, 2, 0},
-        {kProfileText, "hwmonitor.txt", "Hardware monitor", {{"sensors"}}, {56, 56, 56}, 1, 7, 1, 0},
+        {kProfileHardware, "hwmonitor.txt", "Hardware monitor", {}, {56, 56, 56}, 1, 7, 1, 0},
         {kProfileScreens, "sc.txt", "Screen Capture", {}, {56, 56, 56}, 1, 7, 1, 0},
         {kProfileLogs, "logs.txt", "logs", {}, {55, 55, 55}, 1, 6, 1, 0},
         {kProfileText, "top.txt", "Processes", {{"top", "-b", "-n", "1"}}, {56, 56, 56}, 1, 7, 1, 0},
@@ -357,6 +367,7 @@ bool WriteProfileDocument(const std::string& path, const PROFILE_INPUT& input) {
             std::FILE* f = std::fopen(s.path.c_str(), "w");
             if (f) {
                 for (const auto& argv : src.commands) WriteToolOutput(f, argv);
+                if (src.kind == kProfileHardware) WriteToolOutput(f, {HardwareMonitorTool()});
                 std::fclose(f);
             }
         }
@@ -491,6 +502,8 @@ void PrintSystemProfile() {
     }
     const std::string path = ApplicationFolder() + "/" + NameNow("Profile %04d%02d%02d_%02d%02d.pdf");
     printToLog(kLogWrite, kLogStartup, 0, 0, "Writing System Profile... '%s'\n", path.c_str());
+    // A full rescan first: the profile lists the library as it is now, written afresh.
+    OrvaneIIIFindLibraryFiles(1, 0);
     // Output 0's picture as drawn: read back by the render task for the next frames.
     const bool capturing = GetOutputCaptureEnabled();
     SetOutputCaptureEnabled(true);

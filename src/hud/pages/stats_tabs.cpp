@@ -29,6 +29,7 @@
 #include "hud/kit/multi_hud.h"
 #include "hud/pages/performance_tests.h"
 #include "hud/pages/stats_window.h"
+#include "library/media_library.h"
 #include "liveinput/render_timers.h"
 #include "outputs/screen_gamma.h"
 #include "outputs/stages.h"
@@ -63,12 +64,14 @@ int32_t& PageSetting(int16_t output, const char* key) {
 }
 
 // A menu of (text, reference) rows at the output's last click; the chosen reference or -1.
-long PopUpReferenceMenu(int16_t output, const std::vector<std::pair<std::string, long>>& items, long current = -1) {
+// `literal`: the texts are shown as they are (a "/" or "(" in a name is no menu mark).
+long PopUpReferenceMenu(int16_t output, const std::vector<std::pair<std::string, long>>& items, long current = -1,
+                        bool literal = false) {
     if (!platform::ToolboxStarted() || items.empty()) return -1;
     MenuHandle menu = platform::NewMenu(2329, "");
     if (!menu) return -1;
     for (const auto& [text, reference] : items)
-        AppendCMenuWithRefCon(0, menu, text.c_str(), reference, reference == current ? 1 : 0);
+        AppendCMenuWithRefCon(literal ? kAppendLiteral : 0, menu, text.c_str(), reference, reference == current ? 1 : 0);
     float x = 0, y = 0;
     GetMultiHUDLastClick(output, &x, &y);
     int32_t height = 0;
@@ -295,6 +298,13 @@ void RunHardwareTool() {
 void SetHardwareMonitorTool(const std::string& tool) {
     std::lock_guard<std::mutex> l(Monitor().lock);
     Monitor().tool = tool.empty() ? "sensors" : tool;
+}
+
+std::string HardwareMonitorTool() {
+    char tool[512] = {};
+    if (GetCStringPreferences(kPrefsSettings, "hardwareMonitorTool", tool, sizeof tool) && tool[0]) return tool;
+    std::lock_guard<std::mutex> l(Monitor().lock);
+    return Monitor().tool;
 }
 
 bool HardwareMonitorPass(bool firstPass) {
@@ -629,8 +639,22 @@ void HUDClickPerformanceTabs(MULTI_HUD_SCREENS*, int16_t output, EventRecord*, l
     std::vector<std::pair<std::string, long>> items;
     switch (clickId) {
         case 2056: {
-            for (int i = 0; i < 50; ++i) items.emplace_back(std::to_string(i), i);
-            const long v = PopUpReferenceMenu(output, items, theTestFolder.load());
+            // The library folders as every library pull-down lists them: those with files, and
+            // the current one even when empty.
+            const long current = theTestFolder.load();
+            for (int16_t library = 0; library <= 255; ++library) {
+                std::string name;
+                orvaneIIIFolderGetLibraryName(&name, library);
+                char text[300];
+                const int32_t files = library < 254 ? CountLibraryFilesInThisFolder(library) : 0;
+                if (library == 254) std::snprintf(text, sizeof text, "%s", "254 Use Layer / Mix");
+                else if (library == 255) std::snprintf(text, sizeof text, "%s", "255 Video Input");
+                else if (files > 0) std::snprintf(text, sizeof text, " %d %s -- %d items", library, name.c_str(), files);
+                else if (library == current) std::snprintf(text, sizeof text, " %d %s", library, name.c_str());
+                else continue;
+                items.emplace_back(text, library);
+            }
+            const long v = PopUpReferenceMenu(output, items, current, true);
             if (v >= 0) theTestFolder = static_cast<int32_t>(v);
             break;
         }

@@ -45,6 +45,8 @@ int32_t GetHWSensorCount();
 std::string GetHWSensorString(int32_t n);
 // The tool the monitor runs (setting "hardwareMonitorTool", default "sensors").
 void SetHardwareMonitorTool(const std::string& tool);
+// The tool the Hardware tab runs: the setting when it names one, else the one set last.
+std::string HardwareMonitorTool();
 // One pass of the monitor task: runs the tool when due (first pass, or the tab drawn within 900
 // output frames); true when it ran. Tests drive passes by hand.
 bool HardwareMonitorPass(bool firstPass);

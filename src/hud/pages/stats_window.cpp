@@ -171,8 +171,9 @@ void InformationText(int16_t code, char* text, size_t size) {
             char kernel[256] = {};
             char processor[256] = {};
             GetProcessorType(processor, sizeof processor);
-            std::snprintf(text, size, "OS %s %s x%u %.0fMhz %ldMB - %s", platform::machine::KernelRelease().c_str(),
-                          processor, std::thread::hardware_concurrency(), 0.0,
+            std::snprintf(text, size, "OS %s %s x%u %s %ldMB - %s", platform::machine::KernelRelease().c_str(),
+                          processor, std::thread::hardware_concurrency(),
+                          platform::machine::ProcessorClockText(platform::machine::ProcessorClockMHz()).c_str(),
                           platform::machine::PhysicalMemoryBytes() / (1024L * 1024L),
                           GetKernelMode(kernel) == 2 ? "64Bit kernel" : "32Bit kernel");
             break;

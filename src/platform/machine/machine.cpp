@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <unistd.h>
 
 namespace orv::platform::machine {
@@ -28,6 +31,32 @@ long PhysicalMemoryBytes() {
     const long pages = sysconf(_SC_PHYS_PAGES);
     const long size = sysconf(_SC_PAGESIZE);
     return pages > 0 && size > 0 ? pages * size : 0;
+}
+
+double ProcessorClockMHz(const std::string& cpuinfoPath, const std::string& cpufreqPath) {
+    {
+        std::ifstream in(cpufreqPath);
+        long kHz = 0;
+        if (in >> kHz && kHz > 0) return static_cast<double>(kHz) / 1000.0;
+    }
+    std::ifstream in(cpuinfoPath);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("cpu MHz", 0) != 0) continue;
+        const std::size_t colon = line.find(':');
+        if (colon == std::string::npos) continue;
+        std::istringstream value(line.substr(colon + 1));
+        double mhz = 0;
+        if (value >> mhz && mhz > 0) return mhz;
+    }
+    return 0;
+}
+
+std::string ProcessorClockText(double mhz) {
+    if (!(mhz > 0)) return "unknown Mhz";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.0fMhz", mhz);
+    return text;
 }
 
 long AvailableMemoryBytes() {

@@ -38,3 +38,15 @@ bool RunToolCapture(const std::vector<std::string>& argv, int timeoutMs, std::si
                     bool* truncated = nullptr, const std::vector<std::string>* environment = nullptr);
 
 }  // namespace orv::platform::machine
+
+namespace orv::platform::machine {
+
+// The processor's clock in MHz: the kernel's highest frequency of processor 0
+// (cpufreq/cpuinfo_max_freq), else the first "cpu MHz" line of /proc/cpuinfo; 0 when neither
+// says. The paths are parameters so a test can give its own files.
+double ProcessorClockMHz(const std::string& cpuinfoPath = "/proc/cpuinfo",
+                         const std::string& cpufreqPath = "/sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq");
+// The clock as the program's reports show it: "2400Mhz", or "unknown Mhz" when it is not known.
+std::string ProcessorClockText(double mhz);
+
+}  // namespace orv::platform::machine

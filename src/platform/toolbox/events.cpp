@@ -195,6 +195,22 @@ TbEvent MakeEvent(short what, std::uintptr_t message) {
     return e;
 }
 
+// A key step without a character is a modifier key pressed or released alone: no key event, yet
+// what the program reads of the modifiers follows it at once. When no input waits, the input
+// state changes now; input still waiting is followed by a null event that carries the change.
+void ModifierKeyAlone(uint16_t modifiers) {
+    auto& st = State();
+    st.modifiers = modifiers;
+    const bool waiting =
+        std::any_of(st.queue.begin(), st.queue.end(), [](const detail::QueuedEvent& q) { return q.input; });
+    if (waiting) {
+        PushInput(MakeEvent(kEvNull, 0));
+    } else {
+        st.taken.modifiers = modifiers;
+        st.tracked.modifiers = modifiers;
+    }
+}
+
 // A scripted key without a key code of its own is the US key that types its character.
 uint8_t KeyCodeOf(const ScriptStep& s) { return s.keyCode == kNoKeyCode ? KeyCodeForCharacter(s.ch) : s.keyCode; }
 
@@ -252,6 +268,10 @@ void detail::DeliverInput(const ScriptStep& s) {
             PushInput(MakeEvent(kEvMouseUp, 0));
             break;
         case ScriptStep::kKeyDown:
+            if (!s.ch) {
+                ModifierKeyAlone(s.modifiers);
+                break;
+            }
             st.modifiers = s.modifiers;
             PushInput(MakeEvent(kEvKeyDown, s.ch | (static_cast<std::uintptr_t>(KeyCodeOf(s)) << 8)));
             st.keyHeld = true;
@@ -261,6 +281,10 @@ void detail::DeliverInput(const ScriptStep& s) {
             st.repeatAtMs = Now() + 500.0;
             break;
         case ScriptStep::kKeyUp:
+            if (!s.ch) {
+                ModifierKeyAlone(s.modifiers);
+                break;
+            }
             st.modifiers = s.modifiers;
             PushInput(MakeEvent(kEvKeyUp, s.ch | (static_cast<std::uintptr_t>(KeyCodeOf(s)) << 8)));
             if (st.keyHeld && st.heldCh == s.ch) st.keyHeld = false;
@@ -1494,6 +1518,18 @@ int LoadInputScript(const std::string& text, std::string* error) {
             steps.push_back(st);
             st.kind = ScriptStep::kKeyUp;
             st.atMs = at + std::max(1.0, hold);
+            steps.push_back(st);
+        } else if (k == "mods") {
+            uint16_t mods = 0;
+            for (std::size_t i = 2; i < t.size(); ++i) {
+                if (t[i] == "cmd") mods |= kModCommand;
+                else if (t[i] == "shift") mods |= kModShift;
+                else if (t[i] == "option") mods |= kModOption;
+                else if (t[i] == "control") mods |= kModControl;
+                else return fail("unknown modifier '" + t[i] + "'");
+            }
+            st.kind = ScriptStep::kKeyDown;  // no character: the modifier keys alone
+            st.modifiers = mods;
             steps.push_back(st);
         } else if (k == "tick") {
             st.kind = ScriptStep::kTick;

@@ -671,7 +671,18 @@ private:
                     }
                 }
                 s.ch = KeyChar(ev.key.keysym);
-                if (!s.ch) return;
+                if (!s.ch) {
+                    // A modifier key alone.
+                    switch (ev.key.keysym.sym) {
+                        case SDLK_LSHIFT: case SDLK_RSHIFT: case SDLK_LCTRL: case SDLK_RCTRL: case SDLK_LALT:
+                        case SDLK_RALT: case SDLK_LGUI: case SDLK_RGUI: case SDLK_CAPSLOCK:
+                            s.kind = ev.type == SDL_KEYDOWN ? ScriptStep::kKeyDown : ScriptStep::kKeyUp;
+                            detail::DeliverInput(s);  // no character: the held modifiers change
+                            break;
+                        default: break;
+                    }
+                    return;
+                }
                 s.keyCode = KeyCodeOfScancode(ev.key.keysym.scancode);
                 // The Clear key is known by its symbol too: a keyboard map may give it a key with
                 // no scancode of its own, and its escape character alone would read as Escape.

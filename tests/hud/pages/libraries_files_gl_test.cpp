@@ -4,6 +4,7 @@
 // opens; clicks go through the HUD's own click entry.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
@@ -204,6 +205,37 @@ TEST_F(LibrariesFilesGl, CellsFollowTheLibraryAndTheRefreshUploadsOnlyChangedThu
         const Rgb seen = At(c.x + c.width / 2, c.y + 20);
         EXPECT_TRUE(Near(seen, orvtest::FrameColour(kFiles[s].colour))) << s << ": " << Str(seen);
     }
+}
+
+// Before its texture is uploaded every cell shows the placeholder texel, and a file without a
+// thumbnail keeps it after the refresh: the placeholder colour over a square fitted into the
+// cell's middle (never another texture standing in for the cell's own).
+TEST_F(LibrariesFilesGl, CellsShowThePlaceholderInAFittedSquareUntilTheirThumbnail) {
+    Frame();
+    const CGRect c0 = FileCell(0), c3 = FileCell(3);
+    const Rgb waiting = At(c0.x + c0.width / 2, c0.y + c0.height / 2);
+    const Rgb waitingNoThumbnail = At(c3.x + c3.width / 2, c3.y + c3.height / 2);
+    ASSERT_EQ(RefreshAllOutputs(), kFiles.size());
+    Frame();
+    // The file without a thumbnail: the uploaded 1 x 1 placeholder, the same colour as before.
+    const Rgb placeholder = At(c3.x + c3.width / 2, c3.y + c3.height / 2);
+    const orvtest::Rgb expected{placeholder.r, placeholder.g, placeholder.b};
+    EXPECT_TRUE(Near(waiting, expected, 3)) << Str(waiting) << " vs " << Str(placeholder);
+    EXPECT_TRUE(Near(waitingNoThumbnail, expected, 3)) << Str(waitingNoThumbnail) << " vs " << Str(placeholder);
+    // Half the texel's colour (0x23, 0x54, 0x45 at alpha 0x80) over the cell below it.
+    EXPECT_GT(placeholder.g, placeholder.r + 10) << Str(placeholder);
+    EXPECT_GT(placeholder.g, 30) << Str(placeholder);
+    // A square: as high as the inset cell, centred across it.
+    const float side = std::min(c3.width, c3.height) - 8;
+    ASSERT_LT(side + 12, c3.width - 8) << "the cell is wider than high";
+    // Looked at below the file box's lines.
+    const float mid = c3.x + c3.width / 2, midY = c3.y + 20;
+    for (float dx : {-side / 2 + 2, side / 2 - 3})
+        EXPECT_TRUE(Near(At(mid + dx, midY), expected, 3)) << dx << ": " << Str(At(mid + dx, midY));
+    for (float dx : {-side / 2 - 4, side / 2 + 4})
+        EXPECT_FALSE(Near(At(mid + dx, midY), expected, 3)) << dx << ": " << Str(At(mid + dx, midY));
+    // The thumbnails replace it once uploaded.
+    EXPECT_TRUE(Near(At(c0.x + c0.width / 2, c0.y + 20), orvtest::FrameColour(kFiles[0].colour)));
 }
 
 // A click on a cell loads the file into the page's layer (Library, then File); with a modifier

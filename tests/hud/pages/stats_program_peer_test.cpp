@@ -1,7 +1,8 @@
 // The shipped program under an X server of the test's own: full screen with the HUD on, real
-// mouse clicks (xdotool) open "Stats" from Screen Select, press "Make Profile" and the alert's
-// "OK"; the application folder gets "Profile YYYYMMDD_HHMM.pdf" of 520 x 750 point pages, read
-// back with the poppler tools, and the program runs on. Each step is clicked again until an xwd
+// mouse clicks (xdotool) open "Stats" from Screen Select; shift held alone shows the modifier
+// rows; "Make Profile" and the alert's "OK" rescan the library and write the profile: the
+// application folder gets "Profile YYYYMMDD_HHMM.pdf" of 520 x 750 point pages, read back with
+// the poppler tools, and the program runs on. Each step is clicked again until an xwd
 // screenshot shows it took (a busy machine draws late), up to a deadline.
 #include <gtest/gtest.h>
 
@@ -46,6 +47,19 @@ public:
         uint8_t rgb[3];
         if (!orvtest::XwdPixel(data_, h, v, rgb)) return -1;
         return std::max({rgb[0], rgb[1], rgb[2]});
+    }
+    // Pixels of the rectangle (left, top, width, height; screen coordinates) whose green is above 150.
+    int GreenPixels(int left, int top, int width, int height) const {
+        int n = 0;
+        for (int v = top; v < top + height; ++v)
+            for (int h = left; h < left + width; ++h) {
+                uint8_t rgb[3];
+                if (orvtest::XwdPixel(data_, h, v, rgb) && rgb[1] > 150) ++n;
+            }
+        return n;
+    }
+    bool Key(const char* action, const char* key) const {
+        return orvtest::RunProgram({"env", "DISPLAY=" + x_.name(), "xdotool", action, key}, 20) == 0;
     }
     bool Click(int h, int v) const {
         return orvtest::RunProgram({"env", "DISPLAY=" + x_.name(), "xdotool", "mousemove", std::to_string(h),
@@ -129,6 +143,20 @@ TEST(StatsProgramPeer, MakeProfileWritesTheProfilePdfAndTheProgramRunsOn) {
     ASSERT_TRUE(ClickUntil(screen, clickH, selectV,
                            [&] { return screen.Red(selectH, selectV) > 180 && screen.Bright(titleH, titleV) > 100; }, 90))
         << "Stats did not open; select at " << selectH << "," << selectV << " red " << screen.Red(selectH, selectV) << " title " << screen.Bright(titleH, titleV) << " at " << titleH << "," << titleV << "\n" << run.Log();
+    // Shift held alone, with no mouse move, shows the modifier rows at once: the lower block grows
+    // and "Make Profile" with "Start Log" beside it come down to 20 above the window's foot; let go,
+    // they go back.
+    auto lowButtons = [&] { return screen.Take() ? screen.GreenPixels(statsLeft + 20, statsFoot - 36, 160, 16) : -1; };
+    ASSERT_TRUE(orvtest::Eventually(30, [&] { return lowButtons() == 0; })) << "buttons low without a modifier";
+    ASSERT_TRUE(screen.Key("keydown", "shift"));
+    EXPECT_TRUE(orvtest::Eventually(60, [&] { return lowButtons() > 20; })) << "shift did not show the modifier rows";
+    ASSERT_TRUE(screen.Key("keyup", "shift"));
+    EXPECT_TRUE(orvtest::Eventually(60, [&] { return lowButtons() == 0; })) << "the modifier rows stayed";
+
+    // The library list the profile shows is written afresh by the rescan "Make Profile" makes.
+    const fs::path libraryList = app / "Documents" / "_ORVANE_LIBRARY_FILES.TXT";
+    std::error_code ec;
+    fs::remove(libraryList, ec);
     // "Make Profile" (20 in from the left, its middle 56 above the window's foot) asks first: the
     // alert's light face at the screen's middle shows it.
     const int makeH = statsLeft + 60, makeV = statsFoot - 56;
@@ -148,6 +176,9 @@ TEST(StatsProgramPeer, MakeProfileWritesTheProfilePdfAndTheProgramRunsOn) {
     EXPECT_NE(text.find("Page 1 of"), std::string::npos);
     EXPECT_NE(text.find("logs"), std::string::npos);
     EXPECT_NE(text.find("Screen 1"), std::string::npos);
+    EXPECT_TRUE(fs::exists(libraryList));
+    EXPECT_NE(text.find("_ORVANE_LIBRARY_FILES.TXT - 1 of"), std::string::npos);
+    EXPECT_EQ(text.find(" 0Mhz"), std::string::npos);
     EXPECT_FALSE(fs::exists(pdf.string() + ".partial"));
     // The program drew its windows all the while and runs on.
     std::this_thread::sleep_for(std::chrono::seconds(2));

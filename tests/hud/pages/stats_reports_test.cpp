@@ -12,6 +12,10 @@
 #include "core/folders.h"
 #include "hud/pages/performance_tests.h"
 #include "hud/pages/stats_reports.h"
+#include "hud/pages/stats_tabs.h"
+#include "core/prefs.h"
+#include "platform/machine/machine.h"
+#include "support/settings_folder.h"
 #include "platform/toolbox/toolbox.h"
 #include "shell/window/GenDrawing.h"
 #include "support/test_support.h"
@@ -129,6 +133,26 @@ TEST_F(StatsReportsPeer, ProfilePagesFootersTailsAndCaptures) {
     EXPECT_EQ(text.find("entry 1 "), std::string::npos);
     EXPECT_NE(text.find("entry "), std::string::npos);
     EXPECT_LE(Pages(pdf), 50000 / 40 / 111 + 3);
+}
+
+// The profile's "Hardware monitor" pages show what the Hardware tab's tool prints (the setting
+// "hardwareMonitorTool"), and every page's header names the processor clock, or "unknown".
+TEST_F(StatsReportsPeer, ProfileRunsTheHardwareTabsToolAndNamesTheClock) {
+    orvtest::UseFreshSettingsFolder(dir.path());
+    const fs::path tool = dir.path() / "my-sensors";
+    std::ofstream(tool) << "#!/bin/sh\necho 'fan7-reading 2400 RPM'\n";
+    fs::permissions(tool, fs::perms::owner_all);
+    SaveCStringPreferences(kPrefsSettings, "hardwareMonitorTool", tool.string().c_str());
+    EXPECT_EQ(HardwareMonitorTool(), tool.string());
+    const fs::path pdf = dir.path() / "Profile.pdf";
+    ASSERT_TRUE(WriteSystemProfile(pdf.string()));
+    const std::string text = Text(pdf);
+    EXPECT_NE(text.find("fan7-reading 2400 RPM"), std::string::npos);
+    EXPECT_NE(text.find("Hardware monitor - 1 of 1"), std::string::npos);
+    EXPECT_EQ(text.find("sensors is not available"), std::string::npos);
+    const double mhz = platform::machine::ProcessorClockMHz();
+    EXPECT_NE(text.find(platform::machine::ProcessorClockText(mhz)), std::string::npos);
+    EXPECT_EQ(text.find(" 0Mhz"), std::string::npos);
 }
 
 // The reports are written on the stats worker while the main thread draws the windows: the

@@ -30,6 +30,7 @@
 #include "outputs/display_info.h"
 #include "outputs/stages.h"
 #include "platform/gl/gl.h"
+#include "platform/toolbox/toolbox.h"
 #include "remote/remote_seams.h"
 #include "support/engine_test_support.h"
 #include "support/headless_gl.h"
@@ -271,6 +272,51 @@ TEST_F(StatsWindowGl, ValueModesBarsAndBudgetColour) {
         Draw();
     }
     EXPECT_EQ(At(bx + 10, remote + 4), 0x33994CFFu);
+}
+
+// The modifier rows follow the keyboard as the program reads it: a modifier key pressed alone
+// shows them on the next frame, with no mouse move, and letting it go hides them again (the
+// whole-program test sees the same on the screen).
+TEST_F(StatsWindowGl, AModifierKeyAloneShowsAndHidesTheModifierRows) {
+    platform::ToolboxSettings settings;
+    settings.backend = "offscreen";
+    settings.scriptedClock = true;
+    ASSERT_TRUE(platform::InitToolbox(settings));
+    struct Stop {
+        ~Stop() { platform::ShutdownToolbox(); }
+    } stop;
+    SetStatsModifierOverride(-1);
+    auto framesBox = [&](CGRect* at) {
+        for (float y = 1; y < window.height; y += 2)
+            for (float x = 6; x < 200; x += 4) {
+                int32_t id = 0;
+                CGRect r;
+                if (Box(x, y, &id, nullptr, &r) && id == kClickStatsFrames) {
+                    *at = r;
+                    return true;
+                }
+            }
+        return false;
+    };
+    auto press = [](platform::ScriptStep::Kind kind, uint16_t modifiers) {
+        platform::ScriptStep st;
+        st.kind = kind;  // no character: the modifier key alone
+        st.atMs = platform::ScriptNowMs() + 5;
+        st.modifiers = modifiers;
+        platform::ScriptInput(st);
+        platform::AdvanceScriptClock(10);
+    };
+    CGRect frames;
+    Draw();
+    EXPECT_FALSE(framesBox(&frames));
+    for (uint16_t modifier : {platform::kModShift, platform::kModOption, platform::kModCommand, platform::kModControl}) {
+        press(platform::ScriptStep::kKeyDown, modifier);
+        Draw();
+        ASSERT_TRUE(framesBox(&frames)) << modifier;
+        press(platform::ScriptStep::kKeyUp, 0);
+        Draw();
+        EXPECT_FALSE(framesBox(&frames)) << modifier;
+    }
 }
 
 // "Frames", the beam rows and "Start Log" only while a modifier key is held; "Make Profile" is

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -91,4 +93,39 @@ TEST(MachineTools, AGivenEnvironmentIsTheWholeEnvironment) {
     ASSERT_TRUE(RunToolCapture({"env"}, 5000, 10000, &out, nullptr, &environment));
     EXPECT_EQ(out, "PATH=/usr/bin:/bin\nONLY=this\n");
     unsetenv("ORV_TOOL_TEST_SECRET");
+}
+
+// The processor clock: the kernel's frequency file first (kHz), else the first "cpu MHz" line,
+// else 0, which the reports show as "unknown", never as a measured 0.
+TEST(MachineFacts, ProcessorClockFromEitherSourceOrUnknown) {
+    const std::string dir = ::testing::TempDir() + "/orv-clock-" + std::to_string(::getpid());
+    std::filesystem::create_directories(dir);
+    auto write = [&](const std::string& name, const std::string& text) {
+        std::ofstream(dir + "/" + name) << text;
+        return dir + "/" + name;
+    };
+    const std::string cpuinfo = write("cpuinfo", "processor\t: 0\nmodel name\t: Some CPU\ncpu MHz\t\t: 2096.023\n"
+                                                 "processor\t: 1\ncpu MHz\t\t: 1800.000\n");
+    const std::string noClock = write("cpuinfo-arm", "processor\t: 0\nBogoMIPS\t: 48.00\nFeatures\t: fp asimd\n");
+    const std::string freq = write("max_freq", "3400000\n");
+    const std::string zero = write("zero_freq", "0\n");
+    const std::string missing = dir + "/none";
+    struct Case {
+        std::string cpuinfo, cpufreq;
+        double mhz;
+        const char* text;
+    };
+    const Case cases[] = {
+        {cpuinfo, freq, 3400, "3400Mhz"},
+        {cpuinfo, missing, 2096.023, "2096Mhz"},
+        {cpuinfo, zero, 2096.023, "2096Mhz"},
+        {noClock, missing, 0, "unknown Mhz"},
+        {missing, missing, 0, "unknown Mhz"},
+    };
+    for (const Case& c : cases) {
+        const double mhz = ProcessorClockMHz(c.cpuinfo, c.cpufreq);
+        EXPECT_DOUBLE_EQ(mhz, c.mhz) << c.cpuinfo << " " << c.cpufreq;
+        EXPECT_EQ(ProcessorClockText(mhz), c.text);
+    }
+    std::filesystem::remove_all(dir);
 }

@@ -734,6 +734,47 @@ TEST_F(ToolboxTest, TheInputStateIsThatOfTheLastEventTaken) {
     }
 }
 
+// A modifier key pressed or released alone makes no event, yet what the program reads of the
+// modifiers follows it: at once when no input waits, else once the input before it is taken.
+TEST_F(ToolboxTest, AModifierKeyAloneChangesTheModifiersWithoutAMove) {
+    auto modifierAlone = [](uint16_t modifiers, ScriptStep::Kind kind) {
+        ScriptStep st;
+        st.kind = kind;
+        st.atMs = ScriptNowMs() + 5;
+        st.modifiers = modifiers;
+        ScriptInput(st);
+        AdvanceScriptClock(10);
+    };
+    modifierAlone(kModShift, ScriptStep::kKeyDown);
+    EXPECT_EQ(KeyModifiers() & kModShift, kModShift);
+    modifierAlone(kModShift | kModOption, ScriptStep::kKeyDown);
+    EXPECT_EQ(KeyModifiers() & (kModShift | kModOption), kModShift | kModOption);
+    modifierAlone(0, ScriptStep::kKeyUp);
+    EXPECT_EQ(KeyModifiers() & (kModShift | kModOption | kModCommand | kModControl), 0);
+    TbEvent e;
+    EXPECT_FALSE(NextEvent(e, 0) && (e.what == kEvKeyDown || e.what == kEvKeyUp)) << "no key event of its own";
+
+    // Behind a click the program has not taken yet: the click reads as it happened, the
+    // modifier after it.
+    ScriptClick(ScriptNowMs() + 5, P(100, 100));
+    AdvanceScriptClock(50);
+    modifierAlone(kModCommand, ScriptStep::kKeyDown);
+    EXPECT_EQ(KeyModifiers() & kModCommand, 0);
+    bool down = false;
+    for (int i = 0; i < 10; ++i)
+        if (NextEvent(e, 0) && e.what == kEvMouseDown) {
+            down = true;
+            EXPECT_EQ(e.modifiers & kModCommand, 0);
+        }
+    EXPECT_TRUE(down);
+    EXPECT_EQ(KeyModifiers() & kModCommand, kModCommand);
+
+    // The input script's "mods" step.
+    ASSERT_EQ(LoadInputScript(std::to_string(static_cast<int>(ScriptNowMs()) + 10) + " mods control\n"), 1);
+    AdvanceScriptClock(20);
+    EXPECT_EQ(KeyModifiers() & (kModControl | kModCommand), kModControl);
+}
+
 TEST_F(ToolboxTest, DragVisitsWindowsInOrder) {
     Window* a = NewToolboxWindow(MakeRect(0, 50, 100, 150), "a", WindowStyle::kPlain, true);
     Window* b = NewToolboxWindow(MakeRect(200, 50, 300, 150), "b", WindowStyle::kPlain, true);
