@@ -17,7 +17,8 @@
 //               threads)
 //   shown       the pixels on show: each output's picture and the picture of each layer that is on
 //   cpu         processor use in cores over the row's window (2 s before each row, 10 s when
-//               idle): the whole program, its render task ("orv-render") and everything else
+//               idle): the whole program, its render task ("orv-render" and the threads of Mesa's
+//               software rasteriser, "llvmpipe-N", which draw its frames) and everything else
 // The baseline is the goal for the idle program, 300 MB; the ratio is resident over it. The idle
 // row adds the processor use of all but the render task against its goal, 0.05 of a core.
 //
@@ -149,7 +150,7 @@ void Header() {
                  "presets", "prefs", "threads", "shown", "cpu all/render/rest", "baseline (goal)  ratio");
 }
 
-// Processor time so far in seconds: the whole process, and its render task's thread.
+// Processor time so far in seconds: the whole process, and its render task's threads.
 struct CpuTimes {
     double all = 0, render = 0;
     Clock::time_point at;
@@ -176,7 +177,8 @@ CpuTimes ReadCpu() {
     for (auto it = fs::directory_iterator("/proc/self/task", ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
         std::string name = ReadText(it->path() / "comm");
         while (!name.empty() && (name.back() == '\n' || name.back() == ' ')) name.pop_back();
-        if (name == "orv-render") t.render += StatSeconds(it->path() / "stat");
+        // Mesa's software rasteriser draws the render task's GL frames on threads of its own.
+        if (name == "orv-render" || name.rfind("llvmpipe-", 0) == 0) t.render += StatSeconds(it->path() / "stat");
     }
     return t;
 }
