@@ -16,7 +16,11 @@
 //   threads     the process's threads, and how many more than when idle (the movies' decoding
 //               threads)
 //   shown       the pixels on show: each output's picture and the picture of each layer that is on
-// The baseline is the goal for the idle program, 300 MB; the ratio is resident over it.
+//   cpu         processor use in cores over the row's window (2 s before each row, 10 s when
+//               idle): the whole program, its render task ("orv-render" and the threads of Mesa's
+//               software rasteriser, "llvmpipe-N", which draw its frames) and everything else
+// The baseline is the goal for the idle program, 300 MB; the ratio is resident over it. The idle
+// row adds the processor use of all but the render task against its goal, 0.05 of a core.
 //
 // usage: bench_memory [DEMO_FOLDER [PLAYS]]   (default: the build's demo folder beside bench/, 30)
 #include <fcntl.h>
@@ -142,13 +146,65 @@ uint64_t ShownBytes() {
 }
 
 void Header() {
-    std::fprintf(gOut, "%-34s %9s %9s %12s %8s %8s %9s %8s | %s\n", "step", "resident", "layer tex", "buffers",
-                 "presets", "prefs", "threads", "shown", "baseline (goal)  ratio");
+    std::fprintf(gOut, "%-34s %9s %9s %12s %8s %8s %9s %8s %20s | %s\n", "step", "resident", "layer tex", "buffers",
+                 "presets", "prefs", "threads", "shown", "cpu all/render/rest", "baseline (goal)  ratio");
 }
+
+// Processor time so far in seconds: the whole process, and its render task's threads.
+struct CpuTimes {
+    double all = 0, render = 0;
+    Clock::time_point at;
+};
+double StatSeconds(const fs::path& stat) {
+    // utime and stime are fields 14 and 15; the name in brackets (field 2) may hold spaces.
+    const std::string text = ReadText(stat);
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream in(text.substr(close + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int k = 3; k <= 15 && in >> field; ++k) {
+        if (k == 14) utime = std::strtoull(field.c_str(), nullptr, 10);
+        if (k == 15) stime = std::strtoull(field.c_str(), nullptr, 10);
+    }
+    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+CpuTimes ReadCpu() {
+    CpuTimes t;
+    t.at = Clock::now();
+    t.all = StatSeconds("/proc/self/stat");
+    std::error_code ec;
+    for (auto it = fs::directory_iterator("/proc/self/task", ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        std::string name = ReadText(it->path() / "comm");
+        while (!name.empty() && (name.back() == '\n' || name.back() == ' ')) name.pop_back();
+        // Mesa's software rasteriser draws the render task's GL frames on threads of its own.
+        if (name == "orv-render" || name.rfind("llvmpipe-", 0) == 0) t.render += StatSeconds(it->path() / "stat");
+    }
+    return t;
+}
+// Cores used between two readings: the whole program, the render task, the rest.
+struct CpuUse {
+    double all = 0, render = 0, rest = 0;
+};
+CpuUse Between(const CpuTimes& a, const CpuTimes& b) {
+    const double wall = std::chrono::duration<double>(b.at - a.at).count();
+    if (wall <= 0) return {};
+    CpuUse u;
+    u.all = (b.all - a.all) / wall;
+    u.render = (b.render - a.render) / wall;
+    u.rest = u.all - u.render;
+    return u;
+}
+constexpr double kIdleRestGoal = 0.05;  // a core, for all but the render task of the idle program
 
 // Threads: all of the process's, and in brackets those added since the idle row (the movies'
 // decoding threads: a movie decodes on threads of its own).
-void Row(const char* step) {
+void Row(const char* step, double cpuWindow = 2.0) {
+    const CpuTimes before = ReadCpu();
+    std::this_thread::sleep_for(std::chrono::duration<double>(cpuWindow));
+    const CpuUse cpu = Between(before, ReadCpu());
+    char cpuText[40];
+    std::snprintf(cpuText, sizeof cpuText, "%.3f/%.3f/%.3f", cpu.all, cpu.render, cpu.rest);
     const int all = Threads();
     if (gIdleThreads == 0) gIdleThreads = all;
     const double resident = ResidentMB();
@@ -156,10 +212,14 @@ void Row(const char* step) {
     std::snprintf(buffers, sizeof buffers, "%.1f (%d)", static_cast<double>(GetPBufferBytes()) / kMB, GetPBufferCount());
     char threads[32];
     std::snprintf(threads, sizeof threads, "%d (%+d)", all, all - gIdleThreads);
-    std::fprintf(gOut, "%-34s %6.1f MB %6.1f MB %9s MB %5.2f MB %5.2f MB %9s %5.1f MB | %.0f MB  %.3f\n", step,
+    std::fprintf(gOut, "%-34s %6.1f MB %6.1f MB %9s MB %5.2f MB %5.2f MB %9s %5.1f MB %20s | %.0f MB  %.3f\n", step,
                  resident, static_cast<double>(LayerTextureBytes()) / kMB, buffers,
                  static_cast<double>(PresetBytes()) / kMB, static_cast<double>(PreferenceBytes()) / kMB, threads,
-                 static_cast<double>(ShownBytes()) / kMB, kGoalMB, resident / kGoalMB);
+                 static_cast<double>(ShownBytes()) / kMB, cpuText, kGoalMB, resident / kGoalMB);
+    if (cpuWindow >= 10.0)
+        std::fprintf(gOut, "idle processor use: %.3f of a core (render task %.3f), all but the render task %.3f | "
+                           "baseline (goal) %.3f  ratio %.3f\n",
+                     cpu.all, cpu.render, cpu.rest, kIdleRestGoal, cpu.rest / kIdleRestGoal);
     std::fflush(gOut);
 }
 
@@ -182,7 +242,7 @@ void Drive() {
     const int port = GetWebServerPort();
     Header();
     Settle(3);
-    Row("idle after start-up");
+    Row("idle after start-up", 10.0);
     for (int preset = 1; preset <= 4; ++preset) {
         Command(port, "RunPreset=" + std::to_string(preset));
         Settle(4);
@@ -247,7 +307,7 @@ int main(int argc, char** argv) {
     driver.detach();
     STARTUP_OPTIONS options;
     options.appName = "OrvaneTZ";
-    options.runForSeconds = 120 + 25 * gPlays;
+    options.runForSeconds = 140 + 27 * gPlays;
     options.argc = argc;
     options.argv = argv;
     RunOrvane(options);

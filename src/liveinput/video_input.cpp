@@ -69,6 +69,20 @@ std::chrono::steady_clock::time_point gLastIdle;
 
 void CopyText(char* to, size_t size, const char* from) { std::snprintf(to, size, "%s", from ? from : ""); }
 
+// When each buffer's picture was last asked for, in steady-clock nanoseconds (0: never). Whatever
+// shows a channel (a layer, the frame store, a panel) asks for its picture every time it draws; a
+// capture channel that nothing asked for within kShownHold makes no frames until something does.
+constexpr std::chrono::milliseconds kShownHold{1000};
+std::array<std::atomic<int64_t>, kMaxVideoChannels> gLastShown{};
+
+int64_t NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+bool ShownLately(int32_t n, int64_t now) {
+    const int64_t at = gLastShown[static_cast<size_t>(n)].load(std::memory_order_relaxed);
+    return at != 0 && now - at < std::chrono::duration_cast<std::chrono::nanoseconds>(kShownHold).count();
+}
+
 // The 5 ms idle timer: first 2 s after installation, then every 5 ms, on the main thread.
 void VideoInputTimerAction() {
     if (!gTimerOn) return;  // the timer is not installed
@@ -551,13 +565,32 @@ int32_t shutDownSGInput(ONESGINPUTCHANNEL* capture) {
     return 0;
 }
 
+void NoteVideoInputShown(int32_t buffer) {
+    if (buffer >= 0 && buffer < kMaxVideoChannels) gLastShown[static_cast<size_t>(buffer)].store(NowNs(), std::memory_order_relaxed);
+}
+
+static bool ChannelShownAt(int32_t buffer, int64_t now) {
+    if (buffer < 0 || buffer >= kMaxVideoChannels) return false;
+    if (ShownLately(buffer, now)) return true;
+    // A copy of the channel that is shown needs the channel's frames.
+    for (int32_t p = 0; p < kMaxVideoChannels; ++p) {
+        const MULTI_CHANNEL_INPUT* copy = GetSGMultiChannelIndex(p, nullptr);
+        if (copy && p != buffer && copy->sourceKind == kSourceCopy && copy->copiedChannel == buffer && ShownLately(p, now))
+            return true;
+    }
+    return false;
+}
+
+bool VideoInputChannelShown(int32_t buffer) { return ChannelShownAt(buffer, NowNs()); }
+
 void doSGIdle(ONESGINPUTCHANNEL* capture) {
     if (!capture || !capture->grabber) return;
     LFG4Idle(capture);
     SG_Phoenix_Idle();
+    const int64_t now = NowNs();
     for (int16_t j = 0; j < kMaxVideoChannels; ++j) {
         MULTI_CHANNEL_INPUT& c = capture->channels[j];
-        if (c.sourceKind != kSourceGrabber || !c.capture) continue;
+        if (c.sourceKind != kSourceGrabber || !c.capture || !ChannelShownAt(j, now)) continue;
         media::CaptureFrame f;
         if (!c.capture->Grab(&f) || !f.pixels) continue;
         ++c.frameCount;
@@ -1014,6 +1047,7 @@ uint32_t ApplyInputColourFX(int32_t n, uint32_t source, int32_t w, int32_t h, ui
 
 uint32_t GetVideoInputpBufferIDSize(int32_t n, int32_t* width, int32_t* height) {
     if (n < 0 || n >= kMaxVideoChannels) return 0;
+    NoteVideoInputShown(n);
     PBUFFER_VIDEO_INPUT& b = VideoInputBuffers[n];
     std::lock_guard lock(b.lock);
     if (b.picture.empty()) return 0;
@@ -1057,6 +1091,7 @@ float GetVideoInputAspectRatioCompensation(int32_t n) {
 bool CopyVideoInputPicture(int16_t n, std::vector<uint8_t>* pixels, int* width, int* height, uint64_t* serial) {
     PBUFFER_VIDEO_INPUT* b = GetVideoInputBuffer(n);
     if (!b) return false;
+    NoteVideoInputShown(n);
     std::lock_guard lock(b->lock);
     if (b->picture.empty()) return false;
     if (pixels) *pixels = b->picture;
@@ -1080,6 +1115,7 @@ void ResetVideoInputsForTest() {
     maxVideoInputs.store(kMaxVideoChannels);
     theSGInputDeviceList.clear();
     possibleDeviceInputAvailableCount = 0;
+    for (auto& t : gLastShown) t.store(0);
     for (auto& b : VideoInputBuffers) {
         std::lock_guard lock(b.lock);
         b.bufferNumber = 0;

@@ -176,6 +176,12 @@ float GetVideoInputAspectRatioCompensation(int32_t buffer);
 // A copy of a buffer's newest picture (tests, thumbnails); false without one.
 bool CopyVideoInputPicture(int16_t buffer, std::vector<uint8_t>* pixels, int* width, int* height, uint64_t* serial);
 
+// Whatever shows buffer `buffer`'s picture (a layer, the frame store, a panel) notes it each time it
+// draws it; the two getters above note it themselves. A capture channel makes frames only while
+// its buffer, or a copy of it, was noted within the last second: nothing shown, nothing made.
+void NoteVideoInputShown(int32_t buffer);
+bool VideoInputChannelShown(int32_t buffer);
+
 // Every input stopped, every table back to start (tests).
 void ResetVideoInputsForTest();
 

@@ -48,6 +48,8 @@ TEST(FrameStoreGl, RecordsVideoPicturesAndPlaysThemBackTiled) {
         control->parameters[kMode].value = 2;
         control->drawStrobeAlpha = 1.0f;
 
+        DrawVideoInputRecordControl(control);  // no picture yet; the control layer shows the channel from now on
+        EXPECT_EQ(control->parameters[kFrame].value.load(), 0.0f);
         VideoInputNullProcess(0);  // frame 0: red 0, green 255
         DrawVideoInputRecordControl(control);
         DrawVideoInputRecordControl(control);  // no new picture: nothing recorded

@@ -226,8 +226,12 @@ protected:
             for (int p : {1, 28, 29}) GetGLMovie(l)->parameters[static_cast<size_t>(p)].value = 0;
         world_.reset();
     }
-    // Runs the 5 ms idle step once: one frame from every running channel.
-    static void Idle() { VideoInputNullProcess(0); }
+    // Runs the 5 ms idle step once, with channel 0 on show as a layer that draws it keeps it: one
+    // frame from every running channel.
+    static void Idle() {
+        NoteVideoInputShown(0);
+        VideoInputNullProcess(0);
+    }
     static std::vector<uint8_t> Picture(int16_t buffer, int* w = nullptr, int* h = nullptr) {
         std::vector<uint8_t> px;
         int ww = 0, hh = 0;
@@ -413,6 +417,7 @@ TEST(VideoInputRemote, Commands200And201SwitchInputOne) {
     MachineCommands().RemoteVideoInputOnOff(200, 0);
     EXPECT_EQ(GetIsVideoInputOn(0), 1);
     EXPECT_EQ(SGInfoText(0), "20 Video channels");
+    NoteVideoInputShown(0);  // a layer shows the channel
     VideoInputNullProcess(0);
     EXPECT_TRUE(CopyVideoInputPicture(0, nullptr, nullptr, nullptr, nullptr));
     MachineCommands().RemoteVideoInputOnOff(201, 0);

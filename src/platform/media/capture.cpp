@@ -271,7 +271,15 @@ public:
     bool Grab(CaptureFrame* f) override {
         const auto now = std::chrono::steady_clock::now();
         if (index_ == 0) start_ = now;
-        else if (std::chrono::duration<double>(now - start_).count() < static_cast<double>(index_) * period_) return false;
+        else {
+            const double behind = std::chrono::duration<double>(now - start_).count() - static_cast<double>(index_) * period_;
+            if (behind < 0) return false;
+            // Not read for a while (nothing showed it): it goes on from now, as a camera does,
+            // instead of racing through the frames it missed.
+            if (behind > 1.0)
+                start_ = now - std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                   std::chrono::duration<double>(static_cast<double>(index_) * period_));
+        }
         if (!DecodeNext()) return false;
         return DeliverDecodedFrame(f);
     }
