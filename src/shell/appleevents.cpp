@@ -220,14 +220,13 @@ short MyHandleWildCard(const APPLE_EVENT& event, APPLE_EVENT_REPLY* reply, long 
     std::memcpy(key + 4, idText, 4);
     for (const AEKEY& row : theAEKeys) {
         if (std::strncmp(row.key, key, 8) != 0) continue;
-        std::printf("AE Wildcard Handler - Got event %s - YES - Class = '%.4s' ID = '%.4s'\n", GetDateTimeStringNow(3),
-                    classText, idText);
-        std::fflush(stdout);
+        // The commands log only: on standard output a busy sender buried every other line.
+        ORV_COMMAND_LOG("AE Wildcard Handler - Got event %s - YES - Class = '%.4s' ID = '%.4s'\n", GetDateTimeStringNow(3),
+                        classText, idText);
         return row.handler(event, reply, refcon);
     }
-    std::printf("AE Wildcard Handler - Got event %s - didnt Understand - Class = '%.4s' ID = '%.4s'\n",
-                GetDateTimeStringNow(3), classText, idText);
-    std::fflush(stdout);
+    ORV_COMMAND_LOG("AE Wildcard Handler - Got event %s - didnt Understand - Class = '%.4s' ID = '%.4s'\n",
+                    GetDateTimeStringNow(3), classText, idText);
     // A sender learns that nothing acted on its event.
     return Reply(reply, kAEEventNotHandled, "event not handled");
 }
