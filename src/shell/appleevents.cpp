@@ -12,6 +12,7 @@
 
 #include "core/folders.h"
 #include "core/logs.h"
+#include "core/settings_read.h"
 #include "core/util.h"
 #include "platform/ipc/command_socket.h"
 #include "platform/toolbox/toolbox.h"
@@ -141,6 +142,8 @@ std::string AppleEventChannelPath() { return gChannel && gChannel->IsOpen() ? gC
 
 int PollAppleEventChannel(int timeoutMs) {
     if (!gChannel) return 0;
+    // Requests wait in the channel until start-up is over, then run in the order they came.
+    if (IsStartUpRunning()) return 0;
     return gChannel->Poll(&HandleAppleEventLine, timeoutMs);
 }
 
