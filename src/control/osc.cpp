@@ -13,6 +13,7 @@
 #include "control/midi_controller.h"
 #include "core/logs.h"
 #include "core/prefs.h"
+#include "core/settings_read.h"
 #include "core/util.h"
 #include "devices/framework/control_panels.h"
 #include "devices/framework/net/bonjour.h"
@@ -446,13 +447,16 @@ void ReceiveOSCTask(OSC_PORT* p) {
     platform::NameCurrentThread("orv-osc-in");
     std::vector<uint8_t> buffer(65536);
     while (p->running.load()) {
+        // Until start-up is over the datagrams wait in the socket's buffer, in the order they
+        // came; they are read once it is.
+        if (!WaitForStartUp(100)) continue;
         int w = net::WaitReadable(p->socket.fd(), 500, &p->wake);
         if (w < 0) break;
         if (w == 0) {
             p->wake.Drain();
             continue;
         }
-        for (int i = 0; i < 1024 && p->running.load(); ++i) {
+        for (int i = 0; i < 1024 && p->running.load() && !IsStartUpRunning(); ++i) {
             ssize_t n = net::ReceiveFrom(p->socket, buffer.data(), buffer.size(), nullptr, nullptr);
             if (n < 0) break;
             ReceiveOSCRemoteCommand(buffer.data(), static_cast<long>(n));

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "core/deferred_format.h"
+#include "core/log_files.h"
 #include "core/folders.h"
 #include "platform/threads/threads.h"
 
@@ -128,7 +129,10 @@ uint32_t EffectiveCapacity(ONE_LOG& log) {
     return log.capacity;
 }
 
-// Empties a log; the caller holds its lock.
+void RestartFile(const ONE_LOG& log);
+
+// Empties a log; the caller holds its lock. Its file starts again with it: a log that is
+// cleared at every connection would otherwise keep every line of every connection on disk.
 void ClearLocked(ONE_LOG& log) {
     if ((log.flags.load() & kLogFlagClearable) == 0)
         return;
@@ -136,6 +140,7 @@ void ClearLocked(ONE_LOG& log) {
         log.entryCount = 0;
     else
         ClearQueue(&log.ring);
+    RestartFile(log);
 }
 
 // Starts a line under the log's lock: clears the log first when asked, then counts the line.
@@ -253,6 +258,7 @@ std::vector<std::string> CopyLines(const ONE_LOG& log, std::size_t first = 0,
 struct FileLine {
     uint8_t log = 0;  // index in theLogs
     bool deferred = false;
+    bool restart = false;  // the log was cleared: its file starts again here
     std::string text;
     LOG_RING_RECORD record;
 };
@@ -273,9 +279,14 @@ public:
         if (!std::filesystem::is_directory(folder, ec))
             return false;
         for (const ONE_LOG& log : theLogs) {
-            const std::string path = folder + "/" + log.name + ".log";
-            if (std::filesystem::exists(path, ec))
-                std::filesystem::rename(path, folder + "/" + log.name + ".previous.log", ec);
+            const std::string base = folder + "/" + log.name;
+            if (std::filesystem::exists(base + ".log", ec))
+                std::filesystem::rename(base + ".log", base + ".previous.log", ec);
+            // The rolled part of an earlier run goes with it.
+            if (std::filesystem::exists(base + ".1.log", ec))
+                std::filesystem::rename(base + ".1.log", base + ".previous.1.log", ec);
+            else
+                std::filesystem::remove(base + ".previous.1.log", ec);
         }
         {
             std::lock_guard<std::mutex> guard(mutex_);
@@ -283,6 +294,8 @@ public:
             running_ = true;
             stop_ = false;
             dropped_.fill(0);
+            restartPending_.fill(false);
+            sizes_.fill(0);
             thread_ = std::thread([this] { Run(); });
         }
         // Each log's earlier lines go first; from the moment its flag is set under its lock,
@@ -364,10 +377,22 @@ public:
         line.record = record;
         Push(std::move(line));
     }
+    void QueueRestart(const ONE_LOG& log) {
+        FileLine line;
+        line.log = static_cast<uint8_t>(&log - theLogs.data());
+        line.restart = true;
+        Push(std::move(line));
+    }
+
+    void SetSizeLimit(uint64_t bytes) {
+        std::lock_guard<std::mutex> guard(mutex_);
+        sizeLimit_ = bytes > 0 ? bytes : kDefaultSizeLimit;
+    }
 
 private:
     // Bounds the memory held when the disk falls far behind.
     static constexpr std::size_t kQueueMax = 20000;
+    static constexpr uint64_t kDefaultSizeLimit = 64ull << 20;
 
     void Push(FileLine&& line) {
         {
@@ -375,7 +400,14 @@ private:
             if (!running_ || stop_)
                 return;
             if (queue_.size() >= kQueueMax) {
-                ++dropped_[line.log];
+                // A restart is never lost: it is done after what is queued now, and what was
+                // dropped before it no longer matters.
+                if (line.restart) {
+                    restartPending_[line.log] = true;
+                    dropped_[line.log] = 0;
+                } else {
+                    ++dropped_[line.log];
+                }
                 return;
             }
             queue_.push_back(std::move(line));
@@ -384,12 +416,49 @@ private:
         wake_.notify_one();
     }
 
+    std::string Base(std::size_t index) const { return folder_ + "/" + theLogs[index].name; }
+
     std::FILE* File(std::size_t index) {
         if (files_[index] == nullptr) {
-            const std::string path = folder_ + "/" + theLogs[index].name + ".log";
-            files_[index] = std::fopen(path.c_str(), "a");
+            files_[index] = std::fopen((Base(index) + ".log").c_str(), "a");
+            if (files_[index] != nullptr && std::fseek(files_[index], 0, SEEK_END) == 0) {
+                const long at = std::ftell(files_[index]);
+                sizes_[index] = at > 0 ? static_cast<uint64_t>(at) : 0;
+            }
         }
         return files_[index];
+    }
+
+    // The log was cleared: its file (and its rolled part) start again empty.
+    void Restart(std::size_t index) {
+        if (files_[index] != nullptr)
+            std::fclose(files_[index]);
+        std::error_code ec;
+        std::filesystem::remove(Base(index) + ".1.log", ec);
+        files_[index] = std::fopen((Base(index) + ".log").c_str(), "w");
+        sizes_[index] = 0;
+    }
+
+    // Writes one line; a file that would grow past the limit is first rolled to
+    // "<name>.1.log" (replacing the one before) and started again, so a log takes at most two
+    // files of the limit's size however long the program runs.
+    void Write(std::size_t index, std::string_view text, uint64_t limit) {
+        const std::size_t bytes = text.size() + (text.empty() || text.back() != '\n' ? 1 : 0);
+        if (files_[index] != nullptr && sizes_[index] > 0 && sizes_[index] + bytes > limit) {
+            std::fclose(files_[index]);
+            files_[index] = nullptr;
+            std::error_code ec;
+            std::filesystem::rename(Base(index) + ".log", Base(index) + ".1.log", ec);
+            files_[index] = std::fopen((Base(index) + ".log").c_str(), "w");
+            sizes_[index] = 0;
+        }
+        std::FILE* f = File(index);
+        if (f == nullptr)
+            return;
+        std::fwrite(text.data(), 1, text.size(), f);
+        if (bytes > text.size())
+            std::fputc('\n', f);
+        sizes_[index] += bytes;
     }
 
     void Run() {
@@ -397,35 +466,59 @@ private:
         std::deque<FileLine> batch;
         for (;;) {
             std::array<std::size_t, 9> dropped{};
+            std::array<bool, 9> restartAfter{};
+            uint64_t limit = 0;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
-                wake_.wait(lock, [&] { return stop_ || !queue_.empty(); });
-                if (queue_.empty() && stop_)
+                wake_.wait(lock, [&] {
+                    return stop_ || !queue_.empty() ||
+                           std::find(restartPending_.begin(), restartPending_.end(), true) != restartPending_.end();
+                });
+                const bool pending =
+                    std::find(restartPending_.begin(), restartPending_.end(), true) != restartPending_.end();
+                if (queue_.empty() && !pending && stop_)
                     return;
                 batch.swap(queue_);
                 dropped.swap(dropped_);
+                restartAfter.swap(restartPending_);
+                limit = sizeLimit_;
             }
-            // Only this thread touches the files while it runs.
+            // Only this thread touches the files while it runs. Of a log restarted in this batch
+            // only the lines after its last restart are written.
+            std::array<std::size_t, 9> lastRestart;
+            lastRestart.fill(static_cast<std::size_t>(-1));
+            for (std::size_t i = 0; i < batch.size(); ++i)
+                if (batch[i].restart)
+                    lastRestart[batch[i].log] = i;
             std::array<bool, 9> touched{};
-            for (const FileLine& line : batch) {
-                std::FILE* f = File(line.log);
-                if (f == nullptr)
+            for (std::size_t i = 0; i < batch.size(); ++i) {
+                const FileLine& line = batch[i];
+                const std::size_t last = lastRestart[line.log];
+                if (last != static_cast<std::size_t>(-1) && i < last)
                     continue;
-                const std::string text =
-                    line.deferred ? DeferredLineText(theLogs[line.log], line.record) : line.text;
-                std::fwrite(text.data(), 1, text.size(), f);
-                if (text.empty() || text.back() != '\n')
-                    std::fputc('\n', f);
                 touched[line.log] = true;
+                if (line.restart) {
+                    Restart(line.log);
+                    continue;
+                }
+                if (line.deferred)
+                    Write(line.log, DeferredLineText(theLogs[line.log], line.record), limit);
+                else
+                    Write(line.log, line.text, limit);
             }
             for (std::size_t i = 0; i < dropped.size(); ++i) {
+                if (restartAfter[i]) {
+                    Restart(i);
+                    touched[i] = true;
+                    continue;
+                }
                 if (dropped[i] == 0)
                     continue;
-                if (std::FILE* f = File(i)) {
-                    std::fprintf(f, "(%zu lines of this log were not written to its file: the disk fell behind)\n",
-                                 dropped[i]);
-                    touched[i] = true;
-                }
+                char note[128];
+                std::snprintf(note, sizeof note,
+                              "(%zu lines of this log were not written to its file: the disk fell behind)\n", dropped[i]);
+                Write(i, note, limit);
+                touched[i] = true;
             }
             for (std::size_t i = 0; i < touched.size(); ++i)
                 if (touched[i] && files_[i] != nullptr)
@@ -444,6 +537,9 @@ private:
     std::condition_variable drained_;
     std::deque<FileLine> queue_;
     std::array<std::size_t, 9> dropped_{};
+    std::array<bool, 9> restartPending_{};
+    uint64_t sizeLimit_ = kDefaultSizeLimit;
+    std::array<uint64_t, 9> sizes_{};  // bytes in each file (the writer thread's)
     uint64_t queued_ = 0;
     uint64_t written_ = 0;
     bool running_ = false;
@@ -459,6 +555,11 @@ LogFileWriter gLogFiles;
 void MirrorToFile(const ONE_LOG& log, const char* text, std::size_t length) {
     if (log.toFile)
         gLogFiles.QueueText(log, std::string_view(text, length));
+}
+
+void RestartFile(const ONE_LOG& log) {
+    if (log.toFile)
+        gLogFiles.QueueRestart(log);
 }
 
 void AppendLinesToFile(std::FILE* f, const std::string& name, const std::vector<std::string>& lines) {
@@ -637,6 +738,7 @@ void StartupLogDetail(const char* format, ...) {
 
 bool StartLogFiles(const std::string& folder) { return gLogFiles.Start(folder); }
 void FlushLogFiles() { gLogFiles.Flush(); }
+void SetLogFileSizeLimit(uint64_t bytes) { gLogFiles.SetSizeLimit(bytes); }
 void StopLogFiles() { gLogFiles.Stop(); }
 
 std::string LogFilePath(unsigned long id) {

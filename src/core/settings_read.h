@@ -15,6 +15,18 @@ bool IsDevicesSettingsReadRunning();
 // Waits until no read is running, at most `milliseconds`: true when none is running.
 bool WaitForDevicesSettingsRead(int milliseconds);
 
+// Start-up as the inputs see it: from the start of the start-up sequence until "Start-up
+// finished" is logged. The inputs (web server, OSC, the local command channel) take nothing in
+// meanwhile: a command run then found devices without their settings and did nothing, while its
+// sender was told it was done. They hold what arrives and run it in order once start-up is over
+// (the web server refuses a request that waited too long with 503). Outside the start-up sequence
+// (tests, tools) start-up counts as finished.
+void BeginStartUp();
+void FinishStartUp();
+bool IsStartUpRunning();
+// Waits until start-up is over, at most `milliseconds`: true when it is.
+bool WaitForStartUp(int milliseconds);
+
 // A read for the lifetime of the object.
 class DevicesSettingsReadScope {
 public:

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstring>
 #include <deque>
@@ -26,6 +27,7 @@
 #include "remote/params_web.h"
 #include "remote/web_files.h"
 #include "remote/web_remote.h"
+#include "remote/web_tasks.h"
 
 namespace orv {
 namespace net = platform::net;
@@ -144,15 +146,13 @@ bool ParseHeaderValue(std::string_view l, std::string_view name, std::string* va
     return true;
 }
 
-// Reads the request of one connection at dispatch: the head lines from what the poll loop has
-// already received (it hands a connection over only once its head is complete or given up, so
-// reading the head never waits), then the body: first what came with the head, then the
-// connection, each wait bounded by the idle time and the whole body by its deadline.
+// Reads the request of one connection at dispatch from what the poll loop has received: it
+// hands a connection over only once its head is complete (or given up) and its posted body has
+// arrived whole (up to the prefetch size), so reading never waits on the client and a client
+// that stops sending holds up nobody.
 class LineReader {
 public:
-    LineReader(const net::Socket& connection, const WEB_SERVER_SETTINGS& s, const std::string& received,
-               Clock::time_point bodyDeadline)
-        : connection_(connection), settings_(s), data_(received), bodyDeadline_(bodyDeadline) {}
+    explicit LineReader(const std::string& received) : data_(received) {}
     // 1 a line, 0 nothing more.
     int ReadLine(std::string& line) {
         line.clear();
@@ -164,41 +164,18 @@ public:
         return line.empty() ? 0 : 1;
     }
 
-    // Up to `size` bytes of the body that follows the head. Answers the bytes read (fewer when
-    // the client stops or is too slow), -1 on an error.
+    // Up to `size` bytes of the body that follows the head: the bytes read, fewer when the body
+    // is shorter (a body past the prefetch size is never read).
     ssize_t ReadBody(char* out, size_t size) {
-        size_t done = 0;
-        while (done < size) {
-            if (pos_ < data_.size()) {
-                const size_t n = std::min(size - done, data_.size() - pos_);
-                std::memcpy(out + done, data_.data() + pos_, n);
-                pos_ += n;
-                done += n;
-                continue;
-            }
-            ssize_t n = net::ReceiveNow(connection_, out + done, size - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-                const auto now = Clock::now();
-                if (now >= bodyDeadline_) break;
-                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(bodyDeadline_ - now).count();
-                const int wait = static_cast<int>(std::min<long long>(left + 1, settings_.idleTimeoutMs));
-                if (net::WaitReadable(connection_.fd(), wait) != 1) break;
-                continue;
-            }
-            if (n < 0) return done ? static_cast<ssize_t>(done) : -1;
-            if (n == 0) break;
-            done += static_cast<size_t>(n);
-        }
-        return static_cast<ssize_t>(done);
+        const size_t n = std::min(size, data_.size() - pos_);
+        std::memcpy(out, data_.data() + pos_, n);
+        pos_ += n;
+        return static_cast<ssize_t>(n);
     }
 
 private:
-    const net::Socket& connection_;
-    WEB_SERVER_SETTINGS settings_;
     const std::string& data_;
     size_t pos_ = 0;
-    Clock::time_point bodyDeadline_;
 };
 
 // The reply stream of one connection: buffered writes that go straight to the socket, so a
@@ -239,14 +216,72 @@ constexpr size_t kReplyBufferBytes = 64 * 1024;
 
 // The request being served on this task, for handlers that read its body.
 thread_local LineReader* tCurrentReader = nullptr;
+// Its connection, for handlers that answer it later from another task.
+thread_local net::Socket* tCurrentConnection = nullptr;
+
+// ---- work that takes seconds, on a task of its own ----
+
+constexpr size_t kToolJobsMax = 4;
+constexpr std::string_view kToolsDoneReply = "HTTP/1.0 204 blah\nContent-Type: text/html\n\n";
+constexpr std::string_view kToolsBusyReply =
+    "HTTP/1.0 503 Service Unavailable\nContent-Type: text/plain\nRetry-After: 5\n\n"
+    "the system tools are busy: the request was not run\n";
+
+struct WebToolJob {
+    net::Socket connection;
+    std::function<void()> work;
+};
+
+std::mutex gToolLock;
+std::condition_variable gToolWake;
+std::deque<WebToolJob> gToolJobs;
+std::thread gToolThread;
+bool gToolStop = false;
+
+// Writes a short reply whole (waiting at most a few seconds for a client that does not read),
+// then ends the sending side; the connection closes with the socket.
+void AnswerAndClose(net::Socket& connection, std::string_view reply) {
+    size_t done = 0;
+    while (done < reply.size()) {
+        const ssize_t n = net::SendNow(connection.fd(), reply.data() + done, reply.size() - done);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        net::PollEntry e;
+        e.fd = connection.fd();
+        e.write = true;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && net::Poll(&e, 1, 3000) == 1 && e.writable && !e.error)
+            continue;
+        break;
+    }
+    net::ShutdownWrite(connection);
+}
+
+void RunWebTools() {
+    platform::NameCurrentThread("orv-http-tools");
+    for (;;) {
+        WebToolJob job;
+        {
+            std::unique_lock<std::mutex> lock(gToolLock);
+            gToolWake.wait(lock, [] { return gToolStop || !gToolJobs.empty(); });
+            if (gToolJobs.empty()) return;
+            job = std::move(gToolJobs.front());
+            gToolJobs.pop_front();
+        }
+        if (job.work) job.work();
+        AnswerAndClose(job.connection, kToolsDoneReply);
+    }
+}
 
 struct DispatchResult {
     bool replied = false;       // bytes of a reply went out
     int32_t contentLength = 0;  // of the request head
 };
 
-DispatchResult dispatchRequest(const net::Socket& connection, uint32_t peer, const WEB_SERVER_SETTINGS& s,
-                               const std::string& received, Clock::time_point bodyDeadline) {
+DispatchResult dispatchRequest(net::Socket& connection, uint32_t peer, const WEB_SERVER_SETTINGS& s,
+                               const std::string& received) {
     DispatchResult result;
     ReplyChannel channel{&connection, std::max(s.idleTimeoutMs, 1000)};
     cookie_io_functions_t io{};
@@ -261,8 +296,9 @@ DispatchResult dispatchRequest(const net::Socket& connection, uint32_t peer, con
     thread_local const std::unique_ptr<char[]> replyBuffer(new char[kReplyBufferBytes]);
     std::setvbuf(stream, replyBuffer.get(), _IOFBF, kReplyBufferBytes);
     HTTP_REQUEST_HEAD head;
-    LineReader reader(connection, s, received, bodyDeadline);
+    LineReader reader(received);
     tCurrentReader = &reader;
+    tCurrentConnection = &connection;
     std::string line;
     bool served = false;
     for (int lines = 0; lines < s.maxHeadLines; ++lines) {
@@ -278,6 +314,7 @@ DispatchResult dispatchRequest(const net::Socket& connection, uint32_t peer, con
     if (!served) ORVWS_LOG("read an empty request.  exiting\n");
     std::fclose(stream);  // sends what is still buffered
     tCurrentReader = nullptr;
+    tCurrentConnection = nullptr;
     result.replied = channel.sent > 0;
     result.contentLength = head.contentLength;
     return result;
@@ -292,8 +329,8 @@ DispatchResult dispatchRequest(const net::Socket& connection, uint32_t peer, con
 // when it fits the prefetch) is queued; queued requests are handed to the command code one at a
 // time, in the order they became complete, on this same task as before.
 
-// Connections held open at once; past it the oldest one that has sent nothing makes room (or,
-// with none, the newcomer is closed).
+// Connections held open at once; past it the one that has waited longest for its request makes
+// room (or, when every one holds a complete request, the newcomer is closed).
 constexpr size_t kMaxOpenConnections = 512;
 // A posted body is read before its request is queued up to this size; a larger body is read by
 // its handler. All connections together keep at most kMaxBufferedBytes of requests waiting.
@@ -320,9 +357,22 @@ struct WebConnection {
     bool headComplete = false, isPost = false;
     bool watched = false;  // in the poll set
     int32_t contentLength = 0;
-    Clock::time_point accepted, lastByte, bodyDeadline, drainUntil;
+    Clock::time_point accepted, lastByte, bodyDeadline, drainUntil, readyAt;
     size_t drained = 0;
 };
+
+// A request held while start-up runs is refused (503) once it has waited this long.
+constexpr int kStartUpWaitMs = 30000;
+constexpr std::string_view kStartUpRefusal =
+    "HTTP/1.0 503 Service Unavailable\nContent-Type: text/plain\nRetry-After: 5\n\n"
+    "starting up: the request was not run\n";
+// A posted body that stopped short (time-out or end of input): not run.
+constexpr std::string_view kIncompleteBodyRefusal =
+    "HTTP/1.0 400 Bad Request\nContent-Type: text/plain\n\nthe posted body did not arrive whole: not run\n";
+// The requests waiting hold all the memory they may: a body that does not fit is not run.
+constexpr std::string_view kBusyRefusal =
+    "HTTP/1.0 503 Service Unavailable\nContent-Type: text/plain\nRetry-After: 1\n\n"
+    "too many posts waiting: the request was not run\n";
 
 class WebServerLoop {
 public:
@@ -353,6 +403,7 @@ public:
             // the order they arrived and no connection's end goes unnoticed.
             if (n == 256) continue;
             ExpireConnections(now);
+            if (IsStartUpRunning()) RefuseOverdue(now);
             // A few queued requests per round, then the connections are looked at again.
             // (The settings read may have begun during the wait.)
             const bool holdNow = !ready_.empty() && HoldForSettingsRead();
@@ -365,6 +416,9 @@ private:
     // overwritten by the read. A read that goes on past kSettingsReadWaitMs no longer holds them
     // back (until it ends).
     bool HoldForSettingsRead() {
+        // Until start-up is over every request waits (the devices have not all read their
+        // settings, the show is not loaded): one served then did nothing but was answered done.
+        if (IsStartUpRunning()) return true;
         if (!IsDevicesSettingsReadRunning()) {
             gaveUp_ = false;
             holding_ = false;
@@ -423,7 +477,7 @@ private:
                 return;
             }
             ORVWS_LOG("out of accept\n");
-            if (open_.size() >= kMaxOpenConnections && !DropOldestSilent()) {
+            if (open_.size() >= kMaxOpenConnections && !DropLongestWaiting()) {
                 gConnections.fetch_add(1);
                 continue;  // closed at once: every open connection has a request under way
             }
@@ -451,12 +505,17 @@ private:
         c.watched = false;
     }
 
-    bool DropOldestSilent() {
+    // A full table makes room by closing the connection that has waited longest for its own
+    // request to arrive (silent, half a head, half a body, or only drained): one client that
+    // holds hundreds of half-sent requests cannot keep everyone else out. Requests that are
+    // complete and queued are never dropped.
+    bool DropLongestWaiting() {
         WebConnection* oldest = nullptr;
         for (const auto& [tag, c] : open_)
-            if (c->phase == WebConnection::Phase::Head && c->received.empty() && (!oldest || c->accepted < oldest->accepted))
-                oldest = c.get();
+            if (c->phase != WebConnection::Phase::Ready && (!oldest || c->accepted < oldest->accepted)) oldest = c.get();
         if (!oldest) return false;
+        if (oldest->phase != WebConnection::Phase::Draining && !oldest->received.empty())
+            ORVWS_LOG("connection table full: dropped the longest waiting one (%zu bytes of its request)\n", oldest->received.size());
         Close(oldest->tag);
         return true;
     }
@@ -498,31 +557,72 @@ private:
     size_t BodyWanted(const WebConnection& c) const {
         return c.isPost && c.headComplete ? std::min<size_t>(static_cast<size_t>(std::max(c.contentLength, 0)), kBodyPrefetchBytes) : 0;
     }
-    bool BodyDone(const WebConnection& c) const {
-        return c.received.size() - c.headEnd >= BodyWanted(c) || buffered_ >= kMaxBufferedBytes;
-    }
+    bool BodyDone(const WebConnection& c) const { return c.received.size() - c.headEnd >= BodyWanted(c); }
 
     void MakeReady(WebConnection& c) {
         if (c.phase == WebConnection::Phase::Ready) return;
         Unwatch(c);  // its bytes now wait in the connection until the handler reads them
         c.phase = WebConnection::Phase::Ready;
+        c.readyAt = Clock::now();
         ready_.push_back(c.tag);
+    }
+
+    // Requests that have waited for the end of start-up too long are answered 503 and not run:
+    // the client learns that nothing was done. One log line for the refusals of a round.
+    void RefuseOverdue(Clock::time_point now) {
+        size_t refused = 0;
+        while (!ready_.empty()) {
+            auto it = open_.find(ready_.front());
+            if (it != open_.end() && it->second->readyAt + std::chrono::milliseconds(kStartUpWaitMs) > now) break;
+            ready_.pop_front();
+            if (it == open_.end()) continue;
+            Refuse(*it->second, kStartUpRefusal, now);
+            ++refused;
+        }
+        if (refused > 0)
+            printToLog(kLogWrite, kLogStartup, 0, 0, "Web server: %zu request(s) refused (503): start-up not finished after %d s",
+                       refused, kStartUpWaitMs / 1000);
     }
 
     void HeadFinished(WebConnection& c, Clock::time_point now) {
         c.bodyDeadline = now + std::chrono::milliseconds(s_.bodyTimeoutMs);
-        if (BodyWanted(c) > 0 && !BodyDone(c)) c.phase = WebConnection::Phase::Body;
-        else MakeReady(c);
+        if (BodyWanted(c) == 0 || BodyDone(c)) MakeReady(c);
+        else if (buffered_ >= kMaxBufferedBytes) Refuse(c, kBusyRefusal, now);
+        else c.phase = WebConnection::Phase::Body;
     }
 
     // Ends a connection that stopped sending (end of input, an error or its time-out): one that
     // has sent nothing is closed quietly; any other goes to the dispatch, which answers what it
     // can and logs the rest.
     void Stopped(WebConnection& c) {
-        if (c.phase == WebConnection::Phase::Draining || (c.phase == WebConnection::Phase::Head && c.received.empty()))
+        if (c.phase == WebConnection::Phase::Draining || (c.phase == WebConnection::Phase::Head && c.received.empty())) {
             Close(c.tag);
-        else
+        } else if (c.phase == WebConnection::Phase::Body) {
+            // A body that stopped short is never run: its handler would act on half a post.
+            ORVWS_LOG("a posted body stopped after %zu of %d bytes: not run\n", c.received.size() - c.headEnd,
+                      static_cast<int>(c.contentLength));
+            Refuse(c, kIncompleteBodyRefusal, Clock::now());
+        } else {
             MakeReady(c);
+        }
+    }
+
+    // Answers a request that is not run with a short reply of its own and ends it: what the
+    // client still sends is taken for a moment, so it reads the answer. `c` is gone afterwards.
+    void Refuse(WebConnection& c, std::string_view reply, Clock::time_point now) {
+        net::SendNow(c.socket.fd(), reply.data(), reply.size());
+        net::ShutdownWrite(c.socket);
+        buffered_ -= c.received.size();
+        c.received.clear();
+        c.received.shrink_to_fit();
+        gConnections.fetch_add(1);
+        if (Watch(c)) {
+            c.phase = WebConnection::Phase::Draining;
+            c.drainUntil = now + std::chrono::milliseconds(kDrainMs);
+        } else {
+            const uint64_t tag = c.tag;
+            open_.erase(tag);
+        }
     }
 
     void OnReadable(uint64_t tag, Clock::time_point now) {
@@ -558,9 +658,12 @@ private:
             c.lastByte = now;
             if (c.phase == WebConnection::Phase::Head) {
                 if (ScanHead(c)) HeadFinished(c, now);
-            } else if (c.phase == WebConnection::Phase::Body && BodyDone(c)) {
-                MakeReady(c);
+            } else if (c.phase == WebConnection::Phase::Body) {
+                if (BodyDone(c)) MakeReady(c);
+                else if (buffered_ >= kMaxBufferedBytes) Refuse(c, kBusyRefusal, now);
             }
+            // A refused request is gone or only drained from here on.
+            if (open_.find(tag) == open_.end() || c.phase == WebConnection::Phase::Draining) return;
             if (static_cast<size_t>(n) < room) return;  // nothing more waiting now
         }
     }
@@ -583,11 +686,17 @@ private:
         WebConnection& c = *it->second;
         ORVWS_LOG_CLEAR("into dispatch\n");
         gConnections.fetch_add(1);
-        const DispatchResult r = dispatchRequest(c.socket, c.peer, s_, c.received, c.bodyDeadline);
+        const DispatchResult r = dispatchRequest(c.socket, c.peer, s_, c.received);
         ORVWS_LOG("out of dispatch\n");
         buffered_ -= c.received.size();
         c.received.clear();
         c.received.shrink_to_fit();
+        // A connection taken by the tools' task is answered there.
+        if (!c.socket) {
+            Unwatch(c);
+            open_.erase(it);
+            return;
+        }
         // With nothing to say the connection is simply closed.
         if (r.replied) {
             net::ShutdownWrite(c.socket);
@@ -642,12 +751,47 @@ void SetupWebServer2(int16_t instance) {
     gServerThread = std::thread(openHTTPThread, instance, GetWebServerSettings());
 }
 
+bool AnswerWebRequestWhenDone(std::function<void()> work) {
+    net::Socket* current = tCurrentConnection;
+    if (current == nullptr || !*current) return false;
+    net::Socket connection = std::move(*current);
+    std::unique_lock<std::mutex> lock(gToolLock);
+    if (gToolJobs.size() >= kToolJobsMax) {
+        lock.unlock();
+        ORVWS_LOG("system tools busy: request answered 503\n");
+        AnswerAndClose(connection, kToolsBusyReply);
+        return true;
+    }
+    gToolJobs.push_back(WebToolJob{std::move(connection), std::move(work)});
+    if (!gToolThread.joinable()) {
+        gToolStop = false;
+        gToolThread = std::thread(RunWebTools);
+    }
+    lock.unlock();
+    gToolWake.notify_one();
+    return true;
+}
+
+void StopWebTools() {
+    std::thread tools;
+    {
+        std::lock_guard<std::mutex> lock(gToolLock);
+        gToolStop = true;
+        tools = std::move(gToolThread);
+    }
+    gToolWake.notify_all();
+    if (tools.joinable()) tools.join();
+    std::lock_guard<std::mutex> lock(gToolLock);
+    gToolStop = false;
+}
+
 void StopWebServer() {
     std::lock_guard<std::mutex> g(gTaskLock);
     if (!gServerStarted.load()) return;
     gRunFlag.store(false);
     if (gWake) gWake->Signal();
     if (gServerThread.joinable()) gServerThread.join();
+    StopWebTools();
     gWake.reset();
     gPort.store(0);
     gServerStarted.store(false);

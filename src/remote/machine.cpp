@@ -4,6 +4,7 @@
 #include "remote/machine_panel.h"
 #include "remote/network_servers.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -43,6 +44,11 @@ std::once_flag gPoolOnce;
 void CreatePool() {
     std::call_once(gPoolOnce, [] { CreateSLinkedList(&SOrvaneMachineBuffer); });
 }
+
+// Commands dropped on a full pool since the main thread last took the pool's cues: a flood of
+// do-commands is reported as one line with its count, not a line per command.
+std::atomic<uint32_t> gPoolFullDropped{0};
+std::atomic<int16_t> gPoolFullFirstCommand{0};
 
 const PREFS_ATTRIBUTE_KEY_VALUE theRemotePreviewBroadcastAttributes[3] = {
     {"off", "Off", 0, kAttrKeyDefault},
@@ -309,8 +315,8 @@ short OrvaneMachineRealTimeControlOut(THE_SEQ_CUE* cue) {
         // Only the numbers travel: the texts stay with the cue that owns them.
         copy.CueNumber = nullptr;
         copy.Comment = nullptr;
-        if (MakeFreeNodeActive(&SOrvaneMachineBuffer, &copy) == nullptr)
-            ORV_COMMAND_LOG("Command do %d dropped: machine command pool full", cue->Command);
+        if (MakeFreeNodeActive(&SOrvaneMachineBuffer, &copy) == nullptr && gPoolFullDropped.fetch_add(1) == 0)
+            gPoolFullFirstCommand.store(cue->Command);
     }
     return 1;
 }
@@ -319,6 +325,9 @@ short OrvaneMachineNullProcess() {
     if (!IsSLinkedListInitialised(&SOrvaneMachineBuffer)) return 0;
     THE_SEQ_CUE cue{};
     while (TakeFirstActiveSNode(&SOrvaneMachineBuffer, &cue)) OrvaneMachineControlUserThread(&cue);
+    if (const uint32_t dropped = gPoolFullDropped.exchange(0); dropped > 0)
+        ORV_COMMAND_LOG("%u commands dropped (the first: do %d): machine command pool full", dropped,
+                        static_cast<int>(gPoolFullFirstCommand.load()));
     MachineSettings().DoNetworkServerStateMachine();
     return 0;
 }
@@ -543,6 +552,7 @@ char* OrvaneMachineCommandString(THE_SEQ_CUE* cue, char* buffer) {
 
 void ResetMachineForTests() {
     gWindowsHiddenByCommand.clear();
+    gPoolFullDropped.store(0);
     TheOIB.flags.store(0);
     TheOIB.remotePreviewBroadcastMode.store(0);
     TheOIB.doNotAcceptRemoteDoCommands.store(0);

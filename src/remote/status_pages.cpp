@@ -25,6 +25,7 @@
 #include "remote/machine.h"
 #include "remote/remote_seams.h"
 #include "remote/web_panels.h"
+#include "remote/web_tasks.h"
 
 namespace orv {
 namespace {
@@ -287,12 +288,15 @@ void WriteSystemProfileFile() {
     WriteProfileSection(file.get(), "\nCurrent processes", ProcessList());
 }
 
+// The tools take seconds: they run on the web tools' task, which answers the request when they
+// are done, so the web server serves other requests meanwhile.
 int32_t ProcessRemoteCreateSystemProfileCommand(const char*, std::FILE*, const HTTP_INPUT_COMMANDS*) {
-    WriteSystemProfileFile();
+    if (!AnswerWebRequestWhenDone(&WriteSystemProfileFile)) WriteSystemProfileFile();
     return 0;
 }
 
-int32_t ProcessRemoteCreateSystemTopCommand(const char*, std::FILE*, const HTTP_INPUT_COMMANDS*) {
+namespace {
+void WriteSystemTopFile() {
     debugWebPageLoading("HTTP:: pipe go %d\n", 1);
     const std::string processes = ProcessList();
     const std::string path = GetSystemProfilePath();
@@ -301,6 +305,11 @@ int32_t ProcessRemoteCreateSystemTopCommand(const char*, std::FILE*, const HTTP_
         WriteProfileSection(file.get(), "CPU usage at ", processes);
     }
     debugWebPageLoading("HTTP:: pipe stop %d\n", 0);
+}
+}  // namespace
+
+int32_t ProcessRemoteCreateSystemTopCommand(const char*, std::FILE*, const HTTP_INPUT_COMMANDS*) {
+    if (!AnswerWebRequestWhenDone(&WriteSystemTopFile)) WriteSystemTopFile();
     return 0;
 }
 

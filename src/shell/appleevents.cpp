@@ -12,6 +12,7 @@
 
 #include "core/folders.h"
 #include "core/logs.h"
+#include "core/settings_read.h"
 #include "core/util.h"
 #include "platform/ipc/command_socket.h"
 #include "platform/toolbox/toolbox.h"
@@ -141,6 +142,8 @@ std::string AppleEventChannelPath() { return gChannel && gChannel->IsOpen() ? gC
 
 int PollAppleEventChannel(int timeoutMs) {
     if (!gChannel) return 0;
+    // Requests wait in the channel until start-up is over, then run in the order they came.
+    if (IsStartUpRunning()) return 0;
     return gChannel->Poll(&HandleAppleEventLine, timeoutMs);
 }
 
@@ -220,14 +223,13 @@ short MyHandleWildCard(const APPLE_EVENT& event, APPLE_EVENT_REPLY* reply, long 
     std::memcpy(key + 4, idText, 4);
     for (const AEKEY& row : theAEKeys) {
         if (std::strncmp(row.key, key, 8) != 0) continue;
-        std::printf("AE Wildcard Handler - Got event %s - YES - Class = '%.4s' ID = '%.4s'\n", GetDateTimeStringNow(3),
-                    classText, idText);
-        std::fflush(stdout);
+        // The commands log only: on standard output a busy sender buried every other line.
+        ORV_COMMAND_LOG("AE Wildcard Handler - Got event %s - YES - Class = '%.4s' ID = '%.4s'\n", GetDateTimeStringNow(3),
+                        classText, idText);
         return row.handler(event, reply, refcon);
     }
-    std::printf("AE Wildcard Handler - Got event %s - didnt Understand - Class = '%.4s' ID = '%.4s'\n",
-                GetDateTimeStringNow(3), classText, idText);
-    std::fflush(stdout);
+    ORV_COMMAND_LOG("AE Wildcard Handler - Got event %s - didnt Understand - Class = '%.4s' ID = '%.4s'\n",
+                    GetDateTimeStringNow(3), classText, idText);
     // A sender learns that nothing acted on its event.
     return Reply(reply, kAEEventNotHandled, "event not handled");
 }

@@ -257,6 +257,8 @@ void WriteLogBanner(const char* appName) {
 int RunOrvane(const STARTUP_OPTIONS& options) {
     gStartedAt = std::chrono::steady_clock::now();
     gOptions = options;
+    // The inputs hold what they receive until the start-up sequence is over.
+    BeginStartUp();
     // Before any movie thread runs: what a play takes, the next gives back.
     platform::machine::KeepLargeBlocksOutOfTheHeap();
     platform::SetDisplayLostHandler(&OnDisplayLost);
@@ -281,6 +283,7 @@ int RunOrvane(const STARTUP_OPTIONS& options) {
         Wait(1, nullptr);
         RunTheApplication();
     }
+    FinishStartUp();  // a start-up cut short holds nothing back at the shut-down
     ShutDownAlways();
     return 0;
 }
@@ -369,6 +372,8 @@ void RunTheApplication() {
     Wait(8, nullptr);
     InitPrintfDEBUG_INIT("Start-up finished in %.1f s: running\n",
                          std::chrono::duration<double>(std::chrono::steady_clock::now() - gStartedAt).count());
+    // From here the inputs run what they held, in the order it came.
+    FinishStartUp();
     Step("EventLoop");
     RunEventLoop(gOptions.runForSeconds);
     SetCursor(4);

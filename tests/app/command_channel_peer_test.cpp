@@ -174,8 +174,11 @@ TEST(CommandChannelPeer, SocatRunsAPresetAndQuitsTheProgramUnderX) {
     const int status = orvtest::WaitForExit(pid, 30);
     const std::string out = orvtest::ReadFile(log);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
-    EXPECT_NE(out.find("AE Wildcard Handler - Got event"), std::string::npos);
-    EXPECT_NE(out.find("Class = 'misc' ID = 'prst'"), std::string::npos);
+    // Each event is a line of the commands log, not of standard output.
+    const std::string commands = orvtest::ReadFile(app / "Library" / "Logs" / "commands.log");
+    EXPECT_NE(commands.find("AE Wildcard Handler - Got event"), std::string::npos);
+    EXPECT_NE(commands.find("Class = 'misc' ID = 'prst'"), std::string::npos);
+    EXPECT_EQ(out.find("AE Wildcard Handler"), std::string::npos) << out;
     EXPECT_TRUE(std::filesystem::exists(settings)) << "the settings were saved";
     EXPECT_TRUE(std::filesystem::exists(show)) << "the show was saved where the Save dialog was told";
     EXPECT_FALSE(std::filesystem::exists(socket)) << "the socket file is removed at quit";
@@ -279,7 +282,11 @@ TEST(CommandChannelPeer, SocatDrivesShowsAndCueListsOfTheRunningProgramAndBadLin
     const int status = orvtest::WaitForExit(pid, 30);
     const std::string out = orvtest::ReadFile(log);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
-    EXPECT_NE(out.find("didnt Understand - Class = 'misc' ID = 'xxxx'"), std::string::npos);
+    // Every event went to the commands log; none of them to standard output.
+    const std::string commands = orvtest::ReadFile(app / "Library" / "Logs" / "commands.log");
+    EXPECT_NE(commands.find("didnt Understand - Class = 'misc' ID = 'xxxx'"), std::string::npos);
+    EXPECT_NE(commands.find("YES - Class = 'misc' ID = 'STAL'"), std::string::npos);
+    EXPECT_EQ(out.find("AE Wildcard Handler"), std::string::npos) << out;
     EXPECT_FALSE(std::filesystem::exists(socket));
 }
 

@@ -15,6 +15,7 @@
 #include "core/folders.h"
 #include "core/lists.h"
 #include "core/prefs.h"
+#include "core/settings_read.h"
 #include "library/presets.h"
 #include "platform/ipc/command_socket.h"
 #include "sequencer/sequence_engine.h"
@@ -51,6 +52,7 @@ protected:
         ASSERT_TRUE(client_.Connect(AppleEventChannelPath()));
     }
     void TearDown() override {
+        FinishStartUp();
         client_.Close();
         RemoveAppleEvents();
         DeleteAllLists();
@@ -133,6 +135,29 @@ TEST_F(CommandEvents, RunPresetQueuesThePresetBeforeItsNumberAndRefusesBadNumber
             EXPECT_EQ(source, kPresetSourceAppleEvent);
         }
     }
+}
+
+// Until start-up is over the channel reads nothing: a request neither runs nor is answered
+// done while the devices lack their settings. Then the held requests run in the order they came.
+TEST_F(CommandEvents, RequestsDuringStartUpWaitAndRunInOrderOnceItIsOver) {
+    ResetPresetStore();
+    BeginStartUp();
+    ASSERT_TRUE(client_.SendLine("misc prst 3"));
+    ASSERT_TRUE(client_.SendLine("misc prst 4"));
+    std::string reply;
+    EXPECT_FALSE(client_.ReadLine(&reply, 300, [] { PollAppleEventChannel(1); })) << reply;
+    CheckForPresetCommandsMP();
+    int16_t preset = -1, source = -1;
+    EXPECT_FALSE(GetLastActivatedPreset(&preset, &source));
+    FinishStartUp();
+    for (int i = 0; i < 2; ++i) {
+        reply.clear();
+        EXPECT_TRUE(client_.ReadLine(&reply, 3000, [] { PollAppleEventChannel(1); }));
+        EXPECT_EQ(reply, "0 ok");
+    }
+    CheckForPresetCommandsMP();
+    ASSERT_TRUE(GetLastActivatedPreset(&preset, &source));
+    EXPECT_EQ(preset, 3);
 }
 
 TEST_F(CommandEvents, ShowFilesOpenInOrderAndTheirCuesAndListsAnswerByName) {

@@ -17,6 +17,7 @@
 #include "control/register.h"
 #include "core/logs.h"
 #include "core/prefs.h"
+#include "core/settings_read.h"
 #include "devices/framework/control_panels.h"
 #include "engine/media_server_device.h"
 #include "engine/parameters.h"
@@ -456,6 +457,26 @@ TEST_F(OSCPortPeer, OscsendDrivesLayersMixesAndPresets) {
     EXPECT_EQ(Controller(1, 5), 150);
     ShutdownOSC();
     EXPECT_EQ(GetOSCLocalPort(), 0);
+}
+
+// Datagrams that arrive during start-up wait in the port's buffer and act, in the order they
+// came, once it is over: before, they set layers whose settings the start-up read then put back.
+TEST_F(OSCPortPeer, DatagramsDuringStartUpActInOrderOnceItIsOver) {
+    SetMaxOrvLayers(2, 8);
+    const uint32_t before = TheOSC[0].datagrams.load();
+    BeginStartUp();
+    for (const char* value : {"10", "20", "30"}) {
+        const std::string cmd = "oscsend 127.0.0.1 " + std::to_string(port) + " /Layer/Int/1 i " + value;
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(TheOSC[0].datagrams.load(), before);
+    FinishStartUp();
+    for (int i = 0; i < 400 && TheOSC[0].datagrams.load() < before + 3; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(TheOSC[0].datagrams.load(), before + 3);
+    EXPECT_EQ(Controller(0, 7), 30);
+    ShutdownOSC();
 }
 
 }  // namespace

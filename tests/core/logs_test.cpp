@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/folders.h"
+#include "core/log_files.h"
 #include "support/test_support.h"
 
 namespace orv {
@@ -356,6 +357,41 @@ TEST(LogFilesTest, EachLogGoesToItsFileFromTheStartAndAnEarlierRunIsKept) {
     EXPECT_EQ(LogFilePath(kLogSMPTE), "");
     SMPTEINPUT_LOG("after the files stopped");
     EXPECT_EQ(orvtest::ReadFile(folder / "smpte.log").find("stopped"), std::string::npos);
+}
+
+// The files stay bounded in a long run: a cleared log starts its file again (with its rolled
+// part), and a file that reaches the size limit rolls to "<name>.1.log", two files kept.
+TEST(LogFilesTest, AClearedLogStartsItsFileAgainAndAFullFileRolls) {
+    orvtest::TempDir dir;
+    const fs::path folder = dir.path() / "Library" / "Logs";
+    ASSERT_TRUE(StartLogFiles(folder.string()));
+    SetLogFileSizeLimit(4096);
+    // The web server's pattern: every connection clears its log first.
+    for (int connection = 0; connection < 300; ++connection) {
+        ORVWS_LOG_CLEAR("into dispatch\n");
+        ORVWS_LOG("connection %d", connection);
+    }
+    for (int i = 0; i < 200; ++i) SMPTEINPUT_LOG("timecode line %03d of a long run", i);
+    FlushLogFiles();
+    const std::string orvws = orvtest::ReadFile(folder / "orvws.log");
+    EXPECT_EQ(orvws.find("connection 298"), std::string::npos) << orvws;
+    EXPECT_NE(orvws.find("connection 299"), std::string::npos) << orvws;
+    EXPECT_FALSE(fs::exists(folder / "orvws.1.log"));
+
+    EXPECT_LE(fs::file_size(folder / "smpte.log"), 4096u);
+    ASSERT_TRUE(fs::exists(folder / "smpte.1.log"));
+    EXPECT_LE(fs::file_size(folder / "smpte.1.log"), 4096u);
+    EXPECT_FALSE(fs::exists(folder / "smpte.2.log"));
+    EXPECT_NE(orvtest::ReadFile(folder / "smpte.log").find("timecode line 199"), std::string::npos);
+    // A cleared log also drops its rolled part.
+    clearLog(kLogSMPTE);
+    SMPTEINPUT_LOG("after the clear");
+    FlushLogFiles();
+    EXPECT_EQ(orvtest::ReadFile(folder / "smpte.log"), " after the clear\n");
+    EXPECT_FALSE(fs::exists(folder / "smpte.1.log"));
+
+    SetLogFileSizeLimit(0);
+    StopLogFiles();
 }
 
 TEST(LogFilesTest, AFolderThatCannotBeMadeIsRefused) {

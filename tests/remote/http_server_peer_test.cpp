@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 #include <regex>
+#include <sys/resource.h>
 #include <set>
 #include <thread>
 
@@ -278,6 +279,48 @@ TEST_F(HttpServerPeer, ARequestDuringTheDevicesSettingsReadIsServedAfterTheRead)
     EXPECT_EQ(Get("/getparam/?Layer/Int/2"), "0.250000\n");
 }
 
+// Until start-up is over a request is held, not answered "done" for a command that found the
+// devices without their settings; once it is, the held requests run in the order they came.
+TEST_F(HttpServerPeer, RequestsDuringStartUpRunInOrderWhenItIsOver) {
+    EXPECT_EQ(FirstLine(Curl(port, "/setparam/?Layer/Int/2=0.5")), "HTTP/1.0 204 blah");
+    RenderOneFrame();
+    const uint64_t served = GetWebServerConnectionCount();
+    const auto orvwsBefore = CopyLogLines(findLog(kLogOrvws));
+    BeginStartUp();
+    std::atomic<int> answered{0};
+    std::string first, second;
+    std::thread one([&] {
+        first = RawRequest(port, "GET /setparam/?Layer/Int/2=0.25 HTTP/1.0\r\n\r\n");
+        answered.fetch_add(1);
+    });
+    // The second is sent once the first is waiting in the server (its accept is logged).
+    const auto accepted = [&] {
+        const std::set<std::string> old(orvwsBefore.begin(), orvwsBefore.end());
+        int n = 0;
+        for (const std::string& line : CopyLogLines(findLog(kLogOrvws)))
+            n += !old.count(line) && line.find("out of accept") != std::string::npos;
+        return n;
+    };
+    for (int i = 0; i < 400 && accepted() < 1; ++i) usleep(5000);
+    std::thread two([&] {
+        second = RawRequest(port, "GET /setparam/?Layer/Int/2=0.75 HTTP/1.0\r\n\r\n");
+        answered.fetch_add(1);
+    });
+    for (int i = 0; i < 400 && accepted() < 2; ++i) usleep(5000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    RenderOneFrame();
+    EXPECT_EQ(answered.load(), 0);
+    EXPECT_EQ(GetWebServerConnectionCount(), served);
+    EXPECT_FLOAT_EQ(GetGLMovie(1)->parameters[7].value.load(), 0.5f);
+    FinishStartUp();
+    one.join();
+    two.join();
+    EXPECT_EQ(FirstLine(first), "HTTP/1.0 204 blah");
+    EXPECT_EQ(FirstLine(second), "HTTP/1.0 204 blah");
+    RenderOneFrame();
+    EXPECT_EQ(Get("/getparam/?Layer/Int/2"), "0.750000\n");
+}
+
 TEST_F(HttpServerPeer, CueListCommandsFindListsByTheirWholeNumber) {
     ClearTrackListForTests();
     CreateTrack(0, "first");                    // 0.0
@@ -377,6 +420,63 @@ TEST_F(HttpServerPeer, TheWebServerLogShowsTheLatestConnectionLineByLine) {
     };
     ASSERT_GE(lines.size(), expected.size());
     EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + static_cast<long>(expected.size())), expected);
+}
+
+// The web server's log is cleared at every connection, and so is its file: after a run of
+// requests the file holds the latest connection, not every line of every connection.
+TEST_F(HttpServerPeer, TheWebServerLogFileHoldsTheLatestConnectionOnly) {
+    orvtest::TempDir dir;
+    const auto folder = dir.path() / "Logs";
+    ASSERT_TRUE(StartLogFiles(folder.string()));
+    for (int i = 0; i < 200; ++i) RawRequest(port, "GET /getparam/?Layer/Int/" + std::to_string(i % 8 + 1) + " HTTP/1.0\r\n\r\n");
+    ASSERT_EQ(FirstLine(RawRequest(port, "GET /commands/ping HTTP/1.0\r\n\r\n")), "HTTP/1.0 200 OK");
+    std::string file;
+    // The server writes its last line once the client has its reply.
+    for (int i = 0; i < 400; ++i) {
+        FlushLogFiles();
+        file = orvtest::ReadFile(folder / "orvws.log");
+        if (file.find("out of dispatch") != std::string::npos) break;
+        usleep(5000);
+    }
+    StopLogFiles();
+    size_t dispatches = 0;
+    for (size_t at = file.find("into dispatch"); at != std::string::npos; at = file.find("into dispatch", at + 1)) ++dispatches;
+    EXPECT_EQ(dispatches, 1u) << file.substr(0, 2000);
+    EXPECT_NE(file.find("/commands/ping"), std::string::npos) << file.substr(0, 2000);
+    EXPECT_EQ(file.find("getparam"), std::string::npos) << file.substr(0, 2000);
+}
+
+// The system profile runs its tools (lscpu, uname, free, top) on a task of its own and is
+// answered when they are done; a request sent meanwhile is served at once. Before, the tools ran
+// on the server's task and every other request waited for them.
+TEST_F(HttpServerPeer, SystemToolsRunOffTheServersTaskAndAnswerWhenDone) {
+    if (!HaveProgram("top") || !HaveProgram("lscpu")) GTEST_SKIP() << "top or lscpu is not installed";
+    // The tools may be quick on an idle machine: a few tries, one of which must see the other
+    // request served while the profile is still being made (never possible on one task).
+    bool servedMeanwhile = false;
+    for (int attempt = 0; attempt < 5 && !servedMeanwhile; ++attempt) {
+        const auto before = CopyLogLines(findLog(kLogOrvws));
+        std::atomic<bool> profileAnswered{false};
+        std::string profile;
+        std::thread client([&] {
+            profile = RawRequest(port, "GET /commands/?CreateSystemProfile=1 HTTP/1.0\r\n\r\n");
+            profileAnswered.store(true);
+        });
+        // Once the server has taken the profile request, ask for a parameter.
+        const auto dispatched = [&] {
+            const std::set<std::string> old(before.begin(), before.end());
+            for (const std::string& line : CopyLogLines(findLog(kLogOrvws)))
+                if (!old.count(line) && line.find("CreateSystemProfile") != std::string::npos) return true;
+            return false;
+        };
+        for (int i = 0; i < 4000 && !dispatched() && !profileAnswered.load(); ++i) usleep(1000);
+        const std::string value = Body(RawRequest(port, "GET /getparam/?Layer/Int/1 HTTP/1.0\r\n\r\n"));
+        servedMeanwhile = !profileAnswered.load();
+        client.join();
+        EXPECT_EQ(value, "1.000000\n");
+        EXPECT_EQ(FirstLine(profile), "HTTP/1.0 204 blah") << profile;
+    }
+    EXPECT_TRUE(servedMeanwhile);
 }
 
 TEST_F(HttpServerPeer, SilentAndVanishingClientsDoNotHoldTheServer) {
@@ -665,6 +765,53 @@ TEST_F(HttpServerIdlePeer, IdleAndSlowConnectionsDoNotDelayARequest) {
     stopSlow.store(true);
     slowClient.join();
     ::close(slow);
+}
+
+// What a client receives on a connection until the server closes it (waits up to 15 s).
+std::string ReadUntilClosed(int fd) {
+    timeval tv{15, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    std::string out;
+    char b[4096];
+    for (ssize_t n; (n = ::recv(fd, b, sizeof b, 0)) > 0;) out.append(b, static_cast<size_t>(n));
+    return out;
+}
+
+// A post whose body stops half way is read by the server's loop like a head: other requests are
+// served meanwhile, and when its idle time is up it is answered 400 and not run (it went to the
+// handler, which then waited on the client on the server's only task, holding everyone).
+TEST_F(HttpServerIdlePeer, APostWhoseBodyStopsHalfWayIsRefusedAndHoldsNobody) {
+    const int stalled = Connect();
+    const std::string half = "POST /forms/visfxtext/1 HTTP/1.0\r\nContent-Length: 100\r\n\r\n0123456789";
+    ASSERT_EQ(::send(stalled, half.data(), half.size(), MSG_NOSIGNAL), static_cast<ssize_t>(half.size()));
+    EXPECT_EQ(Body(RawRequest(port, "GET /getparam/?Layer/Int/1 HTTP/1.0\r\n\r\n")), "1.000000\n");
+    const std::string reply = ReadUntilClosed(stalled);
+    ::close(stalled);
+    EXPECT_EQ(FirstLine(reply), "HTTP/1.0 400 Bad Request") << reply;
+    EXPECT_EQ(Body(RawRequest(port, "GET /getparam/?Layer/Int/1 HTTP/1.0\r\n\r\n")), "1.000000\n");
+}
+
+// One client that holds more half-sent heads than the server keeps connections: the longest
+// waiting one makes room for each newcomer, so another client is still served.
+TEST_F(HttpServerIdlePeer, AFullTableOfHalfSentHeadsStillTakesANewRequest) {
+    rlimit files{};
+    ::getrlimit(RLIMIT_NOFILE, &files);
+    if (files.rlim_cur < 2048) {
+        files.rlim_cur = std::min<rlim_t>(files.rlim_max, 2048);
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
+    if (files.rlim_cur < 2048) GTEST_SKIP() << "too few file descriptors for 600 connections";
+    std::vector<int> halfSent;
+    for (int i = 0; i < 600; ++i) {
+        const int fd = Connect();
+        ::send(fd, "GET /commands/pi", 16, MSG_NOSIGNAL);
+        halfSent.push_back(fd);
+    }
+    int rc = -1;
+    const std::string reply = Curl(port, "/commands/ping", &rc);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(FirstLine(reply), "HTTP/1.0 200 OK") << reply;
+    for (int fd : halfSent) ::close(fd);
 }
 
 TEST(WebRemoteDevicePeer, EnabledPanelStartsTheServerAndATakenPortMovesItOn) {

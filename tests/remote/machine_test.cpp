@@ -257,6 +257,23 @@ TEST_F(Machine, CuesReachTheMainThreadThroughAPoolOfFifty) {
     EXPECT_EQ(TheOIB.speedChanged.load(), 1);
     EXPECT_FALSE(isRemotePresetAcceptEnabled());
 
+    // A flood on a full pool: one line with the count when the main thread next takes the
+    // pool's cues, not a line per dropped command.
+    const auto before = CopyLogLines(findLog(kLogCommands));
+    for (int16_t i = 0; i < 80; ++i) {
+        THE_SEQ_CUE cue{};
+        cue.DeviceType = kMachineControlDevice;
+        cue.Command = 500;
+        cue.Data1 = static_cast<int16_t>(i + 1);
+        OrvaneMachineRealTimeControlOut(&cue);
+    }
+    OrvaneMachineNullProcess();
+    EXPECT_EQ(TheOIB.updateSpeedCode.load(), 50);
+    std::size_t poolFull = 0;
+    for (const std::string& line : NewCommandLines(before)) poolFull += line.find("pool full") != std::string::npos;
+    EXPECT_EQ(poolFull, 1u);
+    EXPECT_TRUE(AnyContains(NewCommandLines(before), "30 commands dropped (the first: do 500): machine command pool full"));
+
     // Immediate entries act on the calling thread and make no cue.
     EXPECT_EQ(OrvaneMachineReceivedRemoteDoCommand(302, 1), 0);
     EXPECT_EQ(OrvaneMachineReceivedRemoteDoCommand(52, 1), 0);

@@ -614,8 +614,9 @@ TEST_F(WebPagesPeer, BadBodiesReachNoOwner) {
     for (const char* length : {"", "Content-Length: 0\r\n", "Content-Length: -3\r\n"})
         EXPECT_EQ(RawRequest(port, std::string("POST /forms/visfxTextInput/1 HTTP/1.0\r\n") + length + "\r\ntextinput=x"), plain)
             << length;
-    // Half a body and the connection closed.
-    EXPECT_EQ(RawRequest(port, "POST /forms/visfxTextInput/1 HTTP/1.0\r\nContent-Length: 40\r\n\r\ntextinput=half"), plain);
+    // Half a body and the connection closed: answered as not run, never reaching the form.
+    EXPECT_EQ(FirstLine(RawRequest(port, "POST /forms/visfxTextInput/1 HTTP/1.0\r\nContent-Length: 40\r\n\r\ntextinput=half")),
+              "HTTP/1.0 400 Bad Request");
     ASSERT_NE(GetVisFXTextString(0), nullptr);
     EXPECT_EQ(*GetVisFXTextString(0), "before") << "no text stored";
 }
@@ -629,7 +630,8 @@ TEST_F(WebPagesPeer, AClientThatStopsSendingIsDroppedAndTheNextOneServed) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(FirstLine(Curl(port, "/commands/ping")), "HTTP/1.0 200 OK");
     slow.join();
-    EXPECT_EQ(FirstLine(stalled), "HTTP/1.0 200 blah");
+    // Its body never came whole: not run, and told so.
+    EXPECT_EQ(FirstLine(stalled), "HTTP/1.0 400 Bad Request");
 }
 
 // ---- large files ----
