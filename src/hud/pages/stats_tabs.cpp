@@ -71,7 +71,7 @@ long PopUpReferenceMenu(int16_t output, const std::vector<std::pair<std::string,
     MenuHandle menu = platform::NewMenu(2329, "");
     if (!menu) return -1;
     for (const auto& [text, reference] : items)
-        AppendCMenuWithRefCon(literal ? kAppendLiteral : 0, menu, text.c_str(), reference, reference == current ? 1 : 0);
+        AppendCMenuWithRefCon(literal ? long{kAppendLiteral} : 0L, menu, text.c_str(), reference, reference == current ? 1 : 0);
     float x = 0, y = 0;
     GetMultiHUDLastClick(output, &x, &y);
     int32_t height = 0;
