@@ -1210,10 +1210,10 @@ void LocateInLevels(std::vector<OpenLevel>& levels, TbPoint p) {
 }
 
 // Tracks open levels. Opened with the button held (as of the input the program took), the menu
-// follows the pointer until the button goes up and answers the item under it. Opened after the
-// button went up (a click on a button that pops a menu up), it stays open: the next press
-// chooses the item under its release, a press outside every level or any key closes it with no
-// choice.
+// follows the pointer until the button goes up and answers the item under it, when the pointer
+// was dragged. Opened by a click (the button went up where it went down, before the menu opened
+// or while it was open), it stays open: the next press chooses the item under its release, a
+// press outside every level or any key closes it with no choice.
 long TrackLevels(std::vector<OpenLevel>& levels) {
     std::unique_ptr<Port> overlay;
     double lastArrowMs = -1e9;
@@ -1233,18 +1233,26 @@ long TrackLevels(std::vector<OpenLevel>& levels) {
         ShowLevels(overlay, {});
         State().lastPopUpFirst = static_cast<short>(levels.front().first);
     };
-    // Opened by a press: the button is down as of the input the program has taken. The press's
-    // release may be waiting in the queue already (a busy program took the press late): a
-    // release away from the press ends a drag and chooses the item under it, as it would had the
-    // menu been open when it came; a release where the press was is a click, after which the
-    // menu stays open like one opened after its click had ended.
+    // Opened by a press: the button is down as of the input the program has taken. Its release
+    // decides how the menu is used, whether it was waiting in the queue already (a busy program
+    // took the press late) or comes while the menu is open (a person's click lasts longer than
+    // the program takes to open the menu): a release after the pointer went away from the press
+    // ends a drag and chooses the item under it; a release with the pointer kept where the press
+    // was is a click, after which the menu stays open like one opened after its click had ended.
+    // A menu opened while the button was held from before (no press of its own) answers the
+    // item under the release.
     const bool openedByPress = State().taken.button;
     const TbPoint pressAt = State().taken.pressedAt;
+    auto awayFromPress = [&](TbPoint p) { return std::abs(p.h - pressAt.h) > 3 || std::abs(p.v - pressAt.v) > 3; };
     const bool held = MouseButtonIsDown();
-    const TbPoint releasedAt = MouseGlobal();
-    const bool dragEnded = openedByPress && !held &&
-                           (std::abs(releasedAt.h - pressAt.h) > 3 || std::abs(releasedAt.v - pressAt.v) > 3);
-    if (!held && !dragEnded) {
+    bool wandered = awayFromPress(MouseGlobal());
+    if (held)
+        while (MouseButtonIsDown()) {
+            follow(shown);
+            wandered |= awayFromPress(MouseGlobal());
+        }
+    const bool dragEnded = held ? (!openedByPress || wandered) : (openedByPress && wandered);
+    if (!dragEnded) {
         FlushEvents((1u << kEvMouseDown) | (1u << kEvMouseUp));
         TbEvent key;
         while (!MouseButtonIsDown()) {
@@ -1263,9 +1271,8 @@ long TrackLevels(std::vector<OpenLevel>& levels) {
             close();
             return 0;
         }
-    }
-    if (!dragEnded)
         while (MouseButtonIsDown()) follow(shown);
+    }
     FlushEvents((1u << kEvMouseDown) | (1u << kEvMouseUp) | (1u << kEvMouseWheel));
     LocateInLevels(levels, MouseGlobal());
     close();
