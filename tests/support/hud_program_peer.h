@@ -81,6 +81,14 @@ public:
     bool Click(float glX, float glY, std::string* out) const {
         return Xdo({"mousemove", "--sync", X(glX), Y(glY), "click", "1"}, out);
     }
+    // A screenshot of the whole X screen (xwd), what the toolbox's own windows (an open pop-up
+    // menu) show over the output too; read with XwdPixel in X server coordinates.
+    bool Screenshot(std::string* xwd) const {
+        const std::filesystem::path file = dir_.path() / "screen.xwd";
+        if (RunProgram({"xwd", "-root", "-silent", "-display", x_->name(), "-out", file.string()}, 20) != 0) return false;
+        *xwd = ReadFile(file);
+        return !xwd->empty();
+    }
     // X server coordinates of output coordinates, as xdotool takes them.
     static std::string X(float glX) { return std::to_string(static_cast<int>(glX)); }
     static std::string Y(float glY) { return std::to_string(kScreenH - static_cast<int>(glY)); }
