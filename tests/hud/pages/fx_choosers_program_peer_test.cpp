@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -55,13 +56,26 @@ struct Chooser {
     int layer;              // the layer (0-based) the chooser previews
 };
 
+// Clicks at (x, y) until `done` holds: a click the program has not taken yet (an X server and a
+// program both busy) is made again, never one that has had its effect. The X server here has no
+// window manager: the program's other windows (its menu bar, the status window) can lie over the
+// full-screen output, so the output is raised first, as on a desktop a click on it would.
+bool ClickUntil(HudProgramPeer& peer, float x, float y, const std::function<bool()>& done) {
+    std::string out;
+    return orvtest::Eventually(60, [&] {
+        if (done()) return true;
+        peer.Xdo({"search", "--name", "^Output 1$", "windowraise", "%@"}, &out);
+        peer.Click(x, y, &out);
+        return orvtest::Eventually(5, done);
+    });
+}
+
 // Shown, paged and chosen as an operator does it: the chooser's own FX is cell 0's (every layer
 // starts on FX 0), a click on cell 7 sets the FX there, ">>" shows other FX under cell 7 and a
 // click then sets one of those.
 void PageAndChoose(HudProgramPeer& peer, const Chooser& c) {
     SCOPED_TRACE(c.name);
     const int port = peer.port();
-    std::string out;
     const std::string param = std::string(c.parameter) + "/" + std::to_string(c.layer + 1);
     auto red = [&](int j) { return peer.PixelNear(LabelX(j), LabelY(j), 229, 68, 73, 40); };
     // The chosen layer's button is green; the cells' backdrop dark blue; FX 0 is current.
@@ -71,20 +85,17 @@ void PageAndChoose(HudProgramPeer& peer, const Chooser& c) {
                peer.PixelNear(ChooserCell(kScreen, 3).x + 10, ChooserCell(kScreen, 3).y + 10, 0, 0, 51, 16);
     })) << peer.Log();
 
-    ASSERT_TRUE(peer.Click(CellX(7), CellY(7), &out)) << out;
     double first = 0;
-    ASSERT_TRUE(orvtest::Eventually(60, [&] {
+    ASSERT_TRUE(ClickUntil(peer, CellX(7), CellY(7), [&] {
         first = Value(port, param);
         return first > 0;
     })) << param << " stayed " << first;
     ASSERT_TRUE(orvtest::Eventually(60, [&] { return red(7) && !red(0); }));
 
     // ">>": cell 7 now shows an FX of the next sixteen, not the layer's own.
-    ASSERT_TRUE(peer.Click(kW - 25 + 11, kH - 14 + 6, &out)) << out;
-    ASSERT_TRUE(orvtest::Eventually(60, [&] { return !red(7); }));
-    ASSERT_TRUE(peer.Click(CellX(7), CellY(7), &out)) << out;
+    ASSERT_TRUE(ClickUntil(peer, kW - 25 + 11, kH - 14 + 6, [&] { return peer.FullScreenPicture() && !red(7); }));
     double second = first;
-    EXPECT_TRUE(orvtest::Eventually(60, [&] {
+    EXPECT_TRUE(ClickUntil(peer, CellX(7), CellY(7), [&] {
         second = Value(port, param);
         return second != first && second > 0;
     })) << param << " stayed " << second;
@@ -96,7 +107,6 @@ TEST(FxChoosersProgramPeer, HudPageStepsReachBothChoosersWhichDrawPageAndChoose)
     HudProgramPeer peer;
     ASSERT_TRUE(peer.Start());
     const int port = peer.port();
-    std::string out;
 
     // "HUD On" (6) first, through the same queue as the steps: a page step does nothing while the
     // HUD is off. The pages on the way to the colour FX page draw no chooser.
@@ -105,7 +115,8 @@ TEST(FxChoosersProgramPeer, HudPageStepsReachBothChoosersWhichDrawPageAndChoose)
     // Layer 2's button makes layer 2 the previewed layer: its cells set layer 2's colour FX.
     ASSERT_TRUE(orvtest::Eventually(60, [&] { return peer.PixelNear(ChooserLayerButtonX(0) + 3, kH - 5, 0, 255, 0, 40); }))
         << peer.Log();
-    ASSERT_TRUE(peer.Click(ChooserLayerButtonX(1) + 11, kH - 8, &out)) << out;
+    ASSERT_TRUE(ClickUntil(peer, ChooserLayerButtonX(1) + 11, kH - 8,
+                           [&] { return peer.PixelNear(ChooserLayerButtonX(1) + 3, kH - 5, 0, 255, 0, 40); }));
     PageAndChoose(peer, {"colour FX", "Layer/ColourFX", 1});
     EXPECT_EQ(Value(port, "Layer/ColourFX/1"), 0.0);
 
