@@ -1,6 +1,7 @@
 // The whole program under a JACK server with the dummy driver at 48 kHz and 64-frame periods
 // (sound out, sound in and MIDI all through JACK): the server ends while the program plays its cue
-// lists, the program says that it went away, and a quit afterwards still ends it cleanly.
+// lists or while it starts, the program says that it went away, and a quit afterwards still ends it
+// cleanly.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -29,16 +30,22 @@ bool JackPlays() {
     return orv::platform::audio::RtAudioUsable(&s) && s == "JACK";
 }
 
+// Why the program cannot be run under a JACK server of the test's own here ("" when it can).
+std::string WhyNoJackRun() {
+    if (!orvtest::HaveProgram("jackd")) return "jackd is not installed";
+    if (!orvtest::HaveBuiltDemoFolder()) return "the build made no demo folder (sanitizer build)";
+    std::string before;
+    if (orv::platform::audio::RtAudioUsable(&before) && before != "JACK") return "this machine plays through " + before;
+    return "";
+}
+
 class DemoJackLossPeer : public ::testing::TestWithParam<bool> {};
 
 }  // namespace
 
 // Killed (its socket left behind) or stopped.
 TEST_P(DemoJackLossPeer, TheServerEndingWhileTheShowPlaysLeavesAQuitThatEndsCleanly) {
-    if (!orvtest::HaveProgram("jackd")) GTEST_SKIP() << "jackd is not installed";
-    if (!orvtest::HaveBuiltDemoFolder()) GTEST_SKIP() << "the build made no demo folder (sanitizer build)";
-    std::string before;
-    if (orv::platform::audio::RtAudioUsable(&before) && before != "JACK") GTEST_SKIP() << "this machine plays through " << before;
+    if (const std::string why = WhyNoJackRun(); !why.empty()) GTEST_SKIP() << why;
     orvtest::JackServer jack(JackPlays, "48000", "64");
     if (!jack.up()) GTEST_SKIP() << "JACK server did not start";
 
@@ -59,6 +66,24 @@ TEST_P(DemoJackLossPeer, TheServerEndingWhileTheShowPlaysLeavesAQuitThatEndsClea
         jack.Stop();
     EXPECT_TRUE(WaitForStartupLog(demo, "CM -- the JACK server went away", 120)) << demo.StartupLog();
     // The program goes on after the loss: its web server still answers.
+    EXPECT_NE(orvtest::HttpGet(web, "/commands/?StartPlayCueListNumber=1").find(" 204"), std::string::npos);
+
+    EXPECT_EQ(demo.Stop(), 0) << demo.Output();
+}
+
+// Killed as soon as MIDI has its JACK clients, most often while start-up is still under way.
+TEST(DemoJackLossDuringStartUpPeer, AServerKilledWhileTheProgramStartsLeavesAQuitThatEndsCleanly) {
+    if (const std::string why = WhyNoJackRun(); !why.empty()) GTEST_SKIP() << why;
+    orvtest::JackServer jack(JackPlays, "48000", "64");
+    if (!jack.up()) GTEST_SKIP() << "JACK server did not start";
+
+    orvtest::DemoProgram demo;
+    ASSERT_TRUE(demo.Start({"ORVANETZ_TOOLBOX=offscreen", "ORVANETZ_AUDIO_BACKEND=rtaudio", "ORVANETZ_MIDI_BACKEND=rtmidi"}, 300));
+    ASSERT_TRUE(WaitForStartupLog(demo, "CM -- MIDI through JACK", demo.kStartupWait)) << demo.StartupLog();
+    jack.Kill();
+    const int web = demo.WaitForWebServer();
+    ASSERT_NE(web, 0) << demo.Output();
+    EXPECT_TRUE(WaitForStartupLog(demo, "CM -- the JACK server went away", 120)) << demo.StartupLog();
     EXPECT_NE(orvtest::HttpGet(web, "/commands/?StartPlayCueListNumber=1").find(" 204"), std::string::npos);
 
     EXPECT_EQ(demo.Stop(), 0) << demo.Output();
