@@ -275,6 +275,10 @@ short StartCoreAudioPlayback() {
 
 short StopCoreAudioPlayback() {
     Engine& e = E();
+    // A stream lost with its JACK server may still be closing (its server went away just before
+    // the quit): the closing ends here, or JACK is marked unusable, before the program ends. Left
+    // running, it would be cut off inside libjack by the program's own exit.
+    for (platform::jack::LostClientCloser& c : e.closers) c.FinishClosing();
     if (e.haveCA.load() == 0) return 1;
     for (int i = 0; i < e.numberDevices; ++i) {
         AUDIO_OUTPUT_DEVICE& d = e.devices[static_cast<size_t>(i)];
