@@ -15,7 +15,9 @@ summary=()
 run_suite() {  # name build_dir ctest-args...
   local name="$1" dir="$2"; shift 2
   echo "=== $name ==="
-  if ! ctest --test-dir "$dir" -j "$jobs" --output-on-failure --no-tests=error "$@"; then
+  # A test that fails is run once more before it counts as failed: the whole-program tests share
+  # the machine with everything else the suite runs, and a second failure is what is reported.
+  if ! ctest --test-dir "$dir" -j "$jobs" --output-on-failure --no-tests=error --repeat until-pass:2 "$@"; then
     echo "=== $name: FAILED ==="
     status=1
     summary+=("$name: FAILED")

@@ -59,7 +59,9 @@ TEST(FirstStartPlacesPeer, ThePanelsAndPreviewsTakeFreePlacesBelowTheMenuBar) {
     ASSERT_TRUE(x.ready());
     orvtest::DemoProgram demo;
     ASSERT_TRUE(demo.Start({"DISPLAY=" + x.name(), "ORVANETZ_TOOLBOX=sdl"}, 600));
-    ASSERT_NE(demo.WaitForWebServer(), 0) << demo.Output();
+    // Start-up's steps are in the start-up log's file, not on standard output: a start-up that
+    // never ends shows there where it stopped.
+    ASSERT_NE(demo.WaitForWebServer(), 0) << demo.Output() << "\n--- start-up log ---\n" << demo.StartupLog();
     // The windows take their places after the first idle pass; a busy machine maps them late.
     const auto find = [](const std::vector<Shown>& all, const std::string& name) -> const Shown* {
         for (const Shown& w : all)
