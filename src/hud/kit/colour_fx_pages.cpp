@@ -246,14 +246,7 @@ void HUDClickScreenGamma2(MULTI_HUD_SCREENS*, int16_t output, EventRecord*, long
         }
         case kClickScreenGammaPresetMenu: {
             // The output's gamma presets, the menu's top-left at the click.
-            float x = 0, y = 0;
-            GetMultiHUDLastClick(output, &x, &y);
-            int32_t height = 0;
-            GetMultiHUDOutputSize(output, nullptr, &height);
-            Point local;
-            local.h = static_cast<short>(x);
-            local.v = static_cast<short>(static_cast<float>(height) - y);
-            const Point at = MultiHUDOutputToGlobal(output, local);
+            const Point at = MultiHUDLastClickToGlobal(output);
             DoGammaPresetMenu(output, at.h, at.v);
             break;
         }

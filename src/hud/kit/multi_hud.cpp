@@ -697,6 +697,21 @@ Point MultiHUDOutputToGlobal(int16_t output, Point local) {
     return local;
 }
 
+Point MultiHUDPointToGlobal(int16_t output, float x, float y, float dx) {
+    int32_t height = 0;
+    GetMultiHUDOutputSize(output, nullptr, &height);
+    Point local;
+    local.h = static_cast<short>(x + dx);
+    local.v = static_cast<short>(static_cast<float>(height) - y);
+    return MultiHUDOutputToGlobal(output, local);
+}
+
+Point MultiHUDLastClickToGlobal(int16_t output, float dx) {
+    float x = 0, y = 0;
+    GetMultiHUDLastClick(output, &x, &y);
+    return MultiHUDPointToGlobal(output, x, y, dx);
+}
+
 void GetMultiHUDOutputSize(int16_t output, int32_t* width, int32_t* height) {
     const bool ok = ValidOutput(output);
     if (width) *width = ok ? Hud().outputSize[static_cast<size_t>(output)][0] : 0;

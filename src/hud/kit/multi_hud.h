@@ -140,6 +140,11 @@ void GetMultiHUDLastClick(int16_t output, float* x, float* y);
 bool MultiHUDGlobalToOutput(int16_t output, Point global, float* x, float* y);
 // A point of the output window's content (top-down) in global coordinates.
 Point MultiHUDOutputToGlobal(int16_t output, Point local);
+// A point in output GL coordinates (y up) as a global point, `dx` to the right: where pop-ups and
+// editors opened from the HUD are placed.
+Point MultiHUDPointToGlobal(int16_t output, float x, float y, float dx = 0);
+// The last click on this output's HUD as a global point, `dx` to the right.
+Point MultiHUDLastClickToGlobal(int16_t output, float dx = 0);
 // Output size the last frame drew with (outputs that are null are skipped).
 void GetMultiHUDOutputSize(int16_t output, int32_t* width, int32_t* height);
 // Output size the last frame drew with (the click and move paths convert with it).

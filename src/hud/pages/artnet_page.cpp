@@ -51,14 +51,7 @@ ONE_ARTNET_PORT_MAPPING* Mapping(int32_t universe) {
 }
 
 // A HUD point (output GL coordinates) as a global point, for pop-ups and the editor.
-Point GlobalAt(int16_t output, float x, float y) {
-    int32_t outputHeight = 0;
-    GetMultiHUDOutputSize(output, nullptr, &outputHeight);
-    Point p;
-    p.h = static_cast<short>(x);
-    p.v = static_cast<short>(static_cast<float>(outputHeight) - y);
-    return MultiHUDOutputToGlobal(output, p);
-}
+Point GlobalAt(int16_t output, float x, float y) { return MultiHUDPointToGlobal(output, x, y); }
 
 void DrawText(int16_t font, uint32_t flags, uint32_t text, uint32_t fill, uint32_t outline, const char* s, float x,
               float y, float w, float h) {

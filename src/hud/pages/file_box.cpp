@@ -36,16 +36,7 @@ void CutToWholePixels(CGRect* r) {
 int16_t I16(float v) { return static_cast<int16_t>(v); }
 
 // The click point of the output's HUD as a global point, `dx` to the right.
-Point GlobalAtClick(int16_t output, float dx) {
-    float x = 0, y = 0;
-    GetMultiHUDLastClick(output, &x, &y);
-    int32_t height = 0;
-    GetMultiHUDOutputSize(output, nullptr, &height);
-    Point p;
-    p.h = static_cast<short>(x + dx);
-    p.v = static_cast<short>(static_cast<float>(height) - y);
-    return MultiHUDOutputToGlobal(output, p);
-}
+Point GlobalAtClick(int16_t output, float dx) { return MultiHUDLastClickToGlobal(output, dx); }
 
 bool ValidFile(long library, long file) { return library >= 0 && library < kLibraryCount && file >= 0 && file < kLibraryFiles; }
 

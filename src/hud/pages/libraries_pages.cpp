@@ -106,14 +106,7 @@ const LIBRARY_THUMBNAIL* UsableThumbnail(int16_t library, int16_t file) {
 
 // The HUD point (output GL coordinates) as a global rectangle 5 pixels right of it, for menus.
 Rect MenuRectAtClick(int16_t output) {
-    float x = 0, y = 0;
-    GetMultiHUDLastClick(output, &x, &y);
-    int32_t height = 0;
-    GetMultiHUDOutputSize(output, nullptr, &height);
-    Point p;
-    p.h = static_cast<short>(x);
-    p.v = static_cast<short>(static_cast<float>(height) - y);
-    const Point g = MultiHUDOutputToGlobal(output, p);
+    const Point g = MultiHUDLastClickToGlobal(output);
     Rect r{};
     r.left = r.right = static_cast<short>(g.h + 5);
     r.top = r.bottom = g.v;

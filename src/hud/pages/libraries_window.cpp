@@ -104,12 +104,7 @@ void DrawResizeCorner(float W) {
 
 // The HUD point (output GL coordinates) as a global point for pop-up menus.
 Rect MenuRectAt(int16_t output, float x, float y) {
-    int32_t outputHeight = 0;
-    GetMultiHUDOutputSize(output, nullptr, &outputHeight);
-    Point p;
-    p.h = static_cast<short>(x);
-    p.v = static_cast<short>(static_cast<float>(outputHeight) - y);
-    const Point g = MultiHUDOutputToGlobal(output, p);
+    const Point g = MultiHUDPointToGlobal(output, x, y);
     Rect r{};
     r.left = r.right = static_cast<short>(g.h + 5);
     r.top = r.bottom = g.v;

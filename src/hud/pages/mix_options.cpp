@@ -138,16 +138,7 @@ void DrawCurveGraph(const ONE_GAMMA_SHADER* g, float gx, float gy, int32_t id, i
 
 // ---- Menus, dialogs and drags (main thread) ------------------------------------------------------
 
-Point MenuPoint(int16_t output) {
-    float cx = 0, cy = 0;
-    GetMultiHUDLastClick(output, &cx, &cy);
-    int32_t outputHeight = 0;
-    GetMultiHUDOutputSize(output, nullptr, &outputHeight);
-    Point p;
-    p.h = static_cast<short>(cx + 5);
-    p.v = static_cast<short>(static_cast<float>(outputHeight) - cy);
-    return MultiHUDOutputToGlobal(output, p);
-}
+Point MenuPoint(int16_t output) { return MultiHUDLastClickToGlobal(output, 5); }
 
 // The chosen item's index, or -1.
 int32_t PopUp(const std::vector<MIX_MENU_ITEM>& items, Point at) {

@@ -265,16 +265,7 @@ void glContextDotmuraDrawCompositedLayers(ONEGLOUTPUT* o) {
 
 namespace {
 
-Point MenuPoint(int16_t output) {
-    float cx = 0, cy = 0;
-    GetMultiHUDLastClick(output, &cx, &cy);
-    int32_t outputHeight = 0;
-    GetMultiHUDOutputSize(output, nullptr, &outputHeight);
-    Point p;
-    p.h = static_cast<short>(cx + 5);
-    p.v = static_cast<short>(static_cast<float>(outputHeight) - cy);
-    return MultiHUDOutputToGlobal(output, p);
-}
+Point MenuPoint(int16_t output) { return MultiHUDLastClickToGlobal(output, 5); }
 
 // Value 1 is a mix; past the 16-bit range it names none.
 int16_t MixOf(long value1) { return static_cast<int16_t>(value1 >= 0 && value1 < kMixes ? value1 : -1); }

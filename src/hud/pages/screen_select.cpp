@@ -114,15 +114,8 @@ void PresetCommandMenu(int16_t context, int16_t preset, Point at) {
 
 void HUDClickKeyboardPresets(MULTI_HUD_SCREENS*, int16_t output, EventRecord*, long clickID, long a, long, CGRect*) {
     if ((clickID == 12293 || clickID == 12294) && a >= 0 && a < 800) {
-        float x = 0, y = 0;
-        GetMultiHUDLastClick(output, &x, &y);
-        int32_t height = 0;
-        GetMultiHUDOutputSize(output, nullptr, &height);
-        Point local;
-        local.h = static_cast<short>(x);
-        local.v = static_cast<short>(static_cast<float>(height) - y);
         PresetCommandMenu(clickID == 12293 ? kPresetMenuLayers : kPresetMenuMixes, static_cast<int16_t>(a),
-                          MultiHUDOutputToGlobal(output, local));
+                          MultiHUDLastClickToGlobal(output));
     }
     if (clickID == kClickRenamePreset && a >= 0 && a < 800) {
         float x = 0, y = 0;

@@ -72,14 +72,7 @@ long PopUpReferenceMenu(int16_t output, const std::vector<std::pair<std::string,
     if (!menu) return -1;
     for (const auto& [text, reference] : items)
         AppendCMenuWithRefCon(literal ? long{kAppendLiteral} : 0L, menu, text.c_str(), reference, reference == current ? 1 : 0);
-    float x = 0, y = 0;
-    GetMultiHUDLastClick(output, &x, &y);
-    int32_t height = 0;
-    GetMultiHUDOutputSize(output, nullptr, &height);
-    Point local;
-    local.h = static_cast<short>(x);
-    local.v = static_cast<short>(static_cast<float>(height) - y);
-    const Point at = MultiHUDOutputToGlobal(output, local);
+    const Point at = MultiHUDLastClickToGlobal(output);
     Rect where{};
     where.left = where.right = at.h;
     where.top = where.bottom = at.v;
