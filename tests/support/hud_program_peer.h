@@ -78,6 +78,13 @@ public:
         args.insert(args.begin(), {"env", "DISPLAY=" + x_->name(), "xdotool"});
         return RunProgram(args, 20, out) == 0;
     }
+    // The program's visible windows, stacked bottom to top, with their places: what a failed click
+    // may have landed on.
+    std::string Windows() const {
+        std::string out;
+        Xdo({"search", "--onlyvisible", "--name", ".", "getwindowname", "%@", "getwindowgeometry", "%@"}, &out);
+        return out;
+    }
     bool Click(float glX, float glY, std::string* out) const {
         return Xdo({"mousemove", "--sync", X(glX), Y(glY), "click", "1"}, out);
     }

@@ -89,7 +89,7 @@ void PageAndChoose(HudProgramPeer& peer, const Chooser& c) {
     ASSERT_TRUE(ClickUntil(peer, CellX(7), CellY(7), [&] {
         first = Value(port, param);
         return first > 0;
-    })) << param << " stayed " << first;
+    })) << param << " stayed " << first << "\nwindows:\n" << peer.Windows() << "\n" << peer.Log();
     ASSERT_TRUE(orvtest::Eventually(60, [&] { return red(7) && !red(0); }));
 
     // ">>": cell 7 now shows an FX of the next sixteen, not the layer's own.
@@ -98,7 +98,7 @@ void PageAndChoose(HudProgramPeer& peer, const Chooser& c) {
     EXPECT_TRUE(ClickUntil(peer, CellX(7), CellY(7), [&] {
         second = Value(port, param);
         return second != first && second > 0;
-    })) << param << " stayed " << second;
+    })) << param << " stayed " << second << "\nwindows:\n" << peer.Windows() << "\n" << peer.Log();
     EXPECT_TRUE(orvtest::Eventually(60, [&] { return red(7); }));
 }
 
