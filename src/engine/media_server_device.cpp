@@ -16,6 +16,7 @@
 #include "engine/parameters.h"
 #include "engine/render.h"
 #include "engine/seams.h"
+#include "platform/toolbox/redraw_when_seen.h"
 #include "platform/toolbox/toolbox.h"
 #include "engine/layer_panel_editing.h"
 #include "shell/eventloop.h"
@@ -324,7 +325,13 @@ short OrvMessages(short message, const DEVICE_MESSAGE_ARGS*) {
 }
 
 void LayerPanelIdle(short) {
-    if (OrvWindowDef.dialog != nullptr) UpdateDisplayedLayerPanel(&OrvWindowDef, nullptr, nullptr, currentEdit.load(), 5);
+    // Hosted in the devices window the panel is a hidden drawing surface: drawn when its row is
+    // drawn (or its picture read), not on every pass.
+    static const char kPanel = 0;
+    if (OrvWindowDef.dialog != nullptr)
+        platform::RedrawWhenSeen(OrvWindowDef.dialog, &kPanel, [] {
+            if (OrvWindowDef.dialog != nullptr) UpdateDisplayedLayerPanel(&OrvWindowDef, nullptr, nullptr, currentEdit.load(), 5);
+        });
 }
 
 WINDOWDEF* GetOrvWindowDef() { return &OrvWindowDef; }

@@ -33,6 +33,7 @@
 #include "shell/window/TextPicturePanes.h"
 #include "shell/window/TimecodeEditors.h"
 #include "shell/window/WindowContents.h"
+#include "platform/toolbox/redraw_when_seen.h"
 
 namespace orv {
 
@@ -446,7 +447,13 @@ void KeyTrackOfPlayButtons() {
     DialogPtr d = MainWindowDef.dialog;
     platform::PortSaver keep;
     platform::SetCurrentPort(&d->GetPort());
-    UTXDrawCustomForeground(d, &TimeText);
+    // The running time, each pass while the window is seen; otherwise when it comes into sight
+    // or its picture is read.
+    platform::RedrawWhenSeen(d, &TimeText, [d] {
+        platform::PortSaver hold;
+        platform::SetCurrentPort(&d->GetPort());
+        UTXDrawCustomForeground(d, &TimeText);
+    });
     // The current list may have changed without the window (a loaded show, the engine).
     if (list != nullptr && TrackCuesList.list != list->Cues) {
         ChangeToTrack(list);

@@ -8,6 +8,7 @@
 #include "core/lists.h"
 #include "devices/framework/device_lists.h"
 #include "devices/framework/device_table.h"
+#include "platform/toolbox/redraw_when_seen.h"
 #include "platform/toolbox/toolbox.h"
 #include "shell/eventloop.h"
 #include "shell/keyboard.h"
@@ -202,6 +203,8 @@ void RenderRow(const BRIX_DEVICE* e, const Rect& cell, const Rect& clip, platfor
             if (!platform::WindowAlive(host)) return;
         }
         port.SetClipRect(port.Bounds());
+        // Drawn whole just now: what the panel's own pass held back for it is done.
+        platform::ForgetStaleRedraw(host);
     }
     const int w = std::min(PanelContentWidth(panel, port), static_cast<int>(cell.Width()));
     const int h = std::min(port.Height(), static_cast<int>(cell.Height()));
@@ -364,8 +367,12 @@ short TestDeviceViewSelectionFlags(short op, GRID_ITEM* item) {
     return ULMGeneralIsSelected(op, &static_cast<BRIX_DEVICE*>(item->element)->flags, item, 1);
 }
 
+// The key of the rows' update held back while nobody sees the window.
+const char kRowsUpdate = 0;
+
 void UpdateDisplayedBrixCommands() {
     if (!WindowUp() || !WDIsWindowVisible(BrixCommandsWindowDef.dialog)) return;
+    platform::ForgetStaleRedraw(BrixCommandsWindowDef.dialog, &kRowsUpdate);
     GRID_VIEW* view = GetDevicesView();
     if (view->window != BrixCommandsWindowDef.dialog) return;
     platform::Port& dest = BrixCommandsWindowDef.dialog->GetPort();
@@ -399,7 +406,9 @@ void BrixCommandsNullProcess() {
     const uint32_t now = platform::Ticks();
     if (now - gLastUpdate <= kUpdateTicks) return;
     gLastUpdate = now;
-    UpdateDisplayedBrixCommands();
+    // Nobody sees the window (minimised, or no screen at all): its rows are brought up to date
+    // when it comes into sight or its picture is read, not on every pass.
+    platform::RedrawWhenSeen(BrixCommandsWindowDef.dialog, &kRowsUpdate, &UpdateDisplayedBrixCommands);
 }
 
 void ResetDevicesWindowForTests() {

@@ -452,6 +452,7 @@ double NextTimerDue() {
 }
 
 void PresentChanged() {
+    detail::RedrawWindowsComeIntoSight();
     for (const auto& w : State().windows) {
         if (w->Visible() && w->presentedDraws != w->GetPort().DrawCount()) {
             w->presentedDraws = w->GetPort().DrawCount();

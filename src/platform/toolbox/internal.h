@@ -2,6 +2,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -29,6 +30,8 @@ public:
     virtual void WindowChanged(Window&) {}
     virtual void WindowGone(Window&) {}
     virtual void Present(Window&) {}
+    // Whether the window is on a screen where someone can see it (shown and not minimised).
+    virtual bool Seen(const Window&) { return false; }
     virtual void SetCursor(const std::string&) {}
     virtual void SetCursorVisible(bool) {}
     virtual void Warp(TbPoint) {}
@@ -148,6 +151,10 @@ struct ToolboxState {
     bool holdPlaces = false;                  // first shows wait for the end of the hold
     bool placeWhenIdle = false;               // the hold ends at the next idle event wait
     std::vector<Window*> placePending;        // shown while held, in the order they were shown
+    // Redraws held back while nobody sees their window (redraw_when_seen.h), one per key, and the
+    // windows whose held-back redraws are running.
+    std::map<const Window*, std::vector<std::pair<const void*, std::function<void()>>>> staleRedraws;
+    std::set<const Window*> redrawingStale;
 };
 
 ToolboxState& State();
@@ -159,5 +166,7 @@ Resources& Res();
 void RenderPicture(cairo_t* cr, const PictureResource& p, const TbRect& dst);
 void MarkUpdatePending(Window* w);
 bool TakeUpdatePending(Window* w);
+// Runs the held-back redraws of every window that came into sight (each event wait).
+void RedrawWindowsComeIntoSight();
 
 }  // namespace orv::platform::detail

@@ -9,6 +9,7 @@
 #include <pango/pangocairo.h>
 
 #include "platform/toolbox/internal.h"
+#include "platform/toolbox/redraw_when_seen.h"
 
 // Fontconfig, Pango, GLib and Cairo keep caches for the life of the process that leak checkers
 // report at exit; the SDL video layer does the same with D-Bus, and Mesa's software driver keeps
@@ -20,6 +21,13 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 namespace orv::platform {
+
+namespace {
+// Before a window's pixels are read: what it held back while nobody saw it is drawn.
+void BringUpToDate(Window* owner) {
+    if (owner != nullptr && !detail::State().staleRedraws.empty()) BringWindowUpToDate(owner);
+}
+}  // namespace
 
 TbRect MakeRect(int left, int top, int right, int bottom) {
     return TbRect{static_cast<short>(top), static_cast<short>(left), static_cast<short>(bottom),
@@ -581,6 +589,7 @@ bool Port::DrawIcon(short id, const TbRect& dst) {
 
 void Port::CopyFrom(const Port& src, const TbRect& s, const TbRect& d) {
     if (s.Empty() || d.Empty()) return;
+    BringUpToDate(src.Owner());
     ++draws_;
     cairo_surface_flush(src.surface_);
     ApplyClip(cr_);
@@ -647,6 +656,7 @@ void Port::EndVector() {
 
 uint32_t Port::PixelAt(int h, int v) const {
     if (h < 0 || v < 0 || h >= width_ || v >= height_) return 0;
+    BringUpToDate(owner_);
     cairo_surface_flush(surface_);
     const unsigned char* data = cairo_image_surface_get_data(surface_);
     if (!data) return 0;  // not an image (a PDF page)
@@ -655,11 +665,13 @@ uint32_t Port::PixelAt(int h, int v) const {
 }
 
 bool Port::SavePng(const std::string& path) const {
+    BringUpToDate(owner_);
     cairo_surface_flush(surface_);
     return cairo_surface_write_to_png(surface_, path.c_str()) == CAIRO_STATUS_SUCCESS;
 }
 
 const unsigned char* Port::Data() const {
+    BringUpToDate(owner_);
     cairo_surface_flush(surface_);
     return cairo_image_surface_get_data(surface_);
 }

@@ -237,6 +237,11 @@ public:
         KeepBarOnTop();
         w.presentedDraws = ~0ull;
     }
+    bool Seen(const Window& w) override {
+        if (Lost()) return false;
+        SDL_Window* sw = Find(const_cast<Window*>(&w));
+        return sw != nullptr && (SDL_GetWindowFlags(sw) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) == 0;
+    }
     void WindowGone(Window& w) override {
         if (SDL_Window* sw = Find(&w)) {
             if (!Lost()) SDL_DestroyWindow(sw);

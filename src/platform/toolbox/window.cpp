@@ -4,6 +4,7 @@
 #include <cairo.h>
 
 #include "platform/toolbox/internal.h"
+#include "platform/toolbox/redraw_when_seen.h"
 #include "platform/toolbox/window_places.h"
 
 namespace orv::platform {
@@ -109,6 +110,68 @@ void Window::Present() {
     if (State().backend && visible_) State().backend->Present(*this);
 }
 
+bool WindowSeen(const Window* w) {
+    return w != nullptr && w->Visible() && State().backend && State().backend->Seen(*w);
+}
+
+bool RedrawWhenSeen(Window* w, const void* key, std::function<void()> redraw) {
+    if (w == nullptr || !redraw) return false;
+    if (WindowSeen(w)) {
+        ForgetStaleRedraw(w, key);
+        redraw();
+        return true;
+    }
+    auto& held = State().staleRedraws[w];
+    auto it = std::find_if(held.begin(), held.end(), [key](const auto& p) { return p.first == key; });
+    if (it != held.end()) it->second = std::move(redraw);
+    else held.emplace_back(key, std::move(redraw));
+    return false;
+}
+
+void BringWindowUpToDate(Window* w) {
+    auto& st = State();
+    auto found = st.staleRedraws.find(w);
+    // A redraw that reads the window's own pixels (a copy within it) does not start it again.
+    if (found == st.staleRedraws.end() || st.redrawingStale.count(w) != 0) return;
+    auto held = std::move(found->second);
+    st.staleRedraws.erase(found);
+    st.redrawingStale.insert(w);
+    for (auto& entry : held) {
+        entry.second();
+        if (!WindowAlive(w)) break;
+    }
+    st.redrawingStale.erase(w);
+}
+
+void ForgetStaleRedraw(Window* w, const void* key) {
+    auto& st = State();
+    auto found = st.staleRedraws.find(w);
+    if (found == st.staleRedraws.end()) return;
+    auto& held = found->second;
+    if (key != nullptr)
+        held.erase(std::remove_if(held.begin(), held.end(), [key](const auto& p) { return p.first == key; }), held.end());
+    if (key == nullptr || held.empty()) st.staleRedraws.erase(found);
+}
+
+bool WindowStale(const Window* w) { return State().staleRedraws.count(w) != 0; }
+
+namespace detail {
+void RedrawWindowsComeIntoSight() {
+    // A redraw may open or close windows: the list is walked again after each.
+    for (bool ran = true; ran;) {
+        ran = false;
+        if (State().staleRedraws.empty()) return;
+        for (const auto& p : State().windows) {
+            if (WindowStale(p.get()) && WindowSeen(p.get())) {
+                BringWindowUpToDate(p.get());
+                ran = true;
+                break;
+            }
+        }
+    }
+}
+}  // namespace detail
+
 DialogItem* Window::Item(short n) {
     if (n < 1 || n > static_cast<short>(items_.size())) return nullptr;
     return &items_[n - 1];
@@ -186,6 +249,7 @@ void DisposeToolboxWindow(Window* w) {
     if (State().backend) State().backend->WindowGone(*w);
     State().alerts.erase(w);
     State().placeWhenShown.erase(w);
+    State().staleRedraws.erase(w);
     auto& pending = State().placePending;
     pending.erase(std::remove(pending.begin(), pending.end(), w), pending.end());
     // Events still queued for this window are dropped.

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/toolbox/redraw_when_seen.h"
 #include "platform/toolbox/toolbox.h"
 #include "support/test_support.h"
 
@@ -893,6 +894,83 @@ end
     EXPECT_FALSE(band(10) == band(70)) << "the password field looks like its text";
     EXPECT_EQ(GetItemText(d, 2), "qaxo\xC3\xA9");  // the text itself is kept
     DisposeToolboxWindow(d);
+}
+
+// No window is seen on the offscreen backend: a redraw that only refreshes what a window shows is
+// held back, the latest for each key, and runs before anything reads the window's pixels.
+TEST_F(ToolboxTest, UnseenWindowsDrawWhenTheirPixelsAreRead) {
+    struct Read {
+        const char* how;
+        std::function<void(Window*)> read;
+    };
+    const std::vector<Read> reads = {
+        {"PixelAt", [](Window* w) { w->GetPort().PixelAt(0, 0); }},
+        {"Data", [](Window* w) { w->GetPort().Data(); }},
+        {"SavePng", [](Window* w) {
+             orvtest::TempDir dir;
+             w->GetPort().SavePng((dir.path() / "w.png").string());
+         }},
+        {"CopyFrom", [](Window* w) {
+             Port copy(20, 20);
+             copy.CopyFrom(w->GetPort(), MakeRect(0, 0, 20, 20), MakeRect(0, 0, 20, 20));
+         }},
+    };
+    for (const Read& r : reads) {
+        SCOPED_TRACE(r.how);
+        Window* w = NewToolboxWindow(MakeRect(50, 50, 90, 90), "clock", WindowStyle::kDocument, true);
+        w->Show();
+        EXPECT_FALSE(WindowSeen(w));
+        const uint64_t before = w->GetPort().DrawCount();
+        int ran = 0;
+        uint32_t colour = 0;
+        const char keyA = 0, keyB = 0;
+        auto paint = [&](uint32_t rgb) {
+            return [w, rgb, &ran, &colour] {
+                ++ran;
+                colour = rgb;
+                w->GetPort().FillRect(MakeRect(0, 0, 40, 40), rgb);
+            };
+        };
+        // Passes of a periodic update: nothing is drawn, the last of each key is kept.
+        for (uint32_t rgb : {0x110000u, 0x220000u, 0x330000u}) EXPECT_FALSE(RedrawWhenSeen(w, &keyA, paint(rgb)));
+        EXPECT_FALSE(RedrawWhenSeen(w, &keyB, [&ran] { ++ran; }));
+        EXPECT_EQ(w->GetPort().DrawCount(), before);
+        EXPECT_EQ(ran, 0);
+        EXPECT_TRUE(WindowStale(w));
+        // The read brings it up to date, once.
+        r.read(w);
+        EXPECT_EQ(ran, 2);
+        EXPECT_EQ(colour, 0x330000u);
+        EXPECT_FALSE(WindowStale(w));
+        EXPECT_EQ(w->GetPort().PixelAt(5, 5), 0x330000u);
+        EXPECT_EQ(ran, 2);
+        DisposeToolboxWindow(w);
+    }
+}
+
+TEST_F(ToolboxTest, HeldBackRedrawsCanBeForgottenAndGoWithTheirWindow) {
+    Window* w = NewToolboxWindow(MakeRect(50, 50, 90, 90), "rows", WindowStyle::kDocument, true);
+    w->Show();
+    const char keyA = 0, keyB = 0;
+    int a = 0, b = 0;
+    RedrawWhenSeen(w, &keyA, [&a] { ++a; });
+    RedrawWhenSeen(w, &keyB, [&b] { ++b; });
+    ForgetStaleRedraw(w, &keyA);  // drawn whole meanwhile by other means
+    EXPECT_TRUE(WindowStale(w));
+    w->GetPort().PixelAt(1, 1);
+    EXPECT_EQ(a, 0);
+    EXPECT_EQ(b, 1);
+    // A redraw that reads its own window's pixels does not run itself again.
+    RedrawWhenSeen(w, &keyA, [w, &a] {
+        ++a;
+        w->GetPort().PixelAt(2, 2);
+    });
+    BringWindowUpToDate(w);
+    EXPECT_EQ(a, 1);
+    RedrawWhenSeen(w, &keyA, [&a] { ++a; });
+    DisposeToolboxWindow(w);
+    EXPECT_FALSE(WindowStale(w));
+    EXPECT_EQ(a, 1);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/toolbox/redraw_when_seen.h"
 #include "platform/toolbox/toolbox.h"
 #include "support/sdl_on_xvfb.h"
 
@@ -84,6 +85,40 @@ TEST_F(SdlWindowPicturesPeer, ShowingWindowsMakesNoWindowsThatGoAgain) {
     EXPECT_TRUE(destroyed.empty()) << destroyed.size() << " windows made and destroyed again while " << titles.size()
                                    << " windows were shown";
     EXPECT_EQ(made.size(), titles.size());
+}
+
+// On a screen a window is seen while it is shown: a periodic redraw runs at once; hidden, it waits
+// and runs at the first event wait after the window is shown again.
+TEST_F(SdlWindowPicturesPeer, AHiddenWindowsRedrawWaitsUntilItIsShownAgain) {
+    ToolboxSettings s = ToolboxSettingsFromEnvironment("offscreen");
+    ASSERT_TRUE(InitToolbox(s));
+    ASSERT_EQ(ToolboxBackendName(), "sdl");
+    orv::platform::Window* w = NewToolboxWindow(MakeRect(100, 100, 300, 200), "seen", WindowStyle::kDocument, true);
+    w->Show();
+    Pump();
+    EXPECT_TRUE(WindowSeen(w));
+    int ran = 0;
+    const char key = 0;
+    auto paint = [w, &ran] {
+        ++ran;
+        w->GetPort().FillRect(w->LocalBounds(), 0x336699);
+    };
+    EXPECT_TRUE(RedrawWhenSeen(w, &key, paint));
+    EXPECT_EQ(ran, 1);
+
+    w->Hide();
+    Pump();
+    EXPECT_FALSE(WindowSeen(w));
+    EXPECT_FALSE(RedrawWhenSeen(w, &key, paint));
+    EXPECT_EQ(ran, 1);
+    EXPECT_TRUE(WindowStale(w));
+
+    w->Show();
+    TbEvent e;
+    for (int i = 0; i < 2000 && ran < 2; ++i) NextEvent(e, 1);
+    EXPECT_EQ(ran, 2);
+    EXPECT_FALSE(WindowStale(w));
+    DisposeToolboxWindow(w);
 }
 
 }  // namespace
