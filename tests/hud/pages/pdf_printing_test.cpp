@@ -156,8 +156,8 @@ TEST_F(PdfPrinting, TestPagesDrawTheirGraphsOverTheTemplate) {
     }
 }
 
-// The shipped template (made by the build into the resources) is found and drawn under the
-// report: its zero line at x 360 runs up the page.
+// The shipped templates (drawn by the build into the resources) are found and drawn under the
+// report and the timing graph: their zero line at x 360 runs up the page.
 TEST_F(PdfPrinting, ShippedTemplatesAreFoundInTheResources) {
     const fs::path v3 = fs::path(ResourcesFolder()) / "pdf for performance tests" / "performance graph v3 290907.pdf";
     const fs::path v2 = fs::path(ResourcesFolder()) / "pdf for performance tests" / "performance graph v2 261106.pdf";
@@ -170,6 +170,29 @@ TEST_F(PdfPrinting, ShippedTemplatesAreFoundInTheResources) {
         EXPECT_DOUBLE_EQ(file->PageBox(1).width, 520);
         EXPECT_DOUBLE_EQ(file->PageBox(1).height, 750);
     }
+    // A report of the shipped program: its pages lie over the template (the zero line at x 360
+    // and the 16.7 ms guide at x 280, green, where no bar is), with the bars over them.
+    TEST_REPORT_DATA data = OneMeasuredFile();
+    data.layerCount = 2;
+    for (int i = 1; i < 12; ++i) {
+        ONE_FILE_STATS s = data.records[0];
+        s.fileOrder = static_cast<int16_t>(i);
+        s.file = static_cast<int16_t>(i + 1);
+        s.layer = static_cast<int16_t>(1 + i % 2);
+        s.meanFrameTime = 8.0f + 2.5f * static_cast<float>(i);
+        data.records.push_back(s);
+        data.maxFileFolderIndex = i;
+    }
+    const fs::path report = dir.path() / "Test 20261217_2300.pdf";
+    ASSERT_EQ(TestPrinting(report.string(), data), 0);
+    if (const char* keep = std::getenv("ORV_KEEP_TEST_REPORT")) fs::copy_file(report, keep, fs::copy_options::overwrite_existing);
+    auto page = Render(report);
+    ASSERT_TRUE(page);
+    EXPECT_LT(page->PixelAt(360, 750 - 400) & 0xFF, 0x80u) << std::hex << page->PixelAt(360, 750 - 400);
+    const uint32_t guide = page->PixelAt(280, 750 - 500);
+    EXPECT_GT((guide >> 8) & 0xFF, (guide >> 16) & 0xFF) << std::hex << guide;
+    EXPECT_NE(page->PixelAt(264, 750 - 77), kWhite);
+
     // 2000 drawn into a page-sized port: the axis at x 360, nothing left of the graph's margin.
     platform::Port port(520, 750);
     platform::SetCurrentPort(&port);
