@@ -2,7 +2,8 @@
 // mouse clicks (xdotool) open "Stats" from Screen Select; shift held alone shows the modifier
 // rows; "Make Profile" and the alert's "OK" rescan the library and write the profile: the
 // application folder gets "Profile YYYYMMDD_HHMM.pdf" of 520 x 750 point pages, read back with
-// the poppler tools, and the program runs on. Each step is clicked again until an xwd
+// the poppler tools, its timing graph over the backdrop read from the resources, and the program
+// runs on. Each step is clicked again until an xwd
 // screenshot shows it took (a busy machine draws late), up to a deadline.
 #include <gtest/gtest.h>
 
@@ -179,6 +180,9 @@ TEST(StatsProgramPeer, MakeProfileWritesTheProfilePdfAndTheProgramRunsOn) {
     EXPECT_TRUE(fs::exists(libraryList));
     EXPECT_NE(text.find("_ORVANE_LIBRARY_FILES.TXT - 1 of"), std::string::npos);
     EXPECT_EQ(text.find(" 0Mhz"), std::string::npos);
+    // The timing graph's page lies over the backdrop the program reads from its resources.
+    EXPECT_NE(text.find("frame timing per saved log"), std::string::npos);
+    EXPECT_NE(text.find("60 fps"), std::string::npos);
     EXPECT_FALSE(fs::exists(pdf.string() + ".partial"));
     // The program drew its windows all the while and runs on.
     std::this_thread::sleep_for(std::chrono::seconds(2));
