@@ -3,8 +3,8 @@
 // rows; "Make Profile" and the alert's "OK" rescan the library and write the profile: the
 // application folder gets "Profile YYYYMMDD_HHMM.pdf" of 520 x 750 point pages, read back with
 // the poppler tools, its timing graph over the backdrop read from the resources, and the program
-// runs on. Each step is clicked again until an xwd
-// screenshot shows it took (a busy machine draws late), up to a deadline.
+// runs on. Each step is clicked again until an xwd screenshot shows it took (a busy machine
+// draws late), up to a deadline.
 #include <gtest/gtest.h>
 
 #include <algorithm>
