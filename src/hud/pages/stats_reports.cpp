@@ -85,21 +85,6 @@ void CantSavePDF(const std::string& path, const std::string& why) {
 
 }  // namespace
 
-// The backdrops drawn by number under report pages: 2000 the timing graph's axes. Other numbers
-// draw nothing and answer 0.
-int32_t DrawPDFFromID(int32_t id, const CGRect*, float, float) {
-    if (id != 2000) return 0;
-    // Milliseconds leftward from x 360 at 4.8 points each, rows upward from y 72.
-    for (int ms = 0; ms <= 70; ms += 10) {
-        CGRect axis{static_cast<float>(360 - 4.8 * ms), 72, 0, 400};
-        DrawRealGenCGLine(nullptr, &axis, 55);
-        Box(0xC0, std::to_string(ms) + "ms", 9, static_cast<float>(360 - 4.8 * ms - 8), 62, 30, 7, 1, 18, 55);
-    }
-    CGRect base{24, 72, 336, 0};
-    DrawRealGenCGLine(nullptr, &base, 55);
-    return 0;
-}
-
 void GraphLOG_PDF(int32_t) {
     DrawPDFFromID(2000, nullptr, 1, 0);
     const int32_t rows = GetSavedLogFileCount();
@@ -187,25 +172,9 @@ void GraphPerformancePDF(const TEST_REPORT_DATA& data, int32_t page) {
 }
 
 bool WriteTestReportDocument(const std::string& path, const TEST_REPORT_DATA& data) {
-    std::string error;
-    auto doc = platform::pdf::PdfDocument::Create(path, kPageWidth, kPageHeight, "Tests", &error);
-    if (!doc) {
-        CantSavePDF(path, error);
-        return false;
-    }
     // The reports are drawn on the stats worker: its own port, never the windows' one.
-    platform::ThreadPortScope own(doc->PagePort());
-    for (int32_t page = 1; page <= 3; ++page) {
-        if (page > 1) doc->NextPage();
-        platform::SetCurrentPort(doc->PagePort());
-        GraphPerformancePDF(data, page);
-    }
-    platform::SetCurrentPort(nullptr);
-    if (!doc->Finish(&error)) {
-        CantSavePDF(path, error);
-        return false;
-    }
-    return true;
+    platform::ThreadPortScope own(nullptr);
+    return TestPrinting(path, data) == 0;
 }
 
 std::string CaptureToolText(const std::vector<std::string>& argv, bool* ran) {

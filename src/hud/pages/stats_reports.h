@@ -12,14 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "hud/pages/pdf_printing.h"
 #include "shell/window/GenDrawing.h"
 
 namespace orv {
 
 struct TEST_REPORT_DATA;
 
-// Writes the test report; false (and "Cant Save PDF" in the log) when it could not be made, in
-// which case no file is left.
+// Writes the test report (TestPrinting): three pages, each over the template's page; false (and
+// "Cant Save PDF" in the log) when it could not be made, in which case no file is left.
 bool WriteTestReportDocument(const std::string& path, const TEST_REPORT_DATA& data);
 // A tool's output (or why there is none) appended to an open text file.
 void WriteToolOutput(std::FILE* file, const std::vector<std::string>& argv);
@@ -38,9 +39,10 @@ std::string GetLastProfilePath();
 bool WriteSystemProfileForTest(const std::string& path, const std::string& textSource, int32_t lineHeight,
                                int32_t columns, long tail, int32_t screens);
 
-// The timing log's graph page and the test report's pages, drawn into the current port.
+// The timing log's graph page (over PDF document 2000) and a test report page's graph (page 1
+// to 3: the records sorted by file, by size then codec, by layer performance), drawn into the
+// current port.
 void GraphLOG_PDF(int32_t page);
-// Draws backdrop `id` into the current port: 2000 the timing graph's axes; other ids nothing. 0.
-int32_t DrawPDFFromID(int32_t id, const CGRect* rect, float scale, float angle);
+void GraphPerformancePDF(const TEST_REPORT_DATA& data, int32_t page);
 
 }  // namespace orv

@@ -53,6 +53,8 @@ void PdfDocument::NextPage() {
 
 bool PdfDocument::Finish(std::string* error) {
     port_.reset();
+    // The last page is a page even when nothing was drawn on it (Cairo leaves out an empty one).
+    cairo_surface_show_page(surface_);
     cairo_surface_finish(surface_);
     const cairo_status_t status = cairo_surface_status(surface_);
     cairo_surface_destroy(surface_);

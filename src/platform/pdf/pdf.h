@@ -40,6 +40,35 @@ private:
     bool finished_ = false;
 };
 
+// A PDF file read with poppler: its page count, page 1's box, and page 1 drawn into a port.
+// Documents are read-only once open; one document is drawn by one thread at a time.
+struct PdfBox {
+    double x = 0, y = 0, width = 0, height = 0;
+};
+
+class PdfFile {
+public:
+    // The document at `path`; null (and the reason in *error) when it cannot be read.
+    static std::unique_ptr<PdfFile> Open(const std::string& path, std::string* error);
+    ~PdfFile();
+    PdfFile(const PdfFile&) = delete;
+    PdfFile& operator=(const PdfFile&) = delete;
+
+    int PageCount() const;
+    // Page `page`'s (from 1) box in points, its origin at (0, 0); all zero for a page not there.
+    PdfBox PageBox(int page) const;
+    // Draws page 1 into the port, in a drawing space with its origin at the port's bottom-left and
+    // y upward: that space is rotated by `angle` (radians, counter-clockwise) and scaled by
+    // `scaleX`, `scaleY` about its origin, then the page is fitted into `into` (page 1's box
+    // stretched to it). False (nothing drawn) when the port or the page is missing.
+    bool DrawFirstPage(Port* port, const PdfBox& into, double scaleX, double scaleY, double angle) const;
+
+private:
+    PdfFile() = default;
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
 // An RGBA picture (top row first, 4 bytes a pixel) drawn scaled into (x, y, w, h) of a port
 // (origin top-left).
 void DrawRGBAPicture(Port* port, const uint8_t* rgba, int width, int height, double x, double y, double w, double h);

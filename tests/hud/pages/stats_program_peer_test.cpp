@@ -2,8 +2,9 @@
 // mouse clicks (xdotool) open "Stats" from Screen Select; shift held alone shows the modifier
 // rows; "Make Profile" and the alert's "OK" rescan the library and write the profile: the
 // application folder gets "Profile YYYYMMDD_HHMM.pdf" of 520 x 750 point pages, read back with
-// the poppler tools, and the program runs on. Each step is clicked again until an xwd
-// screenshot shows it took (a busy machine draws late), up to a deadline.
+// the poppler tools, its timing graph over the backdrop read from the resources, and the program
+// runs on. Each step is clicked again until an xwd screenshot shows it took (a busy machine
+// draws late), up to a deadline.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -41,6 +42,12 @@ public:
         uint8_t rgb[3];
         if (!orvtest::XwdPixel(data_, h, v, rgb)) return -1;
         return rgb[0];
+    }
+    // The colour at a screen point as 0xRRGGBB; -1 when there is no picture.
+    long Colour(int h, int v) const {
+        uint8_t rgb[3];
+        if (!orvtest::XwdPixel(data_, h, v, rgb)) return -1;
+        return (long{rgb[0]} << 16) | (long{rgb[1]} << 8) | rgb[2];
     }
     // Brightness (the largest channel) at a screen point; -1 when there is no picture.
     int Bright(int h, int v) const {
@@ -179,11 +186,112 @@ TEST(StatsProgramPeer, MakeProfileWritesTheProfilePdfAndTheProgramRunsOn) {
     EXPECT_TRUE(fs::exists(libraryList));
     EXPECT_NE(text.find("_ORVANE_LIBRARY_FILES.TXT - 1 of"), std::string::npos);
     EXPECT_EQ(text.find(" 0Mhz"), std::string::npos);
+    // The timing graph's page lies over the backdrop the program reads from its resources.
+    EXPECT_NE(text.find("frame timing per saved log"), std::string::npos);
+    EXPECT_NE(text.find("60 fps"), std::string::npos);
     EXPECT_FALSE(fs::exists(pdf.string() + ".partial"));
     // The program drew its windows all the while and runs on.
     std::this_thread::sleep_for(std::chrono::seconds(2));
     EXPECT_TRUE(run.Running()) << run.Log();
     EXPECT_FALSE(orvtest::HttpGet(port, "/commands/?SimpleStats").empty());
+}
+
+fs::path FindTestReport(const fs::path& app) {
+    for (const auto& e : fs::directory_iterator(app)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("Test ", 0) == 0 && e.path().extension() == ".pdf" && name.find("txt") == std::string::npos)
+            return e.path();
+    }
+    return {};
+}
+
+// The Testing tab's "Run tests" on a library folder of two movies: the program writes "Test
+// YYYYMMDD_HHMM.pdf", three pages each drawn over the report's template (its millisecond axis
+// and frame-time guides, read from the resources) with the files' rows on it.
+TEST(StatsProgramPeer, RunTestsWritesTheTestReportOverItsTemplate) {
+    for (const char* tool : {"Xvfb", "xwd", "xdotool", "pdfinfo", "pdftotext"})
+        if (!orvtest::HaveProgram(tool)) GTEST_SKIP() << "needs " << tool;
+    const fs::path demo = orvtest::BinaryDir() / "demo" / "Media Library" / "001 Demo";
+    if (!fs::exists(demo / "001 Rings MJPEG.mov")) GTEST_SKIP() << "the build made no demo folder";
+    orvtest::TempDir dir;
+    const fs::path app = dir.path() / "app";
+    fs::copy(orvtest::SourceDir() / "resources" / "demo", app, fs::copy_options::recursive);
+    // Library folder 0, the Testing tab's first folder: two of the demo's movies.
+    const fs::path tests = app / "Media Library" / "000 Tests";
+    fs::create_directories(tests);
+    fs::copy_file(demo / "000 Counter 1080p.mov", tests / "000 Counter 1080p.mov");
+    fs::copy_file(demo / "001 Rings MJPEG.mov", tests / "001 Rings MJPEG.mov");
+    orvtest::Xvfb x(std::to_string(kScreenW) + "x" + std::to_string(kScreenH) + "x24");
+    ASSERT_TRUE(x.ready());
+    orvtest::ProgramRun run(app, {{"DISPLAY", x.name()},
+                                  {"ORVANETZ_TOOLBOX", "sdl"},
+                                  {"SDL_VIDEODRIVER", "x11"},
+                                  {"ORVANETZ_GL_BACKEND", "window"}});
+    const int port = run.WebPort();
+    ASSERT_GT(port, 0) << run.Log();
+    EXPECT_FALSE(orvtest::HttpGet(port, "/commands/?gotofullscreen1=1").empty());
+    EXPECT_FALSE(orvtest::HttpGet(port, "/commands/?HUDOn1=1").empty());
+
+    ResetMultiHUD();
+    int listed = 0;
+    for (int32_t r = 0; r < kMultiHudRows; ++r) {
+        const MULTI_HUD_WINDOW* other = GetMultiHUDRow(r);
+        const bool farMix = other->id >= kHudIDFirstMix + 32 && other->id <= kHudIDLastMix;
+        if ((other->flags & kHudWinListed) && !(other->flags & kHudWinDisabled) && !farMix) ++listed;
+    }
+    MULTI_HUD_WINDOW* selectRow = GetMultiHUDRow(MultiHUDScreenFindPageForID(kHudIDScreenSelect));
+    int16_t sx = selectRow->out[0].x, sy = selectRow->out[0].y;
+    const CGRect select =
+        PlaceMultiHUDWindow(selectRow->kind, selectRow->width, static_cast<int16_t>(25 * (listed + 2)), &sx, &sy, kScreenW, kScreenH);
+    const MULTI_HUD_WINDOW* statsRow = GetMultiHUDRow(MultiHUDScreenFindPageForID(kHudIDStats));
+    const int statsLeft = std::min(kScreenW / 2, kScreenW - statsRow->width);
+    const int statsTop = std::min(kScreenH / 2, kScreenH - statsRow->height);
+    ResetMultiHUD();
+
+    Screen screen(x, dir.path() / "screen.xwd");
+    const int selectH = static_cast<int>(select.x) + 12, selectV = kScreenH - static_cast<int>(select.y + select.height) + 12 + 13;
+    // The output plays the test folder's first movie behind the HUD: Screen Select's "Stats" row
+    // alone tells the window is open (lit once it is).
+    ASSERT_TRUE(orvtest::Eventually(90, [&] {
+        return screen.Take() && screen.Bright(selectH, selectV) > 20 && screen.Red(selectH, selectV) < 150;
+    })) << "the full-screen output with its HUD did not show\n" << run.Log();
+    ASSERT_TRUE(ClickUntil(screen, selectH + 30, selectV, [&] { return screen.Red(selectH, selectV) > 180; }, 90))
+        << "Stats did not open\n" << run.Log();
+    // The "Testing" tab (the fifth of six 80 px tabs from 20 in, 20 to 40 under the top) is lit
+    // once chosen; its "Run tests" (20 to 100 in, 135 to 151 under the top) turns green, as
+    // "Running...", while the test runs.
+    const int tabH = statsLeft + 20 + 80 * 4 + 35, tabV = statsTop + 28;
+    ASSERT_TRUE(ClickUntil(screen, tabH, tabV, [&] { return screen.Bright(tabH, tabV) > 130; }, 90))
+        << "the Testing tab did not open\n" << run.Log();
+    const int runH = statsLeft + 35, runV = statsTop + 143;
+    auto running = [&] {
+        const long c = screen.Colour(runH, runV);
+        return (c >= 0 && ((c >> 8) & 0xFF) > 200 && ((c >> 16) & 0xFF) < 100) || !FindTestReport(app).empty();
+    };
+    ASSERT_TRUE(ClickUntil(screen, runH, runV, running, 90)) << "the test did not start\n" << run.Log();
+    ASSERT_TRUE(orvtest::Eventually(300, [&] { return !FindTestReport(app).empty() || !run.Running(); }));
+    const fs::path pdf = FindTestReport(app);
+    ASSERT_FALSE(pdf.empty()) << run.Log();
+    ASSERT_TRUE(orvtest::Eventually(60, [&] { return !fs::exists(pdf.string() + ".partial"); }));
+    EXPECT_TRUE(std::regex_match(pdf.filename().string(), std::regex("Test [0-9]{8}_[0-9]{4}\\.pdf")));
+    std::string info, text;
+    ASSERT_TRUE(orvtest::Eventually(60, [&] {
+        info.clear();
+        orvtest::RunProgram({"pdfinfo", pdf.string()}, 30, &info);
+        return info.find("Pages:           3") != std::string::npos;
+    })) << info;
+    EXPECT_NE(info.find("Page size:       520 x 750 pts"), std::string::npos) << info;
+    orvtest::RunProgram({"pdftotext", pdf.string(), "-"}, 30, &text);
+    EXPECT_NE(text.find("Page 1 - SORTED By File number"), std::string::npos) << text;
+    EXPECT_NE(text.find("Page 3 - SORTED By layer performance"), std::string::npos);
+    // The template under every page: its caption and guides, once a page.
+    size_t captions = 0;
+    for (size_t at = text.find("mean frame time per file"); at != std::string::npos; at = text.find("mean frame time per file", at + 1))
+        ++captions;
+    EXPECT_EQ(captions, 3u);
+    EXPECT_NE(text.find("60 fps"), std::string::npos);
+    EXPECT_NE(text.find("001"), std::string::npos);  // the first file's row
+    EXPECT_TRUE(run.Running()) << run.Log();
 }
 
 }  // namespace
