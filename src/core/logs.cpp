@@ -4,13 +4,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <deque>
 #include <filesystem>
 #include <thread>
 #include <cstring>
 #include <ctime>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "core/deferred_format.h"
 #include "core/log_files.h"
@@ -483,7 +483,9 @@ private:
 
     void Run() {
         platform::NameCurrentThread("orv-logs");
-        std::deque<FileLine> batch;
+        // The queue and the batch trade places and keep their room, so a steady flow of lines
+        // allocates nothing; room that a flood left is given back once the flow is small again.
+        std::vector<FileLine> batch;
         for (;;) {
             std::array<std::size_t, 9> dropped{};
             std::array<bool, 9> restartAfter{};
@@ -551,6 +553,8 @@ private:
                 std::lock_guard<std::mutex> guard(mutex_);
                 written_ += batch.size();
             }
+            if (batch.capacity() > 4096 && batch.size() < batch.capacity() / 4)
+                std::vector<FileLine>().swap(batch);
             batch.clear();
             drained_.notify_all();
         }
@@ -560,7 +564,7 @@ private:
     std::condition_variable wake_;
     std::condition_variable drained_;
     std::condition_variable pause_;  // the writer's pause between batches
-    std::deque<FileLine> queue_;
+    std::vector<FileLine> queue_;
     std::array<std::size_t, 9> dropped_{};
     std::array<bool, 9> restartPending_{};
     uint64_t sizeLimit_ = kDefaultSizeLimit;
