@@ -323,6 +323,7 @@ int ShippedProgramRows() {
     const fs::path app = work / "demo";
     fs::copy(demo, app, fs::copy_options::recursive);
     const fs::path output = work / "output.txt";
+    std::fflush(stdout);  // else the child's copy of what is buffered is printed a second time
     const pid_t pid = ::fork();
     if (pid == 0) {
         if (!std::freopen(output.c_str(), "w", stdout)) _exit(127);
