@@ -19,9 +19,19 @@
 // The runs are cut into slices taken in turn (loop, preset, loop, getparam, then preset, loop,
 // getparam, loop, ...), so that other work on the machine weighs on all of them alike;
 // HTTP_BENCH_SLICES=1 runs each for 10 s in one go. HTTP_BENCH_NO_LOG=1 switches the web server log off (to see what the log costs).
+//
+// Then the same getparam request against the shipped program: `orvanetz --app-dir COPY --run-for`
+// on a copy of the build's demo folder (loopback only), with wrk at 1, 8 and 64 connections, each
+// beside the accept-read-reply-close loop answering the program's very reply bytes (its listen
+// queue as deep as the program's), in turn in slices of 5 s (10 s per side and row). Each row
+// prints requests per second, p99, the loop's figures, the ratio (target >= 0.9) and what each
+// request cost the program in processor time: all its tasks, the web server's task and the main
+// task (where windows are drawn). HTTP_BENCH_ROWS=in-process or =program runs only that part.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -33,7 +43,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -201,15 +213,196 @@ private:
     std::thread thread_;
 };
 
+
+// ---- the shipped program ----
+
+namespace fs = std::filesystem;
+
+std::string ReadWhole(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Processor time so far of a whole process (all its tasks), in nanoseconds.
+uint64_t ProcessCpuNs(pid_t pid) {
+    const std::string stat = ReadWhole("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream in(stat.substr(close + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int i = 3; i <= 13 && in >> field; ++i) {}  // state .. cmajflt
+    in >> utime >> stime;
+    return (utime + stime) * 1000000000ull / static_cast<uint64_t>(sysconf(_SC_CLK_TCK));
+}
+
+// Processor time so far of one task of another process, by its name ("" for the main task).
+uint64_t TaskCpuNs(pid_t pid, const std::string& name) {
+    const std::string dir = "/proc/" + std::to_string(pid) + "/task";
+    if (name.empty()) {
+        uint64_t ns = 0;
+        std::ifstream(dir + "/" + std::to_string(pid) + "/schedstat") >> ns;
+        return ns;
+    }
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir, ec)) {
+        std::string comm;
+        std::getline(std::ifstream(e.path() / "comm"), comm);
+        if (comm != name) continue;
+        uint64_t ns = 0;
+        std::ifstream(e.path() / "schedstat") >> ns;
+        return ns;
+    }
+    return 0;
+}
+
+struct ProgramCpu {
+    uint64_t all = 0, server = 0, main = 0;
+};
+ProgramCpu ReadProgramCpu(pid_t pid) { return {ProcessCpuNs(pid), TaskCpuNs(pid, "orv-http"), TaskCpuNs(pid, "")}; }
+
+struct RowTotals {
+    double seconds = 0, requests = 0;
+    std::vector<double> p99ms;
+    double cpuAll = 0, cpuServer = 0, cpuMain = 0, cpuLoop = 0;
+};
+
+// One wrk run with `connections` connections; adds its figures to the totals (and, with a
+// program, the processor time it spent; without one, the loop's).
+void RunWrkRow(int port, const std::string& path, int connections, int seconds, pid_t program, RowTotals* t) {
+    const std::string command = "wrk -t" + std::to_string(std::min(connections, 2)) + " -c" + std::to_string(connections) +
+                                " -d" + std::to_string(seconds) + "s --latency 'http://127.0.0.1:" + std::to_string(port) +
+                                path + "' 2>&1";
+    const ProgramCpu before = program > 0 ? ReadProgramCpu(program) : ProgramCpu{};
+    const uint64_t loopBefore = program > 0 ? 0 : ThreadCpuNs("bench-minimal");
+    const std::string out = orvbench::Slurp(command);
+    double requests = 0, rps = 0, p99 = 0;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(" requests in ") != std::string::npos) requests = std::atof(line.c_str());
+        if (const size_t at = line.find("Requests/sec:"); at != std::string::npos) rps = std::atof(line.c_str() + at + 13);
+        if (const size_t at = line.find("99%"); at != std::string::npos) {
+            const char* s = line.c_str() + at + 3;
+            p99 = ToMs(s + std::strspn(s, " \t"));
+        }
+    }
+    if (program > 0) {
+        const ProgramCpu after = ReadProgramCpu(program);
+        t->cpuAll += static_cast<double>(after.all - before.all);
+        t->cpuServer += static_cast<double>(after.server - before.server);
+        t->cpuMain += static_cast<double>(after.main - before.main);
+    } else {
+        t->cpuLoop += static_cast<double>(ThreadCpuNs("bench-minimal") - loopBefore);
+    }
+    t->seconds += rps > 0 ? requests / rps : seconds;
+    t->requests += requests;
+    t->p99ms.push_back(p99);
+}
+
+double RowRate(const RowTotals& t) { return t.seconds > 0 ? t.requests / t.seconds : 0.0; }
+double RowP99(RowTotals t) {
+    if (t.p99ms.empty()) return 0;
+    std::sort(t.p99ms.begin(), t.p99ms.end());
+    return t.p99ms[t.p99ms.size() / 2];
+}
+double PerRequestUs(double ns, const RowTotals& t) { return t.requests > 0 ? ns / t.requests / 1000.0 : 0.0; }
+
+int ShippedProgramRows() {
+    const fs::path build = fs::canonical("/proc/self/exe").parent_path().parent_path();
+    const fs::path program = build / "src" / "orvanetz";
+    const fs::path demo = build / "demo";
+    if (!fs::exists(program) || !fs::exists(demo / "RerIzizi__Settings.xml")) {
+        std::printf("http: the shipped program's rows need %s and the demo folder %s; not measured\n", program.c_str(),
+                    demo.c_str());
+        return 1;
+    }
+    const fs::path work = fs::temp_directory_path() / ("bench-http-" + std::to_string(::getpid()));
+    fs::create_directories(work);
+    const fs::path app = work / "demo";
+    fs::copy(demo, app, fs::copy_options::recursive);
+    const fs::path output = work / "output.txt";
+    std::fflush(stdout);  // else the child's copy of what is buffered is printed a second time
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (!std::freopen(output.c_str(), "w", stdout)) _exit(127);
+        ::dup2(1, 2);
+        ::unsetenv("DISPLAY");  // headless: its windows are drawn offscreen, as no one looks at them
+        ::setenv("ORVANETZ_LOOPBACK_ONLY", "1", 1);
+        ::execl(program.c_str(), program.c_str(), "--app-dir", app.c_str(), "--run-for", "900", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int port = 0;
+    bool ended = pid <= 0;
+    for (int i = 0; i < 1200 && port == 0 && !ended; ++i) {
+        const std::string text = ReadWhole(output);
+        const size_t at = text.find("[ORVWS] open on port: ");
+        if (text.find("Start-up finished in ") != std::string::npos && at != std::string::npos)
+            port = std::atoi(text.c_str() + at + 22);
+        else if (::waitpid(pid, nullptr, WNOHANG) == pid)
+            ended = true;
+        else
+            usleep(100000);
+    }
+    const char* path = "/getparam/?Layer/Int/1&Layer/Int/2";
+    const std::string reply = port ? SendRequest(port, path) : std::string();
+    uint16_t loopPort = 0;
+    // As deep a queue of waiting connections as the program's web server has.
+    const int loop = orvtest::ListenOnLoopback(4096, &loopPort);
+    int status = 0;
+    if (port == 0 || reply.empty() || loop < 0) {
+        std::printf("http: the shipped program or the loop did not answer on loopback; its rows not measured\n");
+        status = 1;
+    } else {
+        gStopMinimal.store(false);
+        gMinimalReply.store(&reply);
+        std::thread loopThread(MinimalLoop, loop);
+        constexpr int kSlices = 2, kSliceSeconds = 5;
+        std::printf("http: the shipped program (pid %d, web port %d), GET %s, %d slices of %d s per side and row, taken in turn\n",
+                    static_cast<int>(pid), port, path, kSlices, kSliceSeconds);
+        for (const int connections : {1, 8, 64}) {
+            RowTotals base, run;
+            for (int i = 0; i < kSlices; ++i) {
+                for (int k = 0; k < 2; ++k) {
+                    if ((k == 0) == (i % 2 == 0)) RunWrkRow(loopPort, path, connections, kSliceSeconds, 0, &base);
+                    else RunWrkRow(port, path, connections, kSliceSeconds, pid, &run);
+                }
+            }
+            const double ratio = RowRate(base) > 0 ? RowRate(run) / RowRate(base) : 0.0;
+            std::printf("http:   %2d connection(s): program %.0f requests/s (p99 %.2f ms), baseline loop %.0f requests/s "
+                        "(p99 %.2f ms), ratio %.2f (target >= 0.9)\n",
+                        connections, RowRate(run), RowP99(run), RowRate(base), RowP99(base), ratio);
+            std::printf("http:      processor per request: program %.1f us (web server task %.1f us, main task %.1f us), "
+                        "loop %.1f us\n",
+                        PerRequestUs(run.cpuAll, run), PerRequestUs(run.cpuServer, run), PerRequestUs(run.cpuMain, run),
+                        PerRequestUs(base.cpuLoop, base));
+        }
+        gStopMinimal.store(true);
+        loopThread.join();
+    }
+    if (loop >= 0) ::close(loop);
+    if (!ended) {
+        ::kill(pid, SIGTERM);
+        int st = 0;
+        for (int i = 0; i < 600 && !ended; ++i) {
+            ended = ::waitpid(pid, &st, WNOHANG) == pid;
+            if (!ended) usleep(50000);
+        }
+        if (!ended) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &st, 0);
+        }
+    }
+    std::error_code ec;
+    fs::remove_all(work, ec);
+    return status;
+}
+
 }  // namespace
 
-int main() {
-    setenv("ORVANETZ_LOOPBACK_ONLY", "1", 1);
+int InProcessRows() {
     if (std::getenv("HTTP_BENCH_NO_LOG")) orv::gOrvwsLogEnabled.store(false);
-    if (std::system("command -v wrk >/dev/null 2>&1") != 0) {
-        std::printf("http: wrk is not installed (Debian package wrk); nothing measured\n");
-        return 0;
-    }
     int slices = 5;
     if (const char* s = std::getenv("HTTP_BENCH_SLICES")) slices = std::clamp(std::atoi(s), 1, 10);
     const int sliceSeconds = 10 / slices;
@@ -358,4 +551,17 @@ int main() {
     stop.store(true);
     render.join();
     return 0;
+}
+
+int main() {
+    setenv("ORVANETZ_LOOPBACK_ONLY", "1", 1);
+    const std::string rows = std::getenv("HTTP_BENCH_ROWS") ? std::getenv("HTTP_BENCH_ROWS") : "";
+    if (std::system("command -v wrk >/dev/null 2>&1") != 0) {
+        std::printf("http: wrk is not installed (Debian package wrk); nothing measured\n");
+        return 0;
+    }
+    int status = 0;
+    if (rows != "program") status |= InProcessRows();
+    if (rows != "in-process") status |= ShippedProgramRows();
+    return status;
 }

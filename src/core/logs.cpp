@@ -1,15 +1,16 @@
 #include "core/logs.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <deque>
 #include <filesystem>
 #include <thread>
 #include <cstring>
 #include <ctime>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "core/deferred_format.h"
 #include "core/log_files.h"
@@ -338,6 +339,7 @@ public:
             stop_ = true;
         }
         wake_.notify_all();
+        pause_.notify_all();
         if (thread_.joinable())
             thread_.join();
         std::lock_guard<std::mutex> guard(mutex_);
@@ -353,7 +355,13 @@ public:
     void Flush() {
         std::unique_lock<std::mutex> lock(mutex_);
         const uint64_t target = queued_;
+        if (written_ >= target || !running_)
+            return;
+        // The writer's pause between batches ends at once for a waiting reader.
+        ++flushWaiting_;
+        pause_.notify_all();
         drained_.wait(lock, [&] { return written_ >= target || !running_; });
+        --flushWaiting_;
     }
 
     std::string Path(const ONE_LOG& log) {
@@ -392,6 +400,11 @@ public:
 private:
     // Bounds the memory held when the disk falls far behind.
     static constexpr std::size_t kQueueMax = 20000;
+    // After each batch the writer lets lines gather this long before it takes the next one: a
+    // busy log (the web server's: a dozen lines per request, and emptied with each one) then
+    // costs one wake-up, one file restart and the lines of its last request per pause, instead
+    // of a wake-up, a truncated file and a disk write for every request.
+    static constexpr auto kBatchPause = std::chrono::milliseconds(100);
     static constexpr uint64_t kDefaultSizeLimit = 64ull << 20;
 
     void Push(FileLine&& line) {
@@ -412,6 +425,13 @@ private:
             }
             queue_.push_back(std::move(line));
             ++queued_;
+            // Only a writer waiting for work is woken; one in its pause takes the line with the
+            // rest of the batch (a half-full queue ends the pause).
+            if (queue_.size() == kQueueMax / 2)
+                pause_.notify_one();
+            if (!idle_)
+                return;
+            idle_ = false;
         }
         wake_.notify_one();
     }
@@ -463,17 +483,23 @@ private:
 
     void Run() {
         platform::NameCurrentThread("orv-logs");
-        std::deque<FileLine> batch;
+        // The queue and the batch trade places and keep their room, so a steady flow of lines
+        // allocates nothing; room that a flood left is given back once the flow is small again.
+        std::vector<FileLine> batch;
         for (;;) {
             std::array<std::size_t, 9> dropped{};
             std::array<bool, 9> restartAfter{};
             uint64_t limit = 0;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
+                pause_.wait_for(lock, kBatchPause,
+                                [&] { return stop_ || flushWaiting_ > 0 || queue_.size() >= kQueueMax / 2; });
+                idle_ = true;
                 wake_.wait(lock, [&] {
                     return stop_ || !queue_.empty() ||
                            std::find(restartPending_.begin(), restartPending_.end(), true) != restartPending_.end();
                 });
+                idle_ = false;
                 const bool pending =
                     std::find(restartPending_.begin(), restartPending_.end(), true) != restartPending_.end();
                 if (queue_.empty() && !pending && stop_)
@@ -527,6 +553,8 @@ private:
                 std::lock_guard<std::mutex> guard(mutex_);
                 written_ += batch.size();
             }
+            if (batch.capacity() > 4096 && batch.size() < batch.capacity() / 4)
+                std::vector<FileLine>().swap(batch);
             batch.clear();
             drained_.notify_all();
         }
@@ -535,7 +563,8 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable drained_;
-    std::deque<FileLine> queue_;
+    std::condition_variable pause_;  // the writer's pause between batches
+    std::vector<FileLine> queue_;
     std::array<std::size_t, 9> dropped_{};
     std::array<bool, 9> restartPending_{};
     uint64_t sizeLimit_ = kDefaultSizeLimit;
@@ -544,6 +573,8 @@ private:
     uint64_t written_ = 0;
     bool running_ = false;
     bool stop_ = false;
+    bool idle_ = false;     // the writer waits for a line
+    int flushWaiting_ = 0;  // readers waiting in Flush
     std::string folder_;
     std::array<std::FILE*, 9> files_{};
     std::thread thread_;
