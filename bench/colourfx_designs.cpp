@@ -1,12 +1,15 @@
 // LIBS: orv_colourfx orv_engine orv_layers
 // Programmable colour FX designs on a 1920x1080 layer in one offscreen context. Prints the CPU
 // time of one DoColourShader call for a 10-slot design (target 50 us or less), the draw rate of
-// a 3-slot single-texel design next to built-in entry 0 with their ratio (target 0.8 or more),
+// a 3-slot single-texel design next to built-in entry 0, drawn in turns, with their ratio
+// (target 0.8 or more),
 // and the time to generate and load the largest design the program text allows.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "colourfx/apply.h"
 #include "colourfx/catalogue.h"
@@ -22,7 +25,7 @@ using namespace orv;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kWidth = 1920, kHeight = 1080;
-constexpr int kDraws = 60;
+constexpr int kTurns = 12;
 
 void Quad() {
     glBegin(GL_QUADS);
@@ -31,16 +34,6 @@ void Quad() {
     glTexCoord2f(kWidth, kHeight); glVertex2f(1, 1);
     glTexCoord2f(0, kHeight); glVertex2f(-1, 1);
     glEnd();
-}
-
-template <typename F>
-double Rate(F&& draw) {
-    draw();
-    glFinish();
-    const auto t0 = Clock::now();
-    for (int i = 0; i < kDraws; ++i) draw();
-    glFinish();
-    return kDraws / std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
 void Chain(PROGRAMMABLE_SHADER_INFO* d, std::initializer_list<const char*> kinds) {
@@ -91,16 +84,32 @@ int main() {
 
     // 2. A 3-slot single-texel design next to entry 0.
     Chain(GetProgrammableShaderInfo(1), {"dRGB", "cbAL", "gCol"});
-    auto drawWith = [&](long id) {
-        return Rate([&] {
+    // In turns of 10 draws each, the median turn of each: on a shared machine two rates taken one
+    // after the other see different loads, and the ratio then shows the load, not the designs.
+    auto turn = [&](long id) {
+        const auto t0 = Clock::now();
+        for (int i = 0; i < 10; ++i) {
             DoColourShader(0, layer.get(), id);
             glColor4f(1, 1, 1, 1);
             Quad();
             glDisable(GL_FRAGMENT_PROGRAM_ARB);
-        });
+        }
+        glFinish();
+        return 10 / std::chrono::duration<double>(Clock::now() - t0).count();
     };
-    const double entry0 = drawWith(0);
-    const double design = drawWith(151);
+    turn(0);  // the first draws compile the programs
+    turn(151);
+    std::vector<double> entryTurns, designTurns;
+    for (int k = 0; k < kTurns; ++k) {
+        entryTurns.push_back(turn(0));
+        designTurns.push_back(turn(151));
+    }
+    const auto median = [](std::vector<double>& v) {
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    const double entry0 = median(entryTurns);
+    const double design = median(designTurns);
     std::printf("entry 0: %.1f draws/s; 3-slot design: %.1f draws/s; ratio %.3f (target >= 0.8)\n", entry0, design,
                 design / entry0);
 

@@ -1,7 +1,7 @@
 // LIBS: orv_soundscope_core orv_platform_gl
 // The sound-visualiser plug-in's costs, each next to its baseline:
 //  - one channel's analysis (gather of the newest 4096 frames, window, FFT, magnitudes) against
-//    the bare FFTW execute of 4096 points (ratio aim: at most 1.5);
+//    the bare FFTW execute of 4096 points, the two timed in turns (ratio aim: at most 1.5);
 //  - the eleven drawers, one layer each, on a 1920 x 1080 offscreen output against
 //    DrawPlainLayers of 11 layers (ratio aim: at most 3);
 //  - the sound-thread copy of one 512-frame stereo buffer against memcpy of its bytes (ratio
@@ -10,11 +10,13 @@
 // bench/bench_soundscope
 #include <fftw3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "plain_gl_loop.h"
@@ -40,6 +42,34 @@ double MicrosecondsPer(F f) {
     return elapsed * 1e6 / static_cast<double>(n);
 }
 
+// Microseconds per call of `a` and of `b`, run in turns of 50 calls each for about 2 x kSeconds;
+// each figure is the median of its turns. A figure of a few microseconds and its baseline, each
+// timed alone, would see whatever else the (shared) machine did at the time; in turns both see
+// the same load, and the median leaves out the turns a preemption fell into.
+template <typename A, typename B>
+std::pair<double, double> MicrosecondsPerInTurns(A a, B b) {
+    for (int i = 0; i < 20; ++i) {
+        a();
+        b();
+    }
+    std::vector<double> ta, tb;
+    const auto start = Clock::now();
+    const auto turn = [](auto& f) {
+        const auto t0 = Clock::now();
+        for (int i = 0; i < 50; ++i) f();
+        return std::chrono::duration<double>(Clock::now() - t0).count() * 1e6 / 50.0;
+    };
+    while (std::chrono::duration<double>(Clock::now() - start).count() < 2 * kSeconds) {
+        ta.push_back(turn(a));
+        tb.push_back(turn(b));
+    }
+    const auto median = [](std::vector<double>& v) {
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    return {median(ta), median(tb)};
+}
+
 void Report(const char* what, double figure, const char* baselineName, double baseline, double aim) {
     std::printf("%-44s %10.3f us   %-28s %10.3f us   ratio %6.3f (aim <= %.1f)\n", what, figure, baselineName, baseline,
                 baseline > 0 ? figure / baseline : 0.0, aim);
@@ -62,12 +92,12 @@ int main() {
 
     // Analysis against the bare FFTW execute of the same size.
     uint32_t counter = 1;
-    const double analysis = MicrosecondsPer([&] { DoFFTOnSoundBuffers(++counter, 0); });
     float* in = fftwf_alloc_real(kFFTSize);
     fftwf_complex* out = fftwf_alloc_complex(kFFTSize / 2 + 1);
     fftwf_plan plan = fftwf_plan_dft_r2c_1d(kFFTSize, in, out, FFTW_ESTIMATE);
     for (int i = 0; i < kFFTSize; ++i) in[i] = std::sin(0.01f * static_cast<float>(i));
-    const double bare = MicrosecondsPer([&] { fftwf_execute(plan); });
+    const auto [analysis, bare] =
+        MicrosecondsPerInTurns([&] { DoFFTOnSoundBuffers(++counter, 0); }, [&] { fftwf_execute(plan); });
     Report("channel analysis (gather, window, FFT, mag.)", analysis, "FFTW execute, 4096 points", bare, 1.5);
     fftwf_destroy_plan(plan);
     fftwf_free(in);

@@ -5,6 +5,10 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define ORV_SCOPE_VECTOR_GATHER 1
+#endif
 
 #include "platform/audio/real_fft.h"
 #include "plugins/soundscope/soundscope.h"
@@ -26,11 +30,73 @@ std::unique_ptr<orv::platform::audio::RealFFT> fftWeightsArray;
 float theHammingWindow[kFFTSize];
 float the32PointHanningWindow[32];
 float hanningNormalise = 0;
-float theFFTInputBuffer[kAnalysedChannels][kFFTSize];
+// Aligned like FFTW's own buffers, so the transform reads the gathered samples in place.
+alignas(64) float theFFTInputBuffer[kAnalysedChannels][kFFTSize];
 float theFFTOutputBuffer[kAnalysedChannels][kFFTSize];
 float theFFTDampedOutputBuffer[kAnalysedChannels][kFFTSize];
 uint32_t lastFFTForChannelCounter[kAnalysedChannels];
 uint32_t fftRuns = 0;
+
+// A sample that is not a finite number (or lies within a hair of the float range's end) counts as
+// silence.
+inline float CleanSample(float x) { return std::fabs(x) <= 3.4e38f ? x : 0.0f; }
+
+#ifdef ORV_SCOPE_VECTOR_GATHER
+// Stereo, the usual input, goes several frames at a time; the lanes do exactly the scalar
+// arithmetic (compare, mask, multiply). Reads never pass the last frame's own sample. Each
+// answers the first frame left.
+const bool gHaveAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+
+__attribute__((target("avx2"))) int GatherStereoEightAtATime(const float* from, const float* window, float* to, int n) {
+    const __m256 limit = _mm256_set1_ps(3.4e38f);
+    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+    // Frames 0-3 are from[0, 2, 4, 6] of a read of from[0, 8); frames 4-7 are from[8, 10, 12, 14],
+    // elements 1, 3, 5, 7 of a read of from[7, 15).
+    const __m256i evens = _mm256_setr_epi32(0, 2, 4, 6, 0, 0, 0, 0);
+    const __m256i odds = _mm256_setr_epi32(0, 0, 0, 0, 1, 3, 5, 7);
+    int j = 0;
+    for (; j + 8 <= n; j += 8) {
+        const __m256 a = _mm256_permutevar8x32_ps(_mm256_loadu_ps(from + 2 * j), evens);
+        const __m256 b = _mm256_permutevar8x32_ps(_mm256_loadu_ps(from + 2 * j + 7), odds);
+        const __m256 x = _mm256_blend_ps(a, b, 0xf0);
+        const __m256 finite = _mm256_cmp_ps(_mm256_and_ps(x, magnitude), limit, _CMP_LE_OQ);
+        _mm256_storeu_ps(to + j, _mm256_mul_ps(_mm256_and_ps(x, finite), _mm256_loadu_ps(window + j)));
+    }
+    return j;
+}
+
+int GatherStereoFourAtATime(const float* from, const float* window, float* to, int n) {
+    const __m128 limit = _mm_set1_ps(3.4e38f);
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    int j = 0;
+    for (; j + 4 <= n; j += 4) {
+        // Samples 0, 2, 4, 6 from reads of [0, 4) and [3, 7).
+        const __m128 a = _mm_loadu_ps(from + 2 * j);
+        const __m128 b = _mm_loadu_ps(from + 2 * j + 3);
+        const __m128 x = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 2, 0));
+        const __m128 finite = _mm_cmple_ps(_mm_and_ps(x, magnitude), limit);
+        _mm_storeu_ps(to + j, _mm_mul_ps(_mm_and_ps(x, finite), _mm_loadu_ps(window + j)));
+    }
+    return j;
+}
+#endif
+
+// to[j] = CleanSample(from[j * stride]) * window[j] for j < n.
+void GatherWindowed(const float* from, uint32_t stride, const float* window, float* to, int n) {
+    int j = 0;
+    if (stride == 1) {
+        for (; j < n; ++j) to[j] = CleanSample(from[j]) * window[j];  // vectorised by the compiler
+        return;
+    }
+#ifdef ORV_SCOPE_VECTOR_GATHER
+    if (stride == 2)
+        j = gHaveAvx2 ? GatherStereoEightAtATime(from, window, to, n) : GatherStereoFourAtATime(from, window, to, n);
+#endif
+    for (; j < n; ++j) to[j] = CleanSample(from[static_cast<size_t>(j) * stride]) * window[j];
+}
 
 void FillBufferWithTone(int16_t, uint32_t) {}
 void StoreEnvelopeFromSoundInput() {}
@@ -131,7 +197,7 @@ void InitialiseFFT() {
 void DoFFTOnAudioBuffer(float* samples, float* spectrum, int16_t count) {
     if (!samples || !spectrum || count != kFFTSize || !fftWeightsArray || !fftWeightsArray->ok()) return;
     // Samples that are not finite numbers count as silence.
-    for (int i = 0; i < count; ++i) samples[i] = (std::fabs(samples[i]) <= 3.4e38f ? samples[i] : 0.0f) * theHammingWindow[i];
+    for (int i = 0; i < count; ++i) samples[i] = CleanSample(samples[i]) * theHammingWindow[i];
     // Bin 0 is the (real) DC term alone; every other bin is the magnitude of its complex value,
     // so a steady tone reads the same whatever its phase.
     fftWeightsArray->ForwardMagnitudes(samples, spectrum);
@@ -150,6 +216,8 @@ void DoFFTOnSoundBuffers(uint32_t frameCounter, int16_t channel) {
 
     // The newest 4096 frames whatever the buffer size, newest slot last, never the slot after the
     // newest (the one the sound-input thread writes next); zeros in front when fewer came.
+    // Each sample is cleaned and windowed as it is gathered (one pass instead of three), with
+    // the same arithmetic as DoFFTOnAudioBuffer, so the spectrum is the same to the bit.
     float* input = theFFTInputBuffer[channel];
     int pos = kFFTSize;
     int16_t s = cur;
@@ -162,7 +230,7 @@ void DoFFTOnSoundBuffers(uint32_t frameCounter, int16_t channel) {
         if (static_cast<uint32_t>(channel) < stride) {
             const float* from = slot.mData + static_cast<size_t>(frames - static_cast<uint32_t>(n)) * stride +
                                 static_cast<uint32_t>(channel);
-            for (int j = 0; j < n; ++j) to[j] = from[static_cast<size_t>(j) * stride];
+            GatherWindowed(from, stride, theHammingWindow + pos - n, to, n);
         } else {
             std::fill(to, to + n, 0.0f);  // a slot of an input that lacked the channel
         }
@@ -171,7 +239,9 @@ void DoFFTOnSoundBuffers(uint32_t frameCounter, int16_t channel) {
     }
     std::fill(input, input + pos, 0.0f);
     DoneWithSoundBuffers();
-    DoFFTOnAudioBuffer(input, theFFTOutputBuffer[channel], kFFTSize);
+    if (!fftWeightsArray->ok()) return;
+    fftWeightsArray->ForwardMagnitudes(input, theFFTOutputBuffer[channel]);
+    ++fftRuns;
 }
 
 float* GetFFTInputBuffer(int16_t channel) {

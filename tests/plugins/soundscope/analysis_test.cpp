@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <thread>
 #include <chrono>
@@ -178,6 +179,60 @@ TEST_F(Analysis, GatherTakesTheNewest4096FramesWhateverTheBufferSize) {
             ASSERT_FLOAT_EQ(in[m], expected) << c.frames << " frames, sample " << m;
         }
     }
+}
+
+// The analysis is exactly the windowed transform of the newest 4096 samples: every gathered sample
+// and every bin equal, bit for bit, a plain reference (clean, window, FFTW, 2 x |bin|), for mono,
+// stereo and three-channel input, buffers whose size is no multiple of 4, non-finite and huge
+// samples, and against magnitudes recorded from an earlier build of the analysis.
+TEST_F(Analysis, TheSpectrumOfAFixedInputIsExactlyTheWindowedTransform) {
+    struct Case {
+        uint32_t frames, channels;
+        int16_t channel;
+        std::array<float, 6> recorded;  // bins 0, 1, 37, 100, 1000, 2047
+    };
+    const std::vector<float> w = Hamming();
+    float* ref = fftwf_alloc_real(kFFTSize);
+    fftwf_complex* bins = fftwf_alloc_complex(kFFTSize / 2 + 1);
+    fftwf_plan plan = fftwf_plan_dft_r2c_1d(kFFTSize, ref, bins, FFTW_ESTIMATE);
+    const auto sample = [](uint64_t j, uint32_t c) {
+        if (j % 997 == 3) return c == 0 ? std::numeric_limits<float>::quiet_NaN() : 3.402e38f;
+        uint32_t x = static_cast<uint32_t>(j * 2654435761u + c * 40503u);
+        x ^= x >> 13;
+        const double t = static_cast<double>(j);
+        return static_cast<float>(0.4 * std::sin(0.021 * t * (c + 1)) + 0.25 * std::cos(0.37 * t + c) +
+                                  (static_cast<double>(x % 2001) - 1000.0) * 1e-4);
+    };
+    for (const Case& c : {Case{512, 2, 1, {2.55194473f, 3.51171494f, 6.87570667f, 8.08791161f, 1.43885529f, 5.10424232f}},
+                          Case{512, 2, 0, {3.19093251f, 9.79303074f, 7.73099947f, 3.53395629f, 5.38198948f, 2.78544545f}},
+                          Case{700, 1, 0, {0.463902712f, 10.4336329f, 7.95292664f, 3.98977089f, 6.65703201f, 6.78218317f}},
+                          Case{333, 3, 2, {6.61485386f, 0.92925936f, 6.90230417f, 3.98342848f, 3.1825552f, 1.92304194f}}}) {
+        ResetSoundscopeForTest();
+        InitialiseAdvancedSoundInput();
+        Stream s;
+        s.Cycles(kRingSlots + 1, c.frames, c.channels, sample);
+        DoFFTOnSoundBuffers(1, c.channel);
+        ASSERT_EQ(GetFFTRunCount(), 1u);
+        const uint64_t first = s.at - kFFTSize;
+        for (int m = 0; m < kFFTSize; ++m) {
+            const float x = sample(first + static_cast<uint64_t>(m), static_cast<uint32_t>(c.channel));
+            ref[m] = (std::fabs(x) <= 3.4e38f ? x : 0.0f) * w[static_cast<size_t>(m)];
+        }
+        const float* in = GetFFTInputBuffer(c.channel);
+        for (int m = 0; m < kFFTSize; ++m) ASSERT_EQ(in[m], ref[m]) << c.frames << " frames, sample " << m;
+        fftwf_execute(plan);
+        const float* out = GetFFTOutputBuffer(c.channel);
+        ASSERT_EQ(out[0], 2.0f * std::fabs(bins[0][0]));
+        for (int k = 1; k < kSpectrumBins; ++k)
+            ASSERT_EQ(out[k], 2.0f * std::sqrt(bins[k][0] * bins[k][0] + bins[k][1] * bins[k][1]))
+                << c.frames << " frames, bin " << k;
+        const std::array<int, 6> recordedBins{0, 1, 37, 100, 1000, 2047};
+        for (size_t i = 0; i < recordedBins.size(); ++i)
+            EXPECT_NEAR(out[recordedBins[i]], c.recorded[i], 1e-5f * c.recorded[i]) << c.frames << " frames, bin " << recordedBins[i];
+    }
+    fftwf_destroy_plan(plan);
+    fftwf_free(ref);
+    fftwf_free(bins);
 }
 
 TEST_F(Analysis, BadBuffersAreSkippedOrCutAndNothingIsCopiedBeforeStart) {
