@@ -2,7 +2,8 @@
 // The designer ("FX Edit" tab of the Libraries HUD window) over a 1920 x 1080 offscreen output, the
 // render engine started as the program starts it, a design with ten filled slots and "Mapping" on:
 // the HUD time per frame next to the same number of quads (one per control the page drew, and
-// the two previews) drawn in one batch (target: plain / HUD at least 0.8). Then one tone-curve
+// the two previews) drawn in one batch (target: plain / HUD at least 0.8), and the HUD frame with no
+// pixels written (its GL calls and draw set-up alone). Then one tone-curve
 // point step: the point moved and the tone textures of all 50 designs rebuilt (target 20 ms).
 #include <algorithm>
 #include <chrono>
@@ -96,6 +97,7 @@ int main() {
         glFinish();
         if (f >= 5) hud.push_back(Micros(a, Clock::now()));
     }
+    const double noPixels = orvbench::MedianFrameWithoutPixels([&] { OrvaneIIIMultiHUD(o); }, kFrames);
     const std::vector<DESIGNER_CONTROL> controls = GetDesignerDrawnControls(0);
     const CGRect window = GetMultiHUDRow(MultiHUDScreenFindPageForID(kHudIDLibraries))->out[0].drawn;
     // The same quads in one batch: a filled quad per control, then the two previews textured.
@@ -131,6 +133,7 @@ int main() {
     std::printf("FX Edit, 10 slots, Mapping on (%zu controls)   HUD frame p50 %9.1f us   plain one batch p50 %9.1f us   "
                 "ratio plain / HUD %.2f (target >= 0.8)\n",
                 controls.size(), Median(hud), Median(plain), Median(plain) / Median(hud));
+    std::printf("  the same frame, no pixels written            HUD frame p50 %9.1f us\n", noPixels);
 
     // The same page with a source layer that has no picture: the controls alone (the previews'
     // share is the design's ten-block program run over the lower preview).

@@ -3,7 +3,8 @@
 // previews) and Screen Select, drawn by the window manager every frame with the interface images
 // loaded from the resources; then the same window on its Transport tab (a row per layer with its
 // transport buttons and position bar). Prints, for each, the HUD time per frame (median, p99)
-// next to plain GL drawing as many quads in one batch, and the ratio (plain / ours); then a
+// next to plain GL drawing as many quads in one batch, and the ratio (plain / ours), with the same
+// frame drawn with no pixels written (its GL calls and draw set-up alone); then a
 // search over 15,000 click boxes (median, p99).
 #include <algorithm>
 #include <chrono>
@@ -23,6 +24,7 @@
 #include "hud/pages/register.h"
 #include "outputs/stages.h"
 #include "platform/gl/gl.h"
+#include "plain_gl_loop.h"
 
 namespace {
 
@@ -84,6 +86,7 @@ int main() {
         }
         const int boxes = GetBuildingClickBoxCount(0);
         const int quads = std::max(boxes, 1) * 4;
+        const double noPixels = orvbench::MedianFrameWithoutPixels([&] { OrvaneIIIMultiHUD(o); }, kFrames);
         glViewport(0, 0, 1920, 1080);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
@@ -112,6 +115,7 @@ int main() {
         }
         std::printf("HUD: %s, %d click boxes a frame\n", what, boxes);
         Report("HUD frame (window manager)", hud);
+        std::printf("%-34s p50 %9.1f us\n", "  the same, no pixels written", noPixels);
         Report("plain GL, same quads x4, one batch", plain);
         std::printf("ratio plain / HUD (p50): %.2f\n", Median(plain) / Median(hud));
     };

@@ -2,7 +2,8 @@
 // The Libraries HUD window over a 1920 x 1080 offscreen output, the render engine started as the
 // program starts it. First the Colour FX page (the layer drawn through 25 colour FX into its
 // cells) and the Visual FX page (16 geometry FX): the HUD time per frame next to plain GL drawing
-// the same layer texture as often into as many viewports, and the ratio (plain / ours). Then the
+// the same layer texture as often into as many viewports, and the ratio (plain / ours), with the HUD
+// frame drawn with no pixels written (its GL calls and draw set-up alone). Then the
 // file page's thumbnails: uploads per second by the refresh steps (25 thumbnails of 96 x 72, made
 // by a full scan of generated movies) next to a plain glTexSubImage2D loop of the same pictures,
 // and the ratio (ours / plain).
@@ -64,6 +65,7 @@ void MeasurePage(ONEGLOUTPUT* o, const char* what, int columns, int rows, GLuint
         glFinish();
         if (f >= 5) hud.push_back(Micros(a, Clock::now()));
     }
+    const double noPixels = orvbench::MedianFrameWithoutPixels([&] { OrvaneIIIMultiHUD(o); }, kFrames);
     const CGRect window = GetMultiHUDRow(MultiHUDScreenFindPageForID(kHudIDLibraries))->out[0].drawn;
     const float cw = (window.width - 18) / static_cast<float>(columns), ch = (window.height - 71) / static_cast<float>(rows);
     for (int f = 0; f < kFrames + 5; ++f) {
@@ -87,6 +89,7 @@ void MeasurePage(ONEGLOUTPUT* o, const char* what, int columns, int rows, GLuint
     glViewport(0, 0, kW, kH);
     std::printf("%-28s HUD frame p50 %9.1f us   plain %d viewports p50 %9.1f us   ratio plain / HUD %.2f\n", what,
                 Median(hud), columns * rows, Median(plain), Median(plain) / Median(hud));
+    std::printf("  the same frame, no pixels written  HUD frame p50 %9.1f us\n", noPixels);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // of these layers does, drawn with the fewest GL calls.
 #pragma once
 
+#include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -94,6 +96,33 @@ inline void DrawPlainQuadBatch(int count) {
     }
     glEnd();
     glDisable(GL_BLEND);
+}
+
+// The part of a HUD frame that is not its pixels: `frame` drawn `frames` times (after 5 unmeasured)
+// with the scissor cut to one pixel, so every GL call is made and every draw set up, but next to
+// nothing is rasterised; `prepare` runs unmeasured before each frame, as in the measured loop.
+// The median in microseconds; what the whole frame takes above it is the pixels it writes (and
+// any wait for them). A page that sets its own scissor writes its pixels here too.
+template <typename Prepare, typename Frame>
+double MedianFrameWithoutPixels(Prepare prepare, Frame frame, int frames) {
+    std::vector<double> t;
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 1, 1);
+    for (int f = 0; f < frames + 5; ++f) {
+        prepare();
+        glFinish();
+        const auto a = std::chrono::steady_clock::now();
+        frame();
+        glFinish();
+        if (f >= 5) t.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - a).count());
+    }
+    glDisable(GL_SCISSOR_TEST);
+    std::sort(t.begin(), t.end());
+    return t.empty() ? 0 : t[t.size() / 2];
+}
+template <typename Frame>
+double MedianFrameWithoutPixels(Frame frame, int frames) {
+    return MedianFrameWithoutPixels([] {}, frame, frames);
 }
 
 }  // namespace orvbench

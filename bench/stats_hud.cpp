@@ -3,7 +3,8 @@
 // timer rows with their bars, the machine's facts and the buttons), then its Graphs tab (four
 // timer graphs), drawn by the window manager every frame while the render timers run. Prints,
 // for each, the HUD time per frame (median, p99) next to plain GL drawing as many quads as the
-// window's click boxes times four in one batch, and the ratio plain / HUD (goal: 0.8 or more).
+// window's click boxes times four in one batch, and the ratio plain / HUD (goal: 0.8 or more), with
+// the same frame drawn with no pixels written (its GL calls and draw set-up alone).
 // ORV_BENCH_SHOT=PREFIX also writes each tab's frame as PREFIX<tab>.ppm, to see what was measured.
 #include <algorithm>
 #include <chrono>
@@ -79,6 +80,12 @@ int main() {
             if (f >= 20) hud.push_back(Micros(a, b));
         }
         const int boxes = GetBuildingClickBoxCount(0);
+        const double noPixels = orvbench::MedianFrameWithoutPixels(
+            [] {
+                for (int16_t t = 0; t < 64; ++t) glPerformance(0, t);
+                for (int16_t t = 0; t < 64; ++t) glPerformance(1, t);
+            },
+            [&] { OrvaneIIIMultiHUD(o); }, kFrames);
         if (std::getenv("ORV_BENCH_SHOT")) {
             std::vector<unsigned char> px(1920 * 1080 * 3);
             glClear(GL_COLOR_BUFFER_BIT);
@@ -102,6 +109,7 @@ int main() {
         std::printf("Stats window, %s, 32 layers: %d click boxes a frame\n", what, boxes);
         std::printf("  HUD frame (window manager)          p50 %9.1f us   p99 %9.1f us\n", Percentile(hud, 50),
                     Percentile(hud, 99));
+        std::printf("    the same, no pixels written       p50 %9.1f us\n", noPixels);
         std::printf("  baseline, plain GL quads x4, batch  p50 %9.1f us   p99 %9.1f us\n", Percentile(plain, 50),
                     Percentile(plain, 99));
         std::printf("  ratio plain / HUD: p50 %.2f, p99 %.2f (goal >= 0.8)\n", Percentile(plain, 50) / Percentile(hud, 50),
