@@ -3,12 +3,13 @@
 // the demo folder, the leader playing the counting movie on layer 1 with sync id 5, the follower's
 // layer 1 in "SyncToID 5". Both also send their sync packets to a listener of this program, which
 // pairs them by arrival: at each packet, how many frames the two layer-1 frames are apart (the
-// latest of each). Median, p99 and max over the run, at 25 and at 30 frames per second,
+// latest of each), the short way round the movie's loop. Median, p99 and max over the run, at 25
+// and at 30 frames per second,
 //
 //   beside two free-running instances (both play the movie, the second started a second later,
 //   nobody follows anybody), and a plain UDP echo on loopback in frames (the floor of what the
-//   network path adds). The counting movie is 300 frames long and loops: where one machine has
-//   wrapped and the other not yet, one pair is up to 299 apart, which is what max shows.
+//   network path adds). The counting movie is 300 frames long and loops: frames 299 and 0 are one
+//   frame apart (where one machine has wrapped and the other not yet).
 //
 // Target: median <= 1 frame, p99 <= 2 frames. Run from the build folder:
 //   bench/bench_machines_sync [seconds per run, default 60] [quiet|busy|both, default both]
@@ -31,6 +32,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -180,6 +182,7 @@ private:
 };
 
 constexpr int kBusyProcesses = 8;
+constexpr double kMovieFrames = 300;  // the demo's counting movie, which layer 1 plays in a loop
 
 struct Figures {
     double median = -1, p99 = -1, max = -1;
@@ -253,8 +256,12 @@ Figures RunPair(const fs::path& program, const fs::path& demo, const fs::path& w
             }
             latest[who] = static_cast<uint32_t>(packet[56]) << 24 | static_cast<uint32_t>(packet[57]) << 16 |
                           static_cast<uint32_t>(packet[58]) << 8 | packet[59];
-            if (latest.size() == 2)
-                apart.push_back(std::abs(static_cast<double>(latest.begin()->second) - static_cast<double>(latest.rbegin()->second)));
+            if (latest.size() == 2) {
+                const double d = std::fmod(
+                    std::abs(static_cast<double>(latest.begin()->second) - static_cast<double>(latest.rbegin()->second)),
+                    kMovieFrames);
+                apart.push_back(std::min(d, kMovieFrames - d));
+            }
         }
     } else {
         std::fprintf(stderr, "bench_machines_sync: an instance did not start (see %s)\n", a.app.c_str());

@@ -10,6 +10,10 @@ namespace {
 // The rate is read off the frames heard once they span this long: a shorter span is too easily
 // fooled by messages that arrive bunched.
 constexpr int64_t kShortestSpan = 120'000'000;  // 120 ms
+// The line is drawn through the frames heard this long before the newest one: a message later
+// than that is rare, and a leader that itself fell behind (its own computer busy) is not run
+// ahead of for longer.
+constexpr int64_t kLineSpan = 250'000'000;  // 250 ms
 // Faster than a frame a millisecond is not a movie playing.
 constexpr double kFastestRate = 1e-6;  // frames per nanosecond
 }  // namespace
@@ -42,9 +46,7 @@ void LeaderFrameClock::Heard(int32_t frame, int64_t nanos) {
         return;
     }
     // Against the line without its cap: a leader that moved on further than the cap is a jump too.
-    double line = -1e300;
-    for (size_t i = 0; i < count_; ++i)
-        line = std::max(line, window_[i].frame + rate_ * static_cast<double>(nanos - window_[i].nanos));
+    const double line = Line(nanos);
     if (std::fabs(frame - line) > kJumpFrames) {
         // The rate seen so far stays until the new line shows its own, unless the leader holds.
         if (frame == window_[count_ - 1].frame) rate_ = 0;
@@ -60,18 +62,24 @@ void LeaderFrameClock::Heard(int32_t frame, int64_t nanos) {
     Learn();
 }
 
-bool LeaderFrameClock::FrameAt(int64_t nanos, int32_t* frame) const {
-    if (!have_ || count_ == 0) return false;
+double LeaderFrameClock::Line(int64_t nanos) const {
     double line = -1e300;
-    int32_t highest = window_[0].frame;
+    const int64_t from = window_[count_ - 1].nanos - kLineSpan;
     for (size_t i = 0; i < count_; ++i) {
         const Heard_& h = window_[i];
-        const int64_t since = std::max<int64_t>(0, nanos - h.nanos);
-        line = std::max(line, h.frame + rate_ * static_cast<double>(since));
-        highest = std::max(highest, h.frame);
+        if (h.nanos < from) continue;
+        line = std::max(line, h.frame + rate_ * static_cast<double>(std::max<int64_t>(0, nanos - h.nanos)));
     }
+    return line;
+}
+
+bool LeaderFrameClock::FrameAt(int64_t nanos, int32_t* frame) const {
+    if (!have_ || count_ == 0) return false;
+    int32_t highest = window_[count_ - 1].frame;
+    for (size_t i = 0; i < count_; ++i)
+        if (window_[i].nanos >= window_[count_ - 1].nanos - kLineSpan) highest = std::max(highest, window_[i].frame);
     // A whisker over the floor: a line that reaches a frame on the dot is at that frame.
-    const double at = std::floor(line + 1e-6);
+    const double at = std::floor(Line(nanos) + 1e-6);
     *frame = static_cast<int32_t>(std::min<double>(at, static_cast<double>(highest) + kMostAhead));
     return true;
 }

@@ -39,6 +39,7 @@ private:
     };
     void StartLine(int32_t frame, int64_t nanos);
     void Learn();
+    double Line(int64_t nanos) const;  // the line's frame at `nanos` (needs a frame heard)
 
     static constexpr size_t kWindow = 32;
     std::array<Heard_, kWindow> window_{};  // the frames heard on the current line, oldest first
