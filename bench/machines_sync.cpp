@@ -3,20 +3,27 @@
 // the demo folder, the leader playing the counting movie on layer 1 with sync id 5, the follower's
 // layer 1 in "SyncToID 5". Both also send their sync packets to a listener of this program, which
 // pairs them by arrival: at each packet, how many frames the two layer-1 frames are apart (the
-// latest of each). Median, p99 and max over the run, at 25 and at 30 frames per second,
+// latest of each), the short way round the movie's loop. Median, p99 and max over the run, at 25
+// and at 30 frames per second,
 //
 //   beside two free-running instances (both play the movie, the second started a second later,
 //   nobody follows anybody), and a plain UDP echo on loopback in frames (the floor of what the
-//   network path adds). The counting movie is 300 frames long and loops: where one machine has
-//   wrapped and the other not yet, one pair is up to 299 apart, which is what max shows.
+//   network path adds). The counting movie is 300 frames long and loops: frames 299 and 0 are one
+//   frame apart (where one machine has wrapped and the other not yet).
 //
 // Target: median <= 1 frame, p99 <= 2 frames. Run from the build folder:
-//   bench/bench_machines_sync [seconds per run, default 60]
+//   bench/bench_machines_sync [seconds per run, default 60] [quiet|busy|both, default both]
+//
+// "busy" runs the same pair with 8 busy processes beside them (children of this program spinning
+// in a tight loop, started once both machines are up and killed when the run ends). Pin the
+// bench to fewer cores than that, e.g. `taskset -c 2-7`, so that the busy processes overload the
+// cores the two machines run on. The free-running pair is measured quiet only.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,10 +32,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -147,6 +156,34 @@ void Stop(Instance& in) {
     in.pid = -1;
 }
 
+// Processes that only spin, to load the cores the two machines share with them.
+class BusyProcesses {
+public:
+    explicit BusyProcesses(int count) {
+        for (int i = 0; i < count; ++i) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlive the bench
+                volatile uint64_t n = 0;
+                for (;;) n = n + 1;
+            }
+            if (pid > 0) pids_.push_back(pid);
+        }
+    }
+    ~BusyProcesses() {
+        for (const pid_t pid : pids_) kill(pid, SIGKILL);
+        for (const pid_t pid : pids_) waitpid(pid, nullptr, 0);
+    }
+    BusyProcesses(const BusyProcesses&) = delete;
+    BusyProcesses& operator=(const BusyProcesses&) = delete;
+
+private:
+    std::vector<pid_t> pids_;
+};
+
+constexpr int kBusyProcesses = 8;
+constexpr double kMovieFrames = 300;  // the demo's counting movie, which layer 1 plays in a loop
+
 struct Figures {
     double median = -1, p99 = -1, max = -1;
     size_t count = 0;
@@ -163,9 +200,10 @@ Figures Summarise(std::vector<double> v) {
     return f;
 }
 
-// One run: two instances at `speedCode`; `follow` puts the second one's layer 1 on "SyncToID 5".
+// One run: two instances at `speedCode`; `follow` puts the second one's layer 1 on "SyncToID 5";
+// `busy` loads the cores with the busy processes while the two play.
 Figures RunPair(const fs::path& program, const fs::path& demo, const fs::path& work, int speedCode, bool follow,
-                double seconds) {
+                bool busy, double seconds) {
     uint16_t listenPort = 0;
     const int listener = BoundUdp(&listenPort);
     // Three different ports (a port just freed may be handed out again).
@@ -190,6 +228,8 @@ Figures RunPair(const fs::path& program, const fs::path& demo, const fs::path& w
     }
     std::vector<double> apart;
     if (Start(program, a) && Start(program, b)) {
+        std::unique_ptr<BusyProcesses> load;
+        if (busy) load = std::make_unique<BusyProcesses>(kBusyProcesses);
         // The second machine starts its movie a second later, as two machines started by hand
         // would: without sync they stay that far apart.
         Http(a.web, "/commands/?RunPreset=1");
@@ -216,8 +256,12 @@ Figures RunPair(const fs::path& program, const fs::path& demo, const fs::path& w
             }
             latest[who] = static_cast<uint32_t>(packet[56]) << 24 | static_cast<uint32_t>(packet[57]) << 16 |
                           static_cast<uint32_t>(packet[58]) << 8 | packet[59];
-            if (latest.size() == 2)
-                apart.push_back(std::abs(static_cast<double>(latest.begin()->second) - static_cast<double>(latest.rbegin()->second)));
+            if (latest.size() == 2) {
+                const double d = std::fmod(
+                    std::abs(static_cast<double>(latest.begin()->second) - static_cast<double>(latest.rbegin()->second)),
+                    kMovieFrames);
+                apart.push_back(std::min(d, kMovieFrames - d));
+            }
         }
     } else {
         std::fprintf(stderr, "bench_machines_sync: an instance did not start (see %s)\n", a.app.c_str());
@@ -276,19 +320,48 @@ int main(int argc, char** argv) {
     if (made == nullptr) return 1;
     const fs::path work = made;
 
+    const std::string which = argc > 2 ? argv[2] : "both";
+    if (which != "quiet" && which != "busy" && which != "both") {
+        std::fprintf(stderr, "bench_machines_sync: the second argument is quiet, busy or both\n");
+        return 1;
+    }
+    std::vector<bool> loads;
+    if (which != "busy") loads.push_back(false);
+    if (which != "quiet") loads.push_back(true);
+
     const Figures echo = UdpEcho(2000);
-    std::printf("frames apart (layer 1 of two machines, paired by arrival), %.0f s per run\n", seconds);
-    std::printf("%-28s %8s %8s %8s %8s\n", "", "median", "p99", "max", "pairs");
+    std::printf("frames apart (layer 1 of two machines, paired by arrival), %.0f s per run, busy = %d busy processes\n",
+                seconds, kBusyProcesses);
+    std::printf("%-34s %8s %8s %8s %8s\n", "", "median", "p99", "max", "pairs");
+    struct Row {
+        double fps;
+        bool busy;
+        Figures sync;
+    };
+    std::vector<Row> rows;
     for (const auto& [code, fps] : {std::pair{39, 25.0}, std::pair{10, 30.0}}) {
-        const Figures sync = RunPair(program, demo, work, code, true, seconds);
-        const Figures free = RunPair(program, demo, work, code, false, seconds);
-        std::printf("%2.0f fps  follower SyncToID 5  %8.1f %8.1f %8.1f %8zu\n", fps, sync.median, sync.p99, sync.max, sync.count);
-        std::printf("%2.0f fps  two free-running     %8.1f %8.1f %8.1f %8zu\n", fps, free.median, free.p99, free.max, free.count);
-        std::printf("%2.0f fps  plain UDP echo        %8.3f %8.3f %8.3f %8zu  (round trip in frames)\n", fps,
+        for (const bool busy : loads) {
+            const Figures sync = RunPair(program, demo, work, code, true, busy, seconds);
+            rows.push_back({fps, busy, sync});
+            std::printf("%2.0f fps  %-5s follower SyncToID 5  %8.1f %8.1f %8.1f %8zu\n", fps, busy ? "busy" : "quiet",
+                        sync.median, sync.p99, sync.max, sync.count);
+            std::fflush(stdout);
+        }
+        if (!loads.front()) {
+            const Figures free = RunPair(program, demo, work, code, false, false, seconds);
+            std::printf("%2.0f fps  quiet two free-running     %8.1f %8.1f %8.1f %8zu\n", fps, free.median, free.p99,
+                        free.max, free.count);
+        }
+        std::printf("%2.0f fps  plain UDP echo              %8.3f %8.3f %8.3f %8zu  (round trip in frames)\n", fps,
                     echo.median * fps / 1000, echo.p99 * fps / 1000, echo.max * fps / 1000, echo.count);
-        std::printf("%2.0f fps  target median <= 1, p99 <= 2: median ratio %.2f, p99 ratio %.2f\n", fps, sync.median / 1.0,
-                    sync.p99 / 2.0);
         std::fflush(stdout);
+    }
+    // Figure, baseline (the target) and ratio: a ratio above 1 misses the target.
+    std::printf("\n%-34s %8s %8s %8s\n", "follower frames apart", "figure", "baseline", "ratio");
+    for (const Row& r : rows) {
+        const std::string name = std::to_string(static_cast<int>(r.fps)) + " fps " + (r.busy ? "busy " : "quiet");
+        std::printf("%-22s median      %8.1f %8.1f %8.2f\n", name.c_str(), r.sync.median, 1.0, r.sync.median / 1.0);
+        std::printf("%-22s p99         %8.1f %8.1f %8.2f\n", name.c_str(), r.sync.p99, 2.0, r.sync.p99 / 2.0);
     }
     std::error_code ec;
     fs::remove_all(work, ec);

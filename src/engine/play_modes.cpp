@@ -9,6 +9,7 @@
 #include "core/util.h"
 #include "devices/framework/timecode.h"
 #include "engine/autofade.h"
+#include "engine/frame_follow.h"
 #include "engine/layer.h"
 #include "engine/media_server_device.h"
 #include "engine/parameters.h"
@@ -111,6 +112,9 @@ const std::array<ONE_PLAY_SPEED_TABLE, 10>& SpeedTables() {
 }
 
 std::array<std::atomic<int32_t>, kMaxLayers> gSampledFrameTimes{};
+// The sync-id followers' own steps and the leader frame each took the frame before (render task).
+std::array<FollowerStep, kMaxLayers> gFollowerSteps{};
+std::array<int32_t, kMaxLayers> gLastSyncTargets{};
 
 float P(ONEGLMOVIE* m, int n) { return m->parameters[static_cast<size_t>(n)].value.load(); }
 void SetP(ONEGLMOVIE* m, int n, float v) { m->parameters[static_cast<size_t>(n)].value.store(v); }
@@ -452,9 +456,15 @@ bool DoInOutPointPlayModeStuff(int32_t layer) {
         }
         default:
             if (mode >= 80 && mode <= 119) {
-                int32_t f = gSampledFrameTimes[static_cast<size_t>(m->layerIndex & 31)].load();
-                f = Mod(f - Trunc(P(m, 30)) + Trunc(P(m, 31)), m->frameCount.load());
-                next = static_cast<float>(f < 0 ? 0 : f);
+                const size_t at = static_cast<size_t>(m->layerIndex & 31);
+                int32_t f = gSampledFrameTimes[at].load();
+                const int32_t count = m->frameCount.load();
+                f = Mod(f - Trunc(P(m, 30)) + Trunc(P(m, 31)), count);
+                if (f < 0) f = 0;
+                // Small differences are taken up at the follower's own pace; larger ones at once.
+                const int32_t advance = f != gLastSyncTargets[at] ? 1 : 0;
+                gLastSyncTargets[at] = f;
+                next = static_cast<float>(gFollowerSteps[at].Next(entered ? -1 : Trunc(prev), f, advance, count));
             }
             break;
     }

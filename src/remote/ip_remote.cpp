@@ -16,11 +16,13 @@
 #include "core/prefs.h"
 #include "devices/framework/identity.h"
 #include "devices/framework/net/ipports.h"
+#include "engine/frame_follow.h"
 #include "engine/layer.h"
 #include "engine/media_server_device.h"
 #include "engine/render.h"
 #include "library/presets.h"
 #include "platform/net/netpolicy.h"
+#include "platform/threads/threads.h"
 #include "remote/machine.h"
 #include "remote/network_servers.h"
 #include "shell/window/Menus.h"
@@ -93,6 +95,8 @@ struct GL_REMOTE {
     ONETCPIPPORT port;
     std::mutex slotsLock;  // the slots, whole: a packet is stored, and a value read, under it
     std::array<ONE_REMOTE_MACHINE, kMaxRemoteMachines> slots{};
+    // Each remote layer's frame as heard over time, for frame sync (under the slots lock).
+    std::array<std::array<LeaderFrameClock, kRemoteLayers>, kMaxRemoteMachines> frameClocks{};
     RemoteMachineId machineId{};
 };
 
@@ -132,6 +136,10 @@ std::atomic<uint32_t> gPendingMimicAddress{0};  // a remembered machine not yet 
 int16_t gDeviceStringsStep = 0;                   // the list page's iterator (main thread)
 
 bool ValidSlot(int32_t slot) { return slot >= 0 && slot < kMaxRemoteMachines; }
+
+int64_t MonotonicNanos() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 // "a, b c" -> {"a", "b", "c"}
 std::vector<std::string> SplitList(const std::string& text) {
@@ -373,6 +381,7 @@ void ChooseRememberedMachine(int slot, const ONE_REMOTE_MACHINE& s) {
 }
 
 void ReceiveLayers(uint32_t sender, const uint8_t* d, bool mega) {
+    const int64_t received = MonotonicNanos();
     GL_REMOTE& r = TheGLRemote();
     std::lock_guard lock(r.slotsLock);
     bool claimed = false;
@@ -397,11 +406,14 @@ void ReceiveLayers(uint32_t sender, const uint8_t* d, bool mega) {
         if (layer < 0 || layer >= kRemoteLayers) break;
         const uint8_t* block = d + 52 + n * kRemoteLayerParameters * 4;
         for (int p = 0; p < kRemoteLayerParameters; ++p) StoreWord(s.values[layer][p], GetBE32(block + p * 4));
+        r.frameClocks[static_cast<size_t>(slot)][static_cast<size_t>(layer)].Heard(TruncToInt32Held(s.values[layer][37]),
+                                                                                     received);
     }
     ChooseRememberedMachine(slot, s);
 }
 
 void ReceiveSync(uint32_t sender, const uint8_t* d) {
+    const int64_t received = MonotonicNanos();  // before the lock: the time the message came in
     GL_REMOTE& r = TheGLRemote();
     std::lock_guard lock(r.slotsLock);
     bool claimed = false;
@@ -418,6 +430,8 @@ void ReceiveSync(uint32_t sender, const uint8_t* d) {
         s.values[layer][39] = static_cast<float>(GetBE16(e));
         s.values[layer][16] = static_cast<float>(GetBE16(e + 2));
         s.values[layer][37] = static_cast<float>(GetBE32(e + 4));
+        r.frameClocks[static_cast<size_t>(slot)][static_cast<size_t>(layer)].Heard(TruncToInt32Held(s.values[layer][37]),
+                                                                                     received);
     }
     ChooseRememberedMachine(slot, s);
 }
@@ -564,6 +578,14 @@ uint32_t GetSyncBroadcastAddress() {
 
 int32_t OrvIIIreceiveGLRemoteCommand(ONETCPIPPORT* port, const uint8_t* bytes, int32_t length) {
     if (!port) return 0;
+    // The port's receive thread times the frames that other machines send: on a busy computer it
+    // must not wait for a processor behind everything else. It asks once for real-time priority,
+    // below the render task's; a refusal is reported once and it runs on as it was.
+    thread_local bool askedPriority = false;
+    if (!askedPriority) {
+        askedPriority = true;
+        platform::RequestFifoPriority(platform::CurrentThread(), 30);
+    }
     return ReceiveIPRemoteDatagram(port->lastSender.load(), bytes, length);
 }
 
@@ -707,6 +729,7 @@ bool OrvVGetMostRecentGetIsRemoteActive(int32_t syncId, int32_t* frame) {
     bool found = false;
     uint32_t bestUpdate = 0;
     int32_t bestFrame = 0;
+    int bestSlot = 0, bestLayer = 0;
     for (int i = 0; i < kMaxRemoteMachines; ++i) {
         const ONE_REMOTE_MACHINE& s = r.slots[static_cast<size_t>(i)];
         if (!s.active) continue;
@@ -717,9 +740,15 @@ bool OrvVGetMostRecentGetIsRemoteActive(int32_t syncId, int32_t* frame) {
                 found = true;
                 bestUpdate = s.lastUpdateFrame;
                 bestFrame = TruncToInt32Held(s.values[layer][37]);
+                bestSlot = i;
+                bestLayer = layer;
             }
         }
     }
+    // The leader's frame now, read off the frames heard and when they came, rather than the last
+    // frame heard, which on a busy computer may have waited.
+    if (found)
+        r.frameClocks[static_cast<size_t>(bestSlot)][static_cast<size_t>(bestLayer)].FrameAt(MonotonicNanos(), &bestFrame);
     if (frame) *frame = found ? bestFrame : 0;
     return found;
 }
@@ -851,6 +880,8 @@ void ResetIPRemoteForTests() {
     {
         std::lock_guard lock(r.slotsLock);
         for (auto& s : r.slots) s = ONE_REMOTE_MACHINE{};
+        for (auto& machine : r.frameClocks)
+            for (auto& c : machine) c.Reset();
     }
     {
         std::lock_guard lock(gQueueLock);
