@@ -48,12 +48,41 @@ function(orv_tests)
     # thread) run alone: on a loaded machine the other tests would slow their frames.
     set(_alone RUN_SERIAL TRUE)
   endif()
-  gtest_discover_tests(${T_NAME}_tests TEST_FILTER "-*Peer.*:*Gl.*:*Slow.*"
-    TEST_PREFIX "${T_NAME}." PROPERTIES LABELS unit ENVIRONMENT ORVANETZ_LOOPBACK_ONLY=1 ${_unit_lock} TIMEOUT 120 DISCOVERY_TIMEOUT 60)
+  if(ORV_SANITIZE)
+    orv_unit_suites(${T_NAME}_tests "${T_NAME}." "${_unit_lock}")
+  else()
+    gtest_discover_tests(${T_NAME}_tests TEST_FILTER "-*Peer.*:*Gl.*:*Slow.*"
+      TEST_PREFIX "${T_NAME}." PROPERTIES LABELS unit ENVIRONMENT ORVANETZ_LOOPBACK_ONLY=1 ${_unit_lock} TIMEOUT 120 DISCOVERY_TIMEOUT 60)
+  endif()
   gtest_discover_tests(${T_NAME}_tests TEST_FILTER "*Peer.*"
     TEST_PREFIX "${T_NAME}." PROPERTIES LABELS peer ENVIRONMENT ORVANETZ_LOOPBACK_ONLY=1 RESOURCE_LOCK fixed_ports ${_alone} TIMEOUT 300 DISCOVERY_TIMEOUT 60)
   gtest_discover_tests(${T_NAME}_tests TEST_FILTER "*Gl.*"
     TEST_PREFIX "${T_NAME}." PROPERTIES LABELS gl ENVIRONMENT ORVANETZ_LOOPBACK_ONLY=1 ${_alone} TIMEOUT 300 DISCOVERY_TIMEOUT 60)
   gtest_discover_tests(${T_NAME}_tests TEST_FILTER "*Slow.*"
     TEST_PREFIX "${T_NAME}." PROPERTIES LABELS slow ENVIRONMENT ORVANETZ_LOOPBACK_ONLY=1 RESOURCE_LOCK fixed_ports TIMEOUT 600 DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# Sanitizer builds register their unit tests one CTest test per suite, not per test: a sanitized
+# process takes about half a second of processor time to load and check its ~200 libraries before
+# its first test runs, which was more than a third of the sanitizer passes. Every unit test still
+# runs; a failing suite's output names the test that failed.
+function(orv_unit_suites target prefix lock)
+  set(_list ${CMAKE_CURRENT_BINARY_DIR}/${target}_unit_suites.txt)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -D EXE=$<TARGET_FILE:${target}> -D OUT=${_list} -P ${CMAKE_SOURCE_DIR}/cmake/UnitSuites.cmake
+    BYPRODUCTS ${_list} VERBATIM)
+  set(_include ${CMAKE_CURRENT_BINARY_DIR}/${target}_unit_suites.cmake)
+  file(GENERATE OUTPUT ${_include} CONTENT
+"if(EXISTS \"${_list}\")
+  file(STRINGS \"${_list}\" _suites)
+  foreach(_s IN LISTS _suites)
+    add_test(\"${prefix}\${_s}\" \"$<TARGET_FILE:${target}>\" \"--gtest_filter=\${_s}.*\")
+    set_tests_properties(\"${prefix}\${_s}\" PROPERTIES LABELS unit ENVIRONMENT ORVANETZ_LOOPBACK_ONLY=1
+      WORKING_DIRECTORY \"${CMAKE_CURRENT_BINARY_DIR}\" TIMEOUT 1200 ${lock})
+  endforeach()
+else()
+  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_include})
 endfunction()

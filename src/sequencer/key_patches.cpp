@@ -474,6 +474,7 @@ void ClearKeyPatchesForTests() {
     gSectionPatch = nullptr;
     DeleteAllListElements(&TheKeyPatchList);
     gKeys = KEY_STATE{};
+    gRegistered = false;  // the tests' reset also empties the show file's list of sections
 }
 
 }  // namespace orv

@@ -269,6 +269,28 @@ TEST_F(GridListTest, LayoutIsSavedAndRestored) {
     Close();
 }
 
+// Closed by its close box and opened again (the new window may lie where the old one was): the
+// list lets go of the closed window's scroll bar, keeps its layout, and scrolls with a bar of the
+// new window.
+TEST_F(GridListTest, AWindowClosedAndOpenedAgainGivesTheListScrollBarsOfTheNewWindow) {
+    Fill(200);
+    Open(kGridFromList | kGridTitles | kGridVScroll, 78);
+    ASSERT_NE(view.vScroll, nullptr);
+    WDCloseWDWindow(&wd);
+    EXPECT_EQ(view.vScroll, nullptr) << "the list still holds a scroll bar of the closed window";
+    EXPECT_TRUE(LoadSettingsResource(kListType, 78)) << "the layout is saved when the window closes";
+    for (int round = 0; round < 3; ++round) {
+        Open(kGridFromList | kGridTitles | kGridVScroll, 78);
+        ASSERT_NE(view.vScroll, nullptr);
+        bool own = false;
+        for (const auto& c : wd.dialog->Controls()) own = own || c.get() == view.vScroll;
+        EXPECT_TRUE(own) << "round " << round << ": the scroll bar is not one of the window's controls";
+        WDDrawContents(wd.dialog);
+        EXPECT_EQ(view.vScroll->maximum, 200 - view.displayedRows + 1);
+        WDCloseWDWindow(&wd);
+    }
+}
+
 TEST_F(GridListTest, BadSavedLayoutsAreIgnored) {
     Fill(3);
     auto record = [](std::initializer_list<int16_t> values) {

@@ -1,10 +1,12 @@
 // Capture devices: the V4L2 nodes through libavdevice and the generated stand-in.
 extern "C" {
 #include <libavcodec/avcodec.h>
-#include <libavdevice/avdevice.h>
+#include <libavdevice/version_major.h>
 #include <libavformat/avformat.h>
 #include <libswscale/swscale.h>
 }
+
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <chrono>
@@ -22,6 +24,27 @@ namespace {
 
 std::mutex gListLock;
 std::optional<std::vector<CaptureDeviceDesc>> gScripted;
+
+// libavdevice (and the ~80 libraries it brings: filters, sound servers, screen grabbers) is loaded
+// on the first open of a capture node rather than with the program: every process that links the
+// media layer would otherwise pay for loading it at start, and only V4L2 capture uses it.
+bool RegisterCaptureFormats(std::string* why) {
+    static std::once_flag once;
+    static std::string failure;
+    std::call_once(once, [] {
+        const std::string name = "libavdevice.so." + std::to_string(LIBAVDEVICE_VERSION_MAJOR);
+        void* lib = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+        void* entry = lib ? ::dlsym(lib, "avdevice_register_all") : nullptr;
+        if (!entry) {
+            const char* err = ::dlerror();
+            failure = "cannot load " + name + (err ? std::string(": ") + err : std::string());
+            return;
+        }
+        reinterpret_cast<void (*)()>(entry)();  // the library stays loaded: its formats are now registered
+    });
+    if (!failure.empty() && why) *why = failure;
+    return failure.empty();
+}
 
 CaptureDeviceDesc GeneratedDevice() {
     CaptureDeviceDesc d;
@@ -179,7 +202,7 @@ class V4L2Channel final : public DecodedChannel {
 public:
     bool Open(const CaptureDeviceDesc& d, std::string* why) {
         desc_ = d;
-        avdevice_register_all();
+        if (!RegisterCaptureFormats(why)) return false;
         const AVInputFormat* v4l2 = av_find_input_format("video4linux2");
         if (!v4l2 || avformat_open_input(&format_, d.path.c_str(), v4l2, nullptr) < 0) {
             if (why) *why = "cannot open " + d.path;

@@ -402,6 +402,17 @@ short WDOpenWindow(WINDOWDEF* wd) {
     return 1;
 }
 
+// A pane window's panes let go of what they hold in the window (a list's scroll bars) and keep
+// their settings when it closes: a window opened again later may be given the closed one's
+// address, and a list still holding the old scroll bars would take them for its own.
+static void ClosePanes(WINDOWDEF* wd) {
+    if (!(wd->flags & kWDPaneWindow)) return;
+    for (short i = 0; i < wd->paneCount; ++i) {
+        const MPANE_METHODS& m = Methods(&wd->panes[i]);
+        if (m.Close) m.Close(&wd->panes[i]);
+    }
+}
+
 void WDCloseWDWindow(WINDOWDEF* wd) {
     if (!wd || !wd->dialog || !platform::WindowAlive(wd->dialog)) return;
     DialogPtr d = wd->dialog;
@@ -419,6 +430,7 @@ void WDCloseWDWindow(WINDOWDEF* wd) {
     } else {
         WDSaveWindowPosition(wd, 0);
     }
+    ClosePanes(wd);
     WDForgetWindow(d);
     platform::DisposeToolboxWindow(d);
     wd->flags &= ~(kWDOpen | kWDHidden);
@@ -440,6 +452,7 @@ short WDDisposeWindow(WINDOWDEF* wd) {
     if (!wd || (wd->flags & kWDPlainDialog)) return 0;
     WindowMenuItem(2, wd);
     if (wd->dialog && platform::WindowAlive(wd->dialog)) {
+        ClosePanes(wd);
         WDForgetWindow(wd->dialog);
         platform::DisposeToolboxWindow(wd->dialog);
     }
