@@ -40,10 +40,17 @@ function(orv_tests)
   # line: a path there would make every test source new to the compiler cache in each clone.
   # Tests that run the whole program or real peers share fixed ports (Art-Net 6454, HTTP
   # 8080-8089, OSC 8020...): they take turns instead of answering each other's packets.
+  set(_ports_lock RESOURCE_LOCK fixed_ports)
+  if(ORV_OWN_NETWORK)
+    # Each test in a network of its own (tests/CMakeLists.txt): the fixed ports are its own too.
+    set(_ports_lock "")
+    set_property(TARGET ${T_NAME}_tests PROPERTY CROSSCOMPILING_EMULATOR ${ORV_OWN_NETWORK})
+    add_dependencies(${T_NAME}_tests orv_own_network)
+  endif()
   set(_unit_lock "")
   set(_alone "")
   if(T_NAME STREQUAL "app")
-    set(_unit_lock RESOURCE_LOCK fixed_ports)
+    set(_unit_lock ${_ports_lock})
     # The whole program's picture and timing tests (fades run by frames, movies open on the main
     # thread) run alone: on a loaded machine the other tests would slow their frames.
     set(_alone RUN_SERIAL TRUE)
@@ -55,11 +62,11 @@ function(orv_tests)
       TEST_PREFIX "${T_NAME}." PROPERTIES LABELS unit ENVIRONMENT ORVANETZ_LOOPBACK_ONLY=1 ${_unit_lock} TIMEOUT 120 DISCOVERY_TIMEOUT 60)
   endif()
   gtest_discover_tests(${T_NAME}_tests TEST_FILTER "*Peer.*"
-    TEST_PREFIX "${T_NAME}." PROPERTIES LABELS peer ENVIRONMENT ORVANETZ_LOOPBACK_ONLY=1 RESOURCE_LOCK fixed_ports ${_alone} TIMEOUT 300 DISCOVERY_TIMEOUT 60)
+    TEST_PREFIX "${T_NAME}." PROPERTIES LABELS peer ENVIRONMENT ORVANETZ_LOOPBACK_ONLY=1 ${_ports_lock} ${_alone} TIMEOUT 300 DISCOVERY_TIMEOUT 60)
   gtest_discover_tests(${T_NAME}_tests TEST_FILTER "*Gl.*"
     TEST_PREFIX "${T_NAME}." PROPERTIES LABELS gl ENVIRONMENT ORVANETZ_LOOPBACK_ONLY=1 ${_alone} TIMEOUT 300 DISCOVERY_TIMEOUT 60)
   gtest_discover_tests(${T_NAME}_tests TEST_FILTER "*Slow.*"
-    TEST_PREFIX "${T_NAME}." PROPERTIES LABELS slow ENVIRONMENT ORVANETZ_LOOPBACK_ONLY=1 RESOURCE_LOCK fixed_ports TIMEOUT 600 DISCOVERY_TIMEOUT 60)
+    TEST_PREFIX "${T_NAME}." PROPERTIES LABELS slow ENVIRONMENT ORVANETZ_LOOPBACK_ONLY=1 ${_ports_lock} TIMEOUT 600 DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # Sanitizer builds register their unit tests one CTest test per suite, not per test: a sanitized
@@ -76,7 +83,7 @@ function(orv_unit_suites target prefix lock)
 "if(EXISTS \"${_list}\")
   file(STRINGS \"${_list}\" _suites)
   foreach(_s IN LISTS _suites)
-    add_test(\"${prefix}\${_s}\" \"$<TARGET_FILE:${target}>\" \"--gtest_filter=\${_s}.*\")
+    add_test(\"${prefix}\${_s}\" ${ORV_OWN_NETWORK} \"$<TARGET_FILE:${target}>\" \"--gtest_filter=\${_s}.*\")
     set_tests_properties(\"${prefix}\${_s}\" PROPERTIES LABELS unit ENVIRONMENT ORVANETZ_LOOPBACK_ONLY=1
       WORKING_DIRECTORY \"${CMAKE_CURRENT_BINARY_DIR}\" TIMEOUT 1200 ${lock})
   endforeach()
