@@ -28,6 +28,30 @@ public:
     // one. With `noReset` the server keeps its state (a CRTC's gamma ramp, say) when its last
     // client leaves.
     explicit Xvfb(const std::string& screen = "320x240x24", bool noReset = false) {
+        // A server that dies while starting is started again: on a loaded machine the keymap
+        // compiler it runs at start now and then fails ("XKB: Failed to compile keymap").
+        for (int attempt = 0; attempt < 3 && !ready_; ++attempt) {
+            if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            Start(screen, noReset);
+        }
+    }
+    ~Xvfb() { Stop(); }
+    Xvfb(const Xvfb&) = delete;
+    Xvfb& operator=(const Xvfb&) = delete;
+    bool ready() const { return ready_; }
+    std::string name() const { return ":" + std::to_string(display_); }
+
+private:
+    void Stop() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            int status = 0;
+            waitpid(pid_, &status, 0);
+        }
+        pid_ = -1;
+    }
+    void Start(const std::string& screen, bool noReset) {
+        Stop();
         int fds[2];
         if (pipe2(fds, O_CLOEXEC) != 0) return;
         posix_spawn_file_actions_t actions;
@@ -61,19 +85,7 @@ public:
             ready_ = true;
         }
     }
-    ~Xvfb() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            int status = 0;
-            waitpid(pid_, &status, 0);
-        }
-    }
-    Xvfb(const Xvfb&) = delete;
-    Xvfb& operator=(const Xvfb&) = delete;
-    bool ready() const { return ready_; }
-    std::string name() const { return ":" + std::to_string(display_); }
 
-private:
     int display_ = -1;
     pid_t pid_ = -1;
     bool ready_ = false;
