@@ -61,8 +61,12 @@ function(orv_tests)
     gtest_discover_tests(${T_NAME}_tests TEST_FILTER "-*Peer.*:*Gl.*:*Slow.*"
       TEST_PREFIX "${T_NAME}." PROPERTIES LABELS unit ENVIRONMENT ORVANETZ_LOOPBACK_ONLY=1 ${_unit_lock} TIMEOUT 120 DISCOVERY_TIMEOUT 60)
   endif()
-  gtest_discover_tests(${T_NAME}_tests TEST_FILTER "*Peer.*"
+  gtest_discover_tests(${T_NAME}_tests TEST_FILTER "*Peer.*-*Jack*"
     TEST_PREFIX "${T_NAME}." PROPERTIES LABELS peer ENVIRONMENT ORVANETZ_LOOPBACK_ONLY=1 ${_ports_lock} ${_alone} TIMEOUT 300 DISCOVERY_TIMEOUT 60)
+  # The JACK servers of a machine share one registry in shared memory, whatever their network:
+  # the peer tests that start, stop and kill JACK servers take turns.
+  gtest_discover_tests(${T_NAME}_tests TEST_FILTER "*Peer.*Jack*:*Jack*Peer.*"
+    TEST_PREFIX "${T_NAME}." PROPERTIES LABELS peer ENVIRONMENT ORVANETZ_LOOPBACK_ONLY=1 RESOURCE_LOCK jack_servers ${_alone} TIMEOUT 300 DISCOVERY_TIMEOUT 60)
   gtest_discover_tests(${T_NAME}_tests TEST_FILTER "*Gl.*"
     TEST_PREFIX "${T_NAME}." PROPERTIES LABELS gl ENVIRONMENT ORVANETZ_LOOPBACK_ONLY=1 ${_alone} TIMEOUT 300 DISCOVERY_TIMEOUT 60)
   gtest_discover_tests(${T_NAME}_tests TEST_FILTER "*Slow.*"

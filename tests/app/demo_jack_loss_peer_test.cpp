@@ -68,7 +68,7 @@ TEST_P(DemoJackLossPeer, TheServerEndingWhileTheShowPlaysLeavesAQuitThatEndsClea
     // The program goes on after the loss: its web server still answers.
     EXPECT_NE(orvtest::HttpGet(web, "/commands/?StartPlayCueListNumber=1").find(" 204"), std::string::npos);
 
-    EXPECT_EQ(demo.Stop(), 0) << demo.Output();
+    EXPECT_EQ(demo.Stop(), 0) << demo.Ended() << "\n" << demo.Output() << "\n" << demo.StartupLog();
 }
 
 // Killed as soon as MIDI has its JACK clients, most often while start-up is still under way.
@@ -86,7 +86,7 @@ TEST(DemoJackLossDuringStartUpPeer, AServerKilledWhileTheProgramStartsLeavesAQui
     EXPECT_TRUE(WaitForStartupLog(demo, "CM -- the JACK server went away", 120)) << demo.StartupLog();
     EXPECT_NE(orvtest::HttpGet(web, "/commands/?StartPlayCueListNumber=1").find(" 204"), std::string::npos);
 
-    EXPECT_EQ(demo.Stop(), 0) << demo.Output();
+    EXPECT_EQ(demo.Stop(), 0) << demo.Ended() << "\n" << demo.Output() << "\n" << demo.StartupLog();
 }
 
 INSTANTIATE_TEST_SUITE_P(ServerEnds, DemoJackLossPeer, ::testing::Bool(),

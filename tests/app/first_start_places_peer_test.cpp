@@ -106,8 +106,11 @@ TEST(FirstStartPlacesPeer, ThePanelsAndPreviewsTakeFreePlacesBelowTheMenuBar) {
         for (size_t j = i + 1; j < checked.size(); ++j)
             EXPECT_FALSE(checked[i]->Meets(*checked[j])) << checked[i]->name << " and " << checked[j]->name << "\n" << list;
     // The movie previews are not under an output's picture.
-    for (const char* preview : {"Movie Preview 1", "Movie Preview 2"})
-        if (const Shown* w = find(shown, preview)) EXPECT_FALSE(w->Meets(*find(shown, "Output 1"))) << preview << "\n" << list;
+    for (const char* preview : {"Movie Preview 1", "Movie Preview 2"}) {
+        if (const Shown* w = find(shown, preview)) {
+            EXPECT_FALSE(w->Meets(*find(shown, "Output 1"))) << preview << "\n" << list;
+        }
+    }
     EXPECT_EQ(demo.Stop(), 0) << demo.Output();
 }
 

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -167,8 +168,9 @@ public:
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (std::chrono::steady_clock::now() < end) {
             if (Output().find(text) != std::string::npos) return true;
-            if (pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == pid_) {
-                const_cast<DemoProgram*>(this)->pid_ = -1;
+            int status = 0;
+            if (pid_ > 0 && ::waitpid(pid_, &status, WNOHANG) == pid_) {
+                const_cast<DemoProgram*>(this)->Reaped(status);
                 return Output().find(text) != std::string::npos;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -195,11 +197,12 @@ public:
     // Quits through the normal shut-down (SIGTERM); the exit status, or -1.
     int Stop() {
         if (pid_ <= 0) return -1;
+        stopping_ = true;
         ::kill(pid_, SIGTERM);
         int status = 0;
         for (int i = 0; i < 600; ++i) {
             if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
+                Reaped(status);
                 return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -207,8 +210,28 @@ public:
         ::kill(pid_, SIGKILL);
         ::waitpid(pid_, &status, 0);
         pid_ = -1;
+        ended_ = "did not end within 30 s of SIGTERM and was killed";
         return -1;
     }
+
+    // How the program ended, for a failure message: its exit status or the signal that ended it,
+    // and whether that was before Stop() asked it to quit.
+    std::string Ended() const { return ended_.empty() ? "still running" : ended_; }
+
+private:
+    void Reaped(int status) {
+        const bool early = ended_.empty() && !stopping_;
+        pid_ = -1;
+        ended_ = WIFEXITED(status) ? "exited with status " + std::to_string(WEXITSTATUS(status))
+               : WIFSIGNALED(status) ? std::string("ended by signal ") + std::to_string(WTERMSIG(status)) + " (" +
+                                           ::strsignal(WTERMSIG(status)) + ")"
+                                     : "ended";
+        if (early) ended_ += " before it was asked to quit";
+    }
+    bool stopping_ = false;
+    std::string ended_;
+
+public:
 
 private:
     TempDir dir_;
