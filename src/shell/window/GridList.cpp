@@ -86,11 +86,20 @@ short ULMClose(WDLISTITEM* pane) {
 
 ControlHandle ULMOpenInd(GRID_VIEW* view, short item, WindowPtr window) {
     if (!view) return nullptr;
-    // Scroll controls die with their window; a window opened again needs new ones.
+    // Scroll controls die with their window; a window opened again needs new ones. A new window
+    // may lie where a disposed one was: the bars kept must be among this window's controls.
+    auto owned = [window](ControlHandle c) {
+        if (!c || !window) return false;
+        for (const auto& own : window->Controls())
+            if (own.get() == c) return true;
+        return false;
+    };
     if (view->window != window || !window || !platform::WindowAlive(window)) {
         view->vScroll = nullptr;
         view->hScroll = nullptr;
     }
+    if (!owned(view->vScroll)) view->vScroll = nullptr;
+    if (!owned(view->hScroll)) view->hScroll = nullptr;
     view->window = window;
     view->itemNumber = item;
     short applied = ULMLoadListVariables(view);
