@@ -7,6 +7,8 @@
 #   orv_tests(NAME core DIR core LIBS orv_core)
 # A test suite's name chooses its CTest label by suffix: ...Peer -> peer, ...Gl -> gl,
 # ...Slow -> slow, anything else -> unit.
+set(ORV_UNIT_TEST_FILTER "-*Peer.*:*Gl.*:*Slow.*")
+
 function(orv_subsystem)
   cmake_parse_arguments(S "NORECURSE" "NAME;DIR" "SOURCES;PUBLIC;PRIVATE" ${ARGN})
   if(S_UNPARSED_ARGUMENTS)
@@ -58,7 +60,7 @@ function(orv_tests)
   if(ORV_SANITIZE)
     orv_unit_suites(${T_NAME}_tests "${T_NAME}." "${_unit_lock}")
   else()
-    gtest_discover_tests(${T_NAME}_tests TEST_FILTER "-*Peer.*:*Gl.*:*Slow.*"
+    gtest_discover_tests(${T_NAME}_tests TEST_FILTER "${ORV_UNIT_TEST_FILTER}"
       TEST_PREFIX "${T_NAME}." PROPERTIES LABELS unit ENVIRONMENT ORVANETZ_LOOPBACK_ONLY=1 ${_unit_lock} TIMEOUT 120 DISCOVERY_TIMEOUT 60)
   endif()
   gtest_discover_tests(${T_NAME}_tests TEST_FILTER "*Peer.*-*Jack*"
@@ -80,7 +82,7 @@ endfunction()
 function(orv_unit_suites target prefix lock)
   set(_list ${CMAKE_CURRENT_BINARY_DIR}/${target}_unit_suites.txt)
   add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -D EXE=$<TARGET_FILE:${target}> -D OUT=${_list} -P ${CMAKE_SOURCE_DIR}/cmake/UnitSuites.cmake
+    COMMAND ${CMAKE_COMMAND} -D EXE=$<TARGET_FILE:${target}> -D OUT=${_list} -D "FILTER=${ORV_UNIT_TEST_FILTER}" -P ${CMAKE_SOURCE_DIR}/cmake/UnitSuites.cmake
     BYPRODUCTS ${_list} VERBATIM)
   set(_include ${CMAKE_CURRENT_BINARY_DIR}/${target}_unit_suites.cmake)
   file(GENERATE OUTPUT ${_include} CONTENT

@@ -1,7 +1,7 @@
-# Run by a test executable's POST_BUILD step in sanitizer builds: lists the executable's unit test
-# suites (those whose name does not end in Peer, Gl or Slow), one per line, into OUT.
-#   cmake -D EXE=path -D OUT=file -P UnitSuites.cmake
-execute_process(COMMAND "${EXE}" --gtest_list_tests
+# Run by a test executable's POST_BUILD step in sanitizer builds: lists the executable's test suites
+# that FILTER (a GoogleTest filter) selects, one per line, into OUT.
+#   cmake -D EXE=path -D OUT=file -D FILTER=filter -P UnitSuites.cmake
+execute_process(COMMAND "${EXE}" --gtest_list_tests "--gtest_filter=${FILTER}"
   OUTPUT_VARIABLE _listing RESULT_VARIABLE _result ERROR_VARIABLE _errors TIMEOUT 120)
 if(NOT _result EQUAL 0)
   message(FATAL_ERROR "${EXE} --gtest_list_tests failed (${_result}): ${_errors}")
@@ -11,10 +11,7 @@ set(_suites "")
 foreach(_line IN LISTS _lines)
   # Suite lines start in the first column and end with a dot; typed suites add "  # TypeParam = ...".
   if(_line MATCHES "^([^ #][^ ]*)\\.( .*)?$")
-    set(_suite "${CMAKE_MATCH_1}")
-    if(NOT _suite MATCHES "(Peer|Gl|Slow)$")
-      string(APPEND _suites "${_suite}\n")
-    endif()
+    string(APPEND _suites "${CMAKE_MATCH_1}\n")
   endif()
 endforeach()
 file(WRITE "${OUT}.new" "${_suites}")

@@ -465,12 +465,7 @@ short WDShutDownWindow(WINDOWDEF* wd) {
     if (!wd) return 0;
     WDSaveWindowPosition(wd, 0);
     SendMessage(wd, 3);
-    if ((wd->flags & kWDPaneWindow) && wd->dialog) {
-        for (short i = 0; i < wd->paneCount; ++i) {
-            const MPANE_METHODS& m = Methods(&wd->panes[i]);
-            if (m.Close) m.Close(&wd->panes[i]);
-        }
-    }
+    if (wd->dialog) ClosePanes(wd);
     return 0;
 }
 
