@@ -1,9 +1,11 @@
 // Drawing a layer through a programmable colour FX design: each sub-shader's locals and
 // textures, the design-wide locals, the program text generated and loaded after a change, the
 // design's composite mode and pixel zoom; and the noise texture of the noise sub-shader.
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "colourfx/catalogue.h"
@@ -36,6 +38,13 @@ constexpr KindCounts kKindCounts[] = {
 
 std::atomic<uint32_t> noiseTableProgrammableFXTextureID{0};
 
+// The folds of the program each design's object holds in each context (under the design lock).
+std::array<std::array<std::vector<DESIGN_LOCAL_FOLD>, kDesignContexts>, kNumProgrammableShaders>& LoadedFolds() {
+    static auto* folds =
+        new std::array<std::array<std::vector<DESIGN_LOCAL_FOLD>, kDesignContexts>, kNumProgrammableShaders>();
+    return *folds;
+}
+
 float Finite(float v) { return std::isfinite(v) ? v : 0.0f; }
 float Inverse(float v) { return v != 0 && std::isfinite(1.0f / v) ? 1.0f / v : 0.0f; }
 
@@ -63,8 +72,12 @@ struct Applier {
         const ONE_MAPPED_SHADER_PARAM* p = GetMappedShaderParam(design, slot, key);
         return p && (p->enableFlags & 1);
     }
+    // The slots' locals as loaded this frame, for the folds that multiply them.
+    std::array<std::array<float, 4>, kFirstFoldLocal> loaded{};
     void Local(int index, float a, float b, float c, float d) {
-        glProgramLocalParameter4fARB(target, static_cast<GLuint>(index), Finite(a), Finite(b), Finite(c), Finite(d));
+        const std::array<float, 4> v{Finite(a), Finite(b), Finite(c), Finite(d)};
+        if (index >= 0 && index < kFirstFoldLocal) loaded[static_cast<size_t>(index)] = v;
+        glProgramLocalParameter4fARB(target, static_cast<GLuint>(index), v[0], v[1], v[2], v[3]);
     }
     void Bind(int unit, GLenum texTarget, GLuint name, bool nearest) {
         glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
@@ -344,10 +357,13 @@ void DoProgrammable_ShaderColourFX(short output, ONEGLMOVIE* layer, long colourF
         GetShaderStringAndTypeForProgrammableColourFX(output, index, &text);
     }
     if (text) {
-        SHADER_LOG("shader id - %d :\n%s", colourFXid, text);
+        // The object gets the text without its steps that change nothing, and the folds it reads.
+        std::vector<DESIGN_LOCAL_FOLD>& folds = LoadedFolds()[static_cast<size_t>(index)][static_cast<size_t>(output)];
+        const std::string loaded = TightenDesignProgram(design, text, &folds);
+        SHADER_LOG("shader id - %d :\n%s", colourFXid, loaded.c_str());
         ReportProgramErrors(target, __FILE__, __LINE__);
         RenewColourProgramID(output, catalogueIndex);
-        glProgramStringARB(target, GL_PROGRAM_FORMAT_ASCII_ARB, static_cast<GLsizei>(std::strlen(text)), text);
+        glProgramStringARB(target, GL_PROGRAM_FORMAT_ASCII_ARB, static_cast<GLsizei>(loaded.size()), loaded.c_str());
         ReportProgramErrors(target, __FILE__, __LINE__);
         SHADER_LOG("->Shader Upload %d context=%d\n", colourFXid, output);
     }
@@ -360,6 +376,15 @@ void DoProgrammable_ShaderColourFX(short output, ONEGLMOVIE* layer, long colourF
         ApplySlot(a, s, nextLocal, nextTexture);
     }
     a.slot = 0;
+    // Each fold: the product of the locals of its run of scalings.
+    if (output >= 0 && output < kDesignContexts)
+        for (const DESIGN_LOCAL_FOLD& f : LoadedFolds()[static_cast<size_t>(index)][static_cast<size_t>(output)]) {
+            std::array<float, 4> p{1, 1, 1, 1};
+            for (int32_t l : f.factors)
+                if (l >= 0 && l < kFirstFoldLocal)
+                    for (size_t c = 0; c < 4; ++c) p[c] *= a.loaded[static_cast<size_t>(l)][c];
+            a.Local(f.local, p[0], p[1], p[2], p[3]);
+        }
     // The design-wide locals.
     const float w = layer->drawTextureWidth > 0 ? layer->drawTextureWidth : 1;
     const float h = layer->drawTextureHeight > 0 ? layer->drawTextureHeight : 1;

@@ -770,6 +770,95 @@ bool GenerateShaderString(PROGRAMMABLE_SHADER_INFO* design, char* out) {
     return true;
 }
 
+namespace {
+
+// The local read by a line "MUL\toutput, input, program.local[ N ];" (blanks around N as the
+// substitution leaves them), or -1 for any other line.
+int32_t ScalingLocal(const std::string& line) {
+    static const char kHead[] = "MUL\toutput, input, program.local[";
+    if (line.compare(0, sizeof kHead - 1, kHead) != 0) return -1;
+    size_t at = sizeof kHead - 1;
+    while (at < line.size() && line[at] == ' ') ++at;
+    int32_t n = 0;
+    const size_t digits = at;
+    while (at < line.size() && line[at] >= '0' && line[at] <= '9' && at - digits < 6) n = n * 10 + (line[at++] - '0');
+    if (at == digits) return -1;
+    while (at < line.size() && line[at] == ' ') ++at;
+    return line.compare(at, std::string::npos, "];") == 0 ? n : -1;
+}
+
+// The mix of the result with the untouched texel by local 9's x, as MIXEND writes it.
+bool IsFXMixLine(const std::string& line) {
+    std::string squeezed;
+    for (char c : line)
+        if (c != ' ') squeezed += c;
+    return squeezed == "LRP\toutput,program.local[9].x,output,texture0_RECT_input;";
+}
+
+}  // namespace
+
+std::string TightenDesignProgram(const PROGRAMMABLE_SHADER_INFO* design, const char* text,
+                                 std::vector<DESIGN_LOCAL_FOLD>* folds) {
+    if (folds) folds->clear();
+    if (!text) return {};
+    std::vector<std::string> lines;
+    for (const char* p = text; *p;) {
+        const char* end = std::strchr(p, '\n');
+        const size_t n = end ? static_cast<size_t>(end - p) : std::strlen(p);
+        lines.emplace_back(p, n);
+        p += n + (end ? 1 : 0);
+    }
+    // "FXmix" switched off resolves to 1 every frame: LRP by 1 keeps the result as it is.
+    const bool mixAlwaysOne = !design || !GlobalOn(design, kGlobalFXMix);
+    std::vector<std::string> out;
+    out.reserve(lines.size());
+    int32_t nextFold = kFirstFoldLocal;
+    static const std::string kNext = "MOV\tinput, output;";
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (mixAlwaysOne && IsFXMixLine(lines[i])) continue;
+        const int32_t first = ScalingLocal(lines[i]);
+        if (first < 0 || i + 1 >= lines.size() || lines[i + 1] != kNext) {
+            out.push_back(lines[i]);
+            continue;
+        }
+        // input x A, passed on, then x B, passed on, ...: input x (A B ...), passed on once. The
+        // comments between the steps stay.
+        std::vector<int32_t> factors{first};
+        std::vector<std::string> comments;
+        size_t j = i + 2;
+        size_t end = i + 2;  // past the last step taken into the run
+        std::vector<std::string> keptComments;
+        for (;;) {
+            while (j < lines.size() && !lines[j].empty() && lines[j][0] == '#') comments.push_back(lines[j++]);
+            const int32_t next = j < lines.size() ? ScalingLocal(lines[j]) : -1;
+            if (next < 0 || j + 1 >= lines.size() || lines[j + 1] != kNext) break;
+            factors.push_back(next);
+            keptComments.insert(keptComments.end(), comments.begin(), comments.end());
+            comments.clear();
+            j += 2;
+            end = j;
+        }
+        if (factors.size() < 2 || !folds) {
+            out.push_back(lines[i]);
+            continue;
+        }
+        const int32_t local = nextFold++;
+        folds->push_back({local, factors});
+        out.push_back("MUL\toutput, input, program.local[ " + std::to_string(local) + " ];");
+        out.push_back(kNext);
+        out.insert(out.end(), keptComments.begin(), keptComments.end());
+        i = end - 1;
+    }
+    std::string result;
+    for (size_t i = 0; i < out.size(); ++i) {
+        if (i > 0) result += '\n';
+        result += out[i];
+    }
+    const size_t n = std::strlen(text);
+    if (n > 0 && text[n - 1] == '\n') result += '\n';
+    return result;
+}
+
 void GetShaderStringAndTypeForProgrammableColourFX(int context, int designIndex, const char** text) {
     if (context < 0 || context >= kDesignContexts) return;
     std::lock_guard<std::recursive_mutex> lock(DesignLock());

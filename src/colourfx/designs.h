@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "core/attrkeys.h"
 #include "core/geometry.h"
@@ -203,6 +205,20 @@ struct SUBST_TOKEN {
 };
 // Replaces every occurrence of each token by its number padded with blanks to the token's length.
 void SubstituteStrings(const SUBST_TOKEN* tokens, int count, char* text);
+// A local the loaded program reads in place of a run of colour scalings: loaded each frame with
+// the product of the run's own locals, which stay loaded as they are.
+struct DESIGN_LOCAL_FOLD {
+    int32_t local;
+    std::vector<int32_t> factors;
+};
+// The first local the folds take: past every local the 10 slots can have.
+constexpr int32_t kFirstFoldLocal = 11 + 6 * kSubShaderSlots;
+// The text a design's program object is loaded with: the generated text less the steps that change
+// no pixel. A run of slots each scaling the whole colour by a local of its own becomes one scaling
+// by a fold local (added to *folds), and the final mix with the untouched texel goes when "FXmix"
+// is switched off (its value is then always 1).
+std::string TightenDesignProgram(const PROGRAMMABLE_SHADER_INFO* design, const char* text,
+                                 std::vector<DESIGN_LOCAL_FOLD>* folds);
 // Generation on demand for context 0..4 and design 0..49: sets *text to the new program text when
 // the design's flag for that context was clear (and sets the flag); otherwise leaves *text.
 void GetShaderStringAndTypeForProgrammableColourFX(int context, int designIndex, const char** text);

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "colourfx/designs.h"
 
@@ -180,6 +181,63 @@ TEST_F(ColourFXDesignProgram, SubstitutionKeepsTheLayout) {
     SubstituteStrings(tokens, 2, text);
     EXPECT_EQ(std::strlen(text), before);
     EXPECT_STREQ(text, "a 7   b 7   c 7  7  7  7  7  7  7  7  7  7   123");
+}
+
+// The loaded text: runs of whole-colour scalings become one scaling by a fold local; the mix with
+// the untouched texel goes while "FXmix" is off; everything else is the generated text.
+TEST_F(ColourFXDesignProgram, TightenedTextFoldsScalingsAndDropsTheFixedMix) {
+    auto scaling = [](int local) {
+        return "MUL\toutput, input, program.local[ " + std::to_string(local) + " ];\nMOV\tinput, output;\n";
+    };
+    struct Case {
+        const char* what;
+        std::vector<uint32_t> kinds;
+        std::vector<std::vector<int32_t>> folds;  // from local 71 on
+    };
+    const Case cases[] = {
+        {"mix, balance, gamma", {K("dRGB"), K("cbAL"), K("gCol")}, {{11, 12}}},
+        {"three in a row", {K("dRGB"), K("cbAL"), K("dRGB")}, {{11, 12, 13}}},
+        {"broken by an invert", {K("dRGB"), K("iRGB"), K("dRGB")}, {}},
+        {"a gap of an empty slot", {K("dRGB"), 0, K("cbAL")}, {{11, 12}}},
+        {"two runs", {K("cbAL"), K("dRGB"), K("Satr"), K("dRGB"), K("dRGB")}, {{11, 12}, {14, 15}}},
+        {"alone", {K("dRGB")}, {}},
+    };
+    for (const Case& c : cases) {
+        ResetProgrammableShaders();
+        for (size_t k = 0; k < c.kinds.size(); ++k) d->subShaders[k].kind = c.kinds[k];
+        const std::string text = Generate();
+        std::vector<DESIGN_LOCAL_FOLD> folds;
+        const std::string tight = TightenDesignProgram(d, text.c_str(), &folds);
+        ASSERT_EQ(folds.size(), c.folds.size()) << c.what;
+        for (size_t f = 0; f < folds.size(); ++f) {
+            EXPECT_EQ(folds[f].local, kFirstFoldLocal + static_cast<int32_t>(f)) << c.what;
+            EXPECT_EQ(folds[f].factors, c.folds[f]) << c.what;
+            EXPECT_NE(tight.find(scaling(folds[f].local)), std::string::npos) << c.what;
+            // The folded steps are gone, the run's first is replaced.
+            for (int32_t l : folds[f].factors)
+                EXPECT_EQ(tight.find("program.local[ " + Pad(std::to_string(l), 23) + " ];"), std::string::npos) << c.what;
+        }
+        EXPECT_EQ(tight.find(kMixEnd), std::string::npos) << c.what;
+        EXPECT_EQ(tight.substr(tight.size() - kEnd.size()), kEnd) << c.what;
+        if (c.folds.empty()) {
+            std::string expected = text;
+            expected.erase(expected.find(kMixEnd), kMixEnd.size());
+            EXPECT_EQ(tight, expected) << c.what;
+        }
+    }
+    // "FXmix" switched on (whatever its value) keeps the mix; the other texts are untouched.
+    ResetProgrammableShaders();
+    d->subShaders[0].kind = K("dRGB");
+    d->subShaders[1].kind = K("cbAL");
+    On(kGlobalFXMix, 50);
+    std::vector<DESIGN_LOCAL_FOLD> folds;
+    const std::string tight = TightenDesignProgram(d, Generate().c_str(), &folds);
+    EXPECT_NE(tight.find(kMixEnd + kEnd), std::string::npos);
+    EXPECT_NE(tight.find("#\tBODY - RGB\n" + scaling(kFirstFoldLocal) + "#\tBODY - colour balance\n" + kMixEnd + kEnd),
+              std::string::npos)
+        << tight;
+    // No folds asked for: nothing folded.
+    EXPECT_EQ(TightenDesignProgram(d, Generate().c_str(), nullptr).find(scaling(kFirstFoldLocal)), std::string::npos);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -68,7 +69,9 @@ protected:
         Picture(textures[0], 4, 4, [c](int, int) { return c; });
     }
     // Draws the layer through design 0 over a cleared 64 x 48 buffer, blending off.
-    std::vector<uint8_t> DrawAll(platform::GlContext* ctx = nullptr, short slot = 0) {
+    // afterApply runs between the design's application and the drawing.
+    std::vector<uint8_t> DrawAll(platform::GlContext* ctx = nullptr, short slot = 0,
+                                 const std::function<void()>& afterApply = {}) {
         platform::GlContext* c = ctx ? ctx : gOut0;
         EXPECT_TRUE(c->MakeCurrent());
         glViewport(0, 0, 64, 48);
@@ -80,6 +83,7 @@ protected:
         glClear(GL_COLOR_BUFFER_BIT);
         glDisable(GL_BLEND);
         DoColourShader(slot, m, 150);
+        if (afterApply) afterApply();
         const float w = m->drawTextureWidth, h = m->drawTextureHeight;
         glColor4f(1, 1, 1, 1);
         glBegin(GL_QUADS);
@@ -407,6 +411,90 @@ TEST_F(ColourFXDesignsGl, GradientMatchesFfmpeg) {
                 worst = std::max(worst, std::abs(int(px[size_t(i) * 4 + size_t(k)]) - int(reference[size_t(i) * 3 + size_t(k)])));
         EXPECT_LE(worst, 2) << c.filter;
     }
+}
+
+// A chain of scalings and a gamma draws the pixels of its generated text, which the loaded program
+// shortens: the same picture through the generated text with the same locals, and through the
+// sums, for the defaults and other values, with "FXmix" off and on.
+TEST_F(ColourFXDesignsGl, ShortenedChainDrawsAsItsGeneratedText) {
+    auto texel = [](int x, int y) {
+        return std::array<uint8_t, 4>{uint8_t(x * 4), uint8_t(y * 5), uint8_t((x * 7 + y * 3) & 255), uint8_t(128 + x)};
+    };
+    Picture(textures[0], 64, 48, texel);
+    GLuint reference = 0;
+    glGenProgramsARB(1, &reference);
+    struct P { int slot; int32_t key, value; };
+    struct Case {
+        const char* what;
+        std::vector<uint32_t> kinds;
+        std::vector<P> params;
+        int32_t fxMix;  // -1: switched off
+    };
+    const Case cases[] = {
+        {"defaults", {K("dRGB"), K("cbAL"), K("gCol")}, {}, -1},
+        {"other values", {K("dRGB"), K("cbAL"), K("gCol")},
+         {{0, 0, 80}, {0, 1, 30}, {0, 3, 50}, {1, 8, 20}, {2, 24, 150}, {2, 25, 250}, {2, 26, 40}}, -1},
+        {"mixed at 0.6", {K("dRGB"), K("cbAL"), K("gCol")}, {{1, 8, 70}, {2, 24, 50}}, 60},
+        {"mixed at 1", {K("dRGB"), K("cbAL"), K("gCol")}, {{0, 1, 90}}, 100},
+        {"a scaling after the gamma", {K("cbAL"), K("dRGB"), K("gCol"), K("dRGB"), K("cbAL")},
+         {{1, 0, 70}, {3, 2, 40}, {4, 8, 90}, {2, 25, 120}}, -1},
+    };
+    for (const Case& c : cases) {
+        ResetProgrammableShaders();
+        Changed();
+        for (size_t k = 0; k < c.kinds.size(); ++k) Slot(static_cast<int>(k), c.kinds[k]);
+        for (const P& p : c.params) Param(p.slot, p.key, p.value);
+        if (c.fxMix >= 0) {
+            d->globalParams[kGlobalFXMix - 5000].enableFlags = 1;
+            d->globalParams[kGlobalFXMix - 5000].controllerValue = c.fxMix;
+        }
+        const std::vector<uint8_t> got = DrawAll();
+        // The generated text in a program of its own, given the locals the design's program got.
+        const std::string text = d->programText.data();
+        const std::vector<uint8_t> want = DrawAll(nullptr, 0, [&] {
+            std::vector<std::array<float, 4>> locals(static_cast<size_t>(kFirstFoldLocal));
+            for (size_t i = 0; i < locals.size(); ++i)
+                glGetProgramLocalParameterfvARB(GL_FRAGMENT_PROGRAM_ARB, static_cast<GLuint>(i), locals[i].data());
+            glBindProgramARB(GL_FRAGMENT_PROGRAM_ARB, reference);
+            glProgramStringARB(GL_FRAGMENT_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, static_cast<GLsizei>(text.size()),
+                               text.c_str());
+            for (size_t i = 0; i < locals.size(); ++i)
+                glProgramLocalParameter4fvARB(GL_FRAGMENT_PROGRAM_ARB, static_cast<GLuint>(i), locals[i].data());
+        });
+        ASSERT_EQ(got.size(), want.size());
+        // The sums: each scaling's local, then the gamma's power per colour, then the mix.
+        int worst = 0;
+        double worstSums = 0;
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const std::array<uint8_t, 4> t = texel(x, y);
+                std::array<double, 4> v{}, in{};
+                for (int k = 0; k < 4; ++k) v[k] = in[k] = t[static_cast<size_t>(k)] / 255.0;
+                for (size_t k = 0; k < c.kinds.size(); ++k) {
+                    const ONE_SUBSHADER_SLOT& s = d->subShaders[k];
+                    const auto value = [&](int32_t key) {
+                        return GetMappedShaderParam(d, static_cast<int>(k), key)->controllerValue / 100.0;
+                    };
+                    if (s.kind == K("dRGB"))
+                        for (int i = 0; i < 4; ++i) v[i] *= value(i);
+                    else if (s.kind == K("cbAL")) {
+                        v[0] *= value(8);
+                        v[2] *= 1 - value(8);
+                    } else if (s.kind == K("gCol"))
+                        for (int i = 0; i < 3; ++i) v[i] = std::pow(v[i], value(24 + i));
+                }
+                const double mix = c.fxMix >= 0 ? c.fxMix / 100.0 : 1.0;
+                for (int k = 0; k < 4; ++k) {
+                    const size_t at = static_cast<size_t>((y * 64 + x) * 4 + k);
+                    const double sum = std::clamp(mix * v[k] + (1 - mix) * in[k], 0.0, 1.0) * 255.0;
+                    worst = std::max(worst, std::abs(int(got[at]) - int(want[at])));
+                    worstSums = std::max(worstSums, std::fabs(got[at] - sum));
+                }
+            }
+        EXPECT_LE(worst, 1) << c.what;
+        EXPECT_LE(worstSums, 1.0) << c.what;
+    }
+    glDeleteProgramsARB(1, &reference);
 }
 
 }  // namespace
