@@ -10,6 +10,7 @@
 #include "core/folders.h"
 #include "core/logs.h"
 #include "platform/jack/jack_probe.h"
+#include "platform/threads/crash_report.h"
 #include "platform/toolbox/toolbox.h"
 #include "shell/eventloop.h"
 #include "shell/startup.h"
@@ -60,6 +61,8 @@ int main(int argc, char** argv) {
     orv::InitPrintfDEBUG_INIT("OrvaneTZ %s starting in %s\n", ORV_VERSION, cl.appDir.c_str());
     // Where to look when something went wrong: said once, before anything else can fail.
     if (!logFolder.empty()) orv::InitPrintfDEBUG_INIT("Logs: %s\n", logFolder.c_str());
+    // A fault that ends the program says where it happened, here and in the logs folder.
+    orv::platform::InstallCrashReport(logFolder.empty() ? std::string() : logFolder + "/crash.log");
 
     struct sigaction sa {};
     sa.sa_handler = &OnTerminate;

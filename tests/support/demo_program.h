@@ -216,9 +216,39 @@ public:
 
     // How the program ended, for a failure message: its exit status or the signal that ended it,
     // and whether that was before Stop() asked it to quit.
-    std::string Ended() const { return ended_.empty() ? "still running" : ended_; }
+    // A fault's call stack (the program's crash log) follows, its frames named.
+    std::string Ended() const {
+        if (ended_.empty()) return "still running";
+        const std::string crash = ReadFile(app() / "Library" / "Logs" / "crash.log");
+        return crash.empty() ? ended_ : ended_ + "\n" + NamedFrames(crash);
+    }
 
 private:
+    // The crash log with each frame of the program ("orvanetz(+0x...)") followed by its function
+    // and source line.
+    static std::string NamedFrames(const std::string& log) {
+        const std::string program = (BinaryDir() / "src" / "orvanetz").string();
+        std::string out;
+        size_t at = 0;
+        while (at < log.size()) {
+            size_t end = log.find('\n', at);
+            if (end == std::string::npos) end = log.size();
+            const std::string line = log.substr(at, end - at);
+            out += line + "\n";
+            at = end + 1;
+            const size_t open = line.find("orvanetz(+0x");
+            const size_t close = open == std::string::npos ? open : line.find(')', open);
+            if (close == std::string::npos) continue;
+            const std::string offset = line.substr(open + 10, close - open - 10);
+            const std::string command = "addr2line -f -C -i -e '" + program + "' " + offset + " 2>/dev/null";
+            if (FILE* p = ::popen(command.c_str(), "r")) {
+                char buffer[512];
+                while (std::fgets(buffer, sizeof buffer, p)) out += std::string("      ") + buffer;
+                ::pclose(p);
+            }
+        }
+        return out;
+    }
     void Reaped(int status) {
         const bool early = ended_.empty() && !stopping_;
         pid_ = -1;
