@@ -26,6 +26,7 @@
 #include "layers/geometry_fx.h"
 #include "library/library_window.h"
 #include "outputs/stages.h"
+#include "frame_shot.h"
 #include "plain_gl_loop.h"
 #include "support/hud_gl_engine.h"
 #include "platform/gl/gl.h"
@@ -98,6 +99,7 @@ int main() {
         if (f >= 5) hud.push_back(Micros(a, Clock::now()));
     }
     const double noPixels = orvbench::MedianFrameWithoutPixels([&] { OrvaneIIIMultiHUD(o); }, kFrames);
+    orvbench::WriteFrameShot("FX Edit", [&] { OrvaneIIIMultiHUD(o); });
     const std::vector<DESIGNER_CONTROL> controls = GetDesignerDrawnControls(0);
     const CGRect window = GetMultiHUDRow(MultiHUDScreenFindPageForID(kHudIDLibraries))->out[0].drawn;
     // The same quads in one batch: a filled quad per control, then the two previews textured.
@@ -147,6 +149,7 @@ int main() {
         glFinish();
         if (f >= 5) bare.push_back(Micros(a, Clock::now()));
     }
+    orvbench::WriteFrameShot("FX Edit without previews", [&] { OrvaneIIIMultiHUD(o); });
     std::printf("  the same without previews                     HUD frame p50 %9.1f us   ratio plain / HUD %.2f\n",
                 Median(bare), Median(plain) / Median(bare));
 

@@ -24,6 +24,7 @@
 #include "hud/pages/register.h"
 #include "outputs/stages.h"
 #include "platform/gl/gl.h"
+#include "frame_shot.h"
 #include "plain_gl_loop.h"
 
 namespace {
@@ -87,6 +88,7 @@ int main() {
         const int boxes = GetBuildingClickBoxCount(0);
         const int quads = std::max(boxes, 1) * 4;
         const double noPixels = orvbench::MedianFrameWithoutPixels([&] { OrvaneIIIMultiHUD(o); }, kFrames);
+        orvbench::WriteFrameShot(what, [&] { OrvaneIIIMultiHUD(o); });
         glViewport(0, 0, 1920, 1080);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();

@@ -33,6 +33,7 @@
 #include "library/media_library.h"
 #include "library/register.h"
 #include "outputs/stages.h"
+#include "frame_shot.h"
 #include "plain_gl_loop.h"
 #include "platform/gl/gl.h"
 #include "remote/register.h"
@@ -66,6 +67,7 @@ void MeasurePage(ONEGLOUTPUT* o, const char* what, int columns, int rows, GLuint
         if (f >= 5) hud.push_back(Micros(a, Clock::now()));
     }
     const double noPixels = orvbench::MedianFrameWithoutPixels([&] { OrvaneIIIMultiHUD(o); }, kFrames);
+    orvbench::WriteFrameShot(what, [&] { OrvaneIIIMultiHUD(o); });
     const CGRect window = GetMultiHUDRow(MultiHUDScreenFindPageForID(kHudIDLibraries))->out[0].drawn;
     const float cw = (window.width - 18) / static_cast<float>(columns), ch = (window.height - 71) / static_cast<float>(rows);
     for (int f = 0; f < kFrames + 5; ++f) {

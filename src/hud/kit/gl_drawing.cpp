@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "hud/kit/click_boxes.h"
 #include "hud/kit/interface_images.h"
@@ -152,9 +155,9 @@ void DrawGridText(const char* text, float x, float y, float right) {
 // Pen start of the flags: x + 4, x with 0x8, x + 6 with 0x10.
 float PenStart(uint32_t flags, float x) { return (flags & 0x10) ? x + 6 : (flags & 0x8) ? x : x + 4; }
 
-void BeginFontTexture(const ONEGL_IMAGE_TEXTURE& font, uint32_t textColour) {
+void BeginFontTexture(const ONEGL_IMAGE_TEXTURE& font, uint32_t textColour, uint32_t texture = 0) {
     SetGLColourRGBA(textColour);
-    glBindTexture(GL_TEXTURE_RECTANGLE_ARB, font.texture);
+    glBindTexture(GL_TEXTURE_RECTANGLE_ARB, texture ? texture : font.texture);
     glEnable(GL_TEXTURE_RECTANGLE_ARB);
     if (font.flags & kInterfaceImageAdditive) {
         glEnable(GL_BLEND);
@@ -168,27 +171,248 @@ void EndFontTexture(const ONEGL_IMAGE_TEXTURE& font) {
     glDisable(GL_TEXTURE_RECTANGLE_ARB);
 }
 
+// Texts of a character grid kept as textures of their own. On llvmpipe a text's cost is its
+// glyph quads (each a pair of triangles set up and binned), not its pixels: a text seen before
+// is drawn as one quad of a texture holding its glyphs side by side, which writes the same pixels
+// as the glyph quads when
+//  - one texel of the font lands on one pixel, at whole pixels (the projection, view and texture
+//    matrix checked at each draw): every pixel then takes exactly one texel, in both ways;
+//  - no two glyphs have ink in the same pixel (checked when the texture is made): a pixel under
+//    several glyph quads is changed by at most the one with ink, the others blend a texel of zero,
+//    which leaves it as it was (as it does for the pixels between glyphs);
+//  - every glyph's cell lies inside the font's picture (no edge texel repeated).
+// Otherwise, and for a text seen only once (numbers that change every frame), the glyphs are drawn
+// one by one. Texts not drawn for a while are dropped.
+struct GRID_TEXT {
+    uint32_t texture = 0;
+    int32_t width = 0;
+    uint64_t lastUse = 0;
+    int32_t seen = 0;
+    bool glyphByGlyph = false;  // the glyphs cannot be put side by side exactly
+};
+
+struct GRID_TEXT_CACHE {
+    std::mutex lock;
+    std::unordered_map<std::string, GRID_TEXT> texts;
+    uint64_t frame = 0;
+};
+
+GRID_TEXT_CACHE& TextCache() {
+    static GRID_TEXT_CACHE* cache = new GRID_TEXT_CACHE;
+    return *cache;
+}
+
+constexpr size_t kMostCachedTexts = 4096;
+constexpr uint64_t kCachedTextFrames = 600;  // HUD draws a text may go unused before it is dropped
+
+// True when the current matrices and view put object point (x, y) on a whole window pixel with
+// one unit to one pixel along both axes, and the texture matrix leaves texel coordinates as given.
+bool OneTexelToOnePixelAt(float x, float y) {
+    GLfloat mv[16], pr[16], tx[16];
+    GLint vp[4];
+    glGetFloatv(GL_MODELVIEW_MATRIX, mv);
+    glGetFloatv(GL_PROJECTION_MATRIX, pr);
+    glGetFloatv(GL_TEXTURE_MATRIX, tx);
+    glGetIntegerv(GL_VIEWPORT, vp);
+    for (int i = 0; i < 16; ++i)
+        if (tx[i] != ((i % 5 == 0) ? 1.0f : 0.0f)) return false;
+    double m[16];  // projection x modelview, column major
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r) {
+            double v = 0;
+            for (int k = 0; k < 4; ++k) v += static_cast<double>(pr[k * 4 + r]) * mv[c * 4 + k];
+            m[c * 4 + r] = v;
+        }
+    // No rotation, shear or perspective: x and y each depend on themselves alone, w is 1.
+    if (m[1] != 0 || m[4] != 0 || m[3] != 0 || m[7] != 0 || m[11] != 0 || std::fabs(m[15] - 1) > 1e-9) return false;
+    const double sx = m[0] * vp[2] / 2, sy = m[5] * vp[3] / 2;
+    if (std::fabs(sx - 1) > 1e-5 || std::fabs(sy - 1) > 1e-5) return false;
+    const double wx = vp[0] + (m[0] * x + m[12] + 1) * vp[2] / 2;
+    const double wy = vp[1] + (m[5] * y + m[13] + 1) * vp[3] / 2;
+    return std::fabs(wx - std::nearbyint(wx)) < 1e-3 && std::fabs(wy - std::nearbyint(wy)) < 1e-3;
+}
+
+// True when a fragment of the texture's texel zero (colour, texel and so fragment all zero)
+// leaves the pixel under it as it was: blending on, adding, with a destination factor of one for
+// a zero source, and the fragment the plain fixed-function texture modulate (or replace) of unit 0.
+// Without blending a glyph's empty texels would write zeros over the pixels, its neighbours' ink
+// included, and one quad would not write what the glyph quads wrote. An additive font sets its
+// own blending (one and one, adding) for its texts.
+bool EmptyTexelsLeavePixels(bool additive) {
+    if (glIsEnabled(GL_COLOR_LOGIC_OP) || glIsEnabled(GL_FRAGMENT_PROGRAM_ARB)) return false;
+    GLint v[7] = {GL_FUNC_ADD, GL_FUNC_ADD, GL_ONE, GL_ONE};
+    if (!additive) {
+        if (!glIsEnabled(GL_BLEND)) return false;
+        glGetIntegerv(GL_BLEND_EQUATION_RGB, &v[0]);
+        glGetIntegerv(GL_BLEND_EQUATION_ALPHA, &v[1]);
+        glGetIntegerv(GL_BLEND_DST_RGB, &v[2]);
+        glGetIntegerv(GL_BLEND_DST_ALPHA, &v[3]);
+    }
+    glGetIntegerv(GL_CURRENT_PROGRAM, &v[4]);
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &v[5]);
+    glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &v[6]);
+    auto keepsZero = [](GLint f) { return f == GL_ONE || f == GL_ONE_MINUS_SRC_ALPHA || f == GL_ONE_MINUS_SRC_COLOR; };
+    return v[0] == GL_FUNC_ADD && v[1] == GL_FUNC_ADD && keepsZero(v[2]) && keepsZero(v[3]) && v[4] == 0 &&
+           v[5] == GL_TEXTURE0 && (v[6] == GL_MODULATE || v[6] == GL_REPLACE);
+}
+
+struct PLACED_GLYPH {
+    int cell;     // character - 32
+    int32_t dx;   // from the first glyph's pen
+};
+
+// The text's picture from the font's pixels (BGRA, top row first), or false when it cannot be
+// drawn as one quad exactly (see above).
+bool ComposeGridText(const ONEGL_IMAGE_TEXTURE& font, const std::vector<PLACED_GLYPH>& glyphs, int32_t width,
+                     std::vector<uint8_t>* picture) {
+    const int cw = font.cellWidth, ch = font.cellHeight;
+    if (font.pixels.size() < static_cast<size_t>(font.width) * static_cast<size_t>(font.height) * 4) return false;
+    picture->assign(static_cast<size_t>(width) * static_cast<size_t>(ch) * 4, 0);
+    for (const PLACED_GLYPH& g : glyphs) {
+        const int sx = (g.cell % 16) * cw, sy = (g.cell / 16 + 1) * ch + font.baselineOffset;
+        if (sx < 0 || sy < 0 || sx + cw > font.width || sy + ch > font.height) return false;
+        for (int r = 0; r < ch; ++r) {
+            const uint8_t* from = font.pixels.data() + (static_cast<size_t>(sy + r) * font.width + sx) * 4;
+            uint8_t* to = picture->data() + (static_cast<size_t>(r) * width + g.dx) * 4;
+            for (int c = 0; c < cw; ++c, from += 4, to += 4) {
+                if (!(from[0] | from[1] | from[2] | from[3])) continue;
+                if (to[0] | to[1] | to[2] | to[3]) return false;  // two glyphs' ink in one pixel
+                std::memcpy(to, from, 4);
+            }
+        }
+    }
+    return true;
+}
+
+// The texture of the text's picture, as the font's own texture is made.
+uint32_t MakeGridTextTexture(const std::vector<uint8_t>& picture, int32_t width, int32_t height) {
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_RECTANGLE_ARB, name);
+    glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    GLint unpackBuffer = 0;
+    glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &unpackBuffer);
+    if (unpackBuffer) glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    glTexImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, picture.data());
+    if (unpackBuffer) glBindBuffer(GL_PIXEL_UNPACK_BUFFER, static_cast<GLuint>(unpackBuffer));
+    glPopClientAttrib();
+    return name;
+}
+
+// The kept texture of the text (made now if the text was drawn before), or 0: draw the glyphs.
+uint32_t CachedGridText(const ONEGL_IMAGE_TEXTURE& font, const std::vector<PLACED_GLYPH>& glyphs, int32_t width) {
+    std::string key(sizeof(uint32_t) + glyphs.size() * 2, '\0');
+    std::memcpy(key.data(), &font.texture, sizeof(uint32_t));
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+        key[sizeof(uint32_t) + i * 2] = static_cast<char>(glyphs[i].cell);
+        key[sizeof(uint32_t) + i * 2 + 1] = static_cast<char>(glyphs[i].dx & 0xFF);
+    }
+    GRID_TEXT_CACHE& cache = TextCache();
+    std::lock_guard<std::mutex> hold(cache.lock);
+    auto it = cache.texts.find(key);
+    if (it == cache.texts.end()) {
+        if (cache.texts.size() < kMostCachedTexts) cache.texts.emplace(key, GRID_TEXT{0, width, cache.frame, 1, false});
+        return 0;
+    }
+    GRID_TEXT& text = it->second;
+    text.lastUse = cache.frame;
+    if (text.texture || text.glyphByGlyph) return text.texture;
+    if (++text.seen < 2) return 0;
+    std::vector<uint8_t> picture;
+    if (text.width != width || !ComposeGridText(font, glyphs, width, &picture)) {
+        text.glyphByGlyph = true;
+        return 0;
+    }
+    text.texture = MakeGridTextTexture(picture, width, font.cellHeight);
+    return text.texture;
+}
+
 // A loaded character grid: each glyph whose advance ends left of the box's right edge, its cell's
 // bottom the font's baseline offset below the text baseline at y + baseline offset.
 void DrawGridTextUsingTexture(const ONEGL_IMAGE_TEXTURE& font, uint32_t flags, uint32_t textColour,
                               const char* text, float x, float y, float width) {
-    BeginFontTexture(font, textColour);
     const float cw = font.cellWidth, ch = font.cellHeight;
     float pen = PenStart(flags, x);
-    glBegin(GL_QUADS);
+    thread_local std::vector<PLACED_GLYPH> glyphs;
+    thread_local std::vector<float> pens;
+    glyphs.clear();
+    pens.clear();
     for (const char* p = text; *p; ++p) {
         const auto c = static_cast<unsigned char>(*p);
         if (c < 32 || c > 254) continue;  // no glyph: control bytes and 255 are skipped
-        const int i = c - 32, row = i / 16, column = i % 16;
-        const CGRect quad{pen, y, cw, ch};
+        const int i = c - 32;
+        const float at = pen;
         pen += std::nearbyint(font.advances[static_cast<size_t>(i)]);
-        if (pen < x + width) EmitUprightQuad(quad, CGRect{column * cw, (row + 1) * ch + font.baselineOffset, cw, ch});
+        if (pen < x + width) {
+            glyphs.push_back(PLACED_GLYPH{i, static_cast<int32_t>(at - (pens.empty() ? at : pens.front()))});
+            pens.push_back(at);
+        }
+    }
+    if (glyphs.size() > 1 && font.cellWidth > 0 && font.cellHeight > 0 &&
+        OneTexelToOnePixelAt(pens.front(), y)) {
+        const int32_t textWidth = glyphs.back().dx + font.cellWidth;
+        const bool exact = EmptyTexelsLeavePixels(font.flags & kInterfaceImageAdditive);
+        const uint32_t texture = exact ? CachedGridText(font, glyphs, textWidth) : 0;
+        if (texture) {
+            BeginFontTexture(font, textColour, texture);
+            glBegin(GL_QUADS);
+            EmitUprightQuad(CGRect{pens.front(), y, static_cast<float>(textWidth), ch},
+                            CGRect{0, 0, static_cast<float>(textWidth), ch});
+            glEnd();
+            glBindTexture(GL_TEXTURE_RECTANGLE_ARB, font.texture);
+            EndFontTexture(font);
+            return;
+        }
+    }
+    BeginFontTexture(font, textColour);
+    glBegin(GL_QUADS);
+    for (size_t g = 0; g < glyphs.size(); ++g) {
+        const int i = glyphs[g].cell, row = i / 16, column = i % 16;
+        EmitUprightQuad(CGRect{pens[g], y, cw, ch}, CGRect{column * cw, (row + 1) * ch + font.baselineOffset, cw, ch});
     }
     glEnd();
     EndFontTexture(font);
 }
 
 }  // namespace
+
+void AgeKeptHudTexts() {
+    GRID_TEXT_CACHE& cache = TextCache();
+    std::lock_guard<std::mutex> hold(cache.lock);
+    ++cache.frame;
+    if (cache.frame % 64 != 0) return;
+    for (auto it = cache.texts.begin(); it != cache.texts.end();) {
+        if (it->second.lastUse + kCachedTextFrames < cache.frame) {
+            if (it->second.texture) glDeleteTextures(1, &it->second.texture);
+            it = cache.texts.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void DropKeptHudTexts(bool deleteTextures) {
+    GRID_TEXT_CACHE& cache = TextCache();
+    std::lock_guard<std::mutex> hold(cache.lock);
+    if (deleteTextures)
+        for (auto& [key, text] : cache.texts)
+            if (text.texture) glDeleteTextures(1, &text.texture);
+    cache.texts.clear();
+}
+
+int32_t KeptHudTextTextures() {
+    GRID_TEXT_CACHE& cache = TextCache();
+    std::lock_guard<std::mutex> hold(cache.lock);
+    int32_t n = 0;
+    for (const auto& [key, text] : cache.texts) n += text.texture ? 1 : 0;
+    return n;
+}
 
 const uint8_t* GetGridFontGlyph(char c) {
     const auto u = static_cast<unsigned char>(c);

@@ -1,5 +1,7 @@
 #include "hud/kit/interface_images.h"
 
+#include "hud/kit/gl_drawing.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
@@ -410,6 +412,7 @@ uint32_t GetInterfaceImage3DTexture(int32_t image) {
 }
 
 void LoadGraphicsImagesFrom(const std::string& folder) {
+    DropKeptHudTexts(false);
     char text[64];
     // The progress message is drawn by a toolkit window, which may make its own context current:
     // each image goes into the context the engine made current, shared with the outputs.
@@ -436,6 +439,7 @@ void LoadGraphicsImagesFrom(const std::string& folder) {
 void LoadGraphicsImages() { LoadGraphicsImagesFrom(ResourcesFolder() + "/finished elements"); }
 
 void UnloadGraphicsImages() {
+    DropKeptHudTexts(true);
     for (ONEGL_IMAGE_TEXTURE& row : Table()) {
         if (row.texture) glDeleteTextures(1, &row.texture);
         row.texture = 0;

@@ -784,6 +784,7 @@ void OrvaneIIIMultiHUD(ONEGLOUTPUT* o) {
     if (W <= 0 || H <= 0) W = static_cast<int32_t>(o->viewport.width), H = static_cast<int32_t>(o->viewport.height);
     if (W <= 0 || H <= 0) return;
     SetMultiHUDOutputSize(output, W, H);
+    AgeKeptHudTexts();
     InitClickBoxDraw(output);
     const bool fullScreen = GetIsOrvaneIIIFullScreen(output);
     const bool hudOn = GetOrvaneHUDScreen(output, nullptr);

@@ -137,6 +137,67 @@ TEST_F(ShippedInterfaceImagesGl, ShippedGlyphFontDrawsText) {
     glDisable(GL_BLEND);
 }
 
+// Texts of the shipped character grids drawn again are drawn from a kept texture of the whole
+// text: every pixel stays as the glyph by glyph drawing left it (over a coloured ground, with a
+// translucent text colour, additive fonts included), and a text placed between pixels, drawn
+// through a scaling projection or drawn without blending (by a font that does not blend its own)
+// is still drawn glyph by glyph, with the same pixels as its first drawing. The font's texture stays bound afterwards, as after the glyphs.
+TEST_F(ShippedInterfaceImagesGl, TextDrawnAgainKeepsEveryPixel) {
+    struct PLACE {
+        float x, y, scale;
+        bool blend, kept;
+    };
+    // Without blending the glyphs' empty texels overwrite pixels: those texts too stay glyph by glyph.
+    const PLACE places[] = {
+        {3, 20, 1, true, true}, {3.5f, 20, 1, true, false}, {3, 20, 0.75f, true, false}, {3, 20, 1, false, false}};
+    const char* text = "Render 12.5 ms |Wj@_~ 0%";
+    int grids = 0, kept = 0;
+    for (int16_t font = 0; font < kInterfaceImageCount; ++font) {
+        const ONEGL_IMAGE_TEXTURE& grid = GetGLImageTexture(font);
+        if (grid.kind != kImageKindGrid || grid.texture == 0) continue;
+        ++grids;
+        for (const PLACE& place : places) {
+            DropKeptHudTexts(true);
+            std::vector<std::vector<uint8_t>> frames;
+            for (int pass = 0; pass < 3; ++pass) {
+                glViewport(0, 0, 128, 64);
+                glMatrixMode(GL_PROJECTION);
+                glLoadIdentity();
+                glOrtho(0, 128 * place.scale, 0, 64 * place.scale, -1, 1);
+                glMatrixMode(GL_MODELVIEW);
+                glLoadIdentity();
+                glDisable(GL_TEXTURE_RECTANGLE_ARB);
+                if (place.blend) glEnable(GL_BLEND);
+                else glDisable(GL_BLEND);
+                glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+                glClearColor(0.2f, 0.4f, 0.6f, 1);
+                glClear(GL_COLOR_BUFFER_BIT);
+                DrawColouredGLTextUsingTexture(font, kGLTextFill, 0xFFCC40D0, 0x40102080, 0, text, place.x, place.y,
+                                               120, 16);
+                GLint bound = 0;
+                glGetIntegerv(GL_TEXTURE_BINDING_RECTANGLE_ARB, &bound);
+                EXPECT_EQ(static_cast<uint32_t>(bound), grid.texture) << grid.name;
+                glFinish();
+                frames.push_back(ctx->ReadPixels(0, 0, 128, 64));
+            }
+            // A font whose glyphs' ink overlaps (an italic) keeps drawing glyph by glyph.
+            const std::string where = std::string(grid.name) + " at " + std::to_string(place.x) + " x" +
+                                      std::to_string(place.scale) + (place.blend ? "" : " unblended");
+            if (place.kept) {
+                kept += KeptHudTextTextures();
+            } else if (place.blend || !(grid.flags & kInterfaceImageAdditive)) {
+                EXPECT_EQ(KeptHudTextTextures(), 0) << where;
+            }
+            EXPECT_TRUE(frames[1] == frames[0]) << where;
+            EXPECT_TRUE(frames[2] == frames[0]) << where;
+        }
+    }
+    EXPECT_GT(grids, 0);
+    EXPECT_GT(kept, grids / 2);
+    glDisable(GL_BLEND);
+    DropKeptHudTexts(true);
+}
+
 // The transport buttons as the Transport tab draws them: the light button face, then the symbol
 // 10 texels wide in the page's dark tints. Each shipped symbol shows as dark ink on the face, and
 // the four (play, play backwards, rewind, stop) differ from each other: artwork on a dark round
