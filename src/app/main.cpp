@@ -91,9 +91,9 @@ int main(int argc, char** argv) {
     orv::UnwireProgram();
     orv::StopLogFiles();
     // A JACK client left closing (its server stopped answering) is still inside the JACK
-    // library: the ordinary exit would run that library's own clean-up under it. Everything is
-    // saved and the logs are closed by now.
-    if (orv::platform::jack::ClientLibraryStuck()) {
+    // library, or clients of a server that went away were left open: the ordinary exit would run
+    // that library's own clean-up under them. Everything is saved and the logs are closed by now.
+    if (orv::platform::jack::ClientLibraryStuck() || orv::platform::jack::ClientsLeftOpenAtQuit()) {
         std::fflush(nullptr);
         std::_Exit(rc);
     }

@@ -29,6 +29,14 @@ void MarkClientLibraryStuck() {
 
 bool ClientLibraryStuck() { return gStuck.load(); }
 
+namespace {
+std::atomic<bool> gLeftOpen{false};
+}  // namespace
+
+void MarkClientsLeftOpenAtQuit() { gLeftOpen.store(true); }
+
+bool ClientsLeftOpenAtQuit() { return gLeftOpen.load(); }
+
 std::string ServerSocketPath() {
     const char* name = std::getenv("JACK_DEFAULT_SERVER");
     if (!name || !*name) name = "default";

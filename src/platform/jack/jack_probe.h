@@ -20,6 +20,12 @@ bool ClientLibraryStuck();
 inline constexpr const char* kClientLibraryStuckText =
     "the JACK server went away and its client library did not recover: restart the program to use JACK again";
 
+// Clients of a server that went away, left open at quit instead of closed: closing them there
+// has been seen to crash inside libjack (a client it had already let go of). The program then ends
+// without running libjack's own clean-up, as it does when the library is stuck.
+void MarkClientsLeftOpenAtQuit();
+bool ClientsLeftOpenAtQuit();
+
 // Where the running server of this user and name ($JACK_DEFAULT_SERVER, else "default") listens.
 std::string ServerSocketPath();
 

@@ -81,9 +81,13 @@ public:
         }
         watchWake_.notify_all();
         if (watcher_.joinable()) watcher_.join();
-        if (serverGone_ && jack::ClientLibraryStuck()) {
-            // The clients of a server that went away, with libjack stuck: closing them would wait
-            // for ever too, and no callback can come from them.
+        if (serverGone_) {
+            // The clients of a server that went away and not yet closed by the watcher: with
+            // libjack stuck closing them would wait for ever, and closing them at quit has been
+            // seen to crash inside libjack (its client object already freed) when the server died
+            // while the sound output was being opened. No callback can come from them: they are
+            // left as they are, and the program ends without libjack's own clean-up.
+            jack::MarkClientsLeftOpenAtQuit();
             std::lock_guard lock(m_);
             for (auto& [id, in] : inputs_) (void)in.release();
             for (auto& [id, out] : outputs_) {
