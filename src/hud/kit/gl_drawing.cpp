@@ -284,27 +284,6 @@ bool ComposeGridText(const ONEGL_IMAGE_TEXTURE& font, const std::vector<PLACED_G
     return true;
 }
 
-// The texture of the text's picture, as the font's own texture is made.
-uint32_t MakeGridTextTexture(const std::vector<uint8_t>& picture, int32_t width, int32_t height) {
-    GLuint name = 0;
-    glGenTextures(1, &name);
-    glBindTexture(GL_TEXTURE_RECTANGLE_ARB, name);
-    glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-    GLint unpackBuffer = 0;
-    glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &unpackBuffer);
-    if (unpackBuffer) glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
-    glTexImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, picture.data());
-    if (unpackBuffer) glBindBuffer(GL_PIXEL_UNPACK_BUFFER, static_cast<GLuint>(unpackBuffer));
-    glPopClientAttrib();
-    return name;
-}
-
 // The kept texture of the text (made now if the text was drawn before), or 0: draw the glyphs.
 uint32_t CachedGridText(const ONEGL_IMAGE_TEXTURE& font, const std::vector<PLACED_GLYPH>& glyphs, int32_t width) {
     std::string key(sizeof(uint32_t) + glyphs.size() * 2, '\0');
@@ -329,7 +308,7 @@ uint32_t CachedGridText(const ONEGL_IMAGE_TEXTURE& font, const std::vector<PLACE
         text.glyphByGlyph = true;
         return 0;
     }
-    text.texture = MakeGridTextTexture(picture, width, font.cellHeight);
+    text.texture = MakePackedBGRATexture(GL_TEXTURE_RECTANGLE_ARB, width, font.cellHeight, picture.data());
     return text.texture;
 }
 

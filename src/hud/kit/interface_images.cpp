@@ -116,21 +116,7 @@ void GLImageSetUpTexture(ONEGL_IMAGE_TEXTURE& row) {
         return;
     }
     const GLenum target = row.kind == kImageKindFile2D ? GL_TEXTURE_2D : GL_TEXTURE_RECTANGLE_ARB;
-    GLuint name = 0;
-    glGenTextures(1, &name);
-    glBindTexture(target, name);
-    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    // The picture is packed: whatever unpacking another upload left set must not apply to it.
-    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
-    glTexImage2D(target, 0, GL_RGBA8, row.width, row.height, 0, GL_BGRA, GL_UNSIGNED_BYTE, row.pixels.data());
-    glPopClientAttrib();
-    glBindTexture(target, 0);
+    const uint32_t name = MakePackedBGRATexture(target, row.width, row.height, row.pixels.data());
     row.texture = name;
     row.target = target;
 }
@@ -390,6 +376,27 @@ int32_t ScanInt(std::string_view line, const char* key, bool* found) {
 }
 
 }  // namespace
+
+uint32_t MakePackedBGRATexture(uint32_t target, int32_t width, int32_t height, const uint8_t* bgra) {
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(target, name);
+    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    GLint unpackBuffer = 0;
+    glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &unpackBuffer);
+    if (unpackBuffer) glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    glTexImage2D(target, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, bgra);
+    if (unpackBuffer) glBindBuffer(GL_PIXEL_UNPACK_BUFFER, static_cast<GLuint>(unpackBuffer));
+    glPopClientAttrib();
+    glBindTexture(target, 0);
+    return name;
+}
 
 ONEGL_IMAGE_TEXTURE& GetGLImageTexture(int16_t index) {
     if (index < 0 || index >= kInterfaceImageCount) index = 0;

@@ -75,6 +75,10 @@ ONEGL_IMAGE_TEXTURE& GetGLImageTexture(int16_t index);
 // past 123 or a row not loaded, outputs untouched.
 uint32_t GetTextureIDAndTextureSizeForImage(uint32_t index, int16_t* width, int16_t* height);
 
+// A new texture of `target` (linear filtering) from packed BGRA pixels, top row first, whatever
+// unpacking another upload left set; no texture is bound afterwards.
+uint32_t MakePackedBGRATexture(uint32_t target, int32_t width, int32_t height, const uint8_t* bgra);
+
 // The 3-D texture of a loaded movie volume (rows 28 to 31: 64 x 64 x 32); 0 for any other row.
 uint32_t GetInterfaceImage3DTexture(int32_t image);
 
