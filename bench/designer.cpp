@@ -1,9 +1,12 @@
 // LIBS: orv_hud_pages orv_hud_kit orv_engine orv_outputs orv_layers orv_colourfx orv_library orv_platform_gl
 // The designer ("FX Edit" tab of the Libraries HUD window) over a 1920 x 1080 offscreen output, the
 // render engine started as the program starts it, a design with ten filled slots and "Mapping" on:
-// the HUD time per frame next to the same number of quads (one per control the page drew, and
-// the two previews) drawn in one batch (target: plain / HUD at least 0.8), and the HUD frame with no
-// pixels written (its GL calls and draw set-up alone). Then one tone-curve
+// the HUD time per frame next to a quad per control the page drew and the two previews' textures
+// drawn in one batch, and that ratio plain / HUD, kept for comparison with earlier figures; then
+// the same quads the HUD frame drew, caught by GL feedback mode and drawn again untextured in one
+// batch (what was caught, its area against the window's, and how it matches the HUD's own frame),
+// and the ratio same quads / HUD (target at least 0.8); and the HUD frame with no pixels written
+// (its GL calls and draw set-up alone), and the page without its previews. Then one tone-curve
 // point step: the point moved and the tone textures of all 50 designs rebuilt (target 20 ms).
 #include <algorithm>
 #include <chrono>
@@ -28,6 +31,7 @@
 #include "outputs/stages.h"
 #include "frame_shot.h"
 #include "plain_gl_loop.h"
+#include "same_quads.h"
 #include "support/hud_gl_engine.h"
 #include "platform/gl/gl.h"
 
@@ -136,6 +140,15 @@ int main() {
                 "ratio plain / HUD %.2f (target >= 0.8)\n",
                 controls.size(), Median(hud), Median(plain), Median(plain) / Median(hud));
     std::printf("  the same frame, no pixels written            HUD frame p50 %9.1f us\n", noPixels);
+    // The same quads: the frame's own primitives, drawn again in one batch.
+    const orvbench::SameQuads same = orvbench::CaptureSameQuads([&] { OrvaneIIIMultiHUD(o); }, kW, kH);
+    std::vector<double> sameTimes = orvbench::TimeSameQuads(same, kFrames, 5);
+    std::sort(sameTimes.begin(), sameTimes.end());
+    std::printf("  %s  p50 %9.1f us   p99 %9.1f us\n", orvbench::SameQuadsLabel(same).c_str(),
+                sameTimes[sameTimes.size() / 2], sameTimes[sameTimes.size() * 99 / 100]);
+    std::printf("  ratio same quads / HUD (p50) %.2f (target >= 0.8)\n", Median(sameTimes) / Median(hud));
+    orvbench::PrintSameQuadsCapture(same, [&] { OrvaneIIIMultiHUD(o); });
+    glViewport(0, 0, kW, kH);
 
     // The same page with a source layer that has no picture: the controls alone (the previews'
     // share is the design's ten-block program run over the lower preview).

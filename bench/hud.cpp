@@ -3,9 +3,12 @@
 // previews) and Screen Select, drawn by the window manager every frame with the interface images
 // loaded from the resources; then the same window on its Transport tab (a row per layer with its
 // transport buttons and position bar). Prints, for each, the HUD time per frame (median, p99)
-// next to plain GL drawing as many quads in one batch, and the ratio (plain / ours), with the same
-// frame drawn with no pixels written (its GL calls and draw set-up alone); then a
-// search over 15,000 click boxes (median, p99).
+// next to plain GL drawing the click boxes' count times four quads of 60 x 14 pixels in one batch
+// and that ratio (plain / ours), kept for comparison with earlier figures; then the same quads the
+// HUD frame drew, caught by GL feedback mode and drawn again untextured in one batch (what was
+// caught, its area against the window's, and how it matches the HUD's own frame), and the ratio
+// same quads / HUD (goal 0.8 or more); with the same frame drawn with no pixels written (its GL
+// calls and draw set-up alone); then a search over 15,000 click boxes (median, p99).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -26,6 +29,7 @@
 #include "platform/gl/gl.h"
 #include "frame_shot.h"
 #include "plain_gl_loop.h"
+#include "same_quads.h"
 
 namespace {
 
@@ -120,6 +124,12 @@ int main() {
         std::printf("%-34s p50 %9.1f us\n", "  the same, no pixels written", noPixels);
         Report("plain GL, same quads x4, one batch", plain);
         std::printf("ratio plain / HUD (p50): %.2f\n", Median(plain) / Median(hud));
+        // The same quads: the frame's own primitives, drawn again in one batch.
+        const orvbench::SameQuads same = orvbench::CaptureSameQuads([&] { OrvaneIIIMultiHUD(o); }, 1920, 1080);
+        const std::vector<double> sameTimes = orvbench::TimeSameQuads(same, kFrames, 20);
+        Report(orvbench::SameQuadsLabel(same).c_str(), sameTimes);
+        std::printf("ratio same quads / HUD (p50): %.2f (goal >= 0.8)\n", Median(sameTimes) / Median(hud));
+        orvbench::PrintSameQuadsCapture(same, [&] { OrvaneIIIMultiHUD(o); });
     };
     measure("Layers window, 8 panels");
     // The Transport tab: one row per layer (8 of them) with its buttons and position bar.

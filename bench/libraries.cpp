@@ -2,8 +2,11 @@
 // The Libraries HUD window over a 1920 x 1080 offscreen output, the render engine started as the
 // program starts it. First the Colour FX page (the layer drawn through 25 colour FX into its
 // cells) and the Visual FX page (16 geometry FX): the HUD time per frame next to plain GL drawing
-// the same layer texture as often into as many viewports, and the ratio (plain / ours), with the HUD
-// frame drawn with no pixels written (its GL calls and draw set-up alone). Then the
+// the same layer texture as often into as many viewports and that ratio (plain / ours), kept for
+// comparison with earlier figures; then the same quads the HUD frame drew, caught by GL feedback
+// mode and drawn again untextured in one batch (what was caught, its area against the window's, and
+// how it matches the HUD's own frame), and the ratio same quads / HUD (goal 0.8 or more); with the
+// HUD frame drawn with no pixels written (its GL calls and draw set-up alone). Then the
 // file page's thumbnails: uploads per second by the refresh steps (25 thumbnails of 96 x 72, made
 // by a full scan of generated movies) next to a plain glTexSubImage2D loop of the same pictures,
 // and the ratio (ours / plain).
@@ -35,6 +38,7 @@
 #include "outputs/stages.h"
 #include "frame_shot.h"
 #include "plain_gl_loop.h"
+#include "same_quads.h"
 #include "platform/gl/gl.h"
 #include "remote/register.h"
 #include "support/hud_gl_engine.h"
@@ -92,6 +96,15 @@ void MeasurePage(ONEGLOUTPUT* o, const char* what, int columns, int rows, GLuint
     std::printf("%-28s HUD frame p50 %9.1f us   plain %d viewports p50 %9.1f us   ratio plain / HUD %.2f\n", what,
                 Median(hud), columns * rows, Median(plain), Median(plain) / Median(hud));
     std::printf("  the same frame, no pixels written  HUD frame p50 %9.1f us\n", noPixels);
+    // The same quads: the frame's own primitives, drawn again in one batch.
+    const orvbench::SameQuads same = orvbench::CaptureSameQuads([&] { OrvaneIIIMultiHUD(o); }, kW, kH);
+    std::vector<double> sameTimes = orvbench::TimeSameQuads(same, kFrames, 5);
+    std::sort(sameTimes.begin(), sameTimes.end());
+    std::printf("  %s  p50 %9.1f us   p99 %9.1f us\n", orvbench::SameQuadsLabel(same).c_str(),
+                sameTimes[sameTimes.size() / 2], sameTimes[sameTimes.size() * 99 / 100]);
+    std::printf("  ratio same quads / HUD (p50) %.2f (goal >= 0.8)\n", Median(sameTimes) / Median(hud));
+    orvbench::PrintSameQuadsCapture(same, [&] { OrvaneIIIMultiHUD(o); });
+    glViewport(0, 0, kW, kH);
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 // The Stats window over a 1920x1080 offscreen output with 32 layers in use: its Stats tab (the
 // timer rows with their bars, the machine's facts and the buttons), then its Graphs tab (four
 // timer graphs), drawn by the window manager every frame while the render timers run. Prints,
-// for each, the HUD time per frame (median, p99) next to plain GL drawing as many quads as the
-// window's click boxes times four in one batch, and the ratio plain / HUD (goal: 0.8 or more), with
-// the same frame drawn with no pixels written (its GL calls and draw set-up alone).
+// for each, the HUD time per frame (median, p99) next to plain GL drawing as many quads of 60 x 14
+// pixels as the window's click boxes times four in one batch and that ratio plain / HUD, kept for
+// comparison with earlier figures; then the same quads the HUD frame drew, caught by GL feedback
+// mode and drawn again untextured in one batch (what was caught, its area against the window's,
+// and how it matches the HUD's own frame), and the ratio same quads / HUD (goal: 0.8 or more);
+// with the same frame drawn with no pixels written (its GL calls and draw set-up alone).
 // ORV_BENCH_SHOT=PREFIX also writes each tab's frame as PREFIX<tab>.ppm, to see what was measured.
 #include <algorithm>
 #include <chrono>
@@ -25,6 +28,7 @@
 #include "liveinput/render_timers.h"
 #include "outputs/stages.h"
 #include "plain_gl_loop.h"
+#include "same_quads.h"
 #include "platform/gl/gl.h"
 
 namespace {
@@ -114,6 +118,20 @@ int main() {
                     Percentile(plain, 99));
         std::printf("  ratio plain / HUD: p50 %.2f, p99 %.2f (goal >= 0.8)\n", Percentile(plain, 50) / Percentile(hud, 50),
                     Percentile(plain, 99) / Percentile(hud, 99));
+        // The same quads: the frame's own primitives, drawn again in one batch.
+        auto timers = [] {
+            for (int16_t t = 0; t < 64; ++t) glPerformance(0, t);
+            for (int16_t t = 0; t < 64; ++t) glPerformance(1, t);
+        };
+        timers();
+        const orvbench::SameQuads same = orvbench::CaptureSameQuads([&] { OrvaneIIIMultiHUD(o); }, 1920, 1080);
+        const std::vector<double> sameTimes = orvbench::TimeSameQuads(same, kFrames, 20);
+        std::printf("  %s  p50 %9.1f us   p99 %9.1f us\n", orvbench::SameQuadsLabel(same).c_str(),
+                    Percentile(sameTimes, 50), Percentile(sameTimes, 99));
+        std::printf("  ratio same quads / HUD: p50 %.2f, p99 %.2f (goal >= 0.8)\n",
+                    Percentile(sameTimes, 50) / Percentile(hud, 50), Percentile(sameTimes, 99) / Percentile(hud, 99));
+        timers();
+        orvbench::PrintSameQuadsCapture(same, [&] { OrvaneIIIMultiHUD(o); });
     };
     int32_t& tab = GetHudOutputSettings(0).pages[static_cast<size_t>(HudPageSettingIndex("HUD/multiHUD_whichStatsHUD"))];
     tab = 0;
