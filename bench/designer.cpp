@@ -6,8 +6,9 @@
 // the same quads the HUD frame drew, caught by GL feedback mode and drawn again untextured in one
 // batch (what was caught, its area against the window's, and how it matches the HUD's own frame),
 // and the ratio same quads / HUD (target at least 0.8); and the HUD frame with no pixels written
-// (its GL calls and draw set-up alone), and the page without its previews. Then one tone-curve
-// point step: the point moved and the tone textures of all 50 designs rebuilt (target 20 ms).
+// (its GL calls and draw set-up alone), and the page without its previews (against its own same
+// quads too). Then one tone-curve point step: the point moved and the tone textures of all 50
+// designs rebuilt (target 20 ms).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -148,6 +149,7 @@ int main() {
                 sameTimes[sameTimes.size() / 2], sameTimes[sameTimes.size() * 99 / 100]);
     std::printf("  ratio same quads / HUD (p50) %.2f (target >= 0.8)\n", Median(sameTimes) / Median(hud));
     orvbench::PrintSameQuadsCapture(same, [&] { OrvaneIIIMultiHUD(o); });
+    orvbench::WriteSameQuadsShot("FX Edit", same);
     glViewport(0, 0, kW, kH);
 
     // The same page with a source layer that has no picture: the controls alone (the previews'
@@ -165,6 +167,12 @@ int main() {
     orvbench::WriteFrameShot("FX Edit without previews", [&] { OrvaneIIIMultiHUD(o); });
     std::printf("  the same without previews                     HUD frame p50 %9.1f us   ratio plain / HUD %.2f\n",
                 Median(bare), Median(plain) / Median(bare));
+    const orvbench::SameQuads sameBare = orvbench::CaptureSameQuads([&] { OrvaneIIIMultiHUD(o); }, kW, kH);
+    const std::vector<double> sameBareTimes = orvbench::TimeSameQuads(sameBare, kFrames, 5);
+    std::printf("    %s  p50 %9.1f us   ratio same quads / HUD (p50) %.2f\n", orvbench::SameQuadsLabel(sameBare).c_str(),
+                Median(sameBareTimes), Median(sameBareTimes) / Median(bare));
+    orvbench::WriteSameQuadsShot("FX Edit without previews", sameBare);
+    glViewport(0, 0, kW, kH);
 
     // One curve-point step: the point moves and the render task's step rebuilds the tone
     // textures of all 50 designs.

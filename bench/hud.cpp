@@ -130,6 +130,7 @@ int main() {
         Report(orvbench::SameQuadsLabel(same).c_str(), sameTimes);
         std::printf("ratio same quads / HUD (p50): %.2f (goal >= 0.8)\n", Median(sameTimes) / Median(hud));
         orvbench::PrintSameQuadsCapture(same, [&] { OrvaneIIIMultiHUD(o); });
+        orvbench::WriteSameQuadsShot(what, same);
     };
     measure("Layers window, 8 panels");
     // The Transport tab: one row per layer (8 of them) with its buttons and position bar.

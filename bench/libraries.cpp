@@ -104,6 +104,7 @@ void MeasurePage(ONEGLOUTPUT* o, const char* what, int columns, int rows, GLuint
                 sameTimes[sameTimes.size() / 2], sameTimes[sameTimes.size() * 99 / 100]);
     std::printf("  ratio same quads / HUD (p50) %.2f (goal >= 0.8)\n", Median(sameTimes) / Median(hud));
     orvbench::PrintSameQuadsCapture(same, [&] { OrvaneIIIMultiHUD(o); });
+    orvbench::WriteSameQuadsShot(what, same);
     glViewport(0, 0, kW, kH);
 }
 

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "frame_shot.h"
 #include "platform/gl/gl.h"
 
 namespace orvbench {
@@ -254,6 +255,13 @@ inline std::vector<double> TimeSameQuads(const SameQuads& q, int frames, int war
     }
     glViewport(0, 0, q.width, q.height);
     return t;
+}
+
+// With ORV_BENCH_SHOT, the capture drawn as the baseline draws it, as PREFIX<what> same quads.ppm,
+// to set beside the HUD's own frame.
+inline void WriteSameQuadsShot(const std::string& what, const SameQuads& q) {
+    WriteFrameShot((what + " same quads").c_str(), [&q] { DrawSameQuads(q); });
+    glViewport(0, 0, q.width, q.height);
 }
 
 // The baseline row's label.

@@ -132,6 +132,7 @@ int main() {
                     Percentile(sameTimes, 50) / Percentile(hud, 50), Percentile(sameTimes, 99) / Percentile(hud, 99));
         timers();
         orvbench::PrintSameQuadsCapture(same, [&] { OrvaneIIIMultiHUD(o); });
+        orvbench::WriteSameQuadsShot(what, same);
     };
     int32_t& tab = GetHudOutputSettings(0).pages[static_cast<size_t>(HudPageSettingIndex("HUD/multiHUD_whichStatsHUD"))];
     tab = 0;
