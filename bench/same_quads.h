@@ -330,7 +330,8 @@ void PrintSameQuadsCapture(const SameQuads& q, Frame frame) {
     }
     const double px = static_cast<double>(n / 4);
     std::printf("    covers %zu px (%.1f%% of the window); the HUD's frame wrote %zu px, %zu of them (%.2f%%) "
-                "outside the capture; %zu px of the capture were left at the clear colour by the HUD's frame\n",
+                "outside the capture; %zu px of the capture were left at the clear colour by the HUD's frame (the "
+                "see-through parts of text quads over nothing, and black drawn on black)\n",
                 covered, 100.0 * static_cast<double>(covered) / px, written, writtenOutside,
                 written ? 100.0 * static_cast<double>(writtenOutside) / static_cast<double>(written) : 0.0,
                 coveredUnwritten);
