@@ -207,12 +207,20 @@ public:
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
+        // Where it hangs, before it goes: also on standard error, for a Stop from the destructor.
+        const std::string stacks = ThreadStacks(pid_);
+        std::fprintf(stderr, "orvanetz did not end within 30 s of SIGTERM. %s\n", stacks.c_str());
+        std::fflush(stderr);
         ::kill(pid_, SIGKILL);
         ::waitpid(pid_, &status, 0);
         pid_ = -1;
-        ended_ = "did not end within 30 s of SIGTERM and was killed";
+        ended_ = "did not end within 30 s of SIGTERM and was killed\n" + stacks;
         return -1;
     }
+
+    // The stacks of the program's threads while it runs (see ThreadStacks), for the failure of a
+    // wait given up on; empty once it has ended.
+    std::string Stacks() const { return pid_ > 0 ? ThreadStacks(pid_) : std::string(); }
 
     // How the program ended, for a failure message: its exit status or the signal that ended it,
     // and whether that was before Stop() asked it to quit.

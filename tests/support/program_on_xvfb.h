@@ -49,7 +49,8 @@ public:
         all.insert(all.end(), environment.begin(), environment.end());
         if (!demo.Start(all, runFor)) return ::testing::AssertionFailure() << "the program could not be started";
         if (!demo.WaitForOutput("Start-up finished in "))
-            return ::testing::AssertionFailure() << "start-up did not finish\n" << demo.Output().substr(0, 4000);
+            return ::testing::AssertionFailure() << "start-up did not finish\n"
+                                                 << demo.Output().substr(0, 4000) << "\n" << demo.Stacks();
         return ::testing::AssertionSuccess();
     }
 

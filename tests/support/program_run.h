@@ -66,6 +66,7 @@ public:
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
+        TellStuck("its start-up did not finish within " + std::to_string(static_cast<int>(seconds)) + " s");
         return false;
     }
     // The web server's port once start-up has finished; 0 when it did not within the time or the
@@ -79,7 +80,11 @@ public:
             const std::string text = ReadFile(log_);
             const size_t at = text.find("[ORVWS] open on port: ");
             if (at != std::string::npos) return std::atoi(text.c_str() + at + 22);
-            if (std::chrono::steady_clock::now() >= until || !Running()) return 0;
+            if (!Running()) return 0;
+            if (std::chrono::steady_clock::now() >= until) {
+                TellStuck("its web server named no port within " + std::to_string(static_cast<int>(seconds)) + " s");
+                return 0;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
     }
@@ -91,6 +96,7 @@ public:
         for (int i = 0; i < 200 && waitpid(pid_, &status, WNOHANG) == 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         if (waitpid(pid_, &status, WNOHANG) == 0) {
+            if (!toldStuck_) TellStuck("it did not end within 10 s of SIGTERM and is killed");
             kill(pid_, SIGKILL);
             waitpid(pid_, &status, 0);
         }
@@ -106,9 +112,20 @@ public:
     std::string StartupLog() const { return ReadFile(startupLog_); }
 
 private:
+    // Writes the stacks of the program's threads to standard error (the test's output), for a run
+    // that is still running but given up on. Once a run: gdb takes a while.
+    void TellStuck(const std::string& what) {
+        if (toldStuck_ || pid_ <= 0) return;
+        toldStuck_ = true;
+        const std::string stacks = ThreadStacks(pid_);
+        std::fprintf(stderr, "orvanetz (%s): %s. %s\n", log_.c_str(), what.c_str(), stacks.c_str());
+        std::fflush(stderr);
+    }
+
     std::filesystem::path log_;
     std::filesystem::path startupLog_;
     pid_t pid_ = -1;
+    bool toldStuck_ = false;
 };
 
 // A GET of `path` on 127.0.0.1:port; the whole answer (head and body), empty when none came.

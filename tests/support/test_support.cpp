@@ -107,6 +107,21 @@ std::filesystem::path SourceDir() {
     return ORV_SOURCE_DIR_FALLBACK;
 }
 
+std::string ThreadStacks(pid_t pid) {
+    const std::string head = "The thread stacks of process " + std::to_string(pid);
+    if (!HaveProgram("gdb")) return head + ": not taken, gdb is not installed\n";
+    std::string out;
+    const int rc = RunProgram({"timeout", "30", "gdb", "-nx", "-batch", "-p", std::to_string(pid), "-ex",
+                               "set pagination off", "-ex", "thread apply all bt"},
+                              40, &out);
+    // Less gdb's own chatter about the threads it found.
+    std::string stacks;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("[New LWP ", 0) != 0) stacks += line + "\n";
+    return head + (rc == 0 ? std::string(" (gdb):\n") : " (gdb ended with " + std::to_string(rc) + "):\n") + stacks;
+}
+
 bool HaveProgram(const std::string& name) {
     const char* path = std::getenv("PATH");
     if (!path) return false;

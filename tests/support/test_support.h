@@ -60,6 +60,12 @@ std::string ShellOutput(const std::string& command);
 // True when a program of this name is on the PATH.
 bool HaveProgram(const std::string& name);
 
+// Every thread's call stack in the running process `pid` (a child of this one), read by gdb
+// attached for a moment (given at most 30 s), headed by a line naming the process; only a line
+// saying so when gdb is not installed. For the failure of a test that gave up waiting on the
+// program: it takes seconds, so it is never asked of a run that goes well.
+std::string ThreadStacks(pid_t pid);
+
 // Waits until `check` holds, at most `seconds`; answers the last check.
 inline bool Eventually(double seconds, const std::function<bool()>& check) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);

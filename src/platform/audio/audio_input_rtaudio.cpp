@@ -100,6 +100,11 @@ std::vector<AudioInputDevice> ListRtAudioInputDevices(size_t limit, std::string*
         RtAudio probe(RtAudio::UNIX_JACK);
         probe.showWarnings(false);
         const unsigned n = probe.getDeviceCount();
+        // No count: its client failed to open (or the server has no ports at all).
+        if (n == 0 && jack::MarkStuckIfServerWentAwayDuringOpen()) {
+            if (why) *why = jack::kClientLibraryStuckText;
+            return list;
+        }
         const unsigned preferred = n ? probe.getDefaultInputDevice() : 0;
         for (unsigned i = 0; i < n && list.size() < limit; ++i) {
             const RtAudio::DeviceInfo info = probe.getDeviceInfo(i);
@@ -127,7 +132,10 @@ std::unique_ptr<AudioInputStream> OpenRtAudioInput(const AudioInputSource& sourc
     }
     try {
         auto s = std::make_unique<RtAudioInput>(proc, context);
-        if (!s->Open(source, device, why)) return nullptr;
+        if (!s->Open(source, device, why)) {
+            if (jack::MarkStuckIfServerWentAwayDuringOpen() && why) *why = jack::kClientLibraryStuckText;
+            return nullptr;
+        }
         return s;
     } catch (const RtAudioError& e) {
         if (why) *why = e.getMessage();

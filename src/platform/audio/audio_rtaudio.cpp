@@ -162,11 +162,7 @@ std::unique_ptr<AudioOutputStream> OpenRtAudioOutput(const AudioStreamFormat& fo
     try {
         auto s = std::make_unique<RtAudioOutput>(api, render, context);
         if (!s->Open(format, why)) {
-            // The server answered a moment ago and is gone now: it went away while its clients
-            // were being opened and closed here. libjack's state is not to be trusted after that
-            // (closing the MIDI clients of that server later has crashed inside it), so JACK is
-            // not used again in this run, and the log says so.
-            if (api == RtAudio::UNIX_JACK && !jack::ServerRuns()) jack::MarkClientLibraryStuck();
+            if (api == RtAudio::UNIX_JACK) jack::MarkStuckIfServerWentAwayDuringOpen();
             return nullptr;
         }
         return s;

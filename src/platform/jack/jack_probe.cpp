@@ -29,6 +29,12 @@ void MarkClientLibraryStuck() {
 
 bool ClientLibraryStuck() { return gStuck.load(); }
 
+bool MarkStuckIfServerWentAwayDuringOpen() {
+    if (ServerRuns()) return false;
+    MarkClientLibraryStuck();
+    return true;
+}
+
 namespace {
 std::atomic<bool> gLeftOpen{false};
 }  // namespace

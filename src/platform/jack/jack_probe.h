@@ -20,6 +20,13 @@ bool ClientLibraryStuck();
 inline constexpr const char* kClientLibraryStuckText =
     "the JACK server went away and its client library did not recover: restart the program to use JACK again";
 
+// For an opening of a JACK client (a sound stream's, through RtAudio) that failed on a server
+// which answered just before. A server that no longer answers went away while its clients were
+// being opened and closed here: libjack's state is not to be trusted after that (closing the MIDI
+// clients of that server later has crashed inside it), so JACK is marked unusable for this run
+// and the audio and MIDI layers say so. True when it was so marked.
+bool MarkStuckIfServerWentAwayDuringOpen();
+
 // Clients of a server that went away, left open at quit instead of closed: closing them there
 // has been seen to crash inside libjack (a client it had already let go of). The program then ends
 // without running libjack's own clean-up, as it does when the library is stuck.

@@ -86,9 +86,11 @@ public:
             // libjack stuck closing them would wait for ever, and closing them at quit has been
             // seen to crash inside libjack (its client object already freed) when the server died
             // while the sound output was being opened. No callback can come from them: they are
-            // left as they are, and the program ends without libjack's own clean-up.
-            jack::MarkClientsLeftOpenAtQuit();
+            // left as they are, and the program ends without libjack's own clean-up. Once the
+            // watcher has closed them all, nothing is left open and the program ends as usual.
             std::lock_guard lock(m_);
+            if (inputs_.empty() && outputs_.empty() && !listIn_ && !listOut_) return;
+            jack::MarkClientsLeftOpenAtQuit();
             for (auto& [id, in] : inputs_) (void)in.release();
             for (auto& [id, out] : outputs_) {
                 (void)out.rt.release();

@@ -1,6 +1,7 @@
 // The JACK server probe asks the server's request socket, so it never opens a JACK client: a
 // listening socket at the server's path answers yes, a file left by a killed server and a missing
-// socket answer no.
+// socket answer no. A failed opening of a client marks JACK unusable only when the server no longer
+// answers after it.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -59,6 +60,28 @@ TEST(JackProbe, AnswersFromTheServersRequestSocket) {
     ::close(fd);
     EXPECT_FALSE(ServerRuns()) << "the server's socket closed, its file left behind";
     ::unlink(path.c_str());
+}
+
+// The sound output and the sound input ask this after an opening failed on a server that answered
+// just before. The mark is for the whole process (and never taken back), so it is looked at in a
+// child of its own.
+TEST(JackProbe, AFailedOpenMarksJackUnusableOnlyWhenTheServerNoLongerAnswers) {
+    EXPECT_EXIT(
+        {
+            ServerName name;
+            const std::string path = ServerSocketPath();
+            ::unlink(path.c_str());
+            const int fd = BindAt(path);
+            if (fd < 0 || ::listen(fd, 4) != 0) std::_Exit(2);
+            // A server that still answers: the opening failed for a reason of its own.
+            const bool markedWhileAnswering = MarkStuckIfServerWentAwayDuringOpen() || ClientLibraryStuck();
+            ::close(fd);
+            const bool marked = MarkStuckIfServerWentAwayDuringOpen();
+            const bool stuck = ClientLibraryStuck() && !ServerRuns();
+            ::unlink(path.c_str());
+            std::_Exit(!markedWhileAnswering && marked && stuck ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "JACK - the JACK server went away and its client library did not recover");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/midi/midi.h"
 
+#include "platform/jack/jack_probe.h"
+
 #include "support/midi_jack_server.h"
 #include "support/test_support.h"
 
@@ -321,7 +323,8 @@ TEST(RtMidiPeer, AnOutputThatCannotBeOpenedSaysWhy) {
 }
 
 // The JACK server stopping under the client: the owner is told once, so that the operator learns
-// why MIDI went quiet; the client still closes.
+// why MIDI went quiet; the client still closes. Its clients of the lost server are closed a second
+// later: nothing is then left open, and the quit ends as usual.
 TEST(RtMidiPeer, AJackServerThatStopsIsReportedOnce) {
     if (const std::string whyNot = orvtest::WhyNoJackMidiListener(); !whyNot.empty()) GTEST_SKIP() << whyNot;
     orvtest::MidiJackServer jack;
@@ -337,9 +340,18 @@ TEST(RtMidiPeer, AJackServerThatStopsIsReportedOnce) {
     while (r.systemGone.load() == 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(r.systemGone.load(), 1);
+    while (client->TakePortsChanged()) {
+    }  // the ports that went with the server
+    // The closing of the lost clients asks the owner to list again.
+    const bool closed = orvtest::Eventually(10, [&] { return client->TakePortsChanged(); });
+    EXPECT_TRUE(closed) << "the clients of the lost server were not closed";
     std::this_thread::sleep_for(std::chrono::milliseconds(1200));
     EXPECT_EQ(r.systemGone.load(), 1) << "told more than once";
+    const bool leftBefore = orv::platform::jack::ClientsLeftOpenAtQuit();
     client.reset();
+    if (closed && !leftBefore && !orv::platform::jack::ClientLibraryStuck()) {
+        EXPECT_FALSE(orv::platform::jack::ClientsLeftOpenAtQuit()) << "nothing was left open, yet the quit is told so";
+    }
 }
 
 // A JACK server that stops answering (frozen here; wedged under load it does the same) while a
