@@ -118,18 +118,136 @@ constexpr std::array<std::array<uint8_t, kGridGlyphHeight>, 95> kGridFont = {{
     {0x00, 0x00, 0x08, 0x15, 0x02, 0x00, 0x00},  // ~
 }};
 
-void EmitUprightQuad(const CGRect& r, const CGRect& t) {
-    glTexCoord2f(t.x, t.y + t.height); glVertex2f(r.x, r.y);
-    glTexCoord2f(t.x + t.width, t.y + t.height); glVertex2f(r.x + r.width, r.y);
-    glTexCoord2f(t.x + t.width, t.y); glVertex2f(r.x + r.width, r.y + r.height);
-    glTexCoord2f(t.x, t.y); glVertex2f(r.x, r.y + r.height);
+// The pending batch: quads of one draw state, each vertex with its colour (and texel for a
+// textured state). A textured state binds its rectangle texture, enables rectangle texturing for
+// the draw and disables it after, as each textured kit call did on its own; an additive font adds
+// its one-and-one blending around the draw. An untextured state draws with texturing as the
+// caller left it and sends no texel coordinates (the current ones stay what they were).
+struct BATCH_KEY {
+    uint32_t texture = 0;     // 0: untextured
+    uint32_t leaveBound = 0;  // the rectangle texture left bound after the draw
+    bool additive = false;
+    bool operator==(const BATCH_KEY& o) const {
+        return texture == o.texture && leaveBound == o.leaveBound && additive == o.additive;
+    }
+};
+
+struct BATCH_VERTEX {
+    float x, y, s, t;
+    uint32_t colour;
+};
+
+struct HUD_BATCH {
+    bool on = false;
+    BATCH_KEY key;
+    std::vector<BATCH_VERTEX> vertices;
+    // What the kit read of state it does not set itself, kept while batching until a flush from
+    // outside the kit (which is where anything else may change it).
+    bool knowsMatrices = false;
+    bool textureMatrixIdentity = false;
+    double m[16] = {};  // projection x modelview, column major
+    GLint viewport[4] = {};
+    int8_t emptyTexelsKeep[2] = {-1, -1};  // EmptyTexelsLeavePixels for not additive / additive; -1 unknown
+};
+
+HUD_BATCH& Batch() {
+    thread_local HUD_BATCH batch;
+    return batch;
 }
 
-void Quad(float x, float y, float width, float height) {
-    glVertex2f(x, y);
-    glVertex2f(x + width, y);
-    glVertex2f(x + width, y + height);
-    glVertex2f(x, y + height);
+void ForgetReadState(HUD_BATCH& b) {
+    b.knowsMatrices = false;
+    b.emptyTexelsKeep[0] = b.emptyTexelsKeep[1] = -1;
+}
+
+// Draws the pending quads, if any, as one primitive.
+void DrawPendingBatch() {
+    HUD_BATCH& b = Batch();
+    if (b.vertices.empty()) return;
+    const BATCH_KEY k = b.key;
+    if (k.texture) {
+        glBindTexture(GL_TEXTURE_RECTANGLE_ARB, k.texture);
+        glEnable(GL_TEXTURE_RECTANGLE_ARB);
+        if (k.additive) {
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_ONE, GL_ONE);
+            glBlendEquation(GL_FUNC_ADD);
+        }
+    }
+    glBegin(GL_QUADS);
+    uint32_t colour = ~b.vertices.front().colour;
+    for (const BATCH_VERTEX& v : b.vertices) {
+        if (v.colour != colour) {
+            colour = v.colour;
+            glColor4ub(static_cast<GLubyte>(colour >> 24), static_cast<GLubyte>(colour >> 16),
+                       static_cast<GLubyte>(colour >> 8), static_cast<GLubyte>(colour));
+        }
+        if (k.texture) glTexCoord2f(v.s, v.t);
+        glVertex2f(v.x, v.y);
+    }
+    glEnd();
+    if (k.texture) {
+        if (k.additive) glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        if (k.leaveBound != k.texture) glBindTexture(GL_TEXTURE_RECTANGLE_ARB, k.leaveBound);
+        glDisable(GL_TEXTURE_RECTANGLE_ARB);
+    }
+    b.vertices.clear();
+    if (k.additive) b.emptyTexelsKeep[0] = b.emptyTexelsKeep[1] = -1;  // the blending changed
+}
+
+// What a draw of no quads in the state leaves behind (the colour, the bound texture, an additive
+// font's blending on), for kit calls that drew nothing but set the state before.
+void StateOfEmptyDraw(const BATCH_KEY& k, uint32_t colour) {
+    DrawPendingBatch();
+    glColor4ub(static_cast<GLubyte>(colour >> 24), static_cast<GLubyte>(colour >> 16), static_cast<GLubyte>(colour >> 8),
+               static_cast<GLubyte>(colour));
+    if (!k.texture) return;
+    glBindTexture(GL_TEXTURE_RECTANGLE_ARB, k.leaveBound);
+    glDisable(GL_TEXTURE_RECTANGLE_ARB);
+    if (k.additive) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glBlendEquation(GL_FUNC_ADD);
+        Batch().emptyTexelsKeep[0] = Batch().emptyTexelsKeep[1] = -1;
+    }
+}
+
+// Ends a kit call: without batching, what it drew goes to GL now.
+struct KIT_CALL {
+    KIT_CALL() = default;
+    KIT_CALL(const KIT_CALL&) = delete;
+    KIT_CALL& operator=(const KIT_CALL&) = delete;
+    ~KIT_CALL() {
+        if (!Batch().on) DrawPendingBatch();
+    }
+};
+
+void BatchVertex(HUD_BATCH& b, float x, float y, float s, float t, uint32_t colour) {
+    b.vertices.push_back(BATCH_VERTEX{x, y, s, t, colour});
+}
+
+HUD_BATCH& BatchFor(const BATCH_KEY& key) {
+    HUD_BATCH& b = Batch();
+    if (!b.vertices.empty() && !(b.key == key)) DrawPendingBatch();
+    b.key = key;
+    return b;
+}
+
+// The same corners, in the same order and from the same sums, as drawing the quad directly.
+void BatchUprightQuad(const BATCH_KEY& key, uint32_t colour, const CGRect& r, const CGRect& t) {
+    HUD_BATCH& b = BatchFor(key);
+    BatchVertex(b, r.x, r.y, t.x, t.y + t.height, colour);
+    BatchVertex(b, r.x + r.width, r.y, t.x + t.width, t.y + t.height, colour);
+    BatchVertex(b, r.x + r.width, r.y + r.height, t.x + t.width, t.y, colour);
+    BatchVertex(b, r.x, r.y + r.height, t.x, t.y, colour);
+}
+
+void Quad(uint32_t colour, float x, float y, float width, float height) {
+    HUD_BATCH& b = BatchFor(BATCH_KEY{});
+    BatchVertex(b, x, y, 0, 0, colour);
+    BatchVertex(b, x + width, y, 0, 0, colour);
+    BatchVertex(b, x + width, y + height, 0, 0, colour);
+    BatchVertex(b, x, y + height, 0, 0, colour);
 }
 
 // The glyphs as bitmaps from (x, y) (bottom left of the line), as many as fit left of `right`.
@@ -137,6 +255,7 @@ void Quad(float x, float y, float width, float height) {
 // drawn into a cell a little smaller than its rectangle stays sharp); the text starts where the
 // projection puts (x, y) and is not drawn when that point lies outside the view.
 void DrawGridText(const char* text, float x, float y, float right) {
+    DrawPendingBatch();
     GLint alignment = 4;
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -155,20 +274,10 @@ void DrawGridText(const char* text, float x, float y, float right) {
 // Pen start of the flags: x + 4, x with 0x8, x + 6 with 0x10.
 float PenStart(uint32_t flags, float x) { return (flags & 0x10) ? x + 6 : (flags & 0x8) ? x : x + 4; }
 
-void BeginFontTexture(const ONEGL_IMAGE_TEXTURE& font, uint32_t textColour, uint32_t texture = 0) {
-    SetGLColourRGBA(textColour);
-    glBindTexture(GL_TEXTURE_RECTANGLE_ARB, texture ? texture : font.texture);
-    glEnable(GL_TEXTURE_RECTANGLE_ARB);
-    if (font.flags & kInterfaceImageAdditive) {
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_ONE, GL_ONE);
-        glBlendEquation(GL_FUNC_ADD);
-    }
-}
-
-void EndFontTexture(const ONEGL_IMAGE_TEXTURE& font) {
-    if (font.flags & kInterfaceImageAdditive) glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glDisable(GL_TEXTURE_RECTANGLE_ARB);
+// The draw state of a font's quads (from `texture`, the font's own by default): the font's texture
+// is left bound, an additive font blends one and one.
+BATCH_KEY FontKey(const ONEGL_IMAGE_TEXTURE& font, uint32_t texture = 0) {
+    return BATCH_KEY{texture ? texture : font.texture, font.texture, (font.flags & kInterfaceImageAdditive) != 0};
 }
 
 // Texts of a character grid kept as textures of their own. On llvmpipe a text's cost is its
@@ -207,22 +316,30 @@ constexpr uint64_t kCachedTextFrames = 600;  // HUD draws a text may go unused b
 
 // True when the current matrices and view put object point (x, y) on a whole window pixel with
 // one unit to one pixel along both axes, and the texture matrix leaves texel coordinates as given.
+// The matrices and viewport are read once while batching (only code outside the kit, which
+// flushes first, changes them), else at every text.
 bool OneTexelToOnePixelAt(float x, float y) {
-    GLfloat mv[16], pr[16], tx[16];
-    GLint vp[4];
-    glGetFloatv(GL_MODELVIEW_MATRIX, mv);
-    glGetFloatv(GL_PROJECTION_MATRIX, pr);
-    glGetFloatv(GL_TEXTURE_MATRIX, tx);
-    glGetIntegerv(GL_VIEWPORT, vp);
-    for (int i = 0; i < 16; ++i)
-        if (tx[i] != ((i % 5 == 0) ? 1.0f : 0.0f)) return false;
-    double m[16];  // projection x modelview, column major
-    for (int c = 0; c < 4; ++c)
-        for (int r = 0; r < 4; ++r) {
-            double v = 0;
-            for (int k = 0; k < 4; ++k) v += static_cast<double>(pr[k * 4 + r]) * mv[c * 4 + k];
-            m[c * 4 + r] = v;
-        }
+    HUD_BATCH& b = Batch();
+    if (!b.on || !b.knowsMatrices) {
+        GLfloat mv[16], pr[16], tx[16];
+        glGetFloatv(GL_MODELVIEW_MATRIX, mv);
+        glGetFloatv(GL_PROJECTION_MATRIX, pr);
+        glGetFloatv(GL_TEXTURE_MATRIX, tx);
+        glGetIntegerv(GL_VIEWPORT, b.viewport);
+        b.textureMatrixIdentity = true;
+        for (int i = 0; i < 16; ++i)
+            if (tx[i] != ((i % 5 == 0) ? 1.0f : 0.0f)) b.textureMatrixIdentity = false;
+        for (int c = 0; c < 4; ++c)
+            for (int r = 0; r < 4; ++r) {
+                double v = 0;
+                for (int k = 0; k < 4; ++k) v += static_cast<double>(pr[k * 4 + r]) * mv[c * 4 + k];
+                b.m[c * 4 + r] = v;
+            }
+        b.knowsMatrices = b.on;
+    }
+    if (!b.textureMatrixIdentity) return false;
+    const double* m = b.m;
+    const GLint* vp = b.viewport;
     // No rotation, shear or perspective: x and y each depend on themselves alone, w is 1.
     if (m[1] != 0 || m[4] != 0 || m[3] != 0 || m[7] != 0 || m[11] != 0 || std::fabs(m[15] - 1) > 1e-9) return false;
     const double sx = m[0] * vp[2] / 2, sy = m[5] * vp[3] / 2;
@@ -238,7 +355,7 @@ bool OneTexelToOnePixelAt(float x, float y) {
 // Without blending a glyph's empty texels would write zeros over the pixels, its neighbours' ink
 // included, and one quad would not write what the glyph quads wrote. An additive font sets its
 // own blending (one and one, adding) for its texts.
-bool EmptyTexelsLeavePixels(bool additive) {
+bool ReadEmptyTexelsLeavePixels(bool additive) {
     if (glIsEnabled(GL_COLOR_LOGIC_OP) || glIsEnabled(GL_FRAGMENT_PROGRAM_ARB)) return false;
     GLint v[7] = {GL_FUNC_ADD, GL_FUNC_ADD, GL_ONE, GL_ONE};
     if (!additive) {
@@ -254,6 +371,17 @@ bool EmptyTexelsLeavePixels(bool additive) {
     auto keepsZero = [](GLint f) { return f == GL_ONE || f == GL_ONE_MINUS_SRC_ALPHA || f == GL_ONE_MINUS_SRC_COLOR; };
     return v[0] == GL_FUNC_ADD && v[1] == GL_FUNC_ADD && keepsZero(v[2]) && keepsZero(v[3]) && v[4] == 0 &&
            v[5] == GL_TEXTURE0 && (v[6] == GL_MODULATE || v[6] == GL_REPLACE);
+}
+
+// Read once while batching, as the matrices. Only an additive font's draw changes the blending from
+// inside the kit: one waiting is drawn first, so the state read is the one the text draws in.
+bool EmptyTexelsLeavePixels(bool additive) {
+    HUD_BATCH& b = Batch();
+    if (!b.vertices.empty() && b.key.additive) DrawPendingBatch();
+    if (!b.on) return ReadEmptyTexelsLeavePixels(additive);
+    int8_t& known = b.emptyTexelsKeep[additive ? 1 : 0];
+    if (known < 0) known = ReadEmptyTexelsLeavePixels(additive) ? 1 : 0;
+    return known == 1;
 }
 
 struct PLACED_GLYPH {
@@ -308,6 +436,7 @@ uint32_t CachedGridText(const ONEGL_IMAGE_TEXTURE& font, const std::vector<PLACE
         text.glyphByGlyph = true;
         return 0;
     }
+    DrawPendingBatch();  // the new texture is bound while it is filled
     text.texture = MakePackedBGRATexture(GL_TEXTURE_RECTANGLE_ARB, width, font.cellHeight, picture.data());
     return text.texture;
 }
@@ -339,24 +468,21 @@ void DrawGridTextUsingTexture(const ONEGL_IMAGE_TEXTURE& font, uint32_t flags, u
         const bool exact = EmptyTexelsLeavePixels(font.flags & kInterfaceImageAdditive);
         const uint32_t texture = exact ? CachedGridText(font, glyphs, textWidth) : 0;
         if (texture) {
-            BeginFontTexture(font, textColour, texture);
-            glBegin(GL_QUADS);
-            EmitUprightQuad(CGRect{pens.front(), y, static_cast<float>(textWidth), ch},
-                            CGRect{0, 0, static_cast<float>(textWidth), ch});
-            glEnd();
-            glBindTexture(GL_TEXTURE_RECTANGLE_ARB, font.texture);
-            EndFontTexture(font);
+            BatchUprightQuad(FontKey(font, texture), textColour, CGRect{pens.front(), y, static_cast<float>(textWidth), ch},
+                             CGRect{0, 0, static_cast<float>(textWidth), ch});
             return;
         }
     }
-    BeginFontTexture(font, textColour);
-    glBegin(GL_QUADS);
+    const BATCH_KEY key = FontKey(font);
+    if (glyphs.empty()) {
+        StateOfEmptyDraw(key, textColour);
+        return;
+    }
     for (size_t g = 0; g < glyphs.size(); ++g) {
         const int i = glyphs[g].cell, row = i / 16, column = i % 16;
-        EmitUprightQuad(CGRect{pens[g], y, cw, ch}, CGRect{column * cw, (row + 1) * ch + font.baselineOffset, cw, ch});
+        BatchUprightQuad(key, textColour, CGRect{pens[g], y, cw, ch},
+                         CGRect{column * cw, (row + 1) * ch + font.baselineOffset, cw, ch});
     }
-    glEnd();
-    EndFontTexture(font);
 }
 
 }  // namespace
@@ -399,16 +525,32 @@ const uint8_t* GetGridFontGlyph(char c) {
     return kGridFont[u - 0x20].data();
 }
 
+void FlushHudBatch() {
+    DrawPendingBatch();
+    ForgetReadState(Batch());
+}
+
+HudBatching::HudBatching(bool on) : was_(Batch().on) {
+    FlushHudBatch();
+    Batch().on = on;
+}
+
+HudBatching::~HudBatching() {
+    FlushHudBatch();
+    Batch().on = was_;
+}
+
+bool HudBatchingOn() { return Batch().on; }
+
 void SetGLColourRGBA(uint32_t colour) {
+    DrawPendingBatch();
     glColor4ub(static_cast<GLubyte>(colour >> 24), static_cast<GLubyte>(colour >> 16), static_cast<GLubyte>(colour >> 8),
                static_cast<GLubyte>(colour));
 }
 
 void DrawColouredGLRect(uint32_t colour, float x, float y, float width, float height) {
-    SetGLColourRGBA(colour);
-    glBegin(GL_QUADS);
-    Quad(x, y, width, height);
-    glEnd();
+    KIT_CALL call;
+    Quad(colour, x, y, width, height);
 }
 
 void DrawColouredGLCGRect(uint32_t colour, const CGRect& r) { DrawColouredGLRect(colour, r.x, r.y, r.width, r.height); }
@@ -416,18 +558,17 @@ void DrawColouredGLCGRect(uint32_t colour, const CGRect& r) { DrawColouredGLRect
 void DrawColouredGLRectOutline(uint32_t colour, float x, float y, float width, float height) {
     // Four one-unit bars rather than a line loop: lines land on pixel centres only by luck.
     if (width <= 0 || height <= 0) return;
-    SetGLColourRGBA(colour);
-    glBegin(GL_QUADS);
-    Quad(x, y, width, 1);
-    Quad(x, y + height - 1, width, 1);
-    Quad(x, y + 1, 1, height - 2);
-    Quad(x + width - 1, y + 1, 1, height - 2);
-    glEnd();
+    KIT_CALL call;
+    Quad(colour, x, y, width, 1);
+    Quad(colour, x, y + height - 1, width, 1);
+    Quad(colour, x, y + 1, 1, height - 2);
+    Quad(colour, x + width - 1, y + 1, 1, height - 2);
 }
 
 void DrawColouredGLTextUsingTexture(int16_t fontImage, uint32_t flags, uint32_t textColour, uint32_t fillColour,
                                     uint32_t outlineColour, const char* text, float x, float y, float width,
                                     float height) {
+    KIT_CALL call;
     if (flags & kGLTextFill) DrawColouredGLRect(fillColour, x, y, width, height);
     if (flags & kGLTextFillAgain) DrawColouredGLRect(fillColour, x, y, width, height);
     if ((flags & kGLTextOutline) && outlineColour) DrawColouredGLRectOutline(outlineColour, x, y, width, height);
@@ -452,6 +593,7 @@ void DrawColouredGLTextUsingBMTexture(int16_t fontImage, uint32_t flags, uint32_
         DrawColouredGLTextUsingTexture(fontImage, flags, textColour, fillColour, outlineColour, text, x, y, width, height);
         return;
     }
+    KIT_CALL call;
     if (flags & kGLTextFill) DrawColouredGLRect(fillColour, x, y, width, height);
     if (flags & kGLTextFillAgain) DrawColouredGLRect(fillColour, x, y, width, height);
     if ((flags & kGLTextOutline) && outlineColour) DrawColouredGLRectOutline(outlineColour, x, y, width, height);
@@ -460,9 +602,9 @@ void DrawColouredGLTextUsingBMTexture(int16_t fontImage, uint32_t flags, uint32_
     if (!text || !*text) return;
     const float scale = (flags & 0x2000) ? 0.5f : (flags & 0x4000) ? 1.0f / 3 : (flags & 0x8000) ? 0.25f : 1.0f;
     const BM_GLYPH_TABLE& table = *font.glyphTable;
-    BeginFontTexture(font, textColour);
+    const BATCH_KEY key = FontKey(font);
     float pen = PenStart(flags, x);
-    glBegin(GL_QUADS);
+    bool drew = false;
     for (const char* p = text; *p;) {
         int32_t code = 0;
         if (flags & kGLTextUTF8) {
@@ -476,14 +618,17 @@ void DrawColouredGLTextUsingBMTexture(int16_t fontImage, uint32_t flags, uint32_
         const BM_GLYPH& g = table.glyphs[static_cast<size_t>(code)];
         const CGRect quad{pen + g.xOffset, y - (g.height + g.yOffset) * scale, g.width * scale, g.height * scale};
         pen += g.xAdvance * scale;
-        if (pen < x + width) EmitUprightQuad(quad, CGRect{static_cast<float>(g.x), static_cast<float>(g.y),
-                                                           static_cast<float>(g.width), static_cast<float>(g.height)});
+        if (pen < x + width) {
+            BatchUprightQuad(key, textColour, quad, CGRect{static_cast<float>(g.x), static_cast<float>(g.y),
+                                                          static_cast<float>(g.width), static_cast<float>(g.height)});
+            drew = true;
+        }
     }
-    glEnd();
-    EndFontTexture(font);
+    if (!drew) StateOfEmptyDraw(key, textColour);
 }
 
 void DrawGLCGRectWithTexture(uint32_t, const CGRect& r, const CGRect& s) {
+    DrawPendingBatch();
     glBegin(GL_QUADS);
     glTexCoord2f(s.x, s.y + s.height); glVertex2f(r.x, r.y);
     glTexCoord2f(s.x + s.width, s.y + s.height); glVertex2f(r.x + r.width, r.y);
@@ -493,6 +638,7 @@ void DrawGLCGRectWithTexture(uint32_t, const CGRect& r, const CGRect& s) {
 }
 
 void DrawFlippedGLCGRectWithTexture(uint32_t, const CGRect& r, const CGRect& s) {
+    DrawPendingBatch();
     glBegin(GL_QUADS);
     glTexCoord2f(s.x, s.y); glVertex2f(r.x, r.y);
     glTexCoord2f(s.x + s.width, s.y); glVertex2f(r.x + r.width, r.y);
@@ -537,16 +683,11 @@ void DrawGLCGOutlineHilite(uint32_t flags, const CGRect* r) {
     // bottom in the second.
     const float x = r->x, y = r->y, w = r->width, h = r->height;
     if (w <= 0 || h <= 0) return;
-    SetGLColourRGBA(light);
-    glBegin(GL_QUADS);
-    Quad(x, y + h - 1, w, 1);
-    Quad(x, y, 1, h - 1);
-    glEnd();
-    SetGLColourRGBA(dark);
-    glBegin(GL_QUADS);
-    Quad(x + w - 1, y, 1, h - 1);
-    Quad(x + 1, y, w - 2, 1);
-    glEnd();
+    KIT_CALL call;
+    Quad(light, x, y + h - 1, w, 1);
+    Quad(light, x, y, 1, h - 1);
+    Quad(dark, x + w - 1, y, 1, h - 1);
+    Quad(dark, x + 1, y, w - 2, 1);
 }
 
 namespace {
@@ -567,23 +708,12 @@ IMAGE_PLACE PlaceImage(uint32_t flags, const ONEGL_IMAGE_TEXTURE& image, const C
     return p;
 }
 
-void EmitUpright(const CGRect& r, const CGRect& t) {
-    glTexCoord2f(t.x, t.y + t.height); glVertex2f(r.x, r.y);
-    glTexCoord2f(t.x + t.width, t.y + t.height); glVertex2f(r.x + r.width, r.y);
-    glTexCoord2f(t.x + t.width, t.y); glVertex2f(r.x + r.width, r.y + r.height);
-    glTexCoord2f(t.x, t.y); glVertex2f(r.x, r.y + r.height);
-}
-
-// Binds the image and sets the tint; false (nothing to draw) for an image never loaded.
-bool BeginImage(const ONEGL_IMAGE_TEXTURE& image, uint32_t colour) {
+// The draw state of an image's quads; false (nothing to draw) for an image never loaded.
+bool ImageKey(const ONEGL_IMAGE_TEXTURE& image, BATCH_KEY* key) {
     if (image.texture == 0 || image.width <= 0 || image.height <= 0) return false;
-    glBindTexture(GL_TEXTURE_RECTANGLE_ARB, image.texture);
-    glEnable(GL_TEXTURE_RECTANGLE_ARB);
-    SetGLColourRGBA(colour);
+    *key = BATCH_KEY{image.texture, image.texture, false};
     return true;
 }
-
-void EndImage() { glDisable(GL_TEXTURE_RECTANGLE_ARB); }
 
 constexpr std::array<STRETCH_DEF, kStretchRows> theStrectDefs = {{
     {0, 77, 0, 0x1FF, 0, 0},
@@ -605,12 +735,9 @@ void DrawTexturedGLRectWithClickBox(uint32_t flags, int16_t imageIndex, int16_t 
     const ONEGL_IMAGE_TEXTURE& image = GetGLImageTexture(imageIndex);
     const CGRect rect{static_cast<float>(x), static_cast<float>(y), static_cast<float>(w), static_cast<float>(h)};
     const IMAGE_PLACE p = PlaceImage(flags, image, rect, true);
-    if (BeginImage(image, colour)) {
-        glBegin(GL_QUADS);
-        EmitUpright(p.drawn, p.texture);
-        glEnd();
-        EndImage();
-    }
+    KIT_CALL call;
+    BATCH_KEY key;
+    if (ImageKey(image, &key)) BatchUprightQuad(key, colour, p.drawn, p.texture);
     if (clickID != 0) AddCGRectGLClickBox(&rect, clickID, value1, value2);
 }
 
@@ -624,12 +751,9 @@ void DrawTexturedGLRectWithClickBoxGUIClip(uint32_t flags, int16_t imageIndex, c
     if (!rect) return;
     const ONEGL_IMAGE_TEXTURE& image = GetGLImageTexture(imageIndex);
     const IMAGE_PLACE p = PlaceImage(flags & kImageFlagTexelForTexel, image, *rect, false);
-    if (BeginImage(image, colour)) {
-        glBegin(GL_QUADS);
-        EmitUpright(p.drawn, p.texture);
-        glEnd();
-        EndImage();
-    }
+    KIT_CALL call;
+    BATCH_KEY key;
+    if (ImageKey(image, &key)) BatchUprightQuad(key, colour, p.drawn, p.texture);
     if (clickID == 0 || !guiClip) return;
     const float left = std::max(rect->x, guiClip->x), right = std::min(rect->x + rect->width, guiClip->x + guiClip->width);
     const float bottom = std::max(rect->y, guiClip->y), top = std::min(rect->y + rect->height, guiClip->y + guiClip->height);
@@ -640,12 +764,11 @@ void DrawTexturedGLRectWithClickBoxGUIClip(uint32_t flags, int16_t imageIndex, c
 
 void DrawTexturedGLRectIntoLayer(void*, int16_t imageIndex, float x, float y, float w, uint32_t colour) {
     const ONEGL_IMAGE_TEXTURE& image = GetGLImageTexture(imageIndex);
-    if (!BeginImage(image, colour)) return;
+    KIT_CALL call;
+    BATCH_KEY key;
+    if (!ImageKey(image, &key)) return;
     const CGRect texture{0, 0, static_cast<float>(image.width), static_cast<float>(image.height)};
-    glBegin(GL_QUADS);
-    EmitUpright(CGRect{x, y, w, w * image.height / image.width}, texture);
-    glEnd();
-    EndImage();
+    BatchUprightQuad(key, colour, CGRect{x, y, w, w * image.height / image.width}, texture);
 }
 
 const STRETCH_DEF* GetStretchDef(int32_t row) {
@@ -657,10 +780,17 @@ void DrawStretchedGLTexture(int32_t row, int32_t, const CGRect* rect, uint32_t c
     const STRETCH_DEF* def = GetStretchDef(row);
     if (!def || !rect) return;
     const ONEGL_IMAGE_TEXTURE& image = GetGLImageTexture(static_cast<int16_t>(def->image));
-    if (!BeginImage(image, colour ? colour : 0xFFFFFFFF)) return;
+    KIT_CALL call;
+    BATCH_KEY key;
+    if (!ImageKey(image, &key)) return;
+    colour = colour ? colour : 0xFFFFFFFF;
+    bool drew = false;
+    auto EmitUpright = [&](const CGRect& r, const CGRect& t) {
+        BatchUprightQuad(key, colour, r, t);
+        drew = true;
+    };
     const float IW = image.width, IH = image.height;
     const float x = rect->x, y = rect->y, w = rect->width, h = rect->height;
-    glBegin(GL_QUADS);
     if (def->partsMask & 0x200) {
         const float C = static_cast<float>(def->capWidth), c = h * (C / IH);
         EmitUpright({x, y, c, h}, {0, 0, C, IH});
@@ -684,8 +814,7 @@ void DrawStretchedGLTexture(int32_t row, int32_t, const CGRect* rect, uint32_t c
     };
     for (const SLICE& slice : slices)
         if (static_cast<uint32_t>(def->partsMask) & slice.bit) EmitUpright(slice.drawn, slice.texture);
-    glEnd();
-    EndImage();
+    if (!drew) StateOfEmptyDraw(key, colour);
 }
 
 namespace {
@@ -777,6 +906,7 @@ void FitConstantAspectRatioToRect(uint32_t flags, const CGRect* bounds, CGRect* 
 }
 
 void SetSubClipRect(ONEGLOUTPUT*, const CGRect& r) {
+    FlushHudBatch();
     glViewport(static_cast<GLint>(r.x), static_cast<GLint>(r.y), static_cast<GLsizei>(r.width),
                static_cast<GLsizei>(r.height));
     glMatrixMode(GL_PROJECTION);
