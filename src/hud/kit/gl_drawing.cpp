@@ -139,6 +139,7 @@ struct BATCH_VERTEX {
 
 struct HUD_BATCH {
     bool on = false;
+    uint64_t drawsSent = 0;
     BATCH_KEY key;
     std::vector<BATCH_VERTEX> vertices;
     // What the kit read of state it does not set itself, kept while batching until a flush from
@@ -186,6 +187,7 @@ void DrawPendingBatch() {
         glVertex2f(v.x, v.y);
     }
     glEnd();
+    ++b.drawsSent;
     if (k.texture) {
         if (k.additive) glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         if (k.leaveBound != k.texture) glBindTexture(GL_TEXTURE_RECTANGLE_ARB, k.leaveBound);
@@ -541,6 +543,8 @@ HudBatching::~HudBatching() {
 }
 
 bool HudBatchingOn() { return Batch().on; }
+
+uint64_t HudBatchDrawsSent() { return Batch().drawsSent; }
 
 void SetGLColourRGBA(uint32_t colour) {
     DrawPendingBatch();

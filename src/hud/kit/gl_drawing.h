@@ -52,6 +52,7 @@ private:
     bool was_;
 };
 bool HudBatchingOn();
+uint64_t HudBatchDrawsSent();  // the kit's batched draws sent to GL on this thread so far
 
 // The current GL colour from 0xRRGGBBAA (flushes the batch first).
 void SetGLColourRGBA(uint32_t colour);
