@@ -1,6 +1,7 @@
 #include "hud/kit/gl_drawing.h"
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <algorithm>
 #include <cstdio>
@@ -125,12 +126,16 @@ constexpr std::array<std::array<uint8_t, kGridGlyphHeight>, 95> kGridFont = {{
 // caller left it and sends no texel coordinates (the current ones stay what they were).
 struct BATCH_KEY {
     uint32_t texture = 0;     // 0: untextured
-    uint32_t leaveBound = 0;  // the rectangle texture left bound after the draw
+    uint32_t leaveBound = 0;  // the rectangle texture the call leaves bound (textured calls)
     bool additive = false;
-    bool operator==(const BATCH_KEY& o) const {
-        return texture == o.texture && leaveBound == o.leaveBound && additive == o.additive;
-    }
+    bool operator==(const BATCH_KEY& o) const { return texture == o.texture && additive == o.additive; }
 };
+
+// The kept texts' shared texture: their pictures side by side on shelves, and a white block in
+// its corner from which fills are drawn when that writes the same pixels as drawing them without
+// a texture (so fills and kept texts go to GL as one draw).
+constexpr int32_t kAtlasSide = 1024, kAtlasWhite = 4;
+std::atomic<uint32_t> gTextAtlas{0};
 
 struct BATCH_VERTEX {
     float x, y, s, t;
@@ -142,6 +147,13 @@ struct HUD_BATCH {
     uint64_t drawsSent = 0;
     BATCH_KEY key;
     std::vector<BATCH_VERTEX> vertices;
+    uint32_t leaveBound = 0;   // the rectangle texture bound after the pending draw (textured)
+    bool lastWhite = false;    // the last quad is a fill drawn from the white block
+    // While fills may be drawn from the white block: the rectangle texture bound and the texture
+    // coordinates as drawing call by call would have left them once the pending draw is done.
+    int8_t whiteFills = -1;    // -1 unknown
+    uint32_t bound = 0;
+    GLfloat texcoord[4] = {0, 0, 0, 1};
     // What the kit read of state it does not set itself, kept while batching until a flush from
     // outside the kit (which is where anything else may change it).
     bool knowsMatrices = false;
@@ -159,6 +171,7 @@ HUD_BATCH& Batch() {
 void ForgetReadState(HUD_BATCH& b) {
     b.knowsMatrices = false;
     b.emptyTexelsKeep[0] = b.emptyTexelsKeep[1] = -1;
+    b.whiteFills = -1;
 }
 
 // Draws the pending quads, if any, as one primitive.
@@ -190,9 +203,12 @@ void DrawPendingBatch() {
     ++b.drawsSent;
     if (k.texture) {
         if (k.additive) glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        if (k.leaveBound != k.texture) glBindTexture(GL_TEXTURE_RECTANGLE_ARB, k.leaveBound);
+        if (b.leaveBound != k.texture) glBindTexture(GL_TEXTURE_RECTANGLE_ARB, b.leaveBound);
         glDisable(GL_TEXTURE_RECTANGLE_ARB);
+        if (b.lastWhite) glTexCoord4fv(b.texcoord);  // a fill sends no texture coordinates of its own
+        b.bound = b.leaveBound;
     }
+    b.lastWhite = false;
     b.vertices.clear();
     if (k.additive) b.emptyTexelsKeep[0] = b.emptyTexelsKeep[1] = -1;  // the blending changed
 }
@@ -205,6 +221,7 @@ void StateOfEmptyDraw(const BATCH_KEY& k, uint32_t colour) {
                static_cast<GLubyte>(colour));
     if (!k.texture) return;
     glBindTexture(GL_TEXTURE_RECTANGLE_ARB, k.leaveBound);
+    Batch().bound = k.leaveBound;
     glDisable(GL_TEXTURE_RECTANGLE_ARB);
     if (k.additive) {
         glEnable(GL_BLEND);
@@ -238,13 +255,60 @@ HUD_BATCH& BatchFor(const BATCH_KEY& key) {
 // The same corners, in the same order and from the same sums, as drawing the quad directly.
 void BatchUprightQuad(const BATCH_KEY& key, uint32_t colour, const CGRect& r, const CGRect& t) {
     HUD_BATCH& b = BatchFor(key);
+    b.leaveBound = key.leaveBound;
+    b.lastWhite = false;
     BatchVertex(b, r.x, r.y, t.x, t.y + t.height, colour);
     BatchVertex(b, r.x + r.width, r.y, t.x + t.width, t.y + t.height, colour);
     BatchVertex(b, r.x + r.width, r.y + r.height, t.x + t.width, t.y, colour);
     BatchVertex(b, r.x, r.y + r.height, t.x, t.y, colour);
+    b.texcoord[0] = t.x, b.texcoord[1] = t.y, b.texcoord[2] = 0, b.texcoord[3] = 1;
+}
+
+bool TextureMatrixIsIdentity();
+
+// Whether a fill drawn from the atlas' white block writes what it writes untextured: no texturing
+// of any kind on (so the untextured fill takes the plain colour), unit 0 active and modulating
+// (white times the colour is the colour), no program and no generated or transformed texture
+// coordinates. Read once while batching, with nothing waiting, with the binding and the texture
+// coordinates that are then tracked.
+bool WhiteFills(HUD_BATCH& b) {
+    if (!b.on || gTextAtlas.load() == 0) return false;
+    if (b.whiteFills >= 0) return b.whiteFills == 1;
+    DrawPendingBatch();
+    GLint active = 0, mode = 0, program = 0, bound = 0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+    glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &mode);
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    bool white = active == GL_TEXTURE0 && mode == GL_MODULATE && program == 0 && TextureMatrixIsIdentity();
+    for (GLenum cap : {GL_TEXTURE_1D, GL_TEXTURE_2D, GL_TEXTURE_3D, GL_TEXTURE_CUBE_MAP, GL_TEXTURE_RECTANGLE_ARB,
+                       GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R, GL_TEXTURE_GEN_Q,
+                       GL_FRAGMENT_PROGRAM_ARB, GL_VERTEX_PROGRAM_ARB})
+        if (white && glIsEnabled(cap)) white = false;
+    if (white) {
+        glGetIntegerv(GL_TEXTURE_BINDING_RECTANGLE_ARB, &bound);
+        glGetFloatv(GL_CURRENT_TEXTURE_COORDS, b.texcoord);
+        b.bound = static_cast<uint32_t>(bound);
+    }
+    b.whiteFills = white ? 1 : 0;
+    return white;
 }
 
 void Quad(uint32_t colour, float x, float y, float width, float height) {
+    HUD_BATCH& b0 = Batch();
+    if (WhiteFills(b0)) {
+        const uint32_t atlas = gTextAtlas.load();
+        const bool joins = !b0.vertices.empty() && b0.key.texture == atlas && !b0.key.additive;
+        const uint32_t leave = joins ? b0.leaveBound : !b0.vertices.empty() && b0.key.texture ? b0.leaveBound : b0.bound;
+        HUD_BATCH& b = BatchFor(BATCH_KEY{atlas, leave, false});
+        b.leaveBound = leave;
+        b.lastWhite = true;
+        constexpr float w = kAtlasWhite / 2.0f;  // between the block's middle texels: white whatever the filter
+        BatchVertex(b, x, y, w, w, colour);
+        BatchVertex(b, x + width, y, w, w, colour);
+        BatchVertex(b, x + width, y + height, w, w, colour);
+        BatchVertex(b, x, y + height, w, w, colour);
+        return;
+    }
     HUD_BATCH& b = BatchFor(BATCH_KEY{});
     BatchVertex(b, x, y, 0, 0, colour);
     BatchVertex(b, x + width, y, 0, 0, colour);
@@ -300,13 +364,43 @@ struct GRID_TEXT {
     uint64_t lastUse = 0;
     int32_t seen = 0;
     bool glyphByGlyph = false;  // the glyphs cannot be put side by side exactly
+    int32_t atlasX = -1, atlasY = 0;  // its place in the shared texture (texture is then that one)
 };
 
 struct GRID_TEXT_CACHE {
     std::mutex lock;
     std::unordered_map<std::string, GRID_TEXT> texts;
     uint64_t frame = 0;
+    // The shared texture's shelves: texts are placed left to right along the current shelf, a new
+    // shelf starts above it when one does not fit. Full, texts get textures of their own until the
+    // next HUD draw starts it again.
+    int32_t shelfX = 0, shelfY = 0, shelfHeight = 0;
+    bool atlasFull = false;
 };
+
+// A place of width by height in the shared texture (made on first use, its white block filled).
+bool PlaceInAtlas(GRID_TEXT_CACHE& cache, int32_t width, int32_t height, int32_t* x, int32_t* y) {
+    if (width > kAtlasSide || height > kAtlasSide || cache.atlasFull) return false;
+    if (gTextAtlas.load() == 0) {
+        std::vector<uint8_t> start(static_cast<size_t>(kAtlasSide) * kAtlasSide * 4, 0);
+        for (int32_t r = 0; r < kAtlasWhite; ++r)
+            std::memset(start.data() + static_cast<size_t>(r) * kAtlasSide * 4, 0xFF, kAtlasWhite * 4);
+        gTextAtlas = MakePackedBGRATexture(GL_TEXTURE_RECTANGLE_ARB, kAtlasSide, kAtlasSide, start.data());
+        cache.shelfX = kAtlasWhite + 1, cache.shelfY = 0, cache.shelfHeight = kAtlasWhite;
+    }
+    if (cache.shelfX + width > kAtlasSide) {
+        cache.shelfY += cache.shelfHeight + 1;
+        cache.shelfX = 0, cache.shelfHeight = 0;
+    }
+    if (cache.shelfY + height > kAtlasSide) {
+        cache.atlasFull = true;
+        return false;
+    }
+    *x = cache.shelfX, *y = cache.shelfY;
+    cache.shelfX += width + 1;
+    cache.shelfHeight = std::max(cache.shelfHeight, height);
+    return true;
+}
 
 GRID_TEXT_CACHE& TextCache() {
     static GRID_TEXT_CACHE* cache = new GRID_TEXT_CACHE;
@@ -320,8 +414,7 @@ constexpr uint64_t kCachedTextFrames = 600;  // HUD draws a text may go unused b
 // one unit to one pixel along both axes, and the texture matrix leaves texel coordinates as given.
 // The matrices and viewport are read once while batching (only code outside the kit, which
 // flushes first, changes them), else at every text.
-bool OneTexelToOnePixelAt(float x, float y) {
-    HUD_BATCH& b = Batch();
+void KnowMatrices(HUD_BATCH& b) {
     if (!b.on || !b.knowsMatrices) {
         GLfloat mv[16], pr[16], tx[16];
         glGetFloatv(GL_MODELVIEW_MATRIX, mv);
@@ -339,6 +432,17 @@ bool OneTexelToOnePixelAt(float x, float y) {
             }
         b.knowsMatrices = b.on;
     }
+}
+
+bool TextureMatrixIsIdentity() {
+    HUD_BATCH& b = Batch();
+    KnowMatrices(b);
+    return b.textureMatrixIdentity;
+}
+
+bool OneTexelToOnePixelAt(float x, float y) {
+    HUD_BATCH& b = Batch();
+    KnowMatrices(b);
     if (!b.textureMatrixIdentity) return false;
     const double* m = b.m;
     const GLint* vp = b.viewport;
@@ -414,8 +518,16 @@ bool ComposeGridText(const ONEGL_IMAGE_TEXTURE& font, const std::vector<PLACED_G
     return true;
 }
 
-// The kept texture of the text (made now if the text was drawn before), or 0: draw the glyphs.
-uint32_t CachedGridText(const ONEGL_IMAGE_TEXTURE& font, const std::vector<PLACED_GLYPH>& glyphs, int32_t width) {
+// The kept texture of the text (made now if the text was drawn before) and the text's place in it,
+// or texture 0: draw the glyphs.
+struct KEPT_TEXT {
+    uint32_t texture = 0;
+    float x = 0, y = 0;
+};
+KEPT_TEXT Kept(const GRID_TEXT& text) {
+    return KEPT_TEXT{text.texture, static_cast<float>(std::max(text.atlasX, 0)), static_cast<float>(text.atlasY)};
+}
+KEPT_TEXT CachedGridText(const ONEGL_IMAGE_TEXTURE& font, const std::vector<PLACED_GLYPH>& glyphs, int32_t width) {
     std::string key(sizeof(uint32_t) + glyphs.size() * 2, '\0');
     std::memcpy(key.data(), &font.texture, sizeof(uint32_t));
     for (size_t i = 0; i < glyphs.size(); ++i) {
@@ -427,20 +539,41 @@ uint32_t CachedGridText(const ONEGL_IMAGE_TEXTURE& font, const std::vector<PLACE
     auto it = cache.texts.find(key);
     if (it == cache.texts.end()) {
         if (cache.texts.size() < kMostCachedTexts) cache.texts.emplace(key, GRID_TEXT{0, width, cache.frame, 1, false});
-        return 0;
+        return {};
     }
     GRID_TEXT& text = it->second;
     text.lastUse = cache.frame;
-    if (text.texture || text.glyphByGlyph) return text.texture;
-    if (++text.seen < 2) return 0;
+    if (text.texture || text.glyphByGlyph) return Kept(text);
+    if (++text.seen < 2) return {};
     std::vector<uint8_t> picture;
     if (text.width != width || !ComposeGridText(font, glyphs, width, &picture)) {
         text.glyphByGlyph = true;
-        return 0;
+        return {};
     }
-    DrawPendingBatch();  // the new texture is bound while it is filled
-    text.texture = MakePackedBGRATexture(GL_TEXTURE_RECTANGLE_ARB, width, font.cellHeight, picture.data());
-    return text.texture;
+    DrawPendingBatch();  // the texture is bound while it is filled
+    int32_t ax = 0, ay = 0;
+    if (PlaceInAtlas(cache, width, font.cellHeight, &ax, &ay)) {
+        glBindTexture(GL_TEXTURE_RECTANGLE_ARB, gTextAtlas.load());
+        glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+        glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+        GLint unpackBuffer = 0;
+        glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &unpackBuffer);
+        if (unpackBuffer) glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+        glTexSubImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, ax, ay, width, font.cellHeight, GL_BGRA, GL_UNSIGNED_BYTE,
+                        picture.data());
+        if (unpackBuffer) glBindBuffer(GL_PIXEL_UNPACK_BUFFER, static_cast<GLuint>(unpackBuffer));
+        glPopClientAttrib();
+        glBindTexture(GL_TEXTURE_RECTANGLE_ARB, 0);
+        text.texture = gTextAtlas.load();
+        text.atlasX = ax, text.atlasY = ay;
+    } else {
+        text.texture = MakePackedBGRATexture(GL_TEXTURE_RECTANGLE_ARB, width, font.cellHeight, picture.data());
+    }
+    Batch().bound = 0;
+    return Kept(text);
 }
 
 // A loaded character grid: each glyph whose advance ends left of the box's right edge, its cell's
@@ -468,10 +601,11 @@ void DrawGridTextUsingTexture(const ONEGL_IMAGE_TEXTURE& font, uint32_t flags, u
         OneTexelToOnePixelAt(pens.front(), y)) {
         const int32_t textWidth = glyphs.back().dx + font.cellWidth;
         const bool exact = EmptyTexelsLeavePixels(font.flags & kInterfaceImageAdditive);
-        const uint32_t texture = exact ? CachedGridText(font, glyphs, textWidth) : 0;
-        if (texture) {
-            BatchUprightQuad(FontKey(font, texture), textColour, CGRect{pens.front(), y, static_cast<float>(textWidth), ch},
-                             CGRect{0, 0, static_cast<float>(textWidth), ch});
+        const KEPT_TEXT kept = exact ? CachedGridText(font, glyphs, textWidth) : KEPT_TEXT{};
+        if (kept.texture) {
+            BatchUprightQuad(FontKey(font, kept.texture), textColour,
+                             CGRect{pens.front(), y, static_cast<float>(textWidth), ch},
+                             CGRect{kept.x, kept.y, static_cast<float>(textWidth), ch});
             return;
         }
     }
@@ -490,13 +624,22 @@ void DrawGridTextUsingTexture(const ONEGL_IMAGE_TEXTURE& font, uint32_t flags, u
 }  // namespace
 
 void AgeKeptHudTexts() {
+    FlushHudBatch();
     GRID_TEXT_CACHE& cache = TextCache();
     std::lock_guard<std::mutex> hold(cache.lock);
     ++cache.frame;
+    if (cache.atlasFull) {
+        // Between HUD draws nothing waits to be drawn from the shared texture: its texts are
+        // forgotten (kept again from their next draws) and its shelves start again.
+        for (auto it = cache.texts.begin(); it != cache.texts.end();)
+            it = it->second.atlasX >= 0 ? cache.texts.erase(it) : std::next(it);
+        cache.shelfX = kAtlasWhite + 1, cache.shelfY = 0, cache.shelfHeight = kAtlasWhite;
+        cache.atlasFull = false;
+    }
     if (cache.frame % 64 != 0) return;
     for (auto it = cache.texts.begin(); it != cache.texts.end();) {
         if (it->second.lastUse + kCachedTextFrames < cache.frame) {
-            if (it->second.texture) glDeleteTextures(1, &it->second.texture);
+            if (it->second.texture && it->second.atlasX < 0) glDeleteTextures(1, &it->second.texture);
             it = cache.texts.erase(it);
         } else {
             ++it;
@@ -507,9 +650,14 @@ void AgeKeptHudTexts() {
 void DropKeptHudTexts(bool deleteTextures) {
     GRID_TEXT_CACHE& cache = TextCache();
     std::lock_guard<std::mutex> hold(cache.lock);
-    if (deleteTextures)
+    FlushHudBatch();
+    if (deleteTextures) {
         for (auto& [key, text] : cache.texts)
-            if (text.texture) glDeleteTextures(1, &text.texture);
+            if (text.texture && text.atlasX < 0) glDeleteTextures(1, &text.texture);
+        if (const GLuint atlas = gTextAtlas.load()) glDeleteTextures(1, &atlas);
+    }
+    gTextAtlas = 0;
+    cache.atlasFull = false;
     cache.texts.clear();
 }
 
@@ -632,7 +780,7 @@ void DrawColouredGLTextUsingBMTexture(int16_t fontImage, uint32_t flags, uint32_
 }
 
 void DrawGLCGRectWithTexture(uint32_t, const CGRect& r, const CGRect& s) {
-    DrawPendingBatch();
+    FlushHudBatch();
     glBegin(GL_QUADS);
     glTexCoord2f(s.x, s.y + s.height); glVertex2f(r.x, r.y);
     glTexCoord2f(s.x + s.width, s.y + s.height); glVertex2f(r.x + r.width, r.y);
@@ -642,7 +790,7 @@ void DrawGLCGRectWithTexture(uint32_t, const CGRect& r, const CGRect& s) {
 }
 
 void DrawFlippedGLCGRectWithTexture(uint32_t, const CGRect& r, const CGRect& s) {
-    DrawPendingBatch();
+    FlushHudBatch();
     glBegin(GL_QUADS);
     glTexCoord2f(s.x, s.y); glVertex2f(r.x, r.y);
     glTexCoord2f(s.x + s.width, s.y); glVertex2f(r.x + r.width, r.y);
