@@ -293,9 +293,13 @@ bool WhiteFills(HUD_BATCH& b) {
     return white;
 }
 
+// Fills up to this area (in units) are drawn from the white block: a larger one costs more in
+// texturing its pixels than it saves in draws.
+constexpr float kMostWhiteFillArea = 64 * 64;
+
 void Quad(uint32_t colour, float x, float y, float width, float height) {
     HUD_BATCH& b0 = Batch();
-    if (WhiteFills(b0)) {
+    if (std::fabs(width * height) <= kMostWhiteFillArea && WhiteFills(b0)) {
         const uint32_t atlas = gTextAtlas.load();
         const bool joins = !b0.vertices.empty() && b0.key.texture == atlas && !b0.key.additive;
         const uint32_t leave = joins ? b0.leaveBound : !b0.vertices.empty() && b0.key.texture ? b0.leaveBound : b0.bound;
