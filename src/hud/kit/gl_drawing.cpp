@@ -380,7 +380,26 @@ struct GRID_TEXT_CACHE {
     // next HUD draw starts it again.
     int32_t shelfX = 0, shelfY = 0, shelfHeight = 0;
     bool atlasFull = false;
+    // Character grids copied whole into the shared texture (by their own texture; x -1: no room).
+    std::unordered_map<uint32_t, std::pair<int32_t, int32_t>> fonts;
 };
+
+// Pictures (BGRA, top row first) into the shared texture, as the texture of their own is filled.
+void UploadToAtlas(int32_t x, int32_t y, int32_t width, int32_t height, const uint8_t* bgra) {
+    glBindTexture(GL_TEXTURE_RECTANGLE_ARB, gTextAtlas.load());
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    GLint unpackBuffer = 0;
+    glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &unpackBuffer);
+    if (unpackBuffer) glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    glTexSubImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, x, y, width, height, GL_BGRA, GL_UNSIGNED_BYTE, bgra);
+    if (unpackBuffer) glBindBuffer(GL_PIXEL_UNPACK_BUFFER, static_cast<GLuint>(unpackBuffer));
+    glPopClientAttrib();
+    glBindTexture(GL_TEXTURE_RECTANGLE_ARB, 0);
+}
 
 // A place of width by height in the shared texture (made on first use, its white block filled).
 bool PlaceInAtlas(GRID_TEXT_CACHE& cache, int32_t width, int32_t height, int32_t* x, int32_t* y) {
@@ -557,20 +576,7 @@ KEPT_TEXT CachedGridText(const ONEGL_IMAGE_TEXTURE& font, const std::vector<PLAC
     DrawPendingBatch();  // the texture is bound while it is filled
     int32_t ax = 0, ay = 0;
     if (PlaceInAtlas(cache, width, font.cellHeight, &ax, &ay)) {
-        glBindTexture(GL_TEXTURE_RECTANGLE_ARB, gTextAtlas.load());
-        glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-        glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-        glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-        GLint unpackBuffer = 0;
-        glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &unpackBuffer);
-        if (unpackBuffer) glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
-        glTexSubImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, ax, ay, width, font.cellHeight, GL_BGRA, GL_UNSIGNED_BYTE,
-                        picture.data());
-        if (unpackBuffer) glBindBuffer(GL_PIXEL_UNPACK_BUFFER, static_cast<GLuint>(unpackBuffer));
-        glPopClientAttrib();
-        glBindTexture(GL_TEXTURE_RECTANGLE_ARB, 0);
+        UploadToAtlas(ax, ay, width, font.cellHeight, picture.data());
         text.texture = gTextAtlas.load();
         text.atlasX = ax, text.atlasY = ay;
     } else {
@@ -578,6 +584,32 @@ KEPT_TEXT CachedGridText(const ONEGL_IMAGE_TEXTURE& font, const std::vector<PLAC
     }
     Batch().bound = 0;
     return Kept(text);
+}
+
+// The character grid's place in the shared texture (copied there now if it has room), for glyphs
+// drawn one texel to one pixel at whole pixels: each pixel then takes its glyph texel exactly, as
+// from the grid's own texture. False: draw from the grid's own texture.
+bool FontInAtlas(const ONEGL_IMAGE_TEXTURE& font, float* x, float* y) {
+    GRID_TEXT_CACHE& cache = TextCache();
+    std::lock_guard<std::mutex> hold(cache.lock);
+    auto it = cache.fonts.find(font.texture);
+    if (it == cache.fonts.end()) {
+        std::pair<int32_t, int32_t> place{-1, 0};
+        if (font.width > 0 && font.height > 0 &&
+            font.pixels.size() >= static_cast<size_t>(font.width) * static_cast<size_t>(font.height) * 4) {
+            DrawPendingBatch();  // the shared texture is bound while it is filled
+            int32_t ax = 0, ay = 0;
+            if (PlaceInAtlas(cache, font.width, font.height, &ax, &ay)) {
+                UploadToAtlas(ax, ay, font.width, font.height, font.pixels.data());
+                place = {ax, ay};
+            }
+            Batch().bound = 0;
+        }
+        it = cache.fonts.emplace(font.texture, place).first;
+    }
+    if (it->second.first < 0) return false;
+    *x = static_cast<float>(it->second.first), *y = static_cast<float>(it->second.second);
+    return true;
 }
 
 // A loaded character grid: each glyph whose advance ends left of the box's right edge, its cell's
@@ -613,15 +645,26 @@ void DrawGridTextUsingTexture(const ONEGL_IMAGE_TEXTURE& font, uint32_t flags, u
             return;
         }
     }
-    const BATCH_KEY key = FontKey(font);
     if (glyphs.empty()) {
-        StateOfEmptyDraw(key, textColour);
+        StateOfEmptyDraw(FontKey(font), textColour);
         return;
     }
+    // While batching, glyphs drawn one to one with all their cells inside the grid's picture come
+    // from the grid's copy in the shared texture (so they join the fills and kept texts around).
+    float fx = 0, fy = 0;
+    bool shared = Batch().on && font.cellWidth > 0 && font.cellHeight > 0 && OneTexelToOnePixelAt(pens.front(), y);
+    for (size_t g = 0; shared && g < glyphs.size(); ++g) {
+        const int i = glyphs[g].cell;
+        const int sx = (i % 16) * font.cellWidth, sy = (i / 16 + 1) * font.cellHeight + font.baselineOffset;
+        shared = sx >= 0 && sy >= 0 && sx + font.cellWidth <= font.width && sy + font.cellHeight <= font.height;
+    }
+    shared = shared && FontInAtlas(font, &fx, &fy);
+    const BATCH_KEY key = FontKey(font, shared ? gTextAtlas.load() : 0);
     for (size_t g = 0; g < glyphs.size(); ++g) {
         const int i = glyphs[g].cell, row = i / 16, column = i % 16;
+        const CGRect cell{column * cw, (row + 1) * ch + font.baselineOffset, cw, ch};
         BatchUprightQuad(key, textColour, CGRect{pens[g], y, cw, ch},
-                         CGRect{column * cw, (row + 1) * ch + font.baselineOffset, cw, ch});
+                         shared ? CGRect{fx + cell.x, fy + cell.y, cw, ch} : cell);
     }
 }
 
@@ -637,6 +680,7 @@ void AgeKeptHudTexts() {
         // forgotten (kept again from their next draws) and its shelves start again.
         for (auto it = cache.texts.begin(); it != cache.texts.end();)
             it = it->second.atlasX >= 0 ? cache.texts.erase(it) : std::next(it);
+        cache.fonts.clear();
         cache.shelfX = kAtlasWhite + 1, cache.shelfY = 0, cache.shelfHeight = kAtlasWhite;
         cache.atlasFull = false;
     }
@@ -662,6 +706,7 @@ void DropKeptHudTexts(bool deleteTextures) {
     }
     gTextAtlas = 0;
     cache.atlasFull = false;
+    cache.fonts.clear();
     cache.texts.clear();
 }
 
