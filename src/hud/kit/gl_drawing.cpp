@@ -381,7 +381,7 @@ struct GRID_TEXT_CACHE {
     int32_t shelfX = 0, shelfY = 0, shelfHeight = 0;
     bool atlasFull = false;
     // Character grids copied whole into the shared texture (by their own texture; x -1: no room).
-    std::unordered_map<uint32_t, std::pair<int32_t, int32_t>> fonts;
+    std::unordered_map<uint32_t, std::pair<int32_t, int32_t>> fonts;  // and interface images
 };
 
 // Pictures (BGRA, top row first) into the shared texture, as the texture of their own is filled.
@@ -586,10 +586,10 @@ KEPT_TEXT CachedGridText(const ONEGL_IMAGE_TEXTURE& font, const std::vector<PLAC
     return Kept(text);
 }
 
-// The character grid's place in the shared texture (copied there now if it has room), for glyphs
-// drawn one texel to one pixel at whole pixels: each pixel then takes its glyph texel exactly, as
-// from the grid's own texture. False: draw from the grid's own texture.
-bool FontInAtlas(const ONEGL_IMAGE_TEXTURE& font, float* x, float* y) {
+// The place of a character grid's or interface image's picture in the shared texture (copied there
+// now if it has room), for quads drawn one texel to one pixel at whole pixels from inside it: each
+// pixel then takes its texel exactly, as from the picture's own texture. False: draw from that.
+bool PictureInAtlas(const ONEGL_IMAGE_TEXTURE& font, float* x, float* y) {
     GRID_TEXT_CACHE& cache = TextCache();
     std::lock_guard<std::mutex> hold(cache.lock);
     auto it = cache.fonts.find(font.texture);
@@ -658,7 +658,7 @@ void DrawGridTextUsingTexture(const ONEGL_IMAGE_TEXTURE& font, uint32_t flags, u
         const int sx = (i % 16) * font.cellWidth, sy = (i / 16 + 1) * font.cellHeight + font.baselineOffset;
         shared = sx >= 0 && sy >= 0 && sx + font.cellWidth <= font.width && sy + font.cellHeight <= font.height;
     }
-    shared = shared && FontInAtlas(font, &fx, &fy);
+    shared = shared && PictureInAtlas(font, &fx, &fy);
     const BATCH_KEY key = FontKey(font, shared ? gTextAtlas.load() : 0);
     for (size_t g = 0; g < glyphs.size(); ++g) {
         const int i = glyphs[g].cell, row = i / 16, column = i % 16;
@@ -916,6 +916,22 @@ bool ImageKey(const ONEGL_IMAGE_TEXTURE& image, BATCH_KEY* key) {
     return true;
 }
 
+// An image's quad: while batching, one drawn one texel to one pixel at whole pixels from whole
+// texels inside the picture comes from the image's copy in the shared texture (as glyphs do).
+void ImageQuad(const ONEGL_IMAGE_TEXTURE& image, const BATCH_KEY& key, uint32_t colour, const CGRect& drawn,
+               const CGRect& t) {
+    float ax = 0, ay = 0;
+    if (Batch().on && image.target == GL_TEXTURE_RECTANGLE_ARB && t.width > 0 && t.height > 0 &&
+        drawn.width == t.width && drawn.height == t.height && t.x >= 0 && t.y >= 0 && t.x + t.width <= image.width &&
+        t.y + t.height <= image.height && t.x == std::floor(t.x) && t.y == std::floor(t.y) &&
+        OneTexelToOnePixelAt(drawn.x, drawn.y) && PictureInAtlas(image, &ax, &ay)) {
+        BatchUprightQuad(BATCH_KEY{gTextAtlas.load(), key.leaveBound, false}, colour, drawn,
+                         CGRect{ax + t.x, ay + t.y, t.width, t.height});
+        return;
+    }
+    BatchUprightQuad(key, colour, drawn, t);
+}
+
 constexpr std::array<STRETCH_DEF, kStretchRows> theStrectDefs = {{
     {0, 77, 0, 0x1FF, 0, 0},
     {1, 78, 0, 0x1FF, 0, 0},
@@ -938,7 +954,7 @@ void DrawTexturedGLRectWithClickBox(uint32_t flags, int16_t imageIndex, int16_t 
     const IMAGE_PLACE p = PlaceImage(flags, image, rect, true);
     KIT_CALL call;
     BATCH_KEY key;
-    if (ImageKey(image, &key)) BatchUprightQuad(key, colour, p.drawn, p.texture);
+    if (ImageKey(image, &key)) ImageQuad(image, key, colour, p.drawn, p.texture);
     if (clickID != 0) AddCGRectGLClickBox(&rect, clickID, value1, value2);
 }
 
@@ -954,7 +970,7 @@ void DrawTexturedGLRectWithClickBoxGUIClip(uint32_t flags, int16_t imageIndex, c
     const IMAGE_PLACE p = PlaceImage(flags & kImageFlagTexelForTexel, image, *rect, false);
     KIT_CALL call;
     BATCH_KEY key;
-    if (ImageKey(image, &key)) BatchUprightQuad(key, colour, p.drawn, p.texture);
+    if (ImageKey(image, &key)) ImageQuad(image, key, colour, p.drawn, p.texture);
     if (clickID == 0 || !guiClip) return;
     const float left = std::max(rect->x, guiClip->x), right = std::min(rect->x + rect->width, guiClip->x + guiClip->width);
     const float bottom = std::max(rect->y, guiClip->y), top = std::min(rect->y + rect->height, guiClip->y + guiClip->height);
@@ -969,7 +985,7 @@ void DrawTexturedGLRectIntoLayer(void*, int16_t imageIndex, float x, float y, fl
     BATCH_KEY key;
     if (!ImageKey(image, &key)) return;
     const CGRect texture{0, 0, static_cast<float>(image.width), static_cast<float>(image.height)};
-    BatchUprightQuad(key, colour, CGRect{x, y, w, w * image.height / image.width}, texture);
+    ImageQuad(image, key, colour, CGRect{x, y, w, w * image.height / image.width}, texture);
 }
 
 const STRETCH_DEF* GetStretchDef(int32_t row) {

@@ -1,5 +1,5 @@
 // The kit's batching read back from an offscreen buffer: a sequence of overlapping, half-clear
-// fills, outlines, bevels, texts (kept and glyph by glyph) and images, with a narrowed view and a
+// fills, outlines, bevels, texts (kept and glyph by glyph) and images (scaled and one to one), with a narrowed view and a
 // scissor set by code outside the kit between them, drawn once kit call by kit call and once
 // batched: the pixels must be the same bytes, and the batched drawing must have merged draws.
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "hud/kit/gl_drawing.h"
@@ -51,11 +52,15 @@ protected:
         ONEGL_IMAGE_TEXTURE& image = GetGLImageTexture(kImage);
         image.texture = texture;
         image.width = image.height = 16;
+        image.target = GL_TEXTURE_RECTANGLE_ARB;
+        image.pixels = texels;  // kept as BGRA, top row first
+        for (size_t i = 0; i < image.pixels.size(); i += 4) std::swap(image.pixels[i], image.pixels[i + 2]);
     }
     void TearDown() override {
         ONEGL_IMAGE_TEXTURE& image = GetGLImageTexture(kImage);
         image.texture = 0;
         image.width = image.height = 0;
+        image.pixels.clear();
         glDeleteTextures(1, &texture);
         UnloadGraphicsImages();
         std::filesystem::remove_all(folder);
@@ -94,6 +99,7 @@ protected:
             DrawStretchedGLTexture(0, 0, &stretched, 0xFFFFFF90);
             DrawColouredGLRect(0x00FFFF60, 70, y + 2, 30, 10);
             DrawTexturedGLRect(kImageFlagUpperHalf, kImage, 110, static_cast<int16_t>(y), 16, 16, 0xFFFFFFFF);
+            DrawTexturedGLRect(kImageFlagNaturalSize, kImage, 96, static_cast<int16_t>(y + 8), 30, 30, 0xFFFFFFC0);
             DrawColouredGLTextUsingTexture(91, 0, 0x000000FF, 0, 0, std::to_string(pass).c_str(), 112, y + 2, 20, 14);
         }
         // Code outside the kit narrows the view and cuts with a scissor between kit calls.
