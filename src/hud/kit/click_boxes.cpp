@@ -354,6 +354,7 @@ void DrawDefaultWindowResizeBox(int16_t output) {
 void SetSubClipRect(int16_t output, const CGRect* rect) {
     if (!rect) return;
     const HUD_DRAW_STATE& s = GetHudDrawState(output);
+    FlushHudBatch();
     glViewport(static_cast<GLint>(s.viewport.x + rect->x), static_cast<GLint>(s.viewport.y + rect->y),
                static_cast<GLsizei>(rect->width), static_cast<GLsizei>(rect->height));
     glMatrixMode(GL_PROJECTION);
@@ -368,6 +369,7 @@ void ResetSubClipRect(int16_t output) {
     const HUD_DRAW_STATE& s = GetHudDrawState(output);
     const auto vx = static_cast<GLint>(s.viewport.x), vy = static_cast<GLint>(s.viewport.y);
     const auto vw = static_cast<GLsizei>(s.viewport.width), vh = static_cast<GLsizei>(s.viewport.height);
+    FlushHudBatch();
     glViewport(vx, vy, vw, vh);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();

@@ -1,6 +1,7 @@
 #include "hud/kit/gl_drawing.h"
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <algorithm>
 #include <cstdio>
@@ -118,18 +119,205 @@ constexpr std::array<std::array<uint8_t, kGridGlyphHeight>, 95> kGridFont = {{
     {0x00, 0x00, 0x08, 0x15, 0x02, 0x00, 0x00},  // ~
 }};
 
-void EmitUprightQuad(const CGRect& r, const CGRect& t) {
-    glTexCoord2f(t.x, t.y + t.height); glVertex2f(r.x, r.y);
-    glTexCoord2f(t.x + t.width, t.y + t.height); glVertex2f(r.x + r.width, r.y);
-    glTexCoord2f(t.x + t.width, t.y); glVertex2f(r.x + r.width, r.y + r.height);
-    glTexCoord2f(t.x, t.y); glVertex2f(r.x, r.y + r.height);
+// The pending batch: quads of one draw state, each vertex with its colour (and texel for a
+// textured state). A textured state binds its rectangle texture, enables rectangle texturing for
+// the draw and disables it after, as each textured kit call did on its own; an additive font adds
+// its one-and-one blending around the draw. An untextured state draws with texturing as the
+// caller left it and sends no texel coordinates (the current ones stay what they were).
+struct BATCH_KEY {
+    uint32_t texture = 0;     // 0: untextured
+    uint32_t leaveBound = 0;  // the rectangle texture the call leaves bound (textured calls)
+    bool additive = false;
+    bool operator==(const BATCH_KEY& o) const { return texture == o.texture && additive == o.additive; }
+};
+
+// The kept texts' shared texture: their pictures side by side on shelves, and a white block in
+// its corner from which fills are drawn when that writes the same pixels as drawing them without
+// a texture (so fills and kept texts go to GL as one draw).
+constexpr int32_t kAtlasSide = 1024, kAtlasWhite = 4;
+std::atomic<uint32_t> gTextAtlas{0};
+
+struct BATCH_VERTEX {
+    float x, y, s, t;
+    uint32_t colour;
+};
+
+struct HUD_BATCH {
+    bool on = false;
+    uint64_t drawsSent = 0;
+    BATCH_KEY key;
+    std::vector<BATCH_VERTEX> vertices;
+    uint32_t leaveBound = 0;   // the rectangle texture bound after the pending draw (textured)
+    bool lastWhite = false;    // the last quad is a fill drawn from the white block
+    // While fills may be drawn from the white block: the rectangle texture bound and the texture
+    // coordinates as drawing call by call would have left them once the pending draw is done.
+    int8_t whiteFills = -1;    // -1 unknown
+    uint32_t bound = 0;
+    GLfloat texcoord[4] = {0, 0, 0, 1};
+    // What the kit read of state it does not set itself, kept while batching until a flush from
+    // outside the kit (which is where anything else may change it).
+    bool knowsMatrices = false;
+    bool textureMatrixIdentity = false;
+    double m[16] = {};  // projection x modelview, column major
+    GLint viewport[4] = {};
+    int8_t emptyTexelsKeep[2] = {-1, -1};  // EmptyTexelsLeavePixels for not additive / additive; -1 unknown
+};
+
+HUD_BATCH& Batch() {
+    thread_local HUD_BATCH batch;
+    return batch;
 }
 
-void Quad(float x, float y, float width, float height) {
-    glVertex2f(x, y);
-    glVertex2f(x + width, y);
-    glVertex2f(x + width, y + height);
-    glVertex2f(x, y + height);
+void ForgetReadState(HUD_BATCH& b) {
+    b.knowsMatrices = false;
+    b.emptyTexelsKeep[0] = b.emptyTexelsKeep[1] = -1;
+    b.whiteFills = -1;
+}
+
+// Draws the pending quads, if any, as one primitive.
+void DrawPendingBatch() {
+    HUD_BATCH& b = Batch();
+    if (b.vertices.empty()) return;
+    const BATCH_KEY k = b.key;
+    if (k.texture) {
+        glBindTexture(GL_TEXTURE_RECTANGLE_ARB, k.texture);
+        glEnable(GL_TEXTURE_RECTANGLE_ARB);
+        if (k.additive) {
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_ONE, GL_ONE);
+            glBlendEquation(GL_FUNC_ADD);
+        }
+    }
+    glBegin(GL_QUADS);
+    uint32_t colour = ~b.vertices.front().colour;
+    for (const BATCH_VERTEX& v : b.vertices) {
+        if (v.colour != colour) {
+            colour = v.colour;
+            glColor4ub(static_cast<GLubyte>(colour >> 24), static_cast<GLubyte>(colour >> 16),
+                       static_cast<GLubyte>(colour >> 8), static_cast<GLubyte>(colour));
+        }
+        if (k.texture) glTexCoord2f(v.s, v.t);
+        glVertex2f(v.x, v.y);
+    }
+    glEnd();
+    ++b.drawsSent;
+    if (k.texture) {
+        if (k.additive) glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        if (b.leaveBound != k.texture) glBindTexture(GL_TEXTURE_RECTANGLE_ARB, b.leaveBound);
+        glDisable(GL_TEXTURE_RECTANGLE_ARB);
+        if (b.lastWhite) glTexCoord4fv(b.texcoord);  // a fill sends no texture coordinates of its own
+        b.bound = b.leaveBound;
+    }
+    b.lastWhite = false;
+    b.vertices.clear();
+    if (k.additive) b.emptyTexelsKeep[0] = b.emptyTexelsKeep[1] = -1;  // the blending changed
+}
+
+// What a draw of no quads in the state leaves behind (the colour, the bound texture, an additive
+// font's blending on), for kit calls that drew nothing but set the state before.
+void StateOfEmptyDraw(const BATCH_KEY& k, uint32_t colour) {
+    DrawPendingBatch();
+    glColor4ub(static_cast<GLubyte>(colour >> 24), static_cast<GLubyte>(colour >> 16), static_cast<GLubyte>(colour >> 8),
+               static_cast<GLubyte>(colour));
+    if (!k.texture) return;
+    glBindTexture(GL_TEXTURE_RECTANGLE_ARB, k.leaveBound);
+    Batch().bound = k.leaveBound;
+    glDisable(GL_TEXTURE_RECTANGLE_ARB);
+    if (k.additive) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glBlendEquation(GL_FUNC_ADD);
+        Batch().emptyTexelsKeep[0] = Batch().emptyTexelsKeep[1] = -1;
+    }
+}
+
+// Ends a kit call: without batching, what it drew goes to GL now.
+struct KIT_CALL {
+    KIT_CALL() = default;
+    KIT_CALL(const KIT_CALL&) = delete;
+    KIT_CALL& operator=(const KIT_CALL&) = delete;
+    ~KIT_CALL() {
+        if (!Batch().on) DrawPendingBatch();
+    }
+};
+
+void BatchVertex(HUD_BATCH& b, float x, float y, float s, float t, uint32_t colour) {
+    b.vertices.push_back(BATCH_VERTEX{x, y, s, t, colour});
+}
+
+HUD_BATCH& BatchFor(const BATCH_KEY& key) {
+    HUD_BATCH& b = Batch();
+    if (!b.vertices.empty() && !(b.key == key)) DrawPendingBatch();
+    b.key = key;
+    return b;
+}
+
+// The same corners, in the same order and from the same sums, as drawing the quad directly.
+void BatchUprightQuad(const BATCH_KEY& key, uint32_t colour, const CGRect& r, const CGRect& t) {
+    HUD_BATCH& b = BatchFor(key);
+    b.leaveBound = key.leaveBound;
+    b.lastWhite = false;
+    BatchVertex(b, r.x, r.y, t.x, t.y + t.height, colour);
+    BatchVertex(b, r.x + r.width, r.y, t.x + t.width, t.y + t.height, colour);
+    BatchVertex(b, r.x + r.width, r.y + r.height, t.x + t.width, t.y, colour);
+    BatchVertex(b, r.x, r.y + r.height, t.x, t.y, colour);
+    b.texcoord[0] = t.x, b.texcoord[1] = t.y, b.texcoord[2] = 0, b.texcoord[3] = 1;
+}
+
+bool TextureMatrixIsIdentity();
+
+// Whether a fill drawn from the atlas' white block writes what it writes untextured: no texturing
+// of any kind on (so the untextured fill takes the plain colour), unit 0 active and modulating
+// (white times the colour is the colour), no program and no generated or transformed texture
+// coordinates. Read once while batching, with nothing waiting, with the binding and the texture
+// coordinates that are then tracked.
+bool WhiteFills(HUD_BATCH& b) {
+    if (!b.on || gTextAtlas.load() == 0) return false;
+    if (b.whiteFills >= 0) return b.whiteFills == 1;
+    DrawPendingBatch();
+    GLint active = 0, mode = 0, program = 0, bound = 0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+    glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &mode);
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    bool white = active == GL_TEXTURE0 && mode == GL_MODULATE && program == 0 && TextureMatrixIsIdentity();
+    for (GLenum cap : {GL_TEXTURE_1D, GL_TEXTURE_2D, GL_TEXTURE_3D, GL_TEXTURE_CUBE_MAP, GL_TEXTURE_RECTANGLE_ARB,
+                       GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R, GL_TEXTURE_GEN_Q,
+                       GL_FRAGMENT_PROGRAM_ARB, GL_VERTEX_PROGRAM_ARB})
+        if (white && glIsEnabled(cap)) white = false;
+    if (white) {
+        glGetIntegerv(GL_TEXTURE_BINDING_RECTANGLE_ARB, &bound);
+        glGetFloatv(GL_CURRENT_TEXTURE_COORDS, b.texcoord);
+        b.bound = static_cast<uint32_t>(bound);
+    }
+    b.whiteFills = white ? 1 : 0;
+    return white;
+}
+
+// Fills up to this area (in units) are drawn from the white block: a larger one costs more in
+// texturing its pixels than it saves in draws.
+constexpr float kMostWhiteFillArea = 64 * 64;
+
+void Quad(uint32_t colour, float x, float y, float width, float height) {
+    HUD_BATCH& b0 = Batch();
+    if (std::fabs(width * height) <= kMostWhiteFillArea && WhiteFills(b0)) {
+        const uint32_t atlas = gTextAtlas.load();
+        const bool joins = !b0.vertices.empty() && b0.key.texture == atlas && !b0.key.additive;
+        const uint32_t leave = joins ? b0.leaveBound : !b0.vertices.empty() && b0.key.texture ? b0.leaveBound : b0.bound;
+        HUD_BATCH& b = BatchFor(BATCH_KEY{atlas, leave, false});
+        b.leaveBound = leave;
+        b.lastWhite = true;
+        constexpr float w = kAtlasWhite / 2.0f;  // between the block's middle texels: white whatever the filter
+        BatchVertex(b, x, y, w, w, colour);
+        BatchVertex(b, x + width, y, w, w, colour);
+        BatchVertex(b, x + width, y + height, w, w, colour);
+        BatchVertex(b, x, y + height, w, w, colour);
+        return;
+    }
+    HUD_BATCH& b = BatchFor(BATCH_KEY{});
+    BatchVertex(b, x, y, 0, 0, colour);
+    BatchVertex(b, x + width, y, 0, 0, colour);
+    BatchVertex(b, x + width, y + height, 0, 0, colour);
+    BatchVertex(b, x, y + height, 0, 0, colour);
 }
 
 // The glyphs as bitmaps from (x, y) (bottom left of the line), as many as fit left of `right`.
@@ -137,6 +325,7 @@ void Quad(float x, float y, float width, float height) {
 // drawn into a cell a little smaller than its rectangle stays sharp); the text starts where the
 // projection puts (x, y) and is not drawn when that point lies outside the view.
 void DrawGridText(const char* text, float x, float y, float right) {
+    DrawPendingBatch();
     GLint alignment = 4;
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -155,20 +344,10 @@ void DrawGridText(const char* text, float x, float y, float right) {
 // Pen start of the flags: x + 4, x with 0x8, x + 6 with 0x10.
 float PenStart(uint32_t flags, float x) { return (flags & 0x10) ? x + 6 : (flags & 0x8) ? x : x + 4; }
 
-void BeginFontTexture(const ONEGL_IMAGE_TEXTURE& font, uint32_t textColour, uint32_t texture = 0) {
-    SetGLColourRGBA(textColour);
-    glBindTexture(GL_TEXTURE_RECTANGLE_ARB, texture ? texture : font.texture);
-    glEnable(GL_TEXTURE_RECTANGLE_ARB);
-    if (font.flags & kInterfaceImageAdditive) {
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_ONE, GL_ONE);
-        glBlendEquation(GL_FUNC_ADD);
-    }
-}
-
-void EndFontTexture(const ONEGL_IMAGE_TEXTURE& font) {
-    if (font.flags & kInterfaceImageAdditive) glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glDisable(GL_TEXTURE_RECTANGLE_ARB);
+// The draw state of a font's quads (from `texture`, the font's own by default): the font's texture
+// is left bound, an additive font blends one and one.
+BATCH_KEY FontKey(const ONEGL_IMAGE_TEXTURE& font, uint32_t texture = 0) {
+    return BATCH_KEY{texture ? texture : font.texture, font.texture, (font.flags & kInterfaceImageAdditive) != 0};
 }
 
 // Texts of a character grid kept as textures of their own. On llvmpipe a text's cost is its
@@ -189,13 +368,62 @@ struct GRID_TEXT {
     uint64_t lastUse = 0;
     int32_t seen = 0;
     bool glyphByGlyph = false;  // the glyphs cannot be put side by side exactly
+    int32_t atlasX = -1, atlasY = 0;  // its place in the shared texture (texture is then that one)
 };
 
 struct GRID_TEXT_CACHE {
     std::mutex lock;
     std::unordered_map<std::string, GRID_TEXT> texts;
     uint64_t frame = 0;
+    // The shared texture's shelves: texts are placed left to right along the current shelf, a new
+    // shelf starts above it when one does not fit. Full, texts get textures of their own until the
+    // next HUD draw starts it again.
+    int32_t shelfX = 0, shelfY = 0, shelfHeight = 0;
+    bool atlasFull = false;
+    // Character grids copied whole into the shared texture (by their own texture; x -1: no room).
+    std::unordered_map<uint32_t, std::pair<int32_t, int32_t>> fonts;  // and interface images
 };
+
+// Pictures (BGRA, top row first) into the shared texture, as the texture of their own is filled.
+void UploadToAtlas(int32_t x, int32_t y, int32_t width, int32_t height, const uint8_t* bgra) {
+    glBindTexture(GL_TEXTURE_RECTANGLE_ARB, gTextAtlas.load());
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    GLint unpackBuffer = 0;
+    glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &unpackBuffer);
+    if (unpackBuffer) glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    glTexSubImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, x, y, width, height, GL_BGRA, GL_UNSIGNED_BYTE, bgra);
+    if (unpackBuffer) glBindBuffer(GL_PIXEL_UNPACK_BUFFER, static_cast<GLuint>(unpackBuffer));
+    glPopClientAttrib();
+    glBindTexture(GL_TEXTURE_RECTANGLE_ARB, 0);
+}
+
+// A place of width by height in the shared texture (made on first use, its white block filled).
+bool PlaceInAtlas(GRID_TEXT_CACHE& cache, int32_t width, int32_t height, int32_t* x, int32_t* y) {
+    if (width > kAtlasSide || height > kAtlasSide || cache.atlasFull) return false;
+    if (gTextAtlas.load() == 0) {
+        std::vector<uint8_t> start(static_cast<size_t>(kAtlasSide) * kAtlasSide * 4, 0);
+        for (int32_t r = 0; r < kAtlasWhite; ++r)
+            std::memset(start.data() + static_cast<size_t>(r) * kAtlasSide * 4, 0xFF, kAtlasWhite * 4);
+        gTextAtlas = MakePackedBGRATexture(GL_TEXTURE_RECTANGLE_ARB, kAtlasSide, kAtlasSide, start.data());
+        cache.shelfX = kAtlasWhite + 1, cache.shelfY = 0, cache.shelfHeight = kAtlasWhite;
+    }
+    if (cache.shelfX + width > kAtlasSide) {
+        cache.shelfY += cache.shelfHeight + 1;
+        cache.shelfX = 0, cache.shelfHeight = 0;
+    }
+    if (cache.shelfY + height > kAtlasSide) {
+        cache.atlasFull = true;
+        return false;
+    }
+    *x = cache.shelfX, *y = cache.shelfY;
+    cache.shelfX += width + 1;
+    cache.shelfHeight = std::max(cache.shelfHeight, height);
+    return true;
+}
 
 GRID_TEXT_CACHE& TextCache() {
     static GRID_TEXT_CACHE* cache = new GRID_TEXT_CACHE;
@@ -207,22 +435,40 @@ constexpr uint64_t kCachedTextFrames = 600;  // HUD draws a text may go unused b
 
 // True when the current matrices and view put object point (x, y) on a whole window pixel with
 // one unit to one pixel along both axes, and the texture matrix leaves texel coordinates as given.
+// The matrices and viewport are read once while batching (only code outside the kit, which
+// flushes first, changes them), else at every text.
+void KnowMatrices(HUD_BATCH& b) {
+    if (!b.on || !b.knowsMatrices) {
+        GLfloat mv[16], pr[16], tx[16];
+        glGetFloatv(GL_MODELVIEW_MATRIX, mv);
+        glGetFloatv(GL_PROJECTION_MATRIX, pr);
+        glGetFloatv(GL_TEXTURE_MATRIX, tx);
+        glGetIntegerv(GL_VIEWPORT, b.viewport);
+        b.textureMatrixIdentity = true;
+        for (int i = 0; i < 16; ++i)
+            if (tx[i] != ((i % 5 == 0) ? 1.0f : 0.0f)) b.textureMatrixIdentity = false;
+        for (int c = 0; c < 4; ++c)
+            for (int r = 0; r < 4; ++r) {
+                double v = 0;
+                for (int k = 0; k < 4; ++k) v += static_cast<double>(pr[k * 4 + r]) * mv[c * 4 + k];
+                b.m[c * 4 + r] = v;
+            }
+        b.knowsMatrices = b.on;
+    }
+}
+
+bool TextureMatrixIsIdentity() {
+    HUD_BATCH& b = Batch();
+    KnowMatrices(b);
+    return b.textureMatrixIdentity;
+}
+
 bool OneTexelToOnePixelAt(float x, float y) {
-    GLfloat mv[16], pr[16], tx[16];
-    GLint vp[4];
-    glGetFloatv(GL_MODELVIEW_MATRIX, mv);
-    glGetFloatv(GL_PROJECTION_MATRIX, pr);
-    glGetFloatv(GL_TEXTURE_MATRIX, tx);
-    glGetIntegerv(GL_VIEWPORT, vp);
-    for (int i = 0; i < 16; ++i)
-        if (tx[i] != ((i % 5 == 0) ? 1.0f : 0.0f)) return false;
-    double m[16];  // projection x modelview, column major
-    for (int c = 0; c < 4; ++c)
-        for (int r = 0; r < 4; ++r) {
-            double v = 0;
-            for (int k = 0; k < 4; ++k) v += static_cast<double>(pr[k * 4 + r]) * mv[c * 4 + k];
-            m[c * 4 + r] = v;
-        }
+    HUD_BATCH& b = Batch();
+    KnowMatrices(b);
+    if (!b.textureMatrixIdentity) return false;
+    const double* m = b.m;
+    const GLint* vp = b.viewport;
     // No rotation, shear or perspective: x and y each depend on themselves alone, w is 1.
     if (m[1] != 0 || m[4] != 0 || m[3] != 0 || m[7] != 0 || m[11] != 0 || std::fabs(m[15] - 1) > 1e-9) return false;
     const double sx = m[0] * vp[2] / 2, sy = m[5] * vp[3] / 2;
@@ -238,7 +484,7 @@ bool OneTexelToOnePixelAt(float x, float y) {
 // Without blending a glyph's empty texels would write zeros over the pixels, its neighbours' ink
 // included, and one quad would not write what the glyph quads wrote. An additive font sets its
 // own blending (one and one, adding) for its texts.
-bool EmptyTexelsLeavePixels(bool additive) {
+bool ReadEmptyTexelsLeavePixels(bool additive) {
     if (glIsEnabled(GL_COLOR_LOGIC_OP) || glIsEnabled(GL_FRAGMENT_PROGRAM_ARB)) return false;
     GLint v[7] = {GL_FUNC_ADD, GL_FUNC_ADD, GL_ONE, GL_ONE};
     if (!additive) {
@@ -254,6 +500,17 @@ bool EmptyTexelsLeavePixels(bool additive) {
     auto keepsZero = [](GLint f) { return f == GL_ONE || f == GL_ONE_MINUS_SRC_ALPHA || f == GL_ONE_MINUS_SRC_COLOR; };
     return v[0] == GL_FUNC_ADD && v[1] == GL_FUNC_ADD && keepsZero(v[2]) && keepsZero(v[3]) && v[4] == 0 &&
            v[5] == GL_TEXTURE0 && (v[6] == GL_MODULATE || v[6] == GL_REPLACE);
+}
+
+// Read once while batching, as the matrices. Only an additive font's draw changes the blending from
+// inside the kit: one waiting is drawn first, so the state read is the one the text draws in.
+bool EmptyTexelsLeavePixels(bool additive) {
+    HUD_BATCH& b = Batch();
+    if (!b.vertices.empty() && b.key.additive) DrawPendingBatch();
+    if (!b.on) return ReadEmptyTexelsLeavePixels(additive);
+    int8_t& known = b.emptyTexelsKeep[additive ? 1 : 0];
+    if (known < 0) known = ReadEmptyTexelsLeavePixels(additive) ? 1 : 0;
+    return known == 1;
 }
 
 struct PLACED_GLYPH {
@@ -284,8 +541,16 @@ bool ComposeGridText(const ONEGL_IMAGE_TEXTURE& font, const std::vector<PLACED_G
     return true;
 }
 
-// The kept texture of the text (made now if the text was drawn before), or 0: draw the glyphs.
-uint32_t CachedGridText(const ONEGL_IMAGE_TEXTURE& font, const std::vector<PLACED_GLYPH>& glyphs, int32_t width) {
+// The kept texture of the text (made now if the text was drawn before) and the text's place in it,
+// or texture 0: draw the glyphs.
+struct KEPT_TEXT {
+    uint32_t texture = 0;
+    float x = 0, y = 0;
+};
+KEPT_TEXT Kept(const GRID_TEXT& text) {
+    return KEPT_TEXT{text.texture, static_cast<float>(std::max(text.atlasX, 0)), static_cast<float>(text.atlasY)};
+}
+KEPT_TEXT CachedGridText(const ONEGL_IMAGE_TEXTURE& font, const std::vector<PLACED_GLYPH>& glyphs, int32_t width) {
     std::string key(sizeof(uint32_t) + glyphs.size() * 2, '\0');
     std::memcpy(key.data(), &font.texture, sizeof(uint32_t));
     for (size_t i = 0; i < glyphs.size(); ++i) {
@@ -297,19 +562,54 @@ uint32_t CachedGridText(const ONEGL_IMAGE_TEXTURE& font, const std::vector<PLACE
     auto it = cache.texts.find(key);
     if (it == cache.texts.end()) {
         if (cache.texts.size() < kMostCachedTexts) cache.texts.emplace(key, GRID_TEXT{0, width, cache.frame, 1, false});
-        return 0;
+        return {};
     }
     GRID_TEXT& text = it->second;
     text.lastUse = cache.frame;
-    if (text.texture || text.glyphByGlyph) return text.texture;
-    if (++text.seen < 2) return 0;
+    if (text.texture || text.glyphByGlyph) return Kept(text);
+    if (++text.seen < 2) return {};
     std::vector<uint8_t> picture;
     if (text.width != width || !ComposeGridText(font, glyphs, width, &picture)) {
         text.glyphByGlyph = true;
-        return 0;
+        return {};
     }
-    text.texture = MakePackedBGRATexture(GL_TEXTURE_RECTANGLE_ARB, width, font.cellHeight, picture.data());
-    return text.texture;
+    DrawPendingBatch();  // the texture is bound while it is filled
+    int32_t ax = 0, ay = 0;
+    if (PlaceInAtlas(cache, width, font.cellHeight, &ax, &ay)) {
+        UploadToAtlas(ax, ay, width, font.cellHeight, picture.data());
+        text.texture = gTextAtlas.load();
+        text.atlasX = ax, text.atlasY = ay;
+    } else {
+        text.texture = MakePackedBGRATexture(GL_TEXTURE_RECTANGLE_ARB, width, font.cellHeight, picture.data());
+    }
+    Batch().bound = 0;
+    return Kept(text);
+}
+
+// The place of a character grid's or interface image's picture in the shared texture (copied there
+// now if it has room), for quads drawn one texel to one pixel at whole pixels from inside it: each
+// pixel then takes its texel exactly, as from the picture's own texture. False: draw from that.
+bool PictureInAtlas(const ONEGL_IMAGE_TEXTURE& font, float* x, float* y) {
+    GRID_TEXT_CACHE& cache = TextCache();
+    std::lock_guard<std::mutex> hold(cache.lock);
+    auto it = cache.fonts.find(font.texture);
+    if (it == cache.fonts.end()) {
+        std::pair<int32_t, int32_t> place{-1, 0};
+        if (font.width > 0 && font.height > 0 &&
+            font.pixels.size() >= static_cast<size_t>(font.width) * static_cast<size_t>(font.height) * 4) {
+            DrawPendingBatch();  // the shared texture is bound while it is filled
+            int32_t ax = 0, ay = 0;
+            if (PlaceInAtlas(cache, font.width, font.height, &ax, &ay)) {
+                UploadToAtlas(ax, ay, font.width, font.height, font.pixels.data());
+                place = {ax, ay};
+            }
+            Batch().bound = 0;
+        }
+        it = cache.fonts.emplace(font.texture, place).first;
+    }
+    if (it->second.first < 0) return false;
+    *x = static_cast<float>(it->second.first), *y = static_cast<float>(it->second.second);
+    return true;
 }
 
 // A loaded character grid: each glyph whose advance ends left of the box's right edge, its cell's
@@ -337,38 +637,57 @@ void DrawGridTextUsingTexture(const ONEGL_IMAGE_TEXTURE& font, uint32_t flags, u
         OneTexelToOnePixelAt(pens.front(), y)) {
         const int32_t textWidth = glyphs.back().dx + font.cellWidth;
         const bool exact = EmptyTexelsLeavePixels(font.flags & kInterfaceImageAdditive);
-        const uint32_t texture = exact ? CachedGridText(font, glyphs, textWidth) : 0;
-        if (texture) {
-            BeginFontTexture(font, textColour, texture);
-            glBegin(GL_QUADS);
-            EmitUprightQuad(CGRect{pens.front(), y, static_cast<float>(textWidth), ch},
-                            CGRect{0, 0, static_cast<float>(textWidth), ch});
-            glEnd();
-            glBindTexture(GL_TEXTURE_RECTANGLE_ARB, font.texture);
-            EndFontTexture(font);
+        const KEPT_TEXT kept = exact ? CachedGridText(font, glyphs, textWidth) : KEPT_TEXT{};
+        if (kept.texture) {
+            BatchUprightQuad(FontKey(font, kept.texture), textColour,
+                             CGRect{pens.front(), y, static_cast<float>(textWidth), ch},
+                             CGRect{kept.x, kept.y, static_cast<float>(textWidth), ch});
             return;
         }
     }
-    BeginFontTexture(font, textColour);
-    glBegin(GL_QUADS);
+    if (glyphs.empty()) {
+        StateOfEmptyDraw(FontKey(font), textColour);
+        return;
+    }
+    // While batching, glyphs drawn one to one with all their cells inside the grid's picture come
+    // from the grid's copy in the shared texture (so they join the fills and kept texts around).
+    float fx = 0, fy = 0;
+    bool shared = Batch().on && font.cellWidth > 0 && font.cellHeight > 0 && OneTexelToOnePixelAt(pens.front(), y);
+    for (size_t g = 0; shared && g < glyphs.size(); ++g) {
+        const int i = glyphs[g].cell;
+        const int sx = (i % 16) * font.cellWidth, sy = (i / 16 + 1) * font.cellHeight + font.baselineOffset;
+        shared = sx >= 0 && sy >= 0 && sx + font.cellWidth <= font.width && sy + font.cellHeight <= font.height;
+    }
+    shared = shared && PictureInAtlas(font, &fx, &fy);
+    const BATCH_KEY key = FontKey(font, shared ? gTextAtlas.load() : 0);
     for (size_t g = 0; g < glyphs.size(); ++g) {
         const int i = glyphs[g].cell, row = i / 16, column = i % 16;
-        EmitUprightQuad(CGRect{pens[g], y, cw, ch}, CGRect{column * cw, (row + 1) * ch + font.baselineOffset, cw, ch});
+        const CGRect cell{column * cw, (row + 1) * ch + font.baselineOffset, cw, ch};
+        BatchUprightQuad(key, textColour, CGRect{pens[g], y, cw, ch},
+                         shared ? CGRect{fx + cell.x, fy + cell.y, cw, ch} : cell);
     }
-    glEnd();
-    EndFontTexture(font);
 }
 
 }  // namespace
 
 void AgeKeptHudTexts() {
+    FlushHudBatch();
     GRID_TEXT_CACHE& cache = TextCache();
     std::lock_guard<std::mutex> hold(cache.lock);
     ++cache.frame;
+    if (cache.atlasFull) {
+        // Between HUD draws nothing waits to be drawn from the shared texture: its texts are
+        // forgotten (kept again from their next draws) and its shelves start again.
+        for (auto it = cache.texts.begin(); it != cache.texts.end();)
+            it = it->second.atlasX >= 0 ? cache.texts.erase(it) : std::next(it);
+        cache.fonts.clear();
+        cache.shelfX = kAtlasWhite + 1, cache.shelfY = 0, cache.shelfHeight = kAtlasWhite;
+        cache.atlasFull = false;
+    }
     if (cache.frame % 64 != 0) return;
     for (auto it = cache.texts.begin(); it != cache.texts.end();) {
         if (it->second.lastUse + kCachedTextFrames < cache.frame) {
-            if (it->second.texture) glDeleteTextures(1, &it->second.texture);
+            if (it->second.texture && it->second.atlasX < 0) glDeleteTextures(1, &it->second.texture);
             it = cache.texts.erase(it);
         } else {
             ++it;
@@ -379,9 +698,15 @@ void AgeKeptHudTexts() {
 void DropKeptHudTexts(bool deleteTextures) {
     GRID_TEXT_CACHE& cache = TextCache();
     std::lock_guard<std::mutex> hold(cache.lock);
-    if (deleteTextures)
+    FlushHudBatch();
+    if (deleteTextures) {
         for (auto& [key, text] : cache.texts)
-            if (text.texture) glDeleteTextures(1, &text.texture);
+            if (text.texture && text.atlasX < 0) glDeleteTextures(1, &text.texture);
+        if (const GLuint atlas = gTextAtlas.load()) glDeleteTextures(1, &atlas);
+    }
+    gTextAtlas = 0;
+    cache.atlasFull = false;
+    cache.fonts.clear();
     cache.texts.clear();
 }
 
@@ -399,16 +724,34 @@ const uint8_t* GetGridFontGlyph(char c) {
     return kGridFont[u - 0x20].data();
 }
 
+void FlushHudBatch() {
+    DrawPendingBatch();
+    ForgetReadState(Batch());
+}
+
+HudBatching::HudBatching(bool on) : was_(Batch().on) {
+    FlushHudBatch();
+    Batch().on = on;
+}
+
+HudBatching::~HudBatching() {
+    FlushHudBatch();
+    Batch().on = was_;
+}
+
+bool HudBatchingOn() { return Batch().on; }
+
+uint64_t HudBatchDrawsSent() { return Batch().drawsSent; }
+
 void SetGLColourRGBA(uint32_t colour) {
+    DrawPendingBatch();
     glColor4ub(static_cast<GLubyte>(colour >> 24), static_cast<GLubyte>(colour >> 16), static_cast<GLubyte>(colour >> 8),
                static_cast<GLubyte>(colour));
 }
 
 void DrawColouredGLRect(uint32_t colour, float x, float y, float width, float height) {
-    SetGLColourRGBA(colour);
-    glBegin(GL_QUADS);
-    Quad(x, y, width, height);
-    glEnd();
+    KIT_CALL call;
+    Quad(colour, x, y, width, height);
 }
 
 void DrawColouredGLCGRect(uint32_t colour, const CGRect& r) { DrawColouredGLRect(colour, r.x, r.y, r.width, r.height); }
@@ -416,18 +759,17 @@ void DrawColouredGLCGRect(uint32_t colour, const CGRect& r) { DrawColouredGLRect
 void DrawColouredGLRectOutline(uint32_t colour, float x, float y, float width, float height) {
     // Four one-unit bars rather than a line loop: lines land on pixel centres only by luck.
     if (width <= 0 || height <= 0) return;
-    SetGLColourRGBA(colour);
-    glBegin(GL_QUADS);
-    Quad(x, y, width, 1);
-    Quad(x, y + height - 1, width, 1);
-    Quad(x, y + 1, 1, height - 2);
-    Quad(x + width - 1, y + 1, 1, height - 2);
-    glEnd();
+    KIT_CALL call;
+    Quad(colour, x, y, width, 1);
+    Quad(colour, x, y + height - 1, width, 1);
+    Quad(colour, x, y + 1, 1, height - 2);
+    Quad(colour, x + width - 1, y + 1, 1, height - 2);
 }
 
 void DrawColouredGLTextUsingTexture(int16_t fontImage, uint32_t flags, uint32_t textColour, uint32_t fillColour,
                                     uint32_t outlineColour, const char* text, float x, float y, float width,
                                     float height) {
+    KIT_CALL call;
     if (flags & kGLTextFill) DrawColouredGLRect(fillColour, x, y, width, height);
     if (flags & kGLTextFillAgain) DrawColouredGLRect(fillColour, x, y, width, height);
     if ((flags & kGLTextOutline) && outlineColour) DrawColouredGLRectOutline(outlineColour, x, y, width, height);
@@ -452,6 +794,7 @@ void DrawColouredGLTextUsingBMTexture(int16_t fontImage, uint32_t flags, uint32_
         DrawColouredGLTextUsingTexture(fontImage, flags, textColour, fillColour, outlineColour, text, x, y, width, height);
         return;
     }
+    KIT_CALL call;
     if (flags & kGLTextFill) DrawColouredGLRect(fillColour, x, y, width, height);
     if (flags & kGLTextFillAgain) DrawColouredGLRect(fillColour, x, y, width, height);
     if ((flags & kGLTextOutline) && outlineColour) DrawColouredGLRectOutline(outlineColour, x, y, width, height);
@@ -460,9 +803,9 @@ void DrawColouredGLTextUsingBMTexture(int16_t fontImage, uint32_t flags, uint32_
     if (!text || !*text) return;
     const float scale = (flags & 0x2000) ? 0.5f : (flags & 0x4000) ? 1.0f / 3 : (flags & 0x8000) ? 0.25f : 1.0f;
     const BM_GLYPH_TABLE& table = *font.glyphTable;
-    BeginFontTexture(font, textColour);
+    const BATCH_KEY key = FontKey(font);
     float pen = PenStart(flags, x);
-    glBegin(GL_QUADS);
+    bool drew = false;
     for (const char* p = text; *p;) {
         int32_t code = 0;
         if (flags & kGLTextUTF8) {
@@ -476,14 +819,17 @@ void DrawColouredGLTextUsingBMTexture(int16_t fontImage, uint32_t flags, uint32_
         const BM_GLYPH& g = table.glyphs[static_cast<size_t>(code)];
         const CGRect quad{pen + g.xOffset, y - (g.height + g.yOffset) * scale, g.width * scale, g.height * scale};
         pen += g.xAdvance * scale;
-        if (pen < x + width) EmitUprightQuad(quad, CGRect{static_cast<float>(g.x), static_cast<float>(g.y),
-                                                           static_cast<float>(g.width), static_cast<float>(g.height)});
+        if (pen < x + width) {
+            BatchUprightQuad(key, textColour, quad, CGRect{static_cast<float>(g.x), static_cast<float>(g.y),
+                                                          static_cast<float>(g.width), static_cast<float>(g.height)});
+            drew = true;
+        }
     }
-    glEnd();
-    EndFontTexture(font);
+    if (!drew) StateOfEmptyDraw(key, textColour);
 }
 
 void DrawGLCGRectWithTexture(uint32_t, const CGRect& r, const CGRect& s) {
+    FlushHudBatch();
     glBegin(GL_QUADS);
     glTexCoord2f(s.x, s.y + s.height); glVertex2f(r.x, r.y);
     glTexCoord2f(s.x + s.width, s.y + s.height); glVertex2f(r.x + r.width, r.y);
@@ -493,6 +839,7 @@ void DrawGLCGRectWithTexture(uint32_t, const CGRect& r, const CGRect& s) {
 }
 
 void DrawFlippedGLCGRectWithTexture(uint32_t, const CGRect& r, const CGRect& s) {
+    FlushHudBatch();
     glBegin(GL_QUADS);
     glTexCoord2f(s.x, s.y); glVertex2f(r.x, r.y);
     glTexCoord2f(s.x + s.width, s.y); glVertex2f(r.x + r.width, r.y);
@@ -537,16 +884,11 @@ void DrawGLCGOutlineHilite(uint32_t flags, const CGRect* r) {
     // bottom in the second.
     const float x = r->x, y = r->y, w = r->width, h = r->height;
     if (w <= 0 || h <= 0) return;
-    SetGLColourRGBA(light);
-    glBegin(GL_QUADS);
-    Quad(x, y + h - 1, w, 1);
-    Quad(x, y, 1, h - 1);
-    glEnd();
-    SetGLColourRGBA(dark);
-    glBegin(GL_QUADS);
-    Quad(x + w - 1, y, 1, h - 1);
-    Quad(x + 1, y, w - 2, 1);
-    glEnd();
+    KIT_CALL call;
+    Quad(light, x, y + h - 1, w, 1);
+    Quad(light, x, y, 1, h - 1);
+    Quad(dark, x + w - 1, y, 1, h - 1);
+    Quad(dark, x + 1, y, w - 2, 1);
 }
 
 namespace {
@@ -567,23 +909,28 @@ IMAGE_PLACE PlaceImage(uint32_t flags, const ONEGL_IMAGE_TEXTURE& image, const C
     return p;
 }
 
-void EmitUpright(const CGRect& r, const CGRect& t) {
-    glTexCoord2f(t.x, t.y + t.height); glVertex2f(r.x, r.y);
-    glTexCoord2f(t.x + t.width, t.y + t.height); glVertex2f(r.x + r.width, r.y);
-    glTexCoord2f(t.x + t.width, t.y); glVertex2f(r.x + r.width, r.y + r.height);
-    glTexCoord2f(t.x, t.y); glVertex2f(r.x, r.y + r.height);
-}
-
-// Binds the image and sets the tint; false (nothing to draw) for an image never loaded.
-bool BeginImage(const ONEGL_IMAGE_TEXTURE& image, uint32_t colour) {
+// The draw state of an image's quads; false (nothing to draw) for an image never loaded.
+bool ImageKey(const ONEGL_IMAGE_TEXTURE& image, BATCH_KEY* key) {
     if (image.texture == 0 || image.width <= 0 || image.height <= 0) return false;
-    glBindTexture(GL_TEXTURE_RECTANGLE_ARB, image.texture);
-    glEnable(GL_TEXTURE_RECTANGLE_ARB);
-    SetGLColourRGBA(colour);
+    *key = BATCH_KEY{image.texture, image.texture, false};
     return true;
 }
 
-void EndImage() { glDisable(GL_TEXTURE_RECTANGLE_ARB); }
+// An image's quad: while batching, one drawn one texel to one pixel at whole pixels from whole
+// texels inside the picture comes from the image's copy in the shared texture (as glyphs do).
+void ImageQuad(const ONEGL_IMAGE_TEXTURE& image, const BATCH_KEY& key, uint32_t colour, const CGRect& drawn,
+               const CGRect& t) {
+    float ax = 0, ay = 0;
+    if (Batch().on && image.target == GL_TEXTURE_RECTANGLE_ARB && t.width > 0 && t.height > 0 &&
+        drawn.width == t.width && drawn.height == t.height && t.x >= 0 && t.y >= 0 && t.x + t.width <= image.width &&
+        t.y + t.height <= image.height && t.x == std::floor(t.x) && t.y == std::floor(t.y) &&
+        OneTexelToOnePixelAt(drawn.x, drawn.y) && PictureInAtlas(image, &ax, &ay)) {
+        BatchUprightQuad(BATCH_KEY{gTextAtlas.load(), key.leaveBound, false}, colour, drawn,
+                         CGRect{ax + t.x, ay + t.y, t.width, t.height});
+        return;
+    }
+    BatchUprightQuad(key, colour, drawn, t);
+}
 
 constexpr std::array<STRETCH_DEF, kStretchRows> theStrectDefs = {{
     {0, 77, 0, 0x1FF, 0, 0},
@@ -605,12 +952,9 @@ void DrawTexturedGLRectWithClickBox(uint32_t flags, int16_t imageIndex, int16_t 
     const ONEGL_IMAGE_TEXTURE& image = GetGLImageTexture(imageIndex);
     const CGRect rect{static_cast<float>(x), static_cast<float>(y), static_cast<float>(w), static_cast<float>(h)};
     const IMAGE_PLACE p = PlaceImage(flags, image, rect, true);
-    if (BeginImage(image, colour)) {
-        glBegin(GL_QUADS);
-        EmitUpright(p.drawn, p.texture);
-        glEnd();
-        EndImage();
-    }
+    KIT_CALL call;
+    BATCH_KEY key;
+    if (ImageKey(image, &key)) ImageQuad(image, key, colour, p.drawn, p.texture);
     if (clickID != 0) AddCGRectGLClickBox(&rect, clickID, value1, value2);
 }
 
@@ -624,12 +968,9 @@ void DrawTexturedGLRectWithClickBoxGUIClip(uint32_t flags, int16_t imageIndex, c
     if (!rect) return;
     const ONEGL_IMAGE_TEXTURE& image = GetGLImageTexture(imageIndex);
     const IMAGE_PLACE p = PlaceImage(flags & kImageFlagTexelForTexel, image, *rect, false);
-    if (BeginImage(image, colour)) {
-        glBegin(GL_QUADS);
-        EmitUpright(p.drawn, p.texture);
-        glEnd();
-        EndImage();
-    }
+    KIT_CALL call;
+    BATCH_KEY key;
+    if (ImageKey(image, &key)) ImageQuad(image, key, colour, p.drawn, p.texture);
     if (clickID == 0 || !guiClip) return;
     const float left = std::max(rect->x, guiClip->x), right = std::min(rect->x + rect->width, guiClip->x + guiClip->width);
     const float bottom = std::max(rect->y, guiClip->y), top = std::min(rect->y + rect->height, guiClip->y + guiClip->height);
@@ -640,12 +981,11 @@ void DrawTexturedGLRectWithClickBoxGUIClip(uint32_t flags, int16_t imageIndex, c
 
 void DrawTexturedGLRectIntoLayer(void*, int16_t imageIndex, float x, float y, float w, uint32_t colour) {
     const ONEGL_IMAGE_TEXTURE& image = GetGLImageTexture(imageIndex);
-    if (!BeginImage(image, colour)) return;
+    KIT_CALL call;
+    BATCH_KEY key;
+    if (!ImageKey(image, &key)) return;
     const CGRect texture{0, 0, static_cast<float>(image.width), static_cast<float>(image.height)};
-    glBegin(GL_QUADS);
-    EmitUpright(CGRect{x, y, w, w * image.height / image.width}, texture);
-    glEnd();
-    EndImage();
+    ImageQuad(image, key, colour, CGRect{x, y, w, w * image.height / image.width}, texture);
 }
 
 const STRETCH_DEF* GetStretchDef(int32_t row) {
@@ -657,10 +997,17 @@ void DrawStretchedGLTexture(int32_t row, int32_t, const CGRect* rect, uint32_t c
     const STRETCH_DEF* def = GetStretchDef(row);
     if (!def || !rect) return;
     const ONEGL_IMAGE_TEXTURE& image = GetGLImageTexture(static_cast<int16_t>(def->image));
-    if (!BeginImage(image, colour ? colour : 0xFFFFFFFF)) return;
+    KIT_CALL call;
+    BATCH_KEY key;
+    if (!ImageKey(image, &key)) return;
+    colour = colour ? colour : 0xFFFFFFFF;
+    bool drew = false;
+    auto EmitUpright = [&](const CGRect& r, const CGRect& t) {
+        BatchUprightQuad(key, colour, r, t);
+        drew = true;
+    };
     const float IW = image.width, IH = image.height;
     const float x = rect->x, y = rect->y, w = rect->width, h = rect->height;
-    glBegin(GL_QUADS);
     if (def->partsMask & 0x200) {
         const float C = static_cast<float>(def->capWidth), c = h * (C / IH);
         EmitUpright({x, y, c, h}, {0, 0, C, IH});
@@ -684,8 +1031,7 @@ void DrawStretchedGLTexture(int32_t row, int32_t, const CGRect* rect, uint32_t c
     };
     for (const SLICE& slice : slices)
         if (static_cast<uint32_t>(def->partsMask) & slice.bit) EmitUpright(slice.drawn, slice.texture);
-    glEnd();
-    EndImage();
+    if (!drew) StateOfEmptyDraw(key, colour);
 }
 
 namespace {
@@ -777,6 +1123,7 @@ void FitConstantAspectRatioToRect(uint32_t flags, const CGRect* bounds, CGRect* 
 }
 
 void SetSubClipRect(ONEGLOUTPUT*, const CGRect& r) {
+    FlushHudBatch();
     glViewport(static_cast<GLint>(r.x), static_cast<GLint>(r.y), static_cast<GLsizei>(r.width),
                static_cast<GLsizei>(r.height));
     glMatrixMode(GL_PROJECTION);

@@ -31,7 +31,30 @@ constexpr uint32_t kImageFlagLowerHalf = 0x10;
 constexpr uint32_t kImageFlagUpperHalf = 0x20;
 constexpr uint32_t kImageFlagNaturalSize = 0x2;    // drawn at the texture rectangle's size
 
-// The current GL colour from 0xRRGGBBAA.
+// Kit drawing is gathered into batches: consecutive quads drawn with the same texture and blending
+// reach GL as one draw, in the order they were asked for, so the pixels are those of drawing them
+// one by one. With batching on (a HudBatching scope, which the window manager opens around the
+// windows that allow it) quads may wait until a quad of another kind, a FlushHudBatch() or the
+// end of the scope; with it off (the default) every kit call has drawn when it returns.
+// While batching is on, code that makes its own GL calls (state, matrices, viewport, scissor, its
+// own primitives, reading pixels) or calls code that does must call FlushHudBatch() first; a
+// flush with nothing waiting costs nothing. The kit also keeps what it read of the matrices, the
+// viewport and the blending for its text decisions until the next FlushHudBatch().
+void FlushHudBatch();
+class HudBatching {
+public:
+    explicit HudBatching(bool on);  // flushes, then batches (or not) until the scope ends
+    ~HudBatching();                 // flushes and puts the previous setting back
+    HudBatching(const HudBatching&) = delete;
+    HudBatching& operator=(const HudBatching&) = delete;
+
+private:
+    bool was_;
+};
+bool HudBatchingOn();
+uint64_t HudBatchDrawsSent();  // the kit's batched draws sent to GL on this thread so far
+
+// The current GL colour from 0xRRGGBBAA (flushes the batch first).
 void SetGLColourRGBA(uint32_t colour);
 void DrawColouredGLRect(uint32_t colour, float x, float y, float width, float height);
 void DrawColouredGLCGRect(uint32_t colour, const CGRect& rect);

@@ -46,12 +46,14 @@ void DrawTexturedRotatedGLRect(uint32_t flags, int16_t image, float x, float y, 
     float dw = w, dh = h;
     if (flags & kImageFlagNaturalSize) dw = row.width, dh = row.height;
     const float cx = x - dw / 2, cy = y - dh / 2;
+    FlushHudBatch();
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glTranslatef(cx, cy, 0);
     glRotatef(degrees, 0, 0, 1);
     DrawTexturedGLRect(flags & ~kImageFlagNaturalSize, image, static_cast<int16_t>(-dw / 2),
                        static_cast<int16_t>(-dh / 2), static_cast<int16_t>(dw), static_cast<int16_t>(dh), colour);
+    FlushHudBatch();
     glPopMatrix();
 }
 

@@ -43,6 +43,9 @@ struct MULTI_HUD_SCREENS {
     int16_t priority = 0;  // z-order group: a higher one stays above a lower one
     // The window's size on an output, set before it is placed (null: the table's size).
     void (*size)(int16_t output, int16_t* width, int16_t* height) = nullptr;
+    // The draw flushes the kit's batch (FlushHudBatch) before every GL call of its own and before
+    // calling drawing code that does not: the window manager lets its kit drawing be batched.
+    bool batchedDrawing = false;
 };
 
 Registry<HUD_PAGE_DEF>& HudPages();

@@ -754,6 +754,7 @@ void SetMultiHUDWindowGLState(int16_t output) {
     if (!ValidOutput(output)) return;
     const HUD_DRAW_STATE& ds = GetHudDrawState(output);
     const CGRect r = ds.viewport;
+    FlushHudBatch();
     glViewport(static_cast<GLint>(r.x), static_cast<GLint>(r.y), static_cast<GLsizei>(r.width),
                static_cast<GLsizei>(r.height));
     glMatrixMode(GL_PROJECTION);
@@ -792,6 +793,7 @@ void OrvaneIIIMultiHUD(ONEGLOUTPUT* o) {
 
     // Everything the windows change is put back afterwards: the output's own drawing goes on with
     // the state it had (matrix mode, texture unit and bindings included).
+    FlushHudBatch();
     GLint activeTexture = GL_TEXTURE0;
     glGetIntegerv(GL_ACTIVE_TEXTURE, &activeTexture);
     glActiveTexture(GL_TEXTURE0);
@@ -842,6 +844,8 @@ void OrvaneIIIMultiHUD(ONEGLOUTPUT* o) {
             ds.windowID = static_cast<uint32_t>(w->id);
             ds.scale = 1;
             SetMultiHUDWindowGLState(output);
+            // The window's kit drawing in batches where its page allows it (flushed at the end).
+            HudBatching batching(kind && kind->batchedDrawing);
             if (!(w->flags & kHudWinNoTitle))
                 DrawTexturedGLRect(0, 13, 0, static_cast<int16_t>(r.height - 16), static_cast<int16_t>(r.width), 16,
                                    0xFFFFFFF2);
@@ -856,6 +860,7 @@ void OrvaneIIIMultiHUD(ONEGLOUTPUT* o) {
             h.lastHudOn[static_cast<size_t>(output)] = hudOn ? 1 : 0;
         }
     }
+    FlushHudBatch();
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
     glMatrixMode(GL_PROJECTION);

@@ -131,6 +131,7 @@ void EnableCap(uint32_t cap, bool on) {
 
 // A layer's picture in a rectangle of the window.
 void DrawLayerPicture(const ONEGLMOVIE* m, const CGRect& r) {
+    FlushHudBatch();
     glEnable(GL_TEXTURE_RECTANGLE_ARB);
     glBindTexture(GL_TEXTURE_RECTANGLE_ARB, m->currentTexture);
     glColor4f(1, 1, 1, 1);
@@ -157,6 +158,7 @@ void DrawPreviews(ONEGLOUTPUT* o, float W, float H, int32_t design) {
         // The frame, then the dark blue inside it (what an empty preview shows).
         const CGRect bezel{r.x - 4, r.y - 4, r.width + 8, r.height + 8};
         DrawStretchedGLTexture(0, 0, &bezel, kWhite);
+        FlushHudBatch();
         glDisable(GL_TEXTURE_2D);
         glDisable(GL_TEXTURE_RECTANGLE_ARB);
         DrawColouredGLCGRect(0x000019FF, r);
@@ -165,11 +167,13 @@ void DrawPreviews(ONEGLOUTPUT* o, float W, float H, int32_t design) {
             DrawLayerPicture(m, r);
             continue;
         }
+        FlushHudBatch();
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         const uint32_t fp = GetglFragmentTextureMode();
         m->fragmentTarget = fp;
         EnableCap(fp, true);
+        HudBatching unbatched(false);  // the colour FX program's own drawing
         LayersComposite().DoColourShader(output, m, design + kFirstDesignColourFX);
         DrawLayerPicture(m, r);
         EnableCap(fp, false);
@@ -276,6 +280,7 @@ void DrawCurvesController(int16_t output, int32_t design, float x, float y) {
     // One batch per curve: 256 dots of 2 x 2.
     for (const Dots& dots : kDots[current]) {
         if (dots.curve < 0) continue;
+        FlushHudBatch();
         SetGLColourRGBA(dots.colour);
         glBegin(GL_QUADS);
         for (int p = 0; p < kDesignCurveTable; ++p) {
@@ -296,6 +301,7 @@ void DrawCurvesController(int16_t output, int32_t design, float x, float y) {
     }
     DrawColouredGLRect(kWhite, x + 5, y2, 255, 12);
     if (d->curveTextureID != 0) {
+        FlushHudBatch();
         glEnable(GL_TEXTURE_1D);
         glBindTexture(GL_TEXTURE_1D, d->curveTextureID);
         glColor4f(1, 1, 1, 1);

@@ -120,6 +120,7 @@ THUMBNAIL_GRID GetNLayerPreviewGrid(int32_t items) {
 }
 
 void SimpleEraseScreenUsingGeometry(bool tint, float amount) {
+    FlushHudBatch();
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     const uint32_t fp = GetglFragmentTextureMode();
@@ -153,6 +154,7 @@ void glContextDrawNLayerPreview(ONEGLOUTPUT* o, int32_t code, int32_t overHUD, i
     const int32_t count = kind.count();
     const THUMBNAIL_GRID grid = GetNLayerPreviewGrid(count);
     if (grid.columns == 0) return;
+    HudBatching unbatched(false);
     const ORV_VIEWPORT vp = o->viewport;
     const int32_t outputWidth = o->bufferRect.width, outputHeight = o->bufferRect.height;
     for (int32_t i = 0; i < count; ++i) {
@@ -265,6 +267,7 @@ void ShowMoviePreviewFromParameter(ONEGLOUTPUT* o, int32_t machine, int32_t laye
     const auto vx = static_cast<int32_t>(rect.x), vy = static_cast<int32_t>(rect.y);
     const auto vw = static_cast<int32_t>(rect.width), vh = static_cast<int32_t>(rect.height);
     if (vw <= 0 || vh <= 0) return;
+    HudBatching unbatched(false);  // the layer's own drawing follows
     glViewport(vx, vy, vw, vh);
     const double r = static_cast<double>(vh) / vw;
     glMatrixMode(GL_PROJECTION);

@@ -128,6 +128,7 @@ void DrawLayerPulldown(int16_t output, const char* caption, const char* value, f
 
 // The window's own GL state again after cells drew with their own viewports and programs.
 void RestoreWindowState(int16_t output) {
+    FlushHudBatch();
     DisableTextureUnitsAfterDraw(3);
     EnableCap(GetglFragmentTextureMode(), false);
     glDisable(GL_LIGHTING);
@@ -406,6 +407,7 @@ void glContextDrawGeometryFXPreviewMultiHUD(ONEGLOUTPUT* o) {
         CGRect cell{ds.viewport.x + local.x, ds.viewport.y + local.y, local.width, local.height};
         const auto vw = static_cast<GLsizei>(cell.width - 4), vh = static_cast<GLsizei>(cell.height - 4);
         if (vw <= 0 || vh <= 0) continue;
+        FlushHudBatch();
         glViewport(static_cast<GLint>(cell.x + 2), static_cast<GLint>(cell.y + 2), vw, vh);
         const double r = static_cast<double>(vh) / vw;
         glMatrixMode(GL_PROJECTION);
@@ -415,7 +417,10 @@ void glContextDrawGeometryFXPreviewMultiHUD(ONEGLOUTPUT* o) {
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
         glDisable(GL_BLEND);
-        EraseScreenUsingGeometry(true, 1.0f);
+        {
+            HudBatching unbatched(false);  // drawing of other parts of the program
+            EraseScreenUsingGeometry(true, 1.0f);
+        }
 
         const int32_t position = firstRow * kGeometryFXColumns + i;
         if (!copy || position < 0 || position >= count) continue;
@@ -431,14 +436,20 @@ void glContextDrawGeometryFXPreviewMultiHUD(ONEGLOUTPUT* o) {
         copy->vpH = cell.height;
         copy->fragmentTarget = fp;
         EnableCap(fp, true);
-        LayersComposite().DoColourShader(output, copy,
-                                         TruncToInt32(copy->parameters[11].value.load()));
-        DrawContents(copy, static_cast<int16_t>(L), true);
+        {
+            HudBatching unbatched(false);
+            LayersComposite().DoColourShader(output, copy, TruncToInt32(copy->parameters[11].value.load()));
+            DrawContents(copy, static_cast<int16_t>(L), true);
+        }
         EnableCap(fp, false);
         const uint32_t flags = (id == current ? kTileLabelSelected : 0u) | (dialog ? kTileLabelMarker : 0u);
         OrvaneIIIFXDebugScreen2(o, flags, id, GetGeometryPluginName(0, id), &cell);
     }
-    if (copy) LayersComposite().DoColourShader(output, copy, 0);
+    FlushHudBatch();
+    if (copy) {
+        HudBatching unbatched(false);
+        LayersComposite().DoColourShader(output, copy, 0);
+    }
     RestoreWindowState(output);
 }
 

@@ -93,6 +93,7 @@ CGRect ColourFXCell(const HUD_DRAW_STATE& ds, int32_t i) {
 
 // The window's own GL state again after cells drew with their own viewports and programs.
 void RestoreWindowState(int16_t output) {
+    FlushHudBatch();
     DisableTextureUnitsAfterDraw(3);  // the lookup textures of the colour FX
     EnableCap(GetglFragmentTextureMode(), false);
     SetMultiHUDWindowGLState(output);
@@ -197,6 +198,7 @@ void glContextDrawColourFXPreviewMultiHUD(ONEGLOUTPUT* o, float x0, float y0) {
         const auto vx = static_cast<GLint>(cell.x + 2), vy = static_cast<GLint>(cell.y + 2);
         const auto vw = static_cast<GLsizei>(cell.width - 4), vh = static_cast<GLsizei>(cell.height - 4);
         if (vw <= 0 || vh <= 0) continue;
+        FlushHudBatch();
         glViewport(vx, vy, vw, vh);
         const double r = static_cast<double>(vh) / vw;
         glMatrixMode(GL_PROJECTION);
@@ -206,7 +208,10 @@ void glContextDrawColourFXPreviewMultiHUD(ONEGLOUTPUT* o, float x0, float y0) {
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
         glDisable(GL_BLEND);
-        EraseScreenUsingGeometry(true, 1.0f);
+        {
+            HudBatching unbatched(false);  // drawing of other parts of the program
+            EraseScreenUsingGeometry(true, 1.0f);
+        }
 
         const int32_t position = firstRow * kColourFXColumns + i;
         if (position < 0 || position >= count || !layer) continue;
@@ -214,20 +219,29 @@ void glContextDrawColourFXPreviewMultiHUD(ONEGLOUTPUT* o, float x0, float y0) {
         AddCGRectGLClickBox(&local, kClickColourFXCell, id, L);
         const CGRect corner{local.x + 2, local.y + 2, kColourFXOptionsBox, kColourFXOptionsBox};
         AddCGRectGLClickBox(&corner, kClickColourFXCellOptions, id, L);
+        FlushHudBatch();
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         layer->fragmentTarget = fp;
         EnableCap(fp, true);
-        LayersComposite().DoColourShader(output, layer, id);
-        DrawContents(layer, static_cast<int16_t>(L), true);
+        {
+            HudBatching unbatched(false);
+            LayersComposite().DoColourShader(output, layer, id);
+            DrawContents(layer, static_cast<int16_t>(L), true);
+        }
         uint32_t flags = 0;
         if (id == current) flags |= kTileLabelSelected;
         if (HasColourShaderInfoDialog(id)) flags |= kTileLabelMarker;
         if (id == edited && blinkOn) flags |= kTileLabelMarkerLit;
+        FlushHudBatch();
         EnableCap(fp, false);
         OrvaneIIIFXDebugScreen2(o, flags, id, GetColourShaderPluginName(id), &cell);
     }
-    if (layer) LayersComposite().DoColourShader(output, layer, 0);
+    FlushHudBatch();
+    if (layer) {
+        HudBatching unbatched(false);
+        LayersComposite().DoColourShader(output, layer, 0);
+    }
     RestoreWindowState(output);
 
     int32_t& row = ColourFXRowSetting(output);
@@ -325,6 +339,7 @@ void glContextDrawPresetsMultiHUD(ONEGLOUTPUT* o) {
     DrawResizeCorner(W);
 
     // Cells are cut at the grid's edges: the pixels by the scissor, the click boxes by hand.
+    FlushHudBatch();
     glEnable(GL_SCISSOR_TEST);
     glScissor(static_cast<GLint>(ds.viewport.x + area.x), static_cast<GLint>(ds.viewport.y + area.y),
               static_cast<GLsizei>(area.width), static_cast<GLsizei>(area.height));
@@ -366,6 +381,7 @@ void glContextDrawPresetsMultiHUD(ONEGLOUTPUT* o) {
         DrawPresetStrip(area, cell.x, cell.y + 1, editFlags, 0x339966CC, locked ? 0 : kClickPresetMixes, p, mixData,
                         32, &hasPresetMixGotData, 0x99E500CC);
     }
+    FlushHudBatch();
     glDisable(GL_SCISSOR_TEST);
 }
 
@@ -380,15 +396,20 @@ void glContextDrawFXPreview(ONEGLOUTPUT* o) {
     DrawTexturedGLRect(0, kBandImage, 2, I16(H - 70), I16(W), 28, kBandTint);
     const float x0 = 2, y0 = H - 63;
     int32_t& tab = TabSetting(output);
+    // This window's own pages batch their kit drawing; the pages of other parts of the program
+    // (and the file thumbnails) draw unbatched.
+    const bool ownPage = tab == kLibrariesTabColourFX || tab == kLibrariesTabPresets ||
+                         tab == kLibrariesTabVisualFX || tab == kLibrariesTabFXEdit;
+    HudBatching batching(ownPage && HudBatchingOn());
     switch (tab) {
         case kLibrariesTabColourFX: glContextDrawColourFXPreviewMultiHUD(o, x0, y0); break;
         case kLibrariesTabServers: DrawServersPage(output, W, H); break;
         case kLibrariesTabPresets: glContextDrawPresetsMultiHUD(o); break;
         case kLibrariesTabModels: DrawModelEditorPage(o, W, H); break;
         case kLibrariesTabExactMap: DrawExactMapPage(o, W, H); break;
-        case kLibrariesTabFiles: glContextDrawFilePreviewMultiHUD(o, x0, y0); break;
         case kLibrariesTabVisualFX: glContextDrawGeometryFXPreviewMultiHUD(o); break;
         case kLibrariesTabFXEdit: HUDEditProgrammableColourFX(o); break;
+        case kLibrariesTabFiles: glContextDrawFilePreviewMultiHUD(o, x0, y0); break;
         default: tab = kLibrariesTabFiles; break;  // a bad stored choice: nothing this frame, then Files
     }
 }
@@ -466,6 +487,7 @@ MULTI_HUD_SCREENS LibrariesWindowKind() {
     row.width = 600;
     row.height = 400;
     row.title = "Libraries";
+    row.batchedDrawing = true;
     row.priority = 2;
     return row;
 }

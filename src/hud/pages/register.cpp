@@ -76,6 +76,7 @@ void FillStatsSeams() {
 void AddHudWindowKinds() {
     MULTI_HUD_SCREENS screenSelect;
     screenSelect.draw = &HUDMultiHUDScreenSelect;
+    screenSelect.batchedDrawing = true;
     HudWindowKinds().Add(kHudIDScreenSelect, screenSelect, Subsystem::HudPages);
     MULTI_HUD_SCREENS overlay;
     overlay.draw = &HUDMultiHUDDotmuraID;
@@ -84,6 +85,7 @@ void AddHudWindowKinds() {
     layers.draw = &MultiHUDLocalOrvane;
     layers.click = &HUDClickLayers;
     layers.size = &SizeLayersWindow;
+    layers.batchedDrawing = true;
     HudWindowKinds().Add(kHudIDLayers, layers, Subsystem::HudPages);
     // The Libraries window: the FX choosers and the pages of other libraries it hosts.
     HudWindowKinds().Add(kHudIDLibraries, LibrariesWindowKind(), Subsystem::HudPages);
@@ -91,6 +93,7 @@ void AddHudWindowKinds() {
     stats.draw = &HUDScreenPerformance2;
     stats.click = &HUDClickPerformance2;
     stats.size = &SizeStatsWindow;
+    stats.batchedDrawing = true;
     HudWindowKinds().Add(kHudIDStats, stats, Subsystem::HudPages);
     MULTI_HUD_SCREENS screen;
     screen.draw = &HUDScreenOutputNameNumber2;

@@ -442,6 +442,7 @@ void Panel(float x, float y, float w, float h) {
 
 // Dots and bars of a graph as one batch of quads.
 void DrawSamples(float x0, float base, const float* values, int count, int first, float cap, bool bars, uint32_t dot) {
+    FlushHudBatch();
     glDisable(GL_TEXTURE_2D);
     glBegin(GL_QUADS);
     auto quad = [](float x, float y, float w, float h) {
@@ -603,6 +604,7 @@ void HUDScreenDMXDrawTests(ONEGLOUTPUT* o) {
         artnetQueue[static_cast<size_t>(artnetQueueHead)] = data[std::clamp(theTestUniverseChannel.load(), 0, 511)];
         artnetQueueLastFrame = frame;
     }
+    FlushHudBatch();
     glDisable(GL_TEXTURE_2D);
     SetGLColourRGBA(0xFFFFFFFF);
     glBegin(GL_QUADS);
@@ -837,6 +839,7 @@ void HUDScreenOutputNameNumber2(ONEGLOUTPUT* o) {
         DrawColouredGLRect(0x0000194C, 5 + static_cast<float>(i) * 256.0f / 11.0f, 5, 1, 256);
         DrawColouredGLRect(0x0019194C, 5, 5 + static_cast<float>(i) * 256.0f / 11.0f, 256, 1);
     }
+    FlushHudBatch();
     glDisable(GL_TEXTURE_2D);
     SetGLColourRGBA(0x707219CC);
     glBegin(GL_LINES);

@@ -63,12 +63,14 @@ void DrawLabel(ONEGLOUTPUT* output, uint32_t flags, int32_t number, const char* 
         DrawColouredGLRect(lit ? 0xFFFF007Fu : 0x4C4CFF7Fu, r.x + 2, r.y + 2, 24, 24);
         DrawTexturedGLRect(0, kMarkerImage, static_cast<int16_t>(r.x + 6), static_cast<int16_t>(r.y + 6), 17, 17,
                            lit ? 0x1934FEFFu : 0xFFFFFFCCu);
+        FlushHudBatch();
         glDisable(GL_TEXTURE_RECTANGLE_ARB);
         glDisable(GL_TEXTURE_2D);
     }
     DrawColouredGLRectOutline(0x330000FF, r.x + 1, r.y + 1, r.width - 1, r.height - 1);
 
     // The tile drawing that follows expects its usual state back.
+    FlushHudBatch();
     glEnable(GL_BLEND);
     EnableCap(fp, true);
     glEnable(GL_TEXTURE_RECTANGLE_ARB);
@@ -77,6 +79,7 @@ void DrawLabel(ONEGLOUTPUT* output, uint32_t flags, int32_t number, const char* 
 }  // namespace
 
 void SetUpLocalViewPort(ONEGLOUTPUT*, const CGRect& r) {
+    FlushHudBatch();
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glMatrixMode(GL_PROJECTION);

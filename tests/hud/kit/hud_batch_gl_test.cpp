@@ -1,0 +1,162 @@
+// The kit's batching read back from an offscreen buffer: a sequence of overlapping, half-clear
+// fills, outlines, bevels, texts (kept and glyph by glyph) and images (scaled and one to one), with a narrowed view and a
+// scissor set by code outside the kit between them, drawn once kit call by kit call and once
+// batched: the pixels must be the same bytes, and the batched drawing must have merged draws.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "hud/kit/gl_drawing.h"
+#include "hud/kit/interface_images.h"
+#include "hud/kit/register.h"
+#include "platform/gl/gl.h"
+#include "support/headless_gl.h"
+
+namespace {
+
+using namespace orv;
+
+constexpr int kW = 160, kH = 96;
+constexpr int16_t kImage = 77;  // also the stretched row 0's image
+
+class HudBatchGl : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ctx = orvtest::CurrentHeadlessGl(kW, kH);
+        ASSERT_TRUE(ctx);
+        // No image files: the fonts are the character grids rendered from the font table.
+        folder = std::filesystem::temp_directory_path() / ("hud-batch-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder);
+        LoadGraphicsImagesFrom(folder.string());
+        RegisterHudKit();
+        // A 16 by 16 image: a red and green check with a half-clear blue quarter.
+        std::vector<uint8_t> texels;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                const bool quarter = x >= 8 && y >= 8, check = ((x / 4) + (y / 4)) % 2 == 0;
+                texels.insert(texels.end(), {static_cast<uint8_t>(quarter ? 0 : check ? 255 : 0),
+                                             static_cast<uint8_t>(quarter ? 0 : check ? 0 : 255),
+                                             static_cast<uint8_t>(quarter ? 255 : 0),
+                                             static_cast<uint8_t>(quarter ? 128 : 255)});
+            }
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_RECTANGLE_ARB, texture);
+        glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, GL_RGBA8, 16, 16, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+        ONEGL_IMAGE_TEXTURE& image = GetGLImageTexture(kImage);
+        image.texture = texture;
+        image.width = image.height = 16;
+        image.target = GL_TEXTURE_RECTANGLE_ARB;
+        image.pixels = texels;  // kept as BGRA, top row first
+        for (size_t i = 0; i < image.pixels.size(); i += 4) std::swap(image.pixels[i], image.pixels[i + 2]);
+    }
+    void TearDown() override {
+        ONEGL_IMAGE_TEXTURE& image = GetGLImageTexture(kImage);
+        image.texture = 0;
+        image.width = image.height = 0;
+        image.pixels.clear();
+        glDeleteTextures(1, &texture);
+        UnloadGraphicsImages();
+        std::filesystem::remove_all(folder);
+    }
+    // A HUD window's state over the whole buffer (one unit to one pixel, blending by alpha),
+    // cleared to grey.
+    void Clear() {
+        glViewport(0, 0, kW, kH);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(0, kW, 0, kH, -1, 1);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glDisable(GL_TEXTURE_RECTANGLE_ARB);
+        glDisable(GL_SCISSOR_TEST);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glBlendEquation(GL_FUNC_ADD);
+        glClearColor(0.25f, 0.25f, 0.25f, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    // Every kind of kit quad, each overlapping the one before in a half-clear colour, so a quad
+    // drawn out of order, or with another quad's texture or colour, changes pixels.
+    void DrawSequence() {
+        for (int pass = 0; pass < 3; ++pass) {  // texts are kept as textures from their second draw
+            const float y = 4 + 30.0f * static_cast<float>(pass);
+            DrawColouredGLRect(0xFF000080, 4, y, 60, 20);
+            DrawColouredGLTextUsingTexture(91, kGLTextOutline | kGLTextRaised, 0xFFFF00C0, 0, 0x00FF00A0, "Batch 42",
+                                           10, y + 4, 70, 14);
+            DrawColouredGLRect(0x0000FF80, 30, y + 6, 40, 20);
+            DrawTexturedGLRect(0, kImage, 50, static_cast<int16_t>(y), 24, 24, 0xFFFFFFB0);
+            DrawColouredGLTextUsingTexture(91, kGLTextFill | kGLTextSunken, 0xFFFFFFFF, 0x00808080, 0, "over", 56,
+                                           y + 8, 40, 14);
+            DrawColouredGLRectOutline(0xFF00FFC0, 48, y - 2, 30, 28);
+            const CGRect stretched{80, y, 40, 24};
+            DrawStretchedGLTexture(0, 0, &stretched, 0xFFFFFF90);
+            DrawColouredGLRect(0x00FFFF60, 70, y + 2, 30, 10);
+            DrawTexturedGLRect(kImageFlagUpperHalf, kImage, 110, static_cast<int16_t>(y), 16, 16, 0xFFFFFFFF);
+            DrawTexturedGLRect(kImageFlagNaturalSize, kImage, 96, static_cast<int16_t>(y + 8), 30, 30, 0xFFFFFFC0);
+            DrawColouredGLTextUsingTexture(91, 0, 0x000000FF, 0, 0, std::to_string(pass).c_str(), 112, y + 2, 20, 14);
+        }
+        // Code outside the kit narrows the view and cuts with a scissor between kit calls.
+        DrawColouredGLRect(0x80FF8080, 120, 60, 30, 30);
+        SetSubClipRect(nullptr, CGRect{124, 64, 24, 24});
+        DrawColouredGLRect(0x8000FFC0, 120, 60, 30, 30);
+        DrawTexturedGLRect(0, kImage, 126, 66, 20, 20, 0xFFFFFF80);
+        FlushHudBatch();
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(130, 70, 10, 10);
+        DrawColouredGLRect(0xFFFFFFFF, 120, 60, 30, 30);
+        FlushHudBatch();
+        glDisable(GL_SCISSOR_TEST);
+        SetSubClipRect(nullptr, CGRect{0, 0, kW, kH});
+        DrawColouredGLRect(0x00000040, 0, 0, kW, 3);
+    }
+    std::vector<uint8_t> Read() {
+        FlushHudBatch();
+        glFinish();
+        return ctx->ReadPixels(0, 0, kW, kH);
+    }
+
+    std::unique_ptr<platform::GlContext> ctx;
+    std::filesystem::path folder;
+    GLuint texture = 0;
+};
+
+TEST_F(HudBatchGl, BatchedDrawingWritesTheBytesOfDrawingCallByCall) {
+    Clear();
+    const uint64_t before = HudBatchDrawsSent();
+    DrawSequence();
+    const uint64_t oneByOne = HudBatchDrawsSent() - before;
+    const std::vector<uint8_t> unbatched = Read();
+
+    Clear();
+    const uint64_t start = HudBatchDrawsSent();
+    {
+        HudBatching batching(true);
+        EXPECT_TRUE(HudBatchingOn());
+        DrawSequence();
+    }
+    EXPECT_FALSE(HudBatchingOn());
+    const uint64_t batched = HudBatchDrawsSent() - start;
+    const std::vector<uint8_t> pixels = Read();
+
+    ASSERT_EQ(pixels.size(), unbatched.size());
+    size_t differing = 0, first = pixels.size();
+    for (size_t i = 0; i < pixels.size(); ++i)
+        if (pixels[i] != unbatched[i]) {
+            ++differing;
+            first = std::min(first, i);
+        }
+    EXPECT_EQ(differing, 0u) << "first at pixel " << first / 4 % kW << ", " << first / 4 / kW;
+    // The fills, outlines and bevels next to one another went as one draw.
+    EXPECT_LT(batched, oneByOne);
+    // The sequence is not blank: the kept text's and the image's colours are in it.
+    EXPECT_NE(unbatched[(static_cast<size_t>(70) * kW + 62) * 4], unbatched[(static_cast<size_t>(70) * kW + 2) * 4]);
+}
+
+}  // namespace
