@@ -387,17 +387,7 @@ struct GRID_TEXT_CACHE {
 // Pictures (BGRA, top row first) into the shared texture, as the texture of their own is filled.
 void UploadToAtlas(int32_t x, int32_t y, int32_t width, int32_t height, const uint8_t* bgra) {
     glBindTexture(GL_TEXTURE_RECTANGLE_ARB, gTextAtlas.load());
-    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-    GLint unpackBuffer = 0;
-    glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &unpackBuffer);
-    if (unpackBuffer) glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
-    glTexSubImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, x, y, width, height, GL_BGRA, GL_UNSIGNED_BYTE, bgra);
-    if (unpackBuffer) glBindBuffer(GL_PIXEL_UNPACK_BUFFER, static_cast<GLuint>(unpackBuffer));
-    glPopClientAttrib();
+    UploadPackedBGRA(GL_TEXTURE_RECTANGLE_ARB, x, y, width, height, bgra, false);
     glBindTexture(GL_TEXTURE_RECTANGLE_ARB, 0);
 }
 

@@ -377,12 +377,8 @@ int32_t ScanInt(std::string_view line, const char* key, bool* found) {
 
 }  // namespace
 
-uint32_t MakePackedBGRATexture(uint32_t target, int32_t width, int32_t height, const uint8_t* bgra) {
-    GLuint name = 0;
-    glGenTextures(1, &name);
-    glBindTexture(target, name);
-    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+void UploadPackedBGRA(uint32_t target, int32_t x, int32_t y, int32_t width, int32_t height, const uint8_t* bgra,
+                      bool whole) {
     glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
@@ -391,9 +387,19 @@ uint32_t MakePackedBGRATexture(uint32_t target, int32_t width, int32_t height, c
     GLint unpackBuffer = 0;
     glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &unpackBuffer);
     if (unpackBuffer) glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
-    glTexImage2D(target, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, bgra);
+    if (whole) glTexImage2D(target, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, bgra);
+    else glTexSubImage2D(target, 0, x, y, width, height, GL_BGRA, GL_UNSIGNED_BYTE, bgra);
     if (unpackBuffer) glBindBuffer(GL_PIXEL_UNPACK_BUFFER, static_cast<GLuint>(unpackBuffer));
     glPopClientAttrib();
+}
+
+uint32_t MakePackedBGRATexture(uint32_t target, int32_t width, int32_t height, const uint8_t* bgra) {
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(target, name);
+    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    UploadPackedBGRA(target, 0, 0, width, height, bgra, true);
     glBindTexture(target, 0);
     return name;
 }

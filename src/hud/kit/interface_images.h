@@ -78,6 +78,10 @@ uint32_t GetTextureIDAndTextureSizeForImage(uint32_t index, int16_t* width, int1
 // A new texture of `target` (linear filtering) from packed BGRA pixels, top row first, whatever
 // unpacking another upload left set; no texture is bound afterwards.
 uint32_t MakePackedBGRATexture(uint32_t target, int32_t width, int32_t height, const uint8_t* bgra);
+// Packed BGRA pixels (top row first) into the bound texture of `target`, whatever unpacking another
+// upload left set: the whole level as a new RGBA8 image (`whole`), or the rectangle at (x, y).
+void UploadPackedBGRA(uint32_t target, int32_t x, int32_t y, int32_t width, int32_t height, const uint8_t* bgra,
+                      bool whole);
 
 // The 3-D texture of a loaded movie volume (rows 28 to 31: 64 x 64 x 32); 0 for any other row.
 uint32_t GetInterfaceImage3DTexture(int32_t image);
