@@ -148,6 +148,7 @@ int main() {
     std::printf("  %s  p50 %9.1f us   p99 %9.1f us\n", orvbench::SameQuadsLabel(same).c_str(),
                 sameTimes[sameTimes.size() / 2], sameTimes[sameTimes.size() * 99 / 100]);
     std::printf("  ratio same quads / HUD (p50) %.2f (target >= 0.8)\n", Median(sameTimes) / Median(hud));
+    orvbench::ReportSameQuadsTextured(same, kFrames, 5, Median(hud));
     orvbench::PrintSameQuadsCapture(same, [&] { OrvaneIIIMultiHUD(o); });
     orvbench::WriteSameQuadsShot("FX Edit", same);
     glViewport(0, 0, kW, kH);
@@ -171,6 +172,7 @@ int main() {
     const std::vector<double> sameBareTimes = orvbench::TimeSameQuads(sameBare, kFrames, 5);
     std::printf("    %s  p50 %9.1f us   ratio same quads / HUD (p50) %.2f\n", orvbench::SameQuadsLabel(sameBare).c_str(),
                 Median(sameBareTimes), Median(sameBareTimes) / Median(bare));
+    orvbench::ReportSameQuadsTextured(sameBare, kFrames, 5, Median(bare));
     orvbench::WriteSameQuadsShot("FX Edit without previews", sameBare);
     glViewport(0, 0, kW, kH);
 

@@ -5,7 +5,7 @@
 // transport buttons and position bar). Prints, for each, the HUD time per frame (median, p99)
 // next to plain GL drawing the click boxes' count times four quads of 60 x 14 pixels in one batch
 // and that ratio (plain / ours), kept for comparison with earlier figures; then the same quads the
-// HUD frame drew, caught by GL feedback mode and drawn again untextured in one batch (what was
+// HUD frame drew, caught by GL feedback mode and drawn again in one batch, untextured and then textured as drawn (what was
 // caught, its area against the window's, and how it matches the HUD's own frame), and the ratio
 // same quads / HUD (goal 0.8 or more); with the same frame drawn with no pixels written (its GL
 // calls and draw set-up alone); then a search over 15,000 click boxes (median, p99).
@@ -129,6 +129,7 @@ int main() {
         const std::vector<double> sameTimes = orvbench::TimeSameQuads(same, kFrames, 20);
         Report(orvbench::SameQuadsLabel(same).c_str(), sameTimes);
         std::printf("ratio same quads / HUD (p50): %.2f (goal >= 0.8)\n", Median(sameTimes) / Median(hud));
+        orvbench::ReportSameQuadsTextured(same, kFrames, 20, Median(hud));
         orvbench::PrintSameQuadsCapture(same, [&] { OrvaneIIIMultiHUD(o); });
         orvbench::WriteSameQuadsShot(what, same);
     };

@@ -103,6 +103,7 @@ void MeasurePage(ONEGLOUTPUT* o, const char* what, int columns, int rows, GLuint
     std::printf("  %s  p50 %9.1f us   p99 %9.1f us\n", orvbench::SameQuadsLabel(same).c_str(),
                 sameTimes[sameTimes.size() / 2], sameTimes[sameTimes.size() * 99 / 100]);
     std::printf("  ratio same quads / HUD (p50) %.2f (goal >= 0.8)\n", Median(sameTimes) / Median(hud));
+    orvbench::ReportSameQuadsTextured(same, kFrames, 5, Median(hud));
     orvbench::PrintSameQuadsCapture(same, [&] { OrvaneIIIMultiHUD(o); });
     orvbench::WriteSameQuadsShot(what, same);
     glViewport(0, 0, kW, kH);

@@ -3,9 +3,12 @@
 // polygon, line and point that reached the rasteriser comes back in window coordinates with its
 // colours; the baseline draws the polygons (fan-split into triangles) in one glDrawArrays from a
 // client array and the lines in another, blended as the HUD blends, with an ortho projection of
-// the window's pixels. Texturing is off in the baseline, so it is cheaper than the HUD's textured
-// quads (text, images): the ratio errs on the strict side. Pixel rectangles (glDrawPixels,
-// glBitmap, glCopyPixels) come back as their raster position alone: they are counted, not drawn.
+// the window's pixels. Two baselines are timed: untextured, cheaper than the HUD's textured quads
+// (text, images), the strict side; and textured as drawn, where the polygons whose texture
+// coordinates vary are drawn in a second glDrawArrays with their own coordinates into one
+// modulated texture, sampled nearest (the HUD filters linearly: still the strict side). Pixel rectangles
+// (glDrawPixels, glBitmap, glCopyPixels) come back as their raster position alone: they are
+// counted, not drawn.
 #pragma once
 
 #include <algorithm>
@@ -27,6 +30,8 @@ namespace orvbench {
 struct SameQuads {
     int width = 0, height = 0;            // the window the frame drew into
     std::vector<float> triangles;         // x y r g b a per vertex, three vertices a triangle
+    std::vector<float> plainTriangles;    // of them, those of polygons drawn untextured, as above
+    std::vector<float> texturedTriangles; // those of textured polygons: x y r g b a s t per vertex
     std::vector<float> lines;             // x y r g b a per vertex, two a line
     std::vector<float> points;            // x y r g b a per point
     int polygons = 0;                     // polygons as they came back (a clipped quad may be 5 or more)
@@ -85,6 +90,16 @@ inline void Push(std::vector<float>& to, const float* v) {
     to.insert(to.end(), v + 3, v + 7);
 }
 
+// A vertex with its texture coordinates, divided by q. Rectangle textures are addressed in
+// texels: coordinates past a few units are taken as texels of a 1024-texel texture.
+inline void PushTextured(std::vector<float>& to, const float* v, bool texels) {
+    Push(to, v);
+    const float q = v[10] != 0 ? v[10] : 1;
+    const float scale = texels ? 1.0f / 1024 : 1.0f;
+    to.push_back(v[7] / q * scale);
+    to.push_back(v[8] / q * scale);
+}
+
 }  // namespace same_quads_detail
 
 // Runs `frame` once in feedback mode and returns what it drew in the current framebuffer of
@@ -125,11 +140,12 @@ SameQuads CaptureSameQuads(Frame frame, int width, int height) {
                 ++q.polygons;
                 ++q.polygonsBySize[n <= 3 ? 0 : n == 4 ? 1 : 2];
                 std::vector<double> xy;
-                bool textured = false;
+                bool textured = false, texels = false;
                 for (int i = 0; i < n; ++i) {
                     const float* a = p + i * d::kVertexFloats;
                     xy.insert(xy.end(), {a[0], a[1]});
                     textured |= a[7] != p[7] || a[8] != p[8];
+                    texels |= std::fabs(a[7]) > 4 || std::fabs(a[8]) > 4;
                 }
                 const double unclipped = d::PolygonArea(xy);
                 if (unclipped > 0)
@@ -142,9 +158,13 @@ SameQuads CaptureSameQuads(Frame frame, int width, int height) {
                     q.texturedArea += area;
                 }
                 for (int i = 1; i + 1 < n; ++i) {
-                    d::Push(q.triangles, p);
-                    d::Push(q.triangles, p + i * d::kVertexFloats);
-                    d::Push(q.triangles, p + (i + 1) * d::kVertexFloats);
+                    for (const float* v : {p, p + i * d::kVertexFloats, p + (i + 1) * d::kVertexFloats}) {
+                        d::Push(q.triangles, v);
+                        if (textured)
+                            d::PushTextured(q.texturedTriangles, v, texels);
+                        else
+                            d::Push(q.plainTriangles, v);
+                    }
                 }
                 p += n * d::kVertexFloats;
                 break;
@@ -241,20 +261,91 @@ inline void DrawSameQuads(const SameQuads& q) {
     glDisable(GL_BLEND);
 }
 
+// The texture the textured baseline samples: 1024 x 1024 RGBA, repeated, with text-like alpha
+// (most texels clear, strokes opaque, soft edges between). It is sampled nearest, one texel a
+// pixel, where the HUD filters its text and images linearly: the textured baseline stays on the
+// strict side too.
+inline GLuint SameQuadsTexture() {
+    static GLuint texture = 0;
+    if (texture != 0) return texture;
+    constexpr int kSize = 1024;
+    std::vector<unsigned char> px(static_cast<size_t>(kSize) * kSize * 4);
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            unsigned char* t = &px[(static_cast<size_t>(y) * kSize + static_cast<size_t>(x)) * 4];
+            const int stroke = (x % 7 < 2 || y % 11 < 2) ? 255 : (x % 7 == 2 || y % 11 == 2) ? 128 : 0;
+            t[0] = t[1] = t[2] = 255;
+            t[3] = static_cast<unsigned char>(stroke);
+        }
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSize, kSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return texture;
+}
+
+// The captured frame textured as drawn: the untextured polygons in one batch, the textured ones in
+// a second with their texture coordinates, then the lines and points.
+inline void DrawSameQuadsTextured(const SameQuads& q) {
+    const GLuint texture = SameQuadsTexture();
+    PrepareSameQuadsState(q.width, q.height);
+    DrawSameQuadsArrays(q.plainTriangles, GL_TRIANGLES);
+    if (!q.texturedTriangles.empty()) {
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        const float* v = q.texturedTriangles.data();
+        glVertexPointer(2, GL_FLOAT, 8 * sizeof(float), v);
+        glColorPointer(4, GL_FLOAT, 8 * sizeof(float), v + 2);
+        glTexCoordPointer(2, GL_FLOAT, 8 * sizeof(float), v + 6);
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(q.texturedTriangles.size() / 8));
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glDisable(GL_TEXTURE_2D);
+    }
+    DrawSameQuadsArrays(q.lines, GL_LINES);
+    DrawSameQuadsArrays(q.points, GL_POINTS);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisable(GL_BLEND);
+}
+
 // The baseline's time per frame in microseconds: `frames` frames after `warm` unmeasured, each
-// cleared and finished before, finished after, as the HUD's frames are measured.
-inline std::vector<double> TimeSameQuads(const SameQuads& q, int frames, int warm) {
+// cleared and finished before, finished after, as the HUD's frames are measured; `textured` times
+// the baseline textured as drawn.
+inline std::vector<double> TimeSameQuads(const SameQuads& q, int frames, int warm, bool textured = false) {
     std::vector<double> t;
     for (int f = 0; f < frames + warm; ++f) {
         glClear(GL_COLOR_BUFFER_BIT);
         glFinish();
         const auto a = std::chrono::steady_clock::now();
-        DrawSameQuads(q);
+        if (textured)
+            DrawSameQuadsTextured(q);
+        else
+            DrawSameQuads(q);
         glFinish();
         if (f >= warm) t.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - a).count());
     }
     glViewport(0, 0, q.width, q.height);
     return t;
+}
+
+// The row of the baseline textured as drawn, timed here, and its ratio to the HUD's median frame
+// `hudMedian`; printed under the untextured row.
+inline void ReportSameQuadsTextured(const SameQuads& q, int frames, int warm, double hudMedian) {
+    std::vector<double> t = TimeSameQuads(q, frames, warm, true);
+    std::sort(t.begin(), t.end());
+    const double p50 = t[t.size() / 2];
+    const double p99 = t[std::min(t.size() - 1, t.size() * 99 / 100)];
+    std::printf("  same quads textured as drawn, one batch each (%zu untextured, %zu textured triangles)  p50 %9.1f us"
+                "   p99 %9.1f us\n",
+                q.plainTriangles.size() / 18, q.texturedTriangles.size() / 24, p50, p99);
+    std::printf("  ratio same quads textured as drawn / HUD (p50): %.2f (goal >= 0.8)\n", p50 / hudMedian);
 }
 
 // With ORV_BENCH_SHOT, the capture drawn as the baseline draws it, as PREFIX<what> same quads.ppm,
@@ -286,7 +377,7 @@ void PrintSameQuadsCapture(const SameQuads& q, Frame frame) {
                 "it); bounding box x %.0f..%.0f, y %.0f..%.0f\n",
                 q.area, q.area / window, q.width, q.height, q.areaUnclipped, q.minX, q.maxX, q.minY, q.maxY);
     std::printf("    %d polygons (%.0f px) have texture coordinates that vary: text, images or pictures, drawn "
-                "untextured by the baseline\n",
+                "untextured by the first baseline, textured by the second\n",
                 q.texturedPolygons, q.texturedArea);
     const size_t n = static_cast<size_t>(q.width) * static_cast<size_t>(q.height) * 4;
     std::vector<unsigned char> cleared(n), hud(n), same(n), cover(n);
@@ -338,7 +429,9 @@ void PrintSameQuadsCapture(const SameQuads& q, Frame frame) {
     std::printf("    drawn with its colours, the capture differs from the HUD's frame in %.1f%% of the window's "
                 "pixels (by more than 8 of 255; no textures, so text and images differ)\n",
                 100.0 * static_cast<double>(differ) / px);
-    std::printf("    baseline drawn untextured: cheaper than the HUD's textured quads, the strict side\n");
+    std::printf("    first baseline drawn untextured: cheaper than the HUD's textured quads, the strict side; the second "
+                "draws the %d textured polygons textured, as the HUD does\n",
+                q.texturedPolygons);
 }
 
 }  // namespace orvbench

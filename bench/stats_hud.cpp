@@ -130,6 +130,7 @@ int main() {
                     Percentile(sameTimes, 50), Percentile(sameTimes, 99));
         std::printf("  ratio same quads / HUD: p50 %.2f, p99 %.2f (goal >= 0.8)\n",
                     Percentile(sameTimes, 50) / Percentile(hud, 50), Percentile(sameTimes, 99) / Percentile(hud, 99));
+        orvbench::ReportSameQuadsTextured(same, kFrames, 20, Percentile(hud, 50));
         timers();
         orvbench::PrintSameQuadsCapture(same, [&] { OrvaneIIIMultiHUD(o); });
         orvbench::WriteSameQuadsShot(what, same);
