@@ -5,10 +5,11 @@
 // transport buttons and position bar). Prints, for each, the HUD time per frame (median, p99)
 // next to plain GL drawing the click boxes' count times four quads of 60 x 14 pixels in one batch
 // and that ratio (plain / ours), kept for comparison with earlier figures; then the same quads the
-// HUD frame drew, caught by GL feedback mode and drawn again in one batch, untextured and then textured as drawn (what was
-// caught, its area against the window's, and how it matches the HUD's own frame), and the ratio
-// same quads / HUD (goal 0.8 or more); with the same frame drawn with no pixels written (its GL
-// calls and draw set-up alone); then a search over 15,000 click boxes (median, p99).
+// HUD frame drew, caught by GL feedback mode and drawn again in one batch, untextured and then
+// textured as drawn (what was caught, its area against the window's, and how it matches the
+// HUD's own frame), and the ratios same quads / HUD (goal 0.8 or more); with the same frame
+// drawn with no pixels written (its GL calls and draw set-up alone); then a search over 15,000
+// click boxes (median, p99).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
