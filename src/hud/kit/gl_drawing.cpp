@@ -371,17 +371,32 @@ struct GRID_TEXT {
     int32_t atlasX = -1, atlasY = 0;  // its place in the shared texture (texture is then that one)
 };
 
+// A shelf of the shared texture: pictures at most its height tall side by side from its left end.
+struct ATLAS_SHELF {
+    int32_t y = 0, height = 0, x = 0;
+};
+
+// A character grid's or interface image's copy in the shared texture (x -1: no room when last tried).
+struct ATLAS_PICTURE {
+    int32_t x = -1, y = 0;
+    uint64_t lastUse = 0;
+};
+
 struct GRID_TEXT_CACHE {
     std::mutex lock;
     std::unordered_map<std::string, GRID_TEXT> texts;
     uint64_t frame = 0;
-    // The shared texture's shelves: texts are placed left to right along the current shelf, a new
-    // shelf starts above it when one does not fit. Full, texts get textures of their own until the
-    // next HUD draw starts it again.
-    int32_t shelfX = 0, shelfY = 0, shelfHeight = 0;
-    bool atlasFull = false;
-    // Character grids copied whole into the shared texture (by their own texture; x -1: no room).
-    std::unordered_map<uint32_t, std::pair<int32_t, int32_t>> fonts;  // and interface images
+    // The shared texture's shelves, bottom up, one empty row above each; the rows from `top` up
+    // are free. The first shelf holds the white block and is never given back. A picture goes on
+    // the lowest of the shortest shelves at least its height (and not much more) with room left,
+    // else on a new shelf, else on the rows of the neighbouring shelves whose pictures went undrawn
+    // longest (none drawn in the last few HUD draws), which are forgotten. With no such rows, texts
+    // get textures of their own and pictures are drawn from theirs.
+    std::vector<ATLAS_SHELF> shelves;
+    int32_t top = 0;
+    // Character grids copied whole into the shared texture (by their own texture), and interface images.
+    std::unordered_map<uint32_t, ATLAS_PICTURE> fonts;
+    uint64_t uploads = 0;  // pictures of kept texts and copies uploaded
 };
 
 // Pictures (BGRA, top row first) into the shared texture, as the texture of their own is filled.
@@ -391,27 +406,104 @@ void UploadToAtlas(int32_t x, int32_t y, int32_t width, int32_t height, const ui
     glBindTexture(GL_TEXTURE_RECTANGLE_ARB, 0);
 }
 
+// A picture drawn in this many of the last HUD draws (one per output showing a HUD) keeps its place.
+constexpr uint64_t kAtlasHeldDraws = 8;
+// A picture that found no room in the shared texture is looked for a place again after this many HUD draws.
+constexpr uint64_t kPictureRetryDraws = 64;
+// A picture may go on a shelf up to this many rows taller than itself.
+int32_t ShelfSlack(int32_t height) { return std::max(2, height / 4); }
+
+// Gives back the rows [from, to) of the shared texture: the texts there are kept again from their
+// next draw, the copies there are made again when next wanted.
+void ForgetAtlasRows(GRID_TEXT_CACHE& cache, int32_t from, int32_t to) {
+    for (auto& [key, text] : cache.texts)
+        if (text.atlasX >= 0 && text.atlasY >= from && text.atlasY < to) text.texture = 0, text.atlasX = -1;
+    for (auto it = cache.fonts.begin(); it != cache.fonts.end();)
+        it = it->second.x >= 0 && it->second.y >= from && it->second.y < to ? cache.fonts.erase(it) : std::next(it);
+}
+
+// A new shelf `height` tall on the rows of the neighbouring shelves (none of them the first) whose
+// last draw is the oldest, none drawn lately; null when there are none.
+ATLAS_SHELF* ReclaimShelves(GRID_TEXT_CACHE& cache, int32_t height) {
+    std::vector<ATLAS_SHELF>& shelves = cache.shelves;
+    const size_t n = shelves.size();
+    // The last draw of each shelf's pictures (none: an empty shelf).
+    std::vector<uint64_t> used(n, 0);
+    std::vector<bool> holds(n, false);
+    auto drawn = [&](int32_t y, uint64_t lastUse) {
+        auto it = std::lower_bound(shelves.begin(), shelves.end(), y,
+                                   [](const ATLAS_SHELF& s, int32_t at) { return s.y < at; });
+        if (it == shelves.end() || it->y != y) return;
+        const auto i = static_cast<size_t>(it - shelves.begin());
+        used[i] = std::max(used[i], lastUse);
+        holds[i] = true;
+    };
+    for (const auto& [key, text] : cache.texts)
+        if (text.atlasX >= 0) drawn(text.atlasY, text.lastUse);
+    for (const auto& [texture, picture] : cache.fonts)
+        if (picture.x >= 0) drawn(picture.y, picture.lastUse);
+    auto idle = [&](size_t i) { return !holds[i] || used[i] + kAtlasHeldDraws <= cache.frame; };
+    // Shelves i to j end below the next shelf; the last ones take the free rows above them too.
+    auto end = [&](size_t j) { return j + 1 < n ? shelves[j + 1].y : kAtlasSide + 1; };
+    size_t bestFrom = 0, bestTo = 0;
+    uint64_t bestUse = 0;
+    int32_t bestRows = 0;
+    for (size_t i = 1; i < n; ++i) {
+        uint64_t lastUse = 0;
+        for (size_t j = i; j < n && idle(j); ++j) {
+            lastUse = std::max(lastUse, used[j]);
+            const int32_t rows = end(j) - shelves[i].y;
+            if (rows < height + 1) continue;
+            if (bestTo == 0 || lastUse < bestUse || (lastUse == bestUse && rows < bestRows))
+                bestFrom = i, bestTo = j + 1, bestUse = lastUse, bestRows = rows;
+            break;
+        }
+    }
+    if (bestTo == 0) return nullptr;
+    const int32_t y = shelves[bestFrom].y, rowsEnd = end(bestTo - 1);
+    ForgetAtlasRows(cache, y, rowsEnd);
+    const bool last = bestTo == n;
+    shelves.erase(shelves.begin() + static_cast<std::ptrdiff_t>(bestFrom),
+                  shelves.begin() + static_cast<std::ptrdiff_t>(bestTo));
+    ATLAS_SHELF taken{y, height, 0};
+    const int32_t left = rowsEnd - (y + height + 1);  // rows over, their empty row included
+    std::vector<ATLAS_SHELF> put{taken};
+    if (last) {
+        cache.top = y + height + 1;
+    } else if (left >= 2) {
+        put.push_back(ATLAS_SHELF{y + height + 1, left - 1, 0});
+    } else {
+        put.front().height = rowsEnd - y - 1;
+    }
+    shelves.insert(shelves.begin() + static_cast<std::ptrdiff_t>(bestFrom), put.begin(), put.end());
+    return &shelves[bestFrom];
+}
+
 // A place of width by height in the shared texture (made on first use, its white block filled).
 bool PlaceInAtlas(GRID_TEXT_CACHE& cache, int32_t width, int32_t height, int32_t* x, int32_t* y) {
-    if (width > kAtlasSide || height > kAtlasSide || cache.atlasFull) return false;
+    if (width <= 0 || height <= 0 || width > kAtlasSide || height > kAtlasSide) return false;
     if (gTextAtlas.load() == 0) {
         std::vector<uint8_t> start(static_cast<size_t>(kAtlasSide) * kAtlasSide * 4, 0);
         for (int32_t r = 0; r < kAtlasWhite; ++r)
             std::memset(start.data() + static_cast<size_t>(r) * kAtlasSide * 4, 0xFF, kAtlasWhite * 4);
         gTextAtlas = MakePackedBGRATexture(GL_TEXTURE_RECTANGLE_ARB, kAtlasSide, kAtlasSide, start.data());
-        cache.shelfX = kAtlasWhite + 1, cache.shelfY = 0, cache.shelfHeight = kAtlasWhite;
+        cache.shelves.assign(1, ATLAS_SHELF{0, kAtlasWhite, kAtlasWhite + 1});
+        cache.top = kAtlasWhite + 1;
     }
-    if (cache.shelfX + width > kAtlasSide) {
-        cache.shelfY += cache.shelfHeight + 1;
-        cache.shelfX = 0, cache.shelfHeight = 0;
+    ATLAS_SHELF* shelf = nullptr;
+    for (ATLAS_SHELF& s : cache.shelves)
+        if (s.height >= height && s.height <= height + ShelfSlack(height) && s.x + width <= kAtlasSide &&
+            (!shelf || s.height < shelf->height))
+            shelf = &s;
+    if (!shelf && cache.top + height <= kAtlasSide) {
+        cache.shelves.push_back(ATLAS_SHELF{cache.top, height, 0});
+        cache.top += height + 1;
+        shelf = &cache.shelves.back();
     }
-    if (cache.shelfY + height > kAtlasSide) {
-        cache.atlasFull = true;
-        return false;
-    }
-    *x = cache.shelfX, *y = cache.shelfY;
-    cache.shelfX += width + 1;
-    cache.shelfHeight = std::max(cache.shelfHeight, height);
+    if (!shelf) shelf = ReclaimShelves(cache, height);
+    if (!shelf) return false;
+    *x = shelf->x, *y = shelf->y;
+    shelf->x += width + 1;
     return true;
 }
 
@@ -565,6 +657,7 @@ KEPT_TEXT CachedGridText(const ONEGL_IMAGE_TEXTURE& font, const std::vector<PLAC
     }
     DrawPendingBatch();  // the texture is bound while it is filled
     int32_t ax = 0, ay = 0;
+    ++cache.uploads;
     if (PlaceInAtlas(cache, width, font.cellHeight, &ax, &ay)) {
         UploadToAtlas(ax, ay, width, font.cellHeight, picture.data());
         text.texture = gTextAtlas.load();
@@ -583,22 +676,23 @@ bool PictureInAtlas(const ONEGL_IMAGE_TEXTURE& font, float* x, float* y) {
     GRID_TEXT_CACHE& cache = TextCache();
     std::lock_guard<std::mutex> hold(cache.lock);
     auto it = cache.fonts.find(font.texture);
-    if (it == cache.fonts.end()) {
-        std::pair<int32_t, int32_t> place{-1, 0};
+    // One without room is tried again after a while (its place is looked for among all the shelves).
+    if (it == cache.fonts.end() || (it->second.x < 0 && it->second.lastUse + kPictureRetryDraws <= cache.frame)) {
+        ATLAS_PICTURE place{-1, 0, cache.frame};
         if (font.width > 0 && font.height > 0 &&
             font.pixels.size() >= static_cast<size_t>(font.width) * static_cast<size_t>(font.height) * 4) {
             DrawPendingBatch();  // the shared texture is bound while it is filled
-            int32_t ax = 0, ay = 0;
-            if (PlaceInAtlas(cache, font.width, font.height, &ax, &ay)) {
-                UploadToAtlas(ax, ay, font.width, font.height, font.pixels.data());
-                place = {ax, ay};
+            if (PlaceInAtlas(cache, font.width, font.height, &place.x, &place.y)) {
+                UploadToAtlas(place.x, place.y, font.width, font.height, font.pixels.data());
+                ++cache.uploads;
             }
             Batch().bound = 0;
         }
-        it = cache.fonts.emplace(font.texture, place).first;
+        it = cache.fonts.insert_or_assign(font.texture, place).first;
     }
-    if (it->second.first < 0) return false;
-    *x = static_cast<float>(it->second.first), *y = static_cast<float>(it->second.second);
+    if (it->second.x < 0) return false;
+    it->second.lastUse = cache.frame;
+    *x = static_cast<float>(it->second.x), *y = static_cast<float>(it->second.y);
     return true;
 }
 
@@ -665,15 +759,7 @@ void AgeKeptHudTexts() {
     GRID_TEXT_CACHE& cache = TextCache();
     std::lock_guard<std::mutex> hold(cache.lock);
     ++cache.frame;
-    if (cache.atlasFull) {
-        // Between HUD draws nothing waits to be drawn from the shared texture: its texts are
-        // forgotten (kept again from their next draws) and its shelves start again.
-        for (auto it = cache.texts.begin(); it != cache.texts.end();)
-            it = it->second.atlasX >= 0 ? cache.texts.erase(it) : std::next(it);
-        cache.fonts.clear();
-        cache.shelfX = kAtlasWhite + 1, cache.shelfY = 0, cache.shelfHeight = kAtlasWhite;
-        cache.atlasFull = false;
-    }
+    // A text dropped from the shared texture leaves its place there to be taken back with its shelf.
     if (cache.frame % 64 != 0) return;
     for (auto it = cache.texts.begin(); it != cache.texts.end();) {
         if (it->second.lastUse + kCachedTextFrames < cache.frame) {
@@ -695,9 +781,16 @@ void DropKeptHudTexts(bool deleteTextures) {
         if (const GLuint atlas = gTextAtlas.load()) glDeleteTextures(1, &atlas);
     }
     gTextAtlas = 0;
-    cache.atlasFull = false;
+    cache.shelves.clear();
+    cache.top = 0;
     cache.fonts.clear();
     cache.texts.clear();
+}
+
+uint64_t KeptHudTextUploads() {
+    GRID_TEXT_CACHE& cache = TextCache();
+    std::lock_guard<std::mutex> hold(cache.lock);
+    return cache.uploads;
 }
 
 int32_t KeptHudTextTextures() {

@@ -84,13 +84,16 @@ void DrawColouredGLTextUsingBMTexture(int16_t fontImage, uint32_t flags, uint32_
                                       float height);
 
 // Texts of the loaded character grids are kept as textures once drawn twice (drawn as one quad
-// where that writes the same pixels as their glyphs). Aged once per HUD draw: a text unused for
-// 600 draws is dropped. Dropped all at once when the interface images go (with the context
-// current, deleting the textures) or are loaded anew (forgetting them: the context they were made
-// in may be gone).
+// where that writes the same pixels as their glyphs), side by side in one shared texture while it
+// has room. Aged once per HUD draw: a text unused for 600 draws is dropped, and the shared
+// texture's space of texts and copies not drawn in the last few draws is taken back for new ones
+// when it runs out (beyond that, texts get textures of their own). Dropped all at once when the
+// interface images go (with the context current, deleting the textures) or are loaded anew
+// (forgetting them: the context they were made in may be gone).
 void AgeKeptHudTexts();
 void DropKeptHudTexts(bool deleteTextures);
 int32_t KeptHudTextTextures();  // how many texts are kept as textures now
+uint64_t KeptHudTextUploads();  // pictures of kept texts and shared-texture copies uploaded so far
 
 constexpr int kGridGlyphWidth = 5, kGridGlyphHeight = 7, kGridGlyphAdvance = 6, kGridTextInset = 2;
 const uint8_t* GetGridFontGlyph(char c);

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -122,6 +124,12 @@ protected:
         return ctx->ReadPixels(0, 0, kW, kH);
     }
 
+    // A run of the character at least half as wide as the shared texture of kept texts (1024 wide) in font 91.
+    static std::string HalfTheSharedTexture(char c) {
+        const float advance = std::nearbyint(GetGLImageTexture(91).advances[static_cast<size_t>(c - 32)]);
+        return std::string(advance > 0 ? static_cast<size_t>(512 / advance) + 1 : 512, c);
+    }
+
     std::unique_ptr<platform::GlContext> ctx;
     std::filesystem::path folder;
     GLuint texture = 0;
@@ -157,6 +165,111 @@ TEST_F(HudBatchGl, BatchedDrawingWritesTheBytesOfDrawingCallByCall) {
     EXPECT_LT(batched, oneByOne);
     // The sequence is not blank: the kept text's and the image's colours are in it.
     EXPECT_NE(unbatched[(static_cast<size_t>(70) * kW + 62) * 4], unbatched[(static_cast<size_t>(70) * kW + 2) * 4]);
+}
+
+// The shared texture takes back the space of texts no longer drawn. Once filled by texts that then
+// went out of use, a working set that fits is uploaded once and drawn from it frame after frame,
+// while texts that come and go beside it (a clock's seconds, each shown for two HUD draws) are each
+// uploaded once into space given back. The working set keeps the pixels of its glyph by glyph
+// drawing, and a text put where old ones were is drawn with its glyphs' pixels, joined to the fills
+// around it.
+TEST_F(HudBatchGl, KeptTextsTakeBackTheSpaceOfTextsNoLongerDrawn) {
+    DropKeptHudTexts(true);
+    const ONEGL_IMAGE_TEXTURE& font = GetGLImageTexture(91);
+    ASSERT_GT(font.cellHeight, 0);
+    auto text = [](const std::string& s, float y) {
+        DrawColouredGLTextUsingTexture(91, 0, 0xFFE080D0, 0, 0, s.c_str(), 4, y, 2000, 14);
+    };
+    auto frame = [&](const std::function<void()>& draw) {
+        Clear();
+        {
+            HudBatching batching(true);
+            draw();
+        }
+        std::vector<uint8_t> pixels = Read();
+        AgeKeptHudTexts();
+        return pixels;
+    };
+    // Texts wider than half the shared texture (one to a shelf), more of them than it has shelves,
+    // drawn above the view in two draws each.
+    const int oldTexts = 1024 / (font.cellHeight + 1) + 8;
+    for (int i = 0; i < oldTexts; i += 8)
+        for (int draw = 0; draw < 2; ++draw)
+            frame([&] {
+                for (int k = i; k < i + 8; ++k) text("Old cue " + std::to_string(k) + ": " + HalfTheSharedTexture('x'), 200);
+            });
+    // The working set, some of it in view, and the seconds above the view.
+    constexpr int kWorkingSet = 20, kSecondsPerDraw = 10, kDraws = 80;
+    std::vector<std::vector<uint8_t>> shown;
+    std::vector<uint64_t> uploads;
+    for (int f = 0; f < kDraws; ++f) {
+        const uint64_t before = KeptHudTextUploads();
+        shown.push_back(frame([&] {
+            for (int k = 0; k < kWorkingSet; ++k) text("Layer " + std::to_string(k) + " clip name", 4 + 14.0f * k);
+            for (int second = (f - 1) * kSecondsPerDraw; second < (f + 1) * kSecondsPerDraw; ++second)
+                if (second >= 0)
+                    text("Show time 00:" + std::to_string(second) + " " + std::string(50, '-'), 200);
+        }));
+        uploads.push_back(KeptHudTextUploads() - before);
+    }
+    // From the third draw on, only the seconds drawn for the second time are uploaded.
+    for (int f = 2; f < kDraws; ++f) EXPECT_EQ(uploads[static_cast<size_t>(f)], kSecondsPerDraw) << "draw " << f;
+    EXPECT_TRUE(shown.back() == shown.front());
+
+    // A new text in the space given back: glyph by glyph, then kept, then drawn from the shared
+    // texture in one draw with the fills before and after it.
+    std::vector<std::vector<uint8_t>> fresh;
+    uint64_t draws = 0;
+    for (int f = 0; f < 3; ++f) {
+        const uint64_t before = HudBatchDrawsSent();
+        fresh.push_back(frame([&] {
+            DrawColouredGLRect(0x2040FF80, 2, 40, 30, 20);
+            text("Fresh cue 7", 44);
+            DrawColouredGLRect(0xFF204080, 20, 30, 30, 20);
+        }));
+        draws = HudBatchDrawsSent() - before;
+    }
+    EXPECT_EQ(draws, 1u);
+    EXPECT_TRUE(fresh[1] == fresh[0]);
+    EXPECT_TRUE(fresh[2] == fresh[0]);
+    const std::vector<uint8_t> fillsOnly = frame([&] {
+        DrawColouredGLRect(0x2040FF80, 2, 40, 30, 20);
+        DrawColouredGLRect(0xFF204080, 20, 30, 30, 20);
+    });
+    EXPECT_FALSE(fresh[0] == fillsOnly);
+    DropKeptHudTexts(true);
+}
+
+// A working set of texts larger than the shared texture: those that find no room keep textures of
+// their own, so after their second draw nothing is uploaded again, and every draw shows the pixels
+// of the first one (glyph by glyph).
+TEST_F(HudBatchGl, KeptTextsBeyondTheSharedTextureAreNotUploadedAgain) {
+    DropKeptHudTexts(true);
+    const ONEGL_IMAGE_TEXTURE& font = GetGLImageTexture(91);
+    ASSERT_GT(font.cellHeight, 0);
+    // Twice as many texts wider than half the shared texture as it has shelves.
+    const int texts = 2 * (1024 / (font.cellHeight + 1));
+    std::vector<std::vector<uint8_t>> shown;
+    std::vector<uint64_t> uploads;
+    for (int f = 0; f < 6; ++f) {
+        const uint64_t before = KeptHudTextUploads();
+        Clear();
+        {
+            HudBatching batching(true);
+            for (int k = 0; k < texts; ++k)
+                DrawColouredGLTextUsingTexture(91, 0, 0xFFE080D0, 0, 0,
+                                               ("Cue " + std::to_string(k) + " " + HalfTheSharedTexture('o')).c_str(), 4,
+                                               4 + 14.0f * static_cast<float>(k), 2000, 14);
+        }
+        shown.push_back(Read());
+        AgeKeptHudTexts();
+        uploads.push_back(KeptHudTextUploads() - before);
+    }
+    EXPECT_GE(uploads[1], static_cast<uint64_t>(texts));
+    for (size_t f = 2; f < uploads.size(); ++f) EXPECT_EQ(uploads[f], 0u) << "draw " << f;
+    for (size_t f = 1; f < shown.size(); ++f) EXPECT_TRUE(shown[f] == shown[0]) << "draw " << f;
+    EXPECT_GT(KeptHudTextTextures(), texts - 1);
+    DropKeptHudTexts(true);
 }
 
 }  // namespace
