@@ -28,6 +28,7 @@
 #include "outputs/stages.h"
 #include "plain_gl_loop.h"
 #include "platform/gl/gl.h"
+#include "support/one_pixel_view.h"
 
 namespace {
 
@@ -141,14 +142,7 @@ int main() {
     // The same quads, triangles and lines, textured from a pattern and blended as the HUD's are,
     // one batch each.
     const std::vector<double> plain = Time([&] {
-        glViewport(0, 0, kW, kH);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(0, kW, 0, kH, -1, 1);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        orvtest::SetOnePixelBlendedView(kW, kH);
         glEnable(GL_TEXTURE_RECTANGLE_ARB);
         glBindTexture(GL_TEXTURE_RECTANGLE_ARB, texture);
         glColor4f(1, 1, 1, 0.9f);

@@ -23,6 +23,7 @@
 
 #include "frame_shot.h"
 #include "platform/gl/gl.h"
+#include "support/one_pixel_view.h"
 
 namespace orvbench {
 
@@ -228,14 +229,7 @@ inline void PrepareSameQuadsState(int width, int height) {
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glLineWidth(1);
     glPointSize(1);
-    glViewport(0, 0, width, height);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, width, 0, height, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    orvtest::SetOnePixelBlendedView(width, height);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glDisableClientState(GL_NORMAL_ARRAY);

@@ -18,6 +18,7 @@
 #include "hud/kit/register.h"
 #include "platform/gl/gl.h"
 #include "support/headless_gl.h"
+#include "support/one_pixel_view.h"
 
 namespace {
 
@@ -70,17 +71,10 @@ protected:
     // A HUD window's state over the whole buffer (one unit to one pixel, blending by alpha),
     // cleared to grey.
     void Clear() {
-        glViewport(0, 0, kW, kH);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(0, kW, 0, kH, -1, 1);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
+        orvtest::SetOnePixelBlendedView(kW, kH);
+        glBlendEquation(GL_FUNC_ADD);
         glDisable(GL_TEXTURE_RECTANGLE_ARB);
         glDisable(GL_SCISSOR_TEST);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glBlendEquation(GL_FUNC_ADD);
         glClearColor(0.25f, 0.25f, 0.25f, 1);
         glClear(GL_COLOR_BUFFER_BIT);
     }
