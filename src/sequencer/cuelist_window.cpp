@@ -513,9 +513,7 @@ void ResetCueListsWindowForTests() {
     gShown = SHOWN_STATE{};
     TrackCuesList.list = nullptr;
     // The window hides when closed, and the toolkit the tests reset takes it and its scroll bars.
-    TrackCuesList.vScroll = nullptr;
-    TrackCuesList.hScroll = nullptr;
-    TrackCuesList.window = nullptr;
+    ULMForgetWindow(&TrackCuesList);
     ResetSequenceListWindowForTests();
 }
 

@@ -145,10 +145,14 @@ short ULMIndClose(GRID_VIEW* view) {
     bool alive = view->window && platform::WindowAlive(view->window);
     if (view->vScroll && alive) platform::DisposeControl(view->vScroll);
     if (view->hScroll && alive) platform::DisposeControl(view->hScroll);
+    ULMForgetWindow(view);
+    return 0;
+}
+
+void ULMForgetWindow(GRID_VIEW* view) {
     view->vScroll = nullptr;
     view->hScroll = nullptr;
     view->window = nullptr;
-    return 0;
 }
 
 // ---- geometry ----

@@ -182,6 +182,8 @@ short ULMClose(WDLISTITEM* pane);
 // Model, geometry and the saved layout.
 ControlHandle ULMOpenInd(GRID_VIEW* view, short item, WindowPtr window);
 short ULMIndClose(GRID_VIEW* view);
+// The view forgets its window and scroll bars (gone with the window, or disposed by the caller).
+void ULMForgetWindow(GRID_VIEW* view);
 void ULMSize(GRID_VIEW* view);
 void ULMItemResize(GRID_VIEW* view, Rect* r);
 void ULMSetListRectSize(GRID_VIEW* view);

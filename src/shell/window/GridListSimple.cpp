@@ -56,9 +56,7 @@ short ULMSimpleClose(WDLISTITEM* pane) {
     GRID_VIEW* v = View(pane);
     if (!v) return 0;
     if (v->vScroll && Usable(v)) platform::DisposeControl(v->vScroll);
-    v->vScroll = nullptr;
-    v->hScroll = nullptr;
-    v->window = nullptr;
+    ULMForgetWindow(v);
     return 0;
 }
 
