@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "hud/kit/multi_hud.h"
+#include "support/hud_program_peer.h"
 #include "support/program_run.h"
 #include "support/test_support.h"
 #include "support/xvfb.h"
@@ -94,6 +95,22 @@ bool ClickUntil(Screen& screen, int h, int v, const std::function<bool()>& shows
     return false;
 }
 
+// Where the program places Screen Select (output coordinates) and, once opened, "Stats": at the
+// output's centre, moved up and left as far as it must to show whole (screen coordinates).
+struct PLACES {
+    CGRect select;
+    int statsLeft, statsTop, statsFoot;
+};
+PLACES Places() {
+    PLACES p{orvtest::HudProgramPeer::PlacedWindow(kHudIDScreenSelect), 0, 0, 0};
+    const CGRect stats = orvtest::HudProgramPeer::PlacedWindow(kHudIDStats);
+    ResetMultiHUD();
+    p.statsLeft = static_cast<int>(stats.x);
+    p.statsTop = kScreenH - static_cast<int>(stats.y + stats.height);
+    p.statsFoot = p.statsTop + static_cast<int>(stats.height);
+    return p;
+}
+
 fs::path FindProfile(const fs::path& app) {
     for (const auto& e : fs::directory_iterator(app))
         if (e.path().filename().string().rfind("Profile ", 0) == 0 && e.path().extension() == ".pdf") return e.path();
@@ -118,24 +135,10 @@ TEST(StatsProgramPeer, MakeProfileWritesTheProfilePdfAndTheProgramRunsOn) {
     EXPECT_FALSE(orvtest::HttpGet(port, "/commands/?gotofullscreen1=1").empty());
     EXPECT_FALSE(orvtest::HttpGet(port, "/commands/?HUDOn1=1").empty());
 
-    // Where the program places Screen Select and, once opened, "Stats" (whole on this output).
-    ResetMultiHUD();
-    int listed = 0;
-    for (int32_t r = 0; r < kMultiHudRows; ++r) {
-        const MULTI_HUD_WINDOW* other = GetMultiHUDRow(r);
-        const bool farMix = other->id >= kHudIDFirstMix + 32 && other->id <= kHudIDLastMix;
-        if ((other->flags & kHudWinListed) && !(other->flags & kHudWinDisabled) && !farMix) ++listed;
-    }
-    MULTI_HUD_WINDOW* selectRow = GetMultiHUDRow(MultiHUDScreenFindPageForID(kHudIDScreenSelect));
-    int16_t sx = selectRow->out[0].x, sy = selectRow->out[0].y;
-    const CGRect select =
-        PlaceMultiHUDWindow(selectRow->kind, selectRow->width, static_cast<int16_t>(25 * (listed + 2)), &sx, &sy, kScreenW, kScreenH);
-    // "Stats" opens at the output's centre, moved up and left as far as it must to show whole.
-    const MULTI_HUD_WINDOW* statsRow = GetMultiHUDRow(MultiHUDScreenFindPageForID(kHudIDStats));
-    ASSERT_LE(statsRow->height, kScreenH);
-    const int statsLeft = std::min(kScreenW / 2, kScreenW - statsRow->width);
-    const int statsTop = std::min(kScreenH / 2, kScreenH - statsRow->height), statsFoot = statsTop + statsRow->height;
-    ResetMultiHUD();
+    const PLACES places = Places();
+    ASSERT_LE(places.statsFoot, kScreenH);
+    const CGRect& select = places.select;
+    const int statsLeft = places.statsLeft, statsTop = places.statsTop, statsFoot = places.statsFoot;
 
     Screen screen(x, dir.path() / "screen.xwd");
     // Screen Select's first row ("Stats"): a dark button, lit once its window is open. The HUD
@@ -232,21 +235,9 @@ TEST(StatsProgramPeer, RunTestsWritesTheTestReportOverItsTemplate) {
     EXPECT_FALSE(orvtest::HttpGet(port, "/commands/?gotofullscreen1=1").empty());
     EXPECT_FALSE(orvtest::HttpGet(port, "/commands/?HUDOn1=1").empty());
 
-    ResetMultiHUD();
-    int listed = 0;
-    for (int32_t r = 0; r < kMultiHudRows; ++r) {
-        const MULTI_HUD_WINDOW* other = GetMultiHUDRow(r);
-        const bool farMix = other->id >= kHudIDFirstMix + 32 && other->id <= kHudIDLastMix;
-        if ((other->flags & kHudWinListed) && !(other->flags & kHudWinDisabled) && !farMix) ++listed;
-    }
-    MULTI_HUD_WINDOW* selectRow = GetMultiHUDRow(MultiHUDScreenFindPageForID(kHudIDScreenSelect));
-    int16_t sx = selectRow->out[0].x, sy = selectRow->out[0].y;
-    const CGRect select =
-        PlaceMultiHUDWindow(selectRow->kind, selectRow->width, static_cast<int16_t>(25 * (listed + 2)), &sx, &sy, kScreenW, kScreenH);
-    const MULTI_HUD_WINDOW* statsRow = GetMultiHUDRow(MultiHUDScreenFindPageForID(kHudIDStats));
-    const int statsLeft = std::min(kScreenW / 2, kScreenW - statsRow->width);
-    const int statsTop = std::min(kScreenH / 2, kScreenH - statsRow->height);
-    ResetMultiHUD();
+    const PLACES places = Places();
+    const CGRect& select = places.select;
+    const int statsLeft = places.statsLeft, statsTop = places.statsTop;
 
     Screen screen(x, dir.path() / "screen.xwd");
     const int selectH = static_cast<int>(select.x) + 12, selectV = kScreenH - static_cast<int>(select.y + select.height) + 12 + 13;
