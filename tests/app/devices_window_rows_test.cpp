@@ -2,15 +2,10 @@
 // instance row the start-up makes shows its panel, whatever library registered the kind.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "app/wiring.h"
-#include "core/folders.h"
 #include "core/lists.h"
-#include "core/prefs.h"
 #include "devices/framework/device_lists.h"
 #include "devices/framework/device_table.h"
 #include "devices/framework/devices_window.h"
@@ -18,6 +13,7 @@
 #include "shell/window/GridList.h"
 #include "shell/window/GridListSimple.h"
 #include "shell/window/WindowContents.h"
+#include "demo_settings_in_process.h"
 #include "support/test_support.h"
 
 namespace {
@@ -79,18 +75,8 @@ void WalkRows(const char* step) {
 }
 
 TEST(DevicesWindowRows, EveryRowTheDemoSettingsMakeDrawsItsPanel) {
-    std::string display;
-    if (const char* d = std::getenv("DISPLAY")) display = d;
-    ::unsetenv("DISPLAY");
-    ::setenv("ORVANETZ_LOOPBACK_ONLY", "1", 1);
-    orvtest::TempDir dir;
-    const std::filesystem::path app = dir.path() / "app";
-    std::filesystem::create_directories(app);
-    std::filesystem::copy_file(orvtest::SourceDir() / "resources" / "demo" / "RerIzizi__Settings.xml",
-                               app / "RerIzizi__Settings.xml");
-    ResetPreferencesStore();
-    SetApplicationFolders(app.string());
-    ASSERT_TRUE(WireProgram());
+    orvtest::DemoSettingsInProcess program;
+    ASSERT_TRUE(program.wired());
     gRows.clear();
     gInstancesWithRows = 0;
     gWindowUp = false;
@@ -108,12 +94,6 @@ TEST(DevicesWindowRows, EveryRowTheDemoSettingsMakeDrawsItsPanel) {
     for (const RowReport& row : gRows)
         EXPECT_GT(row.drawn, row.area / 10) << row.name << " (device " << row.device << ", unit " << row.unit
                                             << "): " << row.drawn << " of " << row.area << " pixels drawn";
-
-    ResetStartupStateForTests();
-    UnwireProgram();
-    ResetPreferencesStore();
-    SetApplicationFolders("");
-    if (!display.empty()) ::setenv("DISPLAY", display.c_str(), 1);
 }
 
 }  // namespace

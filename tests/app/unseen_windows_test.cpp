@@ -3,13 +3,8 @@
 // a window's pixels brings what it shows up to date first.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
-#include "app/wiring.h"
-#include "core/folders.h"
-#include "core/prefs.h"
 #include "devices/framework/devices_window.h"
 #include "platform/toolbox/redraw_when_seen.h"
 #include "platform/toolbox/toolbox.h"
@@ -22,6 +17,7 @@
 #include "shell/window/GridListSimple.h"
 #include "shell/window/WindowContents.h"
 #include "support/idle_pass_probe.h"
+#include "demo_settings_in_process.h"
 #include "support/test_support.h"
 
 namespace {
@@ -105,18 +101,8 @@ void Probe(short) {
 }
 
 TEST(UnseenWindows, PeriodicUpdatesWaitUntilThePixelsAreRead) {
-    std::string display;
-    if (const char* d = std::getenv("DISPLAY")) display = d;
-    ::unsetenv("DISPLAY");
-    ::setenv("ORVANETZ_LOOPBACK_ONLY", "1", 1);
-    orvtest::TempDir dir;
-    const std::filesystem::path app = dir.path() / "app";
-    std::filesystem::create_directories(app);
-    std::filesystem::copy_file(orvtest::SourceDir() / "resources" / "demo" / "RerIzizi__Settings.xml",
-                               app / "RerIzizi__Settings.xml");
-    ResetPreferencesStore();
-    SetApplicationFolders(app.string());
-    ASSERT_TRUE(WireProgram());
+    orvtest::DemoSettingsInProcess program;
+    ASSERT_TRUE(program.wired());
     gDevices = Watch{};
     gCue = Watch{};
     gStage = 0;
@@ -141,12 +127,6 @@ TEST(UnseenWindows, PeriodicUpdatesWaitUntilThePixelsAreRead) {
         EXPECT_FALSE(w->staleAfterRead);
         EXPECT_LT(w->markedAfterRead, w->area / 2) << w->markedAfterRead << " of " << w->area;
     }
-
-    ResetStartupStateForTests();
-    UnwireProgram();
-    ResetPreferencesStore();
-    SetApplicationFolders("");
-    if (!display.empty()) ::setenv("DISPLAY", display.c_str(), 1);
 }
 
 }  // namespace
