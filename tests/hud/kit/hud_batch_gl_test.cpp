@@ -166,7 +166,7 @@ TEST_F(HudBatchGl, BatchedDrawingWritesTheBytesOfDrawingCallByCall) {
 // while texts that come and go beside it (a clock's seconds, each shown for two HUD draws) are each
 // uploaded once into space given back. The working set keeps the pixels of its glyph by glyph
 // drawing, and a text put where old ones were is drawn with its glyphs' pixels, joined to the fills
-// around it.
+// around it; an image whose copy was given back is copied again, with its pixels.
 TEST_F(HudBatchGl, KeptTextsTakeBackTheSpaceOfTextsNoLongerDrawn) {
     DropKeptHudTexts(true);
     const ONEGL_IMAGE_TEXTURE& font = GetGLImageTexture(91);
@@ -185,13 +185,20 @@ TEST_F(HudBatchGl, KeptTextsTakeBackTheSpaceOfTextsNoLongerDrawn) {
         return pixels;
     };
     // Texts wider than half the shared texture (one to a shelf), more of them than it has shelves,
-    // drawn above the view in two draws each.
+    // drawn above the view in two draws each. Beside the first ones, an interface image drawn one
+    // texel to one pixel (from its copy in the shared texture), then not again for a long while.
+    auto image = [&] { DrawTexturedGLRect(0, kImage, 100, 40, 16, 16, 0xFFFFFFFF); };
+    std::vector<uint8_t> imageFirst;
     const int oldTexts = 1024 / (font.cellHeight + 1) + 8;
     for (int i = 0; i < oldTexts; i += 8)
-        for (int draw = 0; draw < 2; ++draw)
-            frame([&] {
+        for (int draw = 0; draw < 2; ++draw) {
+            const bool withImage = i == 0 && draw == 1;
+            std::vector<uint8_t> pixels = frame([&] {
                 for (int k = i; k < i + 8; ++k) text("Old cue " + std::to_string(k) + ": " + HalfTheSharedTexture('x'), 200);
+                if (withImage) image();
             });
+            if (withImage) imageFirst = std::move(pixels);
+        }
     // The working set, some of it in view, and the seconds above the view.
     constexpr int kWorkingSet = 20, kSecondsPerDraw = 10, kDraws = 80;
     std::vector<std::vector<uint8_t>> shown;
@@ -231,6 +238,10 @@ TEST_F(HudBatchGl, KeptTextsTakeBackTheSpaceOfTextsNoLongerDrawn) {
         DrawColouredGLRect(0xFF204080, 20, 30, 30, 20);
     });
     EXPECT_FALSE(fresh[0] == fillsOnly);
+    // The image's copy was given back too: drawn again, it is copied again and draws its pixels.
+    const uint64_t before = KeptHudTextUploads();
+    EXPECT_TRUE(frame(image) == imageFirst);
+    EXPECT_EQ(KeptHudTextUploads() - before, 1u);
     DropKeptHudTexts(true);
 }
 
