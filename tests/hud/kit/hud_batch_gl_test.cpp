@@ -164,9 +164,10 @@ TEST_F(HudBatchGl, BatchedDrawingWritesTheBytesOfDrawingCallByCall) {
 // The shared texture takes back the space of texts no longer drawn. Once filled by texts that then
 // went out of use, a working set that fits is uploaded once and drawn from it frame after frame,
 // while texts that come and go beside it (a clock's seconds, each shown for two HUD draws) are each
-// uploaded once into space given back. The working set keeps the pixels of its glyph by glyph
-// drawing, and a text put where old ones were is drawn with its glyphs' pixels, joined to the fills
-// around it; an image whose copy was given back is copied again, with its pixels.
+// uploaded once into space given back. The working set, put where old texts were, keeps the pixels
+// of its glyph by glyph drawing; a text kept after much coming and going is drawn with its glyphs'
+// pixels, joined to the fills around it; an image whose copy was given back is copied again, with
+// its pixels.
 TEST_F(HudBatchGl, KeptTextsTakeBackTheSpaceOfTextsNoLongerDrawn) {
     DropKeptHudTexts(true);
     const ONEGL_IMAGE_TEXTURE& font = GetGLImageTexture(91);
@@ -199,7 +200,8 @@ TEST_F(HudBatchGl, KeptTextsTakeBackTheSpaceOfTextsNoLongerDrawn) {
             });
             if (withImage) imageFirst = std::move(pixels);
         }
-    // The working set, some of it in view, and the seconds above the view.
+    // The working set, some of it in view (its first draw glyph by glyph), and the seconds above
+    // the view. The shared texture is full of old texts: the working set takes back their space.
     constexpr int kWorkingSet = 20, kSecondsPerDraw = 10, kDraws = 80;
     std::vector<std::vector<uint8_t>> shown;
     std::vector<uint64_t> uploads;
@@ -217,8 +219,8 @@ TEST_F(HudBatchGl, KeptTextsTakeBackTheSpaceOfTextsNoLongerDrawn) {
     for (int f = 2; f < kDraws; ++f) EXPECT_EQ(uploads[static_cast<size_t>(f)], kSecondsPerDraw) << "draw " << f;
     EXPECT_TRUE(shown.back() == shown.front());
 
-    // A new text in the space given back: glyph by glyph, then kept, then drawn from the shared
-    // texture in one draw with the fills before and after it.
+    // A new text: glyph by glyph, then kept, then drawn from the shared texture in one draw with
+    // the fills before and after it.
     std::vector<std::vector<uint8_t>> fresh;
     uint64_t draws = 0;
     for (int f = 0; f < 3; ++f) {
