@@ -25,9 +25,10 @@ class Xvfb {
 public:
     // One screen of the given size, black background, no TCP listener, on a display number the
     // server picks itself (the first free one), so that tests running at the same time never share
-    // one. With `noReset` the server keeps its state (a CRTC's gamma ramp, say) when its last
-    // client leaves.
-    explicit Xvfb(const std::string& screen = "320x240x24", bool noReset = false) {
+    // one. With `noReset` (the default) the server keeps its state (a CRTC's gamma ramp, say) when
+    // its last client leaves, and is never reset: a program started again just as the last client
+    // left could otherwise wait for ever in its connection to a server in its reset.
+    explicit Xvfb(const std::string& screen = "320x240x24", bool noReset = true) {
         // A server that dies while starting is started again: on a loaded machine the keymap
         // compiler it runs at start now and then fails ("XKB: Failed to compile keymap").
         for (int attempt = 0; attempt < 3 && !ready_; ++attempt) {

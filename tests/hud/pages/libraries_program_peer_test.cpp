@@ -60,13 +60,19 @@ TEST(LibrariesProgramPeer, AFileClickLoadsItAndAPresetClickRunsIt) {
     })) << out << "\n" << peer.Log();
 
     // The third file's cell: 5 columns of (600 - 16) / 5, 5 rows of (400 - 69) / 5 from the top.
+    // The page lays its cells out in the frames after its backdrop shows: on a busy machine the
+    // first click may come before the cell is there, so it is clicked again until the file loads
+    // (loading the file again changes nothing).
     const float cellW = (libraries.width - 16) / 5, cellH = (libraries.height - 69) / 5;
-    ASSERT_TRUE(peer.Click(libraries.x + 2.5f * cellW, libraries.y + 4 * cellH + 10, &out)) << out;
     std::vector<double> got;
     EXPECT_TRUE(orvtest::Eventually(60, [&] {
-        got = Values(port, "Layer/Library/1&Layer/File/1");
-        return got == std::vector<double>{1.0, 2.0};
-    })) << (got.size() == 2 ? std::to_string(got[0]) + " " + std::to_string(got[1]) : std::string("no values"));
+        if (!peer.Click(libraries.x + 2.5f * cellW, libraries.y + 4 * cellH + 10, &out)) return false;
+        return orvtest::Eventually(5, [&] {
+            got = Values(port, "Layer/Library/1&Layer/File/1");
+            return got == std::vector<double>{1.0, 2.0};
+        });
+    })) << (got.size() == 2 ? std::to_string(got[0]) + " " + std::to_string(got[1]) : std::string("no values")) << "\n"
+        << out << "\n" << peer.Log();
 
     // The Presets tab (the fifth, 70 wide from x 30), then preset 2: the second 150-wide cell of
     // the grid's top row (the grid 68 below the window's top).
