@@ -293,9 +293,10 @@ bool WhiteFills(HUD_BATCH& b) {
     return white;
 }
 
-// Fills up to this area (in units) are drawn from the white block: a larger one costs more in
-// texturing its pixels than it saves in draws.
-constexpr float kMostWhiteFillArea = 64 * 64;
+// Fills up to this area (in units) are drawn from the white block: a larger one (a window's
+// background) costs more in texturing its pixels than it saves in draws, while a row's bar under
+// its text (the Stats window's 400 x 12) saves the two draws it would split the row's batch into.
+constexpr float kMostWhiteFillArea = 128 * 128;
 
 void Quad(uint32_t colour, float x, float y, float width, float height) {
     HUD_BATCH& b0 = Batch();

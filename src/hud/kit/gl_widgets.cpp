@@ -43,6 +43,12 @@ void DrawColouredGLTextPulldownUsingTextureClickBoxMouseTest(int16_t output, con
 void DrawTexturedRotatedGLRect(uint32_t flags, int16_t image, float x, float y, float w, float h, float degrees,
                                uint32_t colour) {
     const ONEGL_IMAGE_TEXTURE& row = GetGLImageTexture(image);
+    if (row.texture == 0 || row.width <= 0 || row.height <= 0) {
+        // An image never loaded draws nothing: the batch around goes on unbroken, and the matrix
+        // mode is left as drawing it would leave it.
+        glMatrixMode(GL_MODELVIEW);
+        return;
+    }
     float dw = w, dh = h;
     if (flags & kImageFlagNaturalSize) dw = row.width, dh = row.height;
     const float cx = x - dw / 2, cy = y - dh / 2;
