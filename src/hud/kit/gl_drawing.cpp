@@ -885,6 +885,30 @@ void DrawColouredGLTextUsingTexture(int16_t fontImage, uint32_t flags, uint32_t 
     DrawGridText(text, x + kGridTextInset, baseline, x + width);
 }
 
+bool GridTextQuadsRightEdge(int16_t fontImage, uint32_t flags, const char* text, float x, float width, float* right) {
+    const ONEGL_IMAGE_TEXTURE& font = GetGLImageTexture(fontImage);
+    if (!text || font.kind != kImageKindGrid || font.texture == 0 || font.cellWidth <= 0) return false;
+    // The pen rule of DrawGridTextUsingTexture: each glyph whose advance ends left of the box's
+    // right edge, its cell from where its pen stood; a kept text is one quad from the first pen
+    // to the last cell's edge, in whole units.
+    float pen = PenStart(flags, x), edge = 0, first = 0, last = 0;
+    bool any = false;
+    for (const char* p = text; *p; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c < 32 || c > 254) continue;
+        const float at = pen;
+        pen += std::nearbyint(font.advances[static_cast<size_t>(c - 32)]);
+        if (!(pen < x + width)) continue;
+        if (!any) first = at;
+        edge = any ? std::max(edge, at + font.cellWidth) : at + font.cellWidth;
+        last = at;
+        any = true;
+    }
+    if (!any) return false;
+    *right = std::max(edge, first + static_cast<float>(static_cast<int32_t>(last - first) + font.cellWidth));
+    return true;
+}
+
 void DrawColouredGLTextUsingBMTexture(int16_t fontImage, uint32_t flags, uint32_t textColour, uint32_t fillColour,
                                       uint32_t outlineColour, const char* text, float x, float y, float width,
                                       float height) {
