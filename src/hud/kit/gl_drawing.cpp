@@ -161,6 +161,15 @@ struct HUD_BATCH {
     double m[16] = {};  // projection x modelview, column major
     GLint viewport[4] = {};
     int8_t emptyTexelsKeep[2] = {-1, -1};  // EmptyTexelsLeavePixels for not additive / additive; -1 unknown
+    // Quads of an additive font held back while the quads after them lie elsewhere (see
+    // HoldsAdditive): drawn after the pending quads, before any quad that overlaps one of them,
+    // so texts of an additive font among fills and texts of other fonts reach GL as two draws.
+    std::vector<BATCH_VERTEX> held;
+    BATCH_KEY heldKey;
+    std::vector<std::array<float, 4>> heldBoxes;  // left, bottom, right, top of each held quad
+    std::array<float, 4> heldBounds{};
+    uint32_t lastColour = 0;    // the colour of the last kit call, as drawing call by call leaves it
+    int8_t holdsAdditive = -1;  // -1 unknown
 };
 
 HUD_BATCH& Batch() {
@@ -172,11 +181,11 @@ void ForgetReadState(HUD_BATCH& b) {
     b.knowsMatrices = false;
     b.emptyTexelsKeep[0] = b.emptyTexelsKeep[1] = -1;
     b.whiteFills = -1;
+    b.holdsAdditive = -1;
 }
 
-// Draws the pending quads, if any, as one primitive.
-void DrawPendingBatch() {
-    HUD_BATCH& b = Batch();
+// Draws the pending quads, if any, as one primitive (the held quads stay held).
+void DrawPendingQuads(HUD_BATCH& b) {
     if (b.vertices.empty()) return;
     const BATCH_KEY k = b.key;
     if (k.texture) {
@@ -213,10 +222,34 @@ void DrawPendingBatch() {
     if (k.additive) b.emptyTexelsKeep[0] = b.emptyTexelsKeep[1] = -1;  // the blending changed
 }
 
+// The held quads as one draw after the pending ones, leaving the binding, texture coordinates and
+// colour as drawing call by call would have left them: the binding the pending draw left (which
+// counts the held quads' own), the last textured call's coordinates, the last call's colour.
+void DrawHeldQuads(HUD_BATCH& b) {
+    DrawPendingQuads(b);
+    if (b.held.empty()) return;
+    const uint32_t bound = b.bound;
+    b.vertices.swap(b.held);
+    b.key = b.heldKey;
+    b.leaveBound = bound;
+    b.lastWhite = false;
+    const uint32_t heldColour = b.vertices.back().colour;
+    DrawPendingQuads(b);
+    glTexCoord4fv(b.texcoord);
+    if (heldColour != b.lastColour)
+        glColor4ub(static_cast<GLubyte>(b.lastColour >> 24), static_cast<GLubyte>(b.lastColour >> 16),
+                   static_cast<GLubyte>(b.lastColour >> 8), static_cast<GLubyte>(b.lastColour));
+    b.heldBoxes.clear();
+}
+
+// Draws the pending quads, then the held ones.
+void DrawPendingBatch() { DrawHeldQuads(Batch()); }
+
 // What a draw of no quads in the state leaves behind (the colour, the bound texture, an additive
 // font's blending on), for kit calls that drew nothing but set the state before.
 void StateOfEmptyDraw(const BATCH_KEY& k, uint32_t colour) {
     DrawPendingBatch();
+    Batch().lastColour = colour;
     glColor4ub(static_cast<GLubyte>(colour >> 24), static_cast<GLubyte>(colour >> 16), static_cast<GLubyte>(colour >> 8),
                static_cast<GLubyte>(colour));
     if (!k.texture) return;
@@ -247,13 +280,87 @@ void BatchVertex(HUD_BATCH& b, float x, float y, float s, float t, uint32_t colo
 
 HUD_BATCH& BatchFor(const BATCH_KEY& key) {
     HUD_BATCH& b = Batch();
-    if (!b.vertices.empty() && !(b.key == key)) DrawPendingBatch();
+    if (!b.vertices.empty() && !(b.key == key)) DrawPendingQuads(b);
     b.key = key;
     return b;
 }
 
+void KnowMatrices(HUD_BATCH& b);
+
+// Whether quads of an additive font may be held back behind later quads that do not overlap them
+// (read once while batching, like the matrices): the later quads then draw in the state the
+// additive draw would have left them (blending on, one minus source alpha, adding; rectangle
+// texturing off), and quads apart in the units are apart in pixels (no rotation, shear or
+// perspective: x and y each map on their own, monotonically, so even shared edges stay shared).
+bool HoldsAdditive(HUD_BATCH& b) {
+    if (!b.on) return false;
+    if (b.holdsAdditive < 0) {
+        KnowMatrices(b);
+        const double* m = b.m;
+        bool hold = m[1] == 0 && m[4] == 0 && m[3] == 0 && m[7] == 0 && m[11] == 0 && m[15] == 1 && m[0] != 0 &&
+                    m[5] != 0 && glIsEnabled(GL_BLEND) && !glIsEnabled(GL_TEXTURE_RECTANGLE_ARB);
+        if (hold) {
+            GLint v[6] = {};
+            glGetIntegerv(GL_BLEND_SRC_RGB, &v[0]);
+            glGetIntegerv(GL_BLEND_SRC_ALPHA, &v[1]);
+            glGetIntegerv(GL_BLEND_DST_RGB, &v[2]);
+            glGetIntegerv(GL_BLEND_DST_ALPHA, &v[3]);
+            glGetIntegerv(GL_BLEND_EQUATION_RGB, &v[4]);
+            glGetIntegerv(GL_BLEND_EQUATION_ALPHA, &v[5]);
+            hold = v[0] == GL_SRC_ALPHA && v[1] == GL_SRC_ALPHA && v[2] == GL_ONE_MINUS_SRC_ALPHA &&
+                   v[3] == GL_ONE_MINUS_SRC_ALPHA && v[4] == GL_FUNC_ADD && v[5] == GL_FUNC_ADD;
+        }
+        b.holdsAdditive = hold ? 1 : 0;
+    }
+    return b.holdsAdditive == 1;
+}
+
+// Before a quad not held: the held quads are drawn first when it overlaps one of them.
+void DrawHeldUnder(HUD_BATCH& b, float x0, float y0, float x1, float y1) {
+    if (b.held.empty()) return;
+    if (x0 > x1) std::swap(x0, x1);
+    if (y0 > y1) std::swap(y0, y1);
+    const std::array<float, 4>& u = b.heldBounds;
+    if (!(x0 < u[2] && u[0] < x1 && y0 < u[3] && u[1] < y1)) return;
+    for (const std::array<float, 4>& h : b.heldBoxes)
+        if (x0 < h[2] && h[0] < x1 && y0 < h[3] && h[1] < y1) {
+            DrawHeldQuads(b);
+            return;
+        }
+}
+
+// Holds an additive quad back when it may be (else draws what is held first). True: held.
+bool HoldAdditiveQuad(HUD_BATCH& b, const BATCH_KEY& key, uint32_t colour, const CGRect& r, const CGRect& t) {
+    if (!key.additive || !HoldsAdditive(b) || (!b.held.empty() && !(b.heldKey == key)) ||
+        (!b.vertices.empty() && b.key.additive)) {
+        if (key.additive && !b.held.empty()) DrawHeldQuads(b);
+        return false;
+    }
+    b.heldKey = key;
+    b.held.push_back(BATCH_VERTEX{r.x, r.y, t.x, t.y + t.height, colour});
+    b.held.push_back(BATCH_VERTEX{r.x + r.width, r.y, t.x + t.width, t.y + t.height, colour});
+    b.held.push_back(BATCH_VERTEX{r.x + r.width, r.y + r.height, t.x + t.width, t.y, colour});
+    b.held.push_back(BATCH_VERTEX{r.x, r.y + r.height, t.x, t.y, colour});
+    const float x0 = std::min(r.x, r.x + r.width), x1 = std::max(r.x, r.x + r.width);
+    const float y0 = std::min(r.y, r.y + r.height), y1 = std::max(r.y, r.y + r.height);
+    if (b.heldBoxes.empty()) b.heldBounds = {x0, y0, x1, y1};
+    b.heldBounds = {std::min(b.heldBounds[0], x0), std::min(b.heldBounds[1], y0), std::max(b.heldBounds[2], x1),
+                    std::max(b.heldBounds[3], y1)};
+    b.heldBoxes.push_back({x0, y0, x1, y1});
+    // What drawing it now would have left: its texture bound after the pending quads too.
+    if (!b.vertices.empty() && b.key.texture) b.leaveBound = key.leaveBound;
+    b.bound = key.leaveBound;
+    b.texcoord[0] = t.x, b.texcoord[1] = t.y, b.texcoord[2] = 0, b.texcoord[3] = 1;
+    b.lastColour = colour;
+    return true;
+}
+
 // The same corners, in the same order and from the same sums, as drawing the quad directly.
 void BatchUprightQuad(const BATCH_KEY& key, uint32_t colour, const CGRect& r, const CGRect& t) {
+    HUD_BATCH& b0 = Batch();
+    if (HoldAdditiveQuad(b0, key, colour, r, t)) return;
+    b0.lastColour = colour;
+    if (!key.additive) DrawHeldUnder(b0, r.x, r.y, r.x + r.width, r.y + r.height);
     HUD_BATCH& b = BatchFor(key);
     b.leaveBound = key.leaveBound;
     b.lastWhite = false;
@@ -300,6 +407,8 @@ constexpr float kMostWhiteFillArea = 128 * 128;
 
 void Quad(uint32_t colour, float x, float y, float width, float height) {
     HUD_BATCH& b0 = Batch();
+    b0.lastColour = colour;
+    DrawHeldUnder(b0, x, y, x + width, y + height);
     if (std::fabs(width * height) <= kMostWhiteFillArea && WhiteFills(b0)) {
         const uint32_t atlas = gTextAtlas.load();
         const bool joins = !b0.vertices.empty() && b0.key.texture == atlas && !b0.key.additive;
@@ -868,6 +977,30 @@ void DrawColouredGLTextUsingTexture(int16_t fontImage, uint32_t flags, uint32_t 
     SetGLColourRGBA(textColour);  // taken into the raster position
     const float baseline = y + std::floor((height - kGridGlyphHeight) / 2);
     DrawGridText(text, x + kGridTextInset, baseline, x + width);
+}
+
+bool GridTextQuadsRightEdge(int16_t fontImage, uint32_t flags, const char* text, float x, float width, float* right) {
+    const ONEGL_IMAGE_TEXTURE& font = GetGLImageTexture(fontImage);
+    if (!text || font.kind != kImageKindGrid || font.texture == 0 || font.cellWidth <= 0) return false;
+    // The pen rule of DrawGridTextUsingTexture: each glyph whose advance ends left of the box's
+    // right edge, its cell from where its pen stood; a kept text is one quad from the first pen
+    // to the last cell's edge, in whole units.
+    float pen = PenStart(flags, x), edge = 0, first = 0, last = 0;
+    bool any = false;
+    for (const char* p = text; *p; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c < 32 || c > 254) continue;
+        const float at = pen;
+        pen += std::nearbyint(font.advances[static_cast<size_t>(c - 32)]);
+        if (!(pen < x + width)) continue;
+        if (!any) first = at;
+        edge = any ? std::max(edge, at + font.cellWidth) : at + font.cellWidth;
+        last = at;
+        any = true;
+    }
+    if (!any) return false;
+    *right = std::max(edge, first + static_cast<float>(static_cast<int32_t>(last - first) + font.cellWidth));
+    return true;
 }
 
 void DrawColouredGLTextUsingBMTexture(int16_t fontImage, uint32_t flags, uint32_t textColour, uint32_t fillColour,

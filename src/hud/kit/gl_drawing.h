@@ -70,6 +70,13 @@ void DrawColouredGLTextUsingTexture(int16_t fontImage, uint32_t flags, uint32_t 
                                     uint32_t outlineColour, const char* text, float x, float y, float width,
                                     float height);
 
+// Where the quads of DrawColouredGLTextUsingTexture's text end on the right (in the caller's
+// units) when the font is a loaded character grid: the right edge of its last glyph's cell (a
+// text kept as one quad ends there too). False, `right` untouched, for another font or a text
+// with no glyph drawn. Lets a caller that draws a fill beside a text tell which part of the fill
+// lies clear of the text's quads.
+bool GridTextQuadsRightEdge(int16_t fontImage, uint32_t flags, const char* text, float x, float width, float* right);
+
 // The character grid: 7 rows of 5 bits (top row first, bit 4 the leftmost column) of a printable
 // ASCII character; null for any other character (drawn as a gap).
 // Text in a glyph-table font (an image with its glyph table loaded): box, colour, texture and

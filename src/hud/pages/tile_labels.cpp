@@ -1,5 +1,7 @@
 #include "hud/pages/tile_labels.h"
 
+#include <algorithm>
+
 #include "core/util.h"
 #include "hud/kit/gl_drawing.h"
 #include "layers/planes.h"
@@ -51,13 +53,35 @@ void DrawLabel(ONEGLOUTPUT* output, uint32_t flags, int32_t number, const char* 
     const float top = r.y + r.height - kLabelHeight;
     char digits[4];
     qitoa(number, digits);
-    DrawColouredGLTextUsingTexture(kLabelFontImage, kGLTextFill, selected ? 0x001933E5u : 0xFFFFFFFFu,
-                                   selected ? 0xFFFFFFFFu : 0x001933E5u, 0, digits, r.x + 1, top, kNumberWidth,
-                                   kLabelHeight);
-    if (drawName)
-        DrawColouredGLTextUsingTexture(kLabelFontImage, kGLTextFill, selected ? 0x001900FFu : 0xFF4C4CE5u,
-                                       selected ? 0xFF4C4CE5u : 0x001933FFu, 0, name ? name : "", r.x + 23, top,
-                                       r.width - 12, kLabelHeight);
+    const uint32_t numberText = selected ? 0x001933E5u : 0xFFFFFFFFu, numberFill = selected ? 0xFFFFFFFFu : 0x001933E5u;
+    const uint32_t nameText = selected ? 0x001900FFu : 0xFF4C4CE5u, nameFill = selected ? 0xFF4C4CE5u : 0x001933FFu;
+    const float numberX = r.x + 1, nameX = r.x + 23, nameWidth = r.width - 12;
+    // The number's glyph quads may reach into the name's fill (which is drawn over them), the
+    // name's own start 4 units in. Where they reach no further than that, the name's fill is
+    // drawn in two parts: the part clear of the number before the texts, the part over the
+    // number's quads after them (clear of the name's text); every pixel then takes what it takes
+    // drawn box by box, and while batching the fills and the texts each reach GL as one draw, not
+    // four (call by call, the split would only add one).
+    float numberRight = 0;
+    const bool split = HudBatchingOn() && drawName && nameWidth > 0 &&
+                       GridTextQuadsRightEdge(kLabelFontImage, 0, digits, numberX, kNumberWidth, &numberRight) &&
+                       numberRight <= nameX + 4;
+    const float cut = split ? std::clamp(numberRight, nameX, nameX + nameWidth) : nameX;
+    if (split) {
+        DrawColouredGLRect(numberFill, numberX, top, kNumberWidth, kLabelHeight);
+        if (cut < nameX + nameWidth) DrawColouredGLRect(nameFill, cut, top, nameX + nameWidth - cut, kLabelHeight);
+        DrawColouredGLTextUsingTexture(kLabelFontImage, 0, numberText, 0, 0, digits, numberX, top, kNumberWidth,
+                                       kLabelHeight);
+        DrawColouredGLTextUsingTexture(kLabelFontImage, 0, nameText, 0, 0, name ? name : "", nameX, top, nameWidth,
+                                       kLabelHeight);
+        if (cut > nameX) DrawColouredGLRect(nameFill, nameX, top, cut - nameX, kLabelHeight);
+    } else {
+        DrawColouredGLTextUsingTexture(kLabelFontImage, kGLTextFill, numberText, numberFill, 0, digits, numberX, top,
+                                       kNumberWidth, kLabelHeight);
+        if (drawName)
+            DrawColouredGLTextUsingTexture(kLabelFontImage, kGLTextFill, nameText, nameFill, 0, name ? name : "", nameX,
+                                           top, nameWidth, kLabelHeight);
+    }
     if (flags & kTileLabelMarker) {
         const bool lit = flags & kTileLabelMarkerLit;
         DrawColouredGLRect(lit ? 0xFFFF007Fu : 0x4C4CFF7Fu, r.x + 2, r.y + 2, 24, 24);

@@ -279,4 +279,63 @@ TEST_F(HudBatchGl, KeptTextsBeyondTheSharedTextureAreNotUploadedAgain) {
     DropKeptHudTexts(true);
 }
 
+// Rows as the FX designer draws them: a text of an additive font (93), then fills and texts of
+// another font beside it, some of them over the additive text (drawn after it, so over it), the
+// last one changing the binding and the colour. Batched, the additive texts are held back behind
+// the quads that miss them: the same bytes, far fewer draws than two a row, and the binding and
+// colour left as call by call leaves them.
+TEST_F(HudBatchGl, AdditiveTextsHeldBehindQuadsElsewhereKeepTheBytesInFewerDraws) {
+    constexpr int kRows = 6;
+    auto rows = [] {
+        for (int pass = 0; pass < 2; ++pass)  // texts are kept from their second draw
+            for (int r = 0; r < kRows; ++r) {
+                const float y = 2 + 15.0f * static_cast<float>(r);
+                DrawColouredGLTextUsingTexture(93, 0, 0xFFC080FF, 0, 0, "Gain", 2, y, 60, 14);
+                DrawColouredGLTextUsingTexture(91, kGLTextFill, 0x000000FF, 0x39F933C0, 0, std::to_string(r).c_str(),
+                                               64, y, 30, 13);
+                DrawColouredGLRect(0x3060FF80, 96, y + 2, 50, 8);
+                if (r % 3 == 1) DrawColouredGLRect(0xFF00FF60, 10, y + 3, 12, 6);  // over the additive text
+                if (r == kRows - 1) DrawTexturedGLRect(0, kImage, 120, static_cast<int16_t>(y), 16, 12, 0xFFFFFFA0);
+            }
+    };
+    Clear();
+    rows();
+    const std::vector<uint8_t> unbatched = Read();
+    GLint boundOneByOne = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_RECTANGLE_ARB, &boundOneByOne);
+    GLfloat colourOneByOne[4] = {};
+    glGetFloatv(GL_CURRENT_COLOR, colourOneByOne);
+
+    Clear();
+    const uint64_t start = HudBatchDrawsSent();
+    {
+        HudBatching batching(true);
+        rows();
+    }
+    const uint64_t batched = HudBatchDrawsSent() - start;
+    const std::vector<uint8_t> pixels = Read();
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_RECTANGLE_ARB, &bound);
+    GLfloat colour[4] = {};
+    glGetFloatv(GL_CURRENT_COLOR, colour);
+
+    ASSERT_EQ(pixels.size(), unbatched.size());
+    size_t differing = 0, first = pixels.size();
+    for (size_t i = 0; i < pixels.size(); ++i)
+        if (pixels[i] != unbatched[i]) {
+            ++differing;
+            first = std::min(first, i);
+        }
+    EXPECT_EQ(differing, 0u) << "first at pixel " << first / 4 % kW << ", " << first / 4 / kW;
+    // Drawn in turn, every row takes at least two draws (the additive text, then the rest).
+    EXPECT_LT(batched, static_cast<uint64_t>(2 * 2 * kRows));
+    EXPECT_EQ(bound, boundOneByOne);
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(colour[c], colourOneByOne[c]) << c;
+    // The additive text is in the picture: its pixels are lighter than the grey around them.
+    bool lit = false;
+    for (int x = 4; x < 40 && !lit; ++x)
+        for (int y = 2; y < 16 && !lit; ++y) lit = unbatched[(static_cast<size_t>(y) * kW + x) * 4] > 0x50;
+    EXPECT_TRUE(lit);
+}
+
 }  // namespace

@@ -2,11 +2,17 @@
 // texts are read glyph by glyph against the interface's character grid.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/util.h"
 #include "hud/kit/gl_drawing.h"
+#include "hud/kit/interface_images.h"
+#include "hud/kit/register.h"
 #include "hud/pages/tile_labels.h"
 #include "platform/gl/gl.h"
 #include "support/headless_gl.h"
@@ -159,6 +165,107 @@ TEST_F(TileLabelGl, FractionalRectangleIsCutToWholePixels) {
     EXPECT_EQ(Text(11, 35 - 12, 3, &White), "  5");
     ExpectNear(At(11, 20), {51, 0, 0}, "frame");
     ExpectNear(At(10, 20), {0, 0, 0}, "outside");
+}
+
+// With the interface fonts loaded (the character grids rendered from the font table), in a view
+// a little smaller than the tile as the Libraries pages' cells have it (so the glyphs are scaled
+// and filtered): the label reads back byte for byte as its boxes drawn one after the other, the
+// number box and its text, the name box and its text, then the frame; drawn call by call and
+// batched, in which the label's fills and texts take fewer draws than box by box.
+class TileLabelLoadedFontGl : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ctx = orvtest::CurrentHeadlessGl(kW, kH);
+        ASSERT_TRUE(ctx);
+        folder = std::filesystem::temp_directory_path() / ("tile-label-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder);
+        LoadGraphicsImagesFrom(folder.string());
+        RegisterHudKit();
+    }
+    void TearDown() override {
+        UnloadGraphicsImages();
+        std::filesystem::remove_all(folder);
+    }
+    void Clear(const GLint* view) {
+        glViewport(0, 0, kW, kH);
+        glClearColor(0.1f, 0.2f, 0.1f, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glViewport(view[0], view[1], view[2], view[3]);
+    }
+    std::vector<uint8_t> Read() {
+        FlushHudBatch();
+        glFinish();
+        return ctx->ReadPixels(0, 0, kW, kH);
+    }
+    std::unique_ptr<platform::GlContext> ctx;
+    std::filesystem::path folder;
+};
+
+// The label's boxes one after the other, in the label's state.
+void DrawBoxByBox(bool selected, int32_t number, const char* name, const CGRect& r) {
+    SetUpLocalViewPort(nullptr, r);
+    glDisable(GL_TEXTURE_RECTANGLE_ARB);
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glBlendEquation(GL_FUNC_ADD);
+    char digits[4];
+    qitoa(number, digits);
+    const float top = r.y + r.height - 12;
+    DrawColouredGLTextUsingTexture(91, kGLTextFill, selected ? 0x001933E5u : 0xFFFFFFFFu,
+                                   selected ? 0xFFFFFFFFu : 0x001933E5u, 0, digits, r.x + 1, top, 22, 12);
+    DrawColouredGLTextUsingTexture(91, kGLTextFill, selected ? 0x001900FFu : 0xFF4C4CE5u,
+                                   selected ? 0xFF4C4CE5u : 0x001933FFu, 0, name, r.x + 23, top, r.width - 12, 12);
+    DrawColouredGLRectOutline(0x330000FF, r.x + 1, r.y + 1, r.width - 1, r.height - 1);
+    FlushHudBatch();
+}
+
+TEST_F(TileLabelLoadedFontGl, ScaledLabelKeepsTheBytesOfItsBoxesDrawnInTurn) {
+    ASSERT_EQ(GetGLImageTexture(91).kind, kImageKindGrid);
+    struct Case {
+        bool selected;
+        int32_t number;
+        const char* name;
+    };
+    const Case cases[] = {{false, 1, "Sepia Tone"}, {false, 7, "W"}, {true, 4, "Invert"}, {false, 12, "Mix"},
+                          {false, 123, "Layer"}, {true, 0, ""}};
+    // A cell's view a little smaller than the tile, and one twice its size (the label's top left
+    // quarter in the buffer), where a pixel takes a texel's share from its neighbours.
+    const GLint views[2][4] = {{2, 2, kW - 4, kH - 4}, {0, -kH, 2 * kW, 2 * kH}};
+    for (const GLint* view : views)
+    for (const bool batched : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(c.number) + (batched ? " batched" : "") + " view " + std::to_string(view[2]));
+            Clear(view);
+            const uint64_t before = HudBatchDrawsSent();
+            {
+                HudBatching batching(batched);
+                DrawBoxByBox(c.selected, c.number, c.name, CGRect{0, 0, kW, kH});
+            }
+            const uint64_t boxByBox = HudBatchDrawsSent() - before;
+            const std::vector<uint8_t> want = Read();
+            Clear(view);
+            const uint64_t start = HudBatchDrawsSent();
+            {
+                HudBatching batching(batched);
+                CGRect rect{0, 0, kW, kH};
+                OrvaneIIIFXDebugScreen2(nullptr, c.selected ? kTileLabelSelected : 0, c.number, c.name, &rect);
+            }
+            const uint64_t label = HudBatchDrawsSent() - start;
+            const std::vector<uint8_t> seen = Read();
+            ASSERT_EQ(seen.size(), want.size());
+            size_t differing = 0, first = seen.size();
+            for (size_t i = 0; i < seen.size(); ++i)
+                if (seen[i] != want[i]) {
+                    ++differing;
+                    first = std::min(first, i);
+                }
+            EXPECT_EQ(differing, 0u) << "first at pixel " << first / 4 % kW << ", " << first / 4 / kW;
+            EXPECT_LE(label, boxByBox);
+            // Batched, a one-digit number's quads end before the name's text: the fills and the
+            // texts draw once each.
+            if (batched && c.number < 10 && *c.name) EXPECT_LT(label, boxByBox);
+        }
 }
 
 }  // namespace
