@@ -32,6 +32,7 @@
 #include "outputs/stages.h"
 #include "frame_shot.h"
 #include "plain_gl_loop.h"
+#include "hud_images.h"
 #include "same_quads.h"
 #include "support/hud_gl_engine.h"
 #include "platform/gl/gl.h"
@@ -59,10 +60,12 @@ int main() {
         std::printf("no GL: %s\n", err.c_str());
         return 1;
     }
+    orvbench::UseProgramResources("designer");
     if (const std::string why = orvtest::StartHudRenderEngine(kW, kH, "bench"); !why.empty()) {
         std::printf("%s\n", why.c_str());
         return 1;
     }
+    orvbench::PrintLoadedInterfaceImages();
 
     ONEGLOUTPUT* o = GetGLOutput(0);
     o->context->MakeCurrent();

@@ -30,6 +30,7 @@
 #include "platform/gl/gl.h"
 #include "frame_shot.h"
 #include "plain_gl_loop.h"
+#include "hud_images.h"
 #include "same_quads.h"
 
 namespace {
@@ -66,7 +67,9 @@ int main() {
     }
     RegisterHudKit();
     RegisterHudPages();
+    orvbench::UseProgramResources("hud");
     LoadGraphicsImages();
+    orvbench::PrintLoadedInterfaceImages();
     SetMaxOrvLayers(2, 8);
     for (size_t i = 0; i < 8; ++i) GetHudOutputSettings(0).shownLayers[i] = 1;
     GetHudOutputSettings(0).pages[static_cast<size_t>(HudPageSettingIndex("HUD/layersInRow"))] = 8;

@@ -38,6 +38,7 @@
 #include "outputs/stages.h"
 #include "frame_shot.h"
 #include "plain_gl_loop.h"
+#include "hud_images.h"
 #include "same_quads.h"
 #include "platform/gl/gl.h"
 #include "remote/register.h"
@@ -143,6 +144,7 @@ int main() {
         std::printf("%s\n", why.c_str());
         return 1;
     }
+    orvbench::PrintLoadedInterfaceImages();
     AddGeometryFXToGeometryFXList();
     OrvaneIIIFindLibraryFiles(1, 0);
 

@@ -28,6 +28,7 @@
 #include "liveinput/render_timers.h"
 #include "outputs/stages.h"
 #include "plain_gl_loop.h"
+#include "hud_images.h"
 #include "same_quads.h"
 #include "platform/gl/gl.h"
 
@@ -60,7 +61,9 @@ int main() {
     }
     RegisterHudKit();
     RegisterHudPages();
+    orvbench::UseProgramResources("stats-hud");
     LoadGraphicsImages();
+    orvbench::PrintLoadedInterfaceImages();
     SetMaxOrvLayers(2, 32);
     ONEGLOUTPUT* o = GetGLOutput(0);
     o->bufferRect = ORV_BUFFER_RECT{0, 0, 1920, 1080};
