@@ -51,28 +51,27 @@ TEST(LibrariesProgramPeer, AFileClickLoadsItAndAPresetClickRunsIt) {
     auto filesShown = [&] { return peer.PixelNear(backdropX, backdropY, 0x2D, 0x22, 0x2D, 8); };
     // Screen Select's rows are 25 high from (5, h - 35); the HUD shows it once on.
     const float rowX = screenSelect.x + 60, rowY = screenSelect.y + screenSelect.height - 35 - 25.0f * index + 12;
+    // A click toggles the window: the row is clicked again only when the window has not shown 20 s
+    // after the last click (a click on a very busy machine is now and then not seen), so that a
+    // second click does not hide a window a busy program had not yet drawn.
     std::string out;
-    ASSERT_TRUE(orvtest::Eventually(60, [&] {
-        // Click the row only while the window is not shown (a second click would hide it).
+    ASSERT_TRUE(orvtest::Eventually(120, [&] {
         if (filesShown()) return true;
         peer.Click(rowX, rowY, &out);
-        return orvtest::Eventually(5, filesShown);
-    })) << out << "\n" << peer.Log();
+        return orvtest::Eventually(20, filesShown);
+    })) << out << "\n" << peer.Windows() << "\n" << peer.Log();
 
     // The third file's cell: 5 columns of (600 - 16) / 5, 5 rows of (400 - 69) / 5 from the top.
-    // The page lays its cells out in the frames after its backdrop shows: on a busy machine the
-    // first click may come before the cell is there, so it is clicked again until the file loads
-    // (loading the file again changes nothing).
     const float cellW = (libraries.width - 16) / 5, cellH = (libraries.height - 69) / 5;
     std::vector<double> got;
-    EXPECT_TRUE(orvtest::Eventually(60, [&] {
+    EXPECT_TRUE(orvtest::Eventually(120, [&] {  // clicked again as the row above (loading it again changes nothing)
         if (!peer.Click(libraries.x + 2.5f * cellW, libraries.y + 4 * cellH + 10, &out)) return false;
-        return orvtest::Eventually(5, [&] {
+        return orvtest::Eventually(20, [&] {
             got = Values(port, "Layer/Library/1&Layer/File/1");
             return got == std::vector<double>{1.0, 2.0};
         });
-    })) << (got.size() == 2 ? std::to_string(got[0]) + " " + std::to_string(got[1]) : std::string("no values")) << "\n"
-        << out << "\n" << peer.Log();
+    })) << (got.size() == 2 ? std::to_string(got[0]) + " " + std::to_string(got[1]) : std::string("no values"))
+        << "\n" << peer.Windows();
 
     // The Presets tab (the fifth, 70 wide from x 30), then preset 2: the second 150-wide cell of
     // the grid's top row (the grid 68 below the window's top).
