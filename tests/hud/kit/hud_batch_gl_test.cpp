@@ -19,6 +19,7 @@
 #include "platform/gl/gl.h"
 #include "support/headless_gl.h"
 #include "support/one_pixel_view.h"
+#include "support/same_bytes.h"
 
 namespace {
 
@@ -147,14 +148,7 @@ TEST_F(HudBatchGl, BatchedDrawingWritesTheBytesOfDrawingCallByCall) {
     const uint64_t batched = HudBatchDrawsSent() - start;
     const std::vector<uint8_t> pixels = Read();
 
-    ASSERT_EQ(pixels.size(), unbatched.size());
-    size_t differing = 0, first = pixels.size();
-    for (size_t i = 0; i < pixels.size(); ++i)
-        if (pixels[i] != unbatched[i]) {
-            ++differing;
-            first = std::min(first, i);
-        }
-    EXPECT_EQ(differing, 0u) << "first at pixel " << first / 4 % kW << ", " << first / 4 / kW;
+    EXPECT_TRUE(orvtest::SameBytes(pixels, unbatched, kW));
     // The fills, outlines and bevels next to one another went as one draw.
     EXPECT_LT(batched, oneByOne);
     // The sequence is not blank: the kept text's and the image's colours are in it.
@@ -319,14 +313,7 @@ TEST_F(HudBatchGl, AdditiveTextsHeldBehindQuadsElsewhereKeepTheBytesInFewerDraws
     GLfloat colour[4] = {};
     glGetFloatv(GL_CURRENT_COLOR, colour);
 
-    ASSERT_EQ(pixels.size(), unbatched.size());
-    size_t differing = 0, first = pixels.size();
-    for (size_t i = 0; i < pixels.size(); ++i)
-        if (pixels[i] != unbatched[i]) {
-            ++differing;
-            first = std::min(first, i);
-        }
-    EXPECT_EQ(differing, 0u) << "first at pixel " << first / 4 % kW << ", " << first / 4 / kW;
+    EXPECT_TRUE(orvtest::SameBytes(pixels, unbatched, kW));
     // Drawn in turn, every row takes at least two draws (the additive text, then the rest).
     EXPECT_LT(batched, static_cast<uint64_t>(2 * 2 * kRows));
     EXPECT_EQ(bound, boundOneByOne);

@@ -16,6 +16,7 @@
 #include "hud/pages/tile_labels.h"
 #include "platform/gl/gl.h"
 #include "support/headless_gl.h"
+#include "support/same_bytes.h"
 
 namespace {
 
@@ -253,14 +254,7 @@ TEST_F(TileLabelLoadedFontGl, ScaledLabelKeepsTheBytesOfItsBoxesDrawnInTurn) {
             }
             const uint64_t label = HudBatchDrawsSent() - start;
             const std::vector<uint8_t> seen = Read();
-            ASSERT_EQ(seen.size(), want.size());
-            size_t differing = 0, first = seen.size();
-            for (size_t i = 0; i < seen.size(); ++i)
-                if (seen[i] != want[i]) {
-                    ++differing;
-                    first = std::min(first, i);
-                }
-            EXPECT_EQ(differing, 0u) << "first at pixel " << first / 4 % kW << ", " << first / 4 / kW;
+            EXPECT_TRUE(orvtest::SameBytes(seen, want, kW));
             EXPECT_LE(label, boxByBox);
             // Batched, a one-digit number's quads end before the name's text: the fills and the
             // texts draw once each.
